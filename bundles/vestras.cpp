@@ -1,0 +1,14 @@
+// Process entry of the vestras bundle.
+#include <cstdio>
+
+#include "platform/base/process.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vestras program [parameters]\n");
+        return 2;
+    }
+    setprog(argv[1]);
+    std::fprintf(stderr, "vestras: unknown program %s\n", argv[1]);
+    finish(2);
+}

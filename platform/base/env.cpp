@@ -1,0 +1,23 @@
+#include "platform/base/env.h"
+
+#include <cstdlib>
+
+#ifndef VESTRA_DEFAULT_HOME
+#define VESTRA_DEFAULT_HOME "."
+#endif
+
+std::string env_text(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool env_set(const char* name) { return std::getenv(name) != nullptr; }
+
+bool env_on(const char* name) { return env_text(name) == "1"; }
+
+std::string vestra_home() {
+    std::string h = env_text("VESTRA_HOME");
+    return h.empty() ? std::string(VESTRA_DEFAULT_HOME) : h;
+}
+
+std::string data_path(const std::string& relative) { return vestra_home() + "/data/" + relative; }

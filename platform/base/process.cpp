@@ -1,0 +1,139 @@
+#include "platform/base/process.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/env.h"
+
+namespace {
+
+std::vector<void (*)()>& handlers() {
+    static std::vector<void (*)()> h;
+    return h;
+}
+bool finishing = false;
+runlog_sink sink = nullptr;
+std::string program_name;
+
+// Advances the counter kept in file name under root; 0 when it cannot.
+long advance_counter(const char* name, long wrap_at) {
+    const std::string root = vestra_root();
+    mkdir(root.c_str(), 0775);
+    const std::string path = root + "/" + name;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    if (fd < 0) return 0;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(fd, F_SETLKW, &fl) != 0) {
+        close(fd);
+        return 0;
+    }
+    char buf[32] = {};
+    ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+    long v = n > 0 ? std::atol(buf) : 0;
+    v = v + 1;
+    if (wrap_at > 0 && (v > wrap_at || v < 1)) v = 1;
+    const int len = std::snprintf(buf, sizeof buf, "%ld\n", v);
+    const bool ok = pwrite(fd, buf, static_cast<size_t>(len), 0) == len && ftruncate(fd, len) == 0;
+    close(fd);  // releases the lock
+    return ok ? v : 0;
+}
+
+}  // namespace
+
+void onfinish(int, void (*handler)()) {
+    if (handler) handlers().push_back(handler);
+}
+
+void run_finish_handlers() {
+    if (finishing) return;
+    finishing = true;
+    auto& h = handlers();
+    while (!h.empty()) {
+        void (*f)() = h.back();
+        h.pop_back();
+        f();
+    }
+    finishing = false;
+}
+
+void finish(int status) {
+    run_finish_handlers();
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+void aborterr(std::string_view text) {
+    run_finish_handlers();
+    std::string line(text);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (sink) sink(line);
+    std::fflush(nullptr);
+    std::exit(1);
+}
+
+void er_fatal(std::string_view text) { aborterr(text); }
+
+void set_runlog_sink(runlog_sink s) { sink = s; }
+
+void runlog_write(std::string_view line) {
+    if (sink)
+        sink(line);
+    else
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+std::string vestra_root() {
+    std::string r = env_text("VESTRA_ROOT");
+    if (!r.empty()) return r;
+    std::string home = env_text("HOME");
+    if (home.empty()) home = "/tmp";
+    return home + "/.local/share/vestra";
+}
+
+long uniqueno() {
+    long v = advance_counter("uniqueno", 999999);
+    if (v > 0) return v;
+    static long local = 0;
+    local = (local + 1) % 100;
+    return (static_cast<long>(getpid()) % 10000) * 100 + local;
+}
+
+long seqno() {
+    long v = advance_counter("seqno", 0);
+    return v > 0 ? v : -1;
+}
+
+std::string ch_getuser() {
+    std::string u = env_text("VESTRA_USER");
+    if (u.empty()) {
+        if (passwd* pw = getpwuid(geteuid())) u = pw->pw_name;
+    }
+    if (u.empty()) u = env_text("USER");
+    if (u.size() > 8) u.resize(8);
+    return u;
+}
+
+std::string getprog() { return program_name; }
+void setprog(std::string_view name) { program_name = std::string(name); }
+
+std::string getdev(int) {
+    const char* t = ttyname(0);
+    if (!t) return "batch";
+    std::string d = t;
+    if (d.rfind("/dev/", 0) == 0) d = d.substr(5);
+    return d;
+}
+
+void* dy_alloc(size_t size) { return std::malloc(size ? size : 1); }
+void* dy_calloc(size_t count, size_t size) { return std::calloc(count ? count : 1, size ? size : 1); }
+void dy_free(void* p) { std::free(p); }

@@ -1,0 +1,91 @@
+#include "platform/base/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+int order_seen = 0;
+int first_ran = 0, second_ran = 0;
+void first_handler() { first_ran = ++order_seen; }
+void second_handler() { second_ran = ++order_seen; }
+
+TEST(Process, FinishHandlersRunOnceInReverseOrder) {
+    onfinish(1, first_handler);
+    onfinish(1, second_handler);
+    run_finish_handlers();
+    EXPECT_EQ(second_ran, 1);
+    EXPECT_EQ(first_ran, 2);
+    run_finish_handlers();
+    EXPECT_EQ(order_seen, 2);
+}
+
+void say_goodbye() { std::fputs("handler ran\n", stderr); }
+
+TEST(ProcessDeathTest, AborterrEndsWithNonZeroStatusAndTheText) {
+    EXPECT_EXIT(
+        {
+            onfinish(1, say_goodbye);
+            aborterr("Cannot open stock.m");
+        },
+        ::testing::ExitedWithCode(1), "handler ran\nCannot open stock.m");
+    EXPECT_EXIT(finish(0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(finish(3), ::testing::ExitedWithCode(3), "");
+}
+
+TEST(Process, UniquenoIsUniqueAcrossProcesses) {
+    auto root = std::filesystem::temp_directory_path() / ("vestra-uq-" + std::to_string(getpid()));
+    setenv("VESTRA_ROOT", root.c_str(), 1);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int kids = 4, each = 50;
+    for (int k = 0; k < kids; ++k) {
+        if (fork() == 0) {
+            close(fds[0]);
+            for (int i = 0; i < each; ++i) {
+                long v = uniqueno();
+                if (write(fds[1], &v, sizeof v) != sizeof v) _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    close(fds[1]);
+    std::set<long> seen;
+    long v;
+    int count = 0;
+    while (read(fds[0], &v, sizeof v) == sizeof v) {
+        seen.insert(v);
+        ++count;
+        EXPECT_GT(v, 0);
+        EXPECT_LE(v, 999999);
+    }
+    while (wait(nullptr) > 0) {
+    }
+    EXPECT_EQ(count, kids * each);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kids * each));
+    long s1 = seqno(), s2 = seqno();
+    EXPECT_GT(s1, 0);
+    EXPECT_EQ(s2, s1 + 1);
+    std::filesystem::remove_all(root);
+    unsetenv("VESTRA_ROOT");
+}
+
+TEST(Process, UserIsAtMostEightCharacters) {
+    setenv("VESTRA_USER", "averylongname", 1);
+    EXPECT_EQ(ch_getuser(), "averylon");
+    unsetenv("VESTRA_USER");
+    EXPECT_LE(ch_getuser().size(), 8u);
+    setprog("vstr_opord");
+    EXPECT_EQ(getprog(), "vstr_opord");
+    void* p = dy_calloc(4, 8);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<char*>(p)[31], 0);
+    dy_free(p);
+}
+
+}  // namespace
