@@ -12,11 +12,21 @@
 
 namespace {
 
+using text_map = std::map<std::string, std::string, std::less<>>;
+
+// The texts of one folder of catalogue files.
+struct catalogue_part {
+    text_map general;
+    std::map<std::string, text_map, std::less<>> sections;
+};
+
 struct catalogue {
     bool loaded = false;
-    std::map<std::string, std::string, std::less<>> general;
-    std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> sections;
-    std::string current;  // "module/application"
+    text_map general;
+    std::map<std::string, text_map, std::less<>> sections;
+    std::string current;   // "module/application"
+    std::string language;  // "" for the default texts
+    std::map<std::string, catalogue_part, std::less<>> languages;
 };
 
 catalogue& cat() {
@@ -37,7 +47,8 @@ std::string unescape(std::string_view s) {
     return r;
 }
 
-void load_file(const std::string& path, catalogue& c) {
+template <class C>
+void load_file(const std::string& path, C& c) {
     std::ifstream in(path);
     std::string line;
     std::string section;
@@ -62,11 +73,8 @@ void load_file(const std::string& path, catalogue& c) {
     }
 }
 
-void ensure_loaded() {
-    catalogue& c = cat();
-    if (c.loaded) return;
-    c.loaded = true;
-    const std::string dir = data_path("messages");
+template <class C>
+void load_folder(const std::string& dir, C& c) {
     std::vector<std::string> files;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
@@ -79,18 +87,44 @@ void ensure_loaded() {
     for (const std::string& f : files) load_file(f, c);
 }
 
-const std::string* find_text(std::string_view key) {
-    ensure_loaded();
+void ensure_loaded() {
     catalogue& c = cat();
-    if (!c.current.empty()) {
-        auto s = c.sections.find(c.current);
-        if (s != c.sections.end()) {
+    if (c.loaded) return;
+    c.loaded = true;
+    load_folder(data_path("messages"), c);
+}
+
+const catalogue_part& language_part(catalogue& c) {
+    auto l = c.languages.find(c.language);
+    if (l == c.languages.end()) {
+        l = c.languages.emplace(c.language, catalogue_part{}).first;
+        load_folder(data_path("messages/" + c.language), l->second);
+    }
+    return l->second;
+}
+
+template <class M>
+const std::string* lookup(const M& general, const std::map<std::string, text_map, std::less<>>& sections,
+                          const std::string& current, std::string_view key) {
+    if (!current.empty()) {
+        auto s = sections.find(current);
+        if (s != sections.end()) {
             auto m = s->second.find(key);
             if (m != s->second.end()) return &m->second;
         }
     }
-    auto m = c.general.find(key);
-    return m == c.general.end() ? nullptr : &m->second;
+    auto m = general.find(key);
+    return m == general.end() ? nullptr : &m->second;
+}
+
+const std::string* find_text(std::string_view key) {
+    ensure_loaded();
+    catalogue& c = cat();
+    if (!c.language.empty()) {
+        const catalogue_part& l = language_part(c);
+        if (const std::string* t = lookup(l.general, l.sections, c.current, key)) return t;
+    }
+    return lookup(c.general, c.sections, c.current, key);
 }
 
 std::string substitute(const std::string& text, const std::vector<std::string>& args) {
@@ -157,6 +191,16 @@ void msg_set_application(std::string_view module, std::string_view application) 
                         ? std::string()
                         : std::string(module) + "/" + std::string(application);
 }
+
+bool msg_set_language(std::string_view code) {
+    if (code.size() > 16) return false;
+    for (char ch : code)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_') return false;
+    cat().language = std::string(code);
+    return true;
+}
+
+std::string msg_language() { return cat().language; }
 
 void msg_reload() {
     catalogue& c = cat();

@@ -36,5 +36,13 @@ std::string fmsg(std::string_view key, const A&... args) {
 bool msg_exists(std::string_view key);
 // Makes the section "[module/application]" current; "" for none.
 void msg_set_application(std::string_view module, std::string_view application);
+// Makes a language current: the catalogue files of data/messages/<code>/
+// then override the texts above (their application sections first). ""
+// goes back to the default texts. The code is a plain name (letters,
+// digits, '-', '_'); any other code is refused and changes nothing.
+// Returns true when the language was set.
+bool msg_set_language(std::string_view code);
+// The current language code, "" for the default texts.
+std::string msg_language();
 // Reloads the catalogue (after VESTRA_HOME changed).
 void msg_reload();

@@ -59,4 +59,22 @@ TEST_F(Messages, ApplicationSectionOverridesGeneralText) {
     EXPECT_EQ(fmsg("order_locked", "9", "x"), "Order 9 is locked by x");
 }
 
+TEST_F(Messages, LanguageOverridesDefaultTextsUntilReset) {
+    std::filesystem::create_directories(home_ / "data/messages/fr");
+    std::ofstream(home_ / "data/messages/fr/a.msg") << "swap   %1 apres %2\n"
+                                                       "[op/order_entry]\n"
+                                                       "order_locked\tCommande %s bloquee\n";
+    ASSERT_TRUE(msg_set_language("fr"));
+    EXPECT_EQ(msg_language(), "fr");
+    EXPECT_EQ(fmsg("swap", "a", "b"), "a apres b");
+    EXPECT_EQ(fmsg("order_locked", "9", "x"), "Order 9 is locked by x");  // no general French text
+    msg_set_application("op", "order_entry");
+    EXPECT_EQ(fmsg("order_locked", "9"), "Commande 9 bloquee");
+    // A code that is not a plain name never becomes a path.
+    EXPECT_FALSE(msg_set_language("../fr"));
+    EXPECT_EQ(msg_language(), "fr");
+    ASSERT_TRUE(msg_set_language(""));
+    EXPECT_EQ(fmsg("swap", "a", "b"), "b before a");
+}
+
 }  // namespace
