@@ -1,0 +1,674 @@
+#include "platform/print/print.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/print/field_format.h"
+#include "platform/print/print_forms.h"
+#include "platform/print/runlog.h"
+#include "platform/print/spool.h"
+
+int _bkgflag = 0;
+
+namespace {
+
+// ---------------------------------------------------------------- state
+
+struct binding {
+    bool set = false;
+    std::string name;
+    int element = 0;
+    field_ref ref;
+    bool copied = false;
+    std::string copy;
+    std::string format;
+};
+
+using value_key = std::pair<std::string, int>;
+using value_map = std::map<value_key, std::string>;
+
+struct heading {
+    const print_form* form = nullptr;
+    const print_section* section = nullptr;
+    value_map values;
+};
+
+struct spool {
+    int handle = 0;
+    bool system_log = false;
+    spool_info info;
+    std::string dir;
+    std::FILE* file = nullptr;
+    int page = 1;                // current page
+    int line = 0;                // lines printed on it
+    bool body = false;           // a section other than the heading is on it
+    bool feed_due = false;       // a form feed goes before the next line
+    int pages = 0;               // pages that carry a line
+    std::vector<const print_form*> forms;  // attached; the last is current
+    heading head;
+    std::string refused;  // section refused for lack of room on refused_page
+    int refused_page = 0;
+    int opened = 0;       // nesting of sysopen
+};
+
+std::vector<std::unique_ptr<spool>> spools;
+spool loose;                   // forms used while no spool is open
+int current = 0;               // handle of the current spool, 0 for none
+std::vector<int> before_log;   // current spools saved by sysopen
+std::vector<binding> bindings;  // by field number - 1
+bool finish_registered = false;
+std::set<std::string> reported;  // missing forms and sections named once
+
+constexpr size_t max_fields = 2000;
+
+void report_once(const std::string& what) {
+    if (reported.insert(what).second) printlog(what);
+}
+
+spool* find_spool(int handle) {
+    for (auto& s : spools)
+        if (s->handle == handle) return s.get();
+    return nullptr;
+}
+
+spool* current_spool() { return current ? find_spool(current) : nullptr; }
+
+// The spool whose forms answer field enquiries: the current one, else the
+// loose list.
+spool& form_holder() {
+    spool* s = current_spool();
+    return s ? *s : loose;
+}
+
+const print_form* current_form() {
+    const spool& s = form_holder();
+    return s.forms.empty() ? nullptr : s.forms.back();
+}
+
+// ---------------------------------------------------------------- values
+
+std::string binding_text(const binding& b) {
+    if (b.copied) return print_format_text(b.copy, b.format);
+    return print_format_value(b.ref, b.format);
+}
+
+value_map bound_values(int count) {
+    value_map v;
+    const size_t n = count < 0 ? bindings.size() : std::min(bindings.size(), static_cast<size_t>(count));
+    for (size_t i = 0; i < n; ++i) {
+        const binding& b = bindings[i];
+        if (b.set) v[{b.name, b.element}] = binding_text(b);
+    }
+    return v;
+}
+
+// The bound fields in binding order, for the plain line of a section that
+// the catalogue lacks.
+std::vector<print_pair> bound_pairs(int count) {
+    std::vector<print_pair> p;
+    const size_t n = count < 0 ? bindings.size() : std::min(bindings.size(), static_cast<size_t>(count));
+    for (size_t i = 0; i < n; ++i) {
+        const binding& b = bindings[i];
+        if (!b.set) continue;
+        std::string name = b.name;
+        if (b.element > 0) name += "[" + std::to_string(b.element) + "]";
+        p.push_back({name, binding_text(b)});
+    }
+    return p;
+}
+
+const std::string* value_of(const value_map& v, const std::string& name, int element) {
+    auto it = v.find({name, element});
+    // A plain field and element 1 are the same place.
+    if (it == v.end() && element <= 1) it = v.find({name, element == 0 ? 1 : 0});
+    return it == v.end() ? nullptr : &it->second;
+}
+
+bool looks_numeric(std::string_view t) {
+    if (t.empty()) return false;
+    for (char c : t)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr("+-.,", c)) return false;
+    return true;
+}
+
+// The text as it fits a field of width w: as it is when it fits; else
+// without its blanks; a number still too wide shows as stars, so that no
+// cut number is ever read as another amount; other text is cut.
+std::string fit(const std::string& text, int w) {
+    const size_t width = static_cast<size_t>(w);
+    if (text.size() <= width) return text;
+    std::string t(trim(text));
+    if (t.size() <= width) return t;
+    if (looks_numeric(t)) return std::string(width, '*');
+    t.resize(width);
+    return t;
+}
+
+std::vector<std::string> render(const print_section& s, const value_map& values, int page) {
+    std::vector<std::string> lines = s.text;
+    for (const print_field& f : s.fields) {
+        std::string text;
+        if (f.name == "$page") {
+            text = std::to_string(page);
+        } else if (const std::string* v = value_of(values, f.name, f.element)) {
+            text = *v;
+        } else {
+            continue;
+        }
+        text = fit(text, f.width);
+        if (f.right) text.insert(0, static_cast<size_t>(f.width) - text.size(), ' ');
+        std::string& line = lines[static_cast<size_t>(f.line - 1)];
+        const size_t at = static_cast<size_t>(f.col - 1);
+        if (line.size() < at + text.size()) line.resize(at + text.size(), ' ');
+        line.replace(at, text.size(), text);
+    }
+    for (std::string& l : lines) l = std::string(rtrim(l));
+    return lines;
+}
+
+std::string plain_line(std::string_view section, const std::vector<print_pair>& fields) {
+    std::string line = "[" + std::string(section) + "]";
+    for (const print_pair& p : fields) line += " " + p.name + ": " + std::string(trim(p.value));
+    return line;
+}
+
+// ---------------------------------------------------------------- output
+
+void put(spool& s, const std::string& text) {
+    if (s.system_log) {
+        if (!runlog_append(text)) std::fputs(text.c_str(), stderr);
+        return;
+    }
+    std::fputs(text.c_str(), s.file);
+}
+
+void write_lines(spool& s, const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) {
+        if (!s.system_log && s.feed_due) {
+            out += '\f';
+            s.feed_due = false;
+        }
+        if (!s.system_log && s.line == 0) ++s.pages;
+        out += l;
+        out += '\n';
+        ++s.line;
+    }
+    put(s, out);
+}
+
+void blank_lines(spool& s, int n) {
+    if (n > 0) write_lines(s, std::vector<std::string>(static_cast<size_t>(n)));
+}
+
+// Ends the page when anything stands on it; the form feed waits for the
+// next line, so that a job never ends on an empty page.
+void new_page(spool& s) {
+    if (s.line == 0) return;
+    s.feed_due = true;
+    ++s.page;
+    s.line = 0;
+    s.body = false;
+}
+
+void print_heading(spool& s) {
+    if (s.head.section) write_lines(s, render(*s.head.section, s.head.values, s.page));
+}
+
+// On an empty page the heading comes first.
+void open_page(spool& s, const print_section* printing) {
+    if (s.line == 0 && s.head.section && s.head.section != printing) print_heading(s);
+}
+
+void move_to(spool& s, int line) {
+    if (line <= 0) return;
+    if (s.line > line - 1) new_page(s);
+    open_page(s, nullptr);
+    blank_lines(s, line - 1 - s.line);
+}
+
+// Prints a section on a paged spool; see print.h for the rules.
+int put_section(spool& s, const print_form& form, const print_section& sect, const value_map& values) {
+    if (s.system_log) {
+        write_lines(s, render(sect, values, 0));
+        printerr = 0;
+        return 0;
+    }
+    if (sect.at > 0)
+        move_to(s, sect.at);
+    else
+        open_page(s, &sect);
+    const int limit = sect.upto > 0 ? sect.upto : (form.page > 0 ? form.page : INT_MAX);
+    if (s.line + sect.height() > limit && s.body) {
+        const bool again = s.refused == sect.name && s.refused_page == s.page;
+        if (!s.head.section && !again) {
+            s.refused = sect.name;
+            s.refused_page = s.page;
+            printerr = -1;
+            return -1;
+        }
+        new_page(s);
+        if (sect.at > 0)
+            move_to(s, sect.at);
+        else
+            open_page(s, &sect);
+    }
+    write_lines(s, render(sect, values, s.page));
+    s.body = true;
+    printerr = 0;
+    return 0;
+}
+
+// The section of that name among the spool's forms, the current form first.
+const print_section* find_section(const spool& s, std::string_view name, const print_form** form) {
+    for (auto it = s.forms.rbegin(); it != s.forms.rend(); ++it) {
+        if (const print_section* sect = (*it)->section(name)) {
+            *form = *it;
+            return sect;
+        }
+    }
+    return nullptr;
+}
+
+int print_values(std::string_view section, const value_map& values, const std::vector<print_pair>& plain) {
+    spool* s = current_spool();
+    if (!s) {
+        report_once(fmsg("print_no_spool", section));
+        return -3;
+    }
+    const print_form* form = nullptr;
+    const print_section* sect = find_section(*s, section, &form);
+    if (!sect) {
+        report_once(fmsg("print_section_missing", section,
+                         s->forms.empty() ? std::string("-") : s->forms.back()->name));
+        print_section line;
+        line.name = std::string(section);
+        line.text.push_back(plain_line(section, plain));
+        print_form none;
+        put_section(*s, none, line, {});
+        return -2;
+    }
+    return put_section(*s, *form, *sect, values);
+}
+
+// ---------------------------------------------------------------- closing
+
+void save_info(spool& s) {
+    s.info.pages = s.pages;
+    if (!spool_write_info(s.dir, s.info)) printlog(fmsg("print_spool_failed", s.dir, std::strerror(errno)));
+}
+
+void close_spool(spool& s, const char* state) {
+    if (s.file) {
+        std::fclose(s.file);
+        s.file = nullptr;
+    }
+    gettime();
+    s.info.closed = std::string(sysdate) + " " + systime;
+    s.info.state = state;
+    s.info.background = _bkgflag == -1;
+    save_info(s);
+}
+
+void remove_spool(int handle) {
+    spools.erase(std::remove_if(spools.begin(), spools.end(), [&](const auto& s) { return s->handle == handle; }),
+                 spools.end());
+    before_log.erase(std::remove(before_log.begin(), before_log.end(), handle), before_log.end());
+    if (current == handle) {
+        current = 0;
+        for (auto it = spools.rbegin(); it != spools.rend(); ++it) {
+            if (!(*it)->system_log) {
+                current = (*it)->handle;
+                break;
+            }
+        }
+    }
+}
+
+void at_finish() {
+    finish_registered = false;
+    print_close_all();
+}
+
+// ---------------------------------------------------------------- fields
+
+int bind_field(int number, std::string_view name, int row, const field_ref& value, std::string_view format) {
+    if (number < 1 || static_cast<size_t>(number) > max_fields) return -1;
+    if (bindings.size() < static_cast<size_t>(number)) bindings.resize(static_cast<size_t>(number));
+    binding& b = bindings[static_cast<size_t>(number - 1)];
+    b = binding{};
+    b.set = true;
+    b.name = std::string(name);
+    b.element = row < 0 ? 0 : row;
+    b.ref = value;
+    b.format = std::string(format);
+    for (const print_form* f : form_holder().forms)
+        if (f->field(name)) return 0;
+    return -1;
+}
+
+void fill_info(const print_field& f, field_info* info, const print_form& form) {
+    if (!info) return;
+    *info = field_info{};
+    field_set(info->name, f.name);
+    const std::string format = "S" + std::to_string(f.width);
+    field_set(info->format, format);
+    info->type = 'S';
+    info->width = f.width;
+    form.field_limits(f.name, &info->first, &info->last);
+    info->row = f.line;
+    info->col = f.col;
+}
+
+const print_form* named_form(std::string_view form) {
+    if (form.empty()) return current_form();
+    for (const print_form* f : form_holder().forms)
+        if (f->name == form) return f;
+    return print_form_find(form);
+}
+
+int enquire(std::string_view form, std::string_view field, field_info* info) {
+    const print_form* f = named_form(form);
+    if (!f) return -1;
+    const print_field* pf = f->field(field);
+    if (!pf) return 0;
+    fill_info(*pf, info, *f);
+    return 1;
+}
+
+int enquire_nth(std::string_view form, int number, field_info* info) {
+    const print_form* f = named_form(form);
+    if (!f) return -1;
+    int n = 0;
+    for (const print_section& s : f->sections) {
+        for (const print_field& pf : s.fields) {
+            if (++n == number) {
+                fill_info(pf, info, *f);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+int limits(std::string_view field, int* first, int* last) {
+    const print_form* f = current_form();
+    int lo = 0, hi = 0;
+    if (!f || !f->field_limits(field, &lo, &hi)) return -1;
+    if (first) *first = lo;
+    if (last) *last = hi;
+    return hi == 0 ? 1 : hi - lo + 1;
+}
+
+const form_runtime print_runtime{bind_field, enquire, enquire_nth, limits};
+
+void register_runtime() { form_runtime_register(FORMS_PRINT, &print_runtime); }
+
+const bool registered = (register_runtime(), true);
+
+}  // namespace
+
+// ---------------------------------------------------------------- spools
+
+int spoolopn(int type, std::string_view title, int* handle, int* job) {
+    (void)registered;
+    if (handle) *handle = -1;
+    if (job) *job = -1;
+    const std::string dir = spool_dir();
+    if (dir.empty()) {
+        printlog(spool_company().empty() ? fmsg("print_no_company", getprog())
+                                         : fmsg("print_spool_failed", spool_company_dir() + "/spool",
+                                                std::strerror(errno)));
+        return -1;
+    }
+    auto s = std::make_unique<spool>();
+    s->dir = dir;
+    s->file = spool_create(dir, getprog(), s->info);
+    if (!s->file) {
+        printlog(fmsg("print_spool_failed", dir, std::strerror(errno)));
+        return -1;
+    }
+    s->handle = static_cast<int>(s->info.job);
+    s->info.type = type;
+    s->info.title = std::string(title.substr(0, 80));
+    s->info.user = ch_getuser();
+    save_info(*s);
+    // A job number may come round again; the older handle must not be
+    // taken for the new job.
+    if (find_spool(s->handle)) spoolcl(s->handle);
+    current = s->handle;
+    if (handle) *handle = s->handle;
+    if (job) *job = s->handle;
+    // The forms used before any spool was open go on with this one.
+    s->forms = std::move(loose.forms);
+    loose.forms.clear();
+    spools.push_back(std::move(s));
+    if (!finish_registered) {
+        finish_registered = true;
+        onfinish(0, at_finish);
+    }
+    return current;
+}
+
+int splopen(int type, std::string_view title, int* handle, int* job) {
+    return spoolopn(type, title, handle, job) > 0 ? 0 : -1;
+}
+
+int spoolcl(int handle) {
+    spool* s = handle ? find_spool(handle) : current_spool();
+    if (!s || s->system_log) return -1;
+    close_spool(*s, "closed");
+    remove_spool(s->handle);
+    return 0;
+}
+
+int sp_setpr(int handle, std::string_view paper) {
+    spool* s = handle ? find_spool(handle) : current_spool();
+    if (!s || s->system_log) return -1;
+    if (paper.find('.') != std::string_view::npos || !spool_plain_name(paper, 10)) return -1;
+    s->info.paper = std::string(paper);
+    save_info(*s);
+    return 0;
+}
+
+int printspc(std::string_view text) {
+    spool* s = current_spool();
+    if (!s || s->system_log) return -1;
+    s->info.heading = std::string(text.substr(0, 200));
+    save_info(*s);
+    return 0;
+}
+
+void print_close_all() {
+    while (!spools.empty()) {
+        spool& s = *spools.back();
+        if (!s.system_log) {
+            close_spool(s, "ended");
+            printlog(fmsg("print_spool_ended", s.info.file));
+        }
+        spools.pop_back();
+    }
+    current = 0;
+    before_log.clear();
+    loose.forms.clear();
+    bindings.clear();
+}
+
+// ---------------------------------------------------------------- forms
+
+int useprint(std::string_view form, int handle) {
+    register_runtime();
+    form_runtime_use(FORMS_PRINT);
+    spool* s = handle ? find_spool(handle) : current_spool();
+    if (handle && !s) return -1;
+    const print_form* f = print_form_find(form);
+    if (!f) {
+        report_once(fmsg("print_form_missing", form, print_application().empty() ? "-" : print_application()));
+        return -1;
+    }
+    spool& holder = s ? *s : loose;
+    holder.forms.erase(std::remove(holder.forms.begin(), holder.forms.end(), f), holder.forms.end());
+    holder.forms.push_back(f);
+    if (s) current = s->handle;
+    return 0;
+}
+
+int endprint(std::string_view form) {
+    auto detach = [&](spool& s) {
+        if (s.forms.empty()) return false;
+        auto it = form.empty() ? s.forms.end() - 1
+                               : std::find_if(s.forms.begin(), s.forms.end(),
+                                              [&](const print_form* f) { return f->name == form; });
+        if (it == s.forms.end()) return false;
+        s.forms.erase(it);
+        return true;
+    };
+    spool* cur = current_spool();
+    if (cur && detach(*cur)) return 0;
+    if (detach(loose)) return 0;
+    if (form.empty()) return -1;
+    for (auto& s : spools)
+        if (detach(*s)) return 0;
+    return -1;
+}
+
+int usefield_text(int number, std::string_view name, int element, std::string_view text, std::string_view format) {
+    const int r = bind_field(number, name, element, field_ref{}, format);
+    if (number >= 1 && static_cast<size_t>(number) <= bindings.size()) {
+        binding& b = bindings[static_cast<size_t>(number - 1)];
+        b.copied = true;
+        b.copy = std::string(text);
+    }
+    return r;
+}
+
+void print_clear_fields() { bindings.clear(); }
+
+// ---------------------------------------------------------------- printing
+
+int printout(std::string_view section, int count) {
+    return print_values(section, bound_values(count), bound_pairs(count));
+}
+
+int newprintout(std::string_view section, int count) { return printout(section, count); }
+
+int printblk(std::string_view section) { return printout(section, -1); }
+
+int printblk(int handle, int line) {
+    spool* s = handle ? find_spool(handle) : current_spool();
+    if (!s) return -3;
+    if (!s->system_log) move_to(*s, line);
+    return 0;
+}
+
+int printtxt(std::string_view section) { return print_values(section, {}, {}); }
+
+std::string print_arg(std::string_view s) { return std::string(s); }
+std::string print_arg(long long n) { return std::to_string(n); }
+std::string print_arg(double d) {
+    if (!std::isfinite(d)) return {};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    return buf;
+}
+
+int printfld_list(std::string_view section, const std::vector<print_pair>& fields) {
+    value_map v;
+    for (const print_pair& p : fields) v[{p.name, 0}] = p.value;
+    return print_values(section, v, fields);
+}
+
+int printhdx(std::string_view section, int count) {
+    spool* s = current_spool();
+    if (!s) return -3;
+    const print_form* form = nullptr;
+    const print_section* sect = find_section(*s, section, &form);
+    if (!sect) {
+        report_once(fmsg("print_section_missing", section,
+                         s->forms.empty() ? std::string("-") : s->forms.back()->name));
+        return -2;
+    }
+    if (s->system_log) return put_section(*s, *form, *sect, bound_values(count));
+    const bool same = s->head.section == sect;
+    s->head.form = form;
+    s->head.section = sect;
+    s->head.values = bound_values(count);
+    if (s->line == 0 && !same) print_heading(*s);
+    return 0;
+}
+
+int printpg() {
+    spool* s = current_spool();
+    if (!s) return -3;
+    if (!s->system_log) new_page(*s);
+    return 0;
+}
+
+int scrollcr(std::string_view section) {
+    spool* s = current_spool();
+    if (!s) return -3;
+    const print_form* form = nullptr;
+    const print_section* sect = find_section(*s, section, &form);
+    if (!sect) return -2;
+    if (!s->system_log && s->body && sect->upto > s->line) blank_lines(*s, sect->upto - s->line);
+    return 0;
+}
+
+// ---------------------------------------------------------------- system log
+
+int sysopen() {
+    register_runtime();
+    spool* log = find_spool(SYSTEM_LOG);
+    if (!log) {
+        auto s = std::make_unique<spool>();
+        s->handle = SYSTEM_LOG;
+        s->system_log = true;
+        log = s.get();
+        spools.push_back(std::move(s));
+    }
+    ++log->opened;
+    before_log.push_back(current);
+    current = SYSTEM_LOG;
+    return 0;
+}
+
+int sysclose() {
+    spool* log = find_spool(SYSTEM_LOG);
+    if (!log) return -1;
+    int back = 0;
+    if (!before_log.empty()) {
+        back = before_log.back();
+        before_log.pop_back();
+    }
+    if (--log->opened <= 0) {
+        spools.erase(std::remove_if(spools.begin(), spools.end(),
+                                    [](const auto& s) { return s->handle == SYSTEM_LOG; }),
+                     spools.end());
+    }
+    current = find_spool(back) ? back : 0;
+    return 0;
+}
+
+int print_page() {
+    const spool* s = current_spool();
+    return s ? s->page : 0;
+}
+
+int print_line() {
+    const spool* s = current_spool();
+    return s ? s->line : 0;
+}
+
+int print_current_spool() { return current; }

@@ -1,0 +1,84 @@
+// Print forms: named sections of fixed text with fields, read from the
+// catalogue files data/print/*.prt.
+//
+// File format (one form catalogue a file, any number of forms in it):
+//
+//   # a comment line
+//   [op/size_colour]          forms below belong to that application
+//   []                        forms below serve every application
+//   form print_form page 60   a form and its page length in lines
+//                             (no "page", or page 0: one endless page)
+//   section header            a section; after its name, optional:
+//                               lines N  height (blank lines pad the text)
+//                               at N     starts at page line N
+//                               upto N   must end by page line N (the
+//                                        detail area; scrollcr fills to it)
+//   |Codes             {$page}
+//   |{code    } {description                }  {>count}
+//   field vat 1 30 3 right    a field too narrow for a placeholder:
+//                             name[element], line, column, width, "right"
+//
+// A layout line starts with '|'; the rest of it is the line as printed.
+// A placeholder "{name}" marks a field as wide as the placeholder itself,
+// braces included; "{name[3]}" is element 3 of an array field; "{>name}"
+// right-aligns the value; "{$page}" is the page number; "{{" is a brace.
+// Blank lines in the file are ignored; a blank printed line is "|".
+//
+// A form of the current application hides a form of the same name that
+// serves every application.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct print_field {
+    std::string name;
+    int element = 0;  // 0 for a plain field, else the array element
+    int line = 1;     // within the section, from 1
+    int col = 1;      // from 1
+    int width = 1;
+    bool right = false;
+};
+
+struct print_section {
+    std::string name;
+    std::vector<std::string> text;  // height lines, fields blanked out
+    std::vector<print_field> fields;
+    int at = 0;    // page line the section starts on, 0 for anywhere
+    int upto = 0;  // last page line it may use, 0 for the page's end
+    int height() const { return static_cast<int>(text.size()); }
+};
+
+struct print_form {
+    std::string application;  // "module/application", "" for every one
+    std::string name;
+    int page = 0;  // lines a page, 0 for one endless page
+    std::vector<print_section> sections;
+    std::string origin;  // "file:line" of the form, for messages
+
+    const print_section* section(std::string_view name) const;
+    // The field's first and last element: 0 and 0 for a plain field; false
+    // when the form has no field of that name.
+    bool field_limits(std::string_view field, int* first, int* last) const;
+    const print_field* field(std::string_view name) const;
+};
+
+// Reads one catalogue text; faults ("file:line: what") go to errors and
+// the faulty form is left out. Forms are appended to forms.
+void print_forms_parse(std::string_view text, std::string_view file, std::vector<print_form>& forms,
+                       std::vector<std::string>& errors);
+
+// The form of that name for the current application (see
+// print_set_application), else the one serving every application; null
+// when there is none. Loads data/print/*.prt on first use.
+const print_form* print_form_find(std::string_view name);
+
+// Makes "module/application" the application whose forms come first; the
+// screen runtime's setapp calls it beside msg_set_application.
+void print_set_application(std::string_view module, std::string_view application);
+std::string print_application();
+
+// Drops the loaded catalogue (after VESTRA_HOME changed); the faults found
+// while loading are returned by print_forms_errors.
+void print_forms_reload();
+const std::vector<std::string>& print_forms_errors();

@@ -1,0 +1,96 @@
+#include "platform/print/spool.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "platform/print/print_fixture.h"
+
+namespace {
+
+using Spool = PrintFixture;
+
+TEST_F(Spool, PlainNames) {
+    for (const char* good : {"acme", "a-b_c", "x.y", "A1"}) EXPECT_TRUE(spool_plain_name(good, 10)) << good;
+    for (const char* bad : {"", ".", "..", "a/b", "../x", "a b", "x.y.z", "toolongname"})
+        EXPECT_FALSE(spool_plain_name(bad, 10)) << bad;
+}
+
+TEST_F(Spool, TheCompanyComesFromTheRuntimeThenTheEnvironment) {
+    EXPECT_EQ(spool_company(), "acme");
+    std::snprintf(_wdname, sizeof _wdname, "beta");
+    EXPECT_EQ(spool_company(), "beta");
+    EXPECT_EQ(::spool_dir(), root_ + "/companies/beta/spool");
+    std::snprintf(_wdname, sizeof _wdname, "../x");
+    EXPECT_EQ(spool_company(), "");
+    EXPECT_EQ(::spool_dir(), "");
+    _wdname[0] = '\0';
+}
+
+TEST_F(Spool, AJobOfADeadProcessIsUnfinished) {
+    const std::string dir = ::spool_dir();
+    spool_info info;
+    std::FILE* f = spool_create(dir, "vstr_x", info);
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(info.file, ([&] {
+                  char n[40];
+                  std::snprintf(n, sizeof n, "%06ld-vstr_x.txt", info.job);
+                  return std::string(n);
+              })());
+    info.pid = 0;
+    const pid_t kid = fork();
+    if (kid == 0) _exit(0);
+    waitpid(kid, nullptr, 0);
+    info.pid = kid;  // gone now
+    info.title = "line one\nline two";
+    ASSERT_TRUE(spool_write_info(dir, info));
+    spool_info back;
+    ASSERT_TRUE(spool_find(dir, info.job, back));
+    EXPECT_EQ(back.state, "unfinished");
+    EXPECT_EQ(back.title, "line one line two");
+    EXPECT_EQ(back.created, "05/01/26 10:30:00");
+    spool_info odd;
+    f = spool_create(dir, "../../etc/passwd", odd);
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_NE(odd.file.find("-job.txt"), std::string::npos);
+}
+
+std::string run(const std::string& args) {
+    std::string out;
+    FILE* p = popen((std::string(VESTRA_SPOOL_BIN) + " " + args + " 2>&1").c_str(), "r");
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    return out;
+}
+
+TEST_F(Spool, TheSpoolCommandListsAndShowsJobs) {
+    EXPECT_NE(run("list").find("No spool jobs for company acme"), std::string::npos);
+    forms("form f page 2\nsection s\n|{x    }\n");
+    const int h = spoolopn(2, "Picking lists");
+    useprint("f");
+    for (const char* x : {"one", "two", "three"}) {
+        if (printfld("s", "x", x) == -1) {
+            printpg();
+            printfld("s", "x", x);
+        }
+    }
+    spoolcl();
+    const std::string listing = run("");
+    EXPECT_NE(listing.find("closed"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Picking lists"), std::string::npos) << listing;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", h);
+    EXPECT_EQ(run(std::string("show ") + number), "one\ntwo\n-------- page 2 --------\nthree\n");
+    EXPECT_EQ(run(std::string("show ") + number + " 2"), "three\n");
+    EXPECT_NE(run(std::string("show ") + number + " 3").find("has 2 pages"), std::string::npos);
+    EXPECT_NE(run("show 999999").find("No spool job 999999"), std::string::npos);
+    EXPECT_NE(run("path " + std::string(number)).find(spool_dir()), std::string::npos);
+    EXPECT_NE(run("frobnicate").find("usage: vestra-spool"), std::string::npos);
+    unsetenv("VESTRA_COMPANY");
+    EXPECT_NE(run("list").find("Set VESTRA_COMPANY"), std::string::npos);
+}
+
+}  // namespace
