@@ -44,14 +44,19 @@ row make_row(long i, long n) {
     return r;
 }
 
+ll_list filled(long n) {
+    ll_list l = make_list();
+    for (long i = 0; i < n; ++i) {
+        const row r = make_row(i, n);
+        ll_write(&l, &r);
+    }
+    return l;
+}
+
 void BM_ll_build(benchmark::State& state) {
     const long n = state.range(0);
     for (auto _ : state) {
-        ll_list l = make_list();
-        for (long i = 0; i < n; ++i) {
-            const row r = make_row(i, n);
-            ll_write(&l, &r);
-        }
+        ll_list l = filled(n);
         benchmark::DoNotOptimize(l.count);
         ll_destroy(&l);
     }
@@ -61,11 +66,7 @@ BENCHMARK(BM_ll_build)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_ll_find(benchmark::State& state) {
     const long n = state.range(0);
-    ll_list l = make_list();
-    for (long i = 0; i < n; ++i) {
-        const row r = make_row(i, n);
-        ll_write(&l, &r);
-    }
+    ll_list l = filled(n);
     long i = 0;
     row out{};
     for (auto _ : state) {
@@ -78,11 +79,7 @@ BENCHMARK(BM_ll_find)->Arg(1000)->Arg(100000);
 
 void BM_ll_read_nth(benchmark::State& state) {
     const long n = state.range(0);
-    ll_list l = make_list();
-    for (long i = 0; i < n; ++i) {
-        const row r = make_row(i, n);
-        ll_write(&l, &r);
-    }
+    ll_list l = filled(n);
     long i = 0;
     row out{};
     for (auto _ : state) benchmark::DoNotOptimize(ll_read_nth(&l, static_cast<int>(i++ % n) + 1, 1, nullptr, &out));

@@ -37,7 +37,7 @@ struct ll_link {
 // Laid out in one heap block: the node, key count links, the record.
 struct ll_node {
     uint32_t prio;
-    uint32_t unused;
+    uint32_t pad;
 };
 static_assert(sizeof(ll_node) % alignof(ll_link) == 0);
 
@@ -356,6 +356,31 @@ int copy_out(ll_list* l, int c, bool with_key, char* key_text, void* record) {
     return -1;
 }
 
+// Moves chain c's cursor one record on ('N') or back ('P'): the same rule
+// in both directions, with "behind" and "ahead" swapping roles.
+void step(ll_list* l, int c, bool forward) {
+    ll_node*& behind = forward ? l->cur_prev[c] : l->cur_next[c];
+    ll_node*& cur = l->cur[c];
+    ll_node*& ahead = forward ? l->cur_next[c] : l->cur_prev[c];
+    auto onward = [&](ll_node* n) { return forward ? lk(n, c).next : lk(n, c).prev; };
+    if (cur) {
+        behind = cur;
+        cur = ahead;
+        if (cur) ahead = onward(cur);
+    } else if (behind) {
+        // Between two records after an erase or a missed search, or past an
+        // end, where nothing lies ahead and the cursor stays.
+        if (ahead) {
+            cur = ahead;
+            behind = forward ? lk(cur, c).prev : lk(cur, c).next;
+            ahead = onward(cur);
+        }
+    } else {
+        cur = forward ? l->first[c] : l->last[c];
+        ahead = cur ? onward(cur) : nullptr;
+    }
+}
+
 // The node at the cursor of the current key, or none.
 ll_node* current_node(const ll_list* l) {
     if (l->current_key < 0 || l->current_key >= l->keys_) return nullptr;
@@ -472,36 +497,8 @@ int ll_read(ll_list* l, char mode, int key, char* key_text, void* record) {
         prev = cur ? lk(cur, c).prev : nullptr;
         break;
     case 'N':
-        if (cur) {
-            prev = cur;
-            cur = next;
-            if (cur) next = lk(cur, c).next;
-        } else if (prev) {
-            if (next) {
-                cur = next;
-                prev = lk(cur, c).prev;
-                next = lk(cur, c).next;
-            }
-        } else {
-            cur = l->first[c];
-            next = cur ? lk(cur, c).next : nullptr;
-        }
-        break;
     case 'P':
-        if (cur) {
-            next = cur;
-            cur = prev;
-            if (cur) prev = lk(cur, c).prev;
-        } else if (next) {
-            if (prev) {
-                cur = prev;
-                next = lk(cur, c).next;
-                prev = lk(cur, c).prev;
-            }
-        } else {
-            cur = l->last[c];
-            prev = cur ? lk(cur, c).prev : nullptr;
-        }
+        step(l, c, mode == 'N');
         break;
     default:
         return report(l, "llist_read_bad_mode");
