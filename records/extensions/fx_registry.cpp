@@ -111,12 +111,15 @@ private:
         if (kind == "def") return def_line(f);
         if (!in_def_) return fail("\"" + std::string(kind) + "\" before the first def");
         if (kind == "rowkey") return rowkey_line(f);
-        if (kind == "keyfn") return keyfn_line(f);
+        if (kind == "keyfn") {
+            if (in_item_) return fail("keyfn belongs before the items");
+            return function_line(f, def().key_fn);
+        }
         if (kind == "item") return item_line(f);
         if (!in_item_) return fail("\"" + std::string(kind) + "\" before the definition's first item");
-        if (kind == "default") return default_line(f);
+        if (kind == "default") return function_line(f, item().default_fn);
         if (kind == "fill") return fill_line(f);
-        if (kind == "move") return move_line(f);
+        if (kind == "move") return function_line(f, item().move_fn);
         if (kind == "col") return col_line(f);
         return fail("unknown line \"" + std::string(kind) + "\"");
     }
@@ -156,13 +159,6 @@ private:
         return true;
     }
 
-    bool keyfn_line(const std::vector<std::string_view>& f) {
-        if (f.size() != 2 || !word(f[1]) || f[1] == "-") return fail("keyfn needs a function");
-        if (in_item_ || !def().key_fn.empty()) return fail("keyfn belongs before the items, once");
-        def().key_fn = std::string(f[1]);
-        return true;
-    }
-
     bool item_line(const std::vector<std::string_view>& f) {
         if (f.size() != 4) return fail("item needs a file, a table and a rule");
         fx_item_def it;
@@ -176,10 +172,12 @@ private:
         return true;
     }
 
-    bool default_line(const std::vector<std::string_view>& f) {
-        if (f.size() != 2 || !word(f[1]) || f[1] == "-") return fail("default needs a function");
-        if (!item().default_fn.empty()) return fail("second default of an item");
-        item().default_fn = std::string(f[1]);
+    // "KIND FUNCTION", at most once where it stands: the name goes to slot.
+    bool function_line(const std::vector<std::string_view>& f, std::string& slot) {
+        std::string kind(f[0]);
+        if (f.size() != 2 || !word(f[1]) || f[1] == "-") return fail(kind + " needs a function");
+        if (!slot.empty()) return fail("second " + kind + " line");
+        slot = std::string(f[1]);
         return true;
     }
 
@@ -200,13 +198,6 @@ private:
             return fail("fill kind is text, bytes or double");
         }
         item().default_fills.push_back(std::move(fill));
-        return true;
-    }
-
-    bool move_line(const std::vector<std::string_view>& f) {
-        if (f.size() != 2 || !word(f[1]) || f[1] == "-") return fail("move needs a function");
-        if (!item().move_fn.empty()) return fail("second move function of an item");
-        item().move_fn = std::string(f[1]);
         return true;
     }
 
