@@ -1,0 +1,169 @@
+#include "platform/screen/form_defs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/env.h"
+#include "platform/screen/screen_state.h"
+
+namespace {
+
+TEST(FieldFormats, AreSplitIntoTheirParts) {
+    struct c {
+        const char* format;
+        char type;
+        int width, decimals;
+        bool display_only;
+    } cases[] = {
+        {"S20", 'S', 20, -1, false}, {"-D8", 'D', 8, -1, true},  {"N20.2", 'N', 20, 2, false},
+        {"N20.", 'N', 20, -1, false}, {"N3", 'N', 3, 0, false},  {"M80.", 'M', 80, -1, false},
+        {"U2", 'U', 2, -1, false},    {"Y1", 'Y', 1, -1, false}, {"-L1", 'L', 1, -1, true},
+    };
+    for (const c& x : cases) {
+        char type = 0;
+        int width = 0, decimals = 0;
+        bool d = false;
+        ASSERT_TRUE(parse_field_format(x.format, type, width, decimals, d)) << x.format;
+        EXPECT_EQ(type, x.type) << x.format;
+        EXPECT_EQ(width, x.width) << x.format;
+        EXPECT_EQ(decimals, x.decimals) << x.format;
+        EXPECT_EQ(d, x.display_only) << x.format;
+    }
+    for (const char* bad : {"", "-", "20", "S", "S0", "S20x", "N20.2.1", "S1000"}) {
+        char type = 0;
+        int width = 0, decimals = 0;
+        bool d = false;
+        EXPECT_FALSE(parse_field_format(bad, type, width, decimals, d)) << bad;
+    }
+}
+
+TEST(FieldText, IsCheckedAndPutInItsNormalForm) {
+    struct c {
+        const char* format;
+        const char* typed;
+        const char* fault;  // "" when accepted
+        const char* stored;
+    } cases[] = {
+        {"D8", "1/3/24", "", "01/03/24"},     {"D8", "31/02/24", "invalid_date", ""},
+        {"D8", "  ", "", ""},                 {"D8", "010324", "", "01/03/24"},
+        {"N10.2", "12.5", "", "12.50"},       {"N10.2", "12.345", "too_many_decimals", ""},
+        {"N10.2", "1x", "invalid_number", ""}, {"N4", "12345", "text_too_long", ""},
+        {"N6.2", "1234.5", "number_too_wide", ""}, {"N20.", "0.125", "", "0.125"},
+        {"U3", "ab", "", "AB"},               {"L1", "Y", "", "y"},
+        {"Y1", "n", "", "N"},                 {"Y1", "x", "invalid_yes_no", ""},
+        {"S5", "abc  ", "", "abc"},           {"S3", "abcd", "text_too_long", ""},
+    };
+    for (const c& x : cases) {
+        char type = 0;
+        int width = 0, decimals = 0;
+        bool d = false;
+        ASSERT_TRUE(parse_field_format(x.format, type, width, decimals, d));
+        std::string text = x.typed;
+        std::vector<std::string> args;
+        EXPECT_EQ(check_field_text(type, width, decimals, text, args), x.fault) << x.format << " " << x.typed;
+        if (!*x.fault) {
+            EXPECT_EQ(text, x.stored) << x.format << " " << x.typed;
+        }
+    }
+}
+
+TEST(FieldText, IsStoredIntoVariablesOfEveryKindWithinTheirBuffers) {
+    char small[4] = "";
+    field_binding b;
+    b.used = true;
+    b.type = 'S';
+    b.width = 10;
+    b.value = field_ref(small);
+    store_binding(b, "ABCDEFGH");
+    EXPECT_STREQ(small, "ABC");
+    double d = 0;
+    b.type = 'N';
+    b.decimals = 2;
+    b.value = field_ref(&d);
+    store_binding(b, "12.50");
+    EXPECT_DOUBLE_EQ(d, 12.5);
+    EXPECT_EQ(binding_text(b), "12.50");
+    long day = 0;
+    b.type = 'D';
+    b.value = field_ref(&day);
+    store_binding(b, "01/03/24");
+    EXPECT_GT(day, 0);
+    EXPECT_EQ(binding_text(b), "01/03/24");
+    b.value = field_ref("shown only");
+    store_binding(b, "changed");
+    EXPECT_EQ(binding_text(b), "shown only");
+}
+
+class FormFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("vestra-forms-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string check(const std::string& text) {
+        const auto p = dir_ / "f.frm";
+        std::ofstream(p) << text;
+        forms_.clear();
+        return form_file_check(p.string(), &forms_);
+    }
+    std::filesystem::path dir_;
+    std::vector<form_def> forms_;
+};
+
+TEST_F(FormFiles, AreReadWithTheirFieldsTextsAndOptions) {
+    ASSERT_EQ(check("# two forms\n"
+                    "form main title=\"Order \\\"header\\\"\"\n"
+                    "  text 1 2 \"Order:\"\n"
+                    "  field order_number S10 2 20 label=\"Order number\" init=A\n"
+                    "  field lines -S40 5 2 array=8 step=2\n"
+                    "end\n"
+                    "form other\nend\n"),
+              "");
+    ASSERT_EQ(forms_.size(), 2u);
+    const form_def& f = forms_[0];
+    EXPECT_EQ(f.title, "Order \"header\"");
+    ASSERT_EQ(f.texts.size(), 1u);
+    EXPECT_EQ(f.texts[0].text, "Order:");
+    ASSERT_EQ(f.fields.size(), 2u);
+    EXPECT_EQ(f.fields[0].label, "Order number");
+    EXPECT_EQ(f.fields[0].init, "A");
+    EXPECT_EQ(f.fields[1].count, 8);
+    EXPECT_EQ(f.fields[1].step, 2);
+    EXPECT_TRUE(f.fields[1].display_only);
+    EXPECT_EQ(f.find("lines"), 1);
+    EXPECT_EQ(f.find("nothing"), -1);
+}
+
+TEST_F(FormFiles, FaultsNameTheLine) {
+    const struct {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"form a\nfield x Q 1 1\nend\n", ":2: field x: bad format Q"},
+        {"form a\nfield x S1 1\nend\n", ":2: field needs NAME FORMAT ROW COL"},
+        {"form a\nfield x S1 1 1 colour=red\nend\n", ":2: field x: unknown option colour"},
+        {"form a\nfield x S1 1 1\nfield x S1 2 1\nend\n", ":3: field x defined twice"},
+        {"field x S1 1 1\n", ":1: field outside a form"},
+        {"form a\n", "form a has no end"},
+        {"form ../a\nend\n", ":1: form needs a plain name"},
+        {"form a title=\"x\nend\n", ":1: unclosed quote"},
+    };
+    for (const auto& c : cases) EXPECT_NE(check(c.text).find(c.fault), std::string::npos) << c.text << check(c.text);
+}
+
+TEST(InstalledForms, AllParse) {
+    const std::filesystem::path root = data_path("forms");
+    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no forms installed yet";
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (e.path().extension() != ".frm") continue;
+        ++files;
+        EXPECT_EQ(form_file_check(e.path().string()), "");
+    }
+    EXPECT_GT(files, 0);
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+#include "platform/screen/screen_state.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/dates.h"
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+
+namespace {
+
+std::unique_ptr<terminal>& the_terminal() {
+    static std::unique_ptr<terminal> t;
+    return t;
+}
+
+void end_terminal() {
+    if (the_terminal()) {
+        the_terminal()->end();
+        the_terminal().reset();
+    }
+}
+
+std::string trim_right(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+std::string free_decimals(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9f", v);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+// The screen runtime's answers for usefield, fieldenq and arraylim.
+int bind_field(int number, std::string_view name, int row, const field_ref& value, std::string_view format) {
+    open_form* f = scr().current;
+    if (!f || number < 1 || number > 400) return -1;
+    const int idx = f->def->find(name);
+    if (idx < 0) return -1;
+    const form_field_def& d = f->def->fields[static_cast<size_t>(idx)];
+    field_binding b;
+    b.used = true;
+    b.field = idx;
+    b.row = d.count > 0 ? (row >= 1 && row <= d.count ? row : (row == 0 ? 1 : -1)) : 0;
+    if (b.row < 0) return -1;
+    b.value = value;
+    if (format.empty()) format = d.format;
+    if (!parse_field_format(format, b.type, b.width, b.decimals, b.display_only)) return -1;
+    if (value.read_only) b.display_only = true;
+    if (number == 1) f->bindings.clear();
+    if (f->bindings.size() < static_cast<size_t>(number)) f->bindings.resize(static_cast<size_t>(number));
+    f->bindings[static_cast<size_t>(number - 1)] = b;
+    return 0;
+}
+
+void fill_info(const form_field_def& d, field_info* info) {
+    if (!info) return;
+    *info = field_info{};
+    field_set(info->name, d.name);
+    field_set(info->format, d.format);
+    info->type = d.type;
+    info->width = d.width;
+    info->decimals = d.decimals;
+    info->display_only = d.display_only;
+    info->first = d.count > 0 ? 1 : 0;
+    info->last = d.count;
+    info->row = d.row;
+    info->col = d.col;
+}
+
+const form_def* form_by_name(std::string_view form) {
+    if (form.empty()) return scr().current ? scr().current->def : nullptr;
+    if (open_form* f = find_open_form(form)) return f->def;
+    return form_find(scr().module, scr().application, form);
+}
+
+int enquire_field(std::string_view form, std::string_view field, field_info* info) {
+    const form_def* d = form_by_name(form);
+    if (!d) return -1;
+    const int idx = d->find(field);
+    if (idx < 0) return 0;
+    fill_info(d->fields[static_cast<size_t>(idx)], info);
+    return 1;
+}
+
+int enquire_nth(std::string_view form, int number, field_info* info) {
+    const form_def* d = form_by_name(form);
+    if (!d) return -1;
+    if (number < 1 || static_cast<size_t>(number) > d->fields.size()) return 0;
+    fill_info(d->fields[static_cast<size_t>(number - 1)], info);
+    return 1;
+}
+
+int field_limits(std::string_view field, int* first, int* last) {
+    open_form* f = scr().current;
+    if (!f) return -1;
+    const int idx = f->def->find(field);
+    if (idx < 0) return -1;
+    const int count = f->def->fields[static_cast<size_t>(idx)].count;
+    if (first) *first = 1;
+    if (last) *last = count > 0 ? count : 1;
+    return count > 0 ? count : 1;
+}
+
+const form_runtime screen_forms{bind_field, enquire_field, enquire_nth, field_limits};
+
+// Adds the items of one open form to the view.
+view_form form_view(const open_form& f) {
+    view_form v;
+    v.name = f.def->name;
+    v.app = f.def->app;
+    v.title = f.def->title;
+    for (const form_text_def& t : f.def->texts) {
+        view_item it;
+        it.row = t.row;
+        it.col = t.col;
+        it.text = t.text;
+        it.width = static_cast<int>(t.text.size());
+        v.items.push_back(it);
+    }
+    for (size_t i = 0; i < f.def->fields.size(); ++i) {
+        const form_field_def& d = f.def->fields[i];
+        const int elements = d.count > 0 ? d.count : 1;
+        if (!d.label.empty()) {
+            view_item l;
+            l.row = d.row;
+            l.col = d.col - static_cast<int>(d.label.size()) - 1;
+            if (l.col < 1) l.col = 1;
+            l.text = d.label;
+            l.width = static_cast<int>(d.label.size());
+            v.items.push_back(l);
+        }
+        for (int e = 0; e < elements; ++e) {
+            const field_element& el = f.values[i][static_cast<size_t>(d.count > 0 ? e + 1 : 0)];
+            view_item it;
+            it.row = d.row + e * d.step;
+            it.col = d.col;
+            it.width = d.width;
+            it.text = el.text;
+            it.attr = el.attr | f.attrs[i];
+            it.input = !d.display_only;
+            it.right = (d.type == 'N' || d.type == 'M');
+            v.items.push_back(it);
+            if (d.count > 0) {
+                if (!el.text.empty()) v.values.push_back({d.name + "[" + std::to_string(e + 1) + "]", el.text});
+            } else {
+                v.values.push_back({d.name, el.text});
+            }
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+field_element* open_form::element(int field, int row) {
+    if (field < 0 || static_cast<size_t>(field) >= values.size()) return nullptr;
+    auto& els = values[static_cast<size_t>(field)];
+    if (row < 0 || static_cast<size_t>(row) >= els.size()) return nullptr;
+    if (els.size() > 1 && row == 0) return nullptr;  // arrays start at element 1
+    return &els[static_cast<size_t>(row)];
+}
+
+screen_state& scr() {
+    static screen_state s;
+    return s;
+}
+
+bool term_started() { return the_terminal() != nullptr; }
+
+bool screen_start(const std::string& script, const std::string& transcript, std::string& error) {
+    if (the_terminal()) return true;
+    std::unique_ptr<terminal> t;
+    if (!script.empty()) {
+        t = make_script_terminal(script, transcript);
+        _testing = 1;
+    } else if (isatty(0) && isatty(1)) {
+        t = make_curses_terminal();
+    } else {
+        error = fmsg("no_terminal");
+        return false;
+    }
+    if (!t->begin(error)) return false;
+    the_terminal() = std::move(t);
+    onfinish(0, end_terminal);
+    form_runtime_register(FORMS_SCREEN, &screen_forms);
+    return true;
+}
+
+namespace {
+bool configured = false;
+std::string configured_script, configured_transcript;
+}  // namespace
+
+void screen_configure(const std::string& script, const std::string& transcript) {
+    configured = true;
+    configured_script = script;
+    configured_transcript = transcript;
+    if (!script.empty()) _testing = 1;
+}
+
+terminal& term() {
+    if (!the_terminal()) {
+        std::string error;
+        const std::string script = configured ? configured_script : env_text("VESTRA_SCRIPT");
+        const std::string transcript = configured ? configured_transcript : env_text("VESTRA_TRANSCRIPT");
+        if (!screen_start(script, transcript, error)) aborterr(error);
+    }
+    return *the_terminal();
+}
+
+void screen_forms_select() {
+    form_runtime_register(FORMS_SCREEN, &screen_forms);
+    form_runtime_use(FORMS_SCREEN);
+}
+
+open_form* find_open_form(std::string_view name) {
+    if (name.empty()) return scr().current;
+    auto& forms = scr().forms;
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        if ((*it)->def->name == name) return it->get();
+    return nullptr;
+}
+
+void show_screen() {
+    screen_state& s = scr();
+    screen_view v;
+    v.title = s.header_title;
+    v.left = "";
+    std::string right;
+    for (const std::string* t : {&s.header_a, &s.header_b, &s.header_c}) {
+        if (t->empty()) continue;
+        if (!right.empty()) right += "  ";
+        right += *t;
+    }
+    v.right = right;
+    for (auto& f : s.forms)
+        if (f->visible) v.forms.push_back(form_view(*f));
+    v.keys[0] = s.keys[0];
+    v.keys[1] = s.keys[1];
+    term().show(v);
+}
+
+std::string binding_text(const field_binding& b) {
+    const field_ref& r = b.value;
+    switch (r.kind) {
+        case field_ref::text:
+            return trim_right(std::string(field_text(static_cast<const char*>(r.ptr), r.size)));
+        case field_ref::real: {
+            const double v = *static_cast<const double*>(r.ptr);
+            if (b.type == 'D') return datconv(static_cast<long>(v));
+            if (b.decimals >= 0) return encnum(v, b.decimals);
+            return free_decimals(v);
+        }
+        case field_ref::integer:
+        case field_ref::longint: {
+            const long v = r.kind == field_ref::integer ? *static_cast<const int*>(r.ptr) : *static_cast<const long*>(r.ptr);
+            if (b.type == 'D') return datconv(v);
+            return std::to_string(v);
+        }
+        case field_ref::none:
+            break;
+    }
+    return "";
+}
+
+std::string check_field_text(char type, int width, int decimals, std::string& text, std::vector<std::string>& args) {
+    text = trim_right(text);
+    if (static_cast<int>(text.size()) > width) {
+        args = {std::to_string(width)};
+        return "text_too_long";
+    }
+    switch (type) {
+        case 'U':
+            text = upcase(text);
+            break;
+        case 'L':
+            for (char& c : text)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            break;
+        case 'Y':
+            text = upcase(text);
+            if (!text.empty() && text != "Y" && text != "N") return "invalid_yes_no";
+            break;
+        case 'D': {
+            if (trim(text).empty()) {
+                text.clear();
+                break;
+            }
+            const long day = datchk(trim(text));
+            if (day <= 0) {
+                args = {text};
+                return "invalid_date";
+            }
+            text = datconv(day);
+            break;
+        }
+        case 'N':
+        case 'M': {
+            const std::string t(trim(text));
+            if (t.empty()) {
+                text.clear();
+                break;
+            }
+            double v = 0;
+            const int rc = numchk(t, decimals, &v);
+            if (rc == -1) {
+                args = {t};
+                return "invalid_number";
+            }
+            if (rc == -2) {
+                args = {std::to_string(decimals)};
+                return "too_many_decimals";
+            }
+            text = decimals >= 0 ? encnum(v, decimals) : t;
+            if (static_cast<int>(text.size()) > width) {
+                args = {std::to_string(width)};
+                return "number_too_wide";
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return "";
+}
+
+void store_binding(const field_binding& b, const std::string& text) {
+    const field_ref& r = b.value;
+    if (r.read_only) return;
+    switch (r.kind) {
+        case field_ref::text:
+            if (r.size > 0) field_set(static_cast<char*>(r.ptr), r.size, text);
+            break;
+        case field_ref::real:
+            *static_cast<double*>(r.ptr) = b.type == 'D' ? static_cast<double>(text.empty() ? 0 : datchk(text)) : numval(text);
+            break;
+        case field_ref::integer:
+        case field_ref::longint: {
+            const long v = b.type == 'D' ? (text.empty() ? 0 : datchk(text)) : std::lround(numval(text));
+            if (r.kind == field_ref::integer)
+                *static_cast<int*>(r.ptr) = static_cast<int>(v);
+            else
+                *static_cast<long*>(r.ptr) = v;
+            break;
+        }
+        case field_ref::none:
+            break;
+    }
+}
+
+bool key_allowed(int key) {
+    const screen_state& s = scr();
+    if (!s.restricted) return true;
+    return key >= 0 && key <= KEY_LAST_NUMBER && s.allowed[static_cast<size_t>(key)];
+}
+
+int popup_wait(overlay_view& view, const std::vector<int>& keys) {
+    show_screen();
+    terminal& t = term();
+    t.overlay(&view);
+    int k = 0;
+    for (;;) {
+        k = t.read_key(view.what + (view.key.empty() ? "" : " " + view.key));
+        if (keys.empty()) break;
+        bool ok = false;
+        for (int a : keys) ok = ok || a == k;
+        if (ok) break;
+        t.bell();
+    }
+    t.overlay(nullptr);
+    return k;
+}

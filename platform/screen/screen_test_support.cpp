@@ -1,0 +1,138 @@
+#include "platform/screen/screen_test_support.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* forms_text = R"(# Forms of the screen runtime's test bundle.
+form main title="Test order"
+  text  1 2 "Test order entry"
+  field order_number   S10    3 20 label="Order number"
+  field customer       U8     4 20 label="Customer"
+  field customer_name  -S30   4 30
+  field date_required  D8     5 20 label="Date required"
+  field quantity       N10.2  6 20 label="Quantity"
+  field confirm        Y1     7 20 label="Confirm" init="Y"
+end
+
+form menu
+  field type  -S23  2 5  array=3
+end
+)";
+
+const char* texts = R"(# Texts of the screen runtime's test bundle.
+ts_title        Test order entry
+ts_keys         F1 Leave  F2 Customers  F9 Accept
+ts_customers    Customers
+ts_code         Code
+ts_name         Name
+ts_balance      Balance
+ts_chosen       Chosen %s
+ts_row          Row %s
+ts_left         Left without saving
+ts_order_blank  Enter an order number
+ts_save_q       Save order %s?
+ts_save_keys    F1 No   F9 Yes
+ts_saved        Saved order %s for %s on %s, %s, confirmed %s
+ts_not_saved    Order %s not saved
+ts_no_form      The form main is missing
+ts_by_code      By code
+ts_by_name      By name
+ts_sure         Are you sure?
+ts_password     Password:
+ts_hello        Hello
+ts_misc         choice %s menu %s sure %s password %s marked %s language %s group %s
+ts_about_to_fail  About to fail
+)";
+
+}  // namespace
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string test_bundle_path() { return SCREEN_TEST_BUNDLE; }
+
+screen_test_home::screen_test_home() {
+    std::string pattern = (fs::temp_directory_path() / "vestra-screen-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    dir_ = mkdtemp(buf.data());
+    const fs::path data = dir_ / "home" / "data";
+    fs::create_directories(data / "messages" / "xx");
+    fs::create_directories(data / "forms" / "ts");
+    fs::create_directories(dir_ / "root");
+    const char* real = std::getenv("VESTRA_HOME");
+    const fs::path real_messages = fs::path(real ? real : VESTRA_DEFAULT_HOME) / "data" / "messages";
+    for (const auto& e : fs::directory_iterator(real_messages))
+        if (e.path().extension() == ".msg") fs::copy_file(e.path(), data / "messages" / e.path().filename());
+    std::ofstream(data / "messages" / "ts.msg") << texts;
+    std::ofstream(data / "messages" / "xx" / "ts.msg") << "ts_hello  Bonjour\n";
+    std::ofstream(data / "forms" / "ts" / "screen_test.frm") << forms_text;
+}
+
+screen_test_home::~screen_test_home() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+bundle_run screen_test_home::run(const std::vector<std::string>& args, const std::string& script,
+                                 const std::vector<std::string>& extra) const {
+    const fs::path script_path = dir_ / "script.txt";
+    const fs::path transcript = dir_ / "transcript.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    fs::remove(transcript);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) == 0) continue;
+        env.push_back(v);
+    }
+    env.push_back("VESTRA_HOME=" + home());
+    env.push_back("VESTRA_ROOT=" + (dir_ / "root").string());
+    env.push_back("VESTRA_TODAY=20240115");
+    if (!script.empty()) {
+        std::ofstream(script_path) << script;
+        env.push_back("VESTRA_SCRIPT=" + script_path.string());
+        env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    }
+    for (const std::string& x : extra) env.push_back(x);
+    std::vector<std::string> argv_s{test_bundle_path()};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (std::string& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    bundle_run r;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
+    return r;
+}

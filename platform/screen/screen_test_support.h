@@ -1,0 +1,32 @@
+// Test support of the screen runtime's tests: a private data folder with
+// the test bundle's forms and texts, and runs of the test bundle.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct bundle_run {
+    int status = -1;  // exit status, -1 when it did not exit normally
+    std::string transcript;
+    std::string err;
+};
+
+class screen_test_home {
+public:
+    screen_test_home();
+    ~screen_test_home();
+    const std::filesystem::path& dir() const { return dir_; }
+    std::string home() const { return (dir_ / "home").string(); }
+    // Runs the test bundle with args; script is the script's text (none
+    // when empty). extra: more environment settings "NAME=value".
+    bundle_run run(const std::vector<std::string>& args, const std::string& script,
+                   const std::vector<std::string>& extra = {}) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Path of the test bundle program.
+std::string test_bundle_path();
+// Reads a whole file ("" when it cannot).
+std::string read_file(const std::filesystem::path& p);

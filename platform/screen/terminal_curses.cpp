@@ -1,0 +1,350 @@
+// The real terminal, drawn with ncurses: the header on the top line, the
+// forms below it, the key prompt lines at the foot, pop-ups as boxes in
+// the middle and browses over the form area. Everything is drawn again
+// from the runtime's view after each change and after a resize.
+#include <curses.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/screen/forms.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/terminal.h"
+
+namespace {
+
+constexpr int pair_header = 1;
+constexpr int pair_input = 2;
+constexpr int pair_popup = 3;
+constexpr int pair_keys = 4;
+
+// A key that is not one of the runtime's: a typed character.
+constexpr int char_key_base = 1000;
+
+int attr_of(int bits) {
+    int a = A_NORMAL;
+    if (bits & ATTR_REVERSE) a |= A_REVERSE;
+    if (bits & ATTR_BOLD) a |= A_BOLD;
+    if (bits & ATTR_UNDERLINE) a |= A_UNDERLINE;
+    if (bits & ATTR_DIM) a |= A_DIM;
+    return a;
+}
+
+struct box {
+    int top = 0, left = 0, height = 0, width = 0;
+};
+
+class curses_terminal : public terminal {
+public:
+    bool begin(std::string& error) override {
+        if (!initscr()) {
+            error = "cannot start the terminal";
+            return false;
+        }
+        started_ = true;
+        cbreak();
+        noecho();
+        nonl();
+        keypad(stdscr, TRUE);
+        set_escdelay(60);
+        colours_ = has_colors();
+        if (colours_) {
+            start_color();
+            use_default_colors();
+            init_pair(pair_header, COLOR_WHITE, COLOR_BLUE);
+            init_pair(pair_input, COLOR_BLACK, COLOR_CYAN);
+            init_pair(pair_popup, COLOR_BLACK, COLOR_WHITE);
+            init_pair(pair_keys, COLOR_YELLOW, -1);
+        }
+        return true;
+    }
+
+    void end() override {
+        if (!started_) return;
+        started_ = false;
+        curs_set(1);
+        endwin();
+    }
+
+    void show(const screen_view& v) override {
+        base_ = v;
+        draw();
+    }
+
+    void overlay(const overlay_view* o) override {
+        has_overlay_ = o != nullptr;
+        if (o) overlay_ = *o;
+        draw();
+    }
+
+    int edit(const edit_request& r, std::string& text) override {
+        size_t cursor = 0;
+        bool touched = false;  // the first typed character replaces the text
+        curs_set(1);
+        for (;;) {
+            int y = r.row, x = r.col - 1;
+            if (r.secret) {
+                const box b = popup_box();
+                y = b.top + b.height - 2;
+                x = b.left + 2;
+            }
+            draw_field(r, text, y, x);
+            move(y, x + static_cast<int>(std::min(cursor, static_cast<size_t>(r.width > 0 ? r.width - 1 : 0))));
+            refresh();
+            const int ch = getch();
+            if (ch == KEY_RESIZE) {
+                draw();
+                continue;
+            }
+            if (ch == KEY_LEFT) {
+                if (cursor > 0) --cursor;
+                touched = true;
+                continue;
+            }
+            if (ch == KEY_RIGHT) {
+                if (cursor < text.size()) ++cursor;
+                touched = true;
+                continue;
+            }
+            if (ch == KEY_HOME) {
+                cursor = 0;
+                touched = true;
+                continue;
+            }
+            if (ch == KEY_END) {
+                cursor = text.size();
+                touched = true;
+                continue;
+            }
+            if (ch == KEY_BACKSPACE || ch == 127 || ch == 8) {
+                if (cursor > 0) {
+                    text.erase(cursor - 1, 1);
+                    --cursor;
+                }
+                touched = true;
+                continue;
+            }
+            if (ch == KEY_DC) {
+                if (cursor < text.size()) text.erase(cursor, 1);
+                touched = true;
+                continue;
+            }
+            if (ch == 21) {  // Ctrl-U empties the field
+                text.clear();
+                cursor = 0;
+                touched = true;
+                continue;
+            }
+            if (ch >= 32 && ch < 127) {
+                if (!touched) {
+                    text.clear();
+                    cursor = 0;
+                    touched = true;
+                }
+                if (static_cast<int>(text.size()) < r.width) {
+                    text.insert(cursor, 1, static_cast<char>(ch));
+                    ++cursor;
+                } else {
+                    beep();
+                }
+                continue;
+            }
+            const int k = decode(ch);
+            if (k > 0 && k < char_key_base) {
+                curs_set(0);
+                return k;
+            }
+        }
+    }
+
+    int read_key(std::string_view) override {
+        curs_set(0);
+        for (;;) {
+            refresh();
+            const int ch = getch();
+            if (ch == KEY_RESIZE) {
+                draw();
+                continue;
+            }
+            if (ch == ' ') return KEY_SPACE_KEY;
+            const int k = decode(ch);
+            if (k > 0) return k;
+        }
+    }
+
+    void bell() override { beep(); }
+    void note(std::string_view) override {}
+    int lines() const override { return LINES; }
+    int cols() const override { return COLS; }
+
+private:
+    // Turns what getch gave into a key number; 0 for nothing usable.
+    int decode(int ch) {
+        if (ch >= KEY_F(1) && ch <= KEY_F(14)) return ch - KEY_F(0);
+        switch (ch) {
+            case '\n':
+            case '\r':
+            case KEY_ENTER:
+                return KEY_ENTER_KEY;
+            case '\t':
+                return KEY_TAB_KEY;
+            case KEY_BTAB:
+                return KEY_BACKTAB;
+            case KEY_LEFT:
+                return KEY_LEFT_KEY;
+            case KEY_RIGHT:
+                return KEY_RIGHT_KEY;
+            case KEY_UP:
+                return KEY_UP_KEY;
+            case KEY_DOWN:
+                return KEY_DOWN_KEY;
+            case KEY_PPAGE:
+                return KEY_PGUP_KEY;
+            case KEY_NPAGE:
+                return KEY_PGDN_KEY;
+            case KEY_HOME:
+                return KEY_HOME_KEY;
+            case KEY_END:
+            case KEY_LL:
+                return KEY_END_KEY;
+            case 27: {
+                // Esc and a digit stand for a function key on terminals
+                // without them (Esc 1 = F1 ... Esc 0 = F10); Esc alone is F1.
+                timeout(700);
+                const int next = getch();
+                timeout(-1);
+                if (next >= '1' && next <= '9') return next - '0';
+                if (next == '0') return 10;
+                if (next == ERR) return KEY_F1;
+                // An unknown sequence: swallow it.
+                timeout(0);
+                while (getch() != ERR) {
+                }
+                timeout(-1);
+                return 0;
+            }
+            default:
+                break;
+        }
+        if (ch >= 32 && ch < 256) return char_key_base + ch;
+        return 0;
+    }
+
+    void put(int y, int x, std::string_view s, int attr, int width = -1) {
+        if (y < 0 || y >= LINES || x >= COLS) return;
+        if (x < 0) {
+            if (static_cast<int>(s.size()) <= -x) return;
+            s.remove_prefix(static_cast<size_t>(-x));
+            x = 0;
+        }
+        std::string t(s);
+        if (width >= 0) t.resize(static_cast<size_t>(width), ' ');
+        if (static_cast<int>(t.size()) > COLS - x) t.resize(static_cast<size_t>(COLS - x));
+        attron(attr);
+        mvaddnstr(y, x, t.c_str(), static_cast<int>(t.size()));
+        attroff(attr);
+    }
+
+    void draw_field(const edit_request& r, const std::string& text, int y, int x) {
+        const int a = A_UNDERLINE | (colours_ ? COLOR_PAIR(pair_input) : A_REVERSE);
+        put(y, x, r.secret ? std::string() : text, a, r.width);
+    }
+
+    void draw() {
+        erase();
+        const int header_attr = colours_ ? COLOR_PAIR(pair_header) | A_BOLD : A_REVERSE;
+        if (!base_.title.empty() || !base_.right.empty()) {
+            put(0, 0, "", header_attr, COLS);
+            put(0, 1, base_.title, header_attr);
+            put(0, COLS - 1 - static_cast<int>(base_.right.size()), base_.right, header_attr);
+        }
+        for (const view_form& f : base_.forms) {
+            for (const view_item& it : f.items) {
+                if (it.row >= LINES - 2) continue;
+                int a = attr_of(it.attr);
+                if (it.input) a |= A_UNDERLINE | (colours_ ? COLOR_PAIR(pair_input) : 0);
+                std::string t = it.text;
+                if (it.right && static_cast<int>(t.size()) < it.width)
+                    t = std::string(static_cast<size_t>(it.width) - t.size(), ' ') + t;
+                put(it.row, it.col - 1, t, a, it.input || it.attr ? it.width : -1);
+            }
+        }
+        const int key_attr = colours_ ? COLOR_PAIR(pair_keys) : A_BOLD;
+        if (has_overlay_ && overlay_.kind == overlay_view::browse) {
+            draw_browse(key_attr);
+        } else {
+            draw_keys(base_.keys, key_attr);
+            if (has_overlay_) draw_popup();
+        }
+        refresh();
+    }
+
+    void draw_keys(const std::string (&keys)[2], int attr) {
+        if (keys[1].empty()) {
+            put(LINES - 1, 0, keys[0], attr);
+        } else {
+            put(LINES - 2, 0, keys[0], attr);
+            put(LINES - 1, 0, keys[1], attr);
+        }
+    }
+
+    box popup_box() const {
+        box b;
+        int w = 0;
+        for (const std::string& l : overlay_.lines) w = std::max(w, static_cast<int>(l.size()));
+        const bool entry = overlay_.what == "PASSWORD";
+        if (entry) w = std::max(w, 40);
+        b.width = std::min(w + 4, COLS);
+        b.height = std::min(static_cast<int>(overlay_.lines.size()) + 2 + (entry ? 1 : 0), LINES);
+        b.top = std::max(0, (LINES - b.height) / 2);
+        b.left = std::max(0, (COLS - b.width) / 2);
+        return b;
+    }
+
+    void draw_popup() {
+        const box b = popup_box();
+        const int a = colours_ ? COLOR_PAIR(pair_popup) : A_REVERSE;
+        for (int y = 0; y < b.height; ++y) put(b.top + y, b.left, "", a, b.width);
+        attron(a);
+        mvaddch(b.top, b.left, ACS_ULCORNER);
+        mvaddch(b.top, b.left + b.width - 1, ACS_URCORNER);
+        mvaddch(b.top + b.height - 1, b.left, ACS_LLCORNER);
+        mvaddch(b.top + b.height - 1, b.left + b.width - 1, ACS_LRCORNER);
+        mvhline(b.top, b.left + 1, ACS_HLINE, b.width - 2);
+        mvhline(b.top + b.height - 1, b.left + 1, ACS_HLINE, b.width - 2);
+        mvvline(b.top + 1, b.left, ACS_VLINE, b.height - 2);
+        mvvline(b.top + 1, b.left + b.width - 1, ACS_VLINE, b.height - 2);
+        attroff(a);
+        for (size_t i = 0; i < overlay_.lines.size() && static_cast<int>(i) < b.height - 2; ++i) {
+            const int la = static_cast<int>(i) == overlay_.cursor ? (a | A_REVERSE | A_BOLD) : a;
+            put(b.top + 1 + static_cast<int>(i), b.left + 2, overlay_.lines[i], la, b.width - 4);
+        }
+    }
+
+    void draw_browse(int key_attr) {
+        const int a = colours_ ? COLOR_PAIR(pair_popup) : A_NORMAL;
+        for (int y = 1; y < LINES - 2; ++y) put(y, 0, "", a, COLS);
+        put(1, 1, overlay_.title, a | A_BOLD);
+        put(2, 3, overlay_.heading, a | A_UNDERLINE);
+        if (overlay_.lines.empty()) put(3, 3, "", a);
+        for (size_t i = 0; i < overlay_.lines.size(); ++i) {
+            const int y = 3 + static_cast<int>(i);
+            if (y >= LINES - 2) break;
+            const bool marked = i < overlay_.marked.size() && overlay_.marked[i];
+            const bool at = static_cast<int>(i) == overlay_.cursor;
+            put(y, 1, marked ? "*" : " ", a | A_BOLD);
+            put(y, 3, overlay_.lines[i], at ? (a | A_REVERSE) : a, COLS - 4);
+        }
+        draw_keys(overlay_.prompts, key_attr);
+    }
+
+    bool started_ = false;
+    bool colours_ = false;
+    screen_view base_;
+    bool has_overlay_ = false;
+    overlay_view overlay_;
+};
+
+}  // namespace
+
+std::unique_ptr<terminal> make_curses_terminal() { return std::make_unique<curses_terminal>(); }

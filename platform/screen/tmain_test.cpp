@@ -1,0 +1,202 @@
+// Scripted runs of the test bundle through the real start-up: each test
+// writes a script, runs the bundle and reads the transcript.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/screen/screen_test_support.h"
+
+namespace {
+
+// True when the parts appear in the text in this order.
+bool in_order(const std::string& text, const std::vector<std::string>& parts) {
+    size_t at = 0;
+    for (const std::string& p : parts) {
+        const size_t f = text.find(p, at);
+        if (f == std::string::npos) {
+            ADD_FAILURE() << "missing after offset " << at << ": " << p;
+            return false;
+        }
+        at = f + p.size();
+    }
+    return true;
+}
+
+class ScriptedRun : public ::testing::Test {
+protected:
+    screen_test_home home_;
+};
+
+TEST_F(ScriptedRun, FieldsAreTypedCheckedAndStored) {
+    const bundle_run r = home_.run({"vstr_tsorder", "P1"},
+                                   "# order number, customer (upper-cased), a wrong date\n"
+                                   "=A100\nENTER\n=c007\nENTER\n=31/02/24\nENTER\n"
+                                   "ENTER\n"  // acknowledges the fault
+                                   "=1/3/24\nENTER\n"
+                                   "=12.345\nENTER\nENTER\n"  // too many decimals
+                                   "=12.5\nENTER\n"
+                                   "F9\n"     // on the confirm field, which took its initial Y
+                                   "F9\n"     // answers the pop-up list
+                                   "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.transcript;
+    EXPECT_TRUE(in_order(r.transcript, {
+                                           "START screentest vstr_tsorder \"P1\"",
+                                           "HEADER \"Test order entry\" \"T/1.0  P1\"",
+                                           "FORM main (ts/screen_test) \"Test order\"",
+                                           "  confirm = \"Y\"",
+                                           "KEYS \"F1 Leave  F2 Customers  F9 Accept\"",
+                                           "READ main.order_number = \"\"",
+                                           "  TYPE \"A100\"",
+                                           "READ main.customer",
+                                           "READ main.date_required",
+                                           "  TYPE \"31/02/24\"",
+                                           "POPUP invalid_date (\"31/02/24\")\n  | Invalid date: enter DD/MM/YY",
+                                           "KEY ENTER",
+                                           "READ main.date_required = \"31/02/24\"",  // read again with the text kept
+                                           "  TYPE \"1/3/24\"",
+                                           "POPUP too_many_decimals (\"2\")",
+                                           "  customer = \"C007\"",
+                                           "  date_required = \"01/03/24\"",
+                                           "  quantity = \"12.50\"",
+                                           "READ main.confirm = \"Y\"",
+                                           "  KEY F9",
+                                           "POPLIST\n  | Save order A100?\n  | F1 No   F9 Yes",
+                                           "POPUP ts_saved (\"A100\", \"C007\", \"01/03/24\", \"12.50\", \"Y\")",
+                                           "END",
+                                       }));
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos);
+}
+
+TEST_F(ScriptedRun, KeysNotAllowedRingAndTheBrowseIsPagedAndChosen) {
+    const bundle_run r = home_.run({"vstr_tsorder"},
+                                   "=A1\nENTER\n"
+                                   "F5\n"   // not allowed: the bell, the field stays
+                                   "F2\n"   // the customer browse
+                                   "PGDN\nDOWN\nDOWN\n"
+                                   "F5\nENTER\n"  // a key routine of the browse, then its pop-up
+                                   "END\nUP\nHOME\nPGUP\nENTER\n"
+                                   "PGDN\nDOWN\nDOWN\nF9\n"
+                                   "F1\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.transcript;
+    EXPECT_TRUE(in_order(r.transcript, {
+                                           "READ main.customer",
+                                           "  KEY F5",
+                                           "BELL",
+                                           "  KEY F2",
+                                           "BROWSE \"Customers\"\n     Code Name                 Balance ",
+                                           "  >  C001 Customer 1               10.50",
+                                           "     C018 Customer 18             189.00\n  KEYS",
+                                           "KEY PGDN",
+                                           "  >  C019 Customer 19",
+                                           "     C036 Customer 36",
+                                           "CURSOR 2: C020",
+                                           "CURSOR 3: C021",
+                                           "POPUP ts_row (\"C021\")",
+                                           "KEY END",
+                                           "     C023 Customer 23",
+                                           "  >  C040 Customer 40",
+                                           "CURSOR 17: C039",
+                                           "KEY HOME",
+                                           "  >  C001",
+                                           "KEY PGUP",
+                                           "POPUP file_start",
+                                           "CURSOR 3: C021",
+                                           "KEY F9",
+                                           "FORM main",
+                                           "  customer = \"C021\"\n  customer_name = \"Chosen C021\"",
+                                           "POPUP ts_left",
+                                           "END",
+                                       }));
+}
+
+TEST_F(ScriptedRun, ChoicesMenusConfirmationsPasswordsAndMarks) {
+    const bundle_run r = home_.run({"vstr_tsmisc"},
+                                   "DOWN\nENTER\n"             // the second choice
+                                   "DOWN\nDOWN\nDOWN\nF9\n"    // the menu wraps to the first line
+                                   "F9\n"                      // confirmed
+                                   "=s3cret\nENTER\n"          // the password
+                                   "SPACE\nDOWN\nSPACE\nDOWN\nSPACE\nDOWN\nSPACE\nENTER\n"  // the fourth mark is refused
+                                   "UP\nSPACE\nDOWN\nSPACE\nF9\n"  // C006 unmarked, C008 marked
+                                   "END\nUP\nF9\n"             // rows shown once per group of 3 key characters
+                                   "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.transcript;
+    EXPECT_TRUE(in_order(r.transcript, {
+                                           "CHOOSE\n  > By code\n  | By name",
+                                           "CHOOSE\n  | By code\n  > By name",
+                                           "MENU at 1: Invoices",
+                                           "MENU at 3: Journals",
+                                           "MENU at 1: Invoices",
+                                           "CONFIRM\n  | Are you sure?\n  | F9 = Yes    F1 = No",
+                                           "PASSWORD\n  | Password:",
+                                           "  TYPE (not shown)",
+                                           "  >  C002",  // only even rows
+                                           "POPUP browse_select_limit (\"3\")",
+                                           "BROWSE",
+                                           "  >  C001 C001 owes 10.50",
+                                           "     C010 C010 owes 105.00",
+                                           "     C040 C040 owes 420.00",
+                                           "CURSOR 4: C030",
+                                           "POPUP ts_misc (\"3\", \"9/1\", \"-1\", \"9 ok\", \"C002,C004,C008\", "
+                                           "\"Bonjour/Hello\", \"C030\")",
+                                       }))
+        << r.transcript;
+    EXPECT_EQ(r.transcript.find("s3cret"), std::string::npos) << "a password reached the transcript";
+}
+
+TEST_F(ScriptedRun, AScriptThatRunsOutEndsTheProgram) {
+    const bundle_run r = home_.run({"vstr_tsorder"}, "=A100\nENTER\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.transcript.find("SCRIPT ENDED while waiting for READ main.customer"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.err.find("The script ran out while the program waited for READ main.customer"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.transcript.find("\nEND\n"), std::string::npos);
+}
+
+TEST_F(ScriptedRun, ScriptFaultsAreReportedNotGuessed) {
+    // A word that is no key stops the run before the program starts.
+    bundle_run r = home_.run({"vstr_tsorder"}, "=A100\nENTR\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("line 2: ENTR"), std::string::npos) << r.err;
+    // A text where the program waits for a key.
+    r = home_.run({"vstr_tsorder"}, "=A\nF9\nF9\n=yes\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("Script line 4: a text where a key is awaited"), std::string::npos) << r.err;
+    // Lines the program never asked for are reported.
+    r = home_.run({"vstr_tsorder"}, "F1\nENTER\nF9\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.transcript.find("UNUSED 1 script lines from line 3"), std::string::npos) << r.transcript;
+}
+
+TEST_F(ScriptedRun, TheScriptOptionOfTheBundleAndAFatalEnd) {
+    std::ofstream(home_.dir() / "own.txt") << "ENTER\n";
+    const std::string transcript = (home_.dir() / "own-transcript.txt").string();
+    const bundle_run r = home_.run({"--script", (home_.dir() / "own.txt").string(), "--transcript=" + transcript,
+                                    "vstr_tsfatal"},
+                                   "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ts fatal end"), std::string::npos) << r.err;
+    const std::string t = read_file(transcript);
+    EXPECT_TRUE(in_order(t, {"START screentest vstr_tsfatal", "POPUP ts_about_to_fail", "KEY ENTER", "END"})) << t;
+}
+
+TEST_F(ScriptedRun, AMissingOrUnknownProgramGetsTheUsage) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"vstr_nope"}, {"--script"}, {"--colour", "vstr_tsorder"}}) {
+        const bundle_run r = home_.run(args, "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("usage: screentest [--script FILE] [--transcript FILE] program [parameters...]"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("programs: vstr_tsfatal vstr_tsmisc vstr_tsorder"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("screentest VQ5 VQ  SCREENTEST No Master Version file 24/01/01"), std::string::npos);
+    }
+    EXPECT_NE(home_.run({"vstr_nope"}, "").err.find("no program named vstr_nope"), std::string::npos);
+}
+
+TEST_F(ScriptedRun, NoTerminalAndNoScriptIsAClearFault) {
+    const bundle_run r = home_.run({"vstr_tsorder"}, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No terminal"), std::string::npos) << r.err;
+}
+
+}  // namespace
