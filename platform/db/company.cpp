@@ -1,0 +1,425 @@
+// Companies, system keys, paths, periods and text files of the runtime.
+#include "platform/db/company.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/base/dates.h"
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/db/dbi_internal.h"
+#include "platform/db/dictionary_sync.h"
+#include "platform/db/runtime.h"
+#include "platform/db/table_defs.h"
+
+namespace {
+
+std::string company_dir;  // the current company's directory, "/" at the end
+int sysdir_handle = -1;   // the current company's sysdir.m, kept by copen
+bool finish_registered = false;
+
+constexpr const char* dictionary_meta = "dictionary";
+
+std::string root_dir() { return path_normalise(vestra_root(), "/") + "/"; }
+std::string master_dir() { return root_dir() + "master/"; }
+
+bool exists(const std::string& path) {
+    struct stat sb {};
+    return stat(path.c_str(), &sb) == 0;
+}
+
+void make_dir(const std::string& path) {
+    // Each step of the path, as mkdir -p.
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0775);
+    }
+}
+
+void shutdown_handler() { dbi_shutdown(); }
+
+// Brings the current company's dictionary up to date with the definitions.
+int sync_dictionary() {
+    int st = 0;
+    store_entry* se = store_at(company_dir, false, &st);
+    if (!se) return st;
+    const table_defs& defs = table_defs_home();
+    if (se->store->meta(dictionary_meta) == defs.fingerprint) return 0;
+    if (dictionary_sync(defs) < 0) return errcode;
+    return se->store->set_meta(dictionary_meta, defs.fingerprint);
+}
+
+// Makes name current without the checks of db_company_open (creation).
+void set_current(const std::string& name) {
+    if (_wdname != name) dbi_close(-1, 0);
+    std::snprintf(_wdname, sizeof _wdname, "%s", name.c_str());
+    std::snprintf(_mdpath, sizeof _mdpath, "%s", master_dir().c_str());
+    company_dir = name.empty() ? std::string() : root_dir() + name + "/";
+    if (!finish_registered) {
+        finish_registered = true;
+        onfinish(1, shutdown_handler);
+    }
+}
+
+struct key_line {
+    std::string name, value, description;
+};
+
+std::vector<key_line> load_keys() {
+    std::vector<key_line> keys;
+    const std::string dir = data_path("tables");
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 5 && n.compare(n.size() - 5, 5, ".keys") == 0) files.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    char yy[8], mm[8];
+    int y = 0, m = 0, dd = 0;
+    dayparts(today(), y, m, dd);
+    std::snprintf(yy, sizeof yy, "%02d", y % 100);
+    std::snprintf(mm, sizeof mm, "%02d", m);
+    for (const auto& f : files) {
+        std::ifstream in(dir + "/" + f);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream ls(line);
+            key_line k;
+            if (!(ls >> k.name) || k.name[0] == '#' || !(ls >> k.value)) continue;
+            std::getline(ls, k.description);
+            k.description = std::string(trim(k.description));
+            if (k.value == "-") k.value.clear();
+            for (auto [from, to] : {std::pair<std::string, std::string>{"@YY", yy}, {"@MM", mm}}) {
+                for (size_t at; (at = k.value.find(from)) != std::string::npos;) k.value.replace(at, 3, to);
+            }
+            keys.push_back(std::move(k));
+        }
+    }
+    return keys;
+}
+
+bool is_dir_key(const std::string& name) {
+    auto ends = [&](const char* s) {
+        const size_t n = std::strlen(s);
+        return name.size() > n && name.compare(name.size() - n, n, s) == 0;
+    };
+    return ends("DD") || ends("DIR");
+}
+
+int write_sysdir(const std::vector<key_line>& keys) {
+    int h = -1;
+    if (copen("sysdir.m", 1, &h) < 0) return errcode;
+    dbi_transaction txn;
+    for (const auto& k : keys) {
+        sysdir_rec row{};
+        field_set(row.key, k.name);
+        field_set(row.value, k.value);
+        field_set(row.descr, k.description);
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", row.key);
+        if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) == 0) dbi_rewrt(h, &row, sizeof row, 1);
+        else dbi_write(h, &row, sizeof row, 0);
+        if (errcode < 0) {
+            dbi_close(h, 0);
+            return errcode;
+        }
+    }
+    const int st = txn.commit();
+    dbi_close(h, 0);
+    return st;
+}
+
+// Opens (creating) every defined table of the company and of the master.
+int create_tables(const std::vector<key_line>& keys) {
+    for (const auto& d : table_defs_home().tables) {
+        std::string path;
+        if (d.directory == "@master") {
+            path = master_dir() + d.file;
+        } else if (!d.directory.empty()) {
+            auto k = std::find_if(keys.begin(), keys.end(), [&](const key_line& l) { return l.name == d.directory; });
+            if (k == keys.end()) continue;  // a module this company has no directory for
+            path = k->value + "/" + d.file;
+        } else {
+            path = d.file;
+        }
+        const int h = dbi_open(path.c_str(), 1, 0, 1);
+        if (h < 0) return h;
+        dbi_close(h, 0);
+    }
+    return 0;
+}
+
+int write_company_row(const std::string& name, const std::string& title, const std::vector<key_line>& keys) {
+    std::string modules;
+    for (const auto& k : keys) {
+        if (k.value == "YES" && k.name.size() == 9 && k.name.compare(2, 7, "_INSTAL") == 0) {
+            modules += static_cast<char>(std::tolower(static_cast<unsigned char>(k.name[0])));
+            modules += static_cast<char>(std::tolower(static_cast<unsigned char>(k.name[1])));
+        }
+    }
+    char row[WORKDIR_ROW] = {};
+    field_set(row + 0, 9, name);
+    field_set(row + 10, 44, name);  // taken from the root
+    field_set(row + 54, 31, title);
+    row[140] = 'N';
+    field_set(row + 142, 148, modules);
+    field_set(row + 290, 30, "");
+    int h = -1;
+    if (copen((master_dir() + "workdir.m").c_str(), 1, &h) < 0) return errcode;
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", name.c_str());
+    if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) == 0) dbi_rewrt(h, row, WORKDIR_ROW, 1);
+    else dbi_write(h, row, WORKDIR_ROW, 0);
+    const int st = errcode;
+    dbi_close(h, 0);
+    return errcode = st;
+}
+
+}  // namespace
+
+const std::string& current_company_dir() { return company_dir; }
+
+std::string db_company_dir(std::string_view name) {
+    if (!plain_company_name(name) || name == "master") return "";
+    return root_dir() + std::string(name) + "/";
+}
+
+int db_init() {
+    const std::string name = env_text("VESTRA_COMPANY");
+    if (name.empty()) return dbi_failm("db_no_company", "VESTRA_COMPANY");
+    if (name == _wdname && !company_dir.empty()) return errcode = 0;
+    return db_company_open(name.c_str());
+}
+
+int db_company_open(const char* name) {
+    const std::string n = name ? name : "";
+    const std::string dir = db_company_dir(n);
+    if (dir.empty()) return dbi_failm("db_bad_company", n);
+    if (!exists(dir + "vestra.db")) {
+        dbi_failm("db_company_missing", n, dir);
+        return errcode = MISSING;
+    }
+    set_current(n);
+    return sync_dictionary() < 0 ? errcode : (errcode = 0);
+}
+
+int db_company_create(const char* name, const char* title) {
+    const std::string n = name ? name : "";
+    const std::string dir = db_company_dir(n);
+    if (dir.empty()) return dbi_failm("db_bad_company", n);
+    if (exists(dir + "vestra.db")) return errcode = DUPLICATE;
+    const std::string previous = _wdname;
+    make_dir(master_dir());
+    make_dir(dir + "spool");
+    int st = 0;
+    if (!store_at(master_dir(), true, &st) || !store_at(dir, true, &st)) return st;
+    set_current(n);
+    const auto keys = load_keys();
+    for (const auto& k : keys) {
+        if (is_dir_key(k.name) && !k.value.empty()) make_dir(evalpath_string(dir, k.value));
+    }
+    if (!store_at(dir + "work/", true, &st)) st = errcode;
+    if (st >= 0) st = write_sysdir(keys);
+    if (st >= 0) st = sync_dictionary();
+    if (st >= 0) st = create_tables(keys);
+    if (st >= 0) st = write_company_row(n, title ? title : n.c_str(), keys);
+    set_current(previous);
+    return errcode = st < 0 ? st : 0;
+}
+
+// ---------------------------------------------------------------- system keys
+
+int t_rdsys(int handle, const char* name, char* value, int, int trim_value) {
+    if (value) value[0] = '\0';
+    int h = handle;
+    if (h < 0) {
+        if (sysdir_handle < 0 && copen("sysdir.m", 1, &sysdir_handle) < 0) return errcode;
+        h = sysdir_handle;
+    }
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", name ? name : "");
+    sysdir_rec row{};
+    const int st = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    if (st < 0) return st;
+    if (value) {
+        std::snprintf(value, sizeof row.value, "%s", std::string(field_text(row.value)).c_str());
+        if (trim_value) s_rspace(value);
+    }
+    return errcode = st;
+}
+
+const char* syskey(const char* name, int flags, const char*, int* missing) {
+    static char bufs[8][32];
+    static int next = 0;
+    char* out = bufs[next];
+    next = (next + 1) % 8;
+    const int st = t_rdsys(-1, name, out, 0, flags & SYSKEY_TRIM);
+    if (missing) *missing = st < 0 ? 1 : 0;
+    return out;
+}
+
+int IsProjectInstalled(int project) {
+    struct cache {
+        std::string file;
+        time_t mtime = -1;
+        std::chrono::steady_clock::time_point checked;
+        std::set<int> projects;
+    };
+    static cache c;
+    const int saved = errcode;
+    const std::string file = company_dir + "projects";
+    const auto now = std::chrono::steady_clock::now();
+    if (file != c.file || now - c.checked > std::chrono::seconds(1)) {
+        c.checked = now;
+        struct stat sb {};
+        const time_t mtime = stat(file.c_str(), &sb) == 0 ? sb.st_mtime : 0;
+        if (file != c.file || mtime != c.mtime) {
+            c.file = file;
+            c.mtime = mtime;
+            c.projects.clear();
+            std::ifstream in(file);
+            std::string word;
+            while (in >> word) {
+                if (word[0] == '#') {
+                    std::getline(in, word);
+                    continue;
+                }
+                if (word.size() == 6 && (word[0] == 'D' || word[0] == 'd') && (word[1] == 'A' || word[1] == 'a'))
+                    c.projects.insert(std::atoi(word.c_str() + 2));
+            }
+        }
+    }
+    errcode = saved;
+    return c.projects.count(project) ? 1 : 0;
+}
+
+int ismasterdb() { return 0; }
+
+// ---------------------------------------------------------------- companies
+
+int ReadComp(const char* code, char* record) {
+    char path[512];
+    char found[9];
+    return CompanyDetails(code, path, sizeof path, 0, found, record);
+}
+
+int CompanyDetails(const char* code, char* path, size_t pathsize, int, char* found, char* record) {
+    std::string c(rtrim(code ? code : ""));
+    if (c.empty()) c = _wdname;
+    if (!plain_company_name(c)) return errcode = MISSING;
+    int h = -1;
+    if (copenr((master_dir() + "workdir.m").c_str(), 0, &h) < 0) return errcode;
+    char row[WORKDIR_ROW];
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", c.c_str());
+    const int st = dbi_read(h, DBI_EQUAL, key, 1, 0, row, WORKDIR_ROW);
+    dbi_close(h, 0);
+    if (st < 0) return errcode = st;
+    if (record) std::memcpy(record, row, WORKDIR_ROW);
+    if (found) std::snprintf(found, 9, "%s", c.c_str());
+    if (path && pathsize) {
+        const std::string p = evalpath_string(root_dir(), std::string(field_text(row + 10, 44)));
+        std::snprintf(path, pathsize, "%s", p.c_str());
+    }
+    return errcode = 0;
+}
+
+int GetModules(const char* record, char* list, size_t listsize) {
+    if (!list || listsize == 0) return 0;
+    std::memset(list, 0, listsize);
+    if (!record) return 0;
+    const std::string_view m = field_text(record + 142, 148);
+    const size_t n = std::min({m.size() / 2 * 2, listsize - 1, size_t{160}}) / 2 * 2;
+    std::memcpy(list, m.data(), n);
+    return static_cast<int>(n / 2);
+}
+
+int getco(const char*, int, int) { return company_dir.empty() ? db_init() : (errcode = 0); }
+
+// ---------------------------------------------------------------- paths
+
+std::string evalpath_string(std::string_view base, std::string_view path) {
+    if (!path.empty() && path[0] == '/') return std::string(path);
+    std::string out(base);
+    if (path.empty()) return out;
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += path;
+    return out;
+}
+
+char* evalpath(char* out, size_t size, const char* base, const char* path) {
+    if (!out || size == 0) return out;
+    const std::string s = evalpath_string(base ? base : "", path ? path : "");
+    std::snprintf(out, size, "%s", s.c_str());
+    return out;
+}
+
+char* buildpath(char* out, size_t size, const char* dirkey, const char* name) {
+    if (!out || size == 0) return out;
+    out[0] = '\0';
+    int missing = 1;
+    const std::string value = syskey(dirkey, SYSKEY_TRIM, nullptr, &missing);
+    if (missing || company_dir.empty()) return out;
+    std::string dir = evalpath_string(company_dir, value);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::snprintf(out, size, "%s%s", dir.c_str(), name ? name : "");
+    return out;
+}
+
+std::string db_resolve_path(std::string_view path) {
+    char buf[4096];
+    const std::string base = !company_dir.empty() ? company_dir : (getcwd(buf, sizeof buf) ? buf : "/");
+    return path_normalise(path, base);
+}
+
+// ---------------------------------------------------------------- periods
+
+int getper(int handle, const char* mod, char* period, char* start, char* end, long* startday, long* endday) {
+    if (period) period[0] = '\0';
+    if (start) start[0] = '\0';
+    if (end) end[0] = '\0';
+    if (startday) *startday = 0;
+    if (endday) *endday = 0;
+    char m[3] = {};
+    if (mod) std::snprintf(m, sizeof m, "%s", mod);
+    s_upcase(m);
+    char per[32], year[32];
+    const std::string pk = std::string(m) + "PERIOD";
+    const std::string yk = std::string(m) + "YEAR";
+    if (t_rdsys(handle, pk.c_str(), per, 0, 1) < 0 || t_rdsys(handle, yk.c_str(), year, 0, 1) < 0)
+        return errcode = MISSING;
+    const int p = std::atoi(per);
+    const int y = fixyear(std::atoi(year));
+    if (p < 1 || p > 12 || !std::isdigit(static_cast<unsigned char>(year[0]))) return errcode = MISSING;
+    const long first = daynum(y, p, 1);
+    const long last = (p == 12 ? daynum(y + 1, 1, 1) : daynum(y, p + 1, 1)) - 1;
+    if (period) std::snprintf(period, 3, "%02d", p);
+    if (start) std::snprintf(start, 9, "%s", datconv(first).c_str());
+    if (end) std::snprintf(end, 9, "%s", datconv(last).c_str());
+    if (startday) *startday = first;
+    if (endday) *endday = last;
+    return errcode = 0;
+}
+
+// ---------------------------------------------------------------- text files
+
+FILE* topen(const char* name, const char* mode) {
+    if (!name || !mode) return nullptr;
+    return std::fopen(db_resolve_path(name).c_str(), mode);
+}
+
+int tclose(FILE* file) { return file && std::fclose(file) == 0 ? 0 : -1; }

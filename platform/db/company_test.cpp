@@ -1,0 +1,168 @@
+// Companies: creation, system keys, company details, paths, periods,
+// projects and text files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/base/globals.h"
+#include "platform/db/company.h"
+#include "platform/db/db_test_fixture.h"
+#include "platform/db/dbi.h"
+
+namespace {
+
+using Company = DbTest;
+
+bool is_dir(const std::string& p) {
+    struct stat sb {};
+    return stat(p.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
+TEST_F(Company, CreationMakesTheDirectoriesAndOpensAsCurrent) {
+    EXPECT_STREQ(_wdname, "co1");
+    EXPECT_EQ(std::string(_mdpath), root + "/master/");
+    for (const char* d : {"spool", "work", "op", "st", "dict", "ce"}) EXPECT_TRUE(is_dir(root + "/co1/" + d)) << d;
+    EXPECT_EQ(db_company_dir("co1"), root + "/co1/");
+}
+
+TEST_F(Company, SystemKeysOfTheNewCompany) {
+    int missing = -1;
+    EXPECT_STREQ(syskey("OP_INSTAL", 1, nullptr, &missing), "YES");
+    EXPECT_EQ(missing, 0);
+    EXPECT_STREQ(syskey("WORKDD", SYSKEY_TRIM, nullptr, nullptr), "work");
+    EXPECT_STREQ(syskey("NO_SUCH_KEY", 1, nullptr, &missing), "");
+    EXPECT_EQ(missing, 1);
+    char value[32];
+    EXPECT_EQ(t_rdsys(-1, "BASECURR", value, 0, 1), 0);
+    EXPECT_STREQ(value, "GBP");
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    EXPECT_EQ(t_rdsys(h, "STLIFOFIFO", value, 0, 1), 0);
+    EXPECT_STREQ(value, "FIFO");
+    EXPECT_EQ(t_rdsys(h, "NOPE", value, 0, 1), MISSING);
+    EXPECT_STREQ(value, "");
+}
+
+TEST_F(Company, CreationRefusesAnExistingCompanyAndBadNames) {
+    EXPECT_EQ(db_company_create("co1", "again"), DUPLICATE);
+    for (const char* bad : {"", "../x", "a/b", "a b", "master"})
+        EXPECT_EQ(db_company_create(bad, "x"), DBI_ERROR) << bad;
+    EXPECT_EQ(db_company_open("nobody"), MISSING);
+    EXPECT_EQ(db_company_open("../co1"), DBI_ERROR);
+}
+
+TEST_F(Company, TwoCompaniesStayApart) {
+    ASSERT_EQ(db_company_create("co2", "Second"), 0);
+    make_table("op/apart.t");
+    ASSERT_EQ(put("op/apart.t", "A", "x"), 0);
+    ASSERT_EQ(db_company_open("co2"), 0);
+    EXPECT_EQ(dbi_open("op/apart.t", 0, 0, 0), DBI_ERROR);
+    make_table("op/apart.t");
+    EXPECT_EQ(count("op/apart.t"), 0);
+    ASSERT_EQ(db_company_open("co1"), 0);
+    EXPECT_EQ(count("op/apart.t"), 1);
+    // The other company's table is reached by its full path.
+    EXPECT_EQ(count((root + "/co2/op/apart.t").c_str()), 0);
+}
+
+TEST_F(Company, CompanyDetailsFromTheMasterList) {
+    char record[WORKDIR_ROW];
+    ASSERT_EQ(ReadComp("co1", record), 0);
+    EXPECT_STREQ(record, "co1");
+    EXPECT_STREQ(record + 54, "Test company");
+    char path[256], found[9];
+    ASSERT_EQ(CompanyDetails("", path, 0, found, record), 0);  // blank: the current one
+    EXPECT_EQ(std::string(path), root + "/co1");
+    EXPECT_STREQ(found, "co1");
+    char list[160];
+    EXPECT_EQ(GetModules(record, list, sizeof list), 7);
+    EXPECT_EQ(std::string(list).substr(0, 4), "ceop");
+    EXPECT_EQ(ReadComp("zz", record), MISSING);
+    EXPECT_EQ(ismasterdb(), 0);
+    EXPECT_EQ(getco("OE", 0, 1), 0);
+}
+
+TEST_F(Company, PathsAreTakenFromTheCompany) {
+    char out[64];
+    EXPECT_STREQ(evalpath(out, "/a/b", "c"), "/a/b/c");
+    EXPECT_STREQ(evalpath(out, "/a/b/", "/abs"), "/abs");
+    EXPECT_STREQ(evalpath(out, "/a/b", ""), "/a/b");
+    char small[6];
+    EXPECT_STREQ(evalpath(small, "/a/b", "cdefg"), "/a/b/");
+    char path[300];
+    EXPECT_EQ(std::string(buildpath(path, "STFILESDD", "stock.m")), root + "/co1/st/stock.m");
+    EXPECT_STREQ(buildpath(path, "NOKEYDD", "x"), "");
+    EXPECT_EQ(db_resolve_path("op/../st/x.m"), root + "/co1/st/x.m");
+}
+
+TEST_F(Company, PeriodsWithoutACalendarAreMonths) {
+    int h = dbi_open("sysdir.m", 1, 0, 1);
+    char key[16] = "SLPERIOD";
+    sysdir_rec row{};
+    ASSERT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 1, &row, 96), 0);
+    std::strcpy(row.value, "02");
+    ASSERT_EQ(dbi_rewrt(h, &row, 96, 1), 0);
+    std::strcpy(key, "SLYEAR");
+    ASSERT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 1, &row, 96), 0);
+    std::strcpy(row.value, "24");
+    ASSERT_EQ(dbi_rewrt(h, &row, 96, 1), 0);
+    char period[3], start[9], end[9];
+    long sd = 0, ed = 0;
+    ASSERT_EQ(getper(h, "sl", period, start, end, &sd, &ed), 0);
+    EXPECT_STREQ(period, "02");
+    EXPECT_STREQ(start, "01/02/24");
+    EXPECT_STREQ(end, "29/02/24");
+    EXPECT_EQ(ed - sd, 28);
+    EXPECT_EQ(getper(-1, "ZZ", period, start, end, &sd, &ed), MISSING);
+    EXPECT_STREQ(start, "");
+}
+
+TEST_F(Company, ProjectsComeFromTheCompanyList) {
+    errcode = 17;
+    EXPECT_EQ(IsProjectInstalled(388), 0);
+    EXPECT_EQ(errcode, 17);
+    {
+        std::ofstream f(root + "/co1/projects");
+        f << "# projects of this site\nDA0388\nDA0514\n";
+    }
+    sleep(2);  // the list is looked at again at most once a second
+    EXPECT_NE(IsProjectInstalled(388), 0);
+    EXPECT_NE(IsProjectInstalled(514), 0);
+    EXPECT_EQ(IsProjectInstalled(999), 0);
+}
+
+TEST_F(Company, TextFilesAreTakenFromTheCompanyDirectory) {
+    FILE* f = topen("work/note.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("hello\n", f);
+    EXPECT_EQ(tclose(f), 0);
+    std::ifstream in(root + "/co1/work/note.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "hello");
+    EXPECT_EQ(topen("no/such/dir/x", "r"), nullptr);
+    EXPECT_EQ(tclose(nullptr), -1);
+}
+
+TEST_F(Company, AMissingStoreIsNamedInTheMessage) {
+    ASSERT_EQ(unlink((root + "/co1/vestra.db").c_str()), 0);
+    dbi_shutdown();
+    EXPECT_EQ(dbi_open("sysdir.m", 0, 0, 0), DBI_ERROR);
+    EXPECT_NE(std::string(dbi_errmsg()).find(root + "/co1/vestra.db"), std::string::npos) << dbi_errmsg();
+}
+
+TEST_F(Company, ADamagedStoreIsNamedInTheMessage) {
+    make_table("work/w.t");
+    dbi_shutdown();
+    {
+        std::ofstream f(root + "/co1/work/vestra.db", std::ios::trunc);
+        f << std::string(8192, 'x');
+    }
+    for (const char* s : {"-wal", "-shm"}) unlink((root + "/co1/work/vestra.db" + s).c_str());
+    EXPECT_EQ(dbi_open("work/w.t", 0, 0, 0), DBI_ERROR);
+    EXPECT_NE(std::string(dbi_errmsg()).find("damaged"), std::string::npos) << dbi_errmsg();
+}
+
+}  // namespace

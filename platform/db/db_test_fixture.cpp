@@ -1,0 +1,103 @@
+#include "platform/db/db_test_fixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+
+void DbTest::SetUp() {
+    char tmpl[] = "/tmp/vestra-db-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    setenv("VESTRA_ROOT", root.c_str(), 1);
+    setenv("VESTRA_COMPANY", "co1", 1);
+    ASSERT_EQ(db_company_create("co1", "Test company"), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co1"), 0) << dbi_errmsg();
+}
+
+void DbTest::TearDown() {
+    dbi_shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+
+void DbTest::make_table(const char* name) {
+    ASSERT_EQ(dbi_create(name, 0, 40, -1, 1, {{0, 10}, {10, 5}}), 0) << dbi_errmsg();
+}
+
+std::string DbTest::row(const char* k1, const char* k2, const char* data) {
+    std::string r(40, '\0');
+    std::memcpy(&r[0], k1, std::min<size_t>(std::strlen(k1), 10));
+    std::memcpy(&r[10], k2, std::min<size_t>(std::strlen(k2), 5));
+    std::memcpy(&r[20], data, std::min<size_t>(std::strlen(data), 19));
+    return r;
+}
+
+int DbTest::put(const char* table, const char* k1, const char* k2, const char* data) {
+    const int h = dbi_open(table, 1, 0, 1);
+    if (h < 0) return h;
+    const std::string r = row(k1, k2, data);
+    const int st = dbi_write(h, r.data(), 40, 0);
+    dbi_close(h, 0);
+    return st;
+}
+
+int DbTest::count(const char* table) {
+    const int h = dbi_open(table, 0, 0, 0);
+    if (h < 0) return h;
+    int n = 0;
+    while (dbi_read(h, DBI_NEXT, nullptr, 1, 0, nullptr, 0) == 0) ++n;
+    dbi_close(h, 0);
+    return n;
+}
+
+helper_process::helper_process() {
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(down[0], 0);
+        dup2(up[1], 1);
+        close(down[1]);
+        close(up[0]);
+        execl(DB_TEST_HELPER, DB_TEST_HELPER, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(down[0]);
+    close(up[1]);
+    to_ = down[1];
+    from_ = up[0];
+}
+
+helper_process::~helper_process() {
+    if (pid_ > 0) {
+        close(to_);  // the helper ends at the end of its input
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    if (from_ >= 0) close(from_);
+}
+
+std::string helper_process::ask(const std::string& command) {
+    const std::string line = command + "\n";
+    if (write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "(write failed)";
+    std::string answer;
+    char c;
+    while (read(from_, &c, 1) == 1 && c != '\n') answer += c;
+    return answer;
+}
+
+void helper_process::kill_hard() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    close(to_);
+}

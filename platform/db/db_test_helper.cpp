@@ -1,0 +1,74 @@
+// The second process of the runtime's tests. It opens the company of
+// VESTRA_ROOT / VESTRA_COMPANY and runs one command a line from its input,
+// answering one line each: the status (or the count), so that a test can
+// hold locks and transactions in another process.
+//
+//   open PATH [x]    open a table (x: exclusively)      -> status
+//   lock KEY         equal read of key 1 with lock      -> status
+//   read KEY         equal read without lock            -> status and data
+//   unlock           dbi_unlock                         -> status
+//   rewrite DATA     rewrite the current row's data     -> status
+//   write K1 K2      write a row                        -> status
+//   begin / commit / abort                              -> status
+//   count            rows of the open table             -> number
+//   close            close the table                    -> status
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+
+int main() {
+    db_init();
+    int h = -1;
+    char row[40] = {};
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string cmd, a, b;
+        in >> cmd >> a >> b;
+        std::string answer;
+        if (cmd == "open") {
+            h = dbi_open(a.c_str(), b == "x" ? DBI_EXCLUSIVE : 1, 0, 1);
+            answer = std::to_string(h < 0 ? h : 0);
+        } else if (cmd == "lock" || cmd == "read") {
+            char key[16] = {};
+            std::snprintf(key, sizeof key, "%s", a.c_str());
+            const int st = dbi_read(h, DBI_EQUAL, key, 1, cmd == "lock", row, 40);
+            answer = std::to_string(st) + " " + std::string(row + 20, strnlen(row + 20, 19));
+        } else if (cmd == "unlock") {
+            answer = std::to_string(dbi_unlock(h, 0));
+        } else if (cmd == "rewrite") {
+            std::memset(row + 20, 0, 20);
+            std::memcpy(row + 20, a.data(), std::min<size_t>(a.size(), 19));
+            answer = std::to_string(dbi_rewrt(h, row, 40, 1));
+        } else if (cmd == "write") {
+            char r[40] = {};
+            std::memcpy(r, a.data(), std::min<size_t>(a.size(), 10));
+            std::memcpy(r + 10, b.data(), std::min<size_t>(b.size(), 5));
+            answer = std::to_string(dbi_write(h, r, 40, 0));
+        } else if (cmd == "begin") {
+            answer = std::to_string(dbi_beginx());
+        } else if (cmd == "commit") {
+            answer = std::to_string(dbi_commitx());
+        } else if (cmd == "abort") {
+            answer = std::to_string(dbi_abortx());
+        } else if (cmd == "count") {
+            int n = 0;
+            int c = dbi_open(a.c_str(), 0, 0, 0);
+            while (c >= 0 && dbi_read(c, DBI_NEXT, nullptr, 1, 0, nullptr, 0) == 0) ++n;
+            if (c >= 0) dbi_close(c, 0);
+            answer = std::to_string(c < 0 ? c : n);
+        } else if (cmd == "close") {
+            answer = std::to_string(dbi_close(h, 0));
+        } else {
+            answer = "?";
+        }
+        std::cout << answer << std::endl;
+    }
+    dbi_shutdown();
+    return 0;
+}

@@ -1,0 +1,506 @@
+// Handles: opening and closing, keyed reads with positions, writes, row
+// locks and row filters.
+#include "platform/db/dbi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi_internal.h"
+#include "platform/db/runtime.h"
+#include "platform/db/table_defs.h"
+
+namespace {
+
+std::vector<std::unique_ptr<dbi_handle_rec>> handles;
+
+// The key of key number k (1-based) of a row: its parts one after the
+// other, a text part up to its first NUL and blank-padded.
+void row_key(const store_key& key, const unsigned char* row, std::string& out) {
+    out.resize(static_cast<size_t>(key.length));
+    char* o = out.data();
+    for (const auto& p : key.parts) {
+        const unsigned char* src = row + p.position;
+        if (p.text) {
+            const void* nul = std::memchr(src, 0, static_cast<size_t>(p.length));
+            const size_t n = nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - src)
+                                 : static_cast<size_t>(p.length);
+            std::memcpy(o, src, n);
+            std::memset(o + n, ' ', static_cast<size_t>(p.length) - n);
+        } else {
+            std::memcpy(o, src, static_cast<size_t>(p.length));
+        }
+        o += p.length;
+    }
+}
+
+void all_keys(dbi_handle_rec* h, const unsigned char* row) {
+    const auto& keys = h->table->layout.keys;
+    for (size_t k = 0; k < keys.size(); ++k) row_key(keys[k], row, h->keys[k]);
+}
+
+// The caller's key as the search text: up to its NUL or the key length; a
+// key with binary parts is taken as key-length bytes. pad blank-fills a
+// text key to the key length (the equal read).
+std::string_view caller_key(const store_key& key, const char* text, bool pad, std::string& buf) {
+    if (!key.all_text) return std::string_view(text, static_cast<size_t>(key.length));
+    const void* nul = std::memchr(text, 0, static_cast<size_t>(key.length));
+    const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text)
+                         : static_cast<size_t>(key.length);
+    if (!pad || n == static_cast<size_t>(key.length)) return std::string_view(text, n);
+    buf.assign(text, n);
+    buf.resize(static_cast<size_t>(key.length), ' ');
+    return buf;
+}
+
+bool filter_passes(const row_filter& f, const unsigned char* row) {
+    int cmp = 0;
+    const unsigned char* src = row + f.position;
+    if (f.text) {
+        std::string_view v = rtrim(field_text(reinterpret_cast<const char*>(src), static_cast<size_t>(f.width)));
+        cmp = _scomp(v, f.value);
+    } else {
+        double v = 0;
+        if (f.width == 8) {
+            std::memcpy(&v, src, 8);
+        } else if (f.width == 4) {
+            int32_t i = 0;
+            std::memcpy(&i, src, 4);
+            v = i;
+        } else if (f.width == 2) {
+            int16_t i = 0;
+            std::memcpy(&i, src, 2);
+            v = i;
+        }
+        cmp = v < f.number ? -1 : (v > f.number ? 1 : 0);
+    }
+    switch (f.op) {
+        case DBI_LT: return cmp < 0;
+        case DBI_LE: return cmp <= 0;
+        case DBI_EQ: return cmp == 0;
+        case DBI_NE: return cmp != 0;
+        case DBI_GE: return cmp >= 0;
+        case DBI_GT: return cmp > 0;
+        default: return true;
+    }
+}
+
+bool passes(const dbi_handle_rec* h, const unsigned char* row) {
+    for (const auto& f : h->filters) {
+        if (!filter_passes(f, row)) return false;
+    }
+    return true;
+}
+
+bool holds(const dbi_handle_rec* h, int64_t id) {
+    return std::find(h->locks.begin(), h->locks.end(), id) != h->locks.end();
+}
+
+void drop_hold(dbi_handle_rec* h, int64_t id) {
+    auto it = std::find(h->locks.begin(), h->locks.end(), id);
+    if (it == h->locks.end()) return;
+    h->locks.erase(it);
+    h->ref.se->locks.row_release(h->table->id, id);
+}
+
+void release_all(dbi_handle_rec* h) {
+    for (int64_t id : h->locks) h->ref.se->locks.row_release(h->table->id, id);
+    h->locks.clear();
+}
+
+// Locks the found row for the handle and reads it again, so that the row
+// returned is the one the previous holder left. 0, LOCKED, or MISSING when
+// the row went meanwhile.
+int lock_found(dbi_handle_rec* h, int64_t id) {
+    lock_file& locks = h->ref.se->locks;
+    if (!locks.row_acquire(h->table->id, id)) return errcode = LOCKED;
+    const int st = h->ref.se->store->by_id(h->table, id, h->row.data());
+    if (st < 0) {
+        locks.row_release(h->table->id, id);
+        return st;
+    }
+    if (holds(h, id)) locks.row_release(h->table->id, id);  // one count per handle
+    else h->locks.push_back(id);
+    return 0;
+}
+
+int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
+    const store_key& sk = h->table->layout.keys[k - 1];
+    std::string padded;
+    const std::string_view want = caller_key(sk, key ? key : "", true, padded);
+    std::string prefix_buf;
+    const std::string_view prefix = caller_key(sk, key ? key : "", false, prefix_buf);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int64_t id = 0;
+        int st = h->ref.se->store->equal(h->table, k, want, id, h->row.data());
+        if (st == 0 && !passes(h, h->row.data())) st = MISSING;
+        if (st == MISSING) {
+            h->keyno = k;
+            h->state = pos_state::between;
+            h->pos_key.assign(prefix.data(), prefix.size());
+            h->pos_id = 0;
+            h->current = 0;
+            return errcode = MISSING;
+        }
+        if (st < 0) return st;
+        if (lock) {
+            st = lock_found(h, id);
+            if (st == LOCKED) return st;
+            if (st == MISSING) continue;
+            if (st < 0) return st;
+            row_key(sk, h->row.data(), h->found_key);
+            if (h->found_key != want || !passes(h, h->row.data())) {  // changed while unlocked
+                drop_hold(h, id);
+                continue;
+            }
+        }
+        h->keyno = k;
+        h->state = pos_state::at_row;
+        h->pos_key.assign(want.data(), want.size());
+        h->pos_id = id;
+        h->current = id;
+        return errcode = 0;
+    }
+    return errcode = MISSING;
+}
+
+// Moves the handle's position to key number k, keeping its place.
+void switch_key(dbi_handle_rec* h, int k) {
+    if (h->keyno == k) return;
+    if (h->state == pos_state::at_row && h->current != 0 &&
+        h->ref.se->store->by_id(h->table, h->current, h->row.data()) == 0) {
+        row_key(h->table->layout.keys[k - 1], h->row.data(), h->pos_key);
+        h->pos_id = h->current;
+    } else if (h->state == pos_state::between || h->state == pos_state::at_row) {
+        h->state = pos_state::fresh;
+    }
+    h->keyno = k;
+}
+
+int read_positional(dbi_handle_rec* h, int mode, int k, int lock) {
+    switch_key(h, k);
+    db_store* store = h->ref.se->store.get();
+    // The place the scan goes on from: only a successful read moves the
+    // handle, so that a LOCKED answer can be retried on the same row.
+    pos_state state = h->state;
+    std::string key = h->pos_key;
+    int64_t after = h->pos_id;
+    const bool forward = mode == DBI_NEXT || mode == DBI_FIRST;
+    if (mode == DBI_FIRST) state = pos_state::at_start;
+    if (mode == DBI_LAST) state = pos_state::at_end;
+    if (state == pos_state::fresh) state = forward ? pos_state::at_start : pos_state::at_end;
+    for (int guard = 0;; ++guard) {
+        int64_t id = 0;
+        int st;
+        if (forward && state == pos_state::at_end) {
+            st = ENDFILE;
+        } else if (!forward && state == pos_state::at_start) {
+            st = ENDFILE;
+        } else if (state == pos_state::at_start || state == pos_state::at_end) {
+            st = store->edge(h->table, k, !forward, id, h->found_key, h->row.data());
+        } else {
+            st = store->seek(h->table, k, forward ? seek_dir::next : seek_dir::prev, key, after, id,
+                             h->found_key, h->row.data());
+        }
+        if (st == ENDFILE) {
+            h->state = forward ? pos_state::at_end : pos_state::at_start;
+            h->current = 0;
+            return errcode = ENDFILE;
+        }
+        if (st < 0) return st;
+        state = pos_state::at_row;
+        key = h->found_key;
+        after = id;
+        if (!passes(h, h->row.data())) continue;
+        if (lock) {
+            st = lock_found(h, id);
+            if (st == LOCKED) return st;
+            if (st == MISSING) continue;
+            if (st < 0) return st;
+            row_key(h->table->layout.keys[k - 1], h->row.data(), h->found_key);
+            if (!passes(h, h->row.data())) {
+                drop_hold(h, id);
+                continue;
+            }
+        }
+        h->state = pos_state::at_row;
+        h->pos_key = h->found_key;
+        h->pos_id = id;
+        h->current = id;
+        return errcode = 0;
+    }
+}
+
+void run_close(int hn, dbi_handle_rec* h) {
+    // Callbacks may call the runtime again: the handle is unlinked first.
+    auto on_close = std::move(h->on_close);
+    auto on_close_file = std::move(h->on_close_file);
+    int* variable = h->variable;
+    release_all(h);
+    h->ref.se->locks.table_release(h->table->id, h->exclusive);
+    std::unique_ptr<dbi_handle_rec> gone = std::move(handles[static_cast<size_t>(hn)]);
+    for (auto fn : on_close_file) fn(hn);
+    for (auto& [fn, var] : on_close) fn(var);
+    if (variable && *variable == hn) *variable = -1;
+}
+
+int check_length(const dbi_handle_rec* h, int length) {
+    if (length != h->table->layout.reclen)
+        return dbi_failm("db_bad_length", length, h->ref.abs, h->table->layout.reclen);
+    return 0;
+}
+
+int check_writable(const dbi_handle_rec* h) {
+    return h->writable ? 0 : dbi_failm("db_read_only", h->ref.abs);
+}
+
+// Rewrites (row given) or erases (row null) the handle's current row.
+int change_current(dbi_handle_rec* h, const unsigned char* row) {
+    if (h->current == 0) return dbi_failm("db_no_current", h->ref.abs);
+    if (check_writable(h) < 0) return errcode;
+    store_entry* se = h->ref.se;
+    const int64_t id = h->current;
+    if (!se->locks.row_acquire(h->table->id, id)) return errcode = LOCKED;
+    int st = txn_prepare_write(se);
+    if (st >= 0) {
+        if (row) {
+            all_keys(h, row);
+            st = se->store->update(h->table, id, row, h->keys);
+        } else {
+            st = se->store->erase(h->table, id);
+        }
+    }
+    if (st < 0) {
+        se->locks.row_release(h->table->id, id);
+        return errcode = st;
+    }
+    if (txn_holds(se)) txn_pin(se, h->table->id, id);
+    else se->locks.row_release(h->table->id, id);
+    drop_hold(h, id);
+    if (!row) h->current = 0;
+    return errcode = 0;
+}
+
+}  // namespace
+
+dbi_handle_rec* handle_get(int h) {
+    if (h < 0 || static_cast<size_t>(h) >= handles.size() || !handles[static_cast<size_t>(h)]) {
+        dbi_failm("db_bad_handle", h);
+        return nullptr;
+    }
+    return handles[static_cast<size_t>(h)].get();
+}
+
+int handle_open(const char* path, const char* view, bool writable, bool exclusive, int* variable) {
+    table_ref ref;
+    int st = resolve_table(path, false, ref);
+    if (st < 0) return st;
+    store_table* t = ref.se->store->table(ref.name, &st);
+    if (!t && st == MISSING) {
+        // A table of the definitions is made on its first open.
+        const table_defs& defs = table_defs_home();
+        const db_description* d = table_defs_by_file(defs, ref.name.substr(ref.name.find_last_of('/') + 1));
+        if (!d && view && *view) d = table_defs_by_name(defs, view);
+        if (!d) return dbi_failm("db_table_missing", ref.abs);
+        store_layout layout;
+        layout.reclen = d->reclen;
+        layout.view = d->name;
+        for (const auto& k : d->keys) {
+            store_key sk;
+            sk.unique = !k.duplicates;
+            sk.length = k.length;
+            sk.parts = k.parts;
+            for (const auto& p : k.parts) sk.all_text = sk.all_text && p.text;
+            layout.keys.push_back(std::move(sk));
+        }
+        st = ref.se->store->create(ref.name, layout);
+        if (st < 0 && st != DUPLICATE) return st;
+        t = ref.se->store->table(ref.name, &st);
+    }
+    if (!t) return st == MISSING ? dbi_failm("db_table_missing", ref.abs) : st;
+    if (!ref.se->locks.table_acquire(t->id, exclusive)) return errcode = FLOCKED;
+    auto h = std::make_unique<dbi_handle_rec>();
+    h->ref = ref;
+    h->table = t;
+    h->writable = writable;
+    h->exclusive = exclusive;
+    h->variable = variable;
+    h->row.resize(static_cast<size_t>(t->layout.reclen));
+    size_t n = 0;
+    while (n < handles.size() && handles[n]) ++n;
+    if (n == handles.size()) handles.emplace_back();
+    handles[n] = std::move(h);
+    if (variable) *variable = static_cast<int>(n);
+    return errcode = static_cast<int>(n);
+}
+
+void handles_close_table(store_entry* se, const std::string& name) {
+    for (size_t i = 0; i < handles.size(); ++i) {
+        if (handles[i] && handles[i]->ref.se == se && handles[i]->ref.name == name)
+            run_close(static_cast<int>(i), handles[i].get());
+    }
+}
+
+// ---------------------------------------------------------------- opening
+
+namespace {
+int open_with(const char* path, const char* view, int mode, bool writable, int* variable) {
+    const int h = handle_open(path, view, writable, mode == DBI_EXCLUSIVE, variable);
+    if (h < 0 && variable) *variable = h;
+    return errcode = h;
+}
+}  // namespace
+
+int dbi_open(const char* path, int mode, int, int writable) {
+    return open_with(path, nullptr, mode, mode != 0 || writable != 0, nullptr);
+}
+int dbi_genopen(const char* path, const char* view, int mode, int, int writable) {
+    return open_with(path, view, mode, mode != 0 || writable != 0, nullptr);
+}
+int copen(const char* path, int mode, int* handle) { return open_with(path, nullptr, mode, true, handle); }
+int copenr(const char* path, int mode, int* handle) { return open_with(path, nullptr, mode, false, handle); }
+int cdopen(const char* path, int mode, int* handle) { return open_with(path, nullptr, mode, true, handle); }
+int cdopenr(const char* path, int mode, int* handle) { return open_with(path, nullptr, mode, false, handle); }
+int cgopen(const char* path, const char* view, int mode, int* handle) {
+    return open_with(path, view, mode, true, handle);
+}
+int cgopenr(const char* path, const char* view, int mode, int* handle) {
+    return open_with(path, view, mode, false, handle);
+}
+
+int dbi_close(int handle, int) {
+    if (handle == -1) {
+        for (size_t i = 0; i < handles.size(); ++i) {
+            if (handles[i]) run_close(static_cast<int>(i), handles[i].get());
+        }
+        return errcode = 0;
+    }
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    run_close(handle, h);
+    return errcode = 0;
+}
+
+int onclose(int handle, dbi_onclose_fn fn, int* variable, int) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h || !fn) return errcode = DBI_ERROR;
+    h->on_close.emplace_back(fn, variable);
+    return errcode = 0;
+}
+
+int onclose_file(dbi_onclose_file_fn fn, int handle, int) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h || !fn) return errcode = DBI_ERROR;
+    if (std::find(h->on_close_file.begin(), h->on_close_file.end(), fn) == h->on_close_file.end())
+        h->on_close_file.push_back(fn);
+    return errcode = 0;
+}
+
+const char* rmc(const char* path) {
+    static std::string bufs[8];
+    static int next = 0;
+    std::string& b = bufs[next];
+    next = (next + 1) % 8;
+    b = file_nodot(path ? path : "");
+    return b.c_str();
+}
+
+// ---------------------------------------------------------------- reading
+
+int dbi_read(int handle, int mode, char* key, int keyno, int lock, void* buffer, int length) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    const int nkeys = static_cast<int>(h->table->layout.keys.size());
+    if (keyno == 0) keyno = 1;
+    if (keyno < 1 || keyno > nkeys) return dbi_failm("db_bad_keyno", keyno, h->ref.abs, nkeys);
+    if (mode < DBI_EQUAL || mode > DBI_LAST) return dbi_failm("db_bad_mode", mode);
+    if (length < 0) return dbi_failm("db_bad_length", length, h->ref.abs, h->table->layout.reclen);
+    const int st = mode == DBI_EQUAL ? read_equal(h, keyno, key, lock) : read_positional(h, mode, keyno, lock);
+    if (st < 0) return st;
+    if (h->clrdwn) h->clrdwn->seen.push_back(h->current);
+    if (buffer && length > 0)
+        std::memcpy(buffer, h->row.data(), static_cast<size_t>(std::min(length, h->table->layout.reclen)));
+    if (mode != DBI_EQUAL && key) {
+        std::memcpy(key, h->pos_key.data(), h->pos_key.size());
+        key[h->pos_key.size()] = '\0';
+    }
+    return errcode = 0;
+}
+
+// ---------------------------------------------------------------- writing
+
+int dbi_write(int handle, const void* buffer, int length, int) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    if (check_length(h, length) < 0 || check_writable(h) < 0 || !buffer) return errcode = DBI_ERROR;
+    const auto* row = static_cast<const unsigned char*>(buffer);
+    if (txn_prepare_write(h->ref.se) < 0) return errcode;
+    all_keys(h, row);
+    int64_t id = 0;
+    return h->ref.se->store->insert(h->table, row, h->keys, id);
+}
+
+int dbi_rewrt(int handle, const void* buffer, int length, int) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    if (check_length(h, length) < 0 || !buffer) return errcode = DBI_ERROR;
+    return change_current(h, static_cast<const unsigned char*>(buffer));
+}
+
+int dbi_erase(int handle, int) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    return change_current(h, nullptr);
+}
+
+int dbi_unlock(int handle, int) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    release_all(h);
+    return errcode = 0;
+}
+
+// ---------------------------------------------------------------- filters
+
+int dbi_deffltr(int handle, const char* column, int op, const char* value) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    if (op != DBI_LT && op != DBI_LE && op != DBI_EQ && op != DBI_NE && op != DBI_GE && op != DBI_GT)
+        return dbi_failm("db_bad_filter", op);
+    const table_defs& defs = table_defs_home();
+    const db_description* d = table_defs_by_name(defs, h->table->layout.view);
+    if (!d) d = table_defs_by_file(defs, h->ref.name.substr(h->ref.name.find_last_of('/') + 1));
+    const db_column* c = d ? db_findcol(d, column) : nullptr;
+    if (!c) return dbi_failm("db_bad_column", column ? column : "", h->ref.abs);
+    row_filter f;
+    f.position = c->position;
+    f.width = c->width;
+    f.type = c->type;
+    f.text = db_type_is_text(c->type) || db_type_size(c->type) == 0;
+    f.op = op;
+    f.value = std::string(rtrim(value ? value : ""));
+    f.number = std::strtod(f.value.c_str(), nullptr);
+    h->filters.push_back(std::move(f));
+    return errcode = 0;
+}
+
+int dbi_clrfltr(int handle) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    h->filters.clear();
+    return errcode = 0;
+}
+
+int db_filter_range(int handle, const char* column, const char* from, const char* to) {
+    const std::string_view f = trim(from ? from : "");
+    const std::string_view t = rtrim(to ? to : "");
+    if (!f.empty() && dbi_deffltr(handle, column, DBI_GE, from) < 0) return errcode;
+    const bool all_high =
+        !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c == HighChar(); });
+    if (!trim(t).empty() && !all_high && dbi_deffltr(handle, column, DBI_LE, to) < 0) return errcode;
+    return errcode = 0;
+}
+
+int dbi_scroll(int handle, int) { return handle_get(handle) ? (errcode = 0) : errcode; }

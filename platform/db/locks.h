@@ -1,0 +1,46 @@
+// Locks between processes on a store: POSIX record locks on one byte each of
+// the store's lock file, so that they vanish with the process that holds
+// them, however it ends. Within a process a lock is counted: it is taken on
+// the first acquire and given back on the last release.
+//
+// The byte of a table (its catalogue number) is held shared by every
+// process that has the table open and exclusively by an exclusive open. The
+// byte of a row lies above 2^40, at a hash of table and row number.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class lock_file {
+public:
+    lock_file() = default;
+    ~lock_file();
+    lock_file(const lock_file&) = delete;
+    lock_file& operator=(const lock_file&) = delete;
+
+    // Opens (creating) the lock file; false with the reason in err.
+    bool open(const std::string& path, std::string& err);
+
+    // Row locks: false when another process holds the row.
+    bool row_acquire(int64_t table, int64_t row);
+    void row_release(int64_t table, int64_t row);
+    // True when this process holds the row.
+    bool row_held(int64_t table, int64_t row) const;
+
+    // Table locks: false when another process holds the table in the way
+    // that conflicts (any exclusive, or for an exclusive any holder).
+    bool table_acquire(int64_t table, bool exclusive);
+    void table_release(int64_t table, bool exclusive);
+
+private:
+    struct count {
+        int shared = 0;
+        int exclusive = 0;
+    };
+    bool set(uint64_t at, short type);
+    static uint64_t row_byte(int64_t table, int64_t row);
+
+    int fd_ = -1;
+    std::unordered_map<uint64_t, int> rows_;
+    std::unordered_map<int64_t, count> tables_;
+};

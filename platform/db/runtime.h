@@ -1,0 +1,113 @@
+// The runtime's own state shared by its units (stores, handles,
+// transactions); not for callers.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/dbi.h"
+#include "platform/db/locks.h"
+#include "platform/db/store.h"
+
+// ---------------------------------------------------------------- stores
+
+// One open store of this process: the back end and the lock file beside it.
+struct store_entry {
+    std::string dir;  // the store's directory, with a trailing "/"
+    std::unique_ptr<db_store> store;
+    lock_file locks;
+};
+
+// Where a table path lies: its store and its name within the store.
+struct table_ref {
+    store_entry* se = nullptr;
+    std::string name;  // relative to the store directory, without the dot
+    std::string abs;   // the resolved absolute path, for messages
+};
+
+// Resolves a table path to its store, opening the store on first use.
+// Relative paths are taken from the current company directory (opening the
+// company of VESTRA_COMPANY first when none is open). A path inside
+// $VESTRA_ROOT/<company>/ lies in that company's store (its work/ directory
+// in the work store), inside $VESTRA_ROOT/master/ in the master store: those
+// stores must exist unless create_store. Any other path lies in a store of
+// its own directory, made when missing. 0 or a negative status.
+int resolve_table(const char* path, bool create_store, table_ref& out);
+// Opens (create: making) the store of a directory.
+store_entry* store_at(const std::string& dir, bool create, int* status);
+// Closes every store (after every handle is closed).
+void stores_close_all();
+
+// ---------------------------------------------------------------- transactions
+
+// Prepares store se for a write: inside a transaction (ordinary or
+// discrete) it takes the store for writing on the first write. DBI_ERROR
+// when the transaction has been aborted or the store cannot be had.
+int txn_prepare_write(store_entry* se);
+// True when writes to se now belong to an open transaction, so that the
+// locks of the rows written must be kept until it ends.
+bool txn_holds(store_entry* se);
+// Hands one count of the row's lock (already acquired) to the transaction,
+// to be released when it ends.
+void txn_pin(store_entry* se, int64_t table, int64_t row);
+// Ends everything at shutdown: rolls back, releases pins.
+void txn_shutdown();
+
+// ---------------------------------------------------------------- handles
+
+struct row_filter {
+    int position = 0;
+    int width = 0;
+    int type = 0;
+    bool text = true;
+    int op = 0;
+    std::string value;  // text, trailing blanks removed
+    double number = 0;
+};
+
+// The position of a handle within the order of its key.
+enum class pos_state {
+    fresh,     // nothing read yet
+    at_row,    // at (key, id): the row last read
+    between,   // where key would stand (after a missed equal read)
+    at_start,  // before the first row
+    at_end     // after the last row
+};
+
+struct clrdwn_state {
+    std::vector<int64_t> seen;  // rows read through the handle
+    std::vector<int64_t> kept;  // rows marked to stay
+};
+
+struct dbi_handle_rec {
+    table_ref ref;
+    store_table* table = nullptr;
+    bool writable = true;
+    bool exclusive = false;
+    int* variable = nullptr;  // copen family
+    std::vector<std::pair<dbi_onclose_fn, int*>> on_close;
+    std::vector<dbi_onclose_file_fn> on_close_file;
+
+    int keyno = 1;
+    pos_state state = pos_state::fresh;
+    std::string pos_key;
+    int64_t pos_id = 0;
+    int64_t current = 0;  // current row (0: none)
+
+    std::vector<int64_t> locks;  // rows this handle holds locked
+    std::vector<row_filter> filters;
+    std::unique_ptr<clrdwn_state> clrdwn;
+
+    std::vector<unsigned char> row;  // scratch of the row length
+    std::string found_key;
+    std::string keys[8];
+};
+
+// The open handle h, or null (DBI_ERROR recorded).
+dbi_handle_rec* handle_get(int h);
+// Opens a handle on the table at path (see dbi_open). Returns the handle or
+// a negative status.
+int handle_open(const char* path, const char* view, bool writable, bool exclusive, int* variable);
+// Closes every handle of this process on the table (before a drop).
+void handles_close_table(store_entry* se, const std::string& name);

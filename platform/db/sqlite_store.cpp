@@ -1,0 +1,477 @@
+// The SQLite back end of the store interface.
+//
+// One database file per store. A catalogue table vx_tables numbers the
+// tables (AUTOINCREMENT, so a number is never reused); table n's rows lie in
+// t<n>(id INTEGER PRIMARY KEY, r BLOB, k1 BLOB, ...) with one index per key,
+// unique where the key is. Statement texts are built only from those
+// numbers; every value is bound. The file runs in WAL mode, so readers never
+// wait for a writer and a writer waits for another up to the busy limit.
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cstring>
+#include <map>
+
+#include "platform/base/globals.h"
+#include "platform/db/dbi.h"
+#include "platform/db/dbi_internal.h"
+#include "platform/db/store.h"
+
+namespace {
+
+int busy_ms = 30000;
+
+// Prepared statements of one table, made on first use.
+enum stmt_kind {
+    S_EQUAL,    // WHERE k = ? ORDER BY id
+    S_NEXT_EQ,  // WHERE k = ? AND id > ? ORDER BY id
+    S_NEXT_GT,  // WHERE k > ? ORDER BY k, id
+    S_PREV_EQ,  // WHERE k = ? AND id < ? ORDER BY id DESC
+    S_PREV_LT,  // WHERE k < ? ORDER BY k DESC, id DESC
+    S_FIRST,
+    S_LAST,
+    S_PER_KEY
+};
+
+struct sqlite_table : store_table {
+    sqlite3_stmt* keyed[8][S_PER_KEY] = {};
+    sqlite3_stmt* by_id = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* erase = nullptr;
+    ~sqlite_table() override {
+        for (auto& k : keyed) {
+            for (auto* s : k) sqlite3_finalize(s);
+        }
+        sqlite3_finalize(by_id);
+        sqlite3_finalize(insert);
+        sqlite3_finalize(update);
+        sqlite3_finalize(erase);
+    }
+};
+
+// Resets a statement when it leaves scope, so no read stays open.
+struct stmt_reset {
+    sqlite3_stmt* s;
+    ~stmt_reset() {
+        if (s) sqlite3_reset(s);
+    }
+};
+
+class sqlite_store final : public db_store {
+public:
+    sqlite_store(sqlite3* db, const std::string& file) : db_(db) { file_ = file; }
+    ~sqlite_store() override {
+        tables_.clear();
+        for (auto* s : fixed_) sqlite3_finalize(s);
+        if (writing_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
+
+    int setup(bool create);
+
+    store_table* table(const std::string& name, int* status) override;
+    int create(const std::string& name, const store_layout& layout) override;
+    int drop(const std::string& name, bool keep) override;
+    int equal(store_table* t, int k, std::string_view key, int64_t& id, unsigned char* row) override;
+    int seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id, int64_t& id,
+             std::string& found_key, unsigned char* row) override;
+    int edge(store_table* t, int k, bool last, int64_t& id, std::string& found_key,
+             unsigned char* row) override;
+    int by_id(store_table* t, int64_t id, unsigned char* row) override;
+    int insert(store_table* t, const unsigned char* row, const std::string* keys, int64_t& id) override;
+    int update(store_table* t, int64_t id, const unsigned char* row, const std::string* keys) override;
+    int erase(store_table* t, int64_t id) override;
+    int begin() override;
+    int commit() override;
+    int rollback() override;
+    bool writing() const override { return writing_; }
+    std::string meta(const std::string& key) override;
+    int set_meta(const std::string& key, const std::string& value) override;
+
+private:
+    // Maps an SQLite result code to a status, recording the reason.
+    int fault(int rc, const char* what);
+    int exec(const char* sql);
+    sqlite3_stmt* prepare(sqlite3_stmt*& slot, const std::string& sql);
+    sqlite3_stmt* keyed(sqlite_table* t, int k, stmt_kind kind);
+    // Steps a row-returning statement: 0 with the row copied, or `none`.
+    int fetch(sqlite3_stmt* s, store_table* t, int64_t& id, std::string* key, unsigned char* row, int none);
+
+    sqlite3* db_;
+    bool writing_ = false;
+    std::map<std::string, std::unique_ptr<sqlite_table>> tables_;
+    enum { F_FIND, F_CREATE, F_DROP, F_META_GET, F_META_SET, F_COUNT };
+    sqlite3_stmt* fixed_[F_COUNT] = {};
+};
+
+int sqlite_store::fault(int rc, const char* what) {
+    const int base = rc & 0xff;
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return errcode = DUPLICATE;
+    if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
+        return dbi_fail_logged(fmsg("db_store_busy", file_));
+    if (base == SQLITE_CORRUPT || base == SQLITE_NOTADB)
+        return dbi_fail_logged(fmsg("db_store_damaged", file_, sqlite3_errmsg(db_)));
+    return dbi_fail_logged(fmsg("db_store_error", file_, std::string(what) + ": " + sqlite3_errmsg(db_)));
+}
+
+int sqlite_store::exec(const char* sql) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? 0 : fault(rc, sql);
+}
+
+sqlite3_stmt* sqlite_store::prepare(sqlite3_stmt*& slot, const std::string& sql) {
+    if (!slot) {
+        const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &slot, nullptr);
+        if (rc != SQLITE_OK) {
+            fault(rc, "prepare");
+            sqlite3_finalize(slot);
+            slot = nullptr;
+        }
+    }
+    return slot;
+}
+
+int sqlite_store::setup(bool create) {
+    sqlite3_busy_timeout(db_, busy_ms);
+    sqlite3_extended_result_codes(db_, 1);
+    // The first statement reads the file: a damaged one fails here.
+    if (exec("PRAGMA journal_mode=WAL") < 0) return errcode;
+    if (exec("PRAGMA synchronous=NORMAL") < 0) return errcode;
+    if (create) {
+        if (exec("CREATE TABLE IF NOT EXISTS vx_tables(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                 " name TEXT NOT NULL UNIQUE, layout TEXT NOT NULL);"
+                 "CREATE TABLE IF NOT EXISTS vx_meta(k TEXT PRIMARY KEY, v TEXT NOT NULL);") < 0)
+            return errcode;
+    }
+    return 0;
+}
+
+store_table* sqlite_store::table(const std::string& name, int* status) {
+    *status = 0;
+    if (auto it = tables_.find(name); it != tables_.end()) return it->second.get();
+    sqlite3_stmt* s = prepare(fixed_[F_FIND], "SELECT id, layout FROM vx_tables WHERE name = ?1");
+    if (!s) {
+        *status = DBI_ERROR;
+        return nullptr;
+    }
+    stmt_reset guard{s};
+    sqlite3_bind_text(s, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) {
+        *status = MISSING;
+        return nullptr;
+    }
+    if (rc != SQLITE_ROW) {
+        *status = fault(rc, "find table");
+        return nullptr;
+    }
+    auto t = std::make_unique<sqlite_table>();
+    t->id = sqlite3_column_int64(s, 0);
+    t->name = name;
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+    if (!text || !store_layout_parse(text, t->layout)) {
+        *status = dbi_fail_logged(fmsg("db_store_damaged", file_, "layout of " + name));
+        return nullptr;
+    }
+    return (tables_[name] = std::move(t)).get();
+}
+
+int sqlite_store::create(const std::string& name, const store_layout& layout) {
+    int st = 0;
+    if (table(name, &st)) return errcode = DUPLICATE;
+    if (st != MISSING) return st;
+    const bool own = !writing_;
+    if (own && begin() < 0) return errcode;
+    auto undo = [&](int status) {
+        if (own) rollback();
+        return errcode = status;
+    };
+    sqlite3_stmt* s = prepare(fixed_[F_CREATE], "INSERT INTO vx_tables(name, layout) VALUES(?1, ?2)");
+    if (!s) return undo(DBI_ERROR);
+    int64_t id = 0;
+    {
+        stmt_reset guard{s};
+        const std::string text = store_layout_text(layout);
+        sqlite3_bind_text(s, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE) return undo(fault(rc, "create table"));
+        id = sqlite3_last_insert_rowid(db_);
+    }
+    const std::string t = "t" + std::to_string(id);
+    std::string sql = "CREATE TABLE " + t + "(id INTEGER PRIMARY KEY, r BLOB NOT NULL";
+    for (size_t k = 1; k <= layout.keys.size(); ++k) sql += ", k" + std::to_string(k) + " BLOB NOT NULL";
+    sql += ");";
+    for (size_t k = 1; k <= layout.keys.size(); ++k) {
+        const std::string kn = std::to_string(k);
+        sql += std::string(layout.keys[k - 1].unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + t + "k" +
+               kn + " ON " + t + "(k" + kn + ");";
+    }
+    if (exec(sql.c_str()) < 0) return undo(errcode);
+    if (own && commit() < 0) return errcode;
+    return errcode = 0;
+}
+
+int sqlite_store::drop(const std::string& name, bool keep) {
+    int st = 0;
+    store_table* t = table(name, &st);
+    if (!t) return errcode = st;
+    const std::string tn = "t" + std::to_string(t->id);
+    if (keep) return exec(("DELETE FROM " + tn).c_str()) < 0 ? errcode : (errcode = 0);
+    const bool own = !writing_;
+    if (own && begin() < 0) return errcode;
+    sqlite3_stmt* s = prepare(fixed_[F_DROP], "DELETE FROM vx_tables WHERE id = ?1");
+    int rc = SQLITE_ERROR;
+    if (s) {
+        stmt_reset guard{s};
+        sqlite3_bind_int64(s, 1, t->id);
+        rc = sqlite3_step(s);
+    }
+    if (rc != SQLITE_DONE || exec(("DROP TABLE " + tn).c_str()) < 0) {
+        const int status = rc != SQLITE_DONE ? fault(rc, "drop table") : errcode;
+        if (own) rollback();
+        return errcode = status;
+    }
+    tables_.erase(name);
+    if (own && commit() < 0) return errcode;
+    return errcode = 0;
+}
+
+sqlite3_stmt* sqlite_store::keyed(sqlite_table* t, int k, stmt_kind kind) {
+    sqlite3_stmt*& slot = t->keyed[k - 1][kind];
+    if (slot) return slot;
+    const std::string tn = "t" + std::to_string(t->id);
+    const std::string kc = "k" + std::to_string(k);
+    std::string sql;
+    switch (kind) {
+        case S_EQUAL:
+            sql = "SELECT id, r FROM " + tn + " WHERE " + kc + " = ?1 ORDER BY id LIMIT 1";
+            break;
+        case S_NEXT_EQ:
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " = ?1 AND id > ?2 ORDER BY id LIMIT 1";
+            break;
+        case S_NEXT_GT:
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " > ?1 ORDER BY " + kc + ", id LIMIT 1";
+            break;
+        case S_PREV_EQ:
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc +
+                  " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1";
+            break;
+        case S_PREV_LT:
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " < ?1 ORDER BY " + kc +
+                  " DESC, id DESC LIMIT 1";
+            break;
+        case S_FIRST:
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " ORDER BY " + kc + ", id LIMIT 1";
+            break;
+        case S_LAST:
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " ORDER BY " + kc + " DESC, id DESC LIMIT 1";
+            break;
+        default:
+            return nullptr;
+    }
+    return prepare(slot, sql);
+}
+
+int sqlite_store::fetch(sqlite3_stmt* s, store_table* t, int64_t& id, std::string* key, unsigned char* row,
+                        int none) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return errcode = none;
+    if (rc != SQLITE_ROW) return fault(rc, "read");
+    id = sqlite3_column_int64(s, 0);
+    const int n = sqlite3_column_bytes(s, 1);
+    const void* r = sqlite3_column_blob(s, 1);
+    const int reclen = t->layout.reclen;
+    if (n != reclen || !r) return dbi_fail_logged(fmsg("db_store_damaged", file_, "row of " + t->name));
+    std::memcpy(row, r, static_cast<size_t>(reclen));
+    if (key) {
+        const void* kb = sqlite3_column_blob(s, 2);
+        key->assign(static_cast<const char*>(kb), static_cast<size_t>(sqlite3_column_bytes(s, 2)));
+    }
+    return errcode = 0;
+}
+
+int sqlite_store::equal(store_table* t, int k, std::string_view key, int64_t& id, unsigned char* row) {
+    sqlite3_stmt* s = keyed(static_cast<sqlite_table*>(t), k, S_EQUAL);
+    if (!s) return errcode;
+    stmt_reset guard{s};
+    sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    return fetch(s, t, id, nullptr, row, MISSING);
+}
+
+int sqlite_store::seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id,
+                       int64_t& id, std::string& found_key, unsigned char* row) {
+    auto* st = static_cast<sqlite_table*>(t);
+    const bool next = dir == seek_dir::next;
+    // Rows of the same key first (only a key with duplicates can hold them),
+    // then the rows beyond the key.
+    if (!st->layout.keys[k - 1].unique) {
+        sqlite3_stmt* s = keyed(st, k, next ? S_NEXT_EQ : S_PREV_EQ);
+        if (!s) return errcode;
+        stmt_reset guard{s};
+        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, after_id);
+        const int r = fetch(s, t, id, &found_key, row, ENDFILE);
+        if (r != ENDFILE) return r;
+    } else if (next && after_id == 0) {
+        // A unique key: nothing of the same key lies after row number 0 but
+        // the row of exactly that key, which a miss has already ruled out;
+        // a concurrent write may have added it, so it is looked at.
+        sqlite3_stmt* s = keyed(st, k, S_EQUAL);
+        if (!s) return errcode;
+        stmt_reset guard{s};
+        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        const int r = fetch(s, t, id, nullptr, row, ENDFILE);
+        if (r == 0) {
+            found_key.assign(key.data(), key.size());
+            return r;
+        }
+        if (r != ENDFILE) return r;
+    }
+    sqlite3_stmt* s = keyed(st, k, next ? S_NEXT_GT : S_PREV_LT);
+    if (!s) return errcode;
+    stmt_reset guard{s};
+    sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    return fetch(s, t, id, &found_key, row, ENDFILE);
+}
+
+int sqlite_store::edge(store_table* t, int k, bool last, int64_t& id, std::string& found_key,
+                       unsigned char* row) {
+    sqlite3_stmt* s = keyed(static_cast<sqlite_table*>(t), k, last ? S_LAST : S_FIRST);
+    if (!s) return errcode;
+    stmt_reset guard{s};
+    return fetch(s, t, id, &found_key, row, ENDFILE);
+}
+
+int sqlite_store::by_id(store_table* t, int64_t id, unsigned char* row) {
+    auto* st = static_cast<sqlite_table*>(t);
+    sqlite3_stmt* s = prepare(st->by_id, "SELECT id, r FROM t" + std::to_string(t->id) + " WHERE id = ?1");
+    if (!s) return errcode;
+    stmt_reset guard{s};
+    sqlite3_bind_int64(s, 1, id);
+    int64_t found = 0;
+    return fetch(s, t, found, nullptr, row, MISSING);
+}
+
+int sqlite_store::insert(store_table* t, const unsigned char* row, const std::string* keys, int64_t& id) {
+    auto* st = static_cast<sqlite_table*>(t);
+    const size_t nk = t->layout.keys.size();
+    if (!st->insert) {
+        std::string sql = "INSERT INTO t" + std::to_string(t->id) + "(r";
+        for (size_t k = 1; k <= nk; ++k) sql += ", k" + std::to_string(k);
+        sql += ") VALUES(?1";
+        for (size_t k = 1; k <= nk; ++k) sql += ", ?" + std::to_string(k + 1);
+        sql += ")";
+        if (!prepare(st->insert, sql)) return errcode;
+    }
+    sqlite3_stmt* s = st->insert;
+    stmt_reset guard{s};
+    sqlite3_bind_blob(s, 1, row, t->layout.reclen, SQLITE_STATIC);
+    for (size_t k = 0; k < nk; ++k)
+        sqlite3_bind_blob(s, static_cast<int>(k) + 2, keys[k].data(), static_cast<int>(keys[k].size()),
+                          SQLITE_STATIC);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) return fault(rc, "write");
+    id = sqlite3_last_insert_rowid(db_);
+    return errcode = 0;
+}
+
+int sqlite_store::update(store_table* t, int64_t id, const unsigned char* row, const std::string* keys) {
+    auto* st = static_cast<sqlite_table*>(t);
+    const size_t nk = t->layout.keys.size();
+    if (!st->update) {
+        std::string sql = "UPDATE t" + std::to_string(t->id) + " SET r = ?1";
+        for (size_t k = 1; k <= nk; ++k) sql += ", k" + std::to_string(k) + " = ?" + std::to_string(k + 1);
+        sql += " WHERE id = ?" + std::to_string(nk + 2);
+        if (!prepare(st->update, sql)) return errcode;
+    }
+    sqlite3_stmt* s = st->update;
+    stmt_reset guard{s};
+    sqlite3_bind_blob(s, 1, row, t->layout.reclen, SQLITE_STATIC);
+    for (size_t k = 0; k < nk; ++k)
+        sqlite3_bind_blob(s, static_cast<int>(k) + 2, keys[k].data(), static_cast<int>(keys[k].size()),
+                          SQLITE_STATIC);
+    sqlite3_bind_int64(s, static_cast<int>(nk) + 2, id);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) return fault(rc, "rewrite");
+    return errcode = sqlite3_changes(db_) == 0 ? MISSING : 0;
+}
+
+int sqlite_store::erase(store_table* t, int64_t id) {
+    auto* st = static_cast<sqlite_table*>(t);
+    sqlite3_stmt* s = prepare(st->erase, "DELETE FROM t" + std::to_string(t->id) + " WHERE id = ?1");
+    if (!s) return errcode;
+    stmt_reset guard{s};
+    sqlite3_bind_int64(s, 1, id);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) return fault(rc, "erase");
+    return errcode = sqlite3_changes(db_) == 0 ? MISSING : 0;
+}
+
+int sqlite_store::begin() {
+    if (writing_) return errcode = 0;
+    if (exec("BEGIN IMMEDIATE") < 0) return errcode;
+    writing_ = true;
+    return errcode = 0;
+}
+
+int sqlite_store::commit() {
+    if (!writing_) return errcode = 0;
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int st = fault(rc, "commit");
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        writing_ = false;
+        return errcode = st;
+    }
+    writing_ = false;
+    return errcode = 0;
+}
+
+int sqlite_store::rollback() {
+    if (!writing_) return errcode = 0;
+    writing_ = false;
+    return exec("ROLLBACK") < 0 ? errcode : (errcode = 0);
+}
+
+std::string sqlite_store::meta(const std::string& key) {
+    sqlite3_stmt* s = prepare(fixed_[F_META_GET], "SELECT v FROM vx_meta WHERE k = ?1");
+    if (!s) return "";
+    stmt_reset guard{s};
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (sqlite3_step(s) != SQLITE_ROW) return "";
+    const char* v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    return v ? v : "";
+}
+
+int sqlite_store::set_meta(const std::string& key, const std::string& value) {
+    sqlite3_stmt* s = prepare(fixed_[F_META_SET], "INSERT OR REPLACE INTO vx_meta(k, v) VALUES(?1, ?2)");
+    if (!s) return errcode;
+    stmt_reset guard{s};
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(s);
+    return rc == SQLITE_DONE ? (errcode = 0) : fault(rc, "meta");
+}
+
+}  // namespace
+
+void sqlite_store_busy_ms(int ms) { busy_ms = ms; }
+
+std::unique_ptr<db_store> sqlite_store_open(const std::string& file, bool create, int* status) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        *status = rc == SQLITE_CANTOPEN ? dbi_fail_logged(fmsg("db_store_missing", file))
+                                        : dbi_fail_logged(fmsg("db_store_error", file, sqlite3_errstr(rc)));
+        return nullptr;
+    }
+    auto store = std::make_unique<sqlite_store>(db, file);
+    *status = store->setup(create);
+    if (*status < 0) return nullptr;
+    return store;
+}

@@ -1,0 +1,100 @@
+// The storage interface under the runtime: one store file holds many tables
+// of fixed-width rows, each row with the bytes of its keys beside it. The
+// runtime (dbi.cpp) computes key bytes, keeps positions, locks and
+// transactions; a back end only stores, finds and orders. SQLite is the back
+// end of the runtime's own indexed store; a second back end implements the
+// same class.
+//
+// Statuses: 0, MISSING, DUPLICATE, ENDFILE, or DBI_ERROR with the reason set
+// through dbi_fail (dbi_internal.h).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/dictionary.h"
+
+// The layout of a stored table: row length, keys, and its dictionary name.
+struct store_key {
+    bool unique = false;
+    int length = 0;
+    std::vector<db_keypart> parts;
+    bool all_text = true;  // every part compares as text
+};
+struct store_layout {
+    int reclen = 0;
+    std::vector<store_key> keys;
+    std::string view;
+};
+
+// The text form of a layout kept in the store's catalogue, and back. parse
+// returns false for a malformed text.
+std::string store_layout_text(const store_layout& layout);
+bool store_layout_parse(std::string_view text, store_layout& layout);
+
+// A table as a back end keeps it open. Back ends derive from it.
+struct store_table {
+    int64_t id = 0;       // catalogue number, never reused in a store
+    std::string name;     // path within the store, without the file's dot
+    store_layout layout;
+    virtual ~store_table() = default;
+};
+
+enum class seek_dir { next, prev };
+
+class db_store {
+public:
+    virtual ~db_store() = default;
+    // The store's file, for messages.
+    const std::string& file() const { return file_; }
+
+    // The table of that name, or null (status MISSING or DBI_ERROR in
+    // *status). The object lives until the table is dropped or the store
+    // closed.
+    virtual store_table* table(const std::string& name, int* status) = 0;
+    // Creates a table; DUPLICATE when the name exists.
+    virtual int create(const std::string& name, const store_layout& layout) = 0;
+    // Drops a table (keep: empties it); MISSING when there is none.
+    virtual int drop(const std::string& name, bool keep) = 0;
+
+    // Reads rows. row receives reclen bytes; key the found row's key bytes
+    // of key number k (1-based); id its row number.
+    // The first row (lowest row number) whose key k equals key.
+    virtual int equal(store_table* t, int k, std::string_view key, int64_t& id, unsigned char* row) = 0;
+    // The row after (next) or before (prev) the place (key, id) in the order
+    // of key k then row number; ENDFILE when none.
+    virtual int seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id,
+                     int64_t& id, std::string& found_key, unsigned char* row) = 0;
+    // The first or last row in the order of key k; ENDFILE when empty.
+    virtual int edge(store_table* t, int k, bool last, int64_t& id, std::string& found_key,
+                     unsigned char* row) = 0;
+    // The row with that number; MISSING when gone.
+    virtual int by_id(store_table* t, int64_t id, unsigned char* row) = 0;
+
+    // Writes rows; keys holds the key bytes of every key of the row.
+    virtual int insert(store_table* t, const unsigned char* row, const std::string* keys, int64_t& id) = 0;
+    virtual int update(store_table* t, int64_t id, const unsigned char* row, const std::string* keys) = 0;
+    virtual int erase(store_table* t, int64_t id) = 0;
+
+    // Write transactions: begin takes the store for writing (waiting for
+    // another writer up to the busy limit), commit and rollback end it.
+    virtual int begin() = 0;
+    virtual int commit() = 0;
+    virtual int rollback() = 0;
+    virtual bool writing() const = 0;
+
+    // Small values of the store (the dictionary's version).
+    virtual std::string meta(const std::string& key) = 0;
+    virtual int set_meta(const std::string& key, const std::string& value) = 0;
+
+protected:
+    std::string file_;
+};
+
+// Opens (create: creates when missing) the SQLite store at file. Null and
+// a DBI_ERROR status with the reason set when it cannot be opened.
+std::unique_ptr<db_store> sqlite_store_open(const std::string& file, bool create, int* status);
+// How long a store waits for another writer before it gives up.
+void sqlite_store_busy_ms(int ms);

@@ -1,0 +1,144 @@
+// Where tables live: paths to stores, the stores open in this process, and
+// the runtime's error texts.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi_internal.h"
+#include "platform/db/runtime.h"
+#include "platform/db/table_defs.h"
+
+namespace {
+
+std::string last_error;
+std::map<std::string, std::unique_ptr<store_entry>> stores;
+
+constexpr const char* store_file = "vestra.db";
+constexpr const char* lock_name = "vestra.lck";
+
+std::string cwd() {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.size() > prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+const char* dbi_errmsg() { return last_error.c_str(); }
+
+int dbi_fail(const std::string& text) {
+    last_error = text;
+    return errcode = DBI_ERROR;
+}
+
+int dbi_fail_logged(const std::string& text) {
+    runlog_write(text);
+    return dbi_fail(text);
+}
+
+std::string path_normalise(std::string_view path, std::string_view base) {
+    std::string full;
+    if (!path.empty() && path[0] == '/') full = std::string(path);
+    else full = std::string(base) + "/" + std::string(path);
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= full.size()) {
+        size_t j = full.find('/', i);
+        if (j == std::string::npos) j = full.size();
+        const std::string part = full.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+bool plain_company_name(std::string_view name) {
+    if (name.empty() || name.size() > 40) return false;
+    for (char c : name) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
+    }
+    return true;
+}
+
+store_entry* store_at(const std::string& dir, bool create, int* status) {
+    *status = 0;
+    if (auto it = stores.find(dir); it != stores.end()) return it->second.get();
+    if (create) mkdir(dir.c_str(), 0775);
+    auto se = std::make_unique<store_entry>();
+    se->dir = dir;
+    se->store = sqlite_store_open(dir + store_file, create, status);
+    if (!se->store) return nullptr;
+    std::string err;
+    if (!se->locks.open(dir + lock_name, err)) {
+        *status = dbi_fail_logged(fmsg("db_store_error", dir + lock_name, err));
+        return nullptr;
+    }
+    return (stores[dir] = std::move(se)).get();
+}
+
+int resolve_table(const char* path, bool create_store, table_ref& out) {
+    if (!path || !*path) return dbi_failm("db_bad_path", "");
+    const std::string_view p(path);
+    std::string base;
+    if (p[0] != '/') {
+        if (current_company_dir().empty() && env_set("VESTRA_COMPANY")) db_init();
+        base = current_company_dir();
+        if (base.empty()) return dbi_failm("db_no_company", path);
+    }
+    const std::string abs = path_normalise(p, base.empty() ? cwd() : base);
+    const std::string root = path_normalise(vestra_root(), cwd()) + "/";
+    std::string dir;
+    std::string name;
+    bool must_exist = false;
+    if (starts_with(abs, root)) {
+        const std::string rel = abs.substr(root.size());
+        const size_t s1 = rel.find('/');
+        if (s1 != std::string::npos) {
+            const std::string first = rel.substr(0, s1);
+            std::string rest = rel.substr(s1 + 1);
+            must_exist = !create_store;
+            if (first == "master") {
+                dir = root + "master/";
+            } else if (rest.compare(0, 5, "work/") == 0 && rest.size() > 5) {
+                dir = root + first + "/work/";
+                rest = rest.substr(5);
+            } else {
+                dir = root + first + "/";
+            }
+            name = rest;
+        }
+    }
+    if (dir.empty()) {
+        const size_t slash = abs.find_last_of('/');
+        dir = abs.substr(0, slash + 1);
+        name = abs.substr(slash + 1);
+    }
+    if (name.empty()) return dbi_failm("db_bad_path", path);
+    if (must_exist) {
+        struct stat sb {};
+        if (stat((dir + store_file).c_str(), &sb) != 0 && stores.find(dir) == stores.end())
+            return dbi_fail_logged(fmsg("db_store_missing", dir + store_file));
+    }
+    int status = 0;
+    out.se = store_at(dir, !must_exist, &status);
+    if (!out.se) return status;
+    out.name = file_nodot(name);
+    out.abs = abs;
+    return 0;
+}
+
+void stores_close_all() { stores.clear(); }

@@ -1,0 +1,81 @@
+// The parser and checks of the table definitions.
+#include <gtest/gtest.h>
+
+#include "platform/db/table_defs.h"
+
+namespace {
+
+table_defs parse(const std::string& text) {
+    table_defs d;
+    table_defs_parse(text, "t.tbl", d);
+    table_defs_check(d);
+    return d;
+}
+
+TEST(TableDefs, KeyPartsTakeTheirLengthFromTheColumn) {
+    const auto d = parse(
+        "table stock.m stock_master 60 STFILESDD\n"
+        "  title Stock records\n"
+        "  col warehouse text 0 3\n"
+        "  col product text 3 21\n"
+        "  col code text 24 4 full\n"
+        "  col qty double 28 8 dec=3\n"
+        "  col day date 36 4\n"
+        "  key 1 unique warehouse product\n"
+        "  key 2 dups code day\n"
+        "  key 3 dups product:5\n"
+        "end\n");
+    ASSERT_TRUE(d.errors.empty()) << d.errors.front();
+    ASSERT_EQ(d.tables.size(), 1u);
+    const auto& t = d.tables[0];
+    EXPECT_EQ(t.title, "Stock records");
+    EXPECT_EQ(t.directory, "STFILESDD");
+    EXPECT_EQ(t.keys[0].length, 22);
+    EXPECT_TRUE(t.keys[0].primary);
+    EXPECT_EQ(t.keys[1].length, 8);  // full text 4 + binary date 4
+    EXPECT_FALSE(t.keys[1].parts[1].text);
+    EXPECT_TRUE(t.keys[1].duplicates);
+    EXPECT_EQ(t.keys[2].length, 5);
+    EXPECT_EQ(t.columns[3].decimals, 3);
+    EXPECT_EQ(file_nodot("st/stock.m"), "st/stockm");
+    EXPECT_EQ(db_type_code("money"), DB_MONEY);
+    EXPECT_EQ(db_type_code("53"), DB_DATETEXT);
+    EXPECT_EQ(db_type_code("blob"), 0);
+}
+
+TEST(TableDefs, FaultsAreReportedWithTheirPlace) {
+    const struct {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"table a.m a 10 -\n col x text 0 6\n col y text 4 6\n key 1 unique x\nend\n", "overlaps"},
+        {"table a.m a 10 -\n col x text 8 6\n key 1 unique x\nend\n", "outside the row"},
+        {"table a.m a 10 -\n col x blob 0 6\n key 1 unique x\nend\n", "unknown type"},
+        {"table a.m a 10 -\n col x double 0 4\n key 1 unique x\nend\n", "must be 8 bytes"},
+        {"table a.m a 10 -\n col x text 0 6\n key 1 unique z\nend\n", "names no column"},
+        {"table a.m a 10 -\n col x text 0 6\nend\n", "1 to 8 keys"},
+        {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\n", "missing end"},
+        {"table a.m a 10 -\n col x text 0 6\n col x text 6 2\n key 1 unique x\nend\n", "defined twice"},
+        {"table a.m a 10 -\n col x text 0 6\n key 2 unique x\nend\n", "numbered"},
+        {"col x text 0 6\n", "outside a table"},
+        {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\nend\n"
+         "table a.m b 10 -\n col x text 0 6\n key 1 unique x\nend\n", "file defined twice"},
+        {"table a/b.m a 10 -\n col x text 0 6\n key 1 unique x\nend\n", "plain name"},
+    };
+    for (const auto& c : cases) {
+        const auto d = parse(c.text);
+        ASSERT_FALSE(d.errors.empty()) << c.text;
+        bool found = false;
+        for (const auto& e : d.errors) found = found || e.find(c.fault) != std::string::npos;
+        EXPECT_TRUE(found) << c.fault << " not in: " << d.errors.front();
+    }
+}
+
+TEST(TableDefs, TheFingerprintFollowsTheText) {
+    const auto a = parse("table a.m a 10 -\n col x text 0 6\n key 1 unique x\nend\n");
+    const auto b = parse("table a.m a 10 -\n col x text 0 7\n key 1 unique x\nend\n");
+    EXPECT_FALSE(a.fingerprint.empty());
+    EXPECT_NE(a.fingerprint, b.fingerprint);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Transactions of the process: nested ordinary transactions and discrete
+// ones, over every store the process writes.
+//
+// A transaction takes a store for writing only at its first write there,
+// so that it can stay open across a user's think time without holding other
+// writers back. The locks of the rows it writes are kept until it ends, so
+// that nobody reads a row with lock, and changes it, while this process's
+// change of it is still uncommitted.
+#include <algorithm>
+
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/db/dbi_internal.h"
+#include "platform/db/runtime.h"
+
+namespace {
+
+struct pin {
+    store_entry* se;
+    int64_t table;
+    int64_t row;
+};
+
+struct txn_level {
+    std::vector<store_entry*> writing;  // stores this level has taken
+    std::vector<pin> pins;
+};
+
+int depth = 0;
+bool doomed = false;
+int discrete_depth = 0;
+txn_level outer;     // the ordinary transaction
+txn_level discrete;  // the discrete one
+
+bool has(const std::vector<store_entry*>& v, store_entry* se) {
+    return std::find(v.begin(), v.end(), se) != v.end();
+}
+
+void release(txn_level& level) {
+    for (const auto& p : level.pins) p.se->locks.row_release(p.table, p.row);
+    level.pins.clear();
+    level.writing.clear();
+}
+
+// Commits (or rolls back) every store of the level; the first failure's
+// status, after rolling back the rest.
+int finish_level(txn_level& level, bool commit) {
+    int status = 0;
+    for (store_entry* se : level.writing) {
+        if (commit && status >= 0) {
+            const int st = se->store->commit();
+            if (st < 0) status = st;
+        } else {
+            se->store->rollback();
+        }
+    }
+    release(level);
+    return status;
+}
+
+}  // namespace
+
+int txn_prepare_write(store_entry* se) {
+    if (discrete_depth > 0) {
+        if (has(outer.writing, se) || has(discrete.writing, se)) return 0;  // joins what holds the store
+        if (se->store->begin() < 0) return errcode;
+        discrete.writing.push_back(se);
+        return 0;
+    }
+    if (depth == 0) return 0;
+    if (doomed) return dbi_failm("db_txn_aborted");
+    if (has(outer.writing, se)) return 0;
+    if (se->store->begin() < 0) return errcode;
+    outer.writing.push_back(se);
+    return 0;
+}
+
+bool txn_holds(store_entry* se) { return has(outer.writing, se) || has(discrete.writing, se); }
+
+void txn_pin(store_entry* se, int64_t table, int64_t row) {
+    // A discrete write that joined the ordinary transaction ends with it.
+    txn_level& level = has(discrete.writing, se) ? discrete : outer;
+    level.pins.push_back({se, table, row});
+}
+
+int dbi_beginx() {
+    ++depth;
+    return errcode = 0;
+}
+
+int dbi_commitx() {
+    if (depth == 0) return dbi_failm("db_no_txn");
+    if (--depth > 0) return errcode = doomed ? DBI_ERROR : 0;
+    if (doomed) {
+        doomed = false;
+        release(outer);
+        return dbi_failm("db_txn_aborted");
+    }
+    const int st = finish_level(outer, true);
+    return st < 0 ? st : (errcode = 0);
+}
+
+int dbi_abortx() {
+    if (depth == 0) return dbi_failm("db_no_txn");
+    finish_level(outer, false);
+    if (--depth > 0) doomed = true;
+    else doomed = false;
+    return errcode = 0;
+}
+
+int dbi_discrete_beginx() {
+    ++discrete_depth;
+    return errcode = 0;
+}
+
+int dbi_discrete_commitx() {
+    if (discrete_depth == 0) return dbi_failm("db_no_txn");
+    if (--discrete_depth > 0) return errcode = 0;
+    const int st = finish_level(discrete, true);
+    return st < 0 ? st : (errcode = 0);
+}
+
+int dbi_intrans() { return depth > 0 ? 1 : 0; }
+
+int dbi_checkx(const char* text) {
+    if (depth > 0) return errcode = 0;
+    aborterr(text ? text : "");
+}
+
+void txn_shutdown() {
+    finish_level(discrete, false);
+    finish_level(outer, false);
+    depth = 0;
+    discrete_depth = 0;
+    doomed = false;
+}

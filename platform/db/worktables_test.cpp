@@ -1,0 +1,131 @@
+// Creating and dropping tables by path, work tables and clear-downs.
+#include <cstring>
+
+#include "platform/base/globals.h"
+#include "platform/db/company.h"
+#include "platform/db/db_test_fixture.h"
+#include "platform/db/dbi.h"
+
+namespace {
+
+using Work = DbTest;
+
+TEST_F(Work, CreateChecksTheLayoutAndRefusesAnExistingTable) {
+    EXPECT_EQ(dbi_create("a.t", 0, 0, -1, 1, {{0, 4}}), DBI_ERROR);
+    EXPECT_EQ(dbi_create("a.t", 0, 10, -1, 1, {{8, 4}}), DBI_ERROR);
+    EXPECT_EQ(dbi_create("a.t", 0, 10, -1, 1, {{0, 0}}), DBI_ERROR);  // no key
+    ASSERT_EQ(dbi_create("a.t", 0, 10, -1, 1, {{0, 4}}), 0);
+    EXPECT_EQ(dbi_create("a.t", 0, 20, -1, 1, {{0, 4}}), DUPLICATE);
+    const dbi_keyspec nine[9] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}};
+    EXPECT_EQ(dbi_create("b.t", 0, 10, -1, 1, nine, 9), DBI_ERROR);
+    EXPECT_EQ(dbi_create("b.t", 0, 10, -1, 1, nine, 8), 0);
+}
+
+TEST_F(Work, TheUniqueFlagAppliesToTheFirstKeyOnly) {
+    struct which {
+        int unique;
+        int first_dup;   // status of a second row with the same first key
+        int second_dup;  // status of a second row with the same second key
+    } cases[] = {{1, DUPLICATE, 0}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        dbi_drop("u.t", 0, 1);
+        ASSERT_EQ(dbi_create("u.t", 0, 40, -1, c.unique, {{0, 10}, {10, 5}}), 0);
+        ASSERT_EQ(put("u.t", "A", "x"), 0);
+        EXPECT_EQ(put("u.t", "A", "y"), c.first_dup);
+        EXPECT_EQ(put("u.t", "B", "x"), c.second_dup);
+    }
+}
+
+TEST_F(Work, DropEmptiesOrRemovesAndClosesOurHandles) {
+    make_table("d.t");
+    put("d.t", "A", "x");
+    int h = -1;
+    ASSERT_GE(copen("d.t", 1, &h), 0);
+    ASSERT_EQ(dbi_drop("d.t", -1, 1), 0);  // keep the definition
+    EXPECT_EQ(count("d.t"), 0);
+    EXPECT_GE(h, 0);
+    ASSERT_EQ(dbi_drop("d.t", 0, 1), 0);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(dbi_open("d.t", 0, 0, 0), DBI_ERROR);
+    EXPECT_EQ(dbi_drop("d.t", 0, 1), MISSING);
+}
+
+TEST_F(Work, DroppingATableAnotherProcessHasOpenIsRefused) {
+    make_table("busy.t");
+    helper_process other;
+    ASSERT_EQ(other.ask("open busy.t"), "0");
+    EXPECT_EQ(dbi_drop("busy.t", 0, 1), FLOCKED);
+    EXPECT_EQ(dbi_drop("busy.t", -1, 1), 0);  // emptying is allowed
+}
+
+TEST_F(Work, WorkTablesLieInTheWorkDirectory) {
+    char path[300];
+    ASSERT_EQ(wk_create(path, sizeof path, 72, 50), 0);
+    EXPECT_NE(std::string(path).find("/co1/work/wk"), std::string::npos) << path;
+    const int h = dbi_open(path, 1, 0, 1);
+    ASSERT_GE(h, 0);
+    char row[72] = "same key";
+    EXPECT_EQ(dbi_write(h, row, 72, 0), 0);
+    EXPECT_EQ(dbi_write(h, row, 72, 0), 0);  // duplicates allowed
+    EXPECT_EQ(wk_remove(path), 0);
+    EXPECT_EQ(dbi_open(path, 0, 0, 0), DBI_ERROR);
+    char tiny[8];
+    EXPECT_EQ(wk_create(tiny, sizeof tiny, 72, 50), DBI_ERROR);
+}
+
+class ClearDown : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        make_table("cd.t");
+        for (const char* k : {"1", "2", "3", "4", "5"}) put("cd.t", k, "x");
+    }
+    // Reads every row through a clear-down handle, keeping those listed.
+    int run(const char* keep, int commit) {
+        const int h = dbi_genbeginclrdwn("cd.t", nullptr, "cd.w", 0, 1);
+        if (h < 0) return h;
+        char key[16] = "";
+        char buf[40];
+        dbi_read(h, DBI_EQUAL, key, 1, 0, buf, 40);
+        while (dbi_read(h, DBI_NEXT, key, 1, 0, buf, 40) == 0) {
+            if (std::strchr(keep, buf[0])) dbi_keepclrdwn(h, 1);
+        }
+        return dbi_endclrdwn(h, commit);
+    }
+};
+
+TEST_F(ClearDown, KeepsExactlyTheMarkedRows) {
+    ASSERT_EQ(run("24", 1), 0);
+    EXPECT_EQ(count("cd.t"), 2);
+    EXPECT_EQ(put("cd.t", "2", "x"), DUPLICATE);
+    EXPECT_EQ(put("cd.t", "4", "x"), DUPLICATE);
+}
+
+TEST_F(ClearDown, AbandonedLeavesTheTableAsItWas) {
+    ASSERT_EQ(run("2", 0), 0);
+    EXPECT_EQ(count("cd.t"), 5);
+}
+
+TEST_F(ClearDown, RowsNotReadStayAndTheHandleIsClosed) {
+    int h = dbi_genbeginclrdwn("cd.t", nullptr, "cd.w", 0, 1);
+    int var = h;
+    onclose(h, [](int* v) { *v = -1; }, &var, 1);
+    char key[16] = "";
+    char buf[40];
+    dbi_read(h, DBI_FIRST, key, 1, 0, buf, 40);  // row 1
+    dbi_read(h, DBI_NEXT, key, 1, 0, buf, 40);   // row 2
+    EXPECT_EQ(dbi_keepclrdwn(h, 1), 0);
+    ASSERT_EQ(dbi_endclrdwn(h, 1), 0);
+    EXPECT_EQ(var, -1);
+    EXPECT_EQ(count("cd.t"), 4);  // only row 1 went
+    EXPECT_EQ(dbi_keepclrdwn(h, 1), DBI_ERROR);
+}
+
+TEST_F(ClearDown, AClearDownOfAnEmptySelectionChangesNothing) {
+    const int h = dbi_genbeginclrdwn("cd.t", nullptr, nullptr, 0, 0);
+    EXPECT_EQ(dbi_keepclrdwn(h, 1), DBI_ERROR);  // no current row
+    EXPECT_EQ(dbi_endclrdwn(h, 1), 0);
+    EXPECT_EQ(count("cd.t"), 5);
+}
+
+}  // namespace
