@@ -192,6 +192,8 @@ void msg_set_application(std::string_view module, std::string_view application) 
                         : std::string(module) + "/" + std::string(application);
 }
 
+std::string msg_application() { return cat().current; }
+
 bool msg_set_language(std::string_view code) {
     if (code.size() > 16) return false;
     for (char ch : code)

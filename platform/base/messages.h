@@ -36,6 +36,9 @@ std::string fmsg(std::string_view key, const A&... args) {
 bool msg_exists(std::string_view key);
 // Makes the section "[module/application]" current; "" for none.
 void msg_set_application(std::string_view module, std::string_view application);
+// The current "module/application" ("" for none). The print forms follow
+// the application the messages follow.
+std::string msg_application();
 // Makes a language current: the catalogue files of data/messages/<code>/
 // then override the texts above (their application sections first). ""
 // goes back to the default texts. The code is a plain name (letters,

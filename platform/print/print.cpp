@@ -515,7 +515,7 @@ int useprint(std::string_view form, int handle) {
     if (handle && !s) return -1;
     const print_form* f = print_form_find(form);
     if (!f) {
-        report_once(fmsg("print_form_missing", form, print_application().empty() ? "-" : print_application()));
+        report_once(fmsg("print_form_missing", form, msg_application().empty() ? "-" : msg_application()));
         return -1;
     }
     spool& holder = s ? *s : loose;

@@ -38,7 +38,6 @@ class PrintFixture : public ::testing::Test {
         _wdname[0] = '\0';
         setprog("vstr_test");
         print_close_all();
-        print_set_application("", "");
         msg_reload();
         print_forms_reload();
         printerr = 0;

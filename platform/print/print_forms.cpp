@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/base/env.h"
+#include "platform/base/messages.h"
 
 namespace {
 
@@ -252,7 +253,6 @@ struct catalogue {
     bool loaded = false;
     std::vector<print_form> forms;
     std::vector<std::string> errors;
-    std::string application;
 };
 
 catalogue& cat() {
@@ -330,28 +330,17 @@ void print_forms_parse(std::string_view text, std::string_view file, std::vector
 const print_form* print_form_find(std::string_view name) {
     ensure_loaded();
     const catalogue& c = cat();
+    const std::string application = msg_application();
     const print_form* general = nullptr;
     for (const print_form& f : c.forms) {
         if (f.name != name) continue;
-        if (!c.application.empty() && f.application == c.application) return &f;
+        if (!application.empty() && f.application == application) return &f;
         if (f.application.empty()) general = &f;
     }
     return general;
 }
 
-void print_set_application(std::string_view module, std::string_view application) {
-    cat().application =
-        module.empty() && application.empty() ? std::string() : std::string(module) + "/" + std::string(application);
-}
-
-std::string print_application() { return cat().application; }
-
-void print_forms_reload() {
-    catalogue& c = cat();
-    const std::string app = c.application;
-    c = catalogue{};
-    c.application = app;
-}
+void print_forms_reload() { cat() = catalogue{}; }
 
 const std::vector<std::string>& print_forms_errors() {
     ensure_loaded();

@@ -68,15 +68,11 @@ struct print_form {
 void print_forms_parse(std::string_view text, std::string_view file, std::vector<print_form>& forms,
                        std::vector<std::string>& errors);
 
-// The form of that name for the current application (see
-// print_set_application), else the one serving every application; null
-// when there is none. Loads data/print/*.prt on first use.
+// The form of that name for the current application (the one setapp
+// selected for the message texts, msg_application), else the one serving
+// every application; null when there is none. Loads data/print/*.prt on
+// first use.
 const print_form* print_form_find(std::string_view name);
-
-// Makes "module/application" the application whose forms come first; the
-// screen runtime's setapp calls it beside msg_set_application.
-void print_set_application(std::string_view module, std::string_view application);
-std::string print_application();
 
 // Drops the loaded catalogue (after VESTRA_HOME changed); the faults found
 // while loading are returned by print_forms_errors.

@@ -280,7 +280,7 @@ TEST_F(Print, AFormOfTheCurrentApplicationHidesTheGeneralOne) {
     useprint("sys_form");
     printtxt("s");
     endprint();
-    print_set_application("op", "order_entry");
+    msg_set_application("op", "order_entry");
     useprint("sys_form");
     printtxt("s");
     EXPECT_EQ(useprint("other"), -1);  // another application's form
