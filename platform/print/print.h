@@ -106,6 +106,7 @@ struct print_pair {
 std::string print_arg(std::string_view s);
 inline std::string print_arg(const char* s) { return s ? std::string(s) : std::string(); }
 inline std::string print_arg(const std::string& s) { return s; }
+inline std::string print_arg(char c) { return std::string(1, c); }
 std::string print_arg(long long n);
 inline std::string print_arg(int n) { return print_arg(static_cast<long long>(n)); }
 inline std::string print_arg(long n) { return print_arg(static_cast<long long>(n)); }
