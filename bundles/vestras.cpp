@@ -1,14 +1,5 @@
-// Process entry of the vestras bundle.
-#include <cstdio>
+// Process entry of the vestras bundle: the start-up hands everything to the
+// screen runtime.
+#include "common/startup/startup.h"
 
-#include "platform/base/process.h"
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vestras program [parameters]\n");
-        return 2;
-    }
-    setprog(argv[1]);
-    std::fprintf(stderr, "vestras: unknown program %s\n", argv[1]);
-    finish(2);
-}
+int main(int argc, char** argv) { return bundle_main(argc, argv); }

@@ -1,0 +1,27 @@
+// The entries of the programs that the bundles' program tables list. Each
+// program's own area defines its entry; until it does, the entry is one of
+// programs_pending.cpp.
+#pragma once
+#include "platform/screen/tmain.h"
+
+// vestrap: purchase orders.
+int vstr_poenq(program_params params);
+int vstr_poord(program_params params);
+int vstr_poprint(program_params params);
+// vestrad: sales orders.
+int vstr_opack(program_params params);
+int vstr_opdent(program_params params);
+int vstr_opdesp(program_params params);
+int vstr_opdord(program_params params);
+int vstr_openq(program_params params);
+int vstr_opfmenq(program_params params);
+int vstr_opinv(program_params params);
+int vstr_opord(program_params params);
+int vstr_oppickle(program_params params);
+int vstr_opquote(program_params params);
+int vstr_opshippr(program_params params);
+int vstr_sizcol(program_params params);
+// vestras: stock.
+int vstr_stkcr(program_params params);
+int vstr_stkgrn(program_params params);
+int vstr_stkwhcpy(program_params params);

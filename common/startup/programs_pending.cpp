@@ -1,0 +1,24 @@
+// Entries of the programs that are not built yet. Each ends the program
+// with the pop-up "program_not_built" and status 1. The issue that builds a
+// program defines its entry in its own area and removes its line here.
+#include "common/startup/programs.h"
+#include "common/startup/startup.h"
+
+int vstr_poenq(program_params) { program_not_built("vstr_poenq"); }
+int vstr_poord(program_params) { program_not_built("vstr_poord"); }
+int vstr_poprint(program_params) { program_not_built("vstr_poprint"); }
+int vstr_opack(program_params) { program_not_built("vstr_opack"); }
+int vstr_opdent(program_params) { program_not_built("vstr_opdent"); }
+int vstr_opdesp(program_params) { program_not_built("vstr_opdesp"); }
+int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
+int vstr_openq(program_params) { program_not_built("vstr_openq"); }
+int vstr_opfmenq(program_params) { program_not_built("vstr_opfmenq"); }
+int vstr_opinv(program_params) { program_not_built("vstr_opinv"); }
+int vstr_opord(program_params) { program_not_built("vstr_opord"); }
+int vstr_oppickle(program_params) { program_not_built("vstr_oppickle"); }
+int vstr_opquote(program_params) { program_not_built("vstr_opquote"); }
+int vstr_opshippr(program_params) { program_not_built("vstr_opshippr"); }
+int vstr_sizcol(program_params) { program_not_built("vstr_sizcol"); }
+int vstr_stkcr(program_params) { program_not_built("vstr_stkcr"); }
+int vstr_stkgrn(program_params) { program_not_built("vstr_stkgrn"); }
+int vstr_stkwhcpy(program_params) { program_not_built("vstr_stkwhcpy"); }
