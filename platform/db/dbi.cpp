@@ -3,6 +3,7 @@
 #include "platform/db/dbi.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,7 +127,26 @@ int lock_found(dbi_handle_rec* h, int64_t id) {
     return 0;
 }
 
+// How long rows read ahead may be served: other processes' commits are
+// seen at the latest this much later by a scan.
+constexpr auto ahead_window = std::chrono::milliseconds(20);
+constexpr int ahead_max_rows = 64;
+constexpr int ahead_max_bytes = 256 * 1024;
+
+void drop_ahead(dbi_handle_rec* h) {
+    h->ahead.count = 0;
+    h->ahead_next = 0;
+    h->ahead_size = 0;
+}
+
+bool ahead_usable(const dbi_handle_rec* h, int k, bool forward) {
+    return h->ahead_next < h->ahead.count && h->ahead_keyno == k && h->ahead_forward == forward &&
+           h->ahead_changes == h->ref.se->changes &&
+           std::chrono::steady_clock::now() - h->ahead_at < ahead_window;
+}
+
 int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
+    drop_ahead(h);
     const store_key& sk = h->table->layout.keys[k - 1];
     std::string padded;
     const std::string_view want = caller_key(sk, key ? key : "", true, padded);
@@ -169,6 +189,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
 // Moves the handle's position to key number k, keeping its place.
 void switch_key(dbi_handle_rec* h, int k) {
     if (h->keyno == k) return;
+    drop_ahead(h);
     if (h->state == pos_state::at_row && h->current != 0 &&
         h->ref.se->store->by_id(h->table, h->current, h->row.data()) == 0) {
         row_key(h->table->layout.keys[k - 1], h->row.data(), h->pos_key);
@@ -182,41 +203,65 @@ void switch_key(dbi_handle_rec* h, int k) {
 int read_positional(dbi_handle_rec* h, int mode, int k, int lock) {
     switch_key(h, k);
     db_store* store = h->ref.se->store.get();
+    const bool forward = mode == DBI_NEXT || mode == DBI_FIRST;
     // The place the scan goes on from: only a successful read moves the
     // handle, so that a LOCKED answer can be retried on the same row.
     pos_state state = h->state;
     std::string key = h->pos_key;
     int64_t after = h->pos_id;
-    const bool forward = mode == DBI_NEXT || mode == DBI_FIRST;
-    if (mode == DBI_FIRST) state = pos_state::at_start;
-    if (mode == DBI_LAST) state = pos_state::at_end;
+    if (mode == DBI_FIRST || mode == DBI_LAST) {
+        state = forward ? pos_state::at_start : pos_state::at_end;
+        drop_ahead(h);
+    }
     if (state == pos_state::fresh) state = forward ? pos_state::at_start : pos_state::at_end;
-    for (int guard = 0;; ++guard) {
-        int64_t id = 0;
-        int st;
-        if (forward && state == pos_state::at_end) {
-            st = ENDFILE;
-        } else if (!forward && state == pos_state::at_start) {
-            st = ENDFILE;
-        } else if (state == pos_state::at_start || state == pos_state::at_end) {
-            st = store->edge(h->table, k, !forward, id, h->found_key, h->row.data());
-        } else {
-            st = store->seek(h->table, k, forward ? seek_dir::next : seek_dir::prev, key, after, id,
-                             h->found_key, h->row.data());
+    for (;;) {
+        if (!ahead_usable(h, k, forward)) {
+            if ((forward && state == pos_state::at_end) || (!forward && state == pos_state::at_start)) {
+                h->state = state;
+                h->current = 0;
+                return errcode = ENDFILE;
+            }
+            // Read ahead more the longer a scan goes on in one direction.
+            const bool going_on = h->ahead_keyno == k && h->ahead_forward == forward && h->ahead_size > 0;
+            const int cap = std::max(1, std::min(ahead_max_rows, ahead_max_bytes / h->table->layout.reclen));
+            h->ahead_size = std::min(cap, going_on ? h->ahead_size * 2 : 4);
+            int st;
+            if (state == pos_state::at_start || state == pos_state::at_end)
+                st = store->edge(h->table, k, !forward, h->ahead_size, h->ahead);
+            else
+                st = store->seek(h->table, k, forward ? seek_dir::next : seek_dir::prev, key, after,
+                                 h->ahead_size, h->ahead);
+            h->ahead_next = 0;
+            h->ahead_keyno = k;
+            h->ahead_forward = forward;
+            h->ahead_changes = h->ref.se->changes;
+            h->ahead_at = std::chrono::steady_clock::now();
+            if (st == ENDFILE) {
+                drop_ahead(h);
+                h->state = forward ? pos_state::at_end : pos_state::at_start;
+                h->current = 0;
+                return errcode = ENDFILE;
+            }
+            if (st < 0) {
+                drop_ahead(h);
+                return st;
+            }
         }
-        if (st == ENDFILE) {
-            h->state = forward ? pos_state::at_end : pos_state::at_start;
-            h->current = 0;
-            return errcode = ENDFILE;
-        }
-        if (st < 0) return st;
+        const int i = h->ahead_next;
+        const int64_t id = h->ahead.ids[static_cast<size_t>(i)];
+        std::memcpy(h->row.data(), h->ahead.row(i), h->row.size());
+        h->found_key.assign(h->ahead.key(i));
         state = pos_state::at_row;
         key = h->found_key;
         after = id;
-        if (!passes(h, h->row.data())) continue;
+        if (!passes(h, h->row.data())) {
+            ++h->ahead_next;
+            continue;
+        }
         if (lock) {
-            st = lock_found(h, id);
-            if (st == LOCKED) return st;
+            const int st = lock_found(h, id);
+            if (st == LOCKED) return st;  // the same row again on a retry
+            ++h->ahead_next;
             if (st == MISSING) continue;
             if (st < 0) return st;
             row_key(h->table->layout.keys[k - 1], h->row.data(), h->found_key);
@@ -224,6 +269,8 @@ int read_positional(dbi_handle_rec* h, int mode, int k, int lock) {
                 drop_hold(h, id);
                 continue;
             }
+        } else {
+            ++h->ahead_next;
         }
         h->state = pos_state::at_row;
         h->pos_key = h->found_key;
@@ -264,6 +311,7 @@ int change_current(dbi_handle_rec* h, const unsigned char* row) {
     const int64_t id = h->current;
     if (!se->locks.row_acquire(h->table->id, id)) return errcode = LOCKED;
     int st = txn_prepare_write(se);
+    ++se->changes;
     if (st >= 0) {
         if (row) {
             all_keys(h, row);
@@ -439,6 +487,7 @@ int dbi_write(int handle, const void* buffer, int length, int) {
     if (txn_prepare_write(h->ref.se) < 0) return errcode;
     all_keys(h, row);
     int64_t id = 0;
+    ++h->ref.se->changes;
     return h->ref.se->store->insert(h->table, row, h->keys, id);
 }
 

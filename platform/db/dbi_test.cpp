@@ -245,6 +245,18 @@ TEST_F(Dbi, RewriteAndEraseTheCurrentRow) {
     EXPECT_EQ(count("wt.t"), 3);
 }
 
+TEST_F(Dbi, AScanSeesTheRowsItsOwnProcessWroteAtOnce) {
+    const int h = dbi_open("wt.t", 0, 0, 0);
+    EXPECT_EQ(at(h, DBI_FIRST, ""), "B");
+    ASSERT_EQ(put("wt.t", "C", "x"), 0);  // through another handle
+    EXPECT_EQ(at(h, DBI_NEXT, ""), "C");
+    const int w = dbi_open("wt.t", 1, 0, 1);
+    ASSERT_EQ(at(w, DBI_EQUAL, "D"), "D");
+    ASSERT_EQ(dbi_erase(w, 1), 0);
+    EXPECT_EQ(at(h, DBI_NEXT, ""), "F");
+    EXPECT_EQ(at(h, DBI_PREVIOUS, ""), "C");
+}
+
 TEST_F(Dbi, BadArgumentsGiveErrorsAndWriteNothing) {
     const int h = dbi_open("wt.t", 1, 0, 1);
     char key[32] = "B";

@@ -1,4 +1,6 @@
 // Record and table locks between two real processes.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/base/globals.h"
@@ -74,6 +76,18 @@ TEST_F(Locks, ALockedNextReadCanBeRetriedOnTheSameRow) {
     EXPECT_EQ(other.ask("unlock"), "0");
     ASSERT_EQ(dbi_read(h, DBI_NEXT, key, 1, 1, buf, 40), 0);
     EXPECT_EQ(buf[0], 'B');
+}
+
+TEST_F(Locks, AScanSeesAnotherProcessesCommittedRowsShortlyAfter) {
+    char key[16] = "";
+    char buf[40];
+    ASSERT_EQ(dbi_read(h, DBI_FIRST, key, 1, 0, buf, 40), 0);
+    helper_process other;
+    ASSERT_EQ(other.ask("open lk.t"), "0");
+    ASSERT_EQ(other.ask("write AB x"), "0");
+    usleep(50 * 1000);
+    ASSERT_EQ(dbi_read(h, DBI_NEXT, key, 1, 0, buf, 40), 0);
+    EXPECT_STREQ(buf, "AB");
 }
 
 TEST_F(Locks, RowLocksBelongToTheProcess) {

@@ -1,6 +1,7 @@
 // The runtime's own state shared by its units (stores, handles,
 // transactions); not for callers.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ struct store_entry {
     std::string dir;  // the store's directory, with a trailing "/"
     std::unique_ptr<db_store> store;
     lock_file locks;
+    // Counts this process's changes to the store (writes, drops, commits,
+    // rollbacks): rows read ahead before a change are not served after it.
+    uint64_t changes = 0;
 };
 
 // Where a table path lies: its store and its name within the store.
@@ -98,6 +102,16 @@ struct dbi_handle_rec {
     std::vector<int64_t> locks;  // rows this handle holds locked
     std::vector<row_filter> filters;
     std::unique_ptr<clrdwn_state> clrdwn;
+
+    // Rows read ahead by a positional read, served to the next ones in the
+    // same direction while nothing changed and for a short time only.
+    store_rows ahead;
+    int ahead_next = 0;
+    int ahead_keyno = 0;
+    bool ahead_forward = true;
+    uint64_t ahead_changes = 0;
+    std::chrono::steady_clock::time_point ahead_at;
+    int ahead_size = 0;
 
     std::vector<unsigned char> row;  // scratch of the row length
     std::string found_key;

@@ -26,6 +26,7 @@ enum stmt_kind {
     S_EQUAL,    // WHERE k = ? ORDER BY id
     S_NEXT_EQ,  // WHERE k = ? AND id > ? ORDER BY id
     S_NEXT_GT,  // WHERE k > ? ORDER BY k, id
+    S_NEXT_GE,  // WHERE k >= ? ORDER BY k, id
     S_PREV_EQ,  // WHERE k = ? AND id < ? ORDER BY id DESC
     S_PREV_LT,  // WHERE k < ? ORDER BY k DESC, id DESC
     S_FIRST,
@@ -74,10 +75,9 @@ public:
     int create(const std::string& name, const store_layout& layout) override;
     int drop(const std::string& name, bool keep) override;
     int equal(store_table* t, int k, std::string_view key, int64_t& id, unsigned char* row) override;
-    int seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id, int64_t& id,
-             std::string& found_key, unsigned char* row) override;
-    int edge(store_table* t, int k, bool last, int64_t& id, std::string& found_key,
-             unsigned char* row) override;
+    int seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id, int max,
+             store_rows& out) override;
+    int edge(store_table* t, int k, bool last, int max, store_rows& out) override;
     int by_id(store_table* t, int64_t id, unsigned char* row) override;
     int insert(store_table* t, const unsigned char* row, const std::string* keys, int64_t& id) override;
     int update(store_table* t, int64_t id, const unsigned char* row, const std::string* keys) override;
@@ -97,6 +97,8 @@ private:
     sqlite3_stmt* keyed(sqlite_table* t, int k, stmt_kind kind);
     // Steps a row-returning statement: 0 with the row copied, or `none`.
     int fetch(sqlite3_stmt* s, store_table* t, int64_t& id, std::string* key, unsigned char* row, int none);
+    // Steps a statement of (id, r, k) rows, appending up to max of them.
+    int fetch_many(sqlite3_stmt* s, store_table* t, int max, store_rows& out);
 
     sqlite3* db_;
     bool writing_ = false;
@@ -250,24 +252,27 @@ sqlite3_stmt* sqlite_store::keyed(sqlite_table* t, int k, stmt_kind kind) {
             sql = "SELECT id, r FROM " + tn + " WHERE " + kc + " = ?1 ORDER BY id LIMIT 1";
             break;
         case S_NEXT_EQ:
-            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " = ?1 AND id > ?2 ORDER BY id LIMIT 1";
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
             break;
         case S_NEXT_GT:
-            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " > ?1 ORDER BY " + kc + ", id LIMIT 1";
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " > ?1 ORDER BY " + kc + ", id LIMIT ?2";
+            break;
+        case S_NEXT_GE:
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " >= ?1 ORDER BY " + kc + ", id LIMIT ?2";
             break;
         case S_PREV_EQ:
             sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc +
-                  " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1";
+                  " = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3";
             break;
         case S_PREV_LT:
             sql = "SELECT id, r, " + kc + " FROM " + tn + " WHERE " + kc + " < ?1 ORDER BY " + kc +
-                  " DESC, id DESC LIMIT 1";
+                  " DESC, id DESC LIMIT ?2";
             break;
         case S_FIRST:
-            sql = "SELECT id, r, " + kc + " FROM " + tn + " ORDER BY " + kc + ", id LIMIT 1";
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " ORDER BY " + kc + ", id LIMIT ?1";
             break;
         case S_LAST:
-            sql = "SELECT id, r, " + kc + " FROM " + tn + " ORDER BY " + kc + " DESC, id DESC LIMIT 1";
+            sql = "SELECT id, r, " + kc + " FROM " + tn + " ORDER BY " + kc + " DESC, id DESC LIMIT ?1";
             break;
         default:
             return nullptr;
@@ -301,48 +306,63 @@ int sqlite_store::equal(store_table* t, int k, std::string_view key, int64_t& id
     return fetch(s, t, id, nullptr, row, MISSING);
 }
 
-int sqlite_store::seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id,
-                       int64_t& id, std::string& found_key, unsigned char* row) {
+int sqlite_store::fetch_many(sqlite3_stmt* s, store_table* t, int max, store_rows& out) {
+    const int reclen = t->layout.reclen;
+    for (int got = 0; got < max; ++got) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) return fault(rc, "read");
+        const void* r = sqlite3_column_blob(s, 1);
+        const void* k = sqlite3_column_blob(s, 2);
+        if (sqlite3_column_bytes(s, 1) != reclen || !r || sqlite3_column_bytes(s, 2) != out.keylen || !k)
+            return dbi_fail_logged(fmsg("db_store_damaged", file_, "row of " + t->name));
+        out.ids.push_back(sqlite3_column_int64(s, 0));
+        out.keys.append(static_cast<const char*>(k), static_cast<size_t>(out.keylen));
+        const auto* rb = static_cast<const unsigned char*>(r);
+        out.rows.insert(out.rows.end(), rb, rb + reclen);
+        ++out.count;
+    }
+    return errcode = 0;
+}
+
+int sqlite_store::seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id, int max,
+                       store_rows& out) {
     auto* st = static_cast<sqlite_table*>(t);
     const bool next = dir == seek_dir::next;
-    // Rows of the same key first (only a key with duplicates can hold them),
-    // then the rows beyond the key.
+    out.clear(st->layout.keys[k - 1].length, st->layout.reclen);
+    // Rows of the same key first (only a key with duplicates can hold
+    // several), then the rows beyond the key.
+    stmt_kind beyond = next ? S_NEXT_GT : S_PREV_LT;
     if (!st->layout.keys[k - 1].unique) {
         sqlite3_stmt* s = keyed(st, k, next ? S_NEXT_EQ : S_PREV_EQ);
         if (!s) return errcode;
         stmt_reset guard{s};
         sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_int64(s, 2, after_id);
-        const int r = fetch(s, t, id, &found_key, row, ENDFILE);
-        if (r != ENDFILE) return r;
+        sqlite3_bind_int(s, 3, max);
+        if (fetch_many(s, t, max, out) < 0) return errcode;
     } else if (next && after_id == 0) {
-        // A unique key: nothing of the same key lies after row number 0 but
-        // the row of exactly that key, which a miss has already ruled out;
-        // a concurrent write may have added it, so it is looked at.
-        sqlite3_stmt* s = keyed(st, k, S_EQUAL);
+        beyond = S_NEXT_GE;  // the row of exactly that key may have come meanwhile
+    }
+    if (out.count < max) {
+        sqlite3_stmt* s = keyed(st, k, beyond);
         if (!s) return errcode;
         stmt_reset guard{s};
         sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        const int r = fetch(s, t, id, nullptr, row, ENDFILE);
-        if (r == 0) {
-            found_key.assign(key.data(), key.size());
-            return r;
-        }
-        if (r != ENDFILE) return r;
+        sqlite3_bind_int(s, 2, max - out.count);
+        if (fetch_many(s, t, max - out.count, out) < 0) return errcode;
     }
-    sqlite3_stmt* s = keyed(st, k, next ? S_NEXT_GT : S_PREV_LT);
-    if (!s) return errcode;
-    stmt_reset guard{s};
-    sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    return fetch(s, t, id, &found_key, row, ENDFILE);
+    return errcode = out.count > 0 ? 0 : ENDFILE;
 }
 
-int sqlite_store::edge(store_table* t, int k, bool last, int64_t& id, std::string& found_key,
-                       unsigned char* row) {
+int sqlite_store::edge(store_table* t, int k, bool last, int max, store_rows& out) {
+    out.clear(t->layout.keys[k - 1].length, t->layout.reclen);
     sqlite3_stmt* s = keyed(static_cast<sqlite_table*>(t), k, last ? S_LAST : S_FIRST);
     if (!s) return errcode;
     stmt_reset guard{s};
-    return fetch(s, t, id, &found_key, row, ENDFILE);
+    sqlite3_bind_int(s, 1, max);
+    if (fetch_many(s, t, max, out) < 0) return errcode;
+    return errcode = out.count > 0 ? 0 : ENDFILE;
 }
 
 int sqlite_store::by_id(store_table* t, int64_t id, unsigned char* row) {

@@ -44,6 +44,29 @@ struct store_table {
 
 enum class seek_dir { next, prev };
 
+// Rows found by a seek: row numbers, key bytes (keylen each) and rows
+// (reclen each), one after the other.
+struct store_rows {
+    int count = 0;
+    int keylen = 0;
+    int reclen = 0;
+    std::vector<int64_t> ids;
+    std::string keys;
+    std::vector<unsigned char> rows;
+    void clear(int key_length, int row_length) {
+        count = 0;
+        keylen = key_length;
+        reclen = row_length;
+        ids.clear();
+        keys.clear();
+        rows.clear();
+    }
+    const unsigned char* row(int i) const { return rows.data() + static_cast<size_t>(i) * reclen; }
+    std::string_view key(int i) const {
+        return std::string_view(keys).substr(static_cast<size_t>(i) * keylen, static_cast<size_t>(keylen));
+    }
+};
+
 class db_store {
 public:
     virtual ~db_store() = default;
@@ -63,13 +86,15 @@ public:
     // of key number k (1-based); id its row number.
     // The first row (lowest row number) whose key k equals key.
     virtual int equal(store_table* t, int k, std::string_view key, int64_t& id, unsigned char* row) = 0;
-    // The row after (next) or before (prev) the place (key, id) in the order
-    // of key k then row number; ENDFILE when none.
-    virtual int seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id,
-                     int64_t& id, std::string& found_key, unsigned char* row) = 0;
-    // The first or last row in the order of key k; ENDFILE when empty.
-    virtual int edge(store_table* t, int k, bool last, int64_t& id, std::string& found_key,
-                     unsigned char* row) = 0;
+    // Up to max rows after (next) or before (prev) the place (key, id) in
+    // the order of key k then row number, nearest first, appended to out;
+    // ENDFILE when there is none. A place with row number 0 lies just
+    // before (next) or after (prev) every row of that key.
+    virtual int seek(store_table* t, int k, seek_dir dir, std::string_view key, int64_t after_id, int max,
+                     store_rows& out) = 0;
+    // Up to max rows from the first (or last) in the order of key k, into
+    // out; ENDFILE when the table is empty.
+    virtual int edge(store_table* t, int k, bool last, int max, store_rows& out) = 0;
     // The row with that number; MISSING when gone.
     virtual int by_id(store_table* t, int64_t id, unsigned char* row) = 0;
 

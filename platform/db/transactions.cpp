@@ -47,6 +47,7 @@ void release(txn_level& level) {
 int finish_level(txn_level& level, bool commit) {
     int status = 0;
     for (store_entry* se : level.writing) {
+        ++se->changes;
         if (commit && status >= 0) {
             const int st = se->store->commit();
             if (st < 0) status = st;

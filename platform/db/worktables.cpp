@@ -70,6 +70,7 @@ int dbi_drop(const char* path, int keep, int) {
         ref.se->locks.table_release(id, !keep);
         return errcode;
     }
+    ++ref.se->changes;
     st = ref.se->store->drop(ref.name, keep != 0);
     ref.se->locks.table_release(id, !keep);
     return errcode = st;
@@ -128,6 +129,7 @@ int dbi_endclrdwn(int handle, int commit) {
         st = txn_prepare_write(h->ref.se);
         // A row another process holds locked stays.
         store_entry* se = h->ref.se;
+        ++se->changes;
         for (size_t i = 0; st >= 0 && i < erase.size(); ++i) {
             if (!se->locks.row_acquire(h->table->id, erase[i])) continue;
             st = se->store->erase(h->table, erase[i]);
