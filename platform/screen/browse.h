@@ -83,6 +83,14 @@ using br_read_fn = int (*)(int mode, char* key, int key_length, void* row, int r
 // that ended it (also in fnkey and gotkey).
 int browse_records(int columns, br_read_fn read, void* data, char* key, int key_length, void* row, int row_length);
 
+// Runs a browse over an open table: its rows in the order of key number
+// index (dbi_read of platform/db/dbi.h, without locks), starting at the
+// first row whose key is not below key. key_length is the length of the
+// key buffer's text that the browse compares (ranges, BrNodupl) and hands
+// back. Returns the key that ended it (also in fnkey and gotkey); errcode
+// holds the status of the browse's last read.
+int browse(int columns, int handle, char* key, int key_length, int index, void* row, int row_length);
+
 // Lets the clerk choose one entry of a list of message keys (their texts
 // are shown): 2 for the first entry, 3 for the second and so on; 0 when he
 // leaves with F1. The key is left in gotkey.

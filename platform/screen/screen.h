@@ -2,6 +2,7 @@
 // pop-ups, application context, browses and menus, access codes, start-up.
 #pragma once
 #include "platform/base/form_fields.h"
+#include "platform/screen/access.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"

@@ -4,6 +4,7 @@
 // Its forms and texts come from the test's own data folder (application
 // ts/screen_test).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 
 namespace {
@@ -232,10 +234,66 @@ int vstr_tsfatal(program_params) {
     aborterr("ts fatal end");
 }
 
+// A browse over a table of the company: parameters key number, nodupl
+// length, range from and to.
+int vstr_tstable(program_params p) {
+    setapp("ts", "screen_test", 10);
+    const int h = dbi_open("tsbrowse.m", 0, 0, 0);
+    if (h < 0) {
+        fpopmsg("ts_no_table", h);
+        finish(1);
+    }
+    char row[40] = {};
+    char key[16] = {};
+    const int index = std::atoi(p[0]);
+    BrTitle("Table");
+    BrFormat(1, "Key", BR_TEXT, 4, 0, row);
+    BrFormat(2, "Group", BR_TEXT, 5, 0, row + 11);
+    BrFormat(3, "Name", BR_TEXT, 12, 0, row + 17);
+    if (std::atoi(p[1]) > 0) BrNodupl(std::atoi(p[1]));
+    if (*p[2]) brrange(p[2], p[3]);
+    const int k = browse(3, h, key, index == 2 ? 5 : 10, index, row, sizeof row);
+    fpopmsg("ts_table_chosen", k, std::string(rtrim(key)), std::string(field_text(row + 17, 23)));
+    dbi_close(h, 0);
+    finish(0);
+}
+
+// The access checks for the user of the run.
+int vstr_tsaccess(program_params) {
+    setapp("ts", "screen_test", 10);
+    std::string r;
+    auto add = [&](int v) { r += std::to_string(v); };
+    for (const char* code : {"A1", "B2", "C3", "ZZ"}) add(SecAccessCode(code, 0));
+    add(SecAccessCode("A1", 1));
+    r += " ";
+    add(SecAccessCode(nullptr, 0));  // nothing noted yet
+    AddSecTables("ts_projects", 85, -1, 0);
+    const int h = dbi_open("tsproj.m", 0, 0, 0);
+    char row[40];
+    for (const char* project : {"P1", "P2", "P3"}) {
+        char key[16] = {};
+        field_set(key, project);
+        dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row);
+        add(SecAccessNote("tsproj.m", row));
+        add(SecAccessCode(nullptr, 0));
+    }
+    char key[16] = "P4";
+    dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row);
+    r += " ";
+    add(SecAccessRow("ts_projects", row, 0));
+    DeleteSecTables(nullptr);
+    add(SecAccessRow("ts_projects", row, 0));
+    dbi_close(h, 0);
+    fpopmsg("ts_access", r);
+    finish(0);
+}
+
 const program_table_entry programs[] = {
+    {"vstr_tsaccess", vstr_tsaccess},
     {"vstr_tsfatal", vstr_tsfatal},
     {"vstr_tsmisc", vstr_tsmisc},
     {"vstr_tsorder", vstr_tsorder},
+    {"vstr_tstable", vstr_tstable},
     {nullptr, nullptr},
 };
 

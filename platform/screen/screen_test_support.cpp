@@ -1,5 +1,8 @@
 #include "platform/screen/screen_test_support.h"
 
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+
+#include <gtest/gtest.h>
 #include <sstream>
 
 extern char** environ;
@@ -56,6 +61,26 @@ ts_password     Password:
 ts_hello        Hello
 ts_misc         choice %s menu %s sure %s password %s marked %s language %s group %s
 ts_about_to_fail  About to fail
+ts_no_table     No table: %s
+ts_table_chosen key %s: %s %s
+ts_access       %s
+)";
+
+const char* tables = R"(# Tables of the screen runtime's tests.
+table tsbrowse.m ts_browse 40 -
+  col k1    text 0 11
+  col k2    text 11 6
+  col name  text 17 23
+  key 1 unique k1
+  key 2 dups k2
+end
+
+table tsproj.m ts_projects 40 -
+  col project      text 0 11
+  col access_code  text 11 11
+  col name         text 22 18
+  key 1 unique project
+end
 )";
 
 }  // namespace
@@ -85,6 +110,23 @@ screen_test_home::screen_test_home() {
     std::ofstream(data / "messages" / "ts.msg") << texts;
     std::ofstream(data / "messages" / "xx" / "ts.msg") << "ts_hello  Bonjour\n";
     std::ofstream(data / "forms" / "ts" / "screen_test.frm") << forms_text;
+    // Every other data folder as installed (table definitions, catalogue,
+    // ...), with the test's own tables beside them.
+    for (const auto& e : fs::directory_iterator(real_messages.parent_path())) {
+        const std::string n = e.path().filename().string();
+        if (n != "messages" && n != "forms") fs::copy(e.path(), data / n, fs::copy_options::recursive);
+    }
+    fs::create_directories(data / "tables");
+    std::ofstream(data / "tables" / "ts.tbl") << tables;
+}
+
+void screen_test_home::make_company() {
+    setenv("VESTRA_HOME", home().c_str(), 1);
+    setenv("VESTRA_ROOT", (dir_ / "root").c_str(), 1);
+    unsetenv("VESTRA_COMPANY");
+    ASSERT_EQ(db_company_create("co1", "Screen tests"), 0) << dbi_errmsg();
+    ASSERT_EQ(db_company_open("co1"), 0) << dbi_errmsg();
+    company_ = true;
 }
 
 screen_test_home::~screen_test_home() {
@@ -112,6 +154,7 @@ bundle_run screen_test_home::run(const std::vector<std::string>& args, const std
         env.push_back("VESTRA_SCRIPT=" + script_path.string());
         env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
     }
+    if (company_) env.push_back("VESTRA_COMPANY=co1");
     for (const std::string& x : extra) env.push_back(x);
     std::vector<std::string> argv_s{test_bundle_path()};
     argv_s.insert(argv_s.end(), args.begin(), args.end());

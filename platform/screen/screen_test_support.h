@@ -21,9 +21,13 @@ public:
     // when empty). extra: more environment settings "NAME=value".
     bundle_run run(const std::vector<std::string>& args, const std::string& script,
                    const std::vector<std::string>& extra = {}) const;
+    // Creates company "co1" in the test's root and opens it in this
+    // process; later runs of the bundle work in it.
+    void make_company();
 
 private:
     std::filesystem::path dir_;
+    bool company_ = false;
 };
 
 // Path of the test bundle program.

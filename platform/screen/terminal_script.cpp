@@ -21,6 +21,13 @@ struct script_entry {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// Columns are padded to their widths; the transcript does without the
+// blanks at the end of a line.
+std::string trim_end(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 class script_terminal : public terminal {
 public:
     script_terminal(std::string script, std::string transcript)
@@ -175,11 +182,11 @@ private:
     // of the cursor alone is one CURSOR line.
     void show_browse(const overlay_view& o) {
         auto render = [&](bool with_cursor) {
-            std::string page = "BROWSE " + quoted(o.title) + "\n     " + o.heading;
+            std::string page = "BROWSE " + quoted(o.title) + "\n     " + trim_end(o.heading);
             for (size_t i = 0; i < o.lines.size(); ++i) {
                 const bool marked = i < o.marked.size() && o.marked[i];
                 const bool at = with_cursor && static_cast<int>(i) == o.cursor;
-                page += std::string("\n  ") + (at ? ">" : " ") + (marked ? "*" : " ") + " " + o.lines[i];
+                page += std::string("\n  ") + (at ? ">" : " ") + (marked ? "*" : " ") + " " + trim_end(o.lines[i]);
             }
             if (o.lines.empty()) page += "\n  (" + fmsg("browse_empty") + ")";
             for (const std::string& p : o.prompts)
@@ -190,7 +197,7 @@ private:
         if (plain != browse_page_) {
             write(render(true));
         } else if (o.cursor != browse_cursor_ && o.cursor >= 0 && static_cast<size_t>(o.cursor) < o.lines.size()) {
-            write("CURSOR " + std::to_string(o.cursor + 1) + ": " + o.lines[static_cast<size_t>(o.cursor)]);
+            write("CURSOR " + std::to_string(o.cursor + 1) + ": " + trim_end(o.lines[static_cast<size_t>(o.cursor)]));
         }
         browse_page_ = plain;
         browse_cursor_ = o.cursor;

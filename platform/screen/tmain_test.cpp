@@ -83,7 +83,7 @@ TEST_F(ScriptedRun, KeysNotAllowedRingAndTheBrowseIsPagedAndChosen) {
                                            "  KEY F5",
                                            "BELL",
                                            "  KEY F2",
-                                           "BROWSE \"Customers\"\n     Code Name                 Balance ",
+                                           "BROWSE \"Customers\"\n     Code Name                 Balance\n",
                                            "  >  C001 Customer 1               10.50",
                                            "     C018 Customer 18             189.00\n  KEYS",
                                            "KEY PGDN",
@@ -187,7 +187,7 @@ TEST_F(ScriptedRun, AMissingOrUnknownProgramGetsTheUsage) {
         EXPECT_NE(r.err.find("usage: screentest [--script FILE] [--transcript FILE] program [parameters...]"),
                   std::string::npos)
             << r.err;
-        EXPECT_NE(r.err.find("programs: vstr_tsfatal vstr_tsmisc vstr_tsorder"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("programs: vstr_tsaccess vstr_tsfatal vstr_tsmisc vstr_tsorder vstr_tstable"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("screentest VQ5 VQ  SCREENTEST No Master Version file 24/01/01"), std::string::npos);
     }
     EXPECT_NE(home_.run({"vstr_nope"}, "").err.find("no program named vstr_nope"), std::string::npos);
