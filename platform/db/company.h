@@ -16,8 +16,8 @@
 // company set, or it does not exist).
 int db_init();
 // Makes name the current company: sets _wdname to it and _mdpath to the
-// master directory (with a trailing "/"), closes every handle of another
-// company, and brings the company's dictionary up to date with the table
+// master directory (with a trailing "/"), closes every handle when the
+// company changes, and brings the company's dictionary up to date with the table
 // definitions. 0, MISSING when the company does not exist, DBI_ERROR for a
 // name that is not a plain name (letters, digits, '-', '_').
 int db_company_open(const char* name);

@@ -148,10 +148,8 @@ bool ahead_usable(const dbi_handle_rec* h, int k, bool forward) {
 int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
     drop_ahead(h);
     const store_key& sk = h->table->layout.keys[k - 1];
-    std::string padded;
-    const std::string_view want = caller_key(sk, key ? key : "", true, padded);
-    std::string prefix_buf;
-    const std::string_view prefix = caller_key(sk, key ? key : "", false, prefix_buf);
+    const std::string_view want = caller_key(sk, key ? key : "", true, h->search_key);
+    const std::string_view prefix = caller_key(sk, key ? key : "", false, h->prefix_key);
     for (int attempt = 0; attempt < 3; ++attempt) {
         int64_t id = 0;
         int st = h->ref.se->store->equal(h->table, k, want, id, h->row.data());
@@ -207,7 +205,8 @@ int read_positional(dbi_handle_rec* h, int mode, int k, int lock) {
     // The place the scan goes on from: only a successful read moves the
     // handle, so that a LOCKED answer can be retried on the same row.
     pos_state state = h->state;
-    std::string key = h->pos_key;
+    std::string& key = h->scan_key;
+    key = h->pos_key;
     int64_t after = h->pos_id;
     if (mode == DBI_FIRST || mode == DBI_LAST) {
         state = forward ? pos_state::at_start : pos_state::at_end;

@@ -5,7 +5,9 @@
 
 #include "platform/base/globals.h"
 #include "platform/db/db_test_fixture.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/store.h"
 
 namespace {
 
@@ -129,6 +131,21 @@ TEST_F(Locks, ATransactionKeepsTheLocksOfTheRowsItWroteUntilItEnds) {
     ASSERT_EQ(other.ask("commit"), "0");
     EXPECT_EQ(lock_read("A", buf), 0);
     EXPECT_STREQ(buf + 20, "pending");
+}
+
+TEST_F(Locks, AStoreHeldByAnotherWriterTooLongIsNamedInTheMessage) {
+    dbi_shutdown();
+    sqlite_store_busy_ms(200);
+    ASSERT_EQ(db_company_open("co1"), 0);
+    helper_process other;
+    ASSERT_EQ(other.ask("open lk.t"), "0");
+    ASSERT_EQ(other.ask("begin"), "0");
+    ASSERT_EQ(other.ask("write X1 x"), "0");  // holds the store for writing
+    EXPECT_EQ(put("lk.t", "Y", "x"), DBI_ERROR);
+    EXPECT_NE(std::string(dbi_errmsg()).find(root + "/co1/vestra.db"), std::string::npos) << dbi_errmsg();
+    sqlite_store_busy_ms(30000);
+    ASSERT_EQ(other.ask("commit"), "0");
+    EXPECT_EQ(put("lk.t", "Y", "x"), 0);
 }
 
 TEST_F(Locks, AProcessKilledInsideATransactionLeavesNothingOfIt) {

@@ -115,6 +115,9 @@ struct dbi_handle_rec {
 
     std::vector<unsigned char> row;  // scratch of the row length
     std::string found_key;
+    std::string search_key;  // scratch of the reads
+    std::string prefix_key;
+    std::string scan_key;
     std::string keys[8];
 };
 
