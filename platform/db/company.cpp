@@ -1,7 +1,6 @@
 // Companies, system keys, paths, periods and text files of the runtime.
 #include "platform/db/company.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,14 +79,7 @@ std::vector<key_line> load_keys() {
     std::vector<key_line> keys;
     const std::string dir = data_path("tables");
     std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 5 && n.compare(n.size() - 5, 5, ".keys") == 0) files.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(files.begin(), files.end());
+    files_ending(dir, ".keys", files);
     char yy[8], mm[8];
     int y = 0, m = 0, dd = 0;
     dayparts(today(), y, m, dd);

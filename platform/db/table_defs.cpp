@@ -278,19 +278,23 @@ void table_defs_check(table_defs& defs) {
     }
 }
 
+bool files_ending(const std::string& dir, std::string_view suffix, std::vector<std::string>& files) {
+    files.clear();
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    while (dirent* e = readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix) files.emplace_back(n);
+    }
+    closedir(d);
+    std::sort(files.begin(), files.end());
+    return true;
+}
+
 table_defs table_defs_load_dir(const std::string& dir) {
     table_defs defs;
     std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tbl") == 0) files.push_back(n);
-        }
-        closedir(d);
-    } else {
-        defs.errors.push_back(dir + ": cannot read the table definitions");
-    }
-    std::sort(files.begin(), files.end());
+    if (!files_ending(dir, ".tbl", files)) defs.errors.push_back(dir + ": cannot read the table definitions");
     for (const auto& f : files) {
         std::ifstream in(dir + "/" + f, std::ios::binary);
         std::stringstream ss;

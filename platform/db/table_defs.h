@@ -55,5 +55,8 @@ int db_type_code(std::string_view word);
 // The byte size a binary type must have (4, 8, 2), or 0 for a type of any
 // width.
 int db_type_size(int type);
+// The names of the files of dir that end in suffix, sorted; false when dir
+// cannot be read.
+bool files_ending(const std::string& dir, std::string_view suffix, std::vector<std::string>& files);
 // The file name without its last dot ("stock.m" gives "stockm").
 std::string file_nodot(std::string_view file);
