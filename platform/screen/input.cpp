@@ -85,6 +85,18 @@ int read_bound(int start, int new_record, bool check_all) {
     if (pos == order.size()) pos = 0;
     std::string pending;
     bool have_pending = false;
+    // Checks and stores the text of a field; when it is wrong the fault is
+    // shown and the text kept for the next edit of the field.
+    auto accept = [&](const field_binding& b, std::string& text) {
+        if (!field_ok(b, text)) {
+            pending = text;
+            have_pending = true;
+            return false;
+        }
+        store_binding(b, text);
+        put_text(*f, b, text);
+        return true;
+    };
     for (;;) {
         const field_binding& b = bs[order[pos]];
         const form_field_def& d = f->def->fields[static_cast<size_t>(b.field)];
@@ -103,13 +115,7 @@ int read_bound(int start, int new_record, bool check_all) {
         const bool forward = k == KEY_ENTER_KEY || k == KEY_TAB_KEY || k == KEY_DOWN_KEY;
         const bool backward = k == KEY_UP_KEY || k == KEY_BACKTAB;
         if (forward || backward) {
-            if (!field_ok(b, text)) {
-                pending = text;
-                have_pending = true;
-                continue;
-            }
-            store_binding(b, text);
-            put_text(*f, b, text);
+            if (!accept(b, text)) continue;
             if (forward) {
                 if (pos + 1 == order.size()) {
                     if (k != KEY_ENTER_KEY) continue;  // Tab and Down stop at the last field
@@ -136,13 +142,7 @@ int read_bound(int start, int new_record, bool check_all) {
                 put_text(*f, b, text);
             }
         } else {
-            if (!field_ok(b, text)) {
-                pending = text;
-                have_pending = true;
-                continue;
-            }
-            store_binding(b, text);
-            put_text(*f, b, text);
+            if (!accept(b, text)) continue;
             if (check_all) {
                 bool all_ok = true;
                 for (size_t p = 0; p < order.size() && all_ok; ++p) {
