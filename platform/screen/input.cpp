@@ -185,7 +185,7 @@ int getkey() {
     int k = 0;
     for (;;) {
         k = term().read_key("GETKEY");
-        if (key_allowed(k)) break;
+        if (is_runtime_key(k) && key_allowed(k)) break;
         term().bell();
     }
     gotkey = k;

@@ -30,6 +30,8 @@ constexpr int KEY_LAST_NUMBER = 41;
 
 // True for F1 to F14.
 constexpr bool is_function_key(int key) { return key >= KEY_F1 && key <= KEY_F14; }
+// True for a key number of the runtime (not a typed character).
+constexpr bool is_runtime_key(int key) { return key >= KEY_F1 && key <= KEY_LAST_NUMBER; }
 
 // The label of a key as the clerk sees it on the keyboard: "F9", "Enter",
 // "Page Down"; the text of message "key_<n>" when the catalogue has one,

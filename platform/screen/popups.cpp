@@ -50,9 +50,8 @@ int poplist(const std::vector<std::string>& lines) {
     v.what = "POPLIST";
     for (const std::string& l : lines) add_lines(v.lines, l);
     std::vector<int> keys;
-    if (scr().restricted)
-        for (int k = 1; k <= KEY_LAST_NUMBER; ++k)
-            if (key_allowed(k)) keys.push_back(k);
+    for (int k = 1; k <= KEY_LAST_NUMBER; ++k)
+        if (key_allowed(k)) keys.push_back(k);
     const int k = popup_wait(v, keys);
     gotkey = k;
     return k;

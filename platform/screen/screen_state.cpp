@@ -213,13 +213,19 @@ void screen_configure(const std::string& script, const std::string& transcript) 
     if (!script.empty()) _testing = 1;
 }
 
+bool term_available(std::string* error) {
+    if (the_terminal()) return true;
+    std::string e;
+    const std::string script = configured ? configured_script : env_text("VESTRA_SCRIPT");
+    const std::string transcript = configured ? configured_transcript : env_text("VESTRA_TRANSCRIPT");
+    const bool ok = screen_start(script, transcript, e);
+    if (error) *error = e;
+    return ok;
+}
+
 terminal& term() {
-    if (!the_terminal()) {
-        std::string error;
-        const std::string script = configured ? configured_script : env_text("VESTRA_SCRIPT");
-        const std::string transcript = configured ? configured_transcript : env_text("VESTRA_TRANSCRIPT");
-        if (!screen_start(script, transcript, error)) aborterr(error);
-    }
+    std::string error;
+    if (!term_available(&error)) aborterr(error);
     return *the_terminal();
 }
 
@@ -370,6 +376,12 @@ bool key_allowed(int key) {
 }
 
 int popup_wait(overlay_view& view, const std::vector<int>& keys) {
+    std::string error;
+    if (!term_available(&error)) {
+        // Nobody can answer: the pop-up goes to the run log before the end.
+        for (const std::string& l : view.lines) runlog_write(l);
+        aborterr(error);
+    }
     show_screen();
     terminal& t = term();
     t.overlay(&view);

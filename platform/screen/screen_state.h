@@ -64,6 +64,9 @@ screen_state& scr();
 // a clear message.
 terminal& term();
 bool term_started();
+// Starts the terminal when it is not started yet; false (with the reason)
+// when there is neither a script nor a terminal.
+bool term_available(std::string* error);
 // Starts the runtime on a terminal: the script driver when script is not
 // empty, else the real terminal. Registers the end of the terminal with
 // onfinish. False with the reason when it cannot start.

@@ -194,9 +194,13 @@ TEST_F(ScriptedRun, AMissingOrUnknownProgramGetsTheUsage) {
 }
 
 TEST_F(ScriptedRun, NoTerminalAndNoScriptIsAClearFault) {
-    const bundle_run r = home_.run({"vstr_tsorder"}, "");
+    bundle_run r = home_.run({"vstr_tsorder"}, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No terminal"), std::string::npos) << r.err;
+    // A pop-up that nobody can answer still says what it had to say.
+    r = home_.run({"vstr_tsfatal"}, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("About to fail\nNo terminal"), std::string::npos) << r.err;
 }
 
 }  // namespace
