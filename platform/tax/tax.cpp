@@ -130,7 +130,7 @@ int SetPostCode(const char* line, char* part1, char* part2, const char* layout) 
     if (l.empty()) l = "99999-9999";
     const size_t dash = word.find('-');
     const size_t layout_dash = l.find('-');
-    std::string_view first = word, second;
+    std::string_view first = word, second = "";  // never a view without data: it is copied
     if (dash != std::string_view::npos) {
         first = word.substr(0, dash);
         second = word.substr(dash + 1);
