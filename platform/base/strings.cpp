@@ -21,7 +21,7 @@ char* s_cpsubstr(char* dest, size_t dest_size, std::string_view src, size_t star
         n = src.size() - start;
         if (n > len) n = len;
         if (n > dest_size - 1) n = dest_size - 1;
-        std::memcpy(dest, src.data() + start, n);
+        if (n) std::memcpy(dest, src.data() + start, n);
     }
     dest[n] = '\0';
     return dest;
@@ -65,7 +65,7 @@ char* s_joinstr(char* dest, size_t dest_size, std::initializer_list<std::string_
     for (std::string_view p : parts) {
         size_t k = p.size();
         if (k > dest_size - 1 - n) k = dest_size - 1 - n;
-        std::memcpy(dest + n, p.data(), k);
+        if (k) std::memcpy(dest + n, p.data(), k);
         n += k;
     }
     dest[n] = '\0';
@@ -82,12 +82,12 @@ std::string_view field_text(const char* field, size_t width) {
 void field_set(char* field, size_t width, std::string_view text) {
     if (width == 0) return;
     size_t n = text.size() < width - 1 ? text.size() : width - 1;
-    std::memcpy(field, text.data(), n);
+    if (n) std::memcpy(field, text.data(), n);
     std::memset(field + n, 0, width - n);
 }
 
 void field_pad(char* field, size_t width, std::string_view text) {
     size_t n = text.size() < width ? text.size() : width;
-    std::memcpy(field, text.data(), n);
+    if (n) std::memcpy(field, text.data(), n);
     std::memset(field + n, ' ', width - n);
 }
