@@ -196,7 +196,9 @@ bool screen_start(const std::string& script, const std::string& transcript, std:
     }
     if (!t->begin(error)) return false;
     the_terminal() = std::move(t);
-    onfinish(0, end_terminal);
+    static bool registered = false;
+    if (!registered) onfinish(0, end_terminal);
+    registered = true;
     form_runtime_register(FORMS_SCREEN, &screen_forms);
     return true;
 }
@@ -207,6 +209,9 @@ std::string configured_script, configured_transcript;
 }  // namespace
 
 void screen_configure(const std::string& script, const std::string& transcript) {
+    // A driver already running is ended: the next screen call starts the
+    // one chosen now (a test answers each part of a run from its own script).
+    end_terminal();
     configured = true;
     configured_script = script;
     configured_transcript = transcript;

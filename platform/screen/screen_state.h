@@ -74,7 +74,9 @@ bool screen_start(const std::string& script, const std::string& transcript, std:
 
 // Chooses the driver that term() starts: the script driver with script
 // and transcript, or (script "") the real terminal; without this call
-// VESTRA_SCRIPT and VESTRA_TRANSCRIPT decide.
+// VESTRA_SCRIPT and VESTRA_TRANSCRIPT decide. A driver already running is
+// ended first (its transcript closed), so that a test can answer each
+// part of one process's run from a script of its own.
 void screen_configure(const std::string& script, const std::string& transcript);
 
 // Draws the screen as the state says (before every wait).
