@@ -32,6 +32,13 @@ public:
     bool table_acquire(int64_t table, bool exclusive);
     void table_release(int64_t table, bool exclusive);
 
+    // In the child of a fork: record locks are not inherited, so the
+    // counts of the parent's locks are dropped.
+    void forget() {
+        rows_.clear();
+        tables_.clear();
+    }
+
 private:
     struct count {
         int shared = 0;

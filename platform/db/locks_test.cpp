@@ -1,4 +1,5 @@
 // Record and table locks between two real processes.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -104,6 +105,21 @@ TEST_F(Locks, RowLocksBelongToTheProcess) {
     EXPECT_EQ(other.ask("lock A"), "-8 ");  // still held through g
     dbi_close(g, 0);
     EXPECT_EQ(other.ask("lock A"), "0 A");
+}
+
+TEST_F(Locks, AForkedChildDoesNotInheritTheLocks) {
+    ASSERT_EQ(lock_read("A"), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dbi_close(-1, 0);
+        const int g = dbi_open("lk.t", 1, 0, 1);
+        char key[16] = "A";
+        char buf[40];
+        _exit(dbi_read(g, DBI_EQUAL, key, 1, 1, buf, 40) == LOCKED ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(Locks, AnExclusiveOpenIsSeenAsTableLocked) {

@@ -1,5 +1,6 @@
 // Where tables live: paths to stores, the stores open in this process, and
 // the runtime's error texts.
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,8 +75,16 @@ bool plain_company_name(std::string_view name) {
     return true;
 }
 
+namespace {
+void forget_locks_in_child() {
+    for (auto& [dir, se] : stores) se->locks.forget();
+}
+}  // namespace
+
 store_entry* store_at(const std::string& dir, bool create, int* status) {
     *status = 0;
+    static const bool at_fork = pthread_atfork(nullptr, nullptr, forget_locks_in_child) == 0;
+    (void)at_fork;
     if (auto it = stores.find(dir); it != stores.end()) return it->second.get();
     if (create) mkdir(dir.c_str(), 0775);
     auto se = std::make_unique<store_entry>();
