@@ -103,6 +103,11 @@ private:
     sqlite3* db_;
     bool writing_ = false;
     std::map<std::string, std::unique_ptr<sqlite_table>> tables_;
+    // Tables made inside the open transaction: a rollback takes them away
+    // again. Their objects stay (handles may point at them) but are no
+    // longer found by name.
+    std::vector<std::string> created_;
+    std::vector<std::unique_ptr<sqlite_table>> gone_;
     enum { F_FIND, F_CREATE, F_DROP, F_META_GET, F_META_SET, F_COUNT };
     sqlite3_stmt* fixed_[F_COUNT] = {};
 };
@@ -213,6 +218,7 @@ int sqlite_store::create(const std::string& name, const store_layout& layout) {
     }
     if (exec(sql.c_str()) < 0) return undo(errcode);
     if (own && commit() < 0) return errcode;
+    if (!own) created_.push_back(name);
     return errcode = 0;
 }
 
@@ -442,17 +448,24 @@ int sqlite_store::commit() {
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int st = fault(rc, "commit");
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        writing_ = false;
+        rollback();
         return errcode = st;
     }
     writing_ = false;
+    created_.clear();
     return errcode = 0;
 }
 
 int sqlite_store::rollback() {
     if (!writing_) return errcode = 0;
     writing_ = false;
+    for (const auto& name : created_) {
+        if (auto it = tables_.find(name); it != tables_.end()) {
+            gone_.push_back(std::move(it->second));
+            tables_.erase(it);
+        }
+    }
+    created_.clear();
     return exec("ROLLBACK") < 0 ? errcode : (errcode = 0);
 }
 

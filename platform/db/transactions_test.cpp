@@ -59,6 +59,17 @@ TEST_F(Txn, AnInnerAbortAbortsTheWhole) {
     EXPECT_EQ(put("tx.t", "D", "x"), 0);  // afterwards writes work again
 }
 
+TEST_F(Txn, ATableMadeInsideAnAbortedTransactionIsGone) {
+    dbi_beginx();
+    put("tx.t", "A", "x");  // the store is now held by the transaction
+    ASSERT_EQ(dbi_create("inner.t", 0, 40, -1, 1, {{0, 10}}), 0);
+    ASSERT_EQ(put("inner.t", "A", "x"), 0);
+    dbi_abortx();
+    EXPECT_EQ(dbi_open("inner.t", 0, 0, 0), DBI_ERROR);
+    ASSERT_EQ(dbi_create("inner.t", 0, 40, -1, 1, {{0, 10}}), 0);
+    EXPECT_EQ(count("inner.t"), 0);
+}
+
 TEST_F(Txn, TheGuardAbortsUnlessCommitted) {
     {
         dbi_transaction t;
