@@ -118,6 +118,8 @@ constexpr int DBI_LAST = 5;
 //     last row. Changing keyno continues from the current row in the order
 //     of the new key.
 //   FIRST / LAST: the first / last row in the order of keyno.
+// NEXT and PREVIOUS read a few rows ahead: a scan sees this process's own
+// changes at once and other processes' commits at most 20 ms late.
 // A positional read (every mode but EQUAL) that finds a row writes its key
 // into key (key length bytes and a NUL: the buffer must hold them); EQUAL
 // leaves key as it is. key may be null for positional reads.
@@ -252,7 +254,8 @@ int wk_remove(const char* path);
 // Begins a clear-down of the table at path: the handle returned reads the
 // table; dbi_keepclrdwn marks the current row of that handle as staying;
 // dbi_endclrdwn with commit erases, in one transaction, every row read
-// through the handle and not kept (rows the handle never read stay), or
+// through the handle and not kept (rows the handle never read, and rows
+// another process holds locked, stay), or
 // without commit leaves the table as it was; either way the handle is then
 // closed. view, workpath, direct and option are recorded and not otherwise
 // used. Returns the handle or a negative status.
