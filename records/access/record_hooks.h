@@ -5,6 +5,8 @@
 // row) and claims nothing else.
 #pragma once
 
+struct fx_definition;
+
 // File-call trace of one call: op 'R' read, 'F' key search, 'A' add,
 // 'C' change, 'D' delete, 'U' unlock, 'O' open, 'L' close.
 void FileTrace(char op, int file, int handle, char mode, int keyno, const char* key, int lock,
@@ -26,3 +28,8 @@ void SetPendingClrDwn(int file, int read_ok);
 // or rolls columns into the base row.
 int FXTableCount(int file);
 bool FileRowKeyMode(int file);
+
+// The extension context of a file (made by the extension engine), and its
+// release. No context is made before the engine exists.
+fx_definition* fx_context_make(int file);
+void fx_context_free(fx_definition* context);

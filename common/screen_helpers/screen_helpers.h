@@ -1,0 +1,32 @@
+// Small helpers around the screen runtime that nearly every screen program
+// uses: the function-key prompt line, the table of keys a read accepts, and
+// short texts in rotating buffers (a result stays valid for the next 19
+// calls of the same function).
+#pragma once
+#include <initializer_list>
+#include <string_view>
+
+// A one-character text.
+const char* char_text(char c);
+// n right-aligned in width characters (at most 20).
+const char* int_format(int n, int width);
+// x in width characters with decimals (at most 20 characters).
+const char* real_format(double x, int width, int decimals);
+
+// The prompt line of the keys: each argument that is a number 1 to 10
+// names the message "f1" to "f10", any other is a message key; empty
+// arguments and empty texts are skipped; texts are joined by the text of
+// "separator" and a blank. At most 99 characters.
+const char* fnkey_prompt(std::initializer_list<std::string_view> keys);
+
+// The allowed-key table (keys 0 to 40; other numbers change nothing).
+void keys_allow_only(std::initializer_list<int> keys);
+void keys_allow_more(std::initializer_list<int> keys);
+// Passes the allowed keys, ascending, at most 31, to the runtime.
+void keys_apply();
+
+// The text without its '-' characters (one static buffer).
+const char* strip_hyphens(const char* code);
+// first gets the text up to the first c, second the part after the last c
+// ("" when there is none); each output holds at least the text's length.
+int split_at_char(const char* text, char* first, char* second, char c);

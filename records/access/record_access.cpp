@@ -1,0 +1,428 @@
+#include "records/access/record_access.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/db/dictionary.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_hooks.h"
+#include "records/catalogue/catalogue.h"
+#include "records/lists/linked_list.h"
+
+namespace {
+
+int other_company = 0;
+
+// The record layer's truth value of a status.
+int truth(int status) { return status >= 0 ? 1 : 0; }
+
+// The caller's key in a work key of at most RECORD_KEY_MAX characters.
+struct work_key {
+    char text[RECORD_KEY_MAX + 1] = {};
+    explicit work_key(const char* key) {
+        if (key) std::strncpy(text, key, RECORD_KEY_MAX);
+    }
+    void back_to(char* key, char mode) const {
+        if (key && mode != 'D') std::strcpy(key, text);
+    }
+};
+
+// One entry of the handle-association list.
+struct association {
+    int32_t handle;
+    int32_t file;
+    char* row;
+    int32_t other_company;
+};
+static_assert(sizeof(association) == 24 || sizeof(association) == 16 + sizeof(char*));
+
+association* find_association(int handle) {
+    ll_list* list = HandleList(handle);
+    if (!list) return nullptr;
+    association a;
+    if (!ll_read0(list, 'F', nullptr)) return nullptr;
+    for (int ok = ll_read0(list, 'F', &a); ok; ok = ll_read0(list, 'N', &a)) {
+        if (a.handle == handle) return reinterpret_cast<association*>(ll_current_data(list));
+    }
+    return nullptr;
+}
+
+int association_closed(int handle) {
+    ll_list** bucket = HandleListAddress(handle);
+    ll_list* list = *bucket;
+    if (!list) return 0;
+    if (association* a = find_association(handle)) {
+        std::free(a->row);
+        ll_erase(list);
+    }
+    if (list->count == 0) {
+        ll_destroy(list);
+        delete list;
+        *bucket = nullptr;
+    }
+    return 0;
+}
+
+char mode_letter(int mode) {
+    switch (mode) {
+        case 1: return 'D';
+        case 2: return 'N';
+        case 3: return 'P';
+        case 4: return 'F';
+        case 5: return 'L';
+        default: return '?';
+    }
+}
+
+int dictionary_handles[5] = {-1, -1, -1, -1, -1};
+
+}  // namespace
+
+int FileSlotMode(int slot) {
+    static const int modes[] = {2, 0, 1, 0, 1};
+    return slot >= 0 && slot < 5 ? modes[slot] : 0;
+}
+
+int FileModeNumber(char mode) {
+    switch (mode) {
+        case 'D': return 1;
+        case 'F': return 4;
+        case 'L': return 5;
+        case 'N': return 2;
+        case 'P': return 3;
+        default: return 0;
+    }
+}
+
+int FileRecLen(int file) { return FileDbt(file)->reclen; }
+
+bool FileCheckCall(int file, const char* routine) {
+    if (FileNumberValid(file)) return true;
+    aborterr(std::string("Invalid call of ") + routine + " : file = " + std::to_string(file));
+}
+
+void PathEndSlash(char* path) {
+    const size_t n = std::strlen(path);
+    if (n > 0 && path[n - 1] != '/' && n + 1 < 256) {
+        path[n] = '/';
+        path[n + 1] = '\0';
+    }
+}
+
+// ---------------------------------------------------------------- open and close
+
+int FileOpenx(int file, int slot, int mode) {
+    const int handle = FileOpenCheck(file, slot < 0 ? 0 : slot, mode);
+    // The extension tables of the file open beside it once the extension
+    // engine answers for the file (FXTableCount).
+    if (handle < 0) {
+        const int status = errcode;
+        FileClosex(file, slot < 0 ? 0 : slot);
+        return errcode = status;
+    }
+    return errcode = handle;
+}
+
+int FileOpenxSlot0(int file, int mode) { return FileOpenx(file, -1, mode); }
+
+int FileClosex(int file, int slot) {
+    const int status = FileClose(file, slot < 0 ? 0 : slot);
+    return errcode = status;
+}
+
+int FileOpenCompany(const char* company, int file, int slot, int mode) {
+    const std::string_view code = company ? std::string_view(company) : std::string_view();
+    std::string c(code);
+    while (!c.empty() && c.back() == ' ') c.pop_back();
+    if (c.empty() || c == _wdname) return FileOpenx(file, slot, mode);
+    FileClosex(file, slot);
+    FileSetCompany(c.c_str());
+    OtherCompanyBegin();
+    const int result = FileOpenx(file, slot, mode);
+    OtherCompanyEnd();
+    FileSetCompany("");
+    return errcode = result;
+}
+
+int FileOpenCompanySlot0(const char* company, int file, int mode) {
+    return FileOpenCompany(company, file, -1, mode);
+}
+
+// ---------------------------------------------------------------- reads
+
+int FileRead(int file, int slot, char mode, int keyno, char* key, int lock, void* record, int clrdwn) {
+    return HandleFileRead(file, FileOpen(file, slot), mode, keyno, key, lock, record, clrdwn);
+}
+
+int HandleFileRead(int file, int handle, char mode, int keyno, char* key, int lock, void* record, int clrdwn) {
+    work_key k(key);
+    const int ok = FileReadDisk(file, handle, mode, keyno, k.text, lock, record, FileRecLen(file), clrdwn);
+    if (key && ok) k.back_to(key, mode);
+    return ok;
+}
+
+int FileReadDisk(int file, int handle, char mode, int keyno, char* key, int lock, void* record, int length,
+                 int clrdwn) {
+    const int number = FileModeNumber(mode);
+    if (number == 0) aborterr("FileReadDisk : Invalid Mode");
+    const int status = dbi_read(handle, number, key, keyno, lock, record, length);
+    if (clrdwn) SetPendingClrDwn(file, status >= 0);
+    errcode = status;
+    FileTrace('R', file, handle, mode, keyno, key, lock, record);
+    errcode = status;
+    FileAudit("", 'R', 0, file, handle, record);
+    errcode = status;
+    return truth(status);
+}
+
+int FileFindKey(int file, int slot, char mode, int keyno, char* key) {
+    return HandleFileFindKey(file, FileOpen(file, slot), mode, keyno, key);
+}
+
+int HandleFileFindKey(int file, int handle, char mode, int keyno, char* key) {
+    const int number = FileModeNumber(mode);
+    if (number == 0) aborterr("HandleFileFindKey : Invalid Mode");
+    work_key k(key);
+    const int length = FileRecLen(file);
+    std::vector<char> scratch(static_cast<size_t>(length));
+    const int status = dbi_read(handle, number, k.text, keyno, 0, scratch.data(), length);
+    if (status >= 0) k.back_to(key, mode);
+    errcode = status;
+    FileTrace('F', file, handle, mode, keyno, k.text, 0, scratch.data());
+    errcode = status;
+    FileAudit("", 'R', 0, file, handle, scratch.data());
+    errcode = status;
+    return truth(status);
+}
+
+// ---------------------------------------------------------------- writes
+
+int FileWrite(int file, int slot, const void* record, int flag) {
+    return HandleFileWrite(file, FileOpen(file, slot), record, flag);
+}
+
+int HandleFileWrite(int file, int handle, const void* record, int flag) {
+    return FileWriteDisk(file, handle, record, FileRecLen(file), flag);
+}
+
+int FileWriteDisk(int file, int handle, const void* record, int length, int flag) {
+    const int status = dbi_write(handle, record, length, flag);
+    errcode = status;
+    FileTrace('A', file, handle, 0, 0, nullptr, 0, record);
+    errcode = status;
+    FileAudit("", 'A', 0, file, handle, record);
+    AuditChangeAsAddOff();
+    errcode = status;
+    return truth(status);
+}
+
+int FileRewrite(int file, int slot, const void* record) {
+    return HandleFileRewrite(file, FileOpen(file, slot), record);
+}
+
+int HandleFileRewrite(int file, int handle, const void* record) {
+    return FileRewriteDisk(file, handle, record, FileRecLen(file));
+}
+
+int FileRewriteDisk(int file, int handle, const void* record, int length) {
+    const int status = dbi_rewrt(handle, record, length, 1);
+    errcode = status;
+    FileTrace('C', file, handle, 0, 0, nullptr, 0, record);
+    errcode = status;
+    FileAudit("", 'C', 0, file, handle, record);
+    AuditChangeAsAddOff();
+    errcode = status;
+    return truth(status);
+}
+
+int FileErase(int file, int slot) { return HandleFileErase(file, FileOpen(file, slot)); }
+
+int HandleFileErase(int file, int handle) { return FileEraseDisk(file, handle); }
+
+int FileEraseDisk(int file, int handle) {
+    const int status = dbi_erase(handle, 1);
+    errcode = status;
+    FileTrace('D', file, handle, 0, 0, nullptr, 0, nullptr);
+    errcode = status;
+    FileAudit("", 'D', 0, file, handle, nullptr);
+    AuditChangeAsAddOff();
+    errcode = status;
+    return truth(status);
+}
+
+void FileUnlock(int file, int slot) {
+    const int handle = FileOpen(file, slot);
+    const int status = dbi_unlock(handle, 0);
+    FileTrace('U', file, handle, 0, 0, nullptr, 0, nullptr);
+    errcode = status;
+}
+
+// ---------------------------------------------------------------- services
+
+namespace {
+void reset_variable(int* variable) { *variable = -1; }
+}  // namespace
+
+bool HandleResetOnClose(int* variable, const char* caller) {
+    if (onclose(*variable, reset_variable, variable, 1) >= 0) return true;
+    if (caller) aborterr(fmsg("setonclose_failed", caller));
+    return false;
+}
+
+int DbtHandle() {
+    int* h = dictionary_handles;
+    if (h[0] == -1) {
+        OpenDictionary(&h[0], &h[1], &h[2], &h[3], &h[4]);
+        if (h[0] < 0) {
+            h[0] = -1;
+            aborterr(fmsg("dbthandle_failed"));
+        }
+    }
+    return h[0];
+}
+
+int WorkFileHandle(const char* path, int* variable, char operation) {
+    if (operation == 'C') {
+        if (*variable != -2) {
+            if (*variable >= 0) dbi_close(*variable, 0);
+            dbi_drop(path, -1, 1);
+        }
+        if (*variable < 0) copen(path, 1, variable);
+    } else if (operation == 'D') {
+        if (*variable == -2) return -2;
+        if (*variable >= 0) dbi_close(*variable, 0);
+        dbi_drop(path, 0, 1);
+        *variable = -2;
+    } else if (*variable < 0) {
+        copen(path, 1, variable);
+    }
+    return *variable;
+}
+
+void ABegin() { dbi_discrete_beginx(); }
+void ACommit() { dbi_discrete_commitx(); }
+
+void OtherCompanyBegin() { other_company = 1; }
+void OtherCompanyEnd() { other_company = 0; }
+int OtherCompanyActive() { return other_company; }
+
+// ---------------------------------------------------------------- handle API
+
+int ARead(int handle, int mode, char* key, int keyno, int lock, void* record, int length) {
+    const int file = HandleFileNumber(handle);
+    if (file < 0) return errcode = dbi_read(handle, mode, key, keyno, lock, record, length);
+    work_key k(key);
+    const char letter = mode_letter(mode);
+    if (!record) {
+        HandleFileFindKey(file, handle, letter, keyno, k.text);
+    } else {
+        const int reclen = FileRecLen(file);
+        std::vector<char> scratch(static_cast<size_t>(reclen));
+        if (HandleFileRead(file, handle, letter, keyno, k.text, lock, scratch.data(), 0))
+            std::memcpy(record, scratch.data(), static_cast<size_t>(length < reclen ? length : reclen));
+    }
+    if (key && errcode >= 0) std::strcpy(key, k.text);
+    return errcode;
+}
+
+int AWrite(int handle, const void* record, int length, int flag) {
+    const int file = HandleFileNumber(handle);
+    if (file < 0) return errcode = dbi_write(handle, record, length, flag);
+    HandleFileWrite(file, handle, record, flag);
+    return errcode;
+}
+
+int ARewrite(int handle, const void* record, int length, int flag) {
+    const int file = HandleFileNumber(handle);
+    if (file < 0) return errcode = dbi_rewrt(handle, record, length, flag);
+    HandleFileRewrite(file, handle, record);
+    return errcode;
+}
+
+int AErase(int handle) {
+    const int file = HandleFileNumber(handle);
+    if (file < 0) return errcode = dbi_erase(handle, 1);
+    HandleFileErase(file, handle);
+    return errcode;
+}
+
+int AConfirmErase(int handle, int erase, int argument) {
+    const int answer = confdel(handle, 0, std::to_string(argument));
+    if (erase && answer) AErase(handle);
+    return answer;
+}
+
+void FileAssociate(int file, int slot, int handle, int forced) {
+    const int saved = errcode;
+    if (FileNeedsAssociate(file, FileSlotMode(slot), forced)) AssociateHandle(handle, file);
+    errcode = saved;
+}
+
+bool FileNeedsAssociate(int file, int open_mode, int forced) {
+    static const bool all = env_on("ADI_ALL");
+    if (!other_company && open_mode != 0 && AuditOn() && LoadedAuditControl(file) > 0) return true;
+    return FXTableCount(file) > 0 || FileHasRolledColumns(file) || FileRowKeyNoCopy(file) || forced || all;
+}
+
+void AssociateHandle(int handle, int file) {
+    ll_list** bucket = HandleListAddress(handle);
+    if (association* a = find_association(handle)) {
+        if (a->file != file) {
+            std::free(a->row);
+            a->file = file;
+            a->other_company = other_company;
+            a->row = static_cast<char*>(std::calloc(1, static_cast<size_t>(FileRecLen(file))));
+        }
+    } else {
+        if (!*bucket) {
+            *bucket = new ll_list{};
+            (*bucket)->data_size = sizeof(association);
+            (*bucket)->dup_mode = 'D';
+            (*bucket)->key_count = 0;
+            ll_create(*bucket);
+        }
+        association fresh{handle, file,
+                          static_cast<char*>(std::calloc(1, static_cast<size_t>(FileRecLen(file)))),
+                          other_company};
+        ll_write(*bucket, &fresh);
+    }
+    onclose_file(association_closed, handle, 1);
+}
+
+int HandleFileNumber(int handle) {
+    const association* a = handle >= 0 ? find_association(handle) : nullptr;
+    return a ? a->file : -1;
+}
+
+char* HandleCurrentRow(int handle, const char* caller) {
+    const association* a = handle >= 0 ? find_association(handle) : nullptr;
+    if (!a && caller) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%.20s error : no current row for file %d handle %d", caller,
+                      HandleFileNumber(handle), handle);
+        aborterr(text);
+    }
+    return a ? a->row : nullptr;
+}
+
+int HandleOtherCompany(int handle) {
+    const association* a = handle >= 0 ? find_association(handle) : nullptr;
+    return a ? a->other_company : 0;
+}
+
+bool HandleNotAudited(int handle) {
+    const int file = HandleFileNumber(handle);
+    return file < 0 || LoadedAuditControl(file) <= 0;
+}
+
+int HandleSqlUpdateOk(int handle) { return DBIsTablefd(handle) && HandleNotAudited(handle) ? 1 : 0; }
+int HandleSqlDeleteOk(int handle) { return HandleSqlUpdateOk(handle); }
+int HandleSqlOk(int handle) { return HandleSqlUpdateOk(handle); }

@@ -1,0 +1,163 @@
+#include "records/access/waiting_read.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/screen_helpers/screen_helpers.h"
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/input.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/tables/dbfuncs.h"
+#include "sales/charges/contract_keys.h"
+
+namespace {
+
+constexpr int kCoverageGroups = 108;  // rbcovgp.m
+constexpr int kContracts = 105;       // rbconth.m
+constexpr int kLockWaitSeconds = 1;
+// A run that logs and waits gives up after about a minute, leaving LOCKED.
+constexpr int kLockWaitTries = 60;
+
+}  // namespace
+
+const char* FileMsgKey(int file, const char* word) {
+    static char keys[5][40];
+    static int at = 0;
+    const int saved = errcode;
+    at = (at + 1) % 5;
+    const char* table = FileName(file);
+    if (word && *word) {
+        const int room = 15 - static_cast<int>(std::strlen(word));
+        std::snprintf(keys[at], sizeof keys[at], "file_%s_%-.*s", word, room > 0 ? room : 0, table);
+    } else {
+        std::snprintf(keys[at], sizeof keys[at], "file_%-.*s", 15, table);
+    }
+    errcode = saved;
+    return keys[at];
+}
+
+void FileRowKeyText(int file, const char* key, const void*, char* out) {
+    int length = 0;
+    PrimaryKeyProperties(FileDbt(file), nullptr, &length, nullptr);
+    std::snprintf(out, static_cast<size_t>(length) + 1, "%s", key ? key : "");
+}
+
+bool FileRowError(int file, const char* key_text, const char* message, int type) {
+    const int saved_errcode = errcode;
+    const int saved_gotkey = gotkey;
+    std::string main, second;
+    if (file == kCoverageGroups) {
+        main = fmsg(message, fmsg(FileMsgKey(kCoverageGroups, "key")),
+                    std::string(ExtractCoverageGroup(key_text, kCoverageGroups)));
+        second = fmsg("file_row_extra", fmsg(FileMsgKey(kContracts, "key")),
+                      std::string(ExtractContract(key_text, kCoverageGroups)));
+    } else {
+        const std::string caption = FileNumberValid(file) ? fmsg(FileMsgKey(file, "key")) : std::string();
+        const std::string alone = std::string(rtrim(fmsg(message, caption, "")));
+        if (alone.size() + std::strlen(key_text) > 78) {
+            main = alone;
+            second = key_text;
+        } else {
+            main = fmsg(message, caption, key_text);
+        }
+    }
+    std::string prompt;
+    if (type == 1) {
+        prompt = fnkey_prompt({"f1_abandon", "f9_retry"});
+        allowkey({1, 9});
+    } else {
+        prompt = fmsg("press_label", getlabel(31));
+    }
+    std::vector<std::string> lines{main};
+    if (!second.empty()) lines.push_back(second);
+    lines.push_back(prompt);
+    const int key = poplist(lines);
+    bool again = type == 2 || (type == 1 && key == 9);
+    errcode = saved_errcode;
+    gotkey = saved_gotkey;
+    return again;
+}
+
+void FileRowMissing(int file, const char* key_text, int reaction) {
+    if (reaction == 1) {
+        FileRowError(file, key_text, "file_row_missing_die", 3);
+        aborterr(fmsg("aborting"));
+    }
+    if (reaction == -1) FileRowError(file, key_text, "file_row_missing", 3);
+}
+
+void FileLockLog(int file, const char* key_text, bool on) {
+    printlog(fmsg(on ? "log_lock" : "log_lock_released", std::to_string(uniqueno())));
+    printlog(fmsg("log_lock_record", FileName(file), key_text));
+}
+
+void FileNotDefined(const char* caption, int number, char* field) {
+    poplist({std::string(caption), "File not defined", std::to_string(number)});
+    if (field) field[0] = '\0';
+}
+
+int FileReadRetry(int file, int slot, char* key, void* record, void*, int lock_reaction, int missing_reaction) {
+    char work[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(work, sizeof work, "%s", key ? key : "");
+    char key_text[RECORD_KEY_MAX + 1] = {};
+    FileRowKeyText(file, work, record, key_text);
+    bool logged = false;
+    int waits = 0;
+    for (;;) {
+        FileRead(file, slot, 'D', 1, work, 1, record, 0);
+        if (errcode != LOCKED) break;
+        if (lock_reaction == 0) break;
+        if (lock_reaction == 4) {
+            if (!logged) {
+                FileLockLog(file, key_text, true);
+                logged = true;
+                continue;
+            }
+            if (++waits > kLockWaitTries) {
+                // Never wait for ever in a run without a user.
+                printlog(fmsg("file_row_locked", FileName(file), key_text));
+                break;
+            }
+            if (!env_set("SLEEP")) sleep(kLockWaitSeconds);
+            continue;
+        }
+        if (!FileRowError(file, key_text, "file_row_in_use", lock_reaction)) break;
+    }
+    const int status = errcode;
+    if (status != LOCKED && status < 0) FileRowMissing(file, key_text, missing_reaction);
+    if (logged && status != LOCKED) FileLockLog(file, key_text, false);
+    errcode = status;
+    return status >= 0 ? 1 : 0;
+}
+
+int FileReadKey(int file, int keyno, char* key, void* record, void*, int missing_reaction, int blank_reaction) {
+    char work[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(work, sizeof work, "%s", key ? key : "");
+    char key_text[RECORD_KEY_MAX + 1] = {};
+    FileRowKeyText(file, work, record, key_text);
+    if (trim(key_text).empty()) {
+        if (blank_reaction == -1) {
+            errcode = 0;
+            return 1;
+        }
+        if (missing_reaction == -1) FileRowError(file, key_text, "file_row_key_blank", 3);
+        errcode = -1;
+        return 0;
+    }
+    FileRead(file, 1, 'D', keyno, work, 0, record, 0);
+    const int status = errcode;
+    if (status < 0) FileRowMissing(file, key_text, missing_reaction);
+    errcode = status;
+    return status >= 0 ? 1 : 0;
+}

@@ -1,0 +1,27 @@
+// The waiting read and the keyed read of the file-number layer, which
+// report to the user themselves, and the row messages they share.
+//
+// Lock reactions of FileReadRetry: 0 give up at once; 4 log and wait;
+// 1 ask F1 abandon / F9 retry; 2 tell and try again; any other tell and
+// give up. Missing reactions: 1 pop-up and end the program; -1 pop-up;
+// any other nothing. Results are the record layer's truth values (1 when
+// errcode is 0 or more, else 0).
+#pragma once
+
+struct fx_definition;
+
+int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction);
+int FileReadKey(int file, int keyno, char* key, void* record, void* x, int missing_reaction, int blank_reaction);
+// Shows a row message with the table's key caption and the key text; type
+// 1 asks F1/F9. True when the caller is to try again.
+bool FileRowError(int file, const char* key_text, const char* message, int type);
+// The message key "file_<word>_<table>" or "file_<table>" (five buffers
+// used in turn). errcode is kept.
+const char* FileMsgKey(int file, const char* word);
+// The key text for messages: the key cut to the table's primary key length.
+void FileRowKeyText(int file, const char* key, const void* record, char* out);
+void FileRowMissing(int file, const char* key_text, int reaction);
+// Writes the lock (on) or release (off) lines to the run log.
+void FileLockLog(int file, const char* key_text, bool on);
+// The pop-up for a file number a routine does not know; empties field.
+void FileNotDefined(const char* caption, int number, char* field);

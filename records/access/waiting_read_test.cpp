@@ -1,0 +1,190 @@
+#include "records/access/waiting_read.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/base/globals.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/screen_state.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/testing/temp_company.h"
+
+namespace {
+
+TempCompanyEnvironment* const company = temp_company();
+
+constexpr int kCalendar = 296;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The pop-ups of this program are answered from a script; each test
+// appends the keys it needs and reads what the transcript gained.
+class WaitingRead : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = company->root().string();
+        std::ofstream(dir_ + "/keys.txt") << "";
+    }
+    void SetUp() override {
+        char row[63];
+        std::memset(row, ' ', sizeof row);
+        std::memcpy(row, "MAIN      202601", 16);
+        row[16] = '\0';
+        const int h = FileOpen(kCalendar, 2);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        dbi_write(h, row, 63, 0);
+    }
+    // Starts the script driver with these keys for the pop-ups to come
+    // (once per process: each test runs in a process of its own).
+    void answer(const std::string& keys) {
+        static int n = 0;
+        const std::string script = dir_ + "/script" + std::to_string(++n) + ".txt";
+        transcript_ = dir_ + "/transcript" + std::to_string(n) + ".txt";
+        std::ofstream(script) << keys;
+        screen_configure(script, transcript_);
+    }
+    std::string shown() { return slurp(transcript_); }
+
+    // Runs body with the calendar row of MAIN 2026 01 locked by another process.
+    template <class F>
+    void with_row_locked(F body) {
+        int ready[2], done[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            close(ready[0]);
+            close(done[1]);
+            dbi_close(-1, 0);
+            char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+            char row[63];
+            FileRead(kCalendar, 2, 'D', 1, key, 1, row, 0);
+                const char c = errcode >= 0 ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            char w;
+            (void)!read(done[0], &w, 1);  // returns when the test closes its end
+            _exit(0);
+        }
+        close(ready[1]);
+        close(done[0]);
+        char c = 0;
+        const bool locked = read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+        if (locked) body();
+        close(done[1]);  // lets the holder go
+        int status = 0;
+        waitpid(holder, &status, 0);
+        ASSERT_TRUE(locked) << "the holder could not lock the row (exit " << WEXITSTATUS(status) << ")";
+    }
+
+    static std::string dir_;
+    std::string transcript_;
+};
+std::string WaitingRead::dir_;
+
+TEST_F(WaitingRead, BlankKeyAcceptedWithoutReading) {
+    char key[RECORD_KEY_MAX + 1] = "   ";
+    char row[63];
+    errcode = -99;
+    EXPECT_EQ(FileReadKey(kCalendar, 1, key, row, nullptr, 0, -1), 1);
+    EXPECT_EQ(errcode, 0);
+}
+
+TEST_F(WaitingRead, MissingRowIsShownAndReported) {
+    answer("ENTER\n");
+    char key[RECORD_KEY_MAX + 1] = "NONE      202601";
+    char row[63];
+    EXPECT_EQ(FileReadKey(kCalendar, 1, key, row, nullptr, -1, 0), 0);
+    EXPECT_EQ(errcode, MISSING);
+    EXPECT_NE(shown().find("file_row_missing"), std::string::npos) << shown();
+}
+
+TEST_F(WaitingRead, LockedRowGivesUpAtOnceOrAfterTellingTheUser) {
+    // One script per process: Enter for the message, then F9 (retry) and
+    // F1 (abandon) for the question.
+    answer("ENTER\nF9\nF1\n");
+    auto count = [](const std::string& t) {
+        size_t n = 0;
+        for (size_t at = t.find("file_row_in_use"); at != std::string::npos; at = t.find("file_row_in_use", at + 1))
+            ++n;
+        return n;
+    };
+    with_row_locked([&] {
+        char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+        char row[63];
+        EXPECT_EQ(FileReadRetry(kCalendar, 2, key, row, nullptr, 0, 0), 0);
+        EXPECT_EQ(errcode, LOCKED);
+        EXPECT_EQ(count(shown()), 0u);
+
+        EXPECT_EQ(FileReadRetry(kCalendar, 2, key, row, nullptr, 3, 0), 0);
+        EXPECT_EQ(errcode, LOCKED);
+        EXPECT_EQ(count(shown()), 1u) << shown();
+
+        EXPECT_EQ(FileReadRetry(kCalendar, 2, key, row, nullptr, 1, 0), 0);
+        EXPECT_EQ(errcode, LOCKED);
+        EXPECT_EQ(count(shown()), 3u) << shown();
+    });
+}
+
+TEST_F(WaitingRead, RunWithoutUserLogsTheLockAndGivesUp) {
+    const std::string log = runlog_path();
+    const size_t before = slurp(log).size();
+    with_row_locked([&] {
+        char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+        char row[63];
+        EXPECT_EQ(FileReadRetry(kCalendar, 2, key, row, nullptr, 4, 0), 0);
+        EXPECT_EQ(errcode, LOCKED);
+    });
+    const std::string added = slurp(log).substr(before);
+    EXPECT_NE(added.find("log_lock"), std::string::npos) << added;
+    EXPECT_NE(added.find("file_row_locked"), std::string::npos) << added;
+}
+
+TEST_F(WaitingRead, LockReleasedWhileWaiting) {
+    // The holder lets go after a moment; the read then succeeds and the
+    // release is logged.
+    unsetenv("SLEEP");
+    const std::string log = runlog_path();
+    const size_t before = slurp(log).size();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        dbi_close(-1, 0);
+        char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+        char row[63];
+        FileRead(kCalendar, 2, 'D', 1, key, 1, row, 0);
+        usleep(1500 * 1000);
+        _exit(0);
+    }
+    usleep(300 * 1000);
+    char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+    char row[63];
+    EXPECT_EQ(FileReadRetry(kCalendar, 2, key, row, nullptr, 4, 0), 1);
+    waitpid(holder, nullptr, 0);
+    setenv("SLEEP", "1", 1);
+    dbi_unlock(FileOpen(kCalendar, 2), 0);
+    const std::string added = slurp(log).substr(before);
+    EXPECT_NE(added.find("log_lock_released"), std::string::npos) << added;
+}
+
+TEST(RowMessages, MessageKeysOfTables) {
+    EXPECT_STREQ(FileMsgKey(8, ""), "file_stock.m");
+    EXPECT_STREQ(FileMsgKey(8, "key"), "file_key_stock.m");
+    EXPECT_STREQ(FileMsgKey(44, "key"), "file_key_ophead.m");
+    EXPECT_STREQ(FileMsgKey(1029, "key"), "file_key_slcsttp.m");
+    EXPECT_STREQ(FileMsgKey(1029, ""), "file_slcsttp.m");
+}
+
+}  // namespace

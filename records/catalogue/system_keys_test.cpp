@@ -1,0 +1,159 @@
+#include "records/catalogue/system_keys.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/base/globals.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/testing/temp_company.h"
+
+namespace {
+
+TempCompanyEnvironment* const company = temp_company();
+
+// Writes or replaces a key of the company's sysdir.m.
+void put_key(const char* name, const char* value) {
+    char row[96] = {};
+    char key[13] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const int h = FileOpen(0, 4);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    const bool exists = dbi_read(h, 1, key, 1, 1, row, 96) >= 0;
+    std::memset(row, 0, sizeof row);
+    std::snprintf(row, 12, "%s", name);
+    std::snprintf(row + 12, 32, "%s", value);
+    if (exists) {
+        ASSERT_GE(dbi_rewrt(h, row, 96, 1), 0) << dbi_errmsg();
+    } else {
+        ASSERT_GE(dbi_write(h, row, 96, 0), 0) << dbi_errmsg();
+    }
+    dbi_unlock(h, 0);
+}
+
+void drop_key(const char* name) {
+    char key[13] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const int h = FileOpen(0, 4);
+    if (dbi_read(h, 1, key, 1, 1, nullptr, 0) >= 0) dbi_erase(h, 1);
+}
+
+TEST(SystemKeys, TypedReadersOfTheRawValue) {
+    put_key("TSTYES", "YES");
+    put_key("TSTLOWER", "yes");
+    put_key("TSTINT", "42abc");
+    put_key("TSTREAL", "2.5");
+    EXPECT_EQ(syskey_yes("TSTYES", "00"), -1);
+    EXPECT_EQ(syskey_yes("TSTLOWER", "00"), 0);
+    EXPECT_EQ(syskey_yes("TSTMISSING", "00"), 0);
+    EXPECT_EQ(syskey_int("TSTINT", "00"), 42);
+    EXPECT_EQ(syskey_int("TSTMISSING", "00"), 0);
+    EXPECT_DOUBLE_EQ(syskey_real("TSTREAL", "01"), 2.5);
+    char buf[32] = "untouched";
+    EXPECT_EQ(syskey_copy("TSTMISSING", buf), 0);
+    EXPECT_STREQ(buf, "untouched");
+    EXPECT_EQ(syskey_copy("TSTYES", buf), -1);
+    EXPECT_STREQ(buf, "YES");
+    EXPECT_EQ(syskey_exists("TSTYES"), -1);
+    EXPECT_EQ(syskey_exists("TSTMISSING"), 0);
+    const char* all[] = {"TSTYES", "TSTINT", nullptr};
+    EXPECT_EQ(syskey_all_exist(all), -1);
+}
+
+// Each cached reader keeps its first answer for the process, so each case
+// runs in a child process of its own; the answer is the exit status.
+int in_child(void (*setup)(), int (*reader)()) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setup();
+        _exit(reader());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SystemKeys, CheckNumberDigitsDefaultToSix) {
+    EXPECT_EQ(in_child([] { drop_key("CECHEQNUM"); }, syskey_cecheqnum), 6);
+    EXPECT_EQ(in_child([] { put_key("CECHEQNUM", "0"); }, syskey_cecheqnum), 6);
+    EXPECT_EQ(in_child([] { put_key("CECHEQNUM", "11"); }, syskey_cecheqnum), 6);
+    EXPECT_EQ(in_child([] { put_key("CECHEQNUM", "8"); }, syskey_cecheqnum), 8);
+}
+
+TEST(SystemKeys, CachedValuesKeepTheFirstFoundValue) {
+    drop_key("SLYEAR");
+    EXPECT_STREQ(syskey_slyear(), "");
+    put_key("SLYEAR", "26");
+    EXPECT_STREQ(syskey_slyear(), "26");  // missing at first: asked again
+    put_key("SLYEAR", "27");
+    EXPECT_STREQ(syskey_slyear(), "26");  // found once: kept
+    put_key("NLPERIOD", "03");
+    EXPECT_STREQ(syskey_nlperiod(), "03");
+    put_key("NLPERIOD", "04");
+    EXPECT_STREQ(syskey_nlperiod(), "04");  // read on every call
+}
+
+TEST(SystemKeys, BaseCurrencyFallsBackToTheLedgers) {
+    put_key("BASECURR", "");
+    put_key("NLBASECURR", "GBP");
+    EXPECT_STREQ(syskey_basecurr(), "GBP");
+}
+
+TEST(SystemKeys, SetRewritesOnlyExistingKeys) {
+    put_key("TSTSET", "old");
+    EXPECT_EQ(syskey_set("TSTSET", "new value"), -1);
+    EXPECT_STREQ(syskey_value("TSTSET"), "new value");
+    EXPECT_EQ(syskey_set("TSTNOTTHERE", "x"), 0);
+    EXPECT_EQ(syskey_exists("TSTNOTTHERE"), 0);
+    char row[96];
+    int missing = 0;
+    EXPECT_STREQ(sysdir_read_locked("TSTNOTTHERE", row, &missing), "");
+    EXPECT_EQ(missing, 1);
+    EXPECT_STREQ(row, "TSTNOTTHERE");
+}
+
+TEST(SystemKeys, SetWaitsForTheRowLockOfAnotherProcess) {
+    put_key("TSTLOCK", "before");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        dbi_close(-1, 0);
+        char row[96];
+        sysdir_read_locked("TSTLOCK", row, nullptr);  // keeps the row locked
+        const char c = 'x';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        sleep(2);
+        _exit(0);  // the lock dies with the process
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    unsetenv("SLEEP");
+    EXPECT_EQ(syskey_set("TSTLOCK", "after"), -1);
+    setenv("SLEEP", "1", 1);
+    EXPECT_STREQ(syskey_value("TSTLOCK"), "after");
+    waitpid(holder, nullptr, 0);
+}
+
+TEST(SystemKeys, FenceSettings) {
+    // Valid settings only; the refusals show pop-ups (see the scripted tests).
+    int a = -1, b = -1;
+    EXPECT_EQ(syskey_check_mrfences("MRFENCES", "", &a, &b), 1);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(syskey_check_mrfences("MRFENCES", "12 0", &a, &b), 1);
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(syskey_check_mrfences("MRFENCES", "12 30 99", &a, &b), 1);
+    EXPECT_EQ(b, 30);
+    EXPECT_EQ(syskey_check_mrreqstat("  ", "1"), 1);
+    EXPECT_EQ(syskey_check_mrreqstat("0 1 4", "1"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// A temporary company for the record layer's tests: a fresh root under the
+// system's temporary directory, one company created and opened in it, all
+// removed again at the end of the test program.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+
+class TempCompanyEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("vestra-rec-" + std::to_string(getpid()) + "-" + std::to_string(rand()));
+        std::filesystem::create_directories(root_);
+        setenv("VESTRA_ROOT", root_.c_str(), 1);
+        setenv("VESTRA_COMPANY", "t1", 1);
+        setenv("SLEEP", "1", 1);
+        ASSERT_EQ(db_company_create("t1", "Test company"), 0) << dbi_errmsg();
+        ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+    }
+    void TearDown() override {
+        dbi_shutdown();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Registers the environment once per test program.
+inline TempCompanyEnvironment* temp_company() {
+    static TempCompanyEnvironment* env =
+        static_cast<TempCompanyEnvironment*>(::testing::AddGlobalTestEnvironment(new TempCompanyEnvironment));
+    return env;
+}
