@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
@@ -28,6 +29,13 @@ std::string slurp(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The text of a message up to its first argument, or from its skip-th word.
+std::string first_words(const char* key, int skip = 0) {
+    std::string t = fmsg(key, "\x01", "\x01");
+    for (int i = 0; i < skip; ++i) t = t.substr(t.find(' ') + 1);
+    return t.substr(0, t.find('\x01'));
 }
 
 // The pop-ups of this program are answered from a script; each test
@@ -109,7 +117,7 @@ TEST_F(WaitingRead, MissingRowIsShownAndReported) {
     char row[63];
     EXPECT_EQ(FileReadKey(kCalendar, 1, key, row, nullptr, -1, 0), 0);
     EXPECT_EQ(errcode, MISSING);
-    EXPECT_NE(shown().find("file_row_missing"), std::string::npos) << shown();
+    EXPECT_NE(shown().find(first_words("file_row_missing", 2)), std::string::npos) << shown();
 }
 
 TEST_F(WaitingRead, LockedRowGivesUpAtOnceOrAfterTellingTheUser) {
@@ -118,7 +126,8 @@ TEST_F(WaitingRead, LockedRowGivesUpAtOnceOrAfterTellingTheUser) {
     answer("ENTER\nF9\nF1\n");
     auto count = [](const std::string& t) {
         size_t n = 0;
-        for (size_t at = t.find("file_row_in_use"); at != std::string::npos; at = t.find("file_row_in_use", at + 1))
+        const std::string text = first_words("file_row_in_use", 2);
+        for (size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1))
             ++n;
         return n;
     };
@@ -149,8 +158,8 @@ TEST_F(WaitingRead, RunWithoutUserLogsTheLockAndGivesUp) {
         EXPECT_EQ(errcode, LOCKED);
     });
     const std::string added = slurp(log).substr(before);
-    EXPECT_NE(added.find("log_lock"), std::string::npos) << added;
-    EXPECT_NE(added.find("file_row_locked"), std::string::npos) << added;
+    EXPECT_NE(added.find(first_words("log_lock")), std::string::npos) << added;
+    EXPECT_NE(added.find(first_words("file_row_locked", 2)), std::string::npos) << added;
 }
 
 TEST_F(WaitingRead, LockReleasedWhileWaiting) {
@@ -176,7 +185,7 @@ TEST_F(WaitingRead, LockReleasedWhileWaiting) {
     setenv("SLEEP", "1", 1);
     dbi_unlock(FileOpen(kCalendar, 2), 0);
     const std::string added = slurp(log).substr(before);
-    EXPECT_NE(added.find("log_lock_released"), std::string::npos) << added;
+    EXPECT_NE(added.find(first_words("log_lock_released")), std::string::npos) << added;
 }
 
 TEST(RowMessages, MessageKeysOfTables) {

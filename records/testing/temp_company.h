@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 
@@ -25,6 +26,7 @@ public:
         ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
     }
     void TearDown() override {
+        run_finish_handlers();
         dbi_shutdown();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
