@@ -1,0 +1,218 @@
+#include "records/services/services_test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+
+namespace {
+
+int child_fd = -1;
+
+void write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void to_parent(const std::string& line) {
+    if (child_fd >= 0) write_all(child_fd, line + "\n");
+}
+
+void runlog_to_parent(std::string_view line) { to_parent("LOG " + std::string(line)); }
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+void ServicesTest::SetUp() {
+    std::random_device rd;
+    root_ = std::filesystem::temp_directory_path() /
+            ("vestra-svc-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(root_);
+    saved_home_ = env_text("VESTRA_HOME");
+    setenv("VESTRA_ROOT", root_.c_str(), 1);
+    setenv("SLEEP", "1", 1);
+    unsetenv("VESTRA_SCRIPT");
+    unsetenv("VESTRA_TRANSCRIPT");
+}
+
+void ServicesTest::TearDown() {
+    dbi_shutdown();
+    if (saved_home_.empty()) unsetenv("VESTRA_HOME");
+    else setenv("VESTRA_HOME", saved_home_.c_str(), 1);
+    msg_reload();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void ServicesTest::use_test_home(const std::vector<std::pair<std::string, std::string>>& extra_files) {
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(vestra_home()) / "data";
+    const fs::path data = root_ / "home" / "data";
+    fs::create_directories(data);
+    std::set<std::string> own_folders;
+    for (const auto& [path, text] : extra_files) own_folders.insert(fs::path(path).begin()->string());
+    for (const fs::directory_entry& e : fs::directory_iterator(source)) {
+        const std::string name = e.path().filename().string();
+        if (!own_folders.count(name)) {
+            fs::create_directory_symlink(e.path(), data / name);
+            continue;
+        }
+        fs::create_directories(data / name);
+        for (const fs::directory_entry& f : fs::directory_iterator(e.path()))
+            fs::create_symlink(f.path(), data / name / f.path().filename());
+    }
+    for (const auto& [path, text] : extra_files) {
+        fs::create_directories((data / path).parent_path());
+        std::ofstream out(data / path);
+        out << text;
+    }
+    setenv("VESTRA_HOME", (root_ / "home").c_str(), 1);
+    msg_reload();
+}
+
+void ServicesTest::make_company(const std::string& name) {
+    ASSERT_EQ(db_company_create(name.c_str(), "Test company"), 0) << dbi_errmsg();
+    dbi_shutdown();
+}
+
+void ServicesTest::open_company(const std::string& name) {
+    setenv("VESTRA_COMPANY", name.c_str(), 1);
+    db_company_open(name.c_str());
+}
+
+void ServicesTest::set_projects(const std::string& company, std::initializer_list<const char*> codes) {
+    set_projects(company, std::vector<std::string>(codes.begin(), codes.end()));
+}
+
+void ServicesTest::set_projects(const std::string& company, const std::vector<std::string>& codes) {
+    std::ofstream out(root_ / company / "projects");
+    out << "# installed projects\n";
+    for (const std::string& c : codes) out << c << "\n";
+}
+
+void ServicesTest::set_key(const std::string& company, const char* name, const char* value) {
+    ASSERT_EQ(db_company_open(company.c_str()), 0) << dbi_errmsg();
+    const int h = dbi_open("sysdir.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+    if (!value) {
+        if (found) {
+            EXPECT_GE(dbi_erase(h, 0), 0) << dbi_errmsg();
+        }
+    } else {
+        field_set(row.key, name);
+        field_set(row.value, value);
+        if (found) {
+            EXPECT_GE(dbi_rewrt(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+        } else {
+            EXPECT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+        }
+    }
+    dbi_close(h, 0);
+    dbi_shutdown();
+}
+
+void ServicesTest::put_rows(const std::string& company, const char* table, const std::vector<std::string>& rows) {
+    ASSERT_EQ(db_company_open(company.c_str()), 0) << dbi_errmsg();
+    const int h = dbi_open(table, 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    for (const std::string& r : rows)
+        EXPECT_GE(dbi_write(h, r.data(), static_cast<int>(r.size()), 0), 0) << table << ": " << dbi_errmsg();
+    dbi_close(h, 0);
+    dbi_shutdown();
+}
+
+ServicesTest::child_run ServicesTest::in_child(const std::function<void()>& body, const std::string& script) {
+    static int runs = 0;
+    ++runs;
+    const std::filesystem::path script_path = root_ / ("script-" + std::to_string(runs));
+    const std::filesystem::path transcript_path = root_ / ("transcript-" + std::to_string(runs));
+    {
+        std::ofstream s(script_path);
+        s << script;
+    }
+    int fds[2];
+    child_run run;
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return run;
+    }
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        child_fd = fds[1];
+        setenv("VESTRA_SCRIPT", script_path.c_str(), 1);
+        setenv("VESTRA_TRANSCRIPT", transcript_path.c_str(), 1);
+        set_runlog_sink(runlog_to_parent);
+        body();
+        run_finish_handlers();
+        _exit(0);
+    }
+    close(fds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.transcript = read_file(transcript_path);
+    return run;
+}
+
+void ServicesTest::note(const std::string& line) { to_parent(line); }
+
+std::vector<std::pair<std::string, std::string>> child_lines(const std::string& out) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) lines.emplace_back(line, "");
+        else lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return lines;
+}
+
+std::string child_value(const std::string& out, const std::string& name) {
+    for (const auto& [k, v] : child_lines(out))
+        if (k == name) return v;
+    return "";
+}
+
+int count_lines(const std::string& text, const std::string& what) {
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        if (line.find(what) != std::string::npos) ++n;
+    return n;
+}

@@ -1,0 +1,64 @@
+// Test support of the record services' tests: a temporary root with
+// companies made through the real database runtime, system keys and the
+// installed-project list of a company, and runs in a child process.
+//
+// The feature switches and the narrative-code caches keep their answers
+// for the life of the process, as in a program run. So every test runs its
+// calls in a child process forked from a parent that never calls them: each
+// child starts with the caches as a program starts, whatever ran before.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes a data home of the test's own: every data folder of the source
+    // tree, with the extra files (path below data/ and text) added; sets
+    // VESTRA_HOME to it. Call before make_company.
+    void use_test_home(const std::vector<std::pair<std::string, std::string>>& extra_files);
+    // Creates the company (a plain name) in the temporary root.
+    void make_company(const std::string& name);
+    // Opens the company in the current process (in a child).
+    static void open_company(const std::string& name);
+    // Writes the company's installed-project list.
+    void set_projects(const std::string& company, std::initializer_list<const char*> codes);
+    void set_projects(const std::string& company, const std::vector<std::string>& codes);
+    // Sets a system key of the company (value null removes it).
+    void set_key(const std::string& company, const char* name, const char* value);
+    // Writes rows into a table of the company (path relative to the
+    // company directory).
+    void put_rows(const std::string& company, const char* table, const std::vector<std::string>& rows);
+
+    struct child_run {
+        int status = -1;          // exit status; -1 when it did not exit
+        std::string out;          // what the child wrote with note()
+        std::string transcript;   // the screen transcript
+    };
+    // Runs body in a child process with the script's keys (one a line)
+    // for the screen. The child exits 0 when body returns.
+    child_run in_child(const std::function<void()>& body, const std::string& script = "");
+    // From inside a child: appends a line to what the parent receives.
+    static void note(const std::string& line);
+    static void note(const std::string& name, long value) { note(name + "=" + std::to_string(value)); }
+    static void note(const std::string& name, const std::string& value) { note(name + "=" + value); }
+    static void note(const std::string& name, const char* value) { note(name + "=" + std::string(value)); }
+
+    std::filesystem::path root_;
+    std::string saved_home_;
+};
+
+// "name=value" lines of a child's output as pairs, in order.
+std::vector<std::pair<std::string, std::string>> child_lines(const std::string& out);
+// The value noted under name ("" when none).
+std::string child_value(const std::string& out, const std::string& name);
+// Number of lines of text that contain what.
+int count_lines(const std::string& text, const std::string& what);
