@@ -24,6 +24,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/screen/popups.h"
 
 struct ll_link {
     ll_node* prev;   // the chain
@@ -575,7 +576,12 @@ char* ll_current_data(ll_list* l) {
 }
 
 // Where a misuse is shown when the program is to go on.
-static void ll_show_error(const std::string& text) { runlog_write(text); }
+namespace {
+void ll_popup(std::string_view line) { pop_a(line); }
+ll_show_fn ll_show_error = ll_popup;
+}  // namespace
+
+void ll_set_show(ll_show_fn fn) { ll_show_error = fn ? fn : ll_popup; }
 
 int ll_error(const ll_list* l, std::string_view text) {
     const size_t nul = text.find('\0');

@@ -142,3 +142,8 @@ char* ll_current_data(ll_list* list);
 // characters> (data size <n>)". With TEST_LINKEDLIST set it is shown as a
 // pop-up; otherwise the program ends with it. Returns 0.
 int ll_error(const ll_list* list, std::string_view text);
+
+// Where a misuse is shown while TEST_LINKEDLIST is set: a pop-up, unless a
+// test of the list itself looks at the lines instead (null: the pop-up).
+using ll_show_fn = void (*)(std::string_view line);
+void ll_set_show(ll_show_fn fn);

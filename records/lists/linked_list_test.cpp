@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/screen/screen_state.h"
 
 namespace {
 
@@ -40,11 +43,11 @@ protected:
     void SetUp() override {
         setenv("TEST_LINKEDLIST", "1", 1);
         reported.clear();
-        set_runlog_sink(capture);
+        ll_set_show(capture);
     }
     void TearDown() override {
         ll_destroy(&list);
-        set_runlog_sink(nullptr);
+        ll_set_show(nullptr);
         unsetenv("TEST_LINKEDLIST");
     }
     // Key 0 on code, key 1 on name.
@@ -539,6 +542,21 @@ TEST_F(LinkedList, ReportCutsTheShortText) {
     EXPECT_EQ(last_report(), "linked list error : 012345678901234567890123456789 (data size 123)");
     EXPECT_EQ(ll_error(nullptr, "x"), 0);
     EXPECT_EQ(last_report(), "linked list error : x (data size 0)");
+}
+
+TEST(LinkedListPopup, MisuseIsShownOnTheScreenWhenTesting) {
+    const std::string dir = testing::TempDir();
+    const std::string script = dir + "/ll_script.txt", transcript = dir + "/ll_transcript.txt";
+    std::ofstream(script) << "ENTER\n";
+    screen_configure(script, transcript);
+    setenv("TEST_LINKEDLIST", "1", 1);
+    ll_list l{};
+    l.data_size = 7;
+    EXPECT_EQ(ll_error(&l, "read : invalid mode"), 0);
+    unsetenv("TEST_LINKEDLIST");
+    std::ifstream in(transcript);
+    const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(shown.find("linked list error : read : invalid mode (data size 7)"), std::string::npos) << shown;
 }
 
 TEST(LinkedListDeathTest, MisuseEndsTheProgram) {
