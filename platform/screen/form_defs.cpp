@@ -18,6 +18,13 @@ bool plain_name(std::string_view s) {
     return true;
 }
 
+// Field names may also end in ":", the mark of a caption field that shows a
+// column's label ("contract_number_:").
+bool field_name(std::string_view s) {
+    if (!s.empty() && s.back() == ':') s.remove_suffix(1);
+    return plain_name(s);
+}
+
 // A line split into words; a word may be "quoted" (with \" and \\ inside)
 // and key=value pairs keep the key and the value apart.
 struct token {
@@ -170,7 +177,7 @@ std::string form_file_check(const std::string& path, std::vector<form_def>* out)
             if (t.size() < 5 || !t[1].key.empty() || !t[2].key.empty() || !t[3].key.empty() || !t[4].key.empty())
                 return fail("field needs NAME FORMAT ROW COL");
             d.name = t[1].value;
-            if (!plain_name(d.name) || d.name.size() > 30) return fail("field name " + d.name + " is not a plain name");
+            if (!field_name(d.name) || d.name.size() > 30) return fail("field name " + d.name + " is not a plain name");
             if (cur->find(d.name) >= 0) return fail("field " + d.name + " defined twice");
             d.format = t[2].value;
             if (!parse_field_format(d.format, d.type, d.width, d.decimals, d.display_only))

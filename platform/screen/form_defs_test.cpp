@@ -119,6 +119,7 @@ TEST_F(FormFiles, AreReadWithTheirFieldsTextsAndOptions) {
                     "  text 1 2 \"Order:\"\n"
                     "  field order_number S10 2 20 label=\"Order number\" init=A\n"
                     "  field lines -S40 5 2 array=8 step=2\n"
+                    "  field order_number_: -S20 2 1\n"
                     "end\n"
                     "form other\nend\n"),
               "");
@@ -127,7 +128,8 @@ TEST_F(FormFiles, AreReadWithTheirFieldsTextsAndOptions) {
     EXPECT_EQ(f.title, "Order \"header\"");
     ASSERT_EQ(f.texts.size(), 1u);
     EXPECT_EQ(f.texts[0].text, "Order:");
-    ASSERT_EQ(f.fields.size(), 2u);
+    ASSERT_EQ(f.fields.size(), 3u);
+    EXPECT_EQ(f.find("order_number_:"), 2);  // a caption field
     EXPECT_EQ(f.fields[0].label, "Order number");
     EXPECT_EQ(f.fields[0].init, "A");
     EXPECT_EQ(f.fields[1].count, 8);
@@ -150,6 +152,7 @@ TEST_F(FormFiles, FaultsNameTheLine) {
         {"form a\n", "form a has no end"},
         {"form ../a\nend\n", ":1: form needs a plain name"},
         {"form a title=\"x\nend\n", ":1: unclosed quote"},
+        {"form a\nfield x:y S1 1 1\nend\n", ":2: field name x:y is not a plain name"},
     };
     for (const auto& c : cases) EXPECT_NE(check(c.text).find(c.fault), std::string::npos) << c.text << check(c.text);
 }
