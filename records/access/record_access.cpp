@@ -12,6 +12,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/dictionary.h"
+#include "platform/screen/access.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_hooks.h"
 #include "records/catalogue/catalogue.h"
@@ -174,6 +175,8 @@ int FileReadDisk(int file, int handle, char mode, int keyno, char* key, int lock
     const int number = FileModeNumber(mode);
     if (number == 0) aborterr("FileReadDisk : Invalid Mode");
     const int status = dbi_read(handle, number, key, keyno, lock, record, length);
+    // The runtime's row access check answers for the row last read.
+    if (status >= 0 && record) SecAccessNote(FileName(file), record);
     if (clrdwn) SetPendingClrDwn(file, status >= 0);
     errcode = status;
     FileTrace('R', file, handle, mode, keyno, key, lock, record);
@@ -194,7 +197,10 @@ int HandleFileFindKey(int file, int handle, char mode, int keyno, char* key) {
     const int length = FileRecLen(file);
     std::vector<char> scratch(static_cast<size_t>(length));
     const int status = dbi_read(handle, number, k.text, keyno, 0, scratch.data(), length);
-    if (status >= 0) k.back_to(key, mode);
+    if (status >= 0) {
+        k.back_to(key, mode);
+        SecAccessNote(FileName(file), scratch.data());
+    }
     errcode = status;
     FileTrace('F', file, handle, mode, keyno, k.text, 0, scratch.data());
     errcode = status;
