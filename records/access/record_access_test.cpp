@@ -140,6 +140,38 @@ TEST_F(RecordAccess, HandleApiOnPlainHandlesGoesStraightToTheRuntime) {
     dbi_drop(path, 0, 0);
 }
 
+TEST(RecordAccessCatalogue, AOpenAssociatesByTheTableName) {
+    // The same table by its path with and without the dot of its name.
+    for (const char* name : {"cecaldr.m", "cecaldrm"}) {
+        char path[256];
+        buildpath(path, "CEFILESDD", name);
+        int h = -1;
+        ASSERT_GE(AOpen(path, nullptr, 1, &h, 1, 0), 0) << path << " " << dbi_errmsg();
+        EXPECT_EQ(HandleFileNumber(h), kCalendar) << name;
+        dbi_close(h, 0);
+        EXPECT_EQ(HandleFileNumber(h), -1);
+    }
+    // A table outside the catalogue is not associated.
+    char work[256];
+    buildpath(work, "WORKDD", "notlisted.t");
+    dbi_drop(work, 0, 0);
+    ASSERT_EQ(dbi_create(work, 0, 10, -1, 1, {{0, 4}}), 0);
+    int h = -1;
+    ASSERT_GE(AOpen(work, nullptr, 1, &h, 1, 0), 0);
+    EXPECT_EQ(HandleFileNumber(h), -1);
+    dbi_close(h, 0);
+    dbi_drop(work, 0, 0);
+}
+
+TEST(RecordAccessCatalogue, TableFileByDictionaryName) {
+    EXPECT_EQ(TableFile("ce_fin_calendar", 0), kCalendar);
+    EXPECT_EQ(TableFile("ce_fin_calendar     ", 0), kCalendar);  // cached, blanks ignored
+    EXPECT_EQ(TableFile("system_directory", 0), 0);
+    EXPECT_EQ(TableFile("no_such_table", 0), -1);
+    EXPECT_EXIT(TableFile("no_such_table", 1), ::testing::ExitedWithCode(1),
+                "Invalid table name passed to TableFile");
+}
+
 TEST(RecordAccessServices, SlotModesAndModeLetters) {
     const int modes[] = {2, 0, 1, 0, 1};
     for (int s = 0; s < 5; ++s) EXPECT_EQ(FileSlotMode(s), modes[s]);
