@@ -168,16 +168,25 @@ TEST_F(WaitingRead, LockReleasedWhileWaiting) {
     unsetenv("SLEEP");
     const std::string log = runlog_path();
     const size_t before = slurp(log).size();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t holder = fork();
     if (holder == 0) {
+        close(ready[0]);
         dbi_close(-1, 0);
         char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
         char row[63];
         FileRead(kCalendar, 2, 'D', 1, key, 1, row, 0);
+        const char c = errcode >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
         usleep(1500 * 1000);
         _exit(0);
     }
-    usleep(300 * 1000);
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(c, 'y');
     char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
     char row[63];
     EXPECT_EQ(FileReadRetry(kCalendar, 2, key, row, nullptr, 4, 0), 1);
