@@ -1,0 +1,157 @@
+// Test support of the common services' tests: rows, system keys and the
+// installed projects of the temporary company, runs in a child process
+// (the services keep switches and system keys they read for the rest of
+// the process, as a program run does), and a row held locked by another
+// process.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
+#include "records/testing/temp_company.h"
+
+namespace common_test {
+
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Sets a system key of the current company (null removes it).
+inline void set_key(const char* name, const char* value) {
+    const int h = dbi_open("sysdir.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+    if (!value) {
+        if (found) EXPECT_GE(dbi_erase(h, 0), 0) << dbi_errmsg();
+    } else {
+        field_set(row.key, name);
+        field_set(row.value, value);
+        if (found) EXPECT_GE(dbi_rewrt(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+        else EXPECT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+    }
+    dbi_close(h, 0);
+}
+
+// Writes a row into the table at path (relative to the company), replacing
+// the row of the same first key.
+template <class Row>
+void put_row(const char* path, const Row& row) {
+    const int h = dbi_open(path, 1, 0, 1);
+    ASSERT_GE(h, 0) << path << ": " << dbi_errmsg();
+    if (dbi_write(h, &row, sizeof row, 0) == DUPLICATE) {
+        char key[256] = {};
+        std::memcpy(key, &row, sizeof row < sizeof key - 1 ? sizeof row : sizeof key - 1);
+        // The key is the row's leading bytes for every table written here.
+        if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) dbi_rewrt(h, &row, sizeof row, 0);
+    }
+    EXPECT_GE(errcode, 0) << path << ": " << dbi_errmsg();
+    dbi_close(h, 0);
+}
+
+// Empties the table at path.
+inline void clear_table(const char* path) {
+    const int h = dbi_open(path, 1, 0, 1);
+    if (h >= 0) dbi_close(h, 0);
+    dbi_drop(path, 1, 0);
+}
+
+// The installed projects of the company.
+inline void set_projects(std::initializer_list<const char*> codes) {
+    std::ofstream out(temp_company()->root() / "t1" / "projects");
+    for (const char* c : codes) out << c << "\n";
+}
+
+struct child_result {
+    int status = -1;          // exit status, -1 when the child did not exit
+    std::string transcript;   // what the screen showed (with a script)
+};
+
+// Runs body in a child process that starts with the company opened afresh
+// and, when script is given, the screen under the script driver. The child
+// fails (status 1) when an expectation inside it failed; a finish() of the
+// body ends it with the body's own status.
+inline child_result in_child(const std::function<void()>& body, const std::string& script = "") {
+    static int runs = 0;
+    ++runs;
+    const auto dir = temp_company()->root();
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(runs);
+    const std::string script_path = (dir / ("script-" + tag)).string();
+    const std::string transcript_path = (dir / ("transcript-" + tag)).string();
+    std::ofstream(script_path) << script;
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open("t1");
+        screen_configure(script_path, transcript_path);
+        body();
+        const int failed = ::testing::Test::HasFailure() ? 1 : 0;
+        run_finish_handlers();
+        std::fflush(nullptr);
+        _exit(failed);
+    }
+    child_result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.transcript = slurp(transcript_path);
+    db_company_open("t1");
+    return r;
+}
+
+// Runs body while another process holds the lock of the row with key in
+// the table at path.
+inline void with_row_locked(const char* path, const char* key, const std::function<void()>& body) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    dbi_shutdown();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(done[1]);
+        db_company_open("t1");
+        char k[256] = {};
+        std::snprintf(k, sizeof k, "%s", key);
+        const int h = dbi_open(path, 1, 0, 1);
+        const char c = (h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0) ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        char w;
+        (void)!read(done[0], &w, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char c = 0;
+    const bool locked = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    db_company_open("t1");
+    if (locked) body();
+    close(done[1]);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    ASSERT_TRUE(locked) << "the holder could not lock the row";
+}
+
+}  // namespace common_test
