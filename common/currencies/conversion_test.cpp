@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/screen_state.h"
+
+namespace {
+
+using namespace currency_test;
+
+const auto* const env = environment();
+
+struct lookup_case {
+    const char* name;
+    const char* target;
+    const char* source;
+    const char* type;
+    const char* year;
+    const char* period;
+    const char* date;
+    double amount;
+    int classic_code;  // failure code with the classic tables
+    int pair_code;     // with the currency pair tables
+    double expected;   // the amount converted at 2 (JPY 0) decimals
+    const char* op;    // operator of the first leg
+};
+
+// The same rates in both families: every case must give the same amount,
+// and a failure the code of its family.
+const lookup_case lookup_cases[] = {
+    {"same currency", "GBP", "GBP", "SP", "24", "", "10/03/24", 100, 0, 0, 100, "*"},
+    {"multiply on the rate's date", "EUR", "GBP", "SP", "24", "", "10/03/24", 100, 0, 0, 117, "*"},
+    {"rounded to the target's decimals", "EUR", "GBP", "SP", "24", "", "10/03/24", 10.01, 0, 0, 11.71, "*"},
+    {"earlier dated rate, never the later one", "EUR", "GBP", "SP", "24", "", "15/03/24", 100, 0, 0, 117, "*"},
+    {"a later date takes its own rate", "EUR", "GBP", "SP", "24", "", "25/03/24", 100, 0, 0, 120, "*"},
+    {"earlier rate of an earlier year", "EUR", "GBP", "SP", "24", "", "05/01/24", 100, 0, 0, 113, "*"},
+    {"divide, to a currency without decimals", "JPY", "GBP", "SP", "24", "", "10/03/24", 1.23, 0, 0, 232, "/"},
+    {"definition stored the other way round", "GBP", "USD", "SP", "24", "", "10/03/24", 125, 0, 0, 100, "/"},
+    {"through the cross currency", "CHF", "GBP", "SP", "24", "", "10/03/24", 100, 0, 0, 111.15, "*"},
+    {"direct before the cross date", "CHF", "GBP", "SP", "23", "", "20/12/23", 100, 0, 0, 105, "*"},
+    {"rate per year", "EUR", "GBP", "YR", "24", "", "10/03/24", 100, 0, 0, 116, "*"},
+    {"rate per period from an earlier period", "EUR", "GBP", "MO", "24", "05", "10/03/24", 100, 0, 0, 114, "*"},
+    {"missing target", "XYZ", "GBP", "SP", "24", "", "10/03/24", 100, 1, 1, 0, ""},
+    {"missing source", "EUR", "XYZ", "SP", "24", "", "10/03/24", 100, 2, 2, 0, ""},
+    {"no definition", "EUR", "USD", "SP", "24", "", "10/03/24", 100, 3, 10, 0, ""},
+    {"no rate of that year per year", "EUR", "GBP", "YR", "25", "", "10/03/24", 100, 4, 4, 0, ""},
+    {"no dated rate before the date", "EUR", "GBP", "SP", "23", "", "01/12/23", 100, 4, 4, 0, ""},
+    {"no rate of the per-period type before", "EUR", "GBP", "MO", "24", "02", "10/03/24", 100, 4, 4, 0, ""},
+    {"no definition from source to cross", "GBP", "SEK", "SP", "24", "", "10/03/24", 100, 5, 12, 0, ""},
+    {"no rate from the cross currency to target", "SEK", "GBP", "SP", "24", "", "10/03/24", 100, 7, 14, 0, ""},
+    {"no such currency type", "EUR", "GBP", "ZZ", "24", "", "10/03/24", 100, 3, 9, 0, ""},
+};
+
+class Conversion : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { use_company(GetParam()); }
+    void TearDown() override { use_company(kClassic); }
+    bool pairs() const { return std::string(GetParam()) == kPairs; }
+};
+
+TEST_P(Conversion, LookedUpRatesGiveTheSameAmountsInBothFamilies) {
+    for (const lookup_case& c : lookup_cases) {
+        SCOPED_TRACE(c.name);
+        const int code = curr_convert(c.target, c.source, c.type, c.year, c.period, 0, nullptr, 0, nullptr, c.date,
+                                      "", 0, 0);
+        EXPECT_EQ(code, pairs() ? c.pair_code : c.classic_code);
+        rate_record r = curr_last_rate();
+        if (code == 0) {
+            EXPECT_NEAR(curr_apply_rate(c.amount, &r, -1), c.expected, 1e-9);
+            EXPECT_EQ(std::string(r.op), c.op);
+            EXPECT_STREQ(r.message, "");
+        } else {
+            // A failed set-up leaves its text, and its stand-in rate
+            // converts nothing.
+            EXPECT_STRNE(r.message, "");
+            EXPECT_EQ(curr_apply_rate(c.amount, &r, -1), 0);
+        }
+    }
+}
+
+TEST_P(Conversion, TheRecordCarriesThePairFacts) {
+    ASSERT_EQ(curr_convert("CHF", "GBP", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", "", 0, 0), 0);
+    const rate_record& r = curr_last_rate();
+    EXPECT_STREQ(r.cross_currency, "EUR");
+    EXPECT_DOUBLE_EQ(r.rate, 1.17);
+    EXPECT_DOUBLE_EQ(r.cross_rate, 0.95);
+    EXPECT_STREQ(r.cross_op, "*");
+    EXPECT_EQ(r.digits, 4);
+    EXPECT_STREQ(r.fixed, "N");
+    EXPECT_EQ(r.cross_digits, 4);
+    EXPECT_STREQ(r.cross_fixed, "Y");
+    EXPECT_EQ(r.target_decimals, 2);
+    // Same currency: rate 1, digits 1, fixed, also with rates given.
+    ASSERT_EQ(curr_convert_with_rates("EUR", "EUR", 3, "/", 0, "", "10/03/24", "", 0, 0), 0);
+    EXPECT_DOUBLE_EQ(curr_last_rate().rate, 1);
+    EXPECT_STREQ(curr_last_rate().op, "*");
+    EXPECT_EQ(curr_last_rate().digits, 1);
+    EXPECT_STREQ(curr_last_rate().fixed, "Y");
+    // A missing target is reported before the same-currency test.
+    EXPECT_EQ(curr_convert_with_rates("XYZ", "XYZ", 1, "*", 0, "", "10/03/24", "", 0, 0), 1);
+}
+
+TEST_P(Conversion, GivenRatesTakeThePairsFactsOnly) {
+    ASSERT_EQ(curr_convert_with_rates("CHF", "GBP", 2, "*", 4, "/", "10/03/24", "", 0, 0), 0);
+    rate_record r = curr_last_rate();
+    EXPECT_DOUBLE_EQ(curr_apply_rate(100, &r, 2), 50.00);
+    EXPECT_STREQ(r.cross_currency, "EUR");
+    EXPECT_STREQ(r.cross_fixed, "Y");
+    // A pair that does not exist fails without a type in its text.
+    EXPECT_EQ(curr_convert_with_rates("EUR", "USD", 2, "*", 0, "", "10/03/24", "", 0, 0), pairs() ? 10 : 3);
+    EXPECT_DOUBLE_EQ(curr_last_rate().rate, 2);
+}
+
+TEST_P(Conversion, AnotherCompanysTablesAreReadAndClosedAgain) {
+    // From a company without currencies, convert with the tables of the
+    // company that has them; afterwards the own tables are read again.
+    use_company(pairs() ? kEmptyPairs : kEmptyClassic);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(curr_convert("EUR", "GBP", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", GetParam(), 0, 0), 0);
+        EXPECT_DOUBLE_EQ(curr_last_rate().rate, 1.17);
+        EXPECT_EQ(curr_convert("EUR", "USD", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", GetParam(), 0, 0),
+                  pairs() ? 10 : 3);
+        EXPECT_EQ(curr_convert("EUR", "GBP", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", "", 0, 0), 1);
+    }
+}
+
+TEST_P(Conversion, PairAnswers) {
+    EXPECT_STREQ(curr_pair_operator("EUR", "GBP"), "*");
+    EXPECT_STREQ(curr_pair_operator("GBP", "EUR"), "/");
+    EXPECT_STREQ(curr_pair_operator("EUR", "USD"), "");
+    EXPECT_STREQ(curr_pair_cross_at("CHF", "GBP", "31/12/23"), "");
+    EXPECT_STREQ(curr_pair_cross_at("CHF", "GBP", "01/01/24"), "EUR");
+    EXPECT_EQ(curr_pair_digits("GBP", "EUR"), 4);
+    EXPECT_STREQ(curr_pair_fixed_at("EUR", "CHF", "31/12/23"), "N");
+    EXPECT_STREQ(curr_pair_fixed_at("EUR", "CHF", "02/01/24"), "Y");
+    // Through the euro: fixed only when both legs are.
+    EXPECT_STREQ(curr_pair_fixed("CHF", "GBP", "02/01/24"), "N");
+    EXPECT_STREQ(curr_pair_fixed("GBP", "GBP", "02/01/24"), "Y");
+    // The effective rate of the two legs, and the leg a user may change.
+    ASSERT_EQ(curr_convert("CHF", "GBP", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", "", 0, 0), 0);
+    const rate_record& r = curr_last_rate();
+    EXPECT_DOUBLE_EQ(curr_effective_rate(&r), 1.1115);
+    EXPECT_STREQ(curr_rate_operator(&r), "*");
+    EXPECT_DOUBLE_EQ(curr_variable_rate(&r), 1.17);
+    EXPECT_STREQ(curr_variable_rate_operator(&r), "*");
+    EXPECT_EQ(curr_variable_rate_digits(&r), 4);
+    EXPECT_STREQ(curr_variable_rate_text(&r), "1.170");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, Conversion, ::testing::Values(kClassic, kPairs),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param) == kClassic ? "Classic" : "Pairs";
+                         });
+
+TEST(ConversionFailure, IsShownOnceAndLoggedAndStillReturned) {
+    use_company(kClassic);
+    const std::string dir = ::testing::TempDir();
+    const std::string script = dir + "/cur_fail_script.txt", transcript = dir + "/cur_fail_transcript.txt";
+    std::ofstream(script) << "ENTER\n";
+    screen_configure(script, transcript);
+    EXPECT_EQ(curr_convert("EUR", "GBP", "YR", "25", "", 0, nullptr, 0, nullptr, "10/03/24", "", 1, 1), 4);
+    screen_configure("", "");
+    const std::string shown = slurp(transcript);
+    EXPECT_NE(shown.find("POPUP no_rate_source_targ"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("POPUP", shown.find("POPUP") + 1), std::string::npos) << shown;
+    EXPECT_STREQ(curr_last_rate().message, "No exchange rate from GBP to EUR for type YR, year 25");
+    EXPECT_NE(slurp(runlog_path()).find("Currency conversion failed: No exchange rate from GBP to EUR"),
+              std::string::npos);
+    // Without pop-up and log the failure still reaches the run log.
+    EXPECT_EQ(curr_convert("XYZ", "GBP", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", "", 0, 0), 1);
+    EXPECT_NE(slurp(runlog_path()).find("Currency XYZ does not exist"), std::string::npos);
+    // The reset record: rate 1 '*', local decimals, not fixed.
+    const rate_record& r = curr_last_rate();
+    EXPECT_DOUBLE_EQ(r.rate, 1);
+    EXPECT_STREQ(r.op, "*");
+    EXPECT_EQ(r.target_decimals, 2);
+    EXPECT_STREQ(r.fixed, "N");
+}
+
+rate_record record(double rate, const char* op, double cross, const char* cross_op) {
+    rate_record r{};
+    field_set(r.target, "EUR");
+    field_set(r.source, "GBP");
+    r.target_decimals = r.source_decimals = 2;
+    r.rate = rate;
+    field_set(r.op, op);
+    r.cross_rate = cross;
+    field_set(r.cross_op, cross_op);
+    return r;
+}
+
+TEST(ApplyRate, ComputesLeftToRightAndRounds) {
+    struct {
+        double rate;
+        const char* op;
+        double cross;
+        const char* cross_op;
+        int rule;
+        double expected;
+    } cases[] = {
+        {2, "*", 4, "/", 2, 50.00}, {2, "*", 4, "*", 2, 800},   {2, "/", 4, "*", 2, 200},  {2, "/", 4, "/", 2, 12.5},
+        {3, "/", 0, "", 2, 33.33},  {3, "/", 0, "", -5, 100.0 / 3}, {3, "/", 0, "", 0, 33}, {3, "/", 0, "", -1, 33.33},
+        // Unusable records give 0.
+        {2, "+", 0, "", 2, 0},      {-1, "*", 0, "", 2, 0},     {2, "*", -1, "*", 2, 0},  {2, "*", 4, "", 2, 0},
+    };
+    for (const auto& c : cases) {
+        rate_record r = record(c.rate, c.op, c.cross, c.cross_op);
+        EXPECT_DOUBLE_EQ(curr_apply_rate(100, &r, c.rule), c.expected) << c.rate << c.op << c.cross << c.cross_op;
+    }
+    rate_record blank_source = record(2, "*", 0, "");
+    field_set(blank_source.source, "");
+    EXPECT_EQ(curr_apply_rate(100, &blank_source, 2), 0);
+    // A rate of 0 counts as 1 and is set so in the caller's record.
+    rate_record zero = record(0, "*", 0, "");
+    EXPECT_EQ(curr_apply_rate(12.345, &zero, 2), 12.35);
+    EXPECT_EQ(zero.rate, 1);
+}
+
+TEST(ApplyRate, TheInverseGivesTheAmountBack) {
+    for (const rate_record& r : {record(1.17, "*", 0, ""), record(0.0053, "/", 0, ""), record(1.17, "*", 0.95, "/")}) {
+        rate_record forward = r;
+        const double converted = curr_apply_rate(250, &forward, -5);
+        EXPECT_NEAR(curr_apply_rate_inverse(converted, &r, -5), 250, 1e-9);
+        EXPECT_NEAR(curr_apply_rate_inverse(curr_apply_rate(250, &forward, 2), &r, 2), 250, 0.01);
+    }
+}
+
+TEST(DecimalsRule, RulesAndTheirDecimals) {
+    use_company(kClassic);
+    set_key(kClassic, "STVALDEC", "4");
+    set_key(kClassic, "OPCURECDEC", "YES");
+    set_key(kClassic, "POCURECDEC", "NO");
+    struct {
+        int rule;
+        int expected;
+    } cases[] = {{3, 3}, {0, 0}, {-1, 0}, {-2, 4}, {-3, 0}, {-4, 4}, {-5, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(curr_decimals_rule_of(c.rule, 0), c.expected) << c.rule;
+        EXPECT_EQ(curr_decimals_rule("JPY", c.rule), c.expected) << c.rule;
+    }
+    EXPECT_STREQ(curr_amount_format("EUR", -5), "%20.9f");
+    EXPECT_STREQ(curr_amount_format("EUR", -1), "%20.2f");
+    EXPECT_STREQ(curr_amount_picture("JPY", -1), "N20.0");
+    EXPECT_STREQ(curr_amount_picture("JPY", -7), "N20.");
+    set_key(kClassic, "STVALDEC", "2");
+}
+
+}  // namespace

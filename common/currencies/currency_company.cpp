@@ -1,0 +1,202 @@
+// Currencies and currency types of another company, for the programs that
+// post or print across companies. The last currency and the last type
+// read are kept with the company and code they belong to.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_internal.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/company_paths.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+
+using namespace currency_detail;
+
+namespace {
+
+struct company_record {
+    bool valid = false;  // false forces the first read
+    std::string company, code;
+    int found = 0;
+    currency_rec record{};
+};
+
+company_record& last_currency() {
+    static company_record r;
+    return r;
+}
+company_record& last_type() {
+    static company_record r;
+    return r;
+}
+
+std::string company_of(const char* company) { return std::string(trim(company ? company : "")); }
+
+// A system key of another company, trailing blanks cut: true when read.
+bool company_key(const std::string& company, const char* name, std::string& value) {
+    const int saved = errcode;
+    const std::string dir = db_company_dir(company);
+    bool found = false;
+    if (!dir.empty()) {
+        const std::string path = dir + "sysdir.m";
+        const int h = dbi_open(path.c_str(), 0, 0, 0);
+        if (h >= 0) {
+            char text[32] = "";
+            if (t_rdsys(h, name, text, 0, 1) >= 0) {
+                value = text;
+                found = true;
+            }
+            dbi_close(h, 0);
+        }
+    }
+    errcode = saved;
+    return found;
+}
+
+// Opens the company's cencur.m by path (the current company's for "").
+int open_cencur(const std::string& company) {
+    char dir[512] = "";
+    if (company.empty())
+        std::snprintf(dir, sizeof dir, "%s", std::string(rtrim(syskey_get("CEFILESDD", "00"))).c_str());
+    else if (!co_path(company.c_str(), "CEFILESDD", dir, sizeof dir))
+        return -1;
+    std::string path = dir;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "cencur.m";
+    int handle = -1;
+    AOpen(path.c_str(), nullptr, 0, &handle, 1, 0);
+    return handle;
+}
+
+// Reads key on key number keyno of the company's cencur.m.
+int read_cencur_of(const std::string& company, const std::string& key, int keyno, currency_rec* record) {
+    const int h = open_cencur(company);
+    if (h < 0) return 0;
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    const int found = ARead(h, DBI_EQUAL, k, keyno, 0, record, sizeof *record) >= 0 ? 1 : 0;
+    const int status = errcode;
+    dbi_close(h, 0);
+    errcode = status;
+    if (!found) std::memset(record, 0, sizeof *record);
+    return found;
+}
+
+// Reads a row of a pair table in the company's directory.
+int read_pair_table_of(const std::string& company, int file, const std::string& key, void* row) {
+    char dir[512];
+    if (!co_path(company.c_str(), "CEFILESDD", dir, sizeof dir)) return 0;
+    FileOpenCompany(company.c_str(), file, 1, 1);
+    const int found = pair_table_read(file, 1, key, row) ? 1 : 0;
+    const int status = errcode;
+    FileClosex(file, 1);
+    errcode = status;
+    return found;
+}
+
+}  // namespace
+
+void currency_detail::company_cache_forget() {
+    last_currency() = company_record{};
+    last_type() = company_record{};
+}
+
+int curr_read_company(const char* company, const char* code, currency_rec* record) {
+    const std::string co = company_of(company);
+    if (co.empty()) {
+        char c[4] = {};
+        field_set(c, code ? code : "");
+        if (pair_family()) return currency_read(-1, c, record);
+        const int h = open_cencur("");
+        const int found = currency_read(h, c, record);
+        if (h >= 0) {
+            const int status = errcode;
+            dbi_close(h, 0);
+            errcode = status;
+        }
+        return found;
+    }
+    std::string want = padded(code ? code : "", 3);
+    if (blank(want)) {
+        std::string base;
+        if (!company_key(co, "BASECURR", base)) {
+            std::memset(record, 0, sizeof *record);
+            return 0;
+        }
+        want = padded(base, 3);
+    }
+    company_record& last = last_currency();
+    if (!(last.valid && last.company == co && same(last.code, want))) {
+        currency_rec r{};
+        int found;
+        if (using_currency_pair_tables_for(co.c_str())) {
+            cecucod_row row{};
+            found = read_pair_table_of(co, FILE_CECUCOD, want, &row);
+            if (found) curr_record_from_cecucod(&r, &row);
+        } else {
+            found = read_cencur_of(co, want, 2, &r);
+        }
+        last.valid = true;
+        last.company = co;
+        last.code = want;
+        last.found = found;
+        last.record = r;
+    }
+    *record = last.record;
+    return last.found;
+}
+
+int curr_decimals_company(const char* company, const char* code) {
+    const std::string co = company_of(company);
+    if (co.empty()) return curr_decimals(code);
+    currency_rec record{};
+    if (!blank(code) && curr_read_company(company, code, &record)) return record.decimals;
+    std::string local;
+    if (company_key(co, "LOCALDEC", local)) return std::atoi(local.c_str());
+    return 0;
+}
+
+int curr_type_read_company(const char* company, const char* type, currency_rec* record) {
+    const std::string co = company_of(company);
+    if (co.empty()) {
+        if (pair_family()) return currency_type_read(-1, type, record);
+        const int h = open_cencur("");
+        const int found = currency_type_read(h, type, record);
+        if (h >= 0) {
+            const int status = errcode;
+            dbi_close(h, 0);
+            errcode = status;
+        }
+        return found;
+    }
+    const std::string want = padded(type ? type : "", 2);
+    company_record& last = last_type();
+    if (!(last.valid && last.company == co && same(last.code, want))) {
+        currency_rec r{};
+        int found = 0;
+        if (!blank(want)) {
+            if (using_currency_pair_tables_for(co.c_str())) {
+                cecutyp_row row{};
+                found = read_pair_table_of(co, FILE_CECUTYP, want, &row);
+                if (found) curr_type_record_from_cecutyp(&r, &row);
+            } else {
+                found = read_cencur_of(co, want, 3, &r);
+            }
+        }
+        last.valid = true;
+        last.company = co;
+        last.code = want;
+        last.found = found;
+        last.record = r;
+    }
+    *record = last.record;
+    return last.found;
+}
