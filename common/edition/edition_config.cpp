@@ -129,8 +129,9 @@ void sizecol_load_config(vestra_code_config* block) {
         std::snprintf(p.field_format, p.field_size, "S%s", p.length_text);
         std::snprintf(p.print_format, 32, "%%-%s.%ss", p.length_text, p.length_text);
     }
-    std::snprintf(block->variant_key_format, sizeof block->variant_key_format, "%s%s%s%s", "%-2.2s",
-                  block->family_print_format, block->size_print_format, block->colour_print_format);
+    const std::string variant = std::string("%-2.2s") + block->family_print_format + block->size_print_format +
+                                block->colour_print_format;
+    field_set(block->variant_key_format, variant);
 
     ensure_code_table(block->size_table_path);
     const int status = errcode;

@@ -22,7 +22,7 @@ struct vestra_code_config {
     char colour_field_format[5];
     char colour_print_format[32];
     char colour_table_path[56];    // sales order directory and "opprdcol.m"
-    char variant_key_format[32];   // "%-2.2s" and the three print formats
+    char variant_key_format[48];   // "%-2.2s" and the three print formats
     char op_directory[32];         // OPFILESDD, trailing blanks removed
     char po_directory[32];         // POFILESDD
     char st_directory[32];         // STFILESDD

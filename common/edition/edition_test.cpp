@@ -96,6 +96,21 @@ TEST_F(Edition, LengthsGiveFormatsAndSplitProductCodes) {
     EXPECT_EQ(r.status, 0);
 }
 
+TEST_F(Edition, LengthTextsKeepTheirLeadingZeros) {
+    set_lengths("006", "03", "3");
+    EXPECT_EQ(in_child([] {
+                  vestra_code_config c{};
+                  sizecol_load_config(&c);
+                  EXPECT_EQ(c.family_length, 6);
+                  EXPECT_STREQ(c.family_field_format, "S006");
+                  EXPECT_STREQ(c.variant_key_format, "%-2.2s%-006.006s%-03.03s%-3.3s");
+                  char key[40];
+                  std::snprintf(key, sizeof key, c.variant_key_format, "W1", "ABC123", "M", "RED");
+                  EXPECT_STREQ(key, "W1ABC123M  RED");
+              }).status,
+              0);
+}
+
 TEST_F(Edition, BadLengthsEndTheProgramWithTheirText) {
     struct bad_case {
         const char* family;

@@ -42,14 +42,15 @@ inline void set_key(const char* name, const char* value) {
     char key[64] = {};
     std::snprintf(key, sizeof key, "%s", name);
     const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+    int status = 0;
     if (!value) {
-        if (found) EXPECT_GE(dbi_erase(h, 0), 0) << dbi_errmsg();
+        if (found) status = dbi_erase(h, 0);
     } else {
         field_set(row.key, name);
         field_set(row.value, value);
-        if (found) EXPECT_GE(dbi_rewrt(h, &row, sizeof row, 0), 0) << dbi_errmsg();
-        else EXPECT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+        status = found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0);
     }
+    EXPECT_GE(status, 0) << name << ": " << dbi_errmsg();
     dbi_close(h, 0);
 }
 
