@@ -1,0 +1,122 @@
+#include "records/catalogue/catalogue_test_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+void test_put_key(const char* name, const char* value) {
+    const int h = dbi_open("sysdir.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    char key[13] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool exists = dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0;
+    char row[96] = {};
+    std::snprintf(row, 12, "%s", name);
+    if (value) std::snprintf(row + 12, 32, "%s", value);
+    if (!value) {
+        if (exists) {
+            EXPECT_GE(dbi_erase(h, 0), 0) << dbi_errmsg();
+        }
+    } else if (exists) {
+        EXPECT_GE(dbi_rewrt(h, row, 96, 0), 0) << dbi_errmsg();
+    } else {
+        EXPECT_GE(dbi_write(h, row, 96, 0), 0) << dbi_errmsg();
+    }
+    dbi_close(h, 0);
+}
+
+std::string test_key_value(const char* name) {
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    char key[13] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    char row[96] = {};
+    const int status = dbi_read(h, DBI_EQUAL, key, 1, 0, row, 96);
+    dbi_close(h, 0);
+    if (status < 0) return "<missing>";
+    return std::string(field_text(row + 12, 32));
+}
+
+void test_put_rows(const char* path, const std::vector<std::string>& rows) {
+    const int h = dbi_open(path, 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    for (const std::string& r : rows)
+        EXPECT_GE(dbi_write(h, r.data(), static_cast<int>(r.size()), 0), 0) << path << ": " << dbi_errmsg();
+    dbi_close(h, 0);
+}
+
+void test_empty_table(const char* path) {
+    const int h = dbi_open(path, 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    while (dbi_read(h, DBI_FIRST, nullptr, 1, 0, nullptr, 0) >= 0) ASSERT_GE(dbi_erase(h, 0), 0);
+    dbi_close(h, 0);
+}
+
+std::vector<std::string> test_rows(const char* path, int reclen) {
+    std::vector<std::string> rows;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return rows;
+    std::string row(static_cast<size_t>(reclen), '\0');
+    for (int s = dbi_read(h, DBI_FIRST, nullptr, 1, 0, row.data(), reclen); s >= 0;
+         s = dbi_read(h, DBI_NEXT, nullptr, 1, 0, row.data(), reclen))
+        rows.push_back(row);
+    dbi_close(h, 0);
+    return rows;
+}
+
+test_popups::test_popups(const std::string& keys) {
+    static int n = 0;
+    const std::string dir = vestra_root();
+    const std::string script = dir + "/popups" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".txt";
+    transcript_ = dir + "/shown" + std::to_string(getpid()) + "-" + std::to_string(n) + ".txt";
+    std::ofstream(script) << keys;
+    screen_configure(script, transcript_);
+}
+
+std::string test_popups::shown() const { return slurp(transcript_); }
+
+int test_popups::count(const std::string& key) const {
+    const std::string text = shown();
+    const std::string wanted = "POPUP " + key;
+    int n = 0;
+    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
+        const size_t end = at + wanted.size();
+        if (end == text.size() || text[end] == ' ' || text[end] == '\n') ++n;
+    }
+    return n;
+}
+
+int test_in_child(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open("/dev/null", O_RDONLY);
+        if (fd >= 0) dup2(fd, 0);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
