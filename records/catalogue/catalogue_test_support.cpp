@@ -13,6 +13,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
 
@@ -25,10 +26,14 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+std::string sysdir_path(const char* company) {
+    return company && *company ? db_company_dir(company) + "sysdir.m" : std::string("sysdir.m");
+}
+
 }  // namespace
 
-void test_put_key(const char* name, const char* value) {
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
+void test_put_key(const char* name, const char* value, const char* company) {
+    const int h = dbi_open(sysdir_path(company).c_str(), 1, 0, 1);
     ASSERT_GE(h, 0) << dbi_errmsg();
     char key[13] = {};
     std::snprintf(key, sizeof key, "%s", name);
@@ -48,8 +53,8 @@ void test_put_key(const char* name, const char* value) {
     dbi_close(h, 0);
 }
 
-std::string test_key_value(const char* name) {
-    const int h = dbi_open("sysdir.m", 0, 0, 0);
+std::string test_key_value(const char* name, const char* company) {
+    const int h = dbi_open(sysdir_path(company).c_str(), 0, 0, 0);
     char key[13] = {};
     std::snprintf(key, sizeof key, "%s", name);
     char row[96] = {};

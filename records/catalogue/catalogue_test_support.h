@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-// Writes or replaces the key of the company's sysdir.m (value up to 31
-// characters); removes it for a null value.
-void test_put_key(const char* name, const char* value);
+// Writes or replaces the key of the sysdir.m of the current company (or of
+// the company named; value up to 31 characters); removes it for a null
+// value.
+void test_put_key(const char* name, const char* value, const char* company = nullptr);
 // The key's value as stored, up to its NUL ("<missing>" when it is missing).
-std::string test_key_value(const char* name);
+std::string test_key_value(const char* name, const char* company = nullptr);
 
 // Adds the rows (each exactly the table's row length) to the table at path
 // (relative to the company directory).
