@@ -13,6 +13,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "tables/edition.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -266,6 +267,32 @@ TEST_F(Edition, FamilyChoiceOffersOnlyFamilyProducts) {
     EXPECT_NE(r.transcript.find("Choose a product family"), std::string::npos);
     EXPECT_NE(r.transcript.find("Sock family"), std::string::npos);
     EXPECT_EQ(r.transcript.find("Red shirt M"), std::string::npos) << r.transcript;
+}
+
+TEST_F(Edition, SizeBrowseLeavesTheChosenRow) {
+    clear_table("op/opprdsiz.m");
+    for (const char* code : {"S", "M", "L"}) {
+        opprdsiz_row r{};
+        std::snprintf(r.code, sizeof r.code, "%-10.10s", code);
+        std::snprintf(r.sequence, sizeof r.sequence, "%04d", static_cast<int>(std::strlen(code)));
+        field_set(r.description, std::string("Size ") + code);
+        put_row("op/opprdsiz.m", r);
+    }
+    const child_result r = in_child(
+        [] {
+            const int h = dbi_open("op/opprdsiz.m", 0, 0, 0);
+            opprdsiz_row row{};
+            std::strcpy(row.code, "M");
+            EXPECT_EQ(sizecol_browse(h, &row, 'S'), -1);  // the cursor starts on M
+            EXPECT_STREQ(row.code, "M         ");
+            EXPECT_EQ(sizecol_browse(h, &row, 'C'), 0);
+            dbi_close(h, 0);
+        },
+        "F9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("BROWSE \"Sizes\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("BROWSE \"Colours\""), std::string::npos);
+    EXPECT_NE(r.transcript.find("Size M"), std::string::npos);
 }
 
 TEST_F(Edition, RunLogWritesOnlyWhenOn) {
