@@ -146,6 +146,19 @@ bool rate_find_earlier(const std::string& start_key, int handle, double* rate, s
 
 std::string operator_text(const char* op) { return text_of(op, 2); }
 
+// The pair facts of first/second held in a definition's extension.
+void facts_from_ext(const char* first, const char* second, const currency_ext& ext, pair_facts* facts) {
+    std::memset(facts, 0, sizeof *facts);
+    field_set(facts->first_currency, code3(first));
+    field_set(facts->second_currency, code3(second));
+    facts->significant_digits = ext.significant_digits;
+    std::memcpy(facts->cross_currency, ext.cross_currency, sizeof facts->cross_currency);
+    facts->cross_date = ext.cross_date;
+    std::memcpy(facts->fixed_indicator, ext.fixed_indicator, sizeof facts->fixed_indicator);
+    facts->fixed_date = ext.fixed_date;
+    std::memcpy(facts->sub_denomination, ext.sub_denomination, sizeof facts->sub_denomination);
+}
+
 }  // namespace
 
 const rate_record& curr_last_rate() { return last_rate(); }
@@ -253,15 +266,7 @@ bool curr_rate_definition_read(const char* first, const char* second, const char
     }
     errcode = saved;
     if (!found) return false;
-    std::memset(facts, 0, sizeof *facts);
-    field_set(facts->first_currency, code3(first));
-    field_set(facts->second_currency, code3(second));
-    facts->significant_digits = ext.significant_digits;
-    std::memcpy(facts->cross_currency, ext.cross_currency, sizeof facts->cross_currency);
-    facts->cross_date = ext.cross_date;
-    std::memcpy(facts->fixed_indicator, ext.fixed_indicator, sizeof facts->fixed_indicator);
-    facts->fixed_date = ext.fixed_date;
-    std::memcpy(facts->sub_denomination, ext.sub_denomination, sizeof facts->sub_denomination);
+    facts_from_ext(first, second, ext, facts);
     return true;
 }
 
@@ -325,14 +330,7 @@ bool curr_pair_read(const char* first, const char* second, const char* company, 
             currency_rec row{};
             currency_ext ext{};
             if (cencur_read_ext(1, 'D', 1, key, &row, &ext)) {
-                field_set(facts->first_currency, code3(first));
-                field_set(facts->second_currency, code3(second));
-                facts->significant_digits = ext.significant_digits;
-                std::memcpy(facts->cross_currency, ext.cross_currency, sizeof facts->cross_currency);
-                facts->cross_date = ext.cross_date;
-                std::memcpy(facts->fixed_indicator, ext.fixed_indicator, sizeof facts->fixed_indicator);
-                facts->fixed_date = ext.fixed_date;
-                std::memcpy(facts->sub_denomination, ext.sub_denomination, sizeof facts->sub_denomination);
+                facts_from_ext(first, second, ext, facts);
                 found = true;
             }
         }
@@ -427,11 +425,20 @@ int curr_convert(const char* target, const char* source, const char* type, const
     } else {
         if (!curr_decimals_read(src.c_str(), company, &decimals)) return fail(CURR_NO_SOURCE);
         r.source_decimals = decimals;
-        auto leg_facts = [&](const pair_facts& p, int32_t& digits, char* fixed, char* sub) {
-            digits = p.significant_digits;
-            if (p.fixed_date <= day) std::memcpy(fixed, p.fixed_indicator, 2);
-            else field_set(fixed, 2, "N");
-            std::memcpy(sub, p.sub_denomination, 2);
+        // The facts of the first leg (or the only one) and of the cross leg.
+        auto leg_facts = [&](const pair_facts& p, bool cross_leg) {
+            char fixed[2];
+            if (p.fixed_date <= day) std::memcpy(fixed, p.fixed_indicator, sizeof fixed);
+            else field_set(fixed, "N");
+            if (cross_leg) {
+                r.cross_digits = p.significant_digits;
+                std::memcpy(r.cross_fixed, fixed, sizeof fixed);
+                std::memcpy(r.cross_sub_denomination, p.sub_denomination, sizeof r.cross_sub_denomination);
+            } else {
+                r.digits = p.significant_digits;
+                std::memcpy(r.fixed, fixed, sizeof fixed);
+                std::memcpy(r.sub_denomination, p.sub_denomination, sizeof r.sub_denomination);
+            }
         };
         auto cross_of = [&](const pair_facts& p) {
             const std::string c = text_of(p.cross_currency, 4);
@@ -447,16 +454,16 @@ int curr_convert(const char* target, const char* source, const char* type, const
                 return fail(pair_family() ? CURR_NO_PAIR : CURR_NO_DEFINITION);
             cross = cross_of(p);
             if (cross.empty()) {
-                leg_facts(p, r.digits, r.fixed, r.sub_denomination);
+                leg_facts(p, false);
             } else {
                 field_set(r.cross_currency, cross);
                 pair_facts q{};
                 if (!curr_pair_read(cross.c_str(), src.c_str(), company, &q))
                     return fail(pair_family() ? CURR_NO_PAIR_SOURCE_CROSS : CURR_NO_SOURCE_CROSS);
-                leg_facts(q, r.digits, r.fixed, r.sub_denomination);
+                leg_facts(q, false);
                 if (!curr_pair_read(cross.c_str(), tgt.c_str(), company, &q))
                     return fail(pair_family() ? CURR_NO_PAIR_CROSS_TARGET : CURR_NO_CROSS_TARGET);
-                leg_facts(q, r.cross_digits, r.cross_fixed, r.cross_sub_denomination);
+                leg_facts(q, true);
             }
         } else {
             const int yy = std::atoi(year ? year : "");
@@ -470,29 +477,34 @@ int curr_convert(const char* target, const char* source, const char* type, const
             cross = cross_of(facts);
             char leg_op[2] = {};
             if (cross.empty()) {
-                if (!curr_rate_value_read(&def, period, date, company, &r.rate, leg_op)) return fail(CURR_NO_RATE);
+                double value = 0;
+                if (!curr_rate_value_read(&def, period, date, company, &value, leg_op)) return fail(CURR_NO_RATE);
+                r.rate = value;
                 curr_operator_copy(r.op, leg_op, reversed);
-                leg_facts(facts, r.digits, r.fixed, r.sub_denomination);
+                leg_facts(facts, false);
             } else {
                 field_set(r.cross_currency, cross);
                 code = CURR_NO_SOURCE_CROSS;
                 if (!curr_rate_definition_read(cross.c_str(), src.c_str(), type, yy, day, company, &code, &def,
                                                &facts, &reversed))
                     return fail(code);
-                if (!curr_rate_value_read(&def, period, date, company, &r.rate, leg_op))
+                double value = 0;
+                if (!curr_rate_value_read(&def, period, date, company, &value, leg_op))
                     return fail(CURR_NO_RATE_SOURCE_CROSS);
+                r.rate = value;
                 curr_operator_copy(r.op, leg_op, reversed);
-                leg_facts(facts, r.digits, r.fixed, r.sub_denomination);
+                leg_facts(facts, false);
                 code = CURR_NO_CROSS_TARGET;
                 if (!curr_rate_definition_read(cross.c_str(), tgt.c_str(), type, yy, day, company, &code, &def,
                                                &facts, &reversed))
                     return fail(code);
-                if (!curr_rate_value_read(&def, period, date, company, &r.cross_rate, leg_op))
+                if (!curr_rate_value_read(&def, period, date, company, &value, leg_op))
                     return fail(CURR_NO_RATE_CROSS_TARGET);
+                r.cross_rate = value;
                 // The cross leg converts from the cross currency into the
                 // target, against the order it is looked up in.
                 curr_operator_copy(r.cross_op, leg_op, !reversed);
-                leg_facts(facts, r.cross_digits, r.cross_fixed, r.cross_sub_denomination);
+                leg_facts(facts, true);
             }
         }
     }

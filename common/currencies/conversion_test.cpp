@@ -89,19 +89,19 @@ TEST_P(Conversion, TheRecordCarriesThePairFacts) {
     ASSERT_EQ(curr_convert("CHF", "GBP", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", "", 0, 0), 0);
     const rate_record& r = curr_last_rate();
     EXPECT_STREQ(r.cross_currency, "EUR");
-    EXPECT_DOUBLE_EQ(r.rate, 1.17);
-    EXPECT_DOUBLE_EQ(r.cross_rate, 0.95);
+    EXPECT_DOUBLE_EQ(+r.rate, 1.17);
+    EXPECT_DOUBLE_EQ(+r.cross_rate, 0.95);
     EXPECT_STREQ(r.cross_op, "*");
-    EXPECT_EQ(r.digits, 4);
+    EXPECT_EQ(+r.digits, 4);
     EXPECT_STREQ(r.fixed, "N");
-    EXPECT_EQ(r.cross_digits, 4);
+    EXPECT_EQ(+r.cross_digits, 4);
     EXPECT_STREQ(r.cross_fixed, "Y");
-    EXPECT_EQ(r.target_decimals, 2);
+    EXPECT_EQ(+r.target_decimals, 2);
     // Same currency: rate 1, digits 1, fixed, also with rates given.
     ASSERT_EQ(curr_convert_with_rates("EUR", "EUR", 3, "/", 0, "", "10/03/24", "", 0, 0), 0);
-    EXPECT_DOUBLE_EQ(curr_last_rate().rate, 1);
+    EXPECT_DOUBLE_EQ(+curr_last_rate().rate, 1);
     EXPECT_STREQ(curr_last_rate().op, "*");
-    EXPECT_EQ(curr_last_rate().digits, 1);
+    EXPECT_EQ(+curr_last_rate().digits, 1);
     EXPECT_STREQ(curr_last_rate().fixed, "Y");
     // A missing target is reported before the same-currency test.
     EXPECT_EQ(curr_convert_with_rates("XYZ", "XYZ", 1, "*", 0, "", "10/03/24", "", 0, 0), 1);
@@ -115,7 +115,7 @@ TEST_P(Conversion, GivenRatesTakeThePairsFactsOnly) {
     EXPECT_STREQ(r.cross_fixed, "Y");
     // A pair that does not exist fails without a type in its text.
     EXPECT_EQ(curr_convert_with_rates("EUR", "USD", 2, "*", 0, "", "10/03/24", "", 0, 0), pairs() ? 10 : 3);
-    EXPECT_DOUBLE_EQ(curr_last_rate().rate, 2);
+    EXPECT_DOUBLE_EQ(+curr_last_rate().rate, 2);
 }
 
 TEST_P(Conversion, AnotherCompanysTablesAreReadAndClosedAgain) {
@@ -124,7 +124,7 @@ TEST_P(Conversion, AnotherCompanysTablesAreReadAndClosedAgain) {
     use_company(pairs() ? kEmptyPairs : kEmptyClassic);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(curr_convert("EUR", "GBP", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", GetParam(), 0, 0), 0);
-        EXPECT_DOUBLE_EQ(curr_last_rate().rate, 1.17);
+        EXPECT_DOUBLE_EQ(+curr_last_rate().rate, 1.17);
         EXPECT_EQ(curr_convert("EUR", "USD", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", GetParam(), 0, 0),
                   pairs() ? 10 : 3);
         EXPECT_EQ(curr_convert("EUR", "GBP", "SP", "24", "", 0, nullptr, 0, nullptr, "10/03/24", "", 0, 0), 1);
@@ -178,9 +178,9 @@ TEST(ConversionFailure, IsShownOnceAndLoggedAndStillReturned) {
     EXPECT_NE(slurp(runlog_path()).find("Currency XYZ does not exist"), std::string::npos);
     // The reset record: rate 1 '*', local decimals, not fixed.
     const rate_record& r = curr_last_rate();
-    EXPECT_DOUBLE_EQ(r.rate, 1);
+    EXPECT_DOUBLE_EQ(+r.rate, 1);
     EXPECT_STREQ(r.op, "*");
-    EXPECT_EQ(r.target_decimals, 2);
+    EXPECT_EQ(+r.target_decimals, 2);
     EXPECT_STREQ(r.fixed, "N");
 }
 
@@ -220,7 +220,7 @@ TEST(ApplyRate, ComputesLeftToRightAndRounds) {
     // A rate of 0 counts as 1 and is set so in the caller's record.
     rate_record zero = record(0, "*", 0, "");
     EXPECT_EQ(curr_apply_rate(12.345, &zero, 2), 12.35);
-    EXPECT_EQ(zero.rate, 1);
+    EXPECT_EQ(+zero.rate, 1);
 }
 
 TEST(ApplyRate, TheInverseGivesTheAmountBack) {

@@ -38,12 +38,12 @@ TEST_P(Currencies, ReadByHandleWithTheBaseCurrencyForABlankCode) {
     EXPECT_STREQ(r.operator_, "*");
     std::strcpy(code, "JPY");
     EXPECT_EQ(currency_read(h, code, &r), 1);
-    EXPECT_EQ(r.decimals, 0);
+    EXPECT_EQ(+r.decimals, 0);
     std::strcpy(code, "XYZ");
     r.decimals = 7;
     EXPECT_EQ(currency_read(h, code, &r), 0);
     EXPECT_EQ(errcode, MISSING);
-    EXPECT_EQ(r.decimals, 0);  // a missing currency leaves the record cleared
+    EXPECT_EQ(+r.decimals, 0);  // a missing currency leaves the record cleared
     EXPECT_EQ(currency_decimals(h, "JPY"), 0);
     EXPECT_EQ(currency_decimals(h, ""), 2);
     EXPECT_EQ(currency_decimals(h, "XYZ"), 2);

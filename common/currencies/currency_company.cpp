@@ -102,6 +102,37 @@ int read_pair_table_of(const std::string& company, int file, const std::string& 
     return found;
 }
 
+// The record of a code of another company: read afresh unless it is the
+// one kept from the last call.
+template <class Read>
+int remembered(company_record& last, const std::string& company, const std::string& code, currency_rec* record,
+               Read read) {
+    if (!(last.valid && last.company == company && same(last.code, code))) {
+        last.record = currency_rec{};
+        last.found = read(&last.record);
+        last.valid = true;
+        last.company = company;
+        last.code = code;
+    }
+    *record = last.record;
+    return last.found;
+}
+
+// Runs read over the current company's cencur.m opened afresh (over no
+// handle with the pair tables) and closes it again.
+template <class Read>
+int with_own_cencur(Read read) {
+    if (pair_family()) return read(-1);
+    const int h = open_cencur("");
+    const int found = read(h);
+    if (h >= 0) {
+        const int status = errcode;
+        dbi_close(h, 0);
+        errcode = status;
+    }
+    return found;
+}
+
 }  // namespace
 
 void currency_detail::company_cache_forget() {
@@ -114,15 +145,7 @@ int curr_read_company(const char* company, const char* code, currency_rec* recor
     if (co.empty()) {
         char c[4] = {};
         field_set(c, code ? code : "");
-        if (pair_family()) return currency_read(-1, c, record);
-        const int h = open_cencur("");
-        const int found = currency_read(h, c, record);
-        if (h >= 0) {
-            const int status = errcode;
-            dbi_close(h, 0);
-            errcode = status;
-        }
-        return found;
+        return with_own_cencur([&](int h) { return currency_read(h, c, record); });
     }
     std::string want = padded(code ? code : "", 3);
     if (blank(want)) {
@@ -133,25 +156,13 @@ int curr_read_company(const char* company, const char* code, currency_rec* recor
         }
         want = padded(base, 3);
     }
-    company_record& last = last_currency();
-    if (!(last.valid && last.company == co && same(last.code, want))) {
-        currency_rec r{};
-        int found;
-        if (using_currency_pair_tables_for(co.c_str())) {
-            cecucod_row row{};
-            found = read_pair_table_of(co, FILE_CECUCOD, want, &row);
-            if (found) curr_record_from_cecucod(&r, &row);
-        } else {
-            found = read_cencur_of(co, want, 2, &r);
-        }
-        last.valid = true;
-        last.company = co;
-        last.code = want;
-        last.found = found;
-        last.record = r;
-    }
-    *record = last.record;
-    return last.found;
+    return remembered(last_currency(), co, want, record, [&](currency_rec* r) {
+        if (!using_currency_pair_tables_for(co.c_str())) return read_cencur_of(co, want, 2, r);
+        cecucod_row row{};
+        const int found = read_pair_table_of(co, FILE_CECUCOD, want, &row);
+        if (found) curr_record_from_cecucod(r, &row);
+        return found;
+    });
 }
 
 int curr_decimals_company(const char* company, const char* code) {
@@ -166,37 +177,14 @@ int curr_decimals_company(const char* company, const char* code) {
 
 int curr_type_read_company(const char* company, const char* type, currency_rec* record) {
     const std::string co = company_of(company);
-    if (co.empty()) {
-        if (pair_family()) return currency_type_read(-1, type, record);
-        const int h = open_cencur("");
-        const int found = currency_type_read(h, type, record);
-        if (h >= 0) {
-            const int status = errcode;
-            dbi_close(h, 0);
-            errcode = status;
-        }
-        return found;
-    }
+    if (co.empty()) return with_own_cencur([&](int h) { return currency_type_read(h, type, record); });
     const std::string want = padded(type ? type : "", 2);
-    company_record& last = last_type();
-    if (!(last.valid && last.company == co && same(last.code, want))) {
-        currency_rec r{};
-        int found = 0;
-        if (!blank(want)) {
-            if (using_currency_pair_tables_for(co.c_str())) {
-                cecutyp_row row{};
-                found = read_pair_table_of(co, FILE_CECUTYP, want, &row);
-                if (found) curr_type_record_from_cecutyp(&r, &row);
-            } else {
-                found = read_cencur_of(co, want, 3, &r);
-            }
-        }
-        last.valid = true;
-        last.company = co;
-        last.code = want;
-        last.found = found;
-        last.record = r;
-    }
-    *record = last.record;
-    return last.found;
+    return remembered(last_type(), co, want, record, [&](currency_rec* r) {
+        if (blank(want)) return 0;
+        if (!using_currency_pair_tables_for(co.c_str())) return read_cencur_of(co, want, 3, r);
+        cecutyp_row row{};
+        const int found = read_pair_table_of(co, FILE_CECUTYP, want, &row);
+        if (found) curr_type_record_from_cecutyp(r, &row);
+        return found;
+    });
 }

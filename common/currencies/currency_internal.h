@@ -38,11 +38,8 @@ bool cencur_read_ext(int slot, char mode, int keyno, char* key, currency_rec* ro
 // The extension of the cencur.m row with that 10-character key.
 void cencur_ext_of(int slot, std::string_view cencur_key, currency_ext* ext);
 
-// The base currency, read once per process (until forgotten).
-const char* base_currency_code();
+// Forgets the base currency, read once per process.
 void base_currency_forget();
-// LOCALDEC as a number.
-int local_decimals_key();
 
 // Forget the caches of each unit (after the current company changed).
 void currency_cache_forget();

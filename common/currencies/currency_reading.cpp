@@ -167,71 +167,61 @@ int path_handle(int& handle, const char* name, int action, int argument) {
     return handle;
 }
 
+// Reads the cencur.m row of code on key keyno through the handle: 1 found,
+// 0 missing with the record cleared (errcode: the read's status).
+int cencur_read_by(int handle, std::string_view code, int keyno, currency_rec* record) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.*s", static_cast<int>(code.size()), code.data());
+    if (ARead(handle, DBI_EQUAL, key, keyno, 0, record, sizeof *record) >= 0) return 1;
+    const int status = errcode;
+    std::memset(record, 0, sizeof *record);
+    errcode = status;
+    return 0;
+}
+
+// The pair family's answer: its row converted, errcode 0 or MISSING.
+template <class Row>
+int pair_answer(int file, const std::string& key, currency_rec* record,
+                void (*convert)(currency_rec*, const Row*)) {
+    Row row{};
+    if (!pair_table_read(file, 1, key, &row)) {
+        errcode = MISSING;
+        return 0;
+    }
+    convert(record, &row);
+    errcode = 0;
+    return 1;
+}
+
 }  // namespace
 
 void currency_detail::base_currency_forget() { base_state() = base_currency_state{}; }
 
-const char* currency_detail::base_currency_code() { return base_currency(); }
-
-int currency_detail::local_decimals_key() { return local_decimals(); }
 
 int currency_read(int handle, char* code, currency_rec* record) {
     if (blank(code)) field_set(code, 4, base_currency());
     std::memset(record, 0, sizeof *record);
     if (pair_family()) {
-        cecucod_row row{};
-        if (!pair_table_read(FILE_CECUCOD, 1, padded(code, 3), &row)) {
-            errcode = MISSING;
-            return 0;
-        }
-        curr_record_from_cecucod(record, &row);
+        if (!pair_answer(FILE_CECUCOD, padded(code, 3), record, curr_record_from_cecucod)) return 0;
         pair_currency_operator(padded(code, 3), record->operator_);
         errcode = 0;
         return 1;
     }
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", padded(code, 3).c_str());
-    if (ARead(handle, DBI_EQUAL, key, 2, 0, record, sizeof *record) < 0) {
-        const int status = errcode;
-        std::memset(record, 0, sizeof *record);
-        errcode = status;
-        return 0;
-    }
-    return 1;
+    return cencur_read_by(handle, padded(code, 3), 2, record);
 }
 
 int currency_type_read(int handle, const char* type, currency_rec* record) {
     std::memset(record, 0, sizeof *record);
     if (blank(type)) return 0;
-    if (pair_family()) {
-        cecutyp_row row{};
-        if (!pair_table_read(FILE_CECUTYP, 1, padded(type, 2), &row)) {
-            errcode = MISSING;
-            return 0;
-        }
-        curr_type_record_from_cecutyp(record, &row);
-        errcode = 0;
-        return 1;
-    }
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", padded(type, 2).c_str());
-    if (ARead(handle, DBI_EQUAL, key, 3, 0, record, sizeof *record) < 0) {
-        const int status = errcode;
-        std::memset(record, 0, sizeof *record);
-        errcode = status;
-        return 0;
-    }
-    return 1;
+    if (pair_family()) return pair_answer(FILE_CECUTYP, padded(type, 2), record, curr_type_record_from_cecutyp);
+    return cencur_read_by(handle, padded(type, 2), 3, record);
 }
 
 int currency_decimals(int handle, const char* code) {
     if (pair_family()) return curr_decimals(code);
     if (blank(code)) return local_decimals();
     currency_rec record{};
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", padded(code, 3).c_str());
-    if (ARead(handle, DBI_EQUAL, key, 2, 0, &record, sizeof record) < 0) return local_decimals();
-    return record.decimals;
+    return cencur_read_by(handle, padded(code, 3), 2, &record) ? record.decimals : local_decimals();
 }
 
 int currency_decimals_compat(int handle, const char*, const char* code) { return currency_decimals(handle, code); }

@@ -90,7 +90,7 @@ TEST_F(RateScreen, AnUnfixedRateIsEnteredAndChecked) {
     // 1.5 has too few digits for the pair (4), 0 is refused, 1.500 passes.
     const std::string shown = run(r, 1, "=1.5\nF9\nENTER\n=0\nF9\nENTER\n=1.500\nF9\n", &result);
     EXPECT_EQ(result, -1);
-    EXPECT_DOUBLE_EQ(r.rate, 1.5);
+    EXPECT_DOUBLE_EQ(+r.rate, 1.5);
     EXPECT_NE(shown.find("POPUP wrong_rate_digits (\"4\")"), std::string::npos) << shown;
     EXPECT_NE(shown.find("POPUP enter_rate"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("READ exchange_rates.exchange_rate2"), std::string::npos) << shown;
@@ -102,7 +102,7 @@ TEST_F(RateScreen, AbandoningLeavesTheRecordAlone) {
     int result = -1;
     run(r, 1, "=2.000\nF1\n", &result);
     EXPECT_EQ(result, 0);
-    EXPECT_DOUBLE_EQ(r.rate, 1.17);
+    EXPECT_DOUBLE_EQ(+r.rate, 1.17);
     // Without the entry flag the screen only shows the rates.
     run(r, 0, "F9\n", &result);
     EXPECT_EQ(result, -1);

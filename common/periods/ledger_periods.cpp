@@ -35,7 +35,7 @@ int period_compare(const char* a, const char* b) {
 
 const char* period_yyyypp(const char* period) {
     static char out[16];
-    std::snprintf(out, sizeof out, "%04.4d%-2.2s", year_fix(number_at(period, 0, 2)), part(period, 2, 2).c_str());
+    std::snprintf(out, sizeof out, "%04d%-2.2s", year_fix(number_at(period, 0, 2)), part(period, 2, 2).c_str());
     return out;
 }
 
@@ -61,8 +61,10 @@ void date_with_month_name(char* out, size_t size, const char* date) {
 }
 
 void date_yyyymmdd(char* out, const char* date) {
-    std::snprintf(out, 9, "%4d%s%s", year_fix(number_at(date, 6, 2)) % 10000, part(date, 3, 2).c_str(),
+    char text[32];
+    std::snprintf(text, sizeof text, "%4d%s%s", year_fix(number_at(date, 6, 2)) % 10000, part(date, 3, 2).c_str(),
                   part(date, 0, 2).c_str());
+    field_set(out, 9, text);
 }
 
 int batch_dates_apply(char* date, char* period, char* year, const batch_dates* record) {
@@ -71,7 +73,9 @@ int batch_dates_apply(char* date, char* period, char* year, const batch_dates* r
     if (given_year > record->year_full || (given_year == record->year_full && given_period > record->period_number))
         return 0;
     field_set(period, 3, field_text(record->eff_period, sizeof record->eff_period));
-    std::snprintf(year, 5, "%4d", year_fix(std::atoi(record->eff_year)) % 10000);
+    char full[16];
+    std::snprintf(full, sizeof full, "%4d", year_fix(std::atoi(record->eff_year)) % 10000);
+    field_set(year, 5, full);
     field_set(date, 9, field_text(record->new_date, sizeof record->new_date));
     return -1;
 }

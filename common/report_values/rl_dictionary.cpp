@@ -48,6 +48,8 @@ int key_length(const db_description* d, int keyno) {
 
 }  // namespace
 
+rl_table::~rl_table() { db_undescribe(description); }
+
 rl_table* table_get(const char* name) {
     auto& all = tables();
     auto it = all.find(name);
@@ -123,40 +125,32 @@ size_t key_offset(const db_description* d, int keyno, const char* column) {
     return at;
 }
 
-bool read_equal(rl_table* table, int keyno, const char* key_row, char* row) {
-    std::string key = key_of(table->description, keyno, key_row);
+namespace {
+
+// One read of the table on key keyno: mode as dbi_read, the key text
+// (for an equal read) or none; row null only positions.
+bool step(rl_table* table, int mode, int keyno, const std::string& key, char* row) {
     std::vector<char> k(key.begin(), key.end());
     k.resize(static_cast<size_t>(key_length(table->description, keyno)) + 2, '\0');
     const int saved = errcode;
-    const bool found = dbi_read(handle_of(table), DBI_EQUAL, k.data(), keyno, 0, row, row_length(table)) >= 0;
+    const bool found = dbi_read(handle_of(table), mode, k.data(), keyno, 0, row, row ? row_length(table) : 0) >= 0;
     errcode = saved;
     return found;
+}
+
+}  // namespace
+
+bool read_equal(rl_table* table, int keyno, const char* key_row, char* row) {
+    return step(table, DBI_EQUAL, keyno, key_of(table->description, keyno, key_row), row);
 }
 
 void position(rl_table* table, int keyno, const char* key_row) {
-    std::string key = key_of(table->description, keyno, key_row);
-    std::vector<char> k(key.begin(), key.end());
-    k.resize(static_cast<size_t>(key_length(table->description, keyno)) + 2, '\0');
-    const int saved = errcode;
-    dbi_read(handle_of(table), DBI_EQUAL, k.data(), keyno, 0, nullptr, 0);
-    errcode = saved;
+    step(table, DBI_EQUAL, keyno, key_of(table->description, keyno, key_row), nullptr);
 }
 
-bool read_next(rl_table* table, int keyno, char* row) {
-    std::vector<char> k(static_cast<size_t>(key_length(table->description, keyno)) + 2, '\0');
-    const int saved = errcode;
-    const bool found = dbi_read(handle_of(table), DBI_NEXT, k.data(), keyno, 0, row, row_length(table)) >= 0;
-    errcode = saved;
-    return found;
-}
+bool read_next(rl_table* table, int keyno, char* row) { return step(table, DBI_NEXT, keyno, "", row); }
 
-bool read_previous(rl_table* table, int keyno, char* row) {
-    std::vector<char> k(static_cast<size_t>(key_length(table->description, keyno)) + 2, '\0');
-    const int saved = errcode;
-    const bool found = dbi_read(handle_of(table), DBI_PREVIOUS, k.data(), keyno, 0, row, row_length(table)) >= 0;
-    errcode = saved;
-    return found;
-}
+bool read_previous(rl_table* table, int keyno, char* row) { return step(table, DBI_PREVIOUS, keyno, "", row); }
 
 bool plain_type(int type) { return (type >= 1 && type <= 5) || (type >= 7 && type <= 11) || (type >= 50 && type <= 61); }
 

@@ -20,6 +20,10 @@ struct rl_table {
     std::string name;
     db_description* description = nullptr;
     int handle = -1;
+    rl_table() = default;
+    rl_table(const rl_table&) = delete;
+    rl_table& operator=(const rl_table&) = delete;
+    ~rl_table();
 };
 
 // The table of that logical name, described once and opened on first use;
