@@ -280,9 +280,10 @@ TEST_F(Dbi, FiltersPassOverRowsOfADescribedTable) {
     ASSERT_EQ(dbi_deffltr(h, "key_value", DBI_EQ, "YES"), 0);
     char key[32] = "";
     int n = 0;
-    while (dbi_read(h, DBI_NEXT, key, 1, 0, nullptr, 0) == 0) {
+    char r[96];
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, r, sizeof r) == 0) {
         ++n;
-        EXPECT_EQ(std::string(key).substr(2, 7), "_INSTAL") << key;
+        EXPECT_STREQ(r + 12, "YES") << key;
     }
     EXPECT_GT(n, 3);
     ASSERT_EQ(dbi_clrfltr(h), 0);
