@@ -160,6 +160,27 @@ TEST(CurrencySettings, LedgerSettingsAndTheirChecks) {
     dbi_close(h, 0);
 }
 
+TEST(CurrencyTypeBrowse, TheFrequencyFilterKeepsItsTypes) {
+    use_company(kPairs);
+    const std::string dir = ::testing::TempDir();
+    const std::string script = dir + "/cur_types_script.txt", transcript = dir + "/cur_types_transcript.txt";
+    std::ofstream(script) << "F9\nF9\n";
+    screen_configure(script, transcript);
+    char type[3] = "";
+    cecutyp_row row{};
+    EXPECT_TRUE(cecutyp_browse(type, &row, "PY"));
+    EXPECT_STREQ(type, "MO");
+    currency_rec r{};
+    EXPECT_TRUE(currency_type_browse(-1, type, &r));  // no filter, from MO on
+    EXPECT_STREQ(r.type_description, "Monthly rates");
+    screen_configure("", "");
+    const std::string shown = slurp(transcript);
+    const std::string first = shown.substr(0, shown.find("KEYS", shown.find("BROWSE")));
+    EXPECT_EQ(first.find("SP"), std::string::npos) << first;
+    EXPECT_NE(first.find("YR"), std::string::npos) << first;
+    use_company(kClassic);
+}
+
 TEST(CurrencyHandles, PairTablesOpenNoClassicTable) {
     use_company(kPairs);
     EXPECT_EQ(cencur_file(1, 0), -1);
