@@ -91,6 +91,38 @@ std::vector<std::string> test_rows(const char* path, int reclen) {
     return rows;
 }
 
+namespace {
+
+std::string period_row(const char* calendar, int year, int period, const char* start) {
+    std::string row(63, '\0');
+    char text[64];
+    std::snprintf(text, sizeof text, "%-10.10s%04d%02d", calendar, year, period);
+    std::memcpy(row.data(), text, 16);
+    std::memcpy(row.data() + 17, text, 10);
+    std::memcpy(row.data() + 27, start, 8);
+    std::memcpy(row.data() + 35, "EXTRA1", 6);
+    return row;
+}
+
+}  // namespace
+
+void test_financial_calendar() {
+    test_put_key("FINPERCAL", "MAIN");
+    if (!test_rows("ce/cecaldr.m", 63).empty()) return;
+    std::vector<std::string> rows;
+    for (int year : {2023, 2024}) {
+        for (int p = 1; p <= 12; ++p) {
+            const int month = (p + 2) % 12 + 1;
+            char start[9];
+            std::snprintf(start, sizeof start, "%04d%02d01", p <= 9 ? year : year + 1, month);
+            rows.push_back(period_row("MAIN", year, p, start));
+        }
+    }
+    rows.push_back(period_row("ALT", 2022, 1, "20220101"));
+    rows.push_back(period_row("ALT", 2022, 2, "20220701"));
+    test_put_rows("ce/cecaldr.m", rows);
+}
+
 test_popups::test_popups(const std::string& keys) {
     static int n = 0;
     const std::string dir = vestra_root();

@@ -22,6 +22,12 @@ void test_empty_table(const char* path);
 // The rows of the table at path in the order of key 1.
 std::vector<std::string> test_rows(const char* path, int reclen);
 
+// Makes FINPERCAL name calendar MAIN and puts its periods into cecaldr.m
+// (when the table is empty): financial years 2023 and 2024 from April, a
+// period a month (the periods of 2023 run to March 2024); calendar ALT,
+// before it in key order, has two periods of 2022 (from January and July).
+void test_financial_calendar();
+
 // Pop-ups of the process answered from a script of keys (one a line, as
 // the script driver takes them); shown() is what the transcript gained
 // since then.

@@ -1,21 +1,18 @@
 #include "records/catalogue/sequence_keys.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
-#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 
 namespace {
@@ -24,14 +21,10 @@ constexpr int kRow = 96;           // sysdir.m row
 constexpr int kValueOffset = 12;   // value field of the row
 constexpr int kValueWidth = 32;    // value field, NUL included
 constexpr int kWidthMax = kValueWidth - 1;
-constexpr int kLockWaitTries = 60;  // about a minute at one second a try
 
 int message_switch = 1;
 
 bool messages_on() { return message_switch != 0; }
-
-// Whether someone can answer a pop-up: a terminal or the script driver.
-bool user_present() { return _testing || isatty(0); }
 
 bool width_ok(int width) { return width >= 1 && width <= kWidthMax; }
 
@@ -68,28 +61,11 @@ int count_in_format(char* buffer, const char* format) {
     return seq_increment(buffer, position, length);
 }
 
-// Reads the key's row with lock on a handle of the caller. With popup set
-// and someone to answer, each refusal shows "record_locked" and the next
-// try follows the answer; otherwise tries are a second apart (none with
-// SLEEP), and a run without a user gives up after about a minute with the
-// "sysdir_locked" line in the run log. The read status.
+// Reads the key's row with lock on a handle of sysdir.m of the caller.
 int read_locked_on(int handle, const char* name, char* row, bool popup) {
     char key[13] = {};
     std::snprintf(key, sizeof key, "%s", name);
-    const bool pause = !env_set("SLEEP");
-    for (int tries = 1;; ++tries) {
-        ARead(handle, DBI_EQUAL, key, 1, 1, row, kRow);
-        if (errcode != LOCKED) return errcode;
-        if (popup && user_present()) {
-            fpopmsg("record_locked", name);
-            continue;
-        }
-        if (!user_present() && tries >= kLockWaitTries) {
-            runlog_write(fmsg("sysdir_locked", name));
-            return errcode = LOCKED;
-        }
-        if (pause) sleep(1);
-    }
+    return read_locked_waiting(handle, key, row, kRow, name, popup);
 }
 
 // Rewrites the row with the new value; true when it was stored.
