@@ -157,3 +157,33 @@ int test_in_child(const std::function<int()>& body) {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+bool test_with_row_locked(const char* company, const char* path, const char* key, const std::function<void()>& body) {
+    int ready[2], done[2];
+    if (pipe(ready) != 0 || pipe(done) != 0) return false;
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(done[1]);
+        if (company) db_company_open(company);
+        else dbi_close(-1, 0);
+        char k[256] = {};
+        std::snprintf(k, sizeof k, "%s", key);
+        const int h = dbi_open(path, 1, 0, 1);
+        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        char w;
+        (void)!read(done[0], &w, 1);  // returns when the test closes its end
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char c = 0;
+    const bool locked = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    if (locked) body();
+    close(done[1]);
+    waitpid(holder, nullptr, 0);
+    return locked;
+}

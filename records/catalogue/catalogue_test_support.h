@@ -42,6 +42,11 @@ private:
     std::string transcript_;
 };
 
+// Runs body while another process holds the lock of the row of key in the
+// table at path (of company when one is named, else of the current
+// company). False, with body not run, when the row could not be locked.
+bool test_with_row_locked(const char* company, const char* path, const char* key, const std::function<void()>& body);
+
 // Runs body in a child process (stdin from /dev/null, so that nobody is
 // there to answer; the parent's handles closed first) and answers the
 // child's exit status: body's result, -1 when it did not exit.

@@ -258,42 +258,22 @@ TEST_F(SequenceKeys, NominalGroupNumbers) {
 TEST_F(SequenceKeys, RowHeldByAnotherProcess) {
     test_put_key("TSTFMT", "######");
     test_put_key("TSTSEQ", "000005");
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(done[1]);
-        dbi_close(-1, 0);
-        char key[13] = "TSTSEQ";
-        const int h = dbi_open("sysdir.m", 1, 0, 1);
-        const char c = dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char w;
-        (void)!read(done[0], &w, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
     const std::string log = runlog_path();
     const size_t before = std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0;
-    const int taken = test_in_child([] {
-        dbi_close(-1, 0);
-        char buffer[32] = "previous";
-        int ok = 0;
-        ok += seqkey_next("TSTSEQ", buffer, 6) == 0 && buffer[0] == '\0';
-        ok += seqkey_next_fmt("TSTSEQ", "TSTFMT", buffer, 6) == 0 && buffer[0] == '\0';
-        ok += seqkey_next_fmt_tx("TSTSEQ", "TSTFMT", buffer, 6) == 0 && buffer[0] == '\0';
-        char out[7] = "xxxxxx";
-        ok += seqkey_next_value("TSTSEQ", out, 6) == 0 && out[0] == '\0';
-        return ok;
-    });
-    close(done[1]);
-    waitpid(holder, nullptr, 0);
+    int taken = -1;
+    ASSERT_TRUE(test_with_row_locked(nullptr, "sysdir.m", "TSTSEQ", [&] {
+        taken = test_in_child([] {
+            dbi_close(-1, 0);
+            char buffer[32] = "previous";
+            int ok = 0;
+            ok += seqkey_next("TSTSEQ", buffer, 6) == 0 && buffer[0] == '\0';
+            ok += seqkey_next_fmt("TSTSEQ", "TSTFMT", buffer, 6) == 0 && buffer[0] == '\0';
+            ok += seqkey_next_fmt_tx("TSTSEQ", "TSTFMT", buffer, 6) == 0 && buffer[0] == '\0';
+            char out[7] = "xxxxxx";
+            ok += seqkey_next_value("TSTSEQ", out, 6) == 0 && out[0] == '\0';
+            return ok;
+        });
+    }));
     EXPECT_EQ(taken, 4);
     EXPECT_EQ(test_key_value("TSTSEQ"), "000005");
     std::ifstream in(log);

@@ -20,6 +20,7 @@
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/catalogue_test_support.h"
 #include "records/services/services_test_support.h"
 
 namespace {
@@ -264,44 +265,23 @@ TEST_F(RecordServices, ProductInformation) {
 // A customer product row held by another process: the found row is read
 // again with lock; a run without a user gives up and says so.
 TEST_F(RecordServices, CustomerProductHeldElsewhere) {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
     dbi_shutdown();
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(done[1]);
-        open_company("c1");
-        const int h = dbi_open("op/opcustin.m", 1, 0, 1);
-        char key[64];
-        std::snprintf(key, sizeof key, "%-20.20s%-8.8s", "P100", "C1");
-        const char c = dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char w;
-        (void)!read(done[0], &w, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    const child_run run = in_child([] {
-        unsetenv("VESTRA_SCRIPT");  // nobody to answer
-        open_company("c1");
-        char t1[21] = "x", t2[21] = "x", t3[41] = "x";
-        note("found", op_cust_prod_info("P100", "C1", t1, t2, t3));
-        note("t1", t1);
-        note("status", errcode);
-    });
-    close(done[1]);
-    waitpid(holder, nullptr, 0);
+    char key[29];
+    std::snprintf(key, sizeof key, "%-20.20s%-8.8s", "P100", "C1");
+    child_run run;
+    ASSERT_TRUE(test_with_row_locked("c1", "op/opcustin.m", key, [&] {
+        run = in_child([] {
+            unsetenv("VESTRA_SCRIPT");  // nobody to answer
+            open_company("c1");
+            char t1[21] = "x", t2[21] = "x", t3[41] = "x";
+            note("found", op_cust_prod_info("P100", "C1", t1, t2, t3));
+            note("t1", t1);
+            note("status", errcode);
+        });
+    }));
     EXPECT_EQ(child_value(run.out, "found"), "0");
     EXPECT_EQ(child_value(run.out, "t1"), "");
     EXPECT_EQ(child_value(run.out, "status"), std::to_string(LOCKED));
-    char key[29];
-    std::snprintf(key, sizeof key, "%-20.20s%-8.8s", "P100", "C1");
     EXPECT_EQ(count_lines(run.out, "LOG " + fmsg("record_stayed_locked", key)), 1) << run.out;
 }
 
