@@ -19,6 +19,7 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
@@ -517,4 +518,13 @@ int curr_convert_with_rates(const char* target, const char* source, double rate,
                             const char* cross_op, const char* date, const char* company, int popup, int log) {
     return curr_convert(target, source, "", "", "", rate, op ? op : "", cross_rate, cross_op ? cross_op : "", date,
                         company, popup, log);
+}
+
+int curr_convert_by_type(const char* target, const char* source, const char* type, const char* year,
+                         const char* period, const char* date, const char* company, int popup, int log) {
+    // Dated rates belong to the financial year of their date.
+    char yy[3] = "", pp[3] = "";
+    if (text_of(curr_type_frequency(type ? type : ""), 2) != "S" || !cal_period_of(date ? date : "", pp, yy))
+        field_set(yy, text_of(year ? year : "", 2));
+    return curr_convert(target, source, type, yy, period, 0, nullptr, 0, nullptr, date, company, popup, log);
 }

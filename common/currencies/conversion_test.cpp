@@ -131,6 +131,23 @@ TEST_P(Conversion, AnotherCompanysTablesAreReadAndClosedAgain) {
     }
 }
 
+TEST_P(Conversion, DatedRatesBelongToTheFinancialYearOfTheirDate) {
+    struct {
+        const char* type;
+        const char* year;
+        const char* date;
+        double rate;
+    } cases[] = {
+        {"SP", "24", "10/03/24", 1.13},    // financial year 2023 runs to March 2024
+        {"SP", "2499", "10/03/26", 1.20},  // outside the calendar: the year given
+        {"YR", "24", "10/03/24", 1.16},    // not dated: the year given
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(curr_convert_by_type("EUR", "GBP", c.type, c.year, "", c.date, "", 0, 0), 0) << c.date;
+        EXPECT_DOUBLE_EQ(+curr_last_rate().rate, c.rate) << c.date;
+    }
+}
+
 TEST_P(Conversion, PairAnswers) {
     EXPECT_STREQ(curr_pair_operator("EUR", "GBP"), "*");
     EXPECT_STREQ(curr_pair_operator("GBP", "EUR"), "/");

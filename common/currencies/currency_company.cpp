@@ -10,7 +10,6 @@
 #include "common/currencies/currency_internal.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
-#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -43,35 +42,21 @@ std::string company_of(const char* company) { return std::string(trim(company ? 
 // A system key of another company, trailing blanks cut: true when read.
 bool company_key(const std::string& company, const char* name, std::string& value) {
     const int saved = errcode;
-    const std::string dir = db_company_dir(company);
-    bool found = false;
-    if (!dir.empty()) {
-        const std::string path = dir + "sysdir.m";
-        const int h = dbi_open(path.c_str(), 0, 0, 0);
-        if (h >= 0) {
-            char text[32] = "";
-            if (t_rdsys(h, name, text, 0, 1) >= 0) {
-                value = text;
-                found = true;
-            }
-            dbi_close(h, 0);
-        }
-    }
+    char text[32] = "";
+    const bool found = co_syskey(company.c_str(), name, text, 0) != 0;
     errcode = saved;
+    if (found) value = text;
     return found;
 }
 
-// Opens the company's cencur.m by path (the current company's for "").
+// Opens the company's cencur.m (the current company's for ""): -1 when
+// that company or its table does not exist.
 int open_cencur(const std::string& company) {
-    char dir[512] = "";
-    if (company.empty())
-        std::snprintf(dir, sizeof dir, "%s", std::string(rtrim(syskey_get("CEFILESDD", "00"))).c_str());
-    else if (!co_path(company.c_str(), "CEFILESDD", dir, sizeof dir))
-        return -1;
-    std::string path = dir;
+    int handle = -1;
+    if (!company.empty()) return co_open_table(company.c_str(), nullptr, "cencur.m", 0, &handle, 0, 0);
+    std::string path = std::string(rtrim(syskey_get("CEFILESDD", "00")));
     if (!path.empty() && path.back() != '/') path += '/';
     path += "cencur.m";
-    int handle = -1;
     AOpen(path.c_str(), nullptr, 0, &handle, 1, 0);
     return handle;
 }

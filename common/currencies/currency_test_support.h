@@ -154,6 +154,23 @@ inline void write_rates(const char* company) {
     }
 }
 
+// A financial calendar of the years 2023 and 2024, each from April to
+// March.
+inline void write_calendar(const char* company) {
+    set_key(company, "FINPERCAL", "MAIN");
+    for (int year : {2023, 2024})
+        for (int p = 1; p <= 12; ++p) {
+            char row[63] = {};
+            char text[64];
+            std::snprintf(text, sizeof text, "%-10.10s%04d%02d", "MAIN", year, p);
+            std::memcpy(row, text, 16);
+            std::memcpy(row + 17, text, 10);
+            std::snprintf(text, sizeof text, "%04d%02d01", p <= 9 ? year : year + 1, (p + 2) % 12 + 1);
+            std::memcpy(row + 27, text, 8);
+            write_row(company, "cecaldr.m", row, sizeof row);
+        }
+}
+
 inline long day_of(const char* date) { return *date ? datchk(date) : 0; }
 
 inline void write_classic(const char* company) {
@@ -259,8 +276,10 @@ public:
         }
         ASSERT_EQ(db_company_open(kClassic), 0) << dbi_errmsg();
         write_classic(kClassic);
+        write_calendar(kClassic);
         ASSERT_EQ(db_company_open(kPairs), 0) << dbi_errmsg();
         write_pairs(kPairs);
+        write_calendar(kPairs);
         use_company(kClassic);
     }
     void TearDown() override {

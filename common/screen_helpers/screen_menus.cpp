@@ -14,20 +14,12 @@
 #include "platform/screen/input.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/record_services.h"
 #include "tables/purchase_users.h"
 
 namespace {
 
 constexpr int FILE_POUSER = 26;
-
-// The interface phase: on unless INTPHASE is set to 4. Asked once.
-bool interface_phase() {
-    static const bool on = [] {
-        const char* v = std::getenv("INTPHASE");
-        return !(v && std::atoi(v) == 4);
-    }();
-    return on;
-}
 
 }  // namespace
 
@@ -41,7 +33,7 @@ int batch_type_menu(char* out) {
         usefield(i + 1, "type", i + 1, texts[i], "S23");
     }
     newput();
-    if (interface_phase()) {
+    if (intphase_check()) {
         keys_allow_only({1, 9, 10});
         fkeys(fmsg("bat_enq_plus_print"));
     } else {
