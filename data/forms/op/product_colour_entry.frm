@@ -1,0 +1,9 @@
+# Colour code maintenance (vstr_sizcol C): one colour a pass. The code field
+# takes the width of the configured colour length (VXCOLCODE) when it is read.
+form main title="Colour codes"
+  field code              S10   2 22 label="Colour code"
+  field seqno             S4    4 22 label="Sequence"
+  field description       S10   5 22 label="Description"
+  field long_description  S40   6 22 label="Long description"
+  text  9 4 "A colour's sequence number orders it on the size by colour grid."
+end
