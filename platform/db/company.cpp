@@ -34,11 +34,6 @@ constexpr const char* dictionary_meta = "dictionary";
 std::string root_dir() { return path_normalise(vestra_root(), "/") + "/"; }
 std::string master_dir() { return root_dir() + "master/"; }
 
-bool exists(const std::string& path) {
-    struct stat sb {};
-    return stat(path.c_str(), &sb) == 0;
-}
-
 void make_dir(const std::string& path) {
     // Each step of the path, as mkdir -p.
     for (size_t i = 1; i <= path.size(); ++i) {
@@ -201,7 +196,7 @@ int db_company_open(const char* name) {
     const std::string n = name ? name : "";
     const std::string dir = db_company_dir(n);
     if (dir.empty()) return dbi_failm("db_bad_company", n);
-    if (!exists(dir + "vestra.db")) {
+    if (!store_present(dir)) {
         dbi_failm("db_company_missing", n, dir);
         return errcode = MISSING;
     }
@@ -209,11 +204,33 @@ int db_company_open(const char* name) {
     return sync_dictionary() < 0 ? errcode : (errcode = 0);
 }
 
+bool db_backend_default(db_backend& out) {
+    const std::string b = env_text("VESTRA_BACKEND");
+    out = db_backend::native;
+    if (b.empty() || b == "sqlite") return true;
+    if (b == "pg" || b == "postgres" || b == "postgresql") {
+        out = db_backend::postgres;
+        return true;
+    }
+    return false;
+}
+
 int db_company_create(const char* name, const char* title) {
+    db_backend backend;
+    if (!db_backend_default(backend)) return dbi_failm("db_bad_backend", env_text("VESTRA_BACKEND"));
+    return db_company_create_on(name, title, backend, "");
+}
+
+int db_company_create_on(const char* name, const char* title, db_backend backend, const char* connect) {
     const std::string n = name ? name : "";
     const std::string dir = db_company_dir(n);
     if (dir.empty()) return dbi_failm("db_bad_company", n);
-    if (exists(dir + "vestra.db")) return errcode = DUPLICATE;
+    if (store_present(dir)) return errcode = DUPLICATE;
+    // Every store made from here on lies where the company goes.
+    struct new_stores {
+        new_stores(db_backend b, const char* c) { store_new_on(b == db_backend::postgres, c ? c : ""); }
+        ~new_stores() { store_new_default(); }
+    } choice(backend, connect);
     const std::string previous = _wdname;
     make_dir(master_dir());
     make_dir(dir + "spool");

@@ -25,9 +25,23 @@ int db_company_open(const char* name);
 // work store, sysdir.m with the system keys the programs need (their values
 // are listed in data/tables/sysdir.keys), the directories of the directory
 // keys, the dictionary, every table defined in data/tables/, and its row in
-// the master workdir.m. DUPLICATE when the company exists, DBI_ERROR for a
-// bad name. Does not change the current company.
+// the master workdir.m, on the back end of db_backend_default. DUPLICATE
+// when the company exists, DBI_ERROR for a bad name or back end. Does not
+// change the current company.
 int db_company_create(const char* name, const char* title);
+// The back ends a company's tables can lie on: the runtime's own store
+// (SQLite files in the company's directories) or PostgreSQL (see
+// platform/db/pg_store.h).
+enum class db_backend { native, postgres };
+// The back end that VESTRA_BACKEND names for new companies: unset, "" or
+// "sqlite" the runtime's own store; "pg", "postgres" or "postgresql"
+// PostgreSQL. false for any other value (out is then native).
+bool db_backend_default(db_backend& out);
+// As db_company_create, on the back end given. connect is the PostgreSQL
+// connection string of the company's stores ("" for VESTRA_PG, else
+// libpq's defaults); it must not hold a password (libpq's password file
+// holds that). The master directory keeps the back end it has.
+int db_company_create_on(const char* name, const char* title, db_backend backend, const char* connect);
 // The company's directory with a trailing "/" ("" for a bad name).
 std::string db_company_dir(std::string_view name);
 

@@ -21,14 +21,14 @@ bool is_dir(const std::string& p) {
     return stat(p.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
 }
 
-TEST_F(Company, CreationMakesTheDirectoriesAndOpensAsCurrent) {
+TEST_P(Company, CreationMakesTheDirectoriesAndOpensAsCurrent) {
     EXPECT_STREQ(_wdname, "co1");
     EXPECT_EQ(std::string(_mdpath), root + "/master/");
     for (const char* d : {"spool", "work", "op", "st", "dict", "ce"}) EXPECT_TRUE(is_dir(root + "/co1/" + d)) << d;
     EXPECT_EQ(db_company_dir("co1"), root + "/co1/");
 }
 
-TEST_F(Company, SystemKeysOfTheNewCompany) {
+TEST_P(Company, SystemKeysOfTheNewCompany) {
     int missing = -1;
     EXPECT_STREQ(syskey("OP_INSTAL", 1, nullptr, &missing), "YES");
     EXPECT_EQ(missing, 0);
@@ -45,7 +45,7 @@ TEST_F(Company, SystemKeysOfTheNewCompany) {
     EXPECT_STREQ(value, "");
 }
 
-TEST_F(Company, CreationRefusesAnExistingCompanyAndBadNames) {
+TEST_P(Company, CreationRefusesAnExistingCompanyAndBadNames) {
     EXPECT_EQ(db_company_create("co1", "again"), DUPLICATE);
     for (const char* bad : {"", "../x", "a/b", "a b", "master"})
         EXPECT_EQ(db_company_create(bad, "x"), DBI_ERROR) << bad;
@@ -53,7 +53,7 @@ TEST_F(Company, CreationRefusesAnExistingCompanyAndBadNames) {
     EXPECT_EQ(db_company_open("../co1"), DBI_ERROR);
 }
 
-TEST_F(Company, TwoCompaniesStayApart) {
+TEST_P(Company, TwoCompaniesStayApart) {
     ASSERT_EQ(db_company_create("co2", "Second"), 0);
     make_table("op/apart.t");
     ASSERT_EQ(put("op/apart.t", "A", "x"), 0);
@@ -67,7 +67,7 @@ TEST_F(Company, TwoCompaniesStayApart) {
     EXPECT_EQ(count((root + "/co2/op/apart.t").c_str()), 0);
 }
 
-TEST_F(Company, CompanyDetailsFromTheMasterList) {
+TEST_P(Company, CompanyDetailsFromTheMasterList) {
     char record[WORKDIR_ROW];
     ASSERT_EQ(ReadComp("co1", record), 0);
     EXPECT_STREQ(record, "co1");
@@ -84,7 +84,7 @@ TEST_F(Company, CompanyDetailsFromTheMasterList) {
     EXPECT_EQ(getco("OE", 0, 1), 0);
 }
 
-TEST_F(Company, PathsAreTakenFromTheCompany) {
+TEST_P(Company, PathsAreTakenFromTheCompany) {
     char out[64];
     EXPECT_STREQ(evalpath(out, "/a/b", "c"), "/a/b/c");
     EXPECT_STREQ(evalpath(out, "/a/b/", "/abs"), "/abs");
@@ -97,7 +97,7 @@ TEST_F(Company, PathsAreTakenFromTheCompany) {
     EXPECT_EQ(db_resolve_path("op/../st/x.m"), root + "/co1/st/x.m");
 }
 
-TEST_F(Company, PeriodsWithoutACalendarAreMonths) {
+TEST_P(Company, PeriodsWithoutACalendarAreMonths) {
     int h = dbi_open("sysdir.m", 1, 0, 1);
     char key[16] = "SLPERIOD";
     sysdir_rec row{};
@@ -119,7 +119,7 @@ TEST_F(Company, PeriodsWithoutACalendarAreMonths) {
     EXPECT_STREQ(start, "");
 }
 
-TEST_F(Company, ProjectsComeFromTheCompanyList) {
+TEST_P(Company, ProjectsComeFromTheCompanyList) {
     errcode = 17;
     EXPECT_EQ(IsProjectInstalled(388), 0);
     EXPECT_EQ(errcode, 17);
@@ -133,7 +133,7 @@ TEST_F(Company, ProjectsComeFromTheCompanyList) {
     EXPECT_EQ(IsProjectInstalled(999), 0);
 }
 
-TEST_F(Company, TextFilesAreTakenFromTheCompanyDirectory) {
+TEST_P(Company, TextFilesAreTakenFromTheCompanyDirectory) {
     FILE* f = topen("work/note.txt", "w");
     ASSERT_NE(f, nullptr);
     std::fputs("hello\n", f);
@@ -146,23 +146,26 @@ TEST_F(Company, TextFilesAreTakenFromTheCompanyDirectory) {
     EXPECT_EQ(tclose(nullptr), -1);
 }
 
-TEST_F(Company, AMissingStoreIsNamedInTheMessage) {
-    ASSERT_EQ(unlink((root + "/co1/vestra.db").c_str()), 0);
+TEST_P(Company, AMissingStoreIsNamedInTheMessage) {
+    // The store's file, or its settings when it lies on PostgreSQL.
+    ASSERT_EQ(unlink((root + (on_pg() ? "/co1/vestra.pg" : "/co1/vestra.db")).c_str()), 0);
     dbi_shutdown();
     EXPECT_EQ(dbi_open("sysdir.m", 0, 0, 0), DBI_ERROR);
     EXPECT_NE(std::string(dbi_errmsg()).find(root + "/co1/vestra.db"), std::string::npos) << dbi_errmsg();
 }
 
-TEST_F(Company, ADamagedStoreIsNamedInTheMessage) {
+TEST_P(Company, ADamagedStoreIsNamedInTheMessage) {
     make_table("work/w.t");
     dbi_shutdown();
     {
-        std::ofstream f(root + "/co1/work/vestra.db", std::ios::trunc);
+        std::ofstream f(root + (on_pg() ? "/co1/work/vestra.pg" : "/co1/work/vestra.db"), std::ios::trunc);
         f << std::string(8192, 'x');
     }
     for (const char* s : {"-wal", "-shm"}) unlink((root + "/co1/work/vestra.db" + s).c_str());
     EXPECT_EQ(dbi_open("work/w.t", 0, 0, 0), DBI_ERROR);
     EXPECT_NE(std::string(dbi_errmsg()).find("damaged"), std::string::npos) << dbi_errmsg();
 }
+
+DB_ON_BOTH_BACKENDS(Company);
 
 }  // namespace

@@ -8,23 +8,45 @@
 #include <cstring>
 #include <filesystem>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 
 void DbTest::SetUp() {
+    if (on_pg()) {
+        static std::string why;
+        static const bool reachable = pg_server_reachable(why);
+        if (!reachable)
+            GTEST_SKIP() << "no PostgreSQL server (" << why
+                         << "): set VESTRA_PG to a connection string, or run the tests with ./setup test";
+    }
     char tmpl[] = "/tmp/vestra-db-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root = tmpl;
     setenv("VESTRA_ROOT", root.c_str(), 1);
     setenv("VESTRA_COMPANY", "co1", 1);
+    setenv("VESTRA_BACKEND", on_pg() ? "pg" : "sqlite", 1);
     ASSERT_EQ(db_company_create("co1", "Test company"), 0) << dbi_errmsg();
     ASSERT_EQ(db_company_open("co1"), 0) << dbi_errmsg();
 }
 
 void DbTest::TearDown() {
     dbi_shutdown();
+    if (root.empty()) return;
+    pg_stores_drop_under(root);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
+}
+
+bool soon(const std::function<bool()>& cond) {
+    for (int i = 0; i < 200; ++i) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cond();
 }
 
 void DbTest::make_table(const char* name) {

@@ -1,16 +1,25 @@
 // A temporary installation with one company for the runtime's tests, and a
 // second process to drive (db_test_helper) for locks and crashes.
+//
+// The suites run once on each back end: the runtime's own store and
+// PostgreSQL. The PostgreSQL runs are skipped, saying why, when no server
+// can be had (VESTRA_PG names one; ./setup test starts one).
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
-class DbTest : public ::testing::Test {
+#include "platform/db/company.h"
+
+class DbTest : public ::testing::TestWithParam<db_backend> {
 protected:
-    // A fresh VESTRA_ROOT with company "co1" created and open.
+    // A fresh VESTRA_ROOT with company "co1" created and open on the back
+    // end of the test's parameter.
     void SetUp() override;
     void TearDown() override;
+    bool on_pg() const { return GetParam() == db_backend::postgres; }
 
     // Creates a work table "name" in the company directory: rows of 40
     // bytes, key 1 unique on bytes 0-9, key 2 with duplicates on 10-14.
@@ -24,6 +33,22 @@ protected:
 
     std::string root;
 };
+
+// Runs the tests of a DbTest suite on both back ends.
+#define DB_ON_BOTH_BACKENDS(suite)                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::Values(db_backend::native, db_backend::postgres), \
+                             [](const ::testing::TestParamInfo<db_backend>& i) {                         \
+                                 return i.param == db_backend::native ? "native" : "pg";                 \
+                             })
+
+// Runs the tests of a DbTest suite on PostgreSQL only.
+#define DB_ON_POSTGRES(suite)                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::Values(db_backend::postgres),                    \
+                             [](const ::testing::TestParamInfo<db_backend>&) { return std::string("pg"); })
+
+// Polls cond for up to two seconds: for what another process's end frees
+// on the server side a moment after the process is gone.
+bool soon(const std::function<bool()>& cond);
 
 // A second process running db_test_helper on the same installation. It
 // reads one command a line and answers one line (see db_test_helper.cpp).

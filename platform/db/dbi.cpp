@@ -13,12 +13,6 @@
 #include "platform/db/runtime.h"
 #include "platform/db/table_defs.h"
 
-namespace {
-
-std::vector<std::unique_ptr<dbi_handle_rec>> handles;
-
-// The key of key number k (1-based) of a row: its parts one after the
-// other, a text part up to its first NUL and blank-padded.
 void row_key(const store_key& key, const unsigned char* row, std::string& out) {
     out.resize(static_cast<size_t>(key.length));
     char* o = out.data();
@@ -36,6 +30,10 @@ void row_key(const store_key& key, const unsigned char* row, std::string& out) {
         o += p.length;
     }
 }
+
+namespace {
+
+std::vector<std::unique_ptr<dbi_handle_rec>> handles;
 
 void all_keys(dbi_handle_rec* h, const unsigned char* row) {
     const auto& keys = h->table->layout.keys;
@@ -352,7 +350,7 @@ int handle_open(const char* path, const char* view, bool writable, bool exclusiv
         if (!d && view && *view) d = table_defs_by_name(defs, view);
         if (!d) return dbi_failm("db_table_missing", ref.abs);
         store_layout layout;
-        layout.reclen = d->reclen;
+        layout.reclen = store_is_sql(ref.se) && d->sql_reclen ? d->sql_reclen : d->reclen;
         layout.view = d->name;
         for (const auto& k : d->keys) {
             store_key sk;
@@ -538,6 +536,7 @@ int dbi_clrfltr(int handle) {
     dbi_handle_rec* h = handle_get(handle);
     if (!h) return errcode;
     h->filters.clear();
+    handle_clear_sql_filter(h);
     return errcode = 0;
 }
 

@@ -294,18 +294,79 @@ int dbi_scroll(int handle, int on);
 
 // ---------------------------------------------------------------- SQL calls
 
-// This store is the runtime's own indexed store, not the SQL back end: the
-// SQL calls answer as such a store does.
-// 0: no table is served by the SQL back end.
+// A company's tables lie in the runtime's own indexed store or on the SQL
+// back end (PostgreSQL; see README.md, "Companies"). On the own store the
+// set-based calls are refused with DBI_ERROR: callers test DBIsTablefd
+// first and read row by row otherwise.
+//
+// Conditions and SET clauses are SQL texts that programs build from their
+// own column names, every value passed through DBStringToSQL (dates through
+// DBDateToSQL) first. A text that the server refuses (syntax, unknown
+// column, wrong type), or that could reach beyond its clause (a ';', a
+// comment, dollar quoting, a quote or parenthesis left open), gives MISSING
+// (-2) with the reason in dbi_errmsg and changes nothing; a unique key or
+// another rule of the data broken gives DUPLICATE (-3); a row that another
+// process holds locked gives LOCKED (-8). Inside a transaction such a
+// failure leaves the transaction usable.
+
+// 1 when the current company's tables lie on the SQL back end, else 0.
+// errcode is not changed.
 int Ansisql();
-// 0: the handle is not a table of the SQL back end.
+// 1 when the handle's table lies on the SQL back end, else 0. errcode is
+// not changed.
 int DBIsTablefd(int handle);
-// Set-based calls are refused here: DBI_ERROR (callers test DBIsTablefd
-// first and read row by row otherwise).
+// The table's SQL name, quoted and qualified by its schema, for use in a
+// condition; in a buffer of the runtime (eight in rotation). "" and
+// DBI_ERROR for a handle that is not open or not on the SQL back end.
+const char* DBTableNamefd(int handle);
+// Sets the handle's SQL filter: its reads pass over the rows that do not
+// meet condition, until dbi_clrfltr; a new DBFilter replaces it, an empty
+// condition removes it. The handle starts again from the beginning of the
+// table, without a current row. 0 or a status as above (a refused text
+// leaves the old filter and the position).
 int DBFilter(int handle, const char* condition);
+// Applies clauses ("on_order_qty = on_order_qty + 2.50") to the rows that
+// meet condition (every row for an empty one), all or none, in the open
+// transaction or in one of its own; the rows are locked as a locked read
+// would lock them, until the transaction ends. flag is not interpreted. 0
+// or a status as above.
 int DBUpdate(int handle, int flag, const char* clauses, const char* condition);
+// Deletes the rows that meet condition, as DBUpdate changes them.
 int DBDelete(int handle, const char* condition);
+// The sum of the numeric column over the rows that meet condition (0 when
+// none meets it) into *sum. MISSING also for a column that is not a
+// numeric column of the table. *sum is 0 on failure.
 int DBSumCol(int handle, const char* column, const char* condition, double* sum);
+// The SQL expression of a built-in function over a column: function 7 is
+// the part of the text from position start (1 is the first) of length
+// characters ("substr(customer, 1, 1)"). In a buffer of the runtime (eight
+// in rotation); "" and DBI_ERROR for another function, a column that is not
+// a plain name, or a start or length below 1.
+const char* DBBuiltInFD(int function, const char* column, int start, int length);
+
+// A date for SQL texts.
+struct db_sqldate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+// The date of day, month and year (two-digit years: 00-69 are 20xx,
+// 70-99 19xx) into *out. 0, or DBI_ERROR when there is no such date (*out
+// then zero).
+int DBDateFromDMY(int day, int month, int year, db_sqldate* out);
+// The date of a day number (1 is 1 January 1800). 0, or DBI_ERROR for 0 or
+// a number out of range (*out then zero).
+int DBDateFromLong(long day, db_sqldate* out);
+// The SQL literal of the date, "DATE '2024-03-01'", into out (outsize
+// bytes). 0, or DBI_ERROR for a date that does not exist (years 1800 to
+// 9999) or a buffer too small (out then "").
+int DBDateToSQL(const db_sqldate* date, char* out, size_t outsize);
+// A statement of the SQL back end of the current company: its number (0 or
+// more), or DBI_ERROR when the company's tables do not lie on that back end.
+int DBAllocStmt();
+// Frees a statement of DBAllocStmt with its results. 0, or DBI_ERROR for a
+// number that is not handed out.
+int DBFreeResults(int statement);
 // Quotes text for an SQL literal: at most len characters of in (len < 0:
 // all), each ' doubled, into out (outsize bytes, always NUL-terminated).
 // DBI_ERROR when it does not fit (out then holds "").

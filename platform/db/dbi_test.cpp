@@ -41,7 +41,7 @@ int note_close(int h) {
     return 0;
 }
 
-TEST_F(Dbi, CopenVariableIsSetAndResetOnEveryKindOfClose) {
+TEST_P(Dbi, CopenVariableIsSetAndResetOnEveryKindOfClose) {
     int a = 99, b = 99;
     ASSERT_GE(copen("wt.t", 1, &a), 0);
     EXPECT_EQ(a, errcode);
@@ -54,7 +54,7 @@ TEST_F(Dbi, CopenVariableIsSetAndResetOnEveryKindOfClose) {
     EXPECT_EQ(b, -1);
 }
 
-TEST_F(Dbi, CloseCallbacksRunOnceWithTheirArguments) {
+TEST_P(Dbi, CloseCallbacksRunOnceWithTheirArguments) {
     const int h = dbi_open("wt.t", 1, 0, 1);
     int slot = h;
     ASSERT_EQ(onclose(h, reset_variable, &slot, 1), 0);
@@ -67,14 +67,14 @@ TEST_F(Dbi, CloseCallbacksRunOnceWithTheirArguments) {
     EXPECT_EQ(dbi_close(h, 0), DBI_ERROR);  // already closed
 }
 
-TEST_F(Dbi, TheNameWithoutItsDotIsTheSameTable) {
+TEST_P(Dbi, TheNameWithoutItsDotIsTheSameTable) {
     const int h = dbi_open("wtt", 0, 0, 0);
     ASSERT_GE(h, 0);
     EXPECT_EQ(at(h, DBI_EQUAL, "D"), "D");
     EXPECT_STREQ(rmc("op/stock.m"), "op/stockm");
 }
 
-TEST_F(Dbi, MissingTableAndClosedHandleGiveErrors) {
+TEST_P(Dbi, MissingTableAndClosedHandleGiveErrors) {
     EXPECT_EQ(dbi_open("nosuch.t", 0, 0, 0), DBI_ERROR);
     EXPECT_NE(std::string(dbi_errmsg()).find("nosuch.t"), std::string::npos);
     char buf[40];
@@ -82,7 +82,7 @@ TEST_F(Dbi, MissingTableAndClosedHandleGiveErrors) {
     EXPECT_EQ(dbi_write(-3, buf, 40, 0), DBI_ERROR);
 }
 
-TEST_F(Dbi, EqualReadFindsTheRowAndLeavesTheKey) {
+TEST_P(Dbi, EqualReadFindsTheRowAndLeavesTheKey) {
     const int h = dbi_open("wt.t", 0, 0, 0);
     char key[32] = "F";
     char buf[40] = {};
@@ -91,7 +91,7 @@ TEST_F(Dbi, EqualReadFindsTheRowAndLeavesTheKey) {
     EXPECT_STREQ(key, "F");  // equal read leaves the key as given
 }
 
-TEST_F(Dbi, MissedEqualReadPositionsWhereTheKeyWouldStand) {
+TEST_P(Dbi, MissedEqualReadPositionsWhereTheKeyWouldStand) {
     const int h = dbi_open("wt.t", 0, 0, 0);
     struct step {
         const char* key;
@@ -111,7 +111,7 @@ TEST_F(Dbi, MissedEqualReadPositionsWhereTheKeyWouldStand) {
     }
 }
 
-TEST_F(Dbi, PartialKeyStartsAScanOfTheRowsThatBeginWithIt) {
+TEST_P(Dbi, PartialKeyStartsAScanOfTheRowsThatBeginWithIt) {
     make_table("pk.t");
     for (const char* k : {"AB1", "AB2", "AC1", "AA9"}) put("pk.t", k, "x");
     const int h = dbi_open("pk.t", 0, 0, 0);
@@ -122,7 +122,7 @@ TEST_F(Dbi, PartialKeyStartsAScanOfTheRowsThatBeginWithIt) {
     EXPECT_EQ(at(h, DBI_NEXT, ""), "AC1");
 }
 
-TEST_F(Dbi, PositionalReadsWriteTheFoundKeyBack) {
+TEST_P(Dbi, PositionalReadsWriteTheFoundKeyBack) {
     const int h = dbi_open("wt.t", 0, 0, 0);
     char key[32];
     std::strcpy(key, "zzz");
@@ -136,7 +136,7 @@ TEST_F(Dbi, PositionalReadsWriteTheFoundKeyBack) {
     EXPECT_EQ(at(h, DBI_EQUAL, key), "F");
 }
 
-TEST_F(Dbi, EndsOfTheTable) {
+TEST_P(Dbi, EndsOfTheTable) {
     const int h = dbi_open("wt.t", 0, 0, 0);
     EXPECT_EQ(at(h, DBI_NEXT, ""), "B");  // a new handle starts at the front
     EXPECT_EQ(at(h, DBI_LAST, ""), "H");
@@ -148,14 +148,14 @@ TEST_F(Dbi, EndsOfTheTable) {
     EXPECT_EQ(at(g, DBI_PREVIOUS, ""), "H");  // a new handle backwards: the last
 }
 
-TEST_F(Dbi, ReadWithoutBufferOnlyPositions) {
+TEST_P(Dbi, ReadWithoutBufferOnlyPositions) {
     const int h = dbi_open("wt.t", 0, 0, 0);
     char key[32] = "D";
     EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0), 0);
     EXPECT_EQ(at(h, DBI_NEXT, ""), "F");
 }
 
-TEST_F(Dbi, AShortBufferGetsTheLeadingPartOnly) {
+TEST_P(Dbi, AShortBufferGetsTheLeadingPartOnly) {
     const int h = dbi_open("wt.t", 0, 0, 0);
     char key[32] = "D";
     char buf[40];
@@ -165,7 +165,7 @@ TEST_F(Dbi, AShortBufferGetsTheLeadingPartOnly) {
     EXPECT_EQ(buf[5], '#');
 }
 
-TEST_F(Dbi, FiveHandlesKeepFiveIndependentPositions) {
+TEST_P(Dbi, FiveHandlesKeepFiveIndependentPositions) {
     int h[5];
     const char* starts[5] = {"B", "D", "F", "H", "D"};
     for (int i = 0; i < 5; ++i) {
@@ -176,7 +176,7 @@ TEST_F(Dbi, FiveHandlesKeepFiveIndependentPositions) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(at(h[i], DBI_NEXT, ""), next[i]) << i;
 }
 
-TEST_F(Dbi, DuplicateWriteLeavesTheTableAsItWas) {
+TEST_P(Dbi, DuplicateWriteLeavesTheTableAsItWas) {
     EXPECT_EQ(put("wt.t", "D", "y", "other"), DUPLICATE);
     EXPECT_EQ(count("wt.t"), 4);
     const int h = dbi_open("wt.t", 0, 0, 0);
@@ -186,7 +186,7 @@ TEST_F(Dbi, DuplicateWriteLeavesTheTableAsItWas) {
     EXPECT_STREQ(buf + 20, "D");
 }
 
-TEST_F(Dbi, DuplicatesComeInTheOrderTheyWereWritten) {
+TEST_P(Dbi, DuplicatesComeInTheOrderTheyWereWritten) {
     make_table("dup.t");
     put("dup.t", "3", "K");
     put("dup.t", "1", "K");
@@ -207,7 +207,7 @@ TEST_F(Dbi, DuplicatesComeInTheOrderTheyWereWritten) {
     EXPECT_EQ(at(h, DBI_PREVIOUS, "", 2), "0");
 }
 
-TEST_F(Dbi, NulAndBlankPaddedTextsAreTheSameKey) {
+TEST_P(Dbi, NulAndBlankPaddedTextsAreTheSameKey) {
     std::string r = row("", "x");
     std::memcpy(&r[0], "AB        ", 10);  // blank-padded in the row
     const int h = dbi_open("wt.t", 1, 0, 1);
@@ -217,7 +217,7 @@ TEST_F(Dbi, NulAndBlankPaddedTextsAreTheSameKey) {
     EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0), 0);
 }
 
-TEST_F(Dbi, ChangingTheKeyNumberContinuesFromTheCurrentRow) {
+TEST_P(Dbi, ChangingTheKeyNumberContinuesFromTheCurrentRow) {
     make_table("kn.t");
     put("kn.t", "1", "c");
     put("kn.t", "2", "a");
@@ -228,7 +228,7 @@ TEST_F(Dbi, ChangingTheKeyNumberContinuesFromTheCurrentRow) {
     EXPECT_EQ(at(h, DBI_PREVIOUS, "", 1), "");  // 1 is first on key 1
 }
 
-TEST_F(Dbi, RewriteAndEraseTheCurrentRow) {
+TEST_P(Dbi, RewriteAndEraseTheCurrentRow) {
     const int h = dbi_open("wt.t", 1, 0, 1);
     std::string r = row("D", "x", "new");
     EXPECT_EQ(dbi_rewrt(h, r.data(), 40, 1), DBI_ERROR);  // no current row yet
@@ -245,7 +245,7 @@ TEST_F(Dbi, RewriteAndEraseTheCurrentRow) {
     EXPECT_EQ(count("wt.t"), 3);
 }
 
-TEST_F(Dbi, AScanSeesTheRowsItsOwnProcessWroteAtOnce) {
+TEST_P(Dbi, AScanSeesTheRowsItsOwnProcessWroteAtOnce) {
     const int h = dbi_open("wt.t", 0, 0, 0);
     EXPECT_EQ(at(h, DBI_FIRST, ""), "B");
     ASSERT_EQ(put("wt.t", "C", "x"), 0);  // through another handle
@@ -257,7 +257,7 @@ TEST_F(Dbi, AScanSeesTheRowsItsOwnProcessWroteAtOnce) {
     EXPECT_EQ(at(h, DBI_PREVIOUS, ""), "C");
 }
 
-TEST_F(Dbi, BadArgumentsGiveErrorsAndWriteNothing) {
+TEST_P(Dbi, BadArgumentsGiveErrorsAndWriteNothing) {
     const int h = dbi_open("wt.t", 1, 0, 1);
     char key[32] = "B";
     char buf[40] = {};
@@ -275,15 +275,15 @@ TEST_F(Dbi, BadArgumentsGiveErrorsAndWriteNothing) {
     EXPECT_EQ(dbi_read(h, DBI_FIRST, key, 0, 0, buf, 40), 0);  // key number 0 is key 1
 }
 
-TEST_F(Dbi, FiltersPassOverRowsOfADescribedTable) {
+TEST_P(Dbi, FiltersPassOverRowsOfADescribedTable) {
     const int h = dbi_open("sysdir.m", 0, 0, 0);
     ASSERT_EQ(dbi_deffltr(h, "key_value", DBI_EQ, "YES"), 0);
     char key[32] = "";
+    sysdir_rec row{};
     int n = 0;
-    char r[96];
-    while (dbi_read(h, DBI_NEXT, key, 1, 0, r, sizeof r) == 0) {
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row) == 0) {
         ++n;
-        EXPECT_STREQ(r + 12, "YES") << key;
+        EXPECT_STREQ(row.value, "YES") << key;
     }
     EXPECT_GT(n, 3);
     ASSERT_EQ(dbi_clrfltr(h), 0);
@@ -299,7 +299,8 @@ TEST_F(Dbi, FiltersPassOverRowsOfADescribedTable) {
     EXPECT_EQ(dbi_deffltr(h, "key_name", 3, "x"), DBI_ERROR);
 }
 
-TEST_F(Dbi, SqlCallsAnswerAsTheNativeStore) {
+TEST_P(Dbi, SqlCallsAnswerAsTheNativeStore) {
+    if (on_pg()) GTEST_SKIP() << "the SQL back end answers them itself (sql_calls_test.cpp)";
     const int h = dbi_open("wt.t", 0, 0, 0);
     EXPECT_EQ(Ansisql(), 0);
     EXPECT_EQ(DBIsTablefd(h), 0);
@@ -313,5 +314,7 @@ TEST_F(Dbi, SqlCallsAnswerAsTheNativeStore) {
     EXPECT_EQ(DBStringToSQL(out, 4, "abcd", -1), DBI_ERROR);
     EXPECT_STREQ(out, "");
 }
+
+DB_ON_BOTH_BACKENDS(Dbi);
 
 }  // namespace

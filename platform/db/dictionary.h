@@ -72,6 +72,10 @@ struct db_description {
     int key_selection = 1;     // 1: primary key = first unique key
     int generic = 0;           // the flag handed to dbi_genopen
     int reclen = 0;
+    // On the SQL back end: the length of the stored row when it is not the
+    // record's (0), and how many of its first bytes are the record's.
+    int sql_reclen = 0;
+    int sql_common = 0;
     std::vector<db_column> columns;  // in row order
     std::vector<db_key> keys;        // key 1 first
 };

@@ -14,7 +14,7 @@ namespace {
 
 using Dictionary = DbTest;
 
-TEST_F(Dictionary, DescribesATableFromTheDictionary) {
+TEST_P(Dictionary, DescribesATableFromTheDictionary) {
     db_description* d = db_describe("system_directory    ", 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->reclen, 96);
@@ -36,7 +36,7 @@ TEST_F(Dictionary, DescribesATableFromTheDictionary) {
     db_undescribe(d);
 }
 
-TEST_F(Dictionary, KeysWithSeveralPartsAndFullTexts) {
+TEST_P(Dictionary, KeysWithSeveralPartsAndFullTexts) {
     db_description* d = db_describe("dd_columns", 0);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->keys.size(), 2u);
@@ -49,13 +49,13 @@ TEST_F(Dictionary, KeysWithSeveralPartsAndFullTexts) {
     db_undescribe(d);
 }
 
-TEST_F(Dictionary, AnUnknownTableHasNoDescription) {
+TEST_P(Dictionary, AnUnknownTableHasNoDescription) {
     EXPECT_EQ(db_describe("no_such_table", 0), nullptr);
     EXPECT_EQ(errcode, MISSING);
     EXPECT_EQ(db_describe("", 0), nullptr);
 }
 
-TEST_F(Dictionary, TheTablesDictionaryFindsATableByItsFileName) {
+TEST_P(Dictionary, TheTablesDictionaryFindsATableByItsFileName) {
     int t = -1, c = -1, k = -1, j = -1, t2 = -1;
     ASSERT_GE(OpenDictionary(&t, &c, &k, &j, &t2), 0);
     EXPECT_GE(j, 0);
@@ -82,5 +82,7 @@ TEST(Layouts, GeneratedRecordsAgreeWithTheDefinitions) {
     EXPECT_EQ(w->reclen, static_cast<int>(sizeof(workdir_row)));
     EXPECT_EQ(db_findcol(w, "node")->position, static_cast<int>(offsetof(workdir_row, node)));
 }
+
+DB_ON_BOTH_BACKENDS(Dictionary);
 
 }  // namespace

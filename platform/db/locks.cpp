@@ -6,25 +6,40 @@
 #include <cerrno>
 #include <cstring>
 
-lock_file::~lock_file() {
+namespace {
+
+// POSIX record locks on the bytes of the lock file.
+class file_target final : public lock_target {
+public:
+    explicit file_target(int fd) : fd_(fd) {}
     // Closing the only descriptor gives back every lock of the process.
-    if (fd_ >= 0) close(fd_);
-}
+    ~file_target() override { close(fd_); }
+    bool set(uint64_t at, short type) override {
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(at);
+        fl.l_len = 1;
+        // Never waits: a held lock answers at once.
+        return fcntl(fd_, F_SETLK, &fl) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+lock_file::~lock_file() = default;
 
 bool lock_file::open(const std::string& path, std::string& err) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-    if (fd_ < 0) err = std::strerror(errno);
-    return fd_ >= 0;
-}
-
-bool lock_file::set(uint64_t at, short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(at);
-    fl.l_len = 1;
-    // Never waits: a held lock answers at once.
-    return fcntl(fd_, F_SETLK, &fl) == 0;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    if (fd < 0) {
+        err = std::strerror(errno);
+        return false;
+    }
+    target_ = std::make_unique<file_target>(fd);
+    return true;
 }
 
 uint64_t lock_file::row_byte(int64_t table, int64_t row) {

@@ -8,6 +8,7 @@
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 #include "platform/db/store.h"
 
 namespace {
@@ -30,7 +31,7 @@ protected:
     int h = -1;
 };
 
-TEST_F(Locks, AHeldRowGivesLockedAtOnceAndGoesWithTheKilledHolder) {
+TEST_P(Locks, AHeldRowGivesLockedAtOnceAndGoesWithTheKilledHolder) {
     helper_process other;
     ASSERT_EQ(other.ask("open lk.t"), "0");
     ASSERT_EQ(other.ask("lock B"), "0 B");
@@ -40,10 +41,11 @@ TEST_F(Locks, AHeldRowGivesLockedAtOnceAndGoesWithTheKilledHolder) {
     char buf[40] = {};
     EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, buf, 40), 0);  // a plain read never waits
     other.kill_hard();
-    EXPECT_EQ(lock_read("B"), 0);
+    // The server lets go of the killed session's locks a moment after.
+    EXPECT_TRUE(soon([&] { return lock_read("B") == 0; }));
 }
 
-TEST_F(Locks, UnlockAndRewriteReleaseTheRow) {
+TEST_P(Locks, UnlockAndRewriteReleaseTheRow) {
     helper_process other;
     ASSERT_EQ(other.ask("open lk.t"), "0");
     ASSERT_EQ(other.ask("lock A"), "0 A");
@@ -58,7 +60,7 @@ TEST_F(Locks, UnlockAndRewriteReleaseTheRow) {
     EXPECT_STREQ(buf + 20, "changed");  // the locked read sees the new row
 }
 
-TEST_F(Locks, ALockedRowCannotBeChangedByAnotherProcess) {
+TEST_P(Locks, ALockedRowCannotBeChangedByAnotherProcess) {
     ASSERT_EQ(lock_read("B"), 0);
     helper_process other;
     ASSERT_EQ(other.ask("open lk.t"), "0");
@@ -68,7 +70,7 @@ TEST_F(Locks, ALockedRowCannotBeChangedByAnotherProcess) {
     EXPECT_EQ(other.ask("rewrite theirs"), "0");
 }
 
-TEST_F(Locks, ALockedNextReadCanBeRetriedOnTheSameRow) {
+TEST_P(Locks, ALockedNextReadCanBeRetriedOnTheSameRow) {
     helper_process other;
     ASSERT_EQ(other.ask("open lk.t"), "0");
     ASSERT_EQ(other.ask("lock B"), "0 B");
@@ -81,7 +83,7 @@ TEST_F(Locks, ALockedNextReadCanBeRetriedOnTheSameRow) {
     EXPECT_EQ(buf[0], 'B');
 }
 
-TEST_F(Locks, AScanSeesAnotherProcessesCommittedRowsShortlyAfter) {
+TEST_P(Locks, AScanSeesAnotherProcessesCommittedRowsShortlyAfter) {
     char key[16] = "";
     char buf[40];
     ASSERT_EQ(dbi_read(h, DBI_FIRST, key, 1, 0, buf, 40), 0);
@@ -93,7 +95,7 @@ TEST_F(Locks, AScanSeesAnotherProcessesCommittedRowsShortlyAfter) {
     EXPECT_STREQ(buf, "AB");
 }
 
-TEST_F(Locks, RowLocksBelongToTheProcess) {
+TEST_P(Locks, RowLocksBelongToTheProcess) {
     const int g = dbi_open("lk.t", 1, 0, 1);
     char key[16] = "A";
     char buf[40];
@@ -107,7 +109,7 @@ TEST_F(Locks, RowLocksBelongToTheProcess) {
     EXPECT_EQ(other.ask("lock A"), "0 A");
 }
 
-TEST_F(Locks, AForkedChildDoesNotInheritTheLocks) {
+TEST_P(Locks, AForkedChildDoesNotInheritTheLocks) {
     ASSERT_EQ(lock_read("A"), 0);
     const pid_t child = fork();
     if (child == 0) {
@@ -122,7 +124,7 @@ TEST_F(Locks, AForkedChildDoesNotInheritTheLocks) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(Locks, AnExclusiveOpenIsSeenAsTableLocked) {
+TEST_P(Locks, AnExclusiveOpenIsSeenAsTableLocked) {
     helper_process other;
     EXPECT_EQ(other.ask("open lk.t x"), std::to_string(FLOCKED));  // this process has it open
     dbi_close(h, 0);
@@ -132,7 +134,7 @@ TEST_F(Locks, AnExclusiveOpenIsSeenAsTableLocked) {
     EXPECT_GE(dbi_open("lk.t", 0, 0, 0), 0);
 }
 
-TEST_F(Locks, ATransactionKeepsTheLocksOfTheRowsItWroteUntilItEnds) {
+TEST_P(Locks, ATransactionKeepsTheLocksOfTheRowsItWroteUntilItEnds) {
     helper_process other;
     ASSERT_EQ(other.ask("open lk.t"), "0");
     ASSERT_EQ(other.ask("begin"), "0");
@@ -149,22 +151,25 @@ TEST_F(Locks, ATransactionKeepsTheLocksOfTheRowsItWroteUntilItEnds) {
     EXPECT_STREQ(buf + 20, "pending");
 }
 
-TEST_F(Locks, AStoreHeldByAnotherWriterTooLongIsNamedInTheMessage) {
+TEST_P(Locks, AStoreHeldByAnotherWriterTooLongIsNamedInTheMessage) {
     dbi_shutdown();
     sqlite_store_busy_ms(200);
+    pg_store_busy_ms(200);
     ASSERT_EQ(db_company_open("co1"), 0);
     helper_process other;
     ASSERT_EQ(other.ask("open lk.t"), "0");
     ASSERT_EQ(other.ask("begin"), "0");
-    ASSERT_EQ(other.ask("write X1 x"), "0");  // holds the store for writing
-    EXPECT_EQ(put("lk.t", "Y", "x"), DBI_ERROR);
-    EXPECT_NE(std::string(dbi_errmsg()).find(root + "/co1/vestra.db"), std::string::npos) << dbi_errmsg();
+    ASSERT_EQ(other.ask("write X1 x"), "0");  // holds the store (SQLite) or the new key (PostgreSQL)
+    EXPECT_EQ(put("lk.t", on_pg() ? "X1" : "Y", "x"), DBI_ERROR);
+    const std::string store = root + (on_pg() ? "/co1/vestra.pg" : "/co1/vestra.db");
+    EXPECT_NE(std::string(dbi_errmsg()).find(store), std::string::npos) << dbi_errmsg();
     sqlite_store_busy_ms(30000);
+    pg_store_busy_ms(30000);
     ASSERT_EQ(other.ask("commit"), "0");
     EXPECT_EQ(put("lk.t", "Y", "x"), 0);
 }
 
-TEST_F(Locks, AProcessKilledInsideATransactionLeavesNothingOfIt) {
+TEST_P(Locks, AProcessKilledInsideATransactionLeavesNothingOfIt) {
     helper_process other;
     ASSERT_EQ(other.ask("open lk.t"), "0");
     ASSERT_EQ(other.ask("begin"), "0");
@@ -175,5 +180,7 @@ TEST_F(Locks, AProcessKilledInsideATransactionLeavesNothingOfIt) {
     EXPECT_EQ(count("lk.t"), 3);
     EXPECT_EQ(put("lk.t", "X1", "x"), 0);  // the store is free for writers again
 }
+
+DB_ON_BOTH_BACKENDS(Locks);
 
 }  // namespace

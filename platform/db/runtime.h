@@ -42,6 +42,16 @@ int resolve_table(const char* path, bool create_store, table_ref& out);
 store_entry* store_at(const std::string& dir, bool create, int* status);
 // Closes every store (after every handle is closed).
 void stores_close_all();
+// True when the directory has a store (of either back end).
+bool store_present(const std::string& dir);
+// True when the store is served by the SQL back end (PostgreSQL).
+bool store_is_sql(const store_entry* se);
+// Where stores made from now on lie: on PostgreSQL (connect: its connection
+// string, "" for VESTRA_PG or libpq's defaults) or in the runtime's own
+// files. Until it is called, and after store_new_default(), VESTRA_BACKEND
+// decides ("pg" for PostgreSQL).
+void store_new_on(bool postgres, const std::string& connect);
+void store_new_default();
 
 // ---------------------------------------------------------------- transactions
 
@@ -87,6 +97,10 @@ struct clrdwn_state {
 struct dbi_handle_rec {
     table_ref ref;
     store_table* table = nullptr;
+    // Under an SQL filter (DBFilter) table is sql_view, a view of
+    // sql_base, until the filters are cleared.
+    store_table* sql_base = nullptr;
+    std::unique_ptr<store_table> sql_view;
     bool writable = true;
     bool exclusive = false;
     int* variable = nullptr;  // copen family
@@ -123,6 +137,11 @@ struct dbi_handle_rec {
 
 // The open handle h, or null (DBI_ERROR recorded).
 dbi_handle_rec* handle_get(int h);
+// The key bytes of key k of a row: its parts one after the other, a text
+// part up to its first NUL and blank-padded.
+void row_key(const store_key& key, const unsigned char* row, std::string& out);
+// Drops the handle's SQL filter (DBFilter), if any.
+void handle_clear_sql_filter(dbi_handle_rec* h);
 // Opens a handle on the table at path (see dbi_open). Returns the handle or
 // a negative status.
 int handle_open(const char* path, const char* view, bool writable, bool exclusive, int* variable);

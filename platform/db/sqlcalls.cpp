@@ -1,23 +1,11 @@
-// The SQL calls, answered as the runtime's own indexed store answers them:
-// no table here is served by the SQL back end.
+// The SQL calls that do not depend on the back end (the others are in
+// pg_calls.cpp), and the end of the runtime.
 #include <cstring>
 
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "platform/db/dbi_internal.h"
 #include "platform/db/runtime.h"
-
-int Ansisql() { return 0; }
-
-int DBIsTablefd(int) { return 0; }
-
-int DBFilter(int, const char*) { return dbi_failm("db_not_sql"); }
-int DBUpdate(int, int, const char*, const char*) { return dbi_failm("db_not_sql"); }
-int DBDelete(int, const char*) { return dbi_failm("db_not_sql"); }
-int DBSumCol(int, const char*, const char*, double* sum) {
-    if (sum) *sum = 0;
-    return dbi_failm("db_not_sql");
-}
 
 int DBStringToSQL(char* out, size_t outsize, const char* in, int len) {
     if (!out || outsize == 0) return errcode = DBI_ERROR;

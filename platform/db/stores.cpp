@@ -11,6 +11,7 @@
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi_internal.h"
+#include "platform/db/pg_store.h"
 #include "platform/db/runtime.h"
 #include "platform/db/table_defs.h"
 
@@ -21,6 +22,22 @@ std::map<std::string, std::unique_ptr<store_entry>> stores;
 
 constexpr const char* store_file = "vestra.db";
 constexpr const char* lock_name = "vestra.lck";
+
+// Where new stores go when the caller has said (store_new_on).
+bool new_chosen = false;
+bool new_on_pg = false;
+std::string new_connect;
+
+bool file_exists(const std::string& path) {
+    struct stat sb {};
+    return stat(path.c_str(), &sb) == 0;
+}
+
+bool new_stores_on_pg() {
+    if (new_chosen) return new_on_pg;
+    const std::string b = env_text("VESTRA_BACKEND");
+    return b == "pg" || b == "postgres" || b == "postgresql";
+}
 
 std::string cwd() {
     char buf[4096];
@@ -89,6 +106,15 @@ store_entry* store_at(const std::string& dir, bool create, int* status) {
     if (create) mkdir(dir.c_str(), 0775);
     auto se = std::make_unique<store_entry>();
     se->dir = dir;
+    // A directory keeps the back end its store was made on.
+    const bool on_pg = file_exists(dir + pg_settings_name) ||
+                       (create && !file_exists(dir + store_file) && new_stores_on_pg());
+    if (on_pg) {
+        se->store = pg_store_open(dir, create, new_chosen ? new_connect : std::string(), status);
+        if (!se->store) return nullptr;
+        pg_store_attach_locks(se->store.get(), se->locks);
+        return (stores[dir] = std::move(se)).get();
+    }
     se->store = sqlite_store_open(dir + store_file, create, status);
     if (!se->store) return nullptr;
     std::string err;
@@ -137,11 +163,8 @@ int resolve_table(const char* path, bool create_store, table_ref& out) {
         name = abs.substr(slash + 1);
     }
     if (name.empty()) return dbi_failm("db_bad_path", path);
-    if (must_exist) {
-        struct stat sb {};
-        if (stat((dir + store_file).c_str(), &sb) != 0 && stores.find(dir) == stores.end())
-            return dbi_fail_logged(fmsg("db_store_missing", dir + store_file));
-    }
+    if (must_exist && stores.find(dir) == stores.end() && !store_present(dir))
+        return dbi_fail_logged(fmsg("db_store_missing", dir + store_file));
     int status = 0;
     out.se = store_at(dir, !must_exist, &status);
     if (!out.se) return status;
@@ -151,3 +174,20 @@ int resolve_table(const char* path, bool create_store, table_ref& out) {
 }
 
 void stores_close_all() { stores.clear(); }
+
+bool store_present(const std::string& dir) {
+    return file_exists(dir + store_file) || file_exists(dir + pg_settings_name);
+}
+
+bool store_is_sql(const store_entry* se) { return se && pg_store_is(se->store.get()); }
+
+void store_new_on(bool postgres, const std::string& connect) {
+    new_chosen = true;
+    new_on_pg = postgres;
+    new_connect = connect;
+}
+
+void store_new_default() {
+    new_chosen = false;
+    new_connect.clear();
+}

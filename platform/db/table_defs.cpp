@@ -209,6 +209,9 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
                 } else fault("unknown column flag " + std::string(w[i]));
             }
             cur->columns.push_back(c);
+        } else if (kw == "sqlrow") {
+            if (w.size() != 3 || !to_int(w[1], cur->sql_reclen) || !to_int(w[2], cur->sql_common))
+                fault("sqlrow LENGTH COMMON expected");
         } else if (kw == "key") {
             pending_key pk;
             pk.where = std::string(source) + ":" + std::to_string(lineno);
@@ -272,6 +275,17 @@ void table_defs_check(table_defs& defs) {
             for (const auto& p : k.parts) {
                 if (p.length <= 0 || p.position + p.length > t.reclen)
                     fault("key " + std::to_string(k.number) + " part " + p.column + " lies outside the row");
+            }
+        }
+        if (t.sql_reclen != 0) {
+            if (t.sql_reclen < 0 || t.sql_reclen > 65536 || t.sql_common < 0 ||
+                t.sql_common > std::min(t.reclen, t.sql_reclen))
+                fault("sqlrow needs a length of 1 to 65536 and a common part within both rows");
+            for (const auto& k : t.keys) {
+                for (const auto& p : k.parts) {
+                    if (p.position + p.length > t.sql_common)
+                        fault("key " + std::to_string(k.number) + " part " + p.column + " lies outside the common part of sqlrow");
+                }
             }
         }
         if (!t.keys.empty()) t.keys[0].primary = true;

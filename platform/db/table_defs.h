@@ -9,6 +9,7 @@
 //     kind S|U|T|G|A                 (default S)
 //     col NAME TYPE OFFSET WIDTH [full] [dec=N]
 //     key NUMBER unique|dups PART...
+//     sqlrow LENGTH COMMON            (optional)
 //   end
 //
 // FILE is the table's file name with its dot ("stock.m"); NAME its logical
@@ -21,6 +22,12 @@
 // column name, optionally ":LENGTH"; without a length a terminated text part
 // takes the width less its NUL, every other part its width. Parts of the
 // text types compare as texts, others as raw bytes.
+//
+// sqlrow is for a table whose row on the SQL back end is narrower than its
+// record (the record layer converts): there the table stores rows of
+// LENGTH bytes whose first COMMON bytes are those of the record, so that
+// its keys (which must lie there) and the columns that lie there keep their
+// places.
 #pragma once
 #include <string>
 #include <string_view>

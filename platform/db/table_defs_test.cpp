@@ -61,6 +61,9 @@ TEST(TableDefs, FaultsAreReportedWithTheirPlace) {
         {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\nend\n"
          "table a.m b 10 -\n col x text 0 6\n key 1 unique x\nend\n", "file defined twice"},
         {"table a/b.m a 10 -\n col x text 0 6\n key 1 unique x\nend\n", "plain name"},
+        {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\n sqlrow 8\nend\n", "sqlrow LENGTH COMMON"},
+        {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\n sqlrow 8 4\nend\n", "common part of sqlrow"},
+        {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\n sqlrow 8 9\nend\n", "within both rows"},
     };
     for (const auto& c : cases) {
         const auto d = parse(c.text);
@@ -69,6 +72,15 @@ TEST(TableDefs, FaultsAreReportedWithTheirPlace) {
         for (const auto& e : d.errors) found = found || e.find(c.fault) != std::string::npos;
         EXPECT_TRUE(found) << c.fault << " not in: " << d.errors.front();
     }
+}
+
+TEST(TableDefs, ANarrowerSqlRowKeepsItsCommonPart) {
+    const auto d = parse("table j.m journal 300 -\n col no text 0 11\n col tail text 200 100\n"
+                         " key 1 unique no\n sqlrow 120 98\nend\n");
+    ASSERT_TRUE(d.errors.empty()) << d.errors.front();
+    EXPECT_EQ(d.tables[0].reclen, 300);
+    EXPECT_EQ(d.tables[0].sql_reclen, 120);
+    EXPECT_EQ(d.tables[0].sql_common, 98);
 }
 
 TEST(TableDefs, TheFingerprintFollowsTheText) {

@@ -14,7 +14,7 @@ protected:
     }
 };
 
-TEST_F(Txn, CommitKeepsAndAbortDropsTheWrites) {
+TEST_P(Txn, CommitKeepsAndAbortDropsTheWrites) {
     ASSERT_EQ(dbi_beginx(), 0);
     EXPECT_EQ(dbi_intrans(), 1);
     put("tx.t", "A", "x");
@@ -27,7 +27,7 @@ TEST_F(Txn, CommitKeepsAndAbortDropsTheWrites) {
     EXPECT_EQ(count("tx.t"), 1);
 }
 
-TEST_F(Txn, AnotherProcessSeesOnlyCommittedRows) {
+TEST_P(Txn, AnotherProcessSeesOnlyCommittedRows) {
     helper_process other;
     dbi_beginx();
     put("tx.t", "A", "x");
@@ -36,7 +36,7 @@ TEST_F(Txn, AnotherProcessSeesOnlyCommittedRows) {
     EXPECT_EQ(other.ask("count tx.t"), "1");
 }
 
-TEST_F(Txn, OnlyTheOutermostCommitCommits) {
+TEST_P(Txn, OnlyTheOutermostCommitCommits) {
     dbi_beginx();
     put("tx.t", "A", "x");
     dbi_beginx();
@@ -46,7 +46,7 @@ TEST_F(Txn, OnlyTheOutermostCommitCommits) {
     EXPECT_EQ(count("tx.t"), 0);
 }
 
-TEST_F(Txn, AnInnerAbortAbortsTheWhole) {
+TEST_P(Txn, AnInnerAbortAbortsTheWhole) {
     dbi_beginx();
     put("tx.t", "A", "x");
     dbi_beginx();
@@ -59,7 +59,7 @@ TEST_F(Txn, AnInnerAbortAbortsTheWhole) {
     EXPECT_EQ(put("tx.t", "D", "x"), 0);  // afterwards writes work again
 }
 
-TEST_F(Txn, ATableMadeInsideAnAbortedTransactionIsGone) {
+TEST_P(Txn, ATableMadeInsideAnAbortedTransactionIsGone) {
     dbi_beginx();
     put("tx.t", "A", "x");  // the store is now held by the transaction
     ASSERT_EQ(dbi_create("inner.t", 0, 40, -1, 1, {{0, 10}}), 0);
@@ -70,7 +70,7 @@ TEST_F(Txn, ATableMadeInsideAnAbortedTransactionIsGone) {
     EXPECT_EQ(count("inner.t"), 0);
 }
 
-TEST_F(Txn, TheGuardAbortsUnlessCommitted) {
+TEST_P(Txn, TheGuardAbortsUnlessCommitted) {
     {
         dbi_transaction t;
         put("tx.t", "A", "x");
@@ -84,7 +84,7 @@ TEST_F(Txn, TheGuardAbortsUnlessCommitted) {
     EXPECT_EQ(count("tx.t"), 1);
 }
 
-TEST_F(Txn, ADiscreteTransactionCommitsWhateverTheOuterDoes) {
+TEST_P(Txn, ADiscreteTransactionCommitsWhateverTheOuterDoes) {
     make_table("work/num.t");  // another store: the outer one has not taken it
     dbi_beginx();
     put("tx.t", "A", "x");
@@ -96,7 +96,7 @@ TEST_F(Txn, ADiscreteTransactionCommitsWhateverTheOuterDoes) {
     EXPECT_EQ(count("work/num.t"), 1);
 }
 
-TEST_F(Txn, ADiscreteTransactionWithoutAnOuterOneCommitsAtItsEnd) {
+TEST_P(Txn, ADiscreteTransactionWithoutAnOuterOneCommitsAtItsEnd) {
     helper_process other;
     dbi_discrete_beginx();
     put("tx.t", "A", "x");
@@ -105,7 +105,7 @@ TEST_F(Txn, ADiscreteTransactionWithoutAnOuterOneCommitsAtItsEnd) {
     EXPECT_EQ(other.ask("count tx.t"), "1");
 }
 
-TEST_F(Txn, EndsWithoutATransactionAreErrors) {
+TEST_P(Txn, EndsWithoutATransactionAreErrors) {
     EXPECT_EQ(dbi_commitx(), DBI_ERROR);
     EXPECT_EQ(dbi_abortx(), DBI_ERROR);
     EXPECT_EQ(dbi_discrete_commitx(), DBI_ERROR);
@@ -114,5 +114,7 @@ TEST_F(Txn, EndsWithoutATransactionAreErrors) {
     dbi_commitx();
     EXPECT_DEATH(dbi_checkx("no transaction"), "no transaction");
 }
+
+DB_ON_BOTH_BACKENDS(Txn);
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 using Work = DbTest;
 
-TEST_F(Work, CreateChecksTheLayoutAndRefusesAnExistingTable) {
+TEST_P(Work, CreateChecksTheLayoutAndRefusesAnExistingTable) {
     EXPECT_EQ(dbi_create("a.t", 0, 0, -1, 1, {{0, 4}}), DBI_ERROR);
     EXPECT_EQ(dbi_create("a.t", 0, 10, -1, 1, {{8, 4}}), DBI_ERROR);
     EXPECT_EQ(dbi_create("a.t", 0, 10, -1, 1, {{0, 0}}), DBI_ERROR);  // no key
@@ -21,7 +21,7 @@ TEST_F(Work, CreateChecksTheLayoutAndRefusesAnExistingTable) {
     EXPECT_EQ(dbi_create("b.t", 0, 10, -1, 1, nine, 8), 0);
 }
 
-TEST_F(Work, TheUniqueFlagAppliesToTheFirstKeyOnly) {
+TEST_P(Work, TheUniqueFlagAppliesToTheFirstKeyOnly) {
     struct which {
         int unique;
         int first_dup;   // status of a second row with the same first key
@@ -36,7 +36,7 @@ TEST_F(Work, TheUniqueFlagAppliesToTheFirstKeyOnly) {
     }
 }
 
-TEST_F(Work, DropEmptiesOrRemovesAndClosesOurHandles) {
+TEST_P(Work, DropEmptiesOrRemovesAndClosesOurHandles) {
     make_table("d.t");
     put("d.t", "A", "x");
     int h = -1;
@@ -50,7 +50,7 @@ TEST_F(Work, DropEmptiesOrRemovesAndClosesOurHandles) {
     EXPECT_EQ(dbi_drop("d.t", 0, 1), MISSING);
 }
 
-TEST_F(Work, DroppingATableAnotherProcessHasOpenIsRefused) {
+TEST_P(Work, DroppingATableAnotherProcessHasOpenIsRefused) {
     make_table("busy.t");
     helper_process other;
     ASSERT_EQ(other.ask("open busy.t"), "0");
@@ -58,7 +58,7 @@ TEST_F(Work, DroppingATableAnotherProcessHasOpenIsRefused) {
     EXPECT_EQ(dbi_drop("busy.t", -1, 1), 0);  // emptying is allowed
 }
 
-TEST_F(Work, WorkTablesLieInTheWorkDirectory) {
+TEST_P(Work, WorkTablesLieInTheWorkDirectory) {
     char path[300];
     ASSERT_EQ(wk_create(path, sizeof path, 72, 50), 0);
     EXPECT_NE(std::string(path).find("/co1/work/wk"), std::string::npos) << path;
@@ -94,19 +94,19 @@ protected:
     }
 };
 
-TEST_F(ClearDown, KeepsExactlyTheMarkedRows) {
+TEST_P(ClearDown, KeepsExactlyTheMarkedRows) {
     ASSERT_EQ(run("24", 1), 0);
     EXPECT_EQ(count("cd.t"), 2);
     EXPECT_EQ(put("cd.t", "2", "x"), DUPLICATE);
     EXPECT_EQ(put("cd.t", "4", "x"), DUPLICATE);
 }
 
-TEST_F(ClearDown, AbandonedLeavesTheTableAsItWas) {
+TEST_P(ClearDown, AbandonedLeavesTheTableAsItWas) {
     ASSERT_EQ(run("2", 0), 0);
     EXPECT_EQ(count("cd.t"), 5);
 }
 
-TEST_F(ClearDown, RowsNotReadStayAndTheHandleIsClosed) {
+TEST_P(ClearDown, RowsNotReadStayAndTheHandleIsClosed) {
     int h = dbi_genbeginclrdwn("cd.t", nullptr, "cd.w", 0, 1);
     int var = h;
     onclose(h, [](int* v) { *v = -1; }, &var, 1);
@@ -121,11 +121,14 @@ TEST_F(ClearDown, RowsNotReadStayAndTheHandleIsClosed) {
     EXPECT_EQ(dbi_keepclrdwn(h, 1), DBI_ERROR);
 }
 
-TEST_F(ClearDown, AClearDownOfAnEmptySelectionChangesNothing) {
+TEST_P(ClearDown, AClearDownOfAnEmptySelectionChangesNothing) {
     const int h = dbi_genbeginclrdwn("cd.t", nullptr, nullptr, 0, 0);
     EXPECT_EQ(dbi_keepclrdwn(h, 1), DBI_ERROR);  // no current row
     EXPECT_EQ(dbi_endclrdwn(h, 1), 0);
     EXPECT_EQ(count("cd.t"), 5);
 }
+
+DB_ON_BOTH_BACKENDS(Work);
+DB_ON_BOTH_BACKENDS(ClearDown);
 
 }  // namespace

@@ -1,0 +1,255 @@
+// Settings files of stores on PostgreSQL, their schemas, and their
+// advisory locks.
+#include "platform/db/pg_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/db/dbi.h"
+#include "platform/db/dbi_internal.h"
+#include "platform/db/locks.h"
+#include "platform/db/pg_conn.h"
+#include "platform/db/pg_store.h"
+
+namespace {
+
+constexpr const char* catalogue_sql =
+    "CREATE TABLE %s.vx_tables(id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+    " name text NOT NULL UNIQUE, sqlname text NOT NULL UNIQUE, layout text NOT NULL, columns text NOT NULL);"
+    " CREATE TABLE %s.vx_meta(k text PRIMARY KEY, v text NOT NULL);";
+
+std::string with_schema(const char* text, const std::string& quoted) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            out += quoted;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+// The schema's name: the directory within the companies' root ("co1",
+// "co1_work", "master"), or the directory's own name elsewhere, in lower
+// case letters, digits and '_'.
+std::string schema_base(const std::string& dir) {
+    std::string d = dir;
+    while (!d.empty() && d.back() == '/') d.pop_back();
+    const std::string root = path_normalise(vestra_root(), "/") + "/";
+    std::string rel;
+    if (d.size() > root.size() && d.compare(0, root.size(), root) == 0) rel = d.substr(root.size());
+    else rel = d.substr(d.find_last_of('/') + 1);
+    std::string out;
+    for (char c : rel) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        out += std::isalnum(u) && u < 128 ? static_cast<char>(std::tolower(u)) : '_';
+    }
+    if (out.empty() || !std::isalpha(static_cast<unsigned char>(out[0]))) out = "s_" + out;
+    return out.substr(0, 40);
+}
+
+std::string suffix() {
+    static unsigned long n = 0;
+    const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+    const unsigned long v = (static_cast<unsigned long>(t) * 2654435761ul) ^ (static_cast<unsigned long>(getpid()) << 16) ^ ++n;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06lx", v & 0xffffff);
+    return buf;
+}
+
+int write_settings(const std::string& dir, const pg_settings& s) {
+    // Written aside and linked into place, so that of two processes making
+    // the store at once exactly one names its schema.
+    const std::string tmp = dir + ".vestra.pg." + std::to_string(getpid());
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << "# The tables of this directory lie on PostgreSQL (see platform/db/pg_store.h).\n";
+        if (!s.connect.empty()) out << "connect " << s.connect << "\n";
+        out << "schema " << s.schema << "\n";
+        if (!out.flush()) {
+            unlink(tmp.c_str());
+            return dbi_fail_logged(fmsg("db_store_error", s.file, "cannot write the settings"));
+        }
+    }
+    const int rc = link(tmp.c_str(), s.file.c_str());
+    const int err = errno;
+    unlink(tmp.c_str());
+    if (rc == 0) return 0;
+    if (err == EEXIST) return DUPLICATE;
+    return dbi_fail_logged(fmsg("db_store_error", s.file, std::strerror(err)));
+}
+
+// Advisory locks of one store: session locks of the process's lock
+// session on the server, keyed by the store and the byte of lock_file.
+class pg_lock_target final : public lock_target {
+public:
+    pg_lock_target(std::shared_ptr<pg_conn> conn, const pg_settings& s) : conn_(std::move(conn)), file_(s.file) {
+        space_ = 1469598103934665603ull;
+        for (unsigned char c : s.schema) space_ = (space_ ^ c) * 1099511628211ull;
+    }
+
+    bool set(uint64_t at, short type) override {
+        if (conn_->ensure(file_) < 0) return type == F_UNLCK;
+        if (conn_->session() != session_) {
+            held_.clear();  // a new session holds nothing
+            session_ = conn_->session();
+        }
+        auto it = held_.find(at);
+        const short now = it == held_.end() ? F_UNLCK : it->second;
+        if (now == type) return true;
+        bool ok = true;
+        if (type == F_UNLCK) {
+            call(now == F_RDLCK ? UNLOCK_SHARED : UNLOCK, at);
+        } else if (now == F_UNLCK) {
+            ok = call(type == F_RDLCK ? TRY_SHARED : TRY, at);
+        } else {
+            // From one kind to the other: take the new one, then give the
+            // old back (a session never conflicts with itself).
+            ok = call(type == F_RDLCK ? TRY_SHARED : TRY, at);
+            if (ok) call(now == F_RDLCK ? UNLOCK_SHARED : UNLOCK, at);
+        }
+        if (!ok) return false;
+        if (type == F_UNLCK) held_.erase(at);
+        else held_[at] = type;
+        return true;
+    }
+
+    void forget() override { held_.clear(); }
+
+private:
+    enum fn { TRY, TRY_SHARED, UNLOCK, UNLOCK_SHARED, FN_COUNT };
+
+    bool call(fn f, uint64_t at) {
+        static const char* const sql[FN_COUNT] = {
+            "SELECT pg_try_advisory_lock($1)", "SELECT pg_try_advisory_lock_shared($1)",
+            "SELECT pg_advisory_unlock($1)", "SELECT pg_advisory_unlock_shared($1)"};
+        uint64_t h = space_;
+        for (int i = 0; i < 8; ++i) h = (h ^ ((at >> (8 * i)) & 0xff)) * 1099511628211ull;
+        params_.clear();
+        params_.add_int8(static_cast<int64_t>(h));
+        const pg_result r = conn_->run(stmts_[f], sql[f], params_);
+        if (!r.ok()) {
+            pg_fault(r, file_, "lock");
+            return false;
+        }
+        return r.rows() == 1 && r.length(0, 0) == 1 && r.value(0, 0)[0] != 0;
+    }
+
+    std::shared_ptr<pg_conn> conn_;
+    std::string file_;
+    uint64_t space_ = 0;
+    uint64_t session_ = 0;
+    std::unordered_map<uint64_t, short> held_;
+    pg_stmt stmts_[FN_COUNT];
+    pg_params params_;
+};
+
+}  // namespace
+
+std::string pg_settings::connection() const { return !connect.empty() ? connect : env_text("VESTRA_PG"); }
+
+std::string pg_quote_ident(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+int pg_settings_read(const std::string& dir, pg_settings& s) {
+    s = pg_settings{};
+    s.file = dir + pg_settings_name;
+    std::ifstream in(s.file);
+    if (!in) {
+        struct stat sb {};
+        if (stat(s.file.c_str(), &sb) != 0) return errcode = MISSING;
+        return dbi_fail_logged(fmsg("db_store_damaged", s.file, std::strerror(errno)));
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string word;
+        if (!(ls >> word) || word[0] == '#') continue;
+        std::string rest;
+        std::getline(ls, rest);
+        const size_t b = rest.find_first_not_of(" \t");
+        rest = b == std::string::npos ? "" : rest.substr(b);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.pop_back();
+        if (word == "connect") s.connect = rest;
+        else if (word == "schema") s.schema = rest;
+    }
+    bool plain = !s.schema.empty() && s.schema.size() < 64;
+    for (char c : s.schema) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!plain) return dbi_fail_logged(fmsg("db_store_damaged", s.file, "no schema named"));
+    std::string why;
+    if (!pg_connect_check(s.connect, why)) return dbi_fail_logged(fmsg("db_store_damaged", s.file, why));
+    return errcode = 0;
+}
+
+int pg_settings_create(const std::string& dir, const std::string& connect, pg_settings& s) {
+    s = pg_settings{};
+    s.file = dir + pg_settings_name;
+    s.connect = connect.empty() ? env_text("VESTRA_PG") : connect;
+    std::string why;
+    if (!pg_connect_check(s.connect, why)) return dbi_fail_logged(fmsg("db_pg_connect", s.file, why));
+    pg_conn conn(s.connect, "");
+    if (conn.ensure(s.file) < 0) return errcode;
+    const std::string base = schema_base(dir);
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 20) return dbi_fail_logged(fmsg("db_store_error", s.file, "no free schema name"));
+        s.schema = attempt == 0 ? base : base + "_" + suffix();
+        const std::string q = pg_quote_ident(s.schema);
+        // One text, so one transaction: the schema comes with its catalogue.
+        const pg_result r = conn.exec("CREATE SCHEMA " + q + "; " + with_schema(catalogue_sql, q));
+        if (r.ok()) break;
+        // Taken: said so, or (when another process makes it at the same
+        // moment) found by the server's own unique index.
+        if (r.sqlstate() != "42P06" && r.sqlstate() != "23505") return pg_fault(r, s.file, "create schema");
+    }
+    const int st = write_settings(dir, s);
+    if (st == 0) return errcode = 0;
+    conn.exec("DROP SCHEMA " + pg_quote_ident(s.schema) + " CASCADE");
+    if (st != DUPLICATE) return errcode = st;
+    return pg_settings_read(dir, s);
+}
+
+std::unique_ptr<lock_target> pg_lock_target_make(const pg_settings& s) {
+    return std::make_unique<pg_lock_target>(pg_lock_session(s.connection()), s);
+}
+
+void pg_stores_drop_under(const std::string& dir) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == pg_settings_name) found.push_back(it->path());
+    }
+    std::map<std::string, std::unique_ptr<pg_conn>> conns;
+    for (const auto& f : found) {
+        pg_settings s;
+        if (pg_settings_read(f.parent_path().string() + "/", s) < 0) continue;
+        auto& c = conns[s.connection()];
+        if (!c) c = std::make_unique<pg_conn>(s.connection(), "");
+        if (c->ensure(s.file) < 0) continue;
+        c->exec("DROP SCHEMA IF EXISTS " + pg_quote_ident(s.schema) + " CASCADE");
+        std::filesystem::remove(f, ec);
+    }
+}
