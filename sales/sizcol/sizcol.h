@@ -66,18 +66,21 @@ int sizcol_next_code(int handle, int length, char* code, size_t size);
 // 0 ("invalid_sequence" otherwise), not held by another code of the table
 // ("sequence_exists" with the sequence and that code). A valid text is
 // written back as "%04d" (seq holds 5 bytes). -1 valid; 0 refused after
-// the pop-up. Reads the table through the state's reader handle.
+// the pop-up. Reads the table through the state's reader handle; errcode
+// holds the status of its last read.
 int sizcol_check_sequence(sizcol_state& s, char* seq);
 
 // Edits the current row, read with lock by the update handle: its
 // sequence and descriptions are rewritten after F9, the row is erased
 // after F5 and a confirmation, and a new row left with F1 is erased again.
 // Every failed write is shown with its status. The lock is released and
-// the detail fields emptied at the end.
+// the detail fields emptied at the end; errcode holds the status of the
+// last table call.
 void sizcol_edit_code(sizcol_state& s);
 
 // Prints every row of the table in code order to a new spool job (print
 // form "print_form": header, one detail a row, the tail with the count),
-// then tells the clerk the count and the job. Reads through the reader
-// handle.
+// then tells the clerk the count and the job; a spool that cannot be
+// opened is told instead and nothing is read. Reads through the reader
+// handle (errcode: the status of the scan's last read).
 void sizcol_print(sizcol_state& s);

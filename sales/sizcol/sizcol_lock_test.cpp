@@ -73,9 +73,10 @@ public:
         tmux({"capture-pane", "-p", "-t", "t"}, &s);
         return s;
     }
-    // Waits until the pane shows text; false after about 5 seconds.
+    // Waits until the pane shows text; false after about 10 seconds (the
+    // sanitizer builds under a parallel test run are slow).
     bool wait_for(const std::string& text) const {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 200; ++i) {
             if (screen().find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -87,9 +88,9 @@ public:
         tmux(a);
     }
     void type(const std::string& text) const { tmux({"send-keys", "-t", "t", "-l", text}); }
-    // The exit line of the program, "" when it has not ended within 5 seconds.
+    // The exit line of the program, "" when it has not ended within 10 seconds.
     std::string status() const {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 200; ++i) {
             const std::string s = sizcol_read_file(dir_ / "status");
             if (!s.empty()) return s;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
