@@ -10,6 +10,7 @@
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
+#include "platform/screen/screen_scripted.h"
 
 namespace {
 
@@ -178,13 +179,9 @@ INSTANTIATE_TEST_SUITE_P(BothFamilies, Conversion, ::testing::Values(kClassic, k
 
 TEST(ConversionFailure, IsShownOnceAndLoggedAndStillReturned) {
     use_company(kClassic);
-    const std::string dir = ::testing::TempDir();
-    const std::string script = dir + "/cur_fail_script.txt", transcript = dir + "/cur_fail_transcript.txt";
-    std::ofstream(script) << "ENTER\n";
-    screen_configure(script, transcript);
-    EXPECT_EQ(curr_convert("EUR", "GBP", "YR", "25", "", 0, nullptr, 0, nullptr, "10/03/24", "", 1, 1), 4);
-    screen_configure("", "");
-    const std::string shown = slurp(transcript);
+    const std::string shown = screen_scripted("ENTER\n", [&] {
+        EXPECT_EQ(curr_convert("EUR", "GBP", "YR", "25", "", 0, nullptr, 0, nullptr, "10/03/24", "", 1, 1), 4);
+    });
     EXPECT_NE(shown.find("POPUP no_rate_source_targ"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("POPUP", shown.find("POPUP") + 1), std::string::npos) << shown;
     EXPECT_STREQ(curr_last_rate().message, "No exchange rate from GBP to EUR for type YR, year 25");

@@ -9,6 +9,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
+#include "platform/screen/screen_scripted.h"
 #include "records/catalogue/system_keys.h"
 
 namespace {
@@ -90,21 +91,17 @@ TEST_P(Currencies, AnotherCompanysCurrencies) {
 }
 
 TEST_P(Currencies, TheBrowseShowsEachCurrencyOnce) {
-    const std::string dir = ::testing::TempDir();
-    const std::string script = dir + "/cur_browse_script.txt", transcript = dir + "/cur_browse_transcript.txt";
-    std::ofstream(script) << "DOWN\nF9\nF1\n";
-    screen_configure(script, transcript);
-    const int h = cencur_file(1, 0);
-    char code[4] = "CHF";
-    currency_rec r{};
-    EXPECT_TRUE(currency_browse(h, code, &r));
-    EXPECT_STREQ(code, "EUR");  // CHF, then EUR
-    EXPECT_STREQ(r.description, "Euro");
-    EXPECT_FALSE(currency_browse(h, code, &r));
-    EXPECT_EQ(fnkey, 0);
-    EXPECT_STREQ(r.description, "");
-    screen_configure("", "");
-    const std::string shown = slurp(transcript);
+    const std::string shown = screen_scripted("DOWN\nF9\nF1\n", [&] {
+        const int h = cencur_file(1, 0);
+        char code[4] = "CHF";
+        currency_rec r{};
+        EXPECT_TRUE(currency_browse(h, code, &r));
+        EXPECT_STREQ(code, "EUR");  // CHF, then EUR
+        EXPECT_STREQ(r.description, "Euro");
+        EXPECT_FALSE(currency_browse(h, code, &r));
+        EXPECT_EQ(fnkey, 0);
+        EXPECT_STREQ(r.description, "");
+    });
     // Rate definitions share the currency's code, yet each currency is
     // listed once: one line per code on the first page.
     const size_t page = shown.find("BROWSE");
@@ -118,22 +115,19 @@ TEST_P(Currencies, TheBrowseShowsEachCurrencyOnce) {
 }
 
 TEST_P(Currencies, SelectionTableAndItsBrowse) {
-    const std::string dir = ::testing::TempDir();
-    const std::string script = dir + "/cur_select_script.txt", transcript = dir + "/cur_select_transcript.txt";
     // One currency chosen, then two.
-    std::ofstream(script) << "DOWN\nSPACE\nF9\nSPACE\nDOWN\nSPACE\nF9\nF1\n";
-    screen_configure(script, transcript);
-    int h = -1;
-    EXPECT_EQ(currency_select_table_fill(&h, 0), 6);
-    ASSERT_GE(h, 0);
-    char code[4] = "";
-    EXPECT_EQ(currency_select_browse(h, 5, code), 1);
-    EXPECT_STREQ(code, "EUR");
-    EXPECT_EQ(currency_select_browse(h, 5, code), 2);
-    EXPECT_STREQ(code, "");
-    EXPECT_EQ(currency_select_browse(h, 5, code), 0);  // F1
-    EXPECT_EQ(currency_select_browse(h, 0, code), 0);
-    screen_configure("", "");
+    screen_scripted("DOWN\nSPACE\nF9\nSPACE\nDOWN\nSPACE\nF9\nF1\n", [&] {
+        int h = -1;
+        EXPECT_EQ(currency_select_table_fill(&h, 0), 6);
+        ASSERT_GE(h, 0);
+        char code[4] = "";
+        EXPECT_EQ(currency_select_browse(h, 5, code), 1);
+        EXPECT_STREQ(code, "EUR");
+        EXPECT_EQ(currency_select_browse(h, 5, code), 2);
+        EXPECT_STREQ(code, "");
+        EXPECT_EQ(currency_select_browse(h, 5, code), 0);  // F1
+        EXPECT_EQ(currency_select_browse(h, 0, code), 0);
+    });
     EXPECT_EQ(currency_select_table_drop(), -1);
 }
 
@@ -162,19 +156,15 @@ TEST(CurrencySettings, LedgerSettingsAndTheirChecks) {
 
 TEST(CurrencyTypeBrowse, TheFrequencyFilterKeepsItsTypes) {
     use_company(kPairs);
-    const std::string dir = ::testing::TempDir();
-    const std::string script = dir + "/cur_types_script.txt", transcript = dir + "/cur_types_transcript.txt";
-    std::ofstream(script) << "F9\nF9\n";
-    screen_configure(script, transcript);
-    char type[3] = "";
-    cecutyp_row row{};
-    EXPECT_TRUE(cecutyp_browse(type, &row, "PY"));
-    EXPECT_STREQ(type, "MO");
-    currency_rec r{};
-    EXPECT_TRUE(currency_type_browse(-1, type, &r));  // no filter, from MO on
-    EXPECT_STREQ(r.type_description, "Monthly rates");
-    screen_configure("", "");
-    const std::string shown = slurp(transcript);
+    const std::string shown = screen_scripted("F9\nF9\n", [&] {
+        char type[3] = "";
+        cecutyp_row row{};
+        EXPECT_TRUE(cecutyp_browse(type, &row, "PY"));
+        EXPECT_STREQ(type, "MO");
+        currency_rec r{};
+        EXPECT_TRUE(currency_type_browse(-1, type, &r));  // no filter, from MO on
+        EXPECT_STREQ(r.type_description, "Monthly rates");
+    });
     const std::string first = shown.substr(0, shown.find("KEYS", shown.find("BROWSE")));
     EXPECT_EQ(first.find("SP"), std::string::npos) << first;
     EXPECT_NE(first.find("YR"), std::string::npos) << first;

@@ -10,6 +10,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen_state.h"
+#include "platform/screen/screen_scripted.h"
 
 namespace {
 
@@ -58,13 +59,7 @@ protected:
     void SetUp() override { use_company(kClassic); }
     // Runs the screen over the record under a script; the transcript.
     std::string run(rate_record& r, int entry, const std::string& keys, int* result) {
-        const std::string dir = ::testing::TempDir();
-        const std::string script = dir + "/rate_screen_script.txt", transcript = dir + "/rate_screen_transcript.txt";
-        std::ofstream(script) << keys;
-        screen_configure(script, transcript);
-        *result = curr_rate_screen(&r, entry);
-        screen_configure("", "");
-        return slurp(transcript);
+        return screen_scripted(keys, [&] { *result = curr_rate_screen(&r, entry); });
     }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/screen_scripted.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/screen_state.h"
 #include "records/testing/temp_company.h"
@@ -64,15 +65,8 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs what the screen does under a script of keys; the transcript.
-template <class F>
-std::string scripted(const std::string& keys, F&& screen) {
-    const std::string dir = ::testing::TempDir();
-    const std::string script = dir + "/periods_script.txt", transcript = dir + "/periods_transcript.txt";
-    std::ofstream(script) << keys;
-    screen_configure(script, transcript);
-    screen();
-    screen_configure("", "");
-    return slurp(transcript);
+std::string scripted(const std::string& keys, const std::function<void()>& screen) {
+    return screen_scripted(keys, screen);
 }
 
 TEST(PeriodRange, TypedRangesAndTheirFaults) {

@@ -14,6 +14,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen_state.h"
+#include "platform/screen/screen_scripted.h"
 
 namespace {
 
@@ -545,17 +546,13 @@ TEST_F(LinkedList, ReportCutsTheShortText) {
 }
 
 TEST(LinkedListPopup, MisuseIsShownOnTheScreenWhenTesting) {
-    const std::string dir = testing::TempDir();
-    const std::string script = dir + "/ll_script.txt", transcript = dir + "/ll_transcript.txt";
-    std::ofstream(script) << "ENTER\n";
-    screen_configure(script, transcript);
     setenv("TEST_LINKEDLIST", "1", 1);
-    ll_list l{};
-    l.data_size = 7;
-    EXPECT_EQ(ll_error(&l, "read : invalid mode"), 0);
+    const std::string shown = screen_scripted("ENTER\n", [] {
+        ll_list l{};
+        l.data_size = 7;
+        EXPECT_EQ(ll_error(&l, "read : invalid mode"), 0);
+    });
     unsetenv("TEST_LINKEDLIST");
-    std::ifstream in(transcript);
-    const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(shown.find("linked list error : read : invalid mode (data size 7)"), std::string::npos) << shown;
 }
 
