@@ -15,6 +15,7 @@ class Dbi : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         make_table("wt.t");
         for (const char* k : {"B", "D", "F", "H"}) ASSERT_EQ(put("wt.t", k, "x", k), 0);
     }

@@ -17,6 +17,7 @@ class Locks : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         make_table("lk.t");
         for (const char* k : {"A", "B", "C"}) ASSERT_EQ(put("lk.t", k, "x", k), 0);
         h = dbi_open("lk.t", 1, 0, 1);

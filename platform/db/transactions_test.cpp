@@ -10,6 +10,7 @@ class Txn : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         make_table("tx.t");
     }
 };

@@ -77,6 +77,7 @@ class ClearDown : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         make_table("cd.t");
         for (const char* k : {"1", "2", "3", "4", "5"}) put("cd.t", k, "x");
     }
