@@ -67,23 +67,42 @@ void ServicesTest::TearDown() {
     std::filesystem::remove_all(root_, ec);
 }
 
-void ServicesTest::use_test_home(const std::vector<std::pair<std::string, std::string>>& extra_files) {
+namespace {
+
+// Links every entry of source into target, except along the paths of the
+// test's own files: there real folders are made, so that writing one of
+// those files never reaches the shared data of the build.
+void mirror_data(const std::filesystem::path& source, const std::filesystem::path& target,
+                 const std::vector<std::filesystem::path>& own) {
     namespace fs = std::filesystem;
-    const fs::path source = fs::path(vestra_home()) / "data";
-    const fs::path data = root_ / "home" / "data";
-    fs::create_directories(data);
-    std::set<std::string> own_folders;
-    for (const auto& [path, text] : extra_files) own_folders.insert(fs::path(path).begin()->string());
+    fs::create_directories(target);
+    std::set<std::string> own_folders, own_files;
+    for (const fs::path& p : own)
+        (std::next(p.begin()) == p.end() ? own_files : own_folders).insert(p.begin()->string());
     for (const fs::directory_entry& e : fs::directory_iterator(source)) {
         const std::string name = e.path().filename().string();
-        if (!own_folders.count(name)) {
-            fs::create_directory_symlink(e.path(), data / name);
-            continue;
+        if (own_files.count(name)) continue;
+        if (own_folders.count(name) && e.is_directory()) {
+            std::vector<fs::path> inner;
+            for (const fs::path& p : own)
+                if (p.begin()->string() == name) inner.push_back(p.lexically_relative(name));
+            mirror_data(e.path(), target / name, inner);
+        } else if (e.is_directory()) {
+            fs::create_directory_symlink(e.path(), target / name);
+        } else {
+            fs::create_symlink(e.path(), target / name);
         }
-        fs::create_directories(data / name);
-        for (const fs::directory_entry& f : fs::directory_iterator(e.path()))
-            fs::create_symlink(f.path(), data / name / f.path().filename());
     }
+}
+
+}  // namespace
+
+void ServicesTest::use_test_home(const std::vector<std::pair<std::string, std::string>>& extra_files) {
+    namespace fs = std::filesystem;
+    const fs::path data = root_ / "home" / "data";
+    std::vector<fs::path> own;
+    for (const auto& [path, text] : extra_files) own.emplace_back(path);
+    mirror_data(fs::path(vestra_home()) / "data", data, own);
     for (const auto& [path, text] : extra_files) {
         fs::create_directories((data / path).parent_path());
         std::ofstream out(data / path);
