@@ -30,6 +30,6 @@ int FXTableCount(int file);
 bool FileRowKeyMode(int file);
 
 // The extension context of a file (made by the extension engine), and its
-// release. No context is made before the engine exists.
+// release.
 fx_definition* fx_context_make(int file);
 void fx_context_free(fx_definition* context);
