@@ -19,6 +19,7 @@
 #include "platform/db/dictionary.h"
 #include "records/access/record_access.h"
 #include "records/access/record_hooks.h"
+#include "records/audit/audit_control.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
@@ -348,6 +349,7 @@ void FileFinish() {
     if (s.finished || !s.set_up) return;
     s.finished = true;
     AuditChangeAsAddOff();
+    AuditControlRelease();
     for (filedef& e : s.entries) {
         if (e.extension) fx_context_free(e.extension);
         e.extension = nullptr;
