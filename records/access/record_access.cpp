@@ -14,7 +14,9 @@
 #include "platform/db/dictionary.h"
 #include "platform/screen/access.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_hooks.h"
+#include "records/audit/audit_control.h"
 #include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
 
@@ -121,12 +123,21 @@ void PathEndSlash(char* path) {
 // ---------------------------------------------------------------- open and close
 
 int FileOpenx(int file, int slot, int mode) {
-    const int handle = FileOpenCheck(file, slot < 0 ? 0 : slot, mode);
-    // The extension tables of the file open beside it once the extension
-    // engine answers for the file (FXTableCount).
-    if (handle < 0) {
-        const int status = errcode;
-        FileClosex(file, slot < 0 ? 0 : slot);
+    const int base_slot = slot < 0 ? 0 : slot;
+    const int handle = FileOpenCheck(file, base_slot, mode);
+    int status = handle < 0 ? errcode : 0;
+    if (status >= 0 && FileExtensionsDefined(file)) {
+        const int extension_slot = slot < 0 ? 0 : 2;
+        for (const fx_item& item : Fxi(file)->items) {
+            if (!item.installed || item.rolled || item.file == file) continue;
+            if (FileOpenCheck(item.file, extension_slot, mode) < 0) {
+                status = errcode;
+                break;
+            }
+        }
+    }
+    if (status < 0) {
+        FileClosex(file, base_slot);
         return errcode = status;
     }
     return errcode = handle;
@@ -135,7 +146,14 @@ int FileOpenx(int file, int slot, int mode) {
 int FileOpenxSlot0(int file, int mode) { return FileOpenx(file, -1, mode); }
 
 int FileClosex(int file, int slot) {
-    const int status = FileClose(file, slot < 0 ? 0 : slot);
+    int status = FileClose(file, slot < 0 ? 0 : slot);
+    // Without a context nothing has opened the file's extension tables.
+    if (const fx_definition* c = FileExtensionContext(file)) {
+        for (const fx_item& item : c->items) {
+            if (!item.installed || item.rolled || item.file == file) continue;
+            for (int s = 0; s < FILE_SLOTS; ++s) status |= FileClose(item.file, s);
+        }
+    }
     return errcode = status;
 }
 
@@ -165,7 +183,24 @@ int FileRead(int file, int slot, char mode, int keyno, char* key, int lock, void
 
 int HandleFileRead(int file, int handle, char mode, int keyno, char* key, int lock, void* record, int clrdwn) {
     work_key k(key);
-    const int ok = FileReadDisk(file, handle, mode, keyno, k.text, lock, record, FileRecLen(file), clrdwn);
+    fx_definition* c = FileExtensionsDefined(file) ? Fxi(file) : nullptr;
+    int ok;
+    if (c && c->row_key_mode) {
+        // The record is the memory record; without a key, an equal read
+        // looks for the key that the record's own fields make.
+        char scratch[RECORD_KEY_MAX + 1] = {};
+        char* pass = key ? k.text : scratch;
+        if (!key && mode == 'D') {
+            if (!c->row_key) aborterr("Read with ROWKEY but no keysfunc");
+            pass = c->row_key(c->items.front().row.data(), static_cast<char*>(record), 'O', keyno);
+        }
+        ok = readx(file, handle, mode, keyno, pass, lock, nullptr, record, clrdwn, 0, 0);
+    } else if (c && !c->full_base_row.empty()) {
+        ok = readx(file, handle, mode, keyno, k.text, lock, record, nullptr, clrdwn, 0, 0);
+    } else {
+        ok = FileReadDisk(file, handle, mode, keyno, k.text, lock, record, FileRecLen(file), clrdwn);
+        if (c) FXClearMarks(c);
+    }
     if (key && ok) k.back_to(key, mode);
     return ok;
 }
@@ -216,7 +251,12 @@ int FileWrite(int file, int slot, const void* record, int flag) {
 }
 
 int HandleFileWrite(int file, int handle, const void* record, int flag) {
-    return FileWriteDisk(file, handle, record, FileRecLen(file), flag);
+    fx_definition* c = FileExtensionsDefined(file) ? Fxi(file) : nullptr;
+    if (c && c->row_key_mode) return writex(file, handle, nullptr, record, flag, 0, 0);
+    if (c && !c->full_base_row.empty()) return writex(file, handle, record, nullptr, flag, 0, 0);
+    const int ok = FileWriteDisk(file, handle, record, FileRecLen(file), flag);
+    if (c) FXClearMarks(c);
+    return ok;
 }
 
 int FileWriteDisk(int file, int handle, const void* record, int length, int flag) {
@@ -235,7 +275,19 @@ int FileRewrite(int file, int slot, const void* record) {
 }
 
 int HandleFileRewrite(int file, int handle, const void* record) {
-    return FileRewriteDisk(file, handle, record, FileRecLen(file));
+    fx_definition* c = FileExtensionsDefined(file) ? Fxi(file) : nullptr;
+    if (c && (c->row_key_mode || !c->full_base_row.empty())) {
+        // The extension rows are found by the key of the row as it was read.
+        std::string old_key;
+        const char* current = FXTableCount(file) > 0 ? HandleCurrentRow(handle, nullptr) : nullptr;
+        if (current) old_key = FXExtKey(c, current);
+        const char* old = current ? old_key.c_str() : nullptr;
+        return c->row_key_mode ? rewritex(file, handle, nullptr, record, old, 0, 0)
+                               : rewritex(file, handle, record, nullptr, old, 0, 0);
+    }
+    const int ok = FileRewriteDisk(file, handle, record, FileRecLen(file));
+    if (c) FXClearMarks(c);
+    return ok;
 }
 
 int FileRewriteDisk(int file, int handle, const void* record, int length) {
@@ -251,7 +303,18 @@ int FileRewriteDisk(int file, int handle, const void* record, int length) {
 
 int FileErase(int file, int slot) { return HandleFileErase(file, FileOpen(file, slot)); }
 
-int HandleFileErase(int file, int handle) { return FileEraseDisk(file, handle); }
+int HandleFileErase(int file, int handle) {
+    if (FXTableCount(file) > 0) {
+        // The extension rows go with the base row, under its key as read.
+        std::string key;
+        const char* current = HandleCurrentRow(handle, nullptr);
+        if (current) key = FXExtKey(Fxi(file), current);
+        return FileErasex(file, 0, handle, current ? key.c_str() : nullptr, 1);
+    }
+    const int ok = FileEraseDisk(file, handle);
+    FileClearExtensionMarks(file);
+    return ok;
+}
 
 int FileEraseDisk(int file, int handle) {
     const int status = dbi_erase(handle, 1);
@@ -313,8 +376,14 @@ int WorkFileHandle(const char* path, int* variable, char operation) {
     return *variable;
 }
 
-void ABegin() { dbi_discrete_beginx(); }
-void ACommit() { dbi_discrete_commitx(); }
+void ABegin() {
+    if (AuditOn()) CloseAuditFiles();
+    dbi_discrete_beginx();
+}
+void ACommit() {
+    if (AuditOn()) CloseAuditFiles();
+    dbi_discrete_commitx();
+}
 
 void OtherCompanyBegin() { other_company = 1; }
 void OtherCompanyEnd() { other_company = 0; }
@@ -329,6 +398,9 @@ int ARead(int handle, int mode, char* key, int keyno, int lock, void* record, in
     const char letter = mode_letter(mode);
     if (!record) {
         HandleFileFindKey(file, handle, letter, keyno, k.text);
+    } else if (FileRowKeyMode(file)) {
+        // The caller's record is the memory record, wider than the row.
+        HandleFileRead(file, handle, letter, keyno, k.text, lock, record, 0);
     } else {
         const int reclen = FileRecLen(file);
         std::vector<char> scratch(static_cast<size_t>(reclen));
@@ -374,7 +446,7 @@ void FileAssociate(int file, int slot, int handle, int forced) {
 
 bool FileNeedsAssociate(int file, int open_mode, int forced) {
     static const bool all = env_on("ADI_ALL");
-    if (!other_company && open_mode != 0 && AuditOn() && LoadedAuditControl(file) > 0) return true;
+    if (!other_company && open_mode != 0 && AuditOn() && LoadAuditControl(file) > 0) return true;
     return FXTableCount(file) > 0 || FileHasRolledColumns(file) || FileRowKeyNoCopy(file) || forced || all;
 }
 

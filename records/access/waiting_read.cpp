@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/env.h"
@@ -16,7 +18,9 @@
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/record_hooks.h"
 #include "records/catalogue/catalogue.h"
 #include "records/tables/dbfuncs.h"
 #include "sales/charges/contract_keys.h"
@@ -47,9 +51,15 @@ const char* FileMsgKey(int file, const char* word) {
     return keys[at];
 }
 
-void FileRowKeyText(int file, const char* key, const void*, char* out) {
+void FileRowKeyText(int file, const char* key, const void* record, char* out) {
     int length = 0;
     PrimaryKeyProperties(FileDbt(file), nullptr, &length, nullptr);
+    length = std::min(length, RECORD_KEY_MAX);
+    if ((!key || !*key) && record && FileRowKeyMode(file)) {
+        // A memory record names its row by the key its fields make.
+        fx_definition* c = Fxi(file);
+        if (c->row_key) key = c->row_key(c->items.front().row.data(), static_cast<char*>(const_cast<void*>(record)), 'O', 1);
+    }
     std::snprintf(out, static_cast<size_t>(length) + 1, "%s", key ? key : "");
 }
 
@@ -107,15 +117,21 @@ void FileNotDefined(const char* caption, int number, char* field) {
     if (field) field[0] = '\0';
 }
 
-int FileReadRetry(int file, int slot, char* key, void* record, void*, int lock_reaction, int missing_reaction) {
+int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction) {
     char work[RECORD_KEY_MAX + 1] = {};
     std::snprintf(work, sizeof work, "%s", key ? key : "");
     char key_text[RECORD_KEY_MAX + 1] = {};
     FileRowKeyText(file, work, record, key_text);
     bool logged = false;
     int waits = 0;
+    // Every try reads the extension tables that were selected for it.
+    const std::vector<int32_t> marks = SaveSelected(file);
     for (;;) {
-        FileRead(file, slot, 'D', 1, work, 1, record, 0);
+        RestoreSelected(file, marks);
+        if (x)
+            FileReadx(file, slot, -1, 'D', 1, work, 1, record, x, 0, 0, 0);
+        else
+            FileRead(file, slot, 'D', 1, work, 1, record, 0);
         if (errcode != LOCKED) break;
         if (lock_reaction == 0) break;
         if (lock_reaction == 4) {
@@ -141,7 +157,7 @@ int FileReadRetry(int file, int slot, char* key, void* record, void*, int lock_r
     return status >= 0 ? 1 : 0;
 }
 
-int FileReadKey(int file, int keyno, char* key, void* record, void*, int missing_reaction, int blank_reaction) {
+int FileReadKey(int file, int keyno, char* key, void* record, void* x, int missing_reaction, int blank_reaction) {
     char work[RECORD_KEY_MAX + 1] = {};
     std::snprintf(work, sizeof work, "%s", key ? key : "");
     char key_text[RECORD_KEY_MAX + 1] = {};
@@ -155,7 +171,10 @@ int FileReadKey(int file, int keyno, char* key, void* record, void*, int missing
         errcode = -1;
         return 0;
     }
-    FileRead(file, 1, 'D', keyno, work, 0, record, 0);
+    if (x)
+        FileReadx(file, 1, -1, 'D', keyno, work, 0, record, x, 0, 0, 0);
+    else
+        FileRead(file, 1, 'D', keyno, work, 0, record, 0);
     const int status = errcode;
     if (status < 0) FileRowMissing(file, key_text, missing_reaction);
     errcode = status;
