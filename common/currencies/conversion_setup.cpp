@@ -191,9 +191,9 @@ bool curr_decimals_read(const char* code, const char*, int* decimals) {
     return found;
 }
 
-bool curr_operator_direction(const char* first, const char* second, const char* type, int year, cecuop_row* row) {
+bool curr_operator_direction(const char* first, const char* second, const char* type, int year, cecuop_rec* row) {
     const std::string A = code3(first), B = code3(second);
-    cecuop_row forward{}, backward{};
+    cecuop_rec forward{}, backward{};
     const bool has_forward = pair_table_read(FILE_CECUOP, 1, A + B, &forward);
     const bool has_backward = pair_table_read(FILE_CECUOP, 1, B + A, &backward);
     if (!has_forward) {
@@ -221,12 +221,12 @@ bool curr_rate_definition_from_pair_tables(const char* first, const char* second
         *code = CURR_NO_TYPE;
         return false;
     }
-    cecupai_row pair{};
+    pair_facts pair{};
     if (!pair_table_read(FILE_CECUPAI, 1, code3(first) + code3(second), &pair)) {
         *code = leg + 7;
         return false;
     }
-    cecuop_row op{};
+    cecuop_rec op{};
     const bool through_cross =
         leg == CURR_NO_DEFINITION && !blank(text_of(pair.cross_currency, 4)) && pair.cross_date <= day;
     if (!through_cross) {

@@ -143,7 +143,7 @@ bool curr_rate_definition_from_pair_tables(const char* first, const char* second
 // Which operator row of the pair tables defines the pair's rates: the row
 // first/second when rates are stored under it or no second/first row
 // exists, else second/first. False when neither row exists.
-bool curr_operator_direction(const char* first, const char* second, const char* type, int year, cecuop_row* row);
+bool curr_operator_direction(const char* first, const char* second, const char* type, int year, cecuop_rec* row);
 // The rate of a definition for the period or date: the exact one, else
 // for dated and per-period rates the latest earlier one, never a later
 // one. op (2 bytes) gets the operator of the definition it belongs to.

@@ -66,7 +66,7 @@ bool definition_key_in(int slot, const std::string& a, const std::string& b, cha
     return false;
 }
 
-void ext_from_pair_row(currency_ext& ext, const cecupai_row& row) {
+void ext_from_pair_row(currency_ext& ext, const pair_facts& row) {
     std::memset(&ext, 0, sizeof ext);
     std::snprintf(ext.currency_pair_key, sizeof ext.currency_pair_key, "%s%s",
                   padded(text_of(row.first_currency, 4), 3).c_str(), padded(text_of(row.second_currency, 4), 3).c_str());
@@ -124,7 +124,7 @@ int curr_operator_load(const char* a, const char* b) {
     const std::string A = code3(a), B = code3(b);
     bool found = false;
     if (pair_family()) {
-        cecuop_row row{};
+        cecuop_rec row{};
         if (pair_table_read(FILE_CECUOP, 1, A + B, &row)) {
             std::memset(&c.record, 0, sizeof c.record);
             const std::string key = A + "  " + B + "  ";
@@ -213,7 +213,7 @@ int curr_pair_load(const char* a, const char* b) {
         curr_pair_same(&p.ext);
         p.valid = true;
     } else if (pair_family()) {
-        cecupai_row row{};
+        pair_facts row{};
         if (pair_table_read(FILE_CECUPAI, 1, A + B, &row)) {
             ext_from_pair_row(p.ext, row);
             p.valid = true;

@@ -123,7 +123,7 @@ int local_decimals() { return std::atoi(syskey_get("LOCALDEC", "00")); }
 void pair_currency_operator(std::string_view code, char* op) {
     const int saved = errcode;
     field_set(op, 2, "*");
-    cecuop_row row{};
+    cecuop_rec row{};
     char key[RECORD_KEY_MAX + 1] = {};
     for (char mode = 'F'; FileRead(FILE_CECUOP, 1, mode, 1, key, 0, &row, 0); mode = 'N') {
         if (same(text_of(row.second_currency, sizeof row.second_currency), code)) {

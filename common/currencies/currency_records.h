@@ -45,9 +45,39 @@ static_assert(offsetof(currency_ext, sub_denomination) == 25);
 static_assert(offsetof(currency_ext, obsolete_indicator) == 27);
 static_assert(offsetof(currency_ext, price_decplaces) == 29);
 
-// The facts of a currency pair (a cecupai.m row, or the same values taken
-// from the extension of the pair's rate definition).
-using pair_facts = cecupai_row;
+// The operator row of a currency pair as the record layer hands it out
+// (cecuop.m): the codes of the stored pair key, then the operator.
+#pragma pack(push, 1)
+struct cecuop_rec {
+    char first_currency[4];
+    char second_currency[4];
+    char currconv[2];  // '*' or '/'
+};
+#pragma pack(pop)
+static_assert(sizeof(cecuop_rec) == 10, "operator records are 10 bytes");
+
+// The facts of a currency pair: a cecupai.m record as the record layer
+// hands it out, or the same values taken from the extension of the pair's
+// rate definition.
+#pragma pack(push, 1)
+struct pair_facts {
+    char first_currency[4];
+    char second_currency[4];
+    int32_t significant_digits;
+    char cross_currency[4];
+    int32_t cross_date;
+    char fixed_indicator[2];
+    int32_t fixed_date;
+    char sub_denomination[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(pair_facts) == 28, "pair records are 28 bytes");
+static_assert(offsetof(pair_facts, significant_digits) == 8);
+static_assert(offsetof(pair_facts, cross_currency) == 12);
+static_assert(offsetof(pair_facts, cross_date) == 16);
+static_assert(offsetof(pair_facts, fixed_indicator) == 20);
+static_assert(offsetof(pair_facts, fixed_date) == 22);
+static_assert(offsetof(pair_facts, sub_denomination) == 26);
 
 // The result of a conversion set-up. An amount in the source currency
 // converts into the target currency as amount op rate, then op2 cross

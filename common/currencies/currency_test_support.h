@@ -231,15 +231,15 @@ inline void write_pairs(const char* company) {
         write_row(company, "cecutyp.m", &row, sizeof row);
     }
     for (const definition_spec& d : definitions()) {
+        // Stored under the pair key: the two codes run together.
         cecuop_row op{};
-        field_set(op.first_currency, d.first);
-        field_set(op.second_currency, d.second);
+        std::snprintf(op.currency_pair, sizeof op.currency_pair, "%-3.3s%-3.3s", d.first, d.second);
         field_set(op.currconv, d.op);
         write_row(company, "cecuop.m", &op, sizeof op);
         for (int order = 0; order < 2; ++order) {
             cecupai_row pair{};
-            field_set(pair.first_currency, order ? d.second : d.first);
-            field_set(pair.second_currency, order ? d.first : d.second);
+            std::snprintf(pair.currency_pair, sizeof pair.currency_pair, "%-3.3s%-3.3s", order ? d.second : d.first,
+                          order ? d.first : d.second);
             pair.significant_digits = d.digits;
             field_set(pair.cross_currency, d.cross);
             pair.cross_date = static_cast<int32_t>(day_of(d.cross_date));
