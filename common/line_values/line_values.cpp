@@ -1,0 +1,270 @@
+#include "common/line_values/line_values.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/vat/vat.h"
+#include "platform/base/globals.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+constexpr int ORDER_HEADER_FILE = 44;
+constexpr int CUSTOMER_FILE = 18;
+constexpr int SLOT = 1;
+
+bool blank(const char* s, size_t width) { return _scomp(field_text(s, width), "") == 0; }
+
+std::string order_of(const opdet_row* line) { return std::string(field_text(line->line_key, 10)); }
+
+// The smallest currency unit and whether it applies, kept for the process.
+struct min_unit_state {
+    bool read = false;
+    double unit = 0;
+    int decimals = 0;
+    std::string last_order, last_customer;
+    bool applies = false;
+};
+
+min_unit_state& min_unit() {
+    static min_unit_state s;
+    return s;
+}
+
+// Decides from a customer row whether amounts are rounded to the unit.
+bool customer_decides(const char* customer) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-8.8s", customer);
+    slcust_row c{};
+    if (!FileRead(CUSTOMER_FILE, SLOT, 'D', 1, key, 0, &c, 0)) return false;
+    min_unit().applies = blank(c.currency, sizeof c.currency);
+    return true;
+}
+
+bool second_code(const opdet_row* line) { return !blank(line->second_vat_code, sizeof line->second_vat_code); }
+
+bool inclusive(const opdet_row* line) { return line->vat_inclusive[0] == 'Y'; }
+
+bool india(const excise_details* excise) { return excise && using_legal_paper_india(); }
+
+// The part of the value that is VAT of both codes: (r1 + r2) / (r1 + r2 + 100).
+double vat_in(double value, double rate, double second_rate, int decimals) {
+    const double divisor = second_rate + rate + 100;
+    return divisor != 0 ? pellround((rate + second_rate) / divisor * value, decimals, 0) : 0;
+}
+
+}  // namespace
+
+double round_min_unit(double amount, int file, const char* key) {
+    min_unit_state& s = min_unit();
+    if (!s.read) {
+        s.read = true;
+        s.unit = syskey_real("CEMINUNIT", "00");
+        if (s.unit > 0) {
+            const std::string_view text = rtrim(std::string_view(syskey_get("CEMINUNIT", "00")));
+            const size_t point = text.find('.');
+            if (point != std::string_view::npos)
+                for (size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++s.decimals;
+        }
+    }
+    if (s.unit <= 0) return amount;
+    const std::string k(field_text(key ? key : "", file == ORDER_HEADER_FILE ? 10 : 8));
+    if (file == ORDER_HEADER_FILE && k != s.last_order) {
+        char hkey[RECORD_KEY_MAX + 1];
+        std::snprintf(hkey, sizeof hkey, "%-10.10s", k.c_str());
+        ophead_row header{};
+        if (FileRead(ORDER_HEADER_FILE, SLOT, 'D', 1, hkey, 0, &header, 0) && customer_decides(header.customer))
+            s.last_order = k;
+    } else if (file == CUSTOMER_FILE && k != s.last_customer) {
+        if (customer_decides(k.c_str())) s.last_customer = k;
+    }
+    if (!s.applies) return amount;
+    const double u = s.unit;
+    const double steps = amount >= 0 ? std::trunc((amount + u / 2) / u) : std::trunc((amount - u / 2) / u);
+    return pellround(u * steps, s.decimals, 0);
+}
+
+double vat_rate_or_default(char* code_out, const char* code) {
+    if (code_out) field_set(code_out, 4, field_text(code ? code : "", 3));
+    double rate = 0;
+    if (code && _scomp(field_text(code, 4), "") != 0 && vat_rate(code, &rate, VAT_CHECK_SILENT)) return rate;
+    char fallback[4];
+    field_set(fallback, std::string_view(syskey_get("OPVATCODE", "00")).substr(0, 3));
+    vat_rate(fallback, &rate, VAT_CHECK_SILENT);
+    return rate;
+}
+
+double line_vat_amount(double value, opdet_row* line, int decimals, const excise_details* excise) {
+    if (using_da0263()) return line->vat_amount + line->second_vat_amount;
+    if (india(excise) && excise->inclusive == 'N' && excise->exempt != 'Y')
+        value += pellround(excise->rate / 100 * value, decimals, 0);
+    const double r1 = vat_rate_or_default(nullptr, line->vat_code);
+    double r2 = 0;
+    if (second_code(line)) {
+        vat_rate(line->second_vat_code, &r2, VAT_CHECK_SILENT);
+        line->net_value = value - vat_in(value, line->vat_rate, line->second_vat_rate, decimals);
+    }
+    double vat = 0, base = value;
+    if (inclusive(line)) {
+        vat = second_code(line) ? pellround(r1 / 100 * line->net_value, decimals, 0)
+                                : pellround(r1 / (r1 + 100) * value, decimals, 0);
+        base = line->net_value;
+    } else {
+        vat = pellround(r1 / 100 * value, decimals, 0);
+    }
+    vat += pellround(r2 / 100 * base, decimals, 0);
+    if (using_legal_paper_doc())
+        vat = pellround(line->vat_amount, decimals, 0) + pellround(line->second_vat_amount, decimals, 0);
+    return round_min_unit(vat, ORDER_HEADER_FILE, order_of(line).c_str());
+}
+
+void line_vat_calc(double x, opdet_row* line, int decimals, const excise_details* excise) {
+    if (using_da0263()) return;
+    const std::string order = order_of(line);
+    const double rate = vat_rate_or_default(nullptr, line->vat_code);
+    line->vat_rate = rate;
+    const bool second = second_code(line);
+    double second_rate = 0;
+    if (second) {
+        vat_rate(line->second_vat_code, &second_rate, VAT_CHECK_SILENT);
+        line->net_value = x - vat_in(x, line->vat_rate, second_rate, decimals);
+    }
+    line->second_vat_rate = second_rate;
+    const double excise_amount = india(excise) ? excise->amount : 0;
+    if (inclusive(line)) {
+        const double vat = second ? pellround(rate / 100 * line->net_value, decimals, 0)
+                                  : pellround(rate / (rate + 100) * x, decimals, 0);
+        line->vat_amount = round_min_unit(vat, ORDER_HEADER_FILE, order.c_str());
+        if (!second) line->net_value = x - line->vat_amount - excise_amount;
+    } else {
+        line->net_value = x - excise_amount;
+        line->vat_amount = round_min_unit(pellround(rate / 100 * x, decimals, 0), ORDER_HEADER_FILE, order.c_str());
+    }
+    if (second) {
+        const double base = using_da0691() ? line->vat_amount : inclusive(line) ? line->net_value : x;
+        line->second_vat_amount =
+            round_min_unit(pellround(second_rate / 100 * base, decimals, 0), ORDER_HEADER_FILE, order.c_str());
+        if (india(excise) && inclusive(line)) line->net_value -= excise_amount;
+    } else {
+        line->second_vat_amount = 0;
+    }
+}
+
+void line_margin_percent(opdet_row* line, int decimals, const excise_details* excise) {
+    double v = line->net_price;
+    if (v <= 0) {
+        line->margin_percent = 0;
+        return;
+    }
+    if (inclusive(line)) v -= line_vat_amount(v, line, decimals, excise);
+    if (india(excise) && excise->inclusive == 'Y' && excise->exempt != 'Y' && excise->rate + 100 != 0)
+        v -= pellround(v * excise->rate / (excise->rate + 100), decimals, 0);
+    double margin = v != 0 ? pellround((v - line->unit_cost) * 100 / v, 5, 0) : 0;
+    if (margin < -99) margin = -99;
+    if (margin >= 100) margin = 100;
+    line->margin_percent = margin;
+}
+
+namespace {
+double kept_cost = 0;
+}  // namespace
+
+double cost_by_cost_type(const stock_row* stock, const char* elements, char line_flag) {
+    const char type = syskey_get("STCOSTTYPE", "00")[0];
+    const bool alternative = line_flag == 'Y' && using_da0432();
+    const bool current = type == 'C' || alternative;
+    double cost = 0;
+    if (type == 'E') {
+        cost = alternative ? stock->current_cost : stock->average_cost;
+    } else if (elements && _scomp(elements, "") != 0) {
+        for (const char* e = elements; *e; ++e) {
+            switch (*e) {
+                case 'L': cost += current ? stock->current_labour : stock->std_labour; break;
+                case 'M': cost += current ? stock->current_material : stock->std_material; break;
+                case 'O': cost += current ? stock->current_overhead : stock->std_overhead; break;
+                case 'S': cost += current ? stock->current_subcontrac : stock->std_subcontract; break;
+                default: break;
+            }
+        }
+    } else {
+        cost = current ? stock->current_cost : stock->standard_cost;
+    }
+    kept_cost = cost;
+    return cost;
+}
+
+double last_cost() { return kept_cost; }
+
+double value_unless_b_line(const opdet_row* line, double value) {
+    return line->line_type[0] == 'b' || line->bundle_link[0] == 'B' ? 0 : value;
+}
+
+double value_unless_b_line_alt(const opdet_row* line, double value) { return value_unless_b_line(line, value); }
+
+double line_pack_count(const opdet_row* line, double pack_size, double quantity) {
+    if (value_unless_b_line(line, 1) == 0 || line->line_type[0] == 'B' || pack_size == 0) return 0;
+    return std::ceil(quantity / pack_size);
+}
+
+double order_value_total(const char* order, int lines_handle) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-10.10s", order ? order : "");
+    const std::string prefix(key, 10);
+    dbi_read(lines_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    opdet_row line{};
+    double total = 0;
+    while (dbi_read(lines_handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::memcmp(line.line_key, prefix.data(), 10) == 0) {
+        if (line.line_type[0] != 'C') total += value_unless_b_line(&line, line.net_value);
+    }
+    return total;
+}
+
+int is_base_currency(const char* code) {
+    if (!code || _scomp(field_text(code, 4), "") == 0) return 1;
+    return rtrim(field_text(code, 3)) == rtrim(std::string_view(syskey_get("BASECURR", "00"))) ? 1 : 0;
+}
+
+const char* currency_or_base(const char* code) {
+    static char out[4];
+    const bool none = !code || _scomp(field_text(code, 4), "") == 0;
+    std::snprintf(out, sizeof out, "%-3.3s", none ? syskey_get("BASECURR", "00") : code);
+    return out;
+}
+
+void convert_by_operator(double* out, double amount, const char* op, double rate, int decimals) {
+    if (op && op[0] == '*') *out = pellround(amount * rate, decimals, 0);
+    else *out = rate != 0 ? pellround(amount / rate, decimals, 0) : 0;
+}
+
+void excise_amount_set(excise_details* excise, double value, int decimals) {
+    const double rate = excise->rate;
+    if (excise->exempt == 'Y' || excise->exempt == 'y') excise->amount = 0;
+    else if (excise->inclusive == 'Y') excise->amount = rate + 100 != 0 ? pellround(value * rate / (rate + 100), decimals, 0) : 0;
+    else excise->amount = pellround(value * rate / 100, decimals, 0);
+}
+
+void batch_inv_crn_totals(const char* account, int items_handle, double* invoices, double* credits, int decimals) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-8.8s", account ? account : "");
+    const std::string prefix(key, 8);
+    dbi_read(items_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    slitem_row item{};
+    while (dbi_read(items_handle, DBI_NEXT, key, 1, 0, &item, sizeof item) >= 0 &&
+           std::memcmp(item.account, prefix.data(), 8) == 0) {
+        if (_scomp(field_text(item.status), "C") == 0) continue;
+        const std::string_view type = rtrim(field_text(item.item_type));
+        if (type == "INV") *invoices += pellround(item.amount, decimals, 0);
+        else if (type == "CRN") *credits += pellround(item.amount, decimals, 0);
+    }
+}

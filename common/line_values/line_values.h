@@ -1,0 +1,74 @@
+// Values of a sales order line (opdet.m): its VAT and second VAT, its net
+// value, its margin, the rounding of amounts to the smallest currency unit,
+// the product cost by the stock cost type, the number of packs, the order's
+// total value, and a few currency and account helpers of the order
+// programs. Amounts are rounded with pellround to the decimals the caller
+// passes (the document's value decimals).
+#pragma once
+
+struct opdet_row;
+struct stock_row;
+
+// Indian excise details of a line: the excise rate in percent, whether the
+// line's value includes the excise ('Y') and whether the line is exempt
+// ('Y'), and the excise amount worked out.
+struct excise_details {
+    double rate = 0;
+    char inclusive = 'N';
+    char exempt = 'N';
+    double amount = 0;
+};
+
+// The amount rounded to the smallest currency unit (system key CEMINUNIT)
+// when the customer of the order (file 44, key: the order number) or the
+// customer itself (file 18, key: the customer code) trades in the base
+// currency; otherwise, and without a unit, the amount unchanged. A missing
+// order or customer leaves the last decision.
+double round_min_unit(double amount, int file, const char* key);
+// The rate of the VAT code, or for a blank code or one not on file the
+// rate of the default code (the first three characters of OPVATCODE); 0
+// when neither exists. code_out (4 bytes, may be null) receives the code
+// passed.
+double vat_rate_or_default(char* code_out, const char* code);
+// The line's total VAT (main and second) for the value; with a second VAT
+// code the line's net value is set to the value less the VAT in it.
+double line_vat_amount(double value, opdet_row* line, int decimals, const excise_details* excise);
+// Sets the line's VAT rate, VAT amount, second VAT rate and amount and net
+// value for the value x.
+void line_vat_calc(double x, opdet_row* line, int decimals, const excise_details* excise);
+// Sets the line's margin percent from its net price and unit cost, the
+// price taken without its VAT (and, under Indian legal paper, without the
+// excise it includes): kept within -99 and 100; 0 for a line without a
+// positive price.
+void line_margin_percent(opdet_row* line, int decimals, const excise_details* excise);
+// The product cost by the stock cost type (STCOSTTYPE): for 'E' the
+// current or the average cost, with element letters (L, M, O, S) the sum
+// of those elements, else the current or the standard cost; the current
+// set is taken for cost type 'C' or when alternative is set (the
+// alternative costing project and the line's flag 'Y'). Also kept as the
+// last cost.
+double cost_by_cost_type(const stock_row* stock, const char* elements, char line_flag);
+// The last cost that cost_by_cost_type gave.
+double last_cost();
+// 0 for a bundle line (type 'b' or bundle flag 'B'), else the value.
+double value_unless_b_line(const opdet_row* line, double value);
+double value_unless_b_line_alt(const opdet_row* line, double value);
+// The number of packs of the quantity (rounded up); 0 for a bundle line or
+// a pack size of 0.
+double line_pack_count(const opdet_row* line, double pack_size, double quantity);
+// The total of the net values of the order's lines (comments and bundle
+// lines count 0); lines_handle: an open opdet.m.
+double order_value_total(const char* order, int lines_handle);
+// 1 when the code is blank or the base currency (BASECURR), else 0.
+int is_base_currency(const char* code);
+// The code as "%-3.3s", or the base currency for a blank code; one static
+// buffer, overwritten by the next call.
+const char* currency_or_base(const char* code);
+// out = amount x rate for the operator '*', else amount / rate (0 for a
+// zero rate), rounded to the decimals.
+void convert_by_operator(double* out, double amount, const char* op, double rate, int decimals);
+// Sets the excise amount of the details for the value.
+void excise_amount_set(excise_details* excise, double value, int decimals);
+// Adds the rounded amounts of the account's open invoices ("INV") and
+// credit notes ("CRN") of slitem.m (open handle) to the two totals.
+void batch_inv_crn_totals(const char* account, int items_handle, double* invoices, double* credits, int decimals);

@@ -1,0 +1,283 @@
+#include "common/line_values/line_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/testing/common_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+cevat_row vat_code(const char* code, double rate) {
+    cevat_row r{};
+    field_set(r.vat_code, code);
+    r.rate = rate;
+    return r;
+}
+
+slcust_row customer(const char* code, const char* currency) {
+    slcust_row r{};
+    field_set(r.customer, code);
+    field_set(r.currency, currency);
+    return r;
+}
+
+ophead_row header(const char* order, const char* account) {
+    ophead_row r{};
+    field_set(r.order_number, order);
+    field_set(r.customer, account);
+    return r;
+}
+
+opdet_row line(const char* order, int number, char type, double net_value = 0) {
+    opdet_row r{};
+    std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, number);
+    r.line_type[0] = type;
+    r.net_value = net_value;
+    return r;
+}
+
+class LineValues : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"ce/cevat.m", "sl/slcust.m", "op/ophead.m", "op/opdet.m", "sl/slitem.m"}) clear_table(t);
+        put_row("ce/cevat.m", vat_code("S", 17.5));
+        put_row("ce/cevat.m", vat_code("T", 20));
+        put_row("ce/cevat.m", vat_code("EC", 15));
+        put_row("sl/slcust.m", customer("HOME", ""));
+        put_row("sl/slcust.m", customer("ABROAD", "USD"));
+        put_row("op/ophead.m", header("A100", "HOME"));
+        put_row("op/ophead.m", header("A200", "ABROAD"));
+        set_key("CEMINUNIT", nullptr);
+        set_key("OPVATCODE", "T");
+        set_projects({});
+    }
+};
+
+TEST_F(LineValues, SmallestCurrencyUnitForBaseCurrencyCustomers) {
+    set_key("CEMINUNIT", "0.05");
+    EXPECT_EQ(in_child([] {
+                  struct unit_case {
+                      double amount;
+                      int file;
+                      const char* key;
+                      double expect;
+                  };
+                  const unit_case cases[] = {
+                      {12.37, 18, "HOME", 12.35},  {12.38, 18, "HOME", 12.40}, {-12.38, 18, "HOME", -12.40},
+                      {12.375, 18, "HOME", 12.40}, {12.37, 18, "ABROAD", 12.37}, {12.37, 44, "A100", 12.35},
+                      {12.37, 44, "A200", 12.37},  {12.37, 44, "NONE", 12.37},   // the last decision stands
+                      {12.37, 99, "HOME", 12.37},
+                  };
+                  for (const unit_case& c : cases)
+                      EXPECT_DOUBLE_EQ(round_min_unit(c.amount, c.file, c.key), c.expect) << c.amount << " " << c.key;
+              }).status,
+              0);
+    set_key("CEMINUNIT", nullptr);  // no unit: every amount unchanged
+    EXPECT_EQ(in_child([] { EXPECT_DOUBLE_EQ(round_min_unit(12.37, 18, "HOME"), 12.37); }).status, 0);
+}
+
+TEST_F(LineValues, VatOfInclusiveAndExclusiveLines) {
+    EXPECT_EQ(in_child([] {
+                  struct vat_case {
+                      const char* what;
+                      char inclusive;
+                      const char* code;
+                      const char* second;
+                      double value;
+                      double vat, second_vat, net;
+                  };
+                  const vat_case cases[] = {
+                      {"inclusive at 17.5 %", 'Y', "S", "", 117.50, 17.50, 0, 100},
+                      {"exclusive at 17.5 %", 'N', "S", "", 100, 17.50, 0, 100},
+                      {"inclusive with a second code", 'Y', "T", "EC", 135, 20, 15, 100},
+                      {"exclusive with a second code", 'N', "T", "EC", 100, 20, 15, 100},
+                      {"unknown code: the default code's rate", 'N', "Q", "", 100, 20, 0, 100},
+                  };
+                  for (const vat_case& c : cases) {
+                      opdet_row l = line("A100", 1, 'P');
+                      l.vat_inclusive[0] = c.inclusive;
+                      field_set(l.vat_code, c.code);
+                      field_set(l.second_vat_code, c.second);
+                      line_vat_calc(c.value, &l, 2, nullptr);
+                      EXPECT_DOUBLE_EQ(l.vat_amount, c.vat) << c.what;
+                      EXPECT_DOUBLE_EQ(l.second_vat_amount, c.second_vat) << c.what;
+                      EXPECT_DOUBLE_EQ(l.net_value, c.net) << c.what;
+                      // The line's total VAT for the same value agrees.
+                      EXPECT_DOUBLE_EQ(line_vat_amount(c.value, &l, 2, nullptr), c.vat + c.second_vat) << c.what;
+                  }
+                  char code[4];
+                  EXPECT_DOUBLE_EQ(vat_rate_or_default(code, ""), 20);
+                  EXPECT_STREQ(code, "");
+                  EXPECT_DOUBLE_EQ(vat_rate_or_default(code, "S"), 17.5);
+                  EXPECT_STREQ(code, "S");
+              }).status,
+              0);
+}
+
+TEST_F(LineValues, StoredVatWithTheOwnVatProject) {
+    set_projects({"DA0263"});
+    EXPECT_EQ(in_child([] {
+                  opdet_row l = line("A100", 1, 'P');
+                  field_set(l.vat_code, "S");
+                  l.vat_amount = 3;
+                  l.second_vat_amount = 1.5;
+                  EXPECT_DOUBLE_EQ(line_vat_amount(100, &l, 2, nullptr), 4.5);
+                  line_vat_calc(100, &l, 2, nullptr);  // changes nothing
+                  EXPECT_DOUBLE_EQ(l.vat_amount, 3);
+              }).status,
+              0);
+}
+
+TEST_F(LineValues, MarginKeptWithinItsLimits) {
+    EXPECT_EQ(in_child([] {
+                  struct margin_case {
+                      const char* what;
+                      double price, cost;
+                      char inclusive;
+                      double expect;
+                  };
+                  const margin_case cases[] = {
+                      {"cost three times the value", 10, 30, 'N', -99},
+                      {"no cost", 10, 0, 'N', 100},
+                      {"a quarter", 40, 30, 'N', 25},
+                      {"a third, to 5 decimals", 30, 20, 'N', 33.33333},
+                      {"no price", 0, 5, 'N', 0},
+                      {"price without its VAT", 117.5, 50, 'Y', 50},
+                  };
+                  for (const margin_case& c : cases) {
+                      opdet_row l = line("A100", 1, 'P');
+                      l.net_price = c.price;
+                      l.unit_cost = c.cost;
+                      l.vat_inclusive[0] = c.inclusive;
+                      field_set(l.vat_code, "S");
+                      line_margin_percent(&l, 2, nullptr);
+                      EXPECT_DOUBLE_EQ(l.margin_percent, c.expect) << c.what;
+                  }
+              }).status,
+              0);
+}
+
+TEST_F(LineValues, BundleLinesCountNothing) {
+    put_row("op/opdet.m", line("A100", 1, 'P', 100));
+    put_row("op/opdet.m", line("A100", 2, 'C', 50));
+    put_row("op/opdet.m", line("A100", 3, 'b', 70));
+    opdet_row flagged = line("A100", 4, 'P', 30);
+    flagged.bundle_link[0] = 'B';
+    put_row("op/opdet.m", flagged);
+    put_row("op/opdet.m", line("A100", 5, 'S', 25));
+    put_row("op/opdet.m", line("A101", 1, 'P', 1000));
+    const int h = dbi_open("op/opdet.m", 0, 0, 0);
+    EXPECT_DOUBLE_EQ(order_value_total("A100", h), 125);
+    dbi_close(h, 0);
+    const opdet_row bundle = line("A100", 3, 'b');
+    const opdet_row product = line("A100", 1, 'P');
+    EXPECT_DOUBLE_EQ(value_unless_b_line(&bundle, 9), 0);
+    EXPECT_DOUBLE_EQ(value_unless_b_line_alt(&flagged, 9), 0);
+    EXPECT_DOUBLE_EQ(value_unless_b_line(&product, 9), 9);
+    EXPECT_DOUBLE_EQ(line_pack_count(&bundle, 6, 13), 0);
+    EXPECT_DOUBLE_EQ(line_pack_count(&product, 6, 13), 3);
+    EXPECT_DOUBLE_EQ(line_pack_count(&product, 6, 12), 2);
+    EXPECT_DOUBLE_EQ(line_pack_count(&product, 0, 12), 0);
+}
+
+TEST_F(LineValues, CostByCostType) {
+    stock_row s{};
+    s.standard_cost = 10;
+    s.current_cost = 12;
+    s.average_cost = 11;
+    s.std_labour = 1;
+    s.std_material = 2;
+    s.std_overhead = 3;
+    s.std_subcontract = 4;
+    s.current_labour = 5;
+    s.current_material = 6;
+    s.current_overhead = 7;
+    s.current_subcontrac = 8;
+    struct cost_case {
+        const char* type;
+        const char* elements;
+        double expect;
+    };
+    const cost_case cases[] = {
+        {"E", "", 11}, {"C", "", 12}, {"S", "", 10}, {"S", "LM", 3}, {"C", "LMOS", 26}, {"S", "LX", 1},
+    };
+    for (const cost_case& c : cases) {
+        set_key("STCOSTTYPE", c.type);
+        EXPECT_EQ(in_child([&] {
+                      EXPECT_DOUBLE_EQ(cost_by_cost_type(&s, c.elements, ' '), c.expect) << c.type << c.elements;
+                      EXPECT_DOUBLE_EQ(last_cost(), c.expect);
+                  }).status,
+                  0);
+    }
+    set_key("STCOSTTYPE", "S");
+    set_projects({"DA0432"});  // the alternative costing: the line's flag takes the current costs
+    EXPECT_EQ(in_child([&] {
+                  EXPECT_DOUBLE_EQ(cost_by_cost_type(&s, "", 'Y'), 12);
+                  EXPECT_DOUBLE_EQ(cost_by_cost_type(&s, "", 'N'), 10);
+              }).status,
+              0);
+}
+
+TEST_F(LineValues, CurrencyAndAccountHelpers) {
+    EXPECT_EQ(in_child([] {
+                  EXPECT_EQ(is_base_currency(""), 1);
+                  EXPECT_EQ(is_base_currency("GBP"), 1);
+                  EXPECT_EQ(is_base_currency("USD"), 0);
+                  EXPECT_STREQ(currency_or_base(""), "GBP");
+                  EXPECT_STREQ(currency_or_base("US"), "US ");
+                  double out = 0;
+                  convert_by_operator(&out, 100, "*", 1.2345, 2);
+                  EXPECT_DOUBLE_EQ(out, 123.45);
+                  convert_by_operator(&out, 100, "/", 3, 2);
+                  EXPECT_DOUBLE_EQ(out, 33.33);
+                  convert_by_operator(&out, 100, "/", 0, 2);
+                  EXPECT_DOUBLE_EQ(out, 0);
+              }).status,
+              0);
+    excise_details e;
+    e.rate = 10;
+    excise_amount_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.amount, 11);
+    e.inclusive = 'Y';
+    excise_amount_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.amount, 10);
+    e.exempt = 'y';
+    excise_amount_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.amount, 0);
+
+    auto item = [](const char* account, const char* reference, const char* type, double amount, const char* status) {
+        slitem_row r{};
+        field_pad(r.account, sizeof r.account, account);
+        field_pad(r.reference, sizeof r.reference, reference);
+        field_set(r.item_type, type);
+        r.amount = amount;
+        field_set(r.status, status);
+        return r;
+    };
+    put_row("sl/slitem.m", item("HOME", "I1", "INV", 100.004, "O"));
+    put_row("sl/slitem.m", item("HOME", "I2", "INV", 50, "C"));
+    put_row("sl/slitem.m", item("HOME", "C1", "CRN", -20, "O"));
+    put_row("sl/slitem.m", item("HOME", "P1", "PAY", -30, "O"));
+    put_row("sl/slitem.m", item("HOMER", "I3", "INV", 7, "O"));
+    const int h = dbi_open("sl/slitem.m", 0, 0, 0);
+    double invoices = 1, credits = 0;
+    batch_inv_crn_totals("HOME", h, &invoices, &credits, 2);
+    dbi_close(h, 0);
+    EXPECT_DOUBLE_EQ(invoices, 101);
+    EXPECT_DOUBLE_EQ(credits, -20);
+}
+
+}  // namespace
