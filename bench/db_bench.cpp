@@ -15,26 +15,16 @@
 #include <map>
 #include <string>
 
+#include "bench/runtime_ops.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 
 namespace {
 
-constexpr int rows = 10000;
-constexpr int reclen = 200;
+using namespace runtime_ops;
 
 std::string root;
-int table = -1;
 sqlite3* direct = nullptr;
-long next_key = rows;
-
-void key_of(long n, char* out) { std::snprintf(out, 11, "K%09ld", n); }
-
-void make_row(long n, char* row) {
-    std::memset(row, 0, reclen);
-    key_of(n, row);
-    std::snprintf(row + 20, 40, "row %ld", n);
-}
 
 sqlite3_stmt* prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
@@ -51,15 +41,8 @@ void setup() {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
         std::abort();
     }
-    dbi_create("bench.t", 0, reclen, -1, 1, {{0, 10}});
-    table = dbi_open("bench.t", 1, 0, 1);
+    fill();
     char row[reclen];
-    dbi_beginx();
-    for (long n = 0; n < rows; ++n) {
-        make_row(n, row);
-        dbi_write(table, row, reclen, 0);
-    }
-    dbi_commitx();
 
     sqlite3_open((root + "/direct.db").c_str(), &direct);
     sqlite3_exec(direct,
@@ -89,16 +72,6 @@ void teardown() {
 
 // ---------------------------------------------------------------- equal read
 
-void BM_Runtime_EqualRead(benchmark::State& state) {
-    char key[16], row[reclen];
-    long n = 0;
-    for (auto _ : state) {
-        key_of((n = (n + 7919) % rows), key);
-        if (dbi_read(table, DBI_EQUAL, key, 1, 0, row, reclen) != 0) state.SkipWithError("read failed");
-    }
-}
-BENCHMARK(BM_Runtime_EqualRead);
-
 void BM_Direct_EqualRead(benchmark::State& state) {
     sqlite3_stmt* s = prepare("SELECT id, r FROM t WHERE k = ?1");
     char key[16], row[reclen];
@@ -115,15 +88,6 @@ void BM_Direct_EqualRead(benchmark::State& state) {
 BENCHMARK(BM_Direct_EqualRead);
 
 // ---------------------------------------------------------------- next read
-
-void BM_Runtime_NextRead(benchmark::State& state) {
-    char key[16], row[reclen];
-    dbi_read(table, DBI_FIRST, key, 1, 0, row, reclen);
-    for (auto _ : state) {
-        if (dbi_read(table, DBI_NEXT, key, 1, 0, row, reclen) != 0) dbi_read(table, DBI_FIRST, key, 1, 0, row, reclen);
-    }
-}
-BENCHMARK(BM_Runtime_NextRead);
 
 // The direct side steps one open statement through the table: the cheapest
 // scan SQLite offers.
@@ -144,15 +108,6 @@ BENCHMARK(BM_Direct_NextRead);
 
 // ---------------------------------------------------------------- write
 
-void BM_Runtime_Write(benchmark::State& state) {
-    char row[reclen];
-    for (auto _ : state) {
-        make_row(next_key++, row);
-        if (dbi_write(table, row, reclen, 0) != 0) state.SkipWithError("write failed");
-    }
-}
-BENCHMARK(BM_Runtime_Write);
-
 void BM_Direct_Write(benchmark::State& state) {
     sqlite3_stmt* s = prepare("INSERT INTO t(r, k) VALUES(?1, ?2)");
     char row[reclen];
@@ -169,18 +124,6 @@ void BM_Direct_Write(benchmark::State& state) {
 BENCHMARK(BM_Direct_Write);
 
 // ---------------------------------------------------------------- locked read and rewrite
-
-void BM_Runtime_LockedReadRewrite(benchmark::State& state) {
-    char key[16], row[reclen];
-    long n = 0;
-    for (auto _ : state) {
-        key_of((n = (n + 7919) % rows), key);
-        if (dbi_read(table, DBI_EQUAL, key, 1, 1, row, reclen) != 0) state.SkipWithError("read failed");
-        row[30]++;
-        if (dbi_rewrt(table, row, reclen, 1) != 0) state.SkipWithError("rewrite failed");
-    }
-}
-BENCHMARK(BM_Runtime_LockedReadRewrite);
 
 void BM_Direct_LockedReadRewrite(benchmark::State& state) {
     sqlite3_stmt* sel = prepare("SELECT id, r FROM t WHERE k = ?1");
@@ -206,30 +149,12 @@ void BM_Direct_LockedReadRewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_Direct_LockedReadRewrite);
 
-// Prints the runs as usual and keeps each one's time per iteration.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     setup();
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nruntime / direct SQLite (target: at most 2)\n");
-    for (const char* op : {"EqualRead", "NextRead", "Write", "LockedReadRewrite"}) {
-        const auto ours = reporter.times.find(std::string("BM_Runtime_") + op);
-        const auto theirs = reporter.times.find(std::string("BM_Direct_") + op);
-        if (ours == reporter.times.end() || theirs == reporter.times.end() || theirs->second <= 0) continue;
-        std::printf("  %-18s %5.2f\n", op, ours->second / theirs->second);
-    }
+    run_and_compare("direct SQLite");
     teardown();
     return 0;
 }

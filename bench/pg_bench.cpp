@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "bench/runtime_ops.h"
 #include "platform/base/env.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -27,22 +28,11 @@
 
 namespace {
 
-constexpr int rows = 10000;
-constexpr int reclen = 200;
+using namespace runtime_ops;
 
 std::string root;
 std::string schema;
-int table = -1;
 PGconn* direct = nullptr;
-long next_key = rows;
-
-void key_of(long n, char* out) { std::snprintf(out, 11, "K%09ld", n); }
-
-void make_row(long n, char* row) {
-    std::memset(row, 0, reclen);
-    key_of(n, row);
-    std::snprintf(row + 20, 40, "row %ld", n);
-}
 
 void check(PGresult* r) {
     const ExecStatusType st = PQresultStatus(r);
@@ -75,15 +65,8 @@ bool setup() {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
         std::abort();
     }
-    dbi_create("bench.t", 0, reclen, -1, 1, {{0, 10}});
-    table = dbi_open("bench.t", 1, 0, 1);
+    fill();
     char row[reclen];
-    dbi_beginx();
-    for (long n = 0; n < rows; ++n) {
-        make_row(n, row);
-        dbi_write(table, row, reclen, 0);
-    }
-    dbi_commitx();
 
     direct = PQconnectdb(env_text("VESTRA_PG").c_str());
     if (PQstatus(direct) != CONNECTION_OK) std::abort();
@@ -122,16 +105,6 @@ void teardown() {
 
 // ---------------------------------------------------------------- equal read
 
-void BM_Runtime_EqualRead(benchmark::State& state) {
-    char key[16], row[reclen];
-    long n = 0;
-    for (auto _ : state) {
-        key_of((n = (n + 7919) % rows), key);
-        if (dbi_read(table, DBI_EQUAL, key, 1, 0, row, reclen) != 0) state.SkipWithError("read failed");
-    }
-}
-BENCHMARK(BM_Runtime_EqualRead);
-
 void BM_Direct_EqualRead(benchmark::State& state) {
     char key[16], row[reclen];
     long n = 0;
@@ -148,15 +121,6 @@ void BM_Direct_EqualRead(benchmark::State& state) {
 BENCHMARK(BM_Direct_EqualRead);
 
 // ---------------------------------------------------------------- next read
-
-void BM_Runtime_NextRead(benchmark::State& state) {
-    char key[16], row[reclen];
-    dbi_read(table, DBI_FIRST, key, 1, 0, row, reclen);
-    for (auto _ : state) {
-        if (dbi_read(table, DBI_NEXT, key, 1, 0, row, reclen) != 0) dbi_read(table, DBI_FIRST, key, 1, 0, row, reclen);
-    }
-}
-BENCHMARK(BM_Runtime_NextRead);
 
 // The direct side fetches 64 rows a statement and steps through them.
 void BM_Direct_NextRead(benchmark::State& state) {
@@ -184,15 +148,6 @@ BENCHMARK(BM_Direct_NextRead);
 
 // ---------------------------------------------------------------- write
 
-void BM_Runtime_Write(benchmark::State& state) {
-    char row[reclen];
-    for (auto _ : state) {
-        make_row(next_key++, row);
-        if (dbi_write(table, row, reclen, 0) != 0) state.SkipWithError("write failed");
-    }
-}
-BENCHMARK(BM_Runtime_Write);
-
 void BM_Direct_Write(benchmark::State& state) {
     char row[reclen];
     static long n = 100 * rows;
@@ -208,18 +163,6 @@ void BM_Direct_Write(benchmark::State& state) {
 BENCHMARK(BM_Direct_Write);
 
 // ---------------------------------------------------------------- locked read and rewrite
-
-void BM_Runtime_LockedReadRewrite(benchmark::State& state) {
-    char key[16], row[reclen];
-    long n = 0;
-    for (auto _ : state) {
-        key_of((n = (n + 7919) % rows), key);
-        if (dbi_read(table, DBI_EQUAL, key, 1, 1, row, reclen) != 0) state.SkipWithError("read failed");
-        row[30]++;
-        if (dbi_rewrt(table, row, reclen, 1) != 0) state.SkipWithError("rewrite failed");
-    }
-}
-BENCHMARK(BM_Runtime_LockedReadRewrite);
 
 void BM_Direct_LockedReadRewrite(benchmark::State& state) {
     char key[16], row[reclen];
@@ -251,30 +194,12 @@ void BM_Direct_LockedReadRewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_Direct_LockedReadRewrite);
 
-// Prints the runs as usual and keeps each one's time per iteration.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!setup()) return 0;
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nruntime / direct libpq (target: at most 2)\n");
-    for (const char* op : {"EqualRead", "NextRead", "Write", "LockedReadRewrite"}) {
-        const auto ours = reporter.times.find(std::string("BM_Runtime_") + op);
-        const auto theirs = reporter.times.find(std::string("BM_Direct_") + op);
-        if (ours == reporter.times.end() || theirs == reporter.times.end() || theirs->second <= 0) continue;
-        std::printf("  %-18s %5.2f\n", op, ours->second / theirs->second);
-    }
+    run_and_compare("direct libpq");
     teardown();
     return 0;
 }

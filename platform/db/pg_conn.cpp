@@ -22,9 +22,11 @@ namespace {
 int busy_ms = 30000;
 
 // Every connection of the process, so that a forked child can drop them.
+// Never destroyed: stores may still close their connections while the
+// process's statics go.
 std::vector<pg_conn*>& live() {
-    static std::vector<pg_conn*> conns;
-    return conns;
+    static auto* conns = new std::vector<pg_conn*>;
+    return *conns;
 }
 
 void abandon_all_in_child() {
@@ -206,7 +208,7 @@ pg_result pg_conn::run(pg_stmt& stmt, const std::string& sql, pg_params& p) {
 std::string pg_conn::stmt_name() { return "vx" + std::to_string(++names_); }
 
 std::shared_ptr<pg_conn> pg_lock_session(const std::string& connect) {
-    static std::map<std::string, std::weak_ptr<pg_conn>> sessions;
+    static auto& sessions = *new std::map<std::string, std::weak_ptr<pg_conn>>;
     if (auto s = sessions[connect].lock()) return s;
     auto s = std::make_shared<pg_conn>(connect, "");
     sessions[connect] = s;
