@@ -175,22 +175,20 @@ std::string base_key_text(const fx_definition* c, const char* base) {
 // True when another base table that shares the item's extension table
 // holds a row under key: that row's extension row is not this one's to
 // take. Each such table is read through a handle of its own, so that no
-// caller's position or current row moves.
+// caller's position or current row moves; the handles are kept by the
+// table's path, so that another company's table never answers for the
+// current one's.
 bool held_by_other_base(const fx_item& item, const char* key) {
-    static std::map<int, int> handles;     // kept current by the runtime
-    static std::map<int, bool> unavailable;  // tables that cannot be opened
+    static std::map<std::string, int> handles;  // kept current by the runtime
     const int saved = errcode;
     bool held = false;
     for (int base : item.sharing_bases) {
-        if (unavailable[base]) continue;
-        int& h = handles.try_emplace(base, -1).first->second;
-        if (h < 0) {
-            const std::string path = std::string(FilePrefix(base)) + FileName(base);
-            if (copenr(path.c_str(), 0, &h) < 0) {
-                h = -1;
-                unavailable[base] = true;
-                continue;
-            }
+        const std::string path = std::string(FilePrefix(base)) + FileName(base);
+        int& h = handles.try_emplace(path, -1).first->second;
+        // A table that cannot be opened holds no row.
+        if (h < 0 && copenr(path.c_str(), 0, &h) < 0) {
+            h = -1;
+            continue;
         }
         key_text k(key);
         if (dbi_read(h, DBI_EQUAL, k.text, 1, 0, nullptr, 0) >= 0) {
