@@ -12,7 +12,9 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/language_texts.h"
 #include "records/services/using.h"
+#include "tables/order_nominal.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -204,6 +206,55 @@ double cost_by_cost_type(const stock_row* stock, const char* elements, char line
 }
 
 double last_cost() { return kept_cost; }
+
+namespace {
+
+// A nominal code with its '?' marks filled from the line's analysis text;
+// the default when the result is blank.
+void nominal_code(char (&field)[18], std::string_view code, const opdet_row* line, const char* fallback) {
+    char text[18];
+    field_set(text, sizeof text, code);
+    lang_fill_marks(text, std::string(field_text(line->stock_reference)).c_str());
+    field_set(field, sizeof field, _scomp(text, "") != 0 ? std::string_view(text) : field_text(fallback ? fallback : "", 17));
+}
+
+// The value of a system key of the company whose sysdir.m is open on the
+// handle (the current company's when negative); "" when missing.
+std::string system_value(int handle, const char* name) {
+    if (handle < 0) {
+        char value[33] = {};
+        return syskey_copy(name, value) ? std::string(rtrim(field_text(value, 32))) : std::string();
+    }
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", name);
+    sysdir_rec row{};
+    if (dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return std::string();
+    return std::string(rtrim(field_text(row.value, sizeof row.value)));
+}
+
+}  // namespace
+
+void line_nominal_defaults(opdet_row* line, int by_table, int services_too, const char* default_goods,
+                           const char* default_second, const char* default_third, int system_handle,
+                           int defaults_handle, const char* prefix) {
+    field_set(line->nominal_code4, "");
+    const char type = line->line_type[0];
+    const bool goods_line = type == 'P' || type == 'B' || type == 'b' || (services_too && type == 'S');
+    const std::string group(rtrim(field_text(line->category_code, 3)));
+    if (!by_table || !goods_line) {
+        if (group.empty()) return;
+        const std::string name = "OPNLGDS" + group;
+        nominal_code(line->nominal_code1, system_value(system_handle, name.c_str()), line, default_goods);
+        return;
+    }
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-3.3s%-3.3s", prefix ? prefix : "", group.c_str());
+    opcos_row row{};
+    if (defaults_handle < 0 || dbi_read(defaults_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) row = opcos_row{};
+    nominal_code(line->nominal_code1, field_text(row.goods_code), line, default_goods);
+    nominal_code(line->nominal_code2, field_text(row.second_code), line, default_second);
+    nominal_code(line->nominal_code3, field_text(row.third_code), line, default_third);
+}
 
 double value_unless_b_line(const opdet_row* line, double value) {
     return line->line_type[0] == 'b' || line->bundle_link[0] == 'B' ? 0 : value;

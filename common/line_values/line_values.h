@@ -50,6 +50,18 @@ void line_margin_percent(opdet_row* line, int decimals, const excise_details* ex
 double cost_by_cost_type(const stock_row* stock, const char* elements, char line_flag);
 // The last cost that cost_by_cost_type gave.
 double last_cost();
+// Fills the line's goods nominal code and its two further codes (the
+// fourth code is cleared). With by_table, for product and bundle lines
+// (and service lines when services_too), the codes come from the defaults
+// row (opcos.m, open defaults_handle) of the prefix and the line's product
+// group; otherwise the goods code is the value of the system key "OPNLGDS"
+// followed by the product group (read on system_handle, an open sysdir.m,
+// or the current company's when negative). '?' marks are filled from the
+// line's analysis text; a blank code takes its default. errcode: the
+// status of the last read.
+void line_nominal_defaults(opdet_row* line, int by_table, int services_too, const char* default_goods,
+                           const char* default_second, const char* default_third, int system_handle,
+                           int defaults_handle, const char* prefix);
 // 0 for a bundle line (type 'b' or bundle flag 'B'), else the value.
 double value_unless_b_line(const opdet_row* line, double value);
 double value_unless_b_line_alt(const opdet_row* line, double value);

@@ -9,6 +9,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "tables/order_nominal.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -278,6 +279,59 @@ TEST_F(LineValues, CurrencyAndAccountHelpers) {
     dbi_close(h, 0);
     EXPECT_DOUBLE_EQ(invoices, 101);
     EXPECT_DOUBLE_EQ(credits, -20);
+}
+
+TEST_F(LineValues, NominalDefaultsByTableOrSystemKey) {
+    clear_table("op/opcos.m");
+    auto defaults = [](const char* prefix, const char* group, const char* goods, const char* second, const char* third) {
+        opcos_row r{};
+        field_pad(r.prefix, sizeof r.prefix, prefix);
+        field_pad(r.product_group, sizeof r.product_group, group);
+        field_set(r.goods_code, goods);
+        field_set(r.second_code, second);
+        field_set(r.third_code, third);
+        return r;
+    };
+    put_row("op/opcos.m", defaults("OP", "HAT", "4000-??", "", "5000"));
+    set_key("OPNLGDSHAT", "4100-?-?");
+    auto order_line = [](char type, const char* group, const char* analysis) {
+        opdet_row l = line("A100", 1, type);
+        field_set(l.category_code, group);
+        field_set(l.stock_reference, analysis);
+        field_set(l.nominal_code4, "OLD");
+        return l;
+    };
+    struct nominal_case {
+        char type;
+        int by_table, services_too;
+        const char* group;
+        const char* goods;
+        const char* second;
+        const char* third;
+    };
+    const nominal_case cases[] = {
+        {'P', 1, 0, "HAT", "4000-NW", "D2", "5000"},  // the table's row, marks filled, blank code defaulted
+        {'b', 1, 0, "HAT", "4000-NW", "D2", "5000"},
+        {'S', 1, 1, "HAT", "4000-NW", "D2", "5000"},  // services go to the table only when asked
+        {'S', 1, 0, "HAT", "4100-N-W", "", ""},
+        {'P', 0, 0, "HAT", "4100-N-W", "", ""},       // without the table the system key of the group
+        {'P', 1, 0, "CAP", "DGOODS", "D2", "D3"},     // no row: the three defaults
+        {'P', 0, 0, "CAP", "DGOODS", "", ""},         // no key: the default goods code
+        {'P', 0, 0, "", "", "", ""},                  // no group: nothing
+    };
+    const int system = dbi_open("sysdir.m", 0, 0, 0);
+    const int table = dbi_open("op/opcos.m", 0, 0, 0);
+    for (const nominal_case& c : cases) {
+        opdet_row l = order_line(c.type, c.group, " N W");
+        line_nominal_defaults(&l, c.by_table, c.services_too, "DGOODS", "D2", "D3", system, table, "OP");
+        const std::string where = std::string(1, c.type) + " table " + std::to_string(c.by_table) + " " + c.group;
+        EXPECT_EQ(field_text(l.nominal_code1), c.goods) << where;
+        EXPECT_EQ(field_text(l.nominal_code2), c.second) << where;
+        EXPECT_EQ(field_text(l.nominal_code3), c.third) << where;
+        EXPECT_EQ(field_text(l.nominal_code4), "") << where;
+    }
+    dbi_close(table, 0);
+    dbi_close(system, 0);
 }
 
 }  // namespace
