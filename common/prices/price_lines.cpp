@@ -1,0 +1,223 @@
+#include "common/prices/price_lines.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/prices/price_entry.h"
+#include "common/units/units.h"
+#include "platform/base/strings.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+constexpr int SALES_LIST_FILE = 12;
+constexpr int SALES_DISCOUNT_FILE = 14;
+constexpr int SLOT = 1;
+
+// A field of the line by offset: the row is packed, so its doubles are
+// read and written through copies.
+double get(const opdet_row* line, size_t offset) {
+    double v = 0;
+    std::memcpy(&v, reinterpret_cast<const char*>(line) + offset, sizeof v);
+    return v;
+}
+
+void put(opdet_row* line, size_t offset, double value) {
+    std::memcpy(reinterpret_cast<char*>(line) + offset, &value, sizeof value);
+}
+
+// The line's conversion from its selling unit to the stock unit; a factor
+// of 0 counts as 1 with '*'.
+void line_conversion(const opdet_row* line, double* factor, char (&op)[2]) {
+    *factor = get(line, offsetof(opdet_row, unit_factor));
+    op[0] = line->unit_operator[0] == '/' ? '/' : '*';
+    op[1] = 0;
+    if (*factor == 0) {
+        *factor = 1;
+        op[0] = '*';
+    }
+}
+
+// The account whose prices the line takes, by the price key type.
+std::string_view price_account(const ophead_row& header, char type) {
+    std::string_view account;
+    if (type == 'G') account = field_text(header.group_reference);
+    else if (type == 'I') account = field_text(header.invoice_account);
+    else if (type == 'S') account = field_text(header.statement_account);
+    return rtrim(account).empty() ? field_text(header.customer) : account;
+}
+
+// The nine prices of the line: per price unit, selling unit and stock unit.
+struct line_prices {
+    size_t list, net, discount;
+};
+constexpr line_prices PER_PRICE{offsetof(opdet_row, price_list_price), offsetof(opdet_row, price_net_price),
+                                offsetof(opdet_row, price_discount)};
+constexpr line_prices PER_LINE{offsetof(opdet_row, sell_list_price), offsetof(opdet_row, sell_net_price),
+                               offsetof(opdet_row, sell_discount)};
+constexpr line_prices PER_BASE{offsetof(opdet_row, list_price), offsetof(opdet_row, net_price),
+                               offsetof(opdet_row, discount)};
+
+void load(const opdet_row* line, const line_prices& at, double* list, double* net, double* discount) {
+    *list = get(line, at.list);
+    *net = get(line, at.net);
+    *discount = get(line, at.discount);
+}
+
+void store(opdet_row* line, const line_prices& at, double list, double net, double discount) {
+    put(line, at.list, list);
+    put(line, at.net, net);
+    put(line, at.discount, discount);
+}
+
+}  // namespace
+
+void price_state_sales_line(sales_price_line& p, opdet_row* line, const ophead_row& header, double qty_base,
+                            double qty, int price_decs, int qty_decs, int account_only, int convert_units,
+                            int keep_price_unit, int order_date, const char* base_unit, const char* alt_list,
+                            char price_key_type, double orig_qty, const stock_row* stock, int qty_choice,
+                            int warn_vat_change, char* excise_code) {
+    p.line = line;
+    price_state& s = p.state;
+    s = price_state{};
+    s.qty_base = qty_base;
+    s.qty = qty;
+    s.orig_qty = orig_qty;
+    s.price_date = order_date;
+    s.list_handle = FileOpen(SALES_LIST_FILE, SLOT);
+    s.disc_handle = FileOpen(SALES_DISCOUNT_FILE, SLOT);
+    s.is_purchase = 0;
+    s.alt_list_code = alt_list ? alt_list : "";
+    s.price_decs = price_decs;
+    s.qty_decs = qty_decs;
+    s.account_only = account_only;
+    s.convert_units = convert_units;
+    s.keep_price_unit = keep_price_unit;
+    field_set(s.list_code, field_text(header.price_list, 3));
+    field_set(s.account_disc_code, field_text(header.discount_code, 4));
+    field_set(s.account_code, price_account(header, price_key_type));
+    field_set(s.product, field_text(line->product, 20));
+    field_set(s.check_product, field_text(line->product, 20));
+    field_set(s.prod_disc_code, field_text(line->discount_group, 8));
+    field_set(s.base_unit, field_text(base_unit ? base_unit : "", 6));
+    field_set(s.line_unit, field_text(line->unit, 6));
+    line_conversion(line, &s.line_factor, s.line_op);
+    s.orig_qty_base = orig_qty > 0 ? unit_qty_apply(orig_qty, qty_decs, s.line_factor, s.line_op) : 0;
+    s.line_type = line->line_type[0] == 'P' || line->line_type[0] == 'p' ? 'P' : line->line_type[0];
+    s.stock_record = stock;
+    s.qty_choice = qty_choice;
+    s.warn_vat_change = warn_vat_change;
+    s.excise_code = excise_code;
+
+    p.flag = line->discount_type[0] ? line->discount_type[0] : ' ';
+    field_set(p.vat_code, field_text(line->vat_code, 1));
+    field_set(p.price_unit, field_text(line->price_unit, 6));
+    p.price_op[0] = line->price_operator == '/' ? '/' : '*';
+    p.price_factor = get(line, offsetof(opdet_row, price_factor));
+    if (p.price_factor == 0) p.price_factor = 1;
+    load(line, PER_PRICE, &p.list, &p.net, &p.discount);
+    load(line, PER_LINE, &p.list_line, &p.net_line, &p.discount_line);
+    load(line, PER_BASE, &p.list_base, &p.net_base, &p.discount_base);
+
+    s.price_flag = &p.flag;
+    s.vat_code = p.vat_code;
+    s.price_unit = p.price_unit;
+    s.price_op = p.price_op;
+    s.price_factor = &p.price_factor;
+    s.list_price = &p.list;
+    s.net_price = &p.net;
+    s.discount = &p.discount;
+    s.list_price_line = &p.list_line;
+    s.net_price_line = &p.net_line;
+    s.discount_line = &p.discount_line;
+    s.list_price_base = &p.list_base;
+    s.net_price_base = &p.net_base;
+    s.discount_base = &p.discount_base;
+}
+
+int price_lookup_sales_line(sales_price_line& p) {
+    const int result = price_lookup(p.state);
+    opdet_row* line = p.line;
+    line->discount_type[0] = p.flag;
+    // The line keeps a VAT code of three characters: only a changed code is
+    // written back, so that the characters after the first stay.
+    if (std::string_view(field_text(p.vat_code, 1)) != field_text(line->vat_code, 1))
+        field_set(line->vat_code, field_text(p.vat_code, 1));
+    field_set(line->price_unit, field_text(p.price_unit, 6));
+    line->price_operator = p.price_op[0] == '/' ? '/' : '*';
+    put(line, offsetof(opdet_row, price_factor), p.price_factor);
+    store(line, PER_PRICE, p.list, p.net, p.discount);
+    store(line, PER_LINE, p.list_line, p.net_line, p.discount_line);
+    store(line, PER_BASE, p.list_base, p.net_base, p.discount_base);
+    return result;
+}
+
+void price_units_sales_line(opdet_row* line, const char* base_unit, int price_decs) {
+    double line_factor = 1;
+    char line_op[2] = "*";
+    line_conversion(line, &line_factor, line_op);
+    const char price_op[2] = {line->price_operator == '/' ? '/' : '*', 0};
+    price_values per_price, per_line, per_base;
+    load(line, PER_PRICE, &per_price.list, &per_price.net, &per_price.discount);
+    const std::string price_unit(field_text(line->price_unit, 6));
+    price_restate(price_unit.c_str(), base_unit ? base_unit : "", per_price, price_decs, line_factor, line_op,
+                  get(line, offsetof(opdet_row, price_factor)), price_op, line->discount_type[0], per_line, per_base);
+    store(line, PER_LINE, per_line.list, per_line.net, per_line.discount);
+    store(line, PER_BASE, per_base.list, per_base.net, per_base.discount);
+}
+
+int price_validate_sales_line(opdet_row* line, const char* list_price_text, char* discount_text,
+                              size_t discount_text_size, double* percentage, int price_decs, int convert_units,
+                              int restate, const char* base_unit, int* field_to_reenter) {
+    double list = 0, net = 0, discount = 0, list_line = 0, net_line = 0, discount_line = 0;
+    double list_base = 0, net_base = 0, discount_base = 0, percent = 0;
+    load(line, PER_PRICE, &list, &net, &discount);
+    load(line, PER_LINE, &list_line, &net_line, &discount_line);
+    load(line, PER_BASE, &list_base, &net_base, &discount_base);
+    double further[3] = {get(line, offsetof(opdet_row, net_value)), get(line, offsetof(opdet_row, vat_amount)),
+                         get(line, offsetof(opdet_row, second_vat_amount))};
+    char flag = line->discount_type[0] ? line->discount_type[0] : ' ';
+    const std::string price_unit(field_text(line->price_unit, 6));
+
+    price_entry_block b;
+    b.list_price_text = list_price_text ? list_price_text : "";
+    b.discount_text = discount_text;
+    b.discount_text_size = discount_text_size;
+    b.percentage = &percent;
+    b.discount = &discount;
+    b.discount_line = &discount_line;
+    b.discount_base = &discount_base;
+    b.list_price = &list;
+    b.list_price_line = &list_line;
+    b.list_price_base = &list_base;
+    b.net_price = &net;
+    b.net_price_line = &net_line;
+    b.net_price_base = &net_base;
+    for (int i = 0; i < 3; ++i) b.further[i] = &further[i];
+    b.price_flag = &flag;
+    b.price_decs = price_decs;
+    b.convert_units = convert_units;
+    b.restate = restate;
+    b.price_factor = get(line, offsetof(opdet_row, price_factor));
+    if (b.price_factor == 0) b.price_factor = 1;
+    b.price_op[0] = line->price_operator == '/' ? '/' : '*';
+    line_conversion(line, &b.line_factor, b.line_op);
+    b.base_unit = base_unit ? base_unit : "";
+    b.price_unit = price_unit.c_str();
+    const int accepted = price_validate(b);
+
+    // What the check changed before a refusal stays changed, as on the
+    // clerk's screen.
+    store(line, PER_PRICE, list, net, discount);
+    store(line, PER_LINE, list_line, net_line, discount_line);
+    store(line, PER_BASE, list_base, net_base, discount_base);
+    put(line, offsetof(opdet_row, net_value), further[0]);
+    put(line, offsetof(opdet_row, vat_amount), further[1]);
+    put(line, offsetof(opdet_row, second_vat_amount), further[2]);
+    line->discount_type[0] = flag;
+    if (percentage) *percentage = percent;
+    if (field_to_reenter) *field_to_reenter = b.field_to_reenter;
+    return accepted;
+}

@@ -1,0 +1,58 @@
+// The price routines on a sales order line (opdet.m): a price state filled
+// from the line and its order header, the lookup written back into the
+// line, the line's prices restated in its units, and the typed list price
+// and discount of the line checked and taken.
+//
+// A line row is packed, so its doubles cannot be handed out as pointers:
+// the binding holds the line's price fields while the lookup runs and
+// writes them back into the line afterwards.
+#pragma once
+#include <cstddef>
+
+#include "common/prices/prices.h"
+
+struct opdet_row;
+struct ophead_row;
+struct stock_row;
+
+// A price state bound to one sales order line.
+struct sales_price_line {
+    price_state state;
+    opdet_row* line = nullptr;
+    char flag = ' ';
+    char vat_code[2] = {};
+    char price_unit[7] = {};
+    char price_op[2] = "*";
+    double price_factor = 1;
+    double list = 0, net = 0, discount = 0;
+    double list_line = 0, net_line = 0, discount_line = 0;
+    double list_base = 0, net_base = 0, discount_base = 0;
+};
+
+// Fills the binding for the line: sales price lists and discounts (oplist.m,
+// opdscnt.m), the header's price list and discount code, the account by
+// the price key type ('G' the group reference, 'I' the invoice account, 'S'
+// the statement account, else or when that is blank the customer), the
+// line's product, discount code, units, conversions, prices and indicator;
+// excise_code (2 bytes, may be null) receives the price row's excise column
+// under the Indian legal paper. Searches the lists as a new line.
+void price_state_sales_line(sales_price_line& p, opdet_row* line, const ophead_row& header, double qty_base,
+                            double qty, int price_decs, int qty_decs, int account_only, int convert_units,
+                            int keep_price_unit, int order_date, const char* base_unit, const char* alt_list,
+                            char price_key_type, double orig_qty, const stock_row* stock, int qty_choice,
+                            int warn_vat_change, char* excise_code);
+// price_lookup on the bound line, its results written into the line: the
+// result of price_lookup.
+int price_lookup_sales_line(sales_price_line& p);
+// Restates the line's prices per price unit into its prices per selling
+// unit and per stock unit (price_restate with the line's conversions).
+void price_units_sales_line(opdet_row* line, const char* base_unit, int price_decs);
+// price_validate on the line's list price and discount as typed: the
+// prices per price unit, selling unit and stock unit of the line, its
+// value and its two VAT amounts cleared for a free-of-charge line.
+// percentage (may be null) receives the percentage typed; field_to_reenter
+// (may be null) 2 when the discount must be entered again. 1 accepted, 0
+// after the pop-up.
+int price_validate_sales_line(opdet_row* line, const char* list_price_text, char* discount_text,
+                              size_t discount_text_size, double* percentage, int price_decs, int convert_units,
+                              int restate, const char* base_unit, int* field_to_reenter);

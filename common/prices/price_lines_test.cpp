@@ -1,0 +1,209 @@
+#include "common/prices/price_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/testing/common_test_support.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "tables/prices.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/units.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+int order_day() { return static_cast<int>(daynum(2026, 6, 15)); }
+
+oplist_row list_price(const char* product, const char* customer, double value) {
+    oplist_row r{};
+    field_pad(r.list_code, sizeof r.list_code, "L1");
+    field_pad(r.product, sizeof r.product, product);
+    field_pad(r.sequence, sizeof r.sequence, "");
+    field_pad(r.customer, sizeof r.customer, customer);
+    r.price = value;
+    field_set(r.vat_code, "1");
+    return r;
+}
+
+ophead_row order_header() {
+    ophead_row h{};
+    field_set(h.order_number, "A100");
+    field_set(h.customer, "CUST");
+    field_set(h.invoice_account, "INV1");
+    field_set(h.statement_account, "");
+    field_set(h.discount_code, "GRP");
+    field_set(h.price_list, "L1");
+    return h;
+}
+
+opdet_row order_line() {
+    opdet_row l{};
+    std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "A100", 1);
+    l.line_type[0] = 'P';
+    field_set(l.warehouse, "W1");
+    field_set(l.product, "SHIRT");
+    field_set(l.discount_group, "D1");
+    field_set(l.unit, "EA");
+    field_set(l.vat_code, "S");
+    l.unit_operator[0] = '*';
+    return l;
+}
+
+stock_row stock_of_shirt() {
+    stock_row s{};
+    std::memcpy(s.warehouse, "W1", 2);
+    field_set(s.product, "SHIRT");
+    field_set(s.unit, "EA");
+    return s;
+}
+
+double at(const opdet_row& l, size_t offset) {
+    double v = 0;
+    std::memcpy(&v, reinterpret_cast<const char*>(&l) + offset, sizeof v);
+    return v;
+}
+
+class SalesLinePrices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"op/oplist.m", "op/opdscnt.m", "st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+        set_projects({});
+        set_key("OPCHECKPRC", nullptr);
+        stunitd_row ea{};
+        field_set(ea.unit_code, "EA");
+        field_set(ea.no_of_decs, "0");
+        put_row("st/stunitd.m", ea);
+        put_row("op/oplist.m", list_price("SHIRT", "", 20));
+        put_row("op/oplist.m", list_price("SHIRT", "INV1", 16));
+        opdscnt_row d{};
+        std::snprintf(d.discount_key, sizeof d.discount_key, "%-4.4s/%-8.8s/%-3.3s", "GRP", "D1", "L1");
+        d.discount_type = '1';
+        const double breaks[][2] = {{10, -5}, {50, -10}};
+        std::memcpy(&d.threshold_1, &breaks[0][0], 8);
+        std::memcpy(&d.break_value_1, &breaks[0][1], 8);
+        std::memcpy(&d.threshold_2, &breaks[1][0], 8);
+        std::memcpy(&d.break_value_2, &breaks[1][1], 8);
+        put_row("op/opdscnt.m", d);
+    }
+};
+
+// The lookup reaches the line through the header's list and discount code
+// and the line's product and discount group, and its prices land in the
+// line's fields per price unit, selling unit and stock unit.
+TEST_F(SalesLinePrices, LookupWritesTheLinesPrices) {
+    struct lookup_case {
+        const char* what;
+        char key_type;
+        int account_only;
+        double qty;
+        int result;
+        double list, net, discount;
+    };
+    const lookup_case cases[] = {
+        {"general price, no break", ' ', 0, 5, PRICE_FROM_LIST, 20, 20, 0},
+        {"general price, second break", ' ', 0, 60, PRICE_FROM_LIST, 20, 18, -10},
+        {"invoice account's price", 'I', 1, 12, PRICE_FROM_LIST, 16, 15.2, -5},
+        // A blank statement account stands for the customer, who has no
+        // price of its own: the discount still applies to the line's price.
+        {"statement account blank", 'S', 1, 12, PRICE_NONE, 0, 0, -5},
+    };
+    for (const lookup_case& c : cases) {
+        EXPECT_EQ(in_child([&] {
+                      const ophead_row header = order_header();
+                      const stock_row stock = stock_of_shirt();
+                      opdet_row l = order_line();
+                      sales_price_line p;
+                      price_state_sales_line(p, &l, header, c.qty, c.qty, 2, 0, c.account_only, 1, 0, order_day(),
+                                             "EA", "", c.key_type, 0, &stock, 0, 0, nullptr);
+                      EXPECT_EQ(price_lookup_sales_line(p), c.result) << c.what;
+                      for (size_t offset : {offsetof(opdet_row, price_list_price), offsetof(opdet_row, sell_list_price),
+                                            offsetof(opdet_row, list_price)}) {
+                          EXPECT_DOUBLE_EQ(at(l, offset), c.list) << c.what;
+                      }
+                      EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, price_net_price)), c.net) << c.what;
+                      EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, net_price)), c.net) << c.what;
+                      EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, price_discount)), c.discount) << c.what;
+                      EXPECT_EQ(field_text(l.price_unit), "EA") << c.what;
+                      EXPECT_EQ(l.price_operator, '*') << c.what;
+                      EXPECT_EQ(field_text(l.vat_code), c.result ? "1" : "S") << c.what;
+                  }).status,
+                  0)
+            << c.what;
+    }
+}
+
+// Prices per price unit restated per selling unit and per stock unit.
+TEST_F(SalesLinePrices, PricesRestatedInTheLinesUnits) {
+    opdet_row l = order_line();
+    field_set(l.price_unit, "DOZ");
+    l.price_operator = '*';
+    const double twelve = 12, list = 24, net = 18, discount = -25;
+    std::memcpy(reinterpret_cast<char*>(&l) + offsetof(opdet_row, price_factor), &twelve, 8);
+    std::memcpy(reinterpret_cast<char*>(&l) + offsetof(opdet_row, price_list_price), &list, 8);
+    std::memcpy(reinterpret_cast<char*>(&l) + offsetof(opdet_row, price_net_price), &net, 8);
+    std::memcpy(reinterpret_cast<char*>(&l) + offsetof(opdet_row, price_discount), &discount, 8);
+    l.discount_type[0] = ' ';
+    price_units_sales_line(&l, "EA", 2);
+    EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, sell_list_price)), 2);
+    EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, sell_net_price)), 1.5);
+    EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, sell_discount)), -25);  // a percentage is the same in every unit
+    EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, list_price)), 2);
+    EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, net_price)), 1.5);
+}
+
+// The clerk's list price and discount taken into the line's fields.
+TEST_F(SalesLinePrices, TypedPriceAndDiscountTakenIntoTheLine) {
+    struct typed_case {
+        const char* what;
+        const char* typed;
+        const char* script;
+        int result, field;
+        double net, discount, value;
+    };
+    const typed_case cases[] = {
+        {"a percentage", "10%", "", 1, 0, 45, -10, 99},
+        {"free of charge clears the value and VAT", "FOC", "", 1, 0, 0, 0, 0},
+        {"neither a number nor a percentage", "abc", "ENTER\n", 0, 2, 33, 0, 99},
+    };
+    for (const typed_case& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                opdet_row l = order_line();
+                const double net = 33, value = 99, vat = 17;
+                for (size_t offset : {offsetof(opdet_row, price_net_price), offsetof(opdet_row, sell_net_price),
+                                      offsetof(opdet_row, net_price)})
+                    std::memcpy(reinterpret_cast<char*>(&l) + offset, &net, 8);
+                std::memcpy(reinterpret_cast<char*>(&l) + offsetof(opdet_row, net_value), &value, 8);
+                std::memcpy(reinterpret_cast<char*>(&l) + offsetof(opdet_row, vat_amount), &vat, 8);
+                char typed[16];
+                std::snprintf(typed, sizeof typed, "%s", c.typed);
+                double percentage = 0;
+                int field = -1;
+                EXPECT_EQ(price_validate_sales_line(&l, "50", typed, sizeof typed, &percentage, 2, 0, 0, "EA", &field),
+                          c.result)
+                    << c.what;
+                EXPECT_EQ(field, c.field) << c.what;
+                for (size_t offset : {offsetof(opdet_row, price_net_price), offsetof(opdet_row, sell_net_price),
+                                      offsetof(opdet_row, net_price)})
+                    EXPECT_DOUBLE_EQ(at(l, offset), c.net) << c.what;
+                EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, price_discount)), c.discount) << c.what;
+                EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, net_value)), c.value) << c.what;
+                EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, vat_amount)), c.value == 0 ? 0 : 17) << c.what;
+                if (c.result) {
+                    EXPECT_DOUBLE_EQ(at(l, offsetof(opdet_row, price_list_price)), 50) << c.what;
+                }
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+    }
+}
+
+}  // namespace
