@@ -220,6 +220,29 @@ TEST(DiscountDisplay, ReachedBreakHighlighted) {
     EXPECT_NE(r.transcript.find("message[1] = \"No discount\""), std::string::npos);
 }
 
+TEST(DiscountDisplay, NothingReachedKeepsNoDiscountOnTheFirstRow) {
+    opdscnt_row row{};
+    row.discount_type = '5';
+    row.threshold_1 = 100;
+    row.break_value_1 = -2;
+    row.threshold_2 = 500;
+    row.break_value_2 = -4;
+    const child_result r = in_child([&] {
+        setapp("op", "order_entry", 10);
+        disc_struct_load(&row, BREAK_VALUE, 1, "*", 2, 2);
+        show_discounts(0, 0, 0, 0, 20);  // a measure of 0
+        getkey();
+        show_discounts(0, 0, 4, 4, 20);  // 80: still below the first break
+        getkey();
+        disc_form_close();
+    }, "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("hi_message[1] = \"No discount\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("qty_break_hi["), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("qty_break[2] = \"100.00"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("discount[3] = \"4"), std::string::npos) << r.transcript;  // shown positive
+}
+
 TEST(AlternativeProducts, MenuOfTheAlternatives) {
     clear_table("st/stock.m");
     stock_row alt{};

@@ -172,7 +172,12 @@ void updlist_sql_update(const updlist_entry& e, bool costs, std::string& clauses
     if (changes(allocated, d)) add_change("allocated_qty", allocated);
     if (changes(e.on_order_change, d)) add_change("on_order_qty", e.on_order_change);
     if (e.delivery_date > 0) {
-        add(("delivery_date = '" + datconv(e.delivery_date) + "'").c_str());
+        // The column holds the date text the rows keep, so the set-based form
+        // writes the same text as a rewrite of the row would.
+        const std::string date = datconv(e.delivery_date);
+        char quoted[32];
+        DBStringToSQL(quoted, sizeof quoted, date.c_str(), static_cast<int>(date.size()));
+        add((std::string("delivery_date = '") + quoted + "'").c_str());
     }
     if (changes(e.forward_order_change, d)) add_change("forward_order_qty", e.forward_order_change);
     if (changes(e.back_order_change, d)) add_change("back_order_qty", e.back_order_change);
