@@ -67,7 +67,7 @@ table prtr.m 354 marked
 table prbh.m 333 extended 1138
 
 # The cross-reference of journal pages converts between its two row layouts
-# under the SQL back end (records/tables/table_io.h).
+# under the SQL back end (records/tables/project_xref_io.h).
 table prsx.m 410 custom read,rewrite,write
 
 codelist pr_code048_read 048

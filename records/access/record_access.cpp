@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/env.h"
@@ -12,6 +13,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/dictionary.h"
+#include "platform/db/table_defs.h"
 #include "platform/screen/access.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
@@ -105,7 +107,26 @@ int FileModeNumber(char mode) {
     }
 }
 
-int FileRecLen(int file) { return FileDbt(file)->reclen; }
+namespace {
+
+// The row length a table is stored with under the SQL back end where that
+// row is narrower than the record (0 for every other table), from the
+// table definitions, looked up once per file.
+int sql_row_length(int file) {
+    static std::unordered_map<int, int> known;
+    auto [entry, added] = known.try_emplace(file, 0);
+    if (added)
+        if (const db_description* d = table_defs_by_file(table_defs_home(), FileName(file))) entry->second = d->sql_reclen;
+    return entry->second;
+}
+
+}  // namespace
+
+int FileRecLen(int file) {
+    // There the table holds rows of the narrower length and refuses others.
+    const int sql = sql_row_length(file);
+    return sql && Ansisql() ? sql : FileDbt(file)->reclen;
+}
 
 bool FileCheckCall(int file, const char* routine) {
     if (FileNumberValid(file)) return true;

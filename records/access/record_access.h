@@ -19,7 +19,9 @@ constexpr int RECORD_KEY_MAX = 120;  // longest key the record layer passes
 int FileSlotMode(int slot);
 // Runtime mode number of a read-mode letter; 0 for an invalid letter.
 int FileModeNumber(char mode);
-// Row length of the file's dictionary description.
+// Row length of the file's dictionary description; under the SQL back end
+// the length of the narrower row that a table stores there, where it has
+// one.
 int FileRecLen(int file);
 // True for a valid file number; otherwise the program ends with
 // "Invalid call of <routine> : file = <file>".
