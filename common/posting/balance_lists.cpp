@@ -1,0 +1,168 @@
+#include "common/posting/balance_lists.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/base/globals.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/lists/linked_list.h"
+#include "records/services/record_services.h"
+
+namespace {
+
+constexpr int kCodeWidth = 16;
+constexpr int kNlmastRow = 1192;
+constexpr int kNlaccRow = 1190;
+
+// Offsets of the balance columns in the native rows.
+struct balance_offsets {
+    int opening_year_bal, current_balance, prev_year_adj, open_year_bal_rep, current_bal_rep, prev_adj_rep;
+    int open_per_bal, open_per_bal_rep;  // -1: not in the row
+    int period_actual, period_actual_re, futr_year_moveme, futr_year_rep;
+    int row_length;
+};
+constexpr balance_offsets kNlmast{248, 256, 560, 712, 720, 1168, 232, 240, 272, 736, 568, 880, kNlmastRow};
+constexpr balance_offsets kNlacc{204, 212, 660, 668, 676, 1124, -1, -1, 228, 692, 372, 836, kNlaccRow};
+
+// A number for SQL text: shortest exact form, "." whatever the locale.
+std::string sql_number(double value) {
+    std::array<char, 64> text{};
+    const auto r = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), r.ptr);
+}
+
+void add_clause(std::string& clauses, const char* column, double value) {
+    if (!clauses.empty()) clauses += ", ";
+    clauses += column;
+    clauses += " = ";
+    clauses += column;
+    clauses += " + ";
+    clauses += sql_number(value);
+}
+
+void add_period_clause(std::string& clauses, const char* column, int period, double value) {
+    char name[40];
+    std::snprintf(name, sizeof name, "%s%02d", column, period);
+    add_clause(clauses, name, value);
+}
+
+bool is_nominal(const nl_balance_entry& e) { return e.type == 'N'; }
+
+std::string entry_code(const nl_balance_entry& e) { return std::string(e.code, strnlen(e.code, kCodeWidth)); }
+
+// One entry by set-wise updates; the first failing status, or 0.
+int apply_sql(const nl_balance_entry& e, const int flags[NL_PERIODS], const nl_apply_handles& h) {
+    const bool nominal = is_nominal(e);
+    const int handle = nominal ? h.nlmast : h.nlacc;
+    char quoted[2 * kCodeWidth + 1];
+    if (DBStringToSQL(quoted, sizeof quoted, entry_code(e).c_str(), kCodeWidth) < 0) return DBI_ERROR;
+    const std::string condition = std::string(nominal ? "nominal_code" : "account_code") + " = '" + quoted + "'";
+    std::string clauses;
+    add_clause(clauses, "opening_year_bal", e.opening_year_bal);
+    add_clause(clauses, "current_balance", e.current_balance);
+    add_clause(clauses, "prev_year_adj", e.prev_year_adj);
+    add_clause(clauses, "open_year_bal_rep", e.open_year_bal_rep);
+    add_clause(clauses, "current_bal_rep", e.current_bal_rep);
+    if (nominal) {
+        add_clause(clauses, "open_per_bal", e.open_per_bal);
+        add_clause(clauses, "open_per_bal_rep", e.open_per_bal_rep);
+    }
+    add_clause(clauses, "prev_adj_rep", e.prev_adj_rep);
+    int status = DBUpdate(handle, -1, clauses.c_str(), condition.c_str());
+    for (int f = 1; f <= NL_PERIODS && status >= 0; ++f) {
+        if (!flags[f - 1]) continue;
+        const size_t i = static_cast<size_t>(f - 1);
+        std::string period;
+        add_period_clause(period, "futr_year_rep", f, nominal ? e.futr_year_rep[i] : e.acc_futr_year_rep[i]);
+        add_period_clause(period, "period_actual", f, e.period_actual[i]);
+        add_period_clause(period, "futr_year_moveme", f,
+                          nominal ? e.futr_year_moveme[i] : e.acc_futr_year_moveme[i]);
+        add_period_clause(period, "period_actual_re", f, e.period_actual_re[i]);
+        status = DBUpdate(handle, -1, period.c_str(), condition.c_str());
+    }
+    return status;
+}
+
+void add_at(char* row, int offset, double value) {
+    double d;
+    std::memcpy(&d, row + offset, sizeof d);
+    d += value;
+    std::memcpy(row + offset, &d, sizeof d);
+}
+
+// One entry by a locked read and rewrite; the status.
+int apply_native(const nl_balance_entry& e, const int flags[NL_PERIODS], const nl_apply_handles& h) {
+    const bool nominal = is_nominal(e);
+    const int handle = nominal ? h.nlmast : h.nlacc;
+    const balance_offsets& o = nominal ? kNlmast : kNlacc;
+    std::array<char, kNlmastRow> row{};
+    char key[kCodeWidth + 1] = {};
+    std::snprintf(key, sizeof key, "%s", entry_code(e).c_str());
+    int status = read_locked_waiting(handle, key, row.data(), o.row_length, key, false);
+    if (status < 0) return status;
+    add_at(row.data(), o.opening_year_bal, e.opening_year_bal);
+    add_at(row.data(), o.current_balance, e.current_balance);
+    add_at(row.data(), o.prev_year_adj, e.prev_year_adj);
+    add_at(row.data(), o.open_year_bal_rep, e.open_year_bal_rep);
+    add_at(row.data(), o.current_bal_rep, e.current_bal_rep);
+    add_at(row.data(), o.prev_adj_rep, e.prev_adj_rep);
+    if (nominal) {
+        add_at(row.data(), o.open_per_bal, e.open_per_bal);
+        add_at(row.data(), o.open_per_bal_rep, e.open_per_bal_rep);
+    }
+    for (int f = 0; f < NL_PERIODS; ++f) {
+        if (!flags[f]) continue;
+        const size_t i = static_cast<size_t>(f);
+        add_at(row.data(), o.period_actual + 8 * f, e.period_actual[i]);
+        add_at(row.data(), o.period_actual_re + 8 * f, e.period_actual_re[i]);
+        add_at(row.data(), o.futr_year_moveme + 8 * f, nominal ? e.futr_year_moveme[i] : e.acc_futr_year_moveme[i]);
+        add_at(row.data(), o.futr_year_rep + 8 * f, nominal ? e.futr_year_rep[i] : e.acc_futr_year_rep[i]);
+    }
+    status = ARewrite(handle, row.data(), o.row_length, 1);
+    dbi_unlock(handle, 0);
+    return status;
+}
+
+}  // namespace
+
+void nl_balance_list_create(ll_list* list) {
+    std::memset(list, 0, sizeof *list);
+    list->data_size = sizeof(nl_balance_entry);
+    list->dup_mode = 'U';
+    list->key_count = 1;
+    list->key_offset[0] = 0;
+    list->key_length[0] = NL_BALANCE_KEY;
+    ll_create(list);
+}
+
+int list_find_or_new(char type, const char* code, nl_balance_entry* out, ll_list* list) {
+    char key[NL_BALANCE_KEY + 1] = {};
+    key[0] = type;
+    std::strncpy(key + 1, code, NL_BALANCE_KEY - 1);
+    const int found = ll_read(list, 'D', 0, key, out);
+    if (!found) std::memset(out, 0, sizeof *out);
+    out->type = type;
+    std::memset(out->code, 0, sizeof out->code);
+    std::strncpy(out->code, code, sizeof out->code - 1);
+    return found ? 0 : 1;
+}
+
+int nl_list_apply(ll_list* list, const int period_flags[NL_PERIODS], const nl_apply_handles& handles) {
+    const bool sql = HandleSqlUpdateOk(handles.nlmast) != 0;
+    nl_balance_entry e{};
+    int failed = 0;
+    int last_failure = 0;
+    for (int more = ll_read0(list, 'F', &e); more; more = ll_read0(list, 'N', &e)) {
+        const int status = sql ? apply_sql(e, period_flags, handles) : apply_native(e, period_flags, handles);
+        if (status < 0) {
+            ++failed;
+            last_failure = status;
+        }
+    }
+    errcode = last_failure;
+    return failed;
+}
