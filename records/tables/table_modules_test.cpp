@@ -463,6 +463,68 @@ TEST(TableModuleKeys, ResourceKeyConverters) {
     }
 }
 
+TEST(TableModuleKeys, ConvertersGiveTheLayoutsExamples) {
+    // rlcl.m key 1 (10+5): a short first field is padded, the second
+    // follows at its place.
+    char key[RECORD_KEY_MAX + 1];
+    auto list = fields({10, 5}, {"AB", "12345"});
+    EXPECT_EQ(rlcl_key1_pack(key, list.data()), 15);
+    EXPECT_EQ(std::string(key), "AB        12345");
+
+    // rlrr.m key 1 unpacked from a row whose key column (4+50+10+10+6+3)
+    // stands at its start: six blank-padded fields at their list offsets.
+    std::vector<char> row(200, '\0');
+    auto row_fields = fields({4, 50, 10, 10, 6, 3}, {"R1", "RATE", "GRP", "RES", "P01", "7"});
+    rlrr_key1_pack(row.data(), row_fields.data());
+    std::fill(row.begin() + 84, row.end(), 'x');  // data behind the key column's NUL
+    std::vector<char> out(120, '#');
+    rlrr_key1_unpack(row.data(), out.data());
+    const struct {
+        size_t offset;
+        std::string text;
+    } want[] = {{0, "R1  "},        {5, "RATE" + std::string(46, ' ')}, {56, "GRP       "},
+                {67, "RES       "}, {78, "P01   "},                      {85, "7  "}};
+    for (const auto& w : want) EXPECT_EQ(std::string(out.data() + w.offset), w.text) << w.offset;
+
+    // Both ways round, for converters of every shape: unpack then pack
+    // gives the key back, pack then unpack the blank-padded list.
+    struct pair_case {
+        const char* name;
+        int (*pack)(char*, const char*);
+        int (*unpack)(const char*, char*);
+        std::vector<int> widths;
+    } pairs[] = {{"rlad_key1", rlad_key1_pack, rlad_key1_unpack, {10, 2}},
+                 {"rlbg_key4", rlbg_key4_pack, rlbg_key4_unpack, {4, 10, 20, 40, 6}},
+                 {"rlcr_key2", rlcr_key2_pack, rlcr_key2_unpack, {20, 20, 10, 10, 10, 10, 5}},
+                 {"rlta_key1", rlta_key1_pack, rlta_key1_unpack, {20, 10, 20, 10, 40, 5, 10}},
+                 {"rlth_key1", rlth_key1_pack, rlth_key1_unpack, {10}},
+                 {"rl_layout12", rl_layout12_pack, rl_layout12_unpack, {3, 40, 20, 10, 10, 10, 10, 10, 5}}};
+    for (const auto& p : pairs) {
+        std::vector<std::string> texts;
+        std::string packed;
+        for (size_t i = 0; i < p.widths.size(); ++i) {
+            std::string t = "F" + std::to_string(i);
+            t.resize(std::min<size_t>(t.size(), static_cast<size_t>(p.widths[i])));
+            texts.push_back(t);
+            packed += t + std::string(static_cast<size_t>(p.widths[i]) - t.size(), ' ');
+        }
+        auto in = fields(p.widths, texts);
+        EXPECT_EQ(p.pack(key, in.data()), static_cast<int>(packed.size())) << p.name;
+        EXPECT_EQ(std::string(key), packed) << p.name;
+        std::vector<char> back(in.size(), '#');
+        p.unpack(key, back.data());
+        size_t at = 0;
+        for (size_t i = 0; i < p.widths.size(); ++i) {
+            EXPECT_EQ(std::string(back.data() + at), packed.substr(at - i, static_cast<size_t>(p.widths[i])))
+                << p.name << " field " << i;
+            at += static_cast<size_t>(p.widths[i]) + 1;
+        }
+        char again[RECORD_KEY_MAX + 1];
+        p.pack(again, back.data());
+        EXPECT_EQ(std::string(again), packed) << p.name;
+    }
+}
+
 TEST(TableModuleKeys, NominalKeys) {
     char row[40];
     std::memset(row, 0, sizeof row);
