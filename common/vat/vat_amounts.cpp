@@ -85,10 +85,10 @@ double req_lines_net_value(const char* kind, const char* requisition) {
     // the one after the position it leaves.
     bool found = FileRead(REQUISITION_LINE_FILE, SLOT, 'D', 1, key, 0, &line, 0) ||
                  FileRead(REQUISITION_LINE_FILE, SLOT, 'N', 1, key, 0, &line, 0);
-    while (found && std::memcmp(line.req_number, number, sizeof line.req_number) == 0) {
+    while (found && std::memcmp(line.requisition_number, number, sizeof line.requisition_number) == 0) {
         char code[4];
         field_set(code, field_text(line.line_vat_code));
-        total += line.line_value - vat_included_amount(line.line_value, code);
+        total += line.total_cost - vat_included_amount(line.total_cost, code);
         found = FileRead(REQUISITION_LINE_FILE, SLOT, 'N', 1, key, 0, &line, 0);
     }
     return total;

@@ -54,9 +54,9 @@ cevatmat_row matrix_row(const char* item, const char* party, const char* code) {
 
 poreqd_row req_line(const char* number, const char* line, double value, const char* code) {
     poreqd_row r{};
-    field_pad(r.req_number, sizeof r.req_number, number);
-    field_pad(r.line_number, sizeof r.line_number, line);
-    r.line_value = value;
+    field_pad(r.requisition_number, sizeof r.requisition_number, number);
+    field_set(r.line_number, line);
+    r.total_cost = value;
     field_set(r.line_vat_code, code);
     return r;
 }
@@ -199,9 +199,9 @@ TEST(VatRunning, TotalKeepsItsOwnVat) {
 
 TEST_F(Vat, InclusiveCodesAndRequisitionNetValue) {
     set_projects({"DA0940"});
-    put_row("po/poreqd.m", req_line("R1", "   1", 120, "I"));
-    put_row("po/poreqd.m", req_line("R1", "   2", 50, "S"));
-    put_row("po/poreqd.m", req_line("R2", "   1", 1000, "S"));
+    put_row("po/poreqd.m", req_line("R1", "0001", 120, "I"));
+    put_row("po/poreqd.m", req_line("R1", "0002", 50, "S"));
+    put_row("po/poreqd.m", req_line("R2", "0001", 1000, "S"));
     EXPECT_EQ(in_child([] {
                   EXPECT_DOUBLE_EQ(vat_included_amount(120, "I"), 20);
                   EXPECT_DOUBLE_EQ(vat_included_amount(120, "S"), 0);
