@@ -10,6 +10,7 @@
 
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/screen_scripted.h"
 #include "platform/screen/screen_state.h"
 #include "records/access/record_access.h"
 #include "records/access/record_hooks.h"
@@ -135,6 +136,38 @@ TEST_F(FileTraceTest, F4StopsTheTraceForTheRestOfTheRun) {
     EXPECT_EQ(popups(), 1);
     EXPECT_EQ(FileTraceForce(-1), 0);
     EXPECT_FALSE(FileTraceOn(-1));
+}
+
+// POP_FILE=1 alone (nothing forced) shows the trace of an ordinary read;
+// F5 in the pop-up ends the program normally. Each case runs in a child
+// so that the switch is read afresh.
+TEST(FileTraceSwitch, PopFileShowsTheTraceAndF5EndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto read_calendar = [] {
+        char row[63];
+        std::memset(row, ' ', sizeof row);
+        std::memcpy(row, "MAIN      202602", 16);
+        row[16] = '\0';
+        dbi_write(FileOpen(kCalendar, 2), row, 63, 0);
+        char key[RECORD_KEY_MAX + 1] = "MAIN      202602";
+        FileRead(kCalendar, 1, 'D', 1, key, 0, row, 0);
+    };
+    EXPECT_EXIT(
+        {
+            setenv("POP_FILE", "1", 1);
+            const std::string shown = screen_scripted("F9\nF9\n", read_calendar);
+            const bool traced = shown.find("| Read  cecaldr.m (296)  Handle ") != std::string::npos &&
+                                shown.find("| Key >MAIN      202602<") != std::string::npos;
+            std::exit(traced && errcode == 0 ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(
+        {
+            setenv("POP_FILE", "1", 1);
+            screen_scripted("F5\n", read_calendar);
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FileTraceSwitch, OnlyPopFileOneSwitchesTheTraceOn) {

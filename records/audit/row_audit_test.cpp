@@ -218,6 +218,35 @@ TEST_F(RowAudit, TheHandleApiIsAuditedAsWell) {
     EXPECT_FALSE(HandleAudited(FileOpen(kColumnsFile, 3)));
 }
 
+TEST_F(RowAudit, TheHistoryOfARowListsItsEvents) {
+    wide_row r = make_row("HIS1", "Alpha", 10, 1);
+    ASSERT_EQ(FileWrite(kColumnsFile, 2, &r, 0), 1);
+    r = read_locked(kColumnsFile, "HIS1");
+    std::snprintf(r.name, sizeof r.name, "%s", "Beta");
+    ASSERT_EQ(FileRewrite(kColumnsFile, 2, &r), 1);
+    const auto e = events();
+    ASSERT_EQ(e.size(), 2u);
+    std::string shown;
+    {
+        test_popups screen("F9\n");
+        au_row_enquiry(FileDbt(kColumnsFile), reinterpret_cast<const char*>(&r), 1, "Y", "", 0, "");
+        shown = screen.shown();
+    }
+    EXPECT_NE(shown.find("Audit history of test_row_audit HIS1"), std::string::npos) << shown;
+    const auto line_of = [&](const audit_event_row& event) {
+        const size_t at = shown.find(std::string(event.reference));
+        return at == std::string::npos ? std::string() : shown.substr(at, shown.find('\n', at) - at);
+    };
+    EXPECT_NE(line_of(e[0]).find("Added"), std::string::npos) << shown;
+    EXPECT_NE(line_of(e[1]).find("Changed"), std::string::npos) << shown;
+    // Another row's events are not listed.
+    EXPECT_EQ(shown.find("No audit events"), std::string::npos);
+    const wide_row other = make_row("HIS2", "Alpha", 10, 1);
+    test_popups none("F9\n");
+    au_row_enquiry(FileDbt(kColumnsFile), reinterpret_cast<const char*>(&other), 1, "Y", "", 0, "");
+    EXPECT_NE(none.shown().find("No audit events are recorded for this row"), std::string::npos) << none.shown();
+}
+
 TEST_F(RowAudit, NothingIsWrittenWhileSuspended) {
     AuditSuspend();
     wide_row r = make_row("SUS1", "Alpha", 10, 1);
