@@ -6,14 +6,18 @@
 
 #include "common/prices/price_entry.h"
 #include "common/units/units.h"
+#include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/requisitions.h"
 #include "tables/sales_orders.h"
 
 namespace {
 
 constexpr int SALES_LIST_FILE = 12;
 constexpr int SALES_DISCOUNT_FILE = 14;
+constexpr int PURCHASE_LIST_FILE = 11;
+constexpr int PURCHASE_DISCOUNT_FILE = 13;
 constexpr int SLOT = 1;
 
 // A field of the line by offset: the row is packed, so its doubles are
@@ -220,4 +224,60 @@ int price_validate_sales_line(opdet_row* line, const char* list_price_text, char
     if (percentage) *percentage = percent;
     if (field_to_reenter) *field_to_reenter = b.field_to_reenter;
     return accepted;
+}
+
+void price_state_po_new(requisition_price_line& p, poreqd_row* line, const char* supplier, const char* base_unit,
+                        const char* list_code, int price_decs, int qty_decs, int convert_units, int keep_price_unit,
+                        const stock_row* stock) {
+    p.line = line;
+    price_state& s = p.state;
+    s = price_state{};
+    s.price_date = static_cast<int>(today());
+    s.list_handle = FileOpen(PURCHASE_LIST_FILE, SLOT);
+    s.disc_handle = FileOpen(PURCHASE_DISCOUNT_FILE, SLOT);
+    s.is_purchase = 1;
+    s.price_decs = price_decs;
+    s.qty_decs = qty_decs;
+    s.convert_units = convert_units;
+    s.keep_price_unit = keep_price_unit;
+    s.qty_choice = 0;
+    s.warn_vat_change = -1;
+    field_set(s.list_code, field_text(list_code ? list_code : "", 3));
+    field_set(s.account_code, field_text(supplier ? supplier : "", 8));
+    field_set(s.product, field_text(line->product_code, 20));
+    field_set(s.check_product, field_text(line->product_code, 20));
+    field_set(s.base_unit, field_text(base_unit ? base_unit : "", 6));
+    field_set(s.line_unit, field_text(base_unit ? base_unit : "", 6));
+    s.line_type = 'P';
+    s.stock_record = stock;
+
+    const double cost = line->stock_unit_cost;
+    p.flag = ' ';
+    p.vat_code[0] = 0;
+    field_set(p.price_unit, field_text(base_unit ? base_unit : "", 6));
+    p.price_op[0] = '*';
+    p.price_factor = 1;
+    p.list = p.net = p.list_line = p.net_line = p.list_base = p.net_base = cost;
+    p.discount = p.discount_line = p.discount_base = 0;
+
+    s.price_flag = &p.flag;
+    s.vat_code = p.vat_code;
+    s.price_unit = p.price_unit;
+    s.price_op = p.price_op;
+    s.price_factor = &p.price_factor;
+    s.list_price = &p.list;
+    s.net_price = &p.net;
+    s.discount = &p.discount;
+    s.list_price_line = &p.list_line;
+    s.net_price_line = &p.net_line;
+    s.discount_line = &p.discount_line;
+    s.list_price_base = &p.list_base;
+    s.net_price_base = &p.net_base;
+    s.discount_base = &p.discount_base;
+}
+
+int price_lookup_po_new(requisition_price_line& p) {
+    const int result = price_lookup(p.state);
+    p.line->stock_unit_cost = p.list_base;
+    return result;
 }

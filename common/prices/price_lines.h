@@ -13,6 +13,7 @@
 
 struct opdet_row;
 struct ophead_row;
+struct poreqd_row;
 struct stock_row;
 
 // A price state bound to one sales order line.
@@ -56,3 +57,31 @@ void price_units_sales_line(opdet_row* line, const char* base_unit, int price_de
 int price_validate_sales_line(opdet_row* line, const char* list_price_text, char* discount_text,
                               size_t discount_text_size, double* percentage, int price_decs, int convert_units,
                               int restate, const char* base_unit, int* field_to_reenter);
+
+// A price state of a new purchase line raised from a requisition line.
+struct requisition_price_line {
+    price_state state;
+    poreqd_row* line = nullptr;
+    char flag = ' ';
+    char vat_code[2] = {};
+    char price_unit[7] = {};
+    char price_op[2] = "*";
+    double price_factor = 1;
+    double list = 0, net = 0, discount = 0;
+    double list_line = 0, net_line = 0, discount_line = 0;
+    double list_base = 0, net_base = 0, discount_base = 0;
+};
+
+// Fills the binding for a new purchase line from the requisition line:
+// purchase price lists and discounts (polist.m, podscnt.m), price date
+// today, no quantities, the supplier's prices (supplier: the account the
+// line is bought from), the line's product, the base unit as line and
+// price unit with conversions of 1, no discounts and every price the
+// line's cost per stock unit.
+void price_state_po_new(requisition_price_line& p, poreqd_row* line, const char* supplier, const char* base_unit,
+                        const char* list_code, int price_decs, int qty_decs, int convert_units, int keep_price_unit,
+                        const stock_row* stock);
+// price_lookup on the bound requisition line: the list price per stock
+// unit found becomes the line's cost per stock unit. The result of
+// price_lookup.
+int price_lookup_po_new(requisition_price_line& p);

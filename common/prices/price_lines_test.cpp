@@ -10,6 +10,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "tables/prices.h"
+#include "tables/requisitions.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/units.h"
@@ -71,7 +72,7 @@ double at(const opdet_row& l, size_t offset) {
     return v;
 }
 
-class SalesLinePrices : public ::testing::Test {
+class LinePrices : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"op/oplist.m", "op/opdscnt.m", "st/stunitd.m", "st/stunitc.m"}) clear_table(t);
@@ -98,7 +99,7 @@ protected:
 // The lookup reaches the line through the header's list and discount code
 // and the line's product and discount group, and its prices land in the
 // line's fields per price unit, selling unit and stock unit.
-TEST_F(SalesLinePrices, LookupWritesTheLinesPrices) {
+TEST_F(LinePrices, LookupWritesTheLinesPrices) {
     struct lookup_case {
         const char* what;
         char key_type;
@@ -141,7 +142,7 @@ TEST_F(SalesLinePrices, LookupWritesTheLinesPrices) {
 }
 
 // Prices per price unit restated per selling unit and per stock unit.
-TEST_F(SalesLinePrices, PricesRestatedInTheLinesUnits) {
+TEST_F(LinePrices, PricesRestatedInTheLinesUnits) {
     opdet_row l = order_line();
     field_set(l.price_unit, "DOZ");
     l.price_operator = '*';
@@ -160,7 +161,7 @@ TEST_F(SalesLinePrices, PricesRestatedInTheLinesUnits) {
 }
 
 // The clerk's list price and discount taken into the line's fields.
-TEST_F(SalesLinePrices, TypedPriceAndDiscountTakenIntoTheLine) {
+TEST_F(LinePrices, TypedPriceAndDiscountTakenIntoTheLine) {
     struct typed_case {
         const char* what;
         const char* typed;
@@ -203,6 +204,51 @@ TEST_F(SalesLinePrices, TypedPriceAndDiscountTakenIntoTheLine) {
             },
             c.script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+    }
+}
+
+// A new purchase line from a requisition line takes the supplier's price,
+// else the list's general price, else keeps the line's cost.
+TEST_F(LinePrices, NewPurchaseLineFromARequisitionLine) {
+    clear_table("po/polist.m");
+    clear_table("po/podscnt.m");
+    auto purchase_price = [](const char* supplier, const char* product, double value) {
+        polist_row r{};
+        field_pad(r.supplier, sizeof r.supplier, supplier);
+        field_pad(r.list_code, sizeof r.list_code, "P1");
+        field_pad(r.product, sizeof r.product, product);
+        field_pad(r.sequence, sizeof r.sequence, "");
+        r.price = value;
+        return r;
+    };
+    put_row("po/polist.m", purchase_price("", "SHIRT", 8));
+    put_row("po/polist.m", purchase_price("SUP1", "SHIRT", 7.5));
+    struct po_case {
+        const char* supplier;
+        const char* product;
+        int result;
+        double cost;
+    };
+    const po_case cases[] = {
+        {"SUP1", "SHIRT", PRICE_FROM_LIST, 7.5},
+        {"SUP2", "SHIRT", PRICE_FROM_LIST, 8},
+        {"SUP1", "SOCK", PRICE_NONE, 9},
+    };
+    for (const po_case& c : cases) {
+        EXPECT_EQ(in_child([&] {
+                      poreqd_row l{};
+                      field_pad(l.requisition_number, sizeof l.requisition_number, "R1");
+                      field_set(l.line_number, "0001");
+                      l.line_type[0] = 'P';
+                      field_set(l.product_code, c.product);
+                      l.stock_unit_cost = 9;
+                      const stock_row stock = stock_of_shirt();
+                      requisition_price_line p;
+                      price_state_po_new(p, &l, c.supplier, "EA", "P1", 2, 0, 1, 0, &stock);
+                      EXPECT_EQ(price_lookup_po_new(p), c.result) << c.supplier << " " << c.product;
+                      EXPECT_DOUBLE_EQ(l.stock_unit_cost, c.cost) << c.supplier << " " << c.product;
+                  }).status,
+                  0);
     }
 }
 
