@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "platform/db/dictionary.h"
+#include "platform/print/runlog.h"
 #include "records/audit/audit_test_support.h"
 #include "records/catalogue/catalogue.h"
 #include "records/tables/dbfuncs.h"
@@ -191,6 +195,31 @@ TEST(ColumnAuditReferences, FromTheSeriesOrFromTheCounterKey) {
     ASSERT_TRUE(audit_seqno(reference));
     EXPECT_EQ(std::atol(test_key_value("CEAUSEQNO").c_str()), std::atol(reference));
     EXPECT_GT(std::atol(reference), 0);
+    test_put_key("CEAUSEQNO", "SEQNO");
+}
+
+// A counter held by another user is tried again without pause under
+// SLEEP, but not for ever: no reference is taken, the counter keeps its
+// value and the run log says why.
+TEST(ColumnAuditReferences, ACounterHeldByAnotherUserIsGivenUp) {
+    test_put_key("CEAUSEQNO", "77");
+    const std::string log = runlog_path();
+    const size_t before = std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0;
+    int given = -1;
+    ASSERT_TRUE(test_with_row_locked(nullptr, "sysdir.m", "CEAUSEQNO", [&] {
+        given = test_in_child([] {
+            dbi_close(-1, 0);
+            setenv("SLEEP", "1", 1);
+            char reference[13] = "";
+            return audit_seqno(reference) ? 1 : 0;
+        });
+    }));
+    EXPECT_EQ(given, 0);
+    EXPECT_EQ(test_key_value("CEAUSEQNO"), "77");
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    EXPECT_NE(all.str().substr(before).find("CEAUSEQNO"), std::string::npos);
     test_put_key("CEAUSEQNO", "SEQNO");
 }
 
