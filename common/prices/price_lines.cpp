@@ -76,6 +76,24 @@ void store(opdet_row* line, const line_prices& at, double list, double net, doub
     put(line, at.discount, discount);
 }
 
+// Points the state at the line's price fields.
+void bind(price_state& s, price_line_fields& f) {
+    s.price_flag = &f.flag;
+    s.vat_code = f.vat_code;
+    s.price_unit = f.price_unit;
+    s.price_op = f.price_op;
+    s.price_factor = &f.price_factor;
+    s.list_price = &f.list;
+    s.net_price = &f.net;
+    s.discount = &f.discount;
+    s.list_price_line = &f.list_line;
+    s.net_price_line = &f.net_line;
+    s.discount_line = &f.discount_line;
+    s.list_price_base = &f.list_base;
+    s.net_price_base = &f.net_base;
+    s.discount_base = &f.discount_base;
+}
+
 }  // namespace
 
 void price_state_sales_line(sales_price_line& p, opdet_row* line, const ophead_row& header, double qty_base,
@@ -115,46 +133,33 @@ void price_state_sales_line(sales_price_line& p, opdet_row* line, const ophead_r
     s.warn_vat_change = warn_vat_change;
     s.excise_code = excise_code;
 
-    p.flag = line->discount_type[0] ? line->discount_type[0] : ' ';
-    field_set(p.vat_code, field_text(line->vat_code, 1));
-    field_set(p.price_unit, field_text(line->price_unit, 6));
-    p.price_op[0] = line->price_operator == '/' ? '/' : '*';
-    p.price_factor = get(line, offsetof(opdet_row, price_factor));
-    if (p.price_factor == 0) p.price_factor = 1;
-    load(line, PER_PRICE, &p.list, &p.net, &p.discount);
-    load(line, PER_LINE, &p.list_line, &p.net_line, &p.discount_line);
-    load(line, PER_BASE, &p.list_base, &p.net_base, &p.discount_base);
+    p.f.flag = line->discount_type[0] ? line->discount_type[0] : ' ';
+    field_set(p.f.vat_code, field_text(line->vat_code, 1));
+    field_set(p.f.price_unit, field_text(line->price_unit, 6));
+    p.f.price_op[0] = line->price_operator == '/' ? '/' : '*';
+    p.f.price_factor = get(line, offsetof(opdet_row, price_factor));
+    if (p.f.price_factor == 0) p.f.price_factor = 1;
+    load(line, PER_PRICE, &p.f.list, &p.f.net, &p.f.discount);
+    load(line, PER_LINE, &p.f.list_line, &p.f.net_line, &p.f.discount_line);
+    load(line, PER_BASE, &p.f.list_base, &p.f.net_base, &p.f.discount_base);
 
-    s.price_flag = &p.flag;
-    s.vat_code = p.vat_code;
-    s.price_unit = p.price_unit;
-    s.price_op = p.price_op;
-    s.price_factor = &p.price_factor;
-    s.list_price = &p.list;
-    s.net_price = &p.net;
-    s.discount = &p.discount;
-    s.list_price_line = &p.list_line;
-    s.net_price_line = &p.net_line;
-    s.discount_line = &p.discount_line;
-    s.list_price_base = &p.list_base;
-    s.net_price_base = &p.net_base;
-    s.discount_base = &p.discount_base;
+    bind(s, p.f);
 }
 
 int price_lookup_sales_line(sales_price_line& p) {
     const int result = price_lookup(p.state);
     opdet_row* line = p.line;
-    line->discount_type[0] = p.flag;
+    line->discount_type[0] = p.f.flag;
     // The line keeps a VAT code of three characters: only a changed code is
     // written back, so that the characters after the first stay.
-    if (std::string_view(field_text(p.vat_code, 1)) != field_text(line->vat_code, 1))
-        field_set(line->vat_code, field_text(p.vat_code, 1));
-    field_set(line->price_unit, field_text(p.price_unit, 6));
-    line->price_operator = p.price_op[0] == '/' ? '/' : '*';
-    put(line, offsetof(opdet_row, price_factor), p.price_factor);
-    store(line, PER_PRICE, p.list, p.net, p.discount);
-    store(line, PER_LINE, p.list_line, p.net_line, p.discount_line);
-    store(line, PER_BASE, p.list_base, p.net_base, p.discount_base);
+    if (std::string_view(field_text(p.f.vat_code, 1)) != field_text(line->vat_code, 1))
+        field_set(line->vat_code, field_text(p.f.vat_code, 1));
+    field_set(line->price_unit, field_text(p.f.price_unit, 6));
+    line->price_operator = p.f.price_op[0] == '/' ? '/' : '*';
+    put(line, offsetof(opdet_row, price_factor), p.f.price_factor);
+    store(line, PER_PRICE, p.f.list, p.f.net, p.f.discount);
+    store(line, PER_LINE, p.f.list_line, p.f.net_line, p.f.discount_line);
+    store(line, PER_BASE, p.f.list_base, p.f.net_base, p.f.discount_base);
     return result;
 }
 
@@ -252,32 +257,19 @@ void price_state_po_new(requisition_price_line& p, poreqd_row* line, const char*
     s.stock_record = stock;
 
     const double cost = line->stock_unit_cost;
-    p.flag = ' ';
-    p.vat_code[0] = 0;
-    field_set(p.price_unit, field_text(base_unit ? base_unit : "", 6));
-    p.price_op[0] = '*';
-    p.price_factor = 1;
-    p.list = p.net = p.list_line = p.net_line = p.list_base = p.net_base = cost;
-    p.discount = p.discount_line = p.discount_base = 0;
+    p.f.flag = ' ';
+    p.f.vat_code[0] = 0;
+    field_set(p.f.price_unit, field_text(base_unit ? base_unit : "", 6));
+    p.f.price_op[0] = '*';
+    p.f.price_factor = 1;
+    p.f.list = p.f.net = p.f.list_line = p.f.net_line = p.f.list_base = p.f.net_base = cost;
+    p.f.discount = p.f.discount_line = p.f.discount_base = 0;
 
-    s.price_flag = &p.flag;
-    s.vat_code = p.vat_code;
-    s.price_unit = p.price_unit;
-    s.price_op = p.price_op;
-    s.price_factor = &p.price_factor;
-    s.list_price = &p.list;
-    s.net_price = &p.net;
-    s.discount = &p.discount;
-    s.list_price_line = &p.list_line;
-    s.net_price_line = &p.net_line;
-    s.discount_line = &p.discount_line;
-    s.list_price_base = &p.list_base;
-    s.net_price_base = &p.net_base;
-    s.discount_base = &p.discount_base;
+    bind(s, p.f);
 }
 
 int price_lookup_po_new(requisition_price_line& p) {
     const int result = price_lookup(p.state);
-    p.line->stock_unit_cost = p.list_base;
+    p.line->stock_unit_cost = p.f.list_base;
     return result;
 }

@@ -16,10 +16,9 @@ struct ophead_row;
 struct poreqd_row;
 struct stock_row;
 
-// A price state bound to one sales order line.
-struct sales_price_line {
-    price_state state;
-    opdet_row* line = nullptr;
+// The price fields of a line while the lookup works on them: the state's
+// pointers lead here.
+struct price_line_fields {
     char flag = ' ';
     char vat_code[2] = {};
     char price_unit[7] = {};
@@ -28,6 +27,13 @@ struct sales_price_line {
     double list = 0, net = 0, discount = 0;
     double list_line = 0, net_line = 0, discount_line = 0;
     double list_base = 0, net_base = 0, discount_base = 0;
+};
+
+// A price state bound to one sales order line.
+struct sales_price_line {
+    price_state state;
+    opdet_row* line = nullptr;
+    price_line_fields f;
 };
 
 // Fills the binding for the line: sales price lists and discounts (oplist.m,
@@ -62,14 +68,7 @@ int price_validate_sales_line(opdet_row* line, const char* list_price_text, char
 struct requisition_price_line {
     price_state state;
     poreqd_row* line = nullptr;
-    char flag = ' ';
-    char vat_code[2] = {};
-    char price_unit[7] = {};
-    char price_op[2] = "*";
-    double price_factor = 1;
-    double list = 0, net = 0, discount = 0;
-    double list_line = 0, net_line = 0, discount_line = 0;
-    double list_base = 0, net_base = 0, discount_base = 0;
+    price_line_fields f;
 };
 
 // Fills the binding for a new purchase line from the requisition line:
