@@ -1,0 +1,5 @@
+# The key search of a list browse, for applications without a search form
+# of their own.
+form search title="Search"
+  field search_key  S78  2 2  label="Key"
+end
