@@ -1,0 +1,144 @@
+#include "common/maintenance/genmnt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/services/services_test_support.h"
+
+namespace {
+
+// A table of the test's own with its maintenance form.
+const char* const kTable = R"(table rwtest.m rw_test 64 CEFILESDD
+  title Maintenance test rows
+  col code         text 0 9
+  col description  text 9 31
+  col amount       double 40 8 dec=2
+  col quantity     long 48 4
+  key 1 unique code
+end
+)";
+const char* const kForm = R"(form main title="Test rows"
+  field code         S8    2 20 label="Code"
+  field description  S30   4 20 label="Description" init="new row"
+  field amount       N12.2 5 20 label="Amount"
+  field quantity     N6    6 20 label="Quantity"
+end
+)";
+
+#pragma pack(push, 1)
+struct test_row {
+    char code[9];
+    char description[31];
+    double amount;
+    int32_t quantity;
+    char rest[12];
+};
+#pragma pack(pop)
+static_assert(sizeof(test_row) == 64);
+
+class GenericMaintenance : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        use_test_home({{"tables/genmnt_test.tbl", kTable}, {"forms/rw/rw_test.frm", kForm}});
+        make_company("c1");
+    }
+
+    // Runs the screen on the test table under the script.
+    child_run run(const std::string& script, bool reserve = false) {
+        return in_child(
+            [reserve] {
+                open_company("c1");
+                genmnt_descriptor d;
+                genmnt_init(&d, "rw", "rw_test", "Test rows", "1");
+                d.reserve_new_keys = reserve;
+                genmnt_main(&d, nullptr);
+            },
+            script);
+    }
+
+    bool read(const char* code, test_row& row) {
+        open_company("c1");
+        const int h = dbi_open("ce/rwtest.m", 0, 0, 0);
+        char key[16] = {};
+        std::snprintf(key, sizeof key, "%s", code);
+        const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+        if (h >= 0) dbi_close(h, 0);
+        dbi_shutdown();
+        return found;
+    }
+};
+
+TEST_F(GenericMaintenance, AddsAmendsAndDeletesARow) {
+    const auto added = run("=A1\nF9\n=First row\nTAB\n=12.50\nTAB\n=3\nF9\nF1\n");
+    EXPECT_EQ(added.status, 0) << added.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("A1", row)) << added.transcript;
+    EXPECT_STREQ(row.description, "First row");
+    EXPECT_DOUBLE_EQ(row.amount, 12.5);
+    EXPECT_EQ(row.quantity, 3);
+
+    const auto amended = run("=A1\nF9\n=Changed\nF9\nF1\n");
+    EXPECT_EQ(amended.status, 0) << amended.transcript;
+    ASSERT_TRUE(read("A1", row));
+    EXPECT_STREQ(row.description, "Changed");
+    EXPECT_DOUBLE_EQ(row.amount, 12.5);
+
+    const auto erased = run("=A1\nF9\nF5\nF9\nF1\n");
+    EXPECT_EQ(erased.status, 0) << erased.transcript;
+    EXPECT_FALSE(read("A1", row)) << erased.transcript;
+    EXPECT_NE(erased.out.find("A1 erased"), std::string::npos) << erased.out;
+}
+
+TEST_F(GenericMaintenance, NewRowsTakeTheFormsInitialValues) {
+    const auto added = run("=B7\nF9\nF9\nF1\n");
+    EXPECT_EQ(added.status, 0) << added.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("B7", row));
+    EXPECT_STREQ(row.description, "new row");
+}
+
+TEST_F(GenericMaintenance, BlankKeysStepThroughTheRowsToTheEnd) {
+    run("=A1\nF9\n=one\nF9\n=A2\nF9\n=two\nF9\nF1\n");
+    // F9 on a blank key: A1, then A2, then the end, then A1 again.
+    const auto r = run("F9\nF1\nF9\nF1\nF9\nENTER\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t one = r.transcript.find("description = \"one\"");
+    const size_t two = r.transcript.find("description = \"two\"");
+    const size_t end = r.transcript.find("POPUP end_of_file");
+    ASSERT_NE(one, std::string::npos) << r.transcript;
+    ASSERT_NE(two, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, end);
+    EXPECT_NE(r.transcript.find("description = \"one\"", end), std::string::npos);
+}
+
+TEST_F(GenericMaintenance, AnAbandonedReservedKeyLeavesNoRow) {
+    const auto r = run("=R1\nF9\nF1\nF1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    test_row row{};
+    EXPECT_FALSE(read("R1", row));
+    const auto kept = run("=R2\nF9\n=kept\nF9\nF1\n", true);
+    EXPECT_TRUE(read("R2", row)) << kept.transcript;
+    EXPECT_STREQ(row.description, "kept");
+}
+
+TEST_F(GenericMaintenance, UnknownTableEndsTheScreen) {
+    const auto r = in_child(
+        [] {
+            open_company("c1");
+            genmnt_descriptor d;
+            genmnt_init(&d, "rw", "no_such_table", "x", "1");
+            EXPECT_EQ(genmnt_main(&d, nullptr), -1);
+        },
+        "F9\n");
+    EXPECT_NE(r.transcript.find("no_such_table"), std::string::npos) << r.transcript;
+}
+
+}  // namespace
