@@ -32,6 +32,7 @@ constexpr int kClearFile = 227;    // ceforms.m: clears
 constexpr int kKeyFailFile = 228;  // cetaxfrm.m: a key row that cannot be written
 constexpr int kClearNotesFile = 249;  // cetaxrph.m: notes of a clear
 constexpr int kPlainFile = 296;    // cecaldr.m: not audited
+constexpr int kImagesFile = 191;   // ceexcod.m: row images, two key columns
 
 // A table of code (key), name, price, quantity, a memo too long for the
 // value tables, and a flag.
@@ -339,6 +340,44 @@ TEST(RowAuditCost, ImagesWhenValuesWouldCostMore) {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].level, 'C');
     EXPECT_EQ(std::string(e[0].values, 4), "NNYN");
+}
+
+// Under row images a delete keeps the row as it was read, and the key row
+// of a table of two key columns names both.
+TEST(RowAuditImages, ADeleteKeepsTheRowAsItWasRead) {
+    define_test_table(kImagesFile, "test_images", 47,
+                      {{"code", 1, 0, 10, false}, {"branch", 1, 10, 4, false}, {"name", 1, 14, 33}},
+                      {"code", "branch"});
+    put_control("test_images", "ALL", "RRRN");
+    au_row_create("test_images");
+    au_row_check("test_images");
+    char row[47] = {};
+    std::snprintf(row, 15, "%-10.10s%-4.4s", "D1", "B2");
+    std::snprintf(row + 14, 33, "%s", "Gone soon");
+    ASSERT_EQ(FileWrite(kImagesFile, 2, row, 0), 1);
+    const std::string before = last_reference();
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%.14s", row);
+    char read[47];
+    ASSERT_EQ(FileRead(kImagesFile, 2, 'D', 1, key, 1, read, 0), 1);
+    ASSERT_EQ(FileErase(kImagesFile, 2), 1);
+    const auto e = audit_events_after(before);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].action, 'D');
+    EXPECT_EQ(e[0].level, 'R');
+    EXPECT_EQ(e[0].key_table, '2');
+    const auto images = stored_rows_from("ce/ceexcod.a", 47 + 16, e[0].reference);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0][12], 'D');
+    EXPECT_EQ(images[0].substr(16, 47), std::string(row, 47));
+    std::string prefix = "test_images";
+    prefix.resize(20, ' ');
+    std::string both = prefix + "D1";
+    both.resize(50, ' ');
+    both += "B2";
+    const auto keys = stored_rows_from("au/ceauktw.m", 85, both);
+    ASSERT_EQ(keys.size(), 2u);  // the add and the delete
+    EXPECT_EQ(keys[1].substr(72, 12), std::string(e[0].reference));
 }
 
 TEST(RowAuditChangeAsAdd, OneOperationOnly) {
