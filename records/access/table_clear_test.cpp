@@ -121,6 +121,10 @@ TEST_F(TableClear, StepsOfAClearDown) {
 }
 
 TEST_F(TableClear, ExtensionTablesAreClearedWithTheirBase) {
+    // The installed extensions are asked once a run (ctest runs each test
+    // in a process of its own).
+    if (FileEntry(kHistory, "test").extensions_defined)
+        GTEST_SKIP() << "the history's extensions were asked before this test in this process; run it on its own";
     // Installed when project DA0659 is: the extension rows share the base
     // row's key.
     std::ofstream((company->root() / "t1" / "projects").string()) << "DA0659\n";

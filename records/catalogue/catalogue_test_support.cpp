@@ -129,7 +129,13 @@ test_popups::test_popups(const std::string& keys) {
     const std::string script = dir + "/popups" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".txt";
     transcript_ = dir + "/shown" + std::to_string(getpid()) + "-" + std::to_string(n) + ".txt";
     std::ofstream(script) << keys;
+    testing_before_ = _testing;
     screen_configure(script, transcript_);
+}
+
+test_popups::~test_popups() {
+    screen_configure("", "");
+    _testing = testing_before_;
 }
 
 std::string test_popups::shown() const { return slurp(transcript_); }

@@ -34,12 +34,18 @@ void test_financial_calendar();
 class test_popups {
 public:
     explicit test_popups(const std::string& keys);
+    // The process has no user again (later runs without one must not
+    // wait for a key).
+    ~test_popups();
+    test_popups(const test_popups&) = delete;
+    test_popups& operator=(const test_popups&) = delete;
     std::string shown() const;
     // Number of pop-ups with that message key in the transcript.
     int count(const std::string& key) const;
 
 private:
     std::string transcript_;
+    int testing_before_ = 0;
 };
 
 // Runs body while another process holds the lock of the row of key in the

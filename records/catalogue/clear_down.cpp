@@ -62,9 +62,12 @@ bool record_archive(archive_control_record* record) {
         number = number >= kSequenceMax ? 1 : number + 1;
         std::snprintf(record->sequence, sizeof record->sequence, "%s", EncodeSequenceNumber(number, kSequenceWidth));
         if (FileWrite(ARCHIVE_CONTROL_FILE, 2, record, 0)) return true;
-        if (errcode != DUPLICATE) return false;
+        if (errcode != DUPLICATE) break;
     }
-    printlog(fmsg("numbers_exhausted", "cearc.m"));
+    if (errcode == DUPLICATE) printlog(fmsg("numbers_exhausted", "cearc.m"));
+    // The number last tried belongs to no row of this archive: the end
+    // must not find another archive's row under it and overwrite it.
+    std::memset(record->sequence, 0, sizeof record->sequence);
     return false;
 }
 
@@ -80,7 +83,10 @@ bool GenBeginClrDwnDisk(int file, const char* work, int option, const char* dire
     filedef& e = FileEntry(file, "GenBeginClrDwnDisk");
     const bool archive = archive_name && !trim(archive_name).empty();
     FileClose(file, 0);
-    if (archive && !ArchiveNameValid(directory, archive_name)) return false;
+    if (archive && !ArchiveNameValid(directory, archive_name)) {
+        errcode = DBI_ERROR;
+        return false;
+    }
     std::string name = work && *work ? std::string(work) : std::string(e.name);
     if (!work || !*work) name.back() = 't';
     const std::string prefix = FilePrefix(file);
@@ -177,7 +183,7 @@ void EndArchiveDisk(int file) {
     e.archive_handle = -1;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", r->sequence);
-    if (FileFindKey(ARCHIVE_CONTROL_FILE, 2, 'D', 1, key)) {
+    if (r->sequence[0] && FileFindKey(ARCHIVE_CONTROL_FILE, 2, 'D', 1, key)) {
         if (const char* parent = SuperAuditRef(file)) std::snprintf(r->parent, sizeof r->parent, "%.12s", parent);
         std::snprintf(r->completed, sizeof r->completed, "Y");
         if (!FileRewrite(ARCHIVE_CONTROL_FILE, 2, r)) printlog(fmsg("archive_control_failed", FileName(file), errcode));

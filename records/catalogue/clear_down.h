@@ -22,6 +22,9 @@ int PendingClrDwn(int file);
 // handle keeps a current row for the archive and, when the file has an
 // archive prefix, the archive begins. True when the clear-down began;
 // errcode holds the runtime's status (slot 0 stays closed on failure).
+// An archive name that is not a plain name of at most 8 characters, or a
+// directory of more than 30, is refused ("archive_invalid"): false and
+// errcode negative, nothing begun.
 bool GenBeginClrDwnDisk(int file, const char* work, int option, const char* directory, const char* archive_name);
 // Marks the current row of the clear-down as staying (keep non-zero) or
 // going. True when the runtime's status is 0 or more.
@@ -35,7 +38,9 @@ bool EndClrDwnDisk(int file, int commit);
 // in cearc.m under the next free sequence number. A table description
 // whose key starts at an unknown column ends the program ("BeginArchiveDisk
 // can't find column"), and so does an archive table that cannot be opened
-// after it was made ("archive_fail_open").
+// after it was made ("archive_fail_open"). An archive that cannot be
+// recorded (cearc.m refuses the row, or no number is free) is written
+// to the run log and runs unrecorded: its end touches no cearc.m row.
 void BeginArchiveDisk(int file, const char* directory, const char* archive_name);
 // Copies the current row of slot 0 into the archive table and counts it
 // (written or missed; a miss is written to the run log). Nothing without

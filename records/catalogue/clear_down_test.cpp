@@ -46,9 +46,12 @@ protected:
         std::vector<std::string> rows;
         for (const char* k : {"H01", "H02", "H03", "H04", "H05", "H06"}) rows.push_back(history_row(k, "some text"));
         test_put_rows(path().c_str(), rows);
+        // Archives of an earlier test in this process are not this one's.
+        test_empty_table(control_path().c_str());
         archive_dir_ = "archives";  // of the company
     }
     static std::string path() { return std::string(FilePrefix(kHistory)) + FileName(kHistory); }
+    static std::string control_path() { return std::string(FilePrefix(187)) + FileName(187); }
     static std::vector<std::string> keys_left() {
         std::vector<std::string> keys;
         for (const std::string& r : test_rows(path().c_str(), kRow)) keys.push_back(key_of(r));
@@ -143,6 +146,30 @@ TEST_F(ClearDown, RowsThatGoAreArchivedAndTheArchiveRecorded) {
     EXPECT_EQ(missed, 1);   // H01 lies in the archive table already
 }
 
+// The archive numbers are a series of six digits that wraps from 999999
+// to 1; numbers still held by older archives are passed over.
+TEST_F(ClearDown, ArchiveNumbersWrapAndSkipNumbersInUse) {
+    archive_control_record old{};
+    std::snprintf(old.name, sizeof old.name, "OLD");
+    std::snprintf(old.completed, sizeof old.completed, "Y");
+    for (const char* number : {"     1", "999999"}) {
+        std::snprintf(old.sequence, sizeof old.sequence, "%s", number);
+        ASSERT_TRUE(FileWrite(187, 2, &old, 0)) << number;
+    }
+    ASSERT_TRUE(GenBeginClrDwnDisk(kHistory, nullptr, 1, archive_dir_.c_str(), "W1"));
+    pass_rows({}, true);
+    ASSERT_TRUE(EndClrDwnDisk(kHistory, 1));
+    const std::vector<archive_control_record> all = archives();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_STREQ(all[0].sequence, "     1");
+    EXPECT_EQ(rtrim(all[0].name), "OLD");
+    EXPECT_STREQ(all[1].sequence, "     2");
+    EXPECT_EQ(rtrim(all[1].name), "W1");
+    EXPECT_STREQ(all[1].completed, "Y");
+    EXPECT_EQ(rtrim(all[2].name), "OLD");  // the last one untouched
+    EXPECT_STREQ(all[2].completed, "Y");
+}
+
 TEST_F(ClearDown, ArchiveOnlyForTablesWithAPrefixAndPlainNames) {
     EXPECT_EQ(ArchivePrefix(kHistory), std::string("rbih"));
     EXPECT_EQ(ArchivePrefix(296), nullptr);
@@ -156,6 +183,7 @@ TEST_F(ClearDown, ArchiveOnlyForTablesWithAPrefixAndPlainNames) {
     test_popups shown("ENTER\nENTER\nENTER\nENTER\nENTER\n");
     for (const char* bad : {"../x", "A/B", "TOOLONGNAME", "a.b"}) {
         EXPECT_FALSE(GenBeginClrDwnDisk(kHistory, nullptr, 1, archive_dir_.c_str(), bad)) << bad;
+        EXPECT_LT(errcode, 0) << bad;
         EXPECT_LT(FileEntry(kHistory, "test").handles[0], 0);
     }
     // The archive directory is recorded in 30 characters.
