@@ -1,0 +1,491 @@
+#include "records/services/common_browses.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/browse.h"
+#include "platform/screen/popups.h"
+#include "purchasing/po_services/stock_access.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/company_paths.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/branches.h"
+#include "records/services/dir_table.h"
+#include "records/services/using.h"
+
+namespace {
+
+constexpr int FILE_STOCK = 8;
+constexpr int FILE_OPSERV = 7;
+constexpr int FILE_POSERV = 22;
+constexpr int FILE_CEADDR = 59;
+constexpr int STOCK_ROW = 1734;
+constexpr int WH_ROW = 669;
+constexpr int SERVICE_ROW = 204;
+constexpr int POSERV_ROW = 293;
+constexpr int COMMENT_ROW = 292;
+constexpr int CUST_ROW = 1302;
+constexpr int SUPP_ROW = 919;
+constexpr int ADDR_ROW = 429;
+constexpr int VAT_ROW = 258;
+constexpr size_t ADDRESS_TEXT = 60;
+
+// The preset branch of the last browse given one, for its row filter.
+char preset[3] = "";
+// The VAT browse's filters, taken when it starts.
+char vat_type = 0, vat_zero = 0;
+
+struct app_scope {
+    app_scope(const char* module, const char* application, int n) {
+        saveapp();
+        setapp(module, application, n);
+    }
+    ~app_scope() { restapp(); }
+    app_scope(const app_scope&) = delete;
+    app_scope& operator=(const app_scope&) = delete;
+};
+
+bool branches_on() { return using_da0744() != 0; }
+bool branch_column() { return branches_on() && branch_restrict_flag(2) == 1; }
+
+void set_preset(const char* branch) { std::snprintf(preset, sizeof preset, "%-.2s", branch ? branch : ""); }
+
+// A row whose warehouse (at offset 0) is allowed and lies in the preset
+// branch when one was given.
+int wh_allowed_in_preset(const char* row) {
+    const std::string wh(field_text(row, 2));
+    if (!branch_wh_allowed(wh.c_str())) return 0;
+    if (rtrim(preset).empty()) return 1;
+    return std::strncmp(branch_of_wh(wh.c_str()), preset, 2) == 0 ? 1 : 0;
+}
+int wh_row_filter(const char* row) { return wh_allowed_in_preset(row); }
+int product_row_filter(const char* row) { return wh_allowed_in_preset(row); }
+int stock_filter(const char* row) { return stock_user_access(row); }
+int stock_filter_preset(const char* row) { return stock_user_access_branch(row, preset); }
+
+int free_stock_column(char* out, size_t size, const char* row) {
+    char text[21];
+    stock_free_qty_text(text, row);
+    std::snprintf(out, size, "%s", text);
+    return -1;
+}
+
+// Appends the address lines at the offsets, as the address columns show
+// them.
+void join_lines(char* out, size_t size, const char* row, const int* offsets, int count, int width) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i >= 2 && text.size() >= ADDRESS_TEXT) break;
+        const std::string line(rtrim(field_text(row + offsets[i], static_cast<size_t>(width))));
+        if (line.empty()) continue;
+        text += text.empty() ? line : ";" + line;
+    }
+    if (text.size() > ADDRESS_TEXT) text.resize(ADDRESS_TEXT);
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+int short_desc(char* out, size_t size, const char* row) {
+    std::snprintf(out, size, "%.20s", row + 11);
+    return -1;
+}
+
+int blank_column(char* out, size_t size, const char*) {
+    if (size > 0) out[0] = '\0';
+    return -1;
+}
+
+// Columns shared by the stock browses; returns the next column number.
+int branch_col_if(int column) {
+    if (!branch_column()) return column;
+    BrFormat(column, fmsg("branch_mc"), BR_TEXT, 2, 0, nullptr);
+    brfmtfld(column, branch_col);
+    return column + 1;
+}
+
+int ended_with_f9(int key) { return key == 9 ? -1 : 0; }
+
+// Runs a stock.m browse on index with the columns already declared.
+int run_stock(int columns, int index, void* row, br_filter_fn filter) {
+    if (filter) BrSelrec(filter);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, row, 24);
+    const int handle = FileOpen(FILE_STOCK, 1);
+    return ended_with_f9(browse(columns, handle, key, 24, index, row, STOCK_ROW));
+}
+
+bool user_may_browse() { return !branches_on() || branch_check_user() != 0; }
+
+int stock_alpha(void* row, const char* branch, bool long_desc, int filter) {
+    app_scope app("st", "stock_browse", 0);
+    if (!user_may_browse()) return 0;
+    set_preset(branch);
+    char* r = static_cast<char*>(row);
+    int c = 1;
+    BrFormat(c++, fmsg("alpha"), BR_TEXT, 11, 0, r + 24);
+    BrFormat(c++, fmsg("wh_product"), BR_TEXT, 23, 0, r);
+    if (!long_desc) c = branch_col_if(c);
+    if (long_desc) BrFormat(c++, fmsg("long_description"), BR_TEXT, 41, 0, r + 386);
+    else BrFormat(c++, fmsg("description"), BR_TEXT, 21, 0, r + 36);
+    BrTitle(fmsg("alpha_browse"));
+    br_filter_fn f = nullptr;
+    if (!long_desc) f = stock_filter_preset;
+    else if (using_da0432() && filter) f = stock_filter;
+    return run_stock(c - 1, 3, row, f);
+}
+
+int stock_by_key(void* row, bool long_desc) {
+    app_scope app("st", "stock_browse", 0);
+    if (!user_may_browse()) return 0;
+    char* r = static_cast<char*>(row);
+    int c = 1;
+    BrFormat(c++, fmsg("wh_product"), BR_TEXT, 23, 0, r);
+    c = branch_col_if(c);
+    if (long_desc) {
+        BrFormat(c++, fmsg("long_description"), BR_TEXT, 41, 0, r + 386);
+    } else {
+        BrFormat(c++, fmsg("alpha"), BR_TEXT, 11, 0, r + 24);
+        BrFormat(c++, fmsg("description"), BR_TEXT, 21, 0, r + 36);
+        BrFormat(c, fmsg("free_stock_br"), BR_TEXT, 21, 0, nullptr);
+        brfmtfld(c++, free_stock_column);
+    }
+    BrTitle(fmsg("product_browse"));
+    return run_stock(c - 1, 1, row, stock_filter);
+}
+
+// A service table browse; code (when given) is the start key and gets the
+// chosen service back when no selection was given.
+int services(int handle, void* row, int row_length, char* code, int selection) {
+    app_scope app("op", "service_file_entry", 0);
+    char* r = static_cast<char*>(row);
+    BrFormat(1, fmsg("service"), BR_TEXT, 21, 0, r);
+    BrFormat(2, fmsg("description"), BR_TEXT, 21, 0, r + 22);
+    BrFormat(3, fmsg("unit"), BR_TEXT, 11, 0, r + 86);
+    BrTitle(fmsg("service_browse"));
+    if (selection > 0) BrSelect(0, selection, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    if (code) std::snprintf(key, sizeof key, "%.21s", code);
+    const int result = ended_with_f9(browse(3, handle, key, 22, 1, row, row_length));
+    if (result && code && selection <= 0) std::snprintf(code, 22, "%.21s", r);
+    return result;
+}
+
+int vat_rate_filter(const char* row) {
+    if (vat_type == 'I' && row[58] != 'I') return 0;
+    if (vat_type == 'O' && row[58] != 'O') return 0;
+    if (vat_zero == 'Z') {
+        double rate = 0;
+        std::memcpy(&rate, row + 36, sizeof rate);
+        if (pellround(rate, 3) != 0) return 0;
+    }
+    return 1;
+}
+
+// The browse sequences of the party browses: the message of the choice
+// list entry, the index and the field offset and width of its start key.
+struct sequence_def {
+    const char* choice;
+    const char* column;
+    int offset;
+    int width;
+};
+
+// What differs between the customer and the supplier browse.
+struct party_def {
+    bool supplier;
+    int row_length;
+    const char* browse_key;  // SLCUSTBROW / PLSUPPBROW
+    const char* default_title;
+    const sequence_def* sequences;
+    int sequence_count;
+    int currency_offset;
+    int post_code_offset;
+    int post_code_width;
+};
+
+const sequence_def cust_sequences[] = {
+    {"customer_code", "code", 0, 9},
+    {"alpha", "alpha", 10, 9},
+};
+const sequence_def supp_sequences[] = {
+    {"supplier_code", "code", 0, 9},     {"alpha", "alpha", 10, 9},
+    {"bank_account", "bank_account", 248, 21}, {"supplier_addr4", "supplier_addr4", 156, 33},
+    {"supplier_addr5", "supplier_addr5", 190, 33}, {"post_code", "post_code", 505, 32},
+    {"name", "name", 20, 33},
+};
+
+// The starting sequence from the system key, 0 when its value is refused.
+int sequence_from_key(const party_def& p) {
+    const std::string value(rtrim(syskey_get(p.browse_key, "00")));
+    if (value == "SELECT" || value == "CODE") return 1;
+    if (value == "ALPHA") return 2;
+    if (p.supplier && using_da1000()) {
+        static const char* more[] = {"BANKACCT", "ADDRESS4", "ADDRESS5", "POSTCODE", "NAME"};
+        for (int i = 0; i < 5; ++i)
+            if (value == more[i]) return i + 3;
+    }
+    fpopmsg("invalid_browse_key", p.browse_key);
+    return 0;
+}
+
+int choose_sequence(const party_def& p, bool seven) {
+    const int choice = seven ? pcselbrw({"supplier_code", "alpha", "bank_account", "supplier_addr4", "supplier_addr5",
+                                         "post_code", "name"})
+                             : pcselbrw({p.sequences[0].choice, "alpha"});
+    return choice >= 2 ? choice - 1 : 0;
+}
+
+int party_addr_column(char* out, size_t size, const char* row);
+bool party_is_supplier = false;
+int party_addr_column(char* out, size_t size, const char* row) {
+    return party_is_supplier ? supp_addr_text(out, size, row) : cust_addr_text(out, size, row);
+}
+
+int party_browse(const party_def& p, int handle, char* code, const char* title, int sequence_arg, int mode,
+                 const char* company, int open, void* record, int selection) {
+    app_scope app("sy", "system", 10);
+    const bool da0389 = using_da0389() != 0;
+    int own_handle = -1;
+    if (open) {
+        if (!p.supplier) {
+            own_handle = co_open_sl_table(company, "slcust.m", 1);
+        } else if (syskey_yes("POPLMULTI", "00")) {
+            co_open_table(company, co_in_poplcomp, "plsupp.m", 0, &own_handle, 0, 0);
+            if (own_handle < 0) fpopmsg("file_missing_from_co", company ? company : "", "plsupp.m");
+        } else {
+            dir_table t("PLFILESDD", "plsupp.m", 0, 0);
+            own_handle = t.handle;
+            t.handle = -1;  // kept open for the browse, closed below
+        }
+        if (own_handle < 0) return 0;
+        handle = own_handle;
+    }
+    struct closer {
+        int h;
+        ~closer() {
+            if (h >= 0) dbi_close(h, 0);
+        }
+    } close_own{own_handle};
+
+    int seq;
+    if (da0389 && mode != 99) {
+        seq = sequence_from_key(p);
+        if (seq == 0) return 0;
+    } else {
+        seq = sequence_arg == 1 ? 2 : 1;
+    }
+    const std::string key_value(rtrim(syskey_get(p.browse_key, "00")));
+    const bool seven = p.supplier && using_da1000() && da0389 && key_value == "SELECT" && mode != 99;
+    if ((!da0389 && sequence_arg == 0) || (da0389 && key_value == "SELECT" && mode != 99)) {
+        seq = choose_sequence(p, seven);
+        if (seq == 0) return 0;
+    }
+    char* r = static_cast<char*>(record);
+    std::memset(r, 0, static_cast<size_t>(p.row_length));
+    std::string start(code ? std::string(code).substr(0, 11) : std::string());
+    std::snprintf(r, 9, "%.8s", start.c_str());
+    std::snprintf(r + 10, 9, "%.8s", start.c_str());
+    if (!da0389 && sequence_arg != 0 && start.size() >= 2 && start[1] == '/') {
+        const std::string rest = start.substr(2, 5);
+        if (start[0] == 'a' || start[0] == 'A') {
+            std::memset(r + 10, 0, 9);
+            std::snprintf(r + 10, 9, "%s", rest.c_str());
+            if (p.supplier) {
+                std::memset(r, 0, 9);
+                std::snprintf(r, 9, "%s", rest.c_str());
+            }
+            seq = 2;
+        } else if (!p.supplier && (start[0] == 'c' || start[0] == 'C')) {
+            std::memset(r, 0, 9);
+            std::snprintf(r, 9, "%.8s", start.substr(2).c_str());
+            seq = 1;
+        }
+    }
+    party_is_supplier = p.supplier;
+    for (;;) {
+        const sequence_def& s = p.sequences[seq - 1];
+        int c = 1;
+        BrFormat(c++, fmsg(s.column), BR_TEXT, s.width, 0, r + s.offset);
+        if (seq >= 3) std::snprintf(r + s.offset, static_cast<size_t>(s.width) + 1, "%.8s", r);
+        if (seq != 1) BrFormat(c++, fmsg("code"), BR_TEXT, 9, 0, r);
+        if (seq != 2) BrFormat(c++, fmsg("alpha"), BR_TEXT, 9, 0, r + 10);
+        if (seq != 7) BrFormat(c++, fmsg("name"), BR_TEXT, 33, 0, r + 20);
+        if (!p.supplier && open) BrFormat(c++, fmsg("currency"), BR_TEXT, 3, 0, r + p.currency_offset);
+        if (p.supplier && using_da1000()) {
+            if (seq != 3) BrFormat(c++, fmsg("bank_account"), BR_TEXT, 21, 0, r + 248);
+            BrFormat(c++, fmsg("c_currency_code"), BR_TEXT, 3, 0, r + p.currency_offset);
+            BrFormat(c++, fmsg("pay_type"), BR_TEXT, 1, 0, r + 246);
+        }
+        if (using_da0388() || da0389) {
+            if (seq != 6) BrFormat(c++, fmsg("post_code"), BR_TEXT, p.post_code_width, 0, r + p.post_code_offset);
+            BrFormat(c, fmsg("address"), BR_TEXT, 61, 0, nullptr);
+            brfmtfld(c++, party_addr_column);
+        }
+        if (da0389 || mode == -1) {
+            brmsg(2, fmsg("f8_change_seq"));
+            brfunc(8, brhold);
+        }
+        if (title && *title) BrTitle(title);
+        else if (da0389 || p.supplier) BrTitle(fmsg(p.default_title));
+        if (selection > 0) BrSelect(0, selection, 0, 0);
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%.*s", s.width, r + s.offset);
+        const int k = browse(c - 1, handle, key, 10, seq, r, p.row_length);
+        if (k == 1 || k == 9) break;
+        if (k != 8) break;
+        seq = seq == 1 ? 2 : 1;
+    }
+    if (fnkey == 9 && code && (p.supplier || selection <= 0)) std::snprintf(code, 9, "%.8s", r);
+    return fnkey == 9 ? 1 : 0;
+}
+
+const party_def customer_def{false, CUST_ROW, "SLCUSTBROW", "customers", cust_sequences, 2, 234, 769, 33};
+const party_def supplier_def{true, SUPP_ROW, "PLSUPPBROW", "suppliers", supp_sequences, 7, 224, 505, 32};
+
+}  // namespace
+
+int cust_addr_text(char* out, size_t size, const char* row) {
+    static const int lines[] = {54, 88, 122, 156};
+    join_lines(out, size, row, lines, 4, 34);
+    return -1;
+}
+
+int supp_addr_text(char* out, size_t size, const char* row) {
+    static const int lines[] = {54, 88, 122, 156, 190};
+    join_lines(out, size, row, lines, 5, 34);
+    return -1;
+}
+
+int gen_addr_text(char* out, size_t size, const char* row) {
+    static const int lines[] = {105, 138, 171, 204, 237};
+    join_lines(out, size, row, lines, 5, 33);
+    return -1;
+}
+
+int stock_browse(void*, void* row) { return stock_by_key(row, false); }
+int stock_browse_longdesc(void* row, void*) { return stock_by_key(row, true); }
+int stock_alpha_browse(void*, void* row, void*) { return stock_alpha(row, "", false, 0); }
+int stock_alpha_browse_in(void*, void* row, void*, const char* preset_branch) {
+    return stock_alpha(row, preset_branch, false, 0);
+}
+int stock_alpha_browse_longdesc(void* row, int filter) { return stock_alpha(row, "", true, filter); }
+
+int product_browse(char* code, int selection) { return product_browse_in(code, selection, ""); }
+
+int product_browse_in(char* code, int selection, const char* preset_branch) {
+    app_scope app("st", "stock_browse", 0);
+    if (!user_may_browse()) return 0;
+    set_preset(preset_branch);
+    char row[STOCK_ROW] = {};
+    BrFormat(1, fmsg("product"), BR_TEXT, 20, 0, row + 2);
+    BrFormat(2, fmsg("alpha"), BR_TEXT, 11, 0, row + 24);
+    BrFormat(3, fmsg("description"), BR_TEXT, 21, 0, row + 36);
+    BrFormat(4, fmsg("units"), BR_TEXT, 11, 0, row + 332);
+    BrTitle(fmsg("products_only_browse"));
+    BrNodupl(20);
+    if (selection > 0) BrSelect(0, selection, 0, 0);
+    if (branches_on()) BrSelrec(product_row_filter);
+    // Index 2 is the product and then the warehouse: start at the product.
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-20.20s", code ? code : "");
+    const int result = ended_with_f9(browse(4, FileOpen(FILE_STOCK, 1), key, 22, 2, row, STOCK_ROW));
+    if (result && code && selection <= 0) std::snprintf(code, 21, "%-20.20s", row + 2);
+    return result;
+}
+
+int wh_browse(int handle, void* row) { return wh_browse_in(handle, row, ""); }
+
+int wh_browse_in(int handle, void* row, const char* preset_branch) {
+    app_scope app("st", "stock_browse", 0);
+    if (!user_may_browse()) return 0;
+    set_preset(preset_branch);
+    char* r = static_cast<char*>(row);
+    int c = 1;
+    BrFormat(c++, fmsg("warehouse"), BR_TEXT, 3, 0, r);
+    c = branch_col_if(c);
+    BrFormat(c++, fmsg("description"), BR_TEXT, 21, 0, r + 4);
+    if (branches_on()) BrSelrec(wh_row_filter);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.3s", r);
+    return ended_with_f9(browse(c - 1, handle, key, 4, 1, row, WH_ROW));
+}
+
+int service_browse(int handle, void* row) { return services(handle, row, SERVICE_ROW, nullptr, 0); }
+
+int service_browse_select(char* code, int selection) {
+    char row[POSERV_ROW] = {};
+    return services(FileOpen(FILE_POSERV, 1), row, POSERV_ROW, code, selection);
+}
+
+int op_service_browse_select(char* code, int selection) {
+    char row[SERVICE_ROW] = {};
+    return services(FileOpen(FILE_OPSERV, 1), row, SERVICE_ROW, code, selection);
+}
+
+int comment_browse(int handle, void* row) {
+    app_scope app("op", "std_comment_entry", 0);
+    char* r = static_cast<char*>(row);
+    BrFormat(1, fmsg("code"), BR_TEXT, 7, 0, r);
+    BrFormat(2, fmsg("description"), BR_TEXT, 31, 0, r + 8);
+    BrTitle(fmsg("comment_browse"));
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.7s", r);
+    return ended_with_f9(browse(2, handle, key, 8, 1, row, COMMENT_ROW));
+}
+
+int cust_browse(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,
+                int, int selection, void* record) {
+    return party_browse(customer_def, handle, code, title, sequence, mode, company, open, record, selection);
+}
+
+int supp_browse_in(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,
+                   int, void* record, int selection) {
+    return party_browse(supplier_def, handle, code, title, sequence, mode, company, open, record, selection);
+}
+
+int browse_generic(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,
+                   int ec, void* record) {
+    return supp_browse_in(handle, code, title, sequence, mode, company, open, ec, record, 0);
+}
+
+int gen_addr_browse(char* code) {
+    app_scope app("sy", "system", 0);
+    char row[ADDR_ROW] = {};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.10s", code ? code : "");
+    FileFindKey(FILE_CEADDR, 1, 'D', 1, key);
+    BrFormat(1, fmsg("gen_addr_code"), BR_TEXT, 10, 0, row);
+    BrFormat(2, fmsg("gen_short_desc"), BR_TEXT, 21, 0, nullptr);
+    brfmtfld(2, short_desc);
+    BrFormat(3, fmsg("gen_addr_name"), BR_TEXT, 32, 0, row + 72);
+    BrFormat(4, fmsg("gen_addr_address"), BR_TEXT, 61, 0, nullptr);
+    brfmtfld(4, gen_addr_text);
+    BrFormat(5, fmsg("gen_addr_geocode"), BR_TEXT, 11, 0, nullptr);
+    brfmtfld(5, blank_column);
+    BrFormat(6, fmsg("gen_full_desc"), BR_TEXT, 60, 0, row + 11);
+    BrTitle(fmsg("gen_addr_browse"));
+    std::snprintf(key, sizeof key, "%.10s", code ? code : "");
+    const int result = ended_with_f9(browse(6, FileOpen(FILE_CEADDR, 1), key, 11, 1, row, ADDR_ROW));
+    if (result && code) std::snprintf(code, 11, "%.10s", row);
+    return result;
+}
+
+int vat_rate_browse(int handle, void* row, const char* type_filter, const char* zero_filter, const char*) {
+    vat_type = type_filter ? type_filter[0] : 0;
+    vat_zero = zero_filter ? zero_filter[0] : 0;
+    char* r = static_cast<char*>(row);
+    BrFormat(1, fmsg("code"), BR_TEXT, 3, 0, r);
+    BrFormat(2, fmsg("description"), BR_TEXT, 31, 0, r + 4);
+    BrFormat(3, fmsg("vat_rate_msg"), BR_NUMBER, 8, 3, r + 36, 8);
+    BrSelrec(vat_rate_filter);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.3s", r);
+    return browse(3, handle, key, 4, 1, row, VAT_ROW) == 9 ? 1 : 0;
+}
