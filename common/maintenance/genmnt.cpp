@@ -281,6 +281,47 @@ bool read_key(screen& s) {
     return true;
 }
 
+// The numeric layout of a browse column: width, decimals, size in bytes.
+struct br_layout {
+    int width, decimals, size;
+};
+bool browse_layout(const db_column& c, br_layout& out) {
+    switch (c.type) {
+    case 3:
+    case 52: out = {11, 0, 4}; return true;
+    case 51: out = {6, 0, 2}; return true;
+    case 5:
+    case 6:
+    case 60: out = {14, 2, 8}; return true;
+    default: return false;
+    }
+}
+
+// Browses the rows from the key typed; the chosen row goes to row. The
+// key that ended the browse.
+int browse_rows(screen& s, std::vector<char>& row) {
+    genmnt_descriptor& d = *s.d;
+    BrTitle(d.title);
+    int n = 0;
+    for (const db_column& c : d.description->columns) {
+        if (n == 20) break;
+        if (FieldExistence("", d.main_form, c.name) != 2) continue;
+        const std::string title = msg_exists(c.name) ? fmsg(c.name) : c.name;
+        br_layout l{};
+        if (is_text_type(c.type)) {
+            BrFormat(++n, title, BR_TEXT, c.width > 40 ? 40 : c.width, 0, row.data() + c.position);
+        } else if (browse_layout(c, l)) {
+            BrFormat(++n, title, BR_NUMBER, l.width, l.decimals, row.data() + c.position, l.size);
+        }
+    }
+    if (d.row_filter) BrSelrec(d.row_filter);
+    store_all(s.keys, rec(s));
+    std::string key = key_text(s, rec(s));
+    key.resize(512, '\0');
+    const int key_length = static_cast<int>(key_text(s, rec(s)).size());
+    return browse(n, d.handle, key.data(), key_length, 1, row.data(), reclen(s));
+}
+
 // The key entry: F1 ends (1); F9 takes the key (9). With retry the key is
 // taken as typed, without reading.
 int get_key(screen& s, bool retry) {
@@ -292,13 +333,34 @@ int get_key(screen& s, bool retry) {
         newput();
     }
     bind(s.keys, d.single_record != 0);
-    fkeys(fnkey_prompt({"1", "9"}));
-    keys_allow_only({1, 9});
+    if (retry) {
+        fkeys(fnkey_prompt({"1", "9"}));
+        keys_allow_only({1, 9});
+    } else {
+        fkeys(fnkey_prompt({"1", "2", "9"}));
+        keys_allow_only({1, 2, 9});
+    }
     keys_apply();
     for (;;) {
-        const int k = newget(d.current_field > 0 ? d.current_field : 1, 0);
+        int k = newget(d.current_field > 0 ? d.current_field : 1, 0);
         d.current_field = 0;
         if (k == 1) return 1;
+        if (k == 2 && !retry) {
+            std::vector<char> chosen(d.record->size(), '\0');
+            const int b = browse_rows(s, chosen);
+            if (b == 9) {
+                load_all(s.keys, chosen.data());
+                newput();
+                k = 9;
+            } else {
+                if (b == 1) {
+                    std::memset(rec(s), 0, d.record->size());
+                    load_all(s.keys, rec(s));
+                }
+                newput();
+                continue;
+            }
+        }
         if (k != 9 && k != 0) {
             bell();
             continue;
@@ -316,6 +378,24 @@ int get_key(screen& s, bool retry) {
         show_keys(s);
         return 9;
     }
+}
+
+// The body fields take the other columns of a row the clerk chooses; the
+// key stays. The table is positioned on the current row again.
+void copy_row(screen& s) {
+    genmnt_descriptor& d = *s.d;
+    store_all(s.body, rec(s));
+    std::vector<char> own(rec(s), rec(s) + reclen(s));
+    std::vector<char> chosen(d.record->size(), '\0');
+    if (browse_rows(s, chosen) == 9) load_all(s.body, chosen.data());
+    std::memcpy(rec(s), own.data(), own.size());
+    if (!d.new_row || s.reserved) {
+        std::string key = key_text(s, rec(s));
+        std::vector<char> scratch(d.record->size());
+        ARead(d.handle, DBI_EQUAL, key.data(), 1, 1, scratch.data(), reclen(s));
+    }
+    bind(s.body, false);
+    newput();
 }
 
 // The body of the row: F1 leaves it (1), F5 erased it (5), F9 saves (9).
@@ -341,11 +421,11 @@ int edit_record(screen& s) {
         fkeys(fnkey_prompt({"1"}));
         keys_allow_only({1});
     } else if (d.new_row) {
-        fkeys(fnkey_prompt({"1", "9"}));
-        keys_allow_only({1, 9});
+        fkeys(fnkey_prompt({"1", "copy", "9"}));
+        keys_allow_only({1, 4, 9});
     } else {
-        fkeys(fnkey_prompt({"1", "5", "9"}));
-        keys_allow_only({1, 5, 9});
+        fkeys(fnkey_prompt({"1", "copy", "5", "9"}));
+        keys_allow_only({1, 4, 5, 9});
     }
     keys_apply();
     for (;;) {
@@ -353,6 +433,10 @@ int edit_record(screen& s) {
         d.current_field = 0;
         if (k == 1) return 1;
         if (d.read_only) continue;
+        if (k == 4) {
+            copy_row(s);
+            continue;
+        }
         if (k == 5 && !d.new_row) {
             if (d.erase_check && !d.erase_check(rec(s), s.user)) continue;
             const std::string key = key_shown(s);

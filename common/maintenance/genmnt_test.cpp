@@ -142,3 +142,80 @@ TEST_F(GenericMaintenance, UnknownTableEndsTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+class GenericMaintenanceMore : public GenericMaintenance {};
+
+TEST_F(GenericMaintenanceMore, BrowseChoosesAndCopyTakesTheOtherColumns) {
+    run("=A1\nF9\n=source\nTAB\n=5\nF9\nF1\n");
+    // F2 on the key: the browse from the first row, F9 takes A1.
+    const auto browsed = run("F2\nF9\nF1\nF1\n");
+    EXPECT_EQ(browsed.status, 0) << browsed.transcript;
+    EXPECT_NE(browsed.transcript.find("BROWSE"), std::string::npos) << browsed.transcript;
+    EXPECT_NE(browsed.transcript.find("description = \"source\""), std::string::npos) << browsed.transcript;
+
+    // A new key copies A1's other columns and keeps its own key.
+    const auto copied = run("=C1\nF9\nF4\nF9\nF9\nF1\n");
+    EXPECT_EQ(copied.status, 0) << copied.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("C1", row)) << copied.transcript;
+    EXPECT_STREQ(row.description, "source");
+    EXPECT_DOUBLE_EQ(row.amount, 5);
+    ASSERT_TRUE(read("A1", row));
+}
+
+// Another user takes the new key while this one is entering it.
+int take_key_meanwhile(const char*, void*) {
+    static bool done = false;
+    if (!done) {
+        done = true;
+        test_row other{};
+        std::snprintf(other.code, sizeof other.code, "N1");
+        std::snprintf(other.description, sizeof other.description, "other");
+        const int h = dbi_open("ce/rwtest.m", 1, 0, 1);
+        dbi_write(h, &other, sizeof other, 0);
+        dbi_close(h, 0);
+    }
+    return 0;
+}
+
+TEST_F(GenericMaintenanceMore, AKeyTakenMeanwhileIsAskedAgain) {
+    const auto r = in_child(
+        [] {
+            open_company("c1");
+            genmnt_descriptor d;
+            genmnt_init(&d, "rw", "rw_test", "Test rows", "1");
+            d.save_check = take_key_meanwhile;
+            genmnt_main(&d, nullptr);
+        },
+        "=N1\nF9\n=mine\nF9\nF9\n=N2\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP already_used"), std::string::npos) << r.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("N1", row));
+    EXPECT_STREQ(row.description, "other");
+    ASSERT_TRUE(read("N2", row)) << r.transcript;
+    EXPECT_STREQ(row.description, "mine");
+}
+
+TEST_F(GenericMaintenanceMore, ReadOnlyScreensOnlyShow) {
+    run("=A1\nF9\n=shown\nF9\nF1\n");
+    const auto r = in_child(
+        [] {
+            open_company("c1");
+            genmnt_descriptor d;
+            genmnt_init(&d, "rw", "rw_test", "Test rows", "2");
+            genmnt_main(&d, nullptr);
+        },
+        "=A1\nF9\nF9\nF5\nF1\n=ZZ\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("description = \"shown\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP record_not_found"), std::string::npos) << r.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("A1", row));
+    EXPECT_STREQ(row.description, "shown");
+    EXPECT_FALSE(read("ZZ", row));
+}
+
+}  // namespace
