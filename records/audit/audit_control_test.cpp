@@ -23,6 +23,7 @@ constexpr int kAllFile = 189;      // ceusetyp.m
 constexpr int kHistoryFile = 222;  // ceretaud.m
 constexpr int kCalendar = 296;     // cecaldr.m, three key columns
 constexpr int kNarrativeTypes = 1; // cenatype.m, one key column
+constexpr int kTwoKeysFile = 194;  // stockt.m: two key columns, each with its terminator
 
 const std::vector<test_column> kSmall = {
     {"code", 1, 0, 11}, {"name", 1, 11, 31}, {"price", 5, 42, 8, false}};
@@ -138,6 +139,27 @@ TEST(AuditSwitches, HistoryTablesAndKeyChanges) {
     EXPECT_FALSE(FileKeyChanged(kCalendar, a, b));
     b[15] = '2';
     EXPECT_TRUE(FileKeyChanged(kCalendar, a, b));
+}
+
+// Key columns that end with a terminator: a change of the second is a key
+// change too, and the key record gets each column's value.
+TEST(AuditSwitches, EveryKeyColumnCounts) {
+    define_test_table(kTwoKeysFile, "test_two_keys", 40,
+                      {{"code", 1, 0, 11}, {"branch", 1, 11, 5}, {"name", 1, 16, 24}}, {"code", "branch"});
+    char a[40] = {};
+    std::snprintf(a, 11, "%s", "C1");
+    std::snprintf(a + 11, 5, "%s", "B1");
+    char b[40];
+    std::memcpy(b, a, sizeof b);
+    b[20] = 'x';  // outside the key
+    EXPECT_FALSE(FileKeyChanged(kTwoKeysFile, a, b));
+    std::snprintf(b + 11, 5, "%s", "B2");
+    EXPECT_TRUE(FileKeyChanged(kTwoKeysFile, a, b));
+    audit_key_record key{};
+    AudExtractPrimaryKey(FileDbt(kTwoKeysFile), &key, b);
+    EXPECT_STREQ(key.values[0], "C1");
+    EXPECT_STREQ(key.values[1], "B2");
+    EXPECT_STREQ(key.values[2], "");
 }
 
 }  // namespace

@@ -81,14 +81,18 @@ bool row_image_definition_fits(const db_description& d) {
 
 void AudExtractPrimaryKey(const db_description* description, audit_key_record* key, const char* key_text) {
     const db_key* unique = dd_unique_key(description, "AudExtractPrimaryKey");
-    size_t at = 0;
+    if (unique->parts.empty()) return;
+    // The text starts at the first part; each part is taken where it lies
+    // in the row from there.
+    const int first = unique->parts[0].position;
     for (size_t i = 0; i < unique->parts.size() && i < 8; ++i) {
-        const db_column* c = db_findcol(description, unique->parts[i].column.c_str());
-        const size_t width = c ? static_cast<size_t>(c->width) : static_cast<size_t>(unique->parts[i].length);
-        const size_t n = strnlen(key_text + at, width < 78 ? width : 78);
-        std::memcpy(key->values[i], key_text + at, n);
+        const db_keypart& part = unique->parts[i];
+        const db_column* c = db_findcol(description, part.column.c_str());
+        const size_t width = c ? static_cast<size_t>(c->width) : static_cast<size_t>(part.length);
+        const char* value = key_text + (part.position - first);
+        const size_t n = strnlen(value, width < 78 ? width : 78);
+        std::memcpy(key->values[i], value, n);
         key->values[i][n] = '\0';
-        at += width;
     }
 }
 

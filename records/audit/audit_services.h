@@ -14,8 +14,9 @@ struct audit_value_record;
 
 // Splits the primary-key text of a row (the row from the offset of its
 // first primary-key column) into the record's key slots: per primary-key
-// column in key order its width of characters, at most 78. The table
-// name, date slots and reference are not touched.
+// column in key order the text at its place in the row, at most its width
+// and 78 characters. The table name, date slots and reference are not
+// touched.
 void AudExtractPrimaryKey(const db_description* description, audit_key_record* key, const char* key_text);
 
 // The dictionary name of the row-image table of a table name: trailing

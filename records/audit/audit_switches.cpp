@@ -124,13 +124,19 @@ bool AuditControlNext(int handle, char* row) {
 }
 
 bool FileKeyChanged(int file, const char* a, const char* b) {
-    int first = 0;
-    int length = 0;
-    PrimaryKeyProperties(FileDbt(file), &first, &length, nullptr);
-    const auto key = [&](const char* row) {
-        return std::string_view(row + first, strnlen(row + first, static_cast<size_t>(length)));
-    };
-    return _scomp(key(a), key(b)) != 0;
+    // Each part is compared where it lies: a text part ends at its
+    // terminator, so the key is not one run of bytes from the first part.
+    const db_key* key = dd_unique_key(FileDbt(file), "FileKeyChanged");
+    for (const db_keypart& p : key->parts) {
+        const size_t length = static_cast<size_t>(p.length);
+        const char* x = a + p.position;
+        const char* y = b + p.position;
+        const bool differs = p.text ? _scomp(std::string_view(x, strnlen(x, length)),
+                                             std::string_view(y, strnlen(y, length))) != 0
+                                    : std::memcmp(x, y, length) != 0;
+        if (differs) return true;
+    }
+    return false;
 }
 
 bool FileAuditedOnClear(int file) { return audited_on_clear(file, false); }
