@@ -273,3 +273,42 @@ int price_lookup_po_new(requisition_price_line& p) {
     p.line->stock_unit_cost = p.f.list_base;
     return result;
 }
+
+int price_validate_req_line(poreqd_row* line, char* discount_text, size_t discount_text_size, const char* cost_text,
+                            int convert_units, int price_decs, int* field_to_reenter) {
+    price_line_fields f;
+    f.flag = line->discount_type[0] == 'V' ? 'V' : ' ';
+    f.list = f.list_line = f.list_base = line->foreign_cost;
+    f.net = f.net_line = f.net_base = line->net_foreign_cost;
+    f.discount = f.discount_line = f.discount_base = -line->discount;
+    double percentage = 0, further[3] = {};
+
+    price_entry_block b;
+    b.list_price_text = cost_text ? cost_text : "";
+    b.discount_text = discount_text;
+    b.discount_text_size = discount_text_size;
+    b.percentage = &percentage;
+    b.discount = &f.discount;
+    b.discount_line = &f.discount_line;
+    b.discount_base = &f.discount_base;
+    b.list_price = &f.list;
+    b.list_price_line = &f.list_line;
+    b.list_price_base = &f.list_base;
+    b.net_price = &f.net;
+    b.net_price_line = &f.net_line;
+    b.net_price_base = &f.net_base;
+    for (int i = 0; i < 3; ++i) b.further[i] = &further[i];
+    b.price_flag = &f.flag;
+    b.price_decs = price_decs;
+    b.convert_units = convert_units;
+    b.line_factor = line->unit_factor != 0 ? line->unit_factor : 1;
+    b.line_op[0] = line->unit_factor != 0 && (line->unit_conv[0] == '/' || line->unit_conv[0] == 'R')
+                       ? line->unit_conv[0]
+                       : '*';
+    const int accepted = price_validate(b);
+    line->foreign_cost = f.list;
+    line->net_foreign_cost = f.net;
+    line->discount = f.discount;
+    if (field_to_reenter) *field_to_reenter = b.field_to_reenter;
+    return accepted;
+}

@@ -84,3 +84,15 @@ void price_state_po_new(requisition_price_line& p, poreqd_row* line, const char*
 // unit found becomes the line's cost per stock unit. The result of
 // price_lookup.
 int price_lookup_po_new(requisition_price_line& p);
+
+// price_validate on a requisition line's cost and discount as typed: the
+// cost per purchase unit (foreign_cost) and the net cost
+// (net_foreign_cost) of the line, its discount (kept positive on the line:
+// its sign changes for the check, so that the line then holds the check's
+// negative discount); the indicator, the percentage and the values per
+// line and stock unit are the check's own. convert_units: the line has a
+// purchase unit of its own (its factor and operator to the stock unit).
+// field_to_reenter (may be null) 2 when the discount must be entered
+// again. 1 accepted, 0 after the pop-up.
+int price_validate_req_line(poreqd_row* line, char* discount_text, size_t discount_text_size, const char* cost_text,
+                            int convert_units, int price_decs, int* field_to_reenter);

@@ -252,4 +252,42 @@ TEST_F(LinePrices, NewPurchaseLineFromARequisitionLine) {
     }
 }
 
+// The typed cost and discount of a requisition line: the line keeps its
+// discount positive, and the caller turns the check's discount round again.
+TEST_F(LinePrices, TypedCostAndDiscountOfARequisitionLine) {
+    struct req_case {
+        const char* what;
+        const char* typed;
+        const char* script;
+        int result, field;
+        double net, discount;
+    };
+    const req_case cases[] = {
+        {"a percentage", "10%", "", 1, 0, 45, -10},
+        {"a value off the cost", "5", "", 1, 0, 45, 0},
+        {"blank: the cost itself", "", "", 1, 0, 50, 0},
+        {"neither", "abc", "ENTER\n", 0, 2, 30, -20},  // the line as it was, its discount turned for the check
+    };
+    for (const req_case& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                poreqd_row l{};
+                l.foreign_cost = 40;
+                l.net_foreign_cost = 30;
+                l.discount = 20;
+                l.discount_type[0] = '%';
+                char typed[16];
+                std::snprintf(typed, sizeof typed, "%s", c.typed);
+                int field = -1;
+                EXPECT_EQ(price_validate_req_line(&l, typed, sizeof typed, "50", 0, 2, &field), c.result) << c.what;
+                EXPECT_EQ(field, c.field) << c.what;
+                EXPECT_DOUBLE_EQ(l.net_foreign_cost, c.net) << c.what;
+                EXPECT_DOUBLE_EQ(l.discount, c.discount) << c.what;
+                EXPECT_DOUBLE_EQ(l.foreign_cost, 50) << c.what;  // the typed cost is taken before the discount
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+    }
+}
+
 }  // namespace
