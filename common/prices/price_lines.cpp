@@ -94,6 +94,31 @@ void bind(price_state& s, price_line_fields& f) {
     s.discount_base = &f.discount_base;
 }
 
+// A validation block on the working price fields, its percentage and the
+// three further amounts of the line.
+price_entry_block block_on(price_line_fields& f, const char* list_text, char* discount_text, size_t discount_text_size,
+                           double* percentage, double (&further)[3], int price_decs, int convert_units) {
+    price_entry_block b;
+    b.list_price_text = list_text ? list_text : "";
+    b.discount_text = discount_text;
+    b.discount_text_size = discount_text_size;
+    b.percentage = percentage;
+    b.discount = &f.discount;
+    b.discount_line = &f.discount_line;
+    b.discount_base = &f.discount_base;
+    b.list_price = &f.list;
+    b.list_price_line = &f.list_line;
+    b.list_price_base = &f.list_base;
+    b.net_price = &f.net;
+    b.net_price_line = &f.net_line;
+    b.net_price_base = &f.net_base;
+    for (int i = 0; i < 3; ++i) b.further[i] = &further[i];
+    b.price_flag = &f.flag;
+    b.price_decs = price_decs;
+    b.convert_units = convert_units;
+    return b;
+}
+
 }  // namespace
 
 void price_state_sales_line(sales_price_line& p, opdet_row* line, const ophead_row& header, double qty_base,
@@ -180,34 +205,18 @@ void price_units_sales_line(opdet_row* line, const char* base_unit, int price_de
 int price_validate_sales_line(opdet_row* line, const char* list_price_text, char* discount_text,
                               size_t discount_text_size, double* percentage, int price_decs, int convert_units,
                               int restate, const char* base_unit, int* field_to_reenter) {
-    double list = 0, net = 0, discount = 0, list_line = 0, net_line = 0, discount_line = 0;
-    double list_base = 0, net_base = 0, discount_base = 0, percent = 0;
-    load(line, PER_PRICE, &list, &net, &discount);
-    load(line, PER_LINE, &list_line, &net_line, &discount_line);
-    load(line, PER_BASE, &list_base, &net_base, &discount_base);
+    price_line_fields f;
+    load(line, PER_PRICE, &f.list, &f.net, &f.discount);
+    load(line, PER_LINE, &f.list_line, &f.net_line, &f.discount_line);
+    load(line, PER_BASE, &f.list_base, &f.net_base, &f.discount_base);
     double further[3] = {get(line, offsetof(opdet_row, net_value)), get(line, offsetof(opdet_row, vat_amount)),
                          get(line, offsetof(opdet_row, second_vat_amount))};
-    char flag = line->discount_type[0] ? line->discount_type[0] : ' ';
+    f.flag = line->discount_type[0] ? line->discount_type[0] : ' ';
     const std::string price_unit(field_text(line->price_unit, 6));
+    double percent = 0;
 
-    price_entry_block b;
-    b.list_price_text = list_price_text ? list_price_text : "";
-    b.discount_text = discount_text;
-    b.discount_text_size = discount_text_size;
-    b.percentage = &percent;
-    b.discount = &discount;
-    b.discount_line = &discount_line;
-    b.discount_base = &discount_base;
-    b.list_price = &list;
-    b.list_price_line = &list_line;
-    b.list_price_base = &list_base;
-    b.net_price = &net;
-    b.net_price_line = &net_line;
-    b.net_price_base = &net_base;
-    for (int i = 0; i < 3; ++i) b.further[i] = &further[i];
-    b.price_flag = &flag;
-    b.price_decs = price_decs;
-    b.convert_units = convert_units;
+    price_entry_block b = block_on(f, list_price_text, discount_text, discount_text_size, &percent, further,
+                                   price_decs, convert_units);
     b.restate = restate;
     b.price_factor = get(line, offsetof(opdet_row, price_factor));
     if (b.price_factor == 0) b.price_factor = 1;
@@ -219,13 +228,13 @@ int price_validate_sales_line(opdet_row* line, const char* list_price_text, char
 
     // What the check changed before a refusal stays changed, as on the
     // clerk's screen.
-    store(line, PER_PRICE, list, net, discount);
-    store(line, PER_LINE, list_line, net_line, discount_line);
-    store(line, PER_BASE, list_base, net_base, discount_base);
+    store(line, PER_PRICE, f.list, f.net, f.discount);
+    store(line, PER_LINE, f.list_line, f.net_line, f.discount_line);
+    store(line, PER_BASE, f.list_base, f.net_base, f.discount_base);
     put(line, offsetof(opdet_row, net_value), further[0]);
     put(line, offsetof(opdet_row, vat_amount), further[1]);
     put(line, offsetof(opdet_row, second_vat_amount), further[2]);
-    line->discount_type[0] = flag;
+    line->discount_type[0] = f.flag;
     if (percentage) *percentage = percent;
     if (field_to_reenter) *field_to_reenter = b.field_to_reenter;
     return accepted;
@@ -283,24 +292,8 @@ int price_validate_req_line(poreqd_row* line, char* discount_text, size_t discou
     f.discount = f.discount_line = f.discount_base = -line->discount;
     double percentage = 0, further[3] = {};
 
-    price_entry_block b;
-    b.list_price_text = cost_text ? cost_text : "";
-    b.discount_text = discount_text;
-    b.discount_text_size = discount_text_size;
-    b.percentage = &percentage;
-    b.discount = &f.discount;
-    b.discount_line = &f.discount_line;
-    b.discount_base = &f.discount_base;
-    b.list_price = &f.list;
-    b.list_price_line = &f.list_line;
-    b.list_price_base = &f.list_base;
-    b.net_price = &f.net;
-    b.net_price_line = &f.net_line;
-    b.net_price_base = &f.net_base;
-    for (int i = 0; i < 3; ++i) b.further[i] = &further[i];
-    b.price_flag = &f.flag;
-    b.price_decs = price_decs;
-    b.convert_units = convert_units;
+    price_entry_block b =
+        block_on(f, cost_text, discount_text, discount_text_size, &percentage, further, price_decs, convert_units);
     b.line_factor = line->unit_factor != 0 ? line->unit_factor : 1;
     b.line_op[0] = line->unit_factor != 0 && (line->unit_conv[0] == '/' || line->unit_conv[0] == 'R')
                        ? line->unit_conv[0]
