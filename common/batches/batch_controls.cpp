@@ -32,6 +32,18 @@ int key_unset_once(int* cache, const char* name) {
     return *cache;
 }
 
+// Reads the first row of the list (rows keyed from the 3-character list
+// code), with lock when asked; true when it belongs to the list.
+bool read_first_of_list(const char* code, int handle, int lock, char (&row)[kInterestRow]) {
+    char key[kListCode + 1];
+    std::snprintf(key, sizeof key, "%-3.3s", code);
+    char found[256] = {};
+    std::snprintf(found, sizeof found, "%s", key);
+    int status = dbi_read(handle, DBI_EQUAL, found, 1, lock, row, sizeof row);
+    if (status < 0 && status != LOCKED) status = dbi_read(handle, DBI_NEXT, found, 1, lock, row, sizeof row);
+    return status >= 0 && std::strncmp(row, key, kListCode) == 0;
+}
+
 }  // namespace
 
 int batch_number_next(char* batch, int mode) {
@@ -92,25 +104,15 @@ int authoriser_check(const char* ledger, const char* authoriser, double value, i
 }
 
 int interest_list_exists(const char* code, int handle) {
-    char key[kListCode + 1];
-    std::snprintf(key, sizeof key, "%-3.3s", code);
     char row[kInterestRow];
-    char found[256] = {};
-    std::snprintf(found, sizeof found, "%s", key);
-    dbi_read(handle, DBI_EQUAL, found, 1, 0, nullptr, 0);
-    if (dbi_read(handle, DBI_NEXT, found, 1, 0, row, sizeof row) < 0) return 0;
-    return std::strncmp(row, key, kListCode) == 0 ? -1 : 0;
+    return read_first_of_list(code, handle, 0, row) ? -1 : 0;
 }
 
 int interest_list_lock(const char* code, int handle, int fatal) {
     char key[kListCode + 1];
     std::snprintf(key, sizeof key, "%-3.3s", code);
     char row[kInterestRow];
-    char found[256] = {};
-    std::snprintf(found, sizeof found, "%s", key);
-    dbi_read(handle, DBI_EQUAL, found, 1, 0, nullptr, 0);
-    const int status = dbi_read(handle, DBI_NEXT, found, 1, 1, row, sizeof row);
-    if (status >= 0 && std::strncmp(row, key, kListCode) == 0) return -1;
+    if (read_first_of_list(code, handle, 1, row)) return -1;
     // Another list's row (or none, or one held by another user): what was
     // locked here is let go again.
     dbi_unlock(handle, 0);
