@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,39 @@ constexpr int kSequenceWidth = 6;
 constexpr long kSequenceMax = 999999;
 constexpr int kKeysMax = 8;
 constexpr int kKeyTextMax = 50;  // of a row's key in the run log
+
+// The keys (key 1 of the archive table) of the rows this run of the
+// file's archive has written: an abandoned clear-down takes them out of
+// the archive again, since the rows stay in the table.
+struct archive_run {
+    dbi_keyspec key{0, 0};
+    std::vector<std::string> written;
+};
+std::map<int, archive_run>& archive_runs() {
+    static std::map<int, archive_run> runs;
+    return runs;
+}
+
+// Takes the rows of this run out of the archive table and its cearc.m row
+// away: the clear-down was abandoned, so nothing was archived.
+void undo_archive(int file, filedef& e, archive_control_record* r) {
+    archive_run& run = archive_runs()[file];
+    std::vector<char> row(static_cast<size_t>(FileRecLen(file)));
+    for (std::string& key : run.written) {
+        key.push_back('\0');
+        if (dbi_read(e.archive_handle, DBI_EQUAL, key.data(), 1, 1, row.data(), static_cast<int>(row.size())) < 0 ||
+            dbi_erase(e.archive_handle, 0) < 0)
+            printlog(fmsg("archive_undo_failed", FileName(file), std::string(field_text(key.data(), run.key.length))));
+    }
+    run.written.clear();
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", r->sequence);
+    archive_control_record stored;
+    if (r->sequence[0] && FileRead(ARCHIVE_CONTROL_FILE, 2, 'D', 1, key, 1, &stored, 0) &&
+        !FileErase(ARCHIVE_CONTROL_FILE, 2))
+        printlog(fmsg("archive_control_failed", FileName(file), errcode));
+    std::memset(r->sequence, 0, sizeof r->sequence);
+}
 
 archive_control_record* archive_of(filedef& e) { return reinterpret_cast<archive_control_record*>(e.archive_record); }
 
@@ -115,6 +149,7 @@ bool KeepClrDwnDisk(int file, int keep) {
 bool EndClrDwnDisk(int file, int commit) {
     filedef& e = FileEntry(file, "EndClrDwnDisk");
     const int status = dbi_endclrdwn(e.handles[0], commit != 0);
+    if (archive_control_record* r = archive_of(e); r && (!commit || status < 0)) undo_archive(file, e, r);
     EndArchiveDisk(file);
     errcode = status;
     return status >= 0;
@@ -135,6 +170,7 @@ void BeginArchiveDisk(int file, const char* directory, const char* archive_name)
                       keys.data(), static_cast<int>(keys.size()));
         ArchiveOpenDisk(file, directory, archive_name, 1, &e.archive_handle, 1);
     }
+    archive_runs()[file] = archive_run{keys.empty() ? dbi_keyspec{0, 0} : keys.front(), {}};
     std::free(e.archive_record);
     e.archive_record = static_cast<char*>(std::calloc(1, sizeof(archive_control_record)));
     FileFinishRegister();
@@ -164,6 +200,8 @@ void WriteArchiveDisk(int file) {
         report(fmsg("archive_no_current", FileName(file)));
     } else if (dbi_write(e.archive_handle, row, FileRecLen(file), 0) >= 0) {
         count(r->rows_written);
+        archive_run& run = archive_runs()[file];
+        run.written.emplace_back(row + run.key.offset, static_cast<size_t>(run.key.length));
     } else {
         count(r->rows_missed);
         int position = 0, length = 0;
@@ -190,6 +228,7 @@ void EndArchiveDisk(int file) {
     }
     // The archive is over either way: a later clear-down of the file must
     // not write into it.
+    archive_runs().erase(file);
     std::free(e.archive_record);
     e.archive_record = nullptr;
     errcode = saved;

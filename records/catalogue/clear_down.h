@@ -30,8 +30,10 @@ bool GenBeginClrDwnDisk(int file, const char* work, int option, const char* dire
 // going. True when the runtime's status is 0 or more.
 bool KeepClrDwnDisk(int file, int keep);
 // Ends the clear-down: with commit the rows read and not kept are erased,
-// without it the table stays as it was; then the archive ends. True when
-// the end's status (also in errcode) is 0 or more.
+// without it the table stays as it was and so does the archive (the rows
+// this clear-down archived are taken out again and its cearc.m row goes,
+// "archive_undo_failed" in the run log for a row that cannot); then the
+// archive ends. True when the end's status (also in errcode) is 0 or more.
 bool EndClrDwnDisk(int file, int commit);
 
 // Opens (or creates) the archive table of the file and records the archive

@@ -146,6 +146,37 @@ TEST_F(ClearDown, RowsThatGoAreArchivedAndTheArchiveRecorded) {
     EXPECT_EQ(missed, 1);   // H01 lies in the archive table already
 }
 
+// Abandoned with an archive: the rows stay in the table, the archive holds
+// only what earlier archives put there and no archive is recorded.
+TEST_F(ClearDown, AnAbandonedArchiveTakesNothing) {
+    ASSERT_TRUE(GenBeginClrDwnDisk(kHistory, nullptr, 1, archive_dir_.c_str(), "U1"));
+    pass_rows({"H01", "H02", "H03", "H04", "H05"}, true);  // H06 archived
+    ASSERT_TRUE(EndClrDwnDisk(kHistory, 1));
+    ASSERT_EQ(keys_left().size(), 5u);
+    ASSERT_EQ(archives().size(), 1u);
+
+    ASSERT_TRUE(GenBeginClrDwnDisk(kHistory, nullptr, 1, archive_dir_.c_str(), "U1"));
+    pass_rows({"H05"}, true);
+    EXPECT_TRUE(EndClrDwnDisk(kHistory, 0));
+    EXPECT_EQ(keys_left(), (std::vector<std::string>{"H01", "H02", "H03", "H04", "H05"}));
+    std::vector<std::string> archived;
+    for (const std::string& row : test_rows((archive_dir_ + "/rbihU1r").c_str(), kRow)) archived.push_back(key_of(row));
+    EXPECT_EQ(archived, std::vector<std::string>{"H06"});
+    const std::vector<archive_control_record> all = archives();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_STREQ(all.front().sequence, "     1");
+
+    // The same rows archived for good afterwards.
+    ASSERT_TRUE(GenBeginClrDwnDisk(kHistory, nullptr, 1, archive_dir_.c_str(), "U1"));
+    pass_rows({}, true);
+    ASSERT_TRUE(EndClrDwnDisk(kHistory, 1));
+    EXPECT_TRUE(keys_left().empty());
+    EXPECT_EQ(test_rows((archive_dir_ + "/rbihU1r").c_str(), kRow).size(), 6u);
+    int32_t missed = -1;
+    std::memcpy(&missed, archives().back().rows_missed, 4);
+    EXPECT_EQ(missed, 0);
+}
+
 // The archive numbers are a series of six digits that wraps from 999999
 // to 1; numbers still held by older archives are passed over.
 TEST_F(ClearDown, ArchiveNumbersWrapAndSkipNumbersInUse) {
