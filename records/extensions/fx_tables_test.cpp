@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/base/env.h"
 #include "platform/db/table_defs.h"
 #include "records/extensions/fx_registry.h"
 #include "records/tables/dbfuncs.h"
@@ -14,6 +18,27 @@
 namespace {
 
 const db_description* table(const std::string& file) { return table_defs_by_file(table_defs_home(), file); }
+
+// The definitions of the files that were made for the extension engine
+// (data/tables/extensions*.tbl): the extension tables and the base tables
+// the extended calls are tried on.
+const table_defs& extension_files() {
+    static const table_defs defs = [] {
+        table_defs d;
+        const std::string dir = data_path("tables");
+        std::vector<std::string> files;
+        files_ending(dir, ".tbl", files);
+        for (const std::string& f : files) {
+            if (f.rfind("extensions", 0) != 0) continue;
+            std::ifstream in(dir + "/" + f);
+            std::stringstream text;
+            text << in.rdbuf();
+            table_defs_parse(text.str(), f, d);
+        }
+        return d;
+    }();
+    return defs;
+}
 
 int key_end(const db_description* d) {
     int first = 0, length = 0;
@@ -63,23 +88,28 @@ TEST(FxTables, EveryExtensionTableHoldsItsColumnsAfterItsKey) {
     EXPECT_EQ(tables, 359 - 41);
 }
 
-// A base table that has a definition holds the row the callers hold, and
+// A base table defined beside the extension tables holds at least the row
+// the callers hold (more where extension columns are rolled into it), and
 // its primary key fits the key of each extension table: a longer one would
 // be cut and two base rows would share one extension row.
 TEST(FxTables, BaseRowsAndKeysFitTheirExtensionTables) {
     int bases = 0;
     for (const fx_def& d : fx_registry_get().defs) {
         for (const std::string& name : d.tables) {
-            const db_description* base = table(name);
-            if (!base) continue;  // not used by any program yet
+            const db_description* base = table_defs_by_file(extension_files(), name);
+            if (!base) continue;
             ++bases;
             const int r = std::max(d.row_length, d.row_length_other);
-            EXPECT_EQ(base->reclen, r) << d.origin << " " << name;
+            EXPECT_GE(base->reclen, r) << name << " is defined with rows of " << base->reclen << " bytes, its extension "
+                                       << "definition (" << d.origin << ") with " << r
+                                       << ": an extended write would lose the columns past the shorter one";
             if (!d.key_fn.empty()) continue;  // its key is made by a function
             for (size_t i = d.row_key_mode ? 1 : 0; i < d.items.size(); ++i) {
                 const db_description* ext = table(d.items[i].table);
                 ASSERT_NE(ext, nullptr) << d.items[i].table;
-                EXPECT_LE(key_length(base), key_length(ext)) << name << " " << d.items[i].table;
+                EXPECT_LE(key_length(base), key_length(ext))
+                    << name << "'s key is longer than the key of its extension table " << d.items[i].table
+                    << ": base rows that differ past it would share one extension row";
             }
         }
     }
