@@ -1,6 +1,7 @@
 #include "records/access/file_trace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_scripted.h"
 #include "platform/screen/screen_state.h"
@@ -158,16 +160,23 @@ TEST(FileTraceSwitch, PopFileShowsTheTraceAndF5EndsTheProgram) {
             const std::string shown = screen_scripted("F9\nF9\n", read_calendar);
             const bool traced = shown.find("| Read  cecaldr.m (296)  Handle ") != std::string::npos &&
                                 shown.find("| Key >MAIN      202602<") != std::string::npos;
-            std::exit(traced && errcode == 0 ? 3 : 4);
+            const int status = errcode;
+            run_finish_handlers();
+            std::exit(traced && status == 0 ? 3 : 4);
         },
         ::testing::ExitedWithCode(3), "");
+    // The program's end is seen by a finish handler of the test's own,
+    // which runs first and leaves at once.
     EXPECT_EXIT(
         {
             setenv("POP_FILE", "1", 1);
-            screen_scripted("F5\n", read_calendar);
+            screen_scripted("F5\n", [&] {
+                onfinish(1, [] { _exit(7); });
+                read_calendar();
+            });
             std::exit(4);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST(FileTraceSwitch, OnlyPopFileOneSwitchesTheTraceOn) {
