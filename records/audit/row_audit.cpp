@@ -340,10 +340,10 @@ void AuditSuperEnd(int file) {
     std::snprintf(key, sizeof key, "%s", parent);
     audit_event_row row{};
     if (FileReadRetry(AUDIT_EVENT_FILE, 2, key, &row, nullptr, -1, 2)) {
-        if (audit_reference_next(row.parent))
-            FileRewrite(AUDIT_EVENT_FILE, 2, &row);
-        else
+        if (!audit_reference_next(row.parent))
             fpopmsg("audit_sequence");
+        else if (!FileRewrite(AUDIT_EVENT_FILE, 2, &row))
+            fpopmsg("aud_fail_write_event", row.action, FileDbt(file)->name, field_text(row.reference, 12));
         FileUnlock(AUDIT_EVENT_FILE, 2);
     }
     SetSuperAuditRef(file, nullptr);
