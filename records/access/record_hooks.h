@@ -11,8 +11,8 @@ struct fx_definition;
 // 'C' change, 'D' delete, 'U' unlock, 'O' open, 'L' close.
 void FileTrace(char op, int file, int handle, char mode, int keyno, const char* key, int lock,
                const void* row);
-// Row audit of one call; keeps row as the handle's current row for reads,
-// key searches, adds and changes.
+// Row audit of one call (records/audit/audit_control.h); keeps row as the
+// handle's current row after reads, key searches and changes.
 void FileAudit(const char* text, char op, int flag, int file, int handle, const void* row);
 // One-shot "change as add" audit mode off (every write, rewrite, erase).
 void AuditChangeAsAddOff();
