@@ -8,6 +8,7 @@
 
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "records/access/record_access.h"
 #include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
@@ -164,5 +165,65 @@ int nl_list_apply(ll_list* list, const int period_flags[NL_PERIODS], const nl_ap
         }
     }
     errcode = last_failure;
+    return failed;
+}
+
+namespace {
+constexpr int kSupplierRow = 919;
+constexpr int kSupplierAmount1 = 418;
+constexpr int kSupplierAmount2 = 426;
+constexpr int kSupplierText = 356;
+}  // namespace
+
+void supp_amount_list_create(ll_list* list) {
+    std::memset(list, 0, sizeof *list);
+    list->data_size = sizeof(supp_amount_entry);
+    list->dup_mode = 'U';
+    list->key_count = 1;
+    list->key_length[0] = sizeof(supp_amount_entry::supplier) - 1;
+    ll_create(list);
+}
+
+void supp_amount_add(const char* code, double amount, const char* text, const char* our_ref,
+                     const char* invoice_no, ll_list* list) {
+    supp_amount_entry e{};
+    char key[sizeof e.supplier] = {};
+    std::snprintf(key, sizeof key, "%s", code ? code : "");
+    if (ll_read(list, 'D', 0, key, &e)) {
+        e.amount += amount;
+        ll_rewrite(list, &e);
+        return;
+    }
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.supplier, key, sizeof key);
+    e.amount = amount;
+    std::snprintf(e.text, sizeof e.text, "%s", text ? text : "");
+    std::snprintf(e.our_reference, sizeof e.our_reference, "%s", our_ref ? our_ref : "");
+    std::snprintf(e.invoice_number, sizeof e.invoice_number, "%s", invoice_no ? invoice_no : "");
+    ll_write(list, &e);
+}
+
+int supp_amount_apply(ll_list* list, int supplier_handle) {
+    dbi_unlock(supplier_handle, 0);
+    int failed = 0;
+    supp_amount_entry e{};
+    for (int more = ll_read0(list, 'F', &e); more; more = ll_read0(list, 'N', &e)) {
+        std::array<char, kSupplierRow> row{};
+        char key[sizeof e.supplier] = {};
+        std::memcpy(key, e.supplier, sizeof key);
+        int status = read_locked_waiting(supplier_handle, key, row.data(), kSupplierRow, key, false);
+        if (status >= 0) {
+            add_at(row.data(), kSupplierAmount1, e.amount);
+            add_at(row.data(), kSupplierAmount2, e.amount);
+            std::memcpy(row.data() + kSupplierText, e.text, sizeof e.text - 1);
+            status = ARewrite(supplier_handle, row.data(), kSupplierRow, 1);
+            dbi_unlock(supplier_handle, 0);
+        }
+        if (status < 0) {
+            printfld("supplier_error", "supplier_no_error", std::string(e.supplier), "invoice_no_error",
+                     std::string(e.invoice_number), "ourref_no_error", std::string(e.our_reference));
+            ++failed;
+        }
+    }
     return failed;
 }

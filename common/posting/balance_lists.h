@@ -57,3 +57,31 @@ int list_find_or_new(char type, const char* code, nl_balance_entry* out, ll_list
 // found or updated (0 when every entry was applied); errcode: the last
 // failing status.
 int nl_list_apply(ll_list* list, const int period_flags[NL_PERIODS], const nl_apply_handles& handles);
+
+// A supplier's amount to add to his row (keyed list of the caller, key the
+// supplier code).
+#pragma pack(push, 1)
+struct supp_amount_entry {
+    char supplier[12];
+    double amount;
+    char text[10];
+    char our_reference[12];
+    char invoice_number[14];
+};
+#pragma pack(pop)
+static_assert(sizeof(supp_amount_entry) == 56);
+
+// Creates an empty supplier amount list.
+void supp_amount_list_create(ll_list* list);
+
+// Adds amount to the supplier's entry, or makes the entry with the amount
+// and the three texts.
+void supp_amount_add(const char* code, double amount, const char* text, const char* our_ref,
+                     const char* invoice_no, ll_list* list);
+
+// Adds each entry's amount to the two amounts of its supplier row (919
+// bytes, offsets 418 and 426) and puts the entry's text at 356, row by row
+// under the row lock. A supplier that could not be updated is printed in
+// the section "supplier_error" of the current print and counted. The count
+// (0 when every supplier was updated).
+int supp_amount_apply(ll_list* list, int supplier_handle);

@@ -370,3 +370,37 @@ TEST(BalanceLists, PostingsToOneCodeSumAndApplyToTheirPeriods) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SupplierAmounts, AddToTheSupplierRowsAndCountFailures) {
+    clear_table("pl/suptest.m");
+    ASSERT_GE(dbi_create("pl/suptest.m", 0, 919, -1, 1, {{0, 8}}), 0);
+    std::array<char, 919> row{};
+    std::memcpy(row.data(), "S0001   ", 8);
+    const int h = dbi_open("pl/suptest.m", 1, 0, 1);
+    ASSERT_GE(dbi_write(h, row.data(), 919, 0), 0);
+
+    ll_list list{};
+    supp_amount_list_create(&list);
+    supp_amount_add("S0001", 100, "PAID", "OUR1", "INV1", &list);
+    supp_amount_add("S0001", 25.5, "LATER", "OUR2", "INV2", &list);
+    supp_amount_add("S0404", 9, "PAID", "OUR3", "INV3", &list);  // no such supplier
+    EXPECT_EQ(list.count, 2);
+    EXPECT_EQ(supp_amount_apply(&list, h), 1);
+    dbi_close(h, 0);
+
+    const int r = dbi_open("pl/suptest.m", 0, 0, 0);
+    char key[9] = "S0001   ";
+    ASSERT_GE(dbi_read(r, DBI_EQUAL, key, 1, 0, row.data(), 919), 0);
+    double a1, a2;
+    std::memcpy(&a1, row.data() + 418, 8);
+    std::memcpy(&a2, row.data() + 426, 8);
+    EXPECT_DOUBLE_EQ(a1, 125.5);
+    EXPECT_DOUBLE_EQ(a2, 125.5);
+    EXPECT_EQ(std::string(row.data() + 356, 4), "PAID");
+    dbi_close(r, 0);
+    ll_destroy(&list);
+}
+
+}  // namespace
