@@ -9,7 +9,10 @@
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/sequence_keys.h"
+#include "records/services/using.h"
 #include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
 
@@ -225,5 +228,46 @@ int supp_amount_apply(ll_list* list, int supplier_handle) {
             ++failed;
         }
     }
+    return failed;
+}
+
+namespace {
+constexpr int kNltranFile = 242;
+constexpr int kNltraneFile = 897;
+constexpr int kNltrnvpFile = 1028;
+constexpr int kNltranRow = 403;
+constexpr int kNltranExt = 60;
+constexpr int kNltranAt = 72;
+constexpr int kNltranExtAt = 475;
+constexpr int kTypeAt = 181;
+constexpr int kSequenceAt = 381;
+constexpr int kNumberWidth = 10;
+}  // namespace
+
+int nl_trans_write_list(int nltran_handle, int work_handle, const char* kinds, int count, char* seq, char* grp) {
+    std::array<char, NL_WORK_ROW> row{};
+    std::array<char, 256> key{};
+    int failed = 0;
+    int last_failure = 0;
+    int i = 0;
+    for (int status = ARead(work_handle, DBI_FIRST, key.data(), 2, 0, row.data(), NL_WORK_ROW); status >= 0;
+         status = ARead(work_handle, DBI_NEXT, key.data(), 2, 0, row.data(), NL_WORK_ROW), ++i) {
+        const bool group = i < count && kinds[i] == 0;
+        char* number = group ? grp : seq;
+        seq_increment(number, 1, kNumberWidth);
+        char* nltran = row.data() + kNltranAt;
+        std::memset(nltran + kSequenceAt, 0, kNumberWidth + 1);
+        std::memcpy(nltran + kSequenceAt, number, kNumberWidth);
+        FXMarkColumns(kNltranFile, kNltraneFile);
+        if (using_any_da0789_da0838() && std::memcmp(nltran + kTypeAt, "PI", 2) == 0)
+            FXMarkColumns(kNltranFile, kNltrnvpFile);
+        const int written = FileWritex(kNltranFile, -1, nltran_handle, nltran, row.data() + kNltranExtAt, 1,
+                                       kNltranRow, kNltranExt);
+        if (written < 0) {
+            ++failed;
+            last_failure = written;
+        }
+    }
+    errcode = last_failure;
     return failed;
 }

@@ -85,3 +85,17 @@ void supp_amount_add(const char* code, double amount, const char* text, const ch
 // the section "supplier_error" of the current print and counted. The count
 // (0 when every supplier was updated).
 int supp_amount_apply(ll_list* list, int supplier_handle);
+
+// The prepared transaction rows of a posting run (the engine's work table,
+// 545 bytes, read in the order of its key 2): the nltran.m row at offset
+// 72 and its extension struct at 475.
+constexpr int NL_WORK_ROW = 545;
+
+// Writes the work table's rows, in key 2 order, to nltran.m (handle opened
+// by path), each with its extension columns. Row i takes the next group
+// number after grp when kinds[i] is 0, else the next sequence number after
+// seq (10 characters each, advanced as sequence keys are; both are left at
+// the last number given), in its sequence column. kinds holds count bytes;
+// rows beyond it are sequence rows. The number of rows whose write failed
+// (0 when all were written); errcode: the last failing status.
+int nl_trans_write_list(int nltran_handle, int work_handle, const char* kinds, int count, char* seq, char* grp);

@@ -404,3 +404,44 @@ TEST(SupplierAmounts, AddToTheSupplierRowsAndCountFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransactionWriting, GroupAndSequenceRowsTakeConsecutiveNumbers) {
+    clear_table("nl/nltran.m");
+    clear_table("nl/nlwork17.m");
+    ASSERT_GE(dbi_create("nl/nlwork17.m", 0, NL_WORK_ROW, -1, 1, {{0, 8}, {8, 8}}), 0);
+    const int work = dbi_open("nl/nlwork17.m", 1, 0, 1);
+    // Key 2 orders the rows as written here; key 1 the other way round.
+    for (int i = 0; i < 4; ++i) {
+        std::array<char, NL_WORK_ROW> row{};
+        std::snprintf(row.data(), 9, "%08d", 9 - i);
+        std::snprintf(row.data() + 8, 9, "%08d", i);
+        std::snprintf(row.data() + 72 + 109, 11, "REF%d", i);
+        std::memcpy(row.data() + 72 + 181, "NJ", 2);
+        ASSERT_GE(dbi_write(work, row.data(), NL_WORK_ROW, 0), 0);
+    }
+    dbi_close(work, 0);
+    const char kinds[4] = {0, 1, 0, 1};
+    char seq[11] = "0000000099";
+    char grp[11] = "000000000A";
+    EXPECT_EQ(in_child([&] {
+                  const int w = dbi_open("nl/nlwork17.m", 1, 0, 1);
+                  const int t = dbi_open("nl/nltran.m", 1, 0, 1);
+                  EXPECT_EQ(nl_trans_write_list(t, w, kinds, 4, seq, grp), 0);
+                  EXPECT_STREQ(seq, "0000000101");
+                  EXPECT_STREQ(grp, "000000000C");
+              }).status,
+              0);
+    const int nltran = dbi_open("nl/nltran.m", 0, 0, 0);
+    ASSERT_GE(nltran, 0) << dbi_errmsg();
+    std::string numbers;
+    std::array<char, 403> t{};
+    char key[64] = {};
+    while (dbi_read(nltran, DBI_NEXT, key, 4, 0, t.data(), 403) >= 0)
+        numbers += std::string(t.data() + 109, 4) + "=" + std::string(t.data() + 381) + " ";
+    EXPECT_EQ(numbers, "REF0=000000000B REF1=0000000100 REF2=000000000C REF3=0000000101 ");
+    dbi_close(nltran, 0);
+}
+
+}  // namespace
