@@ -3,7 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_records.h"
 #include "platform/base/dates.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/print/print.h"
@@ -50,4 +57,27 @@ void effdate_log_line(const char* reference, const char* effective_date) {
              part(reference, 1, 6));
     endprint("sys_form");
     sysclose();
+}
+
+void cheque_amount_words(lang_lines& lines, const char* currency, const char* directory, char* amount,
+                         const char* form) {
+    for (lang_line& l : lines) l.fill('\0');
+    if (!syskey_yes("CHEQLANG", "00")) return;
+    std::string language = "LOC";
+    char path[512] = {};
+    if (directory && directory[0]) evalpath(path, directory, "cencur.m");
+    else buildpath(path, "CEFILESDD", "cencur.m");
+    int handle = -1;
+    AOpen(path, nullptr, 0, &handle, 0, 0);
+    if (handle >= 0) {
+        currency_rec row{};
+        char code[4] = {};
+        std::snprintf(code, sizeof code, "%s", currency ? currency : "");
+        if (currency_read(handle, code, &row)) {
+            const std::string_view l = rtrim(field_text(row.cheque_language, sizeof row.cheque_language));
+            if (!l.empty()) language = std::string(l);
+        }
+        dbi_close(handle, 0);
+    }
+    lang_load(lines, language, amount, form ? form : "", 1);
 }

@@ -44,3 +44,19 @@ TEST(RunLogs, EffectiveDateOnlyForAnItemsFirstLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunLogs, ChequeWordsNeedTheLanguageSwitch) {
+    set_key("CHEQLANG", nullptr);
+    EXPECT_EQ(in_child([] {
+                  lang_lines lines;
+                  for (auto& l : lines) l.fill('x');
+                  char amount[] = "123.45";
+                  cheque_amount_words(lines, "GBP", "", amount, "cheque");
+                  for (const auto& l : lines) EXPECT_EQ(l[0], '\0');
+              }).status,
+              0);
+}
+
+}  // namespace
