@@ -131,17 +131,19 @@ int apply_native(const nl_balance_entry& e, const int flags[NL_PERIODS], const n
     return status;
 }
 
-}  // namespace
-
-void nl_balance_list_create(ll_list* list) {
+// A list with one unique key at the record's start.
+void keyed_list_create(ll_list* list, int record_size, int key_length) {
     std::memset(list, 0, sizeof *list);
-    list->data_size = sizeof(nl_balance_entry);
+    list->data_size = record_size;
     list->dup_mode = 'U';
     list->key_count = 1;
-    list->key_offset[0] = 0;
-    list->key_length[0] = NL_BALANCE_KEY;
+    list->key_length[0] = key_length;
     ll_create(list);
 }
+
+}  // namespace
+
+void nl_balance_list_create(ll_list* list) { keyed_list_create(list, sizeof(nl_balance_entry), NL_BALANCE_KEY); }
 
 int list_find_or_new(char type, const char* code, nl_balance_entry* out, ll_list* list) {
     char key[NL_BALANCE_KEY + 1] = {};
@@ -179,12 +181,7 @@ constexpr int kSupplierText = 356;
 }  // namespace
 
 void supp_amount_list_create(ll_list* list) {
-    std::memset(list, 0, sizeof *list);
-    list->data_size = sizeof(supp_amount_entry);
-    list->dup_mode = 'U';
-    list->key_count = 1;
-    list->key_length[0] = sizeof(supp_amount_entry::supplier) - 1;
-    ll_create(list);
+    keyed_list_create(list, sizeof(supp_amount_entry), sizeof(supp_amount_entry::supplier) - 1);
 }
 
 void supp_amount_add(const char* code, double amount, const char* text, const char* our_ref,
