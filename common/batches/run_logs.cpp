@@ -33,6 +33,7 @@ int log_header(const char* first, std::initializer_list<const char*> more) {
     saveapp();
     setapp("sy", "system", 10);
     sysopen();
+    useprint("log_header_lines");
     useprint("log_header");
     gettime();
     printfld("header", "module", module, "program", program, "date", sysdate, "time", systime, "user", ch_getuser(),
@@ -44,6 +45,7 @@ int log_header(const char* first, std::initializer_list<const char*> more) {
     }
     printtxt("blank");
     endprint("log_header");
+    endprint("log_header_lines");
     sysclose();
     restapp();
     return 0;
