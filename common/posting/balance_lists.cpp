@@ -158,11 +158,16 @@ int list_find_or_new(char type, const char* code, nl_balance_entry* out, ll_list
 }
 
 int nl_list_apply(ll_list* list, const int period_flags[NL_PERIODS], const nl_apply_handles& handles) {
-    const bool sql = HandleSqlUpdateOk(handles.nlmast) != 0;
+    // Each table is asked for itself: a set-wise update passes by the audit
+    // of the table it changes, so an audited account table takes the locked
+    // rewrites even when the nominal table may be updated set-wise.
+    const bool sql_nominal = HandleSqlUpdateOk(handles.nlmast) != 0;
+    const bool sql_account = HandleSqlUpdateOk(handles.nlacc) != 0;
     nl_balance_entry e{};
     int failed = 0;
     int last_failure = 0;
     for (int more = ll_read0(list, 'F', &e); more; more = ll_read0(list, 'N', &e)) {
+        const bool sql = is_nominal(e) ? sql_nominal : sql_account;
         const int status = sql ? apply_sql(e, period_flags, handles) : apply_native(e, period_flags, handles);
         if (status < 0) {
             ++failed;
