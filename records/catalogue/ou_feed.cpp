@@ -17,6 +17,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/db/table_defs.h"
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -31,6 +32,9 @@ constexpr int OU_QUEUE_FILE = 65;
 constexpr int OU_QUEUE_KEY = 28;
 // A locked last row is tried again once a second for about a minute.
 constexpr int OU_LOCK_TRIES = 60;
+// Buffers for rows of the stock tables read here: room for the base row
+// and the rolled extension columns the record layer reads behind it.
+constexpr size_t OU_SOURCE_BUFFER = 8192;
 // Texts compared between the two images are read up to this length (the
 // compared texts are shorter, and no read passes the end of a record).
 constexpr size_t OU_TEXT_MAX = 64;
@@ -139,9 +143,11 @@ bool wants(int file, const char* n, const char* o) {
         return a != b && (a == -1 || b == -1);
     }
     case 955: {
+        // Without a stock queue table there is no layer to feed.
+        if (!table_defs_by_file(table_defs_home(), FileName(OU_QUEUE_FILE))) return false;
         char key[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key, n, OU_QUEUE_KEY);
-        std::vector<char> layer(static_cast<size_t>(std::max(FileRecLen(OU_QUEUE_FILE), 256)), '\0');
+        std::vector<char> layer(OU_SOURCE_BUFFER, '\0');
         if (!FileRead(OU_QUEUE_FILE, 1, 'D', 1, key, 0, layer.data(), 0)) return false;
         char code[13] = {};
         std::memcpy(code, layer.data() + 94, 12);
@@ -187,7 +193,7 @@ const char* remember(char* slot, int flag, const char* code) {
 // The stock record of a movement (by its first 22 characters) into out
 // (zeros when missing).
 void read_stock(const char* movement, std::vector<char>& out) {
-    out.assign(static_cast<size_t>(std::max(FileRecLen(OU_STOCK_FILE), 1734)), '\0');
+    out.assign(OU_SOURCE_BUFFER, '\0');
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, movement, 22);
     if (!FileRead(OU_STOCK_FILE, 1, 'D', 1, key, 0, out.data(), 0)) std::fill(out.begin(), out.end(), '\0');
@@ -309,7 +315,7 @@ int ou_wh_allowed(const char* record, const char* code) {
     char key[RECORD_KEY_MAX + 1];
     const std::string c = code ? std::string(code, strnlen(code, 12)) : std::string();
     std::snprintf(key, sizeof key, "%-2.2s%-12.12s", record, c.c_str());
-    char row[128] = {};
+    char row[256] = {};
     if (!FileRead(OU_WAREHOUSE_FILE, 1, 'D', 1, key, 0, row, 0) &&
         !FileRead(OU_WAREHOUSE_FILE, 1, 'N', 1, key, 0, row, 0))
         return 0;

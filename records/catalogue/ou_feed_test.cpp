@@ -27,7 +27,7 @@ std::string text_at(const std::string& row, size_t at) { return std::string(row.
 class OuFeed : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"ou/ouppl.m", "ou/oupcr.m", "ou/ouppt.m", "ou/oupprep.m", "ou/oupline.m",
+        for (const char* t : {"ou/ouppl.m", "ou/oupcr.m", "ou/ouppm.m", "ou/ouppt.m", "ou/oupprep.m", "ou/oupline.m",
                               "ou/oupste.m", "ou/ouprma.m", "ou/oupwhb.m"})
             test_empty_table(t);
         ou_feed_suspended(-1, 0);
@@ -134,6 +134,14 @@ TEST_F(OuFeed, QueueMovementsOfNoQuantityAreNotFed) {
     double quantity = 0;
     std::memcpy(&quantity, rows[0].data() + 68, sizeof quantity);
     EXPECT_EQ(quantity, 2.5);
+}
+
+TEST_F(OuFeed, AStockIssueWithoutItsQueueLayerIsNotFed) {
+    assign("W1", "LAYER1");
+    std::vector<char> movement = record(400);
+    put(movement, 0, "W1PRODUCT-1          000001");
+    ou_feed_change(955, movement.data(), nullptr, 0);
+    EXPECT_TRUE(test_rows("ou/ouppm.m", 341).empty());
 }
 
 TEST_F(OuFeed, InvoicesReachTheReturnTableOnlyWithTheirPrefix) {

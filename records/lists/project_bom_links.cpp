@@ -31,7 +31,9 @@ constexpr int POST_DETAIL = 34, POST_ORDER_DETAIL = 44, POST_DOCREF = 54, POST_A
 constexpr int PB_REFERENCE = 9;
 // pbvers.m and prer.m
 constexpr int VERSION_LENGTH = 120;
-constexpr int PR_CODE_LENGTH = 80, PR_CODE_TYPE = 32;
+// The code table has rolled extension columns, read into the record
+// behind its base row: the buffer has room for them.
+constexpr int PR_CODE_BUFFER = 512, PR_CODE_TYPE = 32;
 
 double get_double(const char* row, int at) {
     double d;
@@ -150,7 +152,7 @@ bool posting_allowed(const char* project, const char* code) {
     if (!pbvers_latest(version, project_key, nullptr)) return false;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%.20s", code);
-    char row[PR_CODE_LENGTH] = {};
+    char row[PR_CODE_BUFFER] = {};
     if (!FileRead(PR_CODE_FILE, 1, 'D', 1, key, 0, row, 0)) return false;
     return row[PR_CODE_TYPE] != 'R';
 }

@@ -217,7 +217,7 @@ TEST_F(ProjectBomLinks, PostingLinksOfInvoiceLines) {
     set(version, 0, "PROJ1               002");
     put_row("pb/pbvers.m", version);
     for (const char* code : {"EXP1", "REV1"}) {
-        std::string row(80, '\0');
+        std::string row(109, '\0');
         set(row, 0, code);
         row[32] = code[0] == 'R' ? 'R' : 'E';
         put_row("pr/prer.m", row);
