@@ -23,6 +23,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/currency_rate.h"
 #include "records/services/using.h"
 
 using namespace currency_detail;
@@ -97,52 +98,6 @@ void failure_arguments(int code, const std::string& target, const std::string& s
         case 9: first = type; second = ""; break;
         default: first = second = ""; break;
     }
-}
-
-// The latest rate stored before the key (the 20-character key of a rate
-// that was not found) under the same definition: walks back through the
-// rows of the first currency, year by year, never forwards. True with the
-// rate and the two-digit year of the row found.
-bool rate_find_earlier(const std::string& start_key, int handle, double* rate, std::string* year_found) {
-    std::string key = start_key;
-    // Each pass moves to an earlier year or ends; a hundred passes cover
-    // every two-digit year.
-    for (int pass = 0; pass < 100; ++pass) {
-        const std::string currency = key.substr(0, 3);
-        const int year = std::atoi(key.substr(3, 2).c_str());
-        const int full_year = fixyear(year);
-        const std::string pair_type = key.substr(5, 5);
-        char k[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(k, sizeof k, "%s", key.c_str());
-        ARead(handle, DBI_EQUAL, k, 1, 0, nullptr, 0);
-        cerate_row row{};
-        char pk[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(pk, sizeof pk, "%s", key.c_str());
-        int next_year = -1;
-        if (ARead(handle, DBI_PREVIOUS, pk, 1, 0, &row, sizeof row) < 0) {
-            if (fixyear(99) >= full_year) return false;
-            next_year = 99;
-        } else {
-            const std::string row_key(row.definition, sizeof row.definition);
-            const int row_year = std::atoi(row_key.substr(3, 2).c_str());
-            if (row_key.substr(0, 3) != currency || fixyear(row_year) > full_year) return false;
-            if (row_key.substr(5, 5) == pair_type) {
-                *rate = row.rate;
-                *year_found = row_key.substr(3, 2);
-                return true;
-            }
-            if (fixyear(row_year) < full_year) {
-                next_year = row_year;
-            } else {
-                next_year = (year + 99) % 100;
-                if (fixyear(next_year) > full_year) return false;
-            }
-        }
-        char again[32];
-        std::snprintf(again, sizeof again, "%-3.3s%02d%-5.5s~", currency.c_str(), next_year, pair_type.c_str());
-        key = again;
-    }
-    return false;
 }
 
 std::string operator_text(const char* op) { return text_of(op, 2); }
@@ -289,9 +244,15 @@ bool curr_rate_value_read(const currency_rec* definition, const char* period, co
         curr_operator_copy(op, definition->operator_, 0);
         found = true;
     } else if (frequency == "S" || frequency == "P") {
-        double earlier = 0;
-        std::string year;
-        if (rate_find_earlier(key, FileOpen(FILE_CERATE, 1), &earlier, &year)) {
+        // The search publishes what it finds in the shared rate block,
+        // which belongs to whoever read a rate last: it is given back.
+        const double published = curr_rate_now.rate;
+        char found_year[3] = "";
+        const bool found_earlier = currency_rate_find(key.c_str(), frequency[0], FileOpen(FILE_CERATE, 1), found_year) != -1;
+        const double earlier = curr_rate_now.rate;
+        curr_rate_now.rate = published;
+        const std::string year(found_year);
+        if (found_earlier) {
             if (pair_family()) {
                 *rate = earlier;
                 curr_operator_copy(op, definition->operator_, 0);
