@@ -88,15 +88,15 @@ TEST(FxTables, EveryExtensionTableHoldsItsColumnsAfterItsKey) {
     EXPECT_EQ(tables, 359 - 41);
 }
 
-// A base table defined beside the extension tables holds at least the row
-// the callers hold (more where extension columns are rolled into it), and
-// its primary key fits the key of each extension table: a longer one would
-// be cut and two base rows would share one extension row.
+// Every defined base table of an extension holds at least the row the
+// callers hold (more where extension columns are rolled into it), and its
+// primary key fits the key of each extension table: a longer one would be
+// cut and two base rows would share one extension row.
 TEST(FxTables, BaseRowsAndKeysFitTheirExtensionTables) {
     int bases = 0;
     for (const fx_def& d : fx_registry_get().defs) {
         for (const std::string& name : d.tables) {
-            const db_description* base = table_defs_by_file(extension_files(), name);
+            const db_description* base = table(name);
             if (!base) continue;
             ++bases;
             const int r = std::max(d.row_length, d.row_length_other);
