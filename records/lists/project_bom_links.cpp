@@ -15,6 +15,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/lists/message_routing.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr int POST_DETAIL = 34, POST_ORDER_DETAIL = 44, POST_DOCREF = 54, POST_A
 constexpr int PB_REFERENCE = 9;
 // pbvers.m and prer.m
 constexpr int VERSION_LENGTH = 120;
+constexpr int PR_NO_VERSION = 13;  // the project error "the project has no version"
 // The code table has rolled extension columns, read into the record
 // behind its base row: the buffer has room for them.
 constexpr int PR_CODE_BUFFER = 512, PR_CODE_TYPE = 32;
@@ -361,5 +363,6 @@ int pbvers_latest(char* version, const char* project_key, char* row) {
         return -1;
     }
     std::snprintf(version, 4, "001");
+    pr_gen_flag(1, PR_NO_VERSION);
     return 0;
 }

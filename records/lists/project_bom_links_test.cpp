@@ -9,6 +9,7 @@
 
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_scripted.h"
+#include "records/lists/message_routing.h"
 #include "records/testing/temp_company.h"
 
 namespace {
@@ -245,8 +246,10 @@ TEST_F(ProjectBomLinks, PostingLinksOfInvoiceLines) {
     char v[4];
     EXPECT_EQ(pbvers_latest(v, "PROJ1", nullptr), -1);
     EXPECT_STREQ(v, "002");
+    pr_gen_flag(1, 0);
     EXPECT_EQ(pbvers_latest(v, "PROJ2", nullptr), 0);
     EXPECT_STREQ(v, "001");
+    EXPECT_EQ(pr_gen_flag(0, 0), 13);  // the project error "no version"
 }
 
 }  // namespace
