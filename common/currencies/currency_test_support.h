@@ -262,9 +262,11 @@ inline void use_company(const char* company) {
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("vestra-cur-" + std::to_string(getpid()) + "-" + std::to_string(rand()));
-        std::filesystem::create_directories(root_);
+        // A root of its own, never one a killed run of the same process
+        // number left behind.
+        std::string root = (std::filesystem::temp_directory_path() / "vestra-cur-XXXXXX").string();
+        ASSERT_NE(mkdtemp(root.data()), nullptr) << root;
+        root_ = root;
         setenv("VESTRA_ROOT", root_.c_str(), 1);
         setenv("VESTRA_COMPANY", kClassic, 1);
         setenv("VESTRA_TODAY", "20240315", 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,14 +17,16 @@
 class TempCompanyEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("vestra-rec-" + std::to_string(getpid()) + "-" + std::to_string(rand()));
-        std::filesystem::create_directories(root_);
+        // A root of its own, never one a killed run of the same process
+        // number left behind.
+        std::string root = (std::filesystem::temp_directory_path() / "vestra-rec-XXXXXX").string();
+        if (!mkdtemp(root.data())) fail("cannot make the folder " + root);
+        root_ = root;
         setenv("VESTRA_ROOT", root_.c_str(), 1);
         setenv("VESTRA_COMPANY", "t1", 1);
         setenv("SLEEP", "1", 1);
-        ASSERT_EQ(db_company_create("t1", "Test company"), 0) << dbi_errmsg();
-        ASSERT_EQ(db_company_open("t1"), 0) << dbi_errmsg();
+        if (db_company_create("t1", "Test company") != 0 || db_company_open("t1") != 0)
+            fail(std::string("cannot make the test company: ") + dbi_errmsg());
     }
     void TearDown() override {
         run_finish_handlers();
@@ -34,6 +37,12 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
 private:
+    // A test program without its company ends at once as failed: the test
+    // framework would otherwise report every test of it as skipped.
+    [[noreturn]] static void fail(const std::string& why) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::_Exit(1);
+    }
     std::filesystem::path root_;
 };
 
