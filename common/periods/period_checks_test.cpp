@@ -57,18 +57,6 @@ public:
 };
 const auto* const calendar = ::testing::AddGlobalTestEnvironment(new Calendar);
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs what the screen does under a script of keys; the transcript.
-std::string scripted(const std::string& keys, const std::function<void()>& screen) {
-    return screen_scripted(keys, screen);
-}
-
 TEST(PeriodRange, TypedRangesAndTheirFaults) {
     struct {
         const char *from_period, *from_year, *to_period, *to_year;
@@ -95,7 +83,7 @@ TEST(PeriodRange, TypedRangesAndTheirFaults) {
         field_set(ty, c.to_year);
         int result = -1;
         const std::string shown =
-            scripted(*c.popup ? "ENTER\n" : "", [&] { result = period_range_check(fp, fy, fo, tp, ty, to); });
+            screen_scripted(*c.popup ? "ENTER\n" : "", [&] { result = period_range_check(fp, fy, fo, tp, ty, to); });
         EXPECT_EQ(result, c.result) << c.from_period << "/" << c.from_year << " " << c.to_period << "/" << c.to_year;
         if (*c.popup) {
             EXPECT_NE(shown.find(std::string("POPUP ") + c.popup), std::string::npos) << shown;
@@ -106,7 +94,7 @@ TEST(PeriodRange, TypedRangesAndTheirFaults) {
         }
     }
     char fp[3] = "9", fy[3] = "7", fo[7], tp[3] = "", ty[3] = "", to[7];
-    scripted("ENTER\n", [&] { period_range_check(fp, fy, fo, tp, ty, to); });
+    screen_scripted("ENTER\n", [&] { period_range_check(fp, fy, fo, tp, ty, to); });
     EXPECT_STREQ(fp, "09");
     EXPECT_STREQ(fy, "07");
 }
@@ -116,7 +104,7 @@ protected:
     void SetUp() override { setapp("ce", "batch_dates", 10); }
     int run(const std::string& keys, batch_dates& r, std::string* shown = nullptr, const char* old_period = "03") {
         int result = 0;
-        const std::string s = scripted(keys, [&] {
+        const std::string s = screen_scripted(keys, [&] {
             result = dates_dialog(&r, old_period, "24", "01/06/24", "30/06/24", "NL");
         });
         if (shown) *shown = s;
@@ -163,16 +151,16 @@ TEST(BatchPeriod, TheNextPeriodAfterTheYearEnd) {
     field_set(r.eff_period, "01");
     field_set(r.eff_year, "25");
     int result = 0;
-    scripted("ENTER\n", [&] { result = batch_period_check(&r, "NL", "24", "12"); });
+    screen_scripted("ENTER\n", [&] { result = batch_period_check(&r, "NL", "24", "12"); });
     EXPECT_EQ(result, -1);
     field_set(r.eff_period, "02");
-    const std::string shown = scripted("ENTER\n", [&] { result = batch_period_check(&r, "NL", "24", "12"); });
+    const std::string shown = screen_scripted("ENTER\n", [&] { result = batch_period_check(&r, "NL", "24", "12"); });
     EXPECT_EQ(result, 0);
     EXPECT_NE(shown.find("POPUP allowed_range"), std::string::npos) << shown;
     // After year 99 comes year 00.
     field_set(r.eff_period, "01");
     field_set(r.eff_year, "00");
-    scripted("ENTER\nENTER\n", [&] { result = batch_period_check(&r, "NL", "99", "12"); });
+    screen_scripted("ENTER\nENTER\n", [&] { result = batch_period_check(&r, "NL", "99", "12"); });
     EXPECT_EQ(result, -1);
 }
 

@@ -30,14 +30,10 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Runs what the screen does under a script of keys; the transcript.
-std::string scripted(const std::string& keys, const std::function<void()>& screen) {
-    return screen_scripted(keys, screen);
-}
 
 TEST(ScreenForms, MainFormsAndFieldQuestions) {
     int status = -9;
-    const std::string shown = scripted("", [&] { status = app_open_main("sy", "batch_type", 0, "Ledger batches"); });
+    const std::string shown = screen_scripted("", [&] { status = app_open_main("sy", "batch_type", 0, "Ledger batches"); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(errcode, 0);
     EXPECT_STREQ(c_appid, "sy/batch_type");
@@ -71,7 +67,7 @@ TEST(ScreenForms, FieldChangesGoToTheSystemLog) {
 TEST(ScreenMenus, BatchTypeMenuAnswersTheChosenEntry) {
     char out[2] = "";
     int key = 0;
-    const std::string shown = scripted("DOWN\nDOWN\nF9\n", [&] { key = batch_type_menu(out); });
+    const std::string shown = screen_scripted("DOWN\nDOWN\nF9\n", [&] { key = batch_type_menu(out); });
     EXPECT_EQ(key, 9);
     EXPECT_STREQ(out, "3");
     EXPECT_NE(shown.find("Registered invoices"), std::string::npos) << shown;
@@ -93,7 +89,7 @@ TEST(ScreenMenus, InterestListsAreShownOnceEach) {
     }
     char code[4] = "AAA";
     bool chosen = false;
-    const std::string shown = scripted("DOWN\nF9\n", [&] { chosen = interest_list_browse(code, h); });
+    const std::string shown = screen_scripted("DOWN\nF9\n", [&] { chosen = interest_list_browse(code, h); });
     EXPECT_TRUE(chosen);
     EXPECT_STREQ(code, "BBB");
     EXPECT_NE(shown.find("Interest lists"), std::string::npos) << shown;
@@ -117,13 +113,13 @@ TEST(ScreenMenus, PurchaseOrderUsersBrowse) {
     setapp("ce", "currency", 0);
     char user[9] = "BOB";
     int answer = 0;
-    const std::string shown = scripted("DOWN\nF9\n", [&] { answer = pop_users_browse(user); });
+    const std::string shown = screen_scripted("DOWN\nF9\n", [&] { answer = pop_users_browse(user); });
     EXPECT_EQ(answer, -1);
     EXPECT_STREQ(user, "CARL");
     EXPECT_NE(shown.find("Purchase order users"), std::string::npos) << shown;
     EXPECT_NE(shown.find("BOB Smith"), std::string::npos) << shown;
     EXPECT_STREQ(c_appid, "ce/currency");
-    scripted("F1\n", [&] { answer = pop_users_browse(user); });
+    screen_scripted("F1\n", [&] { answer = pop_users_browse(user); });
     EXPECT_EQ(answer, 0);
     EXPECT_STREQ(user, "CARL");
 }
