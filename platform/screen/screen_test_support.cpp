@@ -1,4 +1,5 @@
 #include "platform/screen/screen_test_support.h"
+#include "platform/screen/test_programs.h"
 
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -85,13 +86,6 @@ end
 
 }  // namespace
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string test_bundle_path() { return SCREEN_TEST_BUNDLE; }
 
 screen_test_home::screen_test_home() {
@@ -156,25 +150,10 @@ bundle_run screen_test_home::run(const std::vector<std::string>& args, const std
     }
     if (company_) env.push_back("VESTRA_COMPANY=co1");
     for (const std::string& x : extra) env.push_back(x);
-    std::vector<std::string> argv_s{test_bundle_path()};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (std::string& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
+    std::vector<std::string> argv{test_bundle_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
     bundle_run r;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
+    r.status = run_program(argv, env, err);
     r.transcript = read_file(transcript);
     r.err = read_file(err);
     return r;

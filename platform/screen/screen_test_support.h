@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/test_programs.h"
+
 struct bundle_run {
     int status = -1;  // exit status, -1 when it did not exit normally
     std::string transcript;
@@ -32,5 +34,3 @@ private:
 
 // Path of the test bundle program.
 std::string test_bundle_path();
-// Reads a whole file ("" when it cannot).
-std::string read_file(const std::filesystem::path& p);

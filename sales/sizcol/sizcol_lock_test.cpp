@@ -53,7 +53,7 @@ public:
         int st = -1;
         if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &st, 0);
         posix_spawn_file_actions_destroy(&fa);
-        if (out) *out = sizcol_read_file(capture);
+        if (out) *out = read_file(capture);
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
 
@@ -91,7 +91,7 @@ public:
     // The exit line of the program, "" when it has not ended within 10 seconds.
     std::string status() const {
         for (int i = 0; i < 200; ++i) {
-            const std::string s = sizcol_read_file(dir_ / "status");
+            const std::string s = read_file(dir_ / "status");
             if (!s.empty()) return s;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

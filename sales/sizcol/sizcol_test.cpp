@@ -273,7 +273,7 @@ TEST(SizeColourCodes, TheDemoScriptsEnterTheDemoCompanysSizesAndColours) {
     sizcol_company co(0, 0);  // the lengths of a new company, as the demo has them
     const std::string demo = std::string(std::getenv("VESTRA_HOME")) + "/data/demo/";
     for (const char* kind : {"S", "C"}) {
-        const sizcol_run r = co.run(kind, sizcol_read_file(demo + "sizcol_" + kind + ".script"));
+        const sizcol_run r = co.run(kind, read_file(demo + "sizcol_" + kind + ".script"));
         EXPECT_RAN(r);
         EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
         EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;

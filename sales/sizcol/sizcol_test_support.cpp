@@ -36,13 +36,6 @@ std::string table_path(char kind) {
 
 std::string sizcol_bundle_path() { return VESTRAD_BIN; }
 
-std::string sizcol_read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string sizcol_text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 sizcol_company::sizcol_company(int size_length, int colour_length, bool generate) {
@@ -141,26 +134,10 @@ sizcol_run sizcol_company::run(const std::string& parameter, const std::string& 
     std::vector<std::string> env = environment();
     env.push_back("VESTRA_SCRIPT=" + script_path.string());
     env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
-    std::vector<std::string> args{sizcol_bundle_path(), "vstr_sizcol", parameter};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     sizcol_run r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    r.transcript = sizcol_read_file(transcript);
-    r.err = sizcol_read_file(err);
+    r.status = run_program({sizcol_bundle_path(), "vstr_sizcol", parameter}, env, err);
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
     return r;
 }
 
@@ -173,5 +150,5 @@ std::string sizcol_company::last_spool_job() const {
         if (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str()))
             newest = e.path();
     }
-    return newest.empty() ? "" : sizcol_read_file(newest);
+    return newest.empty() ? "" : read_file(newest);
 }

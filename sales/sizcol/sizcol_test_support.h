@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/test_programs.h"
 #include "sales/sizcol/sizcol.h"
 
 struct sizcol_run {
@@ -52,7 +53,6 @@ private:
 // The path of the vestrad bundle under test.
 std::string sizcol_bundle_path();
 // Reads a whole file ("" when it cannot).
-std::string sizcol_read_file(const std::filesystem::path& p);
 // The text of a fixed-width field without its trailing blanks.
 std::string sizcol_text(const char* field, size_t width);
 template <size_t N>
