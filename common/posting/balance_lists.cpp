@@ -77,6 +77,9 @@ int apply_sql(const nl_balance_entry& e, const int flags[NL_PERIODS], const nl_a
     }
     add_clause(clauses, "prev_adj_rep", e.prev_adj_rep);
     int status = DBUpdate(handle, -1, clauses.c_str(), condition.c_str());
+    // A code without a balance row meets no row: a failure, as the locked
+    // read of the other form reports it.
+    if (status == 0 && DBRowCount() == 0) status = MISSING;
     for (int f = 1; f <= NL_PERIODS && status >= 0; ++f) {
         if (!flags[f - 1]) continue;
         const size_t i = static_cast<size_t>(f - 1);

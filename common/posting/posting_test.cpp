@@ -315,8 +315,6 @@ void put_balance_row(const char* path, const char* code, int length) {
 TEST(BalanceLists, PostingsToOneCodeSumAndApplyToTheirPeriods) {
     clear_table("nl/nlmast.m");
     clear_table("nl/nlacc.m");
-    ASSERT_GE(dbi_create("nl/nlmast.m", 0, kNlmast, -1, 1, {{0, 16}}), 0);
-    ASSERT_GE(dbi_create("nl/nlacc.m", 0, kNlacc, -1, 1, {{0, 16}}), 0);
     put_balance_row("nl/nlmast.m", "4000'SALES123456", kNlmast);  // a quote in the code
     put_balance_row("nl/nlacc.m", "ACC100", kNlacc);
 

@@ -101,7 +101,9 @@ int apply_sql(int handle, const updlist_entry& e, bool costs) {
     updlist_sql_update(e, costs, clauses, condition);
     if (clauses.empty()) return 0;
     const int status = DBUpdate(handle, 0, clauses.c_str(), condition.c_str());
-    if (status == 0) return 0;
+    // An update that met no stock row changed nothing: the same failure as a
+    // row the read-and-rewrite form cannot read.
+    if (status == 0) return DBRowCount() > 0 ? 0 : UPDLIST_FAILED;
     if (status == LOCKED) return UPDLIST_LOCKED;
     if (status == DUPLICATE) aborterr(fmsg("integrity_violation"));
     if (status == MISSING) aborterr(fmsg("syntax_error"));

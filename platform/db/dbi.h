@@ -331,6 +331,9 @@ int DBFilter(int handle, const char* condition);
 // would lock them, until the transaction ends. flag is not interpreted. 0
 // or a status as above.
 int DBUpdate(int handle, int flag, const char* clauses, const char* condition);
+// The number of rows the last DBUpdate or DBDelete of this process changed
+// (0 after a failed one): a change that met no row is not an error status.
+long DBRowCount();
 // Deletes the rows that meet condition, as DBUpdate changes them.
 int DBDelete(int handle, const char* condition);
 // The sum of the numeric column over the rows that meet condition (0 when

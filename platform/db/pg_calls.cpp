@@ -97,8 +97,12 @@ void restart(dbi_handle_rec* h) {
 // as the record calls would (LOCKED at once when another process holds
 // one), applies the change in the open transaction or in one of its own,
 // and keeps the locks until the transaction ends.
+// Rows the last set-wise change of this process met.
+long last_row_count = 0;
+
 int change_rows(dbi_handle_rec* h, const std::string& condition,
                 const std::function<int(const std::vector<int64_t>&)>& apply) {
+    last_row_count = 0;
     if (!h->writable) return dbi_failm("db_read_only", h->ref.abs);
     store_entry* se = h->ref.se;
     db_store* store = se->store.get();
@@ -126,6 +130,7 @@ int change_rows(dbi_handle_rec* h, const std::string& condition,
         if (pin) txn_pin(se, table, id);
         else se->locks.row_release(table, id);
     }
+    if (st >= 0) last_row_count = static_cast<long>(ids.size());
     return errcode = st < 0 ? st : 0;
 }
 
@@ -214,6 +219,8 @@ int DBUpdate(int handle, int, const char* clauses, const char* condition) {
         });
     });
 }
+
+long DBRowCount() { return last_row_count; }
 
 int DBDelete(int handle, const char* condition) {
     dbi_handle_rec* h = sql_handle(handle);

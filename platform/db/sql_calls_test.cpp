@@ -216,7 +216,11 @@ TEST_P(SqlCalls, AQuotedValueSelectsExactlyItsRows) {
     ASSERT_EQ(DBSumCol(h, "qty", equals("name", "O'Neil").c_str(), &sum), 0);
     EXPECT_EQ(sum, 1.5);
     ASSERT_EQ(DBUpdate(h, 0, "qty = qty + 0.5", equals("name", "O'Neil's").c_str()), 0) << dbi_errmsg();
+    EXPECT_EQ(DBRowCount(), 1);
+    ASSERT_EQ(DBUpdate(h, 0, "qty = qty + 0.5", equals("name", "Nobody").c_str()), 0);
+    EXPECT_EQ(DBRowCount(), 0);  // meeting no row is not an error status: the caller asks
     ASSERT_EQ(DBDelete(h, equals("name", "O'Neil").c_str()), 0);
+    EXPECT_EQ(DBRowCount(), 1);
     dbi_clrfltr(h);
     EXPECT_EQ(codes(h), "A2 B1 B2 ");
     ASSERT_EQ(DBSumCol(h, "QTY ", "", &sum), 0);  // every row; the name as the dictionary gives it

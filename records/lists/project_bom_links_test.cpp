@@ -198,16 +198,18 @@ TEST_F(ProjectBomLinks, DocumentReferencesOfPostingLinks) {
     std::string post(PB_POSTING_LENGTH, '\0');
     set(post, 0, "PIREF1");
     put_row("pb/pbpost.m", post);
-    struct { int n; const char* text; } cases[] = {
-        {31, "INV0000001/0010031"},
-        {30, "INV0000001    0030"},
-        {61, "INV0000001/0020061"},
+    // Numbers are grouped by 30 on the native store and by 10 on the SQL back end.
+    struct { int n; const char* native; const char* sql; } cases[] = {
+        {31, "INV0000001/0010031", "INV0000001/0030031"},
+        {30, "INV0000001    0030", "INV0000001/0020030"},
+        {61, "INV0000001/0020061", "INV0000001/0060061"},
+        {10, "INV0000001    0010", "INV0000001    0010"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pbom_post_docref("PIREF1", "INV0000001", c.n), 0);
         const std::vector<std::string> rows = rows_of("pb/pbpost.m", PB_POSTING_LENGTH);
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(std::string(rows[0].c_str() + 54), c.text) << c.n;
+        EXPECT_EQ(std::string(rows[0].c_str() + 54), Ansisql() ? c.sql : c.native) << c.n;
     }
     EXPECT_EQ(pbom_post_docref("PIMISSING", "INV0000001", 1), 0);
     EXPECT_EQ(rows_of("pb/pbpost.m", PB_POSTING_LENGTH).size(), 1u);

@@ -265,7 +265,12 @@ const char* dd_table_title(const char* name) {
     return title.c_str();
 }
 
-int db_stmt_available() { return Ansisql() ? 1 : 0; }
+int db_stmt_available() {
+    const int statement = DBAllocStmt();
+    if (statement < 0) return 0;
+    DBFreeResults(statement);
+    return 1;
+}
 
 // ---------------------------------------------------------------- column types
 

@@ -376,7 +376,7 @@ TEST_F(DictionaryHelpers, TableColumnAndKeyChecks) {
 
     EXPECT_STREQ(dd_table_title("ce_narr_code"), "Narrative codes");
     EXPECT_STREQ(dd_table_title("no_such_table"), "");
-    EXPECT_EQ(db_stmt_available(), 0);
+    EXPECT_EQ(db_stmt_available(), Ansisql() ? 1 : 0);
 }
 
 TEST_F(DictionaryHelpers, TableDefinitionsByFileName) {
