@@ -1,10 +1,13 @@
 #include "common/vat_analysis/cash_vat.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -12,16 +15,22 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 #include "tables/vat.h"
 #include "tables/vat_register.h"
 
 namespace {
 
-constexpr int kRegisterFile = 10;
+constexpr int kPlainRegister = 10;
+constexpr int kRegister = 224;
 constexpr int kRegisterSlot = 3;
 constexpr int kReferenceKey = 3;
+constexpr int kRowMax = 280;
+constexpr int kProtocolOffset = 41;  // register (3) and protocol number (10) in the row key
+constexpr int kProtocolLength = 13;
 
 void keyed_list(ll_list* list, int size, int key_length) {
     std::memset(list, 0, sizeof *list);
@@ -51,8 +60,58 @@ std::string padded(const char* text, int width) {
     return out;
 }
 
+bool is_purchase(const char* ledger) { return ledger && std::strcmp(ledger, "PL") == 0; }
+
+// The view of a raw register row of either layout.
+vat_register_view view_of(const char* raw, bool registers) {
+    vat_register_view v{};
+    std::memcpy(v.key, raw, sizeof v.key - 1);
+    if (registers) {
+        cevatrg_row r;
+        std::memcpy(&r, raw, sizeof r);
+        v.rate = r.rate;
+        v.net = r.net_amount;
+        v.vat = r.vat_amount;
+        v.nonrec = r.nonrec_vat;
+        v.further_vat = r.further_vat;
+        v.kind = r.row_kind;
+        std::memcpy(v.document, r.document, sizeof r.document);
+        std::memcpy(v.filter, r.filter, sizeof r.filter);
+    } else {
+        cevatreg_row r;
+        std::memcpy(&r, raw, sizeof r);
+        v.rate = r.rate;
+        v.net = r.net_amount;
+        v.vat = r.vat_amount;
+        v.kind = r.row_kind;
+    }
+    return v;
+}
+
+// Calls each(view) for every register row of the reference, in key order.
+template <class Each>
+void for_each_register_row(const char* reference, Each each) {
+    const bool registers = using_da0370() != 0;
+    const int file = registers ? kRegister : kPlainRegister;
+    const int handle = FileOpen(file, kRegisterSlot);
+    if (handle < 0) return;
+    const std::string wanted = padded(reference, 10);
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", wanted.c_str());
+    std::array<char, kRowMax> raw{};
+    const int length = FileRecLen(file);
+    // An equal read finds the first row of the reference (a miss still
+    // positions before it); the rows of the reference follow in key order.
+    int status = ARead(handle, DBI_EQUAL, key, kReferenceKey, 0, raw.data(), length);
+    if (status < 0) status = ARead(handle, DBI_NEXT, key, kReferenceKey, 0, raw.data(), length);
+    for (; status >= 0 && std::memcmp(raw.data() + 20, wanted.data(), 10) == 0;
+         status = ARead(handle, DBI_NEXT, key, kReferenceKey, 0, raw.data(), length))
+        each(view_of(raw.data(), registers));
+}
+
 // Adds to the cash list entry of the key or creates it.
-void cash_list_add(ll_list* list, const char* key, double base_vat, double vat, const cash_vat_payment& p) {
+void cash_list_add(ll_list* list, const char* key, double base_vat, double vat, const cash_vat_payment& p,
+                   const rate_record* rates) {
     cash_vat_entry e{};
     char k[CASH_VAT_KEY + 1];
     std::memcpy(k, key, CASH_VAT_KEY + 1);
@@ -66,11 +125,71 @@ void cash_list_add(ll_list* list, const char* key, double base_vat, double vat, 
     std::memcpy(&e, key, CASH_VAT_KEY);
     if (intphase_check()) std::snprintf(e.text, sizeof e.text, "%s", p.text ? p.text : "");
     std::snprintf(e.list_reference, sizeof e.list_reference, "%.10s", p.list_reference ? p.list_reference : "");
-    std::memcpy(e.rate_operator, "/", 2);
-    e.exchange_rate = p.exchange_rate;
+    if (rates) {
+        static_assert(sizeof e.rate_record == sizeof(rate_record));
+        std::memcpy(e.rate_record, rates, sizeof e.rate_record);
+    } else {
+        std::memcpy(e.rate_operator, "/", 2);
+        e.exchange_rate = p.exchange_rate;
+    }
     e.base_vat = base_vat;
     e.vat = vat;
     ll_write(list, &e);
+}
+
+// What the invoice's register rows give the apportionment.
+struct invoice_rows {
+    double gross_total = 0;
+    double purchase_total = 0;
+    std::string currency;
+    std::string protocol;  // register and protocol number of the posting document's rows
+};
+
+// Gathers the invoice's rows per VAT code into the work list.
+invoice_rows gather_rows(const cash_vat_payment& p, ll_list* work_list, bool rate_records, double invoice_gross) {
+    invoice_rows out;
+    const bool registers = using_da0370() != 0;
+    const bool purchase = is_purchase(p.ledger);
+    const std::string document = padded(p.doc_key, 6);
+    const std::string filter = padded(p.filter, 20);
+    const std::string payment_currency = padded(p.currency, 3);
+    for_each_register_row(p.reference, [&](vat_register_view v) {
+        if (registers) {
+            if (std::memcmp(v.document, document.data(), 6) == 0) out.protocol.assign(v.key + kProtocolOffset, kProtocolLength);
+            if (std::memcmp(v.filter, filter.data(), 20) != 0) return;
+        }
+        if (!vat_reg_row_matches(v.key, p.account, p.reference, p.ledger) || v.kind == 'C') return;
+        out.currency.assign(v.key + 38, 3);
+        if (rate_records && out.currency != payment_currency && p.document_value != 0 && invoice_gross != 0) {
+            vat_register_view scaled{};
+            vat_reg_amounts_scale(v, &scaled, p.document_value, invoice_gross, p.decimals);
+            v = scaled;
+            out.currency = payment_currency;
+        }
+        const double vat_part = registers ? v.further_vat : v.vat;
+        cash_vat_work w{};
+        std::snprintf(w.key, sizeof w.key + 1, "%-10.10s%-3.3s", padded(p.reference, 10).c_str(),
+                      std::string(v.key + 12, 3).c_str());
+        char k[CASH_VAT_WORK_KEY + 1];
+        std::memcpy(k, w.key, CASH_VAT_WORK_KEY);
+        k[CASH_VAT_WORK_KEY] = '\0';
+        if (ll_read(work_list, 'D', 0, k, &w)) {
+            w.gross += v.net + v.vat;
+            w.net += v.net;
+            ll_rewrite(work_list, &w);
+        } else {
+            w.gross = v.net + vat_part;
+            w.net = v.net;
+            w.rate = v.rate;
+            w.nonrec = registers && purchase ? v.nonrec : 0;
+            ll_write(work_list, &w);
+        }
+        const double part = v.kind == 'S' ? v.vat : v.net + vat_part;
+        out.gross_total += part;
+        out.purchase_total += part;
+        if (registers && purchase) out.purchase_total += v.nonrec;
+    });
+    return out;
 }
 
 }  // namespace
@@ -79,21 +198,33 @@ void cash_vat_list_create(ll_list* list) { keyed_list(list, sizeof(cash_vat_entr
 void cash_vat_work_create(ll_list* list) { keyed_list(list, sizeof(cash_vat_work), CASH_VAT_WORK_KEY); }
 
 cash_vat_share cash_vat_sales_share(const cash_vat_work& w, double amount, double gross_total,
-                                    double exchange_rate, int decimals, int base_decimals, const char* ledger) {
+                                    double exchange_rate, int decimals, int base_decimals, const char* ledger,
+                                    const rate_record* rates) {
     const double entry_vat = w.gross - w.net;
     if (pellround(entry_vat, 2) == 0 || gross_total == 0) return {};
     const double remaining = w.gross - std::fabs(amount) * w.gross / gross_total;
     const double vat_in_remaining = remaining - remaining * 100 / (w.rate + 100);
     double vat = entry_vat - vat_in_remaining;
     if (ledger && std::strcmp(ledger, "SL") == 0 && amount < 0) vat = -vat;
-    return rounded(vat, vat / rate_or_one(exchange_rate), w.rate, decimals, base_decimals);
+    double base_vat = vat / rate_or_one(exchange_rate);
+    if (rates) {
+        rate_record r = *rates;
+        base_vat = curr_apply_rate(vat, &r, -5);
+    }
+    return rounded(vat, base_vat, w.rate, decimals, base_decimals);
 }
 
 cash_vat_share cash_vat_purchase_share(const cash_vat_work& w, double amount, double purchase_total,
-                                       double exchange_rate, int decimals, int base_decimals) {
+                                       double exchange_rate, int decimals, int base_decimals,
+                                       const rate_record* rates) {
     if (w.rate == 0 || purchase_total == 0 || w.net == 0) return {};
     const double vat = -(amount / purchase_total) * w.net * (w.rate - w.nonrec * 100 / w.net) / 100;
-    return rounded(vat, pellround(vat / rate_or_one(exchange_rate), base_decimals), w.rate, decimals, base_decimals);
+    double base_vat = pellround(vat / rate_or_one(exchange_rate), base_decimals);
+    if (rates) {
+        rate_record r = *rates;
+        base_vat = curr_apply_rate(vat, &r, -1);
+    }
+    return rounded(vat, base_vat, w.rate, decimals, base_decimals);
 }
 
 int vat_reg_row_matches(const char* row, const char* account, const char* reference, const char* ledger) {
@@ -106,46 +237,86 @@ int vat_reg_row_matches(const char* row, const char* account, const char* refere
     return 0;
 }
 
-int vat_cash_apportion(const cash_vat_payment& p, ll_list* cash_list, ll_list* work_list) {
-    const bool purchase = p.ledger && std::strcmp(p.ledger, "PL") == 0;
-    const int handle = FileOpen(kRegisterFile, kRegisterSlot);
-    if (handle < 0) return 0;
-    double gross_total = 0;
-    double purchase_total = 0;
+void vat_reg_amounts_scale(const vat_register_view& old_row, vat_register_view* new_row, double numerator,
+                           double denominator, int decimals) {
+    *new_row = old_row;
+    if (denominator == 0) return;
+    new_row->net = pellround(old_row.net * numerator / denominator, decimals);
+    new_row->vat = pellround(old_row.vat * numerator / denominator, decimals);
+}
+
+bool vat_invoice_gross(const char* account, const char* reference, const char* ledger, char* currency_out,
+                       double* gross_out, double value, int decimals) {
+    bool matched = false;
+    double gross = 0;
     std::string currency;
-    const std::string reference = padded(p.reference, 10);
-    char key[64];
-    std::snprintf(key, sizeof key, "%s", reference.c_str());
-    cevatreg_row row{};
-    // An equal read finds the first row of the reference (a miss still
-    // positions before it); the rows of the reference follow in key order.
-    int status = ARead(handle, DBI_EQUAL, key, kReferenceKey, 0, &row, sizeof row);
-    if (status < 0) status = ARead(handle, DBI_NEXT, key, kReferenceKey, 0, &row, sizeof row);
-    for (; status >= 0 && std::memcmp(row.reference, reference.data(), 10) == 0;
-         status = ARead(handle, DBI_NEXT, key, kReferenceKey, 0, &row, sizeof row)) {
-        const char* r = reinterpret_cast<const char*>(&row);
-        if (!vat_reg_row_matches(r, p.account, p.reference, p.ledger) || row.row_kind == 'C') continue;
-        currency.assign(row.currency, 3);
-        cash_vat_work w{};
-        std::snprintf(w.key, sizeof w.key + 1, "%-10.10s%-3.3s", reference.c_str(), std::string(r + 12, 3).c_str());
-        char k[CASH_VAT_WORK_KEY + 1];
-        std::memcpy(k, w.key, CASH_VAT_WORK_KEY);
-        k[CASH_VAT_WORK_KEY] = '\0';
-        if (ll_read(work_list, 'D', 0, k, &w)) {
-            w.gross += row.net_amount + row.vat_amount;
-            w.net += row.net_amount;
-            ll_rewrite(work_list, &w);
-        } else {
-            w.gross = row.net_amount + row.vat_amount;
-            w.net = row.net_amount;
-            w.rate = row.rate;
-            ll_write(work_list, &w);
-        }
-        const double part = row.row_kind == 'S' ? row.vat_amount : row.net_amount + row.vat_amount;
-        gross_total += part;
-        purchase_total += part;
-    }
+    for_each_register_row(reference, [&](const vat_register_view& v) {
+        if (!vat_reg_row_matches(v.key, account, reference, ledger)) return;
+        matched = true;
+        gross += v.net + v.vat;
+        currency.assign(v.key + 38, 3);
+    });
+    if ((gross < 0 && value > 0) || (gross > 0 && value < 0)) gross = -gross;
+    const std::string code(rtrim(std::string_view(currency)));
+    *gross_out = pellround(gross, code.empty() ? decimals : curr_decimals(code.c_str()));
+    std::snprintf(currency_out, 4, "%s", code.c_str());
+    return matched;
+}
+
+void vat_cash_reg_base(vat_register_entry* entry, const char* account, const char* year, const char* period,
+                       const char* ledger, const char* text, const char* date, const char* doc_key,
+                       const char* currency) {
+    std::memset(entry, 0, sizeof *entry);
+    const std::string y = year ? year : "";
+    std::snprintf(entry->year, sizeof entry->year, "%s", y.size() > 2 ? y.c_str() + y.size() - 2 : y.c_str());
+    std::snprintf(entry->period, sizeof entry->period, "%.2s", period ? period : "");
+    std::snprintf(entry->ledger, sizeof entry->ledger, "%.2s", ledger ? ledger : "");
+    std::snprintf(entry->account, sizeof entry->account, "%.8s", account ? account : "");
+    std::snprintf(entry->currency, sizeof entry->currency, "%.3s", currency ? currency : "");
+    std::memcpy(entry->register_code, " ", 2);
+    std::snprintf(entry->date, sizeof entry->date, "%s", date ? date : "");
+    std::snprintf(entry->document, sizeof entry->document, "%.6s", doc_key ? doc_key : "");
+    if (syskey_slmultcomp_yes() && doc_key && std::strlen(doc_key) > 2)
+        std::snprintf(entry->company, sizeof entry->company, "%c", doc_key[2]);
+    else
+        std::snprintf(entry->company, sizeof entry->company, "%.8s", _wdname);
+    std::snprintf(entry->text, sizeof entry->text, "%.8s", text ? text : "");
+    std::snprintf(entry->directory, sizeof entry->directory, "%.8s", _wdname);
+}
+
+int vat_cash_reg_write(vat_register_entry* entry, const cash_vat_work& work, double base_vat, double vat,
+                       double base_net, double net, double nonrec) {
+    std::snprintf(entry->vat_code, sizeof entry->vat_code, "%s",
+                  std::string(rtrim(std::string_view(work.key + 10, 3))).c_str());
+    std::snprintf(entry->reference, sizeof entry->reference, "%.10s", work.key);
+    const bool turned = base_net < 0;
+    std::memcpy(entry->type, turned ? "VCC" : "VCB", 4);
+    entry->base_vat = turned ? std::fabs(base_vat) : base_vat;
+    entry->vat = turned ? std::fabs(vat) : vat;
+    entry->base_net = turned ? std::fabs(base_net) : base_net;
+    entry->net = turned ? std::fabs(net) : net;
+    entry->kind = vat_code_has_pair(entry->vat_code) ? (using_da0483() ? 'C' : 'S') : 'N';
+    entry->flag = 'N';
+    entry->rate = work.rate;
+    if (using_da0370()) entry->nonrec = nonrec;
+    return vat_register_write(*entry);
+}
+
+int vat_cash_apportion(const cash_vat_payment& p, ll_list* cash_list, ll_list* work_list) {
+    const bool purchase = is_purchase(p.ledger);
+    const bool rate_records = using_da0659() != 0;
+    // The conversion the caller set up for the payment.
+    const rate_record shared = curr_last_rate();
+    const rate_record* rates = rate_records ? &shared : nullptr;
+    char invoice_currency[4] = {};
+    double invoice_gross = 0;
+    if (rate_records &&
+        !vat_invoice_gross(p.account, p.reference, p.ledger, invoice_currency, &invoice_gross, p.document_value,
+                           p.decimals))
+        return 0;
+    const invoice_rows rows = gather_rows(p, work_list, rate_records, invoice_gross);
     int written = 0;
+    int failure = 0;
     cash_vat_work w{};
     for (int more = ll_read0(work_list, 'F', &w); more; more = ll_read0(work_list, 'N', &w)) {
         const std::string code(rtrim(std::string_view(w.key + 10, 3)));
@@ -153,23 +324,49 @@ int vat_cash_apportion(const cash_vat_payment& p, ll_list* cash_list, ll_list* w
         if (!vat_code_check(code.c_str(), &vat, VAT_CHECK_SILENT, 1, purchase ? "P " : "R ", nullptr)) continue;
         std::string account(rtrim(field_text(vat.cash_vat_account, sizeof vat.cash_vat_account)));
         if (account.empty()) account = p.fallback_account ? p.fallback_account : "";
-        const cash_vat_share s =
-            purchase ? cash_vat_purchase_share(w, p.amount, purchase_total, p.exchange_rate, p.decimals, p.base_decimals)
-                     : cash_vat_sales_share(w, p.amount, gross_total, p.exchange_rate, p.decimals, p.base_decimals,
-                                            p.ledger);
+        cash_vat_share s = purchase ? cash_vat_purchase_share(w, p.amount, rows.purchase_total, p.exchange_rate,
+                                                              p.decimals, p.base_decimals, rates)
+                                    : cash_vat_sales_share(w, p.amount, rows.gross_total, p.exchange_rate, p.decimals,
+                                                           p.base_decimals, p.ledger, rates);
         char list_key[CASH_VAT_KEY + 1];
         const char* ref = purchase ? p.pl_reference : p.reference;
         if (intphase_check())
-            std::snprintf(list_key, sizeof list_key, "%-3.3s%-16.16s%-4.4s%-2.2s%-10.10s%-8.8s", currency.c_str(),
+            std::snprintf(list_key, sizeof list_key, "%-3.3s%-16.16s%-4.4s%-2.2s%-10.10s%-8.8s", rows.currency.c_str(),
                           account.c_str(), p.year ? p.year : "", p.period ? p.period : "", ref ? ref : "",
                           p.account ? p.account : "");
         else
-            std::snprintf(list_key, sizeof list_key, "%-3.3s%-16.16s%-4.4s%-2.2s%-10.10s%-8.8s", currency.c_str(),
-                          account.c_str(), "", "", "", p.account ? p.account : "");
-        cash_list_add(cash_list, list_key, s.base_vat, s.vat, p);
-        if (s.base_vat != 0) ++written;
+            std::snprintf(list_key, sizeof list_key, "%-3.3s%-16.16s%-4.4s%-2.2s%-10.10s%-8.8s", rows.currency.c_str(),
+                          account.c_str(), "", "", "", "");
+        cash_list_add(cash_list, list_key, s.base_vat, s.vat, p, rates);
+        if (s.base_vat == 0) continue;
+        ++written;
+
+        vat_register_entry entry;
+        vat_cash_reg_base(&entry, p.account, p.year, p.period, p.ledger, p.text, p.date, p.doc_key,
+                          rows.currency.c_str());
+        if (!rows.protocol.empty()) {
+            std::snprintf(entry.register_code, sizeof entry.register_code, "%.3s", rows.protocol.c_str());
+            std::snprintf(entry.protocol, sizeof entry.protocol, "%.6s", rows.protocol.c_str() + 3);
+        } else if (!vatprot_increment(entry.protocol, p.ledger, "INV", 0)) {
+            failure = errcode;
+            continue;  // no protocol number: the entry is not written without one
+        }
+        std::snprintf(entry.pl_reference, sizeof entry.pl_reference, "%.10s", p.pl_reference ? p.pl_reference : "");
+        std::snprintf(entry.extra, sizeof entry.extra, "%.10s", p.extra ? p.extra : "");
+        // The paid part of the invoice's non-recoverable VAT.
+        const double nonrec =
+            purchase && rows.purchase_total != 0 ? pellround(w.nonrec * p.amount / rows.purchase_total, p.decimals) : 0;
+        if (purchase) s = {-s.vat, -s.base_vat, -s.net, -s.base_net};
+        if (rates) {
+            entry.rate1 = shared.rate;
+            entry.rate2 = shared.cross_rate;
+            std::memcpy(entry.op1, shared.op, sizeof entry.op1);
+            std::memcpy(entry.op2, shared.cross_op, sizeof entry.op2);
+        }
+        if (!vat_cash_reg_write(&entry, w, s.base_vat, s.vat, s.base_net, s.net, nonrec)) failure = errcode;
     }
     ll_clear(work_list);
+    errcode = failure;
     return written;
 }
 

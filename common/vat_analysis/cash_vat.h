@@ -8,7 +8,10 @@
 #pragma once
 #include <cstddef>
 
+#include "common/vat_analysis/vat_register.h"
+
 struct ll_list;
+struct rate_record;
 
 #pragma pack(push, 1)
 // An entry of the cash VAT list and of the VAT analysis list (key 43).
@@ -79,14 +82,45 @@ struct cash_vat_share {
 // Sales ledger (any ledger but "PL"): the VAT of the code's gross and net
 // that the payment of amount takes out of an invoice of gross_total. Zero
 // when the code's VAT rounds to 0 at 2 decimals or the gross total is 0;
-// negated for "SL" when amount is negative. Base amounts by ÷ rate (0 is
+// negated for "SL" when amount is negative. Base amounts through rates
+// (unrounded before the final rounding) when given, else by ÷ rate (0 is
 // taken as 1); nets from the VAT at the code's rate (0 at rate 0).
 cash_vat_share cash_vat_sales_share(const cash_vat_work& w, double amount, double gross_total,
-                                    double exchange_rate, int decimals, int base_decimals, const char* ledger);
+                                    double exchange_rate, int decimals, int base_decimals, const char* ledger,
+                                    const rate_record* rates = nullptr);
 // Purchase ledger: -(amount ÷ purchase total) × net × (rate − non-recoverable
-// × 100 ÷ net) ÷ 100; zero at rate 0 or with a zero total or net.
+// × 100 ÷ net) ÷ 100; zero at rate 0 or with a zero total or net. Base
+// amounts through rates (to the base currency's decimals) when given.
 cash_vat_share cash_vat_purchase_share(const cash_vat_work& w, double amount, double purchase_total,
-                                       double exchange_rate, int decimals, int base_decimals);
+                                       double exchange_rate, int decimals, int base_decimals,
+                                       const rate_record* rates = nullptr);
+
+// What the apportionment reads of a VAT register row, whichever register
+// holds it.
+struct vat_register_view {
+    char key[55];       // characters 1-54 of the row: the key up to the register and protocol number
+    double rate;
+    double net;
+    double vat;
+    double nonrec;      // registers only
+    double further_vat; // registers only
+    char kind;          // 'C' contra, 'S' VAT only
+    char document[7];   // first 6 characters of the posting document's key (registers only)
+    char filter[21];    // (registers only)
+};
+
+// new_row becomes old_row with its net and VAT scaled by numerator ÷
+// denominator and rounded to decimals; a zero denominator scales nothing.
+void vat_reg_amounts_scale(const vat_register_view& old_row, vat_register_view* new_row, double numerator,
+                           double denominator, int decimals);
+
+// The gross (net + VAT) of the invoice over its register rows that match
+// (vat_reg_row_matches), in its own currency (currency_out, 4 bytes: that
+// of the last matching row); negated when its sign is opposite to value;
+// rounded to the currency's decimals, or to decimals for a blank currency.
+// True when a row matched.
+bool vat_invoice_gross(const char* account, const char* reference, const char* ledger, char* currency_out,
+                       double* gross_out, double value, int decimals);
 
 // -1 when the VAT register row belongs to reference and account and its
 // transaction type is the ledger followed by "INV", "CRN" or "IN1".
@@ -107,13 +141,41 @@ struct cash_vat_payment {
     const char* text;
     const char* list_reference;
     const char* pl_reference;      // purchase reference, keys the list for "PL"
+    const char* currency = "";     // of the payment
+    const char* date = "";
+    const char* doc_key = "";      // the posting document's key
+    const char* extra = "";        // kept with the register entry
+    double document_value = 0;     // the payment in the payment currency
+    const char* filter = "";       // registers: only rows of this filter take part
 };
 
-// Shares the VAT of the invoice's register rows (cevatreg.m, by reference,
-// contra rows left out) over the payment and adds each valid code's VAT to
-// cash_list (summing into an entry of the same key). work_list is used and
-// left empty. The number of codes whose base VAT is not zero.
+// Shares the VAT of the invoice's register rows (by reference, contra rows
+// left out; cevatrg.m with VAT registers, else cevatreg.m) over the
+// payment and adds each valid code's VAT to cash_list (summing into an
+// entry of the same key); writes a cash VAT register entry for each code
+// whose base VAT is not zero. With rate records (using_da0659) the
+// invoice's gross and currency are found first (nothing is done when no
+// row matches), amounts of another currency are scaled to the payment and
+// the shared rate record converts. work_list is used and left empty. The
+// number of codes whose base VAT is not zero; errcode: the status of the
+// last register write that failed, else 0.
 int vat_cash_apportion(const cash_vat_payment& payment, ll_list* cash_list, ll_list* work_list);
+
+// Fills the common part of a cash VAT register entry (cleared first): the
+// year's last two characters, period, ledger, account, currency, date, the
+// document key's first 6 characters, the company (the document key's third
+// character where the sales ledger is multi-company, else the current
+// company), the text and the current company directory.
+void vat_cash_reg_base(vat_register_entry* entry, const char* account, const char* year, const char* period,
+                       const char* ledger, const char* text, const char* date, const char* doc_key,
+                       const char* currency);
+// Completes the entry with the code and reference of the work entry and
+// the four amounts (all made positive with type "VCC" when the base net is
+// negative, else type "VCB"), the code's kind ('N', or 'C'/'S' for a code
+// with a partner) and, with VAT registers, the non-recoverable VAT, and
+// writes it (vat_register_write). -1 when written, else 0.
+int vat_cash_reg_write(vat_register_entry* entry, const cash_vat_work& work, double base_vat, double vat,
+                       double base_net, double net, double nonrec);
 
 // Takes the cash VAT of currency (and, with the integration phase on, of
 // year, period and reference) off the two totals.

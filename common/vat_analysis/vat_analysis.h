@@ -65,6 +65,11 @@ struct vat_analysis_args {
     char kind;               // 'C' a contra document, 'P' post VAT to the pending account
     const char* fallback_account;  // for pending and contra accounts
     const char* prefix;      // build pass: replaces the first character of VAT row accounts; "" none
+    // With VAT registers (using_da0370): the goods rows' non-recoverable
+    // VAT is worked out and kept on the rows (non-zero: on).
+    int nonrec_flag = 0;
+    // "NONE", "BASE" or "TRANSACTION": where a code's rounding rule rounds.
+    const char* rounding_level = "NONE";
 };
 
 // The VAT of amount at rate (percent): with discount rule "NO" on the
@@ -76,15 +81,26 @@ double vat_discounted_amount(double amount, double rate, double document_total, 
 
 // Check pass: gathers the VAT per code over every row in use and shows a
 // pop-up list per code whose entered VAT differs from the computed VAT
-// (rounded to the decimals) by 0.000001 or more ("vat_check_incorrect"),
-// or "vat_check_success" when all agree. Writes nothing. -1 when all
-// agree, 0 after a mismatch or when the document has no records.
+// (rounded to the decimals) by 0.000001 or more ("vat_check_incorrect";
+// on contra documents with VAT registers "contra_vat_incorrect" when the
+// positive or the negative VAT rows disagree), and, with VAT registers and
+// the non-recoverable flag, per agreeing code whose non-recoverable VAT
+// differs ("non_rec_check_fail"); "vat_check_success" when all agree.
+// Writes nothing. -1 when all agree, 0 after a mismatch or when the
+// document has no records.
 int vat_analysis_check(const char* document_key, const vat_analysis_args& args, const vat_doc_callbacks& cb);
 
-// Build pass: clears the document's VAT rows, gathers the VAT of its goods
-// rows per code and writes one VAT row per code (after a contra row per
-// code on contra documents) into the first free rows, continuing on the
-// following records or on new continuation records. Codes whose VAT
-// rounds to 0 get no row. The number of record writes that failed (0 when
-// the document was written whole); errcode: the last failing status.
+// Build pass: clears the document's VAT rows (and non-recoverable debit
+// and credit rows), gathers the VAT of its goods rows per code and writes
+// one VAT row per code (followed by a contra row per code on contra
+// documents) into the first free rows, continuing on the following
+// records or on new continuation records. Codes whose VAT (and, with VAT
+// registers, non-recoverable VAT) rounds to 0 get no row. With VAT
+// registers and the non-recoverable flag the goods rows take their
+// non-recoverable VAT into their amounts; a code's rounding rule rounds
+// its VAT and spreads a rounded non-recoverable VAT back over the code's
+// goods rows; codes with non-recoverable purchase accounts (DA0361) get a
+// debit and a credit row of the non-recoverable VAT. The number of record
+// writes that failed (0 when the document was written whole); errcode:
+// the last failing status.
 int vat_analysis_build(const char* document_key, const vat_analysis_args& args, const vat_doc_callbacks& cb);

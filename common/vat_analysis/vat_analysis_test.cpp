@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/currencies/currency_records.h"
 #include "common/testing/common_test_support.h"
+#include "common/vat_analysis/vat_rounding.h"
 #include "platform/base/strings.h"
+#include "tables/extensions_ledgers.h"
 #include "tables/vat.h"
+#include "tables/vat_register.h"
 
 namespace {
 
@@ -181,6 +185,290 @@ TEST(DocumentVat, ContraDocumentsGetContraRows) {
                   EXPECT_DOUBLE_EQ(r.amount[2], -10.01);
               }).status,
               0);
+}
+
+
+// ---------------------------------------------------------------- VAT registers
+
+// A code with its register extension: rounding rule, non-recoverable rate
+// and non-recoverable purchase accounts.
+void put_register_code(const char* code, double rate, const char* account, const char* rule, double nonrec,
+                       const char* podebit = "", const char* pocredit = "", const char* partner = "") {
+    cevat_row r{};
+    field_set(r.vat_code, code);
+    r.rate = rate;
+    field_set(r.nominal_account, account);
+    field_set(r.partner_code, partner);
+    put_row("ce/cevat.m", r);
+    cevatg_row g{};
+    field_set(g.base_key, code);
+    field_set(g.round_rule, rule);
+    g.non_recov_rate = nonrec;
+    put_row("ce/cevatg.m", g);
+    cevatrx_row x{};
+    field_set(x.base_key, code);
+    field_set(x.podebit, podebit);
+    field_set(x.pocredit, pocredit);
+    put_row("ce/cevatrx.m", x);
+}
+
+void put_rule(const char* rule, double unit, const char* type, const char* method) {
+    cerrule_row r{};
+    field_set(r.rule, rule);
+    r.smallest_unit = unit;
+    field_set(r.unit_type, type);
+    field_set(r.method, method);
+    put_row("ce/cerrule.m", r);
+}
+
+vat_analysis_args register_args(char kind = ' ') {
+    vat_analysis_args a = args(kind);
+    a.nonrec_flag = 1;
+    a.rounding_level = "TRANSACTION";
+    return a;
+}
+
+TEST(DocumentVat, RoundingRulesByMethodAndLevel) {
+    put_rule("UP", 0.05, "", "0");
+    put_rule("DN", 0.05, "", "1");
+    put_rule("HU", 0.1, "", "2");
+    put_rule("HD", 0.1, "", "3");
+    put_rule("TT", 5, "T", "0");
+    put_rule("ZZ", 0.0000001, "", "0");
+    struct rounding_case {
+        const char* rule;
+        const char* level;
+        double amount;
+        const char* currency;
+        double rate;
+        double rounded;
+        double base;
+        int applied;
+    };
+    const rounding_case cases[] = {
+        {"UP", "TRANSACTION", 1.01, "", 1, 1.05, 1.05, 1},
+        {"UP", "TRANSACTION", -1.01, "", 1, -1.05, -1.05, 1},  // the sign is kept
+        {"DN", "TRANSACTION", 1.09, "", 1, 1.05, 1.05, 1},
+        {"HU", "TRANSACTION", 1.25, "", 1, 1.3, 1.3, 1},
+        {"HD", "TRANSACTION", 1.25, "", 1, 1.2, 1.2, 1},
+        {"HD", "TRANSACTION", 1.26, "", 1, 1.3, 1.3, 1},
+        {"TT", "TRANSACTION", 1.231, "", 1, 1.24, 1.24, 1},  // type T: the currency's smallest unit
+        {"HU", "BASE", 3.1, "USD", 2, 3.2, 1.6, 1},          // 1.55 in base rounds to 1.6
+        {"HU", "TRANSACTION", 3.1, "USD", 2, 3.1, 1.55, 1},
+        {"HU", "TRANSACTION", 3.1, "", 2, 3.1, 3.1, 1},      // no currency: rate 1
+        {"HU", "NONE", 1.234, "", 1, 1.23, 1.23, 0},
+        {"XX", "TRANSACTION", 1.234, "", 1, 1.23, 1.23, 0},  // no such rule: only the decimals
+        {"", "TRANSACTION", 1.236, "", 1, 1.24, 1.24, 0},
+        {"ZZ", "TRANSACTION", 1.234, "", 1, 1.23, 1.23, 0},  // a unit below 0.000001 rounds nothing
+    };
+    EXPECT_EQ(in_child([&cases] {
+                  for (const rounding_case& c : cases) {
+                      double amount = c.amount;
+                      double base = -99;
+                      EXPECT_EQ(round_by_rule(&amount, &base, c.rule, c.rate, 2, 2, c.level, c.currency), c.applied)
+                          << c.rule << " " << c.amount;
+                      EXPECT_NEAR(amount, c.rounded, 1e-9) << c.rule << " " << c.level << " " << c.amount;
+                      EXPECT_NEAR(base, c.base, 1e-9) << c.rule << " " << c.level << " " << c.amount;
+                  }
+              }).status,
+              0);
+}
+
+TEST(DocumentVat, NonRecoverableVatIsRoundedAndSpreadOverTheGoodsRows) {
+    set_projects({"DA0370"});
+    put_rule("R10", 0.1, "", "2");
+    put_register_code("N4", 20, "VAT200", "R10", 40);
+    EXPECT_EQ(in_child([] {
+                  store s;
+                  vat_document d = record(1);
+                  for (int i = 0; i < 3; ++i) row(d, i, "5000", "G", "N4", 10.10);
+                  s.records.push_back(d);
+                  // Each row: VAT 2.02 of which 0.808 is not recoverable.
+                  // Rounded to 0.1: recoverable 3.636 gives 3.6 and VAT
+                  // 6.06 gives 6.1, so 2.5 is not recoverable, shared by
+                  // net as 0.83, 0.83 and what is left, 0.84. Building
+                  // again gives the same document.
+                  for (int pass = 0; pass < 2; ++pass) {
+                      EXPECT_EQ(vat_analysis_build("DOC", register_args(), callbacks(s)), 0);
+                      const vat_document& r = s.records[0];
+                      const double nonrec[] = {0.83, 0.83, 0.84};
+                      for (int i = 0; i < 3; ++i) {
+                          EXPECT_NEAR(r.nonrec[i], nonrec[i], 1e-9) << pass << " row " << i;
+                          EXPECT_NEAR(r.amount[i], 10.10 + nonrec[i], 1e-9) << pass << " row " << i;
+                      }
+                      EXPECT_EQ(std::string(r.kind[3]), "V");
+                      EXPECT_EQ(std::string(r.account[3]), "VAT200");
+                      EXPECT_NEAR(r.amount[3], 3.6, 1e-9);
+                      EXPECT_NEAR(r.nonrec[3], 2.5, 1e-9);
+                      EXPECT_EQ(std::string(r.account[4]), "");
+                  }
+                  // The check pass agrees with what the build wrote.
+                  EXPECT_EQ(vat_analysis_check("DOC", register_args(), callbacks(s)), -1);
+              },
+                       "F9\n")
+                  .status,
+              0);
+    set_projects({});
+}
+
+TEST(DocumentVat, NonRecoverableVatOnThePurchaseAccounts) {
+    put_register_code("N5", 20, "VAT200", "", 50, "PD100", "PC100");
+    struct split_case {
+        std::initializer_list<const char*> projects;
+        int rows;  // VAT rows written
+    };
+    for (const split_case& c : {split_case{{"DA0370", "DA0361"}, 3}, split_case{{"DA0370"}, 1}}) {
+        set_projects(c.projects);
+        EXPECT_EQ(in_child([&c] {
+                      store s;
+                      vat_document d = record(1);
+                      row(d, 0, "5000", "G", "N5", 100);
+                      row(d, 1, "OLD", "D", "N5", 7);  // an old debit row gives way
+                      s.records.push_back(d);
+                      EXPECT_EQ(vat_analysis_build("DOC", register_args(), callbacks(s)), 0);
+                      const vat_document& r = s.records[0];
+                      EXPECT_NEAR(r.amount[0], 110, 1e-9);  // the goods carry the VAT they cannot recover
+                      EXPECT_NEAR(r.nonrec[0], 10, 1e-9);
+                      EXPECT_EQ(std::string(r.kind[1]), "V");
+                      EXPECT_EQ(std::string(r.account[1]), "VAT200");
+                      EXPECT_NEAR(r.amount[1], 10, 1e-9);
+                      EXPECT_NEAR(r.nonrec[1], 10, 1e-9);
+                      if (c.rows == 3) {
+                          EXPECT_EQ(std::string(r.kind[2]), "D");
+                          EXPECT_EQ(std::string(r.account[2]), "PD100");
+                          EXPECT_NEAR(r.amount[2], 10, 1e-9);
+                          EXPECT_NEAR(r.nonrec[2], -10, 1e-9);
+                          EXPECT_EQ(std::string(r.kind[3]), "C");
+                          EXPECT_EQ(std::string(r.account[3]), "PC100");
+                          EXPECT_NEAR(r.amount[3], -10, 1e-9);
+                          EXPECT_NEAR(r.nonrec[3], 10, 1e-9);
+                      }
+                      EXPECT_EQ(std::string(r.account[1 + c.rows]), "");
+                  }).status,
+                  0);
+    }
+    set_projects({});
+}
+
+TEST(DocumentVat, CheckPassWithVatRegisters) {
+    set_projects({"DA0370"});
+    put_register_code("N5", 20, "VAT200", "", 50);
+    put_code("S1", 20, "VAT100");
+    struct check_case {
+        const char* what;
+        char kind;
+        const char* code;
+        double goods, goods_nonrec;
+        double vat_rows[2];
+        double vat_nonrec;
+        const char* shown;
+    };
+    const check_case cases[] = {
+        {"agrees", ' ', "N5", 110, 10, {10, 0}, 10, "The VAT agrees"},
+        {"non-recoverable differs", ' ', "N5", 110, 10, {10, 0}, 9, "non-recoverable VAT of code N5 does not agree"},
+        {"contra agrees", 'C', "S1", 100, 0, {20, -20}, 0, "The VAT agrees"},
+        {"contra differs", 'C', "S1", 100, 0, {20, -19}, 0, "The contra VAT of code S1 does not agree"},
+    };
+    for (const check_case& c : cases) {
+        const auto r = in_child(
+            [&c] {
+                store s;
+                vat_document d = record(1);
+                row(d, 0, "5000", "G", c.code, c.goods);
+                d.nonrec[0] = c.goods_nonrec;
+                row(d, 1, "VAT", "V", c.code, c.vat_rows[0]);
+                d.nonrec[1] = c.vat_nonrec;
+                if (c.vat_rows[1] != 0) row(d, 2, "VAT", "V", c.code, c.vat_rows[1]);
+                s.records.push_back(d);
+                const bool agrees = std::string(c.shown) == "The VAT agrees";
+                EXPECT_EQ(vat_analysis_check("DOC", register_args(c.kind), callbacks(s)), agrees ? -1 : 0) << c.what;
+            },
+            "F9\nF9\n");
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_NE(r.transcript.find(c.shown), std::string::npos) << c.what << "\n" << r.transcript;
+    }
+    set_projects({});
+}
+
+TEST(DocumentVat, WhatAGoodsRowIsAnalysedOn) {
+    // X at 50 % pairs with P at 20 %; C at 20 % is assessed on the
+    // assessable value where VAT types are in use.
+    put_code("P", 20, "VATP");
+    cevat_row x{};
+    field_set(x.vat_code, "X");
+    x.rate = 50;
+    field_set(x.nominal_account, "VATX");
+    field_set(x.partner_code, "P");
+    put_row("ce/cevat.m", x);
+    put_code("C", 20, "VATC");
+    cevatcv_row cv{};
+    field_set(cv.base_key, "C");
+    cv.vat_type = 'C';
+    put_row("ce/cevatcv.m", cv);
+    struct analysed_case {
+        std::initializer_list<const char*> projects;
+        const char* supplier_vat;
+        const char* code;
+        std::vector<std::pair<std::string, double>> rows;  // account and VAT of the rows written
+    };
+    const analysed_case cases[] = {
+        {{}, "NO", "X", {{"VATX", 50}}},
+        {{}, "YES", "X", {{"VATX", 50}, {"VATP", 20}}},             // the partner on the amount too
+        {{"DA0691"}, "YES", "X", {{"VATX", 10}, {"VATP", 20}}},     // X on the partner's VAT
+        {{}, "NO", "C", {{"VATC", 20}}},
+        {{"DA0483"}, "NO", "C", {{"VATC", 8}}},                     // on the assessable 40
+    };
+    for (const analysed_case& c : cases) {
+        set_projects(c.projects);
+        set_key("OPSUPPVAT", c.supplier_vat);
+        EXPECT_EQ(in_child([&c] {
+                      store s;
+                      vat_document d = record(1);
+                      row(d, 0, "5000", "G", c.code, 100);
+                      d.assessable[0] = 40;
+                      s.records.push_back(d);
+                      EXPECT_EQ(vat_analysis_build("DOC", args(), callbacks(s)), 0);
+                      const vat_document& r = s.records[0];
+                      for (size_t i = 0; i < c.rows.size(); ++i) {
+                          EXPECT_EQ(std::string(r.account[i + 1]), c.rows[i].first) << c.code << " " << i;
+                          EXPECT_NEAR(r.amount[i + 1], c.rows[i].second, 1e-9) << c.code << " " << i;
+                      }
+                      EXPECT_EQ(std::string(r.account[c.rows.size() + 1]), "") << c.code;
+                  }).status,
+                  0)
+            << c.code << " " << c.supplier_vat;
+    }
+    set_key("OPSUPPVAT", nullptr);
+    set_projects({});
+}
+
+TEST(DocumentVat, BaseAmountsThroughTheDocumentsRateRecord) {
+    put_code("S1", 20, "VAT100");
+    for (const char* project : {"", "DA0659"}) {
+        if (*project) set_projects({project});
+        else set_projects({});
+        EXPECT_EQ(in_child([project] {
+                      store s;
+                      vat_document d = record(1);
+                      field_set(d.currency, "USD");
+                      d.exchange_rate = 4;
+                      rate_record rr{};
+                      field_set(rr.target, "GBP");
+                      rr.target_decimals = 2;
+                      field_set(rr.source, "USD");
+                      rr.source_decimals = 2;
+                      rr.rate = 2;
+                      field_set(rr.op, "/");
+                      std::memcpy(d.rate_record, &rr, sizeof rr);
+                      row(d, 0, "4000", "G", "S1", 50);
+                      s.records.push_back(d);
+                      EXPECT_EQ(vat_analysis_build("DOC", args(), callbacks(s)), 0);
+                      // 10 of VAT: ÷ 4 by the exchange rate, ÷ 2 by the rate record.
+                      EXPECT_NEAR(s.records[0].base_amount[1], *project ? 5 : 2.5, 1e-9) << project;
+                  }).status,
+                  0);
+    }
+    set_projects({});
 }
 
 }  // namespace
