@@ -7,7 +7,9 @@
 
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "common/maintenance/mask_numbers.h"
 #include "platform/db/dbi.h"
+#include "platform/print/spool.h"
 #include "records/services/services_test_support.h"
 
 namespace {
@@ -29,6 +31,20 @@ const char* const kForm = R"(form main title="Test rows"
   field quantity     N6    6 20 label="Quantity"
 end
 )";
+const char* const kPrint = R"([rw/rw_test]
+form list
+section header
+|Test rows on {date    }
+section detail
+|{code    } {description                  } {amount      }
+section totals
+|{no_of_records} rows
+form print
+section header
+|One test row
+section detail
+|{code    } {description                  } {amount      }
+)";
 
 #pragma pack(push, 1)
 struct test_row {
@@ -45,7 +61,9 @@ class GenericMaintenance : public ServicesTest {
 protected:
     void SetUp() override {
         ServicesTest::SetUp();
-        use_test_home({{"tables/genmnt_test.tbl", kTable}, {"forms/rw/rw_test.frm", kForm}});
+        use_test_home({{"tables/genmnt_test.tbl", kTable},
+                       {"forms/rw/rw_test.frm", kForm},
+                       {"print/rw_test.prt", kPrint}});
         make_company("c1");
     }
 
@@ -166,7 +184,7 @@ TEST_F(GenericMaintenanceMore, BrowseChoosesAndCopyTakesTheOtherColumns) {
 }
 
 // Another user takes the new key while this one is entering it.
-int take_key_meanwhile(const char*, void*) {
+int take_key_meanwhile(const char*, void*, void*) {
     static bool done = false;
     if (!done) {
         done = true;
@@ -216,6 +234,132 @@ TEST_F(GenericMaintenanceMore, ReadOnlyScreensOnlyShow) {
     ASSERT_TRUE(read("A1", row));
     EXPECT_STREQ(row.description, "shown");
     EXPECT_FALSE(read("ZZ", row));
+}
+
+}  // namespace
+
+namespace {
+
+class GenericMaintenanceKeys : public GenericMaintenance {
+protected:
+    // The text of the company's last spool job.
+    std::string last_spool() {
+        const std::string dir = (root_ / "c1" / "spool").string();
+        const auto jobs = spool_list(dir);
+        if (jobs.empty()) return "";
+        const spool_info* last = &jobs.front();
+        for (const spool_info& j : jobs)
+            if (j.job > last->job) last = &j;
+        std::FILE* f = std::fopen((dir + "/" + last->file).c_str(), "r");
+        std::string text;
+        for (int c; f && (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+        if (f) std::fclose(f);
+        return text;
+    }
+};
+
+TEST_F(GenericMaintenanceKeys, F10PrintsEveryRowOrTheCurrentOne) {
+    run("=A1\nF9\n=one\nTAB\n=1.25\nF9\n=A2\nF9\n=two\nF9\nF1\n");
+    const auto all = run("F10\nF1\n");
+    EXPECT_EQ(all.status, 0) << all.transcript;
+    const std::string list = last_spool();
+    EXPECT_NE(list.find("Test rows on"), std::string::npos) << list;
+    EXPECT_NE(list.find("one"), std::string::npos) << list;
+    EXPECT_NE(list.find("1.25"), std::string::npos) << list;
+    EXPECT_NE(list.find("two"), std::string::npos) << list;
+    EXPECT_NE(list.find("\n2 "), std::string::npos) << list;  // the count of rows
+    EXPECT_NE(list.find("rows"), std::string::npos) << list;
+
+    const auto one = run("=A2\nF9\nF10\nF1\nF1\n");
+    EXPECT_EQ(one.status, 0) << one.transcript;
+    const std::string row = last_spool();
+    EXPECT_NE(row.find("One test row"), std::string::npos) << row;
+    EXPECT_NE(row.find("two"), std::string::npos) << row;
+    EXPECT_EQ(row.find("one"), std::string::npos) << row;
+}
+
+TEST_F(GenericMaintenanceKeys, F6TakesTheNextNumberOfTheSeries) {
+    set_key("c1", "RWLASTT", "N007");
+    set_key("c1", "RWFORMT", "@###");
+    const auto r = in_child(
+        [] {
+            open_company("c1");
+            genmnt_descriptor d;
+            genmnt_init(&d, "rw", "rw_test", "Test rows", "1");
+            d.numbered = 1;
+            std::snprintf(d.counter_key, sizeof d.counter_key, "RWLASTT");
+            std::snprintf(d.format_key, sizeof d.format_key, "RWFORMT");
+            genmnt_main(&d, nullptr);
+        },
+        "F6\n=numbered\nF9\nF6\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("N008", row)) << r.transcript;
+    EXPECT_STREQ(row.description, "numbered");
+    EXPECT_TRUE(read("N009", row)) << r.transcript;
+}
+
+TEST_F(GenericMaintenanceKeys, SeriesCountersSkipNumbersOnFile) {
+    set_key("c1", "RWLASTC", "A0008");
+    set_key("c1", "RWFORMC", "@####");
+    set_key("c1", "RWLASTX", "8");
+    set_key("c1", "RWFORMX", "#");
+    const auto r = in_child(
+        [] {
+            open_company("c1");
+            const int h = dbi_open("ce/rwtest.m", 1, 0, 1);
+            ASSERT_GE(h, 0);
+            for (const char* code : {"A0009", "9", "0", "1", "2", "3", "4", "5", "6", "7"}) {
+                test_row row{};
+                std::snprintf(row.code, sizeof row.code, "%s", code);
+                dbi_write(h, &row, sizeof row, 0);
+            }
+            char number[32] = {};
+            EXPECT_EQ(mask_next_number("RWLASTC", "RWFORMC", nullptr, number, h), 1);
+            EXPECT_STREQ(number, "A0010");  // A0009 is on file
+            EXPECT_EQ(mask_next_number("RWLASTC", "RWFORMC", nullptr, number, MASK_NO_TABLE), 1);
+            EXPECT_STREQ(number, "A0011");
+            // A missing counter: no number and no message.
+            EXPECT_EQ(mask_next_number("RWLASTNONE", nullptr, nullptr, number, MASK_NO_TABLE), 0);
+            // Every number of the one-digit series is on file.
+            EXPECT_EQ(mask_next_number("RWLASTX", "RWFORMX", nullptr, number, h), 0);
+            dbi_close(h, 0);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(count_lines(r.transcript, "POPUP"), 1) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP no_more_numbers"), std::string::npos) << r.transcript;
+}
+
+void extra_key(int, char*, void*) {}
+void extra_body_key(char*, void*, int) {}
+
+TEST_F(GenericMaintenanceKeys, ExtraKeysThatTheScreenUsesAreRefused) {
+    struct {
+        int key_extra, body_extra, numbered;
+        const char* mode;
+        const char* message;  // null: the screen runs
+    } cases[] = {
+        {9, 0, 0, "1", "bad_kefkey"},  {10, 0, 0, "1", "bad_kefkey"}, {6, 0, 1, "1", "bad_kefkey"},
+        {6, 0, 0, "1", nullptr},       {0, 5, 0, "1", "bad_defkey"},  {0, 10, 0, "1", "bad_defkey"},
+        {0, 5, 0, "2", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto r = in_child(
+            [&c] {
+                open_company("c1");
+                genmnt_descriptor d;
+                genmnt_init(&d, "rw", "rw_test", "Test rows", c.mode);
+                d.numbered = c.numbered;
+                if (c.key_extra) d.key_extra = {c.key_extra, "f6", extra_key};
+                if (c.body_extra) d.body_extra = {c.body_extra, "f5", extra_body_key};
+                EXPECT_EQ(genmnt_main(&d, nullptr), c.message ? -1 : 0);
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        if (c.message) EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.message), std::string::npos) << r.transcript;
+        else EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+    }
 }
 
 }  // namespace
