@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/brazil_taxes/po_tax_lines.h"
+#include "common/brazil_taxes/po_taxes.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen_scripted.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+// ---------------------------------------------------------------- fixtures
+
+std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
+
+template <class Row>
+void put_in(int file, const Row& row) {
+    put_row(path_of(file, Row::file).c_str(), row);
+}
+
+void tax_op(const char* code, char kind, char type) {
+    cetaxop_row r{};
+    std::snprintf(r.tax_op, sizeof r.tax_op, "%-4.4s", code);
+    r.tax_kind[0] = kind;
+    r.tax_type[0] = type;
+    put_in(82, r);
+}
+
+void state(const char* code, double value, const char* account, const char* service) {
+    cestate_row r{};
+    std::snprintf(r.state, sizeof r.state, "%-2.2s", code);
+    r.state_value = value;
+    field_set(r.nl_account, account);
+    field_set(r.service, service);
+    put_in(84, r);
+}
+
+void stock_rates(const char* warehouse, const char* product, double rate, double reduction) {
+    stockl_row r{};
+    std::snprintf(r.warehouse, sizeof r.warehouse + 1, "%-2.2s", warehouse);
+    std::snprintf(r.product, sizeof r.product, "%-20.20s", product);
+    r.icms_rate = rate;
+    r.icms_red_rate = reduction;
+    put_in(88, r);
+}
+
+void vat_code(const char* code, double rate, const char* service, const char* account) {
+    cevat_row r{};
+    field_set(r.vat_code, code);
+    r.rate = rate;
+    field_set(r.tax_service, service);
+    field_set(r.nominal_account, account);
+    put_row("ce/cevat.m", r);
+}
+
+void service(const char* code, const char* description) {
+    char row[293] = {};
+    std::snprintf(row, 22, "%-21.21s", code);
+    std::snprintf(row + 22, 22, "%s", description);
+    std::snprintf(row + 86, 12, "%s", "EACH");
+    const int h = FileOpen(22, 1);
+    ASSERT_GE(h, 0);
+    dbi_write(h, row, sizeof row, 0);
+}
+
+struct BrazilTaxes : ::testing::Test {
+    static void SetUpTestSuite() {
+        set_key("LEGALPAPER", "INVOICE");
+        set_key("BASECURR", "BRL");
+        tax_op("IP1", 'I', '1');
+        tax_op("IP0", 'I', '0');
+        tax_op("IC1", 'C', '1');
+        tax_op("IC4", 'C', '4');
+        state("SP", 7, "ICMS-300", "ICMSSRV");
+        stock_rates("W1", "P1", 18, 10);
+        stock_rates("W1", "P2", 12, 0);
+        vat_code("IP5", 5, "IPISRV", "IPI-200");
+        vat_code("IP9", 10, "IPISRV", "IPI-200");
+        vat_code("IPZ", 0, "IPISRV", "IPI-200");
+        vat_code("IPX", 5, "NOSUCH", "IPI-200");
+        service("IPISRV", "IPI");
+        service("ICMSSRV", "ICMS");
+    }
+};
+
+poheadl_row context(const char* icms_op, const char* ipi_op, const char* flag = "N", const char* state_code = "SP") {
+    poheadl_row c{};
+    std::snprintf(c.ipi_tax_op, sizeof c.ipi_tax_op, "%-4.4s", ipi_op);
+    std::snprintf(c.icms_tax_op, sizeof c.icms_tax_op, "%-4.4s", icms_op);
+    std::snprintf(c.del_state, sizeof c.del_state, "%-2.2s", state_code);
+    field_set(c.ipi_on_icms, flag);
+    return c;
+}
+
+pohead_row header(const char* order, double rate) {
+    pohead_row h{};
+    field_set(h.order_no, order);
+    field_set(h.currency_code, "USD");
+    h.exchange_rate = rate;
+    field_set(h.nl_company, "99");
+    return h;
+}
+
+podet_row goods(const char* order, int number, const char* product, double qty, double price, const char* code) {
+    podet_row l{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
+    std::memcpy(l.order_no, key, 10);
+    std::memcpy(l.order_line_no, key + 10, 4);
+    field_set(l.line_type, "G");
+    field_set(l.warehouse, "W1");
+    field_set(l.product, product);
+    l.tran_order_qty = qty;
+    l.tran_exp_fcost = price;
+    field_set(l.unit_operand, "*");
+    l.unit_factor = 1;
+    field_set(l.new_vat_code, code);
+    field_set(l.goods_vat_ind, "G");
+    return l;
+}
+
+std::string key_of(const podet_row& l) {
+    return std::string(l.order_no, 10) + std::string(l.order_line_no, 4);
+}
+
+// ---------------------------------------------------------------- calculations
+
+TEST(BrazilTaxAmounts, DiscountTexts) {
+    struct {
+        const char* text;
+        double price;
+        double amount;
+    } cases[] = {
+        {"10%", 90, 10}, {"10", 90, 10}, {" 10 % ", 90, 10}, {"", 90, 0},
+        {"25%", 75, 25}, {"2.5", 40, 2.5}, {"100%", 50, 0},  {"abc", 50, 0},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(lp_discount_amount(c.text, c.price), c.amount, 1e-9) << c.text;
+}
+
+TEST(BrazilTaxAmounts, PricesPerStockUnit) {
+    struct {
+        char op;
+        double factor, price, base, stock, stock_base;
+    } cases[] = {
+        {'*', 1, 12, 6, 12, 6},   {'*', 0, 12, 6, 12, 6},        {'*', 4, 12, 6, 3, 1.5},
+        {'/', 4, 12, 6, 48, 24},  {'R', 4, 8, 2, 0.125, 0.5},    {'R', 4, 0, 0, 0, 0},
+        {'?', 4, 12, 6, 12, 6},
+    };
+    for (const auto& c : cases) {
+        double s = -1, b = -1;
+        lp_stock_unit_prices(c.price, c.base, c.op, c.factor, &s, &b);
+        EXPECT_DOUBLE_EQ(s, c.stock) << c.op << c.factor;
+        EXPECT_DOUBLE_EQ(b, c.stock_base) << c.op << c.factor;
+    }
+}
+
+TEST(BrazilTaxAmounts, IcmsByTaxType) {
+    struct {
+        const char* type;
+        double rate, red_rate, base, added;
+        const char* flag;
+        double tax, reduction, gross_after;
+    } cases[] = {
+        {"1", 18, 10, 200, 10, "N", 36, 0, 200},     // type 1 never reduces
+        {"1", 18, 0, 200, 10, "Y", 37.8, 0, 200},    // IPI in the ICMS base
+        {"1", 18, 0, 200, 10, "y", 37.8, 0, 200},
+        {"4", 18, 10, 200, 0, "N", 36, 20, 180},     // reduction of the base
+        {"4", 18, 10, 200, 10, "Y", 37.8, 21, 179},
+        {"4", 0.0000001, 10, 200, 0, "N", 0, 20, 180},  // a rate that rounds to 0
+        {"2", 18, 10, 200, 0, "N", 0, 0, 200},      // an untaxed type
+    };
+    for (const auto& c : cases) {
+        double tax = -1, reduction = 99, gross = 200, kept_gross = 0, kept_ref = 0;
+        char wh[3] = {}, prod[21] = {};
+        lp_tax_amount(c.type, c.rate, c.red_rate, &tax, &reduction, c.base, c.added, c.flag, &gross, "W1", "P1", 7,
+                      &kept_gross, wh, prod, &kept_ref, 2);
+        EXPECT_DOUBLE_EQ(tax, c.tax) << c.type << " " << c.flag;
+        EXPECT_DOUBLE_EQ(reduction, c.reduction) << c.type << " " << c.flag;
+        EXPECT_DOUBLE_EQ(gross, c.gross_after) << c.type << " " << c.flag;
+    }
+}
+
+TEST(BrazilTaxAmounts, ReductionIsNotTakenTwice) {
+    // The second calculation starts from the reduced gross it kept: the
+    // reduction is put back first, so the result stays the same.
+    double tax = 0, reduction = 0, gross = 200, kept_gross = 0, kept_ref = 0;
+    char wh[3] = {}, prod[21] = {};
+    lp_tax_amount("4", 18, 10, &tax, &reduction, 200, 0, "N", &gross, "W1", "P1", 7, &kept_gross, wh, prod,
+                  &kept_ref, 2);
+    ASSERT_DOUBLE_EQ(gross, 180);
+    lp_tax_amount("4", 18, 10, &tax, &reduction, 200, 0, "N", &gross, "W1", "P1", 7, &kept_gross, wh, prod,
+                  &kept_ref, 2);
+    EXPECT_DOUBLE_EQ(gross, 180);
+    EXPECT_DOUBLE_EQ(reduction, 20);
+    // Another product: the kept reduction is not its own.
+    gross = 180;
+    lp_tax_amount("4", 18, 10, &tax, &reduction, 200, 0, "N", &gross, "W1", "P9", 7, &kept_gross, wh, prod,
+                  &kept_ref, 2);
+    EXPECT_DOUBLE_EQ(gross, 160);
+}
+
+TEST(BrazilTaxAmounts, CodingAccountTakesTheHeaderAccount) {
+    struct {
+        const char* header;
+        const char* line;
+        const char* coded;
+    } cases[] = {
+        {"99", "IPI-200", "99I-200"},     {"9999", "IPI-200", "999-200"}, {"", "IPI-200", "IPI-200"},
+        {"7 7", "ABCDEF", "7BCDEF"},      {"12345678", "AB", "12"},       {"12345678901234567", "ABCDEFGHIJKLMNOPQ",
+                                                                            "1234567890123456"},
+    };
+    for (const auto& c : cases) {
+        char out[17];
+        lp_po_coding_account(c.header, c.line, out);
+        EXPECT_STREQ(out, c.coded) << c.header << " over " << c.line;
+    }
+}
+
+// ---------------------------------------------------------------- one line
+
+TEST_F(BrazilTaxes, LineTaxesAndPrices) {
+    struct {
+        const char* icms_op;
+        const char* ipi_op;
+        const char* flag;
+        const char* product;
+        const char* discount;
+        double ipi, icms, reduction, price, base_price;
+    } cases[] = {
+        // qty 2 at 100, IPI 5 %, ICMS 18 % (reduction 10 % under type 4)
+        {"IC1", "IP1", "N", "P1", "", 10, 36, 0, 100, 50},
+        {"IC1", "IP1", "Y", "P1", "", 10, 37.8, 0, 100, 50},
+        {"IC4", "IP1", "N", "P1", "", 10, 36, 20, 90, 45},
+        {"IC1", "IP0", "N", "P1", "", 0, 36, 0, 100, 50},
+        {"IC1", "IP1", "N", "P2", "", 10, 24, 0, 100, 50},
+        // a discount amount of 10 on 100: (100 + 10) x 2 is taxed
+        {"IC1", "IP1", "N", "P2", "10", 11, 26.4, 0, 100, 50},
+    };
+    for (const auto& c : cases) {
+        const poheadl_row ctx = context(c.icms_op, c.ipi_op, c.flag);
+        const pohead_row head = header("PO0", 2);
+        podet_row line = goods("PO0", 1, c.product, 2, 100, "IP5");
+        podetl_row lp{};
+        EXPECT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &head, nullptr, 2, c.discount), -1) << c.icms_op;
+        EXPECT_DOUBLE_EQ(lp.ipi_value, c.ipi) << c.icms_op << c.ipi_op << c.flag << c.product;
+        EXPECT_DOUBLE_EQ(lp.icms_value, c.icms) << c.icms_op << c.ipi_op << c.flag << c.product;
+        EXPECT_DOUBLE_EQ(lp.icms_reduction, c.reduction) << c.icms_op << c.flag;
+        EXPECT_NEAR(line.tran_exp_fcost, c.price, 1e-9) << c.icms_op << c.flag;
+        EXPECT_NEAR(line.tran_exp_cost, c.base_price, 1e-9) << c.icms_op << c.flag;
+        EXPECT_NEAR(line.foreign_exp_cost, c.price, 1e-9);
+        EXPECT_NEAR(line.local_expect_cost, c.base_price, 1e-9);
+        EXPECT_NEAR(line.list_cost_stock_u, c.price + lp.discount, 1e-9);
+        EXPECT_NEAR(line.cost_price_u, c.price, 1e-9);
+        EXPECT_EQ(lp.line_kind[0], '0');
+    }
+}
+
+TEST_F(BrazilTaxes, RecalculatingAReducedLineKeepsItsPrice) {
+    const poheadl_row ctx = context("IC4", "IP1");
+    const pohead_row head = header("PO0", 1);
+    podet_row line = goods("PO0", 1, "P1", 2, 100, "IP5");
+    podetl_row lp{};
+    ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 0, &head, nullptr, 2, ""), -1);
+    ASSERT_DOUBLE_EQ(line.tran_exp_fcost, 90);
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 0, &head, nullptr, 2, ""), -1);
+        EXPECT_DOUBLE_EQ(line.tran_exp_fcost, 90);
+        EXPECT_DOUBLE_EQ(lp.ipi_value, 10);
+        EXPECT_DOUBLE_EQ(lp.icms_value, 36);
+        EXPECT_DOUBLE_EQ(lp.icms_reduction, 20);
+        EXPECT_DOUBLE_EQ(line.tran_exp_cost, 90);  // no conversion asked
+    }
+    // A price typed anew is reduced from itself, not with the old reduction.
+    line.tran_exp_fcost = 50;
+    ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 0, &head, nullptr, 2, ""), -1);
+    EXPECT_DOUBLE_EQ(lp.icms_reduction, 10);
+    EXPECT_DOUBLE_EQ(line.tran_exp_fcost, 45);
+}
+
+TEST_F(BrazilTaxes, GeneratedTaxLinesAreLeftAlone) {
+    const poheadl_row ctx = context("IC1", "IP1");
+    const pohead_row head = header("PO0", 1);
+    for (const char* kind : {"1", "2"}) {
+        podet_row line = goods("PO0", 9, "IPISRV", 1, 15, "IP5");
+        field_set(line.line_type, "S");
+        podetl_row lp{};
+        field_set(lp.line_kind, kind);
+        EXPECT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &head, nullptr, 2, "5"), -1);
+        EXPECT_EQ(lp.line_kind[0], kind[0]);
+        EXPECT_DOUBLE_EQ(lp.discount, 5);
+        EXPECT_DOUBLE_EQ(lp.ipi_value, 0);
+        EXPECT_DOUBLE_EQ(line.tran_exp_fcost, 15);
+    }
+}
+
+TEST_F(BrazilTaxes, MissingTaxRulesAreReported) {
+    struct {
+        const char* icms_op;
+        const char* ipi_op;
+        const char* state_code;
+        const char* product;
+        const char* message;
+    } cases[] = {
+        {"IC1", "IP1", "XX", "P1", "missing_state"},
+        {"IC1", "IP1", "SP", "P7", "no_stock_lp"},
+        {"IP1", "IP1", "SP", "P1", "invalid_tax_det"},
+        {"IC1", "ZZ", "SP", "P1", "invalid_tax_det"},
+    };
+    for (const auto& c : cases) {
+        const poheadl_row ctx = context(c.icms_op, c.ipi_op, "N", c.state_code);
+        const pohead_row head = header("PO0", 1);
+        podet_row line = goods("PO0", 1, c.product, 2, 100, "IP5");
+        podetl_row lp{};
+        int result = 1;
+        const std::string shown =
+            screen_scripted("ENTER\n", [&] { result = lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &head, nullptr, 2, ""); });
+        EXPECT_EQ(result, 0) << c.message;
+        EXPECT_NE(shown.find(std::string("POPUP ") + c.message), std::string::npos) << shown;
+        EXPECT_DOUBLE_EQ(line.tran_exp_fcost, 100) << c.message;
+    }
+}
+
+}  // namespace
