@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/maintenance/mask_numbers.h"
+#include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
-#include "common/maintenance/mask_numbers.h"
 #include "platform/db/dbi.h"
 #include "platform/print/spool.h"
 #include "records/services/services_test_support.h"
@@ -360,6 +363,132 @@ TEST_F(GenericMaintenanceKeys, ExtraKeysThatTheScreenUsesAreRefused) {
         if (c.message) EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.message), std::string::npos) << r.transcript;
         else EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own callbacks: a browse that always chooses A2, field
+// help that fills the description, an erase check that refuses.
+int choose_a2(int, char* record, void*) {
+    std::memset(record, 0, 9);
+    std::snprintf(record, 9, "A2");
+    return 9;
+}
+void help_fills(char* record, void* user, int field, void*) {
+    std::snprintf(record + 9, 31, "help on field %d", field);
+    ++*static_cast<int*>(user);
+}
+int refuse_erase(const char*, void* user) {
+    ++*static_cast<int*>(user);
+    return 0;
+}
+
+TEST_F(GenericMaintenanceKeys, TheProgramsOwnBrowseHelpAndEraseCheck) {
+    run("=A1\nF9\n=one\nF9\n=A2\nF9\n=two\nF9\nF1\n");
+    const auto r = in_child(
+        [] {
+            open_company("c1");
+            genmnt_descriptor d;
+            genmnt_init(&d, "rw", "rw_test", "Test rows", "1");
+            d.browse = choose_a2;
+            d.field_help = help_fills;
+            d.erase_check = refuse_erase;
+            int calls = 0;
+            genmnt_main(&d, &calls);
+            EXPECT_EQ(calls, 2);
+        },
+        // F2 browses (A2 chosen), F2 on the description asks for help, F5
+        // is refused by the check, F9 saves.
+        "F2\nF2\nF5\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("A2", row));
+    EXPECT_STREQ(row.description, "help on field 1");
+    ASSERT_TRUE(read("A1", row));
+    EXPECT_STREQ(row.description, "one");
+}
+
+// Currencies keep the facts of a currency pair in extension columns;
+// the screen shows the description and the fixed indicator of the pair.
+const char* const kCurrencyForm = R"(form main title="Currencies"
+  field currency_a     S3   2 20 label="Currency A"
+  field year           S2   3 20 label="Year"
+  field currency_b     U3   4 20 label="Currency"
+  field currency_type  S2   5 20 label="Type"
+  field description    S32  7 20 label="Description"
+  field fixed_indicator U1  8 20 label="Fixed"
+end
+)";
+
+int currency_body(char* record, void*, int, void* extension) {
+    usefield(1, "description", 0, field_ref(record + 11, 32));
+    usefield(2, "fixed_indicator", 0, field_ref(static_cast<char*>(extension) + 19, 2));
+    return 2;
+}
+
+class GenericMaintenanceExtensions : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        use_test_home({{"forms/ce/ce_currency.frm", kCurrencyForm}});
+        make_company("c1");
+        set_projects("c1", {"DA0659"});
+    }
+    child_run run(const std::string& script) {
+        return in_child(
+            [] {
+                open_company("c1");
+                genmnt_descriptor d;
+                genmnt_init(&d, "ce", "ce_currency", "Currencies", "1");
+                d.extension_size = 33;
+                d.body_fields = currency_body;
+                genmnt_main(&d, nullptr);
+            },
+            script);
+    }
+    // The rows of a table of the company, in key order.
+    std::vector<std::string> rows(const char* path, int length) {
+        open_company("c1");
+        std::vector<std::string> out;
+        const int h = dbi_open(path, 0, 0, 0);
+        std::string row(static_cast<size_t>(length), '\0');
+        for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, row.data(), length) >= 0;
+             mode = DBI_NEXT)
+            out.push_back(row);
+        if (h >= 0) dbi_close(h, 0);
+        dbi_shutdown();
+        return out;
+    }
+};
+
+TEST_F(GenericMaintenanceExtensions, ExtensionColumnsGoWithTheRow) {
+    const auto added = run("TAB\nTAB\n=XAU\nF9\n=Gold\nTAB\n=Y\nF9\nF1\n");
+    EXPECT_EQ(added.status, 0) << added.transcript;
+    auto base = rows("ce/cencur.m", 112);
+    auto facts = rows("ce/cencure.m", 44);
+    ASSERT_EQ(base.size(), 1u) << added.transcript;
+    EXPECT_STREQ(base[0].c_str() + 11, "Gold");
+    ASSERT_EQ(facts.size(), 1u) << added.transcript;
+    EXPECT_EQ(facts[0][11 + 19], 'Y');
+
+    // Amending the description keeps the pair's facts, read with the row.
+    const auto amended = run("TAB\nTAB\n=XAU\nF9\n=Fine gold\nF9\nF1\n");
+    EXPECT_EQ(amended.status, 0) << amended.transcript;
+    EXPECT_NE(amended.transcript.find("fixed_indicator = \"Y\""), std::string::npos) << amended.transcript;
+    base = rows("ce/cencur.m", 112);
+    facts = rows("ce/cencure.m", 44);
+    ASSERT_EQ(base.size(), 1u);
+    EXPECT_STREQ(base[0].c_str() + 11, "Fine gold");
+    ASSERT_EQ(facts.size(), 1u);
+    EXPECT_EQ(facts[0][11 + 19], 'Y');
+
+    // Erasing the currency takes its facts with it.
+    const auto erased = run("TAB\nTAB\n=XAU\nF9\nF5\nF9\nF1\n");
+    EXPECT_EQ(erased.status, 0) << erased.transcript;
+    EXPECT_TRUE(rows("ce/cencur.m", 112).empty()) << erased.transcript;
+    EXPECT_TRUE(rows("ce/cencure.m", 44).empty()) << erased.transcript;
 }
 
 }  // namespace
