@@ -9,6 +9,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/purchase_orders.h"
 #include "tables/requisitions.h"
 #include "tables/sales_orders.h"
 
@@ -302,6 +303,184 @@ int price_validate_req_line(poreqd_row* line, char* discount_text, size_t discou
     line->foreign_cost = f.list;
     line->net_foreign_cost = f.net;
     line->discount = f.discount;
+    if (field_to_reenter) *field_to_reenter = b.field_to_reenter;
+    return accepted;
+}
+
+namespace {
+
+// The purchase line's conversion from its order unit to the stock unit,
+// and from its pricing unit to the order unit; a factor of 0 counts as 1
+// with '*'.
+void conversion(double factor, char op, double* factor_out, char (&op_out)[2]) {
+    *factor_out = factor != 0 ? factor : 1;
+    op_out[0] = factor != 0 && op == '/' ? '/' : '*';
+    op_out[1] = 0;
+}
+
+// The nine costs of a purchase line: per pricing unit, order unit and
+// stock unit (list, net, discount), in the order's currency.
+void load_po(const podet_row* l, price_line_fields& f) {
+    f.list = l->list_cost_price_u;
+    f.net = l->cost_price_u;
+    f.discount = l->discount_price_u;
+    f.list_line = l->list_cost_tran_u;
+    f.net_line = l->tran_exp_fcost;
+    f.discount_line = l->discount_tran_u;
+    f.list_base = l->list_cost_stock_u;
+    f.net_base = l->foreign_exp_cost;
+    f.discount_base = l->discount;
+}
+
+void store_po_line_units(podet_row* l, const price_line_fields& f) {
+    l->list_cost_tran_u = f.list_line;
+    l->tran_exp_fcost = f.net_line;
+    l->discount_tran_u = f.discount_line;
+    l->list_cost_stock_u = f.list_base;
+    l->foreign_exp_cost = f.net_base;
+    l->discount = f.discount_base;
+}
+
+void store_po(podet_row* l, const price_line_fields& f) {
+    l->list_cost_price_u = f.list;
+    l->cost_price_u = f.net;
+    l->discount_price_u = f.discount;
+    store_po_line_units(l, f);
+}
+
+// A date text as a day number; today for a blank or invalid one.
+int price_day(std::string_view date) {
+    const long day = datchk(rtrim(date));
+    return static_cast<int>(day > 0 ? day : today());
+}
+
+// What both purchase line fills share: the tables, the header's list,
+// discount code and supplier, the line's product, unit and conversion,
+// quantities and type.
+void po_common(po_price_line& p, podet_row* line, const pohead_row& header, int price_decs, int qty_decs,
+               int account_only, int convert_units, int keep_price_unit, const char* base_unit, const char* alt_list,
+               const stock_row* stock) {
+    p.line = line;
+    price_state& s = p.state;
+    s = price_state{};
+    s.qty_base = line->qty_ordered;
+    s.qty = line->tran_order_qty;
+    s.list_handle = FileOpen(PURCHASE_LIST_FILE, SLOT);
+    s.disc_handle = FileOpen(PURCHASE_DISCOUNT_FILE, SLOT);
+    s.is_purchase = 1;
+    s.alt_list_code = alt_list ? alt_list : "";
+    s.price_decs = price_decs;
+    s.qty_decs = qty_decs;
+    s.account_only = account_only;
+    s.convert_units = convert_units;
+    s.keep_price_unit = keep_price_unit;
+    s.qty_choice = 0;
+    field_set(s.list_code, field_text(header.price_list, 3));
+    field_set(s.account_disc_code, field_text(header.discount_code, 4));
+    field_set(s.account_code, field_text(header.supplier_no, 8));
+    field_set(s.product, field_text(line->product, 20));
+    field_set(s.check_product, field_text(line->product, 20));
+    field_set(s.base_unit, field_text(base_unit ? base_unit : "", 6));
+    field_set(s.line_unit, field_text(line->unit_code, 6));
+    conversion(line->unit_factor, line->unit_operand[0], &s.line_factor, s.line_op);
+    s.line_type = line->line_type[0] == 'p' ? 'P' : line->line_type[0];
+    s.stock_record = stock;
+    p.f = price_line_fields{};
+    p.f.flag = line->value_disc_flag[0] == 'Y' ? 'Y' : ' ';
+    load_po(line, p.f);
+}
+
+}  // namespace
+
+void price_state_po_line(po_price_line& p, podet_row* line, const pohead_row& header, int price_decs, int qty_decs,
+                         int account_only, int convert_units, int keep_price_unit, const char* base_unit,
+                         const char* alt_list, const stock_row* stock, int warn_vat_change) {
+    po_common(p, line, header, price_decs, qty_decs, account_only, convert_units, keep_price_unit, base_unit, alt_list,
+              stock);
+    p.from_source = 0;
+    price_state& s = p.state;
+    s.price_date = price_day(field_text(header.order_date));
+    s.warn_vat_change = warn_vat_change;
+    field_set(s.prod_disc_code, field_text(line->discount_code, 8));
+    field_set(p.f.price_unit, field_text(line->pricing_unit, 6));
+    conversion(line->pricing_unit_fact, line->pricing_unit_op[0], &p.f.price_factor, p.f.price_op);
+    bind(s, p.f);
+}
+
+void price_state_po_from_source(po_price_line& p, podet_row* line, const pohead_row& header, int price_decs,
+                                int qty_decs, int account_only, int convert_units, int keep_price_unit,
+                                const char* base_unit, const char* alt_list, const stock_row* stock) {
+    po_common(p, line, header, price_decs, qty_decs, account_only, convert_units, keep_price_unit, base_unit, alt_list,
+              stock);
+    p.from_source = 1;
+    price_state& s = p.state;
+    s.price_date = price_day(field_text(line->date_required));
+    s.warn_vat_change = -1;
+    p.f.price_factor = s.line_factor;
+    p.f.price_op[0] = s.line_op[0];
+    unit_op_invert(p.f.price_op);
+    p.f.list = p.f.list_base;
+    p.f.net = p.f.net_base;
+    p.f.discount = p.f.discount_base;
+    bind(s, p.f);
+}
+
+int price_lookup_po_line(po_price_line& p) {
+    const int result = price_lookup(p.state);
+    podet_row* line = p.line;
+    field_set(line->value_disc_flag, p.f.flag == 'Y' ? "Y" : "");
+    if (p.from_source) {
+        store_po_line_units(line, p.f);
+        return result;
+    }
+    field_set(line->pricing_unit, field_text(p.f.price_unit, 6));
+    field_set(line->pricing_unit_op, p.f.price_op[0] == '/' ? "/" : "*");
+    line->pricing_unit_fact = p.f.price_factor;
+    store_po(line, p.f);
+    return result;
+}
+
+void price_units_po_line(podet_row* line, const char* base_unit, int price_decs) {
+    double line_factor = 1, price_factor = 1;
+    char line_op[2] = "*", price_op[2] = "*";
+    conversion(line->unit_factor, line->unit_operand[0], &line_factor, line_op);
+    conversion(line->pricing_unit_fact, line->pricing_unit_op[0], &price_factor, price_op);
+    price_line_fields f;
+    load_po(line, f);
+    const price_values per_price{f.list, f.net, f.discount};
+    price_values per_line, per_base;
+    const std::string price_unit(field_text(line->pricing_unit, 6));
+    price_restate(price_unit.c_str(), base_unit ? base_unit : "", per_price, price_decs, line_factor, line_op,
+                  price_factor, price_op, line->value_disc_flag[0] == 'Y' ? 'Y' : ' ', per_line, per_base);
+    f.list_line = per_line.list;
+    f.net_line = per_line.net;
+    f.discount_line = per_line.discount;
+    f.list_base = per_base.list;
+    f.net_base = per_base.net;
+    f.discount_base = per_base.discount;
+    store_po_line_units(line, f);
+}
+
+int price_validate_po_line(podet_row* line, const char* list_price_text, char* discount_text,
+                           size_t discount_text_size, int price_decs, int convert_units, int restate,
+                           const char* base_unit, int* field_to_reenter) {
+    price_line_fields f;
+    load_po(line, f);
+    f.flag = ' ';
+    double percentage = 0, further[3] = {};
+    const std::string price_unit(field_text(line->pricing_unit, 6));
+
+    price_entry_block b = block_on(f, list_price_text, discount_text, discount_text_size, &percentage, further,
+                                   price_decs, convert_units);
+    b.restate = restate;
+    conversion(line->pricing_unit_fact, line->pricing_unit_op[0], &b.price_factor, b.price_op);
+    conversion(line->unit_factor, line->unit_operand[0], &b.line_factor, b.line_op);
+    b.base_unit = base_unit ? base_unit : "";
+    b.price_unit = price_unit.c_str();
+    const int accepted = price_validate(b);
+    // What the check changed before a refusal stays changed, as on the
+    // clerk's screen.
+    store_po(line, f);
     if (field_to_reenter) *field_to_reenter = b.field_to_reenter;
     return accepted;
 }

@@ -13,6 +13,8 @@
 
 struct opdet_row;
 struct ophead_row;
+struct podet_row;
+struct pohead_row;
 struct poreqd_row;
 struct stock_row;
 
@@ -96,3 +98,48 @@ int price_lookup_po_new(requisition_price_line& p);
 // again. 1 accepted, 0 after the pop-up.
 int price_validate_req_line(poreqd_row* line, char* discount_text, size_t discount_text_size, const char* cost_text,
                             int convert_units, int price_decs, int* field_to_reenter);
+
+// A price state bound to one purchase order line (podet.m).
+struct po_price_line {
+    price_state state;
+    podet_row* line = nullptr;
+    price_line_fields f;
+    int from_source = 0;  // the per-price-unit values are the state's own
+};
+
+// Fills the binding for a purchase order line: purchase price lists and
+// discounts (polist.m, podscnt.m), the header's order date as the price
+// date (today when it has none), its supplier, price list and discount
+// code, the line's discount code, product, units, conversions, quantities,
+// prices and value-discount flag. The VAT code is the binding's own and
+// blank, so no VAT change is ever reported for the line.
+void price_state_po_line(po_price_line& p, podet_row* line, const pohead_row& header, int price_decs, int qty_decs,
+                         int account_only, int convert_units, int keep_price_unit, const char* base_unit,
+                         const char* alt_list, const stock_row* stock, int warn_vat_change);
+// Fills the binding for a purchase line that the order generation builds:
+// the price date is the line's date required (today when it has none),
+// quantities, product, line type and the prices per line unit and per
+// stock unit come from the line, price list, discount code and supplier
+// from the header. The price unit starts blank, the price conversion as
+// the line's with its operator inverted, and the prices per price unit as
+// the line's prices per stock unit; they are the binding's own and never
+// written into the line.
+void price_state_po_from_source(po_price_line& p, podet_row* line, const pohead_row& header, int price_decs,
+                                int qty_decs, int account_only, int convert_units, int keep_price_unit,
+                                const char* base_unit, const char* alt_list, const stock_row* stock);
+// price_lookup on the bound purchase line, its results written into the
+// line (the prices per price unit, the price unit and its conversion only
+// for a binding of price_state_po_line). The result of price_lookup.
+int price_lookup_po_line(po_price_line& p);
+// Restates the line's costs per pricing unit into its costs per order
+// unit and per stock unit (price_restate with the line's conversions).
+void price_units_po_line(podet_row* line, const char* base_unit, int price_decs);
+// price_validate on a purchase line's list cost and discount as typed: the
+// costs per pricing unit, order unit and stock unit of the line. The
+// percentage, the price indicator and the three further amounts are the
+// check's own, so the line keeps its value-discount flag. field_to_reenter
+// (may be null) 2 when the discount must be entered again. 1 accepted, 0
+// after the pop-up.
+int price_validate_po_line(podet_row* line, const char* list_price_text, char* discount_text,
+                           size_t discount_text_size, int price_decs, int convert_units, int restate,
+                           const char* base_unit, int* field_to_reenter);

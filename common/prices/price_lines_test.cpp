@@ -9,7 +9,9 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "records/access/extension_engine.h"
 #include "tables/prices.h"
+#include "tables/purchase_orders.h"
 #include "tables/requisitions.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -287,6 +289,266 @@ TEST_F(LinePrices, TypedCostAndDiscountOfARequisitionLine) {
             },
             c.script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+    }
+}
+
+// A purchase order and its lines on the purchase price lists: supplier
+// SUP1 has a price of its own and, in June, a dated one; the discount
+// breaks of the supplier's group, the product's code and the list.
+class PurchaseLinePrices : public ::testing::Test {
+protected:
+    static polist_row purchase_price(const char* supplier, const char* sequence, double value, const char* from = "",
+                                     const char* to = "") {
+        polist_row r{};
+        field_pad(r.supplier, sizeof r.supplier, supplier);
+        field_pad(r.list_code, sizeof r.list_code, "P1");
+        field_pad(r.product, sizeof r.product, "SHIRT");
+        field_pad(r.sequence, sizeof r.sequence, sequence);
+        r.price = value;
+        field_set(r.valid_from, from);
+        field_set(r.valid_to, to);
+        return r;
+    }
+
+    void SetUp() override {
+        for (const char* t : {"po/polist.m", "po/podscnt.m", "st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+        set_projects({});
+        set_key("OPCHECKPRC", nullptr);
+        stunitd_row ea{};
+        field_set(ea.unit_code, "EA");
+        field_set(ea.no_of_decs, "0");
+        put_row("st/stunitd.m", ea);
+        put_row("po/polist.m", purchase_price("", "", 8));
+        put_row("po/polist.m", purchase_price("SUP1", "", 7.5));
+        put_row("po/polist.m", purchase_price("SUP1", "01", 7, "01/06/26", "30/06/26"));
+        podscnt_row d{};
+        std::snprintf(d.discount_key, sizeof d.discount_key, "%-4.4s/%-8.8s/%-3.3s", "GRP", "D1", "P1");
+        d.discount_type = '1';
+        const double breaks[][2] = {{10, -5}, {50, -10}};
+        std::memcpy(&d.threshold_1, &breaks[0][0], 8);
+        std::memcpy(&d.break_value_1, &breaks[0][1], 8);
+        std::memcpy(&d.threshold_2, &breaks[1][0], 8);
+        std::memcpy(&d.break_value_2, &breaks[1][1], 8);
+        put_row("po/podscnt.m", d);
+    }
+
+    static pohead_row po_header(const char* supplier, const char* date) {
+        pohead_row h{};
+        field_set(h.order_no, "PO100");
+        field_set(h.supplier_no, supplier);
+        field_set(h.order_date, date);
+        field_set(h.price_list, "P1");
+        field_set(h.discount_code, "GRP");
+        return h;
+    }
+
+    static podet_row po_line(double qty) {
+        podet_row l{};
+        char key[15];
+        std::snprintf(key, sizeof key, "%-10s%4d", "PO100", 1);
+        std::memcpy(l.order_no, key, 14);
+        field_set(l.line_type, "P");
+        field_set(l.warehouse, "W1");
+        field_set(l.product, "SHIRT");
+        field_set(l.unit_code, "EA");
+        field_set(l.pricing_unit, "EA");
+        field_set(l.discount_code, "D1");
+        field_set(l.unit_operand, "*");
+        l.unit_factor = 1;
+        field_set(l.pricing_unit_op, "*");
+        l.pricing_unit_fact = 1;
+        l.qty_ordered = l.tran_order_qty = qty;
+        return l;
+    }
+};
+
+// The lookup reaches a purchase order line through its header's supplier,
+// list, discount group and order date and the line's product and discount
+// code; the costs land in the line per pricing, order and stock unit.
+TEST_F(PurchaseLinePrices, LookupWritesThePurchaseLinesCosts) {
+    struct po_case {
+        const char* what;
+        const char* supplier;
+        const char* date;
+        double qty;
+        int result;
+        double list, net, discount;
+    };
+    const po_case cases[] = {
+        {"supplier's own price, no break", "SUP1", "15/07/26", 5, PRICE_FROM_LIST, 7.5, 7.5, 0},
+        {"supplier's own price, second break", "SUP1", "15/07/26", 60, PRICE_FROM_LIST, 7.5, 6.75, -10},
+        {"the dated price on the order date", "SUP1", "15/06/26", 12, PRICE_FROM_LIST, 7, 6.65, -5},
+        {"another supplier: the list's price", "SUP2", "15/06/26", 12, PRICE_FROM_LIST, 8, 7.6, -5},
+    };
+    for (const po_case& c : cases) {
+        EXPECT_EQ(in_child([&] {
+                      const pohead_row header = po_header(c.supplier, c.date);
+                      const stock_row stock = stock_of_shirt();
+                      podet_row l = po_line(c.qty);
+                      po_price_line p;
+                      price_state_po_line(p, &l, header, 2, 0, 0, 1, 0, "EA", "", &stock, 0);
+                      EXPECT_EQ(price_lookup_po_line(p), c.result) << c.what;
+                      for (double v : {l.list_cost_price_u, l.list_cost_tran_u, l.list_cost_stock_u})
+                          EXPECT_DOUBLE_EQ(v, c.list) << c.what;
+                      for (double v : {l.cost_price_u, l.tran_exp_fcost, l.foreign_exp_cost})
+                          EXPECT_DOUBLE_EQ(v, c.net) << c.what;
+                      for (double v : {l.discount_price_u, l.discount_tran_u, l.discount})
+                          EXPECT_DOUBLE_EQ(v, c.discount) << c.what;
+                      EXPECT_EQ(field_text(l.pricing_unit), "EA") << c.what;
+                      EXPECT_EQ(field_text(l.pricing_unit_op), "*") << c.what;
+                      EXPECT_EQ(field_text(l.value_disc_flag), "") << c.what;
+                  }).status,
+                  0)
+            << c.what;
+    }
+}
+
+// A line that the order generation builds is priced on its date required;
+// its pricing unit and its costs per pricing unit are not the lookup's to
+// change, while its costs per order and stock unit are. It is priced
+// without the product's discount code, so the breaks of that code stay
+// out.
+TEST_F(PurchaseLinePrices, GeneratedLineKeepsItsPricingUnit) {
+    struct source_case {
+        const char* date_required;
+        double list, net;
+    };
+    const source_case cases[] = {{"10/06/26", 7, 7}, {"10/08/26", 7.5, 7.5}, {"", 7.5, 7.5}};
+    for (const source_case& c : cases) {
+        EXPECT_EQ(in_child([&] {
+                      const pohead_row header = po_header("SUP1", "01/01/26");
+                      podet_row l = po_line(12);
+                      field_set(l.date_required, c.date_required);
+                      field_set(l.pricing_unit, "BOX");
+                      l.pricing_unit_fact = 12;
+                      l.list_cost_price_u = l.cost_price_u = 99;
+                      const stock_row stock = stock_of_shirt();
+                      po_price_line p;
+                      price_state_po_from_source(p, &l, header, 3, 0, 0, 0, 0, "EA", "", &stock);
+                      EXPECT_EQ(price_lookup_po_line(p), PRICE_FROM_LIST) << c.date_required;
+                      EXPECT_DOUBLE_EQ(l.list_cost_tran_u, c.list) << c.date_required;
+                      EXPECT_DOUBLE_EQ(l.list_cost_stock_u, c.list) << c.date_required;
+                      EXPECT_DOUBLE_EQ(l.foreign_exp_cost, c.net) << c.date_required;
+                      EXPECT_DOUBLE_EQ(l.discount, 0) << c.date_required;
+                      EXPECT_EQ(field_text(l.pricing_unit), "BOX") << c.date_required;
+                      EXPECT_DOUBLE_EQ(l.pricing_unit_fact, 12) << c.date_required;
+                      EXPECT_DOUBLE_EQ(l.list_cost_price_u, 99) << c.date_required;
+                      EXPECT_DOUBLE_EQ(l.cost_price_u, 99) << c.date_required;
+                  }).status,
+                  0)
+            << c.date_required;
+    }
+}
+
+// Costs per pricing unit restated per order unit and per stock unit: a box
+// of twelve priced at 24, ordered in packs of six, each of six pieces.
+TEST_F(PurchaseLinePrices, CostsRestatedInThePurchaseLinesUnits) {
+    podet_row l = po_line(1);
+    field_set(l.unit_code, "PK6");
+    l.unit_factor = 6;
+    field_set(l.pricing_unit, "BOX");
+    l.pricing_unit_fact = 2;
+    l.list_cost_price_u = 24;
+    l.cost_price_u = 18;
+    l.discount_price_u = -25;
+    price_units_po_line(&l, "EA", 2);
+    EXPECT_DOUBLE_EQ(l.list_cost_tran_u, 12);
+    EXPECT_DOUBLE_EQ(l.tran_exp_fcost, 9);
+    EXPECT_DOUBLE_EQ(l.discount_tran_u, -25);  // a percentage is the same in every unit
+    EXPECT_DOUBLE_EQ(l.list_cost_stock_u, 2);
+    EXPECT_DOUBLE_EQ(l.foreign_exp_cost, 1.5);
+    EXPECT_DOUBLE_EQ(l.discount, -25);
+}
+
+// The clerk's list cost and discount taken into a purchase line; the
+// line's value-discount flag is not the check's to change.
+TEST_F(PurchaseLinePrices, TypedCostAndDiscountOfAPurchaseLine) {
+    struct typed_case {
+        const char* what;
+        const char* typed;
+        const char* script;
+        int result, field;
+        double net, discount;
+        double net_per_pricing_unit = -1;  // when not the net
+    };
+    const typed_case cases[] = {
+        {"a percentage", "10%", "", 1, 0, 45, -10},
+        {"a value off the cost", "5", "", 1, 0, 45, 0},
+        {"special price", "SPEC", "", 1, 0, 33, 0},
+        {"free of charge", "FOC", "", 1, 0, 0, 0},
+        {"over a hundred percent", "150%", "ENTER\n", 0, 2, 33, -3},
+        // The net cost per pricing unit is the one the check had reached.
+        {"value beyond the cost", "60", "ENTER\n", 0, 2, 33, -3, -10},
+    };
+    for (const typed_case& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                podet_row l = po_line(1);
+                l.cost_price_u = l.tran_exp_fcost = l.foreign_exp_cost = 33;
+                l.discount_price_u = l.discount_tran_u = l.discount = -3;
+                field_set(l.value_disc_flag, "Y");
+                char typed[16];
+                std::snprintf(typed, sizeof typed, "%s", c.typed);
+                int field = -1;
+                EXPECT_EQ(price_validate_po_line(&l, "50", typed, sizeof typed, 2, 0, 0, "EA", &field), c.result)
+                    << c.what;
+                EXPECT_EQ(field, c.field) << c.what;
+                EXPECT_DOUBLE_EQ(l.cost_price_u, c.net_per_pricing_unit != -1 ? c.net_per_pricing_unit : c.net)
+                    << c.what;
+                for (double v : {l.tran_exp_fcost, l.foreign_exp_cost}) EXPECT_DOUBLE_EQ(v, c.net) << c.what;
+                for (double v : {l.discount_price_u, l.discount_tran_u, l.discount})
+                    EXPECT_DOUBLE_EQ(v, c.discount) << c.what;
+                EXPECT_DOUBLE_EQ(l.list_cost_price_u, 50) << c.what;
+                EXPECT_EQ(field_text(l.value_disc_flag), "Y") << c.what;
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+    }
+}
+
+// A purchase order line is kept under its 14-character key with its
+// extension columns, which read blank where their tables are not in use.
+TEST_F(PurchaseLinePrices, PurchaseLineRowKeepsItsExtension) {
+    clear_table("po/podet.m");
+    struct ext_case {
+        std::initializer_list<const char*> projects;
+        const char* analysis;
+        double vat;
+    };
+    const ext_case cases[] = {{{"DA0361", "DA0370", "DA0512"}, "GRPA", 3.5}, {{}, "", 0}};
+    for (const ext_case& c : cases) {
+        set_projects(c.projects);
+        EXPECT_EQ(in_child([&] {
+                      constexpr int LINES = 47;
+                      constexpr int VAT_EXT = 471, GROUPS_EXT = 500;
+                      char x[309] = {};
+                      std::memcpy(x + 83, "GRPA", 5);
+                      const double vat = 3.5;
+                      std::memcpy(x + 67, &vat, 8);
+                      for (int n : {1, 2}) {
+                          podet_row l = po_line(n);
+                          char key[15];
+                          std::snprintf(key, sizeof key, "%-10s%4d", "PO100", n);
+                          std::memcpy(l.order_no, key, 14);
+                          FXMarkColumns(LINES, VAT_EXT);
+                          FXMarkColumns(LINES, GROUPS_EXT);
+                          ASSERT_GE(FileWritex(LINES, 1, -1, &l, x, 0, sizeof l, sizeof x), 0) << errcode;
+                      }
+                      char key[32];
+                      std::snprintf(key, sizeof key, "%-10s%4d", "PO100", 2);
+                      podet_row back{};
+                      char xb[309];
+                      std::memset(xb, 'x', sizeof xb);
+                      FXMarkColumns(LINES, -1);
+                      ASSERT_GE(FileReadx(LINES, 1, -1, 'D', 1, key, 0, &back, xb, 0, sizeof back, sizeof xb), 0);
+                      EXPECT_DOUBLE_EQ(back.qty_ordered, 2);
+                      EXPECT_EQ(field_text(xb + 83, 11), c.analysis);
+                      double v = -1;
+                      std::memcpy(&v, xb + 67, 8);
+                      EXPECT_DOUBLE_EQ(v, c.vat);
+                  }).status,
+                  0);
+        clear_table("po/podet.m");
     }
 }
 
