@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_conversion.h"
@@ -62,30 +63,28 @@ std::string padded(const char* text, int width) {
 
 bool is_purchase(const char* ledger) { return ledger && std::strcmp(ledger, "PL") == 0; }
 
-// The view of a raw register row of either layout.
-vat_register_view view_of(const char* raw, bool registers) {
+// The view of a raw register row of the layout Row.
+template <class Row>
+vat_register_view view_as(const char* raw) {
     vat_register_view v{};
     std::memcpy(v.key, raw, sizeof v.key - 1);
-    if (registers) {
-        cevatrg_row r;
-        std::memcpy(&r, raw, sizeof r);
-        v.rate = r.rate;
-        v.net = r.net_amount;
-        v.vat = r.vat_amount;
+    Row r;
+    std::memcpy(&r, raw, sizeof r);
+    v.rate = r.rate;
+    v.net = r.net_amount;
+    v.vat = r.vat_amount;
+    v.kind = r.row_kind;
+    if constexpr (std::is_same_v<Row, cevatrg_row>) {
         v.nonrec = r.nonrec_vat;
         v.further_vat = r.further_vat;
-        v.kind = r.row_kind;
         std::memcpy(v.document, r.document, sizeof r.document);
         std::memcpy(v.filter, r.filter, sizeof r.filter);
-    } else {
-        cevatreg_row r;
-        std::memcpy(&r, raw, sizeof r);
-        v.rate = r.rate;
-        v.net = r.net_amount;
-        v.vat = r.vat_amount;
-        v.kind = r.row_kind;
     }
     return v;
+}
+
+vat_register_view view_of(const char* raw, bool registers) {
+    return registers ? view_as<cevatrg_row>(raw) : view_as<cevatreg_row>(raw);
 }
 
 // Calls each(view) for every register row of the reference, in key order.
@@ -412,10 +411,17 @@ void vat_line_list_add(ll_list* list, const char* reference, const char* year, c
     std::memset(&e, 0, sizeof e);
     std::memcpy(&e, key, VAT_LINE_KEY);
     std::snprintf(e.text, sizeof e.text, "%s", text ? text : "");
-    std::snprintf(e.rate_operator, sizeof e.rate_operator, "%.1s", rate_operator ? rate_operator : "");
+    if (using_da0659()) {
+        // The conversion the caller set up goes with the entry.
+        const rate_record& shared = curr_last_rate();
+        static_assert(sizeof e.rate_record == sizeof shared);
+        std::memcpy(e.rate_record, &shared, sizeof e.rate_record);
+    } else {
+        std::snprintf(e.rate_operator, sizeof e.rate_operator, "%.1s", rate_operator ? rate_operator : "");
+        e.exchange_rate = rate;
+    }
     e.amount1 = amount1;
     e.amount2 = amount2;
-    e.exchange_rate = rate;
     ll_write(list, &e);
 }
 

@@ -182,8 +182,11 @@ int vat_cash_reg_write(vat_register_entry* entry, const cash_vat_work& work, dou
 void vat_list_subtract(ll_list* cash_list, double* base_total, double* total, const char* currency,
                        const char* period, const char* year, const char* reference);
 
-// The VAT line list: adds to the entry of the key or creates it; the next
-// operation reads the first (first set) or next entry into out.
+// The VAT line list: adds to the entry of the key or creates it (a new
+// entry keeps the operator and rate, or with rate records the shared rate
+// record of the last conversion set-up with no operator and rate 0); the
+// next operation reads the first (first set) or next entry into out, the
+// entry's rate record with it.
 void vat_line_list_init(ll_list* list);
 void vat_line_list_add(ll_list* list, const char* reference, const char* year, const char* period,
                        const char* nominal, const char* account, const char* code, const char* text,

@@ -398,4 +398,36 @@ TEST(CashVat, RegistersTakeTheDocumentsProtocolAndFilter) {
     set_projects({});
 }
 
+
+TEST(CashVat, RowsOfAnotherCurrencyAreScaledToThePayment) {
+    set_projects({"DA0659"});
+    clear_table("ce/cevatreg.m");
+    put_code("S1", 20, "VATCASH");
+    put_register_row("SL", "S1", "INV0070", 100, 20, 20, "USD");
+    EXPECT_EQ(in_child([] {
+                  ll_list cash{}, work{};
+                  cash_vat_list_create(&cash);
+                  cash_vat_work_create(&work);
+                  // The invoice of 120 USD is worth 240 EUR: half of it paid.
+                  cash_vat_payment p = payment("SL", 120, "INV0070");
+                  p.currency = "EUR";
+                  p.document_value = 240;
+                  vat_cash_apportion(p, &cash, &work);
+                  cash_vat_entry e{};
+                  ASSERT_TRUE(ll_read0(&cash, 'F', &e));
+                  EXPECT_EQ(std::string(e.currency, 3), "EUR");
+                  EXPECT_NEAR(e.vat, 20, 1e-9);
+                  EXPECT_STREQ(e.rate_operator, "");  // the rate record goes with the entry
+                  EXPECT_DOUBLE_EQ(e.exchange_rate, 0);
+                  ll_clear(&cash);
+                  // No register row of the invoice: nothing is shared.
+                  EXPECT_EQ(vat_cash_apportion(payment("SL", 60, "INV0071"), &cash, &work), 0);
+                  EXPECT_EQ(cash.count, 0);
+                  ll_destroy(&cash);
+                  ll_destroy(&work);
+              }).status,
+              0);
+    set_projects({});
+}
+
 }  // namespace
