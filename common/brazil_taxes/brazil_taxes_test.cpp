@@ -334,4 +334,186 @@ TEST_F(BrazilTaxes, MissingTaxRulesAreReported) {
     }
 }
 
+// ---------------------------------------------------------------- tax lines of an order
+
+struct order_line {
+    std::string key;
+    char type;
+    char marker;
+    std::string code;
+    double qty, price, base_price;
+    char kind;  // of its legal-paper row, ' ' when it has none
+};
+
+std::vector<order_line> lines_of(const char* order) {
+    std::vector<order_line> out;
+    const int h = FileOpen(47, 1);
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    podet_row l{};
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, &l, sizeof l) >= 0 && std::strncmp(l.order_no, key, 10) == 0) {
+        podetl_row lp{};
+        const std::string k = key_of(l);
+        char lk[32];
+        std::snprintf(lk, sizeof lk, "%-15.15s", k.c_str());
+        const bool has = lp_record_read(LP_READ_EQUAL, 1, lk, 0, &lp, LP_PO_LINE) != 0;
+        out.push_back({k, l.line_type[0], l.goods_vat_ind[0], std::string(field_text(l.new_vat_code)),
+                       l.tran_order_qty, l.tran_exp_fcost, l.tran_exp_cost, has ? lp.line_kind[0] : ' '});
+    }
+    return out;
+}
+
+// The nominal coding of a line: its account and value and base value, and
+// the taxed flag of its legal-paper row.
+struct coding {
+    std::string account;
+    double value = -1, base_value = -1;
+    std::string taxed;
+    double icms = -1;
+};
+
+coding coding_of(const std::string& line_key) {
+    coding c;
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "O%-22.22s000000", line_key.c_str());
+    ponlcode_row row{};
+    if (FileRead(27, 1, 'D', 1, key, 0, &row, 0) && errcode == 0) {
+        c.account = std::string(field_text(row.account));
+        c.value = row.value;
+        c.base_value = row.base_value;
+    }
+    ponlcol_row lp{};
+    if (lp_record_read(LP_READ_EQUAL, 1, key, 0, &lp, LP_PO_CODING)) {
+        c.taxed = std::string(field_text(lp.taxed));
+        c.icms = lp.amount;
+    }
+    return c;
+}
+
+void put_order(const char* order, const std::vector<podet_row>& lines, const poheadl_row& ctx) {
+    poheadl_row head = ctx;
+    std::snprintf(head.order_no, sizeof head.order_no, "%-10.10s", order);
+    lp_record_write(LP_WRITE_ADD, 1, &head, LP_PO_HEAD);
+    const pohead_row h = header(order, 2);
+    for (podet_row line : lines) {
+        podetl_row lp{};
+        std::snprintf(lp.line_key, sizeof lp.line_key, "%-15.15s", key_of(line).c_str());
+        if (line.line_type[0] != 'C') ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &h, nullptr, 2, ""), -1);
+        put_in(47, line);
+        ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, &lp, LP_PO_LINE), -1) << dbi_errmsg();
+    }
+}
+
+struct rebuild_result {
+    int result = 0;
+    double order_total = 0, base_total = 0;
+    std::string shown;
+};
+
+rebuild_result rebuild(const char* order, double order_total, double base_total, const std::string& keys = "") {
+    rebuild_result r;
+    r.order_total = order_total;
+    r.base_total = base_total;
+    pohead_row head = header(order, 2);
+    r.shown = screen_scripted(keys, [&] {
+        r.result = lp_po_tax_lines_rebuild(&head, nullptr, FileOpen(47, 1), 2, FileOpen(22, 1), "IP9",
+                                           &r.base_total, &r.order_total);
+    });
+    return r;
+}
+
+TEST_F(BrazilTaxes, RebuildingMakesOneLinePerIpiCodeAndOneIcmsLine) {
+    podet_row comment = goods("PO1", 3, "", 0, 0, "");
+    field_set(comment.line_type, "C");
+    put_order("PO1",
+              {goods("PO1", 1, "P1", 2, 100, "IP5"),    // IPI 10, ICMS 36
+               goods("PO1", 2, "P2", 1, 50, ""),        // ICMS 6; its IPI (below) under the default code
+               comment,                                 //
+               goods("PO1", 4, "P2", 1, 10, "IPZ")},    // IPI 0 (no line), ICMS 1.2
+              context("IC1", "IP1"));
+    // A line without an IPI code whose legal-paper row carries IPI (as a
+    // line whose code was taken off after its calculation).
+    podetl_row lp{};
+    ASSERT_EQ(lp_record_read(LP_READ_EQUAL, 1, "PO1          2 ", 0, &lp, LP_PO_LINE), -1);
+    lp.ipi_value = 5;
+    ASSERT_EQ(lp_record_write(LP_WRITE_REWRITE, 1, &lp, LP_PO_LINE), -1);
+
+    struct expected_line {
+        const char* key;
+        char type, marker;
+        const char* code;
+        double price, base_price;
+        char kind;
+    };
+    const std::vector<expected_line> expected = {
+        {"PO1          1", 'G', 'G', "IP5", 100, 50, '0'}, {"PO1          2", 'G', 'G', "", 50, 25, '0'},
+        {"PO1          3", 'C', 'G', "", 0, 0, '\0'},      {"PO1          4", 'G', 'G', "IPZ", 10, 5, '0'},
+        {"PO1          5", 'S', 'V', "IP5", 10, 5, '2'},   {"PO1          6", 'S', 'V', "IP9", 5, 2.5, '2'},
+        {"PO1          7", 'S', 'V', "", 43.2, 21.6, '1'},
+    };
+    double order_total = 260, base_total = 130;
+    for (int run = 1; run <= 2; ++run) {
+        // Twice in a row: the second run replaces the lines of the first
+        // and leaves the totals as the first left them.
+        const rebuild_result r = rebuild("PO1", order_total, base_total);
+        order_total = r.order_total;
+        base_total = r.base_total;
+        ASSERT_EQ(r.result, -1) << r.shown;
+        EXPECT_DOUBLE_EQ(r.order_total, 275) << "run " << run;  // the IPI lines count, the ICMS line not
+        EXPECT_DOUBLE_EQ(r.base_total, 137.5) << "run " << run;
+        const auto lines = lines_of("PO1");
+        ASSERT_EQ(lines.size(), expected.size()) << "run " << run;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& e = expected[i];
+            const auto& l = lines[i];
+            EXPECT_EQ(l.key, e.key) << i;
+            EXPECT_EQ(l.type, e.type) << e.key;
+            EXPECT_EQ(l.marker, e.marker) << e.key;
+            EXPECT_EQ(l.code, e.code) << e.key;
+            EXPECT_NEAR(l.price, e.price, 1e-9) << e.key;
+            EXPECT_NEAR(l.base_price, e.base_price, 1e-9) << e.key;
+            EXPECT_EQ(l.kind, e.kind) << e.key;
+            if (e.type == 'S') EXPECT_DOUBLE_EQ(l.qty, 1) << e.key;
+        }
+    }
+    // The IPI lines are coded to the VAT code's account, the ICMS line to
+    // the state's, each under the header's account.
+    const coding ipi = coding_of("PO1          5");
+    EXPECT_EQ(ipi.account, "99I-200");
+    EXPECT_DOUBLE_EQ(ipi.value, 10);
+    EXPECT_DOUBLE_EQ(ipi.base_value, 5);
+    EXPECT_EQ(ipi.taxed, "n");
+    EXPECT_DOUBLE_EQ(ipi.icms, 0);
+    const coding icms = coding_of("PO1          7");
+    EXPECT_EQ(icms.account, "99MS-300");
+    EXPECT_DOUBLE_EQ(icms.value, 43.2);
+    EXPECT_EQ(icms.taxed, "y");
+    EXPECT_DOUBLE_EQ(icms.icms, 0);
+}
+
+TEST_F(BrazilTaxes, AMissingTaxServiceBuildsNoLine) {
+    put_order("PO2", {goods("PO2", 1, "P1", 2, 100, "IPX")}, context("IC1", "IP1"));
+    const rebuild_result r = rebuild("PO2", 200, 100, "ENTER\n");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_NE(r.shown.find("POPUP missing_service (\"NOSUCH\")"), std::string::npos) << r.shown;
+    EXPECT_DOUBLE_EQ(r.order_total, 200);
+    EXPECT_DOUBLE_EQ(r.base_total, 100);
+    const auto lines = lines_of("PO2");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].kind, '1');  // the ICMS line only
+    EXPECT_NEAR(lines[1].price, 36, 1e-9);
+}
+
+TEST_F(BrazilTaxes, AnOrderWithoutTaxesGetsNoTaxLines) {
+    // An untaxed IPI operation and an item without ICMS: both totals 0.
+    stock_rates("W1", "P3", 0, 0);
+    put_order("PO4", {goods("PO4", 1, "P3", 1, 10, "IP5")}, context("IC1", "IP0", "N"));
+    const rebuild_result r = rebuild("PO4", 10, 5);
+    EXPECT_EQ(r.result, -1);
+    EXPECT_DOUBLE_EQ(r.order_total, 10);
+    EXPECT_DOUBLE_EQ(r.base_total, 5);
+    EXPECT_EQ(lines_of("PO4").size(), 1u);
+}
+
 }  // namespace
