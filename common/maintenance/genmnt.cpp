@@ -668,6 +668,18 @@ void body_keys(screen& s) {
     keys_apply();
 }
 
+// Back on the body after a call of the program, which may have changed
+// the record and used other forms: the body shown again from the record,
+// the read going on at the field where the call was made.
+void back_from_call(screen& s, int field) {
+    useform(s.d->main_form);
+    load_body(s);
+    bind_body(s);
+    body_keys(s);
+    newput();
+    s.d->current_field = field;
+}
+
 // The body of the row: F1 leaves it (1), F5 erased it (5), F9 saves (9).
 int edit_record(screen& s) {
     genmnt_descriptor& d = *s.d;
@@ -705,24 +717,14 @@ int edit_record(screen& s) {
         if (d.body_extra.function && k == d.body_extra.key) {
             store_body(s);
             d.body_extra.function(rec(s), s.user, field);
-            useform(d.main_form);
-            load_body(s);
-            bind_body(s);
-            body_keys(s);
-            newput();
-            d.current_field = field;
+            back_from_call(s, field);
             continue;
         }
         if (d.read_only) continue;
         if (k == 2 && d.field_help) {
             store_body(s);
             d.field_help(rec(s), s.user, field, ext(s));
-            useform(d.main_form);
-            load_body(s);
-            bind_body(s);
-            body_keys(s);
-            newput();
-            d.current_field = field;
+            back_from_call(s, field);
             continue;
         }
         if (k == 4) {
