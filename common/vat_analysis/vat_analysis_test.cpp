@@ -278,36 +278,52 @@ TEST(DocumentVat, NonRecoverableVatIsRoundedAndSpreadOverTheGoodsRows) {
     set_projects({"DA0370"});
     put_rule("R10", 0.1, "", "2");
     put_register_code("N4", 20, "VAT200", "R10", 40);
-    EXPECT_EQ(in_child([] {
-                  store s;
-                  vat_document d = record(1);
-                  for (int i = 0; i < 3; ++i) row(d, i, "5000", "G", "N4", 10.10);
-                  s.records.push_back(d);
-                  // Each row: VAT 2.02 of which 0.808 is not recoverable.
-                  // Rounded to 0.1: recoverable 3.636 gives 3.6 and VAT
-                  // 6.06 gives 6.1, so 2.5 is not recoverable, shared by
-                  // net as 0.83, 0.83 and what is left, 0.84. Building
-                  // again gives the same document.
-                  for (int pass = 0; pass < 2; ++pass) {
-                      EXPECT_EQ(vat_analysis_build("DOC", register_args(), callbacks(s)), 0);
-                      const vat_document& r = s.records[0];
-                      const double nonrec[] = {0.83, 0.83, 0.84};
-                      for (int i = 0; i < 3; ++i) {
-                          EXPECT_NEAR(r.nonrec[i], nonrec[i], 1e-9) << pass << " row " << i;
-                          EXPECT_NEAR(r.amount[i], 10.10 + nonrec[i], 1e-9) << pass << " row " << i;
-                      }
-                      EXPECT_EQ(std::string(r.kind[3]), "V");
-                      EXPECT_EQ(std::string(r.account[3]), "VAT200");
-                      EXPECT_NEAR(r.amount[3], 3.6, 1e-9);
-                      EXPECT_NEAR(r.nonrec[3], 2.5, 1e-9);
-                      EXPECT_EQ(std::string(r.account[4]), "");
-                  }
-                  // The check pass agrees with what the build wrote.
-                  EXPECT_EQ(vat_analysis_check("DOC", register_args(), callbacks(s)), -1);
-              },
-                       "F9\n")
-                  .status,
-              0);
+    struct spread_case {
+        const char* what;
+        std::vector<double> nets;
+        std::vector<double> nonrec;  // of each goods row after the build
+        double vat, vat_nonrec;      // of the VAT row
+    };
+    // Each row of 10.10: VAT 2.02 of which 0.808 is not recoverable.
+    const spread_case cases[] = {
+        // Rounded to 0.1: recoverable 3.636 gives 3.6 and VAT 6.06 gives
+        // 6.1, so 2.5 is not recoverable, shared by net as 0.83, 0.83 and
+        // what is left, 0.84.
+        {"three rows", {10.10, 10.10, 10.10}, {0.83, 0.83, 0.84}, 3.6, 2.5},
+        // A credit row is shared apart: 1.6 over the positive rows and
+        // -0.8 over the negative one.
+        {"with a credit row", {10.10, 10.10, -10.10}, {0.8, 0.8, -0.8}, 1.2, 0.8},
+    };
+    for (const spread_case& c : cases) {
+        EXPECT_EQ(in_child(
+                      [&c] {
+                          store s;
+                          vat_document d = record(1);
+                          for (size_t i = 0; i < c.nets.size(); ++i) row(d, i, "5000", "G", "N4", c.nets[i]);
+                          s.records.push_back(d);
+                          // Building again gives the same document.
+                          for (int pass = 0; pass < 2; ++pass) {
+                              EXPECT_EQ(vat_analysis_build("DOC", register_args(), callbacks(s)), 0);
+                              const vat_document& r = s.records[0];
+                              for (size_t i = 0; i < c.nets.size(); ++i) {
+                                  EXPECT_NEAR(r.nonrec[i], c.nonrec[i], 1e-9) << c.what << pass << " row " << i;
+                                  EXPECT_NEAR(r.amount[i], c.nets[i] + c.nonrec[i], 1e-9) << c.what << " row " << i;
+                              }
+                              const size_t v = c.nets.size();
+                              EXPECT_EQ(std::string(r.kind[v]), "V") << c.what;
+                              EXPECT_EQ(std::string(r.account[v]), "VAT200");
+                              EXPECT_NEAR(r.amount[v], c.vat, 1e-9) << c.what;
+                              EXPECT_NEAR(r.nonrec[v], c.vat_nonrec, 1e-9) << c.what;
+                              EXPECT_EQ(std::string(r.account[v + 1]), "") << c.what;
+                          }
+                          // The check pass agrees with what the build wrote.
+                          EXPECT_EQ(vat_analysis_check("DOC", register_args(), callbacks(s)), -1) << c.what;
+                      },
+                      "F9\n")
+                      .status,
+                  0)
+            << c.what;
+    }
     set_projects({});
 }
 
