@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/brazil_taxes/po_tax_headers.h"
 #include "common/brazil_taxes/po_tax_lines.h"
 #include "common/brazil_taxes/po_taxes.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
 #include "platform/screen/screen_scripted.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -514,6 +518,139 @@ TEST_F(BrazilTaxes, AnOrderWithoutTaxesGetsNoTaxLines) {
     EXPECT_DOUBLE_EQ(r.order_total, 10);
     EXPECT_DOUBLE_EQ(r.base_total, 5);
     EXPECT_EQ(lines_of("PO4").size(), 1u);
+}
+
+// ---------------------------------------------------------------- invoices and headers
+
+TEST_F(BrazilTaxes, InvoiceLineTaxesTakeTheOrderLinesDiscount) {
+    podetl_row order_lp{};
+    std::snprintf(order_lp.line_key, sizeof order_lp.line_key, "%-15.15s", "PO5          1");
+    order_lp.discount = 10;
+    ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, &order_lp, LP_PO_LINE), -1);
+    poinvhl_row ctx{};
+    std::snprintf(ctx.ipi_tax_op, sizeof ctx.ipi_tax_op, "%-4.4s", "IP1");
+    std::snprintf(ctx.icms_tax_op, sizeof ctx.icms_tax_op, "%-4.4s", "IC1");
+    std::snprintf(ctx.del_state, sizeof ctx.del_state, "%-2.2s", "SP");
+    const pohead_row head = header("PO5", 2);
+    struct {
+        const char* order_line;
+        double quantity, price, ipi, icms, new_price, base_price;
+    } cases[] = {
+        {"PO5          1", 2, 100, 11, 26.4, 100, 50},  // (100 + 10) x 2 taxed
+        {"PO5          9", 2, 100, 10, 24, 100, 50},    // no order row: no discount
+        {"PO5          1", 0.0000001, 100, 0, 0, 0, 0},  // no quantity: no price
+    };
+    for (const auto& c : cases) {
+        lp_invoice_line line;
+        line.type = 'G';
+        field_set(line.warehouse, "W1");
+        field_set(line.product, "P2");
+        field_set(line.ipi_code, "IP5");
+        line.quantity = c.quantity;
+        line.price = c.price;
+        line.unit_op = '/';
+        line.unit_factor = 2;
+        poinvdl_row lp{};
+        ASSERT_EQ(lp_inv_line_taxes(&ctx, &lp, &line, c.order_line, 2, 1, &head, nullptr), -1);
+        EXPECT_DOUBLE_EQ(lp.ipi_value, c.ipi) << c.order_line << " " << c.quantity;
+        EXPECT_DOUBLE_EQ(lp.icms_value, c.icms) << c.order_line << " " << c.quantity;
+        EXPECT_NEAR(line.price, c.new_price, 1e-9) << c.order_line << " " << c.quantity;
+        EXPECT_NEAR(line.base_price, c.base_price, 1e-9);
+        EXPECT_NEAR(line.stock_price, c.new_price * 2, 1e-9);
+        EXPECT_NEAR(line.stock_base_price, c.base_price * 2, 1e-9);
+        EXPECT_EQ(lp.line_kind[0], '0');
+    }
+}
+
+TEST_F(BrazilTaxes, InvoiceHeaderAgainstTheOrders) {
+    poheadl_row order = context("IC1", "IP1", "Y");
+    std::snprintf(order.order_no, sizeof order.order_no, "%-10.10s", "PO6");
+    field_set(order.transit_code, "T1");
+    ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, &order, LP_PO_HEAD), -1);
+
+    // The first check makes the invoice's header from the order's.
+    poinvhl_row inv{};
+    EXPECT_EQ(lp_inv_header_check("PO6", "INV6", &inv), -1);
+    poinvhl_row stored{};
+    ASSERT_EQ(lp_record_read(LP_READ_EQUAL, 1, "INV6              ", 0, &stored, LP_PO_INV_HEAD), -1);
+    EXPECT_EQ(field_text(stored.ipi_tax_op), "IP1 ");
+    EXPECT_EQ(field_text(stored.del_state), "SP");
+    EXPECT_EQ(field_text(stored.ipi_on_icms), "Y");
+    EXPECT_EQ(field_text(stored.transit_code), "T1");
+    EXPECT_EQ(lp_inv_header_check("PO6", "INV6", &inv), -1);  // and then agrees with it
+
+    struct {
+        const char* state;
+        const char* transit;
+        const char* message;
+    } cases[] = {
+        {"RJ", "T1", "diff_state"},
+        {"", "T9", "diff_transit_code"},
+        {"RJ", "T9", "diff_state"},  // the first difference is the one told
+    };
+    for (const auto& c : cases) {
+        stored = poinvhl_row{};
+        std::snprintf(stored.invoice_key, sizeof stored.invoice_key, "%-18.18s", "INV7");
+        field_set(stored.del_state, c.state);
+        field_set(stored.transit_code, c.transit);
+        lp_record_erase(1, "INV7              ", LP_PO_INV_HEAD);
+        ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, &stored, LP_PO_INV_HEAD), -1);
+        int result = 1;
+        const std::string shown = screen_scripted("ENTER\n", [&] { result = lp_inv_header_check("PO6", "INV7", &inv); });
+        EXPECT_EQ(result, 0) << c.message;
+        EXPECT_NE(shown.find(std::string("POPUP ") + c.message), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("POPUP", shown.find("POPUP") + 5), std::string::npos) << "one pop-up only: " << shown;
+        // The blank fields took the order's.
+        ASSERT_EQ(lp_record_read(LP_READ_EQUAL, 1, "INV7              ", 0, &stored, LP_PO_INV_HEAD), -1);
+        EXPECT_EQ(field_text(stored.ipi_tax_op), "IP1 ");
+        EXPECT_EQ(field_text(stored.del_state), *c.state ? c.state : "SP");
+    }
+    // An order without a legal-paper header has nothing to check.
+    EXPECT_EQ(lp_inv_header_check("PO99", "INV8", &inv), -1);
+}
+
+TEST_F(BrazilTaxes, IpiExemptLines) {
+    const podet_row line = goods("PO0", 1, "P1", 1, 10, "IP5");
+    const poheadl_row taxed = context("IC1", "IP1");
+    EXPECT_EQ(lp_line_ipi_exempt(&taxed, &line), 0);
+    const poheadl_row untaxed = context("IC1", "IP0");
+    EXPECT_EQ(lp_line_ipi_exempt(&untaxed, &line), -1);
+    const poheadl_row nowhere = context("IC1", "IP1", "N", "XX");
+    int result = 1;
+    screen_scripted("ENTER\n", [&] { result = lp_line_ipi_exempt(&nowhere, &line); });
+    EXPECT_EQ(result, -1);
+}
+
+TEST_F(BrazilTaxes, TaxFieldsOnTheScreen) {
+    podetl_row lp{};
+    lp.ipi_value = 10;
+    lp.icms_value = 36.5;
+    lp.ipi_rate = 5;
+    lp.icms_rate = 18;
+    lp.icms_reduction = 20;
+    lp.icms_red_rate = 10;
+    const podet_row line = goods("PO0", 1, "P1", 3, 33.333, "IP5");
+    poinvdl_row inv{};
+    inv.icms_value = 7.25;
+    field_set(inv.use_code, "U1");
+    poheadl_row head = context("IC1", "IP1", "Y");
+    const std::string shown = screen_scripted("ENTER\n", [&] {
+        setapp("po", "purchase_taxes", 10);
+        openform("legal_paper");
+        lp_po_line_tax_show(&lp, 2, &line);
+        openform("extra_info");
+        lp_inv_line_tax_show(&inv, 3, 2, 1.25);
+        openform("header_details");
+        lp_po_header_tax_show(&head);
+        getkey();
+    });
+    for (const char* expected : {
+             "ipi = \"10.00               \"", "icms = \"36.50               \"", "icms_disc = \"20.00",
+             "icms_disc_rate = \"10.00", "value = \"100.00              \"",  // 3 x 33.333 rounded
+             "icms = \"7.250", "value = \"2.500", "use_code = \"U1\"", "amount_msg = \"Value\"",
+             "ipi_tax_op = \"IP1 \"", "del_state = \"SP\"", "ipi_on_icms = \"Y\"",
+             "ipi_on_icms_msg = \"IPI in ICMS base\""})
+        EXPECT_NE(shown.find(expected), std::string::npos) << expected << "\n" << shown;
 }
 
 }  // namespace

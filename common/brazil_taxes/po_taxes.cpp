@@ -7,6 +7,7 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currency_conversion.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -30,10 +31,6 @@ double double_at(const char* row, int offset) {
 
 std::string text_at(const char* row, int offset, int width) {
     return std::string(field_text(row + offset, static_cast<size_t>(width)));
-}
-
-bool is_tax_line(const podet_row* line, const podetl_row* lp) {
-    return line->line_type[0] == 'S' && (lp->line_kind[0] == '1' || lp->line_kind[0] == '2');
 }
 
 double exchange_rate_of(const pohead_row* header) {
@@ -77,21 +74,29 @@ void lp_stock_unit_prices(double price, double base_price, char op, double facto
     }
 }
 
-bool lp_po_rates_setup(const pohead_row* header, const char* supplier, rate_record* rates) {
+namespace {
+
+bool rates_setup(const pohead_row* header, const char* supplier, const char* date, rate_record* rates) {
     if (!using_da0659() || !supplier) return false;
     const std::string base = syskey_value("BASECURR");
     std::string source(field_text(header->currency_code));
     if (trim(source).empty()) source = base;
     const std::string op = text_at(supplier, SUPPLIER_OP_AT, 2);
     const std::string cross_op = text_at(supplier, SUPPLIER_CROSS_OP_AT, 2);
-    const std::string date(field_text(header->required_date, sizeof header->required_date));
     const std::string company(field_text(header->pl_company));
     const int failed = curr_convert_with_rates(base.c_str(), source.c_str(), double_at(supplier, SUPPLIER_RATE_AT),
                                                op.c_str(), double_at(supplier, SUPPLIER_CROSS_RATE_AT),
-                                               cross_op.c_str(), date.c_str(), company.c_str(), 0, 1);
+                                               cross_op.c_str(), date, company.c_str(), 0, 1);
     if (failed) return false;
     *rates = curr_last_rate();
     return true;
+}
+
+}  // namespace
+
+bool lp_po_rates_setup(const pohead_row* header, const char* supplier, rate_record* rates) {
+    const std::string date(field_text(header->required_date, sizeof header->required_date));
+    return rates_setup(header, supplier, date.c_str(), rates);
 }
 
 double lp_po_base_amount(double amount, const pohead_row* header, int decimals, rate_record* rates) {
@@ -99,64 +104,109 @@ double lp_po_base_amount(double amount, const pohead_row* header, int decimals, 
     return pellround(amount / exchange_rate_of(header), decimals);
 }
 
+namespace {
+
+// What the tax calculation needs of a line, and the price it gives back.
+struct taxed_values {
+    char type;
+    std::string warehouse, product;
+    const char* ipi_code;
+    double quantity;
+    double price;  // in: as entered; out: from the taxed value
+};
+
+// Steps shared by order and invoice lines: the tax rules, the IPI and
+// ICMS into the legal-paper row, and the price that the taxed gross gives.
+// Ctx: a legal-paper header row; Lp: a legal-paper line row.
+template <class Ctx, class Lp>
+int line_tax_core(const Ctx* ctx, Lp* lp, taxed_values& v, double discount, int decimals) {
+    if (v.type == 'S' && (lp->line_kind[0] == '1' || lp->line_kind[0] == '2')) return 1;
+    field_set(lp->line_kind, "0");
+
+    char block[LP_TAX_BLOCK];
+    cestate_row state{};
+    lp_item_rates item{};
+    if (!lp_line_tax_rates(ctx->icms_tax_op, ctx->ipi_tax_op, block, &state, &item, ctx->del_state, v.type,
+                           v.warehouse.c_str(), v.product.c_str()))
+        return 0;
+
+    double gross = (v.price + discount) * v.quantity;
+    // The previous reduction belongs to the base only while the line is the
+    // one it was taken from: a price typed anew starts from its own gross.
+    char wh[4], prod[22];
+    std::snprintf(wh, sizeof wh, "%-3.3s", v.warehouse.c_str());
+    std::snprintf(prod, sizeof prod, "%-21.21s", v.product.c_str());
+    const bool unchanged = pellround(gross, decimals) == pellround(lp->kept_gross, decimals) &&
+                           pellround(state.state_value, decimals) == pellround(lp->kept_reference, decimals) &&
+                           std::memcmp(wh, lp->kept_warehouse, 3) == 0 && std::memcmp(prod, lp->kept_product, 21) == 0;
+    const double base = gross + (unchanged ? lp->icms_reduction : 0);
+
+    const char ipi_type[2] = {block[LP_IPI_TYPE_AT], '\0'};
+    const char icms_type[2] = {block[LP_ICMS_TYPE_AT], '\0'};
+    lp->ipi_value = lp_taxed_amount(decimals, base, v.ipi_code, &lp->ipi_rate, ipi_type);
+    lp_tax_amount(icms_type, item.icms_rate, item.icms_red_rate, &lp->icms_value, &lp->icms_reduction, base,
+                  lp->ipi_value, ctx->ipi_on_icms, &gross, v.warehouse.c_str(), v.product.c_str(), state.state_value,
+                  &lp->kept_gross, lp->kept_warehouse, lp->kept_product, &lp->kept_reference, decimals);
+
+    v.price = pellround(v.quantity, 6) != 0 ? gross / v.quantity - discount : 0;
+    lp->icms_rate = item.icms_rate;
+    lp->icms_red_rate = item.icms_red_rate;
+    return -1;
+}
+
+// The base price of a price: converted with the supplier's rates at date
+// when rate records are in use (the price itself when that fails), else
+// divided by the header's exchange rate; the price itself without convert.
+double base_price_of(double price, int convert, const pohead_row* header, const char* supplier, const char* date) {
+    if (!convert) return price;
+    if (!using_da0659()) return price / exchange_rate_of(header);
+    rate_record rates{};
+    if (!rates_setup(header, supplier, date, &rates)) return price;
+    return curr_apply_rate(price, &rates, -1);
+}
+
+}  // namespace
+
 int lp_po_line_taxes(const poheadl_row* context, podetl_row* lp_line, podet_row* line, int decimals, int convert,
                      const pohead_row* header, const char* supplier, [[maybe_unused]] int unit_decimals,
                      const char* discount_text) {
     const double discount = lp_discount_amount(discount_text, line->tran_exp_fcost);
     lp_line->discount = discount;
-    if (is_tax_line(line, lp_line)) return -1;
-    field_set(lp_line->line_kind, "0");
+    taxed_values v{line->line_type[0], std::string(field_text(line->warehouse)), std::string(field_text(line->product)),
+                   line->new_vat_code, line->tran_order_qty, line->tran_exp_fcost};
+    const int done = line_tax_core(context, lp_line, v, discount, decimals);
+    if (done != -1) return done ? -1 : 0;
 
-    char block[LP_TAX_BLOCK];
-    cestate_row state{};
-    lp_item_rates item{};
-    const std::string warehouse(field_text(line->warehouse));
-    const std::string product(field_text(line->product));
-    if (!lp_line_tax_rates(context->icms_tax_op, context->ipi_tax_op, block, &state, &item, context->del_state,
-                           line->line_type[0], warehouse.c_str(), product.c_str()))
-        return 0;
-
-    const double quantity = line->tran_order_qty;
-    double gross = (line->tran_exp_fcost + discount) * quantity;
-    // The previous reduction belongs to the base only while the line is the
-    // one it was taken from: a price typed anew starts from its own gross.
-    char wh[4], prod[22];
-    std::snprintf(wh, sizeof wh, "%-3.3s", warehouse.c_str());
-    std::snprintf(prod, sizeof prod, "%-21.21s", product.c_str());
-    const bool unchanged = pellround(gross, decimals) == pellround(lp_line->kept_gross, decimals) &&
-                           pellround(state.state_value, decimals) == pellround(lp_line->kept_reference, decimals) &&
-                           std::memcmp(wh, lp_line->kept_warehouse, 3) == 0 &&
-                           std::memcmp(prod, lp_line->kept_product, 21) == 0;
-    const double base = gross + (unchanged ? lp_line->icms_reduction : 0);
-
-    const char ipi_type[2] = {block[LP_IPI_TYPE_AT], '\0'};
-    const char icms_type[2] = {block[LP_ICMS_TYPE_AT], '\0'};
-    lp_line->ipi_value = lp_taxed_amount(decimals, base, line->new_vat_code, &lp_line->ipi_rate, ipi_type);
-    lp_tax_amount(icms_type, item.icms_rate, item.icms_red_rate, &lp_line->icms_value, &lp_line->icms_reduction,
-                  base, lp_line->ipi_value, context->ipi_on_icms, &gross, warehouse.c_str(), product.c_str(),
-                  state.state_value, &lp_line->kept_gross, lp_line->kept_warehouse, lp_line->kept_product,
-                  &lp_line->kept_reference, decimals);
-
-    const double price = quantity != 0 ? gross / quantity - discount : 0;
-    line->tran_exp_fcost = price;
-
-    double base_price = price;
-    if (convert) {
-        if (using_da0659()) {
-            rate_record rates{};
-            if (lp_po_rates_setup(header, supplier, &rates)) base_price = curr_apply_rate(price, &rates, -1);
-        } else {
-            base_price = price / exchange_rate_of(header);
-        }
-    }
-    line->tran_exp_cost = base_price;
-
-    lp_stock_unit_prices(price, base_price, line->unit_operand[0], line->unit_factor, &line->foreign_exp_cost,
-                         &line->local_expect_cost);
+    line->tran_exp_fcost = v.price;
+    const std::string date(field_text(header->required_date, sizeof header->required_date));
+    line->tran_exp_cost = base_price_of(v.price, convert, header, supplier, date.c_str());
+    lp_stock_unit_prices(v.price, line->tran_exp_cost, line->unit_operand[0], line->unit_factor,
+                         &line->foreign_exp_cost, &line->local_expect_cost);
     line->list_cost_stock_u = discount + line->foreign_exp_cost;
     line->cost_price_u = line->foreign_exp_cost;
-    lp_line->icms_rate = item.icms_rate;
-    lp_line->icms_red_rate = item.icms_red_rate;
+    return -1;
+}
+
+int lp_inv_line_taxes(const poinvhl_row* context, poinvdl_row* lp_line, lp_invoice_line* line,
+                      const char* order_line_key, int decimals, int convert, const pohead_row* header,
+                      const char* supplier) {
+    // The discount is the one entered on the order line.
+    podetl_row order_lp{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-15.15s", order_line_key ? order_line_key : "");
+    const double discount = lp_record_read(LP_READ_EQUAL, 1, key, 0, &order_lp, LP_PO_LINE) ? order_lp.discount : 0;
+    taxed_values v{line->type, std::string(field_text(line->warehouse)), std::string(field_text(line->product)),
+                   line->ipi_code, line->quantity, line->price};
+    const int done = line_tax_core(context, lp_line, v, discount, decimals);
+    if (done != -1) return done ? -1 : 0;
+
+    line->price = v.price;
+    const std::string now = datconv(today());
+    line->base_price = base_price_of(v.price, convert, header, supplier, now.c_str());
+    lp_stock_unit_prices(v.price, line->base_price, line->unit_op, line->unit_factor, &line->stock_price,
+                         &line->stock_base_price);
+    line->gross_stock_price = discount + line->stock_price;
+    line->net_stock_price = line->stock_price;
     return -1;
 }
 
@@ -173,5 +223,4 @@ void lp_po_line_tax_show(const podetl_row* lp_line, int decimals, const podet_ro
     put("icms_disc", lp_line->icms_reduction);
     put("icms_disc_rate", lp_line->icms_red_rate);
     put("value", pellround(line->tran_order_qty * line->tran_exp_fcost, decimals));
-    newput();
 }

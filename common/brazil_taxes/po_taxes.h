@@ -33,6 +33,33 @@ void lp_stock_unit_prices(double price, double base_price, char op, double facto
 int lp_po_line_taxes(const poheadl_row* context, podetl_row* lp_line, podet_row* line, int decimals, int convert,
                      const pohead_row* header, const char* supplier, int unit_decimals, const char* discount_text);
 
+// The values of a purchase invoice line that its taxes work on, and the
+// prices they give back.
+struct lp_invoice_line {
+    char type = ' ';           // 'S' service, 'C' comment, others goods
+    char warehouse[4] = {};
+    char product[22] = {};
+    char ipi_code[4] = {};     // a VAT code of cevat.m
+    double quantity = 0;
+    double price = 0;          // in: as entered; out: from the taxed value
+    char unit_op = '*';
+    double unit_factor = 1;
+    double base_price = 0;     // out
+    double stock_price = 0;    // out: per stock unit
+    double stock_base_price = 0;
+    double gross_stock_price = 0;
+    double net_stock_price = 0;
+};
+
+// The taxes of one invoice line, as lp_po_line_taxes does for an order
+// line: the discount is the one entered on the order line (its podetl.m
+// row, order_line_key; 0 when it has none), a quantity that rounds to 0 at
+// 6 decimals gives the price 0, and a conversion takes today's rates.
+// -1 done or nothing to do; 0 when the tax rules could not be found.
+int lp_inv_line_taxes(const poinvhl_row* context, poinvdl_row* lp_line, lp_invoice_line* line,
+                      const char* order_line_key, int decimals, int convert, const pohead_row* header,
+                      const char* supplier);
+
 // Puts the tax fields of a line on the open form "legal_paper": "ipi",
 // "icms", "ipi_rate", "icms_rate", "icms_disc", "icms_disc_rate" and
 // "value" (quantity x price rounded), each "%-20.*f" with the decimals.
