@@ -793,7 +793,11 @@ void one_pass(screen& s) {
     s.reserved = false;
     const bool is_new = d.new_row != 0;
     if (is_new) {
+        // A new row starts empty but for its key (which lies in the record
+        // itself when the program declares the key fields).
+        const std::vector<char> typed(rec(s), rec(s) + reclen(s));
         std::memset(rec(s), 0, d.record->size());
+        load_keys(s, typed.data());
         store_keys(s);
         if (d.extension) std::fill(d.extension->begin(), d.extension->end(), '\0');
         txn_begin_hook();

@@ -492,3 +492,45 @@ TEST_F(GenericMaintenanceExtensions, ExtensionColumnsGoWithTheRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program declares the key field itself, bound to the record.
+int own_key_field(char* record, void*) {
+    usefield(1, "code", 0, field_ref(record, 9), "U8");
+    return 1;
+}
+
+TEST_F(GenericMaintenanceKeys, KeyFieldsOfTheProgramsOwn) {
+    const auto r = in_child(
+        [] {
+            open_company("c1");
+            genmnt_descriptor d;
+            genmnt_init(&d, "rw", "rw_test", "Test rows", "1");
+            d.key_fields = own_key_field;
+            genmnt_main(&d, nullptr);
+        },
+        "=k1\nF9\n=keyed\nF9\n=K1\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("K1", row)) << r.transcript;
+    EXPECT_STREQ(row.description, "keyed");
+    // The second pass read the row back.
+    EXPECT_EQ(count_lines(r.transcript, "description = \"keyed\""), 2) << r.transcript;
+}
+
+TEST_F(GenericMaintenanceKeys, ReadyMadeEntryNumbersTheKeyOfItsCode) {
+    set_key("c1", "RWLASTCODE", "R19");
+    set_key("c1", "RWFORMCODE", "@##");
+    const auto r = in_child([] { genmnt_run("rw", "rw_test", "1", "code"); }, "F6\n=run\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    test_row row{};
+    ASSERT_TRUE(read("R20", row)) << r.transcript;
+    EXPECT_STREQ(row.description, "run");
+    // Read only: no numbers are taken, F6 only rings.
+    const auto ro = in_child([] { genmnt_run("rw", "rw_test", "2", "code"); }, "F6\nF1\n");
+    EXPECT_EQ(ro.status, 0) << ro.transcript;
+    EXPECT_FALSE(read("R21", row));
+}
+
+}  // namespace
