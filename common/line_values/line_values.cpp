@@ -1,21 +1,25 @@
 #include "common/line_values/line_values.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/language_texts.h"
 #include "records/services/using.h"
 #include "tables/order_nominal.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -130,44 +134,124 @@ double line_vat_amount(double value, opdet_row* line, int decimals, const excise
     return round_min_unit(vat, ORDER_HEADER_FILE, order_of(line).c_str());
 }
 
-void line_vat_calc(double x, opdet_row* line, int decimals, const excise_details* excise) {
+namespace {
+
+constexpr int STATE_FILE = 84;
+// The delivery state's fixed-asset base percentage (double) in its row.
+constexpr size_t STATE_ROW = 129;
+constexpr size_t STATE_FIXED_ASSET_BASE = 121;
+
+bool legal_papers() { return using_legal_paper_doc() != 0; }
+
+bool gross_calc() { return legal_papers() && syskey_yes("LPGROSCALC", "00"); }
+
+// The list price per selling unit times the selling quantity that the
+// header's quantity basis names (quotation 2, order 1, invoice 4).
+double gross_value(const opdet_row* line, const opheadl_row* legal_header) {
+    const int basis = legal_header ? legal_header->qty_basis : 0;
+    double qty = line->sell_ordered_qty;
+    if (basis & 2) qty = line->sell_ordered_qty;
+    else if (basis & 1) qty = line->sell_allocated_qty;
+    else if (basis & 4) qty = line->sell_despatched_qty;
+    return line->sell_list_price * qty;
+}
+
+// A legal-paper line whose IPI tax type says it is not taxed ("1" is the
+// taxed type; a line without a tax type takes the ordinary VAT).
+bool untaxed_legal_line(const opdetl_row* legal_line) {
+    if (!legal_papers() || !legal_line) return false;
+    const std::string_view type = rtrim(field_text(legal_line->ipi_tax_type));
+    return !type.empty() && type != "1";
+}
+
+// The ICMS base of x: for a fixed asset sale x at the delivery state's
+// fixed-asset base percentage.
+double icms_base(double x, const opheadl_row* legal_header) {
+    const std::string_view flag = rtrim(field_text(legal_header->fixed_asset_sale));
+    if (flag != "Y" && flag != "y") return x;
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", std::string(rtrim(field_text(legal_header->del_state))).c_str());
+    std::array<char, STATE_ROW> state{};
+    double percent = 0;
+    if (FileRead(STATE_FILE, SLOT, 'D', 1, key, 0, state.data(), 0))
+        std::memcpy(&percent, state.data() + STATE_FIXED_ASSET_BASE, sizeof percent);
+    else
+        fpopmsg("invalid_icms_value", key);
+    return x * percent / 100;
+}
+
+// The line's ICMS value and discount into its legal-paper row; the net
+// value is lowered by a discount taken.
+void legal_line_tax(double x, opdet_row* line, opdetl_row* legal_line, const opheadl_row* legal_header, int decimals) {
+    if (!legal_line || !legal_header) return;
+    const double base = icms_base(x, legal_header);
+    double value = 0, discount = legal_line->icms_discount, gross = line->net_value;
+    double memo_net = legal_line->memo_net, memo_price = legal_line->memo_price;
+    const std::string icms_type(rtrim(field_text(legal_line->icms_tax_type)));
+    const std::string warehouse(field_text(line->warehouse)), product(field_text(line->product));
+    lp_tax_amount(icms_type.c_str(), legal_header->icms_rate, legal_header->icms_disc_rate, &value, &discount, base,
+                  line->vat_amount, std::string(field_text(legal_header->icms_on_ipi)).c_str(), &gross,
+                  warehouse.c_str(), product.c_str(), line->list_price, &memo_net, legal_line->memo_warehouse,
+                  legal_line->memo_product, &memo_price, decimals);
+    legal_line->icms_value = value;
+    legal_line->icms_discount = discount;
+    legal_line->memo_net = memo_net;
+    legal_line->memo_price = memo_price;
+    line->net_value = gross;
+}
+
+}  // namespace
+
+void line_vat_calc(double x, opdet_row* line, int decimals, opdetl_row* legal_line, const opheadl_row* legal_header,
+                   const excise_details* excise) {
     if (using_da0263()) return;
     const std::string order = order_of(line);
     const double rate = vat_rate_or_default(nullptr, line->vat_code);
     line->vat_rate = rate;
+    const bool gross = gross_calc();
+    if (gross) x = gross_value(line, legal_header);
     const bool second = second_code(line);
     double second_rate = 0;
-    if (second) {
-        vat_rate(line->second_vat_code, &second_rate, VAT_CHECK_SILENT);
-        line->net_value = x - vat_in(x, line->vat_rate, second_rate, decimals);
-    }
+    if (second) vat_rate(line->second_vat_code, &second_rate, VAT_CHECK_SILENT);
     line->second_vat_rate = second_rate;
     const double excise_amount = india(excise) ? excise->amount : 0;
-    if (inclusive(line)) {
-        const double vat = second ? pellround(rate / 100 * line->net_value, decimals, 0)
-                                  : pellround(rate / (rate + 100) * x, decimals, 0);
-        line->vat_amount = round_min_unit(vat, ORDER_HEADER_FILE, order.c_str());
-        if (!second) line->net_value = x - line->vat_amount - excise_amount;
-    } else {
-        line->net_value = x - excise_amount;
-        line->vat_amount = round_min_unit(pellround(rate / 100 * x, decimals, 0), ORDER_HEADER_FILE, order.c_str());
-    }
-    if (second) {
-        const double base = using_da0691() ? line->vat_amount : inclusive(line) ? line->net_value : x;
-        line->second_vat_amount =
-            round_min_unit(pellround(second_rate / 100 * base, decimals, 0), ORDER_HEADER_FILE, order.c_str());
-        if (india(excise) && inclusive(line)) line->net_value -= excise_amount;
-    } else {
+    if (untaxed_legal_line(legal_line)) {
+        line->vat_amount = 0;
         line->second_vat_amount = 0;
+        line->net_value = x;
+    } else {
+        if (second) line->net_value = x - vat_in(x, line->vat_rate, second_rate, decimals);
+        if (inclusive(line)) {
+            const double vat = second ? pellround(rate / 100 * line->net_value, decimals, 0)
+                                      : pellround(rate / (rate + 100) * x, decimals, 0);
+            line->vat_amount = round_min_unit(vat, ORDER_HEADER_FILE, order.c_str());
+            if (!second && !gross) line->net_value = x - line->vat_amount - excise_amount;
+        } else {
+            line->net_value = gross ? x : x - excise_amount;
+            line->vat_amount =
+                round_min_unit(pellround(rate / 100 * x, decimals, 0), ORDER_HEADER_FILE, order.c_str());
+        }
+        if (second) {
+            const double base = using_da0691() ? line->vat_amount : inclusive(line) ? line->net_value : x;
+            line->second_vat_amount =
+                round_min_unit(pellround(second_rate / 100 * base, decimals, 0), ORDER_HEADER_FILE, order.c_str());
+            if (india(excise) && inclusive(line)) line->net_value -= excise_amount;
+        } else {
+            line->second_vat_amount = 0;
+        }
+        // The gross price holds both VATs of an inclusive line.
+        if (gross && inclusive(line)) line->net_value = x - line->vat_amount - line->second_vat_amount;
     }
+    if (legal_papers()) legal_line_tax(x, line, legal_line, legal_header, decimals);
 }
 
-void line_margin_percent(opdet_row* line, int decimals, const excise_details* excise) {
+void line_margin_percent(opdet_row* line, int decimals, const opdetl_row* legal_line, const excise_details* excise) {
     double v = line->net_price;
     if (v <= 0) {
         line->margin_percent = 0;
         return;
     }
+    if (legal_papers() && legal_line) v = v - legal_line->icms_value + legal_line->icms_discount;
     if (inclusive(line)) v -= line_vat_amount(v, line, decimals, excise);
     if (india(excise) && excise->inclusive == 'Y' && excise->exempt != 'Y' && excise->rate + 100 != 0)
         v -= pellround(v * excise->rate / (excise->rate + 100), decimals, 0);

@@ -7,6 +7,8 @@
 #pragma once
 
 struct opdet_row;
+struct opdetl_row;
+struct opheadl_row;
 struct stock_row;
 
 // Indian excise details of a line: the excise rate in percent, whether the
@@ -34,13 +36,23 @@ double vat_rate_or_default(char* code_out, const char* code);
 // code the line's net value is set to the value less the VAT in it.
 double line_vat_amount(double value, opdet_row* line, int decimals, const excise_details* excise);
 // Sets the line's VAT rate, VAT amount, second VAT rate and amount and net
-// value for the value x.
-void line_vat_calc(double x, opdet_row* line, int decimals, const excise_details* excise);
+// value for the value x. With legal papers in use (using_legal_paper_doc)
+// the order's legal-paper rows take part when given (either may be null):
+// with LPGROSCALC "YES" x is the line's list price per selling unit times
+// the selling quantity the header's quantity basis names; a line whose IPI
+// tax type is neither blank nor "1" bears no VAT; and the line's ICMS
+// value and discount are set in its legal-paper row (lp_tax_amount) from
+// x, taken at the delivery state's fixed-asset base percentage for a fixed
+// asset sale ("invalid_icms_value" and no base when the state is missing),
+// the VAT amount and the net value.
+void line_vat_calc(double x, opdet_row* line, int decimals, opdetl_row* legal_line, const opheadl_row* legal_header,
+                   const excise_details* excise);
 // Sets the line's margin percent from its net price and unit cost, the
 // price taken without its VAT (and, under Indian legal paper, without the
-// excise it includes): kept within -99 and 100; 0 for a line without a
-// positive price.
-void line_margin_percent(opdet_row* line, int decimals, const excise_details* excise);
+// excise it includes; with legal papers, without the ICMS of the line's
+// legal-paper row, legal_line, less its ICMS discount): kept within -99 and
+// 100; 0 for a line without a positive price.
+void line_margin_percent(opdet_row* line, int decimals, const opdetl_row* legal_line, const excise_details* excise);
 // The product cost by the stock cost type (STCOSTTYPE): for 'E' the
 // current or the average cost, with element letters (L, M, O, S) the sum
 // of those elements, else the current or the standard cost; the current

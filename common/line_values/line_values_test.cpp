@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/order_nominal.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -112,7 +114,7 @@ TEST_F(LineValues, VatOfInclusiveAndExclusiveLines) {
                       l.vat_inclusive[0] = c.inclusive;
                       field_set(l.vat_code, c.code);
                       field_set(l.second_vat_code, c.second);
-                      line_vat_calc(c.value, &l, 2, nullptr);
+                      line_vat_calc(c.value, &l, 2, nullptr, nullptr, nullptr);
                       EXPECT_DOUBLE_EQ(l.vat_amount, c.vat) << c.what;
                       EXPECT_DOUBLE_EQ(l.second_vat_amount, c.second_vat) << c.what;
                       EXPECT_DOUBLE_EQ(l.net_value, c.net) << c.what;
@@ -136,7 +138,7 @@ TEST_F(LineValues, StoredVatWithTheOwnVatProject) {
                   l.vat_amount = 3;
                   l.second_vat_amount = 1.5;
                   EXPECT_DOUBLE_EQ(line_vat_amount(100, &l, 2, nullptr), 4.5);
-                  line_vat_calc(100, &l, 2, nullptr);  // changes nothing
+                  line_vat_calc(100, &l, 2, nullptr, nullptr, nullptr);  // changes nothing
                   EXPECT_DOUBLE_EQ(l.vat_amount, 3);
               }).status,
               0);
@@ -164,11 +166,200 @@ TEST_F(LineValues, MarginKeptWithinItsLimits) {
                       l.unit_cost = c.cost;
                       l.vat_inclusive[0] = c.inclusive;
                       field_set(l.vat_code, "S");
-                      line_margin_percent(&l, 2, nullptr);
+                      line_margin_percent(&l, 2, nullptr, nullptr);
                       EXPECT_DOUBLE_EQ(l.margin_percent, c.expect) << c.what;
                   }
               }).status,
               0);
+}
+
+// Lines of an order under legal papers: the order's legal-paper header
+// (quantity basis, delivery state, ICMS rates) and the line's legal-paper
+// row (its IPI and ICMS tax types) take part in the line's values.
+class LegalPaperLineValues : public LineValues {
+protected:
+    void SetUp() override {
+        LineValues::SetUp();
+        clear_table("ce/cestate.m");
+        set_key("LEGALPAPER", "INVOICE");
+        set_key("LPGROSCALC", nullptr);
+        // A delivery state whose fixed-asset sales are taxed on half their
+        // value.
+        std::array<char, 129> state{};
+        std::memcpy(state.data(), "SP", 3);
+        const double half = 50;
+        std::memcpy(state.data() + 121, &half, sizeof half);
+        put_row("ce/cestate.m", state);
+    }
+    void TearDown() override {
+        set_key("LEGALPAPER", nullptr);
+        set_key("LPGROSCALC", nullptr);
+    }
+
+    static opheadl_row legal_header(double icms_rate, const char* icms_on_ipi = "", const char* fixed_asset = "",
+                                    const char* state = "SP") {
+        opheadl_row h{};
+        field_set(h.order_no, "A100");
+        field_set(h.del_state, state);
+        field_set(h.icms_on_ipi, icms_on_ipi);
+        field_set(h.fixed_asset_sale, fixed_asset);
+        h.icms_rate = icms_rate;
+        return h;
+    }
+
+    static opdetl_row legal_line(const char* ipi_type, const char* icms_type) {
+        opdetl_row l{};
+        std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "A100", 1);
+        field_set(l.ipi_tax_type, ipi_type);
+        field_set(l.icms_tax_type, icms_type);
+        return l;
+    }
+};
+
+// The line's VAT (its IPI) and its ICMS under legal papers.
+TEST_F(LegalPaperLineValues, VatAndIcmsOfALegalPaperLine) {
+    struct legal_case {
+        const char* what;
+        const char* ipi_type;
+        const char* icms_type;
+        const char* icms_on_ipi;
+        const char* fixed_asset;
+        const char* state;
+        double vat, net, icms;
+    };
+    const legal_case cases[] = {
+        {"taxed line: VAT and ICMS", "1", "1", "", "", "SP", 17.5, 100, 18},
+        {"no tax type: the ordinary VAT", "", "1", "", "", "SP", 17.5, 100, 18},
+        {"untaxed IPI type: no VAT", "2", "1", "", "", "SP", 0, 100, 18},
+        {"ICMS also on the IPI", "1", "1", "Y", "", "SP", 17.5, 100, 21.15},
+        {"ICMS type that is not taxed", "1", "3", "", "", "SP", 17.5, 100, 0},
+        {"fixed asset sale: half the base", "1", "1", "", "y", "SP", 17.5, 100, 9},
+    };
+    for (const legal_case& c : cases) {
+        EXPECT_EQ(in_child([&] {
+                      opdet_row l = line("A100", 1, 'P');
+                      field_set(l.vat_code, "S");
+                      l.vat_inclusive[0] = 'N';
+                      opdetl_row ll = legal_line(c.ipi_type, c.icms_type);
+                      const opheadl_row h = legal_header(18, c.icms_on_ipi, c.fixed_asset, c.state);
+                      line_vat_calc(100, &l, 2, &ll, &h, nullptr);
+                      EXPECT_DOUBLE_EQ(l.vat_amount, c.vat) << c.what;
+                      EXPECT_DOUBLE_EQ(l.second_vat_amount, 0) << c.what;
+                      EXPECT_DOUBLE_EQ(l.net_value, c.net) << c.what;
+                      EXPECT_DOUBLE_EQ(ll.icms_value, c.icms) << c.what;
+                  }).status,
+                  0)
+            << c.what;
+    }
+}
+
+// A fixed asset sale to a state not on file: the clerk is told, and the
+// line bears no ICMS.
+TEST_F(LegalPaperLineValues, FixedAssetSaleToAStateNotOnFile) {
+    const child_result r = in_child(
+        [] {
+            opdet_row l = line("A100", 1, 'P');
+            field_set(l.vat_code, "S");
+            opdetl_row ll = legal_line("1", "1");
+            const opheadl_row h = legal_header(18, "", "Y", "RJ");
+            line_vat_calc(100, &l, 2, &ll, &h, nullptr);
+            EXPECT_DOUBLE_EQ(ll.icms_value, 0);
+            EXPECT_DOUBLE_EQ(l.vat_amount, 17.5);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("RJ"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("ICMS"), std::string::npos) << r.transcript;
+}
+
+// An ICMS with a base reduction lowers the net value by the reduction, and
+// a second calculation of the same line does not take it twice.
+TEST_F(LegalPaperLineValues, IcmsReductionTakenOnce) {
+    EXPECT_EQ(in_child([] {
+                  opdet_row l = line("A100", 1, 'P');
+                  field_set(l.vat_code, "S");
+                  field_set(l.warehouse, "W1");
+                  field_set(l.product, "SHIRT");
+                  opdetl_row ll = legal_line("1", "4");
+                  opheadl_row h = legal_header(18);
+                  h.icms_disc_rate = 10;
+                  for (int pass = 0; pass < 2; ++pass) {
+                      line_vat_calc(100, &l, 2, &ll, &h, nullptr);
+                      EXPECT_DOUBLE_EQ(ll.icms_value, 18) << pass;
+                      EXPECT_DOUBLE_EQ(ll.icms_discount, 10) << pass;
+                      EXPECT_DOUBLE_EQ(l.net_value, 90) << pass;
+                  }
+              }).status,
+              0);
+}
+
+// With gross calculation the line's value is its list price per selling
+// unit times the selling quantity that the header's quantity basis names.
+TEST_F(LegalPaperLineValues, GrossValueByTheQuantityBasis) {
+    set_key("LPGROSCALC", "YES");
+    struct gross_case {
+        const char* what;
+        int basis;
+        char inclusive;
+        double vat, net;
+    };
+    const gross_case cases[] = {
+        {"quotation: the ordered quantity", 2 | 0x08, 'N', 21, 120},
+        {"order: the allocated quantity", 1, 'N', 8.75, 50},
+        {"invoice: the despatched quantity", 4, 'N', 5.25, 30},
+        {"no basis: the ordered quantity", 0, 'N', 21, 120},
+        {"prices with VAT", 2, 'Y', 17.87, 102.13},
+    };
+    for (const gross_case& c : cases) {
+        EXPECT_EQ(in_child([&] {
+                      opdet_row l = line("A100", 1, 'P');
+                      field_set(l.vat_code, "S");
+                      l.vat_inclusive[0] = c.inclusive;
+                      l.sell_list_price = 10;
+                      l.sell_ordered_qty = 12;
+                      l.sell_allocated_qty = 5;
+                      l.sell_despatched_qty = 3;
+                      opdetl_row ll = legal_line("1", "");
+                      opheadl_row h = legal_header(0);
+                      h.qty_basis = c.basis;
+                      line_vat_calc(999, &l, 2, &ll, &h, nullptr);
+                      EXPECT_DOUBLE_EQ(l.vat_amount, c.vat) << c.what;
+                      EXPECT_DOUBLE_EQ(l.net_value, c.net) << c.what;
+                  }).status,
+                  0)
+            << c.what;
+    }
+}
+
+// The margin of a legal-paper line is taken on its value without its ICMS
+// (less the ICMS discount); without legal papers the row is not read.
+TEST_F(LegalPaperLineValues, MarginWithoutTheIcms) {
+    struct margin_case {
+        const char* what;
+        const char* legal_paper;
+        double discount;
+        double expect;
+    };
+    const margin_case cases[] = {
+        {"ICMS taken off", "INVOICE", 0, 50},
+        {"ICMS less its discount", "COMMERCIAL", 2, 51.19048},
+        {"no legal papers", nullptr, 0, 59},
+    };
+    for (const margin_case& c : cases) {
+        set_key("LEGALPAPER", c.legal_paper);
+        EXPECT_EQ(in_child([&] {
+                      opdet_row l = line("A100", 1, 'P');
+                      l.net_price = 100;
+                      l.unit_cost = 41;
+                      opdetl_row ll = legal_line("1", "1");
+                      ll.icms_value = 18;
+                      ll.icms_discount = c.discount;
+                      line_margin_percent(&l, 2, &ll, nullptr);
+                      EXPECT_DOUBLE_EQ(l.margin_percent, c.expect) << c.what;
+                  }).status,
+                  0)
+            << c.what;
+    }
 }
 
 TEST_F(LineValues, BundleLinesCountNothing) {
