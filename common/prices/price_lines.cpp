@@ -120,6 +120,22 @@ price_entry_block block_on(price_line_fields& f, const char* list_text, char* di
     return b;
 }
 
+// A fresh state on the sales or the purchase price tables with the
+// caller's options.
+void state_start(price_state& s, int is_purchase, const char* alt_list, int price_decs, int qty_decs,
+                 int account_only, int convert_units, int keep_price_unit) {
+    s = price_state{};
+    s.list_handle = FileOpen(is_purchase ? PURCHASE_LIST_FILE : SALES_LIST_FILE, SLOT);
+    s.disc_handle = FileOpen(is_purchase ? PURCHASE_DISCOUNT_FILE : SALES_DISCOUNT_FILE, SLOT);
+    s.is_purchase = is_purchase;
+    s.alt_list_code = alt_list ? alt_list : "";
+    s.price_decs = price_decs;
+    s.qty_decs = qty_decs;
+    s.account_only = account_only;
+    s.convert_units = convert_units;
+    s.keep_price_unit = keep_price_unit;
+}
+
 }  // namespace
 
 void price_state_sales_line(sales_price_line& p, opdet_row* line, const ophead_row& header, double qty_base,
@@ -129,20 +145,11 @@ void price_state_sales_line(sales_price_line& p, opdet_row* line, const ophead_r
                             int warn_vat_change, char* excise_code) {
     p.line = line;
     price_state& s = p.state;
-    s = price_state{};
+    state_start(s, 0, alt_list, price_decs, qty_decs, account_only, convert_units, keep_price_unit);
     s.qty_base = qty_base;
     s.qty = qty;
     s.orig_qty = orig_qty;
     s.price_date = order_date;
-    s.list_handle = FileOpen(SALES_LIST_FILE, SLOT);
-    s.disc_handle = FileOpen(SALES_DISCOUNT_FILE, SLOT);
-    s.is_purchase = 0;
-    s.alt_list_code = alt_list ? alt_list : "";
-    s.price_decs = price_decs;
-    s.qty_decs = qty_decs;
-    s.account_only = account_only;
-    s.convert_units = convert_units;
-    s.keep_price_unit = keep_price_unit;
     field_set(s.list_code, field_text(header.price_list, 3));
     field_set(s.account_disc_code, field_text(header.discount_code, 4));
     field_set(s.account_code, price_account(header, price_key_type));
@@ -246,16 +253,8 @@ void price_state_po_new(requisition_price_line& p, poreqd_row* line, const char*
                         const stock_row* stock) {
     p.line = line;
     price_state& s = p.state;
-    s = price_state{};
+    state_start(s, 1, "", price_decs, qty_decs, 0, convert_units, keep_price_unit);
     s.price_date = static_cast<int>(today());
-    s.list_handle = FileOpen(PURCHASE_LIST_FILE, SLOT);
-    s.disc_handle = FileOpen(PURCHASE_DISCOUNT_FILE, SLOT);
-    s.is_purchase = 1;
-    s.price_decs = price_decs;
-    s.qty_decs = qty_decs;
-    s.convert_units = convert_units;
-    s.keep_price_unit = keep_price_unit;
-    s.qty_choice = 0;
     s.warn_vat_change = -1;
     field_set(s.list_code, field_text(list_code ? list_code : "", 3));
     field_set(s.account_code, field_text(supplier ? supplier : "", 8));
@@ -362,19 +361,9 @@ void po_common(po_price_line& p, podet_row* line, const pohead_row& header, int 
                const stock_row* stock) {
     p.line = line;
     price_state& s = p.state;
-    s = price_state{};
+    state_start(s, 1, alt_list, price_decs, qty_decs, account_only, convert_units, keep_price_unit);
     s.qty_base = line->qty_ordered;
     s.qty = line->tran_order_qty;
-    s.list_handle = FileOpen(PURCHASE_LIST_FILE, SLOT);
-    s.disc_handle = FileOpen(PURCHASE_DISCOUNT_FILE, SLOT);
-    s.is_purchase = 1;
-    s.alt_list_code = alt_list ? alt_list : "";
-    s.price_decs = price_decs;
-    s.qty_decs = qty_decs;
-    s.account_only = account_only;
-    s.convert_units = convert_units;
-    s.keep_price_unit = keep_price_unit;
-    s.qty_choice = 0;
     field_set(s.list_code, field_text(header.price_list, 3));
     field_set(s.account_disc_code, field_text(header.discount_code, 4));
     field_set(s.account_code, field_text(header.supplier_no, 8));

@@ -68,6 +68,20 @@ stock_row stock_of_shirt() {
     return s;
 }
 
+// The percentage breaks of group GRP and product code D1 on the list: 5 %
+// from 10 on, 10 % from 50 on.
+template <class Row>
+Row percentage_breaks(const char* list) {
+    Row d{};
+    std::snprintf(d.discount_key, sizeof d.discount_key, "%-4.4s/%-8.8s/%-3.3s", "GRP", "D1", list);
+    d.discount_type = '1';
+    d.threshold_1 = 10;
+    d.break_value_1 = -5;
+    d.threshold_2 = 50;
+    d.break_value_2 = -10;
+    return d;
+}
+
 double at(const opdet_row& l, size_t offset) {
     double v = 0;
     std::memcpy(&v, reinterpret_cast<const char*>(&l) + offset, sizeof v);
@@ -86,15 +100,7 @@ protected:
         put_row("st/stunitd.m", ea);
         put_row("op/oplist.m", list_price("SHIRT", "", 20));
         put_row("op/oplist.m", list_price("SHIRT", "INV1", 16));
-        opdscnt_row d{};
-        std::snprintf(d.discount_key, sizeof d.discount_key, "%-4.4s/%-8.8s/%-3.3s", "GRP", "D1", "L1");
-        d.discount_type = '1';
-        const double breaks[][2] = {{10, -5}, {50, -10}};
-        std::memcpy(&d.threshold_1, &breaks[0][0], 8);
-        std::memcpy(&d.break_value_1, &breaks[0][1], 8);
-        std::memcpy(&d.threshold_2, &breaks[1][0], 8);
-        std::memcpy(&d.break_value_2, &breaks[1][1], 8);
-        put_row("op/opdscnt.m", d);
+        put_row("op/opdscnt.m", percentage_breaks<opdscnt_row>("L1"));
     }
 };
 
@@ -321,15 +327,7 @@ protected:
         put_row("po/polist.m", purchase_price("", "", 8));
         put_row("po/polist.m", purchase_price("SUP1", "", 7.5));
         put_row("po/polist.m", purchase_price("SUP1", "01", 7, "01/06/26", "30/06/26"));
-        podscnt_row d{};
-        std::snprintf(d.discount_key, sizeof d.discount_key, "%-4.4s/%-8.8s/%-3.3s", "GRP", "D1", "P1");
-        d.discount_type = '1';
-        const double breaks[][2] = {{10, -5}, {50, -10}};
-        std::memcpy(&d.threshold_1, &breaks[0][0], 8);
-        std::memcpy(&d.break_value_1, &breaks[0][1], 8);
-        std::memcpy(&d.threshold_2, &breaks[1][0], 8);
-        std::memcpy(&d.break_value_2, &breaks[1][1], 8);
-        put_row("po/podscnt.m", d);
+        put_row("po/podscnt.m", percentage_breaks<podscnt_row>("P1"));
     }
 
     static pohead_row po_header(const char* supplier, const char* date) {
