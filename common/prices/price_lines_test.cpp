@@ -88,16 +88,22 @@ double at(const opdet_row& l, size_t offset) {
     return v;
 }
 
+// Empty price and discount tables, no projects, no price check, and the
+// unit EA of no decimals.
+void fresh_price_tables(const char* lists, const char* discounts) {
+    for (const char* t : {lists, discounts, "st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+    set_projects({});
+    set_key("OPCHECKPRC", nullptr);
+    stunitd_row ea{};
+    field_set(ea.unit_code, "EA");
+    field_set(ea.no_of_decs, "0");
+    put_row("st/stunitd.m", ea);
+}
+
 class LinePrices : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"op/oplist.m", "op/opdscnt.m", "st/stunitd.m", "st/stunitc.m"}) clear_table(t);
-        set_projects({});
-        set_key("OPCHECKPRC", nullptr);
-        stunitd_row ea{};
-        field_set(ea.unit_code, "EA");
-        field_set(ea.no_of_decs, "0");
-        put_row("st/stunitd.m", ea);
+        fresh_price_tables("op/oplist.m", "op/opdscnt.m");
         put_row("op/oplist.m", list_price("SHIRT", "", 20));
         put_row("op/oplist.m", list_price("SHIRT", "INV1", 16));
         put_row("op/opdscnt.m", percentage_breaks<opdscnt_row>("L1"));
@@ -317,13 +323,7 @@ protected:
     }
 
     void SetUp() override {
-        for (const char* t : {"po/polist.m", "po/podscnt.m", "st/stunitd.m", "st/stunitc.m"}) clear_table(t);
-        set_projects({});
-        set_key("OPCHECKPRC", nullptr);
-        stunitd_row ea{};
-        field_set(ea.unit_code, "EA");
-        field_set(ea.no_of_decs, "0");
-        put_row("st/stunitd.m", ea);
+        fresh_price_tables("po/polist.m", "po/podscnt.m");
         put_row("po/polist.m", purchase_price("", "", 8));
         put_row("po/polist.m", purchase_price("SUP1", "", 7.5));
         put_row("po/polist.m", purchase_price("SUP1", "01", 7, "01/06/26", "30/06/26"));
