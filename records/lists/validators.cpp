@@ -16,6 +16,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
@@ -25,6 +26,10 @@ namespace {
 
 constexpr int FILE_OPSERV = 7;
 constexpr int FILE_STOCK = 8;
+constexpr int FILE_STQUE = 65;
+constexpr int FILE_STOCKR = 153;
+constexpr int STOCK_ROW = 1734;
+constexpr int STOCK_X = 343;
 constexpr int FILE_SLCUST = 18;
 constexpr int FILE_RBCONTH = 105;
 constexpr int FILE_RBCOVGP = 108;
@@ -301,6 +306,26 @@ const char* rb_stock_desc(const char* product_key, int missing) {
 }
 const char* rb_service_text(const char* service, int missing) {
     return lookup<10>(FILE_OPSERV, 1, text_or_empty(service), 44, missing);
+}
+
+int rb_serial_exists(const char* product, const char* serial, int missing, unsigned flags) {
+    const char* s = serial ? serial : "";
+    if ((s[0] == '\0' || s[0] == ' ') && blank_ok(flags)) return 1;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-*.*s%-*.*s", 20, 20, product ? product : "", 20, 20, s);
+    return read_row(FILE_STQUE, 2, key, missing).empty() ? 0 : 1;
+}
+
+const char* rb_stockr_text(const char* product_key) {
+    static char out[TEXT];
+    out[0] = '\0';
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", product_key ? product_key : "");
+    std::string base(STOCK_ROW, '\0');
+    std::string x(STOCK_X, '\0');
+    FXMarkColumns(FILE_STOCK, FILE_STOCKR);
+    if (FileReadx(FILE_STOCK, 1, -1, 'D', 2, key, 0, base.data(), x.data(), 0, 0, 0)) text_of(out, x, 0);
+    return out;
 }
 
 int rb_invhist_date(const char* key) {

@@ -29,6 +29,10 @@ int rb_valid_number(const char* text, double* number, int decimals, unsigned fla
 // within its dates (a date of 0 or less sets no bound); refused with
 // "not_available" when report is -1.
 int rb_covgp_available(const char* contract, const char* group, int report);
+// A blank serial (first character) with RB_BLANK_OK, else a stock queue
+// layer (stque.m, key 2) of the product (20) with the serial (20), read
+// through the keyed read with the caller's missing-row reaction.
+int rb_serial_exists(const char* product, const char* serial, int missing, unsigned flags);
 
 // Decimals and formats, worked out at first use and kept: RBPERCDEC for
 // percentages and STVALDEC for values (a missing key, or a value that is
@@ -76,6 +80,9 @@ const char* rb_covgp_desc(const char* contract, const char* group, int missing);
 const char* rb_covgp_currency(const char* contract, const char* group, int missing);
 const char* rb_stock_desc(const char* product_key, int missing);
 const char* rb_service_text(const char* service, int missing);
+// The first text of the stock record's extension row in stockr.m (the
+// record read by key 2, product and warehouse); "" when there is none.
+const char* rb_stockr_text(const char* product_key);
 // The date number of an invoice history row (0 when missing).
 int rb_invhist_date(const char* key);
 // The settings of a coverage row and of a contract (0 when missing).

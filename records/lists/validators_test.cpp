@@ -7,6 +7,8 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
 
 namespace {
@@ -140,6 +142,62 @@ TEST_F(Validators, CoverageGroupsAndLookups) {
     EXPECT_EQ(child_value(run.out, "setting"), "12");
     EXPECT_EQ(child_value(run.out, "of"), "1");
     EXPECT_EQ(child_value(run.out, "contract"), "K7");
+}
+
+// A stock queue layer of the product in warehouse 01 with the serial.
+std::string queue_layer(const char* product, const char* sequence, const char* serial) {
+    std::string r(388, '\0');
+    std::snprintf(r.data(), 29, "01%-20.20s%s", product, sequence);
+    std::snprintf(r.data() + 30, 21, "%-20.20s", product);
+    std::snprintf(r.data() + 50, 21, "%s", serial);
+    return r;
+}
+
+TEST_F(Validators, SerialNumbersOfTheStockQueue) {
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            for (const std::string& layer : {queue_layer("BOLT", "000001", "SN'1"), queue_layer("BOLT", "000002", "SN3"),
+                                             queue_layer("NUT", "000001", "")})
+                if (!FileWrite(65, 2, layer.data(), 0)) note("write_failed", errcode);
+            struct {
+                const char* product;
+                const char* serial;
+                int missing;
+                unsigned flags;
+            } cases[] = {
+                {"BOLT", "SN'1", 0, 0},  {"BOLT", "SN3", 0, 0},     {"BOLT", "SN2", 0, 0},
+                {"BOLT", "", 0, RB_BLANK_OK}, {"BOLT", "", 0, 0}, {"NUT", "", 0, 0},
+                {"NUT", "SN'1", 0, 0},  {"BOLT", "SN2", -1, 0},
+            };
+            int i = 0;
+            for (const auto& c : cases) note("s" + std::to_string(i++), rb_serial_exists(c.product, c.serial, c.missing, c.flags));
+        },
+        "ENTER\n");
+    EXPECT_EQ(child_value(run.out, "write_failed"), "") << run.transcript;
+    const char* expected[] = {"1", "1", "0", "1", "0", "1", "0", "0"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(child_value(run.out, "s" + std::to_string(i)), expected[i]) << i;
+    // Only the case that asks for it tells of the missing layer.
+    EXPECT_EQ(count_lines(run.transcript, "does not exist"), 1) << run.transcript;
+}
+
+TEST_F(Validators, StockExtensionText) {
+    set_projects("c1", {"DA0476"});
+    const child_run run = in_child([] {
+        open_company("c1");
+        std::string row(1734, '\0');
+        std::memcpy(row.data(), "01", 2);
+        std::snprintf(row.data() + 2, 21, "BOLT");
+        std::string x(343, '\0');
+        std::snprintf(x.data(), 11, "MODEL-7");
+        FXMarkColumns(8, -1);
+        if (!FileWritex(8, 2, -1, row.data(), x.data(), 0, 0, 0)) note("write_failed", errcode);
+        note("found", rb_stockr_text("BOLT                01"));
+        note("missing", std::string("[") + rb_stockr_text("NUT                 01") + "]");
+    });
+    EXPECT_EQ(child_value(run.out, "write_failed"), "") << run.transcript;
+    EXPECT_EQ(child_value(run.out, "found"), "MODEL-7");
+    EXPECT_EQ(child_value(run.out, "missing"), "[]");
 }
 
 }  // namespace

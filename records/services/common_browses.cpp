@@ -1,6 +1,8 @@
 #include "records/services/common_browses.h"
 
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,7 +14,11 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/popups.h"
+#include "common/prices/price_lines.h"
+#include "common/units/units.h"
 #include "purchasing/po_services/stock_access.h"
+#include "purchasing/trade_stats/ec_party.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
@@ -20,13 +26,25 @@
 #include "records/services/branches.h"
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
 
 namespace {
 
 constexpr int FILE_STOCK = 8;
+constexpr int FILE_STKWH = 15;
+constexpr int LINE_ROW = 899;
 constexpr int FILE_OPSERV = 7;
 constexpr int FILE_POSERV = 22;
 constexpr int FILE_CEADDR = 59;
+constexpr int FILE_CEVAT = 3;
+constexpr int FILE_CEVATG = 202;
+constexpr int FILE_CEADDRU = 1012;
+constexpr int VAT_X = 113;
+constexpr int ADDR_X = 14;
+// Reads made for a column or filter while a browse walks its table use a
+// slot of their own, so that the browse's position stays where it is.
+constexpr int LOOKUP_SLOT = 3;
 constexpr int STOCK_ROW = 1734;
 constexpr int WH_ROW = 669;
 constexpr int SERVICE_ROW = 204;
@@ -42,6 +60,10 @@ constexpr size_t ADDRESS_TEXT = 60;
 char preset[3] = "";
 // The VAT browse's filters, taken when it starts.
 char vat_type = 0, vat_zero = 0;
+bool vat_retention = false;
+char vat_retention_types[3] = "";
+// The row buffer of the running party browse, for its F5 key.
+const char* party_row = nullptr;
 
 struct app_scope {
     app_scope(const char* module, const char* application, int n) {
@@ -97,8 +119,21 @@ int short_desc(char* out, size_t size, const char* row) {
     return -1;
 }
 
-int blank_column(char* out, size_t size, const char*) {
+// The geocode of a general address: the text of its extension row in
+// ceaddru.m, blank when there is none.
+int gen_addr_geocode(char* out, size_t size, const char* row) {
     if (size > 0) out[0] = '\0';
+    const int saved = errcode;
+    if (FileOpenx(FILE_CEADDR, LOOKUP_SLOT, FileSlotMode(LOOKUP_SLOT)) >= 0) {
+        char base[ADDR_ROW] = {};
+        char x[ADDR_X + 1] = {};
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%.10s", row);
+        FXMarkColumns(FILE_CEADDR, FILE_CEADDRU);
+        if (FileReadx(FILE_CEADDR, LOOKUP_SLOT, -1, 'D', 1, key, 0, base, x, 0, 0, 0))
+            std::snprintf(out, size, "%s", std::string(field_text(x, ADDR_X)).c_str());
+    }
+    errcode = saved;
     return -1;
 }
 
@@ -185,6 +220,19 @@ int vat_rate_filter(const char* row) {
         std::memcpy(&rate, row + 36, sizeof rate);
         if (pellround(rate, 3) != 0) return 0;
     }
+    if (vat_retention) {
+        char base[VAT_ROW] = {};
+        char x[VAT_X] = {};
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%.3s", row);
+        const int saved = errcode;
+        FXMarkColumns(FILE_CEVAT, FILE_CEVATG);
+        const int found = FileReadx(FILE_CEVAT, LOOKUP_SLOT, -1, 'D', 1, key, 0, base, x, 0, 0, 0);
+        errcode = saved;
+        if (!found) return 0;
+        const size_t n = strnlen(vat_retention_types, 2);
+        if (n > 0 && (x[8] == '\0' || std::memchr(vat_retention_types, x[8], n) == nullptr)) return 0;
+    }
     return 1;
 }
 
@@ -248,8 +296,25 @@ int party_addr_column(char* out, size_t size, const char* row) {
     return party_is_supplier ? supp_addr_text(out, size, row) : cust_addr_text(out, size, row);
 }
 
+// F5 of the party browses: the EC data of the row under the cursor, shown
+// only.
+int party_code_for_ec(char* code) {
+    std::snprintf(code, 10, "%.8s", party_row ? party_row : "");
+    return party_row != nullptr;
+}
+int cust_ec_key() {
+    char code[10];
+    if (party_code_for_ec(code)) ec_party_screen(code, 0, 1, "");
+    return 0;
+}
+int supp_ec_key() {
+    char code[10];
+    if (party_code_for_ec(code)) ec_party_screen(code, 1, 1, "");
+    return 0;
+}
+
 int party_browse(const party_def& p, int handle, char* code, const char* title, int sequence_arg, int mode,
-                 const char* company, int open, void* record, int selection) {
+                 const char* company, int open, int ec, void* record, int selection) {
     app_scope app("sy", "system", 10);
     const bool da0389 = using_da0389() != 0;
     int own_handle = -1;
@@ -309,6 +374,7 @@ int party_browse(const party_def& p, int handle, char* code, const char* title, 
         }
     }
     party_is_supplier = p.supplier;
+    party_row = r;
     for (;;) {
         const sequence_def& s = p.sequences[seq - 1];
         int c = 1;
@@ -328,6 +394,10 @@ int party_browse(const party_def& p, int handle, char* code, const char* title, 
             BrFormat(c, fmsg("address"), BR_TEXT, 61, 0, nullptr);
             brfmtfld(c++, party_addr_column);
         }
+        if (ec) {
+            brmsg(1, fmsg("f5_ec"));
+            brfunc(5, p.supplier ? supp_ec_key : cust_ec_key);
+        }
         if (da0389 || mode == -1) {
             brmsg(2, fmsg("f8_change_seq"));
             brfunc(8, brhold);
@@ -342,6 +412,7 @@ int party_browse(const party_def& p, int handle, char* code, const char* title, 
         if (k != 8) break;
         seq = seq == 1 ? 2 : 1;
     }
+    party_row = nullptr;
     if (fnkey == 9 && code && (p.supplier || selection <= 0)) std::snprintf(code, 9, "%.8s", r);
     return fnkey == 9 ? 1 : 0;
 }
@@ -349,7 +420,154 @@ int party_browse(const party_def& p, int handle, char* code, const char* title, 
 const party_def customer_def{false, CUST_ROW, "SLCUSTBROW", "customers", cust_sequences, 2, 234, 769, 33};
 const party_def supplier_def{true, SUPP_ROW, "PLSUPPBROW", "suppliers", supp_sequences, 7, 224, 505, 32};
 
+// ---------------------------------------------------------------- stock by warehouse
+
+// The caller's order and line, kept for the price column.
+stock_wh_order wh_order;
+std::array<char, LINE_ROW> wh_line{};
+char wh_product[21] = "";
+
+int product_rows_only(const char* row) {
+    if (rtrim(field_text(row + 2, 20)) != rtrim(wh_product)) return 0;
+    if (branches_on() && !branch_wh_ok(std::string(field_text(row, 2)).c_str())) return 0;
+    return 1;
+}
+
+int wh_description_column(char* out, size_t size, const char* row) {
+    if (size > 0) out[0] = '\0';
+    char wh[WH_ROW] = {};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.2s", row);
+    const int saved = errcode;
+    if (FileRead(FILE_STKWH, 1, 'D', 1, key, 0, wh, 0)) std::snprintf(out, size, "%.21s", wh + 4);
+    errcode = saved;
+    return -1;
+}
+
+int free_stock_short(char* out, size_t size, const char* row) {
+    char text[21];
+    stock_free_qty_text(text, row);
+    std::snprintf(out, size, "%.11s", text);
+    return -1;
+}
+
+void put_double(char* line, int offset, double v) { std::memcpy(line + offset, &v, sizeof v); }
+
+// The selling price of the product in the row's warehouse for the kept
+// order line: the line takes the product's unit, stock field and default
+// price at unit factors of 1 before the price lookup.
+int selling_price_column(char* out, size_t size, const char* row) {
+    if (size > 0) out[0] = '\0';
+    if (!wh_order.header) return -1;
+    opdet_row line_row;
+    char* line = reinterpret_cast<char*>(&line_row);
+    std::memcpy(line, wh_line.data(), LINE_ROW);
+    const stock_row* stock = reinterpret_cast<const stock_row*>(row);
+    char unit[12] = {};
+    if (wh_order.units > 0) unit_code_of(unit, stock, 1);
+    else std::snprintf(unit, sizeof unit, "%s", std::string(field_text(row + 332, 11)).c_str());
+    std::memset(line + 18, 0, 3);
+    std::memcpy(line + 18, row, 2);
+    std::memset(line + 22, 0, 21);
+    std::snprintf(line + 22, 21, "%s", std::string(field_text(row + 2, 20)).c_str());
+    std::memset(line + 66, 0, 12);
+    std::snprintf(line + 66, 12, "%s", unit);
+    std::memset(line + 80, 0, 11);
+    std::snprintf(line + 80, 11, "%s", std::string(field_text(row + 344, 10)).c_str());
+    std::memset(line + 439, 0, 2);
+    put_double(line, 467, 1.0);
+    put_double(line, 475, 1.0);
+    put_double(line, 668, 1.0);
+    line[441] = '*';
+    line[666] = '*';
+    std::memset(line + 659, 0, 7);
+    std::snprintf(line + 659, 7, "%.6s", row + 332);
+    double cost = 0;
+    std::memcpy(&cost, row + 658, sizeof cost);
+    for (int off : {226, 234, 676, 684}) put_double(line, off, cost);
+    line_unit_qtys(line, wh_order.price_decimals);
+    double ordered = 0, sell_ordered = 0;
+    std::memcpy(&ordered, line + 202, sizeof ordered);
+    std::memcpy(&sell_ordered, line + 507, sizeof sell_ordered);
+    const std::string stock_unit(field_text(row + 332, 11));
+    const int saved = errcode;
+    sales_price_line p;
+    price_state_sales_line(p, &line_row, *wh_order.header, ordered, sell_ordered, wh_order.price_decimals,
+                           wh_order.qty_decimals, 0, wh_order.units > 0 ? 1 : 0, 0, wh_order.order_date,
+                           stock_unit.c_str(), "", wh_order.price_key_type, 0, stock, 0, 0, nullptr);
+    price_lookup_sales_line(p);
+    errcode = saved;
+    double price = 0;
+    std::memcpy(&price, line + 234, sizeof price);
+    std::snprintf(out, size, "%-15.*f", wh_order.price_decimals, price);
+    return -1;
+}
+
+int standard_cost_column(char* out, size_t size, const char* row) {
+    double cost = 0;
+    std::memcpy(&cost, row + 674, sizeof cost);
+    std::snprintf(out, size, "%-15.*f", wh_order.price_decimals, cost);
+    return -1;
+}
+
+// The free stock of the product in every warehouse the browse shows.
+double stock_total_free(const char* product) {
+    char row[STOCK_ROW] = {};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-20.20s", product);
+    const int saved = errcode;
+    double total = 0;
+    bool found = FileRead(FILE_STOCK, LOOKUP_SLOT, 'D', 2, key, 0, row, 0) != 0;
+    if (!found) found = FileRead(FILE_STOCK, LOOKUP_SLOT, 'N', 2, key, 0, row, 0) != 0;
+    while (found && rtrim(field_text(row + 2, 20)) == rtrim(product)) {
+        if (!branches_on() || branch_wh_ok(std::string(field_text(row, 2)).c_str())) {
+            char text[21];
+            stock_free_qty_text(text, row);
+            total += std::atof(text);
+        }
+        found = FileRead(FILE_STOCK, LOOKUP_SLOT, 'N', 2, key, 0, row, 0) != 0;
+    }
+    errcode = saved;
+    return total;
+}
+
 }  // namespace
+
+int stock_wh_browse(void* stock_row_buffer, const stock_wh_order* order, const void* order_line) {
+    if (branches_on() && !branch_check_user()) return 0;
+    app_scope app("st", "stock_browse", 0);
+    wh_order = order ? *order : stock_wh_order{};
+    wh_line.fill('\0');
+    if (order_line) std::memcpy(wh_line.data(), order_line, LINE_ROW);
+    char* r = static_cast<char*>(stock_row_buffer);
+    std::snprintf(wh_product, sizeof wh_product, "%-20.20s", std::string(field_text(r + 2, 20)).c_str());
+    int c = 1;
+    BrFormat(c++, fmsg("warehouse"), BR_TEXT, 2, 0, r);
+    c = branch_col_if(c);
+    BrFormat(c, fmsg("description"), BR_TEXT, 21, 0, nullptr);
+    brfmtfld(c++, wh_description_column);
+    BrFormat(c, fmsg("stock_free"), BR_TEXT, 11, 0, nullptr);
+    brfmtfld(c++, free_stock_short);
+    BrFormat(c++, fmsg("units"), BR_TEXT, 11, 0, r + 332);
+    BrFormat(c, fmsg("selling_price"), BR_TEXT, 21, 0, nullptr);
+    brfmtfld(c++, selling_price_column);
+    BrFormat(c, fmsg("standard_cost"), BR_TEXT, 21, 0, nullptr);
+    brfmtfld(c++, standard_cost_column);
+    int decimals = syskey_int("STQTYDEC", "00");
+    if (decimals < 0 || decimals > 9) decimals = 0;
+    char total[32];
+    std::snprintf(total, sizeof total, "%-15.*f", decimals, stock_total_free(wh_product));
+    BrTitle(fmsg("browsed_product", std::string(rtrim(wh_product)), std::string(rtrim(total))));
+    // The range takes the product as typed; longer codes that begin with
+    // it are left to the row filter.
+    const std::string product(rtrim(wh_product));
+    brrange(product.c_str(), product.c_str());
+    BrSelrec(product_rows_only);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", wh_product);
+    const int k = browse(c - 1, FileOpen(FILE_STOCK, 1), key, 22, 2, r, STOCK_ROW);
+    return k == 9 ? 1 : 0;
+}
 
 int cust_addr_text(char* out, size_t size, const char* row) {
     static const int lines[] = {54, 88, 122, 156};
@@ -441,13 +659,13 @@ int comment_browse(int handle, void* row) {
 }
 
 int cust_browse(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,
-                int, int selection, void* record) {
-    return party_browse(customer_def, handle, code, title, sequence, mode, company, open, record, selection);
+                int ec, int selection, void* record) {
+    return party_browse(customer_def, handle, code, title, sequence, mode, company, open, ec, record, selection);
 }
 
 int supp_browse_in(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,
-                   int, void* record, int selection) {
-    return party_browse(supplier_def, handle, code, title, sequence, mode, company, open, record, selection);
+                   int ec, void* record, int selection) {
+    return party_browse(supplier_def, handle, code, title, sequence, mode, company, open, ec, record, selection);
 }
 
 int browse_generic(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,
@@ -468,7 +686,7 @@ int gen_addr_browse(char* code) {
     BrFormat(4, fmsg("gen_addr_address"), BR_TEXT, 61, 0, nullptr);
     brfmtfld(4, gen_addr_text);
     BrFormat(5, fmsg("gen_addr_geocode"), BR_TEXT, 11, 0, nullptr);
-    brfmtfld(5, blank_column);
+    brfmtfld(5, gen_addr_geocode);
     BrFormat(6, fmsg("gen_full_desc"), BR_TEXT, 60, 0, row + 11);
     BrTitle(fmsg("gen_addr_browse"));
     std::snprintf(key, sizeof key, "%.10s", code ? code : "");
@@ -477,9 +695,11 @@ int gen_addr_browse(char* code) {
     return result;
 }
 
-int vat_rate_browse(int handle, void* row, const char* type_filter, const char* zero_filter, const char*) {
+int vat_rate_browse(int handle, void* row, const char* type_filter, const char* zero_filter, const char* retention) {
     vat_type = type_filter ? type_filter[0] : 0;
     vat_zero = zero_filter ? zero_filter[0] : 0;
+    vat_retention = using_da0370() != 0;
+    std::snprintf(vat_retention_types, sizeof vat_retention_types, "%.2s", retention ? retention : "");
     char* r = static_cast<char*>(row);
     BrFormat(1, fmsg("code"), BR_TEXT, 3, 0, r);
     BrFormat(2, fmsg("description"), BR_TEXT, 31, 0, r + 4);

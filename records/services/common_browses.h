@@ -14,6 +14,8 @@
 #pragma once
 #include <cstddef>
 
+struct ophead_row;
+
 // Stock records by warehouse and product (stock.m, index 1). row: 1734 bytes.
 int stock_browse(void* ignored, void* row);
 // Stock records by alpha key (index 3); the _in form hides warehouses
@@ -30,6 +32,26 @@ int stock_alpha_browse_longdesc(void* row, int filter);
 // selection above 0 lets the user mark that many rows (brselkey).
 int product_browse(char* code, int selection);
 int product_browse_in(char* code, int selection, const char* preset_branch);
+// What the stock-by-warehouse browse takes of the caller's order for its
+// price column: the order header (no header: no prices), whether its lines
+// are in selling units, its decimals, the day number the prices are for
+// and how the priced account is chosen (see price_state_sales_line).
+struct stock_wh_order {
+    const ophead_row* header = nullptr;
+    int units = 0;  // above 0: the selling unit of the product
+    int price_decimals = 2;
+    int qty_decimals = 0;
+    int order_date = 0;
+    char price_key_type = ' ';
+};
+// The stock of the product of stock_row (1734 bytes) in every warehouse
+// (index 2): the warehouse, its branch under branch restrictions, its
+// description, the free stock, the unit, the selling price for a copy of
+// the caller's order line (899 bytes) and the standard cost; the title
+// holds the product and its free stock in all warehouses shown. 1 when F9
+// chose a row (left in stock_row), else 0; 0 at once for a user without a
+// branch under branch restrictions.
+int stock_wh_browse(void* stock_row, const stock_wh_order* order, const void* order_line);
 // Warehouses of the given stkwh.m handle. row: 669 bytes.
 int wh_browse(int handle, void* row);
 int wh_browse_in(int handle, void* row, const char* preset_branch);
@@ -59,7 +81,9 @@ int browse_generic(int handle, char* code, const char* title, int sequence, int 
 // chosen code is copied back.
 int gen_addr_browse(char* code);
 // VAT codes of the given handle (rows of 258): type filter "I" or "O"
-// shows only that type, zero filter "Z" only rates of 0.
+// shows only that type, zero filter "Z" only rates of 0. Under DA0370 a
+// code shows only when its extension row in cevatg.m exists and, when
+// retention names up to two retention types, holds one of them.
 int vat_rate_browse(int handle, void* row, const char* type_filter, const char* zero_filter, const char* retention);
 
 // The address column texts: the lines (4 for customers, 5 for suppliers and

@@ -8,6 +8,9 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/services/branches.h"
 #include "records/services/services_test_support.h"
 
@@ -199,6 +202,162 @@ TEST_F(CommonBrowses, VatRatesByTypeAndZero) {
     EXPECT_EQ(child_value(run.out, "code"), "I0");
     EXPECT_EQ(run.transcript.find("Input std"), std::string::npos) << run.transcript;
     EXPECT_EQ(run.transcript.find("Output zero"), std::string::npos);
+}
+
+TEST_F(CommonBrowses, VatRetentionTypes) {
+    set_projects("c1", {"DA0370"});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            // I0 keeps retention type R, I1 type S, I2 has no extension row.
+            const struct {
+                const char* code;
+                char type;
+            } rows[] = {{"I0", 'R'}, {"I1", 'S'}, {"I2", 0}};
+            for (const auto& r : rows) {
+                std::string row = vat_row(r.code, (std::string("Rate ") + r.code).c_str(), 0, 'I');
+                std::string x(113, '\0');
+                x[8] = r.type;
+                FXMarkColumns(3, -1);
+                if (r.type) FileWritex(3, 2, -1, row.data(), x.data(), 0, 0, 0);
+                else FileWrite(3, 2, row.data(), 0);
+            }
+            const int h = FileOpen(3, 1);
+            std::string row(258, '\0');
+            note("r", vat_rate_browse(h, row.data(), "", "", "R"));
+            note("code", row.c_str());
+            std::string row2(258, '\0');
+            note("any", vat_rate_browse(h, row2.data(), "I", "", ""));
+        },
+        "F9\nF1\n");
+    EXPECT_EQ(child_value(run.out, "r"), "1");
+    EXPECT_EQ(child_value(run.out, "code"), "I0");
+    EXPECT_EQ(child_value(run.out, "any"), "0");
+    EXPECT_EQ(count_lines(run.transcript, "Rate I0"), 2) << run.transcript;
+    // Without a type asked: a code without its extension row reads as one
+    // without a retention type.
+    EXPECT_EQ(count_lines(run.transcript, "Rate I1"), 1) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "Rate I2"), 1) << run.transcript;
+}
+
+TEST_F(CommonBrowses, GeneralAddressGeocode) {
+    set_projects("c1", {"DA0263"});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            for (const char* code : {"A1", "A2"}) {
+                std::string row(429, '\0');
+                std::snprintf(row.data(), 11, "%s", code);
+                std::snprintf(row.data() + 11, 61, "Address %s", code);
+                std::string x(14, '\0');
+                if (std::strcmp(code, "A1") == 0) std::snprintf(x.data(), 12, "GEO'1");
+                FXMarkColumns(59, -1);
+                FileWritex(59, 2, -1, row.data(), x.data(), 0, 0, 0);
+            }
+            char code[11] = "";
+            note("r", gen_addr_browse(code));
+            note("code", code);
+        },
+        "F9\n");
+    EXPECT_EQ(child_value(run.out, "r"), "-1");
+    EXPECT_EQ(child_value(run.out, "code"), "A1");
+    EXPECT_EQ(count_lines(run.transcript, "GEO'1"), 1) << run.transcript;
+}
+
+TEST_F(CommonBrowses, PartyBrowsesShowTheEcDataOnF5) {
+    set_key("c1", "SL_INSTAL", "YES");
+    put_rows("c1", "sl/slcust.m", {party_row(1302, "C001", "ZED", "Zed Ltd", {"1 Road"})});
+    put_rows("c1", "pl/plsupp.m", {party_row(919, "S001", "ACME", "Acme", {"1 Way"})});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            std::string e(64, '\0');
+            std::snprintf(e.data(), 10, "C001");
+            std::snprintf(e.data() + 10, 16, "GB123'4");
+            std::snprintf(e.data() + 41, 4, "GB");
+            std::snprintf(e.data() + 45, 4, "FR");
+            FileWrite(29, 2, e.data(), 0);
+            std::snprintf(e.data(), 10, "S001");
+            std::snprintf(e.data() + 45, 4, "DE");
+            FileWrite(31, 2, e.data(), 0);
+            std::string row(1302, '\0');
+            char code[12] = "";
+            note("cust", cust_browse(FileOpen(18, 1), code, "Pick", 2, 0, "", 0, 1, 0, row.data()));
+            note("cust_code", code);
+            std::string srow(919, '\0');
+            char scode[12] = "";
+            note("supp", browse_generic(FileOpen(19, 1), scode, "", 2, 0, "", 0, 1, srow.data()));
+            note("supp_code", scode);
+        },
+        "F5\nF1\nF9\nF5\nF1\nF9\n");
+    EXPECT_EQ(child_value(run.out, "cust"), "1") << run.transcript;
+    EXPECT_EQ(child_value(run.out, "cust_code"), "C001");
+    EXPECT_EQ(child_value(run.out, "supp"), "1");
+    EXPECT_EQ(child_value(run.out, "supp_code"), "S001");
+    EXPECT_EQ(count_lines(run.transcript, "FORM ec_trade_cust_supp"), 2) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "EC_vatreg = \"GB123'4\""), 1) << run.transcript;  // the customer's only
+    EXPECT_EQ(count_lines(run.transcript, "EC_state = \"FR\""), 1);
+    EXPECT_EQ(count_lines(run.transcript, "EC_state = \"DE\""), 1);
+    EXPECT_NE(run.transcript.find("F5 EC data"), std::string::npos);
+}
+
+TEST_F(CommonBrowses, OneProductInEveryWarehouse) {
+    put_rows("c1", "st/stock.m", {stock_row("01", "BOLTS", "BOLTS", "Bolts", 9)});
+    std::string wh1(669, '\0'), wh3(669, '\0');
+    std::snprintf(wh1.data(), 3, "01");
+    std::snprintf(wh1.data() + 4, 22, "North store");
+    std::snprintf(wh3.data(), 3, "03");
+    std::snprintf(wh3.data() + 4, 22, "South store");
+    put_rows("c1", "st/stkwh.m", {wh1, wh3});
+    struct {
+        const char* name;
+        bool branches;
+        const char* script;
+        const char* result;
+        const char* chosen;
+        const char* total;
+    } cases[] = {
+        {"all", false, "DOWN\nF9\n", "1", "03BOLT", "free stock 16"},
+        {"left", false, "F1\n", "0", "01BOLT", "free stock 16"},
+        {"branch", true, "F9\n", "1", "01BOLT", "free stock 12"},
+    };
+    for (const auto& c : cases) {
+        set_projects("c1", c.branches ? std::initializer_list<const char*>{"DA0744"} : std::initializer_list<const char*>{});
+        const child_run run = in_child(
+            [] {
+                setenv("VESTRA_USER", "north", 1);
+                open_company("c1");
+                std::string row(1734, '\0');
+                char key[121] = "03BOLT";
+                const double standard = 2.5;
+                if (FileRead(8, 2, 'D', 1, key, 1, row.data(), 0)) {
+                    std::memcpy(row.data() + 674, &standard, sizeof standard);
+                    const double p = 4.25;
+                    std::memcpy(row.data() + 658, &p, sizeof p);
+                    FileRewrite(8, 2, row.data());
+                }
+                row = stock_row("01", "BOLT", "BOLTS", "Bolt M6", 12);
+                // Without price lists the price is the product's own.
+                std::string header(1059, '\0');
+                std::string line(899, '\0');
+                stock_wh_order order;
+                order.header = reinterpret_cast<const ophead_row*>(header.data());
+                note("result", stock_wh_browse(row.data(), &order, line.data()));
+                note("chosen", std::string(field_text(row.data(), 22)));
+            },
+            c.script);
+        EXPECT_EQ(child_value(run.out, "result"), c.result) << c.name << run.transcript;
+        EXPECT_EQ(child_value(run.out, "chosen"), c.chosen) << c.name;
+        EXPECT_NE(run.transcript.find(c.total), std::string::npos) << c.name << run.transcript;
+        EXPECT_EQ(run.transcript.find("NUT"), std::string::npos) << c.name;
+        EXPECT_EQ(count_lines(run.transcript, "Bolts"), 0) << c.name;  // a longer code is another product
+        EXPECT_NE(run.transcript.find("North store"), std::string::npos) << c.name;
+        EXPECT_EQ(run.transcript.find("South store") == std::string::npos, c.branches) << c.name;
+        if (!c.branches) {
+            EXPECT_NE(run.transcript.find("2.50"), std::string::npos) << c.name;  // standard cost
+            EXPECT_NE(run.transcript.find("4.25"), std::string::npos) << c.name;  // selling price
+        }
+    }
 }
 
 }  // namespace

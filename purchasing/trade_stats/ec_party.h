@@ -1,0 +1,18 @@
+// The EC trade data of a customer or supplier (member states, VAT
+// registration, delivery terms, nature of transaction, mode of transport)
+// on the pop-up form "ec_trade_cust_supp", for the screens that keep those
+// parties.
+#pragma once
+
+// True when EC trade is in use: decided on the first call and kept for the
+// run (SL_INSTAL with slcuste.m, else ST_INSTAL with stocke.m, else
+// PL_INSTAL with plsuppe.m, whichever first opens).
+bool ec_trade_in_use();
+
+// Shows the EC data of the party: a customer (supplier 0, slcuste.m) or a
+// supplier (supplier set, plsuppe.m of company; blank for the current
+// company). With display set the data are shown until F1: -1. Otherwise
+// they are edited: F1 leaves unsaved (0); F9 checks them and, when they
+// pass, writes or rewrites the row (-1, or 0 when the write failed, after
+// a pop-up with its status). 0 at once when EC trade is not in use.
+int ec_party_screen(const char* account, int supplier, int display, const char* company);
