@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "platform/screen/screen_scripted.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "common/currencies/currency_records.h"
+#include "tables/currencies.h"
 #include "tables/vat.h"
 
 namespace {
@@ -651,6 +654,81 @@ TEST_F(BrazilTaxes, TaxFieldsOnTheScreen) {
              "ipi_tax_op = \"IP1 \"", "del_state = \"SP\"", "ipi_on_icms = \"Y\"",
              "ipi_on_icms_msg = \"IPI in ICMS base\""})
         EXPECT_NE(shown.find(expected), std::string::npos) << expected << "\n" << shown;
+}
+
+// ---------------------------------------------------------------- rates of the supplier
+
+void currency(const char* code) {
+    currency_rec row{};
+    std::snprintf(reinterpret_cast<char*>(&row), 11, "     %-3.3s  ", code);
+    field_set(row.operator_, "*");
+    row.decimals = 2;
+    const int h = dbi_open("ce/cencur.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    dbi_write(h, &row, sizeof row, 0);
+    dbi_close(h, 0);
+}
+
+// A rate definition of the pair, so that rates given for it can be used.
+void currency_pair(const char* first, const char* second) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-3.3s24%-3.3sSP", first, second);
+    currency_rec row{};
+    std::memcpy(&row, key, 10);
+    field_set(row.operator_, "*");
+    int h = dbi_open("ce/cencur.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    dbi_write(h, &row, sizeof row, 0);
+    dbi_close(h, 0);
+    cencure_row ext{};
+    field_set(ext.cencur_key, key);
+    std::snprintf(ext.currency_pair_key, sizeof ext.currency_pair_key, "%-3.3s%-3.3s", first, second);
+    ext.significant_digits = 6;
+    field_set(ext.fixed_indicator, "N");
+    field_set(ext.sub_denomination, "N");
+    field_set(ext.obsolete_indicator, "N");
+    h = dbi_open("ce/cencure.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    dbi_write(h, &ext, sizeof ext, 0);
+    dbi_close(h, 0);
+}
+
+TEST_F(BrazilTaxes, BasePriceByTheSuppliersRates) {
+    // With rate records the base price comes from the supplier's rate into
+    // the base currency, not from the header's exchange rate.
+    currency("BRL");
+    currency("USD");
+    currency_pair("BRL", "USD");
+    set_projects({"DA0659"});
+    const child_result r = in_child([] {
+        // The runtime looks at the project list at most once a second.
+        usleep(1100 * 1000);
+        char supplier[919] = {};
+        const double rate = 4;
+        std::memcpy(supplier + 118, &rate, sizeof rate);
+        std::memcpy(supplier + 134, "*", 2);
+        const poheadl_row ctx = context("IC1", "IP1");
+        const pohead_row head = header("PO0", 2);
+        podet_row line = goods("PO0", 1, "P1", 2, 100, "IP5");
+        podetl_row lp{};
+        ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &head, supplier, 2, ""), -1);
+        EXPECT_NEAR(line.tran_exp_fcost, 100, 1e-9);
+        EXPECT_NEAR(line.tran_exp_cost, 400, 1e-9);
+        EXPECT_NEAR(line.local_expect_cost, 400, 1e-9);
+        // Rates that cannot be used leave the base price at the price.
+        std::memcpy(supplier + 134, "?", 2);
+        line = goods("PO0", 1, "P1", 2, 100, "IP5");
+        ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &head, supplier, 2, ""), -1);
+        EXPECT_NEAR(line.tran_exp_cost, 100, 1e-9);
+        pohead_row other = header("PO0", 2);
+        field_set(other.currency_code, "XXX");
+        std::memcpy(supplier + 134, "*", 2);
+        line = goods("PO0", 1, "P1", 2, 100, "IP5");
+        ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &other, supplier, 2, ""), -1);
+        EXPECT_NEAR(line.tran_exp_cost, 100, 1e-9);
+    });
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 }  // namespace

@@ -89,7 +89,10 @@ bool rates_setup(const pohead_row* header, const char* supplier, const char* dat
                                                cross_op.c_str(), date, company.c_str(), 0, 1);
     if (failed) return false;
     *rates = curr_last_rate();
-    return true;
+    // A record that converts nothing counts as a failed set-up, so that a
+    // price is never taken into base currency as 0.
+    const char o = rates->op[0];
+    return o == '*' || o == '/';
 }
 
 }  // namespace
