@@ -534,3 +534,30 @@ TEST_F(GenericMaintenanceKeys, ReadyMadeEntryNumbersTheKeyOfItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the program's own print was asked for: all rows or one, and the form.
+void print_of_own(int, char* record, void* user, int all_rows, const char* form, void*) {
+    auto& calls = *static_cast<std::vector<std::string>*>(user);
+    calls.push_back(std::to_string(all_rows) + " " + form + " " + record);
+}
+
+TEST_F(GenericMaintenanceKeys, PrintOfTheProgramsOwn) {
+    const auto r = in_child(
+        [] {
+            open_company("c1");
+            genmnt_descriptor d;
+            genmnt_init(&d, "rw", "rw_test", "Test rows", "1");
+            d.print = print_of_own;
+            std::snprintf(d.list_form, sizeof d.list_form, "all_rows");
+            std::vector<std::string> calls;
+            genmnt_main(&d, &calls);
+            EXPECT_EQ(calls, (std::vector<std::string>{"1 all_rows ", "0 print P1"}));
+        },
+        "F10\n=P1\nF9\nF10\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(last_spool().empty());
+}
+
+}  // namespace
