@@ -29,6 +29,7 @@ constexpr int PARTY_ROW = 64;
 // screen and closed after it.
 constexpr int COMPANY_SLOT = 4;
 constexpr int OWN_SLOT = 2;
+constexpr int F5_DELETE = 5;
 
 // The party row's fields: offset and width with the NUL.
 struct party_field {
@@ -200,12 +201,23 @@ int ec_party_screen(const char* account, int supplier, int display, const char* 
         } while (fnkey != KEY_F1);
         result = -1;
     } else {
-        fkeys(fnkey_prompt({"1", "9"}));
-        allowkey({KEY_F1, KEY_F9, 0});
+        fkeys(fnkey_prompt({"1", "5", "9"}));
+        allowkey({KEY_F1, F5_DELETE, KEY_F9, 0});
+        bool erased = false;
         for (;;) {
             WRecordSourceLocation("GET", "ectrade.c");
             newget(1, 0);
             if (fnkey == KEY_F1) break;
+            if (fnkey == F5_DELETE) {
+                // Deleting the shown row ends the screen unsaved.
+                if (!exists || !AConfirmErase(table.handle, 0, 0)) continue;
+                if (AErase(table.handle) < 0) {
+                    fpopmsg("ec_delete_failed", errcode);
+                    continue;
+                }
+                erased = true;
+                break;
+            }
             if (fnkey != KEY_F9 || !party_valid(t, supplier != 0)) continue;
             to_row(row, t);
             const int ok = exists ? HandleFileRewrite(table.file, table.handle, row.data())
@@ -217,7 +229,7 @@ int ec_party_screen(const char* account, int supplier, int display, const char* 
             result = -1;
             break;
         }
-        if (exists && result == 0) dbi_unlock(table.handle, 0);
+        if (exists && result == 0 && !erased) dbi_unlock(table.handle, 0);
     }
     allowkey({0});
     closform("ec_trade_cust_supp");

@@ -86,6 +86,11 @@ TEST_F(EcParty, EditChecksTheRegistrationAndSaves) {
 
 TEST_F(EcParty, SupplierShownWithoutRegistration) {
     set_key("c1", "PL_INSTAL", "YES");
+    make_company("c2");
+    std::string other(64, '\0');
+    std::snprintf(other.data(), 10, "S001");
+    std::snprintf(other.data() + 45, 4, "IT");
+    put_rows("c2", "pl/plsuppe.m", {other});
     const child_run run = in_child(
         [] {
             open_company("c1");
@@ -96,13 +101,42 @@ TEST_F(EcParty, SupplierShownWithoutRegistration) {
             FileWrite(31, 2, row.data(), 0);
             note("r", ec_party_screen("S001", 1, 1, ""));
             note("missing", ec_party_screen("S002", 1, 1, ""));
+            note("other_company", ec_party_screen("S001", 1, 1, "c2"));
+            note("own_again", ec_party_screen("S001", 1, 1, ""));
         },
-        "F1\nF1\n");
+        "F1\nF1\nF1\nF1\n");
     EXPECT_EQ(child_value(run.out, "r"), "-1") << run.transcript;
     EXPECT_EQ(child_value(run.out, "missing"), "-1");
     EXPECT_EQ(run.transcript.find("DE999"), std::string::npos) << run.transcript;
-    EXPECT_NE(run.transcript.find("EC_state = \"DE\""), std::string::npos);
+    EXPECT_EQ(count_lines(run.transcript, "EC_state = \"DE\""), 2) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "EC_state = \"IT\""), 1);
+    EXPECT_EQ(child_value(run.out, "other_company"), "-1");
     EXPECT_NE(run.transcript.find("Despatch state"), std::string::npos);
+}
+
+TEST_F(EcParty, F5DeletesAStoredRowAfterConfirmation) {
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            std::array<char, 64> row{};
+            std::snprintf(row.data(), 10, "C001");
+            std::snprintf(row.data() + 45, 4, "FR");
+            FileWrite(FILE_SLCUSTE, 2, row.data(), 0);
+            note("declined", ec_party_screen("C001", 0, 0, ""));
+            note("kept", stored_customer("C001"));
+            note("deleted", ec_party_screen("C001", 0, 0, ""));
+            note("gone", stored_customer("C001"));
+            note("new", ec_party_screen("C009", 0, 0, ""));
+        },
+        // declined, then left; confirmed; F5 on a party without a row does nothing
+        "F5\nF1\nF1\nF5\nF9\nF5\nF1\n");
+    EXPECT_EQ(child_value(run.out, "declined"), "0") << run.transcript;
+    EXPECT_EQ(child_value(run.out, "kept"), "/ FR   ");
+    EXPECT_EQ(child_value(run.out, "deleted"), "0");
+    EXPECT_EQ(child_value(run.out, "gone"), "missing");
+    EXPECT_EQ(child_value(run.out, "new"), "0");
+    EXPECT_EQ(count_lines(run.transcript, "CONFIRM"), 2);
+    EXPECT_NE(run.transcript.find("F5 Delete"), std::string::npos);
 }
 
 }  // namespace
