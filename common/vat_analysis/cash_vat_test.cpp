@@ -363,7 +363,8 @@ TEST(CashVat, RegistersTakeTheDocumentsProtocolAndFilter) {
     put("R01000777    ", "PAY001", "F1", 100, 20);
     put("R02000888    ", "OTHER", "F2", 500, 100);  // another run's rows take no part
     set_key("SLLASTVPI", "000300");
-    for (const char* doc_key : {"PAY001XYZ", "PAY002XYZ"}) {
+    // The first document pays twice: its entries share one register row.
+    for (const char* doc_key : {"PAY001XYZ", "PAY002XYZ", "PAY001XYZ"}) {
         EXPECT_EQ(in_child([doc_key] {
                       ll_list cash{}, work{};
                       cash_vat_list_create(&cash);
@@ -372,6 +373,7 @@ TEST(CashVat, RegistersTakeTheDocumentsProtocolAndFilter) {
                       p.doc_key = doc_key;
                       p.filter = "F1";
                       EXPECT_EQ(vat_cash_apportion(p, &cash, &work), 1);
+                      EXPECT_EQ(errcode, 0);
                       cash_vat_entry e{};
                       ASSERT_TRUE(ll_read0(&cash, 'F', &e));
                       EXPECT_NEAR(e.vat, 10, 1e-9);  // half of 120 paid: only the F1 row counts
@@ -384,13 +386,17 @@ TEST(CashVat, RegistersTakeTheDocumentsProtocolAndFilter) {
     // The first payment's document had register rows: their register and
     // protocol; the second took a protocol number of its own.
     const int h = dbi_open("ce/cevatrg.m", 0, 0, 0);
-    for (const char* protocol : {"R01000777    ", "   000301    "}) {
+    const struct {
+        const char* protocol;
+        double vat, net;
+    } written[] = {{"R01000777    ", 20, 100}, {"   000301    ", 10, 50}};
+    for (const auto& w : written) {
         char key[64];
-        std::snprintf(key, sizeof key, "2403%-8.8sS1 SLVCB%-10.10s%-8.8sGBP%s", "t1", "INV0100", "C100", protocol);
+        std::snprintf(key, sizeof key, "2403%-8.8sS1 SLVCB%-10.10s%-8.8sGBP%s", "t1", "INV0100", "C100", w.protocol);
         cevatrg_row r{};
-        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << protocol;
-        EXPECT_DOUBLE_EQ(r.vat_amount, 10);
-        EXPECT_DOUBLE_EQ(r.net_amount, 50);
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << w.protocol;
+        EXPECT_DOUBLE_EQ(r.vat_amount, w.vat) << w.protocol;
+        EXPECT_DOUBLE_EQ(r.net_amount, w.net) << w.protocol;
         EXPECT_EQ(std::string(r.document, 3), "PAY");
     }
     dbi_close(h, 0);
@@ -426,6 +432,29 @@ TEST(CashVat, RowsOfAnotherCurrencyAreScaledToThePayment) {
                   ll_destroy(&cash);
                   ll_destroy(&work);
               }).status,
+              0);
+    set_projects({});
+}
+
+
+TEST(CashVat, ARegisterRowThatCannotBeWrittenIsReported) {
+    set_projects({"DA0370"});
+    clear_table("ce/cevatrg.m");
+    EXPECT_EQ(in_child(
+                  [] {
+                      vat_register_entry e{};
+                      vat_cash_reg_base(&e, "C100", "2024", "03", "SL", "text", "15/03/24", "PAY001", "GBP");
+                      std::memcpy(e.protocol, "000001", 7);
+                      std::snprintf(e.reference, sizeof e.reference, "INV0090");
+                      std::snprintf(e.vat_code, sizeof e.vat_code, "S1");
+                      std::memcpy(e.type, "INV", 4);
+                      e.vat = 20;
+                      EXPECT_EQ(vat_register_write(e), -1);
+                      EXPECT_EQ(vat_register_write(e), 0);  // the same key again
+                      EXPECT_EQ(errcode, DUPLICATE);
+                  },
+                  "F9\n")
+                  .status,
               0);
     set_projects({});
 }

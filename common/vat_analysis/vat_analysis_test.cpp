@@ -487,4 +487,32 @@ TEST(DocumentVat, BaseAmountsThroughTheDocumentsRateRecord) {
     set_projects({});
 }
 
+
+TEST(DocumentVat, PendingKindPostsToThePendingAccountWithRegisters) {
+    put_code("S1", 20, "VAT100");
+    cevatg_row g{};
+    field_set(g.base_key, "S1");
+    field_set(g.pending_account, "PEND100");
+    put_row("ce/cevatg.m", g);
+    struct pending_case {
+        std::initializer_list<const char*> projects;
+        const char* account;
+    };
+    for (const pending_case& c : {pending_case{{"DA0370"}, "PEND100"}, pending_case{{}, "VAT100"}}) {
+        set_projects(c.projects);
+        EXPECT_EQ(in_child([&c] {
+                      store s;
+                      vat_document d = record(1);
+                      row(d, 0, "4000", "G", "S1", 100);
+                      s.records.push_back(d);
+                      EXPECT_EQ(vat_analysis_build("DOC", args('P'), callbacks(s)), 0);
+                      EXPECT_EQ(std::string(s.records[0].account[1]), c.account);
+                      EXPECT_NEAR(s.records[0].amount[1], 20, 1e-9);
+                  }).status,
+                  0)
+            << c.account;
+    }
+    set_projects({});
+}
+
 }  // namespace

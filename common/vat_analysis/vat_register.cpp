@@ -96,8 +96,9 @@ int write_with_registers(const vat_register_entry& e) {
     FXMarkColumns(kRegister, kReferenceExt);
     FXMarkColumns(kRegister, kRatesExt);
     static_assert(sizeof(vat_register_entry) - offsetof(vat_register_entry, pl_reference) == kExtensionSize);
-    const int status =
-        FileWritex(kRegister, kRegisterSlot, handle, &row, &e.pl_reference, 0, sizeof row, kExtensionSize);
+    // The extended write answers true or false; its status is in errcode.
+    FileWritex(kRegister, kRegisterSlot, handle, &row, &e.pl_reference, 0, sizeof row, kExtensionSize);
+    const int status = errcode;
     if (status == DUPLICATE && is_cash_entry(e)) return sum_into_row(handle, row);
     return status;
 }
