@@ -1,0 +1,174 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_records.h"
+#include "common/purchase_enquiry/purchase_enquiry.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/company_paths.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/currency_rate.h"
+#include "records/services/dir_table.h"
+#include "records/services/using.h"
+
+namespace {
+
+constexpr int kSupplierFile = 19;
+constexpr int kOrderHeadFile = 48;
+constexpr int kRequisitionFile = 70;
+constexpr int kSlot = 1;
+
+constexpr int kOrderHeadRow = 681;
+constexpr int kRequisitionRow = 595;
+
+// Where the order header and the requisition keep their parties.
+constexpr int kOrderSupplier = 22;
+constexpr int kOrderReference = 232;
+constexpr int kOrderRequisition = 330;
+constexpr int kRequisitionSupplier = 88;
+constexpr int kRequisitionReference = 106;
+constexpr int kRequisitionSupplierName = 131;
+constexpr int kSupplierName = 20;
+constexpr int kSupplierCurrency = 224;
+
+bool blank(const char* text) { return !text || rtrim(std::string_view(text)).empty(); }
+
+// The text of a field of a row: up to its NUL, at most width characters.
+std::string text_at(const char* row, int offset, int width) {
+    return std::string(field_text(row + offset, static_cast<size_t>(width)));
+}
+
+// Keeps gotkey across a call that may show a pop-up.
+struct gotkey_kept {
+    int saved = gotkey;
+    ~gotkey_kept() { gotkey = saved; }
+};
+
+// A table handle of the runtime, closed at the end of the scope.
+struct handle_closer {
+    int handle = -1;
+    ~handle_closer() {
+        if (handle >= 0) dbi_close(handle, 0);
+    }
+};
+
+bool multi_company() { return syskey_yes("POPLMULTI", "00") != 0; }
+
+}  // namespace
+
+int supplier_for_company(const char* company, const char* supplier, void* row) {
+    const gotkey_kept keep;
+    char scratch[SUPPLIER_ROW];
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", supplier ? supplier : "");
+    if (multi_company()) {
+        handle_closer own;
+        co_open_table(company, nullptr, "plsupp.m", 0, &own.handle, 0, 1);
+        if (own.handle < 0) {
+            fpopmsg("no_supp_for_comp", company ? company : "");
+            return 0;
+        }
+        return dbi_read(own.handle, DBI_EQUAL, key, 1, 0, row ? row : scratch, SUPPLIER_ROW) >= 0 ? 1 : 0;
+    }
+    const dir_table table("PLFILESDD", "plsupp.m", 0, 0);
+    if (!table.ok()) {
+        fpopmsg("no_supp_for_comp", company ? company : "");
+        return 0;
+    }
+    return ARead(table.handle, DBI_EQUAL, key, 1, 0, row ? row : scratch, SUPPLIER_ROW) >= 0 ? 1 : 0;
+}
+
+int currency_rate_for_company(const char* company, const char* currency, rate_record* rate,
+                              current_rate_block* block) {
+    const gotkey_kept keep;
+    gettime();
+    const bool multi = multi_company();
+    const char* owner = multi && company ? company : "";
+    char year[32] = "", type[32] = "", base[32] = "", period[32] = "";
+    {
+        handle_closer sysdir;
+        co_open_table(owner, nullptr, "sysdir.m", 0, &sysdir.handle, 0, 1);
+        if (sysdir.handle >= 0) pl_currency_settings(sysdir.handle, year, type, base, period);
+    }
+    const std::string wanted = code3_or_default(base, currency);
+    if (using_da0659()) {
+        const int failed = curr_convert_by_type(wanted.c_str(), base, type, year, period, sysdate, owner, 0, 0);
+        if (rate) {
+            if (failed) *rate = rate_record{};
+            else *rate = curr_last_rate();
+        }
+        return failed ? 0 : 1;
+    }
+    const int found = currency_period_rate(base, year, wanted.c_str(), type, period, sysdate, owner);
+    const bool ok = found == 0 || found == -2;
+    if (block) {
+        if (ok) *block = curr_rate_now;
+        else *block = current_rate_block{};
+    }
+    if (!ok && !blank(currency)) fpopmsg("rate_missing", year, wanted, type);
+    return ok ? 1 : 0;
+}
+
+int supplier_currency_decimals(const char* company, const char* supplier) {
+    static std::string kept_company, kept_supplier;
+    static int kept = -1;
+    const std::string co(company ? company : ""), code(supplier ? supplier : "");
+    if (kept >= 0 && co == kept_company && code == kept_supplier) return kept;
+    char row[SUPPLIER_ROW] = {};
+    int decimals = -1;
+    if (supplier_for_company(company, supplier, row)) {
+        const std::string currency = text_at(row, kSupplierCurrency, 3);
+        rate_record rate{};
+        current_rate_block block{};
+        if (!blank(currency.c_str()) && currency_rate_for_company(company, currency.c_str(), &rate, &block))
+            decimals = using_da0659() ? curr_decimals_company(company, currency.c_str()) : block.decimals;
+    }
+    if (decimals < 0) decimals = syskey_int("LOCALDEC", "00");
+    kept_company = co;
+    kept_supplier = code;
+    kept = decimals;
+    return decimals;
+}
+
+char* supplier_name(const char* supplier, char* name) {
+    char row[SUPPLIER_ROW] = {};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", supplier ? supplier : "");
+    const bool found = !blank(supplier) && FileRead(kSupplierFile, kSlot, 'D', 1, key, 0, row, 0);
+    std::snprintf(name, 33, "%-32.32s", found ? text_at(row, kSupplierName, 32).c_str() : "");
+    return name;
+}
+
+void po_enquiry_parties(const char* order, char* requisition, char* supplier, char* name, char* reference) {
+    supplier[0] = name[0] = reference[0] = '\0';
+    char key[RECORD_KEY_MAX + 1] = {};
+    if (!blank(order)) {
+        char head[kOrderHeadRow] = {};
+        std::snprintf(key, sizeof key, "%-10.10s", order);
+        if (FileRead(kOrderHeadFile, kSlot, 'D', 1, key, 0, head, 0)) {
+            const std::string from = text_at(head, kOrderRequisition, 10);
+            if (!blank(from.c_str())) {
+                std::snprintf(requisition, 11, "%-10.10s", from.c_str());
+            } else {
+                std::snprintf(supplier, 9, "%-8.8s", text_at(head, kOrderSupplier, 8).c_str());
+                supplier_name(supplier, name);
+                std::snprintf(reference, 21, "%-20.20s", text_at(head, kOrderReference, 20).c_str());
+            }
+        }
+    }
+    if (blank(requisition)) return;
+    char req[kRequisitionRow] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", requisition);
+    if (!FileRead(kRequisitionFile, kSlot, 'D', 1, key, 0, req, 0)) return;
+    std::snprintf(supplier, 9, "%-8.8s", text_at(req, kRequisitionSupplier, 8).c_str());
+    std::snprintf(name, 33, "%-32.32s", text_at(req, kRequisitionSupplierName, 32).c_str());
+    std::snprintf(reference, 21, "%-20.20s", text_at(req, kRequisitionReference, 20).c_str());
+}
