@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/posting/nl_text_rows.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -247,6 +248,24 @@ constexpr int kNltranExtAt = 475;
 constexpr int kTypeAt = 181;
 constexpr int kSequenceAt = 381;
 constexpr int kNumberWidth = 10;
+constexpr int kReferenceAt = 109;
+constexpr int kTextPartAt = 535;  // of the work row: the journal line's text key parts
+constexpr int kTextLineAt = 539;
+
+// Links the text rows of a nominal journal line (and, once per run, of its
+// journal) to the transaction it became.
+void link_texts(const char* work_row, const char* number, bool* header_done) {
+    const std::string ref(work_row + kNltranAt + kReferenceAt, strnlen(work_row + kNltranAt + kReferenceAt, 10));
+    const std::string part(work_row + kTextPartAt, strnlen(work_row + kTextPartAt, 4));
+    const std::string line(work_row + kTextLineAt, strnlen(work_row + kTextLineAt, 4));
+    char key[64];
+    std::snprintf(key, sizeof key, "NL001 %-10.10s%-10.10s%-4.4s%-16.16s", ref.c_str(), part.c_str(), line.c_str(), "");
+    cegtext_nl001_set(key, ref.c_str(), number);
+    if (*header_done) return;
+    std::snprintf(key, sizeof key, "NL001 %-10.10s%-30.30s", ref.c_str(), "");
+    cegtext_nl001_set(key, ref.c_str(), "");
+    *header_done = true;
+}
 }  // namespace
 
 int nl_trans_write_list(int nltran_handle, int work_handle, const char* kinds, int count, char* seq, char* grp) {
@@ -255,6 +274,8 @@ int nl_trans_write_list(int nltran_handle, int work_handle, const char* kinds, i
     int failed = 0;
     int last_failure = 0;
     int i = 0;
+    const bool texts = using_project("DA0583", 0) != 0;
+    bool header_done = false;
     for (int status = ARead(work_handle, DBI_FIRST, key.data(), 2, 0, row.data(), NL_WORK_ROW); status >= 0;
          status = ARead(work_handle, DBI_NEXT, key.data(), 2, 0, row.data(), NL_WORK_ROW), ++i) {
         const bool group = i < count && kinds[i] == 0;
@@ -271,6 +292,9 @@ int nl_trans_write_list(int nltran_handle, int work_handle, const char* kinds, i
         if (written < 0) {
             ++failed;
             last_failure = written;
+        } else if (texts && nltran[kTypeAt] == 'N') {
+            // Only a transaction that was written gets its texts linked.
+            link_texts(row.data(), number, &header_done);
         }
     }
     errcode = last_failure;

@@ -96,6 +96,9 @@ constexpr int NL_WORK_ROW = 545;
 // number after grp when kinds[i] is 0, else the next sequence number after
 // seq (10 characters each, advanced as sequence keys are; both are left at
 // the last number given), in its sequence column. kinds holds count bytes;
-// rows beyond it are sequence rows. The number of rows whose write failed
+// rows beyond it are sequence rows. With project DA0583, each written
+// transaction whose type begins with 'N' has the text row of its journal
+// line (work row fields at 535 and 539) linked to its number, and the
+// first such of the call also its journal's text row (cegtext_nl001_set). The number of rows whose write failed
 // (0 when all were written); errcode: the last failing status.
 int nl_trans_write_list(int nltran_handle, int work_handle, const char* kinds, int count, char* seq, char* grp);
