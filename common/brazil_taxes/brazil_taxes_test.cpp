@@ -406,7 +406,9 @@ void put_order(const char* order, const std::vector<podet_row>& lines, const poh
     for (podet_row line : lines) {
         podetl_row lp{};
         std::snprintf(lp.line_key, sizeof lp.line_key, "%-15.15s", key_of(line).c_str());
-        if (line.line_type[0] != 'C') ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &h, nullptr, 2, ""), -1);
+        if (line.line_type[0] != 'C') {
+            ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &h, nullptr, 2, ""), -1);
+        }
         put_in(47, line);
         ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, &lp, LP_PO_LINE), -1) << dbi_errmsg();
     }
@@ -481,7 +483,9 @@ TEST_F(BrazilTaxes, RebuildingMakesOneLinePerIpiCodeAndOneIcmsLine) {
             EXPECT_NEAR(l.price, e.price, 1e-9) << e.key;
             EXPECT_NEAR(l.base_price, e.base_price, 1e-9) << e.key;
             EXPECT_EQ(l.kind, e.kind) << e.key;
-            if (e.type == 'S') EXPECT_DOUBLE_EQ(l.qty, 1) << e.key;
+            if (e.type == 'S') {
+                EXPECT_DOUBLE_EQ(l.qty, 1) << e.key;
+            }
         }
     }
     // The IPI lines are coded to the VAT code's account, the ICMS line to

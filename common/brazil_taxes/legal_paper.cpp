@@ -214,18 +214,27 @@ int lp_tax_amount(const char* tax_type, double rate, double red_rate, double* ta
         *reduction = 0;
         return -1;
     }
-    char wh[4], prod[22];
-    std::snprintf(wh, sizeof wh, "%-3.3s", warehouse ? warehouse : "");
-    std::snprintf(prod, sizeof prod, "%-21.21s", product ? product : "");
-    const bool same = pellround(*gross, decimals) == pellround(*kept_gross, decimals) &&
-                      pellround(reference, decimals) == pellround(*kept_reference, decimals) &&
-                      std::memcmp(wh, kept_warehouse, 3) == 0 && std::memcmp(prod, kept_product, 21) == 0;
+    const bool same = lp_kept_matches(*gross, reference, warehouse, product, *kept_gross, *kept_reference,
+                                      kept_warehouse, kept_product, decimals);
     if (same) *gross += *reduction;
     *reduction = pellround(base * red_rate / 100, decimals);
     *gross -= *reduction;
     *kept_gross = *gross;
     *kept_reference = reference;
+    char wh[4], prod[22];
+    std::snprintf(wh, sizeof wh, "%-3.3s", warehouse ? warehouse : "");
+    std::snprintf(prod, sizeof prod, "%-21.21s", product ? product : "");
     std::memcpy(kept_warehouse, wh, 3);
     std::memcpy(kept_product, prod, 21);
     return -1;
+}
+
+bool lp_kept_matches(double gross, double reference, const char* warehouse, const char* product, double kept_gross,
+                     double kept_reference, const char* kept_warehouse, const char* kept_product, int decimals) {
+    char wh[4], prod[22];
+    std::snprintf(wh, sizeof wh, "%-3.3s", warehouse ? warehouse : "");
+    std::snprintf(prod, sizeof prod, "%-21.21s", product ? product : "");
+    return pellround(gross, decimals) == pellround(kept_gross, decimals) &&
+           pellround(reference, decimals) == pellround(kept_reference, decimals) &&
+           std::memcmp(wh, kept_warehouse, 3) == 0 && std::memcmp(prod, kept_product, 21) == 0;
 }

@@ -72,6 +72,12 @@ int lp_line_tax_rates(const char* icms_op, const char* ipi_op, char* block, cest
 // types 0 (and the rate 0).
 double lp_taxed_amount(int decimals, double base, const char* code, double* rate, const char* tax_type);
 
+// True when gross and reference (rounded to the decimals), warehouse and
+// product equal those kept from a line's last ICMS reduction (warehouse 3
+// and product 21 characters, blank-padded).
+bool lp_kept_matches(double gross, double reference, const char* warehouse, const char* product, double kept_gross,
+                     double kept_reference, const char* kept_warehouse, const char* kept_product, int decimals);
+
 // The ICMS of a line (tax types "1" and "4"): base raised by added when
 // added_flag is "Y"/"y"; *tax = pellround(rate / 100 x base) (0 for a rate
 // that rounds to 0 at 6 decimals). For type "4" with a reduction rate: when

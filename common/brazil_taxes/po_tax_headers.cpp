@@ -41,7 +41,7 @@ int lp_inv_header_check(const char* order_key, const char* invoice_key, poinvhl_
     std::snprintf(key, sizeof key, "%-18.18s", invoice_key ? invoice_key : "");
     poinvhl_row& invoice = *invoice_header_lp;
     const bool exists = lp_record_read(LP_READ_EQUAL, 1, key, 0, &invoice, LP_PO_INV_HEAD) != 0;
-    if (!exists) std::snprintf(invoice.invoice_key, sizeof invoice.invoice_key, "%s", key);
+    if (!exists) std::snprintf(invoice.invoice_key, sizeof invoice.invoice_key, "%-18.18s", invoice_key ? invoice_key : "");
 
     header_field fields[] = {
         {invoice.ipi_tax_op, sizeof invoice.ipi_tax_op, order.ipi_tax_op, sizeof order.ipi_tax_op, "diff_ipi_tax_op"},

@@ -136,20 +136,26 @@ int line_tax_core(const Ctx* ctx, Lp* lp, taxed_values& v, double discount, int 
     double gross = (v.price + discount) * v.quantity;
     // The previous reduction belongs to the base only while the line is the
     // one it was taken from: a price typed anew starts from its own gross.
-    char wh[4], prod[22];
-    std::snprintf(wh, sizeof wh, "%-3.3s", v.warehouse.c_str());
-    std::snprintf(prod, sizeof prod, "%-21.21s", v.product.c_str());
-    const bool unchanged = pellround(gross, decimals) == pellround(lp->kept_gross, decimals) &&
-                           pellround(state.state_value, decimals) == pellround(lp->kept_reference, decimals) &&
-                           std::memcmp(wh, lp->kept_warehouse, 3) == 0 && std::memcmp(prod, lp->kept_product, 21) == 0;
+    const bool unchanged = lp_kept_matches(gross, state.state_value, v.warehouse.c_str(), v.product.c_str(),
+                                           lp->kept_gross, lp->kept_reference, lp->kept_warehouse, lp->kept_product,
+                                           decimals);
     const double base = gross + (unchanged ? lp->icms_reduction : 0);
 
     const char ipi_type[2] = {block[LP_IPI_TYPE_AT], '\0'};
     const char icms_type[2] = {block[LP_ICMS_TYPE_AT], '\0'};
-    lp->ipi_value = lp_taxed_amount(decimals, base, v.ipi_code, &lp->ipi_rate, ipi_type);
-    lp_tax_amount(icms_type, item.icms_rate, item.icms_red_rate, &lp->icms_value, &lp->icms_reduction, base,
-                  lp->ipi_value, ctx->ipi_on_icms, &gross, v.warehouse.c_str(), v.product.c_str(), state.state_value,
-                  &lp->kept_gross, lp->kept_warehouse, lp->kept_product, &lp->kept_reference, decimals);
+    // The row is packed: its doubles are worked on in aligned copies.
+    double ipi_rate = 0, icms = 0, reduction = lp->icms_reduction;
+    double kept_gross = lp->kept_gross, kept_reference = lp->kept_reference;
+    const double ipi = lp_taxed_amount(decimals, base, v.ipi_code, &ipi_rate, ipi_type);
+    lp_tax_amount(icms_type, item.icms_rate, item.icms_red_rate, &icms, &reduction, base, ipi, ctx->ipi_on_icms,
+                  &gross, v.warehouse.c_str(), v.product.c_str(), state.state_value, &kept_gross, lp->kept_warehouse,
+                  lp->kept_product, &kept_reference, decimals);
+    lp->ipi_value = ipi;
+    lp->ipi_rate = ipi_rate;
+    lp->icms_value = icms;
+    lp->icms_reduction = reduction;
+    lp->kept_gross = kept_gross;
+    lp->kept_reference = kept_reference;
 
     v.price = pellround(v.quantity, 6) != 0 ? gross / v.quantity - discount : 0;
     lp->icms_rate = item.icms_rate;
@@ -182,11 +188,15 @@ int lp_po_line_taxes(const poheadl_row* context, podetl_row* lp_line, podet_row*
 
     line->tran_exp_fcost = v.price;
     const std::string date(field_text(header->required_date, sizeof header->required_date));
-    line->tran_exp_cost = base_price_of(v.price, convert, header, supplier, date.c_str());
-    lp_stock_unit_prices(v.price, line->tran_exp_cost, line->unit_operand[0], line->unit_factor,
-                         &line->foreign_exp_cost, &line->local_expect_cost);
-    line->list_cost_stock_u = discount + line->foreign_exp_cost;
-    line->cost_price_u = line->foreign_exp_cost;
+    const double base_price = base_price_of(v.price, convert, header, supplier, date.c_str());
+    line->tran_exp_cost = base_price;
+    double stock_price = 0, stock_base_price = 0;
+    lp_stock_unit_prices(v.price, base_price, line->unit_operand[0], line->unit_factor, &stock_price,
+                         &stock_base_price);
+    line->foreign_exp_cost = stock_price;
+    line->local_expect_cost = stock_base_price;
+    line->list_cost_stock_u = discount + stock_price;
+    line->cost_price_u = stock_price;
     return -1;
 }
 
