@@ -174,6 +174,8 @@ void linked_invoice_enquiry(const char* order) {
     char number[16];
     std::snprintf(number, sizeof number, "%-10.10s", order ? order : "");
     e.order = number;
+    // The caller's forms and texts come back when the enquiry ends.
+    saveapp();
     setapp(kModule, kApplication, 10);
     int last = 0;
     const int count = openform(kForm) == 0 ? arraylim("invoice_no", &e.first_row, &last) : -1;
@@ -204,4 +206,5 @@ void linked_invoice_enquiry(const char* order) {
     }
     allowkey({0});
     closform(kForm);
+    restapp();
 }

@@ -14,6 +14,7 @@
 #include "platform/base/env.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/form_defs.h"
 #include "tables/purchase_invoices.h"
 
@@ -110,7 +111,13 @@ protected:
 };
 
 TEST_F(LinkedInvoices, TotalsAndPages) {
-    const child_result r = in_child([] { linked_invoice_enquiry("PO7"); }, "F6\nF6\nF6\nF3\nF1\n");
+    const child_result r = in_child(
+        [] {
+            setapp("po", "po_entry", 1);
+            linked_invoice_enquiry("PO7");
+            EXPECT_STREQ(c_appid, "po/po_entry");  // the caller's application again
+        },
+        "F6\nF6\nF6\nF3\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     const std::vector<std::string> blocks = form_blocks(r.transcript);
     ASSERT_GE(blocks.size(), 5u) << r.transcript;
