@@ -346,7 +346,8 @@ double value_unless_b_line(const opdet_row* line, double value) {
 
 double value_unless_b_line_alt(const opdet_row* line, double value) { return value_unless_b_line(line, value); }
 
-double line_pack_count(const opdet_row* line, double pack_size, double quantity) {
+double line_pack_count(const opdet_row* line, double pack_size, double quantity, const opdetl_row* legal_line) {
+    if (legal_line && legal_line->pack_size != 0 && using_legal_paper_india()) pack_size = legal_line->pack_size;
     if (value_unless_b_line(line, 1) == 0 || line->line_type[0] == 'B' || pack_size == 0) return 0;
     return std::ceil(quantity / pack_size);
 }

@@ -78,8 +78,10 @@ void line_nominal_defaults(opdet_row* line, int by_table, int services_too, cons
 double value_unless_b_line(const opdet_row* line, double value);
 double value_unless_b_line_alt(const opdet_row* line, double value);
 // The number of packs of the quantity (rounded up); 0 for a bundle line or
-// a pack size of 0.
-double line_pack_count(const opdet_row* line, double pack_size, double quantity);
+// a pack size of 0. Under Indian legal paper the pack size of the line's
+// legal-paper row (legal_line, may be null) holds when it is not 0,
+// otherwise pack_size (the product's).
+double line_pack_count(const opdet_row* line, double pack_size, double quantity, const opdetl_row* legal_line);
 // The total of the net values of the order's lines (comments and bundle
 // lines count 0); lines_handle: an open opdet.m.
 double order_value_total(const char* order, int lines_handle);

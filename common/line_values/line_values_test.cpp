@@ -379,10 +379,33 @@ TEST_F(LineValues, BundleLinesCountNothing) {
     EXPECT_DOUBLE_EQ(value_unless_b_line(&bundle, 9), 0);
     EXPECT_DOUBLE_EQ(value_unless_b_line_alt(&flagged, 9), 0);
     EXPECT_DOUBLE_EQ(value_unless_b_line(&product, 9), 9);
-    EXPECT_DOUBLE_EQ(line_pack_count(&bundle, 6, 13), 0);
-    EXPECT_DOUBLE_EQ(line_pack_count(&product, 6, 13), 3);
-    EXPECT_DOUBLE_EQ(line_pack_count(&product, 6, 12), 2);
-    EXPECT_DOUBLE_EQ(line_pack_count(&product, 0, 12), 0);
+    EXPECT_DOUBLE_EQ(line_pack_count(&bundle, 6, 13, nullptr), 0);
+    EXPECT_DOUBLE_EQ(line_pack_count(&product, 6, 13, nullptr), 3);
+    EXPECT_DOUBLE_EQ(line_pack_count(&product, 6, 12, nullptr), 2);
+    EXPECT_DOUBLE_EQ(line_pack_count(&product, 0, 12, nullptr), 0);
+}
+
+// Under Indian legal paper the line's legal-paper row may name a pack size
+// of its own; elsewhere the product's holds.
+TEST_F(LineValues, PackSizeOfTheLegalPaperLine) {
+    struct pack_case {
+        const char* legal_paper;
+        int legal_pack;
+        double packs;
+    };
+    const pack_case cases[] = {{"INDIA", 4, 4}, {"INDIA", 0, 3}, {"INVOICE", 4, 3}, {nullptr, 4, 3}};
+    for (const pack_case& c : cases) {
+        set_key("LEGALPAPER", c.legal_paper);
+        EXPECT_EQ(in_child([&] {
+                      const opdet_row product = line("A100", 1, 'P');
+                      opdetl_row legal{};
+                      legal.pack_size = c.legal_pack;
+                      EXPECT_DOUBLE_EQ(line_pack_count(&product, 6, 13, &legal), c.packs);
+                  }).status,
+                  0)
+            << (c.legal_paper ? c.legal_paper : "none") << " " << c.legal_pack;
+    }
+    set_key("LEGALPAPER", nullptr);
 }
 
 TEST_F(LineValues, CostByCostType) {
