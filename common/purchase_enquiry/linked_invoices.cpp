@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,17 +22,19 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
 #include "tables/purchase_invoices.h"
+#include "tables/purchase_orders.h"
 
 namespace {
 
 constexpr const char* kModule = "pq";
 constexpr const char* kApplication = "linked_enquiry";
 constexpr const char* kForm = "invoice";
-constexpr int kOrderHeadRow = 681;
 // The order header keeps the date of its last goods receipt as a date text
-// in the span after its exchange rate.
-constexpr int kOrderLastReceipt = 270;
-constexpr int kDateWidth = 10;
+// in the span after its exchange rate, which its layout leaves unnamed.
+constexpr size_t kOrderLastReceipt = 270;
+constexpr size_t kDateWidth = 10;
+static_assert(offsetof(pohead_row, exchange_rate) + sizeof(double) == kOrderLastReceipt);
+static_assert(kOrderLastReceipt + kDateWidth <= offsetof(pohead_row, mrp_flag));
 constexpr int kDefaultValueWidth = 20;
 constexpr int kValueDecimals = 2;
 
@@ -155,9 +157,9 @@ void read_order(enquiry& e) {
     if (!e.orders.ok()) return;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", e.order.c_str());
-    char head[kOrderHeadRow] = {};
-    if (ARead(e.orders.handle, DBI_EQUAL, key, 1, 0, head, sizeof head) >= 0)
-        e.last_receipt = text_of(head + kOrderLastReceipt, kDateWidth);
+    pohead_row head{};
+    if (ARead(e.orders.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0)
+        e.last_receipt = text_of(reinterpret_cast<const char*>(&head) + kOrderLastReceipt, kDateWidth);
 }
 
 int value_width() {

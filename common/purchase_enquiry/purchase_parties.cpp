@@ -18,6 +18,9 @@
 #include "records/services/currency_rate.h"
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
+#include "tables/common_browses.h"
+#include "tables/purchase_orders.h"
+#include "tables/requisition_headers.h"
 
 namespace {
 
@@ -26,24 +29,14 @@ constexpr int kOrderHeadFile = 48;
 constexpr int kRequisitionFile = 70;
 constexpr int kSlot = 1;
 
-constexpr int kOrderHeadRow = 681;
-constexpr int kRequisitionRow = 595;
-
-// Where the order header and the requisition keep their parties.
-constexpr int kOrderSupplier = 22;
-constexpr int kOrderReference = 232;
-constexpr int kOrderRequisition = 330;
-constexpr int kRequisitionSupplier = 88;
-constexpr int kRequisitionReference = 106;
-constexpr int kRequisitionSupplierName = 131;
-constexpr int kSupplierName = 20;
-constexpr int kSupplierCurrency = 224;
+static_assert(sizeof(plsupp_row) == SUPPLIER_ROW);
 
 bool blank(const char* text) { return !text || rtrim(std::string_view(text)).empty(); }
 
-// The text of a field of a row: up to its NUL, at most width characters.
-std::string text_at(const char* row, int offset, int width) {
-    return std::string(field_text(row + offset, static_cast<size_t>(width)));
+// The text of a field: up to its NUL or its width.
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+    return std::string(field_text(field, N));
 }
 
 // Keeps gotkey across a call that may show a pop-up.
@@ -66,7 +59,7 @@ bool multi_company() { return syskey_yes("POPLMULTI", "00") != 0; }
 
 int supplier_for_company(const char* company, const char* supplier, void* row) {
     const gotkey_kept keep;
-    char scratch[SUPPLIER_ROW];
+    plsupp_row scratch{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-8.8s", supplier ? supplier : "");
     if (multi_company()) {
@@ -76,14 +69,14 @@ int supplier_for_company(const char* company, const char* supplier, void* row) {
             fpopmsg("no_supp_for_comp", company ? company : "");
             return 0;
         }
-        return dbi_read(own.handle, DBI_EQUAL, key, 1, 0, row ? row : scratch, SUPPLIER_ROW) >= 0 ? 1 : 0;
+        return dbi_read(own.handle, DBI_EQUAL, key, 1, 0, row ? row : &scratch, SUPPLIER_ROW) >= 0 ? 1 : 0;
     }
     const dir_table table("PLFILESDD", "plsupp.m", 0, 0);
     if (!table.ok()) {
         fpopmsg("no_supp_for_comp", company ? company : "");
         return 0;
     }
-    return ARead(table.handle, DBI_EQUAL, key, 1, 0, row ? row : scratch, SUPPLIER_ROW) >= 0 ? 1 : 0;
+    return ARead(table.handle, DBI_EQUAL, key, 1, 0, row ? row : &scratch, SUPPLIER_ROW) >= 0 ? 1 : 0;
 }
 
 int currency_rate_for_company(const char* company, const char* currency, rate_record* rate,
@@ -122,10 +115,10 @@ int supplier_currency_decimals(const char* company, const char* supplier) {
     static int kept = -1;
     const std::string co(company ? company : ""), code(supplier ? supplier : "");
     if (kept >= 0 && co == kept_company && code == kept_supplier) return kept;
-    char row[SUPPLIER_ROW] = {};
+    plsupp_row row{};
     int decimals = -1;
-    if (supplier_for_company(company, supplier, row)) {
-        const std::string currency = text_at(row, kSupplierCurrency, 3);
+    if (supplier_for_company(company, supplier, &row)) {
+        const std::string currency = text_of(row.currency);
         rate_record rate{};
         current_rate_block block{};
         if (!blank(currency.c_str()) && currency_rate_for_company(company, currency.c_str(), &rate, &block))
@@ -139,11 +132,11 @@ int supplier_currency_decimals(const char* company, const char* supplier) {
 }
 
 char* supplier_name(const char* supplier, char* name) {
-    char row[SUPPLIER_ROW] = {};
+    plsupp_row row{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-8.8s", supplier ? supplier : "");
-    const bool found = !blank(supplier) && FileRead(kSupplierFile, kSlot, 'D', 1, key, 0, row, 0);
-    std::snprintf(name, 33, "%-32.32s", found ? text_at(row, kSupplierName, 32).c_str() : "");
+    const bool found = !blank(supplier) && FileRead(kSupplierFile, kSlot, 'D', 1, key, 0, &row, 0);
+    std::snprintf(name, 33, "%-32.32s", found ? text_of(row.name).c_str() : "");
     return name;
 }
 
@@ -151,24 +144,24 @@ void po_enquiry_parties(const char* order, char* requisition, char* supplier, ch
     supplier[0] = name[0] = reference[0] = '\0';
     char key[RECORD_KEY_MAX + 1] = {};
     if (!blank(order)) {
-        char head[kOrderHeadRow] = {};
+        pohead_row head{};
         std::snprintf(key, sizeof key, "%-10.10s", order);
-        if (FileRead(kOrderHeadFile, kSlot, 'D', 1, key, 0, head, 0)) {
-            const std::string from = text_at(head, kOrderRequisition, 10);
+        if (FileRead(kOrderHeadFile, kSlot, 'D', 1, key, 0, &head, 0)) {
+            const std::string from = text_of(head.req_number);
             if (!blank(from.c_str())) {
                 std::snprintf(requisition, 11, "%-10.10s", from.c_str());
             } else {
-                std::snprintf(supplier, 9, "%-8.8s", text_at(head, kOrderSupplier, 8).c_str());
+                std::snprintf(supplier, 9, "%-8.8s", text_of(head.supplier_no).c_str());
                 supplier_name(supplier, name);
-                std::snprintf(reference, 21, "%-20.20s", text_at(head, kOrderReference, 20).c_str());
+                std::snprintf(reference, 21, "%-20.20s", text_of(head.reference).c_str());
             }
         }
     }
     if (blank(requisition)) return;
-    char req[kRequisitionRow] = {};
+    poreq_row req{};
     std::snprintf(key, sizeof key, "%-10.10s", requisition);
-    if (!FileRead(kRequisitionFile, kSlot, 'D', 1, key, 0, req, 0)) return;
-    std::snprintf(supplier, 9, "%-8.8s", text_at(req, kRequisitionSupplier, 8).c_str());
-    std::snprintf(name, 33, "%-32.32s", text_at(req, kRequisitionSupplierName, 32).c_str());
-    std::snprintf(reference, 21, "%-20.20s", text_at(req, kRequisitionReference, 20).c_str());
+    if (!FileRead(kRequisitionFile, kSlot, 'D', 1, key, 0, &req, 0)) return;
+    std::snprintf(supplier, 9, "%-8.8s", text_of(req.supplier_code).c_str());
+    std::snprintf(name, 33, "%-32.32s", text_of(req.supplier_name).c_str());
+    std::snprintf(reference, 21, "%-20.20s", text_of(req.supplier_ref).c_str());
 }
