@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/currencies/currency_conversion.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "records/lists/linked_list.h"
@@ -455,6 +456,24 @@ TEST(CashVat, ARegisterRowThatCannotBeWrittenIsReported) {
                   },
                   "F9\n")
                   .status,
+              0);
+    set_projects({});
+}
+
+
+TEST(CashVat, LineEntriesKeepTheRateRecordWithRateRecords) {
+    set_projects({"DA0659"});
+    EXPECT_EQ(in_child([] {
+                  ll_list list{};
+                  vat_line_list_init(&list);
+                  vat_line_list_add(&list, "REF1", "2024", "03", "4000", "C100", "S1", "t", "/", 10, 5, 2, 'V');
+                  vat_line_entry e{};
+                  ASSERT_TRUE(vat_line_list_next(true, &list, &e));
+                  EXPECT_STREQ(e.rate_operator, "");
+                  EXPECT_DOUBLE_EQ(e.exchange_rate, 0);
+                  EXPECT_EQ(std::memcmp(e.rate_record, &curr_last_rate(), sizeof e.rate_record), 0);
+                  ll_destroy(&list);
+              }).status,
               0);
     set_projects({});
 }
