@@ -58,9 +58,8 @@ TEST(NominalContext, OpensTheNominalTablesOfTheCompany) {
     put_key("NLCODESTR", "4-3-2");
     put_key("NLCCSTR", "4");
     put_key("NLACSTR", "3-2");
-    // The master and short-code tables exist, the cost centres and the
-    // accounts do not.
-    ASSERT_GE(dbi_create("nl/nlmast.m", 0, 1192, -1, 1, {{0, 16}}), 0) << dbi_errmsg();
+    // The master and account tables are defined and the short-code table
+    // exists; the cost centres do not.
     ASSERT_GE(dbi_create("nl/nlcode.m", 0, 64, -1, 1, {{0, 14}}), 0) << dbi_errmsg();
 
     nl_valid_context c;
@@ -70,7 +69,7 @@ TEST(NominalContext, OpensTheNominalTablesOfTheCompany) {
     EXPECT_GE(c.nlmast_handle, 0);
     EXPECT_GE(c.nlcode_handle, 0);
     EXPECT_EQ(c.nlcost_handle, NL_HANDLE_FAILED);
-    EXPECT_EQ(c.nlacc_handle, NL_HANDLE_FAILED);
+    EXPECT_GE(c.nlacc_handle, 0);
     EXPECT_EQ(c.code_structure[0], 4);
     EXPECT_EQ(c.code_structure[2], 2);
     EXPECT_EQ(c.cc_length, 4);
