@@ -1,6 +1,5 @@
 #include "common/brazil_taxes/po_taxes.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -28,8 +28,10 @@ void lp_stock_unit_prices(double price, double base_price, char op, double facto
 // are set from the taxed value. With convert the base price is converted
 // from the order currency with the supplier's rates (supplier: its row,
 // 919 bytes) when rate records are in use, else divided by the header's
-// exchange rate. -1 done or nothing to do; 0 when the line's tax rules
-// could not be found (after the rules' own pop-up).
+// exchange rate (a rate that rounds to 0 counts as 1). The prices are not
+// rounded: unit_decimals is taken for the callers' sake and not used. -1
+// done or nothing to do; 0 when the line's tax rules could not be found
+// (after the rules' own pop-up).
 int lp_po_line_taxes(const poheadl_row* context, podetl_row* lp_line, podet_row* line, int decimals, int convert,
                      const pohead_row* header, const char* supplier, int unit_decimals, const char* discount_text);
 
