@@ -108,7 +108,7 @@ const char* const kRowFields[] = {"line_no", "supplier",  "invoice_no", "descrip
 
 void show_line(const enquiry& e, int r, const line_row& line) {
     char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%.18s", line.supplier_no);
+    std::snprintf(key, sizeof key, "%.8s%.10s", line.supplier_no, line.invoice_no);
     poinvh_row head{};
     const bool has_head = e.heads.ok() && ARead(e.heads.handle, DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
     const std::string currency = has_head ? text_of(head.currency_code) : "";
