@@ -151,12 +151,9 @@ int lp_po_tax_line_coding(const podet_row* line, const char* header_account, con
     ponlcode_row row{};
     std::snprintf(row.coding_key, sizeof row.coding_key, "O%-22.22s000000", line_key_of(*line).c_str());
     field_set(row.account, coded);
-    if (using_da0370()) {
-        row.value = pellround(amount, decimals);
-        row.second_value = 0;
-    } else {
-        row.value = amount;
-    }
+    // The non-recoverable VAT of the share lies in the extension row and
+    // stays 0 for a tax line.
+    row.value = using_da0370() ? pellround(amount, decimals) : amount;
     row.base_value = pellround(base_amount, decimals);
     FileWrite(FILE_CODING, 1, &row, 0);
     return errcode >= 0 ? -1 : 0;
