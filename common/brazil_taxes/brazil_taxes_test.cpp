@@ -10,6 +10,7 @@
 #include "common/brazil_taxes/po_tax_headers.h"
 #include "common/brazil_taxes/po_tax_lines.h"
 #include "common/brazil_taxes/po_taxes.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -715,10 +716,15 @@ TEST_F(BrazilTaxes, BasePriceByTheSuppliersRates) {
         const pohead_row head = header("PO0", 2);
         podet_row line = goods("PO0", 1, "P1", 2, 100, "IP5");
         podetl_row lp{};
+        // The document's own rate record is the shared one before and after.
+        rate_record document{};
+        std::memcpy(document.target, "GBP", 3);
+        curr_set_last_rate(document);
         ASSERT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &head, supplier, 2, ""), -1);
         EXPECT_NEAR(line.tran_exp_fcost, 100, 1e-9);
         EXPECT_NEAR(line.tran_exp_cost, 400, 1e-9);
         EXPECT_NEAR(line.local_expect_cost, 400, 1e-9);
+        EXPECT_STREQ(curr_last_rate().target, "GBP");
         // Rates that cannot be used leave the base price at the price.
         std::memcpy(supplier + 134, "?", 2);
         line = goods("PO0", 1, "P1", 2, 100, "IP5");

@@ -83,11 +83,14 @@ bool rates_setup(const pohead_row* header, const char* supplier, const char* dat
     const std::string op = text_at(supplier, SUPPLIER_OP_AT, 2);
     const std::string cross_op = text_at(supplier, SUPPLIER_CROSS_OP_AT, 2);
     const std::string company(field_text(header->pl_company));
+    // The set-up would overwrite the rate record of the caller's document.
+    const rate_record saved = curr_last_rate();
     const int failed = curr_convert_with_rates(base.c_str(), source.c_str(), double_at(supplier, SUPPLIER_RATE_AT),
                                                op.c_str(), double_at(supplier, SUPPLIER_CROSS_RATE_AT),
                                                cross_op.c_str(), date, company.c_str(), 0, 1);
+    if (!failed) *rates = curr_last_rate();
+    curr_set_last_rate(saved);
     if (failed) return false;
-    *rates = curr_last_rate();
     // A record that converts nothing counts as a failed set-up, so that a
     // price is never taken into base currency as 0.
     const char o = rates->op[0];

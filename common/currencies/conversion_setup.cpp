@@ -119,6 +119,8 @@ void facts_from_ext(const char* first, const char* second, const currency_ext& e
 
 const rate_record& curr_last_rate() { return last_rate(); }
 
+void curr_set_last_rate(const rate_record& record) { last_rate() = record; }
+
 void curr_operator_copy(char* out, const char* op, int swap) {
     const std::string o = op ? std::string(field_text(op, 2)) : std::string();
     if (!swap) {

@@ -62,6 +62,9 @@ int curr_convert_with_rates(const char* target, const char* source, double rate,
                             const char* cross_op, const char* date, const char* company, int popup, int log);
 // The last rate record, written by every set-up.
 const rate_record& curr_last_rate();
+// Makes record the last rate record: a caller that keeps a document's rate
+// record hands it back this way, or restores the one it found.
+void curr_set_last_rate(const rate_record& record);
 
 // ---------------------------------------------------------------- applying a rate
 

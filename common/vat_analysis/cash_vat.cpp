@@ -425,8 +425,24 @@ void vat_line_list_add(ll_list* list, const char* reference, const char* year, c
     ll_write(list, &e);
 }
 
+namespace {
+
+// With rate records the entry's record becomes the shared one, so that the
+// caller converts the entry's amounts as they were taken.
+void share_rate_record(const char (&kept)[135]) {
+    if (!using_da0659()) return;
+    rate_record record;
+    static_assert(sizeof record == sizeof kept);
+    std::memcpy(&record, kept, sizeof record);
+    curr_set_last_rate(record);
+}
+
+}  // namespace
+
 bool vat_line_list_next(bool first, ll_list* list, vat_line_entry* out) {
-    return ll_read0(list, first ? 'F' : 'N', out) != 0;
+    if (ll_read0(list, first ? 'F' : 'N', out) == 0) return false;
+    share_rate_record(out->rate_record);
+    return true;
 }
 
 void vat_analysis_list_add(ll_list* list, const cash_vat_entry& entry) {
@@ -451,5 +467,7 @@ void vat_analysis_list_add(ll_list* list, const cash_vat_entry& entry) {
 }
 
 bool vat_analysis_list_next(bool first, ll_list* list, cash_vat_entry* out) {
-    return ll_read0(list, first ? 'F' : 'N', out) != 0;
+    if (ll_read0(list, first ? 'F' : 'N', out) == 0) return false;
+    share_rate_record(out->rate_record);
+    return true;
 }

@@ -466,12 +466,20 @@ TEST(CashVat, LineEntriesKeepTheRateRecordWithRateRecords) {
     EXPECT_EQ(in_child([] {
                   ll_list list{};
                   vat_line_list_init(&list);
+                  rate_record kept{};
+                  std::memcpy(kept.target, "USD", 3);
+                  kept.rate = 1.25;
+                  curr_set_last_rate(kept);
                   vat_line_list_add(&list, "REF1", "2024", "03", "4000", "C100", "S1", "t", "/", 10, 5, 2, 'V');
+                  // Another set-up in between: reading the entry hands its own record back.
+                  curr_set_last_rate(rate_record{});
                   vat_line_entry e{};
                   ASSERT_TRUE(vat_line_list_next(true, &list, &e));
                   EXPECT_STREQ(e.rate_operator, "");
                   EXPECT_DOUBLE_EQ(e.exchange_rate, 0);
-                  EXPECT_EQ(std::memcmp(e.rate_record, &curr_last_rate(), sizeof e.rate_record), 0);
+                  EXPECT_EQ(std::memcmp(e.rate_record, &kept, sizeof e.rate_record), 0);
+                  EXPECT_EQ(std::memcmp(&curr_last_rate(), &kept, sizeof kept), 0);
+                  EXPECT_FALSE(vat_line_list_next(false, &list, &e));
                   ll_destroy(&list);
               }).status,
               0);
