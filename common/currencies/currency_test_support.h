@@ -22,6 +22,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 
 namespace currency_test {
 
@@ -288,6 +289,8 @@ public:
         run_finish_handlers();
         dbi_shutdown();
         std::error_code ec;
+        // The company's schemas on a PostgreSQL server outlive its folder.
+        pg_stores_drop_under(root_.string());
         std::filesystem::remove_all(root_, ec);
     }
     const std::filesystem::path& root() const { return root_; }

@@ -13,6 +13,7 @@
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 
 class TempCompanyEnvironment : public ::testing::Environment {
 public:
@@ -32,6 +33,8 @@ public:
         run_finish_handlers();
         dbi_shutdown();
         std::error_code ec;
+        // The company's schemas on a PostgreSQL server outlive its folder.
+        pg_stores_drop_under(root_.string());
         std::filesystem::remove_all(root_, ec);
     }
     const std::filesystem::path& root() const { return root_; }
