@@ -22,12 +22,6 @@ constexpr int SUPPLIER_CROSS_RATE_AT = 126;
 constexpr int SUPPLIER_OP_AT = 134;
 constexpr int SUPPLIER_CROSS_OP_AT = 136;
 
-double double_at(const char* row, int offset) {
-    double d = 0;
-    std::memcpy(&d, row + offset, sizeof d);
-    return d;
-}
-
 std::string text_at(const char* row, int offset, int width) {
     return std::string(field_text(row + offset, static_cast<size_t>(width)));
 }
@@ -85,8 +79,8 @@ bool rates_setup(const pohead_row* header, const char* supplier, const char* dat
     const std::string company(field_text(header->pl_company));
     // The set-up would overwrite the rate record of the caller's document.
     const rate_record saved = curr_last_rate();
-    const int failed = curr_convert_with_rates(base.c_str(), source.c_str(), double_at(supplier, SUPPLIER_RATE_AT),
-                                               op.c_str(), double_at(supplier, SUPPLIER_CROSS_RATE_AT),
+    const int failed = curr_convert_with_rates(base.c_str(), source.c_str(), field_double(supplier + SUPPLIER_RATE_AT),
+                                               op.c_str(), field_double(supplier + SUPPLIER_CROSS_RATE_AT),
                                                cross_op.c_str(), date, company.c_str(), 0, 1);
     if (!failed) *rates = curr_last_rate();
     curr_set_last_rate(saved);

@@ -56,16 +56,10 @@ std::string column_text(const rl_table* t, int index, const char* row) {
     return text(column_at(t->description, index), row);
 }
 
-double amount_at(const char* at) {
-    double d;
-    std::memcpy(&d, at, sizeof d);
-    return d;
-}
-
 }  // namespace
 
 void moneycol_read(const rl_column* col, const char* row, money_value* value) {
-    value->amount = amount_at(row + col->offset);
+    value->amount = field_double(row + col->offset);
     value->currency = money_base_currency();
     value->rate_type = money_default_type(nullptr, nullptr);
     const rl_money_unit* mu = col->money_unit;
@@ -109,7 +103,7 @@ void moneycol_read(const rl_column* col, const char* row, money_value* value) {
 }
 
 void unitcol_read(const rl_column* col, const char* row, unit_value* value) {
-    value->quantity = amount_at(row + col->offset);
+    value->quantity = field_double(row + col->offset);
     value->unit = nullptr;
     value->decimals = -1;
     const rl_money_unit* mu = col->money_unit;

@@ -91,3 +91,9 @@ void field_pad(char* field, size_t width, std::string_view text) {
     if (n) std::memcpy(field, text.data(), n);
     std::memset(field + n, ' ', width - n);
 }
+
+double field_double(const char* field) {
+    double value = 0;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}

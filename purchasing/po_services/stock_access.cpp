@@ -44,12 +44,6 @@ constexpr int X_GROUP_CHECK = 212;       // pouserchk.m
 // (the browses walk slot 1).
 constexpr int OWN_SLOT = 3;
 
-double double_at(const char* row, int off) {
-    double v = 0;
-    std::memcpy(&v, row + off, sizeof v);
-    return v;
-}
-
 std::string warehouse_of(const char* row) { return std::string(field_text(row, 2)); }
 
 bool project_reservations() {
@@ -74,7 +68,7 @@ double reserved_of(const char* stock_row) {
     const int found = FileReadx(FILE_STOCK, OWN_SLOT, -1, 'D', 1, key, 0, base.data(), x.data(), 0, 0, 0);
     errcode = saved;
     if (!found) return 0;
-    return stock_reserved_qty(double_at(x.data(), X_PROJECT_RESERVED), double_at(x.data(), X_RESERVED));
+    return stock_reserved_qty(field_double(x.data() + X_PROJECT_RESERVED), field_double(x.data() + X_RESERVED));
 }
 
 int quantity_decimals(const char* stock_row) {
@@ -101,9 +95,9 @@ double stock_reserved_qty(double project_reserved, double reserved) {
 }
 
 double stock_free_qty_of(const char* stock_row, int decimals) {
-    double free = double_at(stock_row, PHYSICAL) - double_at(stock_row, ALLOCATED) - reserved_of(stock_row);
+    double free = field_double(stock_row + PHYSICAL) - field_double(stock_row + ALLOCATED) - reserved_of(stock_row);
     free = pellround(free, decimals);
-    if (syskey_get("STINSPECT", "00")[0] == 'F') free = pellround(free - double_at(stock_row, INSPECTION), decimals);
+    if (syskey_get("STINSPECT", "00")[0] == 'F') free = pellround(free - field_double(stock_row + INSPECTION), decimals);
     return free;
 }
 
@@ -115,14 +109,14 @@ void stock_free_qty_text(char* out, const char* stock_row) {
 void line_unit_qtys(char* line, int decimals) {
     static const int from[] = {226, 234, 242, 266};
     static const int to[] = {531, 539, 555, 547};
-    const double factor = double_at(line, 467);
+    const double factor = field_double(line + 467);
     const char op[2] = {line[441], '\0'};
     const bool convert = factor != 0 && factor != 1;
     for (int i = 0; i < 4; ++i) {
-        double v = double_at(line, from[i]);
+        double v = field_double(line + from[i]);
         bool this_one = convert;
         if (i == 3) {
-            const double first = double_at(line, from[0]), second = double_at(line, from[1]);
+            const double first = field_double(line + from[0]), second = field_double(line + from[1]);
             this_one = convert && second != 0 && second != first && line[188] != ' ' && line[188] != '\0';
         }
         if (this_one) v = unit_qty_apply3(v, decimals, factor, op);
