@@ -14,6 +14,6 @@ const runtime_callback callbacks[runtime_callback_slots] = {module_version_recor
 }  // namespace
 
 int bundle_main(int argc, char** argv) {
-    tmain(argc, argv, BUNDLE_DATA(_identity), callbacks, BUNDLE_DATA(_programs));
+    tmain(argc, argv, BUNDLE_DATA(_identity), callbacks, BUNDLE_DATA(_programs), BUNDLE_DATA(_unlisted));
     return 0;
 }

@@ -44,6 +44,20 @@ extern const program_table_entry vestras_programs[] = {
     {nullptr, nullptr},
 };
 
+// Programs of the shared library that a bundle starts by name only (the
+// usage lists the program table alone).
+extern const program_table_entry vestrap_unlisted[] = {
+    {nullptr, nullptr},
+};
+
+extern const program_table_entry vestrad_unlisted[] = {
+    {nullptr, nullptr},
+};
+
+extern const program_table_entry vestras_unlisted[] = {
+    {nullptr, nullptr},
+};
+
 void program_not_built(const char* name) {
     fpopmsg("program_not_built", name);
     finish(1);

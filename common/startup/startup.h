@@ -21,6 +21,10 @@ extern const char vestras_identity[];
 extern const program_table_entry vestrap_programs[];
 extern const program_table_entry vestrad_programs[];
 extern const program_table_entry vestras_programs[];
+// The programs of each bundle that no program table lists, started by name.
+extern const program_table_entry vestrap_unlisted[];
+extern const program_table_entry vestrad_unlisted[];
+extern const program_table_entry vestras_unlisted[];
 extern const version_record vestrap_version;
 extern const version_record vestrad_version;
 extern const version_record vestras_version;

@@ -297,12 +297,23 @@ const program_table_entry programs[] = {
     {nullptr, nullptr},
 };
 
+// Started by name only: the usage does not list it.
+int ts_unlisted(program_params params) {
+    fpopmsg("ts_unlisted", params[0]);
+    finish(0);
+}
+
+const program_table_entry unlisted[] = {
+    {"ts_unlisted", ts_unlisted},
+    {nullptr, nullptr},
+};
+
 const version_record version = {"SCREENTEST", "No Master Version file", 0, "24/01/01", {0, 0, 0}};
 const version_record* version_of_bundle() { return &version; }
 const runtime_callback callbacks[runtime_callback_slots] = {version_of_bundle, nullptr, nullptr, nullptr};
 
 int bundle_main(int argc, char** argv) {
-    tmain(argc, argv, "screentest\tVQ5\tVQ", callbacks, programs);
+    tmain(argc, argv, "screentest\tVQ5\tVQ", callbacks, programs, unlisted);
     return 0;
 }
 

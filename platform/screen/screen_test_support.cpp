@@ -62,6 +62,7 @@ ts_password     Password:
 ts_hello        Hello
 ts_misc         choice %s menu %s sure %s password %s marked %s language %s group %s
 ts_about_to_fail  About to fail
+ts_unlisted     Unlisted program with %s
 ts_no_table     No table: %s
 ts_table_chosen key %s: %s %s
 ts_access       %s

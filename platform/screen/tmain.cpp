@@ -42,7 +42,7 @@ std::string bundle_code(const char* identity) {
 }  // namespace
 
 int tmain(int argc, char** argv, const char* identity, const runtime_callback* callbacks,
-          const program_table_entry* programs) {
+          const program_table_entry* programs, const program_table_entry* unlisted) {
     const std::string bundle = bundle_code(identity);
     std::string script = env_text("VESTRA_SCRIPT");
     std::string transcript = env_text("VESTRA_TRANSCRIPT");
@@ -72,8 +72,9 @@ int tmain(int argc, char** argv, const char* identity, const runtime_callback* c
     if (i >= argc) usage(bundle, identity, callbacks, programs, "");
     const std::string name = argv[i];
     const program_table_entry* chosen = nullptr;
-    for (const program_table_entry* p = programs; p && p->name; ++p)
-        if (name == p->name) chosen = p;
+    for (const program_table_entry* table : {programs, unlisted})
+        for (const program_table_entry* p = table; !chosen && p && p->name; ++p)
+            if (name == p->name) chosen = p;
     if (!chosen || !chosen->entry) usage(bundle, identity, callbacks, programs, fmsg("unknown_program", name));
 
     setprog(name);

@@ -46,10 +46,13 @@ using runtime_callback = const version_record* (*)();
 constexpr int runtime_callback_slots = 4;
 
 // Starts the program named on the command line. identity is the bundle's
-// "code\tproduct\tshort code". A missing or unknown program name, or a
-// wrong option, gives a usage message that lists the bundle's programs on
-// the error stream and ends the process with status 2. Under the script
-// driver _testing is set. When the entry returns, the finish handlers run
-// (the terminal is given back) and its result is returned.
+// "code\tproduct\tshort code". A name that the program table lacks is
+// looked up in unlisted (a table of the same form, or null): the bundle's
+// programs that no program table lists but that are started by name; the
+// usage message lists the program table only. A missing or unknown
+// program name, or a wrong option, gives a usage message on the error
+// stream and ends the process with status 2. Under the script driver
+// _testing is set. When the entry returns, the finish handlers run (the
+// terminal is given back) and its result is returned.
 int tmain(int argc, char** argv, const char* identity, const runtime_callback* callbacks,
-          const program_table_entry* programs);
+          const program_table_entry* programs, const program_table_entry* unlisted = nullptr);

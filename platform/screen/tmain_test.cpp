@@ -193,6 +193,15 @@ TEST_F(ScriptedRun, AMissingOrUnknownProgramGetsTheUsage) {
     EXPECT_NE(home_.run({"vstr_nope"}, "").err.find("no program named vstr_nope"), std::string::npos);
 }
 
+TEST_F(ScriptedRun, AnUnlistedProgramStartsByNameButIsNotListed) {
+    const bundle_run r = home_.run({"ts_unlisted", "P7"}, "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.transcript;
+    EXPECT_TRUE(in_order(r.transcript, {"START screentest ts_unlisted \"P7\"", "POPUP ts_unlisted (\"P7\")", "END"}));
+    const bundle_run u = home_.run({}, "");
+    EXPECT_EQ(u.status, 2);
+    EXPECT_EQ(u.err.find("ts_unlisted"), std::string::npos) << u.err;
+}
+
 TEST_F(ScriptedRun, NoTerminalAndNoScriptIsAClearFault) {
     bundle_run r = home_.run({"vstr_tsorder"}, "");
     EXPECT_EQ(r.status, 1);
