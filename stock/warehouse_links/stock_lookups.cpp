@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/stock_record/stock_record.h"
 #include "common/units/units.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -15,11 +16,9 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
-#include "tables/stock.h"
 
 namespace {
 
-constexpr int STOCK_FILE = 8;
 constexpr int TEMPLATE_ROW = 110;
 constexpr int TEMPLATE_KEY = 22;
 
@@ -94,7 +93,7 @@ int st_unit_valid(const char* stock_key, const char* unit) {
     char key[RECORD_KEY_MAX + 1];
     if (!stock_read(stock_key, row, key)) return 0;
     const std::string wanted(rtrim(field_text(unit ? unit : "", 6)));
-    const bool own = wanted.empty() || wanted == rtrim(field_text(row.unit, 6));
+    const bool own = wanted.empty() || wanted == rtrim(field_text(row.unit_code, 6));
     const int decimals = decimal_digit(row.number_of_dp[0], syskey_int("STQTYDEC", "00"));
     char decimals_text[2] = {};
     return unit_fits(key, own ? &row : nullptr, unit, decimals, decimals_text) ? -1 : 0;

@@ -250,7 +250,7 @@ void stock(const char* warehouse, const char* product, const char* unit, const c
     std::memcpy(r.warehouse, warehouse, 2);
     field_set(r.product, product);
     field_set(r.description, std::string("Desc ") + product);
-    field_set(r.unit, unit);
+    field_set(r.unit_code, unit);
     field_set(r.number_of_dp, decimals);
     put_row("st/stock.m", r);
 }
