@@ -102,7 +102,7 @@ TEST(StockQueueLayouts, UninstalledExtensionsReadAsZerosAndGetNoRow) {
     clear_table("st/stquea.m");
     clear_table("st/stquet.m");
     set_projects({});
-    EXPECT_EQ(in_child([] { layout_test::round_trip(QUEUE_FILE, QUEUE_X); }).status, 0);
+    EXPECT_EQ(in_child([] { layout_test::round_trip(QUEUE_FILE, QUEUE_X, 7); }).status, 0);
 }
 
 // ---------------------------------------------------------------- layer dates

@@ -71,15 +71,16 @@ inline std::string row_key(const db_description& d, const char* row) {
 }
 
 // Writes the base row of file with an extension struct of x_size bytes
-// (0: none) filled in every column, reads it back and compares. What a
+// (0: none) filled in every column, reads it back and compares; seed
+// varies the values (and so the key) from one call to the next. What a
 // column of an extension table that is not installed reads back is zero,
 // and that table holds no row afterwards.
-inline void round_trip(int file, int x_size) {
+inline void round_trip(int file, int x_size, int seed = 0) {
     const char* name = FileName(file);
     const db_description* d = table_defs_by_file(table_defs_home(), name);
     ASSERT_NE(d, nullptr) << name;
     std::vector<char> base(d->reclen, 0), x(x_size, 0), expected_x(x_size, 0);
-    fill_row(*d, base.data(), 0);
+    fill_row(*d, base.data(), seed);
     ASSERT_GE(x_size ? FileOpenx(file, 1, 1) : FileOpen(file, 1), 0) << name << ": " << errcode;
     fx_definition* fx = x_size ? Fxi(file) : nullptr;
     if (fx) {
@@ -129,15 +130,18 @@ inline void round_trip(int file, int x_size) {
                       std::string(expected_x.data() + c.struct_offset, c.width))
                 << name << " extension column " << c.name.data() << " of " << FileName(item.file)
                 << (item.installed ? "" : " (not installed)");
-    // No row in the extension tables that are not installed.
+    // No row under the record's key in the extension tables that are not
+    // installed (their rows are keyed by the base row's primary key).
+    const std::string ext_key = row_key(*d, base.data());
     for (const fx_item& item : fx->items) {
         if (item.installed) continue;
         char path[300];
         std::snprintf(path, sizeof path, "%s%s", FilePrefix(item.file), FileName(item.file));
         const int h = dbi_open(path, 0, 0, 0);
         if (h < 0) continue;
-        char first[RECORD_KEY_MAX + 1] = {};
-        EXPECT_LT(dbi_read(h, DBI_FIRST, first, 1, 0, nullptr, 0), 0) << FileName(item.file) << " got a row";
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", ext_key.c_str());
+        EXPECT_LT(dbi_read(h, DBI_EQUAL, k, 1, 0, nullptr, 0), 0) << FileName(item.file) << " got a row";
         dbi_close(h, 0);
     }
 }
