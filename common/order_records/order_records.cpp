@@ -65,6 +65,13 @@ int order_line_key(char* out, const char* order_number, int line) {
     return 0;
 }
 
+int order_last_line_key(char* out, const char* order_number) {
+    out[0] = 0;
+    if (!order_number_fits(order_number)) return -1;
+    std::snprintf(out, OPDET_KEY_SIZE, "%-10.10s~~~~", order_number ? order_number : "");
+    return 0;
+}
+
 int ophead_read(int handle, const char* order_number, int lock, ophead_row& row, ophead_x& x) {
     char key[OPHEAD_KEY_SIZE];
     if (order_key(key, order_number) != 0) return refused();

@@ -1,5 +1,6 @@
-// Sales order records: the keys of order headers (ophead.m, file 44) and
-// lines (opdet.m, file 45), their extension structs, their reads and
+// Order records: the keys of sales order headers (ophead.m, file 44) and
+// lines (opdet.m, file 45) and of purchase order lines (podet.m, file 47),
+// their extension structs, their reads and
 // writes through the record layer, the initialiser of a new line, and the
 // blocks the order programs hand to line entry (order_entry_context,
 // order_handles, decimals_block).
@@ -15,6 +16,7 @@ struct stock_settings;
 
 constexpr int OPHEAD_FILE = 44;
 constexpr int OPDET_FILE = 45;
+constexpr int PODET_FILE = 47;
 constexpr int OPHEAD_KEY_SIZE = 11;  // order number (10), NUL
 constexpr int OPDET_KEY_SIZE = 15;   // order number (10), line number (4), NUL
 constexpr int ORDER_LINE_MAX = 9999;
@@ -115,7 +117,35 @@ struct opdet_x {
     char planning_required[2];
     char planning_status[2];
 };
+
+// The purchase order line's extension struct.
+struct podet_x {
+    char vat_account[17];       // podetx1.m: VAT accounts and values
+    char debit_account[17];
+    char credit_account[17];
+    double vat_percent;
+    double non_rec_percent;
+    double vat_value;
+    double non_recov_value;
+    char analysis_a[11];        // podetpg.m: product groups and tolerances
+    char analysis_b[11];
+    char analysis_c[11];
+    char analysis_d[11];
+    char analysis_e[11];
+    char analysis_f[11];
+    char delivery_qty_tol[31];
+    char invoice_price_tol[31];
+    char invoice_qty_tol[31];
+    char invoice_value_tol[31];
+    char drawing_number[22];    // poddrw.m: drawing and revision
+    char revision_number[12];
+    char gap_307[2];
+};
 #pragma pack(pop)
+static_assert(sizeof(podet_x) == 309, "purchase line extension struct");
+static_assert(offsetof(podet_x, vat_percent) == 51 && offsetof(podet_x, analysis_a) == 83);
+static_assert(offsetof(podet_x, delivery_qty_tol) == 149 && offsetof(podet_x, drawing_number) == 273);
+static_assert(offsetof(podet_x, revision_number) == 295);
 static_assert(sizeof(ophead_x) == 522, "header extension struct");
 static_assert(offsetof(ophead_x, tot_surcharge) == 154 && offsetof(ophead_x, advance_amnt) == 170);
 static_assert(offsetof(ophead_x, calc_date) == 248 && offsetof(ophead_x, oa_address) == 319);
@@ -132,10 +162,15 @@ static_assert(offsetof(opdet_x, ship_from) == 384 && offsetof(opdet_x, planning_
 // bytes). 0; -1 after "order_number_too_long" when the number (without
 // trailing blanks) has more than 10 characters (out then empty).
 int order_key(char* out, const char* order_number);
-// The line key "%-10.10s%4d" into out (OPDET_KEY_SIZE bytes). 0; -1 after
-// "order_number_too_long" or "line_number_out_of_range" (a line number
-// below 0 or above 9999), out then empty.
+// The line key "%-10.10s%4d" of a sales or purchase order line into out
+// (OPDET_KEY_SIZE bytes). 0; -1 after "order_number_too_long" or
+// "line_number_out_of_range" (a line number below 0 or above 9999), out
+// then empty.
 int order_line_key(char* out, const char* order_number, int line);
+// The key "%-10.10s~~~~" that sorts after every line of the order: a read
+// of it and a step back finds the order's last line. 0, or -1 as
+// order_key.
+int order_last_line_key(char* out, const char* order_number);
 
 // ---------------------------------------------------------------- reads and writes
 

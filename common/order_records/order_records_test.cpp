@@ -12,6 +12,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/extensions/fx_registry.h"
+#include "tables/purchase_orders.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -341,6 +342,105 @@ TEST(OrderLines, HeaderHeldByAnotherUserReadsLocked) {
         });
         EXPECT_EQ(r.status, 0);
     });
+}
+
+// ---------------------------------------------------------------- purchase order lines
+
+TEST(PurchaseLineLayout, ColumnsAndExtensionStruct) {
+    layout_test::expect_columns(
+        "podet.m",
+        {{"order_no", 0, 10},           {"order_line_no", 10, 4},        {"line_type", 16, 2},
+         {"warehouse", 18, 4},          {"product", 22, 22},             {"description", 44, 22},
+         {"unit_code", 66, 12},         {"long_description", 78, 42},    {"nl_category", 120, 4},
+         {"date_required", 124, 10},    {"status", 134, 2},              {"date_completed", 136, 10},
+         {"serial_indic", 146, 2},      {"delivery_no_1", 148, 21},      {"delivery_no_2", 169, 21},
+         {"delivery_no_3", 190, 21},    {"discount", 213, 8},            {"qty_ordered", 221, 8},
+         {"qty_received", 229, 8},      {"qty_invoiced", 237, 8},        {"weight", 245, 8},
+         {"local_expect_cost", 253, 8}, {"local_total_expect", 261, 8},  {"local_total_actual", 269, 8},
+         {"foreign_exp_cost", 277, 8},  {"foreign_total_exp", 285, 8},   {"foreign_total_act", 293, 8},
+         {"alloc_expect_cost", 301, 8}, {"unalloc_qty", 309, 8},         {"qty_issued", 317, 8},
+         {"mrp_flag", 325, 2},          {"orig_qty", 327, 8},            {"requisition_ref", 335, 22},
+         {"stock_unit_dp", 357, 2},     {"trans_unit_dp", 359, 2},       {"unit_group", 361, 2},
+         {"unit_operand", 363, 2},      {"unit_factor", 365, 8},         {"cost_per_unit", 373, 8},
+         {"tran_orig_orderq", 381, 8},  {"tran_order_qty", 389, 8},      {"tran_recd_qty", 397, 8},
+         {"tran_inv_qty", 405, 8},      {"tran_exp_cost", 413, 8},       {"tran_exp_fcost", 421, 8},
+         {"level_of_detail", 429, 2},   {"tran_code_1", 431, 11},        {"tran_code_2", 442, 11},
+         {"tran_code_3", 453, 11},      {"grn_required", 464, 2},        {"log_inv_by_qty", 466, 2},
+         {"new_rec_this_run", 468, 2},  {"inv_value_logged", 470, 8},    {"inv_value_posted", 478, 8},
+         {"inv_qty_to_date", 486, 8},   {"new_vat_code", 494, 4},        {"goods_vat_ind", 498, 2},
+         {"value_disc_flag", 500, 2},   {"discount_code", 502, 10},      {"pricing_unit", 512, 7},
+         {"pricing_unit_op", 519, 2},   {"pricing_unit_fact", 521, 8},   {"discount_tran_u", 529, 8},
+         {"list_cost_stock_u", 537, 8}, {"list_cost_tran_u", 545, 8},    {"list_cost_price_u", 553, 8},
+         {"cost_price_u", 561, 8},      {"discount_price_u", 569, 8},    {"qty_returned", 577, 8},
+         {"tran_qty_returned", 585, 8}, {"ship_date", 593, 10},          {"bundle_line_ref", 603, 6}});
+    const db_description* d = table_defs_by_file(table_defs_home(), "podet.m");
+    ASSERT_EQ(d->keys.size(), 2u);
+    EXPECT_EQ(d->keys[0].length, 14);
+    EXPECT_EQ(d->keys[1].parts.front().position, 22);
+    EXPECT_EQ(d->keys[1].length, 20);
+    EXPECT_TRUE(d->keys[1].duplicates);
+
+    const std::pair<const char*, size_t> members[] = {
+        {"vat_account", offsetof(podet_x, vat_account)},       {"debit_account", offsetof(podet_x, debit_account)},
+        {"credit_account", offsetof(podet_x, credit_account)}, {"vat_percent", offsetof(podet_x, vat_percent)},
+        {"non_rec_percent", offsetof(podet_x, non_rec_percent)}, {"vat_value", offsetof(podet_x, vat_value)},
+        {"non_recov_value", offsetof(podet_x, non_recov_value)}, {"analysis_a", offsetof(podet_x, analysis_a)},
+        {"analysis_b", offsetof(podet_x, analysis_b)},         {"analysis_c", offsetof(podet_x, analysis_c)},
+        {"analysis_d", offsetof(podet_x, analysis_d)},         {"analysis_e", offsetof(podet_x, analysis_e)},
+        {"analysis_f", offsetof(podet_x, analysis_f)},
+        {"delivery_qty_tol", offsetof(podet_x, delivery_qty_tol)},
+        {"invoice_price_tol", offsetof(podet_x, invoice_price_tol)},
+        {"invoice_qty_tol", offsetof(podet_x, invoice_qty_tol)},
+        {"invoice_value_tol", offsetof(podet_x, invoice_value_tol)},
+        {"drawing_number", offsetof(podet_x, drawing_number)},
+        {"revision_number", offsetof(podet_x, revision_number)}};
+    const fx_def* fx = fx_def_find(PODET_FILE);
+    ASSERT_NE(fx, nullptr);
+    size_t columns = 0;
+    for (const fx_item_def& item : fx->items)
+        for (const fx_column_def& c : item.columns) {
+            ++columns;
+            bool found = false;
+            for (const auto& [name, offset] : members)
+                if (std::string(c.column.name.data()) == name) {
+                    found = true;
+                    EXPECT_EQ(static_cast<size_t>(c.column.struct_offset), offset) << name;
+                }
+            EXPECT_TRUE(found) << c.column.name.data();
+        }
+    EXPECT_EQ(columns, std::size(members));
+}
+
+TEST(PurchaseLineLayout, RowsComeBackByteForByte) {
+    set_projects({"DA0361", "DA0370", "DA0512", "DA0596"});
+    EXPECT_EQ(in_child([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x)); }).status, 0);
+    set_projects({"DA0512"});  // only the product groups and tolerances
+    EXPECT_EQ(in_child([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x), 3); }).status, 0);
+    set_projects({});
+    EXPECT_EQ(in_child([] { layout_test::round_trip(PODET_FILE, sizeof(podet_x), 7); }).status, 0);
+}
+
+TEST(PurchaseLineLayout, LastLineOfAnOrder) {
+    clear_table("po/podet.m");
+    const char* keys[] = {"P1           1", "P1           2", "P1          12", "P10          1", "P2           1"};
+    for (const char* k : keys) {
+        podet_row row{};
+        std::memcpy(row.order_no, k, 10);
+        std::memcpy(row.order_line_no, k + 10, 4);
+        put_row("po/podet.m", row);
+    }
+    const int h = dbi_open("po/podet.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    for (const auto& [order, last] : {std::pair{"P1", "P1          12"}, {"P10", "P10          1"}}) {
+        char key[OPDET_KEY_SIZE];
+        ASSERT_EQ(order_last_line_key(key, order), 0);
+        char found[32] = {};
+        std::memcpy(found, key, sizeof key);
+        dbi_read(h, DBI_EQUAL, found, 1, 0, nullptr, 0);
+        ASSERT_GE(dbi_read(h, DBI_PREVIOUS, found, 1, 0, nullptr, 0), 0);
+        EXPECT_EQ(std::string(found, 14), last) << order;
+    }
+    dbi_close(h, 0);
 }
 
 // ---------------------------------------------------------------- decimals
