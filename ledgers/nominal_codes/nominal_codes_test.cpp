@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "ledgers/nominal_codes/code_structure.h"
 #include "ledgers/nominal_codes/nl_valid_context.h"
 #include "platform/base/globals.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/testing/temp_company.h"
 
@@ -54,37 +58,69 @@ void put_key(const char* name, const char* value) {
     dbi_close(h, 0);
 }
 
+// Runs body while another process holds the table at path open for itself
+// alone, so that every open of it here fails.
+void with_table_held(const char* path, const std::function<void()>& body) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    dbi_shutdown();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(done[1]);
+        db_company_open("t1");
+        const char c = dbi_open(path, DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        char w;
+        (void)!read(done[0], &w, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char c = 0;
+    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    db_company_open("t1");
+    if (held) body();
+    close(done[1]);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    ASSERT_TRUE(held) << "the holder could not hold " << path;
+}
+
 TEST(NominalContext, OpensTheNominalTablesOfTheCompany) {
     put_key("NLCODESTR", "4-3-2");
     put_key("NLCCSTR", "4");
     put_key("NLACSTR", "3-2");
-    // The master and account tables are defined and the short-code table
-    // exists; the cost centres do not.
-    ASSERT_GE(dbi_create("nl/nlcode.m", 0, 64, -1, 1, {{0, 14}}), 0) << dbi_errmsg();
 
+    // Every nominal table is defined; the cost centres are held by another
+    // process, so that they cannot be opened.
     nl_valid_context c;
-    std::memset(&c, 0x55, sizeof c);
-    EXPECT_EQ(nl_open_files(-1, &c, 0), NL_HANDLE_FAILED);
-    EXPECT_STREQ(c.directory, "nl");
-    EXPECT_GE(c.nlmast_handle, 0);
-    EXPECT_GE(c.nlcode_handle, 0);
-    EXPECT_EQ(c.nlcost_handle, NL_HANDLE_FAILED);
-    EXPECT_GE(c.nlacc_handle, 0);
-    EXPECT_EQ(c.code_structure[0], 4);
-    EXPECT_EQ(c.code_structure[2], 2);
-    EXPECT_EQ(c.cc_length, 4);
-    EXPECT_EQ(c.ac_length, 6);
-    EXPECT_EQ(c.popups, 0);
-    EXPECT_EQ(c.message[0], '\0');
-    nl_close_files(&c);
-    char key[20] = "";
-    EXPECT_EQ(dbi_read(c.nlmast_handle, DBI_FIRST, key, 1, 0, nullptr, 0), DBI_ERROR);  // closed
+    with_table_held("nl/nlcost.m", [&] {
+        std::memset(&c, 0x55, sizeof c);
+        EXPECT_EQ(nl_open_files(-1, &c, 0), NL_HANDLE_FAILED);
+        EXPECT_STREQ(c.directory, "nl");
+        EXPECT_GE(c.nlmast_handle, 0);
+        EXPECT_GE(c.nlcode_handle, 0);
+        EXPECT_EQ(c.nlcost_handle, NL_HANDLE_FAILED);
+        EXPECT_GE(c.nlacc_handle, 0);
+        EXPECT_EQ(c.code_structure[0], 4);
+        EXPECT_EQ(c.code_structure[2], 2);
+        EXPECT_EQ(c.cc_length, 4);
+        EXPECT_EQ(c.ac_length, 6);
+        EXPECT_EQ(c.popups, 0);
+        EXPECT_EQ(c.message[0], '\0');
+        nl_close_files(&c);
+        char key[20] = "";
+        EXPECT_EQ(dbi_read(c.nlmast_handle, DBI_FIRST, key, 1, 0, nullptr, 0), DBI_ERROR);  // closed
 
-    // Mode 1 does not look at the outcome.
-    EXPECT_EQ(nl_open_files(-1, &c, 1), 0);
-    EXPECT_GE(c.nlmast_handle, 0);
-    EXPECT_LT(c.nlcost_handle, 0);
-    nl_close_files(&c);
+        // Mode 1 does not look at the outcome.
+        EXPECT_EQ(nl_open_files(-1, &c, 1), 0);
+        EXPECT_GE(c.nlmast_handle, 0);
+        EXPECT_LT(c.nlcost_handle, 0);
+        nl_close_files(&c);
+    });
 
     // Without a cost-centre structure only two tables are opened.
     put_key("NLCCSTR", "");
