@@ -122,7 +122,9 @@ TEST_F(MaterialCategories, ProductCodesStopAtTheFirstFailure) {
         const std::string what = std::string(c.total ? c.total : "-") + " " + c.material + " " + c.labour;
         EXPECT_EQ(run.status, 0) << what << run.transcript;
         EXPECT_EQ(count_of_popups(run.transcript), *c.popup ? 1 : 0) << what << run.transcript;
-        if (*c.popup) EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << what << run.transcript;
+        if (*c.popup) {
+            EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << what << run.transcript;
+        }
     }
 }
 
@@ -150,7 +152,9 @@ TEST_F(MaterialCategories, DefaultCodesOfTheSystemKeys) {
         const std::string what = std::string(c.total ? c.total : "-") + " " + (c.key ? c.key : "-");
         EXPECT_EQ(run.status, 0) << what << run.transcript;
         EXPECT_EQ(count_of_popups(run.transcript), *c.popup ? 1 : 0) << what << run.transcript;
-        if (*c.popup) EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << what << run.transcript;
+        if (*c.popup) {
+            EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << what << run.transcript;
+        }
     }
 }
 
