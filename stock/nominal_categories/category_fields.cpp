@@ -1,5 +1,7 @@
 #include "stock/nominal_categories/category_fields.h"
 
+#include "records/access/extension_engine.h"
+#include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 
 namespace {
@@ -28,6 +30,14 @@ const variance_field variance_fields[24] = {
 
 }  // namespace
 
+bool stnl_extension_installed(int extension_file) {
+    const fx_definition* definition = Fxi(STNL_FILE);
+    if (!definition) return false;
+    for (const fx_item& item : definition->items)
+        if (item.file == extension_file) return item.installed != 0;
+    return false;
+}
+
 std::vector<stnl_account> stnl_category_accounts(stnlref_row& row, stnlref_ext& extension) {
     std::vector<stnl_account> a = {
         {"stock_bs_acc", row.stock_bs_acc},       {"st_grn_acc", row.st_grn_acc},
@@ -36,9 +46,13 @@ std::vector<stnl_account> stnl_category_accounts(stnlref_row& row, stnlref_ext& 
         {"st_writeoff_acc", row.st_writeoff_acc}, {"st_desp_acc", row.st_desp_acc},
         {"cust_returns_acc", row.cust_returns_acc}, {"sales_issue_acc", row.sales_issue_acc},
         {"sales_rets_acc", row.sales_rets_acc},   {"po_receipts_acc", row.po_receipts_acc},
-        {"st_badgoods_acc", row.st_badgoods_acc}, {"po_ppv_acc", extension.po_ppv_acc},
-        {"po_pev_acc", extension.po_pev_acc},     {"po_pqv_acc", extension.po_pqv_acc},
+        {"st_badgoods_acc", row.st_badgoods_acc},
     };
+    if (stnl_extension_installed(STNL_WORKS_FILE)) {
+        a.push_back({"po_ppv_acc", extension.po_ppv_acc});
+        a.push_back({"po_pev_acc", extension.po_pev_acc});
+        a.push_back({"po_pqv_acc", extension.po_pqv_acc});
+    }
     if (!using_da0501()) {
         a.push_back({"finished_acc", row.finished_acc});
         a.push_back({"wo_issue_acc", row.wo_issue_acc});

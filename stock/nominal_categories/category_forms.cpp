@@ -138,7 +138,11 @@ void run_wo_form(const wo_form& f, stnlref_ext& caller, bool new_category) {
 void stnl_show_prompts() {
     const bool wo = using_da0501() != 0;
     const bool ic = using_da0432() != 0;
-    for (const char* p : {"po_ppv_acc_msg", "po_pev_acc_msg", "po_pqv_acc_msg"}) putfield("main", p, fmsg(p));
+    // The purchase variance accounts are kept only while their extension
+    // table is in use: otherwise they are not offered.
+    const bool variances = stnl_extension_installed(STNL_WORKS_FILE);
+    for (const char* p : {"po_ppv_acc_msg", "po_pev_acc_msg", "po_pqv_acc_msg"})
+        putfield("main", p, variances ? fmsg(p) : std::string());
     for (const char* p : {"finished_acc_msg", "wo_issue_acc_msg", "dekitt_acc_msg"})
         putfield("main", p, wo ? std::string() : fmsg(p));
     putfield("main", "int_desp_prompt", ic ? fmsg("op_int_desp_acc") : std::string());

@@ -158,6 +158,9 @@ TEST_F(StockNominalCategories, NewCategoryLeftWithF1OrF5LeavesNoRow) {
     EXPECT_FALSE(category("NEX")) << r.transcript;
     ASSERT_TRUE(category("OLD"));
     EXPECT_EQ(count_of(r.transcript, "CONFIRM"), 1) << r.transcript;
+    // Without their extension table the purchase variance accounts could
+    // not be kept: they are not offered.
+    EXPECT_EQ(r.transcript.find("READ main.po_ppv_acc"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Delete OLD?"), std::string::npos) << r.transcript;
 }
 
@@ -229,6 +232,7 @@ TEST_F(StockNominalCategories, WorksOrderAccountsByCostElement) {
     set_projects({"DA0501"});
     const run_result r = run(
         "=WOC\nF9\n=STK1\n"
+        "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=PPV1\n"  // the price variance
         "F6\n=FINMAT\nF7\n=PLANMAT\nTAB\n=PLANLAB\nF9\n"  // the variances accepted from the movements form
         "F9\n"                                              // and the category saved
         "=WOC\nF9\nF6\n=CHANGED\nF1\nF9\n"                  // a movements form left with F1 keeps nothing
@@ -238,6 +242,7 @@ TEST_F(StockNominalCategories, WorksOrderAccountsByCostElement) {
     EXPECT_EQ(extension_text("st/stnlrfx.m", "WOC", 4), "FINMAT");
     EXPECT_EQ(extension_text("st/stnlrfx.m", "WOC", 4 + 288), "PLANMAT");
     EXPECT_EQ(extension_text("st/stnlrfx.m", "WOC", 4 + 288 + 18), "PLANLAB");
+    EXPECT_EQ(extension_text("st/stnlrfx.m", "WOC", 4 + 720), "PPV1");
     EXPECT_EQ(count_of(r.transcript, "FORM st_nl_xref_ext "), 2) << r.transcript;
     // The single works-order accounts give way to the forms.
     EXPECT_EQ(r.transcript.find("READ main.finished_acc"), std::string::npos) << r.transcript;
@@ -251,7 +256,7 @@ TEST_F(StockNominalCategories, IntercompanyAccountsInTheFormBrowseAndPrint) {
     set_projects({"DA0432"});
     const run_result r = run(
         "=ICO\nF9\n=STK1\n"
-        "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n"
+        "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n"
         "=IDESP\nTAB\n=IRETS\nF9\n"
         "F2\nF1\n"
         "F10\nENTER\nF1\n");

@@ -2,7 +2,7 @@
 # accounts. The prompts of the accounts that the installed projects add or
 # take away are fields, filled by the program.
 form main title="Stock to nominal categories"
-  field  nlcat_key          U3     1 22 label="NL category"
+  field  nlcat_key          S3     1 22 label="NL category"
   field  acc_structure      -S16   1 62 label="Account structure"
   text   3 2  "Stock accounts"
   text   3 41 "Sales and purchase accounts"
