@@ -78,18 +78,18 @@ TEST_F(MaterialCategories, ReadAndBrowseOfCategories) {
 
 TEST_F(MaterialCategories, ExpenseCodeMustSuitTypeAndLevel) {
     const child_result run = in_child([] {
-        prer_row row{};
-        EXPECT_EQ(st_expense_code_level_ok("MAT", &row), -1);
-        EXPECT_EQ(field_text(row.code), "MAT");
-        EXPECT_EQ(st_expense_code_level_ok("NONE", &row), 0);
-        EXPECT_EQ(field_text(row.code), "");
+        char row[ST_EXPENSE_RECORD];
+        EXPECT_EQ(st_expense_code_level_ok("MAT", row), -1);
+        EXPECT_EQ(field_text(row, 21), "MAT");
+        EXPECT_EQ(st_expense_code_level_ok("NONE", row), 0);
+        EXPECT_EQ(field_text(row, 21), "");
         project_type_letter(1, 'E');
-        EXPECT_EQ(st_expense_code_level_ok("REV", &row), 0);
-        EXPECT_EQ(field_text(row.code), "");  // a code read but refused is cleared too
+        EXPECT_EQ(st_expense_code_level_ok("REV", row), 0);
+        EXPECT_EQ(field_text(row, 21), "");  // a code read but refused is cleared too
         project_type_letter(1, 'B');
         project_level_setting(1, 1);
-        EXPECT_EQ(st_expense_code_level_ok("MAT-01", &row), 0);
-        EXPECT_EQ(st_expense_code_level_ok("MAT", &row), -1);
+        EXPECT_EQ(st_expense_code_level_ok("MAT-01", row), 0);
+        EXPECT_EQ(st_expense_code_level_ok("MAT", row), -1);
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
 }
