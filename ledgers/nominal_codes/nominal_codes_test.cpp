@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "ledgers/nominal_codes/code_structure.h"
@@ -58,9 +57,12 @@ void put_key(const char* name, const char* value) {
     dbi_close(h, 0);
 }
 
-// Runs body while another process holds the table at path open for itself
-// alone, so that every open of it here fails.
-void with_table_held(const char* path, const std::function<void()>& body) {
+TEST(NominalContext, OpensTheNominalTablesOfTheCompany) {
+    put_key("NLCODESTR", "4-3-2");
+    put_key("NLCCSTR", "4");
+    put_key("NLACSTR", "3-2");
+    // Another process holds the cost centres for itself alone, so that
+    // they cannot be opened; the other tables can.
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
@@ -70,7 +72,7 @@ void with_table_held(const char* path, const std::function<void()>& body) {
         close(ready[0]);
         close(done[1]);
         db_company_open("t1");
-        const char c = dbi_open(path, DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
+        const char c = dbi_open("nl/nlcost.m", DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
         if (write(ready[1], &c, 1) != 1) _exit(2);
         char w;
         (void)!read(done[0], &w, 1);
@@ -78,49 +80,37 @@ void with_table_held(const char* path, const std::function<void()>& body) {
     }
     close(ready[1]);
     close(done[0]);
-    char c = 0;
-    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
     close(ready[0]);
+    ASSERT_EQ(held, 'y');
     db_company_open("t1");
-    if (held) body();
-    close(done[1]);
-    int status = 0;
-    waitpid(holder, &status, 0);
-    ASSERT_TRUE(held) << "the holder could not hold " << path;
-}
 
-TEST(NominalContext, OpensTheNominalTablesOfTheCompany) {
-    put_key("NLCODESTR", "4-3-2");
-    put_key("NLCCSTR", "4");
-    put_key("NLACSTR", "3-2");
-
-    // Every nominal table is defined; the cost centres are held by another
-    // process, so that they cannot be opened.
     nl_valid_context c;
-    with_table_held("nl/nlcost.m", [&] {
-        std::memset(&c, 0x55, sizeof c);
-        EXPECT_EQ(nl_open_files(-1, &c, 0), NL_HANDLE_FAILED);
-        EXPECT_STREQ(c.directory, "nl");
-        EXPECT_GE(c.nlmast_handle, 0);
-        EXPECT_GE(c.nlcode_handle, 0);
-        EXPECT_EQ(c.nlcost_handle, NL_HANDLE_FAILED);
-        EXPECT_GE(c.nlacc_handle, 0);
-        EXPECT_EQ(c.code_structure[0], 4);
-        EXPECT_EQ(c.code_structure[2], 2);
-        EXPECT_EQ(c.cc_length, 4);
-        EXPECT_EQ(c.ac_length, 6);
-        EXPECT_EQ(c.popups, 0);
-        EXPECT_EQ(c.message[0], '\0');
-        nl_close_files(&c);
-        char key[20] = "";
-        EXPECT_EQ(dbi_read(c.nlmast_handle, DBI_FIRST, key, 1, 0, nullptr, 0), DBI_ERROR);  // closed
+    std::memset(&c, 0x55, sizeof c);
+    EXPECT_EQ(nl_open_files(-1, &c, 0), NL_HANDLE_FAILED);
+    EXPECT_STREQ(c.directory, "nl");
+    EXPECT_GE(c.nlmast_handle, 0);
+    EXPECT_GE(c.nlcode_handle, 0);
+    EXPECT_EQ(c.nlcost_handle, NL_HANDLE_FAILED);
+    EXPECT_GE(c.nlacc_handle, 0);
+    EXPECT_EQ(c.code_structure[0], 4);
+    EXPECT_EQ(c.code_structure[2], 2);
+    EXPECT_EQ(c.cc_length, 4);
+    EXPECT_EQ(c.ac_length, 6);
+    EXPECT_EQ(c.popups, 0);
+    EXPECT_EQ(c.message[0], '\0');
+    nl_close_files(&c);
+    char key[20] = "";
+    EXPECT_EQ(dbi_read(c.nlmast_handle, DBI_FIRST, key, 1, 0, nullptr, 0), DBI_ERROR);  // closed
 
-        // Mode 1 does not look at the outcome.
-        EXPECT_EQ(nl_open_files(-1, &c, 1), 0);
-        EXPECT_GE(c.nlmast_handle, 0);
-        EXPECT_LT(c.nlcost_handle, 0);
-        nl_close_files(&c);
-    });
+    // Mode 1 does not look at the outcome.
+    EXPECT_EQ(nl_open_files(-1, &c, 1), 0);
+    EXPECT_GE(c.nlmast_handle, 0);
+    EXPECT_LT(c.nlcost_handle, 0);
+    nl_close_files(&c);
+    close(done[1]);
+    waitpid(holder, nullptr, 0);
 
     // Without a cost-centre structure only two tables are opened.
     put_key("NLCCSTR", "");
