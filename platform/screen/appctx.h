@@ -26,8 +26,8 @@ void restapp();
 // The n given with the current context.
 int app_number();
 
-// Keeps the current context while a nested screen selects its own
-// application, and restores it when the scope ends.
+// Keeps the current context and selects module/application (with n) for
+// the guard's life; the kept context comes back on every way out.
 class app_context_scope {
 public:
     app_context_scope(std::string_view module, std::string_view application, int n) {
