@@ -333,8 +333,11 @@ int st_stock_browse(void* record, void* extension, int stock_handle, int wh_hand
                 key = 1;  // the enquiry gives no product back
                 break;
             }
+            // The warehouse takes its two places of the key even when it is
+            // typed short, so that the product stands where the key has it.
             if (first && mode == search::code)
-                std::snprintf(s.start_key, sizeof s.start_key, "%s%s", warehouse_text ? warehouse_text : "", product);
+                std::snprintf(s.start_key, sizeof s.start_key, "%-2.2s%s", warehouse_text ? warehouse_text : "",
+                              product);
             if (first && mode == search::alpha) std::snprintf(s.start_key, ALPHA_START + 1, "%s", product);
             if (first && mode == search::filter) s.start_key[0] = '\0';
             first = false;
