@@ -318,9 +318,8 @@ int st_stock_browse(void* record, void* extension, int stock_handle, int wh_hand
             if (mode == search::wh_first) {
                 char code[3] = {};
                 if (!st_wh_browse(code, product, wh_handle)) {
-                    key = gotkey;
-                    if (key == 1 || key == 9) break;
-                    continue;
+                    key = 1;  // left the warehouses: the search ends with it
+                    break;
                 }
                 if (warehouse_text) field_set(warehouse_text, 3, code);
                 field_set(s.start_key, code);

@@ -8,7 +8,9 @@
 //
 // Beside it: the warehouse browse by description, the browse of the units
 // of measure, two browse column routines and the eraser of a product's
-// technical description pages.
+// technical description pages. The search and the browses show their
+// texts under the application st/stock_search; the caller's application
+// comes back when they end.
 //
 // The search keeps its working state in storage of the module (the
 // caller's record and extension, the start key, the filter text, the

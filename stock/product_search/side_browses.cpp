@@ -8,6 +8,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "records/access/record_access.h"
 #include "records/services/branches.h"
@@ -54,6 +55,7 @@ int st_wh_browse(char* code_out, const char* start_text, int wh_handle) {
 }
 
 int st_wh_browse_branch(char* code_out, const char* start_text, int wh_handle, const char* branch) {
+    app_context_scope app("st", "stock_search", 0);
     std::snprintf(wh_branch, sizeof wh_branch, "%-2.2s", branch ? branch : "");
     const bool restricted = restriction_on();
     stkwh_row row{};
@@ -79,6 +81,7 @@ int st_unit_browse_on(int handle, void* work_row, char* unit_code, const char* e
         fnkey = gotkey = 1;
         return 1;
     }
+    app_context_scope app("st", "stock_search", 0);
     std::snprintf(unit_left_out, sizeof unit_left_out, "%-6.6s", except ? except : "");
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, UNIT_KEY_LEN, "%-6.6s", unit_code ? unit_code : "");

@@ -240,7 +240,7 @@ TEST_F(UnitConversions, LookUpsChooseTheProductAndTheToUnit) {
     // units (BOX itself is not offered), then the new conversion abandoned.
     const std::string t = maintain("BOX", "F2\nF9\nF9\nF2\nDOWN\nF9\nF9\nF1\n" + std::string(leave));
     EXPECT_NE(t.find("product = \"P2\""), std::string::npos) << t;
-    const size_t units = t.find("BROWSE \"Units\"");
+    const size_t units = t.find("BROWSE \"Units of measure\"");
     ASSERT_NE(units, std::string::npos) << t;
     const std::string page = t.substr(units, t.find("KEY", units) - units);
     EXPECT_EQ(page.find("BOX"), std::string::npos) << page;
