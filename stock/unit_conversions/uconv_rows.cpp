@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screen_helpers/screen_helpers.h"
+#include "common/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -58,8 +59,7 @@ stunitp_row uconv_reverse_of(const stunitp_row& row) {
     stunitp_row r = row;
     std::memcpy(r.from_unit, row.to_unit, UCONV_UNIT);
     std::memcpy(r.to_unit, row.from_unit, UCONV_UNIT);
-    if (row.conv_operator[0] == '*') r.conv_operator[0] = '/';
-    else if (row.conv_operator[0] == '/') r.conv_operator[0] = '*';
+    unit_op_invert(r.conv_operator);
     r.from_to_to_break = row.to_to_from_break;
     r.to_to_from_break = row.from_to_to_break;
     return r;
