@@ -290,8 +290,10 @@ int uconv_print_unit(int handle, const char* unit) {
     while (ARead(handle, DBI_NEXT, key, 2, 0, &row, ROW) >= 0 && std::memcmp(row.from_unit, unit6, UCONV_UNIT) == 0) {
         char to[UCONV_UNIT + 1];
         std::snprintf(to, sizeof to, "%-6.6s", text_of(row.to_unit, UCONV_UNIT).c_str());
-        printfld("conv_details", "to_unit", to, "alt_grp", text_of(row.alt_group, 2), "factor", row.factor,
-                 "from_to_to_break", row.from_to_to_break, "to_to_from_break", row.to_to_from_break, "operator",
+        // The packed doubles are copied out before they are handed on.
+        const double factor = row.factor, from_to_to = row.from_to_to_break, to_to_from = row.to_to_from_break;
+        printfld("conv_details", "to_unit", to, "alt_grp", text_of(row.alt_group, 2), "factor", factor,
+                 "from_to_to_break", from_to_to, "to_to_from_break", to_to_from, "operator",
                  text_of(row.conv_operator, 2), "stock_code", text_of(row.stock_key, UCONV_STOCK_KEY));
         printed = -1;
     }
