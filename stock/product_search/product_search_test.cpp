@@ -470,13 +470,18 @@ TEST_F(ProductSearch, UnitBrowseGivesTheChosenCode) {
             field_set(code, "");
             EXPECT_EQ(st_unit_browse_on(h, row, code, "EA"), 1);
             EXPECT_STREQ(code, "");
+            // The shared unit table, from the code given on.
+            field_set(code, "EAZ");
+            EXPECT_EQ(st_unit_browse(row, code), 9);
+            EXPECT_STREQ(code, "KG");
         },
-        "DOWN\nF9\nF1\n");
+        "DOWN\nF9\nF1\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    const size_t second = r.transcript.rfind("BROWSE");
+    const size_t second = r.transcript.find("BROWSE", r.transcript.find("BROWSE") + 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_TRUE(has(r.transcript.substr(second), "KG")) << r.transcript;
-    EXPECT_FALSE(has(r.transcript.substr(second), "EA ")) << r.transcript;
+    const std::string page = r.transcript.substr(second, r.transcript.find("KEY", second) - second);
+    EXPECT_FALSE(has(page, "EA ")) << r.transcript;
 }
 
 sttech_row page(const char* stock_key, int number) {
