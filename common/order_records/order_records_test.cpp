@@ -185,7 +185,7 @@ TEST(OrderLines, NewLineDefaults) {
     EXPECT_EQ(bytes[666], '*');
     EXPECT_EQ(std::string(bytes, 15), std::string("A1           3\0", 15));
     EXPECT_STREQ(row.price_unit, "BOX   ");
-    EXPECT_EQ(row.ordered_qty, 0);
+    EXPECT_EQ(double{row.ordered_qty}, 0);
     EXPECT_STREQ(row.stock_qty_decs, "");
     EXPECT_EQ(opdet_line_number(row), 3);
     const opdet_x blank{};
@@ -225,7 +225,7 @@ TEST(OrderLines, LinesOfOneOrderAreWalkedInOrder) {
             after = opdet_line_number(row);
             lines.push_back(after);
             EXPECT_STREQ(x.customer_order_no, "PO-A1");
-            EXPECT_EQ(row.ordered_qty, after);
+            EXPECT_EQ(double{row.ordered_qty}, after);
         }
         EXPECT_EQ(errcode, ENDFILE);
         EXPECT_EQ(lines, (std::vector<int>{1, 2, 10}));
@@ -235,7 +235,7 @@ TEST(OrderLines, LinesOfOneOrderAreWalkedInOrder) {
         field_set(x.customer_order_no, "CHANGED");
         ASSERT_EQ(opdet_rewrite(-1, row, x), 1);
         ASSERT_EQ(opdet_read(-1, "A1", 2, 0, row, x), 1);
-        EXPECT_EQ(row.ordered_qty, 7);
+        EXPECT_EQ(double{row.ordered_qty}, 7);
         EXPECT_STREQ(x.customer_order_no, "CHANGED");
         ASSERT_EQ(opdet_erase(-1, "A1", 2), 1);
         EXPECT_EQ(opdet_read(-1, "A1", 2, 0, row, x), 0);
