@@ -271,14 +271,14 @@ double cost_by_cost_type(const stock_row* stock, const char* elements, char line
     const bool current = type == 'C' || alternative;
     double cost = 0;
     if (type == 'E') {
-        cost = alternative ? stock->current_cost : stock->average_cost;
+        cost = alternative ? stock->current_cost : stock->expected_cost;
     } else if (elements && _scomp(elements, "") != 0) {
         for (const char* e = elements; *e; ++e) {
             switch (*e) {
-                case 'L': cost += current ? stock->current_labour : stock->std_labour; break;
-                case 'M': cost += current ? stock->current_material : stock->std_material; break;
-                case 'O': cost += current ? stock->current_overhead : stock->std_overhead; break;
-                case 'S': cost += current ? stock->current_subcontrac : stock->std_subcontract; break;
+                case 'L': cost += current ? stock->current_labour : stock->standard_labour; break;
+                case 'M': cost += current ? stock->current_material : stock->std_mat_cost; break;
+                case 'O': cost += current ? stock->current_overhead : stock->standard_ohead; break;
+                case 'S': cost += current ? stock->current_subcontrac : stock->standard_subcon; break;
                 default: break;
             }
         }

@@ -412,11 +412,11 @@ TEST_F(LineValues, CostByCostType) {
     stock_row s{};
     s.standard_cost = 10;
     s.current_cost = 12;
-    s.average_cost = 11;
-    s.std_labour = 1;
-    s.std_material = 2;
-    s.std_overhead = 3;
-    s.std_subcontract = 4;
+    s.expected_cost = 11;
+    s.standard_labour = 1;
+    s.std_mat_cost = 2;
+    s.standard_ohead = 3;
+    s.standard_subcon = 4;
     s.current_labour = 5;
     s.current_material = 6;
     s.current_overhead = 7;

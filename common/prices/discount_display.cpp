@@ -8,6 +8,7 @@
 
 #include "common/prices/price_rows.h"
 #include "common/prices/prices.h"
+#include "common/stock_record/stock_record.h"
 #include "common/units/units.h"
 #include "common/updates/stock_free.h"
 #include "platform/base/globals.h"
@@ -20,13 +21,11 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
-#include "tables/stock.h"
 
 namespace {
 
 constexpr int MAX_ROWS = 9;
-constexpr int STOCK_FILE = 8;
-constexpr int STOCK_EXT_SIZE = 343;
+constexpr int STOCK_EXT_SIZE = sizeof(stock_x);
 constexpr int RESERVATION_EXT = 551;
 constexpr int ALTERNATIVES = 9;
 constexpr size_t ALTERNATIVE_SLOT = 24;
@@ -183,7 +182,7 @@ int alt_products_browse(const stock_row* stock) {
     int count = 0;
     const char* row = reinterpret_cast<const char*>(stock);
     for (int i = 0; i < ALTERNATIVES; ++i) {
-        const std::string_view key = field_text(row + offsetof(stock_row, alternative_01) + ALTERNATIVE_SLOT * i, 22);
+        const std::string_view key = field_text(row + offsetof(stock_row, alt_wh01) + ALTERNATIVE_SLOT * i, 22);
         if (_scomp(key, "") == 0) break;
         alternative& a = found[count++];
         a.key = std::string(key);

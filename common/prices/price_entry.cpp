@@ -247,8 +247,8 @@ void po_default_cost(char cost_type, char fallback, double* cost_out, const stoc
     auto by_type = [&](char type) {
         if (type == 'C' || type == 'L') return stock->current_cost;
         if (type == 'S') return stock->standard_cost;
-        return stock->average_cost;
+        return stock->expected_cost;
     };
     if (cost_type == 'C' || cost_type == 'L' || cost_type == 'S') *cost_out = by_type(cost_type);
-    else *cost_out = stock->average_cost != 0 ? stock->average_cost : by_type(fallback);
+    else *cost_out = stock->expected_cost != 0 ? stock->expected_cost : by_type(fallback);
 }

@@ -7,6 +7,7 @@
 
 #include "common/prices/discount_display.h"
 #include "common/prices/prices.h"
+#include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -138,7 +139,7 @@ TEST(PriceEntry, DefaultPurchaseCost) {
     stock_row s{};
     s.current_cost = 5;
     s.standard_cost = 4;
-    s.average_cost = 0;
+    s.expected_cost = 0;
     struct cost_case {
         char type, fallback;
         double expect;
@@ -149,7 +150,7 @@ TEST(PriceEntry, DefaultPurchaseCost) {
         po_default_cost(c.type, c.fallback, &cost, &s);
         EXPECT_DOUBLE_EQ(cost, c.expect) << c.type << c.fallback;
     }
-    s.average_cost = 3;
+    s.expected_cost = 3;
     double cost = -1;
     po_default_cost('A', 'S', &cost, &s);
     EXPECT_DOUBLE_EQ(cost, 3);
@@ -250,12 +251,12 @@ TEST(AlternativeProducts, MenuOfTheAlternatives) {
     field_set(alt.product, "SOCK");
     field_set(alt.description, "Red sock");
     field_set(alt.number_of_dp, "0");
-    alt.physical_qty = 12;
+    alt.units = 12;
     alt.allocated_qty = 5;
     put_row("st/stock.m", alt);
     stock_row s{};
-    field_set(s.alternative_01, "W1SOCK");
-    field_set(s.alternative_02, "W1GONE");
+    stock_alt_set(s, 1, "W1SOCK");
+    stock_alt_set(s, 2, "W1GONE");
     const child_result r = in_child(
         [&] {
             EXPECT_EQ(alt_products_browse(&s), 2);

@@ -64,7 +64,7 @@ stock_row stock_of_shirt() {
     stock_row s{};
     std::memcpy(s.warehouse, "W1", 2);
     field_set(s.product, "SHIRT");
-    field_set(s.unit, "EA");
+    field_set(s.unit_code, "EA");
     return s;
 }
 

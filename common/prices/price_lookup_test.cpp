@@ -89,7 +89,7 @@ struct test_line {
         std::strcpy(s.line_unit, "EA");
         std::memcpy(stock.warehouse, "W1", 2);
         field_set(stock.product, "SHIRT");
-        field_set(stock.unit, "EA");
+        field_set(stock.unit_code, "EA");
         s.stock_record = &stock;
         s.price_flag = &flag;
         s.vat_code = vat;

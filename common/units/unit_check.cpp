@@ -55,17 +55,17 @@ int unit_check(const char* product_key, const stock_row* stock, char* line_unit,
     if (to_from_break) *to_from_break = 0;
 
     if (!check) {
-        if ((options & UNIT_OPT_PRODUCT) && product_key && stock && unit_same(line_unit, stock->unit) &&
+        if ((options & UNIT_OPT_PRODUCT) && product_key && stock && unit_same(line_unit, stock->unit_code) &&
             !unit_blank(stock->number_of_dp))
             set_decimals_text(decimals_text, stock->number_of_dp[0] - '0');
         return 1;
     }
     if (unit_blank(line_unit) && product_key) {
         if ((options & UNIT_OPT_PRODUCT) && stock) unit_code_of(line_unit, stock, use);
-        else if (stock && !unit_blank(stock->unit)) field_set(line_unit, UNIT_BUFFER, field_text(stock->unit, 6));
+        else if (stock && !unit_blank(stock->unit_code)) field_set(line_unit, UNIT_BUFFER, field_text(stock->unit_code, 6));
         else unit_default_code(line_unit);
     }
-    if (unit_blank(line_unit) || (product_key && stock && unit_blank(stock->unit))) return 1;
+    if (unit_blank(line_unit) || (product_key && stock && unit_blank(stock->unit_code))) return 1;
 
     int decimals = 0;
     if (!product_key || !stock) {
@@ -74,7 +74,7 @@ int unit_check(const char* product_key, const stock_row* stock, char* line_unit,
         else if (show_messages) fpopmsg("missing_unit", field_text(line_unit, 6));
         return found;
     }
-    if (unit_same(line_unit, stock->unit)) {
+    if (unit_same(line_unit, stock->unit_code)) {
         unit_decimals(check, line_unit, decimals_text, stock->number_of_dp, default_decimals);
         return 1;
     }
@@ -85,13 +85,13 @@ int unit_check(const char* product_key, const stock_row* stock, char* line_unit,
     set_decimals_text(decimals_text, decimals);
 
     int result = 0;
-    if (unit_is_value(stock->unit) || unit_lookup_code(stock->unit) == unit_lookup_code(line_unit)) {
+    if (unit_is_value(stock->unit_code) || unit_lookup_code(stock->unit_code) == unit_lookup_code(line_unit)) {
         unit_work_set(1, '*');
         result = 1;
     } else {
         const char* override_decimals = (options & UNIT_OPT_OWN_DECIMALS) ? nullptr : stock->number_of_dp;
-        if (!unit_row_read(stock->unit, to_unit_row(), override_decimals, nullptr)) {
-            if (show_messages) fpopmsg("missing_unit", field_text(stock->unit, 6));
+        if (!unit_row_read(stock->unit_code, to_unit_row(), override_decimals, nullptr)) {
+            if (show_messages) fpopmsg("missing_unit", field_text(stock->unit_code, 6));
             return 0;
         }
         if ((options & UNIT_OPT_PRODUCT) && product_conversions_on() && unit_product_factor(stock, use, line_unit))
@@ -133,9 +133,9 @@ int unit_conv_check(const char* product_key, char* from_unit, const char* defaul
     if (from.empty() || to.empty()) return given(-1);
 
     if ((options & UNIT_OPT_PRODUCT) && stock && product_conversions_on()) {
-        if (unit_same(stock->unit, to_unit) && unit_product_factor(stock, use, from_unit))
+        if (unit_same(stock->unit_code, to_unit) && unit_product_factor(stock, use, from_unit))
             return settled(unit_work().factor, unit_work().op);
-        if (unit_same(stock->unit, from_unit) && unit_product_factor(stock, use, to_unit)) {
+        if (unit_same(stock->unit_code, from_unit) && unit_product_factor(stock, use, to_unit)) {
             char op[2];
             std::snprintf(op, sizeof op, "%s", unit_work().op);
             unit_op_invert(op);

@@ -104,8 +104,8 @@ void unit_code_of(char* unit_out, const stock_row* stock, int use) {
     if (stock) {
         const char* u = use == UNIT_USE_SALES      ? stock->selling_units
                         : use == UNIT_USE_PURCHASE ? stock->purchase_units
-                                                   : stock->unit;
-        if (unit_blank(u)) u = stock->unit;
+                                                   : stock->unit_code;
+        if (unit_blank(u)) u = stock->unit_code;
         field_set(unit_out, 7, field_text(u, 6));
     }
     if (unit_blank(unit_out)) unit_default_code(unit_out);

@@ -41,7 +41,7 @@ stock_row product(const char* stock_unit, const char* decimals = "") {
     stock_row s{};
     std::memcpy(s.warehouse, "W1", 2);
     field_set(s.product, "SHIRT");
-    field_set(s.unit, stock_unit);
+    field_set(s.unit_code, stock_unit);
     field_set(s.number_of_dp, decimals);
     return s;
 }

@@ -13,13 +13,13 @@ constexpr int RESERVED_QTY = 107;  // in the extension struct
 }  // namespace
 
 double stock_free_qty(const stock_row& row, const char* extension) {
-    double free_stock = row.physical_qty - row.allocated_qty;
+    double free_stock = row.units - row.allocated_qty;
     if (extension && using_da0481()) {
         double reserved = 0;
         std::memcpy(&reserved, extension + RESERVED_QTY, sizeof reserved);
         free_stock -= reserved;
     }
-    if (syskey_get("STINSPECT", "00")[0] == 'F') free_stock -= row.uninspected_qty;
+    if (syskey_get("STINSPECT", "00")[0] == 'F') free_stock -= row.uninspected;
     return free_stock;
 }
 

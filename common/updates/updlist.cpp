@@ -171,9 +171,9 @@ void updlist_copy_costs(void* row) {
     if (!ll_read(&header(), 'D', 0, key, &e)) return;
     stock_row& s = *static_cast<stock_row*>(row);
     s.standard_cost = e.costs[0];
-    s.std_material = e.costs[1];
-    s.std_labour = e.costs[2];
-    s.std_overhead = e.costs[3];
-    s.std_subcontract = e.costs[4];
-    s.physical_qty = e.physical_change;
+    s.std_mat_cost = e.costs[1];
+    s.standard_labour = e.costs[2];
+    s.standard_ohead = e.costs[3];
+    s.standard_subcon = e.costs[4];
+    s.units = e.physical_change;
 }

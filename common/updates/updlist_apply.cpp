@@ -22,14 +22,13 @@
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
 #include "records/services/using.h"
-#include "tables/stock.h"
+#include "common/stock_record/stock_record.h"
 
 namespace {
 
-constexpr int STOCK_FILE = 8;
 constexpr int STOCK_SLOT = 2;
 constexpr int RESERVATION_EXT = 551;
-constexpr int STOCK_EXT_SIZE = 343;
+constexpr int STOCK_EXT_SIZE = sizeof(stock_x);
 constexpr int WRITE_FAILED = -109;    // the rewrite failed (reported as a failure)
 
 // Special allocations held apart (BMSPALLOCS), read once.
@@ -64,7 +63,7 @@ size_t demand_offset(int period) {
     return offsetof(stock_row, period_demand01) + 8 * static_cast<size_t>(period - 1);
 }
 
-void set_date(char (&field)[10], int day) { field_set(field, sizeof field, datconv(day)); }
+void set_date(char (&field)[9], int day) { field_set(field, sizeof field, datconv(day)); }
 
 // The read-and-rewrite form of one entry.
 int apply_native(int handle, const updlist_entry& e, bool costs) {
@@ -222,23 +221,23 @@ int updlist_apply_issues(int flags) {
         add_at(row, offsetof(stock_row, back_order_qty), e.back_order_change, d);
         add_at(row, offsetof(stock_row, forward_order_qty), e.forward_order_change, d);
         if (const size_t demand = demand_offset(e.demand_period)) add_at(row, demand, e.demand_change, d);
-        add_at(row, offsetof(stock_row, uninspected_qty), e.uninspected_change, d);
-        add_at(row, offsetof(stock_row, physical_qty), e.physical_change, d);
+        add_at(row, offsetof(stock_row, uninspected), e.uninspected_change, d);
+        add_at(row, offsetof(stock_row, units), e.physical_change, d);
         for (size_t t = 0; t < UPDLIST_MOVEMENT_TYPES; ++t) {
-            add_at(row, offsetof(stock_row, mvt_qty_0) + 8 * t, e.movement_qty[t], d);
-            add_at(row, offsetof(stock_row, mvt_qty2_0) + 8 * t, e.movement_qty[t], d);
+            add_at(row, offsetof(stock_row, month_to_date01) + 8 * t, e.movement_qty[t], d);
+            add_at(row, offsetof(stock_row, year_to_date01) + 8 * t, e.movement_qty[t], d);
         }
         for (size_t p = 0; p < UPDLIST_PERIOD_SLOTS; ++p) {
-            add_at(row, offsetof(stock_row, period_qty01) + 8 * p, e.period_qty[p], d);
-            add_at(row, offsetof(stock_row, period_value01) + 8 * p, e.period_value[p], e.value_decimals);
+            add_at(row, offsetof(stock_row, issues01) + 8 * p, e.period_qty[p], d);
+            add_at(row, offsetof(stock_row, issues_value01) + 8 * p, e.period_value[p], e.value_decimals);
         }
         if (e.last_movement_date > 0) set_date(row.last_issue_date, e.last_movement_date);
         if (e.costs_present) {
             row.standard_cost = e.costs[0];
-            row.std_material = e.costs[1];
-            row.std_labour = e.costs[2];
-            row.std_overhead = e.costs[3];
-            row.std_subcontract = e.costs[4];
+            row.std_mat_cost = e.costs[1];
+            row.standard_labour = e.costs[2];
+            row.standard_ohead = e.costs[3];
+            row.standard_subcon = e.costs[4];
         }
         const int written = ARewrite(handle, &row, sizeof row, 1);
         dbi_unlock(handle, 0);

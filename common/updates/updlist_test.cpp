@@ -25,7 +25,7 @@ stock_row stock(const char* product, double physical = 0, double allocated = 0, 
     std::memcpy(s.warehouse, "W1", 2);
     field_set(s.product, product);
     field_set(s.number_of_dp, decimals);
-    s.physical_qty = physical;
+    s.units = physical;
     s.allocated_qty = allocated;
     return s;
 }
@@ -174,7 +174,7 @@ TEST_F(DeferredUpdates, ApplyWritesEachRowOnceWithItsSums) {
         EXPECT_DOUBLE_EQ(s.forward_order_qty, 3);
         EXPECT_DOUBLE_EQ(at(s, 1282 + 24), 4);  // the demand of period 3
         EXPECT_STREQ(s.delivery_date, datconv(t + 7).c_str());
-        EXPECT_DOUBLE_EQ(s.physical_qty, 10);  // receipts are not applied by this form
+        EXPECT_DOUBLE_EQ(s.units, 10);  // receipts are not applied by this form
         EXPECT_DOUBLE_EQ(read_stock("SOCK").on_order_qty, 0);  // 0.4 at 0 decimals
     }).status, 0);
 }
@@ -275,11 +275,11 @@ TEST_F(DeferredUpdates, IssuesNeedFreeStock) {
             EXPECT_EQ(updlist_apply_issues(c.flags), c.expect) << c.what;
             const stock_row s = read_stock("SHIRT");
             EXPECT_DOUBLE_EQ(s.allocated_qty, c.allocated_after) << c.what;
-            EXPECT_DOUBLE_EQ(s.physical_qty, c.physical_after) << c.what;
+            EXPECT_DOUBLE_EQ(s.units, c.physical_after) << c.what;
             if (c.expect == 0) {
-                EXPECT_DOUBLE_EQ(s.mvt_qty_1, -1) << c.what;
-                EXPECT_DOUBLE_EQ(s.mvt_qty2_1, -1) << c.what;
-                EXPECT_DOUBLE_EQ(s.period_value01, -10) << c.what;
+                EXPECT_DOUBLE_EQ(s.month_to_date02, -1) << c.what;
+                EXPECT_DOUBLE_EQ(s.year_to_date02, -1) << c.what;
+                EXPECT_DOUBLE_EQ(s.issues_value01, -10) << c.what;
             }
         }
         updlist_free();
@@ -289,7 +289,7 @@ TEST_F(DeferredUpdates, IssuesNeedFreeStock) {
 
 TEST_F(DeferredUpdates, ReservedAndUninspectedStockIsNotFree) {
     stock_row row = stock("SHIRT", 10, 4);
-    row.uninspected_qty = 2;
+    row.uninspected = 2;
     put_row("st/stock.m", row);
     stockrs_row reserved{};
     std::snprintf(reserved.base_key, sizeof reserved.base_key, "W1%-20.20s", "SHIRT");

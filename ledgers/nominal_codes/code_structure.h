@@ -3,7 +3,7 @@
 // segments of a nominal code ("4-3-2": codes such as ABCD-123-XY).
 #pragma once
 
-constexpr int NL_SEGMENTS = 5;
+#include "common/nominal_validation/nl_context.h"  // NL_SEGMENTS
 
 // Clears lengths (5 entries) and stores the numbers of the structure's
 // hyphen-separated runs from the first entry on (at most 31 characters of

@@ -209,6 +209,23 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
                 } else fault("unknown column flag " + std::string(w[i]));
             }
             cur->columns.push_back(c);
+        } else if (kw == "like") {
+            // The row of a table defined earlier in the same set: its
+            // columns and keys, the keys named after this table.
+            const db_description* model = nullptr;
+            if (w.size() == 2)
+                for (const auto& t : into.tables)
+                    if (&t != cur && (t.file == w[1] || file_nodot(t.file) == w[1])) model = &t;
+            if (!model) {
+                fault("like FILE expected, naming a table defined before");
+                continue;
+            }
+            if (model->reclen != cur->reclen) fault("like " + model->file + ": the row lengths differ");
+            cur->columns.insert(cur->columns.end(), model->columns.begin(), model->columns.end());
+            for (db_key k : model->keys) {
+                k.name = cur->name.substr(0, 16) + "_k" + std::to_string(k.number);
+                cur->keys.push_back(k);
+            }
         } else if (kw == "sqlrow") {
             if (w.size() != 3 || !to_int(w[1], cur->sql_reclen) || !to_int(w[2], cur->sql_common))
                 fault("sqlrow LENGTH COMMON expected");

@@ -9,6 +9,8 @@
 //     kind S|U|T|G|A                 (default S)
 //     col NAME TYPE OFFSET WIDTH [full] [dec=N]
 //     key NUMBER unique|dups PART...
+//     like FILE                       (the columns and keys of a table
+//                                      defined before, in this file)
 //     sqlrow LENGTH COMMON            (optional)
 //   end
 //

@@ -64,6 +64,9 @@ TEST(TableDefs, FaultsAreReportedWithTheirPlace) {
         {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\n sqlrow 8\nend\n", "sqlrow LENGTH COMMON"},
         {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\n sqlrow 8 4\nend\n", "common part of sqlrow"},
         {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\n sqlrow 8 9\nend\n", "within both rows"},
+        {"table a.m a 10 -\n like b.m\nend\n", "naming a table defined before"},
+        {"table a.m a 10 -\n col x text 0 6\n key 1 unique x\nend\ntable b.m b 12 -\n like a.m\nend\n",
+         "row lengths differ"},
     };
     for (const auto& c : cases) {
         const auto d = parse(c.text);
@@ -81,6 +84,22 @@ TEST(TableDefs, ANarrowerSqlRowKeepsItsCommonPart) {
     EXPECT_EQ(d.tables[0].reclen, 300);
     EXPECT_EQ(d.tables[0].sql_reclen, 120);
     EXPECT_EQ(d.tables[0].sql_common, 98);
+}
+
+TEST(TableDefs, ALikeTableHasTheRowAndKeysOfItsModel) {
+    const auto d = parse("table stock.m stock_record 30 -\n col wh text 0 3\n col code text 3 21\n"
+                         " key 1 unique wh code\n key 2 dups code\nend\n"
+                         "table astock.m stock_archive 30 -\n title Archive\n like stock.m\nend\n");
+    ASSERT_TRUE(d.errors.empty()) << d.errors.front();
+    ASSERT_EQ(d.tables.size(), 2u);
+    const auto& a = d.tables[1];
+    EXPECT_EQ(a.title, "Archive");
+    ASSERT_EQ(a.columns.size(), 2u);
+    EXPECT_EQ(a.columns[1].name, "code");
+    ASSERT_EQ(a.keys.size(), 2u);
+    EXPECT_EQ(a.keys[0].length, 22);
+    EXPECT_EQ(a.keys[1].name, "stock_archive_k2");
+    EXPECT_EQ(d.tables[0].keys[1].name, "stock_record_k2");
 }
 
 TEST(TableDefs, TheFingerprintFollowsTheText) {

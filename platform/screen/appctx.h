@@ -26,6 +26,19 @@ void restapp();
 // The n given with the current context.
 int app_number();
 
+// Keeps the current context and selects module/application (with n) for
+// the guard's life; the kept context comes back on every way out.
+class app_context_scope {
+public:
+    app_context_scope(std::string_view module, std::string_view application, int n) {
+        saveapp();
+        setapp(module, application, n);
+    }
+    ~app_context_scope() { restapp(); }
+    app_context_scope(const app_context_scope&) = delete;
+    app_context_scope& operator=(const app_context_scope&) = delete;
+};
+
 // Keeps the current language of the texts.
 void savelang();
 // Makes language code current (message texts of data/messages/<code>/);
