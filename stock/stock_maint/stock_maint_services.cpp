@@ -1,0 +1,95 @@
+// The services of the other stock units that stock record maintenance
+// calls: the product numbers and search, the product groups, the project
+// expense codes, the technical pages and unit conversions of a product.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/screen_helpers/screen_helpers.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+#include "stock/code_lookups/material_categories.h"
+#include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "stock/stock_maint/stock_maint_internal.h"
+#include "stock/stock_maint/stock_maint_state.h"
+
+namespace {
+
+// True when the table (by path in the stock directory) holds the key.
+bool stock_table_has(const stkcr_state& st, const char* table, const char* key) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/%s", st.stock_dir, table);
+    int h = -1;
+    if (AOpen(path, nullptr, 0, &h, 0, 0) < 0) return false;
+    char k[64];
+    std::snprintf(k, sizeof k, "%s", key);
+    const bool found = ARead(h, DBI_EQUAL, k, 1, 0, nullptr, 0) >= 0;
+    dbi_close(h, 0);
+    return found;
+}
+
+stkcr_state* current_state = nullptr;
+
+}  // namespace
+
+bool stkcr_group_check(char, const char*) { return true; }
+
+bool stkcr_group_xref_exists(char letter, const char* parent, const char* code) {
+    if (!current_state) return false;
+    char key[32];
+    std::snprintf(key, sizeof key, "%c%-10.10s%-10.10s", letter, parent, code);
+    return stock_table_has(*current_state, "stkpgxref.m", key);
+}
+
+bool stkcr_groups_valid(stkcr_state& st, int* index) {
+    current_state = &st;
+    const stock_row& r = st.rec;
+    if (using_da0512()) {
+        return st_pgroup_xref_valid(r.pgroup_a, r.pgroup_b, r.pgroup_c, st.x.stanald, st.x.stanale, st.x.stanalf,
+                                    index) != 0;
+    }
+    const char* groups[3] = {r.pgroup_a, r.pgroup_b, r.pgroup_c};
+    static const char* const letters[3] = {"A ", "B ", "C"};
+    std::string missing;
+    for (int k = 0; k < 3; ++k) {
+        const std::string code(rtrim(field_text(groups[k], 11)));
+        if (trim(code).empty()) continue;
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", code.c_str());
+        if (!stock_table_has(st, "stkpg.m", key)) missing += letters[k];
+    }
+    if (missing.empty()) return true;
+    keys_allow_only({1, 9});
+    keys_apply();
+    poplist({fmsg("group_not_on_file", rtrim(missing)), fmsg("group_bad_option")});
+    if (gotkey == 1) {
+        *index = 0;
+        return false;
+    }
+    return true;
+}
+
+bool stkcr_expense_code_ok(stkcr_state& st) {
+    char row[128] = {};
+    if (!st_expense_code_level_ok(std::string(rtrim(field_text(st.prex.expense_code))).c_str(), row)) return false;
+    field_set(st.expense_desc, rtrim(field_text(row + 20, 31)));
+    return true;
+}
+
+void stkcr_erase_technical_pages(stkcr_state&) {}
+
+void stkcr_erase_conversions(stkcr_state&) {}
+
+void stkcr_remove_new_record_rows(stkcr_state& st) {
+    stkcr_erase_technical_pages(st);
+    if (const st_ec_services* ec = stkcr_ec(); ec && ec->item_delete) ec->item_delete(st.rec);
+    char wh[3], prod[21];
+    std::snprintf(wh, sizeof wh, "%.2s", st.key);
+    std::snprintf(prod, sizeof prod, "%.20s", st.key + 2);
+    st_foreign_desc_delete(wh, prod, st.archive ? 1 : 0);
+}
