@@ -746,18 +746,10 @@ void stkcr_page_list(stkcr_state& st) {
     }
 }
 
-int st_stock_maint(const char* option, const char* mode, const char* warehouse, const char* product,
-                   const char* caller, const char* project) {
-    static stkcr_state st;
-    st = stkcr_state{};
-    saveapp();
+void stkcr_start(stkcr_state& st, const char* option, const char* mode) {
     setapp("st", "st_stock_maint", 10);
     stkcr_options(st, option, mode);
-    st.single = warehouse && product && *warehouse && *product;
-    st.external = caller && std::strcmp(caller, "EXTERNAL") == 0;
-    field_set(st.project, project ? project : "");
     stkcr_page_list(st);
-
     long start_day = 0, end_day = 0;
     cal_getper(-1, "ST", st.period, st.period_start, st.period_end, &start_day, &end_day);
     st.current_period = std::atoi(st.period);
@@ -767,6 +759,40 @@ int st_stock_maint(const char* option, const char* mode, const char* warehouse, 
     stkcr_settings(st);
     stkcr_keys(st);
     stkcr_open(st);
+}
+
+bool stkcr_take_record(stkcr_state& st, const char* warehouse, const char* product) {
+    field_set(st.key_warehouse, warehouse);
+    field_set(st.key_product, product);
+    stkcr_take_key(st);
+    stkcr_read_batw(st);
+    const int status = stkcr_read_record(st);
+    if (status < 0 && status != MISSING) return false;
+    st.exists = status >= 0;
+    if (!st.exists) {
+        stock_record_clear(st.rec);
+        stock_row_key_set(st.rec, st.key);
+        clear_flds(st);
+    }
+    stkcr_legal_row(st);
+    field_set(st.unit_as_read, field_text(st.rec.unit_code));
+    stkcr_side_rows(st);
+    set_strings(st);
+    field_set(st.page_form, stkcr_main_form(st));
+    openform(st.page_form);
+    set_flds(st);
+    return true;
+}
+
+int st_stock_maint(const char* option, const char* mode, const char* warehouse, const char* product,
+                   const char* caller, const char* project) {
+    static stkcr_state st;
+    st = stkcr_state{};
+    saveapp();
+    stkcr_start(st, option, mode);
+    st.single = warehouse && product && *warehouse && *product;
+    st.external = caller && std::strcmp(caller, "EXTERNAL") == 0;
+    field_set(st.project, project ? project : "");
 
     if (!st.external) blkscn();
     if (!st.single) openform(stkcr_main_form(st));

@@ -54,3 +54,12 @@ bool stkcr_tolerance_ok(const char* text);
 // the record.
 void stkcr_erase_technical_pages(stkcr_state& st);
 void stkcr_erase_conversions(stkcr_state& st);
+
+// The start of a run without its screens: options, page list, settings
+// and tables, as the program's set-up makes them.
+void stkcr_start(stkcr_state& st, const char* option, const char* mode);
+// Takes the record of warehouse and product as the dialogue does: read
+// with lock (a new one cleared with its defaults when missing), its side
+// rows and strings filled and its fields numbered. False when it cannot
+// be read (errcode holds the status).
+bool stkcr_take_record(stkcr_state& st, const char* warehouse, const char* product);

@@ -258,3 +258,36 @@ void stkcr_company::with_row_locked(const char* path, const char* key, const std
     waitpid(holder, &status, 0);
     ASSERT_TRUE(locked) << "the holder could not lock the row";
 }
+
+stkcr_run stkcr_company::child(const std::function<void()>& body, const std::string& script) const {
+    static int runs = 0;
+    const std::string tag = "child-" + std::to_string(++runs);
+    const fs::path script_path = dir_ / ("script-" + tag + ".txt");
+    const fs::path transcript = dir_ / ("transcript-" + tag + ".txt");
+    std::ofstream(script_path) << script;
+    const std::string before = system_log();
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("VESTRA_TODAY", "20240115", 1);
+        setenv("VESTRA_TIME", "10:00:00", 1);
+        db_company_open("sm");
+        screen_configure(script_path.string(), transcript.string());
+        const bool failed_before = ::testing::Test::HasFailure();
+        body();
+        const int failed = !failed_before && ::testing::Test::HasFailure() ? 1 : 0;
+        run_finish_handlers();
+        std::fflush(nullptr);
+        _exit(failed);
+    }
+    stkcr_run r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    db_company_open("sm");
+    r.transcript = read_file(transcript);
+    const std::string after = system_log();
+    r.log = after.size() >= before.size() ? after.substr(before.size()) : after;
+    return r;
+}

@@ -53,6 +53,9 @@ public:
     // the program's own end ends the child.
     stkcr_run run_here(const std::vector<std::string>& params, const std::string& script,
                        const std::function<void()>& setup = nullptr) const;
+    // Runs body in a child process on the company, the screen under the
+    // script; the child fails when an expectation inside it failed.
+    stkcr_run child(const std::function<void()>& body, const std::string& script) const;
     // Runs body while another process holds the lock of the row of key in
     // the table at path.
     void with_row_locked(const char* path, const char* key, const std::function<void()>& body) const;
