@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 
+#include "common/cost_helpers/code_split.h"  // op_split_code: the same for patterns
+
 // Checks code against the segment lengths (up to five; a length of 0 or
 // less ends them). Trailing blanks are ignored; the code may have at most
 // 16 characters, letters, digits and '-'. Without its hyphens it must fill
@@ -15,5 +17,3 @@
 // bytes. Leaves errcode alone.
 int code_check_struct(char* code, size_t size, const int* lengths);
 
-// The same check for a code pattern, which may also hold '!', '*' and '?'.
-int op_split_code(char* code, size_t size, const int* lengths);

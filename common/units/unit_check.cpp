@@ -69,7 +69,7 @@ int unit_check(const char* product_key, const stock_row* stock, char* line_unit,
 
     int decimals = 0;
     if (!product_key || !stock) {
-        const int found = unit_row_read(line_unit, from_unit_row(), nullptr, &decimals);
+        const int found = unit_record_read(line_unit, from_unit_row(), nullptr, nullptr, nullptr, &decimals);
         if (found) set_decimals_text(decimals_text, decimals);
         else if (show_messages) fpopmsg("missing_unit", field_text(line_unit, 6));
         return found;
@@ -78,7 +78,7 @@ int unit_check(const char* product_key, const stock_row* stock, char* line_unit,
         unit_decimals(check, line_unit, decimals_text, stock->number_of_dp, default_decimals);
         return 1;
     }
-    if (!unit_row_read(line_unit, from_unit_row(), nullptr, &decimals)) {
+    if (!unit_record_read(line_unit, from_unit_row(), nullptr, nullptr, nullptr, &decimals)) {
         if (show_messages) fpopmsg("missing_unit", field_text(line_unit, 6));
         return 0;
     }
@@ -90,7 +90,7 @@ int unit_check(const char* product_key, const stock_row* stock, char* line_unit,
         result = 1;
     } else {
         const char* override_decimals = (options & UNIT_OPT_OWN_DECIMALS) ? nullptr : stock->number_of_dp;
-        if (!unit_row_read(stock->unit_code, to_unit_row(), override_decimals, nullptr)) {
+        if (!unit_record_read(stock->unit_code, to_unit_row(), override_decimals, nullptr, nullptr, nullptr)) {
             if (show_messages) fpopmsg("missing_unit", field_text(stock->unit_code, 6));
             return 0;
         }
@@ -142,11 +142,11 @@ int unit_conv_check(const char* product_key, char* from_unit, const char* defaul
             return settled(unit_work().factor, op);
         }
     }
-    if (!unit_row_read(from.c_str(), from_unit_row(), nullptr, nullptr)) {
+    if (!unit_record_read(from.c_str(), from_unit_row(), nullptr, nullptr, nullptr, nullptr)) {
         fpopmsg("from_unit_noexist", from);
         return given(0);
     }
-    if (!unit_row_read(to.c_str(), to_unit_row(), nullptr, nullptr)) {
+    if (!unit_record_read(to.c_str(), to_unit_row(), nullptr, nullptr, nullptr, nullptr)) {
         fpopmsg("to_unit_noexist", to);
         return given(0);
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string_view>
 
+#include "common/units/unit_records.h"
 #include "tables/units.h"
 
 // The code as it is looked up: without a leading '*' (then at most the 5
@@ -14,13 +15,6 @@ bool unit_blank(const char* code);
 bool unit_is_value(const char* code);
 // True when the two codes agree on their first 6 characters.
 bool unit_same(const char* a, const char* b);
-
-// Reads the unit row of code into row: 1 when the unit exists or the code
-// is blank, 0 when it is missing (the row then holds the code and the text
-// of "unit_not_found"). decimals_out (may be null) receives the override
-// digit when given, else the unit's decimals, for a missing or blank unit
-// those of system key STQTYDEC.
-int unit_row_read(const char* code, stunitd_row& row, const char* override_decimals, int* decimals_out);
 
 // The working conversion row of the library.
 struct unit_conversion {

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int UNIT_FILE = 20;
-constexpr int UNIT_SLOT = 1;
 
 stunitd_row& from_row() {
     static stunitd_row row;
@@ -46,7 +44,7 @@ bool opposite(const char* a, const char* b) {
 
 const char* unit_description(int flag, const char* code) {
     stunitd_row& row = from_row();
-    if (flag == 0 || unit_is_value(code) || !unit_row_read(code, row, nullptr, nullptr)) {
+    if (flag == 0 || unit_is_value(code) || !unit_record_read(code, row, nullptr, nullptr, nullptr, nullptr)) {
         std::memset(&row, 0, sizeof row);
         return row.description;
     }
@@ -55,11 +53,11 @@ const char* unit_description(int flag, const char* code) {
 
 int unit_exists(int flag, const char* code) {
     if (flag == 0) return 1;
-    return unit_row_read(code, from_row(), nullptr, nullptr) ? 1 : 0;
+    return unit_record_read(code, from_row(), nullptr, nullptr, nullptr, nullptr) ? 1 : 0;
 }
 
 int unit_browse(char* code, br_filter_fn filter) {
-    const int h = FileOpen(UNIT_FILE, UNIT_SLOT);
+    const int h = unit_desc_open();
     if (h < 0) return 0;
     static stunitd_row row;
     std::memset(&row, 0, sizeof row);
@@ -179,7 +177,7 @@ int unit_decimals(int check, const char* unit, char* decimals_text, const char* 
     if (own) {
         d = *own_decimals - '0';
     } else if (check && !unit_is_value(unit) && !unit_lookup_code(unit).empty()) {
-        if (unit_row_read(unit, from_row(), nullptr, nullptr)) {
+        if (unit_record_read(unit, from_row(), nullptr, nullptr, nullptr, nullptr)) {
             const char c = from_row().no_of_decs[0];
             if (c >= '0' && c <= '9') d = c - '0';
         }
@@ -202,5 +200,5 @@ int unit_conv_exists(const char* from_unit, const char* to_unit, const char* met
     std::snprintf(key, sizeof key, "%-6.6s%-6.6s%-1.1s", from_unit ? from_unit : "", to_unit ? to_unit : "",
                   method ? method : "");
     stunitc_row row{};
-    return FileRead(21, UNIT_SLOT, 'D', 1, key, 0, &row, 0) ? 1 : 0;
+    return HandleFileRead(21, unit_conv_open(), 'D', 1, key, 0, &row, 0) ? 1 : 0;
 }

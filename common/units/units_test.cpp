@@ -1,4 +1,5 @@
 #include "common/units/units.h"
+#include "common/units/unit_records.h"
 
 #include <gtest/gtest.h>
 
@@ -357,3 +358,54 @@ TEST_F(Units, DespatchQuantityAgainstTheDespatchUnit) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- unit records
+
+TEST_F(Units, UnitRecordWithItsFormats) {
+    set_key("STQTYDEC", "4");
+    struct record_case {
+        const char* code;
+        const char* override_decimals;
+        int found;
+        int decimals;
+        const char* format;
+        const char* picture;
+        const char* unit_code;
+        const char* digit;
+    };
+    const record_case cases[] = {
+        {"PK3", nullptr, 1, 2, "%-20.2f", "N20.2f", "PK3", "2"},
+        {"PK3", "3", 1, 3, "%-20.3f", "N20.3f", "PK3", "2"},  // the override wins, the row keeps its own
+        {"*KG", "", 1, 3, "%-20.3f", "N20.3f", "KG", "3"},
+        {"NOSUCHUNIT", nullptr, 0, 4, "%-20.4f", "N20.4f", "NOSUCH", "4"},
+        {"NONE", "1", 0, 1, "%-20.1f", "N20.1f", "NONE", "1"},
+        {"", nullptr, 1, 4, "%-20.4f", "N20.4f", "", "4"},
+        {"      ", "0", 1, 0, "%-20.0f", "N20.0f", "", "4"},
+    };
+    const child_result r = in_child([&] {
+        unit_settings_load();  // this process may have loaded them before the key was set
+        for (const record_case& c : cases) {
+            SCOPED_TRACE(c.code);
+            stunitd_row row;
+            std::memset(&row, 'x', sizeof row);
+            char format[UNIT_FORMAT_SIZE] = {}, picture[UNIT_FORMAT_SIZE] = {};
+            int decimals = -1;
+            EXPECT_EQ(unit_record_read(c.code, row, c.override_decimals, format, picture, &decimals), c.found);
+            EXPECT_EQ(decimals, c.decimals);
+            EXPECT_STREQ(format, c.format);
+            EXPECT_STREQ(picture, c.picture);
+            EXPECT_EQ(std::string(field_text(row.unit_code)), c.unit_code);
+            EXPECT_EQ(std::string(field_text(row.no_of_decs, 1)), c.digit);
+            if (!c.found) {
+                EXPECT_EQ(std::string(field_text(row.long_description)), "** Unit not on file **");
+                EXPECT_EQ(std::string(field_text(row.description)), "** Unit no");  // its first 10 characters
+            }
+        }
+        EXPECT_GE(unit_desc_handle(), 0);
+        EXPECT_EQ(unit_desc_open(), unit_desc_handle());  // one handle for the run
+        EXPECT_GE(unit_conv_open(), 0);
+        unit_desc_close();
+        EXPECT_GE(unit_desc_handle(), 0);  // closing leaves the table open
+    });
+    EXPECT_EQ(r.status, 0);
+}

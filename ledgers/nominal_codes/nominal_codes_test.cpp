@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "ledgers/nominal_codes/code_structure.h"
 #include "ledgers/nominal_codes/nl_valid_context.h"
 #include "platform/base/globals.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/testing/temp_company.h"
 
@@ -58,9 +61,30 @@ TEST(NominalContext, OpensTheNominalTablesOfTheCompany) {
     put_key("NLCODESTR", "4-3-2");
     put_key("NLCCSTR", "4");
     put_key("NLACSTR", "3-2");
-    // The master and account tables are defined and the short-code table
-    // exists; the cost centres do not.
-    ASSERT_GE(dbi_create("nl/nlcode.m", 0, 64, -1, 1, {{0, 14}}), 0) << dbi_errmsg();
+    // Another process holds the cost centres for itself alone, so that
+    // they cannot be opened; the other tables can.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    dbi_shutdown();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(done[1]);
+        db_company_open("t1");
+        const char c = dbi_open("nl/nlcost.m", DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        char w;
+        (void)!read(done[0], &w, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(held, 'y');
+    db_company_open("t1");
 
     nl_valid_context c;
     std::memset(&c, 0x55, sizeof c);
@@ -85,6 +109,8 @@ TEST(NominalContext, OpensTheNominalTablesOfTheCompany) {
     EXPECT_GE(c.nlmast_handle, 0);
     EXPECT_LT(c.nlcost_handle, 0);
     nl_close_files(&c);
+    close(done[1]);
+    waitpid(holder, nullptr, 0);
 
     // Without a cost-centre structure only two tables are opened.
     put_key("NLCCSTR", "");

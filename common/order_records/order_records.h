@@ -1,0 +1,315 @@
+// Order records: the keys of sales order headers (ophead.m, file 44) and
+// lines (opdet.m, file 45) and of purchase order lines (podet.m, file 47),
+// their extension structs, their reads and
+// writes through the record layer, the initialiser of a new line, and the
+// blocks the order programs hand to line entry (order_entry_context,
+// order_handles, decimals_block).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct ophead_row;
+struct opdet_row;
+struct slcust_row;
+struct opheadl_row;
+struct stock_settings;
+
+constexpr int OPHEAD_FILE = 44;
+constexpr int OPDET_FILE = 45;
+constexpr int PODET_FILE = 47;
+constexpr int OPHEAD_KEY_SIZE = 11;  // order number (10), NUL
+constexpr int OPDET_KEY_SIZE = 15;   // order number (10), line number (4), NUL
+constexpr int ORDER_LINE_MAX = 9999;
+
+#pragma pack(push, 1)
+// The header's extension struct: the columns of the header's extension
+// tables, each kept while its table is installed.
+struct ophead_x {
+    char partial_release[2];    // 'Y', 'N' ('D' with DA0683)
+    char vat_register[4];
+    char excise_type[11];
+    char use_type[11];
+    char payment_category[5];   // payment code of DA0417
+    char stax_code[12];
+    char stax_amount[24];
+    char order_type[12];        // narrative type "064"
+    char channel_number[12];
+    char acn_from_order[12];
+    char acn_created[12];
+    char from_acn[12];
+    char auto_inv_created[12];
+    char return_reason[11];
+    char match_items[2];
+    double tot_surcharge;
+    double tot_assess_value;
+    double advance_amnt;        // advance amount allocated
+    char alt_currcode[4];
+    double alt_rate1;
+    double alt_rate2;
+    char alt_op1[2];
+    char alt_op2[2];
+    char stax_amountf[24];
+    char check_no[22];
+    char calc_date[10];         // the date required when the header is saved
+    char ship_to[12];
+    char order_acceptance[12];
+    char store_code[11];
+    char division_code[11];
+    char customer_tax_ind[11];
+    char ord_acc_in_city[2];
+    char ship_to_in_city[2];
+    char oa_address[155];
+    char gap_474[10];
+    char postcode[34];
+    char planning_level[2];     // '0', '1' or '2'
+    char planning_status[2];    // blank or '0' to '3'
+};
+
+// The line's extension struct.
+struct opdet_x {
+    char contracted[2];
+    char contract_number[16];
+    char coverage_group[11];
+    char model_number[11];
+    char serial_number[21];
+    char usage_type[11];
+    char temp_system_number[11];
+    char main_component[2];
+    char system_number[11];
+    char to_system_number[11];
+    char partial_release[2];
+    char customer_order_no[22];
+    char use_code[11];
+    char excise_code[4];
+    char excise_included[2];
+    char excise_exempt[2];
+    char number_in_pack[4];
+    double excise_amount;
+    double excise_rate;
+    double assessed_value;
+    char attach_comment_to[2];
+    char dtanald[12];
+    char dtanale[12];
+    char dtanalf[12];
+    double dtpick;              // back-order pick quantity, stock unit
+    double dttrpick;            // back-order pick quantity, selling unit
+    double assess_value;
+    double customs_rate;
+    char gl_customs_acc[17];
+    double cost_for_customs;
+    char fa_integration[2];
+    char templates_attached[2];
+    char template_type[2];
+    char no_templates[4];
+    char cn_contract_number[16];
+    char cn_system_number[12];
+    char cn_component_number[12];
+    char cn_new_main_comp[12];
+    char order_type[12];
+    char update_stk[2];
+    char return_reason[11];
+    double surcharge_perc;
+    double surcharge;
+    double assessable_value;
+    char ship_from[12];
+    char product_tax_ind[11];
+    char ship_from_ici[2];
+    char planning_required[2];
+    char planning_status[2];
+};
+
+// The purchase order line's extension struct.
+struct podet_x {
+    char vat_account[17];       // podetx1.m: VAT accounts and values
+    char debit_account[17];
+    char credit_account[17];
+    double vat_percent;
+    double non_rec_percent;
+    double vat_value;
+    double non_recov_value;
+    char analysis_a[11];        // podetpg.m: product groups and tolerances
+    char analysis_b[11];
+    char analysis_c[11];
+    char analysis_d[11];
+    char analysis_e[11];
+    char analysis_f[11];
+    char delivery_qty_tol[31];
+    char invoice_price_tol[31];
+    char invoice_qty_tol[31];
+    char invoice_value_tol[31];
+    char drawing_number[22];    // poddrw.m: drawing and revision
+    char revision_number[12];
+    char gap_307[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(podet_x) == 309, "purchase line extension struct");
+static_assert(offsetof(podet_x, vat_percent) == 51 && offsetof(podet_x, analysis_a) == 83);
+static_assert(offsetof(podet_x, delivery_qty_tol) == 149 && offsetof(podet_x, drawing_number) == 273);
+static_assert(offsetof(podet_x, revision_number) == 295);
+static_assert(sizeof(ophead_x) == 522, "header extension struct");
+static_assert(offsetof(ophead_x, tot_surcharge) == 154 && offsetof(ophead_x, advance_amnt) == 170);
+static_assert(offsetof(ophead_x, calc_date) == 248 && offsetof(ophead_x, oa_address) == 319);
+static_assert(offsetof(ophead_x, postcode) == 484 && offsetof(ophead_x, planning_status) == 520);
+static_assert(sizeof(opdet_x) == 413, "line extension struct");
+static_assert(offsetof(opdet_x, partial_release) == 107 && offsetof(opdet_x, excise_amount) == 154);
+static_assert(offsetof(opdet_x, attach_comment_to) == 178 && offsetof(opdet_x, dtpick) == 216);
+static_assert(offsetof(opdet_x, fa_integration) == 273 && offsetof(opdet_x, surcharge_perc) == 360);
+static_assert(offsetof(opdet_x, ship_from) == 384 && offsetof(opdet_x, planning_status) == 411);
+
+// ---------------------------------------------------------------- keys
+
+// The header key "%-10.10s" of order_number into out (OPHEAD_KEY_SIZE
+// bytes). 0; -1 after "order_number_too_long" when the number (without
+// trailing blanks) has more than 10 characters (out then empty).
+int order_key(char* out, const char* order_number);
+// The line key "%-10.10s%4d" of a sales or purchase order line into out
+// (OPDET_KEY_SIZE bytes). 0; -1 after "order_number_too_long" or
+// "line_number_out_of_range" (a line number below 0 or above 9999), out
+// then empty.
+int order_line_key(char* out, const char* order_number, int line);
+// The key "%-10.10s~~~~" that sorts after every line of the order: a read
+// of it and a step back finds the order's last line. 0, or -1 as
+// order_key.
+int order_last_line_key(char* out, const char* order_number);
+
+// ---------------------------------------------------------------- reads and writes
+
+// Each takes the handle of the table (-1 for the record layer's slot 1 of
+// the file), marks every installed extension table and answers the record
+// layer's truth value (1 when errcode is 0 or more, else 0); errcode holds
+// the status (LOCKED -8 for a row held by another user, MISSING -2 for no
+// such order or line). A key that cannot be built reads and writes nothing
+// (errcode MISSING).
+
+// Reads the header of the order (with lock when lock is set) and its
+// extension struct.
+int ophead_read(int handle, const char* order_number, int lock, ophead_row& row, ophead_x& x);
+int ophead_write(int handle, const ophead_row& row, const ophead_x& x);
+int ophead_rewrite(int handle, const ophead_row& row, const ophead_x& x);
+// Erases the header and its extension rows.
+int ophead_erase(int handle, const char* order_number);
+
+// Reads one line of the order by its number.
+int opdet_read(int handle, const char* order_number, int line, int lock, opdet_row& row, opdet_x& x);
+// Reads the line after the one with line number after (0 for the first
+// line) of the same order; 0 with errcode ENDFILE after the last line.
+int opdet_next(int handle, const char* order_number, int after, opdet_row& row, opdet_x& x);
+int opdet_write(int handle, const opdet_row& row, const opdet_x& x);
+int opdet_rewrite(int handle, const opdet_row& row, const opdet_x& x);
+int opdet_erase(int handle, const char* order_number, int line);
+// The line number of a line row (the 4 characters after the order number).
+int opdet_line_number(const opdet_row& row);
+
+// Makes row and x a new line of order_number numbered line: zeros and
+// blanks, unit factors 1 at 467, 475 and 668, operators '*' at 441 and
+// 666, and the price unit "%-6.6s" of stock_unit (null: blank). -1 when
+// the key cannot be built (after its message), else 0.
+int opdet_new_line(opdet_row& row, opdet_x& x, const char* order_number, int line, const char* stock_unit);
+
+// ---------------------------------------------------------------- blocks
+
+// The decimals and number formats of the order being entered.
+struct decimals_block {
+    int32_t local_dp;        // LOCALDEC
+    int32_t qty_dp;          // STQTYDEC
+    int32_t unit_qty_dp;     // of the current line's unit; starts as STQTYDEC
+    int32_t qty_dp_copy;
+    int32_t value_dp;        // STVALDEC
+    int32_t currency_dp;     // of the order currency
+    char qty_format[3][12];  // "%20.Nf"
+    char value_format[12];
+    char currency_format[12];
+    char qty_picture[3][12];  // "N20.N"
+    char value_picture[12];
+    char currency[4];
+};
+// Fills the block from LOCALDEC, STQTYDEC and STVALDEC and the order
+// currency's code and decimals.
+void decimals_block_load(decimals_block& block, const char* currency, int currency_dp);
+
+// The open tables of order and line entry (0 for a table not opened).
+struct order_handles {
+    int32_t* sysdir;
+    int32_t header;      // ophead.m
+    int32_t line;        // opdet.m
+    int32_t unused_1;
+    int32_t customer;    // slcust.m
+    int32_t item;        // slitem.m
+    int32_t price_list;  // oplist.m
+    int32_t discount;    // opdscnt.m
+    int32_t currency;    // cencur.m
+    int32_t stock;       // stock.m
+    int32_t service;     // opserv.m
+    int32_t comment;     // opcomm.m
+    int32_t pick;        // oppick.m
+    int32_t unit;        // stunitd.m
+    int32_t unit_conv;   // stunitc.m
+    int32_t spare[3];
+    int32_t warehouse;   // stkwh.m
+    int32_t unused_2;
+    int32_t price_audit;     // oppaud.m
+    int32_t original_order;  // oporigx.m
+    int32_t section;         // opsect.m
+};
+
+// The order currency as the exchange-rate look-up leaves it.
+struct order_currency {
+    char code[4];
+    char description[31];
+    char op[2];  // '*' or '/'
+    double rate;
+};
+
+// What the order programs hand to line entry and the line services.
+struct order_entry_context {
+    ophead_row* header;
+    slcust_row* customer;
+    order_currency* currency;
+    decimals_block* decimals;
+    order_handles* handles;
+    int32_t* stock_installed;   // -1 when stock control is installed
+    double* totals;             // 11 doubles; the fourth is the order value
+    int32_t mode;
+    int32_t first_row;
+    int32_t rows;               // at most 8
+    int32_t margins;            // OPORDMARG
+    int32_t selling_units;      // OPMULTUNIT: -1, 0, 1
+    int32_t price_list_mandatory;  // OPFOLIO
+    int32_t back_orders;        // starts as OPBACKORD
+    int32_t price_list_pricing;  // OPPLPRICE
+    int32_t vat_amendable;      // OPVATAMEND
+    int32_t show_vat;           // OPSHOWVAT
+    int32_t order_discount;     // OPORDDISC
+    int32_t stock_update;       // -1 when line entry updates stock
+    int32_t tran_code_checks[3];  // OPTRANCO1, 0, 0
+    int32_t allocation_confirm;  // OPALLCONF
+    int32_t* back_order_count;
+    int32_t* line_count;
+    void* period_dates;
+    stock_settings* settings;
+    char* demand_update;        // OPINDEMAND: "UPDATE", "NOUPDATE", "ASK"
+    char* cost_break;           // OPCOSBRK
+    char* stock_text;
+    char* order_directory;      // OPFILESDD
+    int32_t same_warehouse;     // OPSAMEWH: 0, 1 COPY, 2 SAME
+    int32_t supplementary_vat;  // DA0418
+    char decimal_point;         // OPPLPOINT, blank for none
+    int32_t weighted_cost;      // OPWTCOST
+    int32_t same_site;          // OPSAMESITE
+    char tran_code_keys[5];
+    ophead_x* header_x;
+    opheadl_row* legal_header;
+    void* legal_customer;
+    void* legal_state;
+    int32_t customer_changed;
+    char entry_time[11];
+    int32_t order_type_changed;
+    char free_qty_formula[2][32];  // OPCALCFQTY, parsed
+    void* customer_x;
+    int32_t leave;
+    int32_t original_orders;    // DA0282
+    int32_t order_sections;     // DA0277
+    char section_format[32];    // OPSECFMT
+    char section_separator[32];  // OPSECCHAR
+    int32_t free_qty_recalc;
+};
