@@ -24,6 +24,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "common/australian_tax/australian_tax.h"
+#include "stock/packaging/packaging.h"
 #include "stock/stock_maint/stock_maint_binding.h"
 #include "stock/stock_maint/stock_maint_internal.h"
 #include "stock/stock_maint/stock_maint_state.h"
@@ -285,6 +286,7 @@ void take_initial_values(stkcr_state& st) {
     if (rtrim(field_text(r.mrp_safety)).empty()) field_set(r.mrp_safety, "R");
     if (rtrim(field_text(r.make_or_buy)).empty()) field_set(r.make_or_buy, "A");
     if (using_da0199() && rtrim(field_text(x.approved)).empty()) field_set(x.approved, "N");
+    if (st.wp) wp_default_structure(&r, &x);
     if (main_open) useform(main);
     st.initial_values_taken = true;
 }
@@ -490,6 +492,10 @@ void stkcr_visit_fields(stkcr_state& st, const stkcr_field_visitor& visit) {
         add("date_next_cycle", b.date_next_cycle, "S8");
         add("issue_code", b.issue_code, "S1");
         add("max_order_qty", st.batw_max_order, "N7");
+    }
+    if (st.wp) {
+        f.recover = add("recover_packaging", x.recover, "S1");
+        f.default_structure = add("default_structure", x.structure, "S10");
     }
     if (st.site_ext) {
         bsstockext_row& e = st.site;

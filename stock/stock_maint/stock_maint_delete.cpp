@@ -23,6 +23,7 @@
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
 #include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "stock/packaging/packaging.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_internal.h"
 #include "stock/stock_maint/stock_maint_state.h"
@@ -148,6 +149,10 @@ int st_delete_check(stkcr_state& st, int mode) {
                 erase_failed(st, "row_engineering");
                 failed = true;
             }
+        }
+        if (st.wp && !wp_uom_struct_erase_all(st.key, st.stock_dir)) {
+            erase_failed(st, "row_packaging");
+            failed = true;
         }
         if (using_da0418()) {
             aus_stock_tax(st.key, AUS_DELETE, nullptr, 0);

@@ -21,6 +21,8 @@
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
 #include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "stock/packaging/packaging.h"
+#include "stock/product_groups/group_browses.h"
 #include "stock/stock_maint/stock_maint_binding.h"
 #include "stock/stock_maint/stock_maint_internal.h"
 #include "stock/stock_maint/stock_maint_state.h"
@@ -98,8 +100,6 @@ void stkcr_clear_description(stkcr_state& st) {
     putfield(stkcr_main_form(st), "description", "", "long_description", "", "unit_desc", "");
 }
 
-bool stkcr_next_product_number(char*, size_t) { return false; }
-
 bool stkcr_browse_key(stkcr_state&) {
     fpopmsg("invalid_browse");
     return false;
@@ -147,6 +147,7 @@ void display_flds(stkcr_state& st) {
                      fmsg("sample_plan_prompt"), "sample_perc_prompt", fmsg("sample_perc_prompt"),
                      "batches_passed_prmpt", fmsg("batches_passed_prmpt"), "qty_passed_prompt",
                      fmsg("qty_passed_prompt"));
+        if (st.wp && std::strcmp(form, "alternatives") == 0) wp_show_labels();
         if (using_da0618())
             putfield(form, "item_stat_desc", narr_code_desc("069", std::string(rtrim(field_text(st.batw.item_stat))).c_str()));
         return gosub_return(st.stack);
@@ -156,6 +157,13 @@ void display_flds(stkcr_state& st) {
 // ---------------------------------------------------------------- look-ups
 
 namespace {
+
+// The product group (0 to 5) whose field has the bind number, else -1.
+int group_field(const stkcr_fields& f, int n) {
+    for (int k = 0; k < 6; ++k)
+        if (is_field(n, f.product_group[k])) return k;
+    return -1;
+}
 
 // The units' browse into a unit field of the record.
 void unit_lookup(char* field, size_t size) {
@@ -180,6 +188,20 @@ void BROWSEP(stkcr_state& st) {
         if (st.multi_unit && (is_field(n, f.selling_units) || is_field(n, f.purchase_units))) {
             if (n == f.selling_units) unit_lookup(r.selling_units, sizeof r.selling_units);
             else unit_lookup(r.purchase_units, sizeof r.purchase_units);
+        } else if (int k = group_field(f, n); k >= 0) {
+            char* groups[6] = {r.pgroup_a, r.pgroup_b, r.pgroup_c, st.x.stanald, st.x.stanale, st.x.stanalf};
+            char code[16];
+            field_set(code, rtrim(field_text(groups[k], 11)));
+            int chosen = 0;
+            if (!using_da0512()) {
+                chosen = pg_browse_all(code);
+            } else if ((k == 1 || k == 2) && syskey_yes("EPPGXREFS", "00")) {
+                const std::string parent(rtrim(field_text(groups[k - 1], 11)));
+                chosen = pg_xref_browse(static_cast<char>('A' + k), parent.c_str(), code);
+            } else {
+                chosen = pg_browse(static_cast<char>('A' + k), code);
+            }
+            if (chosen) field_set(groups[k], 11, rtrim(code));
         } else if (is_field(n, f.pr_category_code) && using_bm_prpost()) {
             char code[16];
             field_set(code, rtrim(field_text(st.x.material_category)));
@@ -196,7 +218,14 @@ void BROWSER(stkcr_state& st) {
         const int n = fieldnum;
         stock_row& r = st.rec;
         stkcr_fields& f = st.f;
-        if (is_field(n, f.pref_supplier) || is_field(n, f.last_supplier)) {
+        if (st.wp && is_field(n, f.default_structure)) {
+            char code[16], description[40] = {};
+            field_set(code, rtrim(field_text(st.x.structure)));
+            if (wp_structure_browse(st.key, &st.x, code, description)) {
+                field_set(st.x.structure, rtrim(code));
+                putfield("alternatives", "structure_desc", rtrim(description));
+            }
+        } else if (is_field(n, f.pref_supplier) || is_field(n, f.last_supplier)) {
             if (!st.pl) {
                 bell();
                 return gosub_return(st.stack);
@@ -487,6 +516,10 @@ void other_pages(stkcr_state& st) {
             keys.push_back(10);
             texts.push_back("f10_stockres");
         }
+        if (st.wp && page == 3) {
+            keys.push_back(14);
+            texts.push_back("f14_units");
+        }
         texts.push_back(st.enquiry ? "f1" : "f1_abandon");
         if (!st.enquiry) texts.push_back("f12_page");
 
@@ -523,6 +556,10 @@ void other_pages(stkcr_state& st) {
                     return gosub_return(st.stack);
                 }
                 if (key == 2 && queues(st)) show_queue(st);
+                if (key == 14 && st.wp && page == 3) {
+                    wp_uom_struct_maint(&st.x, st.key, st.stock_dir, "ENQ");
+                    openform(form);
+                }
                 continue;
             }
             set_flds(st);
@@ -540,6 +577,11 @@ void other_pages(stkcr_state& st) {
             }
             if (key == 2) {
                 BROWSER(st);
+                continue;
+            }
+            if (key == 14 && st.wp && page == 3) {
+                wp_uom_struct_maint(&st.x, st.key, st.stock_dir, "");
+                openform(form);
                 continue;
             }
             if (key == 3 || key == 6 || key == 7 || key == 9) {

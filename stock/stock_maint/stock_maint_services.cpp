@@ -1,6 +1,7 @@
 // The services of the other stock units that stock record maintenance
 // calls: the product numbers and search, the product groups, the project
 // expense codes, the technical pages and unit conversions of a product.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,12 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
+#include "stock/packaging/packaging.h"
+#include "stock/product_groups/group_browses.h"
+#include "stock/product_groups/product_groups.h"
+#include "stock/product_numbers/product_numbers.h"
+#include "stock/warehouse_links/expense_codes.h"
+#include "tables/project_bom.h"
 #include "stock/foreign_descriptions/foreign_descriptions.h"
 #include "stock/stock_maint/stock_maint_internal.h"
 #include "stock/stock_maint/stock_maint_state.h"
@@ -33,21 +40,25 @@ bool stock_table_has(const stkcr_state& st, const char* table, const char* key) 
     return found;
 }
 
-stkcr_state* current_state = nullptr;
-
 }  // namespace
 
-bool stkcr_group_check(char, const char*) { return true; }
+bool stkcr_next_product_number(char* product, size_t size) {
+    char code[21] = {};
+    if (!st_next_product_number(code)) return false;
+    std::snprintf(product, size, "%s", code);
+    return true;
+}
+
+bool stkcr_group_check(char letter, const char* code) {
+    return pg_group_check(std::string(rtrim(field_text(code ? code : "", 11))).c_str(), letter) == 1;
+}
 
 bool stkcr_group_xref_exists(char letter, const char* parent, const char* code) {
-    if (!current_state) return false;
-    char key[32];
-    std::snprintf(key, sizeof key, "%c%-10.10s%-10.10s", letter, parent, code);
-    return stock_table_has(*current_state, "stkpgxref.m", key);
+    // The pair is asked for by the letter of the group it allows.
+    return pg_xref_linked(static_cast<char>(letter + 1), parent, code) == 1;
 }
 
 bool stkcr_groups_valid(stkcr_state& st, int* index) {
-    current_state = &st;
     const stock_row& r = st.rec;
     if (using_da0512()) {
         return st_pgroup_xref_valid(r.pgroup_a, r.pgroup_b, r.pgroup_c, st.x.stanald, st.x.stanale, st.x.stanalf,
@@ -75,9 +86,10 @@ bool stkcr_groups_valid(stkcr_state& st, int* index) {
 }
 
 bool stkcr_expense_code_ok(stkcr_state& st) {
-    char row[128] = {};
-    if (!st_expense_code_level_ok(std::string(rtrim(field_text(st.prex.expense_code))).c_str(), row)) return false;
-    field_set(st.expense_desc, rtrim(field_text(row + 20, 31)));
+    static char row[ST_EXPENSE_ROW];
+    std::memset(row, 0, sizeof row);
+    if (!st_expense_code_ok(row, std::string(rtrim(field_text(st.prex.expense_code))).c_str())) return false;
+    field_set(st.expense_desc, rtrim(field_text(row + offsetof(prer_row, description), 41)));
     return true;
 }
 

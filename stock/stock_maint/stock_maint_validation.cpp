@@ -26,6 +26,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
+#include "stock/packaging/packaging.h"
 #include "stock/stock_maint/stock_maint_internal.h"
 #include "stock/stock_maint/stock_maint_state.h"
 
@@ -498,6 +499,15 @@ bool val_flds(stkcr_state& st, int* resume) {
                 if (!st_mat_cat_read(text_of(x.material_category).c_str(), row))
                     return fail(f.pr_category_code, "inval_catcode");
             }
+        }
+        // 81-82: packaging, on its page.
+        if (st.wp && std::strcmp(form, "alternatives") == 0) {
+            const char recover = x.recover[0];
+            if (recover != ' ' && recover != '\0' && recover != '0' && recover != '1')
+                return fail(f.recover, "invalid_yes_no");
+            if ((!blank(text_of(x.structure)) || recover == '1') &&
+                wp_structure_valid(st.key, &x, text_of(x.structure).c_str()) != -1)
+                return fail(f.default_structure, "invalid_structure");
         }
         // 83: the site's extension figures.
         if (st.site_ext) {

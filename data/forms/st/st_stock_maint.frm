@@ -171,10 +171,12 @@ form alternatives title="Stock record: alternatives"
   field  alt_prod           S20   5 7  array=10
   field  alt_priority       S1    5 29 array=10
   field  revision_num       S10   5 48 label="Revision"
-  field  packaging_label1   -S20  7 34
-  field  recover            S1    7 62 label="Recover"
-  field  packaging_label2   -S20  8 34
-  field  default_structure  S10   8 62
+  field  packaging_msg      -S20  7 34
+  field  recover_packaging  S1    7 55
+  field  packaging_help     -S20  7 58
+  field  structure_msg      -S20  8 34
+  field  default_structure  S10   8 55
+  field  struct_desc_msg    -S12  9 34
   field  structure_desc     -S30  9 48
 end
 
