@@ -13,6 +13,8 @@
 #include "common/edition/edition_config.h"
 #include "common/free_quantity/free_quantity.h"
 #include "common/startup/close_all.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/units/unit_records.h"
 #include "common/startup/programs.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -87,18 +89,21 @@ void stkcr_options(stkcr_state& st, const char* option_param, const char* mode_p
                                                 raw_option == "EIGHT" || raw_option == "NONSTOCK");
 }
 
-// The quantity, value and weight decimals and the stock settings the
-// program uses.
+// The quantity and value decimals and the stock settings the program
+// uses, from the stock settings block (which ends the run on a bad key).
 void stkcr_settings(stkcr_state& st) {
-    st.qty_decimals = std::atoi(syskey_get("STQTYDEC", "00"));
-    st.value_decimals = std::atoi(syskey_get("STVALDEC", "00"));
-    field_set(st.stock_dir, rtrim(syskey_get("STFILESDD", "00")));
-    st.queue_letter = syskey_get("STLIFOFIFO", "00")[0];
-    if (st.queue_letter != 'L' && st.queue_letter != 'F') st.queue_letter = ' ';
-    st.weighted_cost = syskey_get("STWTAVCOST", "00")[0] == 'Y';
-    const std::string bins(rtrim(syskey_get("STBINCTRL", "00")));
-    st.bins = !bins.empty() && bins != "NONE";
-    st.inspect_forbidden = key_is("STINSPECT", "FORBIDDEN");
+    char qty[32], val[32], dir[32], bm[32], op[32], lifo[32], batch[32], inspect[32], cost[32], wavg[32],
+        reject[32], bins[32], binfmt[32], binchars[32], serial[32];
+    st_settings_load(-1, qty, val, dir, bm, op, lifo, batch, inspect, cost, wavg, reject, bins, binfmt, binchars,
+                     serial);
+    const stock_settings& b = st_settings();
+    st.qty_decimals = b.qty_dp;
+    st.value_decimals = b.value_dp;
+    field_set(st.stock_dir, rtrim(b.st_dir));
+    st.queue_letter = b.lifo_fifo == 'L' || b.lifo_fifo == 'F' ? b.lifo_fifo : ' ';
+    st.weighted_cost = b.weighted_average == 'Y';
+    st.bins = b.bin_control == 'W' || b.bin_control == 'F';
+    st.inspect_forbidden = b.inspect == 'F';
 }
 
 // The system keys of the run. A weight decimals key or a free-quantity
@@ -347,6 +352,7 @@ prompt_result stkcr_prompt(stkcr_state& st, const char* warehouse, const char* p
                 WRecordSourceLocation("NEWGET", "stock_maint", __LINE__);
                 key = newget(start, 0);
                 if (key == 1) {
+                    unit_desc_close();
                     close_all_tables();
                     finish(0);
                 }

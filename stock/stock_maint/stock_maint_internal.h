@@ -63,3 +63,7 @@ void stkcr_start(stkcr_state& st, const char* option, const char* mode);
 // rows and strings filled and its fields numbered. False when it cannot
 // be read (errcode holds the status).
 bool stkcr_take_record(stkcr_state& st, const char* warehouse, const char* product);
+
+// True when the unit of measure is on file (or blank); its description
+// (31 bytes) in description when given.
+bool stkcr_unit_known(const char* code, char* description = nullptr);

@@ -176,7 +176,7 @@ void get_qtys(stkcr_state& st) {
                     ok = false;
                 }
             }
-            if (ok && st.multi_unit && !unit_exists(1, q.unit)) {
+            if (ok && st.multi_unit && !stkcr_unit_known(q.unit)) {
                 fpopmsg("unit_not_found", q.unit);
                 ok = false;
             }

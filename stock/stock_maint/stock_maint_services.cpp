@@ -14,7 +14,9 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
+#include "common/units/unit_records.h"
 #include "stock/code_lookups/material_categories.h"
+#include "tables/units.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"
 #include "stock/product_groups/product_groups.h"
@@ -104,4 +106,11 @@ void stkcr_remove_new_record_rows(stkcr_state& st) {
     std::snprintf(wh, sizeof wh, "%.2s", st.key);
     std::snprintf(prod, sizeof prod, "%.20s", st.key + 2);
     st_foreign_desc_delete(wh, prod, st.archive ? 1 : 0);
+}
+
+bool stkcr_unit_known(const char* code, char* description) {
+    stunitd_row row{};
+    const bool known = unit_record_read(code, row, nullptr, nullptr, nullptr, nullptr) != 0;
+    if (description) std::snprintf(description, 31, "%s", std::string(rtrim(field_text(row.description))).c_str());
+    return known;
 }

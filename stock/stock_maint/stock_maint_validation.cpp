@@ -197,7 +197,7 @@ bool val_flds(stkcr_state& st, int* resume) {
                 if (u.code == x.consumer_unit && !using_da0658()) continue;
                 const std::string code(rtrim(field_text(u.code, u.size)).substr(0, 6));
                 field_set(u.code, u.size, code);
-                if (code.empty() || unit_exists(1, code.c_str())) continue;
+                if (code.empty() || stkcr_unit_known(code.c_str())) continue;
                 if (on_form(u.field)) return fail(u.number, u.message, code);
                 fpopmsg(u.message, code);
             }
@@ -467,7 +467,7 @@ bool val_flds(stkcr_state& st, int* resume) {
         // 72-76: units.
         if (st.multi_unit && !st.qty_update) {
             if (blank(text_of(r.unit_code))) return fail(f.unit, "blank_unit_code");
-            if (!unit_exists(1, text_of(r.unit_code).c_str())) return fail(f.unit, "unit_not_found", text_of(r.unit_code));
+            if (!stkcr_unit_known(text_of(r.unit_code).c_str())) return fail(f.unit, "unit_not_found", text_of(r.unit_code));
         }
         if (st.multi_unit && st.exists && _scomp(r.unit_code, st.unit_as_read) != 0) {
             if (!st_delete_check(st, 1)) {
