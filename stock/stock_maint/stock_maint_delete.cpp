@@ -59,10 +59,12 @@ bool sales_line_exists(const stkcr_state& st) {
     std::snprintf(key, sizeof key, "%.20s", st.key + 2);
     static opdet_row row;
     bool found = false;
-    ARead(h, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    while (!found && ARead(h, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0) {
-        if (std::memcmp(row.product, st.key + 2, 20) != 0) break;
+    // The first row at or after the product, then the next ones.
+    int status = ARead(h, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+    if (status < 0) status = ARead(h, DBI_NEXT, key, 2, 0, &row, sizeof row);
+    while (!found && status >= 0 && std::memcmp(row.product, st.key + 2, 20) == 0) {
         found = std::memcmp(row.warehouse, st.key, 2) == 0;
+        status = ARead(h, DBI_NEXT, key, 2, 0, &row, sizeof row);
     }
     dbi_close(h, 0);
     return found;
