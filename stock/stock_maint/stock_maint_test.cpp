@@ -262,3 +262,32 @@ TEST(StockRecordPrompt, F3RecallsTheLastCopyOnceAndRingsTheBellOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clerk's day with one product: made, amended, its quantities corrected
+// in mode "S", and deleted; the system log tells each step.
+TEST(StockRecordDialogue, NewAmendQuantityUpdateAndDelete) {
+    stkcr_company co;
+    stkcr_run r = co.run({"ALL"}, open_record("01", "GADGET") + "=Gadget\nF9\n" + open_record("01", "GADGET") +
+                                      "=Gadget, red\nF9\nF1\n");
+    EXPECT_RAN(r);
+    // In inspection is the seventh quantity of the form.
+    r = co.run({"ALL", "S"}, open_record("01", "GADGET") + "F9\n" + repeat("TAB\n", 6) + "=2\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_DOUBLE_EQ(co.stock("01", "GADGET")->uninspected, 2);
+    r = co.run({"ALL"}, open_record("01", "GADGET") + "F5\nF5\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_FALSE(co.stock("01", "GADGET"));
+    const std::string log = co.system_log();
+    const char* steps[] = {"  New record\n", "  Record amended\n", "  In inspection", "  Record amended\n",
+                           "  Record deleted\n"};
+    size_t at = 0;
+    for (const char* step : steps) {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << log;
+        ++at;
+    }
+}
+
+}  // namespace
