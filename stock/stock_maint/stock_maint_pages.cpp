@@ -50,22 +50,20 @@ const char* page_form_of(const stkcr_state& st, int page) {
     }
 }
 
-// Shows the prompt texts: the first five on the first line, the rest on
-// the second.
+// Shows the prompt texts on the two key lines, as many on the first as
+// its 80 columns take.
 void show_prompts(const std::vector<std::string>& texts) {
-    std::vector<std::string_view> first, second;
-    for (size_t i = 0; i < texts.size(); ++i) (i < 5 ? first : second).push_back(texts[i]);
-    auto join = [](const std::vector<std::string_view>& parts) {
-        std::string line;
-        for (std::string_view p : parts) {
-            const std::string t = fmsg(p);
-            if (t.empty()) continue;
-            if (!line.empty()) line += fmsg("separator") + " ";
-            line += t;
-        }
-        return line;
-    };
-    fkeys(join(first), join(second));
+    std::string lines[2];
+    int line = 0;
+    const std::string separator = fmsg("separator") + " ";
+    for (const std::string& key : texts) {
+        const std::string t = fmsg(key);
+        if (t.empty()) continue;
+        if (line == 0 && !lines[0].empty() && lines[0].size() + separator.size() + t.size() > 80) line = 1;
+        if (!lines[line].empty()) lines[line] += separator;
+        lines[line] += t;
+    }
+    fkeys(lines[0], lines[1]);
 }
 
 void allow(const std::vector<int>& keys) {
