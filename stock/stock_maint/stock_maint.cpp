@@ -366,10 +366,7 @@ prompt_result stkcr_prompt(stkcr_state& st, const char* warehouse, const char* p
                     continue;
                 }
                 if (key == 2) {
-                    if (stkcr_browse_key(st)) {
-                        start = 2;
-                        continue;
-                    }
+                    if (stkcr_browse_key(st)) break;  // the chosen key is taken
                     start = stkcr_default_key(st);
                     continue;
                 }

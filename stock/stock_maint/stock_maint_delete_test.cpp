@@ -134,6 +134,16 @@ void side_rows(const stkcr_company& co, const char* warehouse, const char* produ
         field_set(e.ean, type == 1 ? "96385074" : "00000000");
         co.put_row("ce/ceean.m", &e, sizeof e);
     }
+    for (const char* page : {"001", "002"}) {
+        char tech[820] = {};
+        std::snprintf(tech, 26, "%s%s", key.c_str(), page);
+        co.put_row("st/sttech.m", tech, sizeof tech);
+    }
+    for (const char* pair : {"EA    BOX   ", "BOX   EA    "}) {
+        char conv[62] = {};
+        std::snprintf(conv, 36, "%s%s ", key.c_str(), pair);
+        co.put_row("st/stunitp.m", conv, sizeof conv);
+    }
     for (const char* unit : {"EA", "BOX"}) {
         wppkuom_row w{};
         std::memcpy(w.stock_key, key.c_str(), 22);
@@ -148,6 +158,7 @@ TEST(StockRecordDeletion, TheRecordGoesWithEveryRowThatBelongsToIt) {
     co.set_key("LEGALPAPER", "INVOICE");
     co.set_key("PR_INSTAL", "YES");
     co.set_key("WP_INSTAL", "YES");
+    co.set_key("STALTUNIT", "YES");
     side_rows(co, "01", "WIDGET");
     side_rows(co, "01", "WIDGETS");  // a neighbour whose rows stay
     const stkcr_run r = co.run({"ALL"}, open_record("01", "WIDGET") + "F5\nF5\nF1\n");
@@ -163,6 +174,8 @@ TEST(StockRecordDeletion, TheRecordGoesWithEveryRowThatBelongsToIt) {
         {"st/stockl.m", ""},      {"st/stque.m", "000001"},  {"st/stque.m", "000002"},
         {"st/stfdesc.m", "FR        "}, {"st/stfdesc.m", "DE        "}, {"st/stprex.m", ""},
         {"st/wppkuom.m", "EA    "}, {"st/wppkuom.m", "BOX   "},
+        {"st/sttech.m", "001"},     {"st/sttech.m", "002"},
+        {"st/stunitp.m", "EA    BOX    "}, {"st/stunitp.m", "BOX   EA     "},
     };
     for (const auto& t : tables) {
         EXPECT_FALSE(co.has_row(t.path, (gone + t.prefix).c_str())) << t.path << " " << t.prefix;

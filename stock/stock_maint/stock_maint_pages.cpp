@@ -17,12 +17,15 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/common_browses.h"
+#include "records/services/branches.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
 #include "stock/foreign_descriptions/foreign_descriptions.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"
+#include "stock/nominal_categories/nominal_categories.h"
+#include "stock/product_search/product_search.h"
 #include "stock/stock_maint/stock_maint_binding.h"
 #include "stock/stock_maint/stock_maint_internal.h"
 #include "stock/stock_maint/stock_maint_state.h"
@@ -31,6 +34,8 @@
 namespace {
 
 constexpr int FILE_PLSUPP = 19;
+constexpr int FILE_STKWH = 15;
+constexpr int FILE_STNLREF = 457;
 constexpr int FILE_STQUE = 65;
 
 bool queues(const stkcr_state& st) { return st.queue_letter != ' '; }
@@ -98,9 +103,21 @@ void stkcr_clear_description(stkcr_state& st) {
     putfield(stkcr_main_form(st), "description", "", "long_description", "", "unit_desc", "");
 }
 
-bool stkcr_browse_key(stkcr_state&) {
-    fpopmsg("invalid_browse");
-    return false;
+bool stkcr_browse_key(stkcr_state& st) {
+    static stock_row row;
+    static stock_x x;
+    row = stock_row{};
+    x = stock_x{};
+    char warehouse[3];
+    field_set(warehouse, st.key_warehouse);
+    int positioned = 0;
+    if (st_stock_browse(&row, &x, st.stock_read, FileOpen(FILE_STKWH, 1), 0, 0, warehouse, st.key_product,
+                        &positioned) != 9)
+        return false;
+    if (using_da0744()) branch_restrict_flag(0);
+    field_set(st.key_warehouse, rtrim(std::string_view(row.warehouse, 2)));
+    field_set(st.key_product, rtrim(field_text(row.product)));
+    return true;
 }
 
 void display_flds(stkcr_state& st) {
@@ -156,6 +173,14 @@ void display_flds(stkcr_state& st) {
 
 namespace {
 
+// The alternative row (1 to 10) whose warehouse or product field has the
+// bind number, else 0.
+int alternative_row(const stkcr_fields& f, int n) {
+    for (int j = 0; j < 10; ++j)
+        if (is_field(n, f.alt_wh[j]) || is_field(n, f.alt_prod[j])) return j + 1;
+    return 0;
+}
+
 // The product group (0 to 5) whose field has the bind number, else -1.
 int group_field(const stkcr_fields& f, int n) {
     for (int k = 0; k < 6; ++k)
@@ -168,6 +193,40 @@ void unit_lookup(char* field, size_t size) {
     char code[8];
     field_set(code, rtrim(field_text(field, size)));
     if (unit_browse(code, nullptr) == 9) field_set(field, size, rtrim(code));
+}
+
+// The units of measure of the stock unit browse into a unit field.
+void stock_unit_lookup(char* field, size_t size) {
+    char work[104] = {};
+    char code[8];
+    field_set(code, rtrim(field_text(field, size)));
+    if (st_unit_browse(work, code) == 9) field_set(field, size, rtrim(code));
+}
+
+// The stock to nominal categories into the record's category.
+void category_lookup(stock_row& r) {
+    char code[4];
+    field_set(code, rtrim(field_text(r.st_nl_cat)));
+    const int h = FileOpen(FILE_STNLREF, 1);
+    if (h >= 0 && stnl_category_browse(h, code) == 9) field_set(r.st_nl_cat, rtrim(code));
+}
+
+// The product search from a stock key's fields; with a select count the
+// marked products' keys are read with brselkey. True when chosen.
+bool product_lookup(stkcr_state& st, char* warehouse, char* product, int select_count) {
+    static stock_row row;
+    static stock_x x;
+    row = stock_row{};
+    x = stock_x{};
+    char wh[3];
+    field_set(wh, warehouse);
+    int positioned = 0;
+    if (st_stock_browse(&row, &x, st.stock_read, FileOpen(FILE_STKWH, 1), 0, select_count, wh, product,
+                        &positioned) != 9)
+        return false;
+    std::snprintf(warehouse, 3, "%s", std::string(rtrim(std::string_view(row.warehouse, 2))).c_str());
+    std::snprintf(product, 21, "%s", std::string(rtrim(field_text(row.product))).c_str());
+    return true;
 }
 
 void narrative_lookup(const char* type, char* field, size_t size) {
@@ -186,6 +245,10 @@ void BROWSEP(stkcr_state& st) {
         if (st.multi_unit && (is_field(n, f.selling_units) || is_field(n, f.purchase_units))) {
             if (n == f.selling_units) unit_lookup(r.selling_units, sizeof r.selling_units);
             else unit_lookup(r.purchase_units, sizeof r.purchase_units);
+        } else if (is_field(n, f.st_nl_cat)) {
+            category_lookup(r);
+        } else if (st.multi_unit && is_field(n, f.despatch_units)) {
+            stock_unit_lookup(r.despatch_units, sizeof r.despatch_units);
         } else if (int k = group_field(f, n); k >= 0) {
             char* groups[6] = {r.pgroup_a, r.pgroup_b, r.pgroup_c, st.x.stanald, st.x.stanale, st.x.stanalf};
             char code[16];
@@ -246,6 +309,28 @@ void BROWSER(stkcr_state& st) {
         } else if (st.multi_unit && (is_field(n, f.selling_units) || is_field(n, f.purchase_units))) {
             if (n == f.selling_units) unit_lookup(r.selling_units, sizeof r.selling_units);
             else unit_lookup(r.purchase_units, sizeof r.purchase_units);
+        } else if (is_field(n, f.st_nl_cat)) {
+            category_lookup(r);
+        } else if (st.multi_unit && is_field(n, f.despatch_units)) {
+            stock_unit_lookup(r.despatch_units, sizeof r.despatch_units);
+        } else if (is_field(n, f.super_ware) || is_field(n, f.super_ware + 1) ||
+                   (using_da0650() && (is_field(n, f.super_ware2) || is_field(n, f.super_ware2 + 1)))) {
+            const bool second = using_da0650() && (n == f.super_ware2 || n == f.super_ware2 + 1);
+            product_lookup(st, second ? st.s.super_ware2 : st.s.super_ware, second ? st.s.super_prod2 : st.s.super_prod,
+                           0);
+        } else if (int row = alternative_row(f, n); row > 0) {
+            char wh[3], prod[21];
+            field_set(wh, st.s.alt_wh[row - 1]);
+            field_set(prod, st.s.alt_prod[row - 1]);
+            if (product_lookup(st, wh, prod, 11 - row)) {
+                for (int i = 0; row - 1 + i < 10; ++i) {
+                    const std::string key = brselkey(i);
+                    if (key.empty()) break;
+                    field_set(st.s.alt_wh[row - 1 + i], rtrim(std::string_view(key).substr(0, 2)));
+                    field_set(st.s.alt_prod[row - 1 + i], key.size() > 2 ? rtrim(std::string_view(key).substr(2, 20)) : "");
+                }
+                newput();
+            }
         } else if (is_field(n, f.package)) {
             narrative_lookup("019", r.package, sizeof r.package);
         } else if (is_field(n, f.consumer_unit) && using_da0658() && st.multi_unit) {
@@ -273,6 +358,7 @@ void show_queue(stkcr_state& st) {
         BrTitle(fmsg("queue_browse"));
         int c = 0;
         BrFormat(++c, fmsg("batch_number"), BR_TEXT, 10, 0, row.batch_number);
+        brfmtfld(c, st_col_batch_number);
         const char serial = st.rec.serial_numbered[0];
         if (serial == 'S' || (serial == 'P' && stock_po_serials_on()))
             BrFormat(++c, fmsg("serial_number"), BR_TEXT, 21, 0, row.serial_number);
@@ -433,7 +519,7 @@ void page_one(stkcr_state& st) {
                     return gosub_return(st.stack);
                 case 2:
                     if (is_field(fieldnum, st.f.unit)) {
-                        unit_lookup(st.rec.unit_code, sizeof st.rec.unit_code);
+                        stock_unit_lookup(st.rec.unit_code, sizeof st.rec.unit_code);
                     } else if (is_field(fieldnum, st.f.vat_type)) {
                         narrative_lookup("005", st.rec.vat_type, sizeof st.rec.vat_type);
                     } else {

@@ -170,6 +170,24 @@ TEST(StockRecordPages, F12LeavesPageOneUncheckedAndF9Checks) {
     EXPECT_NE(r.transcript.find("READ main.vat_ind = \"X\""), std::string::npos) << r.transcript;
 }
 
+TEST(StockRecordPages, F2OnTheTenthAlternativeMarksOneProduct) {
+    stkcr_company co;
+    co.add_stock("01", "ALPHA");
+    co.add_stock("01", "BETA");
+    co.add_stock("01", "WIDGET");
+    // The alternatives page: the tenth alternative's warehouse is the 22nd
+    // field. The code search; a second mark is refused.
+    const std::string script = open_record("01", "WIDGET") + "F6\n" + repeat("TAB\n", 21) +
+                                "F2\nF9\nSPACE\nDOWN\nSPACE\nENTER\nF9\nF9\nF1\n";
+    const stkcr_run r = co.run({"TWO"}, script);
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP browse_select_limit"), std::string::npos) << r.transcript;
+    const auto row = co.stock("01", "WIDGET");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(std::string(stock_alt_key(*row, 10)), "01ALPHA               ") << r.transcript;
+    EXPECT_EQ(std::string(trim(stock_alt_key(*row, 9))), "");
+}
+
 // A technical pages double: shows that it ran.
 void technical_pages(const char* key, int maintain, int, int, int) {
     fpopmsg("tech_pages_of", std::string(key, 22), maintain);

@@ -21,6 +21,8 @@
 #include "stock/product_groups/group_browses.h"
 #include "stock/product_groups/product_groups.h"
 #include "stock/product_numbers/product_numbers.h"
+#include "stock/product_search/product_search.h"
+#include "stock/unit_conversions/unit_conversions.h"
 #include "stock/warehouse_links/expense_codes.h"
 #include "tables/project_bom.h"
 #include "stock/foreign_descriptions/foreign_descriptions.h"
@@ -95,9 +97,14 @@ bool stkcr_expense_code_ok(stkcr_state& st) {
     return true;
 }
 
-void stkcr_erase_technical_pages(stkcr_state&) {}
+void stkcr_erase_technical_pages(stkcr_state& st) {
+    static char page[820];
+    if (st_tech_erase(page, st.key, st.stock_dir) < 0) stkcr_side_failed_status(st, "row_technical");
+}
 
-void stkcr_erase_conversions(stkcr_state&) {}
+void stkcr_erase_conversions(stkcr_state& st) {
+    if (uconv_delete_product(st.key) < 0) stkcr_side_failed_status(st, "row_conversions");
+}
 
 void stkcr_remove_new_record_rows(stkcr_state& st) {
     stkcr_erase_technical_pages(st);

@@ -523,6 +523,11 @@ bool val_flds(stkcr_state& st, int* resume) {
         *resume = fieldnum;
 
         // Warnings.
+        if (on_form("st_nl_cat") && !blank(text_of(r.st_nl_cat))) {
+            char key[8];
+            std::snprintf(key, sizeof key, "%-3.3s", r.st_nl_cat);
+            if (!row_exists(st.stock_dir, "stnlref.m", key)) fpopmsg("nl_cat_st_warn", text_of(r.st_nl_cat));
+        }
         if (on_form("sales_cat") && !st.opcos && !blank(text_of(r.sales_cat))) {
             const std::string key = "OPNLGDS" + text_of(r.sales_cat);
             if (!syskey_exists(key.c_str())) fpopmsg("nl_cat_op_warn", text_of(r.sales_cat));
