@@ -10,6 +10,8 @@
 #include "platform/screen/popups.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
+#include "platform/db/dbi.h"
+#include "tables/stock_maint.h"
 
 namespace {
 
@@ -186,6 +188,40 @@ TEST(StockRecordPages, F2OnTheTenthAlternativeMarksOneProduct) {
     ASSERT_TRUE(row);
     EXPECT_EQ(std::string(stock_alt_key(*row, 10)), "01ALPHA               ") << r.transcript;
     EXPECT_EQ(std::string(trim(stock_alt_key(*row, 9))), "");
+}
+
+// A family master marked obsolete takes its family with it, when the
+// clerk agrees; its siblings without a site row get one.
+TEST(StockRecordPages, AMastersObsolescenceIsOfferedToItsFamily) {
+    stkcr_company co;
+    co.set_key("VX18546", "YES");
+    co.set_key("VXCHECKOBS", "YES");
+    for (const char* product : {"FAMILY", "FAMILYS01", "FAMILYS02"}) co.add_stock("01", product);
+    co.add_stock("01", "OTHER");
+    bsstockext_row master{};
+    field_set(master.stock_key, "01FAMILY              ");
+    field_set(master.obsolete, "N");
+    field_set(master.master_prod, "Y");
+    co.put_row("st/bsstockext.m", &master, sizeof master);
+    // The second general page: the obsolete flag follows the 23 fields
+    // before it.
+    const std::string script = open_record("01", "FAMILY") + "F6\n" + repeat("TAB\n", 23) + "=Y\nF9\nF9\nF1\n";
+    const stkcr_run r = co.run({"ONEA"}, script);
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("Do you wish to mark all child records as obsolete"), std::string::npos)
+        << r.transcript;
+    EXPECT_NE(r.transcript.find("2 records will be affected"), std::string::npos) << r.transcript;
+    const int h = dbi_open("st/bsstockext.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    for (const auto& [product, flag] : {std::pair{"FAMILY", 'Y'}, std::pair{"FAMILYS01", 'Y'},
+                                        std::pair{"FAMILYS02", 'Y'}, std::pair{"OTHER", '-'}}) {
+        char key[32];
+        std::snprintf(key, sizeof key, "01%-20.20s", product);
+        bsstockext_row row{};
+        const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+        EXPECT_EQ(found ? row.obsolete[0] : '-', flag) << product;
+    }
+    dbi_close(h, 0);
 }
 
 // A technical pages double: shows that it ran.
