@@ -82,8 +82,8 @@ using st_usage_fn = int (*)(const stock_row& record, int mode);
 void st_set_usage_check(st_usage_fn fn);
 
 // The technical description pages of the stock item (stock key, maintain
-// flag, first and last page, archive flag). Without a hook the pages tell
-// that they cannot be opened.
+// flag, first and last page, archive flag): their own screen unless a
+// test registers another (null gives the screen back).
 using st_techdesc_fn = void (*)(const char* stock_key, int maintain, int first, int last, int archive);
 void st_set_techdesc(st_techdesc_fn fn);
 

@@ -2,6 +2,7 @@
 // record maintenance, with the honest answers given without them.
 #include <cstring>
 
+#include "common/tech_pages/tech_pages.h"
 #include "platform/screen/popups.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_internal.h"
@@ -15,7 +16,12 @@ st_ns_link_fn ns_link_hook = nullptr;
 st_model_check_fn model_check_hook = nullptr;
 st_model_browse_fn model_browse_hook = nullptr;
 st_usage_fn usage_hook = nullptr;
-st_techdesc_fn techdesc_hook = nullptr;
+// The pages' own screen, in the stock record's application.
+void stock_record_pages(const char* stock_key, int maintain, int first, int last, int archive) {
+    techdesc_pages(stock_key, maintain, first, last, "st", "st_stock_maint", archive);
+}
+
+st_techdesc_fn techdesc_hook = stock_record_pages;
 
 }  // namespace
 
@@ -30,7 +36,7 @@ void st_set_models(st_model_check_fn check, st_model_browse_fn browse) {
     model_browse_hook = browse;
 }
 void st_set_usage_check(st_usage_fn fn) { usage_hook = fn; }
-void st_set_techdesc(st_techdesc_fn fn) { techdesc_hook = fn; }
+void st_set_techdesc(st_techdesc_fn fn) { techdesc_hook = fn ? fn : stock_record_pages; }
 
 st_repro_fn stkcr_repro_hook() { return repro_hook; }
 const st_ec_services* stkcr_ec() { return ec_services; }

@@ -558,10 +558,8 @@ void page_one(stkcr_state& st) {
 namespace {
 
 void technical_pages(stkcr_state& st) {
-    if (st_techdesc_fn fn = stkcr_techdesc_hook())
-        fn(st.key, st.enquiry ? 0 : 1, 1, st.tech_pages, st.archive ? 1 : 0);
-    else
-        fpopmsg("techdesc_not_available");
+    stkcr_techdesc_hook()(st.key, st.enquiry ? 0 : 1, 1, st.tech_pages, st.archive ? 1 : 0);
+    setapp("st", "st_stock_maint", 10);
     fnkey = st.last_page <= 5 ? 6 : using_da0618() ? 6 : 7;
 }
 

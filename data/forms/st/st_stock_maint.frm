@@ -401,3 +401,10 @@ form uom_struct title="Packaging structures per unit"
   field  default_structure  -S10  4 23  array=12
   field  structure_desc     -S30  4 35  array=12
 end
+
+# The technical description pages of a stock item (page six of the stock
+# record): the page number, then its twelve lines.
+form tech_details title="Technical description"
+  field  page               S3    1 8  label="Page"
+  field  text               S60   3 2  array=12
+end
