@@ -512,9 +512,12 @@ bool stkcr_save(stkcr_state& st) {
     if (errcode < 0) {
         const int status = errcode;
         dbi_abortx();
+        st.qty_log.clear();
+        st.qty_log_pending = false;
         fpopmsg("write_failed", rtrim(st.key), status);
         return false;
     }
+    stkcr_log_quantities(st);
     if (st.exists) {
         if (st.legal && !lp_record_write(LP_WRITE_REWRITE, 1, &st.legal_row, LP_PRODUCT))
             stkcr_side_failed_status(st, "row_legal");

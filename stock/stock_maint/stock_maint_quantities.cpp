@@ -64,6 +64,20 @@ void clear_flds(stkcr_state& st) {
     });
 }
 
+void stkcr_log_quantities(stkcr_state& st) {
+    if (!st.qty_log_pending) return;
+    gettime();
+    sysopen();
+    useprint("syslog_form");
+    printfld("sys_header", "date", sysdate, "time", systime, "stock_no", st.key);
+    for (const stkcr_qty_change& c : st.qty_log)
+        printfld("sys_detail", "stock_text", c.text, "stock_qty_1", c.first, "stock_qty_2", c.second);
+    endprint("syslog_form");
+    sysclose();
+    st.qty_log.clear();
+    st.qty_log_pending = false;
+}
+
 void get_qtys(stkcr_state& st) {
     gosub(st.stack, "get_qtys", [&] {
         const int dp = stkcr_qty_decimals(st);
@@ -194,21 +208,17 @@ void get_qtys(stkcr_state& st) {
             {"text_in_insp", r.uninspected, value_of(q.uninspected)},
             {"text_on_res", st.x.reserved_qty, reserve ? value_of(q.reserved_qty) : st.x.reserved_qty},
         };
-        gettime();
-        sysopen();
-        useprint("syslog_form");
-        printfld("sys_header", "date", sysdate, "time", systime, "stock_no", st.key);
+        // The corrections are logged once the record is written.
+        st.qty_log.clear();
+        st.qty_log_pending = true;
         char a[24], b[24];
         for (const qty_line& l : lines) {
             if (pellround(l.stored - l.now, 9) == 0) continue;
             number_text(a, sizeof a, l.stored, 20, dp);
             number_text(b, sizeof b, l.now, 20, dp);
-            printfld("sys_detail", "stock_text", fmsg(l.text_key), "stock_qty_1", a, "stock_qty_2", b);
+            st.qty_log.push_back({fmsg(l.text_key), a, b});
         }
-        if (_scomp(q.unit, kept_unit) != 0)
-            printfld("sys_detail", "stock_text", fmsg("text_unit"), "stock_qty_1", q.unit, "stock_qty_2", kept_unit);
-        endprint("syslog_form");
-        sysclose();
+        if (_scomp(q.unit, kept_unit) != 0) st.qty_log.push_back({fmsg("text_unit"), q.unit, kept_unit});
 
         spall_set_allocated(lines[1].now, lines[2].now, r, dp);
         r.units = lines[0].now;

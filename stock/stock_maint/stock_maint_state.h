@@ -3,6 +3,8 @@
 // deletion) and by the reproduction that plugs into it.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/context_stack/context_stack.h"
 #include "common/stock_record/stock_record.h"
@@ -73,6 +75,13 @@ struct stkcr_fields {
         stock_take_tolerance, delivery_qty_tol, call_off_qty_tol, ean[4], consumer_unit, item_stat,
         pr_expense_code, pr_category_code, recover, default_structure, tax_basis, standard_cost, last_cost,
         reorder_rounding;
+};
+
+// One corrected quantity of the quantity update, for the system log.
+struct stkcr_qty_change {
+    std::string text;    // what changed
+    std::string first;   // the stored value (the new unit for the unit)
+    std::string second;  // the new value (the old unit)
 };
 
 struct stkcr_state {
@@ -155,6 +164,9 @@ struct stkcr_state {
     char expense_desc[32] = {};
     char category_desc[32] = {};
 
+    std::vector<stkcr_qty_change> qty_log;  // the quantity update's lines
+    bool qty_log_pending = false;
+
     // ------------------------------------------------ the prompt
     char recall_key[23] = {};
     bool recall_offered = false;  // F3 is offered at the next prompt
@@ -177,6 +189,9 @@ const char* stkcr_key(const stkcr_state& st);
 // The subroutines of the program (each runs on the state's context stack).
 void clear_flds(stkcr_state& st);
 void get_qtys(stkcr_state& st);
+// Writes the quantity update's lines to the system log (once the record
+// is written) and forgets them.
+void stkcr_log_quantities(stkcr_state& st);
 void set_strings(stkcr_state& st);
 void set_flds(stkcr_state& st);
 void enquire_flds(stkcr_state& st);
