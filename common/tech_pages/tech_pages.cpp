@@ -48,7 +48,7 @@ void take_row(tech_screen& s) {
 }
 
 void page_key(const tech_screen& s, int page, char (&key)[32]) {
-    std::snprintf(key, sizeof key, "%-22.22s%03.3d", s.key, page);
+    std::snprintf(key, sizeof key, "%-22.22s%03d", s.key, page);
 }
 
 // Makes the blank page of the number, writes it and reads it with lock.

@@ -99,7 +99,7 @@ bool read_language(fdesc_screen& s) {
 
 // The browse of the product's descriptions; true with the chosen language.
 bool browse_existing(fdesc_screen& s) {
-    char from[40], to[40];
+    char from[40], to[48];
     std::snprintf(from, sizeof from, "%-2.2s%-20.20s", s.warehouse, s.product);
     std::snprintf(to, sizeof to, "%s~~~", from);
     brrange(from, to);

@@ -594,7 +594,7 @@ void enquire_flds(stkcr_state& st) {
             putarray(form, "issues_value", p + 1, trim(s.issues_value[p]));
             putarray(form, "period_asteroid", p + 1, s.period_asteroid[p]);
             char no[4];
-            std::snprintf(no, sizeof no, "%2d", p + 1);
+            std::snprintf(no, sizeof no, "%2d", (p + 1) % 100);
             putarray(form, "period_no", p + 1, no);
         }
         for (int k = 0; k < 10; ++k) {

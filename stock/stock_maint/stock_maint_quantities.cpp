@@ -110,7 +110,7 @@ void get_qtys(stkcr_state& st) {
             number_text(q.issues[p], sizeof q.issues[p], stock_series_get(r, stock_series::issues, p + 1), 13, dp);
             number_text(q.issues_value[p], sizeof q.issues_value[p],
                         stock_series_get(r, stock_series::issues_value, p + 1), 14, vdp);
-            std::snprintf(q.period_no[p], sizeof q.period_no[p], "%2d", p + 1);
+            std::snprintf(q.period_no[p], sizeof q.period_no[p], "%2d", (p + 1) % 100);
         }
         for (int e = 0; e < 10; ++e) {
             number_text(q.month_to_date[e], sizeof q.month_to_date[e],

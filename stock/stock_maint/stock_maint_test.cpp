@@ -73,8 +73,9 @@ TEST(StockRecordOptions, OptionsAndModesChooseThePages) {
         EXPECT_EQ(pages, c.pages) << c.params[0] << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("F9 Accept, F2") == std::string::npos, c.enquiry) << c.params[0];
         // Page 0 shows page one's form with the keys of the other pages.
-        if (c.params.size() == 1 && c.params[0] == "SIX")
+        if (c.params.size() == 1 && c.params[0] == "SIX") {
             EXPECT_NE(r.transcript.find("KEYS \"F9 Accept, F3 Page one"), std::string::npos) << r.transcript;
+        }
     }
 }
 

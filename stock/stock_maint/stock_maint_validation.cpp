@@ -537,17 +537,20 @@ bool val_flds(stkcr_state& st, int* resume) {
             if (!syskey_exists(key.c_str())) fpopmsg("nl_cat_po_warn", text_of(r.purch_cat));
         }
 
-        // The cost cross-checks, once per change of the figures.
+        // The cost cross-checks, once per change of the figures. The total
+        // is handed back for F8 (the record's fields are packed: values
+        // only, never their addresses).
         auto cross_check = [&](double* memo, double labour, double material, double overhead, double subcon,
-                               double* total, char* total_text, size_t total_size, const char* message,
-                               int resume_field) {
-            const double now[5] = {labour, material, overhead, subcon, *total};
+                               double total, double* new_total, char* total_text, size_t total_size,
+                               const char* message, int resume_field) {
+            *new_total = total;
+            const double now[5] = {labour, material, overhead, subcon, total};
             bool changed = false;
             for (int k = 0; k < 5; ++k) changed = changed || now[k] != memo[k];
             if (!changed) return true;
             const double sum = pellround(labour + material + overhead + subcon, vdp);
             bool go_on = true;
-            if (sum != pellround(*total, vdp)) {
+            if (sum != pellround(total, vdp)) {
                 keys_allow_only({});
                 keys_apply();
                 poplist({fmsg(message), fmsg("accept_amend")});
@@ -555,24 +558,29 @@ bool val_flds(stkcr_state& st, int* resume) {
                     *resume = resume_field;
                     go_on = false;
                 } else if (gotkey == 8) {
-                    *total = sum;
+                    *new_total = sum;
                     std::snprintf(total_text, total_size, "%20.*f", vdp, sum);
                     *resume = resume_field;
                     go_on = false;
                 }
             }
-            const double kept[5] = {labour, material, overhead, subcon, *total};
+            const double kept[5] = {labour, material, overhead, subcon, *new_total};
             std::memcpy(memo, kept, sizeof kept);
             return go_on;
         };
-        if (!cross_check(st.memo.standard, r.standard_labour, r.std_mat_cost, r.standard_ohead, r.standard_subcon,
-                         &r.standard_cost, s.standard_cost, sizeof s.standard_cost, "std_costs_dont_addup",
-                         f.std_mat_cost))
-            return gosub_return(st.stack);
-        if (!cross_check(st.memo.current, r.current_labour, r.current_material, r.current_overhead,
-                         r.current_subcontrac, &r.current_cost, s.last_cost, sizeof s.last_cost,
-                         "cur_costs_dont_addup", f.cur_mat_cost))
-            return gosub_return(st.stack);
+        double total = 0;
+        const bool standard_ok =
+            cross_check(st.memo.standard, r.standard_labour, r.std_mat_cost, r.standard_ohead, r.standard_subcon,
+                        r.standard_cost, &total, s.standard_cost, sizeof s.standard_cost, "std_costs_dont_addup",
+                        f.std_mat_cost);
+        r.standard_cost = total;
+        if (!standard_ok) return gosub_return(st.stack);
+        const bool current_ok =
+            cross_check(st.memo.current, r.current_labour, r.current_material, r.current_overhead,
+                        r.current_subcontrac, r.current_cost, &total, s.last_cost, sizeof s.last_cost,
+                        "cur_costs_dont_addup", f.cur_mat_cost);
+        r.current_cost = total;
+        if (!current_ok) return gosub_return(st.stack);
         passed = true;
         return gosub_return(st.stack);
     });

@@ -40,7 +40,9 @@ void run_case(const stkcr_company& co, const validation_case& c) {
             int resume = 0;
             const bool passed = val_flds(st, &resume);
             EXPECT_EQ(passed, c.passes) << c.name;
-            if (!c.passes && c.resume) EXPECT_EQ(resume, c.resume(st.f)) << c.name;
+            if (!c.passes && c.resume) {
+                EXPECT_EQ(resume, c.resume(st.f)) << c.name;
+            }
             if (c.check) c.check(st);
         },
         c.answers);
