@@ -129,7 +129,7 @@ int st_delete_check(stkcr_state& st, int mode) {
         }
         keys_allow_only({1, 5});
         keys_apply();
-        poplist({fmsg("confirm_delete")});
+        poplist({fmsg("confirm_delete", std::string(rtrim(st.key))), fmsg("delete_keys")});
         if (gotkey != 5) return gosub_return(st.stack);
 
         // Every check passed: the record goes first; a failure there ends

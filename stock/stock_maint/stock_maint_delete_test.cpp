@@ -71,7 +71,7 @@ TEST(StockRecordDeletion, AProductInUseIsNotDeleted) {
         EXPECT_RAN(r);
         if (refused) {
             EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << "\n" << r.transcript;
-            EXPECT_EQ(r.transcript.find("Delete this stock record?"), std::string::npos) << c.name;
+            EXPECT_EQ(r.transcript.find("Delete 01WIDGET?"), std::string::npos) << c.name;
         }
         EXPECT_EQ(co.stock("01", "WIDGET").has_value(), refused) << c.name << "\n" << r.transcript;
         EXPECT_EQ(r.log.find("Record deleted") != std::string::npos, !refused) << c.name << "\n" << r.log;
@@ -83,7 +83,7 @@ TEST(StockRecordDeletion, F1AtTheQuestionKeepsTheRecord) {
     co.add_stock("01", "WIDGET");
     const stkcr_run r = co.run({"ALL"}, open_record("01", "WIDGET") + "F5\nF1\nF1\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_NE(r.transcript.find("Delete this stock record?"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Delete 01WIDGET?"), std::string::npos) << r.transcript;
     EXPECT_TRUE(co.stock("01", "WIDGET"));
     EXPECT_EQ(r.log, "");
 }

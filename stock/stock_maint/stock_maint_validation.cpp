@@ -507,7 +507,7 @@ bool val_flds(stkcr_state& st, int* resume) {
                 return fail(f.recover, "invalid_yes_no");
             if ((!blank(text_of(x.structure)) || recover == '1') &&
                 wp_structure_valid(st.key, &x, text_of(x.structure).c_str()) != -1)
-                return fail(f.default_structure, "invalid_structure");
+                return fail(f.default_structure, "invalid_structure", text_of(x.structure));
         }
         // 83: the site's extension figures.
         if (st.site_ext) {
