@@ -21,6 +21,7 @@
 #include "platform/screen/screen_state.h"
 #include "stock/stock_maint/stock_maint.h"
 #include <sys/wait.h>
+#include "platform/base/build_paths.h"
 
 extern char** environ;
 
@@ -45,7 +46,7 @@ stkcr_company::stkcr_company() {
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     dir_ = mkdtemp(buf.data());
-    if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", VESTRA_DEFAULT_HOME, 1);
+    if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
     setenv("VESTRA_ROOT", dir_.c_str(), 1);
     setenv("VESTRA_COMPANY", "sm", 1);
     EXPECT_EQ(db_company_create("sm", "Stock record tests"), 0) << dbi_errmsg();
@@ -155,7 +156,7 @@ std::vector<std::string> stkcr_company::environment() const {
             env.push_back(v);
     }
     const char* home = std::getenv("VESTRA_HOME");
-    env.push_back(std::string("VESTRA_HOME=") + (home ? home : VESTRA_DEFAULT_HOME));
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
     env.push_back("VESTRA_ROOT=" + dir_.string());
     env.push_back("VESTRA_COMPANY=sm");
     env.push_back("VESTRA_TODAY=20240115");
