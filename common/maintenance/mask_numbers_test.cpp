@@ -161,4 +161,46 @@ TEST_F(MaskNumbers, TwoProcessesNeverTakeOneNumber) {
     EXPECT_EQ(child_value(run.out, "stored"), "000050");
 }
 
+TEST_F(MaskNumbers, ACounterHeldTooLongTakesNoNumberInARunWithoutAUser) {
+    set_key("m1", "TSTLAST", "000007");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        open_company("m1");
+        const int h = dbi_open("sysdir.m", 1, 0, 1);
+        char key[16] = "TSTLAST";
+        const char c = dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        char w;
+        (void)!read(done[0], &w, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const child_run run = in_child([] {
+        open_company("m1");
+        char number[32] = "untouched";
+        note("taken", mask_next_number("TSTLAST", nullptr, nullptr, number, MASK_NO_TABLE));
+        note("number", number);
+    });
+    (void)!write(done[1], "x", 1);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(child_value(run.out, "taken"), "0") << run.out;
+    EXPECT_EQ(child_value(run.out, "number"), "untouched");
+    // The run log names the key; no series is taken for exhausted.
+    EXPECT_NE(run.out.find("TSTLAST"), std::string::npos) << run.out;
+    EXPECT_EQ(run.transcript.find("no_more_numbers"), std::string::npos) << run.transcript;
+    const child_run after = in_child([] {
+        open_company("m1");
+        note("stored", syskey_value("TSTLAST"));
+    });
+    EXPECT_EQ(child_value(after.out, "stored"), "000007");
+}
+
 }  // namespace
