@@ -27,15 +27,6 @@ constexpr const char* FLAG_FIELDS[FLAGS] = {"all_groups", "group_a", "group_b", 
 constexpr const char* LABEL_FIELDS[6] = {"hierarchy_a", "hierarchy_b", "hierarchy_c",
                                          "hierarchy_d", "hierarchy_e", "hierarchy_f"};
 
-// The caller's forms and texts come back with the scope.
-struct app_scope {
-    app_scope() {
-        saveapp();
-        setapp("st", "st_pg_restrict", 10);
-    }
-    ~app_scope() { restapp(); }
-};
-
 // The flag bytes of a row in form order.
 char* flag_byte(stpgres_row& row, int i) { return i == 0 ? &row.all_groups : &row.group_a + (i - 1); }
 
@@ -104,7 +95,7 @@ bool store(const char* key_text, const flags& f) {
 
 int pg_restrict_maint(const char* code) {
     const std::string text = pg_code_text(code);
-    app_scope app;
+    app_context_scope app("st", "st_pg_restrict", 10);
     if (openform(FORM) != 0) return 0;
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%s", text.c_str());

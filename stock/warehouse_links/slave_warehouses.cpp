@@ -173,13 +173,16 @@ int slave_wh_fields_erase(const char* warehouse) {
     const bool pause = !env_set("SLEEP");
     int tries = 0;
     for (;;) {
-        // The warehouse's first row, read with lock from the start each
-        // time, so that a wait never loses the place.
+        // The warehouse's first row, from the start each time, then read
+        // again with lock: a row of another warehouse is never waited for.
         char key[RECORD_KEY_MAX + 1];
         std::snprintf(key, sizeof key, "%-2.2s%-22.22s", wh.c_str(), "");
         char row[28];
-        bool found = FileRead(SLAVE_FIELD_FILE, 2, 'D', 1, key, 1, row, 0) != 0;
-        if (!found && errcode == MISSING) found = FileRead(SLAVE_FIELD_FILE, 2, 'N', 1, key, 1, row, 0) != 0;
+        bool found = FileRead(SLAVE_FIELD_FILE, 2, 'D', 1, key, 0, row, 0) != 0;
+        if (!found) found = FileRead(SLAVE_FIELD_FILE, 2, 'N', 1, key, 0, row, 0) != 0;
+        if (!found || wh_text(row) != wh) return 1;
+        std::snprintf(key, sizeof key, "%.2s%s", row, std::string(field_text(row + 2, 23)).c_str());
+        FileRead(SLAVE_FIELD_FILE, 2, 'D', 1, key, 1, row, 0);
         if (errcode == LOCKED) {
             if (++tries >= LOCK_TRIES) {
                 runlog_write(fmsg("slave_fields_locked", wh));
@@ -188,12 +191,8 @@ int slave_wh_fields_erase(const char* warehouse) {
             if (pause) sleep(1);
             continue;
         }
-        if (!found) return 1;
-        if (wh_text(row) != wh) {
-            FileUnlock(SLAVE_FIELD_FILE, 2);
-            return 1;
-        }
-        if (!FileErase(SLAVE_FIELD_FILE, 2)) {
+        if (errcode == MISSING) continue;  // gone meanwhile
+        if (errcode < 0 || !FileErase(SLAVE_FIELD_FILE, 2)) {
             const int status = errcode;
             FileUnlock(SLAVE_FIELD_FILE, 2);
             fpopmsg("slave_erase_failed", wh, status);

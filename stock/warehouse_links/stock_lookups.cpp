@@ -22,15 +22,6 @@ namespace {
 constexpr int TEMPLATE_ROW = 110;
 constexpr int TEMPLATE_KEY = 22;
 
-// The caller's forms and texts come back with the scope.
-struct app_scope {
-    app_scope(const char* module, const char* application) {
-        saveapp();
-        setapp(module, application, 10);
-    }
-    ~app_scope() { restapp(); }
-};
-
 // The stock record of the key into row; false when it is missing.
 bool stock_read(const char* stock_key, stock_row& row, char* key) {
     std::snprintf(key, RECORD_KEY_MAX + 1, "%-22.22s", stock_key ? stock_key : "");
@@ -55,7 +46,7 @@ bool unit_fits(const char* key, const stock_row* stock, const char* unit, int de
 }  // namespace
 
 int st_template_browse(int handle, char* code) {
-    app_scope app("st", "st_prtemplate_browse");
+    app_context_scope app("st", "st_prtemplate_browse", 10);
     char row[TEMPLATE_ROW] = {};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-20.20s", code ? code : "");

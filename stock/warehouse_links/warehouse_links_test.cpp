@@ -206,9 +206,13 @@ TEST_F(SlaveWarehouses, AWarehouseLosesEveryLinkAndTheFieldListsOfItsSlaves) {
 TEST_F(SlaveWarehouses, FieldListsOfOneWarehouseOnly) {
     for (const char* wh : {"W1", "W2", "W "})
         for (const char* name : {"a", "o'clock", "zz"}) field_row(wh, name);
-    EXPECT_EQ(slave_wh_fields_erase("W1"), 1);
+    // A row of another warehouse held by another user is no concern.
+    with_row_locked("st/stfield.m", "W2a", [] { EXPECT_EQ(slave_wh_fields_erase("W1"), 1); });
     EXPECT_EQ(rows_of("st/stfield.m", 28, 2), (std::vector<std::string>{"W", "W", "W", "W2", "W2", "W2"}));
     EXPECT_EQ(slave_wh_fields_erase("W1"), 1);
+    // One of its own is waited for, and in the end left with the rest.
+    with_row_locked("st/stfield.m", "W2a", [] { EXPECT_EQ(slave_wh_fields_erase("W2"), 0); });
+    EXPECT_EQ(rows_of("st/stfield.m", 28, 2).size(), 6u);
 }
 
 TEST_F(SlaveWarehouses, AHeldLinkIsAskedAboutAfterEachAnswer) {
