@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
@@ -183,6 +185,28 @@ TEST_F(StockHistory, ADayWithItsLastNumberTakenWritesNothing) {
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP no_more_history (\"W1WIDGET"), std::string::npos) << r.transcript;
     EXPECT_EQ(rows_of<stkhst_row>("st/stkhst.m").size(), 1u);
+}
+
+TEST_F(StockHistory, AHistoryTableThatCannotBeOpenedIsReportedToTheEnd) {
+    // The subcontract history lies in a directory the company lacks.
+    set_key("SCFILESDD", "no-such-directory");
+    std::filesystem::remove(runlog_path());
+    const child_result r = in_child(
+        [] {
+            st_history_move m;
+            m.quantity = 1;
+            m.subcontract = 1;
+            EXPECT_EQ(st_history_write(product(), layer("000001"), m), -1);
+            EXPECT_EQ(st_history_write(product(), layer("000001"), m), -1);
+        },
+        "ENTER\nENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    // Once at the failure and once more as the program ends.
+    EXPECT_EQ(count_of(r.transcript, "POPUP hist_open_error"), 1) << r.transcript;
+    EXPECT_EQ(count_of(r.transcript, "POPUP onfinish_mesg"), 1) << r.transcript;
+    // Every failure is on the system log.
+    EXPECT_EQ(count_of(slurp(runlog_path()), "The stock history table cannot be opened"), 2);
+    set_key("SCFILESDD", nullptr);
 }
 
 TEST_F(StockHistory, ExtensionColumnsOfTheInstalledProjects) {
