@@ -109,8 +109,11 @@ int unit_conv_enter(stunitd_row& from, stunitd_row& to, stunitc_row& conv, doubl
     char factor[24] = "";
     char method[2] = "";
     double from_break = 0, to_break = 0;
+    // The form's initial answer (a blank one is "Y"); "N" without the field.
     char write[4] = "N";
-    if (getinitval("write_to_file", write) == 0 && rtrim(write).empty()) std::snprintf(write, sizeof write, "Y");
+    char initial[4] = {};
+    if (getinitval("write_to_file", initial) == 0)
+        std::snprintf(write, sizeof write, "%s", rtrim(initial).empty() ? "Y" : std::string(rtrim(initial)).c_str());
     char from_format[8], to_format[8];
     std::snprintf(from_format, sizeof from_format, "N20.%d", unit_conv_decimals_of(from));
     std::snprintf(to_format, sizeof to_format, "N20.%d", unit_conv_decimals_of(to));
