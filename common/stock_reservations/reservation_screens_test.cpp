@@ -62,13 +62,16 @@ protected:
 
 TEST_F(ReservationScreens, EnquiryOffersNoChanges) {
     reserved("000001", "P1", 2);
-    const std::string t = run("F1\nF1\nF1\nF1\n", [] {
+    const std::string t = run("F5\nF9\nF1\nF1\nF1\nF1\n", [] {
         st_resv_screen(kItem, 'E');
         st_resv_project_screen("P1", 'E');
         st_resv_batch_screen(layer_key("000001").c_str(), 'E');
         EXPECT_EQ(st_resv_project_stock_screen(kItem, "P1", 0, nullptr, 'E'), ST_RESV_OK);
         EXPECT_STREQ(c_appid, "st/st_stock_maint");
     });
+    // F5 and F9 are refused: the reservation stays.
+    EXPECT_TRUE(has(t, "BELL")) << t;
+    EXPECT_EQ(reservations(), rows{"W1WIDGET              000001|P1=2"});
     for (const char* form : {"FORM stk_summary", "FORM prj_summary", "FORM batch_summary", "FORM prj_stk_summary"})
         EXPECT_TRUE(has(t, form)) << form << t;
     const auto keys = key_lines(t);
