@@ -256,4 +256,29 @@ TEST_F(ReservationScreens, TheProjectPromptOfAReceipt) {
     EXPECT_TRUE(has(t, "POPUP proj_not_auth (\"P2\")")) << t;
 }
 
+TEST_F(ReservationScreens, BrowsesOfItemsBatchesAndProjects) {
+    stock_record("W1FLAT                ", 5, 'N');  // outside the queue: not offered
+    stock_record("W1EMPTY               ", 0);       // without stock: not offered
+    layer("000002", 3, 2.5, "B2");
+    const std::string t = run("F9\nDOWN\nF9\nDOWN\nF9\n", [] {
+        char item[23] = "";
+        EXPECT_EQ(st_resv_stock_browse(item), 9);
+        EXPECT_EQ(std::string(item), kItem);
+        char layer[29] = "W1WIDGET";
+        char batch[12] = "";
+        EXPECT_EQ(st_resv_batch_browse(layer, batch, 2), 9);
+        EXPECT_EQ(std::string(layer), layer_key("000002"));
+        EXPECT_STREQ(batch, "B2");
+        char project[21] = "";
+        EXPECT_EQ(st_resv_project_browse(project), 9);
+        EXPECT_STREQ(project, "P2");
+    });
+    EXPECT_TRUE(has(t, "BROWSE \"Stock items\"")) << t;
+    EXPECT_FALSE(has(t, "W1FLAT")) << t;
+    EXPECT_FALSE(has(t, "W1EMPTY")) << t;
+    EXPECT_TRUE(has(t, "2.50")) << t;
+    EXPECT_TRUE(has(t, "BROWSE \"Projects\"")) << t;
+    EXPECT_TRUE(has(t, "Second project")) << t;
+}
+
 }  // namespace
