@@ -134,23 +134,23 @@ TEST_F(StockHistory, RowsOfADayAreNumberedUpFromZero) {
     EXPECT_STREQ(in.expiry_date, "31/12/25");
     EXPECT_STREQ(in.serial_number, "SERIAL-20-CHARACTERS");
     EXPECT_STREQ(in.user_name, "clerk");
-    EXPECT_EQ(in.quantity, 4);
-    EXPECT_EQ(in.unit_cost, 2.5);
-    EXPECT_EQ(in.labour_cost, 0.5);
-    EXPECT_EQ(in.overhead_cost, 0.25);
-    EXPECT_EQ(in.subcontract_cost, 0.125);
+    EXPECT_EQ(double(in.quantity), 4);
+    EXPECT_EQ(double(in.unit_cost), 2.5);
+    EXPECT_EQ(double(in.labour_cost), 0.5);
+    EXPECT_EQ(double(in.overhead_cost), 0.25);
+    EXPECT_EQ(double(in.subcontract_cost), 0.125);
 
     const stkhst_row& out = rows[1];
     EXPECT_STREQ(out.bin_issued, "BIN7      ");
     EXPECT_STREQ(out.bin_received, "          ");
-    EXPECT_EQ(out.quantity, -3);
-    EXPECT_EQ(out.unit_cost, 2.5);
+    EXPECT_EQ(double(out.quantity), -3);
+    EXPECT_EQ(double(out.unit_cost), 2.5);
 
     const stkhst_row& none = rows[2];
-    EXPECT_EQ(none.unit_cost, 0);
-    EXPECT_EQ(none.labour_cost, 0);
-    EXPECT_EQ(none.overhead_cost, 0);
-    EXPECT_EQ(none.subcontract_cost, 0);
+    EXPECT_EQ(double(none.unit_cost), 0);
+    EXPECT_EQ(double(none.labour_cost), 0);
+    EXPECT_EQ(double(none.overhead_cost), 0);
+    EXPECT_EQ(double(none.subcontract_cost), 0);
 }
 
 TEST_F(StockHistory, AnInvalidDateIsToday) {
@@ -297,7 +297,7 @@ TEST_F(StockHistory, MemosOfALayerCountDown) {
     EXPECT_STREQ(m.batch_narrative, "B1      ");
     EXPECT_STREQ(m.serial_number, "SN1");
     EXPECT_STREQ(m.lot_number, "LOT9");
-    EXPECT_EQ(m.quantity, 1.5);
+    EXPECT_EQ(double(m.quantity), 1.5);
     EXPECT_EQ(std::string(m.full_reference, 12), "A-REFERENCE-");
 }
 
@@ -384,7 +384,7 @@ TEST_F(StockHistory, SerialMemosTakeTheLinesSerials) {
     const auto memos = rows_of<stmem_row>("op/opmem.m");
     ASSERT_EQ(memos.size(), 2u);
     EXPECT_STREQ(memos[0].serial_number, "SN-B");
-    EXPECT_EQ(memos[0].quantity, 1);
+    EXPECT_EQ(double(memos[0].quantity), 1);
     EXPECT_STREQ(memos[1].serial_number, "SN-A");
     std::vector<std::string> left;
     const int g = dbi_open("op/opserial.m", 0, 0, 0);

@@ -163,7 +163,7 @@ TEST_F(ReservationScreens, BatchLevelChangesTheLayersReservation) {
     // Lowering to 0 erases the row.
     t = run("=0\nF9\n", [&] { st_resv_qty_form("res_btch_qty", "P1", kItem, "000001", "B1", ""); });
     EXPECT_EQ(reservations(), rows{});
-    EXPECT_EQ(read_layer("000001").free_quantity, 6);
+    EXPECT_EQ(double(read_layer("000001").free_quantity), 6);
     // Unchanged and impossible quantities are refused; F1 leaves.
     t = run("=0\nF9\nENTER\n=9\nF9\nENTER\nF1\n",
             [&] { EXPECT_EQ(st_resv_qty_form("res_btch_qty", "P1", kItem, "000001", "B1", ""), 0); });

@@ -52,11 +52,11 @@ TEST_F(Reservations, AReservationTakesTheLayersFreeQuantity) {
         EXPECT_EQ(reservations(), rows{});
         EXPECT_EQ(item_total(), -1);
         EXPECT_TRUE(audit_rows().empty());
-        EXPECT_EQ(read_layer("000001").free_quantity, 3);
+        EXPECT_EQ(double(read_layer("000001").free_quantity), 3);
         EXPECT_EQ(reserve_at("10:00:01", "000001", "P1", 3), ST_RESV_OK);
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
-    EXPECT_EQ(read_layer("000001").free_quantity, 0);
+    EXPECT_EQ(double(read_layer("000001").free_quantity), 0);
     EXPECT_EQ(reservations(), rows{"W1WIDGET              000001|P1=3"});
     EXPECT_EQ(item_total(), 3);
     const auto audit = audit_rows();
@@ -65,8 +65,8 @@ TEST_F(Reservations, AReservationTakesTheLayersFreeQuantity) {
               "P1                  W1WIDGET              000001" + std::string(audit[0].audit_key + 48));
     EXPECT_EQ(std::string(audit[0].audit_key + 56), "10:00:01");
     EXPECT_STREQ(audit[0].batch_no, "B1");
-    EXPECT_EQ(audit[0].new_qty, 3);
-    EXPECT_EQ(audit[0].old_qty, 0);
+    EXPECT_EQ(double(audit[0].new_qty), 3);
+    EXPECT_EQ(double(audit[0].old_qty), 0);
     EXPECT_STREQ(audit[0].user_name, "clerk");
     EXPECT_STREQ(audit[0].module, "st");
     EXPECT_STREQ(audit[0].application, "st_goods_in");
@@ -94,7 +94,7 @@ TEST_F(Reservations, LoweringGivesStockBackAndLowersTheCommitments) {
     put_row("pb/pbldet.m", d);
     const child_result r = in_child([] {
         EXPECT_EQ(reserve_at("10:00:00", "000001", "P1", 2), ST_RESV_OK);
-        EXPECT_EQ(read_layer("000001").free_quantity, 1);
+        EXPECT_EQ(double(read_layer("000001").free_quantity), 1);
         EXPECT_EQ(item_total(), 2);
         // Unchanged: the row stays, the audit notes it.
         EXPECT_EQ(reserve_at("10:00:01", "000001", "P1", 2), ST_RESV_OK);
@@ -105,20 +105,20 @@ TEST_F(Reservations, LoweringGivesStockBackAndLowersTheCommitments) {
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(reservations(), rows{});
-    EXPECT_EQ(read_layer("000001").free_quantity, 3);
+    EXPECT_EQ(double(read_layer("000001").free_quantity), 3);
     EXPECT_EQ(item_total(), 0);
     const auto audit = audit_rows();
     ASSERT_EQ(audit.size(), 3u);
-    EXPECT_EQ(audit[0].new_qty, 2);
-    EXPECT_EQ(audit[0].old_qty, 3);
-    EXPECT_EQ(audit[2].new_qty, 0);
-    EXPECT_EQ(audit[2].old_qty, 2);
+    EXPECT_EQ(double(audit[0].new_qty), 2);
+    EXPECT_EQ(double(audit[0].old_qty), 3);
+    EXPECT_EQ(double(audit[2].new_qty), 0);
+    EXPECT_EQ(double(audit[2].old_qty), 2);
     const int h = dbi_open("pb/pbldet.m", 0, 0, 0);
     pbldet_row after{};
     char key[16] = "D1";
     ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &after, sizeof after), 0);
     dbi_close(h, 0);
-    EXPECT_EQ(after.committed, 0);  // down with the reservation, to 2 and then to 0
+    EXPECT_EQ(double(after.committed), 0);  // down with the reservation, to 2 and then to 0
 }
 
 TEST_F(Reservations, TwoChangesInOneSecondKeepOneAuditRow) {
@@ -129,8 +129,8 @@ TEST_F(Reservations, TwoChangesInOneSecondKeepOneAuditRow) {
     ASSERT_EQ(r.status, 0) << r.transcript;
     const auto audit = audit_rows();
     ASSERT_EQ(audit.size(), 1u);
-    EXPECT_EQ(audit[0].new_qty, 2);
-    EXPECT_EQ(audit[0].old_qty, 0);
+    EXPECT_EQ(double(audit[0].new_qty), 2);
+    EXPECT_EQ(double(audit[0].old_qty), 0);
 }
 
 TEST_F(Reservations, AnItemOutsideTheQueueIsRefusedFirst) {
@@ -160,7 +160,7 @@ TEST_F(Reservations, AFailedWriteKeepsNothing) {
     EXPECT_EQ(reservations(), rows{});
     EXPECT_EQ(item_total(), -1);
     EXPECT_TRUE(audit_rows().empty());
-    EXPECT_EQ(read_layer("000001").free_quantity, 3);
+    EXPECT_EQ(double(read_layer("000001").free_quantity), 3);
 }
 
 TEST_F(Reservations, ACallersTransactionIsJoined) {
@@ -171,7 +171,7 @@ TEST_F(Reservations, ACallersTransactionIsJoined) {
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(reservations(), rows{});
-    EXPECT_EQ(read_layer("000001").free_quantity, 3);
+    EXPECT_EQ(double(read_layer("000001").free_quantity), 3);
 }
 
 TEST_F(Reservations, LockedRowsAreNotWaitedFor) {
@@ -187,7 +187,7 @@ TEST_F(Reservations, LockedRowsAreNotWaitedFor) {
         EXPECT_EQ(r.status, 0) << r.transcript;
     });
     EXPECT_EQ(reservations(), rows{"W1WIDGET              000001|P1=1"});
-    EXPECT_EQ(read_layer("000001").free_quantity, 2);
+    EXPECT_EQ(double(read_layer("000001").free_quantity), 2);
 }
 
 TEST_F(Reservations, TwoProcessesNeverReserveMoreThanIsFree) {
@@ -206,7 +206,7 @@ TEST_F(Reservations, TwoProcessesNeverReserveMoreThanIsFree) {
     for (pid_t pid : pids) waitpid(pid, nullptr, 0);
     db_company_open("t1");
     const stque_row l = read_layer("000001");
-    EXPECT_GE(l.free_quantity, 0);
+    EXPECT_GE(double(l.free_quantity), 0);
     EXPECT_EQ(reservations().size() + l.free_quantity, 3u);
     EXPECT_EQ(item_total(), static_cast<double>(reservations().size()));
 }

@@ -208,10 +208,10 @@ TEST_F(UnitConvert, ProductConversionsAndTheirChains) {
             EXPECT_EQ(derived.answer, -1);
             EXPECT_EQ(derived.result, 60);
             EXPECT_EQ(derived.conv.conv_method[0], '*');
-            EXPECT_EQ(derived.conv.conv_factor, 20);
+            EXPECT_EQ(double(derived.conv.conv_factor), 20);
             // The general break of B carried back into A: 4 / 10 rounds
             // away at no decimals and becomes one step.
-            EXPECT_EQ(derived.conv.from_to_to_break, 1);
+            EXPECT_EQ(double(derived.conv.from_to_to_break), 1);
             // Another product keeps only the general conversions.
             EXPECT_EQ(convert("A", "C", 3, "W1OTHER               ").answer, 0);
         },
@@ -237,7 +237,7 @@ TEST_F(UnitConvert, ChainsThroughGeneralConversionsOnEitherSide) {
         const converted two = convert("A", "C", 4, kStock);
         EXPECT_EQ(two.answer, -1);
         EXPECT_EQ(two.conv.conv_method[0], '/');
-        EXPECT_DOUBLE_EQ(two.conv.conv_factor, 0.4);
+        EXPECT_DOUBLE_EQ(double(two.conv.conv_factor), 0.4);
         EXPECT_DOUBLE_EQ(two.result, 10);
         // general A -> B, product B -> C, general C -> PAIR.
         const converted three = convert("A", "PAIR", 4, kStock);
@@ -358,15 +358,15 @@ TEST_F(UnitConvScreen, StoresTheConversionWithItsReverse) {
     char key[16] = "BOX   UNIT   ";
     ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
     EXPECT_EQ(row.conv_method[0], '*');
-    EXPECT_EQ(row.conv_factor, 12);
-    EXPECT_EQ(row.from_to_to_break, 1);
-    EXPECT_EQ(row.to_to_from_break, 12);
+    EXPECT_EQ(double(row.conv_factor), 12);
+    EXPECT_EQ(double(row.from_to_to_break), 1);
+    EXPECT_EQ(double(row.to_to_from_break), 12);
     char reverse[16] = "UNIT  BOX    ";
     ASSERT_GE(dbi_read(h, DBI_EQUAL, reverse, 1, 0, &row, sizeof row), 0);
     EXPECT_EQ(row.conv_method[0], '/');
-    EXPECT_EQ(row.conv_factor, 12);
-    EXPECT_EQ(row.from_to_to_break, 1);
-    EXPECT_EQ(row.to_to_from_break, 12);
+    EXPECT_EQ(double(row.conv_factor), 12);
+    EXPECT_EQ(double(row.from_to_to_break), 1);
+    EXPECT_EQ(double(row.to_to_from_break), 12);
     dbi_close(h, 0);
 }
 
