@@ -11,6 +11,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/spool.h"
 #include "records/services/narrative_codes.h"
 #include "tables/ou_feed.h"
 #include "tables/stock_bins.h"
@@ -303,6 +304,30 @@ TEST_F(Bins, ANegativeVolumeIsRefused) {
     stkbin_row row;
     ASSERT_TRUE(read_bin("W1", "V1", row));
     EXPECT_DOUBLE_EQ(row.volume, 2.5);
+}
+
+// The text of the company's last spool job.
+std::string last_spool() {
+    const std::string dir = (company->root() / "t1" / "spool").string();
+    const auto jobs = spool_list(dir);
+    if (jobs.empty()) return "";
+    const spool_info* last = &jobs.front();
+    for (const spool_info& j : jobs)
+        if (j.job > last->job) last = &j;
+    return slurp(dir + "/" + last->file);
+}
+
+TEST_F(Bins, F10PrintsTheBin) {
+    stkbin_row bin = bin_row("W1", "A1", 'F', "7");
+    bin.volume = 2.5;
+    field_set(bin.volume_unit, "M3");
+    field_set(bin.analysis_b, "AISLE2");
+    put_row(BINS, bin);
+    const child_result r = maintain("=A1\nF9\nF10\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string printed = last_spool();
+    for (const char* shown : {"Bin details", "Bin A1", "full", "AISLE2", "2.500", "M3", "   7"})
+        EXPECT_NE(printed.find(shown), std::string::npos) << shown << "\n" << printed;
 }
 
 TEST_F(Bins, ZonesAndTheInterfaceBinFollowTheBin) {

@@ -115,9 +115,11 @@ int pallet_table(int mode, int open_mode) {
     pallet_state& s = state();
     if (mode == 0) {
         if (!s.created) {
-            char name[32];
-            std::snprintf(name, sizeof name, "pal%05ld.t", uniqueno());
-            buildpath(s.path, "WORKDD", name);
+            if (!s.path[0]) {
+                char name[32];
+                std::snprintf(name, sizeof name, "pal%05ld.t", uniqueno());
+                buildpath(s.path, "WORKDD", name);
+            }
             if (!s.path[0] || dbi_create(s.path, 0, ROW, -1, 1, {{0, NUMBER_LENGTH}}) != 0) {
                 fpopmsg("pallet_file_failure");
                 return -1;
@@ -135,11 +137,10 @@ int pallet_table(int mode, int open_mode) {
     s.handle = -1;
     if (mode >= 2 && s.created) {
         dbi_drop(s.path, 0, 0);
-        // Mode 2 keeps the name for the next use; the table is made again.
         s.created = false;
-        if (mode == 2) return -1;
-        s.path[0] = '\0';
     }
+    // Forgotten, the next use makes a table of a new name.
+    if (mode >= 3) s.path[0] = '\0';
     return -1;
 }
 

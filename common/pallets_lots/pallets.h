@@ -84,9 +84,10 @@ int pallet_count_entry(const stock_row& stock, double quantity, int dp);
 double pallet_row_delete(const pallet_row& row);
 
 // The work table "pal<n>.t" of the run in the work directory: mode 0 opens
-// it (created on first use), 1 closes it, 2 closes and drops it, 3 also
-// forgets it so that the next use makes a new one. The handle, or -1
-// after "pallet_file_failure".
+// it (created on first use, and again after a drop), 1 closes it, 2 closes
+// and drops it, 3 also forgets its name so that the next use makes one of
+// a new name. The handle, or -1 (after "pallet_file_failure" when mode 0
+// fails).
 int pallet_table(int mode, int open_mode);
 
 // Browse column of a queue layer (the key begins the row): with DA0405

@@ -13,7 +13,8 @@
 constexpr int SERIAL_SIZE = 21;  // 20 characters and the NUL
 
 // One serial from STSNNEXT: 0 with the serial in serial (the counter as it
-// stood) and the counter stored one step on; 1 when STSNFORMAT or STSNNEXT
+// stood) and the counter stored one step on (by the mask; without a mask
+// from its last character); 1 when STSNFORMAT or STSNNEXT
 // cannot be read (or stayed locked, or the counter could not be stored)
 // or the serial is blank; 2 when the counter does not fit the mask
 // (nothing stored). mask and counter (each SERIAL_SIZE bytes) receive the
