@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "ledgers/nominal_codes/code_structure.h"
-#include "ledgers/nominal_codes/nl_valid_context.h"
+#include "common/nominal_codes/code_structure.h"
+#include "common/nominal_codes/nl_valid_context.h"
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
