@@ -130,21 +130,26 @@ int cost_and_account_step(const std::string& code, bool create, char* record, nl
 // The post type of the code's project extension: "P" wants a project, "D"
 // refuses one.
 int project_step(const std::string& code, const char* project, nl_valid_context* context) {
-    if (!project || !using_project("DA0567", 0)) return NL_VALID;
-    char key[KEY_BUFFER] = {};
-    std::snprintf(key, sizeof key, "%s", code.c_str());
-    char row[MAST_ROW];
-    char post_type[2] = {};
-    FXMarkColumns(MAST_FILE, PROJECT_EXTENSION);
-    if (!FileReadx(MAST_FILE, 1, -1, 'D', 1, key, 0, row, post_type, 0, MAST_ROW, sizeof post_type))
-        return NL_VALID;
+    if (!project) return NL_VALID;
+    const char post_type = nl_code_post_type(code.c_str());
     const bool blank = trim(project).empty();
-    if (post_type[0] == 'P' && blank) return nl_valid_report(code, context, NL_PROJECT_REQUIRED);
-    if (post_type[0] == 'D' && !blank) return nl_valid_report(code, context, NL_PROJECT_REFUSED);
+    if (post_type == 'P' && blank) return nl_valid_report(code, context, NL_PROJECT_REQUIRED);
+    if (post_type == 'D' && !blank) return nl_valid_report(code, context, NL_PROJECT_REFUSED);
     return NL_VALID;
 }
 
 }  // namespace
+
+char nl_code_post_type(const char* code) {
+    if (!using_project("DA0567", 0)) return '\0';
+    char key[KEY_BUFFER] = {};
+    std::snprintf(key, sizeof key, "%s", std::string(rtrim(code ? code : "")).c_str());
+    char row[MAST_ROW];
+    char post_type[2] = {};
+    FXMarkColumns(MAST_FILE, PROJECT_EXTENSION);
+    if (!FileReadx(MAST_FILE, 1, -1, 'D', 1, key, 0, row, post_type, 0, MAST_ROW, sizeof post_type)) return '\0';
+    return post_type[0];
+}
 
 int nl_validate_code(char* code, void* record_out, nl_valid_context* context, const char* project) {
     char* record = static_cast<char*>(record_out);

@@ -41,3 +41,9 @@ enum nl_valid_result {
 // the context's pop-up switch is on, shown. errcode: the status of the
 // last table call.
 int nl_validate_code(char* code, void* record, nl_valid_context* context, const char* project);
+
+// The project rule of a posting code (the post type of its nlprx.m
+// extension): 'P' the code needs a project, 'D' it refuses one; '\0' when
+// project DA0567 is not installed or the code has no row. Read through
+// the nlmast.m handle of slot 1. errcode: the status of the read.
+char nl_code_post_type(const char* code);
