@@ -92,7 +92,9 @@ int nl_currency_record(int handle, const char* currency, currency_rec* record) {
         currency_rec row{};
         char key[RECORD_KEY_MAX] = {};
         std::snprintf(key, sizeof key, "%s", code.c_str());
-        for (int status = ARead(handle, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+        int first = ARead(handle, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+        if (first < 0) first = ARead(handle, DBI_NEXT, key, 2, 0, &row, sizeof row);
+        for (int status = first;
              status >= 0 && std::memcmp(row.currency_b, code.data(), 3) == 0;
              status = ARead(handle, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
             if (code == base) {

@@ -135,7 +135,7 @@ void nl_master_from_parts(const char* code, const void* cost_row, const void* ac
                   {rtrim(text_of(cost, COST_DESCRIPTION, 31)), " ", account_description});
     else
         s_joinstr(description, sizeof description, {account_description});
-    field_set(record + MAST_DESCRIPTION, MAST_DESCRIPTION_WIDTH, description);
+    field_set(record + MAST_DESCRIPTION, MAST_DESCRIPTION_WIDTH, rtrim(description));
     std::memcpy(record + MAST_CC_FIELD, cost ? cost + COST_CC_FIELD : account + ACC_CURRENCY, 3);
     if (!full) return;
     char elements[NL_SEGMENTS][17];
