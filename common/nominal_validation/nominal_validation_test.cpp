@@ -14,6 +14,7 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/screen/keys.h"
 #include "records/access/record_access.h"
 #include "records/services/record_services.h"
 #include "common/nominal_codes/nl_valid_context.h"
@@ -50,7 +51,7 @@ TEST(CodeChecks, CodesAndPatternsAgainstTheStructure) {
         {"AB*D", false, -1, "AB*D"},
         {"AB*D", true, 1, "AB*D"},
         {"ABCDEFGHIJKLMNOPQ", false, -1, "ABCDEFGHIJKLMNOPQ"},
-        {"????-???-??", true, 0, "????-???-??"},
+        {R"(????-???-??)", true, 0, R"(????-???-??)"},
         {"AB?D1?3X!", true, 0, "AB?D-1?3-X!"},
         {"AB?D1?3X", true, -1, "AB?D1?3X"},
         {"AB?D#23XY", true, -1, "AB?D#23XY"},
@@ -606,6 +607,37 @@ TEST_F(CostCentreCodes, ACodeWithoutSuspenseMappingIsCreatedSuspended) {
     });
     set_projects({});
     EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(NominalValidation, BrowsesShowWhatMayBeChosen) {
+    put_row("nl/nlmast.m", posting("ABCD-123", 'Y', ' '));  // not a complete code
+    nlcode_row second{};
+    field_pad(second.short_code, sizeof second.short_code, "SALES");
+    field_pad(second.line_no, sizeof second.line_no, "   2");
+    put_row("nl/nlcode.m", second);
+    const child_result run = in_child(
+        [] {
+            nl_valid_context* context = nl_valid_ctx(1);
+            nlmast_row row{};
+            EXPECT_FALSE(nl_code_browse_std(context->nlmast_handle, &row, 0, "D", "", "", ""));
+            nlmast_row suspended{};
+            EXPECT_TRUE(nl_code_browse_std(context->nlmast_handle, &suspended, 0, "", "", "S", "SUSP"));
+            EXPECT_EQ(field_text(suspended.nominal_code), "SUSP-123-XY");
+            nlcode_row shortcode{};
+            EXPECT_EQ(short_code_browse(context->nlcode_handle, &shortcode), KEY_F9);
+            EXPECT_EQ(rtrim(field_text(shortcode.short_code, sizeof shortcode.short_code)), "SALES");
+        },
+        "F1\nF9\nF9\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    const size_t second_browse = run.transcript.find("BROWSE", run.transcript.find("BROWSE") + 1);
+    const std::string complete = run.transcript.substr(0, second_browse);
+    EXPECT_NE(complete.find("ABCD-123-XY"), std::string::npos) << complete;
+    EXPECT_EQ(complete.find("SUSP-123-XY"), std::string::npos) << complete;
+    EXPECT_EQ(complete.find("ABCD-123 "), std::string::npos) << complete;
+    const size_t shorts = run.transcript.find("BROWSE \"Nominal short codes\"");
+    ASSERT_NE(shorts, std::string::npos) << run.transcript;
+    const std::string page = run.transcript.substr(shorts);
+    EXPECT_EQ(page.find("SALES"), page.rfind("SALES")) << page;  // one line a short code
 }
 
 }  // namespace

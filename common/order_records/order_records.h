@@ -1,12 +1,15 @@
 // Order records: the keys of sales order headers (ophead.m, file 44) and
 // lines (opdet.m, file 45) and of purchase order lines (podet.m, file 47),
-// their extension structs, their reads and
-// writes through the record layer, the initialiser of a new line, and the
-// blocks the order programs hand to line entry (order_entry_context,
-// order_handles, decimals_block).
+// header and line reads and writes with their extension structs through
+// the record layer, the initialiser of a new line, and the blocks the order
+// programs hand to line entry (order_entry_context, order_handles,
+// decimals_block).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "extensions/purchasing_stock.h"
+#include "extensions/sales.h"
 
 struct ophead_row;
 struct opdet_row;
@@ -21,136 +24,16 @@ constexpr int OPHEAD_KEY_SIZE = 11;  // order number (10), NUL
 constexpr int OPDET_KEY_SIZE = 15;   // order number (10), line number (4), NUL
 constexpr int ORDER_LINE_MAX = 9999;
 
-#pragma pack(push, 1)
-// The header's extension struct: the columns of the header's extension
-// tables, each kept while its table is installed.
-struct ophead_x {
-    char partial_release[2];    // 'Y', 'N' ('D' with DA0683)
-    char vat_register[4];
-    char excise_type[11];
-    char use_type[11];
-    char payment_category[5];   // payment code of DA0417
-    char stax_code[12];
-    char stax_amount[24];
-    char order_type[12];        // narrative type "064"
-    char channel_number[12];
-    char acn_from_order[12];
-    char acn_created[12];
-    char from_acn[12];
-    char auto_inv_created[12];
-    char return_reason[11];
-    char match_items[2];
-    double tot_surcharge;
-    double tot_assess_value;
-    double advance_amnt;        // advance amount allocated
-    char alt_currcode[4];
-    double alt_rate1;
-    double alt_rate2;
-    char alt_op1[2];
-    char alt_op2[2];
-    char stax_amountf[24];
-    char check_no[22];
-    char calc_date[10];         // the date required when the header is saved
-    char ship_to[12];
-    char order_acceptance[12];
-    char store_code[11];
-    char division_code[11];
-    char customer_tax_ind[11];
-    char ord_acc_in_city[2];
-    char ship_to_in_city[2];
-    char oa_address[155];
-    char gap_474[10];
-    char postcode[34];
-    char planning_level[2];     // '0', '1' or '2'
-    char planning_status[2];    // blank or '0' to '3'
-};
-
-// The line's extension struct.
-struct opdet_x {
-    char contracted[2];
-    char contract_number[16];
-    char coverage_group[11];
-    char model_number[11];
-    char serial_number[21];
-    char usage_type[11];
-    char temp_system_number[11];
-    char main_component[2];
-    char system_number[11];
-    char to_system_number[11];
-    char partial_release[2];
-    char customer_order_no[22];
-    char use_code[11];
-    char excise_code[4];
-    char excise_included[2];
-    char excise_exempt[2];
-    char number_in_pack[4];
-    double excise_amount;
-    double excise_rate;
-    double assessed_value;
-    char attach_comment_to[2];
-    char dtanald[12];
-    char dtanale[12];
-    char dtanalf[12];
-    double dtpick;              // back-order pick quantity, stock unit
-    double dttrpick;            // back-order pick quantity, selling unit
-    double assess_value;
-    double customs_rate;
-    char gl_customs_acc[17];
-    double cost_for_customs;
-    char fa_integration[2];
-    char templates_attached[2];
-    char template_type[2];
-    char no_templates[4];
-    char cn_contract_number[16];
-    char cn_system_number[12];
-    char cn_component_number[12];
-    char cn_new_main_comp[12];
-    char order_type[12];
-    char update_stk[2];
-    char return_reason[11];
-    double surcharge_perc;
-    double surcharge;
-    double assessable_value;
-    char ship_from[12];
-    char product_tax_ind[11];
-    char ship_from_ici[2];
-    char planning_required[2];
-    char planning_status[2];
-};
-
-// The purchase order line's extension struct.
-struct podet_x {
-    char vat_account[17];       // podetx1.m: VAT accounts and values
-    char debit_account[17];
-    char credit_account[17];
-    double vat_percent;
-    double non_rec_percent;
-    double vat_value;
-    double non_recov_value;
-    char analysis_a[11];        // podetpg.m: product groups and tolerances
-    char analysis_b[11];
-    char analysis_c[11];
-    char analysis_d[11];
-    char analysis_e[11];
-    char analysis_f[11];
-    char delivery_qty_tol[31];
-    char invoice_price_tol[31];
-    char invoice_qty_tol[31];
-    char invoice_value_tol[31];
-    char drawing_number[22];    // poddrw.m: drawing and revision
-    char revision_number[12];
-    char gap_307[2];
-};
-#pragma pack(pop)
-static_assert(sizeof(podet_x) == 309, "purchase line extension struct");
+// The extension structs where the order programs expect their columns.
+static_assert(sizeof(podet_x) == 309);
 static_assert(offsetof(podet_x, vat_percent) == 51 && offsetof(podet_x, analysis_a) == 83);
 static_assert(offsetof(podet_x, delivery_qty_tol) == 149 && offsetof(podet_x, drawing_number) == 273);
 static_assert(offsetof(podet_x, revision_number) == 295);
-static_assert(sizeof(ophead_x) == 522, "header extension struct");
+static_assert(sizeof(ophead_x) == 522);
 static_assert(offsetof(ophead_x, tot_surcharge) == 154 && offsetof(ophead_x, advance_amnt) == 170);
 static_assert(offsetof(ophead_x, calc_date) == 248 && offsetof(ophead_x, oa_address) == 319);
 static_assert(offsetof(ophead_x, postcode) == 484 && offsetof(ophead_x, planning_status) == 520);
-static_assert(sizeof(opdet_x) == 413, "line extension struct");
+static_assert(sizeof(opdet_x) == 413);
 static_assert(offsetof(opdet_x, partial_release) == 107 && offsetof(opdet_x, excise_amount) == 154);
 static_assert(offsetof(opdet_x, attach_comment_to) == 178 && offsetof(opdet_x, dtpick) == 216);
 static_assert(offsetof(opdet_x, fa_integration) == 273 && offsetof(opdet_x, surcharge_perc) == 360);

@@ -92,70 +92,6 @@ TEST(OrderLayouts, LineColumns) {
          {"package_code", 758, 4}});
 }
 
-// The extension structs agree with the extension registry column by
-// column.
-TEST(OrderLayouts, ExtensionStructsAgreeWithTheRegistry) {
-    struct member {
-        const char* name;
-        size_t offset;
-        size_t width;
-    };
-#define M(type, field) {#field, offsetof(type, field), sizeof(type::field)}
-    const std::vector<member> header = {
-        M(ophead_x, partial_release), M(ophead_x, vat_register),   M(ophead_x, excise_type),
-        M(ophead_x, use_type),        M(ophead_x, payment_category), M(ophead_x, stax_code),
-        M(ophead_x, stax_amount),     M(ophead_x, order_type),     M(ophead_x, channel_number),
-        M(ophead_x, acn_from_order),  M(ophead_x, acn_created),    M(ophead_x, from_acn),
-        M(ophead_x, auto_inv_created), M(ophead_x, return_reason), M(ophead_x, match_items),
-        M(ophead_x, tot_surcharge),   M(ophead_x, tot_assess_value), M(ophead_x, advance_amnt),
-        M(ophead_x, alt_currcode),    M(ophead_x, alt_rate1),      M(ophead_x, alt_rate2),
-        M(ophead_x, alt_op1),         M(ophead_x, alt_op2),        M(ophead_x, stax_amountf),
-        M(ophead_x, check_no),        M(ophead_x, calc_date),      M(ophead_x, ship_to),
-        M(ophead_x, order_acceptance), M(ophead_x, store_code),    M(ophead_x, division_code),
-        M(ophead_x, customer_tax_ind), M(ophead_x, ord_acc_in_city), M(ophead_x, ship_to_in_city),
-        M(ophead_x, oa_address),      M(ophead_x, postcode),       M(ophead_x, planning_level),
-        M(ophead_x, planning_status)};
-    const std::vector<member> line = {
-        M(opdet_x, contracted),       M(opdet_x, contract_number), M(opdet_x, coverage_group),
-        M(opdet_x, model_number),     M(opdet_x, serial_number),   M(opdet_x, usage_type),
-        M(opdet_x, temp_system_number), M(opdet_x, main_component), M(opdet_x, system_number),
-        M(opdet_x, to_system_number), M(opdet_x, partial_release), M(opdet_x, customer_order_no),
-        M(opdet_x, use_code),         M(opdet_x, excise_code),     M(opdet_x, excise_included),
-        M(opdet_x, excise_exempt),    M(opdet_x, number_in_pack),  M(opdet_x, excise_amount),
-        M(opdet_x, excise_rate),      M(opdet_x, assessed_value),  M(opdet_x, attach_comment_to),
-        M(opdet_x, dtanald),          M(opdet_x, dtanale),         M(opdet_x, dtanalf),
-        M(opdet_x, dtpick),           M(opdet_x, dttrpick),        M(opdet_x, assess_value),
-        M(opdet_x, customs_rate),     M(opdet_x, gl_customs_acc),  M(opdet_x, cost_for_customs),
-        M(opdet_x, fa_integration),   M(opdet_x, templates_attached), M(opdet_x, template_type),
-        M(opdet_x, no_templates),     M(opdet_x, cn_contract_number), M(opdet_x, cn_system_number),
-        M(opdet_x, cn_component_number), M(opdet_x, cn_new_main_comp), M(opdet_x, order_type),
-        M(opdet_x, update_stk),       M(opdet_x, return_reason),   M(opdet_x, surcharge_perc),
-        M(opdet_x, surcharge),        M(opdet_x, assessable_value), M(opdet_x, ship_from),
-        M(opdet_x, product_tax_ind),  M(opdet_x, ship_from_ici),   M(opdet_x, planning_required),
-        M(opdet_x, planning_status)};
-#undef M
-    const std::pair<int, const std::vector<member>*> files[] = {{OPHEAD_FILE, &header}, {OPDET_FILE, &line}};
-    for (const auto& [file, members] : files) {
-        const fx_def* d = fx_def_find(file);
-        ASSERT_NE(d, nullptr);
-        size_t columns = 0;
-        for (const fx_item_def& item : d->items) {
-            for (const fx_column_def& c : item.columns) {
-                ++columns;
-                bool found = false;
-                for (const member& m : *members) {
-                    if (std::string(c.column.name.data()) != m.name) continue;
-                    found = true;
-                    EXPECT_EQ(static_cast<size_t>(c.column.struct_offset), m.offset) << file << " " << m.name;
-                    EXPECT_EQ(static_cast<size_t>(c.column.width), m.width) << file << " " << m.name;
-                }
-                EXPECT_TRUE(found) << file << " " << c.column.name.data();
-            }
-        }
-        EXPECT_EQ(columns, members->size()) << file;
-    }
-}
-
 TEST(OrderLayouts, RowsComeBackByteForByte) {
     install_projects();
     for (const auto& [file, x] : {std::pair{OPHEAD_FILE, 522}, std::pair{OPDET_FILE, 413}}) {
@@ -249,7 +185,7 @@ TEST(OrderLines, NewLineDefaults) {
     EXPECT_EQ(bytes[666], '*');
     EXPECT_EQ(std::string(bytes, 15), std::string("A1           3\0", 15));
     EXPECT_STREQ(row.price_unit, "BOX   ");
-    EXPECT_EQ(row.ordered_qty, 0);
+    EXPECT_EQ(double{row.ordered_qty}, 0);
     EXPECT_STREQ(row.stock_qty_decs, "");
     EXPECT_EQ(opdet_line_number(row), 3);
     const opdet_x blank{};
@@ -289,7 +225,7 @@ TEST(OrderLines, LinesOfOneOrderAreWalkedInOrder) {
             after = opdet_line_number(row);
             lines.push_back(after);
             EXPECT_STREQ(x.customer_order_no, "PO-A1");
-            EXPECT_EQ(row.ordered_qty, after);
+            EXPECT_EQ(double{row.ordered_qty}, after);
         }
         EXPECT_EQ(errcode, ENDFILE);
         EXPECT_EQ(lines, (std::vector<int>{1, 2, 10}));
@@ -299,7 +235,7 @@ TEST(OrderLines, LinesOfOneOrderAreWalkedInOrder) {
         field_set(x.customer_order_no, "CHANGED");
         ASSERT_EQ(opdet_rewrite(-1, row, x), 1);
         ASSERT_EQ(opdet_read(-1, "A1", 2, 0, row, x), 1);
-        EXPECT_EQ(row.ordered_qty, 7);
+        EXPECT_EQ(double{row.ordered_qty}, 7);
         EXPECT_STREQ(x.customer_order_no, "CHANGED");
         ASSERT_EQ(opdet_erase(-1, "A1", 2), 1);
         EXPECT_EQ(opdet_read(-1, "A1", 2, 0, row, x), 0);
@@ -346,7 +282,7 @@ TEST(OrderLines, HeaderHeldByAnotherUserReadsLocked) {
 
 // ---------------------------------------------------------------- purchase order lines
 
-TEST(PurchaseLineLayout, ColumnsAndExtensionStruct) {
+TEST(PurchaseLineLayout, ColumnsAndKeys) {
     layout_test::expect_columns(
         "podet.m",
         {{"order_no", 0, 10},           {"order_line_no", 10, 4},        {"line_type", 16, 2},
@@ -380,35 +316,6 @@ TEST(PurchaseLineLayout, ColumnsAndExtensionStruct) {
     EXPECT_EQ(d->keys[1].length, 20);
     EXPECT_TRUE(d->keys[1].duplicates);
 
-    const std::pair<const char*, size_t> members[] = {
-        {"vat_account", offsetof(podet_x, vat_account)},       {"debit_account", offsetof(podet_x, debit_account)},
-        {"credit_account", offsetof(podet_x, credit_account)}, {"vat_percent", offsetof(podet_x, vat_percent)},
-        {"non_rec_percent", offsetof(podet_x, non_rec_percent)}, {"vat_value", offsetof(podet_x, vat_value)},
-        {"non_recov_value", offsetof(podet_x, non_recov_value)}, {"analysis_a", offsetof(podet_x, analysis_a)},
-        {"analysis_b", offsetof(podet_x, analysis_b)},         {"analysis_c", offsetof(podet_x, analysis_c)},
-        {"analysis_d", offsetof(podet_x, analysis_d)},         {"analysis_e", offsetof(podet_x, analysis_e)},
-        {"analysis_f", offsetof(podet_x, analysis_f)},
-        {"delivery_qty_tol", offsetof(podet_x, delivery_qty_tol)},
-        {"invoice_price_tol", offsetof(podet_x, invoice_price_tol)},
-        {"invoice_qty_tol", offsetof(podet_x, invoice_qty_tol)},
-        {"invoice_value_tol", offsetof(podet_x, invoice_value_tol)},
-        {"drawing_number", offsetof(podet_x, drawing_number)},
-        {"revision_number", offsetof(podet_x, revision_number)}};
-    const fx_def* fx = fx_def_find(PODET_FILE);
-    ASSERT_NE(fx, nullptr);
-    size_t columns = 0;
-    for (const fx_item_def& item : fx->items)
-        for (const fx_column_def& c : item.columns) {
-            ++columns;
-            bool found = false;
-            for (const auto& [name, offset] : members)
-                if (std::string(c.column.name.data()) == name) {
-                    found = true;
-                    EXPECT_EQ(static_cast<size_t>(c.column.struct_offset), offset) << name;
-                }
-            EXPECT_TRUE(found) << c.column.name.data();
-        }
-    EXPECT_EQ(columns, std::size(members));
 }
 
 TEST(PurchaseLineLayout, RowsComeBackByteForByte) {

@@ -55,6 +55,7 @@ extern const program_table_entry vestrad_unlisted[] = {
 };
 
 extern const program_table_entry vestras_unlisted[] = {
+    {"stnl_program", stnl_program},
     {nullptr, nullptr},
 };
 

@@ -25,3 +25,7 @@ int vstr_sizcol(program_params params);
 int vstr_stkcr(program_params params);
 int vstr_stkgrn(program_params params);
 int vstr_stkwhcpy(program_params params);
+
+// Programs that no program table lists, started by name.
+// vestras: stock to nominal categories.
+int stnl_program(program_params params);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/cost_helpers/code_split.h"
+#include "common/nominal_validation/code_checks.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

@@ -519,6 +519,10 @@ int browse_records(int columns, br_read_fn read, void* data, char* key, int key_
 }
 
 int pcselbrw(std::initializer_list<std::string_view> entries) {
+    return pcselbrw_list(std::vector<std::string_view>(entries));
+}
+
+int pcselbrw_list(const std::vector<std::string_view>& entries) {
     overlay_view v;
     v.kind = overlay_view::list;
     v.what = "CHOOSE";

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 // Column types of BrFormat.
 constexpr int BR_TEXT = 'S';
@@ -95,6 +96,8 @@ int browse(int columns, int handle, char* key, int key_length, int index, void* 
 // are shown): 2 for the first entry, 3 for the second and so on; 0 when he
 // leaves with F1. The key is left in gotkey.
 int pcselbrw(std::initializer_list<std::string_view> entries);
+// The same for a list made at run time.
+int pcselbrw_list(const std::vector<std::string_view>& entries);
 
 // A menu over the fields bound to the current form as numbers 1 to count:
 // the arrows move a bar from field start; an allowed function key ends it

@@ -4,8 +4,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <utility>
+
+extern char** environ;
 
 int run_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err) {
     std::vector<char*> argv, envp;
@@ -33,4 +41,82 @@ std::string read_file(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+terminal_pane::terminal_pane(std::string tmux, std::filesystem::path dir) : tmux_(std::move(tmux)), dir_(std::move(dir)) {}
+
+terminal_pane::~terminal_pane() { tmux({"kill-server"}); }
+
+std::string terminal_pane::find_tmux() {
+    const char* path = std::getenv("PATH");
+    const std::string p = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= p.size();) {
+        const size_t colon = p.find(':', start);
+        const std::string dir = p.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/tmux";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return "";
+}
+
+int terminal_pane::tmux(const std::vector<std::string>& args, std::string* out) const {
+    std::vector<std::string> a{tmux_, "-S", (dir_ / "tmux.sock").string()};
+    a.insert(a.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const std::string capture = (dir_ / "tmux.out").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int st = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &st, 0);
+    posix_spawn_file_actions_destroy(&fa);
+    if (out) *out = read_file(capture);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+bool terminal_pane::start(const std::vector<std::string>& env, const std::vector<std::string>& args) const {
+    std::string cmd = "env -i";
+    for (const std::string& e : env)
+        if (e.rfind("VESTRA_", 0) == 0 || e.rfind("PATH=", 0) == 0) cmd += " '" + e + "'";
+    cmd += " TERM=screen";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += "; echo exit=$? > '" + (dir_ / "status").string() + "'; sleep 30";
+    return tmux({"new-session", "-d", "-x", "80", "-y", "24", "-s", "t", cmd}) == 0;
+}
+
+std::string terminal_pane::screen() const {
+    std::string s;
+    tmux({"capture-pane", "-p", "-t", "t"}, &s);
+    return s;
+}
+
+bool terminal_pane::wait_for(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+        if (screen().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void terminal_pane::keys(const std::vector<std::string>& names) const {
+    std::vector<std::string> a{"send-keys", "-t", "t"};
+    a.insert(a.end(), names.begin(), names.end());
+    tmux(a);
+}
+
+void terminal_pane::type(const std::string& text) const { tmux({"send-keys", "-t", "t", "-l", text}); }
+
+std::string terminal_pane::status() const {
+    for (int i = 0; i < 200; ++i) {
+        const std::string s = read_file(dir_ / "status");
+        if (!s.empty()) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
 }

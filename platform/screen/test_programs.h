@@ -12,3 +12,40 @@ int run_program(std::vector<std::string> args, std::vector<std::string> env, con
 
 // Reads a whole file ("" when it cannot).
 std::string read_file(const std::filesystem::path& p);
+
+// A tmux server of the test's own with one pane "t" of 80 by 24 columns, in
+// which a program runs as at a clerk's terminal and gets the keys a clerk
+// would press.
+class terminal_pane {
+public:
+    // tmux: the tmux program; dir: a folder for its socket, captures and
+    // the program's exit status.
+    terminal_pane(std::string tmux, std::filesystem::path dir);
+    ~terminal_pane();
+    terminal_pane(const terminal_pane&) = delete;
+    terminal_pane& operator=(const terminal_pane&) = delete;
+
+    // The tmux program found on PATH, "" when it is not installed.
+    static std::string find_tmux();
+
+    // Starts args with the VESTRA_* and PATH settings of env and
+    // TERM=screen; its exit status goes to the file "status" of the folder
+    // when it ends. False when the pane could not be made.
+    bool start(const std::vector<std::string>& env, const std::vector<std::string>& args) const;
+    // What the pane shows now.
+    std::string screen() const;
+    // Waits until the pane shows text; false after about 10 seconds (the
+    // sanitizer builds under a parallel test run are slow).
+    bool wait_for(const std::string& text) const;
+    // Sends keys by tmux's names ("F9", "Enter", "Tab"), or text as typed.
+    void keys(const std::vector<std::string>& names) const;
+    void type(const std::string& text) const;
+    // The program's exit line ("exit=0\n"), "" when it has not ended within
+    // about 10 seconds.
+    std::string status() const;
+
+private:
+    int tmux(const std::vector<std::string>& args, std::string* out = nullptr) const;
+    std::string tmux_;
+    std::filesystem::path dir_;
+};

@@ -13,6 +13,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/stock.h"
 #include "tables/stock_code_lookups.h"
+#include "tables/stock_packaging.h"
 #include "tables/units.h"
 #include "tables/vat.h"
 
@@ -91,6 +92,7 @@ protected:
         put_row("wp/wpdim.m", dimension);
         put_row("wp/wpmat.m", coded<wpmat_row>("CARD", "Cardboard"));
         put_row("wp/wppack.m", coded<wppack_row>("CRATE", "Crate"));
+        put_row("wp/wpshead.m", coded<wpshead_row>("PALLET", "Pallet of boxes"));
         stunitd_row unit{};
         field_set(unit.unit_code, "EA");
         field_set(unit.description, "Each");
@@ -185,6 +187,9 @@ TEST_F(CodeLookups, ChecksAnswerMinusOneForValidAndOneForInvalid) {
         {"product", pm_product_check, "st", "SHIR", 1},
         {"product", pm_product_check, "st", "ZZZ", 1},  // past the last: "end_file"
         {"product", pm_product_check, "st", "", 1},
+        {"structure", pm_structure_check, "wp", "PALLET", -1},
+        {"structure", pm_structure_check, "wp", "PALLETS", 1},
+        {"structure", pm_structure_check, "wp", "", 1},
         {"customer", pm_customer_check, "sl", "C001", -1},
         {"customer", pm_customer_check, "sl", "C002", 1},
         {"customer", pm_customer_check, "sl", "", 1},

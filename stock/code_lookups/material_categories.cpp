@@ -11,7 +11,6 @@
 #include "records/catalogue/system_keys.h"
 #include "table_modules/project.h"
 #include "table_modules/stock_categories.h"
-#include "tables/project_bom.h"
 #include "tables/stock_code_lookups.h"
 
 namespace {
@@ -19,6 +18,7 @@ namespace {
 constexpr int BROWSE_SLOT = 3;
 constexpr int READ_SLOT = 1;
 constexpr int KEY_BUFFER = 64;
+constexpr int EXPENSE_CODE = 20;  // characters of a project expense code
 
 // The expense codes of one check, in the order they are checked.
 struct expense_code {
@@ -32,11 +32,11 @@ bool bm_total() { return std::string(rtrim(syskey_get("BMPRMATBRK", "00"))) == "
 // Checks the codes in order, the first alone when BMPRMATBRK is "TOTAL".
 // The index of the first that fails, or -1 when they pass.
 int first_failing(const expense_code* codes, int count) {
-    prer_row row{};
-    if (!st_expense_code_level_ok(codes[0].code, &row)) return 0;
+    char row[ST_EXPENSE_RECORD];
+    if (!st_expense_code_level_ok(codes[0].code, row)) return 0;
     if (bm_total()) return -1;
     for (int i = 1; i < count; ++i)
-        if (!st_expense_code_level_ok(codes[i].code, &row)) return i;
+        if (!st_expense_code_level_ok(codes[i].code, row)) return i;
     return -1;
 }
 
@@ -70,9 +70,9 @@ int st_mat_cat_read(const char* code, void* row) {
 
 int st_expense_code_level_ok(const char* code, void* row) {
     char key[KEY_BUFFER] = {};
-    field_set(key, sizeof key, field_text(code ? code : "", sizeof(prer_row::code) - 1));
+    field_set(key, sizeof key, field_text(code ? code : "", EXPENSE_CODE));
     if (prer_read(row, 0, READ_SLOT, 'D', 1, key) && project_code_level_ok(row)) return -1;
-    std::memset(row, 0, sizeof(prer_row));
+    std::memset(row, 0, ST_EXPENSE_RECORD);
     return 0;
 }
 

@@ -17,9 +17,15 @@ int st_mat_cat_browse(char* code);
 // when found, else 0. errcode: the status of the read.
 int st_mat_cat_read(const char* code, void* row);
 
+// The record of a project expense or revenue code as the programs hold it
+// (prer.m's row with its extension columns): the code (20 characters) at 0,
+// the type letter at 32, the description (40) at 34.
+constexpr int ST_EXPENSE_RECORD = 111;
+
 // -1 when code is a project expense or revenue code on prer.m that suits
-// the project type letter and level setting; otherwise the row (109 bytes)
-// is cleared and 0. errcode: the status of the read.
+// the project type letter and level setting, its record then in row (a
+// buffer of ST_EXPENSE_RECORD bytes); otherwise the row is cleared and 0.
+// errcode: the status of the read.
 int st_expense_code_level_ok(const char* code, void* row);
 
 // Checks the default codes of the system keys: the material code, and

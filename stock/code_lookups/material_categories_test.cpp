@@ -78,18 +78,18 @@ TEST_F(MaterialCategories, ReadAndBrowseOfCategories) {
 
 TEST_F(MaterialCategories, ExpenseCodeMustSuitTypeAndLevel) {
     const child_result run = in_child([] {
-        prer_row row{};
-        EXPECT_EQ(st_expense_code_level_ok("MAT", &row), -1);
-        EXPECT_EQ(field_text(row.code), "MAT");
-        EXPECT_EQ(st_expense_code_level_ok("NONE", &row), 0);
-        EXPECT_EQ(field_text(row.code), "");
+        char row[ST_EXPENSE_RECORD];
+        EXPECT_EQ(st_expense_code_level_ok("MAT", row), -1);
+        EXPECT_EQ(field_text(row, 21), "MAT");
+        EXPECT_EQ(st_expense_code_level_ok("NONE", row), 0);
+        EXPECT_EQ(field_text(row, 21), "");
         project_type_letter(1, 'E');
-        EXPECT_EQ(st_expense_code_level_ok("REV", &row), 0);
-        EXPECT_EQ(field_text(row.code), "");  // a code read but refused is cleared too
+        EXPECT_EQ(st_expense_code_level_ok("REV", row), 0);
+        EXPECT_EQ(field_text(row, 21), "");  // a code read but refused is cleared too
         project_type_letter(1, 'B');
         project_level_setting(1, 1);
-        EXPECT_EQ(st_expense_code_level_ok("MAT-01", &row), 0);
-        EXPECT_EQ(st_expense_code_level_ok("MAT", &row), -1);
+        EXPECT_EQ(st_expense_code_level_ok("MAT-01", row), 0);
+        EXPECT_EQ(st_expense_code_level_ok("MAT", row), -1);
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
 }
@@ -122,7 +122,9 @@ TEST_F(MaterialCategories, ProductCodesStopAtTheFirstFailure) {
         const std::string what = std::string(c.total ? c.total : "-") + " " + c.material + " " + c.labour;
         EXPECT_EQ(run.status, 0) << what << run.transcript;
         EXPECT_EQ(count_of_popups(run.transcript), *c.popup ? 1 : 0) << what << run.transcript;
-        if (*c.popup) EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << what << run.transcript;
+        if (*c.popup) {
+            EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << what << run.transcript;
+        }
     }
 }
 
@@ -150,7 +152,9 @@ TEST_F(MaterialCategories, DefaultCodesOfTheSystemKeys) {
         const std::string what = std::string(c.total ? c.total : "-") + " " + (c.key ? c.key : "-");
         EXPECT_EQ(run.status, 0) << what << run.transcript;
         EXPECT_EQ(count_of_popups(run.transcript), *c.popup ? 1 : 0) << what << run.transcript;
-        if (*c.popup) EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << what << run.transcript;
+        if (*c.popup) {
+            EXPECT_NE(run.transcript.find(c.popup), std::string::npos) << what << run.transcript;
+        }
     }
 }
 
