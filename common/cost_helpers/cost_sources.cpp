@@ -13,6 +13,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -23,6 +24,7 @@
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/currency_rate.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
 #include "tables/cost_helpers.h"
@@ -163,6 +165,11 @@ cos_context& opc_cos_context() {
 int opc_retry_prompt(const char* message, int mode, char* message_out) {
     if (message_out) std::snprintf(message_out, OPC_MESSAGE_SIZE, "%s", message ? message : "");
     if (mode == 0) return 0;
+    // Nobody could answer: the message goes to the run log, and no retry.
+    if (!user_present()) {
+        runlog_write(message ? message : "");
+        return 0;
+    }
     char prompt[64];
     switch (mode) {
         case 1:

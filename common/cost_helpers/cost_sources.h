@@ -39,8 +39,9 @@ cos_context& opc_cos_context();
 
 // Shows message in the mode: 0 nothing (no retry); 1 a list pop-up with
 // the keys F1 abandon and F9 retry; 2 F9 retry only; 3 "press_return". -1
-// when the user asked to try again. The message goes to message_out when
-// given.
+// when the user asked to try again. In a run without a user the message
+// goes to the run log instead, without a retry. The message goes to
+// message_out when given.
 int opc_retry_prompt(const char* message, int mode, char* message_out);
 
 // Checks the warehouse (stkwh.m with its extension): it must exist, belong

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/cost_helpers/code_split.h"
 #include "common/currencies/currency_test_support.h"
@@ -12,6 +14,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "tables/common_browses.h"
 #include "tables/cost_helpers.h"
@@ -232,6 +235,20 @@ TEST_F(CostSources, RetriesAsTheUserAsks) {
     size_t first = run.transcript.find("POPLIST");
     EXPECT_NE(first, std::string::npos) << run.transcript;
     EXPECT_NE(run.transcript.find("POPLIST", first + 1), std::string::npos) << run.transcript;
+}
+
+std::vector<std::string> logged;
+void log_sink(std::string_view line) { logged.emplace_back(line); }
+
+TEST_F(CostSources, ARunWithoutAUserLogsInsteadOfAsking) {
+    const child_result run = in_child([] {
+        _testing = 0;
+        set_runlog_sink(log_sink);
+        EXPECT_EQ(opc_warehouse_check("W9", nullptr, 1, nullptr), 0);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], fmsg("warehouse_missing", "W9"));
+    });
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(CostSources, RatesOfTheCostCurrency) {

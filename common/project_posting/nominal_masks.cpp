@@ -11,11 +11,13 @@
 #include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 
 namespace {
 
@@ -127,7 +129,10 @@ bool rl_code_in_use(const char* code, int kind) {
         if (!t.applies) continue;
         fkeys(fmsg("progress", fmsg(t.name)));
         if (!t.check) {
-            fpopmsg("rl_check_unavailable", fmsg(t.name), code ? code : "");
+            if (user_present())
+                fpopmsg("rl_check_unavailable", fmsg(t.name), code ? code : "");
+            else
+                runlog_write(fmsg("rl_check_unavailable", fmsg(t.name), code ? code : ""));
             used = true;
             break;
         }
