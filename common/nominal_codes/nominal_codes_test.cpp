@@ -343,7 +343,8 @@ TEST(PostingHelpers, CurrencyRecordAgainstTheNominalBase) {
                   EXPECT_EQ(nl_currency_record(h, "", &r), 1);  // the base currency itself
                   EXPECT_STREQ(r.operator_, "*");
                   EXPECT_EQ(nl_currency_record(h, "JPY", &r), 0);
-                  EXPECT_EQ(r.decimals, 0);
+                  const int decimals = r.decimals;  // a packed field
+                  EXPECT_EQ(decimals, 0);
                   nl_money_format f{};
                   EXPECT_EQ(nl_amount_format(h, "USD", "SP", 12.5, &f), 1);
                   EXPECT_STREQ(f.screen_format, "N20.2");
