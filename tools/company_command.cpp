@@ -1,4 +1,5 @@
 // vestra-company create [--backend=sqlite|pg] [--connect=CONNINFO] NAME [TITLE]
+// vestra-company put NAME PATH COLUMN=VALUE...
 //
 // Creates the company NAME under $VESTRA_ROOT: its directory, store,
 // system keys, dictionary, tables and its row in the master company list
@@ -8,7 +9,17 @@
 // server (default VESTRA_PG, else libpq's defaults); it must not hold a
 // password. Exits 0 on success, 1 when the company cannot be created (the
 // reason on the error stream), 2 for a wrong call.
+//
+// put writes one row into the table at PATH (relative to the company, such
+// as st/stkwh.m) of company NAME, for setting up a demonstration company:
+// the table's definition (data/tables) names the columns; a text column
+// takes the value cut to its width, a number column the number; columns
+// not named are blank texts and zero numbers. Exits 1 when the row cannot
+// be written (a row of the same key is there already).
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,12 +28,14 @@
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/table_defs.h"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr,
                  "usage: vestra-company create [--backend=sqlite|pg] [--connect=CONNINFO] NAME [TITLE]\n"
+                 "       vestra-company put NAME PATH COLUMN=VALUE...\n"
                  "  NAME: letters, digits, - and _; the company lives in $VESTRA_ROOT/NAME\n"
                  "  --backend: where its tables lie (default: VESTRA_BACKEND, else sqlite)\n"
                  "  --connect: the PostgreSQL connection string (default: VESTRA_PG), without a password\n");
@@ -36,9 +49,63 @@ bool option(const char* arg, const char* name, std::string& value) {
     return true;
 }
 
+// Writes one row into the table at path of the company.
+int put_row(int argc, char** argv) {
+    if (argc < 4) return usage();
+    const char* name = argv[2];
+    const std::string path = argv[3];
+    const size_t slash = path.rfind('/');
+    const db_description* def = table_defs_by_file(table_defs_home(), path.substr(slash == std::string::npos ? 0 : slash + 1));
+    if (!def) {
+        std::fprintf(stderr, "vestra-company: no table definition for %s\n", path.c_str());
+        return 2;
+    }
+    std::vector<char> row(static_cast<size_t>(def->reclen), '\0');
+    for (const db_column& c : def->columns)
+        if (db_type_is_text(c.type)) std::memset(row.data() + c.position, ' ', c.width - (c.terminated ? 1 : 0));
+    for (int i = 4; i < argc; ++i) {
+        const char* eq = std::strchr(argv[i], '=');
+        if (!eq) return usage();
+        const std::string column(argv[i], eq - argv[i]);
+        const db_column* col = nullptr;
+        for (const db_column& c : def->columns)
+            if (c.name == column) col = &c;
+        if (!col) {
+            std::fprintf(stderr, "vestra-company: %s has no column %s\n", path.c_str(), column.c_str());
+            return 2;
+        }
+        char* at = row.data() + col->position;
+        if (db_type_is_text(col->type)) {
+            const int room = col->width - (col->terminated ? 1 : 0);
+            const size_t n = std::min(std::strlen(eq + 1), static_cast<size_t>(room));
+            std::memcpy(at, eq + 1, n);
+        } else if (col->width == 8) {
+            const double v = std::atof(eq + 1);
+            std::memcpy(at, &v, sizeof v);
+        } else if (col->width == 4) {
+            const int32_t v = std::atoi(eq + 1);
+            std::memcpy(at, &v, sizeof v);
+        }
+    }
+    setenv("VESTRA_COMPANY", name, 1);
+    if (db_company_open(name) != 0) {
+        std::fprintf(stderr, "vestra-company: company %s cannot be opened: %s\n", name, dbi_errmsg());
+        return 1;
+    }
+    const int h = dbi_open(path.c_str(), 1, 0, 1);
+    const int st = h < 0 ? h : dbi_write(h, row.data(), static_cast<int>(row.size()), 0);
+    dbi_shutdown();
+    if (st < 0) {
+        std::fprintf(stderr, "vestra-company: the row was not written to %s (status %d)\n", path.c_str(), st);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "put") == 0) return put_row(argc, argv);
     if (argc < 3 || std::strcmp(argv[1], "create") != 0) return usage();
     db_backend backend;
     if (!db_backend_default(backend)) {

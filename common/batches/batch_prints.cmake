@@ -2,6 +2,8 @@
 # their tests in the folder's test program.
 target_sources(vestra_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/post_choice.cpp ${CMAKE_CURRENT_LIST_DIR}/inv_batch_print.cpp)
-target_sources(common_batches_tests PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/post_choice_test.cpp ${CMAKE_CURRENT_LIST_DIR}/inv_batch_print_test.cpp
-  ${PROJECT_SOURCE_DIR}/records/catalogue/catalogue_test_support.cpp)
+if(TARGET common_batches_tests)
+  target_sources(common_batches_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/post_choice_test.cpp ${CMAKE_CURRENT_LIST_DIR}/inv_batch_print_test.cpp
+    ${PROJECT_SOURCE_DIR}/records/catalogue/catalogue_test_support.cpp)
+endif()

@@ -9,6 +9,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -23,6 +24,7 @@ struct lp_table {
 };
 
 constexpr lp_table lp_tables[] = {
+    {LP_TAX_OP, 82, cetaxop_row::length},      {LP_PRODUCT, 88, stockl_row::length},
     {LP_PO_HEAD, 95, poheadl_row::length},     {LP_PO_LINE, 96, podetl_row::length},
     {LP_PO_INV_HEAD, 97, poinvhl_row::length}, {LP_PO_INV_LINE, 98, poinvdl_row::length},
     {LP_PO_CODING, 99, ponlcol_row::length},
@@ -111,7 +113,12 @@ int lp_record_erase(int slot, const char* key, int type) {
         if (!FileRead(t->file, s, 'D', 1, k, 1, current.data(), 0)) return 0;
     }
     FileErase(t->file, s);
-    return errcode >= 0 ? -1 : 0;
+    const int status = errcode;
+    if (type == LP_PRODUCT) {
+        FileClosex(t->file, s);
+        errcode = status;
+    }
+    return status >= 0 ? -1 : 0;
 }
 
 int lp_record_unlock(int slot, int type) {
@@ -237,4 +244,63 @@ bool lp_kept_matches(double gross, double reference, const char* warehouse, cons
     return pellround(gross, decimals) == pellround(kept_gross, decimals) &&
            pellround(reference, decimals) == pellround(kept_reference, decimals) &&
            std::memcmp(wh, kept_warehouse, 3) == 0 && std::memcmp(prod, kept_product, 21) == 0;
+}
+
+namespace {
+
+constexpr int FILE_OPCODE = 83;
+
+int handle_of(int handle, int file) { return handle >= 0 ? handle : FileOpen(file, 1); }
+
+// The row of code by key keyno of the table; -1 when found.
+int lp_code_check(int handle, int file, int keyno, const char* code, int width, int show, const char* message) {
+    const int h = handle_of(handle, file);
+    char key[32];
+    std::snprintf(key, sizeof key, "%-*.*s", width, width, code ? code : "");
+    char row[256];
+    if (h < 0 || ARead(h, DBI_EQUAL, key, keyno, 0, row, static_cast<int>(sizeof row)) < 0) {
+        if (show) fpopmsg(message, rtrim(code ? code : ""));
+        return 0;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int lp_tax_op_check(int handle, const char* code, int show) {
+    return lp_code_check(handle, FILE_TAXOP, 1, code, 4, show, "invalid_tax_op_code");
+}
+
+int lp_use_code_check(int handle, const char* code, int show) {
+    return lp_code_check(handle, FILE_OPCODE, 2, code, 2, show, "invalid_use_code");
+}
+
+int lp_tax_op_browse(int handle, char* code, int) {
+    const int h = handle_of(handle, FILE_TAXOP);
+    if (h < 0) return 0;
+    cetaxop_row row{};
+    char key[8];
+    std::snprintf(key, sizeof key, "%-4.4s", code ? code : "");
+    BrTitle(fmsg("tax_op_codes"));
+    BrFormat(1, fmsg("tax_op_code"), BR_TEXT, 4, 0, row.tax_op);
+    BrFormat(2, fmsg("lp_description"), BR_TEXT, 30, 0, row.description);
+    BrFormat(3, fmsg("tax_kind"), BR_TEXT, 1, 0, row.tax_kind);
+    BrFormat(4, fmsg("tax_type"), BR_TEXT, 1, 0, row.tax_type);
+    if (browse(4, h, key, 4, 1, &row, static_cast<int>(sizeof row)) != 9) return 0;
+    field_set(code, 4, rtrim(field_text(row.tax_op)));
+    return -1;
+}
+
+int lp_use_code_browse(int handle, char* code, int) {
+    const int h = handle_of(handle, FILE_OPCODE);
+    if (h < 0) return 0;
+    ceopcod_row row{};
+    char key[8];
+    std::snprintf(key, sizeof key, "%-2.2s", code ? code : "");
+    BrTitle(fmsg("ce_use_codes"));
+    BrFormat(1, fmsg("use_code"), BR_TEXT, 2, 0, row.use_code);
+    BrFormat(2, fmsg("lp_description"), BR_TEXT, 40, 0, row.description);
+    if (browse(2, h, key, 2, 2, &row, static_cast<int>(sizeof row)) != 9) return 0;
+    field_set(code, 3, rtrim(field_text(row.use_code)));
+    return -1;
 }

@@ -9,8 +9,11 @@
 #pragma once
 #include "tables/brazil_taxes.h"
 
-// The record types of the purchase side.
+// The record types held here: the tax operation codes and the product's
+// row, and the purchase side's rows.
 enum legal_paper_record_type : int {
+    LP_TAX_OP = 2,         // cetaxop.m
+    LP_PRODUCT = 4,        // stockl.m
     LP_PO_HEAD = 13,       // poheadl.m
     LP_PO_LINE = 14,       // podetl.m
     LP_PO_INV_HEAD = 15,   // poinvhl.m
@@ -25,7 +28,11 @@ constexpr int LP_READ_PREVIOUS = 3;
 constexpr int LP_WRITE_ADD = 4;
 constexpr int LP_WRITE_REWRITE = 5;
 
-// Row length of a record type of the purchase side; 0 for any other type.
+// The ICMS tax type of a tax operation code's row (type 2): "4" taxes
+// with a base reduction.
+constexpr int LP_TAX_OP_ICMS_TYPE_AT = 37;
+
+// Row length of a record type held here; 0 for any other type.
 int lp_record_length(int type);
 
 // Reads the row of key (key 1) of the record type into row (cleared first)
@@ -39,7 +46,8 @@ int lp_record_read(int mode, int slot, const char* key, int lock, void* row, int
 // else 0; status in errcode.
 int lp_record_write(int mode, int slot, const void* row, int type);
 // Erases the row of key (a blank key: the row last read in that slot);
-// nothing when it is missing or legal papers are off. -1 when erased.
+// nothing when it is missing or legal papers are off. -1 when erased. The
+// product's table (type 4) is closed in that slot afterwards.
 int lp_record_erase(int slot, const char* key, int type);
 // Unlocks the table of the record type in the selector's slot; 0 always,
 // errcode kept.
@@ -90,3 +98,17 @@ int lp_tax_amount(const char* tax_type, double rate, double red_rate, double* ta
                   double added, const char* added_flag, double* gross, const char* warehouse, const char* product,
                   double reference, double* kept_gross, char* kept_warehouse, char* kept_product,
                   double* kept_reference, int decimals);
+
+// The code tables of the legal-paper details. Each check is -1 when the
+// code's row exists (tax operations in cetaxop.m by key 1, use codes in
+// ceopcod.m by key 2) and 0 otherwise, after the pop-up
+// "invalid_tax_op_code" or "invalid_use_code" with the code when show is
+// set; handle is the table's open handle, or -1 for the catalogue's own.
+// errcode holds the status of the read.
+int lp_tax_op_check(int handle, const char* code, int show);
+int lp_use_code_check(int handle, const char* code, int show);
+// Browses of the same tables from the code on; -1 when the clerk chose a
+// row with F9, whose code (3 characters for a tax operation, 2 for a use
+// code) is then copied into code, else 0.
+int lp_tax_op_browse(int handle, char* code, int show);
+int lp_use_code_browse(int handle, char* code, int show);

@@ -14,6 +14,7 @@
 #include "common/startup/close_all.h"
 #include "common/startup/startup.h"
 #include "platform/base/globals.h"
+#include "platform/base/build_paths.h"
 
 extern char** environ;
 

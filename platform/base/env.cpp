@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 
-#ifndef VESTRA_DEFAULT_HOME
-#define VESTRA_DEFAULT_HOME "."
-#endif
+#include "platform/base/build_paths.h"
 
 std::string env_text(const char* name) {
     const char* v = std::getenv(name);
@@ -17,7 +15,7 @@ bool env_on(const char* name) { return env_text(name) == "1"; }
 
 std::string vestra_home() {
     std::string h = env_text("VESTRA_HOME");
-    return h.empty() ? std::string(VESTRA_DEFAULT_HOME) : h;
+    return h.empty() ? std::string(build_source_dir()) : h;
 }
 
 std::string data_path(const std::string& relative) { return vestra_home() + "/data/" + relative; }

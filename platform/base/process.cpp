@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,51 @@ std::string vestra_root() {
     std::string home = env_text("HOME");
     if (home.empty()) home = "/tmp";
     return home + "/.local/share/vestra";
+}
+
+namespace {
+
+struct temp_folder {
+    pid_t owner;
+    std::string path;
+};
+
+std::vector<temp_folder>& temp_folders() {
+    static std::vector<temp_folder> folders;
+    return folders;
+}
+
+void temp_folders_remove_own() {
+    const pid_t self = getpid();
+    for (const temp_folder& f : temp_folders()) {
+        std::error_code ec;
+        if (f.owner == self) std::filesystem::remove_all(f.path, ec);
+    }
+}
+
+}  // namespace
+
+std::string temp_folder_make(std::string_view prefix) {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string name = (base / (std::string(prefix) + "-XXXXXX")).string();
+    if (!mkdtemp(name.data())) return "";
+    // The list is made before the handler is registered, so that it is
+    // still there when the handler runs at exit.
+    std::vector<temp_folder>& folders = temp_folders();
+    static const bool registered = std::atexit(temp_folders_remove_own) == 0;
+    (void)registered;
+    folders.push_back({getpid(), name});
+    return name;
+}
+
+void temp_folder_remove(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    auto& folders = temp_folders();
+    for (size_t i = 0; i < folders.size(); ++i)
+        if (folders[i].path == path) folders.erase(folders.begin() + static_cast<long>(i--));
 }
 
 long uniqueno() {

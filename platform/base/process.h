@@ -33,6 +33,15 @@ void set_runlog_sink(runlog_sink sink);
 // Writes one line to the run log through the sink.
 void runlog_write(std::string_view line);
 
+// Makes a new folder prefix-XXXXXX under the system's temporary directory
+// and returns its path ("" when it cannot be made). The folder and all it
+// holds are removed when the process that made it ends through exit (a
+// program's finish, the end of main), so that a run that ends early leaves
+// nothing behind; a forked child that ends never removes its parent's.
+std::string temp_folder_make(std::string_view prefix);
+// Removes a folder that temp_folder_make gave, at once, with all it holds.
+void temp_folder_remove(const std::string& path);
+
 // The root folder of the companies: VESTRA_ROOT, or ~/.local/share/vestra.
 std::string vestra_root();
 

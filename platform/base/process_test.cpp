@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -36,6 +37,39 @@ TEST(ProcessDeathTest, AborterrEndsWithNonZeroStatusAndTheText) {
         ::testing::ExitedWithCode(1), "handler ran\nCannot open stock.m");
     EXPECT_EXIT(finish(0), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(finish(3), ::testing::ExitedWithCode(3), "");
+}
+
+TEST(Process, TempFoldersGoWithTheProcessThatMadeThem) {
+    namespace fs = std::filesystem;
+    // A process that made one and ends through finish leaves nothing; a
+    // forked child that ends does not take its parent's.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t maker = fork();
+    if (maker == 0) {
+        const std::string mine = temp_folder_make("vestra-tf");
+        std::ofstream(mine + "/a") << "x";
+        if (fork() == 0) std::exit(0);  // runs the exit handlers of the child only
+        wait(nullptr);
+        const bool kept = fs::exists(mine + "/a");
+        (void)!write(fds[1], kept ? mine.c_str() : "gone", kept ? mine.size() : 4);
+        close(fds[1]);
+        finish(0);
+    }
+    close(fds[1]);
+    char path[512] = {};
+    (void)!read(fds[0], path, sizeof path - 1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(maker, &status, 0);
+    ASSERT_STRNE(path, "gone") << "the child took its parent's folder";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(path)) << path;
+
+    const std::string now = temp_folder_make("vestra-tf");
+    ASSERT_TRUE(fs::is_directory(now));
+    temp_folder_remove(now);
+    EXPECT_FALSE(fs::exists(now));
 }
 
 TEST(Process, UniquenoIsUniqueAcrossProcesses) {

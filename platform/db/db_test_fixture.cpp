@@ -14,6 +14,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
+#include "platform/base/build_paths.h"
 
 void DbTest::SetUp() {
     if (on_pg()) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/print/print_fixture.h"
+#include "platform/base/build_paths.h"
 
 namespace {
 

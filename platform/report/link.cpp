@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/base/build_paths.h"
 #include "platform/base/env.h"
 
 extern char** environ;

@@ -5,6 +5,7 @@
 
 #include "platform/print/print_fixture.h"
 #include "platform/print/spool.h"
+#include "platform/base/build_paths.h"
 
 namespace {
 

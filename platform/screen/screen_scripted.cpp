@@ -12,14 +12,9 @@
 namespace {
 
 std::filesystem::path private_folder() {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string name = (base / "vestra-scripted-XXXXXX").string();
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) aborterr("cannot make a folder for a scripted screen run in " + base.string());
-    return buf.data();
+    const std::string dir = temp_folder_make("vestra-scripted");
+    if (dir.empty()) aborterr("cannot make a folder for a scripted screen run");
+    return dir;
 }
 
 }  // namespace
@@ -33,7 +28,6 @@ std::string screen_scripted(const std::string& keys, const std::function<void()>
     screen_configure("", "");  // closes the transcript
     std::stringstream shown;
     shown << std::ifstream(transcript).rdbuf();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    temp_folder_remove(dir.string());
     return shown.str();
 }

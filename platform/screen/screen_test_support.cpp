@@ -1,6 +1,7 @@
 #include "platform/screen/screen_test_support.h"
 #include "platform/screen/test_programs.h"
 
+#include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include "platform/base/build_paths.h"
 
 extern char** environ;
 
@@ -90,16 +92,13 @@ end
 std::string test_bundle_path() { return SCREEN_TEST_BUNDLE; }
 
 screen_test_home::screen_test_home() {
-    std::string pattern = (fs::temp_directory_path() / "vestra-screen-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    dir_ = mkdtemp(buf.data());
+    dir_ = temp_folder_make("vestra-screen");
     const fs::path data = dir_ / "home" / "data";
     fs::create_directories(data / "messages" / "xx");
     fs::create_directories(data / "forms" / "ts");
     fs::create_directories(dir_ / "root");
     const char* real = std::getenv("VESTRA_HOME");
-    const fs::path real_messages = fs::path(real ? real : VESTRA_DEFAULT_HOME) / "data" / "messages";
+    const fs::path real_messages = fs::path(real ? real : build_source_dir()) / "data" / "messages";
     for (const auto& e : fs::directory_iterator(real_messages))
         if (e.path().extension() == ".msg") fs::copy_file(e.path(), data / "messages" / e.path().filename());
     std::ofstream(data / "messages" / "ts.msg") << texts;
@@ -124,10 +123,7 @@ void screen_test_home::make_company() {
     company_ = true;
 }
 
-screen_test_home::~screen_test_home() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-}
+screen_test_home::~screen_test_home() { temp_folder_remove(dir_.string()); }
 
 bundle_run screen_test_home::run(const std::vector<std::string>& args, const std::string& script,
                                  const std::vector<std::string>& extra) const {

@@ -171,7 +171,7 @@ TEST(FileTraceSwitch, PopFileShowsTheTraceAndF5EndsTheProgram) {
         {
             setenv("POP_FILE", "1", 1);
             screen_scripted("F5\n", [&] {
-                onfinish(1, [] { _exit(7); });
+                onfinish(1, [] { std::exit(7); });
                 read_calendar();
             });
             std::exit(4);

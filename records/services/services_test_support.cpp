@@ -47,10 +47,7 @@ std::string read_file(const std::filesystem::path& p) {
 }  // namespace
 
 void ServicesTest::SetUp() {
-    std::random_device rd;
-    root_ = std::filesystem::temp_directory_path() /
-            ("vestra-svc-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(root_);
+    root_ = temp_folder_make("vestra-svc");
     saved_home_ = env_text("VESTRA_HOME");
     setenv("VESTRA_ROOT", root_.c_str(), 1);
     setenv("SLEEP", "1", 1);
@@ -63,8 +60,7 @@ void ServicesTest::TearDown() {
     if (saved_home_.empty()) unsetenv("VESTRA_HOME");
     else setenv("VESTRA_HOME", saved_home_.c_str(), 1);
     msg_reload();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    temp_folder_remove(root_.string());
 }
 
 namespace {

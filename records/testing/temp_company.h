@@ -20,8 +20,10 @@ public:
     void SetUp() override {
         // A root of its own, never one a killed run of the same process
         // number left behind.
-        std::string root = (std::filesystem::temp_directory_path() / "vestra-rec-XXXXXX").string();
-        if (!mkdtemp(root.data())) fail("cannot make the folder " + root);
+        // A root of its own, removed with the process even when a test ends
+        // it early (a program's finish, a death test).
+        const std::string root = temp_folder_make("vestra-rec");
+        if (root.empty()) fail("cannot make a folder for the test company");
         root_ = root;
         setenv("VESTRA_ROOT", root_.c_str(), 1);
         setenv("VESTRA_COMPANY", "t1", 1);
@@ -32,10 +34,9 @@ public:
     void TearDown() override {
         run_finish_handlers();
         dbi_shutdown();
-        std::error_code ec;
         // The company's schemas on a PostgreSQL server outlive its folder.
         pg_stores_drop_under(root_.string());
-        std::filesystem::remove_all(root_, ec);
+        temp_folder_remove(root_.string());
     }
     const std::filesystem::path& root() const { return root_; }
 

@@ -17,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/base/build_paths.h"
 
 extern char** environ;
 
@@ -43,7 +44,7 @@ sizcol_company::sizcol_company(int size_length, int colour_length, bool generate
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     dir_ = mkdtemp(buf.data());
-    if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", VESTRA_DEFAULT_HOME, 1);
+    if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
     setenv("VESTRA_ROOT", dir_.c_str(), 1);
     setenv("VESTRA_COMPANY", "sz", 1);
     EXPECT_EQ(db_company_create("sz", "Size and colour tests"), 0) << dbi_errmsg();
@@ -116,7 +117,7 @@ std::vector<std::string> sizcol_company::environment() const {
         if (v.rfind("VESTRA_", 0) != 0) env.push_back(v);
     }
     const char* home = std::getenv("VESTRA_HOME");
-    env.push_back(std::string("VESTRA_HOME=") + (home ? home : VESTRA_DEFAULT_HOME));
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
     env.push_back("VESTRA_ROOT=" + dir_.string());
     env.push_back("VESTRA_COMPANY=sz");
     env.push_back("VESTRA_TODAY=20240115");

@@ -22,6 +22,7 @@
 #include "platform/screen/test_programs.h"
 #include "tables/nominal.h"
 #include "tables/stock_nominal.h"
+#include "platform/base/build_paths.h"
 
 extern char** environ;
 
@@ -47,7 +48,7 @@ std::vector<std::string> run_environment() {
         const std::string v = *e;
         if (v.rfind("VESTRA_SCRIPT=", 0) != 0 && v.rfind("VESTRA_TRANSCRIPT=", 0) != 0) env.push_back(v);
     }
-    if (!std::getenv("VESTRA_HOME")) env.push_back(std::string("VESTRA_HOME=") + VESTRA_DEFAULT_HOME);
+    if (!std::getenv("VESTRA_HOME")) env.push_back(std::string("VESTRA_HOME=") + build_source_dir());
     env.push_back("VESTRA_TODAY=20240115");
     env.push_back("VESTRA_TIME=10:00:00");
     env.push_back("VESTRA_USER=clerk");

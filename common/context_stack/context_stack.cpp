@@ -1,4 +1,4 @@
-#include "sales/context_stack/context_stack.h"
+#include "common/context_stack/context_stack.h"
 
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
