@@ -6,7 +6,16 @@
 
 #include <cstring>
 
+#include "common/testing/common_test_support.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/popups.h"
+
 namespace {
+
+const auto* env = temp_company();
 
 TEST(ClockTimes, TextsParseToMinutesAfterMidnight) {
     struct {
@@ -108,6 +117,34 @@ TEST(ClockTimes, MomentsMoveOverMidnight) {
     EXPECT_EQ(day_minutes_between(10, 100, 10, 40), -60);
     EXPECT_EQ(day_minutes_between(9, 1410, 10, 30), 60);
     EXPECT_EQ(day_minutes_between(12, 0, 10, 60), -2820);
+}
+
+// Fields declared by number on a real form: the counter numbers them from
+// 1 on, the read fills the first, and the one declared through field
+// access shows its value at once.
+TEST(ClockTimes, NumberedFieldListsBindFieldsOfTheForm) {
+    const auto r = common_test::in_child(
+        [] {
+            app_context_scope context("ws", "description_pages", 10);
+            ASSERT_EQ(openform("extra_description"), 0);
+            char page[21] = "", line[51] = "shown at once";
+            int counter = 0;
+            EXPECT_EQ(field_list_add(&counter, "page_number", 0, field_ref(page, sizeof page), "S20"), 1);
+            EXPECT_EQ(access_list_add(&counter, "description", 1, field_ref(line, sizeof line), "S50"), 2);
+            EXPECT_EQ(counter, 2);
+            EXPECT_EQ(getfieldno("page_number"), 1);
+            EXPECT_EQ(getfieldno("description", 1), 2);
+            EXPECT_EQ(newget(1, 0), 9);
+            EXPECT_STREQ(page, "typed");
+            EXPECT_STREQ(line, "shown at once");
+            EXPECT_EQ(popup_by_key("no_more_pages"), KEY_ENTER_KEY);
+            closform("extra_description");
+        },
+        "=typed\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string& t = r.transcript;
+    EXPECT_NE(t.find("shown at once"), std::string::npos) << t;
+    EXPECT_NE(t.find("POPUP no_more_pages"), std::string::npos) << t;
 }
 
 }  // namespace

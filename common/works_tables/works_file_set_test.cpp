@@ -89,10 +89,13 @@ TEST_F(WorksFileSet, TheCounterCountsOpenTablesOnly) {
         // Closed already: nothing, also with nothing counted.
         EXPECT_EQ(ws_filchk("-", "A", ws_set_path(WS_SET_WOP), 1, wop), -1);
         EXPECT_EQ(ws_open_count(), 0);
-        // Preparing the set again starts from nothing open.
+        // Preparing the set again starts the count from nothing open.
         int h[3] = {-1, -1, -1};
         for (int& x : h) ws_filchk("+", "C", "ws/wswoe.m", 0, &x);
         EXPECT_EQ(ws_open_count(), 3);
+        ws_file_set("ws");
+        EXPECT_EQ(ws_open_count(), 0);
+        for (int& x : h) dbi_close(x, 0);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
