@@ -202,6 +202,24 @@ TEST_F(DescriptionPages, PagesEndBeforeTheNinetySeventhAtTenLinesAPage) {
     EXPECT_EQ(lines(kOrderRefs, kOrderLine), (line_map{{950, "last page"}}));
 }
 
+// Line 999 lies beyond the 96 pages of 10 lines that the screen can have:
+// the screen says so, and saving the lines it holds leaves that row as it
+// is; a copy, which is not bound to the screen's pages, takes it along.
+TEST_F(DescriptionPages, LinesBeyondTheLastPageStayOnFileAndAreCopied) {
+    put_line(kOrderRefs, kOrderLine, 0, "first");
+    put_line(kOrderRefs, kOrderLine, 999, "last");
+    auto r = run_pages(kOrderRefs, 'D', kOrderLine, 0, "ENTER\n=changed\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP no_more_pages"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Page 1 of 96"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(kOrderRefs, kOrderLine), (line_map{{0, "changed"}, {999, "last"}}));
+    r = in_child([] {
+        with_table(kOrderRefs, [](int h) { EXPECT_EQ(ws_detail_copy(h, 'D', kOrderLine, h, 'D', "W000124   000010"), 0); });
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(lines(kOrderRefs, "W000124   000010"), (line_map{{0, "changed"}, {999, "last"}}));
+}
+
 TEST_F(DescriptionPages, ViewingMovesRoundThePagesAndChangesNothing) {
     put_line(kOrderRefs, kOrderLine, 0, "first");
     put_line(kOrderRefs, kOrderLine, 12, "second page");
