@@ -324,6 +324,78 @@ TEST_F(Allocation, UninspectedAndHeldLayersFollowTheirRules) {
     EXPECT_DOUBLE_EQ(free_of("000002"), 0);
 }
 
+// The project reservation services of the stock issue, as doubles: every
+// project's reservations may be used, and each bringing up to date of a
+// project's reservation is counted.
+int resv_updates = 0;
+int any_project(const char*) { return -1; }
+int count_update(const char* project, const stock_row&) {
+    if (std::string(rtrim(project)) == "P1") ++resv_updates;
+    return -1;
+}
+
+// One reservation of the project on the layer, with the product's total.
+void reserve(const char* sequence, const char* project, double qty) {
+    stresrv_row r{};
+    std::memcpy(&r, layer_key(sequence).data(), 28);
+    field_set(r.project_code, project);
+    r.res_qty = qty;
+    put_row("st/stresrv.m", r);
+    stockrv_row t{};
+    std::memcpy(t.base_key, ITEM, 22);
+    t.proj_res_qty = qty;
+    put_row("st/stockrv.m", t);
+}
+
+template <class Row>
+int count_rows(const char* path) {
+    const int h = dbi_open(path, 0, 0, 0);
+    int n = 0;
+    Row r{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) ++n;
+    if (h >= 0) dbi_close(h, 0);
+    return n;
+}
+
+TEST_F(Allocation, TheProjectsReservedStockIsTakenFirstWhenTheServicesAreThere) {
+    set_projects({"DA0558"});
+    set_key("PR_INSTAL", "YES");
+    for (const bool services : {false, true}) {
+        for (const char* t : {"st/stque.m", "st/stalloc.m", "st/stresrv.m", "st/stockrv.m", "st/strsvaud.m"})
+            clear_table(t);
+        layer("000001", 4, 0);    // all of it reserved for P1
+        layer("000002", 10, 10);  // free
+        reserve("000001", "P1", 4);
+        ASSERT_EQ(run([&] {
+                      if (services) {
+                          fifo_resv_services s;
+                          s.resv_check = any_project;
+                          s.project_resv_take = count_update;
+                          fifo_set_resv_services(s);
+                      }
+                      char project[ALLOC_PROJECT_SIZE] = "P1";
+                      EXPECT_DOUBLE_EQ(fifo_allocate_select('S', "op", product(), 0, 6, "", LINE, "", project), 6);
+                      EXPECT_EQ(resv_updates, services ? 1 : 0);
+                  }),
+                  0);
+        // The reserved layer's free quantity does not move either way.
+        EXPECT_DOUBLE_EQ(free_of("000001"), 0);
+        if (services) {
+            const std::map<std::string, double> rows = {{row_key("000001"), 4}, {row_key("000002"), 2}};
+            EXPECT_EQ(allocations(), rows);
+            EXPECT_DOUBLE_EQ(free_of("000002"), 8);
+            EXPECT_EQ(count_rows<stresrv_row>("st/stresrv.m"), 0);  // taken whole
+            EXPECT_EQ(count_rows<strsvaud_row>("st/strsvaud.m"), 1);
+        } else {
+            const std::map<std::string, double> rows = {{row_key("000002"), 6}};
+            EXPECT_EQ(allocations(), rows);
+            EXPECT_EQ(count_rows<stresrv_row>("st/stresrv.m"), 1);
+            EXPECT_EQ(count_rows<strsvaud_row>("st/strsvaud.m"), 0);
+        }
+    }
+    set_key("PR_INSTAL", nullptr);
+}
+
 TEST_F(Allocation, TwoProcessesNeverAllocateMoreThanALayerHolds) {
     for (int i = 1; i <= 4; ++i) {
         char seq[8];
