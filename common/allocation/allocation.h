@@ -36,9 +36,10 @@ constexpr int ALLOC_PROJECT_SIZE = 21; // project code buffers: 20 and NUL
 
 // The entry of the order programs. kind is the letter of the order line,
 // line_text its 14-character order number and line number; a positive qty
-// is allocated, a negative one released, always automatically: the
-// clerk's choice of batches and bins is not part of this program yet.
-// ref_date is the date expiry is judged against.
+// is allocated, a negative one released, always automatically (the
+// clerk's choice of batches is not part of this program yet); under the
+// bin regime (DA0771) bins are taken one by one while STBINISS is YES,
+// chosen in zone and priority order. ref_date is the date expiry is judged against.
 // project (ALLOC_PROJECT_SIZE bytes, blank for none) may be replaced when
 // the clerk takes over another project's reservation. Reads STEXPIRY and
 // STWARNDAYS afresh. A qty of exactly 0 shows "allocate_zero". The
@@ -55,7 +56,8 @@ double fifo_allocate_select(char kind, const char* module, const stock_row& stoc
 // reserved stock of each pass before its free stock. Passed over: layers
 // expired or within the warning days of their expiry (STEXPIRY,
 // STWARNDAYS), uninspected ones under STINSPECT FORBIDDEN, held ones under
-// DA0545 (the layers' bins are not looked at). queue_handle and alloc_handle are open
+// DA0545, layers of other bins than those chosen under the bin regime
+// (bin_issue.h). queue_handle and alloc_handle are open
 // stque.m and stalloc.m handles, or -1 for tables opened here and kept for
 // the run. The quantity allocated; the stock settings' four alloc_value
 // fields receive the value of what was allocated from free stock. A qty

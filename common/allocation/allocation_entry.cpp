@@ -7,6 +7,7 @@
 #include "common/allocation/allocation.h"
 #include "common/allocation/allocation_locks.h"
 #include "common/allocation/allocation_plan.h"
+#include "common/allocation/bin_issue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_reservations/reservation_issue.h"
 #include "common/stock_trace/stock_trace.h"
@@ -18,7 +19,9 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
+#include "records/services/using.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
 
@@ -41,8 +44,16 @@ double fifo_allocate_select(char kind, const char* module, const stock_row& stoc
     char ref[ALLOC_REF_LENGTH + 1];
     fifo_order_ref(ref, kind, line_text);
 
-    // The batch and bin screens are not part of this program: every line
-    // is allocated automatically, whatever the product's tracking.
+    // The bin regime: bins are taken one by one while STBINISS is YES,
+    // chosen automatically in zone and priority order. The batch screens
+    // are not part of this program: every line is allocated automatically,
+    // whatever the product's tracking.
+    bin_issue_state& bins = bin_issue();
+    bins.switch_on = using_da0771() != 0;
+    if (bins.switch_on) {
+        bins.mode_on = syskey_yes("STBINISS", "00");
+        if (qty > 0) bins.every_line = false;
+    }
     double done = 0;
     if (qty > 0)
         done = fifo_auto_allocate(ref, module, stock, unused, qty, ref_date, spare, -1, -1, project);

@@ -1,5 +1,5 @@
 // The automatic allocation: the walk over a product's layers in issue or
-// expiry order, in passes, under the expiry, inspection, held-stock
+// expiry order, in passes, under the expiry, inspection, held-stock, bin
 // and reservation rules.
 #include <cmath>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "common/allocation/allocation.h"
 #include "common/allocation/allocation_locks.h"
 #include "common/allocation/allocation_plan.h"
+#include "common/allocation/bin_issue.h"
 #include "common/allocation/queue_attributes.h"
 #include "common/allocation/reservation_hooks.h"
 #include "common/stock_record/stock_record.h"
@@ -87,13 +88,24 @@ bool usable(const auto_call& c, const stque_row& layer, bool with_uninspected) {
 // One pass over the layers of the stock key. False when the call is to
 // give up (a lock held past the bound in a run without pop-ups).
 bool walk_pass(auto_call& c, pass_kind pass, bool with_uninspected) {
+    bin_issue_state& bins = bin_issue();
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", c.stock_key.c_str());
     ARead(c.walk, DBI_EQUAL, key, c.keyno, 0, nullptr, 0);
     while (c.short_of_qty()) {
+        if (bins.active && !(pellround(bins.current_qty, c.dp) > 0)) {
+            // The current bin has given what was chosen from it.
+            if (bin_issue_next(bins)) ARead(c.walk, DBI_EQUAL, key, c.keyno, 0, nullptr, 0);
+            continue;
+        }
         stque_row row{};
         const bool read = ARead(c.walk, DBI_NEXT, nullptr, c.keyno, 0, &row, sizeof row) >= 0;
-        if (!read || std::memcmp(row.stock_key, c.stock_key.data(), STOCK_KEY) != 0) return true;
+        if (!read || std::memcmp(row.stock_key, c.stock_key.data(), STOCK_KEY) != 0) {
+            if (!bin_issue_next(bins)) return true;
+            ARead(c.walk, DBI_EQUAL, key, c.keyno, 0, nullptr, 0);
+            continue;
+        }
+        if (bins.active && _scomp(field_text(row.bin), bins.current_bin) != 0) continue;
         const std::string layer_key = alloc_layer_key(row);
         const stque_row* seen = c.plan.planned(layer_key);
         if (!(pellround(available(c, seen ? *seen : row, pass), c.dp) > 0)) continue;
@@ -110,6 +122,7 @@ bool walk_pass(auto_call& c, pass_kind pass, bool with_uninspected) {
 
         const double missing = c.qty - c.allocated;
         double take = pellround(missing, c.dp) < pellround(avail, c.dp) ? missing : avail;
+        if (bins.switch_on && pass == FREE_PASS) take = bin_issue_take(bins, missing, layer->free_quantity, c.dp);
         if (!(take > 0)) continue;
         double resv = pass == RESERVED_PASS ? take : 0;
         if (!c.plan.take(*layer, take, resv, c.project_text(), c.own_project, c.stolen, c.dp, status)) {
@@ -117,6 +130,7 @@ bool walk_pass(auto_call& c, pass_kind pass, bool with_uninspected) {
             continue;
         }
         if (pass == RESERVED_PASS) take = resv;  // cut to what the reservation held
+        if (bins.active) bin_issue_taken(bins, take);
         c.allocated += take;
         if (resv > 0) c.reserved_projects.insert(c.project_text());
         const double from_free = take - resv;
@@ -163,6 +177,10 @@ double fifo_auto_allocate(const char* order_ref, const char* module, const stock
         alloc_tell("auto_return_called", "");
         return 0;
     }
+
+    bin_issue_state& bins = bin_issue();
+    bin_issue_scope bin_list(bins);
+    if (!bin_issue_choose(bins, order_ref, stock, qty, alloc_decimals(stock), rows, queue)) return 0;
 
     alloc_plan plan(lock_handle, rows, order_ref);
     auto_call c(stock, project, plan);
