@@ -190,6 +190,23 @@ TEST_F(BinChoice, TheAllocationTakesTheBinsInPriorityOrder) {
     EXPECT_EQ(free, expected);
 }
 
+TEST_F(BinChoice, TheEnquiryShowsFreeAndPhysicalQuantitiesOfEveryLayer) {
+    layer(4, "B", 3, 0);  // fully allocated: physical only
+    const auto r = in_child(
+        [] {
+            start();
+            const stock_row s = product();
+            bin_enquiry(queue_handle(), 0, bin_enquiry_block{s, 1, 0});
+        },
+        "F1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::string& t = r.transcript;
+    EXPECT_NE(t.find("FORM browse_wh_stock_benq"), std::string::npos) << t;
+    EXPECT_NE(t.find("qty[2] = \"           5\""), std::string::npos) << t;
+    EXPECT_NE(t.find("physical[2] = \"           8\""), std::string::npos) << t;
+    EXPECT_NE(t.find("physical[1] = \"          10\""), std::string::npos) << t;
+}
+
 TEST_F(BinChoice, TheInspectionBinIsRememberedForTheSameKeys) {
     set_key("STBININSPA", "YES");
     const auto r = in_child([] {
