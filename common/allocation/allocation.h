@@ -36,10 +36,13 @@ constexpr int ALLOC_PROJECT_SIZE = 21; // project code buffers: 20 and NUL
 
 // The entry of the order programs. kind is the letter of the order line,
 // line_text its 14-character order number and line number; a positive qty
-// is allocated, a negative one released, always automatically (the
-// clerk's choice of batches is not part of this program yet); under the
-// bin regime (DA0771) bins are taken one by one while STBINISS is YES,
-// chosen in zone and priority order. ref_date is the date expiry is judged against.
+// is allocated, a negative one released. Products kept by batch (STBATINFO
+// YES and a tracked product) let the clerk choose automatic allocation or
+// batches ("select_batches_alloc": F4, F8, F1 abandons), and under the bin
+// regime (DA0771, STBINISS YES) batches or bins ("select_batorbins_all");
+// the batch screens are run again ("select_more") until the quantity is
+// reached or the clerk stops. A run without pop-ups allocates
+// automatically. ref_date is the date expiry is judged against.
 // project (ALLOC_PROJECT_SIZE bytes, blank for none) may be replaced when
 // the clerk takes over another project's reservation. Reads STEXPIRY and
 // STWARNDAYS afresh. A qty of exactly 0 shows "allocate_zero". The

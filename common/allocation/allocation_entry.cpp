@@ -7,12 +7,15 @@
 #include "common/allocation/allocation.h"
 #include "common/allocation/allocation_locks.h"
 #include "common/allocation/allocation_plan.h"
+#include "common/allocation/batch_screens.h"
 #include "common/allocation/bin_issue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_reservations/reservation_issue.h"
+#include "common/stock_settings/stock_settings.h"
 #include "common/stock_trace/stock_trace.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -44,21 +47,44 @@ double fifo_allocate_select(char kind, const char* module, const stock_row& stoc
     char ref[ALLOC_REF_LENGTH + 1];
     fifo_order_ref(ref, kind, line_text);
 
-    // The bin regime: bins are taken one by one while STBINISS is YES,
-    // chosen automatically in zone and priority order. The batch screens
-    // are not part of this program: every line is allocated automatically,
-    // whatever the product's tracking.
+    // The bin regime: bins are taken one by one while STBINISS is YES.
     bin_issue_state& bins = bin_issue();
     bins.switch_on = using_da0771() != 0;
     if (bins.switch_on) {
         bins.mode_on = syskey_yes("STBINISS", "00");
         if (qty > 0) bins.every_line = false;
     }
+
+    // Automatic, or the clerk chooses the batches of a tracked product.
+    int way = 4;
+    if (!alloc_unattended() && st_settings().batch_info == 'Y' && stock.traceability[0] != 'N') {
+        way = alloc_ask({1, 4, 8}, fmsg("select_batches_alloc", alloc_stock_key(stock)));
+        if (bins.switch_on && qty > 0 && way == 8 && bins.mode_on) {
+            if (alloc_ask({6, 7}, fmsg("select_batorbins_all")) == 7) {
+                way = 4;
+                bins.every_line = true;
+            } else {
+                bins.mode_on = false;
+            }
+        }
+    }
     double done = 0;
-    if (qty > 0)
-        done = fifo_auto_allocate(ref, module, stock, unused, qty, ref_date, spare, -1, -1, project);
-    else
-        done = fifo_auto_return(ref, module, stock, unused, -qty, spare, spare, -1, -1);
+    if (way == 4) {
+        if (qty > 0)
+            done = fifo_auto_allocate(ref, module, stock, unused, qty, ref_date, spare, -1, -1, project);
+        else
+            done = fifo_auto_return(ref, module, stock, unused, -qty, spare, spare, -1, -1);
+    } else if (way == 8) {
+        const double wanted = qty > 0 ? qty : -qty;
+        const int dp = alloc_decimals(stock);
+        for (;;) {
+            done += qty > 0 ? fifo_allocate_batches(ref, module, stock, unused, wanted - done, ref_date, spare, 0, -1,
+                                                    project)
+                            : fifo_deallocate_batches(ref, module, stock, unused, wanted - done, ref_date, spare, dp);
+            if (!(pellround(done, dp) < pellround(wanted, dp))) break;
+            if (alloc_ask({1, 9}, fmsg("select_more")) != 9) break;
+        }
+    }
     const int kept = errcode;
     st_queue_validate(alloc_stock_key(stock).c_str(), 'A');
     errcode = kept;
