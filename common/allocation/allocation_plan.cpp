@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/allocation/allocation.h"
 #include "common/allocation/allocation_locks.h"
 #include "common/allocation/reservation_hooks.h"
 #include "common/stock_record/stock_record.h"
@@ -294,31 +295,16 @@ bool alloc_plan::apply() {
         return false;
     };
     auto write_all = [&]() {
-        gettime();
-        const alloc_call_texts& texts = alloc_kept_texts();
         for (auto& [key, e] : reservations_) {
             if (!(e.take > 0)) continue;
+            // The reservation row stays locked through this plan's handle;
+            // the taking reads it again in this process.
+            stque_row layer{};
+            std::memcpy(&layer, key.data(), LAYER_KEY_LENGTH);
+            std::snprintf(layer.batch_number, sizeof layer.batch_number, "%s", e.batch.c_str());
             const std::string project(rtrim(field_text(e.row.project_code)));
-            const std::string layer_key = key.substr(0, LAYER_KEY_LENGTH);
-            char audit_key[80];
-            std::snprintf(audit_key, sizeof audit_key, "%-20.20s%s%s%s", project.c_str(), layer_key.c_str(), sysdate,
-                          systime);
-            const double after = pellround(e.before - e.take, 10);
-            if (!fifo_resv_audit_write(audit_key, e.batch.c_str(), e.audit_project.c_str(), after, e.before,
-                                       texts.module.c_str(), texts.line_text.c_str(), "FIFO_ALL"))
-                return fail(audit_key);
-            stock_row stock{};
-            stock_row_key_set(stock, layer_key.substr(0, 22));
-            if (!fifo_stockrv_reduce(stock, e.take)) return fail(layer_key.substr(0, 22));
-            int status = 0;
-            if (!read_for_change(resv_table_->handle, key, &e.row, sizeof e.row, "res_rec_locked", status))
+            if (!fifo_alloc_from_reservation(project.c_str(), e.audit_project.c_str(), layer, e.take, 10, e.stolen))
                 return fail(key);
-            if (after <= 0) {
-                if (AErase(resv_table_->handle) < 0) return fail(key);
-            } else {
-                e.row.res_qty = after;
-                if (ARewrite(resv_table_->handle, &e.row, sizeof e.row, 0) < 0) return fail(key);
-            }
         }
         for (auto& [key, e] : allocs_) {
             e.row.alloc_qty = pellround(e.row.alloc_qty, 10);

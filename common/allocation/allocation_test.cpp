@@ -386,6 +386,12 @@ TEST_F(Allocation, TheProjectsReservedStockIsTakenFirstWhenTheServicesAreThere) 
             EXPECT_DOUBLE_EQ(free_of("000002"), 8);
             EXPECT_EQ(count_rows<stresrv_row>("st/stresrv.m"), 0);  // taken whole
             EXPECT_EQ(count_rows<strsvaud_row>("st/strsvaud.m"), 1);
+            // The product's reserved total falls by what was taken.
+            const int h = dbi_open("st/stockrv.m", 0, 0, 0);
+            stockrv_row total{};
+            ASSERT_GE(dbi_read(h, DBI_FIRST, nullptr, 1, 0, &total, sizeof total), 0);
+            dbi_close(h, 0);
+            EXPECT_DOUBLE_EQ(total.proj_res_qty, 0);
         } else {
             const std::map<std::string, double> rows = {{row_key("000002"), 6}};
             EXPECT_EQ(allocations(), rows);
