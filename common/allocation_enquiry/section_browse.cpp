@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
@@ -55,8 +56,8 @@ int section_browse_build(section_row* row, lb_browse* b, ll_list* list, int oo_h
     list->key_length[0] = 12;
     ll_create(list);
     if (!s.oo_exists(oo_handle, oo_key)) {
-        fpopmsg("no_oo_order", std::string(oo_key ? oo_key : ""));
-        finish(0);
+        ll_destroy(list);
+        aborterr(fmsg("no_oo_order", std::string(oo_key ? oo_key : "")));
     }
     for (const section_row& r : s.sections(sect_handle, oo_handle, oo_key)) ll_write(list, &r);
     if (list->count == 0) {

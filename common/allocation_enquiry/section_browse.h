@@ -52,8 +52,8 @@ void section_set_services(const section_services& services);
 // sections screen), after either of which the browse is built again. -1
 // when the clerk chose a section with F9 (row then holds it), 0 after F1,
 // when order sections are not in use or the order has no section. A
-// missing original-order record of the line ends the program after
-// "no_oo_order". The application context is as it was on return.
+// missing original-order record of the line ends the program through the
+// fatal end with "no_oo_order". The application context is as it was on return.
 int section_browse(section_row* row, lb_browse* browse, ll_list* list, int unused, int oo_handle, int sect_handle,
                    const char* oo_key, const void* line, int actions);
 // Builds the list and sets up the browse; the number of rows.

@@ -33,6 +33,7 @@ section_row section(const char* code, const char* description, const char* hdkey
 int two_sections(const char*, const void*) { return 2; }
 int no_sections(const char*, const void*) { return 0; }
 int oo_there(int, const char*) { return -1; }
+int oo_missing(int, const char*) { return 0; }
 std::vector<section_row> sections_of(int, int, const char*) {
     return {section("S1", "Spring", "H00000001"), section("S2", "Summer", "")};
 }
@@ -94,6 +95,22 @@ TEST_F(SectionBrowse, TheLineMovesToOneSectionAndAnotherIsChosen) {
     EXPECT_NE(r.transcript.find("hdkey[1] = \"H00000001\""), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("hdkey[2]"), std::string::npos) << "a section without its order record:\n"
                                                                  << r.transcript;
+}
+
+TEST_F(SectionBrowse, ALineWithoutItsOrderRecordEndsTheProgram) {
+    set_projects({"DA0277", "DA0282"});
+    const auto r = in_child([] {
+        register_doubles(true);
+        section_services s;
+        s.count_for_line = two_sections;
+        s.oo_exists = oo_missing;
+        s.sections = sections_of;
+        section_set_services(s);
+        section_row row{};
+        browse_sections(row, -1);
+        ADD_FAILURE() << "the program went on";
+    });
+    EXPECT_NE(r.status, 0);
 }
 
 }  // namespace
