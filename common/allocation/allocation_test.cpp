@@ -149,7 +149,11 @@ protected:
 TEST_F(Allocation, FifoTakesTheOlderLayerFirstAndOneRowPerLayerAndLine) {
     layer("000001", 5, 5);   // A
     layer("000002", 10, 10); // B
-    ASSERT_EQ(run([] { EXPECT_DOUBLE_EQ(allocate(8), 8); }), 0);
+    ASSERT_EQ(run([] {
+                  EXPECT_DOUBLE_EQ(allocate(8), 8);
+                  EXPECT_DOUBLE_EQ(st_settings().alloc_value, 16);  // 8 at the layers' cost of 2
+              }),
+              0);
     const std::map<std::string, double> rows = {{row_key("000001"), 5}, {row_key("000002"), 3}};
     EXPECT_EQ(allocations(), rows);
     EXPECT_DOUBLE_EQ(free_of("000001"), 0);
