@@ -519,7 +519,8 @@ double release_chosen(screen& s) {
             fpopmsg("alloc_gone", r.key);
             continue;
         }
-        const double give = r.qty < a.alloc_qty ? r.qty : a.alloc_qty;
+        const double held = a.alloc_qty;  // copies: the rows' fields are not aligned
+        const double give = r.qty < held ? r.qty : held;
         a.alloc_qty = pellround(a.alloc_qty - give, 10);
         if ((pellround(r.qty, s.dp) >= pellround(give + a.alloc_qty, s.dp) ? AErase(s.allocs)
                                                                           : ARewrite(s.allocs, &a, sizeof a, 0)) < 0) {
@@ -529,7 +530,9 @@ double release_chosen(screen& s) {
         const std::string layer_key = r.key.substr(0, LAYER_KEY);
         stque_row l{};
         if (alloc_read_locked(s.queue, 1, layer_key.c_str(), &l, sizeof l, "queue_locked", layer_key) >= 0) {
-            l.free_quantity = pellround(std::min(l.free_quantity + give, l.quantity), 10);
+            const double raised = l.free_quantity + give;
+            const double quantity = l.quantity;
+            l.free_quantity = pellround(raised < quantity ? raised : quantity, 10);
             l.quantity = pellround(l.quantity, 10);
             if (ARewrite(s.queue, &l, sizeof l, 0) < 0) {
                 failed = layer_key;

@@ -194,7 +194,8 @@ int choose_key(lb_browse* b, void* data) {
     choice& c = *static_cast<choice*>(data);
     if (bin_node* n = at_cursor(b)) {
         const double left = c.required - c.chosen;
-        const double give = pellround(n->qty < left ? n->qty : left, c.decimals);
+        const double have = n->qty;  // a copy: the node's fields are not aligned
+        const double give = pellround(have < left ? have : left, c.decimals);
         if (give > 0) {
             n->chosen += give;
             n->qty -= give;
@@ -291,7 +292,8 @@ void auto_fill(ll_list* list, double& chosen, double required, int decimals) {
          mode = 'N') {
         bin_node* at = reinterpret_cast<bin_node*>(ll_current_data(list));
         const double left = required - chosen;
-        const double give = pellround(at->qty < left ? at->qty : left, decimals);
+        const double have = at->qty;  // a copy: the node's fields are not aligned
+        const double give = pellround(have < left ? have : left, decimals);
         if (!(give > 0)) continue;
         at->chosen += give;
         at->qty -= give;
