@@ -31,14 +31,6 @@ bool on_file(int handle, const std::string& number) {
     return ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
 }
 
-// The mask laid over the number from the right: positions of a longer
-// mask before the number are dropped, positions of a longer number before
-// the mask are not counted (a carry into them is lost).
-std::string aligned_mask(const std::string& mask, size_t length) {
-    if (mask.size() >= length) return mask.substr(mask.size() - length);
-    return std::string(length - mask.size(), '\x01') + mask;
-}
-
 int open_in(const char* dirkey, const char* name) {
     char path[512];
     buildpath(path, dirkey, name);
@@ -62,15 +54,18 @@ int mask_next_number(const char* counter, const char* mask_key, const char* lett
 
     sysdir_rec row{};
     int missing = 0;
+    // A counter held by another process too long (a run without a user
+    // gives up after about a minute) takes no number.
     const char* last = sysdir_read_locked(counter, reinterpret_cast<char*>(&row), &missing);
+    const bool held = errcode < 0 && !missing;
     int taken = 0;
     bool exhausted = false;
-    if (!missing && last) {
+    if (!missing && !held && last) {
         const std::string start(last);
         std::string next = start;
-        const std::string over = aligned_mask(mask, start.size());
+        // The mask lies over the number from the right (mask_increment).
         do {
-            mask_increment(over.c_str(), letters.c_str(), next.data());
+            mask_increment(mask.c_str(), letters.c_str(), next.data());
         } while (next != start && on_file(handle, next));
         if (next != start) {
             std::snprintf(row.value, sizeof row.value, "%-30.30s", next.c_str());

@@ -13,14 +13,16 @@ constexpr int MASK_SCHEDULES = -2;  // posched.m in the directory of POFILESDD
 // Takes the next number of the series kept in system key counter: the
 // mask from system key mask_key ("######" when it is not named, missing
 // or blank; laid over the number from the right), the mask letters from
-// letters_key (only read with a mask
-// key; "@#" otherwise). The counter row is read with lock (waiting while
-// another user holds it), the number advanced while the chosen table
-// already holds it under key 1, and stored back ("%-30.30s") into the
-// counter. number receives it (at least 31 bytes). table: a handle, or
-// MASK_NO_TABLE, MASK_SCHEDULES; under the shared-lock switch (master
-// database or project DA0651) any other choice checks poreq.m and the
-// step runs in one discrete transaction. 1 when a number was taken; 0
-// when the counter is missing (no message) or every number of the mask
-// is taken ("no_more_numbers" with the counter's name, counter unchanged).
+// letters_key (only read with a mask key; "@#" otherwise). The counter row
+// is read with lock, waiting one second between tries while another user
+// holds it (no pause under SLEEP; a run without a user gives up after
+// about a minute with a run-log line, and no number is taken), the number
+// advanced while the chosen table already holds it under key 1, and
+// stored back ("%-30.30s") into the counter. number receives it (at least
+// 31 bytes). table: a handle, or MASK_NO_TABLE, MASK_SCHEDULES; under the
+// shared-lock switch (master database or project DA0651) any other choice
+// checks poreq.m and the step runs in one discrete transaction. 1 when a
+// number was taken; 0 when the counter is missing (no message), held too
+// long, or every number of the mask is taken ("no_more_numbers" with the
+// counter's name, counter unchanged).
 int mask_next_number(const char* counter, const char* mask_key, const char* letters_key, char* number, int table);

@@ -132,6 +132,13 @@ void unit_work_set(double factor, char op) {
     w.to_from_break = 0;
 }
 
+bool unit_conv_row_read(std::string_view from, std::string_view to, char type, stunitc_row& row) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-6.6s%-6.6s%c", std::string(from).c_str(), std::string(to).c_str(),
+                  type ? type : ' ');
+    return HandleFileRead(CONVERSION_FILE, unit_conv_open(), 'D', 1, key, 0, &row, 0) != 0;
+}
+
 int unit_conversion_find(const stunitd_row& from, const stunitd_row& to) {
     const std::string_view f = rtrim(field_text(from.unit_code));
     const std::string_view t = rtrim(field_text(to.unit_code));
@@ -139,10 +146,8 @@ int unit_conversion_find(const stunitd_row& from, const stunitd_row& to) {
         unit_work_set(1, '*');
         return -1;
     }
-    char key[16];
-    std::snprintf(key, sizeof key, "%-6.6s%-6.6s%-1.1s", std::string(f).c_str(), std::string(t).c_str(), " ");
     stunitc_row row{};
-    if (!HandleFileRead(CONVERSION_FILE, unit_conv_open(), 'D', 1, key, 0, &row, 0)) {
+    if (!unit_conv_row_read(f, t, ' ', row)) {
         fpopmsg("unit_conv_missing", f, t);
         return 0;
     }

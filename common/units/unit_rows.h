@@ -26,6 +26,12 @@ struct unit_conversion {
 unit_conversion& unit_work();
 void unit_work_set(double factor, char op);
 
+// Reads the general conversion row of stunitc.m whose key is
+// "%-6.6s%-6.6s%-1.1s" of from, to and type (blank for the ordinary
+// conversion) into row, through the unit tables' shared handle: true when
+// found. errcode: the status of the read.
+bool unit_conv_row_read(std::string_view from, std::string_view to, char type, stunitc_row& row);
+
 // Looks up the conversion from the unit of the from row to that of the to
 // row (blank method): equal units convert 1:1; otherwise the row of
 // stunitc.m, whose factor, method and breaks go to the working conversion.

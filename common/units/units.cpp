@@ -196,9 +196,9 @@ int qty_is_multiple(double qty, double step) {
 
 int unit_conv_exists(const char* from_unit, const char* to_unit, const char* method) {
     if (unit_same(from_unit, to_unit)) return 1;
-    char key[16];
-    std::snprintf(key, sizeof key, "%-6.6s%-6.6s%-1.1s", from_unit ? from_unit : "", to_unit ? to_unit : "",
-                  method ? method : "");
     stunitc_row row{};
-    return HandleFileRead(21, unit_conv_open(), 'D', 1, key, 0, &row, 0) ? 1 : 0;
+    return unit_conv_row_read(field_text(from_unit ? from_unit : "", 6), field_text(to_unit ? to_unit : "", 6),
+                              method && method[0] ? method[0] : ' ', row)
+               ? 1
+               : 0;
 }

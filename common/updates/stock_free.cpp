@@ -1,7 +1,11 @@
 #include "common/updates/stock_free.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "common/stock_record/stock_record.h"
+#include "common/stock_status/stock_status.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/stock.h"
@@ -19,6 +23,7 @@ double stock_free_qty(const stock_row& row, const char* extension) {
         std::memcpy(&reserved, extension + RESERVED_QTY, sizeof reserved);
         free_stock -= reserved;
     }
+    if (using_da0545()) free_stock -= stock_status_qty(std::string(stock_row_key(row)).c_str());
     if (syskey_get("STINSPECT", "00")[0] == 'F') free_stock -= row.uninspected;
     return free_stock;
 }

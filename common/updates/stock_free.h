@@ -1,5 +1,6 @@
 // The free stock of a stock row: on hand less allocated, less what projects
-// have reserved (with the reservation project installed) and less what
+// have reserved (with the reservation project installed), less what is
+// held under held reasons (with held stock, project DA0545) and less what
 // awaits inspection (when STINSPECT starts with 'F').
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/stock_status/stock_status.h"
 #include "common/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -96,6 +97,7 @@ double stock_reserved_qty(double project_reserved, double reserved) {
 
 double stock_free_qty_of(const char* stock_row, int decimals) {
     double free = field_double(stock_row + PHYSICAL) - field_double(stock_row + ALLOCATED) - reserved_of(stock_row);
+    if (using_da0545()) free -= stock_status_qty(std::string(stock_row, 22).c_str());
     free = pellround(free, decimals);
     if (syskey_get("STINSPECT", "00")[0] == 'F') free = pellround(free - field_double(stock_row + INSPECTION), decimals);
     return free;

@@ -11,8 +11,9 @@ double stock_reserved_qty(double project_reserved, double reserved);
 
 // The free quantity of a stock record (1734 bytes): on hand less allocated
 // less the reserved quantity of its extension rows (read again by the
-// row's key when either reservation switch is on), less the quantity in
-// inspection when STINSPECT begins with 'F', rounded to decimals.
+// row's key when either reservation switch is on), less the quantity held
+// under held reasons (project DA0545), less the quantity in inspection
+// when STINSPECT begins with 'F', rounded to decimals.
 double stock_free_qty_of(const char* stock_row, int decimals);
 
 // Writes the record's free quantity left-aligned in 20 characters into out

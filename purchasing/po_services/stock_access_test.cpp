@@ -5,9 +5,11 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
@@ -79,6 +81,32 @@ TEST_F(StockAccess, FreeStockLessAllocatedReservedAndInspection) {
         });
         EXPECT_EQ(child_value(run.out, "free"), c.expected) << c.name << run.transcript;
         EXPECT_EQ(child_value(run.out, "width"), "20") << c.name;
+    }
+}
+
+TEST_F(StockAccess, HeldStockIsNotFree) {
+    for (const bool held_stock : {false, true}) {
+        set_projects("c1", held_stock ? std::initializer_list<const char*>{"DA0545"}
+                                      : std::initializer_list<const char*>{});
+        const child_run run = in_child([] {
+            open_company("c1");
+            // 1.5 held under a reason, 2 without one, and a status code that holds nothing back.
+            const int h = dbi_open("st/ststcode.m", 1, 0, 1);
+            for (const auto& [type, code, qty] : {std::tuple{"063", "DAM", 1.5}, std::tuple{"063", "", 2.0},
+                                                  std::tuple{"062", "A", 4.0}}) {
+                char row[44] = {};
+                std::snprintf(row, 36, "01%-20.20s%-3.3s%-10.10s", "HELD", type, code);
+                row[35] = '\0';
+                std::memcpy(row + 36, &qty, sizeof qty);
+                dbi_write(h, row, sizeof row, 0);
+            }
+            dbi_close(h, 0);
+            const std::string row = stock_row("01", "HELD", 10, 3, 0);
+            char text[21];
+            stock_free_qty_text(text, row.data());
+            note("free", std::string(rtrim(text)));
+        });
+        EXPECT_EQ(child_value(run.out, "free"), held_stock ? "3.50" : "7.00") << run.transcript;
     }
 }
 

@@ -99,7 +99,12 @@ TEST(FxTables, BaseRowsAndKeysFitTheirExtensionTables) {
             const db_description* base = table(name);
             if (!base) continue;
             ++bases;
-            const int r = std::max(d.row_length, d.row_length_other);
+            int r = std::max(d.row_length, d.row_length_other);
+            // The stock audit's split header holds the shorter row (the
+            // whole page lies in the table of the older form).
+            if (d.row_choice == fx_row_choice::st_audit_converted && name.size() > 2 &&
+                name.compare(name.size() - 3, 3, "h.m") == 0)
+                r = std::min(d.row_length, d.row_length_other);
             EXPECT_GE(base->reclen, r) << name << " is defined with rows of " << base->reclen << " bytes, its extension "
                                        << "definition (" << d.origin << ") with " << r
                                        << ": an extended write would lose the columns past the shorter one";

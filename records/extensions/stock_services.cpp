@@ -6,10 +6,38 @@
 
 namespace {
 
-// Advances one character within [first, last]; true when it wrapped.
-bool advance(char& c, char first, char last) {
-    if (c == last) {
-        c = first;
+// Advances a character at a letter position: a blank starts the letters
+// at 'A', an upper-case letter runs to 'Z', any other character runs to
+// 'z'; true when it wrapped ('Z' to 'A', 'z' and above to 'a').
+bool advance_letter(char& c) {
+    if (c == ' ') c = '@';
+    if (c >= '@' && c <= 'Z') {
+        if (c == 'Z') {
+            c = 'A';
+            return true;
+        }
+        ++c;
+        return false;
+    }
+    if (static_cast<unsigned char>(c) >= static_cast<unsigned char>('z')) {
+        c = 'a';
+        return true;
+    }
+    ++c;
+    return false;
+}
+
+// Advances a character at a digit position: a blank starts the digits at
+// '0', a digit runs to '9' and wraps to '0' (true). Any other character is
+// passed over with the carry (true).
+bool advance_digit(char& c) {
+    if (c == ' ') {
+        c = '0';
+        return false;
+    }
+    if (c < '0' || c > '9') return true;
+    if (c == '9') {
+        c = '0';
         return true;
     }
     ++c;
@@ -19,36 +47,23 @@ bool advance(char& c, char first, char last) {
 }  // namespace
 
 int mask_increment(const char* mask, const char* markers, char* code) {
-    const char letter = markers[0];
-    const char digit = markers[0] ? markers[1] : '\0';
-    const size_t code_length = std::strlen(code);
-    for (size_t i = std::strlen(mask); i-- > 0;) {
-        if (i >= code_length) continue;
-        char& c = code[i];
+    const char letter = markers ? markers[0] : '\0';
+    const char digit = letter ? markers[1] : '\0';
+    size_t m = std::strlen(mask);
+    size_t c = std::strlen(code);
+    // Mask and code are laid over each other from their last characters.
+    while (m > 0 && c > 0) {
+        const char kind = mask[--m];
+        char& ch = code[--c];
         bool carry = true;
-        if (mask[i] == letter && letter) {
-            if (c == ' ') {
-                c = 'A';
-                carry = false;
-            } else if (c >= 'A' && c <= 'Z') {
-                carry = advance(c, 'A', 'Z');
-            } else if (c >= 'a' && c <= 'z') {
-                carry = advance(c, 'a', 'z');
-            }
-        } else if (mask[i] == digit && digit) {
-            if (c == ' ') {
-                c = '0';
-                carry = false;
-            } else if (c >= '0' && c <= '9') {
-                carry = advance(c, '0', '9');
-            }
-        }
+        if (letter && kind == letter) carry = advance_letter(ch);
+        else if (digit && kind == digit) carry = advance_digit(ch);
         if (!carry) break;
     }
     return -1;
 }
 
 int st_audit_converted() {
-    static const int converted = std::strcmp(syskey_get("STAUDITNT", "10"), "CONVERTED") == 0 ? 1 : 0;
+    static const int converted = std::strcmp(syskey_get("STAUDITNT", "10"), "CONVERTED") == 0 ? -1 : 0;
     return converted;
 }

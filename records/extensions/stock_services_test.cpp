@@ -24,8 +24,13 @@ TEST(MaskIncrement, AdvancesAlongTheMask) {
         {"A99", "A 9", "A00"},     // a blank takes the carry as the first of its kind
         {"AA", "az", "ba"},        // lower case stays lower case
         {"A-9", "A-9", "B-0"},     // positions of neither kind are passed over
-        {"A9", "99", "90"},        // a digit at a letter position is passed over
-        {"999", "12", "13"},       // positions past the code's end are left alone
+        {"A9", "99", ":0"},        // at a letter position any other character counts on towards 'z'
+        {"A9", "z9", "a0"},        // and wraps there with a carry that is lost
+        {"A9", "AB", "BB"},        // a letter at a digit position is passed over
+        {"999", "12", "13"},       // a shorter code lies under the mask's last positions
+        {"9999", "9", "0"},        // and a carry out of its first is lost
+        {"99", "123", "124"},      // a longer code is counted only under the mask
+        {"AA99", "  99", " A00"},  // a blank at a letter position takes the carry as 'A'
     };
     for (const step& s : steps) {
         std::string code = s.code;
@@ -46,8 +51,8 @@ TEST_F(StockAuditForm, ConvertedIsAskedOnceAndKept) {
         note("again", st_audit_converted());
     });
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(child_value(run.out, "first"), "1");
-    EXPECT_EQ(child_value(run.out, "again"), "1");
+    EXPECT_EQ(child_value(run.out, "first"), "-1");
+    EXPECT_EQ(child_value(run.out, "again"), "-1");
 
     set_key("t", "STAUDITNT", "converted");
     const child_run other = in_child([] {

@@ -1,0 +1,136 @@
+#include "common/stock_reservations/reservation_test_support.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/stock_record/stock_record.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "tables/projects.h"
+#include "tables/units.h"
+
+namespace resv_test {
+
+using namespace common_test;
+
+namespace {
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> out;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return out;
+    Row r{};
+    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
+    dbi_close(h, 0);
+    return out;
+}
+
+}  // namespace
+
+std::string layer_key(const char* sequence, const char* item) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%-22.22s%-6.6s", item, sequence);
+    return key;
+}
+
+void setup() {
+    for (const char* t : {"st/stock.m", "st/stque.m", "st/stquea.m", "st/stresrv.m", "st/stockrv.m", "st/strsvaud.m",
+                          "st/stalloc.m", "st/stunitd.m", "pr/prpj.m", "pb/pbldet.m"})
+        clear_table(t);
+    set_projects({"DA0558"});
+    set_key("PR_INSTAL", "YES");
+    set_key("STLIFOFIFO", "FIFO");
+    set_key("STBATINFO", "YES");
+    set_key("STINSPECT", "WARNING");
+    set_key("STEXPIRY", nullptr);
+    set_key("STWARNDAYS", nullptr);
+    stunitd_row unit{};
+    field_set(unit.unit_code, "EA");
+    field_set(unit.description, "Each");
+    field_set(unit.no_of_decs, "0");
+    put_row("st/stunitd.m", unit);
+    project("P1", "First project");
+    project("P2", "Second project");
+    project("P3", "Third project");
+}
+
+void stock_record(const char* item, double on_hand, char tracking, const char* decimals) {
+    stock_row r{};
+    stock_record_clear(r);
+    stock_row_key_set(r, std::string_view(item, 22));
+    field_set(r.description, "Widget");
+    field_set(r.unit_code, "EA");
+    field_set(r.number_of_dp, decimals);
+    r.traceability[0] = tracking;
+    r.traceability[1] = '\0';
+    r.units = on_hand;
+    put_row("st/stock.m", r);
+}
+
+void layer(const char* sequence, double quantity, double free, const char* batch, char passed, const char* expiry,
+           const char* item) {
+    stque_row q{};
+    std::memcpy(q.stock_key, item, 22);
+    field_set(q.sequence, sequence);
+    field_set(q.batch_number, batch);
+    q.passed[0] = passed;
+    field_set(q.expiry_date, expiry);
+    q.quantity = quantity;
+    q.free_quantity = free;
+    put_row("st/stque.m", q);
+}
+
+void reserved(const char* sequence, const char* project, double qty, const char* item) {
+    stresrv_row r{};
+    std::memcpy(&r, layer_key(sequence, item).data(), 28);
+    field_set(r.project_code, project);
+    r.res_qty = qty;
+    put_row("st/stresrv.m", r);
+    stque_row q = read_layer(sequence, item);
+    q.free_quantity -= qty;
+    put_row("st/stque.m", q);
+    stockrv_row t{};
+    const double before = item_total(item);
+    std::memcpy(t.base_key, item, 22);
+    t.proj_res_qty = (before < 0 ? 0 : before) + qty;
+    put_row("st/stockrv.m", t);
+}
+
+void project(const char* code, const char* description) {
+    prpj_row p{};
+    field_set(p.prpjkey_string, code);
+    field_set(p.description, description);
+    put_row("pr/prpj.m", p);
+}
+
+stque_row read_layer(const char* sequence, const char* item) {
+    stque_row q{};
+    const int h = dbi_open("st/stque.m", 0, 0, 0);
+    char key[40];
+    std::snprintf(key, sizeof key, "%s", layer_key(sequence, item).c_str());
+    dbi_read(h, DBI_EQUAL, key, 1, 0, &q, sizeof q);
+    dbi_close(h, 0);
+    return q;
+}
+
+std::vector<std::string> reservations() {
+    std::vector<std::string> out;
+    for (const stresrv_row& r : rows_of<stresrv_row>("st/stresrv.m")) {
+        char qty[32];
+        std::snprintf(qty, sizeof qty, "%g", r.res_qty);
+        out.push_back(std::string(rtrim(std::string_view(reinterpret_cast<const char*>(&r), 28))) + "|" +
+                      std::string(rtrim(field_text(r.project_code))) + "=" + qty);
+    }
+    return out;
+}
+
+double item_total(const char* item) {
+    for (const stockrv_row& r : rows_of<stockrv_row>("st/stockrv.m"))
+        if (std::memcmp(r.base_key, item, 22) == 0) return r.proj_res_qty;
+    return -1;
+}
+
+std::vector<strsvaud_row> audit_rows() { return rows_of<strsvaud_row>("st/strsvaud.m"); }
+
+}  // namespace resv_test
