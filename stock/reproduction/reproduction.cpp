@@ -218,7 +218,7 @@ bool repro_one(stkcr_state& st, const repro_source& src, const char* new_key_tex
 
 // ---------------------------------------------------------------- F4
 
-// -1 when the warehouse is on file and (with branches) the user's; the
+// True when the warehouse is on file and (with branches) the user's; the
 // refusal is told.
 bool warehouse_ok(const char* warehouse) {
     char key[RECORD_KEY_MAX + 1];
@@ -351,7 +351,8 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c) {
 
 // A family of every chosen size with every chosen colour, made from the
 // family-level record (or, with cost_copy, the record's costs copied
-// into each variant).
+// into each variant). The completion is told only when at least one
+// variant was written.
 void family_create(stkcr_state& st) {
     fkeys(fmsg("f8_f9_fam_copy"));
     keys_allow_only({});
@@ -382,6 +383,7 @@ void family_create(stkcr_state& st) {
         repro_options o;
         o.quiet = true;
         o.master_no = true;
+        int written = 0;
         for (const std::string& size : size_codes) {
             const opprdsiz_row size_row = code_row(sizes, size);
             for (const std::string& colour : colour_codes) {
@@ -397,7 +399,7 @@ void family_create(stkcr_state& st) {
                 char new_key[STOCK_KEY_LENGTH + 1];
                 key_of(new_key, key_text);
                 if (cost_copy) {
-                    copy_cost(st, new_key);
+                    if (copy_cost(st, new_key)) ++written;
                     continue;
                 }
                 repro_source s = source_of(st);
@@ -409,10 +411,10 @@ void family_create(stkcr_state& st) {
                                   joined(field_text(st.rec.long_description), field_text(size_row.long_description),
                                          field_text(colour_row.long_description)).c_str());
                 }
-                repro_one(st, s, new_key, o);
+                if (repro_one(st, s, new_key, o)) ++written;
             }
         }
-        fpopmsg("reprod_complete");
+        if (written > 0) fpopmsg("reprod_complete");
     }
     dbi_close(sizes, 0);
     dbi_close(colours, 0);

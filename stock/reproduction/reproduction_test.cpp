@@ -265,6 +265,15 @@ TEST(Reproduction, AFamilyOfTwoSizesAndThreeColoursIsSixProductsSizeFirst) {
     EXPECT_EQ(std::string(sr->long_description, 40), "Cotton shirt,Small size,Bright red      ");
     EXPECT_EQ(sr->units, 0);
     EXPECT_EQ(count_of(r.transcript, "POPUP reprod_complete"), 1) << r.transcript;
+
+    // The same family again: every variant exists, nothing is written and
+    // no completion is told.
+    const stkcr_run again = co.run({"ALL"}, open_record("01", "SHIRT1") + "F8\nF9\nENTER\n" + CHOOSE_SIZES +
+                                               CHOOSE_COLOURS + "F1\n");
+    EXPECT_RAN(again);
+    EXPECT_EQ(keys_in(co, "01").size(), 7u);
+    EXPECT_EQ(count_of(again.transcript, "POPUP reprod_complete"), 0) << again.transcript;
+    EXPECT_EQ(again.log.find("Reproduced"), std::string::npos) << again.log;
 }
 
 TEST(Reproduction, UnderVX17773AFamilyTakesANewFamilyCodeOfItsLength) {

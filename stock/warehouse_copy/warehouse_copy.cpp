@@ -58,7 +58,7 @@ bool warehouse_row(const whcpy_run& run, const char* code, stkwh_row& row) {
     return ARead(run.warehouses, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
 }
 
-// -1 when the warehouse is on file and (with branches) the user's; the
+// True when the warehouse is on file and (with branches) the user's; the
 // refusal is told.
 bool warehouse_checked(const whcpy_run& run, const char* code, stkwh_row& row) {
     if (!warehouse_row(run, code, row)) {
