@@ -15,7 +15,7 @@
 #include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/edition/edition_config.h"
-#include "common/quantity_traces/quantity_traces.h"
+#include "common/stock_traces/stock_traces.h"
 #include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/stock_record/stock_record.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/context_stack/context_stack.h"
-#include "common/quantity_traces/quantity_traces.h"
+#include "common/stock_traces/stock_traces.h"
 #include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/stock_record/stock_record.h"

@@ -1,5 +1,5 @@
 // The allocation and on-order trace files.
-#include "common/quantity_traces/quantity_traces.h"
+#include "common/stock_traces/stock_traces.h"
 
 #include <cstdio>
 #include <string>

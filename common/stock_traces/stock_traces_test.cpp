@@ -1,7 +1,7 @@
 // The allocation and on-order traces: switched by their variables once a
 // run (each case runs in a process of its own), one line per change in
 // the work directory's file.
-#include "common/quantity_traces/quantity_traces.h"
+#include "common/stock_traces/stock_traces.h"
 
 #include <gtest/gtest.h>
 
