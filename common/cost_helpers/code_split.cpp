@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/nominal_codes/code_structure.h"
+
 namespace {
 
 constexpr size_t kCodeMax = 16;
@@ -31,16 +33,12 @@ int op_split_code(char* code, size_t size, const int* lengths) {
     for (int i = 0; i < segments; ++i) {
         sum += static_cast<size_t>(lengths[i]);
         if (sum != compact.size()) continue;
-        std::string hyphenated;
-        size_t at = 0;
-        for (int j = 0; j <= i; ++j) {
-            if (j > 0) hyphenated += '-';
-            hyphenated += compact.substr(at, static_cast<size_t>(lengths[j]));
-            at += static_cast<size_t>(lengths[j]);
-        }
+        char hyphenated[64];
+        code_insert_hyphens(lengths, hyphenated, sizeof hyphenated, compact.c_str());
         // A code whose hyphenated form does not fit is not taken as fitting.
-        if (hyphenated.size() >= size) return -1;
-        std::memcpy(code, hyphenated.c_str(), hyphenated.size() + 1);
+        const size_t length = std::strlen(hyphenated);
+        if (length >= size) return -1;
+        std::memcpy(code, hyphenated, length + 1);
         return i + 1 < segments ? i + 1 : 0;
     }
     return -1;

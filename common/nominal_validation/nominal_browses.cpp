@@ -73,6 +73,8 @@ void nl_browse_segments_set(const int* lengths) {
     for (int i = 0; i < NL_SEGMENTS; ++i) segments[i] = lengths ? lengths[i] : 0;
 }
 
+const int* nl_browse_segments() { return segments; }
+
 int nl_code_browse(int handle, void* row_io, int select_length, const char* type_filter, const char* direct_filter,
                    const char* status_filter, const char* prefix) {
     char* row = static_cast<char*>(row_io);

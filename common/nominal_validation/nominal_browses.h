@@ -5,6 +5,8 @@
 // The segment lengths (five) by which nl_code_browse tells complete codes
 // and first segments; nl_code_browse_std sets them from NLCODESTR.
 void nl_browse_segments_set(const int* lengths);
+// The segment lengths (five) last set for the browse.
+const int* nl_browse_segments();
 
 // Browses the posting codes of the open nlmast.m handle. row (1192 bytes)
 // holds the starting code and receives the chosen row. With select_length

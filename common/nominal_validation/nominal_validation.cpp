@@ -1,5 +1,6 @@
 #include "common/nominal_validation/nominal_validation.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "common/nominal_validation/code_checks.h"
 #include "common/nominal_validation/nl_context.h"
+#include "common/nominal_validation/nl_master_layout.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -19,54 +21,12 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 
+using namespace nl_layout;
+
 namespace {
 
 constexpr int CODE_BUFFER = 17;  // a posting code and its NUL
 constexpr int KEY_BUFFER = 64;
-
-// nlmast.m, posting codes.
-constexpr int MAST_FILE = 244;
-constexpr int MAST_ROW = 1192;
-constexpr int MAST_DESCRIPTION = 88;
-constexpr int MAST_DESCRIPTION_WIDTH = 31;
-constexpr int MAST_FLAGS = 120;  // type, direct posting, ... up to the suspended flag
-constexpr int MAST_DIRECT = 122;
-constexpr int MAST_SUSPENDED = 184;
-constexpr int MAST_CC_FIELD = 222;  // three characters taken from the cost centre
-constexpr int MAST_SECURITY = 226;
-constexpr int SECURITY_WIDTH = 5;
-constexpr int PROJECT_EXTENSION = 628;  // nlprx.m: the post type of a code
-
-// nlacc.m, accounts: the fields from the type to the suspended flag lie as
-// in nlmast.m from MAST_FLAGS.
-constexpr int ACC_ROW = 1190;
-constexpr int ACC_DESCRIPTION = 90;
-constexpr int ACC_FLAGS = 138;
-constexpr int ACC_SUSPENDED = 202;
-constexpr int ACC_CREATE = 1142;
-constexpr int ACC_SECURITY = 1180;
-constexpr int FLAGS_SPAN = MAST_SUSPENDED + 1 - MAST_FLAGS;
-static_assert(ACC_FLAGS + FLAGS_SPAN == ACC_SUSPENDED + 1);
-
-// nlcost.m, cost centres.
-constexpr int COST_ROW = 244;
-constexpr int COST_DESCRIPTION = 90;
-constexpr int COST_CC_FIELD = 172;
-constexpr int COST_SUSPENDED = 184;
-constexpr int COST_CREATE = 224;
-
-// nlcode.m, short codes.
-constexpr int SHORT_ROW = 340;
-constexpr int SHORT_CODE_WIDTH = 10;
-constexpr int SHORT_DESCRIPTION = 16;
-constexpr int SHORT_DESCRIPTION_WIDTH = 21;
-
-// cesec.m, the access of user groups to access codes.
-constexpr int SECURITY_FILE = 80;
-constexpr int SECURITY_SLOT = 2;
-constexpr int SECURITY_ROW = 36;
-constexpr int SECURITY_VIEW = 30;
-constexpr int SECURITY_POST = 32;
 
 const char* result_key(int result) {
     switch (result) {
@@ -102,6 +62,18 @@ int nl_valid_report(std::string_view code, nl_valid_context* context, int result
     return result;
 }
 
+// A posting code or short code as typed: at most 16 characters (trailing
+// blanks aside) of letters, digits and '-', ended within the buffer.
+bool posting_code_form(const char* code) {
+    const size_t length = strnlen(code, CODE_BUFFER);
+    if (length == CODE_BUFFER) return false;
+    const std::string_view text = rtrim(std::string_view(code, length));
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    return true;
+}
+
 // An equal read on an open handle of the context; false when the handle
 // is not open or the row is missing.
 bool read_row(int handle, const std::string& key_text, char* row, int length) {
@@ -110,8 +82,6 @@ bool read_row(int handle, const std::string& key_text, char* row, int length) {
     std::snprintf(key, sizeof key, "%s", key_text.c_str());
     return ARead(handle, DBI_EQUAL, key, 1, 0, row, length) >= 0;
 }
-
-bool flag_yes(char c) { return c == 'Y' || c == 'y'; }
 
 std::string text_of(const char* row, int offset, int width) {
     return std::string(field_text(row + offset, static_cast<size_t>(width)));
@@ -141,21 +111,6 @@ int short_code_step(const std::string& code, char* record, nl_valid_context* con
     return -1;
 }
 
-// The image of a posting code that will be created from its cost centre
-// and account.
-void image_from_account(const std::string& code, const char* cost, const char* account, char* record) {
-    std::memset(record, 0, MAST_ROW);
-    std::memcpy(record + MAST_FLAGS, account + ACC_FLAGS, FLAGS_SPAN);
-    std::memcpy(record + MAST_SECURITY, account + ACC_SECURITY, SECURITY_WIDTH);
-    record[MAST_SECURITY + SECURITY_WIDTH - 1] = '\0';
-    field_set(record, CODE_BUFFER, code);
-    char description[MAST_DESCRIPTION_WIDTH + 1];
-    s_joinstr(description, sizeof description,
-              {rtrim(text_of(cost, COST_DESCRIPTION, 31)), " ", rtrim(text_of(account, ACC_DESCRIPTION, 31))});
-    field_set(record + MAST_DESCRIPTION, MAST_DESCRIPTION_WIDTH, description);
-    std::memcpy(record + MAST_CC_FIELD, cost + COST_CC_FIELD, 3);
-}
-
 // The cost centre and the account of a posting code.
 int cost_and_account_step(const std::string& code, bool create, char* record, nl_valid_context* context) {
     const std::string cost_code = cost_part(code, context->cc_length);
@@ -168,62 +123,39 @@ int cost_and_account_step(const std::string& code, bool create, char* record, nl
     if (!read_row(context->nlacc_handle, account_code, account, ACC_ROW))
         return nl_valid_report(account_code, context, NL_ACCOUNT_MISSING);
     if (account[ACC_SUSPENDED] == 'Y') return nl_valid_report(account_code, context, NL_ACCOUNT_SUSPENDED);
-    if (create) image_from_account(code, cost, account, record);
+    if (create) nl_master_from_parts(code.c_str(), cost, account, record, 0);
     return NL_VALID;
 }
 
 // The post type of the code's project extension: "P" wants a project, "D"
 // refuses one.
 int project_step(const std::string& code, const char* project, nl_valid_context* context) {
-    if (!project || !using_project("DA0567", 0)) return NL_VALID;
-    char key[KEY_BUFFER] = {};
-    std::snprintf(key, sizeof key, "%s", code.c_str());
-    char row[MAST_ROW];
-    char post_type[2] = {};
-    FXMarkColumns(MAST_FILE, PROJECT_EXTENSION);
-    if (!FileReadx(MAST_FILE, 1, -1, 'D', 1, key, 0, row, post_type, 0, MAST_ROW, sizeof post_type))
-        return NL_VALID;
+    if (!project) return NL_VALID;
+    const char post_type = nl_code_post_type(code.c_str());
     const bool blank = trim(project).empty();
-    if (post_type[0] == 'P' && blank) return nl_valid_report(code, context, NL_PROJECT_REQUIRED);
-    if (post_type[0] == 'D' && !blank) return nl_valid_report(code, context, NL_PROJECT_REFUSED);
+    if (post_type == 'P' && blank) return nl_valid_report(code, context, NL_PROJECT_REQUIRED);
+    if (post_type == 'D' && !blank) return nl_valid_report(code, context, NL_PROJECT_REFUSED);
     return NL_VALID;
 }
 
 }  // namespace
 
-int nl_code_security(const char* access_code) {
-    if (!syskey_yes("SECURITY", "00")) return 1;
-    char key[KEY_BUFFER];
-    std::snprintf(key, sizeof key, "%-4.4s%-4.4s", _ugroup, access_code ? access_code : "");
-    char row[SECURITY_ROW] = {};
-    if (!FileRead(SECURITY_FILE, SECURITY_SLOT, 'D', 1, key, 0, row, 0)) return 1;
-    const char view = row[SECURITY_VIEW];
-    const char post = row[SECURITY_POST];
-    if (view == 'n' && post == 'n') return 0;
-    if (view == 'y' && post == 'n') return 2;
-    if (view == 'n' && post == 'y') return 3;
-    return 1;
-}
-
-int nl_auto_access(const char* code, int cost_length, int account_length, void* cost_row, void* account_row,
-                   const nl_valid_context* context) {
-    if (!syskey_yes("NLAUTO", "00") || cost_length == 0) return -1;
-    const std::string_view c = rtrim(code ? code : "");
-    char* cost = static_cast<char*>(cost_row);
-    if (!read_row(context->nlcost_handle, cost_part(c, cost_length), cost, COST_ROW)) return -2;
-    if (!flag_yes(cost[COST_CREATE])) return -3;
-    if (!SecAccessRow("nlcost.m", cost, 0)) return -5;
-    char* account = static_cast<char*>(account_row);
-    if (!read_row(context->nlacc_handle, account_part(c, cost_length, account_length), account, ACC_ROW)) return -2;
-    if (!flag_yes(account[ACC_CREATE])) return -3;
-    if (!SecAccessRow("nlacc.m", account, 0)) return -4;
-    return 0;
+char nl_code_post_type(const char* code) {
+    if (!using_project("DA0567", 0)) return '\0';
+    char key[KEY_BUFFER] = {};
+    std::snprintf(key, sizeof key, "%s", std::string(rtrim(code ? code : "")).c_str());
+    char row[MAST_ROW];
+    char post_type[2] = {};
+    FXMarkColumns(MAST_FILE, PROJECT_EXTENSION);
+    if (!FileReadx(MAST_FILE, 1, -1, 'D', 1, key, 0, row, post_type, 0, MAST_ROW, sizeof post_type)) return '\0';
+    return post_type[0];
 }
 
 int nl_validate_code(char* code, void* record_out, nl_valid_context* context, const char* project) {
     char* record = static_cast<char*>(record_out);
     std::memset(record, 0, MAST_ROW);
     const std::string given(rtrim(field_text(code, CODE_BUFFER)));
+    if (!posting_code_form(code)) return nl_valid_report(given, context, NL_INVALID_STRUCT);
 
     const int short_code = short_code_step(given, record, context);
     if (short_code > 0) return short_code;

@@ -6,6 +6,9 @@
 #pragma once
 #include <cstddef>
 
+#include "common/nominal_validation/code_generation.h"  // nl_auto_access
+#include "common/nominal_validation/code_security.h"    // nl_code_security
+
 struct nl_valid_context;
 
 // Results of nl_validate_code; the numbers are kept and compared by callers.
@@ -27,7 +30,9 @@ enum nl_valid_result {
 };
 
 // Validates code (a buffer of at least 17 bytes) in place: a code that
-// fits the posting code structure comes back with its hyphens. record
+// fits the posting code structure comes back with its hyphens. A code of
+// more than 16 characters (trailing blanks aside) or with a character
+// other than a letter, a digit or '-' is refused (1) before any read. record
 // (1192 bytes, one nlmast.m row) is cleared and receives the code's row,
 // the image of a code that may be created automatically, or for a short
 // code the short code's description. project is the line's project code,
@@ -37,17 +42,8 @@ enum nl_valid_result {
 // last table call.
 int nl_validate_code(char* code, void* record, nl_valid_context* context, const char* project);
 
-// May the missing posting code be created automatically from its cost
-// centre (the first cost_length characters) and account (account_length
-// characters from two places after it)? 0 yes; -1 automatic creation off
-// (NLAUTO not YES) or no cost-centre length; -2 cost centre or account
-// missing; -3 one of them does not allow creation; -4 no access to the
-// account; -5 no access to the cost centre. The rows read are left in
-// cost_row (244 bytes) and account_row (1190 bytes).
-int nl_auto_access(const char* code, int cost_length, int account_length, void* cost_row, void* account_row,
-                   const nl_valid_context* context);
-
-// The access of the current user group to an access code: 0 none, 1 full,
-// 2 view only, 3 posting only; 1 without SECURITY "YES" or without a
-// cesec.m row for the group and the code.
-int nl_code_security(const char* access_code);
+// The project rule of a posting code (the post type of its nlprx.m
+// extension): 'P' the code needs a project, 'D' it refuses one; '\0' when
+// project DA0567 is not installed or the code has no row. Read through
+// the nlmast.m handle of slot 1. errcode: the status of the read.
+char nl_code_post_type(const char* code);

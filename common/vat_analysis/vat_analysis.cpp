@@ -9,7 +9,7 @@
 
 #include "common/currencies/currency_conversion.h"
 #include "common/vat/vat.h"
-#include "common/vat_analysis/vat_rounding.h"
+#include "common/rounding_rules/rounding_rules.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -323,16 +323,21 @@ struct engine {
 
     // ------------------------------------------------------------ rounding
 
+    // The amount rounded to the document's decimals; *base (when given) its
+    // base equivalent at the document's rate.
     double round_amount(double amount, double* base) {
-        double base_value = 0;
-        round_by_rule(&amount, base ? base : &base_value, nullptr, exchange_rate, a.base_decimals, a.decimals,
-                      ROUND_NONE, currency.c_str());
-        return amount;
+        if (base) *base = pellround(amount / (currency.empty() ? 1 : exchange_rate), a.base_decimals);
+        return pellround(amount, a.decimals);
     }
+    // The amount rounded by the code's rounding rule; where no rule applies
+    // it is only rounded to the decimals, and the base worked out here.
     void round_rule(const vat_entry& e, double* amount, double* base) {
+        const double given = *amount;
         double base_value = 0;
-        round_by_rule(amount, base ? base : &base_value, e.rule.data(), exchange_rate, a.base_decimals, a.decimals,
-                      a.rounding_level ? a.rounding_level : ROUND_NONE, currency.c_str());
+        if (!round_by_rule(amount, &base_value, e.rule.data(), exchange_rate, a.base_decimals, a.decimals,
+                           a.rounding_level ? a.rounding_level : ROUND_NONE, currency.c_str()))
+            *amount = round_amount(given, &base_value);
+        if (base) *base = base_value;
     }
 
     // A group of the code's goods rows whose non-recoverable VAT is shared

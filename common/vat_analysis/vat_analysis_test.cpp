@@ -8,7 +8,7 @@
 
 #include "common/currencies/currency_records.h"
 #include "common/testing/common_test_support.h"
-#include "common/vat_analysis/vat_rounding.h"
+#include "common/rounding_rules/rounding_rules.h"
 #include "platform/base/strings.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/vat.h"
@@ -256,10 +256,11 @@ TEST(DocumentVat, RoundingRulesByMethodAndLevel) {
         {"HU", "BASE", 3.1, "USD", 2, 3.2, 1.6, 1},          // 1.55 in base rounds to 1.6
         {"HU", "TRANSACTION", 3.1, "USD", 2, 3.1, 1.55, 1},
         {"HU", "TRANSACTION", 3.1, "", 2, 3.1, 3.1, 1},      // no currency: rate 1
-        {"HU", "NONE", 1.234, "", 1, 1.23, 1.23, 0},
-        {"XX", "TRANSACTION", 1.234, "", 1, 1.23, 1.23, 0},  // no such rule: only the decimals
-        {"", "TRANSACTION", 1.236, "", 1, 1.24, 1.24, 0},
-        {"ZZ", "TRANSACTION", 1.234, "", 1, 1.23, 1.23, 0},  // a unit below 0.000001 rounds nothing
+        // Without a rule only the decimals; the base is left to the caller.
+        {"HU", "NONE", 1.234, "", 1, 1.23, -99, 0},
+        {"XX", "TRANSACTION", 1.234, "", 1, 1.23, -99, 0},  // no such rule
+        {"", "TRANSACTION", 1.236, "", 1, 1.24, -99, 0},
+        {"ZZ", "TRANSACTION", 1.234, "", 1, 1.234, -99, 0},  // a unit below 0.000001 changes nothing
     };
     EXPECT_EQ(in_child([&cases] {
                   for (const rounding_case& c : cases) {

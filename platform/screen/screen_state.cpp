@@ -266,20 +266,36 @@ void show_screen() {
     term().show(v);
 }
 
+// Fields are often bound straight into packed record layouts, so a number
+// may sit at any address: it is copied in and out rather than dereferenced.
+namespace {
+template <typename T>
+T load_unaligned(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store_unaligned(void* at, T v) {
+    std::memcpy(at, &v, sizeof v);
+}
+}  // namespace
+
 std::string binding_text(const field_binding& b) {
     const field_ref& r = b.value;
     switch (r.kind) {
         case field_ref::text:
             return trim_right(std::string(field_text(static_cast<const char*>(r.ptr), r.size)));
         case field_ref::real: {
-            const double v = *static_cast<const double*>(r.ptr);
+            const double v = load_unaligned<double>(r.ptr);
             if (b.type == 'D') return datconv(static_cast<long>(v));
             if (b.decimals >= 0) return encnum(v, b.decimals);
             return free_decimals(v);
         }
         case field_ref::integer:
         case field_ref::longint: {
-            const long v = r.kind == field_ref::integer ? *static_cast<const int*>(r.ptr) : *static_cast<const long*>(r.ptr);
+            const long v = r.kind == field_ref::integer ? load_unaligned<int>(r.ptr) : load_unaligned<long>(r.ptr);
             if (b.type == 'D') return datconv(v);
             return std::to_string(v);
         }
@@ -358,15 +374,15 @@ void store_binding(const field_binding& b, const std::string& text) {
             if (r.size > 0) field_set(static_cast<char*>(r.ptr), r.size, text);
             break;
         case field_ref::real:
-            *static_cast<double*>(r.ptr) = b.type == 'D' ? static_cast<double>(text.empty() ? 0 : datchk(text)) : numval(text);
+            store_unaligned<double>(r.ptr, b.type == 'D' ? static_cast<double>(text.empty() ? 0 : datchk(text)) : numval(text));
             break;
         case field_ref::integer:
         case field_ref::longint: {
             const long v = b.type == 'D' ? (text.empty() ? 0 : datchk(text)) : std::lround(numval(text));
             if (r.kind == field_ref::integer)
-                *static_cast<int*>(r.ptr) = static_cast<int>(v);
+                store_unaligned<int>(r.ptr, static_cast<int>(v));
             else
-                *static_cast<long*>(r.ptr) = v;
+                store_unaligned<long>(r.ptr, v);
             break;
         }
         case field_ref::none:

@@ -10,8 +10,8 @@
 
 #include "common/screen_helpers/screen_forms.h"
 #include "common/startup/close_all.h"
-#include "ledgers/nominal_codes/code_structure.h"
-#include "ledgers/nominal_codes/nl_valid_context.h"
+#include "common/nominal_codes/code_structure.h"
+#include "common/nominal_codes/nl_valid_context.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

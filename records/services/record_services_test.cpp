@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/startup/close_all.h"
-#include "ledgers/nominal_codes/nl_valid_context.h"
+#include "common/nominal_codes/nl_valid_context.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
