@@ -475,10 +475,10 @@ void st_copy_reset(stock_row& row, stock_x& x, const st_copy_rules& rules) {
         x.qtypass = 0;
     }
     if (!rules.copy_costs) {
-        for (double* cost : {&row.standard_cost, &row.standard_labour, &row.standard_ohead, &row.std_mat_cost,
-                             &row.standard_subcon, &row.current_cost, &row.current_material, &row.current_labour,
-                             &row.current_overhead, &row.current_subcontrac, &row.expected_cost})
-            *cost = 0;
+        // Member by member: the row is packed, its doubles unaligned.
+        row.standard_cost = row.standard_labour = row.standard_ohead = row.std_mat_cost = row.standard_subcon = 0;
+        row.current_cost = row.current_material = row.current_labour = row.current_overhead = 0;
+        row.current_subcontrac = row.expected_cost = 0;
         row.last_revalued = 0;
     }
     std::snprintf(row.last_issue_date, sizeof row.last_issue_date, "%8s", "");

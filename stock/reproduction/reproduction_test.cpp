@@ -24,6 +24,9 @@
 
 namespace {
 
+// Numbers of the packed rows are compared by value (+row.field): a
+// reference to such a member would be unaligned.
+
 #define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
 
 using strings = std::vector<std::string>;
@@ -107,9 +110,9 @@ TEST(Reproduction, F8CopiesTheRecordWithoutItsFiguresAndLogsIt) {
     EXPECT_EQ(stock_series_get(*c, stock_series::issues, 13), 0);
     EXPECT_EQ(stock_series_get(*c, stock_series::period_demand, 1), 0);
     EXPECT_EQ(stock_series_get(*c, stock_series::month_to_date, 3), 0);
-    EXPECT_EQ(c->last_revalued, 0);
-    EXPECT_EQ(c->batches_received, 0);
-    EXPECT_EQ(c->activity_count, 0);
+    EXPECT_EQ(+c->last_revalued, 0);
+    EXPECT_EQ(+c->batches_received, 0);
+    EXPECT_EQ(+c->activity_count, 0);
     EXPECT_EQ(text_of(c->delivery_date), "");
     EXPECT_EQ(text_of(c->activity_text), "");
     EXPECT_EQ(std::string(rtrim(stock_alt_key(*c, 1))), "");
@@ -119,7 +122,7 @@ TEST(Reproduction, F8CopiesTheRecordWithoutItsFiguresAndLogsIt) {
     // The source was saved first, the copy logged with its source.
     EXPECT_EQ(r.log, "15/01/24 10:00:00 Stock record 01WIDGET\n  Record amended\n"
                      "15/01/24 10:00:00 Stock record 01WIDGET2\n  Reproduced from 01WIDGET\n");
-    EXPECT_EQ(co.stock("01", "WIDGET")->units, 7);
+    EXPECT_EQ(+co.stock("01", "WIDGET")->units, 7);
 }
 
 TEST(Reproduction, CostsAndAlternativesAreKeptOnlyBySetting) {
@@ -138,13 +141,13 @@ TEST(Reproduction, CostsAndAlternativesAreKeptOnlyBySetting) {
         const auto copy = co.stock("01", "COPY");
         ASSERT_TRUE(copy) << r.transcript;
         const bool costs = std::string(c.stdc) == "YES", alts = std::string(c.alts) == "YES";
-        EXPECT_EQ(copy->standard_cost, costs ? 10 : 0);
-        EXPECT_EQ(copy->current_cost, costs ? 11 : 0);
-        EXPECT_EQ(copy->expected_cost, costs ? 12 : 0);
+        EXPECT_EQ(+copy->standard_cost, costs ? 10 : 0);
+        EXPECT_EQ(+copy->current_cost, costs ? 11 : 0);
+        EXPECT_EQ(+copy->expected_cost, costs ? 12 : 0);
         EXPECT_EQ(std::string(rtrim(stock_alt_key(*copy, 1))), alts ? "02ALT" : "");
         EXPECT_EQ(std::string(rtrim(stock_super_key(*copy))), alts ? "02NEW" : "");
-        EXPECT_EQ(copy->units, 0);
-        EXPECT_EQ(copy->allocated_qty, 0);
+        EXPECT_EQ(+copy->units, 0);
+        EXPECT_EQ(+copy->allocated_qty, 0);
     }
 }
 
@@ -162,7 +165,7 @@ TEST(Reproduction, F4CopiesIntoOtherWarehousesOnFileOnly) {
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP wh_not_on_file"), std::string::npos) << r.transcript;
     EXPECT_EQ(keys_in(co, "0"), (strings{"01WIDGET", "02WIDGET", "03WIDGET"}));
-    EXPECT_EQ(co.stock("02", "WIDGET")->units, 0);
+    EXPECT_EQ(+co.stock("02", "WIDGET")->units, 0);
     // F3 at the prompt brings the last copy back.
     EXPECT_NE(r.transcript.find("KEYS \"F1 Exit, F2 Search, F3 Last reproduced"), std::string::npos);
     EXPECT_NE(r.transcript.find("warehouse = \"03\""), std::string::npos);
@@ -200,7 +203,7 @@ TEST(Reproduction, F8AtTheWarehouseCopiesTheFamilyWithoutMastersObsoleteOrExisti
         EXPECT_EQ(r.transcript.find("POPUP record_exists"), std::string::npos) << r.transcript;
         // Each copy has its own source's extension and figures cleared.
         EXPECT_EQ(wc_assess_value(co, wc_key("02", "SHIRT1S  R")), 7.5);
-        EXPECT_EQ(co.stock("02", "SHIRT1S  R")->units, 0);
+        EXPECT_EQ(+co.stock("02", "SHIRT1S  R")->units, 0);
         EXPECT_EQ(text_of(co.stock("02", "SHIRT1S  G")->description), "Already here");
     }
 }
@@ -263,7 +266,7 @@ TEST(Reproduction, AFamilyOfTwoSizesAndThreeColoursIsSixProductsSizeFirst) {
     ASSERT_TRUE(sr);
     EXPECT_EQ(std::string(sr->description, 20), "Shirt,Small,Red     ");
     EXPECT_EQ(std::string(sr->long_description, 40), "Cotton shirt,Small size,Bright red      ");
-    EXPECT_EQ(sr->units, 0);
+    EXPECT_EQ(+sr->units, 0);
     EXPECT_EQ(count_of(r.transcript, "POPUP reprod_complete"), 1) << r.transcript;
 
     // The same family again: every variant exists, nothing is written and
@@ -301,8 +304,8 @@ TEST(Reproduction, F8AtTheFamilyQuestionCopiesTheCostsIntoTheVariants) {
     const stkcr_run r = co.run({"ALL"}, open_record("01", "SHIRT1") + "F8\nF9\nF8\n" +
                                            "ENTER\nDOWN\nF9\nENTER\nDOWN\nSPACE\nDOWN\nSPACE\nF9\nENTER\nENTER\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_EQ(co.stock("01", "SHIRT1S  R")->standard_cost, 10);
-    EXPECT_EQ(co.stock("01", "SHIRT1S  R")->units, 0);
+    EXPECT_EQ(+co.stock("01", "SHIRT1S  R")->standard_cost, 10);
+    EXPECT_EQ(+co.stock("01", "SHIRT1S  R")->units, 0);
     EXPECT_FALSE(co.stock("01", "SHIRT1S  G"));
     EXPECT_NE(r.transcript.find("POPUP record_not_found (\"01SHIRT1S  G\")"), std::string::npos) << r.transcript;
 }
@@ -369,9 +372,9 @@ TEST(Reproduction, TheResetOfACopyKeepsTheThirteenthPeriodOnlyWhenAsked) {
         rules.inspection_counts = slots == 13;
         st_copy_reset(r, x, rules);
         EXPECT_EQ(stock_series_get(r, stock_series::issues, 13), slots == 12 ? 6 : 0);
-        EXPECT_EQ(x.reserved_qty, 0);
-        EXPECT_EQ(x.proj_res_qty, 0);
-        EXPECT_EQ(x.batpass, slots == 12 ? 3 : 0);
+        EXPECT_EQ(+x.reserved_qty, 0);
+        EXPECT_EQ(+x.proj_res_qty, 0);
+        EXPECT_EQ(+x.batpass, slots == 12 ? 3 : 0);
         EXPECT_EQ(text_of(r.description), "Widget");
     }
 }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Numbers of the packed rows are compared by value (+row.field): a
+// reference to such a member would be unaligned.
+
 using strings = std::vector<std::string>;
 
 class WarehouseCopyTerminal : public ::testing::Test {
@@ -97,7 +100,7 @@ TEST_F(WarehouseCopyTerminal, AKilledCopyKeepsWholeWarehousesAndRunsAgainWithout
     r = co_.run_entry("vstr_stkwhcpy", {}, again + "F4\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(keys_in("03").size(), 4u);
-    EXPECT_EQ(co_.stock("02", "P2")->units, 5);
+    EXPECT_EQ(+co_.stock("02", "P2")->units, 5);
     EXPECT_NE(r.transcript.find("count = \"3\""), std::string::npos) << r.transcript;
     EXPECT_EQ(wc_pages(co_, wc_key("02", "P1")), (strings{"001 Page one", "005 Page five"}));
     EXPECT_EQ(wc_pages(co_, wc_key("03", "P1")), (strings{"001 Page one", "005 Page five"}));

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Numbers of the packed rows are compared by value (+row.field): a
+// reference to such a member would be unaligned.
+
 #define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
 
 using strings = std::vector<std::string>;
@@ -119,10 +122,10 @@ TEST(WarehouseCopy, OneWarehouseAsksAboutExistingRecordsAndCopiesTheRest) {
                      c1->uninspected, c1->average_sales, c1->standard_cost, c1->standard_labour, c1->current_cost,
                      c1->current_material, c1->expected_cost})
         EXPECT_EQ(v, 0);
-    EXPECT_EQ(c1->last_revalued, 0);
-    EXPECT_EQ(c1->batches_received, 0);
-    EXPECT_EQ(c1->lowest_level, 0);
-    EXPECT_EQ(c1->activity_count, 0);
+    EXPECT_EQ(+c1->last_revalued, 0);
+    EXPECT_EQ(+c1->batches_received, 0);
+    EXPECT_EQ(+c1->lowest_level, 0);
+    EXPECT_EQ(+c1->activity_count, 0);
     for (auto s : {stock_series::issues, stock_series::period_demand, stock_series::month_to_date,
                    stock_series::year_to_date, stock_series::month_sales})
         for (int k = 1; k <= 12 && k <= stock_series_size(s); ++k) EXPECT_EQ(stock_series_get(*c1, s, k), 0);
@@ -136,7 +139,7 @@ TEST(WarehouseCopy, OneWarehouseAsksAboutExistingRecordsAndCopiesTheRest) {
     EXPECT_EQ(wc_ec(co, t1), "");  // the source has no EC row
 
     // P2 holds stock: untouched.
-    EXPECT_EQ(co.stock("02", "P2")->units, 5);
+    EXPECT_EQ(+co.stock("02", "P2")->units, 5);
 
     // P3 new: the source's extension, but no reservation.
     ASSERT_TRUE(co.stock("02", "P3"));
@@ -147,7 +150,7 @@ TEST(WarehouseCopy, OneWarehouseAsksAboutExistingRecordsAndCopiesTheRest) {
     EXPECT_EQ(wc_foreign(co, t3), (strings{"FR Stylo bleu"}));
 
     // The source is as it was.
-    EXPECT_EQ(co.stock("01", "P1")->units, 7);
+    EXPECT_EQ(+co.stock("01", "P1")->units, 7);
     EXPECT_EQ(wc_pages(co, p1).size(), 2u);
 }
 
@@ -220,16 +223,16 @@ TEST(WarehouseCopy, CostsAndAlternativesTravelOnlyBySetting) {
         const bool alts = std::string(c.alts) == "YES";
         const auto t = co.stock("02", "P1");
         ASSERT_TRUE(t) << r.transcript;
-        EXPECT_EQ(t->standard_cost, costs ? 10 : 0);
-        EXPECT_EQ(t->standard_labour, costs ? 1 : 0);
-        EXPECT_EQ(t->current_cost, costs ? 11 : 0);
-        EXPECT_EQ(t->current_material, costs ? 2 : 0);
-        EXPECT_EQ(t->expected_cost, costs ? 12 : 0);
-        EXPECT_EQ(t->last_revalued, costs ? 500 : 0);
+        EXPECT_EQ(+t->standard_cost, costs ? 10 : 0);
+        EXPECT_EQ(+t->standard_labour, costs ? 1 : 0);
+        EXPECT_EQ(+t->current_cost, costs ? 11 : 0);
+        EXPECT_EQ(+t->current_material, costs ? 2 : 0);
+        EXPECT_EQ(+t->expected_cost, costs ? 12 : 0);
+        EXPECT_EQ(+t->last_revalued, costs ? 500 : 0);
         EXPECT_EQ(std::string(rtrim(stock_alt_key(*t, 1))), alts ? "02ALT" : "");
         EXPECT_EQ(std::string(rtrim(stock_super_key(*t))), alts ? "02NEW" : "");
         EXPECT_EQ(text_of(t->super_date), alts ? "01/03/24" : "");
-        EXPECT_EQ(t->units, 0);  // quantities whatever the settings
+        EXPECT_EQ(+t->units, 0);  // quantities whatever the settings
         EXPECT_EQ(text_of(co.stock("02", "P2")->description), "Old") << c.stdc;
         EXPECT_NE(r.transcript.find("POPUP non_zero (\"02P2\")"), std::string::npos) << r.transcript;
     }
@@ -351,8 +354,8 @@ TEST(WarehouseCopy, ARangeHoldingTheFromWarehouseNeverOverwritesIt) {
     const stkcr_run r = copy(co, first("R", "01") + "=01\nTAB\n=02\nF9\n" + ALL_RANGES + "F4\n");
     EXPECT_RAN(r);
     EXPECT_NE(r.transcript.find("Stock record 01P1 exists already"), std::string::npos) << r.transcript;
-    EXPECT_EQ(co.stock("01", "P1")->units, 7);
-    EXPECT_EQ(co.stock("01", "P1")->standard_cost, 10);
+    EXPECT_EQ(+co.stock("01", "P1")->units, 7);
+    EXPECT_EQ(+co.stock("01", "P1")->standard_cost, 10);
     EXPECT_EQ(wc_pages(co, p1), (strings{"001 Page one", "005 Page five"}));
     EXPECT_EQ(wc_ec(co, p1), "8471");
     EXPECT_EQ(wc_stock_keys(co), (strings{"01P1", "01P2", "02P1", "02P2"}));
