@@ -1,9 +1,10 @@
 // The allocation engine on an order of many lines, in a run without
 // pop-ups: every line its own product with three FIFO layers of 4 each,
-// allocated 10 (taking from all three layers) and then released. Printed:
-// the time of an order of 1,000 lines and of 2,000 lines, and their ratio
-// (the target is at most 2.2, and 1,000 lines within a second). Each
+// allocated 10 (taking from all three layers) and then released: an order
+// of 1,000 lines and one of 2,000, their ratio printed after the runs (the
+// target is at most 2.2, and 1,000 lines within a second). Each
 // call commits on its own, as a line of an order program does.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "common/allocation/allocation.h"
@@ -79,29 +81,52 @@ timing order(int lines) {
             static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
 }
 
-}  // namespace
+std::string root;
+std::map<int, timing> taken;  // lines -> the last run's timing
 
-int main() {
+// The company with its queue, made once for every run.
+void company() {
+    if (!root.empty()) return;
     char tmpl[] = "/tmp/vestra-alloc-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
+    if (!mkdtemp(tmpl)) std::abort();
+    root = tmpl;
     setenv("VESTRA_ROOT", tmpl, 1);
     if (db_company_create("bench", "Benchmark") < 0 || db_company_open("bench") < 0) {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
-        return 1;
+        std::abort();
     }
     st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr, nullptr, nullptr);
     st_settings().run_mode = 2;
     fill(2000);
-    const timing small = order(1000);
-    const timing large = order(2000);
-    // Processor time beside the elapsed time: on a loaded machine the
-    // elapsed time mostly measures the wait for a processor.
-    std::printf("allocate and release, 1000 lines: %.3f s (processor %.3f s)\n", small.wall, small.cpu);
-    std::printf("allocate and release, 2000 lines: %.3f s (processor %.3f s)\n", large.wall, large.cpu);
-    std::printf("ratio 2000 / 1000 lines: %.2f (processor %.2f; target at most 2.2, 1000 lines within 1 s)\n",
-                large.wall / small.wall, large.cpu / small.cpu);
+}
+
+void BM_AllocateAndRelease(benchmark::State& state) {
+    company();
+    const int lines = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const timing t = order(lines);
+        state.SetIterationTime(t.wall);
+        state.counters["processor_s"] = t.cpu;
+        taken[lines] = t;
+    }
+}
+BENCHMARK(BM_AllocateAndRelease)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (taken.count(1000) && taken.count(2000)) {
+        const timing small = taken[1000], large = taken[2000];
+        // Processor time beside the elapsed time: on a loaded machine the
+        // elapsed time mostly measures the wait for a processor.
+        std::printf("ratio 2000 / 1000 lines: %.2f (processor %.2f; target at most 2.2, 1000 lines within 1 s)\n",
+                    large.wall / small.wall, large.cpu / small.cpu);
+    }
     dbi_shutdown();
-    std::filesystem::remove_all(tmpl);
+    if (!root.empty()) std::filesystem::remove_all(root);
     return 0;
 }
