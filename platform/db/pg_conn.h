@@ -115,6 +115,9 @@ public:
     // True while the session is inside a transaction block (also a failed
     // one).
     bool in_block() const;
+    // True when there is no session, or the server has ended it (said so
+    // and closed it): looks at what has come in, never waits.
+    bool ended();
 
     // Runs a fixed text of the runtime (one statement or several, no
     // parameters) and returns its result (of the last statement).
@@ -131,6 +134,9 @@ public:
     // In the child of a fork: the session is the parent's; it is dropped
     // without a word to the server.
     void abandon();
+    // Sessions opened from now on are never ended by the server for being
+    // idle: they hold locks while the program waits for its user.
+    void never_idle() { never_idle_ = true; }
 
 private:
     std::string connect_;
@@ -138,6 +144,7 @@ private:
     PGconn* conn_ = nullptr;
     uint64_t session_ = 0;
     uint64_t names_ = 0;
+    bool never_idle_ = false;
 };
 
 // The session for advisory locks of the server that connect names: one per

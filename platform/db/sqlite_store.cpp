@@ -8,7 +8,10 @@
 // wait for a writer and a writer waits for another up to the busy limit.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <iterator>
 #include <cstring>
 #include <map>
 
@@ -70,6 +73,9 @@ public:
     }
 
     int setup(bool create);
+    // The busy handler: waits for another writer up to the busy limit, and
+    // gives up at once when give_up_ says so.
+    static int busy(void* self, int count);
 
     store_table* table(const std::string& name, int* status) override;
     int create(const std::string& name, const store_layout& layout) override;
@@ -102,6 +108,8 @@ private:
 
     sqlite3* db_;
     bool writing_ = false;
+    bool gave_up_ = false;  // the last wait for a writer was given up
+    std::chrono::steady_clock::time_point busy_since_;
     std::map<std::string, std::unique_ptr<sqlite_table>> tables_;
     // Tables made inside the open transaction: a rollback takes them away
     // again. Their objects stay (handles may point at them) but are no
@@ -112,9 +120,35 @@ private:
     sqlite3_stmt* fixed_[F_COUNT] = {};
 };
 
+int sqlite_store::busy(void* self, int count) {
+    auto* s = static_cast<sqlite_store*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        s->busy_since_ = now;
+        s->gave_up_ = false;
+    }
+    if (s->give_up_ && s->give_up_()) {
+        s->gave_up_ = true;
+        return 0;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - s->busy_since_).count();
+    if (waited >= busy_ms) return 0;
+    // Short pauses at first, so that a writer that ends soon is followed
+    // at once; never past the limit.
+    static const int pauses[] = {1, 1, 2, 2, 5, 5, 10};
+    const int pause = pauses[std::min<int>(count, static_cast<int>(std::size(pauses)) - 1)];
+    sqlite3_sleep(static_cast<int>(std::min<long long>(pause, busy_ms - waited)));
+    return 1;
+}
+
 int sqlite_store::fault(int rc, const char* what) {
     const int base = rc & 0xff;
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return errcode = DUPLICATE;
+    if (base == SQLITE_BUSY && gave_up_) {
+        gave_up_ = false;
+        dbi_fail(fmsg("db_store_yield", file_));
+        return errcode = LOCKED;
+    }
     if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
         return dbi_fail_logged(fmsg("db_store_busy", file_));
     if (base == SQLITE_CORRUPT || base == SQLITE_NOTADB)
@@ -141,7 +175,7 @@ sqlite3_stmt* sqlite_store::prepare(sqlite3_stmt*& slot, const std::string& sql)
 }
 
 int sqlite_store::setup(bool create) {
-    sqlite3_busy_timeout(db_, busy_ms);
+    sqlite3_busy_handler(db_, busy, this);
     sqlite3_extended_result_codes(db_, 1);
     // The first statement reads the file: a damaged one fails here.
     if (exec("PRAGMA journal_mode=WAL") < 0) return errcode;

@@ -9,6 +9,7 @@
 // through dbi_fail (dbi_internal.h).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,8 +115,15 @@ public:
     virtual std::string meta(const std::string& key) = 0;
     virtual int set_meta(const std::string& key, const std::string& value) = 0;
 
+    // Asked again and again while the store waits for another writer: true
+    // gives the wait up at once, and the write or begin answers LOCKED with
+    // the reason in dbi_errmsg. (Another process waits for a row that this
+    // one holds, and may itself be the writer waited for.)
+    void on_writer_wait(std::function<bool()> give_up) { give_up_ = std::move(give_up); }
+
 protected:
     std::string file_;
+    std::function<bool()> give_up_;
 };
 
 // Opens (create: creates when missing) the SQLite store at file. Null and
