@@ -55,7 +55,8 @@ public:
     }
 
     int wait(uint64_t at, int ms) override {
-        if (set(at, F_WRLCK)) return 0;
+        // Behind those already in line, if any.
+        if (!awaited(at) && set(at, F_WRLCK)) return 0;
         if (ms <= 0) return 1;
         // Seen by the holder for as long as this process waits.
         struct flock mark = byte_lock(at + waiter_offset, F_RDLCK);

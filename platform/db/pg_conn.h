@@ -149,7 +149,8 @@ private:
 
 // The session for advisory locks of the server that connect names: one per
 // server in each process, never inside a transaction, so that a lock can
-// always be taken and given back whatever befalls the sessions of data.
+// always be taken and given back whatever befalls the sessions of data,
+// and never ended by the server for being idle while it holds them.
 std::shared_ptr<pg_conn> pg_lock_session(const std::string& connect);
 
 // The check of a connection string: false, with the reason in why, when
