@@ -312,9 +312,8 @@ int change_current(dbi_handle_rec* h, const unsigned char* row) {
     if (check_writable(h) < 0) return errcode;
     store_entry* se = h->ref.se;
     const int64_t id = h->current;
-    // A change that commits at once is sure that its lock is still held;
-    // one inside a transaction is made sure of at the commit.
-    locks_were_lost(se, dbi_intrans() == 0);
+    // Its lock must still be held: on a server, the session is asked.
+    locks_were_lost(se, true);
     if (std::find(h->lost.begin(), h->lost.end(), id) != h->lost.end()) {
         dbi_fail(fmsg("db_locks_lost", se->store->file()));
         return errcode = LOCKED;

@@ -108,6 +108,8 @@ public:
     bool set(uint64_t at, short type) override {
         if (conn_->ensure(file_) < 0) return type == F_UNLCK;
         notice_session();
+        // Nothing new is taken before the loss of the old locks is known.
+        if (gone_) return type == F_UNLCK;
         auto it = held_.find(at);
         const short now = it == held_.end() ? F_UNLCK : it->second;
         if (now == type) return true;
@@ -132,6 +134,7 @@ public:
         if (set(at, F_WRLCK)) return 0;
         if (ms <= 0 || conn_->ensure(file_) < 0) return 1;
         notice_session();
+        if (gone_) return 1;
         // The server queues the waiters of a lock and hands it to the next
         // one when it is given back; lock_timeout bounds the wait.
         if (timeout_ms_ != ms || timeout_session_ != session_) {
