@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint64_t waiter_offset = uint64_t{1} << 56;
+constexpr uint64_t turn_byte = uint64_t{1} << 39;
 
 // The signal that ends a wait for a record lock when its time is up. Its
 // handler does nothing: the signal only interrupts the waiting call.
@@ -102,6 +103,10 @@ private:
                 break;
             }
             // EDEADLK: the holder waits, directly or not, for this process.
+            if (errno == EDEADLK) {
+                got = 2;
+                break;
+            }
             if (errno != EINTR || std::chrono::steady_clock::now() >= deadline) break;
         }
         timer_delete(timer);
@@ -172,6 +177,10 @@ bool lock_file::row_wait(int64_t table, int64_t row, int ms) {
     rows_.emplace(at, 1);
     return true;
 }
+
+int lock_file::writer_turn(int ms) { return target_ ? target_->wait(turn_byte, ms) : 0; }
+
+void lock_file::writer_turn_end() { set(turn_byte, F_UNLCK); }
 
 bool lock_file::rows_awaited() const {
     if (!target_) return false;

@@ -5,7 +5,8 @@
 // back on the last release.
 //
 // The byte of a table (its catalogue number) is held shared by every
-// process that has the table open and exclusively by an exclusive open. The
+// process that has the table open and exclusively by an exclusive open.
+// Byte 2^39 is the writer's turn of the store. The
 // byte of a row lies above 2^40, at a hash of table and row number.
 //
 // A process may also queue for a row: it then waits on the lock itself, so
@@ -28,8 +29,8 @@ public:
     // a way that conflicts.
     virtual bool set(uint64_t at, short type) = 0;
     // Takes the lock at `at` exclusively, waiting in line for it up to ms
-    // milliseconds. 0 when it is held; 1 when the time ran out or waiting
-    // would close a circle of processes that wait for each other.
+    // milliseconds. 0 when it is held; 1 when the time ran out; 2 when
+    // waiting would close a circle of processes that wait for each other.
     virtual int wait(uint64_t at, int ms) = 0;
     // True when another process waits (wait) for the lock at `at`.
     virtual bool awaited(uint64_t) { return false; }
@@ -64,6 +65,12 @@ public:
     bool row_wait(int64_t table, int64_t row, int ms);
     // True when another process waits in line for a row this process holds.
     bool rows_awaited() const;
+    // The writer's turn of the store: one process at a time writes, and
+    // the others wait for it in line, up to ms milliseconds. 0 when this
+    // process has it; 1 when the time ran out; 2 when waiting would close
+    // a circle (its holder waits for a row this process holds).
+    int writer_turn(int ms);
+    void writer_turn_end();
     // True when row locks this process held here were lost without being
     // given back (see lock_target::lost); their counts are then dropped, as
     // nothing is held any more. The locks of the open tables are taken

@@ -148,7 +148,7 @@ public:
         const pg_result r = conn_->run(stmts_[WAIT], "SELECT pg_advisory_lock($1)", params_);
         // Not ok: the time ran out (55P03), the server found a circle of
         // waiters (40P01), or the session broke.
-        if (!r.ok()) return 1;
+        if (!r.ok()) return r.sqlstate() == "40P01" ? 2 : 1;
         held_[at] = F_WRLCK;
         return 0;
     }

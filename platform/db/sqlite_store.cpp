@@ -106,8 +106,26 @@ private:
     // Steps a statement of (id, r, k) rows, appending up to max of them.
     int fetch_many(sqlite3_stmt* s, store_table* t, int max, store_rows& out);
 
+    // Waits in line for the writer's turn (when the store has one); 0 or
+    // the status (LOCKED, or the store busy for too long).
+    int take_turn();
+    void give_turn();
+    // Holds the turn around a write outside a transaction.
+    struct turn_guard {
+        sqlite_store* s;
+        bool own;
+        int status;
+        explicit turn_guard(sqlite_store* st) : s(st), own(!st->writing_ && !st->has_turn_), status(0) {
+            if (own) status = s->take_turn();
+        }
+        ~turn_guard() {
+            if (own && status == 0) s->give_turn();
+        }
+    };
+
     sqlite3* db_;
     bool writing_ = false;
+    bool has_turn_ = false;
     bool gave_up_ = false;  // the last wait for a writer was given up
     std::chrono::steady_clock::time_point busy_since_;
     std::map<std::string, std::unique_ptr<sqlite_table>> tables_;
@@ -139,6 +157,26 @@ int sqlite_store::busy(void* self, int count) {
     const int pause = pauses[std::min<int>(count, static_cast<int>(std::size(pauses)) - 1)];
     sqlite3_sleep(static_cast<int>(std::min<long long>(pause, busy_ms - waited)));
     return 1;
+}
+
+int sqlite_store::take_turn() {
+    if (has_turn_ || !turn_enter_) return 0;
+    const int r = turn_enter_(busy_ms);
+    if (r == 0) {
+        has_turn_ = true;
+        return 0;
+    }
+    if (r == 2) {
+        dbi_fail(fmsg("db_store_yield", file_));
+        return errcode = LOCKED;
+    }
+    return dbi_fail_logged(fmsg("db_store_busy", file_));
+}
+
+void sqlite_store::give_turn() {
+    if (!has_turn_) return;
+    has_turn_ = false;
+    if (turn_leave_) turn_leave_();
 }
 
 int sqlite_store::fault(int rc, const char* what) {
@@ -426,6 +464,8 @@ int sqlite_store::insert(store_table* t, const unsigned char* row, const std::st
         sql += ")";
         if (!prepare(st->insert, sql)) return errcode;
     }
+    turn_guard turn(this);
+    if (turn.status < 0) return errcode;
     sqlite3_stmt* s = st->insert;
     stmt_reset guard{s};
     sqlite3_bind_blob(s, 1, row, t->layout.reclen, SQLITE_STATIC);
@@ -447,6 +487,8 @@ int sqlite_store::update(store_table* t, int64_t id, const unsigned char* row, c
         sql += " WHERE id = ?" + std::to_string(nk + 2);
         if (!prepare(st->update, sql)) return errcode;
     }
+    turn_guard turn(this);
+    if (turn.status < 0) return errcode;
     sqlite3_stmt* s = st->update;
     stmt_reset guard{s};
     sqlite3_bind_blob(s, 1, row, t->layout.reclen, SQLITE_STATIC);
@@ -463,6 +505,8 @@ int sqlite_store::erase(store_table* t, int64_t id) {
     auto* st = static_cast<sqlite_table*>(t);
     sqlite3_stmt* s = prepare(st->erase, "DELETE FROM t" + std::to_string(t->id) + " WHERE id = ?1");
     if (!s) return errcode;
+    turn_guard turn(this);
+    if (turn.status < 0) return errcode;
     stmt_reset guard{s};
     sqlite3_bind_int64(s, 1, id);
     const int rc = sqlite3_step(s);
@@ -472,7 +516,12 @@ int sqlite_store::erase(store_table* t, int64_t id) {
 
 int sqlite_store::begin() {
     if (writing_) return errcode = 0;
-    if (exec("BEGIN IMMEDIATE") < 0) return errcode;
+    if (take_turn() < 0) return errcode;
+    if (exec("BEGIN IMMEDIATE") < 0) {
+        const int st = errcode;
+        give_turn();
+        return errcode = st;
+    }
     writing_ = true;
     return errcode = 0;
 }
@@ -487,6 +536,7 @@ int sqlite_store::commit() {
     }
     writing_ = false;
     created_.clear();
+    give_turn();
     return errcode = 0;
 }
 
@@ -500,7 +550,9 @@ int sqlite_store::rollback() {
         }
     }
     created_.clear();
-    return exec("ROLLBACK") < 0 ? errcode : (errcode = 0);
+    const int st = exec("ROLLBACK") < 0 ? errcode : 0;
+    give_turn();
+    return errcode = st;
 }
 
 std::string sqlite_store::meta(const std::string& key) {

@@ -127,6 +127,9 @@ store_entry* store_at(const std::string& dir, bool create, int* status) {
     // other.
     lock_file* locks = &se->locks;
     se->store->on_writer_wait([locks] { return locks->rows_awaited(); });
+    // Writers take turns in line, where a circle of waiters is seen at once.
+    se->store->on_writer_turn([locks](int ms) { return locks->writer_turn(ms); },
+                              [locks] { locks->writer_turn_end(); });
     return (stores[dir] = std::move(se)).get();
 }
 
