@@ -151,10 +151,11 @@ int dbi_read_wait(int handle, int mode, char* key, int keyno, void* buffer, int 
 // and leaves the table as it was. The handle's position and current row are
 // not changed. flag is not interpreted.
 //
-// A write, rewrite or erase (or the begin of a transaction's writes) that
-// must wait for another process's write to the store answers LOCKED at
-// once, writing nothing, while another process waits (dbi_read_wait) for a
-// row that this process holds: the caller aborts its transaction, gives its
+// A write, rewrite or erase (or the first write of a transaction) waits in
+// line while another process writes to a store that has one writer at a
+// time; it answers LOCKED at once, writing nothing, when that writer (or
+// any process) waits (dbi_read_wait) for a row that this process holds,
+// since neither could go on: the caller aborts its transaction, gives its
 // rows back (dbi_unlock) and tries again. On a store whose row locks live
 // in a session of a database server, a lost session loses every lock it
 // held: a rewrite or erase of a row locked before answers LOCKED until the

@@ -5,7 +5,8 @@
 // t<n>(id INTEGER PRIMARY KEY, r BLOB, k1 BLOB, ...) with one index per key,
 // unique where the key is. Statement texts are built only from those
 // numbers; every value is bound. The file runs in WAL mode, so readers never
-// wait for a writer and a writer waits for another up to the busy limit.
+// wait for a writer; writers take turns in line (the runtime's writer's
+// turn), each waiting up to the busy limit.
 #include <sqlite3.h>
 
 #include <algorithm>
