@@ -108,8 +108,16 @@ helper_process::~helper_process() {
 }
 
 std::string helper_process::ask(const std::string& command) {
+    send(command);
+    return answer();
+}
+
+void helper_process::send(const std::string& command) {
     const std::string line = command + "\n";
-    if (write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "(write failed)";
+    if (write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+}
+
+std::string helper_process::answer() {
     std::string answer;
     char c;
     while (read(from_, &c, 1) == 1 && c != '\n') answer += c;

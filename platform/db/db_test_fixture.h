@@ -58,6 +58,9 @@ public:
     ~helper_process();
     // Sends a command and returns the answer line.
     std::string ask(const std::string& command);
+    // Sends a command without waiting; answer() reads its answer line later.
+    void send(const std::string& command);
+    std::string answer();
     // Ends the process with SIGKILL and waits for it.
     void kill_hard();
 

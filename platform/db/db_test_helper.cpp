@@ -12,14 +12,23 @@
 //   begin / commit / abort                              -> status
 //   count            rows of the open table             -> number
 //   close            close the table                    -> status
+//   wait KEY MS      locked read that waits up to MS    -> status and data
+//   sleep MS         pause                              -> 0
+//   relock MS        after MS, unlock and lock the row again at once -> status
+//   lockpid          the server's process of the lock session (PostgreSQL)
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "platform/base/env.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_conn.h"
 
 int main() {
     db_init();
@@ -62,6 +71,22 @@ int main() {
             while (c >= 0 && dbi_read(c, DBI_NEXT, nullptr, 1, 0, nullptr, 0) == 0) ++n;
             if (c >= 0) dbi_close(c, 0);
             answer = std::to_string(c < 0 ? c : n);
+        } else if (cmd == "wait") {
+            char key[16] = {};
+            std::snprintf(key, sizeof key, "%s", a.c_str());
+            const int st = dbi_read_wait(h, DBI_EQUAL, key, 1, row, 40, std::atoi(b.c_str()));
+            answer = std::to_string(st) + " " + std::string(row + 20, strnlen(row + 20, 19));
+        } else if (cmd == "sleep") {
+            usleep(static_cast<useconds_t>(std::atoi(a.c_str())) * 1000);
+            answer = "0";
+        } else if (cmd == "relock") {
+            usleep(static_cast<useconds_t>(std::atoi(a.c_str())) * 1000);
+            char key[16] = {};
+            std::memcpy(key, row, 10);
+            dbi_unlock(h, 0);
+            answer = std::to_string(dbi_read(h, DBI_EQUAL, key, 1, 1, row, 40));
+        } else if (cmd == "lockpid") {
+            answer = std::to_string(PQbackendPID(pg_lock_session(env_text("VESTRA_PG"))->get()));
         } else if (cmd == "close") {
             answer = std::to_string(dbi_close(h, 0));
         } else {

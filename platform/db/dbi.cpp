@@ -107,6 +107,7 @@ void drop_hold(dbi_handle_rec* h, int64_t id) {
 void release_all(dbi_handle_rec* h) {
     for (int64_t id : h->locks) h->ref.se->locks.row_release(h->table->id, id);
     h->locks.clear();
+    h->lost.clear();
 }
 
 // Locks the found row for the handle and reads it again, so that the row
@@ -114,7 +115,11 @@ void release_all(dbi_handle_rec* h) {
 // the row went meanwhile.
 int lock_found(dbi_handle_rec* h, int64_t id) {
     lock_file& locks = h->ref.se->locks;
-    if (!locks.row_acquire(h->table->id, id)) return errcode = LOCKED;
+    locks_were_lost(h->ref.se, false);  // a read may take the rows again
+    if (!locks.row_acquire(h->table->id, id)) {
+        h->blocked = id;
+        return errcode = LOCKED;
+    }
     const int st = h->ref.se->store->by_id(h->table, id, h->row.data());
     if (st < 0) {
         locks.row_release(h->table->id, id);
@@ -122,6 +127,7 @@ int lock_found(dbi_handle_rec* h, int64_t id) {
     }
     if (holds(h, id)) locks.row_release(h->table->id, id);  // one count per handle
     else h->locks.push_back(id);
+    h->lost.erase(std::remove(h->lost.begin(), h->lost.end(), id), h->lost.end());
     return 0;
 }
 
@@ -306,6 +312,12 @@ int change_current(dbi_handle_rec* h, const unsigned char* row) {
     if (check_writable(h) < 0) return errcode;
     store_entry* se = h->ref.se;
     const int64_t id = h->current;
+    // Its lock must still be held: on a server, the session is asked.
+    locks_were_lost(se, true);
+    if (std::find(h->lost.begin(), h->lost.end(), id) != h->lost.end()) {
+        dbi_fail(fmsg("db_locks_lost", se->store->file()));
+        return errcode = LOCKED;
+    }
     if (!se->locks.row_acquire(h->table->id, id)) return errcode = LOCKED;
     int st = txn_prepare_write(se);
     ++se->changes;
@@ -462,6 +474,7 @@ int dbi_read(int handle, int mode, char* key, int keyno, int lock, void* buffer,
     if (keyno < 1 || keyno > nkeys) return dbi_failm("db_bad_keyno", keyno, h->ref.abs, nkeys);
     if (mode < DBI_EQUAL || mode > DBI_LAST) return dbi_failm("db_bad_mode", mode);
     if (length < 0) return dbi_failm("db_bad_length", length, h->ref.abs, h->table->layout.reclen);
+    h->blocked = 0;
     const int st = mode == DBI_EQUAL ? read_equal(h, keyno, key, lock) : read_positional(h, mode, keyno, lock);
     if (st < 0) return st;
     if (h->clrdwn) h->clrdwn->seen.push_back(h->current);
@@ -474,6 +487,40 @@ int dbi_read(int handle, int mode, char* key, int keyno, int lock, void* buffer,
     return errcode = 0;
 }
 
+int dbi_read_wait(int handle, int mode, char* key, int keyno, void* buffer, int length, int wait_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+    for (;;) {
+        int st = dbi_read(handle, mode, key, keyno, 1, buffer, length);
+        if (st != LOCKED) return st;
+        dbi_handle_rec* h = handle_get(handle);
+        const int64_t id = h ? h->blocked : 0;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (id == 0 || left <= 0) return errcode = LOCKED;
+        // In line for the row: it is this process's the moment its holder
+        // lets go, and the handle holds it while the read runs again.
+        if (!h->ref.se->locks.row_wait(h->table->id, id, static_cast<int>(left))) return errcode = LOCKED;
+        if (holds(h, id)) h->ref.se->locks.row_release(h->table->id, id);
+        else h->locks.push_back(id);
+        st = dbi_read(handle, mode, key, keyno, 1, buffer, length);
+        // The row waited for may have changed its key or gone meanwhile.
+        if (st < 0 || h->current != id) drop_hold(h, id);
+        if (st != LOCKED) return errcode = st;
+    }
+}
+
+bool locks_were_lost(store_entry* se, bool sure) {
+    if (!se->locks.lost(sure)) return false;
+    for (auto& h : handles) {
+        if (!h || h->ref.se != se) continue;
+        h->lost.insert(h->lost.end(), h->locks.begin(), h->locks.end());
+        h->locks.clear();
+    }
+    txn_locks_lost(se);
+    dbi_fail_logged(fmsg("db_locks_lost", se->store->file()));
+    return true;
+}
+
 // ---------------------------------------------------------------- writing
 
 int dbi_write(int handle, const void* buffer, int length, int) {
@@ -481,6 +528,8 @@ int dbi_write(int handle, const void* buffer, int length, int) {
     if (!h) return errcode;
     if (check_length(h, length) < 0 || check_writable(h) < 0 || !buffer) return errcode = DBI_ERROR;
     const auto* row = static_cast<const unsigned char*>(buffer);
+    // A write that commits at once may rest on the rows this process holds.
+    if (dbi_intrans() == 0 && locks_were_lost(h->ref.se, true)) return errcode = LOCKED;
     if (txn_prepare_write(h->ref.se) < 0) return errcode;
     all_keys(h, row);
     int64_t id = 0;

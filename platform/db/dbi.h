@@ -131,6 +131,18 @@ constexpr int DBI_LAST = 5;
 // becomes the handle's current row (the row of dbi_rewrt and dbi_erase).
 // Rows that fail the handle's filters (dbi_deffltr) are passed over.
 int dbi_read(int handle, int mode, char* key, int keyno, int lock, void* buffer, int length);
+// A locked read (dbi_read with lock 1) that waits in line for the row while
+// another process holds it: the row passes to this process the moment its
+// holder lets go (before any later asker), and the read then goes on as
+// dbi_read. The wait lasts at most wait_ms milliseconds (0: none); LOCKED
+// when the row is still held then, or at once when waiting would close a
+// circle of processes that wait for one another. While a process waits, a
+// holder of the row that cannot get the store's write lock gets LOCKED back
+// (see dbi_write), so that the two never wait for each other. A wait loop
+// of a caller calls this in place of a locked read followed by a pause;
+// its bounds (how many tries, how long each) stay the caller's. Other
+// statuses as dbi_read.
+int dbi_read_wait(int handle, int mode, char* key, int keyno, void* buffer, int length, int wait_ms);
 
 // ---------------------------------------------------------------- writing
 
@@ -138,6 +150,17 @@ int dbi_read(int handle, int mode, char* key, int keyno, int lock, void* buffer,
 // nothing written). A value already held by a unique key gives DUPLICATE
 // and leaves the table as it was. The handle's position and current row are
 // not changed. flag is not interpreted.
+//
+// A write, rewrite or erase (or the first write of a transaction) waits in
+// line while another process writes to a store that has one writer at a
+// time; it answers LOCKED at once, writing nothing, when that writer (or
+// any process) waits (dbi_read_wait) for a row that this process holds,
+// since neither could go on: the caller aborts its transaction, gives its
+// rows back (dbi_unlock) and tries again. On a store whose row locks live
+// in a session of a database server, a lost session loses every lock it
+// held: a rewrite or erase of a row locked before answers LOCKED until the
+// row is read with a lock again, the open transaction is aborted (its
+// commit answers DBI_ERROR), and dbi_errmsg names the store.
 int dbi_write(int handle, const void* buffer, int length, int flag);
 // Replaces the handle's current row with buffer (length as dbi_write); the
 // keys may change (DUPLICATE when a unique key is taken). DBI_ERROR without

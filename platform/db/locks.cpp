@@ -1,12 +1,47 @@
 #include "platform/db/locks.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
+
+constexpr uint64_t waiter_offset = uint64_t{1} << 56;
+constexpr uint64_t turn_byte = uint64_t{1} << 39;
+
+// The signal that ends a wait for a record lock when its time is up. Its
+// handler does nothing: the signal only interrupts the waiting call.
+int wait_signal() {
+    static const int sig = [] {
+        const int s = SIGRTMIN + 5;
+        struct sigaction old {};
+        sigaction(s, nullptr, &old);
+        if (old.sa_handler == SIG_DFL) {
+            struct sigaction sa {};
+            sa.sa_handler = [](int) {};
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = 0;  // no restart: the wait returns EINTR
+            sigaction(s, &sa, nullptr);
+        }
+        return s;
+    }();
+    return sig;
+}
+
+struct flock byte_lock(uint64_t at, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(at);
+    fl.l_len = 1;
+    return fl;
+}
 
 // POSIX record locks on the bytes of the lock file.
 class file_target final : public lock_target {
@@ -15,16 +50,69 @@ public:
     // Closing the only descriptor gives back every lock of the process.
     ~file_target() override { close(fd_); }
     bool set(uint64_t at, short type) override {
-        struct flock fl {};
-        fl.l_type = type;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(at);
-        fl.l_len = 1;
+        struct flock fl = byte_lock(at, type);
         // Never waits: a held lock answers at once.
         return fcntl(fd_, F_SETLK, &fl) == 0;
     }
 
+    int wait(uint64_t at, int ms) override {
+        // Behind those already in line, if any.
+        if (!awaited(at) && set(at, F_WRLCK)) return 0;
+        if (ms <= 0) return 1;
+        // Seen by the holder for as long as this process waits.
+        struct flock mark = byte_lock(at + waiter_offset, F_RDLCK);
+        const bool marked = fcntl(fd_, F_SETLK, &mark) == 0;
+        const int got = wait_blocking(at, ms);
+        if (marked) {
+            mark.l_type = F_UNLCK;
+            fcntl(fd_, F_SETLK, &mark);
+        }
+        return got;
+    }
+
+    bool awaited(uint64_t at) override {
+        struct flock fl = byte_lock(at + waiter_offset, F_WRLCK);
+        // Finds only other processes' locks: this process never conflicts
+        // with itself.
+        return fcntl(fd_, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    }
+
 private:
+    // A blocking lock call, interrupted by a timer of this thread when the
+    // time is up. The timer goes on firing at short intervals after that,
+    // so that a signal that came before the call began to wait cannot
+    // leave it waiting for ever.
+    int wait_blocking(uint64_t at, int ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        struct sigevent sev {};
+        sev.sigev_notify = SIGEV_THREAD_ID;
+        sev.sigev_signo = wait_signal();
+        sev._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+        timer_t timer {};
+        if (timer_create(CLOCK_MONOTONIC, &sev, &timer) != 0) return 1;
+        struct itimerspec when {};
+        when.it_value.tv_sec = ms / 1000;
+        when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        when.it_interval.tv_nsec = 5 * 1000000L;
+        timer_settime(timer, 0, &when, nullptr);
+        int got = 1;
+        for (;;) {
+            struct flock fl = byte_lock(at, F_WRLCK);
+            if (fcntl(fd_, F_SETLKW, &fl) == 0) {
+                got = 0;
+                break;
+            }
+            // EDEADLK: the holder waits, directly or not, for this process.
+            if (errno == EDEADLK) {
+                got = 2;
+                break;
+            }
+            if (errno != EINTR || std::chrono::steady_clock::now() >= deadline) break;
+        }
+        timer_delete(timer);
+        return got;
+    }
+
     int fd_;
 };
 
@@ -59,6 +147,9 @@ bool lock_file::row_acquire(int64_t table, int64_t row) {
         ++it->second;
         return true;
     }
+    // A row somebody waits in line for goes to the waiter, not to a new
+    // asker.
+    if (target_ && target_->awaited(at)) return false;
     if (!set(at, F_WRLCK)) return false;
     rows_.emplace(at, 1);
     return true;
@@ -74,6 +165,41 @@ void lock_file::row_release(int64_t table, int64_t row) {
 }
 
 bool lock_file::row_held(int64_t table, int64_t row) const { return rows_.count(row_byte(table, row)) > 0; }
+
+bool lock_file::row_wait(int64_t table, int64_t row, int ms) {
+    const uint64_t at = row_byte(table, row);
+    auto it = rows_.find(at);
+    if (it != rows_.end()) {
+        ++it->second;
+        return true;
+    }
+    if (!target_ || target_->wait(at, ms) != 0) return false;
+    rows_.emplace(at, 1);
+    return true;
+}
+
+int lock_file::writer_turn(int ms) { return target_ ? target_->wait(turn_byte, ms) : 0; }
+
+void lock_file::writer_turn_end() { set(turn_byte, F_UNLCK); }
+
+bool lock_file::rows_awaited() const {
+    if (!target_) return false;
+    for (const auto& [at, n] : rows_) {
+        if (target_->awaited(at)) return true;
+    }
+    return false;
+}
+
+bool lock_file::lost(bool sure) {
+    if (!target_ || (rows_.empty() && tables_.empty())) return false;
+    // Only held rows are worth a question to the server.
+    if (!target_->lost(sure && !rows_.empty())) return false;
+    const bool rows = !rows_.empty();
+    rows_.clear();
+    // The tables stay open: their locks are taken again where they can be.
+    for (const auto& [table, c] : tables_) set(static_cast<uint64_t>(table), c.exclusive > 0 ? F_WRLCK : F_RDLCK);
+    return rows;
+}
 
 bool lock_file::table_acquire(int64_t table, bool exclusive) {
     count& c = tables_[table];

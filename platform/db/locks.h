@@ -5,8 +5,15 @@
 // back on the last release.
 //
 // The byte of a table (its catalogue number) is held shared by every
-// process that has the table open and exclusively by an exclusive open. The
+// process that has the table open and exclusively by an exclusive open.
+// Byte 2^39 is the writer's turn of the store. The
 // byte of a row lies above 2^40, at a hash of table and row number.
+//
+// A process may also queue for a row: it then waits on the lock itself, so
+// that the row passes to a waiter the moment its holder lets go, and for no
+// longer than the time it was given. While it waits it holds the row's
+// waiter byte (2^56 above the row's byte) shared, so that the holder can
+// see that somebody waits for it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,6 +28,17 @@ public:
     // F_UNLCK (none), never waiting: false when another process holds it in
     // a way that conflicts.
     virtual bool set(uint64_t at, short type) = 0;
+    // Takes the lock at `at` exclusively, waiting in line for it up to ms
+    // milliseconds. 0 when it is held; 1 when the time ran out; 2 when
+    // waiting would close a circle of processes that wait for each other.
+    virtual int wait(uint64_t at, int ms) = 0;
+    // True when another process waits (wait) for the lock at `at`.
+    virtual bool awaited(uint64_t) { return false; }
+    // True when locks this target granted are no longer held although they
+    // were not given back (the server's session that held them ended).
+    // sure asks the server rather than judge by what is known already.
+    // Once it has answered true, the target holds nothing.
+    virtual bool lost(bool) { return false; }
     // In the child of a fork: the parent's locks are not the child's.
     virtual void forget() {}
 };
@@ -42,6 +60,22 @@ public:
     void row_release(int64_t table, int64_t row);
     // True when this process holds the row.
     bool row_held(int64_t table, int64_t row) const;
+    // Takes the row, waiting in line up to ms milliseconds while another
+    // process holds it: true when it is held (counted as row_acquire).
+    bool row_wait(int64_t table, int64_t row, int ms);
+    // True when another process waits in line for a row this process holds.
+    bool rows_awaited() const;
+    // The writer's turn of the store: one process at a time writes, and
+    // the others wait for it in line, up to ms milliseconds. 0 when this
+    // process has it; 1 when the time ran out; 2 when waiting would close
+    // a circle (its holder waits for a row this process holds).
+    int writer_turn(int ms);
+    void writer_turn_end();
+    // True when row locks this process held here were lost without being
+    // given back (see lock_target::lost); their counts are then dropped, as
+    // nothing is held any more. The locks of the open tables are taken
+    // again where they can be.
+    bool lost(bool sure);
 
     // Table locks: false when another process holds the table in the way
     // that conflicts (any exclusive, or for an exclusive any holder).

@@ -145,6 +145,10 @@ void pg_conn::abandon() {
 }
 
 int pg_conn::ensure(const std::string& what) {
+    // A session that the server ended outside a transaction (idle too
+    // long, or ended by an administrator) has said so on its socket, and
+    // is replaced before it is used.
+    if (conn_ && PQtransactionStatus(conn_) == PQTRANS_IDLE) ended();
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) return 0;
     if (conn_) {
         PQfinish(conn_);
@@ -166,6 +170,7 @@ int pg_conn::ensure(const std::string& what) {
     std::string setup = "SET standard_conforming_strings = on; SET DateStyle = ISO; SET client_min_messages = warning;"
                         " SET lock_timeout = " +
                         std::to_string(busy_ms) + ";";
+    if (never_idle_ && PQserverVersion(conn_) >= 140000) setup += " SET idle_session_timeout = 0;";
     if (!schema_.empty()) {
         char* id = PQescapeIdentifier(conn_, schema_.data(), schema_.size());
         if (id) setup += std::string(" SET search_path = ") + id + ", pg_catalog;";
@@ -179,6 +184,15 @@ int pg_conn::ensure(const std::string& what) {
         return dbi_fail_logged(fmsg("db_pg_connect", what, reason));
     }
     return 0;
+}
+
+bool pg_conn::ended() {
+    if (!conn_) return true;
+    // The server's last words, then the end of the stream: two reads.
+    for (int i = 0; i < 2 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+        if (PQconsumeInput(conn_) == 0) break;
+    }
+    return PQstatus(conn_) != CONNECTION_OK;
 }
 
 bool pg_conn::in_block() const {
@@ -211,6 +225,7 @@ std::shared_ptr<pg_conn> pg_lock_session(const std::string& connect) {
     static auto& sessions = *new std::map<std::string, std::weak_ptr<pg_conn>>;
     if (auto s = sessions[connect].lock()) return s;
     auto s = std::make_shared<pg_conn>(connect, "");
+    s->never_idle();
     sessions[connect] = s;
     return s;
 }

@@ -115,6 +115,9 @@ public:
     // True while the session is inside a transaction block (also a failed
     // one).
     bool in_block() const;
+    // True when there is no session, or the server has ended it (said so
+    // and closed it): looks at what has come in, never waits.
+    bool ended();
 
     // Runs a fixed text of the runtime (one statement or several, no
     // parameters) and returns its result (of the last statement).
@@ -131,6 +134,9 @@ public:
     // In the child of a fork: the session is the parent's; it is dropped
     // without a word to the server.
     void abandon();
+    // Sessions opened from now on are never ended by the server for being
+    // idle: they hold locks while the program waits for its user.
+    void never_idle() { never_idle_ = true; }
 
 private:
     std::string connect_;
@@ -138,11 +144,13 @@ private:
     PGconn* conn_ = nullptr;
     uint64_t session_ = 0;
     uint64_t names_ = 0;
+    bool never_idle_ = false;
 };
 
 // The session for advisory locks of the server that connect names: one per
 // server in each process, never inside a transaction, so that a lock can
-// always be taken and given back whatever befalls the sessions of data.
+// always be taken and given back whatever befalls the sessions of data,
+// and never ended by the server for being idle while it holds them.
 std::shared_ptr<pg_conn> pg_lock_session(const std::string& connect);
 
 // The check of a connection string: false, with the reason in why, when

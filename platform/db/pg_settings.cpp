@@ -107,10 +107,9 @@ public:
 
     bool set(uint64_t at, short type) override {
         if (conn_->ensure(file_) < 0) return type == F_UNLCK;
-        if (conn_->session() != session_) {
-            held_.clear();  // a new session holds nothing
-            session_ = conn_->session();
-        }
+        notice_session();
+        // Nothing new is taken before the loss of the old locks is known.
+        if (gone_) return type == F_UNLCK;
         auto it = held_.find(at);
         const short now = it == held_.end() ? F_UNLCK : it->second;
         if (now == type) return true;
@@ -131,19 +130,76 @@ public:
         return true;
     }
 
-    void forget() override { held_.clear(); }
+    int wait(uint64_t at, int ms) override {
+        if (set(at, F_WRLCK)) return 0;
+        if (ms <= 0 || conn_->ensure(file_) < 0) return 1;
+        notice_session();
+        if (gone_) return 1;
+        // The server queues the waiters of a lock and hands it to the next
+        // one when it is given back; lock_timeout bounds the wait.
+        if (timeout_ms_ != ms || timeout_session_ != session_) {
+            const pg_result r = conn_->exec("SET lock_timeout = " + std::to_string(ms));
+            if (!r.ok()) return 1;
+            timeout_ms_ = ms;
+            timeout_session_ = session_;
+        }
+        params_.clear();
+        params_.add_int8(key_of(at));
+        const pg_result r = conn_->run(stmts_[WAIT], "SELECT pg_advisory_lock($1)", params_);
+        // Not ok: the time ran out (55P03), the server found a circle of
+        // waiters (40P01), or the session broke.
+        if (!r.ok()) return r.sqlstate() == "40P01" ? 2 : 1;
+        held_[at] = F_WRLCK;
+        return 0;
+    }
+
+    bool lost(bool sure) override {
+        notice_session();
+        if (!gone_ && !held_.empty()) {
+            // A session the server ended has said so on its socket.
+            bool broken = conn_->ended();
+            if (!broken && sure) {
+                const pg_result r = conn_->exec("SELECT 1");
+                broken = !r.ok() || conn_->ended();
+            }
+            if (broken) {
+                gone_ = true;
+                held_.clear();
+            }
+        }
+        if (!gone_) return false;
+        gone_ = false;
+        return true;
+    }
+
+    void forget() override {
+        held_.clear();
+        gone_ = false;
+    }
 
 private:
-    enum fn { TRY, TRY_SHARED, UNLOCK, UNLOCK_SHARED, FN_COUNT };
+    enum fn { TRY, TRY_SHARED, UNLOCK, UNLOCK_SHARED, WAIT, FN_COUNT };
+
+    // A new session holds nothing: the locks of the old one are lost.
+    void notice_session() {
+        if (conn_->session() == session_) return;
+        if (!held_.empty()) gone_ = true;
+        held_.clear();
+        session_ = conn_->session();
+    }
+
+    int64_t key_of(uint64_t at) const {
+        uint64_t h = space_;
+        for (int i = 0; i < 8; ++i) h = (h ^ ((at >> (8 * i)) & 0xff)) * 1099511628211ull;
+        return static_cast<int64_t>(h);
+    }
 
     bool call(fn f, uint64_t at) {
         static const char* const sql[FN_COUNT] = {
             "SELECT pg_try_advisory_lock($1)", "SELECT pg_try_advisory_lock_shared($1)",
-            "SELECT pg_advisory_unlock($1)", "SELECT pg_advisory_unlock_shared($1)"};
-        uint64_t h = space_;
-        for (int i = 0; i < 8; ++i) h = (h ^ ((at >> (8 * i)) & 0xff)) * 1099511628211ull;
+            "SELECT pg_advisory_unlock($1)", "SELECT pg_advisory_unlock_shared($1)", "SELECT pg_advisory_lock($1)"};
         params_.clear();
-        params_.add_int8(static_cast<int64_t>(h));
+        params_.add_int8(key_of(at));
         const pg_result r = conn_->run(stmts_[f], sql[f], params_);
         if (!r.ok()) {
             pg_fault(r, file_, "lock");
@@ -156,6 +212,9 @@ private:
     std::string file_;
     uint64_t space_ = 0;
     uint64_t session_ = 0;
+    bool gone_ = false;  // locks of an ended session not yet reported lost
+    int timeout_ms_ = -1;
+    uint64_t timeout_session_ = 0;
     std::unordered_map<uint64_t, short> held_;
     pg_stmt stmts_[FN_COUNT];
     pg_params params_;

@@ -67,6 +67,16 @@ bool txn_holds(store_entry* se);
 void txn_pin(store_entry* se, int64_t table, int64_t row);
 // Ends everything at shutdown: rolls back, releases pins.
 void txn_shutdown();
+// The row locks of se were lost (no longer held, nothing to give back):
+// drops the transactions' pins of se and aborts the open transactions, so
+// that nothing written under those locks is committed.
+void txn_locks_lost(store_entry* se);
+// Checks that the row locks this process holds on se are still held (sure:
+// asking the server, else judging by what is known). When they were lost,
+// every handle's locks of se become lost rows, the open transactions are
+// aborted, and the reason is recorded in dbi_errmsg and the run log: true
+// (errcode is then DBI_ERROR).
+bool locks_were_lost(store_entry* se, bool sure);
 
 // ---------------------------------------------------------------- handles
 
@@ -114,6 +124,11 @@ struct dbi_handle_rec {
     int64_t current = 0;  // current row (0: none)
 
     std::vector<int64_t> locks;  // rows this handle holds locked
+    // Rows this handle held locked when the locks were lost (the server's
+    // session ended): not to be changed before they are read with a lock
+    // again.
+    std::vector<int64_t> lost;
+    int64_t blocked = 0;  // the row another process held at the last locked read
     std::vector<row_filter> filters;
     std::unique_ptr<clrdwn_state> clrdwn;
 

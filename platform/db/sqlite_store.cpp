@@ -5,10 +5,14 @@
 // t<n>(id INTEGER PRIMARY KEY, r BLOB, k1 BLOB, ...) with one index per key,
 // unique where the key is. Statement texts are built only from those
 // numbers; every value is bound. The file runs in WAL mode, so readers never
-// wait for a writer and a writer waits for another up to the busy limit.
+// wait for a writer; writers take turns in line (the runtime's writer's
+// turn), each waiting up to the busy limit.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <iterator>
 #include <cstring>
 #include <map>
 
@@ -70,6 +74,9 @@ public:
     }
 
     int setup(bool create);
+    // The busy handler: waits for another writer up to the busy limit, and
+    // gives up at once when give_up_ says so.
+    static int busy(void* self, int count);
 
     store_table* table(const std::string& name, int* status) override;
     int create(const std::string& name, const store_layout& layout) override;
@@ -100,8 +107,28 @@ private:
     // Steps a statement of (id, r, k) rows, appending up to max of them.
     int fetch_many(sqlite3_stmt* s, store_table* t, int max, store_rows& out);
 
+    // Waits in line for the writer's turn (when the store has one); 0 or
+    // the status (LOCKED, or the store busy for too long).
+    int take_turn();
+    void give_turn();
+    // Holds the turn around a write outside a transaction.
+    struct turn_guard {
+        sqlite_store* s;
+        bool own;
+        int status;
+        explicit turn_guard(sqlite_store* st) : s(st), own(!st->writing_ && !st->has_turn_), status(0) {
+            if (own) status = s->take_turn();
+        }
+        ~turn_guard() {
+            if (own && status == 0) s->give_turn();
+        }
+    };
+
     sqlite3* db_;
     bool writing_ = false;
+    bool has_turn_ = false;
+    bool gave_up_ = false;  // the last wait for a writer was given up
+    std::chrono::steady_clock::time_point busy_since_;
     std::map<std::string, std::unique_ptr<sqlite_table>> tables_;
     // Tables made inside the open transaction: a rollback takes them away
     // again. Their objects stay (handles may point at them) but are no
@@ -112,9 +139,55 @@ private:
     sqlite3_stmt* fixed_[F_COUNT] = {};
 };
 
+int sqlite_store::busy(void* self, int count) {
+    auto* s = static_cast<sqlite_store*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        s->busy_since_ = now;
+        s->gave_up_ = false;
+    }
+    if (s->give_up_ && s->give_up_()) {
+        s->gave_up_ = true;
+        return 0;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - s->busy_since_).count();
+    if (waited >= busy_ms) return 0;
+    // Short pauses at first, so that a writer that ends soon is followed
+    // at once; never past the limit.
+    static const int pauses[] = {1, 1, 2, 2, 5, 5, 10};
+    const int pause = pauses[std::min<int>(count, static_cast<int>(std::size(pauses)) - 1)];
+    sqlite3_sleep(static_cast<int>(std::min<long long>(pause, busy_ms - waited)));
+    return 1;
+}
+
+int sqlite_store::take_turn() {
+    if (has_turn_ || !turn_enter_) return 0;
+    const int r = turn_enter_(busy_ms);
+    if (r == 0) {
+        has_turn_ = true;
+        return 0;
+    }
+    if (r == 2) {
+        dbi_fail(fmsg("db_store_yield", file_));
+        return errcode = LOCKED;
+    }
+    return dbi_fail_logged(fmsg("db_store_busy", file_));
+}
+
+void sqlite_store::give_turn() {
+    if (!has_turn_) return;
+    has_turn_ = false;
+    if (turn_leave_) turn_leave_();
+}
+
 int sqlite_store::fault(int rc, const char* what) {
     const int base = rc & 0xff;
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return errcode = DUPLICATE;
+    if (base == SQLITE_BUSY && gave_up_) {
+        gave_up_ = false;
+        dbi_fail(fmsg("db_store_yield", file_));
+        return errcode = LOCKED;
+    }
     if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
         return dbi_fail_logged(fmsg("db_store_busy", file_));
     if (base == SQLITE_CORRUPT || base == SQLITE_NOTADB)
@@ -141,7 +214,7 @@ sqlite3_stmt* sqlite_store::prepare(sqlite3_stmt*& slot, const std::string& sql)
 }
 
 int sqlite_store::setup(bool create) {
-    sqlite3_busy_timeout(db_, busy_ms);
+    sqlite3_busy_handler(db_, busy, this);
     sqlite3_extended_result_codes(db_, 1);
     // The first statement reads the file: a damaged one fails here.
     if (exec("PRAGMA journal_mode=WAL") < 0) return errcode;
@@ -392,6 +465,8 @@ int sqlite_store::insert(store_table* t, const unsigned char* row, const std::st
         sql += ")";
         if (!prepare(st->insert, sql)) return errcode;
     }
+    turn_guard turn(this);
+    if (turn.status < 0) return errcode;
     sqlite3_stmt* s = st->insert;
     stmt_reset guard{s};
     sqlite3_bind_blob(s, 1, row, t->layout.reclen, SQLITE_STATIC);
@@ -413,6 +488,8 @@ int sqlite_store::update(store_table* t, int64_t id, const unsigned char* row, c
         sql += " WHERE id = ?" + std::to_string(nk + 2);
         if (!prepare(st->update, sql)) return errcode;
     }
+    turn_guard turn(this);
+    if (turn.status < 0) return errcode;
     sqlite3_stmt* s = st->update;
     stmt_reset guard{s};
     sqlite3_bind_blob(s, 1, row, t->layout.reclen, SQLITE_STATIC);
@@ -429,6 +506,8 @@ int sqlite_store::erase(store_table* t, int64_t id) {
     auto* st = static_cast<sqlite_table*>(t);
     sqlite3_stmt* s = prepare(st->erase, "DELETE FROM t" + std::to_string(t->id) + " WHERE id = ?1");
     if (!s) return errcode;
+    turn_guard turn(this);
+    if (turn.status < 0) return errcode;
     stmt_reset guard{s};
     sqlite3_bind_int64(s, 1, id);
     const int rc = sqlite3_step(s);
@@ -438,7 +517,12 @@ int sqlite_store::erase(store_table* t, int64_t id) {
 
 int sqlite_store::begin() {
     if (writing_) return errcode = 0;
-    if (exec("BEGIN IMMEDIATE") < 0) return errcode;
+    if (take_turn() < 0) return errcode;
+    if (exec("BEGIN IMMEDIATE") < 0) {
+        const int st = errcode;
+        give_turn();
+        return errcode = st;
+    }
     writing_ = true;
     return errcode = 0;
 }
@@ -453,6 +537,7 @@ int sqlite_store::commit() {
     }
     writing_ = false;
     created_.clear();
+    give_turn();
     return errcode = 0;
 }
 
@@ -466,7 +551,9 @@ int sqlite_store::rollback() {
         }
     }
     created_.clear();
-    return exec("ROLLBACK") < 0 ? errcode : (errcode = 0);
+    const int st = exec("ROLLBACK") < 0 ? errcode : 0;
+    give_turn();
+    return errcode = st;
 }
 
 std::string sqlite_store::meta(const std::string& key) {

@@ -9,6 +9,7 @@
 // through dbi_fail (dbi_internal.h).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,8 +115,25 @@ public:
     virtual std::string meta(const std::string& key) = 0;
     virtual int set_meta(const std::string& key, const std::string& value) = 0;
 
+    // Asked again and again while the store waits for another writer: true
+    // gives the wait up at once, and the write or begin answers LOCKED with
+    // the reason in dbi_errmsg. (Another process waits for a row that this
+    // one holds, and may itself be the writer waited for.)
+    void on_writer_wait(std::function<bool()> give_up) { give_up_ = std::move(give_up); }
+    // The writer's turn among processes, where a store has one writer at a
+    // time: enter(ms) waits in line for it (0 taken; 1 the time ran out; 2
+    // waiting would close a circle of waiters, answered LOCKED), leave
+    // gives it back when the write or transaction ends.
+    void on_writer_turn(std::function<int(int)> enter, std::function<void()> leave) {
+        turn_enter_ = std::move(enter);
+        turn_leave_ = std::move(leave);
+    }
+
 protected:
     std::string file_;
+    std::function<bool()> give_up_;
+    std::function<int(int)> turn_enter_;
+    std::function<void()> turn_leave_;
 };
 
 // Opens (create: creates when missing) the SQLite store at file. Null and

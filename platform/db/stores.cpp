@@ -122,6 +122,14 @@ store_entry* store_at(const std::string& dir, bool create, int* status) {
         *status = dbi_fail_logged(fmsg("db_store_error", dir + lock_name, err));
         return nullptr;
     }
+    // One writer at a time: a writer that waits for the store while another
+    // process waits for its rows gives way, or the two would wait for each
+    // other.
+    lock_file* locks = &se->locks;
+    se->store->on_writer_wait([locks] { return locks->rows_awaited(); });
+    // Writers take turns in line, where a circle of waiters is seen at once.
+    se->store->on_writer_turn([locks](int ms) { return locks->writer_turn(ms); },
+                              [locks] { locks->writer_turn_end(); });
     return (stores[dir] = std::move(se)).get();
 }
 

@@ -29,6 +29,7 @@ struct txn_level {
 int depth = 0;
 bool doomed = false;
 int discrete_depth = 0;
+bool discrete_doomed = false;
 txn_level outer;     // the ordinary transaction
 txn_level discrete;  // the discrete one
 
@@ -59,10 +60,36 @@ int finish_level(txn_level& level, bool commit) {
     return status;
 }
 
+// True when the locks of a store that the level writes were lost: the level
+// has then been aborted (see locks_were_lost).
+bool level_lost_locks(txn_level& level) {
+    const std::vector<store_entry*> writing = level.writing;
+    for (store_entry* se : writing) {
+        if (locks_were_lost(se, true)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void txn_locks_lost(store_entry* se) {
+    for (txn_level* level : {&outer, &discrete}) {
+        auto& pins = level->pins;
+        pins.erase(std::remove_if(pins.begin(), pins.end(), [se](const pin& p) { return p.se == se; }), pins.end());
+    }
+    if (discrete_depth > 0) {
+        finish_level(discrete, false);
+        discrete_doomed = true;
+    }
+    if (depth > 0) {
+        finish_level(outer, false);
+        doomed = true;
+    }
+}
 
 int txn_prepare_write(store_entry* se) {
     if (discrete_depth > 0) {
+        if (discrete_doomed) return dbi_failm("db_txn_aborted");
         if (has(outer.writing, se) || has(discrete.writing, se)) return 0;  // joins what holds the store
         if (se->store->begin() < 0) return errcode;
         discrete.writing.push_back(se);
@@ -91,6 +118,11 @@ int dbi_beginx() {
 
 int dbi_commitx() {
     if (depth == 0) return dbi_failm("db_no_txn");
+    if (depth == 1 && !doomed && level_lost_locks(outer)) {
+        depth = 0;
+        doomed = false;
+        return errcode = DBI_ERROR;  // the reason recorded by locks_were_lost
+    }
     if (--depth > 0) return errcode = doomed ? DBI_ERROR : 0;
     if (doomed) {
         doomed = false;
@@ -117,6 +149,12 @@ int dbi_discrete_beginx() {
 int dbi_discrete_commitx() {
     if (discrete_depth == 0) return dbi_failm("db_no_txn");
     if (--discrete_depth > 0) return errcode = 0;
+    if (discrete_doomed || level_lost_locks(discrete)) {
+        const bool told = !discrete_doomed;
+        discrete_doomed = false;
+        release(discrete);
+        return told ? (errcode = DBI_ERROR) : dbi_failm("db_txn_aborted");
+    }
     const int st = finish_level(discrete, true);
     return st < 0 ? st : (errcode = 0);
 }
@@ -134,4 +172,5 @@ void txn_shutdown() {
     depth = 0;
     discrete_depth = 0;
     doomed = false;
+    discrete_doomed = false;
 }

@@ -1,0 +1,203 @@
+// Waiting in line for a row, a holder that gives way to its waiter, and
+// locks lost with the server's session, between two real processes.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/db/company.h"
+#include "platform/db/db_test_fixture.h"
+#include "platform/db/dbi.h"
+#include "platform/db/pg_conn.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+long ms_since(clock_type::time_point t0) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - t0).count());
+}
+
+class LockWaits : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        make_table("lw.t");
+        for (const char* k : {"A", "B"}) ASSERT_EQ(put("lw.t", k, "x", k), 0);
+        h = dbi_open("lw.t", 1, 0, 1);
+        ASSERT_GE(h, 0);
+    }
+    int wait_for(const char* k, int ms) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", k);
+        return dbi_read_wait(h, DBI_EQUAL, key, 1, buf, 40, ms);
+    }
+    int h = -1;
+    char buf[40] = {};
+};
+
+TEST_P(LockWaits, AWaiterTakesTheRowTheMomentItsHolderLetsGoBeforeAnyNewAsker) {
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("lock B"), "0 B");
+    // The holder lets go after 300 ms and at once asks for the row again.
+    other.send("relock 300");
+    const auto t0 = clock_type::now();
+    EXPECT_EQ(wait_for("B", 5000), 0);
+    const long waited = ms_since(t0);
+    EXPECT_GE(waited, 250);
+    EXPECT_LT(waited, 1500) << "the wait outlasted the holder by far";
+    EXPECT_EQ(other.answer(), std::to_string(LOCKED));  // the waiter was first in line
+    EXPECT_STREQ(buf, "B");
+}
+
+TEST_P(LockWaits, AWaitEndsWithLockedWhenItsTimeRunsOut) {
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("lock B"), "0 B");
+    auto t0 = clock_type::now();
+    EXPECT_EQ(wait_for("B", 0), LOCKED);
+    EXPECT_LT(ms_since(t0), 200);
+    t0 = clock_type::now();
+    EXPECT_EQ(wait_for("B", 300), LOCKED);
+    const long waited = ms_since(t0);
+    EXPECT_GE(waited, 280);
+    EXPECT_LT(waited, 2000);
+    EXPECT_EQ(wait_for("A", 300), 0);  // other rows are free
+    ASSERT_EQ(other.ask("unlock"), "0");
+    EXPECT_EQ(wait_for("B", 0), 0);
+    EXPECT_EQ(other.ask("lock B"), std::to_string(LOCKED) + " B");
+}
+
+TEST_P(LockWaits, TwoProcessesWaitingForEachOtherAreToldSoon) {
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("lock B"), "0 B");
+    ASSERT_EQ(wait_for("A", 0), 0);
+    other.send("wait A 8000");
+    other.send("unlock");
+    usleep(100 * 1000);
+    const auto t0 = clock_type::now();
+    const int mine = wait_for("B", 8000);
+    if (mine == LOCKED) dbi_unlock(h, 0);  // give way, as a caller does
+    const std::string theirs = other.answer();
+    EXPECT_EQ(other.answer(), "0");
+    EXPECT_LT(ms_since(t0), 4000) << "the circle of waiters was not broken";
+    // One of the two was told, the other got its row.
+    EXPECT_TRUE((mine == LOCKED) != (theirs.rfind(std::to_string(LOCKED), 0) == 0)) << mine << " / " << theirs;
+}
+
+TEST_P(LockWaits, AHolderThatMustWaitForTheStoreWhileSomebodyWaitsForItsRowGivesWay) {
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("lock B"), "0 B");
+    // This process writes first, so it holds the store (the runtime's own
+    // store has one writer at a time), then waits for the other's row.
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("lw.t", "X", "x"), 0);
+    // The other one, holding the row, then writes in its own transaction.
+    other.send("sleep 200");
+    other.send("begin");
+    other.send("write Y x");
+    other.send("abort");
+    other.send("unlock");
+    const auto t0 = clock_type::now();
+    EXPECT_EQ(wait_for("B", 5000), 0) << "the two waited for each other";
+    EXPECT_LT(ms_since(t0), 3000);
+    EXPECT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(other.answer(), "0");
+    EXPECT_EQ(other.answer(), "0");
+    // Its write gave way at once with LOCKED, writing nothing; on the
+    // server the two writes never wait for each other.
+    EXPECT_EQ(other.answer(), on_pg() ? "0" : std::to_string(LOCKED));
+    EXPECT_EQ(other.answer(), "0");
+    EXPECT_EQ(other.answer(), "0");
+    EXPECT_EQ(count("lw.t"), 3);
+}
+
+DB_ON_BOTH_BACKENDS(LockWaits);
+
+// Row locks that lived in a session of the server which ended.
+class LostLocks : public LockWaits {
+protected:
+    // Ends the other process's lock session on the server, as a restart or
+    // a dropped connection would, and waits until it is gone.
+    void end_lock_session(helper_process& other) {
+        const std::string pid = other.ask("lockpid");
+        ASSERT_GT(std::atoi(pid.c_str()), 0);
+        pg_conn admin(env_text("VESTRA_PG"), "");
+        ASSERT_EQ(admin.ensure("test"), 0);
+        ASSERT_TRUE(admin.exec("SELECT pg_terminate_backend(" + pid + ")").ok());
+        ASSERT_TRUE(soon([&] {
+            return admin.exec("SELECT 1 FROM pg_stat_activity WHERE pid = " + pid).rows() == 0;
+        }));
+    }
+    std::string value_of(const char* k) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", k);
+        char row[40] = {};
+        if (dbi_read(h, DBI_EQUAL, key, 1, 0, row, 40) < 0) return "?";
+        return row + 20;
+    }
+};
+
+TEST_P(LostLocks, ARowWhoseLockWasLostCannotBeRewrittenUntilItIsReadAgain) {
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("begin"), "0");
+    ASSERT_EQ(other.ask("lock A"), "0 A");
+    end_lock_session(other);
+    // The row is free now: this process changes it and commits.
+    ASSERT_EQ(wait_for("A", 0), 0);
+    std::memset(buf + 20, 0, 20);
+    std::strcpy(buf + 20, "mine");
+    ASSERT_EQ(dbi_rewrt(h, buf, 40, 0), 0);
+    ASSERT_EQ(dbi_unlock(h, 0), 0);
+    // The other one's change rested on the lost lock: refused, and its
+    // transaction is aborted.
+    EXPECT_EQ(other.ask("rewrite theirs"), std::to_string(LOCKED));
+    EXPECT_EQ(other.ask("commit"), std::to_string(DBI_ERROR));
+    EXPECT_EQ(value_of("A"), "mine");
+    // Read again with a lock, the row can be changed.
+    EXPECT_EQ(other.ask("lock A"), "0 mine");
+    EXPECT_EQ(other.ask("rewrite theirs"), "0");
+    EXPECT_EQ(value_of("A"), "theirs");
+}
+
+TEST_P(LostLocks, AChangeMadeBeforeTheLockWasLostIsNotCommitted) {
+    helper_process other;
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("begin"), "0");
+    ASSERT_EQ(other.ask("lock A"), "0 A");
+    ASSERT_EQ(other.ask("rewrite theirs"), "0");
+    ASSERT_EQ(other.ask("write Z x"), "0");
+    end_lock_session(other);
+    EXPECT_EQ(other.ask("commit"), std::to_string(DBI_ERROR));
+    EXPECT_EQ(value_of("A"), "A");
+    EXPECT_EQ(count("lw.t"), 2);
+    EXPECT_EQ(wait_for("A", 1000), 0);  // nothing of it holds the row
+}
+
+TEST_P(LostLocks, TheLockSessionIsNotEndedForBeingIdleWhileTheProgramThinks) {
+    // Every session of the other process is ended by the server after
+    // 300 ms idle, unless the runtime says otherwise.
+    setenv("PGOPTIONS", "-c idle_session_timeout=300", 1);
+    helper_process other;
+    unsetenv("PGOPTIONS");
+    ASSERT_EQ(other.ask("open lw.t"), "0");
+    ASSERT_EQ(other.ask("lock A"), "0 A");
+    usleep(1000 * 1000);  // the clerk thinks
+    EXPECT_EQ(wait_for("A", 0), LOCKED);
+    EXPECT_EQ(other.ask("rewrite thought"), "0");
+    EXPECT_EQ(wait_for("A", 1000), 0);
+    EXPECT_STREQ(buf + 20, "thought");
+}
+
+DB_ON_POSTGRES(LostLocks);
+
+}  // namespace
