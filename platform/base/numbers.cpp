@@ -12,7 +12,7 @@ namespace {
 // non-negative finite value: digits holds its significant digits (no
 // leading zeros) and the value is 0.digits x 10^(point). The result is the
 // double of the rounded text, or -1 when the text is exact at these
-// decimals already (the value then stays as it is).
+// decimals already (the value is then the text itself).
 double round_decimal_text(std::string digits, int point, int decimals, int mode) {
     const long keep = static_cast<long>(point) + decimals;  // digits before the rounding position
     if (keep >= static_cast<long>(digits.size())) return -1;  // exact at these decimals already
@@ -50,9 +50,15 @@ double pellround(double value, int decimals, int mode) {
     // The value is rounded as its shortest decimal text reads (2.675 is
     // 2.675, not the 2.67499999... that the double holds), so that an
     // exact or already rounded value never changes and a tie is a tie only
-    // where the text has one, at any size.
+    // where the text has one, at any size. A double that needs all 17
+    // digits is read to the 16 it holds: a product such as 3 x 1.115
+    // (3.3449999999999998) is the tie 3.345 it stands for.
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    int significant = 0;
+    for (const char* q = buf; q < res.ptr && *q != 'e'; ++q) significant += *q >= '0' && *q <= '9';
+    if (significant > 16)
+        res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 15);
     std::string digits;
     const char* p = buf;
     for (; p < res.ptr && *p != 'e'; ++p)
@@ -60,8 +66,11 @@ double pellround(double value, int decimals, int mode) {
     int exponent = 0;
     if (p < res.ptr) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    const double r = round_decimal_text(digits, exponent + 1, decimals, mode);
-    if (r < 0) return value;
+    double r = round_decimal_text(digits, exponent + 1, decimals, mode);
+    if (r < 0) {
+        if (significant <= 16) return value;
+        std::from_chars(buf, res.ptr, r);  // the 16-digit text is the value
+    }
     if (r == 0) return 0.0;  // no negative zero
     return value < 0 ? -r : r;
 }

@@ -48,6 +48,12 @@ TEST(Numbers, PellroundAgreesWithDecimalRoundingOfTheShortestText) {
         {0.5, 0, 0, 1},
         {0.05, 0, 0, 0},
         {999.995, 2, 0, 1000},
+        // A product that lands next to a tie is the tie it stands for, and
+        // one that lands next to an exact value is that value.
+        {3 * 1.115, 2, 0, 3.35},
+        {0.1 + 0.2, 2, 1, 0.3},
+        {0.1 + 0.2, 1, 2, 0.3},
+        {4 * 1.115, 2, 0, 4.46},
         // Away from zero: an exact value stays, anything beyond goes up.
         {1, 0, 1, 1},
         {0.1, 1, 1, 0.1},
