@@ -6,8 +6,8 @@
 // row with an advisory lock as the runtime does. After the run the ratio
 // runtime / direct is printed per operation; the target is at most 2.
 //
-// The server is the one of VESTRA_PG (else libpq's defaults); without one
-// the benchmark says so and ends.
+// The server is the one of VESTRA_PG; without one the benchmark says so and
+// ends with status 2 (1 when the server given cannot be reached).
 #include <benchmark/benchmark.h>
 #include <endian.h>
 #include <libpq-fe.h>
@@ -51,12 +51,19 @@ PGresult* run(const char* name, int n, const char* const* values, const int* len
     return PQexecPrepared(direct, name, n, values, lengths, formats, 1);
 }
 
-bool setup() {
-    std::string why;
-    if (!pg_server_reachable(why)) {
-        std::fprintf(stderr, "No PostgreSQL server (%s): set VESTRA_PG to run this benchmark.\n", why.c_str());
-        return false;
+// Makes the benchmark's company and the direct side's table. 0 when ready,
+// else the exit status: 2 when no server was given, 1 when the one given
+// cannot be reached (the runtime writes the reason to the run log, which is
+// the error stream here).
+int setup() {
+    if (env_text("VESTRA_PG").empty()) {
+        std::fprintf(stderr,
+                     "No PostgreSQL server was given: set VESTRA_PG to the connection string of one"
+                     " to run this benchmark.\n");
+        return 2;
     }
+    std::string why;
+    if (!pg_server_reachable(why)) return 1;  // the runtime has said why on the run log
     char tmpl[] = "/tmp/vestra-pg-bench-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     root = tmpl;
@@ -89,7 +96,7 @@ bool setup() {
     prepare("lockread", "SELECT id, r, pg_try_advisory_lock(id) FROM t WHERE k = $1");
     prepare("update", "UPDATE t SET r = $1, k = $2 WHERE id = $3");
     prepare("unlock", "SELECT pg_advisory_unlock($1)");
-    return true;
+    return 0;
 }
 
 void teardown() {
@@ -198,7 +205,7 @@ BENCHMARK(BM_Direct_LockedReadRewrite);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!setup()) return 0;
+    if (const int st = setup(); st != 0) return st;
     run_and_compare("direct libpq");
     teardown();
     return 0;

@@ -16,6 +16,13 @@
 // takes the value cut to its width, a number column the number; columns
 // not named are blank texts and zero numbers. Exits 1 when the row cannot
 // be written (a row of the same key is there already).
+//
+// keys lists the system keys of company NAME: name, value, description.
+// set-key sets one: the key must be there already, and the value must be one
+// its readers take (see system_key_rules.h); the change is written through
+// the record layer, so that the audit trail records it where sysdir.m is
+// audited. Exits 0 when set, 1 when refused or not written (the reason on
+// the error stream, nothing changed), 2 for a wrong call.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +35,11 @@
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
 #include "platform/db/table_defs.h"
+#include "records/catalogue/system_keys.h"
+#include "tools/system_key_rules.h"
 
 namespace {
 
@@ -36,7 +47,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vestra-company create [--backend=sqlite|pg] [--connect=CONNINFO] NAME [TITLE]\n"
                  "       vestra-company put NAME PATH COLUMN=VALUE...\n"
-                 "  NAME: letters, digits, - and _; the company lives in $VESTRA_ROOT/NAME\n"
+                 "       vestra-company keys NAME\n"
+                 "       vestra-company set-key NAME KEY VALUE\n"
+                 "  NAME: 1 to 8 letters, digits, - and _; the company lives in $VESTRA_ROOT/NAME\n"
                  "  --backend: where its tables lie (default: VESTRA_BACKEND, else sqlite)\n"
                  "  --connect: the PostgreSQL connection string (default: VESTRA_PG), without a password\n");
     return 2;
@@ -102,10 +115,93 @@ int put_row(int argc, char** argv) {
     return 0;
 }
 
+// Opens company name as the current company: true, or false after saying
+// why on the error stream.
+bool open_company(const char* name) {
+    setenv("VESTRA_COMPANY", name, 1);
+    if (db_company_open(name) == 0) return true;
+    std::fprintf(stderr, "vestra-company: %s\n", fmsg("tool_company_closed", name, dbi_errmsg()).c_str());
+    return false;
+}
+
+// The stored value of a key of the current company, trailing blanks removed.
+bool stored_key(const char* name, std::string& value) {
+    char text[32];
+    if (t_rdsys(-1, name, text, 0, 1) < 0) return false;
+    value = text;
+    return true;
+}
+
+// Lists the system keys of the company, one a line, in key order.
+int list_keys(int argc, char** argv) {
+    if (argc != 3) return usage();
+    if (!open_company(argv[2])) return 1;
+    int h = -1;
+    if (copenr("sysdir.m", 0, &h) < 0) {
+        std::fprintf(stderr, "vestra-company: %s\n", dbi_errmsg());
+        dbi_shutdown();
+        return 1;
+    }
+    sysdir_rec row{};
+    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
+        std::printf("%-12s %-31s %s\n", std::string(rtrim(field_text(row.key))).c_str(),
+                    std::string(rtrim(field_text(row.value))).c_str(),
+                    std::string(rtrim(field_text(row.descr))).c_str());
+    }
+    const int st = errcode;
+    dbi_close(h, 0);
+    dbi_shutdown();
+    if (st != ENDFILE) {
+        std::fprintf(stderr, "vestra-company: %s\n", dbi_errmsg());
+        return 1;
+    }
+    return 0;
+}
+
+// Sets one system key of the company after the checks of its readers.
+int set_key(int argc, char** argv) {
+    if (argc != 5) return usage();
+    const char* company = argv[2];
+    const std::string name = argv[3];
+    const std::string value = argv[4];
+    if (name.empty() || name.size() > 12) {
+        std::fprintf(stderr, "vestra-company: %s\n", fmsg("tool_key_missing", company, name, company).c_str());
+        return 1;
+    }
+    setprog("vestra-company");
+    if (!open_company(company)) return 1;
+    auto refuse = [](const std::string& why) {
+        std::fprintf(stderr, "vestra-company: %s\n", why.c_str());
+        run_finish_handlers();
+        dbi_shutdown();
+        return 1;
+    };
+    std::string current;
+    if (!stored_key(name.c_str(), current)) return refuse(fmsg("tool_key_missing", company, name, company));
+    const std::string why = system_key_refusal(name, current, value, stored_key);
+    if (!why.empty()) return refuse(why);
+    // The row and its audit rows are kept together or not at all.
+    std::string failure;
+    {
+        dbi_transaction txn;
+        if (!syskey_set(name.c_str(), value.c_str()))
+            failure = errcode == LOCKED ? fmsg("tool_key_locked", name) : fmsg("tool_key_not_set", name, dbi_errmsg());
+        else if (txn.commit() < 0)
+            failure = fmsg("tool_key_not_set", name, dbi_errmsg());
+    }
+    if (!failure.empty()) return refuse(failure);
+    std::printf("%s\n", fmsg("tool_key_set", name, company, value, current).c_str());
+    run_finish_handlers();
+    dbi_shutdown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "put") == 0) return put_row(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "keys") == 0) return list_keys(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "set-key") == 0) return set_key(argc, argv);
     if (argc < 3 || std::strcmp(argv[1], "create") != 0) return usage();
     db_backend backend;
     if (!db_backend_default(backend)) {
@@ -133,10 +229,6 @@ int main(int argc, char** argv) {
     const std::string title = words.size() == 2 ? words[1] : name;
     const int st = db_company_create_on(name, title.c_str(), backend, connect.c_str());
     dbi_shutdown();
-    if (st == DUPLICATE) {
-        std::fprintf(stderr, "vestra-company: company %s exists already in %s\n", name, vestra_root().c_str());
-        return 1;
-    }
     if (st < 0) {
         std::fprintf(stderr, "vestra-company: %s\n", dbi_errmsg());
         return 1;

@@ -1,30 +1,78 @@
 #include "platform/base/numbers.h"
 
 #include <cctype>
-#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+
+namespace {
+
+// The rounding of pellround done on the shortest decimal text of a
+// non-negative finite value: digits holds its significant digits (no
+// leading zeros) and the value is 0.digits x 10^(point). The result is the
+// double of the rounded text, or -1 when the text is exact at these
+// decimals already (the value is then the text itself).
+double round_decimal_text(std::string digits, int point, int decimals, int mode) {
+    const long keep = static_cast<long>(point) + decimals;  // digits before the rounding position
+    if (keep >= static_cast<long>(digits.size())) return -1;  // exact at these decimals already
+    bool up = false;
+    if (keep < 0) {
+        up = mode == 1;  // below the first kept position: less than half a unit
+    } else if (mode == 0) {
+        up = digits[static_cast<size_t>(keep)] >= '5';
+    } else if (mode == 1) {
+        up = digits.find_first_not_of('0', static_cast<size_t>(keep)) != std::string::npos;
+    }
+    std::string kept = keep > 0 ? digits.substr(0, static_cast<size_t>(keep)) : std::string("0");
+    if (up) {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[i - 1];
+    }
+    // kept counts units of 10^-decimals.
+    const std::string text = kept + "e" + std::to_string(-decimals);
+    double r = 0;
+    std::from_chars(text.data(), text.data() + text.size(), r);
+    return r;
+}
+
+}  // namespace
 
 double pellround(double value, int decimals, int mode) {
     if (!std::isfinite(value)) return 0.0;
     if (decimals > 15) decimals = 15;
     if (decimals < -15) decimals = -15;
-    const double scale = std::pow(10.0, decimals);
-    double x = value * scale;
-    if (!std::isfinite(x)) return value;
-    // Nudge by a few units in the last place so that 2.675 (held as
-    // 2.67499999...) rounds as its decimal text reads.
-    x += std::copysign(std::fabs(x) * 4 * DBL_EPSILON, x);
-    double r = 0;
-    switch (mode) {
-        case 1: r = x < 0 ? std::floor(x) : std::ceil(x); break;
-        case 2: r = std::trunc(x); break;
-        default: r = std::round(x); break;  // halves away from zero
+    if (value == 0) return 0.0;
+    // The value is rounded as its shortest decimal text reads (2.675 is
+    // 2.675, not the 2.67499999... that the double holds), so that an
+    // exact or already rounded value never changes and a tie is a tie only
+    // where the text has one, at any size. A double that needs all 17
+    // digits is read to the 16 it holds: a product such as 3 x 1.115
+    // (3.3449999999999998) is the tie 3.345 it stands for.
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    int significant = 0;
+    for (const char* q = buf; q < res.ptr && *q != 'e'; ++q) significant += *q >= '0' && *q <= '9';
+    if (significant > 16)
+        res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 15);
+    std::string digits;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p != '.') digits += *p;
+    int exponent = 0;
+    if (p < res.ptr) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    double r = round_decimal_text(digits, exponent + 1, decimals, mode);
+    if (r < 0) {
+        if (significant <= 16) return value;
+        std::from_chars(buf, res.ptr, r);  // the 16-digit text is the value
     }
-    r /= scale;
-    if (r == 0) r = 0;  // no negative zero
-    return r;
+    if (r == 0) return 0.0;  // no negative zero
+    return value < 0 ? -r : r;
 }
 
 bool amounts_equal(double a, double b) { return pellround(a - b, 9, 0) == 0; }

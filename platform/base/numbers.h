@@ -3,12 +3,15 @@
 #include <string>
 #include <string_view>
 
-// Rounds value to the given decimals (negative decimals round to tens,
-// hundreds, ...). Mode 0 rounds half away from zero (2.5 -> 3, -2.5 -> -3),
-// as money is rounded; mode 1 rounds away from zero (up in size), mode 2
-// truncates towards zero. A value that binary floating point holds just
-// under a tie (2.675) is rounded as the decimal text reads. NaN and infinity
-// give 0.
+// Rounds value to the given decimals (-15 to 15; negative decimals round to
+// tens, hundreds, ...). The value is taken as its shortest decimal text
+// reads, to the 16 significant digits a double holds: 2.675, which binary
+// floating point holds just under the tie, is 2.675, and so is the product
+// 3 x 1.115 (3.3449999999999998) that lands a unit in the last place beside
+// it. Mode 0 rounds half away from zero (2.5 -> 3, -2.5 -> -3), as money
+// is rounded; mode 1 rounds away from zero (up in size), mode 2 truncates
+// towards zero. A value already exact at the decimals comes back unchanged
+// in every mode. NaN and infinity give 0; the result is never -0.
 double pellround(double value, int decimals, int mode = 0);
 
 // Two amounts are equal when their difference rounds to zero at 9 decimals.

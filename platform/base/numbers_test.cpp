@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 TEST(Numbers, PellroundRoundsHalvesAwayFromZero) {
@@ -27,6 +28,77 @@ TEST(Numbers, PellroundOtherModesAndNonFinite) {
     EXPECT_DOUBLE_EQ(pellround(2.09, 1, 2), 2.0);
     EXPECT_DOUBLE_EQ(pellround(std::numeric_limits<double>::quiet_NaN(), 2, 0), 0);
     EXPECT_DOUBLE_EQ(pellround(std::numeric_limits<double>::infinity(), 2, 0), 0);
+}
+
+// Each value is rounded as its shortest decimal text reads, exactly (no
+// tolerance: one unit in the last place off is a fault here).
+TEST(Numbers, PellroundAgreesWithDecimalRoundingOfTheShortestText) {
+    struct Case {
+        double v;
+        int dec;
+        int mode;
+        double want;
+    } cases[] = {
+        // Ties of the decimal text, held just under or over by the double.
+        {2.675, 2, 0, 2.68},
+        {1.005, 2, 0, 1.01},
+        {0.125, 2, 0, 0.13},
+        {-1.005, 2, 0, -1.01},
+        {-2.675, 2, 0, -2.68},
+        {0.5, 0, 0, 1},
+        {0.05, 0, 0, 0},
+        {999.995, 2, 0, 1000},
+        // A product that lands next to a tie is the tie it stands for, and
+        // one that lands next to an exact value is that value.
+        {3 * 1.115, 2, 0, 3.35},
+        {0.1 + 0.2, 2, 1, 0.3},
+        {0.1 + 0.2, 1, 2, 0.3},
+        {4 * 1.115, 2, 0, 4.46},
+        // Away from zero: an exact value stays, anything beyond goes up.
+        {1, 0, 1, 1},
+        {0.1, 1, 1, 0.1},
+        {100, 2, 1, 100},
+        {-100, 2, 1, -100},
+        {2.675, 3, 1, 2.675},
+        {1e12, 2, 1, 1e12},
+        {2.01, 1, 1, 2.1},
+        {-2.01, 1, 1, -2.1},
+        {0.001, 1, 1, 0.1},
+        {9.91, 1, 1, 10},
+        // Truncation keeps what the text holds.
+        {0.29, 2, 2, 0.29},
+        {-0.29, 2, 2, -0.29},
+        {4.35, 1, 2, 4.3},
+        {6e12, 2, 2, 6e12},
+        // Large values: an already rounded value never changes, and a text
+        // below a tie is not pushed over it.
+        {1e12, 6, 0, 1e12},
+        {6e12, 2, 0, 6e12},
+        {1171846079.774999, 2, 0, 1171846079.77},
+        {1171846079.775, 2, 0, 1171846079.78},
+        {999999999999.99, 2, 0, 999999999999.99},
+        {999999999999.995, 2, 0, 1000000000000},
+        {1000000000000.005, 2, 0, 1000000000000.01},
+        {1000000000000.0044, 2, 0, 1000000000000},
+        {-1000000000000.005, 2, 0, -1000000000000.01},
+        {123456789012345.6, 0, 0, 123456789012346},
+        {4503599627370495.5, 0, 0, 4503599627370496},
+        // Negative decimal counts come out as exact powers of ten.
+        {50201.49, -5, 0, 100000},
+        {50201.49, -2, 0, 50200},
+        {149.99, -2, 0, 100},
+        {150, -2, 0, 200},
+        {-150, -2, 0, -200},
+        {1, -3, 1, 1000},
+        {1999, -3, 2, 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pellround(c.v, c.dec, c.mode), c.want) << std::setprecision(17) << c.v << " at " << c.dec
+                                                          << " in mode " << c.mode;
+    for (int mode : {0, 1, 2}) {
+        EXPECT_FALSE(std::signbit(pellround(-0.0, 2, mode)));
+        EXPECT_FALSE(std::signbit(pellround(-0.001, 2, mode == 1 ? 0 : mode)));
+    }
 }
 
 TEST(Numbers, AmountsEqualAtNineDecimals) {

@@ -95,6 +95,18 @@ void runlog_write(std::string_view line) {
 
 std::string vestra_root() {
     std::string r = env_text("VESTRA_ROOT");
+    if (!r.empty() && r[0] != '/') {
+        // A relative root is taken from the directory the program started
+        // in, once: the environment then holds the absolute path, so that a
+        // later change of directory and the commands it starts see the same.
+        std::error_code ec;
+        const std::filesystem::path cwd = std::filesystem::current_path(ec);
+        if (!ec) {
+            r = (cwd / r).lexically_normal().string();
+            while (r.size() > 1 && r.back() == '/') r.pop_back();
+            setenv("VESTRA_ROOT", r.c_str(), 1);
+        }
+    }
     if (!r.empty()) return r;
     std::string home = env_text("HOME");
     if (home.empty()) home = "/tmp";

@@ -43,6 +43,8 @@ std::string temp_folder_make(std::string_view prefix);
 void temp_folder_remove(const std::string& path);
 
 // The root folder of the companies: VESTRA_ROOT, or ~/.local/share/vestra.
+// A relative VESTRA_ROOT is taken from the current directory the first time
+// it is asked for, and VESTRA_ROOT is set to that absolute path.
 std::string vestra_root();
 
 // A number unique among all processes using the same root (a counter under

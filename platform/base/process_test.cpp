@@ -109,6 +109,37 @@ TEST(Process, UniquenoIsUniqueAcrossProcesses) {
     unsetenv("VESTRA_ROOT");
 }
 
+// A relative root is taken from the folder the program is in when it first
+// asks, and stays there when the program changes folder.
+TEST(Process, ARelativeRootIsTakenFromTheCurrentFolderOnce) {
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const std::string dir = temp_folder_make("vestra-root");
+    ASSERT_FALSE(dir.empty());
+    fs::current_path(dir);
+    const struct {
+        const char* given;
+        std::string want;
+    } cases[] = {
+        {"demo", dir + "/demo"},
+        {"demo/", dir + "/demo"},
+        {"./a/../demo", dir + "/demo"},
+        {"/abs/root", "/abs/root"},
+    };
+    for (const auto& c : cases) {
+        setenv("VESTRA_ROOT", c.given, 1);
+        EXPECT_EQ(vestra_root(), c.want) << c.given;
+        EXPECT_EQ(std::string(getenv("VESTRA_ROOT")), c.want) << c.given;
+    }
+    setenv("VESTRA_ROOT", "demo", 1);
+    EXPECT_EQ(vestra_root(), dir + "/demo");
+    fs::current_path("/");
+    EXPECT_EQ(vestra_root(), dir + "/demo");
+    fs::current_path(before);
+    unsetenv("VESTRA_ROOT");
+    temp_folder_remove(dir);
+}
+
 TEST(Process, UserIsAtMostEightCharacters) {
     setenv("VESTRA_USER", "averylongname", 1);
     EXPECT_EQ(ch_getuser(), "averylon");

@@ -150,6 +150,29 @@ int create_tables(const std::vector<key_line>& keys) {
     return 0;
 }
 
+// The width of a company's code in the key of its master row.
+constexpr size_t company_code_width = 8;
+
+// True when the master workdir.m holds a row of code name (its directory
+// path, as stored, in holder), whether or not the company's directory is
+// there. Opens nothing when there is no master store yet.
+bool company_row_taken(const std::string& name, std::string& holder) {
+    if (!store_present(master_dir())) return false;
+    const int saved = errcode;
+    int h = -1;
+    bool taken = false;
+    if (copenr((master_dir() + "workdir.m").c_str(), 0, &h) >= 0) {
+        char row[WORKDIR_ROW];
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", name.c_str());
+        taken = dbi_read(h, DBI_EQUAL, key, 1, 0, row, WORKDIR_ROW) == 0;
+        if (taken) holder = std::string(field_text(row + 10, 44));
+        dbi_close(h, 0);
+    }
+    errcode = saved;
+    return taken;
+}
+
 int write_company_row(const std::string& name, const std::string& title, const std::vector<key_line>& keys) {
     std::string modules;
     for (const auto& k : keys) {
@@ -225,7 +248,16 @@ int db_company_create_on(const char* name, const char* title, db_backend backend
     const std::string n = name ? name : "";
     const std::string dir = db_company_dir(n);
     if (dir.empty()) return dbi_failm("db_bad_company", n);
-    if (store_present(dir)) return errcode = DUPLICATE;
+    if (n.size() > company_code_width) return dbi_failm("db_company_too_long", n, static_cast<int>(company_code_width));
+    if (store_present(dir)) {
+        dbi_failm("db_company_exists", n, dir);
+        return errcode = DUPLICATE;
+    }
+    std::string holder;
+    if (company_row_taken(n, holder)) {
+        dbi_failm("db_company_code_taken", n, holder);
+        return errcode = DUPLICATE;
+    }
     // Every store made from here on lies where the company goes.
     struct new_stores {
         new_stores(db_backend b, const char* c) { store_new_on(b == db_backend::postgres, c ? c : ""); }

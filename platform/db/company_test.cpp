@@ -166,6 +166,24 @@ TEST_P(Company, ADamagedStoreIsNamedInTheMessage) {
     EXPECT_NE(std::string(dbi_errmsg()).find("damaged"), std::string::npos) << dbi_errmsg();
 }
 
+// A store file of no bytes is not a new store: opening it is refused with
+// its name, and nothing is written into it.
+TEST_P(Company, AStoreOfNoBytesIsRefusedAndLeftEmpty) {
+    if (on_pg()) GTEST_SKIP() << "the company's tables lie on the server, not in a store file";
+    make_table("work/w.t");
+    dbi_shutdown();
+    const std::string store = root + "/co1/vestra.db";
+    for (const char* s : {"-wal", "-shm"}) unlink((store + s).c_str());
+    ASSERT_EQ(truncate(store.c_str(), 0), 0);
+    EXPECT_NE(db_company_open("co1"), 0);
+    EXPECT_NE(std::string(dbi_errmsg()).find("The store " + store + " is empty"), std::string::npos) << dbi_errmsg();
+    EXPECT_EQ(dbi_open("sysdir.m", 0, 0, 0), DBI_ERROR);
+    struct stat sb {};
+    ASSERT_EQ(stat(store.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_size, 0);
+    EXPECT_NE(access((store + "-wal").c_str(), F_OK), 0);
+}
+
 DB_ON_BOTH_BACKENDS(Company);
 
 }  // namespace

@@ -7,6 +7,8 @@
 // numbers; every value is bound. The file runs in WAL mode, so readers never
 // wait for a writer; writers take turns in line (the runtime's writer's
 // turn), each waiting up to the busy limit.
+#include <sys/stat.h>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -581,6 +583,13 @@ int sqlite_store::set_meta(const std::string& key, const std::string& value) {
 void sqlite_store_busy_ms(int ms) { busy_ms = ms; }
 
 std::unique_ptr<db_store> sqlite_store_open(const std::string& file, bool create, int* status) {
+    // SQLite takes a file of no bytes for a new database and would write
+    // one into it; a store that must exist is refused instead, untouched.
+    struct stat sb {};
+    if (!create && stat(file.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size == 0) {
+        *status = dbi_fail_logged(fmsg("db_store_empty", file));
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);

@@ -137,7 +137,8 @@ protected:
 };
 
 // Opens (create: creates when missing) the SQLite store at file. Null and
-// a DBI_ERROR status with the reason set when it cannot be opened.
+// a DBI_ERROR status with the reason set when it cannot be opened; a file
+// of no bytes that is opened without create is refused as empty, unchanged.
 std::unique_ptr<db_store> sqlite_store_open(const std::string& file, bool create, int* status);
 // How long a store waits for another writer before it gives up.
 void sqlite_store_busy_ms(int ms);

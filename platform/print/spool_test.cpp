@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/print/print_fixture.h"
 #include "platform/base/build_paths.h"
@@ -67,7 +68,54 @@ std::string run(const std::string& args) {
     return out;
 }
 
+// The command's output and exit status, run in the folder dir ("" for the
+// test's own).
+struct command_result {
+    std::string out;
+    int status;
+};
+command_result run_in(const std::string& dir, const std::string& args) {
+    std::string line = std::string(VESTRA_SPOOL_BIN) + " " + args + " 2>&1";
+    if (!dir.empty()) line = "cd '" + dir + "' && " + line;
+    command_result r{"", -1};
+    FILE* p = popen(line.c_str(), "r");
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) r.out += buf;
+    if (p) {
+        const int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return r;
+}
+
+TEST_F(Spool, ACompanyThatIsNotUnderTheRootIsAnErrorNamingTheRoot) {
+    const std::string root = root_ + "/companies";
+    command_result r = run_in("", "list");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("There is no company acme under " + root), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("No spool jobs"), std::string::npos) << r.out;
+    r = run_in("", "show 1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("under " + root), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(root + "/acme")) << "the command made the company's folder";
+
+    // Once the company is there, an empty spool is said as such; a root
+    // given relative to the current folder is taken from it.
+    std::filesystem::create_directories(root + "/acme");
+    r = run_in("", "list");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("No spool jobs for company acme"), std::string::npos) << r.out;
+    setenv("VESTRA_ROOT", "companies", 1);
+    r = run_in(root_, "list");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("No spool jobs for company acme"), std::string::npos) << r.out;
+    r = run_in(root_ + "/home", "list");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("under " + root_ + "/home/companies"), std::string::npos) << r.out;
+}
+
 TEST_F(Spool, TheSpoolCommandListsAndShowsJobs) {
+    std::filesystem::create_directories(root_ + "/companies/acme");
     EXPECT_NE(run("list").find("No spool jobs for company acme"), std::string::npos);
     forms("form f page 2\nsection s\n|{x    }\n");
     const int h = spoolopn(2, "Picking lists");

@@ -4,7 +4,10 @@
 //   vestra-spool show JOB [PAGE]   the job's text, pages marked; or one page
 //   vestra-spool path JOB          the job file, for a pager or a printer
 //
-// JOB is the job number of the listing. The company is VESTRA_COMPANY.
+// JOB is the job number of the listing. The company is VESTRA_COMPANY, under
+// the root VESTRA_ROOT; a company that is not there is an error (status 1).
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/print/spool.h"
 
 namespace {
@@ -85,6 +89,13 @@ int main(int argc, char** argv) {
     if (company.empty()) {
         say(fmsg("spool_no_company"), stderr);
         return 2;
+    }
+    // A company that is not under the root has no spool to show: saying
+    // "no jobs" would hide a wrong VESTRA_ROOT or company name.
+    struct stat sb {};
+    if (stat(spool_company_dir().c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) {
+        say(fmsg("spool_no_such_company", company, vestra_root()), stderr);
+        return 1;
     }
     const std::string dir = spool_company_dir() + "/spool";
     const std::string verb = argc > 1 ? argv[1] : "list";

@@ -255,14 +255,14 @@ TEST_F(FeatureSwitches, Da0277AndDa0282ShowTheirConflictAtEveryCall) {
 
 TEST_F(FeatureSwitches, Da0460IsOffWhileDa0417IsOnWithoutKeepingThatOff) {
     make_company("with417");
-    make_company("without417");
+    make_company("wo417");
     set_projects("with417", {"DA0417", "DA0460", "DA0525"});
-    set_projects("without417", {"DA0460", "DA0525"});
+    set_projects("wo417", {"DA0460", "DA0525"});
     const child_run run = in_child([] {
         open_company("with417");
         note("with", using_da0460());
         note("with_0525", using_da0460_da0525());
-        open_company("without417");
+        open_company("wo417");
         note("without", using_da0460() != 0);
         note("without_0525", using_da0460_da0525() != 0);
     });

@@ -1,0 +1,279 @@
+// The company command run as a process, as an administrator runs it, on a
+// root of its own: company names and codes, a relative root, an empty store,
+// and showing and setting system keys.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/build_paths.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
+#include "records/audit/audit_tables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct result {
+    std::string out;
+    int status;
+};
+
+// Runs the command with the words given (each quoted) in folder dir ("" for
+// the test's own), the error stream with the output.
+result run_in(const std::string& dir, const std::vector<std::string>& words) {
+    std::string line = dir.empty() ? "" : "cd '" + dir + "' && ";
+    line += VESTRA_COMPANY_BIN;
+    for (const std::string& w : words) {
+        std::string q;
+        for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += " '" + q + "'";
+    }
+    line += " 2>&1";
+    result r{"", -1};
+    FILE* p = popen(line.c_str(), "r");
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) r.out += buf;
+    if (p) {
+        const int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return r;
+}
+result run(const std::vector<std::string>& words) { return run_in("", words); }
+
+class CompanyCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = temp_folder_make("vestra-tool");
+        ASSERT_FALSE(root_.empty());
+        setenv("VESTRA_ROOT", root_.c_str(), 1);
+        setenv("VESTRA_USER", "admin", 1);
+        unsetenv("VESTRA_COMPANY");
+    }
+    void TearDown() override {
+        dbi_shutdown();
+        pg_stores_drop_under(root_);
+        temp_folder_remove(root_);
+    }
+
+    // The value the command lists for the key of the company.
+    std::string listed(const std::string& company, const std::string& key) {
+        const result r = run({"keys", company});
+        EXPECT_EQ(r.status, 0) << r.out;
+        size_t at = 0;
+        while (at < r.out.size()) {
+            const size_t end = r.out.find('\n', at);
+            const std::string line = r.out.substr(at, end - at);
+            if (line.compare(0, key.size() + 1, key + " ") == 0) {
+                std::string value = line.size() > 13 ? line.substr(13, 31) : "";
+                while (!value.empty() && value.back() == ' ') value.pop_back();
+                return value;
+            }
+            at = end == std::string::npos ? r.out.size() : end + 1;
+        }
+        return "<no such key>";
+    }
+
+    // The directory the master list holds for code ("" when no row).
+    std::string master_path(const std::string& code) {
+        char row[WORKDIR_ROW];
+        return ReadComp(code.c_str(), row) == 0 ? std::string(row + 10) : std::string();
+    }
+
+    std::string root_;
+};
+
+TEST_F(CompanyCommand, ANameThatDoesNotFitTheMasterKeyOrWhoseKeyIsTakenIsRefused) {
+    ASSERT_EQ(run({"create", "abcdefgh"}).status, 0);
+    ASSERT_EQ(run({"create", "shop1"}).status, 0);
+    // A row in the master list without its folder (a company moved away).
+    {
+        char row[WORKDIR_ROW] = {};
+        std::snprintf(row, 9, "%s", "ghost");
+        std::snprintf(row + 10, 44, "%s", "/elsewhere/ghost");
+        const int h = dbi_open((root_ + "/master/workdir.m").c_str(), 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        ASSERT_EQ(dbi_write(h, row, WORKDIR_ROW, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+    }
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"abcdefghik", "abcdefghik is too long for a company name: at most 8 characters"},
+        {"shop1-archive", "shop1-archive is too long"},
+        {"abcdefgh", "The company abcdefgh exists already in " },
+        {"ghost", "The company code ghost is taken already"},
+    };
+    for (const auto& c : cases) {
+        const result r = run({"create", c.name, "Other"});
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
+        if (std::strlen(c.name) > 8) EXPECT_FALSE(fs::exists(root_ + "/" + c.name)) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(root_ + "/ghost"));
+    dbi_shutdown();
+    EXPECT_EQ(master_path("abcdefgh"), "abcdefgh");
+    EXPECT_EQ(master_path("shop1"), "shop1");
+    EXPECT_EQ(master_path("shop1-ar"), "");
+    EXPECT_EQ(master_path("ghost"), "/elsewhere/ghost");
+}
+
+TEST_F(CompanyCommand, ARelativeRootIsTakenFromTheCurrentFolder) {
+    fs::create_directories(root_ + "/here");
+    setenv("VESTRA_ROOT", "demo", 1);
+    result r = run_in(root_ + "/here", {"create", "rel1"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("created in " + root_ + "/here/demo/rel1/"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_directory(root_ + "/here/demo/rel1"));
+    EXPECT_TRUE(fs::is_directory(root_ + "/here/demo/master"));
+    EXPECT_FALSE(fs::exists("/demo/rel1"));
+    r = run_in(root_ + "/here", {"keys", "rel1"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("VXSIZCODE"), std::string::npos) << r.out;
+    setenv("VESTRA_ROOT", (root_ + "/here/demo").c_str(), 1);
+    dbi_shutdown();
+    EXPECT_EQ(master_path("rel1"), "rel1");
+}
+
+TEST_F(CompanyCommand, AStoreOfNoBytesIsReportedAndLeftAsItIs) {
+    ASSERT_EQ(run({"create", "--backend=sqlite", "z1"}).status, 0);
+    const std::string store = root_ + "/z1/vestra.db";
+    ASSERT_TRUE(fs::exists(store));
+    for (const char* extra : {"-wal", "-shm"}) fs::remove(store + extra);
+    fs::resize_file(store, 0);
+    const std::vector<std::vector<std::string>> calls = {
+        {"keys", "z1"},
+        {"set-key", "z1", "VXGENCODE", "NO"},
+        {"put", "z1", "st/stkwh.m", "warehouse=01"},
+    };
+    for (const auto& call : calls) {
+        const result r = run(call);
+        EXPECT_EQ(r.status, 1) << call[0] << ": " << r.out;
+        EXPECT_NE(r.out.find("The store " + store + " is empty"), std::string::npos) << call[0] << ": " << r.out;
+        EXPECT_EQ(r.out.find("no such table"), std::string::npos) << r.out;
+        EXPECT_EQ(fs::file_size(store), 0u) << call[0];
+        EXPECT_FALSE(fs::exists(store + "-wal")) << call[0];
+    }
+}
+
+TEST_F(CompanyCommand, SystemKeysAreShownAndSetWithTheChecksOfTheirReaders) {
+    ASSERT_EQ(run({"create", "k1"}).status, 0);
+    EXPECT_EQ(listed("k1", "VXSIZCODE"), "4");
+    EXPECT_EQ(listed("k1", "VXGENCODE"), "YES");
+    EXPECT_EQ(listed("k1", "OPFILESDD"), "op");
+
+    const struct {
+        const char* key;
+        const char* value;
+        const char* says;
+    } refused[] = {
+        {"VXSIZCODE", "0", "VXSIZCODE takes a whole number from 1 to 10"},
+        {"VXSIZCODE", "11", "from 1 to 10"},
+        {"VXSIZCODE", "4a", "from 1 to 10"},
+        {"VXSIZCODE", "5", "would be 21 characters long: at most 20"},
+        {"VXFAMCODE", "17", "from 1 to 16"},
+        {"VXGENCODE", "yes", "VXGENCODE takes YES or NO"},
+        {"NL_INSTAL", "Y", "NL_INSTAL takes YES or NO"},
+        {"NLPERIOD", "13", "NLPERIOD takes a period of two digits"},
+        {"NLPERIOD", "3", "two digits"},
+        {"NLYEAR", "2026", "NLYEAR takes a year of two digits"},
+        {"STCOSTTYPE", "AVERAGE", "STCOSTTYPE takes one of: STANDARD, CURRENT, EXPECTED"},
+        {"OPFILESDD", "", "OPFILESDD names a directory"},
+        {"BASECURR", "GBP\x1b[2J", "at most 31 printable characters"},
+        {"BASECURR", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "at most 31 printable characters"},
+        {"NOSUCHKEY", "1", "Company k1 has no system key NOSUCHKEY"},
+        {"TOOLONGKEYNAME", "1", "has no system key TOOLONGKEYNAME"},
+    };
+    for (const auto& c : refused) {
+        const std::string before = listed("k1", c.key);
+        const result r = run({"set-key", "k1", c.key, c.value});
+        EXPECT_EQ(r.status, 1) << c.key << "=" << c.value << ": " << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.key << "=" << c.value << ": " << r.out;
+        EXPECT_EQ(listed("k1", c.key), before) << c.key;
+    }
+
+    const struct {
+        const char* key;
+        const char* value;
+    } taken[] = {
+        {"VXSIZCODE", "3"}, {"VXCOLCODE", "5"},        {"VXGENCODE", "NO"},  {"NLPERIOD", "03"},
+        {"NLYEAR", "27"},   {"STBINCTRL", "FULL CREATE"}, {"STBATMAN", ""}, {"BASECURR", "EUR"},
+    };
+    for (const auto& c : taken) {
+        const result r = run({"set-key", "k1", c.key, c.value});
+        EXPECT_EQ(r.status, 0) << c.key << "=" << c.value << ": " << r.out;
+        EXPECT_NE(r.out.find(std::string(c.key) + " of company k1 is now \"" + c.value + "\""), std::string::npos)
+            << r.out;
+        EXPECT_EQ(listed("k1", c.key), c.value) << c.key;
+    }
+    EXPECT_EQ(run({"set-key", "k1", "VXGENCODE"}).status, 2);
+    const result missing = run({"keys", "nosuch"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("Company nosuch cannot be opened"), std::string::npos) << missing.out;
+}
+
+// Where the company audits sysdir.m, a key set by the command is in the
+// audit trail under the command's name and the user; a refused one is not.
+TEST_F(CompanyCommand, ASetKeyGoesIntoTheAuditTrailWhereSystemKeysAreAudited) {
+    ASSERT_EQ(run({"create", "a1"}).status, 0);
+    setenv("VESTRA_COMPANY", "a1", 1);
+    ASSERT_EQ(db_company_open("a1"), 0) << dbi_errmsg();
+    {
+        sysdir_rec key{};
+        std::snprintf(key.key, sizeof key.key, "%s", "AU_ON");
+        std::snprintf(key.value, sizeof key.value, "%s", "YES");
+        int h = dbi_open("sysdir.m", 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        ASSERT_EQ(dbi_write(h, &key, sizeof key, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+        audit_control_row control{};
+        std::memcpy(&control, AuditControlKey("system_directory", "ALL"), 40);
+        control.add[0] = 'E';
+        control.change[0] = 'E';
+        control.erase[0] = 'E';
+        control.clear[0] = 'N';
+        h = dbi_open("au/ceauctl.m", 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        ASSERT_EQ(dbi_write(h, &control, AUDIT_CONTROL_STORED, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+    }
+    dbi_shutdown();
+    auto events = [] {
+        std::vector<audit_event_row> out;
+        setenv("VESTRA_COMPANY", "a1", 1);
+        EXPECT_EQ(db_company_open("a1"), 0) << dbi_errmsg();
+        const int h = dbi_open("au/ceaueve.m", 0, 0, 0);
+        audit_event_row e{};
+        for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &e, sizeof e) >= 0; mode = DBI_NEXT)
+            out.push_back(e);
+        if (h >= 0) dbi_close(h, 0);
+        dbi_shutdown();
+        return out;
+    };
+    ASSERT_TRUE(events().empty());
+    EXPECT_EQ(run({"set-key", "a1", "VXGENCODE", "maybe"}).status, 1);
+    EXPECT_TRUE(events().empty());
+    const result r = run({"set-key", "a1", "VXGENCODE", "NO"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<audit_event_row> after = events();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].action, 'C');
+    EXPECT_EQ(std::string(after[0].user), "admin");
+    EXPECT_NE(std::string(after[0].program).find("vestra-company"), std::string::npos) << after[0].program;
+}
+
+}  // namespace
