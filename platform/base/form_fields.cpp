@@ -1,9 +1,21 @@
 #include "platform/base/form_fields.h"
 
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+
 namespace {
 
 const form_runtime* runtimes[2] = {nullptr, nullptr};
 form_owner current = FORMS_SCREEN;
+
+// A development build ends a program whose field binding fails, so that a
+// binding that goes to the wrong form shows at once instead of as a screen
+// that silently ignores what the clerk types.
+#ifdef VESTRA_DEVELOPMENT
+constexpr bool loud_field_faults = true;
+#else
+constexpr bool loud_field_faults = false;
+#endif
 
 const form_runtime* other_than(form_owner o) { return runtimes[o == FORMS_SCREEN ? FORMS_PRINT : FORMS_SCREEN]; }
 
@@ -31,7 +43,14 @@ form_owner form_runtime_current() { return current; }
 int usefield(int number, std::string_view name, int row, const field_ref& value, std::string_view format) {
     const form_runtime* r = runtimes[current];
     if (!r || !r->bind) return -1;
-    return r->bind(number, name, row, value, format);
+    const int rc = r->bind(number, name, row, value, format);
+    // A print form may lack a field (it is then skipped when printing); a
+    // screen form may not, nor may a bind go to print forms when none is
+    // in use.
+    const bool fault = current == FORMS_SCREEN || !r->enquire || r->enquire("", name, nullptr) < 0;
+    if (rc != 0 && fault && loud_field_faults)
+        aborterr(fmsg("field_not_bound", name, number, current == FORMS_PRINT ? "print" : "screen"));
+    return rc;
 }
 
 int fieldenq(std::string_view form, std::string_view field, field_info* info) {

@@ -97,6 +97,22 @@ const print_form* current_form() {
     return s.forms.empty() ? nullptr : s.forms.back();
 }
 
+// The forms runtime that usefield went to before the first print form was
+// taken up; it gets usefield back once no print form is in use, so that a
+// program that prints from a screen finds its screen's bindings as it left
+// them.
+form_owner owner_before_print = FORMS_SCREEN;
+
+// Gives usefield back to the runtime that had it before printing, once no
+// spool and no loose list holds a print form any more.
+void release_forms_when_unused() {
+    if (form_runtime_current() != FORMS_PRINT) return;
+    if (!loose.forms.empty()) return;
+    for (const auto& s : spools)
+        if (!s->forms.empty()) return;
+    form_runtime_use(owner_before_print);
+}
+
 // ---------------------------------------------------------------- values
 
 std::string binding_text(const binding& b) {
@@ -471,6 +487,7 @@ int spoolcl(int handle) {
     if (!s || s->system_log) return -1;
     close_spool(*s, "closed");
     remove_spool(s->handle);
+    release_forms_when_unused();
     return 0;
 }
 
@@ -504,12 +521,14 @@ void print_close_all() {
     before_log.clear();
     loose.forms.clear();
     bindings.clear();
+    release_forms_when_unused();
 }
 
 // ---------------------------------------------------------------- forms
 
 int useprint(std::string_view form, int handle) {
     register_runtime();
+    if (form_runtime_current() != FORMS_PRINT) owner_before_print = form_runtime_current();
     form_runtime_use(FORMS_PRINT);
     spool* s = handle ? find_spool(handle) : current_spool();
     if (handle && !s) return -1;
@@ -535,12 +554,16 @@ int endprint(std::string_view form) {
         s.forms.erase(it);
         return true;
     };
+    const auto detached = [] {
+        release_forms_when_unused();
+        return 0;
+    };
     spool* cur = current_spool();
-    if (cur && detach(*cur)) return 0;
-    if (detach(loose)) return 0;
+    if (cur && detach(*cur)) return detached();
+    if (detach(loose)) return detached();
     if (form.empty()) return -1;
     for (auto& s : spools)
-        if (detach(*s)) return 0;
+        if (detach(*s)) return detached();
     return -1;
 }
 

@@ -240,6 +240,24 @@ TEST(SizeColourCodes, F10ListsTheTableToTheSpool) {
     EXPECT_NE(job.find("         3 sizes"), std::string::npos) << job;
 }
 
+TEST(SizeColourCodes, AfterAListTheScreenReadsAndSavesWhatTheClerkTypes) {
+    sizcol_company co;
+    co.add('S', "001", "0010", "Small");
+    const sizcol_run r = co.run("S",
+                                "F10\nENTER\n"
+                                // a new code, then a change to an existing one
+                                "=012\nF9\nTAB\n=Medium\nF9\n"
+                                "=001\nF9\nTAB\n=Petite\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("READ main.seqno = \"0012\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ main.seqno = \"0010\""), std::string::npos) << r.transcript;
+    const auto added = co.row('S', "012");
+    ASSERT_TRUE(added) << r.transcript;
+    EXPECT_EQ(sizcol_text(added->sequence), "0012");
+    EXPECT_EQ(sizcol_text(added->description), "Medium");
+    EXPECT_EQ(sizcol_text(co.row('S', "001")->description), "Petite");
+}
+
 TEST(SizeColourCodes, AnEmptyTableListsNone) {
     sizcol_company co;
     const sizcol_run r = co.run("C", "F10\nENTER\nF1\n");
