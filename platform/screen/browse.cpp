@@ -566,7 +566,7 @@ int menu(int count, int start, int) {
         const int old = e ? e->attr : 0;
         if (e) e->attr = old | ATTR_REVERSE;
         show_screen();
-        term().note("MENU at " + std::to_string(cur) + (e ? ": " + e->text : ""));
+        term().note("MENU at " + std::to_string(cur) + (e ? ": " + transcript_plain(e->text) : ""));
         k = term().read_key("MENU");
         if (e) e->attr = old;
         if (k == KEY_DOWN_KEY || k == KEY_TAB_KEY) {
