@@ -44,6 +44,11 @@ void sizcol_open(sizcol_state& s) {
         fpopmsg("sizcol_open_failed", s.path, errcode);
         finish(1);
     }
+    s.guard = dbi_open("sysdir.m", 1, 0, 1);
+    if (s.guard < 0) {
+        fpopmsg("sizcol_open_failed", "sysdir.m", errcode);
+        finish(1);
+    }
 }
 
 // Positions the update handle before the first row (an equal read of an
@@ -79,8 +84,9 @@ bool sizcol_next_in_walk(sizcol_state& s) {
 }
 
 // Takes the code of the field (typed, chosen or proposed): checks its
-// form, reads its row with lock, makes the placeholder row of a new code,
-// and edits it.
+// form, reads its row with lock, or starts a new row in memory for a code
+// that does not exist (it is written only when the clerk saves it), and
+// edits it.
 void sizcol_take_code(sizcol_state& s) {
     if (*s.code && !sizcol_code_ok(s.code, s.length)) {
         fpopmsg("code_has_spaces", s.code, s.length);
@@ -89,25 +95,15 @@ void sizcol_take_code(sizcol_state& s) {
     if (!*s.code && !sizcol_next_in_walk(s)) return;
     char key[SIZCOL_CODE_MAX + 2];
     std::snprintf(key, sizeof key, "%-10.10s", s.code);
-    int st = ARead(s.update, DBI_EQUAL, key, 1, 1, &s.row, ROW);
-    s.new_row = false;
-    if (st == MISSING) {
+    const int st = ARead(s.update, DBI_EQUAL, key, 1, 1, &s.row, ROW);
+    s.new_row = st == MISSING;
+    if (s.new_row) {
         s.row = sizcol_row{};
         field_set(s.row.code, key);
-        field_set(s.row.sequence, "    ");
-        st = AWrite(s.update, &s.row, ROW, 0);
-        if (st < 0 && st != DUPLICATE) {  // DUPLICATE: another clerk added it just now
-            fpopmsg("sizcol_write_failed", s.code, st);
-            return;
-        }
-        s.new_row = st >= 0;
-        st = ARead(s.update, DBI_EQUAL, key, 1, 1, &s.row, ROW);
-    }
-    if (st == LOCKED) {
+    } else if (st == LOCKED) {
         fpopmsg("record_locked", s.code);
         return;
-    }
-    if (st < 0) {
+    } else if (st < 0) {
         fpopmsg("sizcol_read_failed", s.code, st);
         return;
     }
@@ -166,6 +162,7 @@ int vstr_sizcol(program_params params) {
         if (take) sizcol_take_code(s);
         s.code[0] = '\0';
     }
+    dbi_close(s.guard, 0);
     dbi_close(s.reader, 0);
     dbi_close(s.update, 0);
     close_all_tables();

@@ -124,6 +124,22 @@ TEST(SizeColourCodes, ANewCodeLeftWithF1LeavesNoRow) {
     EXPECT_EQ(codes(co.rows('S')), std::vector<std::string>{"001"});
 }
 
+TEST(SizeColourCodes, AFatalEndWhileAddingACodeLeavesNoRow) {
+    sizcol_company co;
+    co.add('S', "001", "0001", "Small");
+    // The script runs out while the new code is being edited: a fatal end.
+    const sizcol_run r = co.run("S", "=012\nF9\n=12\nTAB\n=Half made\n");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("SCRIPT ENDED while waiting for READ main.description"), std::string::npos)
+        << r.transcript;
+    EXPECT_EQ(codes(co.rows('S')), std::vector<std::string>{"001"});
+    // The walk of the table, the list and F6 see only the saved code.
+    const sizcol_run walk = co.run("S", "F9\nF1\nF9\nF6\nF1\nF1\n");
+    EXPECT_RAN(walk);
+    EXPECT_EQ(count_of(walk.transcript, "READ main.seqno"), 2) << walk.transcript;
+    EXPECT_NE(walk.transcript.find("code = \"002\""), std::string::npos) << walk.transcript;
+}
+
 TEST(SizeColourCodes, SequenceNumbersAreWholeNumbersAboveZeroStoredInFourDigits) {
     const struct {
         const char* typed;
