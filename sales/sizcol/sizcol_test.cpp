@@ -110,7 +110,7 @@ TEST(SizeColourCodes, WithoutCodeGenerationF6IsNotOffered) {
     const sizcol_run r = co.run("S", "F6\nF1\n");
     EXPECT_RAN(r);
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
-    EXPECT_NE(r.transcript.find("KEYS \"F1 Abandon, F2 Search, F5 Delete, F9 Accept, F10 Print\""), std::string::npos)
+    EXPECT_NE(r.transcript.find("KEYS \"F1 End, F2 Browse, F9 Accept, F10 Print\""), std::string::npos)
         << r.transcript;
     EXPECT_TRUE(co.rows('S').empty());
 }
@@ -233,6 +233,36 @@ TEST(SizeColourCodes, F2ChoosesACodeFromTheBrowse) {
     EXPECT_NE(r.transcript.find("BROWSE"), std::string::npos) << r.transcript;
     EXPECT_EQ(sizcol_text(co.row('S', "003")->description), "Big");
     EXPECT_EQ(sizcol_text(co.row('S', "002")->description), "Medium");
+}
+
+// The key line offers only the keys that act at that point, in the words
+// the README uses, and typed text survives a refusal, a browse and a key
+// that is not offered.
+TEST(SizeColourCodes, TheKeyLineOffersWhatWorksAndTypedTextStays) {
+    sizcol_company co;
+    co.add('S', "001", "0001", "Small");
+    co.add('S', "002", "0002", "Medium");
+    const sizcol_run t = co.run("S",
+                                "=0 1\nF9\nENTER\n"   // a refused code
+                                "=002\nF2\nF1\n"      // the browse, left with F1
+                                "F5\n"                 // not offered at the code prompt
+                                "F9\nF1\nF1\n");      // opens 002, leaves it, ends
+    EXPECT_RAN(t);
+    const std::string& x = t.transcript;
+    const std::string prompt = "KEYS \"F1 End, F2 Browse, F6 Next code, F9 Accept, F10 Print\"";
+    EXPECT_NE(x.find(prompt), std::string::npos) << x;
+    const size_t refused = x.find("POPUP code_has_spaces");
+    ASSERT_NE(refused, std::string::npos) << x;
+    EXPECT_NE(x.find("READ main.code = \"0 1\"", refused), std::string::npos) << x;
+    const size_t browse = x.find("BROWSE");
+    ASSERT_NE(browse, std::string::npos) << x;
+    const size_t back = x.find("READ main.code = \"002\"", browse);
+    ASSERT_NE(back, std::string::npos) << x;
+    const size_t bell = x.find("KEY F5\nBELL\nREAD main.code = \"002\"", back);
+    EXPECT_NE(bell, std::string::npos) << x;
+    EXPECT_NE(x.find("KEYS \"F1 Abandon, F5 Delete, F9 Accept\"", back), std::string::npos) << x;
+    EXPECT_EQ(x.find("F2 Search"), std::string::npos) << x;
+    EXPECT_EQ(codes(co.rows('S')), (std::vector<std::string>{"001", "002"}));
 }
 
 TEST(SizeColourCodes, F10ListsTheTableToTheSpool) {
