@@ -8,9 +8,10 @@ namespace {
 const form_runtime* runtimes[2] = {nullptr, nullptr};
 form_owner current = FORMS_SCREEN;
 
-// A development build ends a program whose field binding fails, so that a
-// binding that goes to the wrong form shows at once instead of as a screen
-// that silently ignores what the clerk types.
+// A development build ends a program that binds a field while the runtime
+// its binding goes to has no form in use, so that a binding that goes to
+// the wrong runtime shows at once instead of as a screen that silently
+// ignores what the clerk types.
 #ifdef VESTRA_DEVELOPMENT
 constexpr bool loud_field_faults = true;
 #else
@@ -44,10 +45,10 @@ int usefield(int number, std::string_view name, int row, const field_ref& value,
     const form_runtime* r = runtimes[current];
     if (!r || !r->bind) return -1;
     const int rc = r->bind(number, name, row, value, format);
-    // A print form may lack a field (it is then skipped when printing); a
-    // screen form may not, nor may a bind go to print forms when none is
-    // in use.
-    const bool fault = current == FORMS_SCREEN || !r->enquire || r->enquire("", name, nullptr) < 0;
+    // A form may lack a field (a print form skips it, a screen of several
+    // pages binds each page's fields to whichever page is current); a bind
+    // while the runtime has no form in use at all is a fault of the program.
+    const bool fault = !r->enquire || r->enquire("", name, nullptr) < 0;
     if (rc != 0 && fault && loud_field_faults)
         aborterr(fmsg("field_not_bound", name, number, current == FORMS_PRINT ? "print" : "screen"));
     return rc;

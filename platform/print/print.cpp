@@ -15,6 +15,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 #include "platform/print/field_format.h"
 #include "platform/print/print_forms.h"
 #include "platform/print/runlog.h"
@@ -159,21 +160,35 @@ bool looks_numeric(std::string_view t) {
     return true;
 }
 
-// The text as it fits a field of width w: as it is when it fits; else
-// without its blanks; a number still too wide shows as stars, so that no
-// cut number is ever read as another amount; other text is cut.
+// The text as it fits a field of width w characters: as it is when it
+// fits; else without its blanks; a number still too wide shows as stars, so
+// that no cut number is ever read as another amount; other text is cut,
+// never within a character.
 std::string fit(const std::string& text, int w) {
     const size_t width = static_cast<size_t>(w);
-    if (text.size() <= width) return text;
+    if (utf8_chars(text) <= width) return text;
     std::string t(trim(text));
-    if (t.size() <= width) return t;
+    if (utf8_chars(t) <= width) return t;
     if (looks_numeric(t)) return std::string(width, '*');
-    t.resize(width);
+    t.resize(utf8_prefix(t, width));
     return t;
 }
 
+// A line as its characters, so that fields are placed by character column
+// whatever the bytes of the texts before them.
+std::vector<std::string> line_chars(std::string_view line) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < line.size();) {
+        const size_t n = utf8_prefix(line.substr(i), 1);
+        out.emplace_back(line.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
 std::vector<std::string> render(const print_section& s, const value_map& values, int page) {
-    std::vector<std::string> lines = s.text;
+    std::vector<std::vector<std::string>> lines;
+    for (const std::string& l : s.text) lines.push_back(line_chars(l));
     for (const print_field& f : s.fields) {
         std::string text;
         if (f.name == "$page") {
@@ -184,14 +199,21 @@ std::vector<std::string> render(const print_section& s, const value_map& values,
             continue;
         }
         text = fit(text, f.width);
-        if (f.right) text.insert(0, static_cast<size_t>(f.width) - text.size(), ' ');
-        std::string& line = lines[static_cast<size_t>(f.line - 1)];
+        const size_t chars = utf8_chars(text);
+        if (f.right && chars < static_cast<size_t>(f.width)) text.insert(0, static_cast<size_t>(f.width) - chars, ' ');
+        const std::vector<std::string> placed = line_chars(text);
+        std::vector<std::string>& line = lines[static_cast<size_t>(f.line - 1)];
         const size_t at = static_cast<size_t>(f.col - 1);
-        if (line.size() < at + text.size()) line.resize(at + text.size(), ' ');
-        line.replace(at, text.size(), text);
+        if (line.size() < at + placed.size()) line.resize(at + placed.size(), " ");
+        for (size_t i = 0; i < placed.size(); ++i) line[at + i] = placed[i];
     }
-    for (std::string& l : lines) l = std::string(rtrim(l));
-    return lines;
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& cells : lines) {
+        std::string l;
+        for (const std::string& c : cells) l += c;
+        out.emplace_back(rtrim(l));
+    }
+    return out;
 }
 
 std::string plain_line(std::string_view section, const std::vector<print_pair>& fields) {

@@ -3,6 +3,7 @@
 // clerk, scripted, works on the same table at the same time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -113,6 +114,73 @@ TEST_F(SizeColourTerminal, ACodeBeingEditedIsRefusedToASecondClerk) {
     const sizcol_run third = co_.run("S", "=001\nF9\nTAB\n=Little\nF9\nF1\n");
     EXPECT_EQ(third.transcript.find("record_locked"), std::string::npos) << third.transcript;
     EXPECT_EQ(sizcol_text(co_.row('S', "001")->description), "Little");
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+}
+
+TEST_F(SizeColourTerminal, AClerkTypesDescriptionsInHisOwnLanguage) {
+    const std::string groesse = "Gr\xc3\xb6\xc3\x9f" "e";
+    const std::string pound = "\xc2\xa3" "12 f\xc3\xbc" "r Kinder";
+    ASSERT_TRUE(pane_->start(co_, "S"));
+    ASSERT_TRUE(pane_->wait_for("Size code maintenance")) << pane_->screen();
+    pane_->type("012");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("0012")) << pane_->screen();
+    pane_->keys({"Tab"});
+    pane_->type(groesse);
+    pane_->keys({"BSpace"});  // one character goes, not one byte
+    pane_->type("e");
+    pane_->keys({"Tab"});
+    pane_->type(pound);
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
+    // Opened again, the texts show as typed.
+    pane_->type("012");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F5 Delete")) << pane_->screen();
+    EXPECT_NE(pane_->screen().find(groesse), std::string::npos) << pane_->screen();
+    EXPECT_NE(pane_->screen().find(pound), std::string::npos) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    const auto row = co_.row('S', "012");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(sizcol_text(row->description), groesse);
+    EXPECT_EQ(sizcol_text(row->long_description), pound);
+}
+
+TEST_F(SizeColourTerminal, ATerminalSmallerThanTheFormsSaysWhatItNeedsAndWaits) {
+    co_.add('S', "001", "0001", "Small");
+    ASSERT_TRUE(pane_->start(co_, "S"));
+    ASSERT_TRUE(pane_->wait_for("Size code maintenance")) << pane_->screen();
+    pane_->resize(20, 10);
+    // The message is wrapped at 20 columns (the pane drops the blanks that
+    // end a line): compared without blanks and line ends.
+    auto joined = [&] {
+        std::string t = pane_->screen();
+        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\n' || c == ' '; }), t.end());
+        return t;
+    };
+    bool told = false;
+    for (int i = 0; i < 100 && !told; ++i) {
+        told = joined().find("needsaterminalofatleast65columnsby12lines(ithas20by10)") != std::string::npos;
+        if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(told) << pane_->screen();
+    EXPECT_EQ(pane_->screen().find("Size code"), std::string::npos) << pane_->screen();
+    // Keys are not taken while it is too small.
+    pane_->type("001");
+    pane_->keys({"F9"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pane_->resize(80, 24);
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
+    EXPECT_EQ(pane_->screen().find("F5 Delete"), std::string::npos) << pane_->screen();
+    pane_->type("001");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F5 Delete")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
 }

@@ -265,6 +265,42 @@ TEST(SizeColourCodes, TheKeyLineOffersWhatWorksAndTypedTextStays) {
     EXPECT_EQ(codes(co.rows('S')), (std::vector<std::string>{"001", "002"}));
 }
 
+// Clerks name sizes in their own language: the bytes typed are stored, a
+// width counts characters, a text that does not fit is refused whole, and
+// control characters never reach a row, a list or the transcript.
+TEST(SizeColourCodes, TextInAnyLanguageIsStoredAsTypedAndControlCharactersRefused) {
+    sizcol_company co;
+    const std::string script = std::string(
+                                   "=012\nF9\nTAB\n=Gr\xc3\xb6\xc3\x9f" "e\nTAB\n=Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12, f\xc3\xbc" "r Kinder\nF9\n"
+                                   "=013\nF9\nTAB\n=Gr\x1b[2Je\nF9\nENTER\n") +
+                               "=a" + std::string(1, '\0') + "b\nF9\nENTER\n"
+                               // 11 characters in a field of 10; 10 characters of 3 bytes each
+                               "=\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9\xc3\xa8\xc3\xaa\xc3\xab\nF9\nENTER\n"
+                               "=\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"
+                               "\xe2\x82\xac\xe2\x82\xac\nF9\nENTER\n"
+                               "=Gr\xc3\xbcn\nF9\nF10\nENTER\nF1\n";
+    const sizcol_run r = co.run("S", script);
+    EXPECT_RAN(r);
+    const auto size = co.row('S', "012");
+    ASSERT_TRUE(size) << r.transcript;
+    EXPECT_EQ(sizcol_text(size->description), "Gr\xc3\xb6\xc3\x9f" "e");
+    EXPECT_EQ(sizcol_text(size->long_description), "Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12, f\xc3\xbc" "r Kinder");
+    EXPECT_EQ(count_of(r.transcript, "POPUP control_character"), 2) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP text_too_long (\"10\")"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP text_no_room"), std::string::npos) << r.transcript;
+    // A refused text is read again as typed, quoted.
+    EXPECT_NE(r.transcript.find("READ main.description = \"Gr\\x1b[2Je\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.transcript.find('\0'), std::string::npos);
+    const auto other = co.row('S', "013");
+    ASSERT_TRUE(other) << r.transcript;
+    EXPECT_EQ(sizcol_text(other->description), "Gr\xc3\xbcn");
+    // The list keeps its columns: a description is padded by characters.
+    const std::string job = co.last_spool_job();
+    EXPECT_NE(job.find("012         0012  Gr\xc3\xb6\xc3\x9f" "e        Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12"), std::string::npos) << job;
+    EXPECT_NE(job.find("013         0013  Gr\xc3\xbcn"), std::string::npos) << job;
+}
+
 TEST(SizeColourCodes, F10ListsTheTableToTheSpool) {
     sizcol_company co;
     co.add('S', "002", "0020", "Medium", "Medium size");
