@@ -151,11 +151,11 @@ TEST(StockRecord, ARecordClearedForEntryHoldsTheDefaults) {
     stock_row_key_set(row, "01", "AB");
     stock_record_clear(row);
     EXPECT_EQ(stock_row_key(row), "01AB                  ");
-    EXPECT_EQ(row.purchase_factor, 1.0);
-    EXPECT_EQ(row.selling_factor, 1.0);
-    EXPECT_EQ(row.expected_yield, 100);
-    EXPECT_EQ(row.inspection_yield, 100);
-    EXPECT_EQ(row.stock_take_tolerance, -1);
+    EXPECT_EQ(+row.purchase_factor, 1.0);
+    EXPECT_EQ(+row.selling_factor, 1.0);
+    EXPECT_EQ(+row.expected_yield, 100);
+    EXPECT_EQ(+row.inspection_yield, 100);
+    EXPECT_EQ(+row.stock_take_tolerance, -1);
     EXPECT_EQ(std::string(row.mrp_batching), "Q");
     EXPECT_EQ(std::string(row.mrp_safety), "R");
     EXPECT_EQ(std::string(row.make_or_buy), "A");
@@ -163,9 +163,9 @@ TEST(StockRecord, ARecordClearedForEntryHoldsTheDefaults) {
         EXPECT_EQ(std::string(flag), "N");
     EXPECT_EQ(std::string(row.description), std::string(20, ' '));
     EXPECT_EQ(std::string(row.number_of_dp), " ");  // blank: the settings' decimals
-    EXPECT_EQ(row.units, 0);
-    EXPECT_EQ(row.activity_count, 0);
-    EXPECT_EQ(row.issues13, 0);
+    EXPECT_EQ(+row.units, 0);
+    EXPECT_EQ(+row.activity_count, 0);
+    EXPECT_EQ(+row.issues13, 0);
     EXPECT_EQ(reinterpret_cast<const char*>(&row)[428], '\0');  // reserved
 }
 
@@ -180,7 +180,7 @@ TEST(StockRecord, TheExtensionIsBlankedOnlyWhereItsTableIsInstalled) {
         EXPECT_EQ(std::string(x.plan), std::string(21, ' '));
         EXPECT_EQ(std::string(x.revision), std::string(11, ' '));
         EXPECT_EQ(std::string(x.approved), "N");
-        EXPECT_EQ(x.percent, 0);
+        EXPECT_EQ(+x.percent, 0);
         EXPECT_EQ(std::string(x.model_number), "");
         EXPECT_EQ(std::string(x.material_category), "");
     });
