@@ -278,7 +278,7 @@ TEST(SizeColourCodes, TextInAnyLanguageIsStoredAsTypedAndControlCharactersRefuse
                                "=\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9\xc3\xa8\xc3\xaa\xc3\xab\nF9\nENTER\n"
                                "=\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"
                                "\xe2\x82\xac\xe2\x82\xac\nF9\nENTER\n"
-                               "=Gr\xc3\xbcn\nF9\nF10\nENTER\nF1\n";
+                               "=Gr\xc3\xbcn\nF9\nF2\nF1\nF10\nENTER\nF1\n";
     const sizcol_run r = co.run("S", script);
     EXPECT_RAN(r);
     const auto size = co.row('S', "012");
@@ -295,6 +295,8 @@ TEST(SizeColourCodes, TextInAnyLanguageIsStoredAsTypedAndControlCharactersRefuse
     const auto other = co.row('S', "013");
     ASSERT_TRUE(other) << r.transcript;
     EXPECT_EQ(sizcol_text(other->description), "Gr\xc3\xbcn");
+    // The browse shows the texts whole.
+    EXPECT_NE(r.transcript.find("012         0012  Gr\xc3\xb6\xc3\x9f" "e"), std::string::npos) << r.transcript;
     // The list keeps its columns: a description is padded by characters.
     const std::string job = co.last_spool_job();
     EXPECT_NE(job.find("012         0012  Gr\xc3\xb6\xc3\x9f" "e        Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12"), std::string::npos) << job;
