@@ -165,12 +165,12 @@ TEST(Bundles, WithoutAProgramNameListTheirPrograms) {
         const char* programs;
         const char* version;
     } bundles[] = {
-        {VESTRAP_BIN, "programs: vstr_poenq vstr_poord vstr_poprint", "vestrap VQ5 VQ  VESTRAP No Master Version file 11/02/18"},
+        {VESTRAP_BIN, "programs: vstr_poenq vstr_poord vstr_poprint", "Version: vestrap VQ5 VQ, module VESTRAP of 11/02/18"},
         {VESTRAD_BIN,
          "programs: vstr_opack vstr_opdent vstr_opdesp vstr_opdord vstr_openq vstr_opfmenq vstr_opinv vstr_opord "
          "vstr_oppickle vstr_opquote vstr_opshippr vstr_sizcol",
-         "vestrad VQ5 VQ  VESTRAD No Master Version file 11/02/18"},
-        {VESTRAS_BIN, "programs: vstr_stkcr vstr_stkgrn vstr_stkwhcpy", "vestras VQ5 VQ  VESTRAS No Master Version file 09/09/09"},
+         "Version: vestrad VQ5 VQ, module VESTRAD of 11/02/18"},
+        {VESTRAS_BIN, "programs: vstr_stkcr vstr_stkgrn vstr_stkwhcpy", "Version: vestras VQ5 VQ, module VESTRAS of 09/09/09"},
     };
     for (const auto& b : bundles) {
         for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"vstr_nothing", "x"}}) {
@@ -178,6 +178,7 @@ TEST(Bundles, WithoutAProgramNameListTheirPrograms) {
             EXPECT_EQ(r.status, 2) << b.bin;
             EXPECT_NE(r.err.find(b.programs), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(b.version), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("No Master Version"), std::string::npos) << r.err;
         }
     }
 }

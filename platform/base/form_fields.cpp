@@ -1,9 +1,22 @@
 #include "platform/base/form_fields.h"
 
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+
 namespace {
 
 const form_runtime* runtimes[2] = {nullptr, nullptr};
 form_owner current = FORMS_SCREEN;
+
+// A development build ends a program that binds a field while the runtime
+// its binding goes to has no form in use, so that a binding that goes to
+// the wrong runtime shows at once instead of as a screen that silently
+// ignores what the clerk types.
+#ifdef VESTRA_DEVELOPMENT
+constexpr bool loud_field_faults = true;
+#else
+constexpr bool loud_field_faults = false;
+#endif
 
 const form_runtime* other_than(form_owner o) { return runtimes[o == FORMS_SCREEN ? FORMS_PRINT : FORMS_SCREEN]; }
 
@@ -31,7 +44,14 @@ form_owner form_runtime_current() { return current; }
 int usefield(int number, std::string_view name, int row, const field_ref& value, std::string_view format) {
     const form_runtime* r = runtimes[current];
     if (!r || !r->bind) return -1;
-    return r->bind(number, name, row, value, format);
+    const int rc = r->bind(number, name, row, value, format);
+    // A form may lack a field (a print form skips it, a screen of several
+    // pages binds each page's fields to whichever page is current); a bind
+    // while the runtime has no form in use at all is a fault of the program.
+    const bool fault = !r->enquire || r->enquire("", name, nullptr) < 0;
+    if (rc != 0 && fault && loud_field_faults)
+        aborterr(fmsg("field_not_bound", name, number, current == FORMS_PRINT ? "print" : "screen"));
+    return rc;
 }
 
 int fieldenq(std::string_view form, std::string_view field, field_info* info) {

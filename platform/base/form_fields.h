@@ -73,7 +73,10 @@ void form_runtime_use(form_owner owner);
 form_owner form_runtime_current();
 
 // Binds a variable to a field of the current form (see form_runtime::bind).
-// format "" takes the form's own format. -1 when no runtime answers.
+// format "" takes the form's own format. -1 when no runtime answers or the
+// binding fails; when it fails because that runtime has no form in use, a
+// development build (any but a Release build) instead ends the program
+// with "field_not_bound", naming the field.
 int usefield(int number, std::string_view name, int row, const field_ref& value, std::string_view format = "");
 // Whether a form has a field: 1 yes, 0 no, -1 no such form (either runtime).
 int fieldenq(std::string_view form, std::string_view field, field_info* info = nullptr);

@@ -76,6 +76,35 @@ TEST(FormFields, CallsGoToTheRuntimeOfTheCurrentForm) {
     EXPECT_EQ(usefield(1, "x", 0, buf), -1);
 }
 
+int refusing_bind(int, std::string_view, int, const field_ref&, std::string_view) { return -1; }
+int form_in_use(std::string_view form, std::string_view, field_info*) { return form.empty() ? 0 : -1; }
+int no_form_in_use(std::string_view, std::string_view, field_info*) { return -1; }
+
+// A binding that fails because its runtime has no form in use (a bind gone
+// to the print side after printing) ends a development build's program; a
+// field that the form in use lacks gives a quiet -1.
+TEST(FormFieldsDeathTest, ABindingWithoutAFormInUseEndsTheProgramInADevelopmentBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const form_runtime with_form{refusing_bind, form_in_use, nullptr, nullptr};
+    const form_runtime without_form{refusing_bind, no_form_in_use, nullptr, nullptr};
+    char buf[9] = {};
+    for (form_owner o : {FORMS_SCREEN, FORMS_PRINT}) {
+        form_runtime_register(o, &with_form);
+        form_runtime_use(o);
+        EXPECT_EQ(usefield(3, "not_on_form", 0, buf), -1);
+    }
+#ifdef VESTRA_DEVELOPMENT
+    for (form_owner o : {FORMS_SCREEN, FORMS_PRINT}) {
+        form_runtime_register(o, &without_form);
+        form_runtime_use(o);
+        EXPECT_EXIT(usefield(1, "seqno", 0, buf), ::testing::ExitedWithCode(1), "seqno");
+    }
+#endif
+    form_runtime_register(FORMS_SCREEN, nullptr);
+    form_runtime_register(FORMS_PRINT, nullptr);
+    form_runtime_use(FORMS_SCREEN);
+}
+
 TEST(FormFields, ReferencesKnowTheirBuffers) {
     char buf[11];
     const field_ref a(buf);

@@ -15,6 +15,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 #include "platform/print/field_format.h"
 #include "platform/print/print_forms.h"
 #include "platform/print/runlog.h"
@@ -97,6 +98,22 @@ const print_form* current_form() {
     return s.forms.empty() ? nullptr : s.forms.back();
 }
 
+// The forms runtime that usefield went to before the first print form was
+// taken up; it gets usefield back once no print form is in use, so that a
+// program that prints from a screen finds its screen's bindings as it left
+// them.
+form_owner owner_before_print = FORMS_SCREEN;
+
+// Gives usefield back to the runtime that had it before printing, once no
+// spool and no loose list holds a print form any more.
+void release_forms_when_unused() {
+    if (form_runtime_current() != FORMS_PRINT) return;
+    if (!loose.forms.empty()) return;
+    for (const auto& s : spools)
+        if (!s->forms.empty()) return;
+    form_runtime_use(owner_before_print);
+}
+
 // ---------------------------------------------------------------- values
 
 std::string binding_text(const binding& b) {
@@ -143,21 +160,35 @@ bool looks_numeric(std::string_view t) {
     return true;
 }
 
-// The text as it fits a field of width w: as it is when it fits; else
-// without its blanks; a number still too wide shows as stars, so that no
-// cut number is ever read as another amount; other text is cut.
+// The text as it fits a field of width w characters: as it is when it
+// fits; else without its blanks; a number still too wide shows as stars, so
+// that no cut number is ever read as another amount; other text is cut,
+// never within a character.
 std::string fit(const std::string& text, int w) {
     const size_t width = static_cast<size_t>(w);
-    if (text.size() <= width) return text;
+    if (utf8_chars(text) <= width) return text;
     std::string t(trim(text));
-    if (t.size() <= width) return t;
+    if (utf8_chars(t) <= width) return t;
     if (looks_numeric(t)) return std::string(width, '*');
-    t.resize(width);
+    t.resize(utf8_prefix(t, width));
     return t;
 }
 
+// A line as its characters, so that fields are placed by character column
+// whatever the bytes of the texts before them.
+std::vector<std::string> line_chars(std::string_view line) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < line.size();) {
+        const size_t n = utf8_prefix(line.substr(i), 1);
+        out.emplace_back(line.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
 std::vector<std::string> render(const print_section& s, const value_map& values, int page) {
-    std::vector<std::string> lines = s.text;
+    std::vector<std::vector<std::string>> lines;
+    for (const std::string& l : s.text) lines.push_back(line_chars(l));
     for (const print_field& f : s.fields) {
         std::string text;
         if (f.name == "$page") {
@@ -168,14 +199,21 @@ std::vector<std::string> render(const print_section& s, const value_map& values,
             continue;
         }
         text = fit(text, f.width);
-        if (f.right) text.insert(0, static_cast<size_t>(f.width) - text.size(), ' ');
-        std::string& line = lines[static_cast<size_t>(f.line - 1)];
+        const size_t chars = utf8_chars(text);
+        if (f.right && chars < static_cast<size_t>(f.width)) text.insert(0, static_cast<size_t>(f.width) - chars, ' ');
+        const std::vector<std::string> placed = line_chars(text);
+        std::vector<std::string>& line = lines[static_cast<size_t>(f.line - 1)];
         const size_t at = static_cast<size_t>(f.col - 1);
-        if (line.size() < at + text.size()) line.resize(at + text.size(), ' ');
-        line.replace(at, text.size(), text);
+        if (line.size() < at + placed.size()) line.resize(at + placed.size(), " ");
+        for (size_t i = 0; i < placed.size(); ++i) line[at + i] = placed[i];
     }
-    for (std::string& l : lines) l = std::string(rtrim(l));
-    return lines;
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& cells : lines) {
+        std::string l;
+        for (const std::string& c : cells) l += c;
+        out.emplace_back(rtrim(l));
+    }
+    return out;
 }
 
 std::string plain_line(std::string_view section, const std::vector<print_pair>& fields) {
@@ -471,6 +509,7 @@ int spoolcl(int handle) {
     if (!s || s->system_log) return -1;
     close_spool(*s, "closed");
     remove_spool(s->handle);
+    release_forms_when_unused();
     return 0;
 }
 
@@ -504,12 +543,14 @@ void print_close_all() {
     before_log.clear();
     loose.forms.clear();
     bindings.clear();
+    release_forms_when_unused();
 }
 
 // ---------------------------------------------------------------- forms
 
 int useprint(std::string_view form, int handle) {
     register_runtime();
+    if (form_runtime_current() != FORMS_PRINT) owner_before_print = form_runtime_current();
     form_runtime_use(FORMS_PRINT);
     spool* s = handle ? find_spool(handle) : current_spool();
     if (handle && !s) return -1;
@@ -535,12 +576,16 @@ int endprint(std::string_view form) {
         s.forms.erase(it);
         return true;
     };
+    const auto detached = [] {
+        release_forms_when_unused();
+        return 0;
+    };
     spool* cur = current_spool();
-    if (cur && detach(*cur)) return 0;
-    if (detach(loose)) return 0;
+    if (cur && detach(*cur)) return detached();
+    if (detach(loose)) return detached();
     if (form.empty()) return -1;
     for (auto& s : spools)
-        if (detach(*s)) return 0;
+        if (detach(*s)) return detached();
     return -1;
 }
 

@@ -73,7 +73,9 @@ int printspc(std::string_view text);
 // names it) or no such spool is open.
 int useprint(std::string_view form, int spool = 0);
 // Ends the form (the current form for ""): it is detached from the spool
-// that holds it. 0, or -1 when no spool holds it.
+// that holds it. Once no spool holds a print form any more, usefield goes
+// back to the forms it went to before useprint (a screen's bindings are as
+// the program left them). 0, or -1 when no spool holds it.
 int endprint(std::string_view form = "");
 
 // Binds a copy of text to field number `number`, so that the value may be

@@ -10,6 +10,7 @@
 
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/utf8.h"
 #include "platform/screen/popups.h"
 #include "platform/screen/screen_state.h"
 
@@ -86,9 +87,11 @@ std::string cell(const br_column& c, const char* row) {
         t.assign(at, strnlen(at, static_cast<size_t>(c.width)));
     }
     for (char& ch : t)
-        if (static_cast<unsigned char>(ch) < 32) ch = ' ';
-    t.resize(static_cast<size_t>(c.width), ' ');
-    return t;
+        if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = ' ';
+    // The column holds width bytes of the row: a character whose bytes run
+    // past them is left out whole, and the column is padded by characters.
+    t.resize(utf8_fit(t, static_cast<size_t>(c.width)));
+    return utf8_pad(t, static_cast<size_t>(c.width));
 }
 
 struct br_row {
@@ -401,9 +404,7 @@ private:
             const br_column& col = s_.columns[static_cast<size_t>(c)];
             if (!col.used) continue;
             if (!v.heading.empty()) v.heading += ' ';
-            std::string t = col.title;
-            t.resize(static_cast<size_t>(col.width), ' ');
-            v.heading += t;
+            v.heading += utf8_pad(col.title, static_cast<size_t>(col.width));
         }
         for (const br_row& r : page_) {
             v.lines.push_back(r.line);
@@ -566,7 +567,7 @@ int menu(int count, int start, int) {
         const int old = e ? e->attr : 0;
         if (e) e->attr = old | ATTR_REVERSE;
         show_screen();
-        term().note("MENU at " + std::to_string(cur) + (e ? ": " + e->text : ""));
+        term().note("MENU at " + std::to_string(cur) + (e ? ": " + transcript_plain(e->text) : ""));
         k = term().read_key("MENU");
         if (e) e->attr = old;
         if (k == KEY_DOWN_KEY || k == KEY_TAB_KEY) {

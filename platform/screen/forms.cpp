@@ -4,6 +4,7 @@
 
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 #include "platform/screen/screen_state.h"
 
 char _useform[32] = "";
@@ -42,7 +43,7 @@ void show_binding(open_form& f, const field_binding& b) {
     if (!b.used) return;
     if (field_element* e = f.element(b.field, b.row)) {
         std::string t = binding_text(b);
-        if (static_cast<int>(t.size()) > b.width) t.resize(static_cast<size_t>(b.width));
+        t.resize(utf8_prefix(t, static_cast<size_t>(b.width < 0 ? 0 : b.width)));
         e->text = t;
     }
 }

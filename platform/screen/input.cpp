@@ -35,7 +35,14 @@ bool editable(const field_binding& b) { return b.used && !b.display_only && b.va
 // is wrong.
 bool field_ok(const field_binding& b, std::string& text) {
     std::vector<std::string> args;
-    const std::string fault = check_field_text(b.type, b.width, b.decimals, text, args);
+    std::string fault = check_field_text(b.type, b.width, b.decimals, text, args);
+    // Letters outside ASCII take more than one byte: a text that does not
+    // fit the variable's bytes is refused whole, never cut.
+    if (fault.empty() && b.value.kind == field_ref::text && !b.value.read_only && b.value.size > 0 &&
+        text.size() > b.value.size - 1) {
+        fault = "text_no_room";
+        args = {std::to_string(b.value.size - 1)};
+    }
     if (fault.empty()) return true;
     fpopmsg_list(fault, args);
     return false;

@@ -13,6 +13,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/base/utf8.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ view_form form_view(const open_form& f) {
         it.row = t.row;
         it.col = t.col;
         it.text = t.text;
-        it.width = static_cast<int>(t.text.size());
+        it.width = static_cast<int>(utf8_chars(t.text));
         v.items.push_back(it);
     }
     for (size_t i = 0; i < f.def->fields.size(); ++i) {
@@ -138,10 +139,10 @@ view_form form_view(const open_form& f) {
         if (!d.label.empty()) {
             view_item l;
             l.row = d.row;
-            l.col = d.col - static_cast<int>(d.label.size()) - 1;
+            l.col = d.col - static_cast<int>(utf8_chars(d.label)) - 1;
             if (l.col < 1) l.col = 1;
             l.text = d.label;
-            l.width = static_cast<int>(d.label.size());
+            l.width = static_cast<int>(utf8_chars(d.label));
             v.items.push_back(l);
         }
         for (int e = 0; e < elements; ++e) {
@@ -306,8 +307,12 @@ std::string binding_text(const field_binding& b) {
 }
 
 std::string check_field_text(char type, int width, int decimals, std::string& text, std::vector<std::string>& args) {
+    // Control characters never reach a row, a spool or a screen; text that
+    // is not UTF-8 is refused rather than stored as it came.
+    if (utf8_has_control(text)) return "control_character";
+    if (!utf8_valid(text)) return "invalid_text";
     text = trim_right(text);
-    if (static_cast<int>(text.size()) > width) {
+    if (utf8_chars(text) > static_cast<size_t>(width < 0 ? 0 : width)) {
         args = {std::to_string(width)};
         return "text_too_long";
     }
@@ -371,7 +376,8 @@ void store_binding(const field_binding& b, const std::string& text) {
     if (r.read_only) return;
     switch (r.kind) {
         case field_ref::text:
-            if (r.size > 0) field_set(static_cast<char*>(r.ptr), r.size, text);
+            // Never a character cut in half: what does not fit stays out whole.
+            if (r.size > 0) field_set(static_cast<char*>(r.ptr), r.size, std::string_view(text).substr(0, utf8_fit(text, r.size - 1)));
             break;
         case field_ref::real:
             store_unaligned<double>(r.ptr, b.type == 'D' ? static_cast<double>(text.empty() ? 0 : datchk(text)) : numval(text));

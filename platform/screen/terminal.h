@@ -86,11 +86,20 @@ public:
     // out).
     virtual int read_key(std::string_view waiting_for) = 0;
     virtual void bell() = 0;
-    // A line for the transcript only (the real terminal ignores it).
+    // A line for the transcript only (the real terminal ignores it); the
+    // caller quotes any value in it (transcript_quote).
     virtual void note(std::string_view line) = 0;
     virtual int lines() const = 0;
     virtual int cols() const = 0;
 };
+
+// Text as the transcript quotes it: in double quotes, with \" for a quote,
+// \\ for a backslash and \n, \r, \t or \xNN for a control character, so
+// that no value can end its line or make what looks like another line.
+std::string transcript_quote(std::string_view text);
+// Text as a transcript line shows it unquoted: control characters and the
+// backslash written as in transcript_quote.
+std::string transcript_plain(std::string_view text);
 
 std::unique_ptr<terminal> make_curses_terminal();
 // script: path of the script; transcript: a file, or "" for stdout.

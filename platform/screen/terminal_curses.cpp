@@ -2,10 +2,17 @@
 // forms below it, the key prompt lines at the foot, pop-ups as boxes in
 // the middle and browses over the form area. Everything is drawn again
 // from the runtime's view after each change and after a resize.
+#define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <langinfo.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/base/messages.h"
+#include "platform/base/utf8.h"
 
 #include "platform/screen/forms.h"
 #include "platform/screen/keys.h"
@@ -34,9 +41,52 @@ struct box {
     int top = 0, left = 0, height = 0, width = 0;
 };
 
+int chars_of(std::string_view s) { return static_cast<int>(utf8_chars(s)); }
+
+// The UTF-8 bytes of a character the terminal gave.
+std::string utf8_of(wint_t wc) {
+    std::string out;
+    const auto c = static_cast<unsigned long>(wc);
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// A character that may be typed into a field: printable, and no surrogate.
+bool typeable(wint_t wc) {
+    return wc >= 32 && wc != 127 && !(wc >= 0x80 && wc < 0xa0) && !(wc >= 0xd800 && wc < 0xe000) && wc <= 0x10ffff;
+}
+
+// The next key: a key code or control character as getch gives it in ch
+// (typed false), or a typed character in wc (typed true). false on no input.
+bool next_input(int& ch, wint_t& wc, bool& typed) {
+    const int r = get_wch(&wc);
+    if (r == ERR) return false;
+    typed = r == OK && typeable(wc);
+    ch = typed ? 0 : static_cast<int>(wc);
+    return true;
+}
+
 class curses_terminal : public terminal {
 public:
     bool begin(std::string& error) override {
+        // The terminal's text is UTF-8; without a locale that says so the
+        // wide-character calls would take bytes for characters.
+        std::setlocale(LC_ALL, "");
+        if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
         if (!initscr()) {
             error = "cannot start the terminal";
             return false;
@@ -78,22 +128,44 @@ public:
     }
 
     int edit(const edit_request& r, std::string& text) override {
-        size_t cursor = 0;
+        size_t cursor = 0;     // in characters
         bool touched = false;  // the first typed character replaces the text
         curs_set(1);
+        const auto at = [&](size_t chars) { return utf8_prefix(text, chars); };
         for (;;) {
+            const size_t length = utf8_chars(text);
             int y = r.row, x = r.col - 1;
             if (r.secret) {
                 const box b = popup_box();
                 y = b.top + b.height - 2;
                 x = b.left + 2;
             }
-            draw_field(r, text, y, x);
-            move(y, x + static_cast<int>(std::min(cursor, static_cast<size_t>(r.width > 0 ? r.width - 1 : 0))));
+            if (!too_small()) {
+                draw_field(r, text, y, x);
+                move(y, x + static_cast<int>(std::min(cursor, static_cast<size_t>(r.width > 0 ? r.width - 1 : 0))));
+            }
             refresh();
-            const int ch = getch();
+            int ch = 0;
+            wint_t wc = 0;
+            bool typed = false;
+            if (!next_input(ch, wc, typed)) continue;
             if (ch == KEY_RESIZE) {
                 draw();
+                continue;
+            }
+            if (too_small()) continue;
+            if (typed) {
+                if (!touched) {
+                    text.clear();
+                    cursor = 0;
+                    touched = true;
+                }
+                if (static_cast<int>(utf8_chars(text)) < r.width) {
+                    text.insert(at(cursor), utf8_of(wc));
+                    ++cursor;
+                } else {
+                    beep();
+                }
                 continue;
             }
             if (ch == KEY_LEFT) {
@@ -102,7 +174,7 @@ public:
                 continue;
             }
             if (ch == KEY_RIGHT) {
-                if (cursor < text.size()) ++cursor;
+                if (cursor < length) ++cursor;
                 touched = true;
                 continue;
             }
@@ -112,20 +184,20 @@ public:
                 continue;
             }
             if (ch == KEY_END) {
-                cursor = text.size();
+                cursor = length;
                 touched = true;
                 continue;
             }
             if (ch == KEY_BACKSPACE || ch == 127 || ch == 8) {
                 if (cursor > 0) {
-                    text.erase(cursor - 1, 1);
+                    text.erase(at(cursor - 1), at(cursor) - at(cursor - 1));
                     --cursor;
                 }
                 touched = true;
                 continue;
             }
             if (ch == KEY_DC) {
-                if (cursor < text.size()) text.erase(cursor, 1);
+                if (cursor < length) text.erase(at(cursor), at(cursor + 1) - at(cursor));
                 touched = true;
                 continue;
             }
@@ -135,25 +207,12 @@ public:
                 touched = true;
                 continue;
             }
-            if (ch >= 32 && ch < 127) {
-                if (!touched) {
-                    text.clear();
-                    cursor = 0;
-                    touched = true;
-                }
-                if (static_cast<int>(text.size()) < r.width) {
-                    text.insert(cursor, 1, static_cast<char>(ch));
-                    ++cursor;
-                } else {
-                    beep();
-                }
-                continue;
-            }
             const int k = decode(ch);
             if (k > 0 && k < char_key_base) {
                 curs_set(0);
                 return k;
             }
+            if (k == 0 && ch >= 0 && ch < 32) beep();  // a control character is refused
         }
     }
 
@@ -161,12 +220,19 @@ public:
         curs_set(0);
         for (;;) {
             refresh();
-            const int ch = getch();
+            int ch = 0;
+            wint_t wc = 0;
+            bool typed = false;
+            if (!next_input(ch, wc, typed)) continue;
             if (ch == KEY_RESIZE) {
                 draw();
                 continue;
             }
-            if (ch == ' ') return KEY_SPACE_KEY;
+            if (too_small()) continue;
+            if (typed) {
+                if (wc == ' ') return KEY_SPACE_KEY;
+                return char_key_base + static_cast<int>(wc < 256 ? wc : 255);
+            }
             const int k = decode(ch);
             if (k > 0) return k;
         }
@@ -230,16 +296,18 @@ private:
         return 0;
     }
 
+    // Puts text at row y, column x, counted in characters: padded or cut to
+    // width characters when width is given, and never past the right edge.
     void put(int y, int x, std::string_view s, int attr, int width = -1) {
         if (y < 0 || y >= LINES || x >= COLS) return;
         if (x < 0) {
-            if (static_cast<int>(s.size()) <= -x) return;
-            s.remove_prefix(static_cast<size_t>(-x));
+            if (chars_of(s) <= -x) return;
+            s.remove_prefix(utf8_prefix(s, static_cast<size_t>(-x)));
+            if (width >= 0) width = std::max(0, width + x);
             x = 0;
         }
-        std::string t(s);
-        if (width >= 0) t.resize(static_cast<size_t>(width), ' ');
-        if (static_cast<int>(t.size()) > COLS - x) t.resize(static_cast<size_t>(COLS - x));
+        std::string t = width >= 0 ? utf8_pad(s, static_cast<size_t>(width)) : std::string(s);
+        t.resize(utf8_prefix(t, static_cast<size_t>(COLS - x)));
         attron(attr);
         mvaddnstr(y, x, t.c_str(), static_cast<int>(t.size()));
         attroff(attr);
@@ -250,13 +318,47 @@ private:
         put(y, x, r.secret ? std::string() : text, a, r.width);
     }
 
+    // The size the screen's forms need: their last line with the header
+    // above and the two key lines below, and their widest line.
+    void needed_size(int& lines, int& cols) const {
+        lines = 0;
+        cols = 0;
+        for (const view_form& f : base_.forms)
+            for (const view_item& it : f.items) {
+                lines = std::max(lines, it.row + 3);
+                cols = std::max(cols, it.col - 1 + std::max(it.width, chars_of(it.text)));
+            }
+    }
+
+    // Below the size the forms need, the screen says which size it needs;
+    // keys other than a resize are not taken until the terminal is large
+    // enough (true while it is too small).
+    bool too_small() {
+        int lines = 0, cols = 0;
+        needed_size(lines, cols);
+        if (LINES >= lines && COLS >= cols) return false;
+        erase();
+        const std::string text = fmsg("screen_too_small", cols, lines, COLS, LINES);
+        // Wrapped to the width there is.
+        const int w = std::max(1, COLS);
+        const int total = chars_of(text);
+        for (int y = 0, at = 0; y < LINES && at < total; ++y, at += w) {
+            const size_t from = utf8_prefix(text, static_cast<size_t>(at));
+            const size_t to = utf8_prefix(text, static_cast<size_t>(at + w));
+            mvaddnstr(y, 0, text.c_str() + from, static_cast<int>(to - from));
+        }
+        refresh();
+        return true;
+    }
+
     void draw() {
+        if (too_small()) return;
         erase();
         const int header_attr = colours_ ? COLOR_PAIR(pair_header) | A_BOLD : A_REVERSE;
         if (!base_.title.empty() || !base_.right.empty()) {
             put(0, 0, "", header_attr, COLS);
             put(0, 1, base_.title, header_attr);
-            put(0, COLS - 1 - static_cast<int>(base_.right.size()), base_.right, header_attr);
+            put(0, COLS - 1 - chars_of(base_.right), base_.right, header_attr);
         }
         for (const view_form& f : base_.forms) {
             for (const view_item& it : f.items) {
@@ -264,8 +366,7 @@ private:
                 int a = attr_of(it.attr);
                 if (it.input) a |= A_UNDERLINE | (colours_ ? COLOR_PAIR(pair_input) : 0);
                 std::string t = it.text;
-                if (it.right && static_cast<int>(t.size()) < it.width)
-                    t = std::string(static_cast<size_t>(it.width) - t.size(), ' ') + t;
+                if (it.right && chars_of(t) < it.width) t = std::string(static_cast<size_t>(it.width - chars_of(t)), ' ') + t;
                 put(it.row, it.col - 1, t, a, it.input || it.attr ? it.width : -1);
             }
         }
@@ -291,7 +392,7 @@ private:
     box popup_box() const {
         box b;
         int w = 0;
-        for (const std::string& l : overlay_.lines) w = std::max(w, static_cast<int>(l.size()));
+        for (const std::string& l : overlay_.lines) w = std::max(w, chars_of(l));
         const bool entry = overlay_.what == "PASSWORD";
         if (entry) w = std::max(w, 40);
         b.width = std::min(w + 4, COLS);

@@ -19,7 +19,7 @@ struct script_entry {
     std::string text;
 };
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) { return transcript_quote(s); }
 
 // Columns are padded to their widths; the transcript does without the
 // blanks at the end of a line.
@@ -127,7 +127,7 @@ public:
         }
         std::string block = head;
         for (size_t i = 0; i < o->lines.size(); ++i)
-            block += std::string("\n  ") + (static_cast<int>(i) == o->cursor ? "> " : "| ") + o->lines[i];
+            block += std::string("\n  ") + (static_cast<int>(i) == o->cursor ? "> " : "| ") + transcript_plain(o->lines[i]);
         write(block);
     }
 
@@ -182,11 +182,11 @@ private:
     // of the cursor alone is one CURSOR line.
     void show_browse(const overlay_view& o) {
         auto render = [&](bool with_cursor) {
-            std::string page = "BROWSE " + quoted(o.title) + "\n     " + trim_end(o.heading);
+            std::string page = "BROWSE " + quoted(o.title) + "\n     " + transcript_plain(trim_end(o.heading));
             for (size_t i = 0; i < o.lines.size(); ++i) {
                 const bool marked = i < o.marked.size() && o.marked[i];
                 const bool at = with_cursor && static_cast<int>(i) == o.cursor;
-                page += std::string("\n  ") + (at ? ">" : " ") + (marked ? "*" : " ") + " " + trim_end(o.lines[i]);
+                page += std::string("\n  ") + (at ? ">" : " ") + (marked ? "*" : " ") + " " + transcript_plain(trim_end(o.lines[i]));
             }
             if (o.lines.empty()) page += "\n  (" + fmsg("browse_empty") + ")";
             for (const std::string& p : o.prompts)
@@ -197,7 +197,7 @@ private:
         if (plain != browse_page_) {
             write(render(true));
         } else if (o.cursor != browse_cursor_ && o.cursor >= 0 && static_cast<size_t>(o.cursor) < o.lines.size()) {
-            write("CURSOR " + std::to_string(o.cursor + 1) + ": " + trim_end(o.lines[static_cast<size_t>(o.cursor)]));
+            write("CURSOR " + std::to_string(o.cursor + 1) + ": " + transcript_plain(trim_end(o.lines[static_cast<size_t>(o.cursor)])));
         }
         browse_page_ = plain;
         browse_cursor_ = o.cursor;
@@ -215,6 +215,54 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// Appends c as the transcript writes it; quote also escapes '"'.
+void escape_into(std::string& out, char c, bool quote) {
+    static const char hex[] = "0123456789abcdef";
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '"':
+            out += quote ? "\\\"" : "\"";
+            return;
+        default:
+            break;
+    }
+    if (u < 0x20 || u == 0x7f) {
+        out += "\\x";
+        out += hex[u >> 4];
+        out += hex[u & 15];
+        return;
+    }
+    out += c;
+}
+
+}  // namespace
+
+std::string transcript_quote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) escape_into(out, c, true);
+    return out + "\"";
+}
+
+std::string transcript_plain(std::string_view text) {
+    std::string out;
+    for (char c : text) escape_into(out, c, false);
+    return out;
+}
 
 std::unique_ptr<terminal> make_script_terminal(const std::string& script, const std::string& transcript) {
     return std::make_unique<script_terminal>(script, transcript);

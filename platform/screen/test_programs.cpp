@@ -63,7 +63,8 @@ std::string terminal_pane::find_tmux() {
 }
 
 int terminal_pane::tmux(const std::vector<std::string>& args, std::string* out) const {
-    std::vector<std::string> a{tmux_, "-S", (dir_ / "tmux.sock").string()};
+    // -u: the pane's text is UTF-8, whatever the test's own locale.
+    std::vector<std::string> a{tmux_, "-u", "-S", (dir_ / "tmux.sock").string()};
     a.insert(a.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : a) argv.push_back(s.data());
@@ -112,6 +113,10 @@ void terminal_pane::keys(const std::vector<std::string>& names) const {
 }
 
 void terminal_pane::type(const std::string& text) const { tmux({"send-keys", "-t", "t", "-l", text}); }
+
+void terminal_pane::resize(int cols, int lines) const {
+    tmux({"resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(lines)});
+}
 
 std::string terminal_pane::status() const {
     for (int i = 0; i < 200; ++i) {

@@ -40,6 +40,8 @@ public:
     // Sends keys by tmux's names ("F9", "Enter", "Tab"), or text as typed.
     void keys(const std::vector<std::string>& names) const;
     void type(const std::string& text) const;
+    // Makes the pane cols by lines, as a clerk resizing his terminal.
+    void resize(int cols, int lines) const;
     // The program's exit line ("exit=0\n"), "" when it has not ended within
     // about 10 seconds.
     std::string status() const;

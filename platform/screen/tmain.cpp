@@ -29,10 +29,16 @@ std::string bundle_code(const char* identity) {
     std::string id = identity ? identity : "";
     for (char& c : id)
         if (c == '\t') c = ' ';
-    if (callbacks && callbacks[0]) {
-        if (const version_record* v = callbacks[0]())
-            id += std::string("  ") + (v->module_code ? v->module_code : "") + " " +
-                  (v->version_text ? v->version_text : "") + " " + std::string(v->date, strnlen(v->date, sizeof v->date));
+    const version_record* v = callbacks && callbacks[0] ? callbacks[0]() : nullptr;
+    if (v) {
+        // The version text of a bundle without a master version record
+        // says so in words that read like a fault; the line says what the
+        // version is instead.
+        const std::string text = v->version_text ? v->version_text : "";
+        const std::string module = v->module_code ? v->module_code : "";
+        const std::string date(v->date, strnlen(v->date, sizeof v->date));
+        id = text.empty() || text == "No Master Version file" ? fmsg("version_line_build", id, module, date)
+                                                              : fmsg("version_line", id, module, text, date);
     }
     std::fprintf(stderr, "%s\n", id.c_str());
     std::fflush(stderr);
@@ -86,7 +92,7 @@ int tmain(int argc, char** argv, const char* identity, const runtime_callback* c
     if (!script.empty()) {
         // The transcript starts with the program and its parameters.
         std::string line = "START " + bundle + " " + name;
-        for (int p = 0; p < params.count; ++p) line += " \"" + std::string(params[p]) + "\"";
+        for (int p = 0; p < params.count; ++p) line += " " + transcript_quote(params[p]);
         term().note(line);
     }
     const int rc = chosen->entry(params);

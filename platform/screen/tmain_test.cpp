@@ -188,7 +188,8 @@ TEST_F(ScriptedRun, AMissingOrUnknownProgramGetsTheUsage) {
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("programs: vstr_tsaccess vstr_tsfatal vstr_tsmisc vstr_tsorder vstr_tstable"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("screentest VQ5 VQ  SCREENTEST No Master Version file 24/01/01"), std::string::npos);
+        EXPECT_NE(r.err.find("Version: screentest VQ5 VQ, module SCREENTEST of 24/01/01"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("No Master Version"), std::string::npos) << r.err;
     }
     EXPECT_NE(home_.run({"vstr_nope"}, "").err.find("no program named vstr_nope"), std::string::npos);
 }
@@ -200,6 +201,19 @@ TEST_F(ScriptedRun, AnUnlistedProgramStartsByNameButIsNotListed) {
     const bundle_run u = home_.run({}, "");
     EXPECT_EQ(u.status, 2);
     EXPECT_EQ(u.err.find("ts_unlisted"), std::string::npos) << u.err;
+}
+
+// Parameters, typed text and the values shown are quoted so that no text
+// can end its line or pass for another transcript line.
+TEST_F(ScriptedRun, TheTranscriptQuotesWhatCouldPassForFurtherLines) {
+    const bundle_run r = home_.run({"ts_unlisted", "a\"b\nPOPUP forged\r\x1b[2J\\"}, "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.transcript;
+    EXPECT_TRUE(in_order(r.transcript, {"START screentest ts_unlisted \"a\\\"b\\nPOPUP forged\\r\\x1b[2J\\\\\"\n",
+                                        "POPUP ts_unlisted (\"a\\\"b\\nPOPUP forged\\r\\x1b[2J\\\\\")\n"}))
+        << r.transcript;
+    EXPECT_EQ(r.transcript.find("\nPOPUP forged"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find('\x1b'), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find('\r'), std::string::npos) << r.transcript;
 }
 
 TEST_F(ScriptedRun, NoTerminalAndNoScriptIsAClearFault) {

@@ -44,6 +44,11 @@ void sizcol_open(sizcol_state& s) {
         fpopmsg("sizcol_open_failed", s.path, errcode);
         finish(1);
     }
+    s.guard = dbi_open("sysdir.m", 1, 0, 1);
+    if (s.guard < 0) {
+        fpopmsg("sizcol_open_failed", "sysdir.m", errcode);
+        finish(1);
+    }
 }
 
 // Positions the update handle before the first row (an equal read of an
@@ -53,14 +58,15 @@ void sizcol_rewind(const sizcol_state& s) {
     ARead(s.update, DBI_EQUAL, key, 1, 0, nullptr, 0);
 }
 
-// The code prompt's key line and keys.
+// The code prompt's key line and keys: only the keys that act here (F5
+// deletes from within a code, so it is offered there).
 void sizcol_prompt_keys(const sizcol_state& s) {
     if (s.generate) {
-        fkeys(fnkey_prompt({"1", "2", "5", "f6_next", "9", "10"}));
-        keys_allow_only({1, 2, 5, 6, 9, 10});
+        fkeys(fnkey_prompt({"f1_end", "f2_browse", "f6_next", "9", "10"}));
+        keys_allow_only({1, 2, 6, 9, 10});
     } else {
-        fkeys(fnkey_prompt({"1", "2", "5", "9", "10"}));
-        keys_allow_only({1, 2, 5, 9, 10});
+        fkeys(fnkey_prompt({"f1_end", "f2_browse", "9", "10"}));
+        keys_allow_only({1, 2, 9, 10});
     }
     keys_apply();
 }
@@ -79,39 +85,34 @@ bool sizcol_next_in_walk(sizcol_state& s) {
 }
 
 // Takes the code of the field (typed, chosen or proposed): checks its
-// form, reads its row with lock, makes the placeholder row of a new code,
-// and edits it.
-void sizcol_take_code(sizcol_state& s) {
+// form, reads its row with lock, or starts a new row in memory for a code
+// that does not exist (it is written only when the clerk saves it), and
+// edits it. true when the code was edited; false when it was refused (the
+// pop-up said why) or the walk found no further code.
+bool sizcol_take_code(sizcol_state& s) {
     if (*s.code && !sizcol_code_ok(s.code, s.length)) {
         fpopmsg("code_has_spaces", s.code, s.length);
-        return;
+        return false;
     }
-    if (!*s.code && !sizcol_next_in_walk(s)) return;
+    const bool walked = !*s.code;
+    if (walked && !sizcol_next_in_walk(s)) return false;
     char key[SIZCOL_CODE_MAX + 2];
     std::snprintf(key, sizeof key, "%-10.10s", s.code);
-    int st = ARead(s.update, DBI_EQUAL, key, 1, 1, &s.row, ROW);
-    s.new_row = false;
-    if (st == MISSING) {
+    const int st = ARead(s.update, DBI_EQUAL, key, 1, 1, &s.row, ROW);
+    s.new_row = st == MISSING;
+    if (s.new_row) {
         s.row = sizcol_row{};
         field_set(s.row.code, key);
-        field_set(s.row.sequence, "    ");
-        st = AWrite(s.update, &s.row, ROW, 0);
-        if (st < 0 && st != DUPLICATE) {  // DUPLICATE: another clerk added it just now
-            fpopmsg("sizcol_write_failed", s.code, st);
-            return;
-        }
-        s.new_row = st >= 0;
-        st = ARead(s.update, DBI_EQUAL, key, 1, 1, &s.row, ROW);
-    }
-    if (st == LOCKED) {
-        fpopmsg("record_locked", s.code);
-        return;
-    }
-    if (st < 0) {
-        fpopmsg("sizcol_read_failed", s.code, st);
-        return;
+    } else if (st < 0) {
+        if (st == LOCKED)
+            fpopmsg("record_locked", s.code);
+        else
+            fpopmsg("sizcol_read_failed", s.code, st);
+        if (walked) s.code[0] = '\0';  // the walk goes on past it
+        return false;
     }
     sizcol_edit_code(s);
+    return true;
 }
 
 // The row that a browse of the table chose, from the code typed.
@@ -163,9 +164,11 @@ int vstr_sizcol(program_params params) {
             }
         }
         if (k == 10) sizcol_print(s);
-        if (take) sizcol_take_code(s);
-        s.code[0] = '\0';
+        // The typed code stays after a refusal, a browse left and a list:
+        // only a code that was edited leaves the field empty.
+        if (take && sizcol_take_code(s)) s.code[0] = '\0';
     }
+    dbi_close(s.guard, 0);
     dbi_close(s.reader, 0);
     dbi_close(s.update, 0);
     close_all_tables();

@@ -4,11 +4,14 @@
 // a family, proposes the next free numeric code and lists the table to the
 // spool. One run maintains one of the two tables.
 //
-// A code typed that does not exist is written at once as a placeholder row
-// (sequence of four blanks), so that two clerks never add the same code;
-// it stays only when its details are accepted, and F1 erases it again.
-// The row being edited is held with lock from its read to the end of the
-// edit.
+// A code typed that does not exist is edited in memory and written only
+// when the clerk saves it, so that no way out (F1, a fatal end, a kill)
+// leaves a half-made row; a second clerk who saves the same new code first
+// makes the later save a refusal. The row of an existing code is held with
+// lock from its read to the end of the edit. Saves of a table are taken one
+// at a time (under the lock of the kind's length key in sysdir.m), so that
+// the check of a sequence and its write cannot interleave with another
+// clerk's.
 #pragma once
 #include <cstddef>
 
@@ -31,9 +34,10 @@ struct sizcol_state {
     bool generate = false;  // F6 proposes the next numeric code
     int update = -1;        // the table for locked reads and writes; keeps the walk's position
     int reader = -1;        // the same table for the scans
+    int guard = -1;         // sysdir.m: its row of the kind's length key orders the saves
     char code[SIZCOL_CODE_MAX + 2] = {};  // the code field (11 characters)
     sizcol_row row{};       // the current row
-    bool new_row = false;   // the current row was written by this pass
+    bool new_row = false;   // the current row is a new code, not written yet
 };
 
 // Reads the rows of a table handle in code order, without locks: the
@@ -67,15 +71,24 @@ int sizcol_next_code(int handle, int length, char* code, size_t size);
 // ("sequence_exists" with the sequence and that code). A valid text is
 // written back as "%04d" (seq holds 5 bytes). -1 valid; 0 refused after
 // the pop-up. Reads the table through the state's reader handle; errcode
-// holds the status of its last read.
+// holds the status of its last read. The answer holds only while the
+// saves are held (sizcol_save does both under them).
 int sizcol_check_sequence(sizcol_state& s, char* seq);
 
-// Edits the current row, read with lock by the update handle: its
-// sequence and descriptions are rewritten after F9, the row is erased
-// after F5 and a confirmation, and a new row left with F1 is erased again.
-// Every failed write is shown with its status. The lock is released and
-// the detail fields emptied at the end; errcode holds the status of the
-// last table call.
+// Saves the current row with the sequence typed: holds the table's saves,
+// checks the sequence, and writes (a new code) or rewrites the row in one
+// transaction. -1 saved; 0 refused or failed after a pop-up, nothing
+// written ("sizcol_added_meanwhile" when another clerk saved the same new
+// code first, and then s.new_row is cleared: the code exists now). errcode
+// holds the status of the last table call.
+int sizcol_save(sizcol_state& s, char* seq);
+
+// Edits the current row (read with lock by the update handle, or a new
+// code in memory): its sequence and descriptions are saved after F9, the
+// row is erased after F5 and a confirmation; F1 leaves and a new code left
+// so is never written. Every failed write is shown with its status. The
+// lock is released and the detail fields emptied at the end; errcode
+// holds the status of the last table call.
 void sizcol_edit_code(sizcol_state& s);
 
 // Prints every row of the table in code order to a new spool job (print

@@ -1,10 +1,13 @@
 // vstr_sizcol: editing one code, and the check of its sequence number.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "common/screen_helpers/screen_helpers.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -49,14 +52,83 @@ int sizcol_check_sequence(sizcol_state& s, char* seq) {
     std::snprintf(text, sizeof text, "%04ld", value);  // at most 4 digits, as read
     field_set(seq, 5, text);
     const std::string_view own = rtrim(field_text(s.row.code));
+    // The rows of the sequence, by the sequence key: an equal read goes to
+    // the store itself, so that a save just committed by another clerk is seen.
+    char key[8];
+    std::snprintf(key, sizeof key, "%-4.4s", seq);
     sizcol_row row{};
-    for (sizcol_scan scan{s.reader}; scan.next(row);) {
-        if (rtrim(field_text(row.sequence)) != seq) continue;
+    for (int mode = DBI_EQUAL; ARead(s.reader, mode, key, 2, 0, &row, ROW) >= 0; mode = DBI_NEXT) {
+        if (rtrim(field_text(row.sequence)) != seq) break;
         const std::string_view other = rtrim(field_text(row.code));
         if (s.new_row || other != own) {
             fpopmsg("sequence_exists", seq, other);
             return 0;
         }
+    }
+    return -1;
+}
+
+namespace {
+
+// Holds the saves of the table: a locked read of the kind's length key in
+// sysdir.m, which every save of the table takes first. A clerk's save holds
+// it for a moment only, so a busy row is tried again each second, for about
+// a minute. true when held (release with dbi_unlock of the guard handle).
+bool sizcol_hold_saves(const sizcol_state& s) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", s.kind == 'S' ? "VXSIZCODE" : "VXCOLCODE");
+    const bool pause = !env_set("SLEEP");
+    for (int tries = 0; tries < 60; ++tries) {
+        const int st = dbi_read(s.guard, DBI_EQUAL, key, 1, 1, nullptr, 0);
+        if (st >= 0) return true;
+        if (st != LOCKED) break;
+        if (pause) sleep(1);
+    }
+    fpopmsg("sizcol_saves_busy", s.code);
+    return false;
+}
+
+// Gives back what sizcol_hold_saves took, keeping errcode.
+struct sizcol_saves_held {
+    const sizcol_state& s;
+    ~sizcol_saves_held() {
+        const int kept = errcode;
+        dbi_unlock(s.guard, 0);
+        errcode = kept;
+    }
+};
+
+}  // namespace
+
+int sizcol_save(sizcol_state& s, char* seq) {
+    if (sizcol_sequence_value(seq) <= 0) return sizcol_check_sequence(s, seq);  // refused without holding
+    if (!sizcol_hold_saves(s)) return 0;
+    sizcol_saves_held held{s};
+    if (!sizcol_check_sequence(s, seq)) return 0;
+    field_set(s.row.sequence, seq);
+    dbi_transaction tx;
+    if (s.new_row) {
+        const int st = AWrite(s.update, &s.row, ROW, 0);
+        if (st == DUPLICATE) {  // another clerk saved this code first
+            tx.abort();
+            s.new_row = false;
+            fpopmsg("sizcol_added_meanwhile", s.code);
+            return 0;
+        }
+        if (st < 0) {
+            tx.abort();
+            fpopmsg("sizcol_write_failed", s.code, st);
+            return 0;
+        }
+    } else if (ARewrite(s.update, &s.row, ROW, 0) < 0) {
+        const int st = errcode;
+        tx.abort();
+        fpopmsg("sizcol_rewrite_failed", s.code, st);
+        return 0;
+    }
+    if (tx.commit() < 0) {
+        fpopmsg(s.new_row ? "sizcol_write_failed" : "sizcol_rewrite_failed", s.code, errcode);
+        return 0;
     }
     return -1;
 }
@@ -77,7 +149,6 @@ void sizcol_edit_code(sizcol_state& s) {
     }
     keys_apply();
 
-    bool keep = false;  // a new row stays
     for (;;) {
         usefield(1, "seqno", 0, seq, "S4");
         usefield(2, "description", 0, s.row.description, "S10");
@@ -91,16 +162,10 @@ void sizcol_edit_code(sizcol_state& s) {
             break;
         }
         if (k != 9 && k != 0) continue;
-        if (!sizcol_check_sequence(s, seq)) continue;
-        field_set(s.row.sequence, seq);
-        if (ARewrite(s.update, &s.row, ROW, 0) < 0) {
-            fpopmsg("sizcol_rewrite_failed", s.code, errcode);
-            continue;
-        }
-        keep = true;
-        break;
+        const bool was_new = s.new_row;
+        if (sizcol_save(s, seq)) break;
+        if (was_new && !s.new_row) break;  // saved meanwhile by another clerk: nothing of this edit is kept
     }
-    if (s.new_row && !keep && AErase(s.update) < 0) fpopmsg("sizcol_erase_failed", s.code, errcode);
     dbi_unlock(s.update, 0);
     s.new_row = false;
     putfield("main", "seqno", "", "description", "", "long_description", "");

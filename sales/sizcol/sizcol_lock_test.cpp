@@ -3,7 +3,13 @@
 // clerk, scripted, works on the same table at the same time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/screen/test_programs.h"
 #include "sales/sizcol/sizcol_test_support.h"
@@ -110,6 +116,136 @@ TEST_F(SizeColourTerminal, ACodeBeingEditedIsRefusedToASecondClerk) {
     EXPECT_EQ(sizcol_text(co_.row('S', "001")->description), "Little");
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+}
+
+TEST_F(SizeColourTerminal, AClerkTypesDescriptionsInHisOwnLanguage) {
+    const std::string groesse = "Gr\xc3\xb6\xc3\x9f" "e";
+    const std::string pound = "\xc2\xa3" "12 f\xc3\xbc" "r Kinder";
+    ASSERT_TRUE(pane_->start(co_, "S"));
+    ASSERT_TRUE(pane_->wait_for("Size code maintenance")) << pane_->screen();
+    pane_->type("012");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("0012")) << pane_->screen();
+    pane_->keys({"Tab"});
+    pane_->type(groesse);
+    pane_->keys({"BSpace"});  // one character goes, not one byte
+    pane_->type("e");
+    pane_->keys({"Tab"});
+    pane_->type(pound);
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
+    // Opened again, the texts show as typed.
+    pane_->type("012");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F5 Delete")) << pane_->screen();
+    EXPECT_NE(pane_->screen().find(groesse), std::string::npos) << pane_->screen();
+    EXPECT_NE(pane_->screen().find(pound), std::string::npos) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    const auto row = co_.row('S', "012");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(sizcol_text(row->description), groesse);
+    EXPECT_EQ(sizcol_text(row->long_description), pound);
+}
+
+TEST_F(SizeColourTerminal, ATerminalSmallerThanTheFormsSaysWhatItNeedsAndWaits) {
+    co_.add('S', "001", "0001", "Small");
+    ASSERT_TRUE(pane_->start(co_, "S"));
+    ASSERT_TRUE(pane_->wait_for("Size code maintenance")) << pane_->screen();
+    pane_->resize(20, 10);
+    // The message is wrapped at 20 columns (the pane drops the blanks that
+    // end a line): compared without blanks and line ends.
+    auto joined = [&] {
+        std::string t = pane_->screen();
+        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\n' || c == ' '; }), t.end());
+        return t;
+    };
+    bool told = false;
+    for (int i = 0; i < 100 && !told; ++i) {
+        told = joined().find("needsaterminalofatleast65columnsby12lines(ithas20by10)") != std::string::npos;
+        if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(told) << pane_->screen();
+    EXPECT_EQ(pane_->screen().find("Size code"), std::string::npos) << pane_->screen();
+    // Keys are not taken while it is too small.
+    pane_->type("001");
+    pane_->keys({"F9"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pane_->resize(80, 24);
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
+    EXPECT_EQ(pane_->screen().find("F5 Delete"), std::string::npos) << pane_->screen();
+    pane_->type("001");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F5 Delete")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+}
+
+TEST_F(SizeColourTerminal, AClerkCutOffWhileAddingACodeLeavesNoRow) {
+    co_.add('S', "001", "0001", "Small");
+    ASSERT_TRUE(pane_->start(co_, "S"));
+    ASSERT_TRUE(pane_->wait_for("Size code maintenance")) << pane_->screen();
+    pane_->type("012");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("0012")) << pane_->screen();
+    pane_->keys({"Tab"});
+    pane_->type("Half made");
+    // The terminal closes under the clerk.
+    pane_.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(co_.row('S', "012"));
+    EXPECT_EQ(co_.rows('S').size(), 1u);
+    // The code is free to be added again, and then it exists once.
+    const sizcol_run r = co_.run("S", "=012\nF9\nTAB\n=Medium\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_TRUE(co_.row('S', "012")) << r.transcript;
+    EXPECT_EQ(sizcol_text(co_.row('S', "012")->sequence), "0012");
+}
+
+// Two clerks at their terminals, each with a new code open and the same
+// sequence typed, press F9 at the same moment, on a table long enough that
+// a check of the sequence takes a while: one stores it, the other is told.
+TEST_F(SizeColourTerminal, TwoClerksSavingOneSequenceAtOnceStoreItOnce) {
+    sizcol_company& co = co_;
+    co.set_key("VXSIZCODE", "4");
+    for (int n = 1; n <= 3000; ++n) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%c%03d", 'B' + n / 1000, n % 1000);
+        co.add('S', code, std::to_string(n).c_str());
+    }
+    const std::string tmux = terminal_pane::find_tmux();
+    for (int round = 0; round < 4; ++round) {
+        const std::filesystem::path second_dir = co.dir() / ("second" + std::to_string(round));
+        std::filesystem::create_directories(second_dir);
+        auto first = std::make_unique<pane>(tmux, co.dir() / ("first" + std::to_string(round)));
+        std::filesystem::create_directories(co.dir() / ("first" + std::to_string(round)));
+        auto second = std::make_unique<pane>(tmux, second_dir);
+        const std::string sequence = std::to_string(9000 + round);
+        int n = 0;
+        for (pane* p : {first.get(), second.get()}) {
+            ASSERT_TRUE(p->start(co, "S"));
+            ASSERT_TRUE(p->wait_for("Size code maintenance")) << p->screen();
+            p->type("A" + std::to_string(round) + "0" + std::to_string(n++));
+            p->keys({"F9"});
+            ASSERT_TRUE(p->wait_for("F1 Abandon, F9 Accept")) << p->screen();
+            p->type(sequence);
+        }
+        std::thread a([&] { first->keys({"F9"}); });
+        std::thread b([&] { second->keys({"F9"}); });
+        a.join();
+        b.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const bool first_told = first->screen().find("is taken by size") != std::string::npos;
+        int stored = 0;
+        for (const sizcol_row& row : co.rows('S')) stored += sizcol_text(row.sequence) == sequence;
+        EXPECT_EQ(stored, 1) << "round " << round << "\n" << first->screen() << second->screen();
+        const bool second_told = second->screen().find("is taken by size") != std::string::npos;
+        EXPECT_NE(first_told, second_told) << "round " << round << "\n" << first->screen() << second->screen();
+    }
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(SizeColourCodes, WithoutCodeGenerationF6IsNotOffered) {
     const sizcol_run r = co.run("S", "F6\nF1\n");
     EXPECT_RAN(r);
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
-    EXPECT_NE(r.transcript.find("KEYS \"F1 Abandon, F2 Search, F5 Delete, F9 Accept, F10 Print\""), std::string::npos)
+    EXPECT_NE(r.transcript.find("KEYS \"F1 End, F2 Browse, F9 Accept, F10 Print\""), std::string::npos)
         << r.transcript;
     EXPECT_TRUE(co.rows('S').empty());
 }
@@ -122,6 +122,22 @@ TEST(SizeColourCodes, ANewCodeLeftWithF1LeavesNoRow) {
     EXPECT_RAN(r);
     EXPECT_NE(r.transcript.find("READ main.seqno"), std::string::npos) << r.transcript;
     EXPECT_EQ(codes(co.rows('S')), std::vector<std::string>{"001"});
+}
+
+TEST(SizeColourCodes, AFatalEndWhileAddingACodeLeavesNoRow) {
+    sizcol_company co;
+    co.add('S', "001", "0001", "Small");
+    // The script runs out while the new code is being edited: a fatal end.
+    const sizcol_run r = co.run("S", "=012\nF9\n=12\nTAB\n=Half made\n");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("SCRIPT ENDED while waiting for READ main.description"), std::string::npos)
+        << r.transcript;
+    EXPECT_EQ(codes(co.rows('S')), std::vector<std::string>{"001"});
+    // The walk of the table, the list and F6 see only the saved code.
+    const sizcol_run walk = co.run("S", "F9\nF1\nF9\nF6\nF1\nF1\n");
+    EXPECT_RAN(walk);
+    EXPECT_EQ(count_of(walk.transcript, "READ main.seqno"), 2) << walk.transcript;
+    EXPECT_NE(walk.transcript.find("code = \"002\""), std::string::npos) << walk.transcript;
 }
 
 TEST(SizeColourCodes, SequenceNumbersAreWholeNumbersAboveZeroStoredInFourDigits) {
@@ -219,6 +235,74 @@ TEST(SizeColourCodes, F2ChoosesACodeFromTheBrowse) {
     EXPECT_EQ(sizcol_text(co.row('S', "002")->description), "Medium");
 }
 
+// The key line offers only the keys that act at that point, in the words
+// the README uses, and typed text survives a refusal, a browse and a key
+// that is not offered.
+TEST(SizeColourCodes, TheKeyLineOffersWhatWorksAndTypedTextStays) {
+    sizcol_company co;
+    co.add('S', "001", "0001", "Small");
+    co.add('S', "002", "0002", "Medium");
+    const sizcol_run t = co.run("S",
+                                "=0 1\nF9\nENTER\n"   // a refused code
+                                "=002\nF2\nF1\n"      // the browse, left with F1
+                                "F5\n"                 // not offered at the code prompt
+                                "F9\nF1\nF1\n");      // opens 002, leaves it, ends
+    EXPECT_RAN(t);
+    const std::string& x = t.transcript;
+    const std::string prompt = "KEYS \"F1 End, F2 Browse, F6 Next code, F9 Accept, F10 Print\"";
+    EXPECT_NE(x.find(prompt), std::string::npos) << x;
+    const size_t refused = x.find("POPUP code_has_spaces");
+    ASSERT_NE(refused, std::string::npos) << x;
+    EXPECT_NE(x.find("READ main.code = \"0 1\"", refused), std::string::npos) << x;
+    const size_t browse = x.find("BROWSE");
+    ASSERT_NE(browse, std::string::npos) << x;
+    const size_t back = x.find("READ main.code = \"002\"", browse);
+    ASSERT_NE(back, std::string::npos) << x;
+    const size_t bell = x.find("KEY F5\nBELL\nREAD main.code = \"002\"", back);
+    EXPECT_NE(bell, std::string::npos) << x;
+    EXPECT_NE(x.find("KEYS \"F1 Abandon, F5 Delete, F9 Accept\"", back), std::string::npos) << x;
+    EXPECT_EQ(x.find("F2 Search"), std::string::npos) << x;
+    EXPECT_EQ(codes(co.rows('S')), (std::vector<std::string>{"001", "002"}));
+}
+
+// Clerks name sizes in their own language: the bytes typed are stored, a
+// width counts characters, a text that does not fit is refused whole, and
+// control characters never reach a row, a list or the transcript.
+TEST(SizeColourCodes, TextInAnyLanguageIsStoredAsTypedAndControlCharactersRefused) {
+    sizcol_company co;
+    const std::string script = std::string(
+                                   "=012\nF9\nTAB\n=Gr\xc3\xb6\xc3\x9f" "e\nTAB\n=Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12, f\xc3\xbc" "r Kinder\nF9\n"
+                                   "=013\nF9\nTAB\n=Gr\x1b[2Je\nF9\nENTER\n") +
+                               "=a" + std::string(1, '\0') + "b\nF9\nENTER\n"
+                               // 11 characters in a field of 10; 10 characters of 3 bytes each
+                               "=\xc3\x84\xc3\x96\xc3\x9c\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9\xc3\xa8\xc3\xaa\xc3\xab\nF9\nENTER\n"
+                               "=\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"
+                               "\xe2\x82\xac\xe2\x82\xac\nF9\nENTER\n"
+                               "=Gr\xc3\xbcn\nF9\nF2\nF1\nF10\nENTER\nF1\n";
+    const sizcol_run r = co.run("S", script);
+    EXPECT_RAN(r);
+    const auto size = co.row('S', "012");
+    ASSERT_TRUE(size) << r.transcript;
+    EXPECT_EQ(sizcol_text(size->description), "Gr\xc3\xb6\xc3\x9f" "e");
+    EXPECT_EQ(sizcol_text(size->long_description), "Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12, f\xc3\xbc" "r Kinder");
+    EXPECT_EQ(count_of(r.transcript, "POPUP control_character"), 2) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP text_too_long (\"10\")"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP text_no_room"), std::string::npos) << r.transcript;
+    // A refused text is read again as typed, quoted.
+    EXPECT_NE(r.transcript.find("READ main.description = \"Gr\\x1b[2Je\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.transcript.find('\0'), std::string::npos);
+    const auto other = co.row('S', "013");
+    ASSERT_TRUE(other) << r.transcript;
+    EXPECT_EQ(sizcol_text(other->description), "Gr\xc3\xbcn");
+    // The browse shows the texts whole.
+    EXPECT_NE(r.transcript.find("012         0012  Gr\xc3\xb6\xc3\x9f" "e"), std::string::npos) << r.transcript;
+    // The list keeps its columns: a description is padded by characters.
+    const std::string job = co.last_spool_job();
+    EXPECT_NE(job.find("012         0012  Gr\xc3\xb6\xc3\x9f" "e        Gr\xc3\xb6\xc3\x9f" "e \xc2\xa3" "12"), std::string::npos) << job;
+    EXPECT_NE(job.find("013         0013  Gr\xc3\xbcn"), std::string::npos) << job;
+}
+
 TEST(SizeColourCodes, F10ListsTheTableToTheSpool) {
     sizcol_company co;
     co.add('S', "002", "0020", "Medium", "Medium size");
@@ -238,6 +322,24 @@ TEST(SizeColourCodes, F10ListsTheTableToTheSpool) {
     EXPECT_NE(huge, std::string::npos) << job;
     EXPECT_TRUE(small < medium && medium < huge) << job;
     EXPECT_NE(job.find("         3 sizes"), std::string::npos) << job;
+}
+
+TEST(SizeColourCodes, AfterAListTheScreenReadsAndSavesWhatTheClerkTypes) {
+    sizcol_company co;
+    co.add('S', "001", "0010", "Small");
+    const sizcol_run r = co.run("S",
+                                "F10\nENTER\n"
+                                // a new code, then a change to an existing one
+                                "=012\nF9\nTAB\n=Medium\nF9\n"
+                                "=001\nF9\nTAB\n=Petite\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("READ main.seqno = \"0012\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ main.seqno = \"0010\""), std::string::npos) << r.transcript;
+    const auto added = co.row('S', "012");
+    ASSERT_TRUE(added) << r.transcript;
+    EXPECT_EQ(sizcol_text(added->sequence), "0012");
+    EXPECT_EQ(sizcol_text(added->description), "Medium");
+    EXPECT_EQ(sizcol_text(co.row('S', "001")->description), "Petite");
 }
 
 TEST(SizeColourCodes, AnEmptyTableListsNone) {

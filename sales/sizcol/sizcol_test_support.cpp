@@ -127,9 +127,14 @@ std::vector<std::string> sizcol_company::environment() const {
 }
 
 sizcol_run sizcol_company::run(const std::string& parameter, const std::string& script) const {
-    const fs::path script_path = dir_ / "script.txt";
-    const fs::path transcript = dir_ / "transcript.txt";
-    const fs::path err = dir_ / "stderr.txt";
+    return run_in(parameter, script, "");
+}
+
+sizcol_run sizcol_company::run_in(const std::string& parameter, const std::string& script,
+                                  const std::string& name) const {
+    const fs::path script_path = dir_ / (name + "script.txt");
+    const fs::path transcript = dir_ / (name + "transcript.txt");
+    const fs::path err = dir_ / (name + "stderr.txt");
     fs::remove(transcript);
     std::ofstream(script_path) << script;
     std::vector<std::string> env = environment();

@@ -41,6 +41,9 @@ public:
     // Runs "vestrad vstr_sizcol <parameter>" under the script (one line a
     // key or "=text"), with the test clock 15/01/24 10:00:00.
     sizcol_run run(const std::string& parameter, const std::string& script) const;
+    // The same with the script, transcript and error output of its own
+    // (files named after name), so that several runs may go at once.
+    sizcol_run run_in(const std::string& parameter, const std::string& script, const std::string& name) const;
     // The environment of a run, as NAME=value settings.
     std::vector<std::string> environment() const;
     // The text of the newest spool job of the company, "" when none.
