@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -259,9 +260,8 @@ int supersession_find(char* stock_key, int stock_handle) {
             if (read_successor(stock_handle, current, lock, row, x) < 0) result = -1;
             break;
         }
-        allowkey({1, 9, 0});
-        const int k = poplist({fmsg("find_sup_msg", std::string(rtrim(current)), std::string(rtrim(successor)))});
-        allowkey({0});
+        const int k =
+            poplist_keys({fmsg("find_sup_msg", std::string(rtrim(current)), std::string(rtrim(successor)))}, {1, 9});
         if (k != 9) break;
         if (lock) dbi_unlock(stock_handle, 0);
         if (read_successor(stock_handle, successor, lock, row, x) < 0) {

@@ -7,6 +7,7 @@
 
 #include "common/bins/bin_rows.h"
 #include "common/bins/bins.h"
+#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -281,7 +282,7 @@ int edit_bin(bin_edit& e) {
                 bell();
                 continue;
             }
-            if (bin_ask({fmsg("confirm", std::string(e.bin))}, {1, 5}) == 5) {
+            if (poplist_keys({fmsg("confirm", std::string(e.bin))}, {1, 5}) == 5) {
                 if (erase(e, "bin_erase_failed")) return EDIT_DELETED;
                 continue;
             }

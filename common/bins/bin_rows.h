@@ -2,9 +2,7 @@
 // screens: keys, status texts, the zone rows of DA0771 and the interface
 // bin of the organisation units.
 #pragma once
-#include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "tables/stock_bins.h"
 
@@ -20,10 +18,6 @@ std::string bin_status_text(char status);
 // A row as a new bin starts: status 'E', every text blank, volume 0, the
 // reserved text spaces; warehouse and bin number kept.
 void bin_row_defaults(stkbin_row& row);
-
-// Shows lines as a pop-up list answered with one of keys; every key is
-// allowed again afterwards. The key.
-int bin_ask(const std::vector<std::string>& lines, std::initializer_list<int> keys);
 
 // The zone row of the bin (DA0771): written new (with empty priority and
 // zone keys) or rewritten with the priority, zone and their keys of row;

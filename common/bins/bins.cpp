@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/bins/bin_rows.h"
+#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -140,15 +141,6 @@ void bin_row_defaults(stkbin_row& row) {
     field_pad(row.reserved, sizeof row.reserved - 1, "");
 }
 
-int bin_ask(const std::vector<std::string>& lines, std::initializer_list<int> keys) {
-    std::vector<int> allowed(keys);
-    allowed.push_back(0);
-    allowkey(allowed.data());
-    const int k = poplist(lines);
-    allowkey({0});
-    return k;
-}
-
 int bin_zone_row_write(const stkbin_row& row) {
     zone_row z;
     zone_row_fill(z, row, nullptr);
@@ -257,12 +249,12 @@ int bin_check(int handle, const char* warehouse, char* bin) {
     const std::string number(rtrim(bin));
     int k = 1;
     if (blank) {
-        k = bin_ask({fmsg("bin_blank"), fmsg("list_19b")}, {1, 9});
+        k = poplist_keys({fmsg("bin_blank"), fmsg("list_19b")}, {1, 9});
     } else if (s.bin_control == 'W') {
-        k = create ? bin_ask({fmsg("bin_warning", number), fmsg("list_189b")}, {1, 8, 9})
-                   : bin_ask({fmsg("bin_warning", number), fmsg("list_19b")}, {1, 9});
+        k = create ? poplist_keys({fmsg("bin_warning", number), fmsg("list_189b")}, {1, 8, 9})
+                   : poplist_keys({fmsg("bin_warning", number), fmsg("list_19b")}, {1, 9});
     } else if (create) {
-        k = bin_ask({fmsg("bin_invalid", number), fmsg("list_18")}, {1, 8});
+        k = poplist_keys({fmsg("bin_invalid", number), fmsg("list_18")}, {1, 8});
     } else {
         fpopmsg("bin_invalid", number);
         k = 1;
@@ -292,11 +284,11 @@ int bin_set_status(int handle, stkbin_row* row, int direction) {
     char status = 0;
     if (direction > 0) {
         if (now != 'F') {
-            if (bin_ask({fmsg("set_bin", number, rtrim(bin_status_text('F')))}, {1, 4}) == 4) status = 'F';
+            if (poplist_keys({fmsg("set_bin", number, rtrim(bin_status_text('F')))}, {1, 4}) == 4) status = 'F';
             else if (now == 'E') status = 'A';
         }
     } else if (now != 'E') {
-        if (bin_ask({fmsg("set_bin", number, rtrim(bin_status_text('E')))}, {1, 4}) == 4) status = 'E';
+        if (poplist_keys({fmsg("set_bin", number, rtrim(bin_status_text('E')))}, {1, 4}) == 4) status = 'E';
     }
     if (!status) return 0;
     char key[BIN_KEY_LENGTH + 1];
@@ -305,7 +297,7 @@ int bin_set_status(int handle, stkbin_row* row, int direction) {
     for (;;) {
         if (ARead(handle, DBI_EQUAL, key, 1, 1, &fresh, ROW) >= 0) break;
         if (errcode != LOCKED) return 0;
-        if (bin_ask({fmsg("bin_locked", number), fmsg("list_19c")}, {1, 9}) != 9) return 0;
+        if (poplist_keys({fmsg("bin_locked", number), fmsg("list_19c")}, {1, 9}) != 9) return 0;
     }
     const std::string priority(field_text(fresh.priority));
     char packed[7];
@@ -326,7 +318,7 @@ int bin_set_status(int handle, stkbin_row* row, int direction) {
 
 int bin_browse(int handle, const char* warehouse, char* bin, stkbin_row* out) {
     app_context_scope app("st", "st_bin_maintenance", 10);
-    const int order = bin_ask({fmsg("bin_browse"), fmsg("priority_browse"), fmsg("alpha_browse")}, {1, 2, 3, 4});
+    const int order = poplist_keys({fmsg("bin_browse"), fmsg("priority_browse"), fmsg("alpha_browse")}, {1, 2, 3, 4});
     if (order == 1) return 0;
     browse_state& b = browsing();
     std::snprintf(b.warehouse, sizeof b.warehouse, "%-2.2s", warehouse ? warehouse : "");

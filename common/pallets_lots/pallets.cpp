@@ -46,6 +46,7 @@ struct pallet_state {
     bool created = false;
     int handle = -1;
     bool duplicates_allowed = false;
+    int dp = -1;  // quantity decimals of the receipt; STQTYDEC before one
 };
 pallet_state& state() {
     static pallet_state s;
@@ -64,16 +65,6 @@ bool listed(const char* number) {
     char key[RECORD_KEY_MAX + 1];
     number_key(key, number);
     return dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
-}
-
-// A pop-up list answered with one of keys; every key allowed again after.
-int ask(const std::vector<std::string>& lines, std::initializer_list<int> keys) {
-    std::vector<int> allowed(keys);
-    allowed.push_back(0);
-    allowkey(allowed.data());
-    const int k = poplist(lines);
-    allowkey({0});
-    return k;
 }
 
 std::string qty_text(double q, int dp) {
@@ -199,7 +190,7 @@ int pallet_next_number(const char* lot, const char* order, const char* line, cha
 
 int pallet_row_store(const pallet_row& row, double to_receive, double received, double former, int* field,
                      const char* lot, int is_new) {
-    const int dp = syskey_int("STQTYDEC", "10");
+    const int dp = state().dp >= 0 ? state().dp : syskey_int("STQTYDEC", "10");
     const std::string number = trimmed(row.number);
     int back = 0;
     if (is_new && number.empty()) {
@@ -323,6 +314,7 @@ double pallet_auto(const stock_row& stock, const char* lot, const char* order, c
 double pallet_quantity_entry(pallet_row& row, double to_receive, const char* lot, char* last_number,
                              const stock_row& stock, int dp, double received, int is_new) {
     app_context_scope app("st", "st_pallets", 10);
+    state().dp = dp;
     const double former = is_new ? 0 : row.quantity;
     if (is_new) {
         std::memset(&row, 0, sizeof row);
@@ -382,6 +374,7 @@ double pallet_quantity_entry(pallet_row& row, double to_receive, const char* lot
 double pallet_entry(double quantity, const char* lot, const stock_row& stock, int dp, int duplicates_allowed) {
     app_context_scope app("st", "st_pallets", 10);
     state().duplicates_allowed = duplicates_allowed != 0;
+    state().dp = dp;
     const int h = pallet_table(0, 1);
     if (h < 0) return 0;
     const double wanted = pellround(quantity, dp);
@@ -407,7 +400,7 @@ double pallet_entry(double quantity, const char* lot, const stock_row& stock, in
         bool add = false;
         if (k == 1) {
             if (total > 0 && total < wanted &&
-                ask({fmsg("reduced_pallet_qty", qty_short(total, dp), qty_short(wanted, dp)),
+                poplist_keys({fmsg("reduced_pallet_qty", qty_short(total, dp), qty_short(wanted, dp)),
                      fmsg("reduced_pal_qty_keys")},
                     {1, 9}) != 9)
                 continue;
@@ -418,7 +411,7 @@ double pallet_entry(double quantity, const char* lot, const stock_row& stock, in
                 add_at_once = false;
                 add = true;
             } else {
-                if (ask({fmsg("pallet_qty_zero"), fmsg("list_19")}, {1, 9}) == 1) break;
+                if (poplist_keys({fmsg("pallet_qty_zero"), fmsg("list_19")}, {1, 9}) == 1) break;
                 add = true;
             }
         } else if (k == 4) {

@@ -47,7 +47,9 @@ double pallet_quantity_entry(pallet_row& row, double to_receive, const char* lot
 // ("qty_would_exceed_rqd"), a lot and number on a queue layer while
 // duplicates are not allowed ("lot_pallet_exists"), a new number already
 // listed ("pallet_exists") are refused, *field then naming the field to go
-// back to (1 the number, 2 the quantity). -1 when stored, else 0.
+// back to (1 the number, 2 the quantity). Quantities are compared at the
+// decimals of the pallet entry in progress (STQTYDEC before any). -1 when
+// stored, else 0.
 int pallet_row_store(const pallet_row& row, double to_receive, double received, double former, int* field,
                      const char* lot, int is_new);
 

@@ -11,6 +11,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/extensions_stock.h"
@@ -176,6 +177,24 @@ TEST_F(Pallets, TheBrowseGuardsTheQuantityToReceive) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP qty_would_exceed_rqd"), std::string::npos) << r.transcript;
     EXPECT_EQ(count_of(r.transcript, "Only 6 of the 10 to receive"), 2) << r.transcript;
+}
+
+TEST_F(Pallets, QuantitiesAreCheckedAtTheDecimalsOfTheReceipt) {
+    // Whole units site-wide, a receipt at 2 decimals: 10.45 on a pallet is
+    // more than the 10.40 to receive, although both round to 10.
+    set_key("STQTYDEC", "0");
+    const child_result r = in_child(
+        [] {
+            EXPECT_DOUBLE_EQ(pallet_entry(10.4, "LOT1", product(), 2, 0), 10.4);
+            const std::vector<pallet_row> rows = pallets_listed();
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_DOUBLE_EQ(pellround(rows[0].quantity, 2), 10.4);
+            pallet_table(3, 0);
+        },
+        "=P1\nTAB\n=10.45\nF9\nENTER\n=10.40\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(count_of(r.transcript, "POPUP qty_would_exceed_rqd"), 1) << r.transcript;
+    set_key("STQTYDEC", nullptr);
 }
 
 TEST_F(Pallets, ALotAndPalletInStockAreRefusedUnlessDuplicatesAreAllowed) {

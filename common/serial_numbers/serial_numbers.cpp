@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/pallets_lots/lots.h"
+#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -132,10 +133,7 @@ bool wait_on(int tries, const char* holder) {
         runlog_write(fmsg("serial_lock_locked", holder));
         return false;
     }
-    allowkey({1, 9, 0});
-    const int k = poplist({fmsg("serial_lock_held", holder), fmsg("serial_lock_keys")});
-    allowkey({0});
-    return k == 9;
+    return poplist_keys({fmsg("serial_lock_held", holder), fmsg("serial_lock_keys")}, {1, 9}) == 9;
 }
 
 // Reads the STSNLOCK row with lock into row: its status.

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "tables/stock_reservations.h"
 
 namespace {
 
@@ -44,6 +47,60 @@ TEST(StockAllocations, ABlankSpecialFieldCountsAsNothing) {
         EXPECT_DOUBLE_EQ(spall_allocated_total(row), 4);
     });
     EXPECT_EQ(r.status, 0);
+}
+
+TEST(StockAllocations, TheSwitchesOnBackOrdersAndNegativeStockFollowTheirKeys) {
+    const struct {
+        const char* backorders;
+        const char* queue;
+        const char* wobo_mode;
+        int off, negative;
+    } cases[] = {
+        {nullptr, nullptr, "NEGATIVE", 1, 1}, {"NO", nullptr, "NEGATIVE", 1, 1}, {"YES", nullptr, "NEGATIVE", 0, 0},
+        {nullptr, "FIFO", "NEGATIVE", 1, 0},  {nullptr, nullptr, "ZERO", 1, 0},
+    };
+    for (const auto& c : cases) {
+        common_test::set_key("OPBACKORD", c.backorders);
+        common_test::set_key("STLIFOFIFO", c.queue);
+        common_test::set_key("BMWOBOMODE", c.wobo_mode);
+        const auto r = common_test::in_child([&] {
+            EXPECT_EQ(backorders_off(), c.off);
+            EXPECT_EQ(negative_stock_allowed(), c.negative);
+        });
+        EXPECT_EQ(r.status, 0) << (c.backorders ? c.backorders : "missing") << " " << (c.queue ? c.queue : "-");
+    }
+    common_test::set_key("OPBACKORD", nullptr);
+    common_test::set_key("STLIFOFIFO", "FIFO");
+    common_test::set_key("BMWOBOMODE", nullptr);
+}
+
+TEST(StockAllocations, TheQueueAllocationsOfAProductAreSummedOverItsLayersOnly) {
+    common_test::clear_table("st/stalloc.m");
+    auto row = [](const char* layer, const char* ref, double qty) {
+        stalloc_row a{};
+        std::snprintf(reinterpret_cast<char*>(&a), 44, "%-28.28s%-15.15s", layer, ref);
+        a.alloc_qty = qty;
+        common_test::put_row("st/stalloc.m", a);
+    };
+    row("01WIDGET              000001", "S0000000010001", 4);
+    row("01WIDGET              000002", "S0000000010001", 3);
+    row("01WIDGET              000002", "S0000000020001", 2.5);
+    row("01WIDGETS             000001", "S0000000010002", 100);
+    row("02WIDGET              000001", "S0000000010003", 50);
+    for (const char* queue : {"FIFO", ""}) {
+        common_test::set_key("STLIFOFIFO", queue);
+        const auto r = common_test::in_child([&] {
+            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            const double expected = queue[0] == 'F' ? 9.5 : 0;
+            EXPECT_DOUBLE_EQ(sum_stock_allocations("01WIDGET"), expected);
+            EXPECT_DOUBLE_EQ(sum_stock_allocations("03WIDGET"), 0);
+            sum_stock_allocations(nullptr);
+            EXPECT_DOUBLE_EQ(sum_stock_allocations("01WIDGET"), expected);
+        });
+        EXPECT_EQ(r.status, 0) << queue;
+    }
+    common_test::set_key("STLIFOFIFO", "FIFO");
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ struct stock_settings {
     double move_overhead;     // of it (material is the rest)
     double move_outwork;
     int cost_update_mode;     // 0 none, 1 weighted average, 2 standard cost
+    double alloc_value;       // the value of the last automatic allocation
+    double alloc_value_2;     // from free stock at the layers' unit cost,
+    double alloc_value_3;     // and at each of their three cost
+    double alloc_value_4;     // components
     int run_mode;             // below 2 issues talk to the user, 2 or more log and give up
     double fiscal_value;      // fiscal share of a goods receipt line
     int cos_set;              // -1 once the cost-of-sale fields are filled

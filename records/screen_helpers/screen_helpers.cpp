@@ -8,6 +8,7 @@
 
 #include "platform/base/messages.h"
 #include "platform/screen/input.h"
+#include "platform/screen/popups.h"
 
 namespace {
 
@@ -85,6 +86,15 @@ void keys_apply() {
         if (allowed[k]) list.push_back(k);
     list.push_back(0);
     allowkey(list.data());
+}
+
+int poplist_keys(const std::vector<std::string>& lines, std::initializer_list<int> keys) {
+    std::vector<int> list(keys);
+    list.push_back(0);
+    allowkey(list.data());
+    const int k = poplist(lines);
+    allowkey({0});
+    return k;
 }
 
 const char* strip_hyphens(const char* code) {

@@ -4,7 +4,9 @@
 // calls of the same function).
 #pragma once
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // A one-character text.
 const char* char_text(char c);
@@ -24,6 +26,10 @@ void keys_allow_only(std::initializer_list<int> keys);
 void keys_allow_more(std::initializer_list<int> keys);
 // Passes the allowed keys, ascending, at most 31, to the runtime.
 void keys_apply();
+
+// Shows lines as a pop-up list answered with one of keys (key numbers);
+// every key is allowed again afterwards. The key, also in gotkey.
+int poplist_keys(const std::vector<std::string>& lines, std::initializer_list<int> keys);
 
 // The text without its '-' characters (one static buffer).
 const char* strip_hyphens(const char* code);

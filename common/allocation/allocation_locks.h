@@ -1,0 +1,33 @@
+// How the stock engine waits for a row another process holds, in both
+// kinds of run: a screen run (the stock settings' run mode below 2) shows
+// the pop-up of the row's message and reads again when the clerk closes
+// it; a run without pop-ups tries again a second apart (at once where
+// SLEEP is set) and, after about a minute, writes the message with the
+// row's key to the run log and gives up.
+#pragma once
+#include <initializer_list>
+#include <string>
+
+// 1 while the stock settings' run mode is 2 or more (no pop-ups).
+bool alloc_unattended();
+// Tells message with text: a pop-up in a screen run, a run-log line
+// otherwise. errcode is left as it was.
+void alloc_tell(const char* message, const std::string& text);
+
+// The pop-up list of text answered with one of keys; the key. errcode is
+// kept.
+int alloc_ask(std::initializer_list<int> keys, const std::string& text);
+
+// One wait for a locked row, counted in tries (start at 0 for each row).
+// A screen run shows the pop-up of message with key_text and answers true
+// (read again). A run without pop-ups pauses a second and answers true
+// until about a minute has passed; then message goes to the run log, tries
+// starts again and the answer is false (give up). errcode is kept.
+bool alloc_lock_wait(int& tries, const char* message, const std::string& key_text);
+
+// Reads the row of key (key keyno, equal) through handle with lock into
+// row, waiting with alloc_lock_wait while another process holds it. The
+// read's status, also in errcode: 0 or more when read and locked, LOCKED
+// when given up, MISSING or another status as the read gave it.
+int alloc_read_locked(int handle, int keyno, const char* key, void* row, int length, const char* message,
+                      const std::string& key_text);

@@ -1,0 +1,40 @@
+// The clerk's choice of layers: the allocation screen (form
+// "allocate_batches"), which lists the product's usable layers in issue,
+// expiry, sell-by or best-before order and lets the clerk mark layers and
+// amend their quantities; its removal mode for a caller's work table of
+// queue-format rows (the receipt), which writes no allocation row; and the
+// de-allocation screen (form "deallocate_batches") over an order line's
+// allocation rows.
+//
+// Rows are marked with the space bar and taken with F9; F4 moves the
+// browse to the next order (L, E, S, B, then L again); F2 searches a
+// batch (or serial number) in issue order. A taken row offers its free
+// quantity (one row above the requirement is cut to it); the quantities
+// may be amended ("amend_qtys_alloc"), each between 0 and what its layer
+// still has ("que_qty_bad"), and the total may not pass the requirement
+// ("too_much"). Every layer and allocation row is read with lock before it
+// changes; in these screens a lock is a pop-up and the read is repeated.
+#pragma once
+
+struct stock_row;
+
+// The allocation screen; with removal set, queue_handle is the caller's
+// work table and the chosen quantities are removed from its rows (each
+// row's quantity becomes the chosen quantity, its free quantity falls by
+// it); otherwise stque.m and stalloc.m are opened here and kept for the
+// run. project (ALLOC_PROJECT_SIZE bytes, blank for none) lets the clerk
+// take the project's reserved stock ("ask_free_res") while the project
+// reservation services are registered. The quantity allocated or chosen;
+// 0 when the clerk abandons.
+double fifo_allocate_batches(const char* order_ref, const char* module, const stock_row& stock, int unused,
+                             double qty, const char* ref_date, const char* spare, int removal, int queue_handle,
+                             char* project);
+
+// The de-allocation screen over the rows of order_ref; the quantity
+// released (positive), 0 when the clerk abandons.
+double fifo_deallocate_batches(const char* order_ref, const char* module, const stock_row& stock, int unused,
+                               double qty, const char* ref_date, const char* spare, int decimals);
+
+// The removal mode for the receipt, in application "st"/"lifo_fifo".
+double fifo_select_batches(int queue_handle, const char* order_ref, const char* module, const stock_row& stock,
+                           int unused, double qty, const char* ref_date, const char* spare);

@@ -1,0 +1,180 @@
+// The batch screens under scripts on a temporary company: marking layers,
+// cutting and amending quantities, the orders of the browse, the search,
+// the removal mode and the de-allocation screen.
+#include "common/allocation/batch_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "common/allocation/allocation.h"
+#include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "tables/stock.h"
+#include "tables/stock_queue.h"
+#include "tables/stock_reservations.h"
+
+namespace {
+
+using namespace common_test;
+
+const auto* env = temp_company();
+
+constexpr const char* ITEM = "01WIDGET              ";
+constexpr const char* REF = "S00000001  0001";
+
+stock_row product() {
+    stock_row r{};
+    stock_record_clear(r);
+    stock_row_key_set(r, std::string_view(ITEM, 22));
+    field_set(r.description, "Widget");
+    field_set(r.number_of_dp, "0");
+    r.traceability[0] = 'B';
+    return r;
+}
+
+std::string layer_key(int n) {
+    char k[40];
+    std::snprintf(k, sizeof k, "%s%06d", ITEM, n);
+    return k;
+}
+
+void layer(int n, const char* batch, double quantity, double free) {
+    stque_row q{};
+    std::memcpy(&q, layer_key(n).data(), 28);
+    field_set(q.batch_number, batch);
+    q.passed[0] = 'Y';
+    q.quantity = quantity;
+    q.free_quantity = free;
+    put_row("st/stque.m", q);
+}
+
+void allocation(int n, double qty) {
+    stalloc_row a{};
+    std::snprintf(reinterpret_cast<char*>(&a), 44, "%-28.28s%-15.15s", layer_key(n).c_str(), REF);
+    a.alloc_qty = qty;
+    put_row("st/stalloc.m", a);
+}
+
+std::map<std::string, double> allocations() {
+    std::map<std::string, double> out;
+    const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+    stalloc_row a{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &a, sizeof a) >= 0; mode = DBI_NEXT)
+        out[std::string(a.queue_key + 22, 6)] = a.alloc_qty;
+    if (h >= 0) dbi_close(h, 0);
+    return out;
+}
+
+stque_row read_layer(int n) {
+    stque_row q{};
+    const int h = dbi_open("st/stque.m", 0, 0, 0);
+    char key[40];
+    std::snprintf(key, sizeof key, "%s", layer_key(n).c_str());
+    dbi_read(h, DBI_EQUAL, key, 1, 0, &q, sizeof q);
+    dbi_close(h, 0);
+    return q;
+}
+
+bool has(const std::string& t, const std::string& part) { return t.find(part) != std::string::npos; }
+
+// Runs body in a screen run under script; the transcript.
+std::string run(const std::function<void()>& body, const std::string& script) {
+    const auto r = in_child(
+        [&] {
+            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            app_context_scope app("st", "lifo_fifo", 10);
+            body();
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    return r.transcript;
+}
+
+double allocate(double qty) {
+    char project[ALLOC_PROJECT_SIZE] = "";
+    return fifo_allocate_batches(REF, "op", product(), 0, qty, "", "", 0, -1, project);
+}
+
+class BatchScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"st/stque.m", "st/stalloc.m"}) clear_table(t);
+        layer(1, "B10", 10, 10);
+        layer(2, "B20", 5, 5);
+        layer(3, "B30", 4, 4);
+    }
+    void TearDown() override { set_key("STBATMAN", ""); }
+};
+
+TEST_F(BatchScreens, AmendedQuantitiesAreCheckedAgainstTheLayers) {
+    const std::string t = run([] { EXPECT_DOUBLE_EQ(allocate(12), 12); },
+                              // mark the first two, take them; amend: 11 is more than B10 has
+                              "SPACE\nDOWN\nSPACE\nF9\nF9\n=11\nF9\nENTER\n=8\nENTER\n=4\nF9\nF9\n");
+    EXPECT_TRUE(has(t, "POPUP que_qty_bad (\"B10\")")) << t;
+    const std::map<std::string, double> rows = {{"000001", 8}, {"000002", 4}};
+    EXPECT_EQ(allocations(), rows);
+    EXPECT_DOUBLE_EQ(read_layer(1).free_quantity, 2);
+    EXPECT_DOUBLE_EQ(read_layer(2).free_quantity, 1);
+}
+
+TEST_F(BatchScreens, OneRowAboveTheRequirementIsCutToIt) {
+    const std::string t = run([] { EXPECT_DOUBLE_EQ(allocate(6), 6); }, "SPACE\nF9\nF1\nF9\n");
+    EXPECT_TRUE(has(t, "quantity[1] = \"6")) << t;
+    const std::map<std::string, double> rows = {{"000001", 6}};
+    EXPECT_EQ(allocations(), rows);
+}
+
+TEST_F(BatchScreens, KeyFourMovesToTheNextOrderAndBAfterwardsToL) {
+    set_key("STBATMAN", "B");
+    const std::string t = run([] { EXPECT_DOUBLE_EQ(allocate(6), 0); }, "F4\nF1\nF1\n");
+    const size_t first = t.find("F4 Next order");
+    const size_t second = t.find("Issue order: F2 Search");
+    ASSERT_NE(first, std::string::npos) << t;
+    ASSERT_NE(second, std::string::npos) << t;
+    EXPECT_LT(first, second);
+    EXPECT_TRUE(allocations().empty());
+}
+
+TEST_F(BatchScreens, ASearchForAMissingBatchLandsOnTheNextHigher) {
+    run([] { EXPECT_DOUBLE_EQ(allocate(3), 3); }, "F2\n=B15\nF9\nF9\nF1\nF9\n");
+    const std::map<std::string, double> rows = {{"000002", 3}};
+    EXPECT_EQ(allocations(), rows);
+}
+
+TEST_F(BatchScreens, RemovalWritesTheWorkRowsAndNoAllocation) {
+    run(
+        [] {
+            const int work = dbi_open("st/stque.m", 1, 0, 1);
+            EXPECT_DOUBLE_EQ(fifo_select_batches(work, REF, "po", product(), 0, 3, "", ""), 3);
+            dbi_close(work, 0);
+        },
+        "DOWN\nSPACE\nF9\nF1\nF9\n");
+    EXPECT_TRUE(allocations().empty());
+    const stque_row q = read_layer(2);
+    EXPECT_DOUBLE_EQ(q.quantity, 3);
+    EXPECT_DOUBLE_EQ(q.free_quantity, 2);
+}
+
+TEST_F(BatchScreens, ReleasingAWholeRowErasesItAndFreesItsQuantity) {
+    allocation(1, 4);
+    allocation(2, 3);
+    layer(1, "B10", 10, 6);
+    layer(2, "B20", 5, 2);
+    run([] { EXPECT_DOUBLE_EQ(fifo_deallocate_batches(REF, "op", product(), 0, 4, "", "", 0), 4); },
+        "SPACE\nF9\nF1\nF9\n");
+    const std::map<std::string, double> rows = {{"000002", 3}};
+    EXPECT_EQ(allocations(), rows);
+    EXPECT_DOUBLE_EQ(read_layer(1).free_quantity, 10);
+}
+
+}  // namespace
