@@ -19,4 +19,3 @@ int vstr_oppickle(program_params) { program_not_built("vstr_oppickle"); }
 int vstr_opquote(program_params) { program_not_built("vstr_opquote"); }
 int vstr_opshippr(program_params) { program_not_built("vstr_opshippr"); }
 int vstr_stkgrn(program_params) { program_not_built("vstr_stkgrn"); }
-int vstr_stkwhcpy(program_params) { program_not_built("vstr_stkwhcpy"); }

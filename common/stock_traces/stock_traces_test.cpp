@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         std::filesystem::remove_all(work_dir());
         std::filesystem::create_directories(work_dir());
-        set_key("WORKDD", work_dir().string().c_str());
+        set_key("WORKDD", "work");  // the company's own work folder, as shipped
     }
     void TearDown() override { unsetenv("ALLOC_DIAG"); unsetenv("ONO_DIAG"); }
 };

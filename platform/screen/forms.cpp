@@ -155,6 +155,8 @@ int PutArrayWithAttribute(std::string_view form, std::string_view field, int row
     return 0;
 }
 
+void flushscr() { show_screen(); }
+
 void newput() {
     open_form* f = scr().current;
     if (!f) return;

@@ -72,6 +72,9 @@ int putarray(std::string_view form, std::string_view field, int row, std::string
 int PutArrayWithAttribute(std::string_view form, std::string_view field, int row, int attribute, std::string_view text);
 // Shows every variable bound to the current form again.
 void newput();
+// Draws the screen as it stands now, without waiting for a key: a run
+// that works through many rows shows its progress this way.
+void flushscr();
 // Sets the attribute with which a field of the current form is shown from
 // now on; attribute -1 only asks. Returns the attribute it had, or -1
 // when the current form has no such field.

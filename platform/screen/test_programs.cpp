@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -119,4 +120,28 @@ std::string terminal_pane::status() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "";
+}
+
+int terminal_pane::program_pid() const {
+    std::string out;
+    if (tmux({"list-panes", "-t", "t", "-F", "#{pane_pid}"}, &out) != 0) return -1;
+    const long shell = std::atol(out.c_str());
+    if (shell <= 0) return -1;
+    // The shell of the pane runs the program as its child.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = read_file(entry.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        long parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+        if (parent != shell) continue;
+        const std::string command = read_file(entry.path() / "comm");
+        if (command.rfind("sleep", 0) == 0) continue;
+        return std::atoi(name.c_str());
+    }
+    return -1;
 }

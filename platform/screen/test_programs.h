@@ -43,6 +43,9 @@ public:
     // The program's exit line ("exit=0\n"), "" when it has not ended within
     // about 10 seconds.
     std::string status() const;
+    // The process id of the program started in the pane while it runs,
+    // -1 when there is none (a test may end it as a power cut would).
+    int program_pid() const;
 
 private:
     int tmux(const std::vector<std::string>& args, std::string* out = nullptr) const;

@@ -644,9 +644,10 @@ void stkcr_dialogue(stkcr_state& st) {
             case 4:
             case 8:
                 if (st.enquiry || !stkcr_repro_hook()) break;
-                if (!stkcr_save(st)) return stkcr_end_dialogue(st);
                 st.recall_key[0] = '\0';
-                stkcr_repro_hook()(st, fnkey == 4 ? 4 : 8);
+                // Left unsaved, a new record goes as with F1; a failed save
+                // has aborted the transaction already.
+                if (stkcr_repro_hook()(st, fnkey == 4 ? 4 : 8) == 0) stkcr_abandon(st);
                 st.recall_offered = st.recall_key[0] != '\0';
                 stkcr_end_dialogue(st);
                 return;
@@ -691,11 +692,15 @@ void stkcr_side_failed_status(const stkcr_state& st, const char* what) {
     fpopmsg("side_write_failed", fmsg(what), rtrim(st.key), errcode);
 }
 
-void stkcr_log_action(const stkcr_state& st, const char* text) {
+bool stkcr_save_record(stkcr_state& st) { return stkcr_save(st); }
+
+void stkcr_log_action(const stkcr_state& st, const char* text) { stkcr_log_key(st.key, text); }
+
+void stkcr_log_key(const char* stock_key, const char* text) {
     gettime();
     sysopen();
     useprint("syslog_form");
-    printfld("sys_header", "date", sysdate, "time", systime, "stock_no", st.key);
+    printfld("sys_header", "date", sysdate, "time", systime, "stock_no", stock_key);
     printfld("sys_amend", "sys_line", text);
     endprint("syslog_form");
     sysclose();
@@ -759,9 +764,8 @@ void stkcr_start(stkcr_state& st, const char* option, const char* mode) {
     long start_day = 0, end_day = 0;
     cal_getper(-1, "ST", st.period, st.period_start, st.period_end, &start_day, &end_day);
     st.current_period = std::atoi(st.period);
-    static vestra_code_config config;
-    sizecol_load_config(&config);
-    st.family_length = config.family_length;
+    sizecol_load_config(&st.code_config);
+    st.family_length = st.code_config.family_length;
     stkcr_settings(st);
     stkcr_keys(st);
     stkcr_open(st);

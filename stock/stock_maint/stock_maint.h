@@ -28,12 +28,16 @@ int st_stock_maint(const char* option, const char* mode, const char* warehouse, 
 
 // ---------------------------------------------------------------- hooks
 
-// Reproduction of the record on the screen, after it has been saved: key
-// 4 into other warehouses, key 8 under other product codes or as a family.
-// The record is in state.rec (with state.x); a reproduction sets
-// state.recall_key to the last new key, offered once by F3 at the next
-// key prompt. Without a hook F4 and F8 are not offered.
-using st_repro_fn = void (*)(stkcr_state& state, int key);
+// Reproduction of the record on the screen: key 4 into other
+// warehouses, key 8 under other product codes or as a family. The record
+// is in state.rec (with state.x); the reproduction saves it first
+// (stkcr_save_record) and answers 0 when it left it unsaved, 1 when it
+// saved it and -1 when the save failed (the transaction is then
+// aborted). It sets state.recall_key to the last new key, offered once by
+// F3 at the next key prompt. By default the reproduction of stock records
+// (stock/reproduction); a test may register another, null gives the
+// default back.
+using st_repro_fn = int (*)(stkcr_state& state, int key);
 void st_set_reproduction(st_repro_fn fn);
 
 // The EC trade details of a stock item (its stocke.m row, 70 bytes).

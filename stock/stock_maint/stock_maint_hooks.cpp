@@ -6,10 +6,11 @@
 #include "platform/screen/popups.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_internal.h"
+#include "stock/reproduction/reproduction.h"
 
 namespace {
 
-st_repro_fn repro_hook = nullptr;
+st_repro_fn repro_hook = st_reproduce;
 const st_ec_services* ec_services = nullptr;
 st_ns_archived_fn ns_archived_hook = nullptr;
 st_ns_link_fn ns_link_hook = nullptr;
@@ -25,7 +26,7 @@ st_techdesc_fn techdesc_hook = stock_record_pages;
 
 }  // namespace
 
-void st_set_reproduction(st_repro_fn fn) { repro_hook = fn; }
+void st_set_reproduction(st_repro_fn fn) { repro_hook = fn ? fn : st_reproduce; }
 void st_set_ec_services(const st_ec_services* services) { ec_services = services; }
 void st_set_nonstock(st_ns_archived_fn archived, st_ns_link_fn link) {
     ns_archived_hook = archived;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/context_stack/context_stack.h"
+#include "common/edition/edition_config.h"
 #include "common/stock_record/stock_record.h"
 #include "stock/ean_codes/ean_codes.h"
 #include "tables/brazil_taxes.h"
@@ -129,6 +130,7 @@ struct stkcr_state {
     bool check_obsolete = false;
     char default_expense[24] = {};
     int family_length = 6;
+    vestra_code_config code_config{};  // the edition's family, size and colour codes
     char period[8] = {}, period_start[12] = {}, period_end[12] = {};
     int current_period = 0;
     char qty_disp[16] = {}, qty_field[12] = {}, val_disp[16] = {}, val_field[12] = {}, wgt_disp[16] = {},
@@ -215,3 +217,9 @@ void BROWSER(stkcr_state& st);
 void stkcr_header(const stkcr_state& st);
 // Writes the system log lines of the record's key and one action text.
 void stkcr_log_action(const stkcr_state& st, const char* text);
+// The same for another stock key (22 characters).
+void stkcr_log_key(const char* stock_key, const char* text);
+// Saves the record of the state as F9 does (and as the reproduction does
+// before it copies): true when written; false after the pop-up of the
+// failed write, with the transaction aborted.
+bool stkcr_save_record(stkcr_state& st);

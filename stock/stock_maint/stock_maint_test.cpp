@@ -243,7 +243,10 @@ TEST(StockRecordPrompt, F9OnABlankKeyWalksTheRecords) {
 }
 
 // A reproduction double: keeps the key of a copy for F3 at the next prompt.
-void remember_copy(stkcr_state& state, int) { std::memcpy(state.recall_key, "02COPY                ", 23); }
+int remember_copy(stkcr_state& state, int) {
+    std::memcpy(state.recall_key, "02COPY                ", 23);
+    return 1;
+}
 
 TEST(StockRecordPrompt, F3RecallsTheLastCopyOnceAndRingsTheBellOtherwise) {
     stkcr_company co;

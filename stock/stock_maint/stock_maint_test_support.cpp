@@ -168,6 +168,11 @@ std::vector<std::string> stkcr_company::environment() const {
 std::string stkcr_company::system_log() const { return read_file(dir_ / "sm" / "log" / "system.log"); }
 
 stkcr_run stkcr_company::run(const std::vector<std::string>& params, const std::string& script) const {
+    return run_entry("vstr_stkcr", params, script);
+}
+
+stkcr_run stkcr_company::run_entry(const char* entry, const std::vector<std::string>& params,
+                                   const std::string& script) const {
     static int runs = 0;
     const std::string tag = std::to_string(++runs);
     const fs::path script_path = dir_ / ("script-" + tag + ".txt");
@@ -177,7 +182,7 @@ stkcr_run stkcr_company::run(const std::vector<std::string>& params, const std::
     std::vector<std::string> env = environment();
     env.push_back("VESTRA_SCRIPT=" + script_path.string());
     env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
-    std::vector<std::string> args{stkcr_bundle_path(), "vstr_stkcr"};
+    std::vector<std::string> args{stkcr_bundle_path(), entry};
     args.insert(args.end(), params.begin(), params.end());
     const std::string before = system_log();
     dbi_shutdown();

@@ -48,6 +48,8 @@ public:
     // Runs "vestras vstr_stkcr <params>" under the script (a key or "=text"
     // a line), with the test clock 15/01/24 10:00:00.
     stkcr_run run(const std::vector<std::string>& params, const std::string& script) const;
+    // The same for another program of the bundle.
+    stkcr_run run_entry(const char* entry, const std::vector<std::string>& params, const std::string& script) const;
     // Runs st_stock_maint(params...) in a child process of the test with
     // the script, after setup (which registers the hooks a test needs);
     // the program's own end ends the child.

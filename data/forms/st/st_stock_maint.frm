@@ -408,3 +408,16 @@ form tech_details title="Technical description"
   field  page               S3    1 8  label="Page"
   field  text               S60   3 2  array=12
 end
+
+# Reproducing the record (F4, F8): the warehouse or the product code of
+# each copy.
+form reproduce title="Copy the stock record"
+  field  new_wh_prompt      -S20  19 2
+  field  new_warehouse      S2    19 23
+  field  new_product        S20   20 23
+end
+
+# A new family code for a family of sizes and colours (under VX17773).
+form vestra_product title="New family"
+  field  product            S16   19 23 label="New family"
+end
