@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -23,6 +22,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/batches/batch_controls.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/screen_helpers/screen_menus.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -14,6 +13,7 @@
 #include "platform/screen/input.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "tables/purchase_users.h"
 
 namespace {

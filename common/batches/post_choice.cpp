@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/screen/screen.h"
 #include "records/catalogue/calendar.h"
+#include "records/screen_helpers/screen_helpers.h"
 
 namespace {
 

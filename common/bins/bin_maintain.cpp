@@ -7,7 +7,6 @@
 
 #include "common/bins/bin_rows.h"
 #include "common/bins/bins.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -22,6 +21,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/ou_feed.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/bins/bin_rows.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -20,6 +19,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/ou_feed.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
 #include "tables/ou_feed.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_conversion.h"
-#include "common/screen_helpers/screen_helpers.h"
+#include "common/currencies/currency_rate.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -23,7 +23,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
-#include "records/services/currency_rate.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"

@@ -11,6 +11,7 @@
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_internal.h"
+#include "common/currencies/currency_rate.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -23,7 +24,6 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
-#include "records/services/currency_rate.h"
 #include "records/services/using.h"
 
 using namespace currency_detail;

@@ -9,7 +9,6 @@
 
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_internal.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -17,6 +16,7 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "records/screen_helpers/screen_helpers.h"
 
 using namespace currency_detail;
 

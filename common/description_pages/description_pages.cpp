@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/works_calendar/week_dates.h"
 #include "common/works_calendar/works_calendar.h"
 #include "common/works_tables/works_lines.h"
@@ -19,6 +18,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "tables/works_lines.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_rate.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
-#include "records/services/currency_rate.h"
 #include "records/services/using.h"
 
 namespace {

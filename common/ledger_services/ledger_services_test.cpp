@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/currencies/currency_rate.h"
 #include "common/currencies/currency_test_support.h"
 #include "common/ledger_services/account_amount.h"
 #include "common/ledger_services/contra_accounts.h"
@@ -19,7 +20,6 @@
 #include "platform/base/strings.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
-#include "records/services/currency_rate.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/ledger_controls.h"
 #include "tables/ledger_services.h"

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "common/maintenance/mask_numbers.h"
-#include "common/screen_helpers/screen_forms.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -24,6 +22,8 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/screen_helpers/screen_forms.h"
+#include "records/screen_helpers/screen_helpers.h"
 
 namespace {
 

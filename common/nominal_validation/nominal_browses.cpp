@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/nominal_codes/nl_shared_context.h"
 #include "common/nominal_validation/code_checks.h"
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nominal_validation.h"

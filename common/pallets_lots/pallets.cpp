@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/pallets_lots/queue_attr.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/stock_status/stock_status.h"
 #include "platform/base/globals.h"
@@ -28,6 +27,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/extensions/stock_services.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock.h"

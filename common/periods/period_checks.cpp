@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/periods/ledger_periods.h"
+#include "common/periods/period_checks.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -6,13 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "common/periods/ledger_periods.h"
+#include "common/periods/period_checks.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
-#include "platform/screen/screen_scripted.h"
 #include "platform/screen/forms.h"
+#include "platform/screen/screen_scripted.h"
 #include "platform/screen/screen_state.h"
 #include "records/testing/temp_company.h"
 

@@ -9,6 +9,7 @@
 #include "common/prices/price_rows.h"
 #include "common/prices/prices.h"
 #include "common/units/units.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -20,14 +21,13 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "tables/sales_ledger.h"
 #include "tables/stock.h"
 
 namespace {
 
 constexpr int CUSTOMER_FILE = 18;
-constexpr int CUSTOMER_LOCATION_EXT = 643;
-constexpr int CUSTOMER_EXT_SIZE = 749;
-constexpr size_t CUSTOMER_LOCATION = 148;  // in the customer's extension struct
+constexpr int CUSTOMER_LOCATION_EXT = 643;  // the customer's internal location (slcustloc.m)
 
 bool blank(const char* s) { return !s || _scomp(s, "") == 0; }
 
@@ -388,11 +388,11 @@ int price_lookup(price_state& s) {
     if (using_da0432()) {
         char key[RECORD_KEY_MAX + 1];
         std::snprintf(key, sizeof key, "%-8.8s", s.account_code);
-        char customer[1302];
-        char x[CUSTOMER_EXT_SIZE] = {};
+        slcust_row customer{};
+        slcust_x x{};
         FXMarkColumns(CUSTOMER_FILE, CUSTOMER_LOCATION_EXT);
-        if (FileReadx(CUSTOMER_FILE, 1, -1, 'D', 1, key, 0, customer, x, 0, sizeof customer, sizeof x) &&
-            _scomp(field_text(x + CUSTOMER_LOCATION, 11), "") != 0) {
+        if (FileReadx(CUSTOMER_FILE, 1, -1, 'D', 1, key, 0, &customer, &x, 0, sizeof customer, sizeof x) &&
+            _scomp(field_text(x.location), "") != 0) {
             for (double* v : {s.net_price, s.list_price, s.discount, s.net_price_line, s.list_price_line,
                               s.discount_line, s.net_price_base, s.list_price_base, s.discount_base})
                 *v = 0;

@@ -8,7 +8,6 @@
 #include "common/currencies/currencies.h"
 #include "common/ledger_services/vote_settings.h"
 #include "common/nominal_codes/code_structure.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -17,6 +16,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 
 namespace {

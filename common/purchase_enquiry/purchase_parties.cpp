@@ -5,6 +5,7 @@
 
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_rate.h"
 #include "common/currencies/currency_records.h"
 #include "common/purchase_enquiry/purchase_enquiry.h"
 #include "platform/base/dates.h"
@@ -15,7 +16,6 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
-#include "records/services/currency_rate.h"
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
@@ -45,14 +45,6 @@ struct gotkey_kept {
     ~gotkey_kept() { gotkey = saved; }
 };
 
-// A table handle of the runtime, closed at the end of the scope.
-struct handle_closer {
-    int handle = -1;
-    ~handle_closer() {
-        if (handle >= 0) dbi_close(handle, 0);
-    }
-};
-
 bool multi_company() { return syskey_yes("POPLMULTI", "00") != 0; }
 
 }  // namespace
@@ -63,13 +55,13 @@ int supplier_for_company(const char* company, const char* supplier, void* row) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-8.8s", supplier ? supplier : "");
     if (multi_company()) {
-        handle_closer own;
-        co_open_table(company, nullptr, "plsupp.m", 0, &own.handle, 0, 1);
-        if (own.handle < 0) {
+        dbi_handle own;
+        co_open_table(company, nullptr, "plsupp.m", 0, own.out(), 0, 1);
+        if (!own.ok()) {
             fpopmsg("no_supp_for_comp", company ? company : "");
             return 0;
         }
-        return dbi_read(own.handle, DBI_EQUAL, key, 1, 0, row ? row : &scratch, SUPPLIER_ROW) >= 0 ? 1 : 0;
+        return dbi_read(own.get(), DBI_EQUAL, key, 1, 0, row ? row : &scratch, SUPPLIER_ROW) >= 0 ? 1 : 0;
     }
     const dir_table table("PLFILESDD", "plsupp.m", 0, 0);
     if (!table.ok()) {
@@ -87,9 +79,9 @@ int currency_rate_for_company(const char* company, const char* currency, rate_re
     const char* owner = multi && company ? company : "";
     char year[32] = "", type[32] = "", base[32] = "", period[32] = "";
     {
-        handle_closer sysdir;
-        co_open_table(owner, nullptr, "sysdir.m", 0, &sysdir.handle, 0, 1);
-        if (sysdir.handle >= 0) pl_currency_settings(sysdir.handle, year, type, base, period);
+        dbi_handle sysdir;
+        co_open_table(owner, nullptr, "sysdir.m", 0, sysdir.out(), 0, 1);
+        if (sysdir.ok()) pl_currency_settings(sysdir.get(), year, type, base, period);
     }
     const std::string wanted = code3_or_default(base, currency);
     if (using_da0659()) {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_rate.h"
 #include "common/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchase_enquiry/purchase_test_support.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
-#include "records/services/currency_rate.h"
 #include "tables/common_browses.h"
 #include "tables/requisition_headers.h"
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -14,6 +13,7 @@
 #include "platform/screen/input.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "tables/purchase_users.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "common/pallets_lots/lots.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -23,6 +22,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/extensions/stock_services.h"
 #include "records/lists/linked_list.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 
 namespace {

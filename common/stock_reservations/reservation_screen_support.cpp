@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_reservations/reservation_tables.h"
 #include "common/stock_reservations/reservations.h"
@@ -12,6 +11,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/input.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/dir_table.h"
 #include "tables/projects.h"
 

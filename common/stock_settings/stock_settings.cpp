@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/nominal_codes/nl_shared_context.h"
 #include "common/nominal_validation/code_checks.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

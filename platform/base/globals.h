@@ -31,6 +31,20 @@ extern int _testing;    // non-zero under the scripted driver or a test
 
 extern sysdir_rec syrec;  // the shared sysdir.m record
 
+// Keeps errcode as it was when the guard was made and puts it back on
+// every way out of the scope: for a call whose own status the caller must
+// not see (a trace, an audit, a look-up on the side).
+class errcode_kept {
+public:
+    errcode_kept() : saved_(errcode) {}
+    ~errcode_kept() { errcode = saved_; }
+    errcode_kept(const errcode_kept&) = delete;
+    errcode_kept& operator=(const errcode_kept&) = delete;
+
+private:
+    int saved_;
+};
+
 extern char _wdname[64];   // current company
 extern char _mdpath[512];  // master directory
 extern char _ugroup[16];   // current user group

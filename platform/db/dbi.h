@@ -235,6 +235,34 @@ private:
     bool done_ = false;
 };
 
+// A table handle owned by a scope: closed (dbi_close(handle, 0)) on every
+// way out unless released first. A negative handle is not a table and is
+// never closed.
+class dbi_handle {
+public:
+    dbi_handle() = default;
+    explicit dbi_handle(int handle) : handle_(handle) {}
+    ~dbi_handle() {
+        if (handle_ >= 0) dbi_close(handle_, 0);
+    }
+    dbi_handle(const dbi_handle&) = delete;
+    dbi_handle& operator=(const dbi_handle&) = delete;
+    // The handle (negative when none is open).
+    int get() const { return handle_; }
+    bool ok() const { return handle_ >= 0; }
+    // Where an opening call stores the handle it opens.
+    int* out() { return &handle_; }
+    // Gives the handle up to the caller, who closes it; the guard holds none.
+    int release() {
+        const int handle = handle_;
+        handle_ = -1;
+        return handle;
+    }
+
+private:
+    int handle_ = -1;
+};
+
 // ---------------------------------------------------------------- work tables
 
 // One key of a created table: the key is the length bytes at offset.

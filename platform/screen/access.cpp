@@ -38,12 +38,6 @@ std::string noted_code;
 int access_handle = -1;
 int user_handle = -1;
 
-// Keeps errcode as the caller had it.
-struct keep_errcode {
-    int saved = errcode;
-    ~keep_errcode() { errcode = saved; }
-};
-
 int open_table(int& handle, const char* file) {
     if (handle >= 0) return handle;
     char path[512];
@@ -87,7 +81,7 @@ bool row_code(const secured_table& s, const void* row, std::string& code) {
 }  // namespace
 
 int SecAccessCode(const char* code, int mode) {
-    keep_errcode keep;
+    errcode_kept keep;
     std::string c;
     if (code && !trimmed(code).empty()) {
         c = trimmed(code);
@@ -108,7 +102,7 @@ int SecAccessCode(const char* code, int mode) {
 }
 
 int AddSecTables(const char* table, int, int, int) {
-    keep_errcode keep;
+    errcode_kept keep;
     if (!table) return -1;
     const std::string name = trimmed(table);
     if (name.empty() || name.size() > 20) return -1;

@@ -43,23 +43,17 @@ bool read_equal(int handle, std::string key, void* row, int length) {
     return dbi_read(handle, DBI_EQUAL, key.data(), 1, 0, row, length) >= 0;
 }
 
-// Keeps errcode across a library call.
-struct keep_errcode {
-    int saved = errcode;
-    ~keep_errcode() { errcode = saved; }
-};
-
 }  // namespace
 
 bool tax_tables_open() {
-    keep_errcode keep;
+    errcode_kept keep;
     const bool ok = open_table("CEFILESDD", "taxgeo.m", &geo_handle) && open_table("CEFILESDD", "taxjur.m", &jur_handle);
     if (!ok) runlog_write(fmsg("tax_tables_missing"));
     return ok;
 }
 
 void tax_tables_close() {
-    keep_errcode keep;
+    errcode_kept keep;
     for (int* h : {&geo_handle, &jur_handle, &cust_handle})
         if (*h >= 0) dbi_close(*h, 0);  // the close sets the variable back to -1
     cust_missing = false;
@@ -67,21 +61,21 @@ void tax_tables_close() {
 
 bool taxgeo_read(std::string_view postcode, std::string_view plus4, taxgeo_row& row) {
     if (!tax_tables_open()) return false;
-    keep_errcode keep;
+    errcode_kept keep;
     std::memset(&row, 0, sizeof row);
     return read_equal(geo_handle, key_of({{postcode, 10}, {plus4, 4}}), &row, sizeof row);
 }
 
 bool taxjur_read(std::string_view geo_code, taxjur_row& row) {
     if (!tax_tables_open()) return false;
-    keep_errcode keep;
+    errcode_kept keep;
     std::memset(&row, 0, sizeof row);
     return read_equal(jur_handle, key_of({{geo_code, 11}}), &row, sizeof row);
 }
 
 bool taxcust_country(std::string_view customer, char (&country)[5]) {
     std::memset(country, 0, sizeof country);
-    keep_errcode keep;
+    errcode_kept keep;
     if (cust_missing) return false;
     if (!open_table("SLFILESDD", "slcustu.m", &cust_handle)) {
         cust_missing = true;

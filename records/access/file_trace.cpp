@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -15,6 +14,7 @@
 #include "records/access/record_hooks.h"
 #include "records/audit/audit_services.h"
 #include "records/catalogue/catalogue.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/tables/generic.h"
 
 namespace {
@@ -39,8 +39,9 @@ std::string operation_name(char op) {
 // Operations of a whole table (a clear-down and its rows) name no handle.
 bool table_operation(char op) { return op && std::strchr("BEGIK", op); }
 
-void trace_popup(char op, int file, int handle, char mode, int keyno, const char* key, int lock, const void* row) {
-    const int status = errcode;
+void trace_popup(char op, int file, int handle, char mode, int keyno, const char* key, int lock, const void* row,
+                 int status) {
+    const errcode_kept kept;
     const int key_saved = fnkey;
     const int answer_saved = gotkey;
     const std::string name = operation_name(op);
@@ -83,7 +84,6 @@ void trace_popup(char op, int file, int handle, char mode, int keyno, const char
     }
     keys_allow_only({});
     keys_apply();
-    errcode = status;
     fnkey = key_saved;
     gotkey = answer_saved;
 }
@@ -106,8 +106,10 @@ bool AssociateAll() {
     return all;
 }
 
-void FileTrace(char op, int file, int handle, char mode, int keyno, const char* key, int lock, const void* row) {
+void FileTrace(char op, int file, int handle, char mode, int keyno, const char* key, int lock, const void* row,
+               int status) {
     if (trace == 0 && !forced) return;
+    const errcode_kept kept;
     if (!FileTraceOn(-1)) return;
-    trace_popup(op, file, handle, mode, keyno, key, lock, row);
+    trace_popup(op, file, handle, mode, keyno, key, lock, row, status);
 }

@@ -101,7 +101,7 @@ TEST_F(FileTraceTest, ALongKeyGoesOnTwoLines) {
     answer("F9\n");
     const std::string key = std::string(70, 'k') + "12345";
     errcode = 0;
-    FileTrace('F', kCalendar, 9, 'D', 2, key.c_str(), 0, nullptr);
+    FileTrace('F', kCalendar, 9, 'D', 2, key.c_str(), 0, nullptr, 0);
     EXPECT_TRUE(has("FindKey  cecaldr.m (296)  Handle 9"));
     EXPECT_TRUE(has("Mode D  Index 2"));
     EXPECT_TRUE(has("Key >" + std::string(70, 'k') + "<"));
@@ -112,12 +112,20 @@ TEST_F(FileTraceTest, ALongKeyGoesOnTwoLines) {
 TEST_F(FileTraceTest, NoRowNoRowHistory) {
     answer("F9\nF9\n");
     errcode = 0;
-    FileTrace('D', kCalendar, 4, 0, 0, nullptr, 0, nullptr);
+    FileTrace('D', kCalendar, 4, 0, 0, nullptr, 0, nullptr, 0);
     EXPECT_TRUE(has("Delete  cecaldr.m (296)  Handle 4"));
     EXPECT_EQ(shown().find("F8 Row history"), std::string::npos);
     // A clear-down names the table only.
-    FileTrace('G', kCalendar, 4, 0, 0, nullptr, 0, nullptr);
+    FileTrace('G', kCalendar, 4, 0, 0, nullptr, 0, nullptr, 0);
     EXPECT_TRUE(has("Begin clear  cecaldr.m (296)"));
+}
+
+TEST_F(FileTraceTest, ShowsTheStatusItIsGivenAndLeavesErrcodeAlone) {
+    answer("F9\n");
+    errcode = 7;
+    FileTrace('D', kCalendar, 4, 0, 0, nullptr, 0, nullptr, ENDFILE);
+    EXPECT_TRUE(has("Status -4 (ENDFILE)"));
+    EXPECT_EQ(errcode, 7);
 }
 
 TEST_F(FileTraceTest, F8ShowsTheRowsHistoryThenTheTraceAgain) {

@@ -234,10 +234,8 @@ int FileReadDisk(int file, int handle, char mode, int keyno, char* key, int lock
     // The runtime's row access check answers for the row last read.
     if (status >= 0 && record) SecAccessNote(FileName(file), record);
     if (clrdwn) SetPendingClrDwn(file, status >= 0);
-    errcode = status;
-    FileTrace('R', file, handle, mode, keyno, key, lock, record);
-    errcode = status;
-    FileAudit("", 'R', 0, file, handle, record);
+    FileTrace('R', file, handle, mode, keyno, key, lock, record, status);
+    FileAudit("", 'R', 0, file, handle, record, status);
     errcode = status;
     return truth(status);
 }
@@ -257,10 +255,8 @@ int HandleFileFindKey(int file, int handle, char mode, int keyno, char* key) {
         k.back_to(key, mode);
         SecAccessNote(FileName(file), scratch.data());
     }
-    errcode = status;
-    FileTrace('F', file, handle, mode, keyno, k.text, 0, scratch.data());
-    errcode = status;
-    FileAudit("", 'R', 0, file, handle, scratch.data());
+    FileTrace('F', file, handle, mode, keyno, k.text, 0, scratch.data(), status);
+    FileAudit("", 'R', 0, file, handle, scratch.data(), status);
     errcode = status;
     return truth(status);
 }
@@ -282,10 +278,8 @@ int HandleFileWrite(int file, int handle, const void* record, int flag) {
 
 int FileWriteDisk(int file, int handle, const void* record, int length, int flag) {
     const int status = dbi_write(handle, record, length, flag);
-    errcode = status;
-    FileTrace('A', file, handle, 0, 0, nullptr, 0, record);
-    errcode = status;
-    FileAudit("", 'A', 0, file, handle, record);
+    FileTrace('A', file, handle, 0, 0, nullptr, 0, record, status);
+    FileAudit("", 'A', 0, file, handle, record, status);
     AuditChangeAsAddOff();
     errcode = status;
     return truth(status);
@@ -313,10 +307,8 @@ int HandleFileRewrite(int file, int handle, const void* record) {
 
 int FileRewriteDisk(int file, int handle, const void* record, int length) {
     const int status = dbi_rewrt(handle, record, length, 1);
-    errcode = status;
-    FileTrace('C', file, handle, 0, 0, nullptr, 0, record);
-    errcode = status;
-    FileAudit("", 'C', 0, file, handle, record);
+    FileTrace('C', file, handle, 0, 0, nullptr, 0, record, status);
+    FileAudit("", 'C', 0, file, handle, record, status);
     AuditChangeAsAddOff();
     errcode = status;
     return truth(status);
@@ -339,10 +331,8 @@ int HandleFileErase(int file, int handle) {
 
 int FileEraseDisk(int file, int handle) {
     const int status = dbi_erase(handle, 1);
-    errcode = status;
-    FileTrace('D', file, handle, 0, 0, nullptr, 0, nullptr);
-    errcode = status;
-    FileAudit("", 'D', 0, file, handle, nullptr);
+    FileTrace('D', file, handle, 0, 0, nullptr, 0, nullptr, status);
+    FileAudit("", 'D', 0, file, handle, nullptr, status);
     AuditChangeAsAddOff();
     errcode = status;
     return truth(status);
@@ -351,7 +341,7 @@ int FileEraseDisk(int file, int handle) {
 void FileUnlock(int file, int slot) {
     const int handle = FileOpen(file, slot);
     const int status = dbi_unlock(handle, 0);
-    FileTrace('U', file, handle, 0, 0, nullptr, 0, nullptr);
+    FileTrace('U', file, handle, 0, 0, nullptr, 0, nullptr, status);
     errcode = status;
 }
 

@@ -8,12 +8,14 @@
 struct fx_definition;
 
 // File-call trace of one call: op 'R' read, 'F' key search, 'A' add,
-// 'C' change, 'D' delete, 'U' unlock, 'O' open, 'L' close.
+// 'C' change, 'D' delete, 'U' unlock, 'O' open, 'L' close; status is the
+// call's status. errcode is left as it was.
 void FileTrace(char op, int file, int handle, char mode, int keyno, const char* key, int lock,
-               const void* row);
+               const void* row, int status);
 // Row audit of one call (records/audit/audit_control.h); keeps row as the
-// handle's current row after reads, key searches and changes.
-void FileAudit(const char* text, char op, int flag, int file, int handle, const void* row);
+// handle's current row after reads, key searches and changes. A read or
+// write whose status is negative is not audited. errcode is left as it was.
+void FileAudit(const char* text, char op, int flag, int file, int handle, const void* row, int status);
 // One-shot "change as add" audit mode off (every write, rewrite, erase).
 void AuditChangeAsAddOff();
 // True when the row audit is switched on for the company.

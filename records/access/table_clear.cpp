@@ -41,7 +41,7 @@ std::vector<int> separate_extensions(int file) {
     return files;
 }
 
-void trace(char op, int file) { FileTrace(op, file, -1, 0, 0, nullptr, 0, nullptr); }
+void trace(char op, int file) { FileTrace(op, file, -1, 0, 0, nullptr, 0, nullptr, errcode); }
 
 // One clear-down step on one table: true when its status (left in
 // errcode) is 0 or more.
@@ -53,13 +53,13 @@ bool step_on_disk(char step, int file, const char* source, int flag, const char*
             status = errcode;
             trace('G', file);
             // The clear event that the row events of the clear-down carry.
-            if (status >= 0) FileAudit("", 'B', -1, file, -1, nullptr);
+            if (status >= 0) FileAudit("", 'B', -1, file, -1, nullptr, errcode);
             break;
         case 'D':
             if (PendingClrDwn(file)) {
                 WriteArchiveDisk(file);
                 trace('B', file);
-                FileAudit("", 'B', 0, file, FileOpen(file, 0), nullptr);
+                FileAudit("", 'B', 0, file, FileOpen(file, 0), nullptr, errcode);
             }
             break;
         case 'E':
@@ -165,7 +165,7 @@ int I_ClearDrop(int file) {
     const int status = dbi_drop(path.c_str(), -1, 1);
     trace('I', file);
     // A clear event that opens the super audit and closes it again.
-    FileAudit("", 'B', -1, file, -1, nullptr);
+    FileAudit("", 'B', -1, file, -1, nullptr, errcode);
     AuditSuperEnd(file);
     return errcode = status;
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -18,20 +17,19 @@
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
+#include "records/access/contract_keys.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/record_hooks.h"
 #include "records/catalogue/catalogue.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/record_services.h"
 #include "records/tables/dbfuncs.h"
-#include "sales/charges/contract_keys.h"
 
 namespace {
 
 constexpr int kCoverageGroups = 108;  // rbcovgp.m
 constexpr int kContracts = 105;       // rbconth.m
-constexpr int kLockWaitSeconds = 1;
-// A run that logs and waits gives up after about a minute, leaving LOCKED.
-constexpr int kLockWaitTries = 60;
 
 }  // namespace
 
@@ -117,38 +115,58 @@ void FileNotDefined(const char* caption, int number, char* field) {
     if (field) field[0] = '\0';
 }
 
+int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& policy) {
+    const bool pause = !env_set("SLEEP");
+    const int bound = policy.bound > 0 ? policy.bound : ROW_LOCK_TRIES;
+    for (int tries = 1;; ++tries) {
+        const int status = read();
+        if (status != LOCKED) return errcode = status;
+        const bool clerk = user_present();
+        if (policy.popup && clerk) {
+            fpopmsg(policy.popup, policy.popup_text);
+            continue;
+        }
+        if (tries % bound == 0) {
+            if (clerk && policy.ask) {
+                if (!policy.ask()) return errcode = LOCKED;
+            } else if (!(clerk && policy.clerk_waits)) {
+                if (policy.give_up) policy.give_up();
+                return errcode = LOCKED;
+            }
+        }
+        if (pause) sleep(1);
+    }
+}
+
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction) {
     char work[RECORD_KEY_MAX + 1] = {};
     std::snprintf(work, sizeof work, "%s", key ? key : "");
     char key_text[RECORD_KEY_MAX + 1] = {};
     FileRowKeyText(file, work, record, key_text);
     bool logged = false;
-    int waits = 0;
     // Every try reads the extension tables that were selected for it.
     const std::vector<int32_t> marks = SaveSelected(file);
-    for (;;) {
+    const auto read = [&] {
         RestoreSelected(file, marks);
         if (x)
             FileReadx(file, slot, -1, 'D', 1, work, 1, record, x, 0, 0, 0);
         else
             FileRead(file, slot, 'D', 1, work, 1, record, 0);
-        if (errcode != LOCKED) break;
-        if (lock_reaction == 0) break;
-        if (lock_reaction == 4) {
-            if (!logged) {
-                FileLockLog(file, key_text, true);
-                logged = true;
-                continue;
-            }
-            if (++waits > kLockWaitTries) {
-                // Never wait for ever in a run without a user.
-                printlog(fmsg("file_row_locked", FileName(file), key_text));
-                break;
-            }
-            if (!env_set("SLEEP")) sleep(kLockWaitSeconds);
-            continue;
-        }
-        if (!FileRowError(file, key_text, "file_row_in_use", lock_reaction)) break;
+        return errcode;
+    };
+    read();
+    if (errcode == LOCKED && lock_reaction == 4) {
+        // Logged once, tried again at once, then waited for: never for
+        // ever in a run without a user.
+        FileLockLog(file, key_text, true);
+        logged = true;
+        row_lock_policy policy;
+        policy.bound = ROW_LOCK_TRIES + 1;
+        policy.give_up = [&] { printlog(fmsg("file_row_locked", FileName(file), key_text)); };
+        wait_for_row_lock(read, policy);
+    } else {
+        while (errcode == LOCKED && lock_reaction != 0 && FileRowError(file, key_text, "file_row_in_use", lock_reaction))
+            read();
     }
     const int status = errcode;
     if (status != LOCKED && status < 0) FileRowMissing(file, key_text, missing_reaction);

@@ -7,8 +7,34 @@
 // any other nothing. Results are the record layer's truth values (1 when
 // errcode is 0 or more, else 0).
 #pragma once
+#include <functional>
 
 struct fx_definition;
+
+// Tries of a row-lock wait between two decisions: about a minute at a try
+// a second.
+constexpr int ROW_LOCK_TRIES = 60;
+
+// How a wait for a locked row goes on. Between tries it waits a second
+// (none while SLEEP is set). When bound tries have found the row locked:
+// with a clerk present, ask decides (true: go on, false: give up without a
+// log line), or with clerk_waits set the wait simply goes on; otherwise
+// give_up writes its run-log line with the key and the wait gives up. With
+// popup set and a clerk present, that pop-up (with popup_text) paces every
+// try instead, with no pause and no bound.
+struct row_lock_policy {
+    int bound = ROW_LOCK_TRIES;
+    bool clerk_waits = false;
+    std::function<bool()> ask;
+    const char* popup = nullptr;
+    const char* popup_text = "";
+    std::function<void()> give_up;
+};
+
+// Reads through read (which answers the status of its try) until the row
+// is no longer LOCKED or the policy gives up. The status of the last try,
+// also left in errcode: LOCKED when given up.
+int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& policy);
 
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction);
 int FileReadKey(int file, int keyno, char* key, void* record, void* x, int missing_reaction, int blank_reaction);

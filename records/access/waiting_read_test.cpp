@@ -197,6 +197,56 @@ TEST_F(WaitingRead, LockReleasedWhileWaiting) {
     EXPECT_NE(added.find(first_words("log_lock_released")), std::string::npos) << added;
 }
 
+// One wait for a locked row, driven by a read that finds the row locked a
+// given number of times. SLEEP is set, so the tries follow each other at
+// once; _testing stands for a clerk at the terminal.
+TEST(RowLockWait, PoliciesDecideAtTheBound) {
+    if (isatty(0)) GTEST_SKIP() << "a terminal is a clerk: the runs without one cannot be shown";
+    setenv("SLEEP", "1", 1);
+    const int testing_before = _testing;
+    struct wait_case {
+        const char* name;
+        int locked_tries;  // reads that find the row locked before it is free
+        bool clerk;
+        int bound;
+        bool clerk_waits;
+        int asks_granted;  // -1: no ask; otherwise ask answers true this often
+        int result;
+        int reads;
+        int give_ups;
+        int asks;
+    };
+    const wait_case cases[] = {
+        {"free at once", 0, false, ROW_LOCK_TRIES, false, -1, 0, 1, 0, 0},
+        {"freed before the bound", 3, false, ROW_LOCK_TRIES, false, -1, 0, 4, 0, 0},
+        {"run gives up at the bound", 1000, false, ROW_LOCK_TRIES, false, -1, LOCKED, 60, 1, 0},
+        {"clerk does not wait unless told", 1000, true, ROW_LOCK_TRIES, false, -1, LOCKED, 60, 1, 0},
+        {"a longer bound", 1000, false, ROW_LOCK_TRIES + 1, false, -1, LOCKED, 61, 1, 0},
+        {"clerk waits past the bound", 130, true, ROW_LOCK_TRIES, true, -1, 0, 131, 0, 0},
+        {"run without a clerk does not wait", 130, false, ROW_LOCK_TRIES, true, -1, LOCKED, 60, 1, 0},
+        {"clerk asked at each bound", 1000, true, ROW_LOCK_TRIES, false, 1, LOCKED, 120, 0, 2},
+        {"asked clerk goes on until free", 100, true, ROW_LOCK_TRIES, false, 5, 0, 101, 0, 1},
+        {"no clerk to ask", 1000, false, ROW_LOCK_TRIES, false, 5, LOCKED, 60, 1, 0},
+    };
+    for (const wait_case& c : cases) {
+        _testing = c.clerk ? 1 : 0;
+        int reads = 0, give_ups = 0, asks = 0;
+        row_lock_policy policy;
+        policy.bound = c.bound;
+        policy.clerk_waits = c.clerk_waits;
+        if (c.asks_granted >= 0) policy.ask = [&] { return asks++ < c.asks_granted; };
+        policy.give_up = [&] { ++give_ups; };
+        errcode = 99;
+        const int result = wait_for_row_lock([&] { return errcode = reads++ < c.locked_tries ? LOCKED : 0; }, policy);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(errcode, c.result) << c.name;
+        EXPECT_EQ(reads, c.reads) << c.name;
+        EXPECT_EQ(give_ups, c.give_ups) << c.name;
+        EXPECT_EQ(asks, c.asks) << c.name;
+    }
+    _testing = testing_before;
+}
+
 TEST(RowMessages, MessageKeysOfTables) {
     EXPECT_STREQ(FileMsgKey(8, ""), "file_stock.m");
     EXPECT_STREQ(FileMsgKey(8, "key"), "file_key_stock.m");

@@ -12,10 +12,10 @@
 #include "platform/db/dbi.h"
 #include "platform/db/dictionary.h"
 #include "platform/screen/popups.h"
-#include "records/audit/audit_services.h"
-#include "records/audit/audit_switches.h"
 #include "records/access/record_access.h"
 #include "records/access/record_hooks.h"
+#include "records/audit/audit_services.h"
+#include "records/audit/audit_switches.h"
 #include "records/audit/row_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -36,11 +36,10 @@ parent_reference* process_parent = nullptr;
 
 // Keeps errcode, fnkey and gotkey of the caller while the audit works.
 struct keep_status {
-    int status = errcode;
+    errcode_kept status;
     int key = fnkey;
     int answer = gotkey;
     ~keep_status() {
-        errcode = status;
         fnkey = key;
         gotkey = answer;
     }
@@ -302,9 +301,9 @@ void AuditControlRelease() {
 
 // ---------------------------------------------------------------- the gate
 
-void FileAudit(const char* text, char action, int parent, int file, int handle, const void* image) {
+void FileAudit(const char* text, char action, int parent, int file, int handle, const void* image, int status) {
     const bool operation = action == 'A' || action == 'C' || action == 'D' || action == 'R';
-    if (operation && errcode < 0) return;
+    if (operation && status < 0) return;
     keep_status keep;
     FileCheckCall(file, "FileAudit");
     const char* row = static_cast<const char*>(image);

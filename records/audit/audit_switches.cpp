@@ -149,7 +149,7 @@ bool HandleAudited(int handle) {
 
 // ---------------------------------------------------------------- special events
 
-void AuditSpecialEvent(const char* code, const char* row) { FileAudit(code, 'S', 0, kOrderHeaderFile, -1, row); }
+void AuditSpecialEvent(const char* code, const char* row) { FileAudit(code, 'S', 0, kOrderHeaderFile, -1, row, errcode); }
 
 void AuditEventDesc(const char* code, char* record) {
     std::memset(record, 0, 76);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
@@ -21,11 +20,13 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
-#include "records/audit/row_audit.h"
+#include "records/access/waiting_read.h"
 #include "records/audit/audit_tables.h"
+#include "records/audit/row_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
 #include "records/tables/dbfuncs.h"
 
@@ -42,7 +43,6 @@ constexpr int kColumnsFile = 56; // opaudd.m
 constexpr char kReasonForm[] = "audit_reason_input";
 // Tries of the locked counter key before the reference is given up (one
 // second apart unless SLEEP is set).
-constexpr int kCounterTries = 60;
 
 // A row of opaudd.m: the audited column, its flags per action and the
 // narrative type of its reason.
@@ -343,13 +343,9 @@ bool audit_seqno(char* reference) {
     int handle = -1;
     AOpen("sysdir.m", nullptr, 1, &handle, 1, 0);
     char key[RECORD_KEY_MAX + 1] = "CEAUSEQNO";
-    int status = ARead(handle, 1, key, 1, 1, &syrec, sizeof syrec);
-    const bool pause = !env_set("SLEEP");
-    for (int tries = 1; status == LOCKED && tries < kCounterTries; ++tries) {
-        if (pause) sleep(1);
-        status = ARead(handle, 1, key, 1, 1, &syrec, sizeof syrec);
-    }
-    if (status == LOCKED) runlog_write(fmsg("audit_counter_locked", "CEAUSEQNO"));
+    row_lock_policy policy;
+    policy.give_up = [] { runlog_write(fmsg("audit_counter_locked", "CEAUSEQNO")); };
+    const int status = wait_for_row_lock([&] { return ARead(handle, 1, key, 1, 1, &syrec, sizeof syrec); }, policy);
     if (status >= 0) {
         const std::string current(trim(field_text(syrec.value, sizeof syrec.value)));
         char number[32];

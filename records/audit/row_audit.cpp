@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -17,13 +16,14 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
-#include "records/audit/audit_services.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/audit/audit_control.h"
+#include "records/audit/audit_services.h"
 #include "records/audit/audit_tables.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
 #include "records/tables/dbfuncs.h"
 #include "records/tables/generic.h"

@@ -481,7 +481,7 @@ TEST(RowAuditClear, AClearGroupsTheEventsThatFollowIt) {
     put_control("test_clear", "ALL", "EENR");
     LoadAuditControl(kClearFile);
     const std::string before = last_reference();
-    FileAudit("", 'B', 1, kClearFile, -1, nullptr);
+    FileAudit("", 'B', 1, kClearFile, -1, nullptr, errcode);
     auto e = audit_events_after(before);
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].action, 'B');
@@ -491,7 +491,7 @@ TEST(RowAuditClear, AClearGroupsTheEventsThatFollowIt) {
     EXPECT_EQ(std::string(SuperAuditRef(kClearFile)), parent);
     {
         test_popups screen("F9\n");
-        FileAudit("", 'B', 1, kClearFile, -1, nullptr);
+        FileAudit("", 'B', 1, kClearFile, -1, nullptr, errcode);
         EXPECT_EQ(screen.count("audit_super_nested"), 1);
     }
     wide_row r = make_row("CL1", "Alpha", 1, 1);
@@ -516,7 +516,7 @@ TEST(RowAuditClear, TheUserIsAskedWhetherEachRowOfAClearGetsNotes) {
     const std::string before = last_reference();
     {
         test_popups screen("F1\n=Y\nF9\n");
-        FileAudit("", 'B', 1, kClearNotesFile, -1, nullptr);
+        FileAudit("", 'B', 1, kClearNotesFile, -1, nullptr, errcode);
         EXPECT_NE(screen.shown().find("FORM Aaudit_notes_sub"), std::string::npos);
     }
     const auto e = audit_events_after(before);

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/periods/ledger_periods.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -19,6 +18,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/periods/ledger_periods.h"
 #include "records/services/record_services.h"
 #include "tables/calendar.h"
 

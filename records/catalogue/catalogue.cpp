@@ -14,20 +14,20 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
-#include "platform/db/dbi.h"
 #include "platform/db/company.h"
+#include "platform/db/dbi.h"
 #include "platform/db/dictionary.h"
+#include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/access/record_hooks.h"
+#include "records/access/waiting_read.h"
 #include "records/audit/audit_control.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
+#include "records/extensions/fx_registry.h"
 #include "records/lists/linked_list.h"
 #include "records/services/using.h"
 #include "records/tables/dbfuncs.h"
-#include "records/access/waiting_read.h"
-#include "records/extensions/fx_registry.h"
-#include "platform/screen/popups.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ int FileOpen(int file, int slot) {
 
 int FileOpenCheck(int file, int slot, int mode) {
     const int h = FileOpenClose(file, slot, 1, mode == 1);
-    FileTrace('O', file, h, 0, 0, nullptr, 0, nullptr);
+    FileTrace('O', file, h, 0, 0, nullptr, 0, nullptr, errcode);
     if (h < 0 && mode != 0) {
         const int status = errcode;
         fpopmsg("file_not_available", fmsg(FileMsgKey(file, "")));
@@ -179,7 +179,7 @@ int FileOpenCheck(int file, int slot, int mode) {
 
 int FileClose(int file, int slot) {
     const int status = FileOpenClose(file, slot, 2, 1);
-    FileTrace('L', file, -1, 0, 0, nullptr, 0, nullptr);
+    FileTrace('L', file, -1, 0, 0, nullptr, 0, nullptr, status);
     errcode = status;
     return status;
 }

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/periods/ledger_periods.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -19,6 +17,8 @@
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/periods/ledger_periods.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "tables/effective_dates.h"
 

@@ -2,7 +2,6 @@
 // numbering.
 #include "records/catalogue/ou_feed.h"
 
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/periods/ledger_periods.h"
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
@@ -20,8 +18,10 @@
 #include "platform/db/table_defs.h"
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/periods/ledger_periods.h"
 
 namespace {
 
@@ -31,7 +31,6 @@ constexpr int OU_STOCK_FILE = 8;
 constexpr int OU_QUEUE_FILE = 65;
 constexpr int OU_QUEUE_KEY = 28;
 // A locked last row is tried again once a second for about a minute.
-constexpr int OU_LOCK_TRIES = 60;
 // Buffers for rows of the stock tables read here: room for the base row
 // and the rolled extension columns the record layer reads behind it.
 constexpr size_t OU_SOURCE_BUFFER = 8192;
@@ -292,13 +291,10 @@ int ou_last_row(int file, char* key, char* row) {
 int ou_next_seq(int file, int length, char* seq) {
     std::vector<char> row(static_cast<size_t>(length), '\0');
     char key[RECORD_KEY_MAX + 1];
-    int status = ou_last_row(file, key, row.data());
-    for (int tries = 1; status == LOCKED && tries < OU_LOCK_TRIES; ++tries) {
-        if (!env_set("SLEEP")) sleep(1);
-        status = ou_last_row(file, key, row.data());
-    }
+    row_lock_policy policy;
+    policy.give_up = [file] { printlog(fmsg("ou_seq_locked", FileName(file))); };
+    const int status = wait_for_row_lock([&] { return ou_last_row(file, key, row.data()); }, policy);
     if (status == LOCKED) {
-        printlog(fmsg("ou_seq_locked", FileName(file)));
         seq[0] = '\0';
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "records/catalogue/sequence_keys.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -17,9 +18,10 @@
 
 namespace {
 
-constexpr int kRow = 96;           // sysdir.m row
-constexpr int kValueOffset = 12;   // value field of the row
-constexpr int kValueWidth = 32;    // value field, NUL included
+// The sysdir.m row as the runtime lays it out; the value field holds its NUL.
+constexpr int kRow = sizeof(sysdir_rec);
+constexpr int kValueOffset = offsetof(sysdir_rec, value);
+constexpr int kValueWidth = sizeof(sysdir_rec::value);
 constexpr int kWidthMax = kValueWidth - 1;
 
 int message_switch = 1;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,10 +24,10 @@
 
 namespace {
 
-constexpr int kRow = 96;
-constexpr int kValueOffset = 12;
-constexpr int kValueWidth = 32;
-constexpr int kDescriptionOffset = 44;
+// The sysdir.m row as the runtime lays it out.
+constexpr int kRow = sizeof(sysdir_rec);
+constexpr int kValueOffset = offsetof(sysdir_rec, value);
+constexpr int kValueWidth = sizeof(sysdir_rec::value);
 
 int option_flags(const char* options) {
     int flags = 1;
@@ -105,25 +106,14 @@ const char* sysdir_read_locked(const char* name, char* row, int* missing) {
     // The row is waited for while another process holds it, one second
     // between tries. A clerk may give up after a minute; a run without a
     // clerk gives up after about a minute and leaves LOCKED in errcode.
-    const bool pause = !env_set("SLEEP");
-    int tries = 0;
-    for (;;) {
-        ARead(FileOpen(0, 2), 1, key, 1, 1, row, kRow);
-        if (errcode != LOCKED) break;
-        if (++tries % 60 == 0) {
-            if (!_testing && !isatty(0)) {
-                runlog_write(fmsg("sysdir_locked", name));
-                break;
-            }
-            if (!FileRowError(0, name, "file_row_in_use", 1)) break;
-        }
-        if (pause) sleep(1);
-    }
-    const int status = errcode;
+    row_lock_policy policy;
+    policy.ask = [name] { return FileRowError(0, name, "file_row_in_use", 1); };
+    policy.give_up = [name] { runlog_write(fmsg("sysdir_locked", name)); };
+    const int status = wait_for_row_lock([&] { return ARead(FileOpen(0, 2), 1, key, 1, 1, row, kRow); }, policy);
     if (missing) *missing = status == MISSING;
     if (status == MISSING) {
         std::memset(row, 0, kRow);
-        std::snprintf(row, 12, "%s", name);
+        std::snprintf(row, sizeof(sysdir_rec::key), "%s", name);
     }
     if (status < 0 && status != MISSING) {
         value[0] = '\0';

@@ -20,19 +20,19 @@ TempCompanyEnvironment* const company = temp_company();
 
 // Writes or replaces a key of the company's sysdir.m.
 void put_key(const char* name, const char* value) {
-    char row[96] = {};
+    sysdir_rec row{};
     char key[13] = {};
     std::snprintf(key, sizeof key, "%s", name);
     const int h = FileOpen(0, 4);
     ASSERT_GE(h, 0) << dbi_errmsg();
-    const bool exists = dbi_read(h, 1, key, 1, 1, row, 96) >= 0;
-    std::memset(row, 0, sizeof row);
-    std::snprintf(row, 12, "%s", name);
-    std::snprintf(row + 12, 32, "%s", value);
+    const bool exists = dbi_read(h, 1, key, 1, 1, &row, sizeof row) >= 0;
+    row = sysdir_rec{};
+    std::snprintf(row.key, sizeof row.key, "%s", name);
+    std::snprintf(row.value, sizeof row.value, "%s", value);
     if (exists) {
-        ASSERT_GE(dbi_rewrt(h, row, 96, 1), 0) << dbi_errmsg();
+        ASSERT_GE(dbi_rewrt(h, &row, sizeof row, 1), 0) << dbi_errmsg();
     } else {
-        ASSERT_GE(dbi_write(h, row, 96, 0), 0) << dbi_errmsg();
+        ASSERT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
     }
     dbi_unlock(h, 0);
 }
@@ -111,11 +111,11 @@ TEST(SystemKeys, SetRewritesOnlyExistingKeys) {
     EXPECT_STREQ(syskey_value("TSTSET"), "new value");
     EXPECT_EQ(syskey_set("TSTNOTTHERE", "x"), 0);
     EXPECT_EQ(syskey_exists("TSTNOTTHERE"), 0);
-    char row[96];
+    sysdir_rec row;
     int missing = 0;
-    EXPECT_STREQ(sysdir_read_locked("TSTNOTTHERE", row, &missing), "");
+    EXPECT_STREQ(sysdir_read_locked("TSTNOTTHERE", reinterpret_cast<char*>(&row), &missing), "");
     EXPECT_EQ(missing, 1);
-    EXPECT_STREQ(row, "TSTNOTTHERE");
+    EXPECT_STREQ(row.key, "TSTNOTTHERE");
 }
 
 TEST(SystemKeys, SetWaitsForTheRowLockOfAnotherProcess) {
@@ -125,8 +125,8 @@ TEST(SystemKeys, SetWaitsForTheRowLockOfAnotherProcess) {
     const pid_t holder = fork();
     if (holder == 0) {
         dbi_close(-1, 0);
-        char row[96];
-        sysdir_read_locked("TSTLOCK", row, nullptr);  // keeps the row locked
+        sysdir_rec row;
+        sysdir_read_locked("TSTLOCK", reinterpret_cast<char*>(&row), nullptr);  // keeps the row locked
         const char c = 'x';
         if (write(ready[1], &c, 1) != 1) _exit(2);
         sleep(2);

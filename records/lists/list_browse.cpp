@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -15,6 +14,7 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "records/screen_helpers/screen_helpers.h"
 
 namespace {
 

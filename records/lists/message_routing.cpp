@@ -11,7 +11,7 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
-#include "purchasing/nominal_coding/project_codes.h"
+#include "records/lists/project_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/print/runlog.h"
-#include "purchasing/nominal_coding/project_codes.h"
+#include "records/lists/project_codes.h"
 #include "records/services/services_test_support.h"
 
 namespace {

@@ -1,12 +1,9 @@
-// Small services of the record layer that its users share: the on-close
-// handlers of the close-all routine, the INTPHASE switch, the shared
-// nominal validation context with the segment lengths of the nominal code
-// structures, the unit-of-work hooks of the nominal code, two date-text
-// converters, a results pop-up, and the customer and supplier product
-// information.
+// Small services of the record layer that its users share: the waiting
+// read of a locked row, the on-close handlers of the close-all routine,
+// the INTPHASE switch, the unit-of-work hooks of the nominal code, two
+// date-text converters, a results pop-up, and the customer and supplier
+// product information.
 #pragma once
-
-struct nl_valid_context;
 
 // True when someone can answer a pop-up: a terminal, or the script driver.
 bool user_present();
@@ -27,34 +24,6 @@ void onclose_register(int flag, void (*handler)());
 // The INTPHASE switch, worked out once: true unless the variable is set
 // to a number (its leading digits) of 4.
 bool intphase_check();
-
-// The process-wide nominal validation context. Operation 2 closes its
-// tables (when set up) and answers null; operation 1, or any operation
-// while it is not set up, (re)fills it from the current company through a
-// sysdir.m handle of its own; otherwise it is answered as it is.
-nl_valid_context* nl_valid_ctx(int operation);
-// The context's message switch: set (answering the previous value) and get.
-int nl_valid_ctx_flag(int value);
-int nl_valid_ctx_get();
-// The text of the last validation failure, and setting it (cut to 99
-// characters).
-const char* nl_valid_ctx_text();
-void nl_valid_ctx_set_text(const char* text);
-// Resets the switches: no automatic creation unless NLAUTO is YES, no
-// direct-posting check, short codes on, messages off. The context.
-nl_valid_context* nl_valid_ctx_reset();
-// Hyphenated lengths of the cost-centre and the account part of a code.
-int nl_valid_ctx_cc_len();
-int nl_valid_ctx_acc_len();
-// Segment lengths (index 0 to 4) of NLACSTR, NLCCSTR and NLCODESTR, each
-// parsed on its first use (errcode then holds the parse's answer); 0 for
-// an index out of range.
-int nl_acstr_part(int index);
-int nl_ccstr_part(int index);
-int nl_codestr_part(int index);
-// The three-character code of a nominal posting code's master row into
-// text (4 bytes): 0 when found, -1 when the code has no master row.
-int nl_code_attr(const char* code, char* text);
 
 // The unit-of-work hooks of the nominal code: 1 runs the begin hook unless
 // it ran without an end since, 2 runs the end hook once after a begin.

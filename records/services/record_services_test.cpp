@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/startup/close_all.h"
-#include "common/nominal_codes/nl_valid_context.h"
-#include "platform/base/form_fields.h"
 #include "platform/base/env.h"
+#include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
@@ -21,6 +19,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/catalogue_test_support.h"
+#include "records/services/close_all.h"
 #include "records/services/services_test_support.h"
 
 namespace {
@@ -28,11 +27,6 @@ namespace {
 // Tables these services read whose layouts their own areas define; the
 // test home gets a minimal definition of each one not defined yet.
 const char* const kTestTables[][2] = {
-    {"nlmast.m", "table nlmast.m test_nl_master 1192 NLFILESDD\n  col code text 0 17\n"
-                 "  col attr text 222 4\n  key 1 unique code\nend\n"},
-    {"nlcode.m", "table nlcode.m test_nl_short 64 NLFILESDD\n  col code text 0 15\n  key 1 unique code\nend\n"},
-    {"nlcost.m", "table nlcost.m test_nl_cost 64 NLFILESDD\n  col code text 0 17\n  key 1 unique code\nend\n"},
-    {"nlacc.m", "table nlacc.m test_nl_account 1190 NLFILESDD\n  col code text 0 17\n  key 1 unique code\nend\n"},
     {"opcustin.m", "table opcustin.m test_cust_product 128 OPFILESDD\n  col product text 0 20 full\n"
                    "  col customer text 20 8 full\n  col text1 text 29 21\n  col text2 text 50 21\n"
                    "  col text3 text 71 41\n  key 1 unique product customer\nend\n"},
@@ -65,13 +59,6 @@ protected:
                        {"forms/zz/results_test.frm",
                         "form results\n  field count  N5  1 1\n  field what  S20  2 1\nend\n"}});
         make_company("c1");
-        set_key("c1", "NLCODESTR", "4-3-2");
-        set_key("c1", "NLCCSTR", "4");
-        set_key("c1", "NLACSTR", "3-2");
-        std::string master(1192, '\0');
-        std::memcpy(master.data(), "ABCD-123-XY", 11);
-        std::memcpy(master.data() + 222, "XYZ", 3);
-        put_rows("c1", "nl/nlmast.m", {master});
         put_rows("c1", "op/opcustin.m",
                  {cust_row("P100", "C1", "Their code", "Their colour", "A description of forty characters")});
         std::string supp(153, '\0');
@@ -125,73 +112,9 @@ TEST_F(RecordServices, OnCloseHandlers) {
     EXPECT_NE(run.out.find(fmsg("onclose_too_many")), std::string::npos) << run.out;
 }
 
-TEST_F(RecordServices, SharedNominalValidationContext) {
+TEST_F(RecordServices, DatesAndUnitOfWorkFlag) {
     const child_run run = in_child([] {
         open_company("c1");
-        nl_valid_context* c = nl_valid_ctx(0);
-        note("dir", c->directory);
-        note("cc", nl_valid_ctx_cc_len());
-        note("acc", nl_valid_ctx_acc_len());
-        note("mast_open", c->nlmast_handle >= 0 ? 1 : 0);
-        note("cost_open", c->nlcost_handle >= 0 ? 1 : 0);
-        note("same", nl_valid_ctx(0) == c ? 1 : 0);
-        note("flag_before", nl_valid_ctx_flag(5));
-        note("flag", nl_valid_ctx_get());
-        nl_valid_ctx_set_text("code ABCD is suspended");
-        note("text", nl_valid_ctx_text());
-        nl_valid_ctx_reset();
-        note("reset", std::to_string(c->no_auto_create) + " " + std::to_string(c->direct_check) + " " +
-                          std::to_string(c->short_codes) + " " + std::to_string(c->popups));
-        note("released", nl_valid_ctx(2) == nullptr ? 1 : 0);
-        note("released_again", nl_valid_ctx(2) == c ? 1 : 0);
-        // Set up again, with the cost-centre structure gone.
-        const int h = dbi_open("sysdir.m", 1, 0, 1);
-        char key[13] = "NLCCSTR";
-        sysdir_rec row{};
-        dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row);
-        dbi_erase(h, 0);
-        dbi_close(h, 0);
-        note("cc_after", nl_valid_ctx(1)->cc_length);
-        note("cost_after", c->nlcost_handle);
-        for (int i = 0; i < 6; ++i) note("code" + std::to_string(i), nl_codestr_part(i));
-        note("cc0", nl_ccstr_part(0));  // parsed on first use: now blank
-        note("ac1", nl_acstr_part(1));
-    });
-    EXPECT_EQ(run.status, 0) << run.transcript;
-    EXPECT_EQ(child_value(run.out, "dir"), "nl");
-    EXPECT_EQ(child_value(run.out, "cc"), "4");
-    EXPECT_EQ(child_value(run.out, "acc"), "6");
-    EXPECT_EQ(child_value(run.out, "mast_open"), "1");
-    EXPECT_EQ(child_value(run.out, "cost_open"), "1");
-    EXPECT_EQ(child_value(run.out, "same"), "1");
-    EXPECT_EQ(child_value(run.out, "flag_before"), "0");
-    EXPECT_EQ(child_value(run.out, "flag"), "5");
-    EXPECT_EQ(child_value(run.out, "text"), "code ABCD is suspended");
-    EXPECT_EQ(child_value(run.out, "reset"), "-1 0 -1 0");  // NLAUTO not YES
-    EXPECT_EQ(child_value(run.out, "released"), "1");
-    EXPECT_EQ(child_value(run.out, "released_again"), "1");
-    EXPECT_EQ(child_value(run.out, "cc_after"), "0");
-    EXPECT_EQ(child_value(run.out, "cost_after"), "-1");
-    const char* code_parts[] = {"4", "3", "2", "0", "0", "0"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(child_value(run.out, "code" + std::to_string(i)), code_parts[i]);
-    EXPECT_EQ(child_value(run.out, "cc0"), "0");
-    EXPECT_EQ(child_value(run.out, "ac1"), "2");
-
-    set_key("c1", "NLAUTO", "YES");
-    const child_run automatic = in_child([] {
-        open_company("c1");
-        note("no_auto", nl_valid_ctx_reset()->no_auto_create);
-    });
-    EXPECT_EQ(child_value(automatic.out, "no_auto"), "0");
-}
-
-TEST_F(RecordServices, NominalCodeAttributeAndDates) {
-    const child_run run = in_child([] {
-        open_company("c1");
-        char text[4] = "";
-        note("found", nl_code_attr("ABCD-123-XY", text));
-        note("text", text);
-        note("missing", nl_code_attr("ZZZZ-999-ZZ", text));
         note("ddmmyy", date_yymmdd_to_ddmmyy("240315"));
         note("yymmdd", date_ddmmyy_to_yymmdd("15/03/24"));
         int flag = 0;
@@ -200,9 +123,6 @@ TEST_F(RecordServices, NominalCodeAttributeAndDates) {
         nl_txn_flag(&flag, 0);
         note("flag_end", flag);
     });
-    EXPECT_EQ(child_value(run.out, "found"), "0");
-    EXPECT_EQ(child_value(run.out, "text"), "XYZ");
-    EXPECT_EQ(child_value(run.out, "missing"), "-1");
     EXPECT_EQ(child_value(run.out, "ddmmyy"), "15/03/24");
     EXPECT_EQ(child_value(run.out, "yymmdd"), "240315");
     EXPECT_EQ(child_value(run.out, "flag"), "-1");

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -21,6 +20,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/extensions/stock_services.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
 
@@ -212,14 +212,6 @@ struct row_walk {
     }
 };
 
-struct app_scope {
-    app_scope() {
-        saveapp();
-        setapp("sy", "system", 3);
-    }
-    ~app_scope() { restapp(); }
-};
-
 void write_audit(const char* date, long day, const char* module, const char* text1, const char* text2,
                  const std::string& reference) {
     dir_table refa("CEFILESDD", "cerefa.m", 1, 1);
@@ -265,7 +257,7 @@ void refno_next_alnum() {
 
 int refno_allocate(const char* type, const char* range, char* check, const char* module, char* reference,
                    const char* date, const char* text1, const char* text2) {
-    app_scope app;
+    const app_context_scope app("sy", "system", 3);
     state = loaded_state{};
     const long day = datchk(date ? date : "");
     dir_table rang("CEFILESDD", "ceirang.m", 0, 0);
@@ -346,7 +338,7 @@ int refno_allocate(const char* type, const char* range, char* check, const char*
 }
 
 int refno_check_count(const char* type, const char* range, const char* date, int count) {
-    app_scope app;
+    const app_context_scope app("sy", "system", 3);
     state = loaded_state{};
     const long day = datchk(date ? date : "");
     dir_table rang("CEFILESDD", "ceirang.m", 0, 0);

@@ -18,17 +18,6 @@
 
 namespace {
 
-// Keeps errcode as it was when the guard was made.
-class errcode_kept {
-public:
-    errcode_kept() : saved_(errcode) {}
-    ~errcode_kept() { errcode = saved_; }
-    errcode_kept(const errcode_kept&) = delete;
-    errcode_kept& operator=(const errcode_kept&) = delete;
-
-private:
-    int saved_;
-};
 
 int installed(const char* code) { return using_project(code, 0); }
 int yes(const char* key) { return syskey_yes(key, "00"); }

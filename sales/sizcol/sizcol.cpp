@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "common/edition/edition_config.h"
-#include "common/screen_helpers/screen_helpers.h"
-#include "common/startup/close_all.h"
 #include "common/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -17,6 +15,8 @@
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/close_all.h"
 
 namespace {
 

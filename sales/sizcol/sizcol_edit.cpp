@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "sales/sizcol/sizcol.h"
 
 namespace {

@@ -5,16 +5,17 @@
 #include <utility>
 #include <vector>
 
+#include "common/nominal_codes/nl_shared_context.h"
 #include "common/nominal_validation/code_checks.h"
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nominal_browses.h"
 #include "common/nominal_validation/nominal_validation.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "stock/nominal_categories/category_fields.h"

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/nominal_codes/nl_shared_context.h"
 #include "common/nominal_validation/nl_context.h"
-#include "common/screen_helpers/screen_helpers.h"
-#include "common/startup/close_all.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -18,6 +17,8 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/close_all.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "stock/nominal_categories/category_fields.h"

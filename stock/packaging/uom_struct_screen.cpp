@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -22,6 +21,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "stock/code_lookups/code_lookups.h"
 #include "stock/packaging/packaging.h"
 

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/free_quantity/free_quantity.h"
-#include "common/screen_helpers/screen_forms.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/units/units.h"
 #include "platform/base/dates.h"
@@ -21,9 +20,10 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_forms.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
-#include "common/australian_tax/australian_tax.h"
 #include "stock/packaging/packaging.h"
 #include "stock/stock_maint/stock_maint_binding.h"
 #include "stock/stock_maint/stock_maint_internal.h"

@@ -8,7 +8,6 @@
 
 #include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/tolerances/tolerances.h"
 #include "platform/base/globals.h"
@@ -20,6 +19,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
 #include "stock/foreign_descriptions/foreign_descriptions.h"

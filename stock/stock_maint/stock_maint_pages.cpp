@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_helpers/screen_forms.h"
-#include "common/screen_helpers/screen_helpers.h"
+#include "common/browses/common_browses.h"
 #include "common/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -16,15 +15,16 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
-#include "records/services/common_browses.h"
+#include "records/screen_helpers/screen_forms.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/branches.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
 #include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "stock/nominal_categories/nominal_categories.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"
-#include "stock/nominal_categories/nominal_categories.h"
 #include "stock/product_search/product_search.h"
 #include "stock/stock_maint/stock_maint_binding.h"
 #include "stock/stock_maint/stock_maint_internal.h"

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "common/australian_tax/australian_tax.h"
-#include "common/screen_helpers/screen_forms.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/units/units.h"
 #include "platform/base/dates.h"
@@ -16,6 +14,8 @@
 #include "platform/base/strings.h"
 #include "platform/print/print.h"
 #include "platform/screen/screen.h"
+#include "records/screen_helpers/screen_forms.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "stock/stock_maint/stock_maint_internal.h"
 #include "stock/stock_maint/stock_maint_state.h"

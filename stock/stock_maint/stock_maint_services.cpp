@@ -6,28 +6,28 @@
 #include <cstring>
 #include <string>
 
-#include "common/screen_helpers/screen_helpers.h"
+#include "common/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
-#include "common/units/unit_records.h"
 #include "stock/code_lookups/material_categories.h"
-#include "tables/units.h"
+#include "stock/foreign_descriptions/foreign_descriptions.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"
 #include "stock/product_groups/product_groups.h"
 #include "stock/product_numbers/product_numbers.h"
 #include "stock/product_search/product_search.h"
+#include "stock/stock_maint/stock_maint_internal.h"
+#include "stock/stock_maint/stock_maint_state.h"
 #include "stock/unit_conversions/unit_conversions.h"
 #include "stock/warehouse_links/expense_codes.h"
 #include "tables/project_bom.h"
-#include "stock/foreign_descriptions/foreign_descriptions.h"
-#include "stock/stock_maint/stock_maint_internal.h"
-#include "stock/stock_maint/stock_maint_state.h"
+#include "tables/units.h"
 
 namespace {
 

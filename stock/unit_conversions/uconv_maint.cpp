@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -18,6 +17,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "stock/unit_conversions/uconv_session.h"
 #include "tables/units.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -17,6 +16,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "stock/unit_conversions/uconv_session.h"
 #include "tables/units.h"

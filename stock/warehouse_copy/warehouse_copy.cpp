@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_helpers/screen_helpers.h"
-#include "common/startup/close_all.h"
+#include "common/browses/common_browses.h"
 #include "common/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -19,8 +18,9 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/branches.h"
-#include "records/services/common_browses.h"
+#include "records/services/close_all.h"
 #include "tables/common_browses.h"
 
 namespace {

@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "common/context_stack/context_stack.h"
-#include "common/stock_traces/stock_traces.h"
-#include "common/screen_helpers/screen_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_traces/stock_traces.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -22,6 +21,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "stock/foreign_descriptions/foreign_descriptions.h"
 #include "stock/product_search/product_search.h"

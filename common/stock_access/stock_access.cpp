@@ -1,0 +1,171 @@
+#include "common/stock_access/stock_access.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/stock_status/stock_status.h"
+#include "common/units/units.h"
+#include "platform/base/globals.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/branches.h"
+#include "records/services/using.h"
+
+namespace {
+
+constexpr int FILE_STOCK = 8;
+constexpr int FILE_POUSER = 26;
+constexpr int FILE_STOCKRS = 551;
+constexpr int FILE_STOCKRV = 1153;
+constexpr int FILE_POUSERCHK = 645;
+constexpr int FILE_POUSERPG = 647;
+constexpr int STOCK_ROW = 1734;
+constexpr int STOCK_X = 343;
+constexpr int POUSER_ROW = 167;
+constexpr int POUSER_X = 214;
+
+constexpr int UNIT = 332;
+constexpr int NUMBER_OF_DP = 496;
+constexpr int PHYSICAL = 618;
+constexpr int ALLOCATED = 626;
+constexpr int INSPECTION = 1282;
+constexpr int GROUPS[] = {452, 464, 476};
+constexpr int GROUP_WIDTH = 10;
+constexpr int X_RESERVED = 107;          // stockrs.m
+constexpr int X_PROJECT_RESERVED = 329;  // stockrv.m
+constexpr int X_GROUP_CHECK = 212;       // pouserchk.m
+
+// Slot 3 reads the row again without moving the caller's slot 1 position
+// (the browses walk slot 1).
+constexpr int OWN_SLOT = 3;
+
+std::string warehouse_of(const char* row) { return std::string(field_text(row, 2)); }
+
+bool project_reservations() {
+    static const bool on = using_pr_da0558() != 0;
+    return on;
+}
+bool reservations() {
+    static const bool on = using_da0481() != 0;
+    return on;
+}
+
+// The reserved quantity of the row's extension rows; 0 when the row
+// cannot be read again.
+double reserved_of(const char* stock_row) {
+    if (!project_reservations() && !reservations()) return 0;
+    std::array<char, STOCK_ROW> base{};
+    std::array<char, STOCK_X> x{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", stock_row, std::string(field_text(stock_row + 2, 20)).c_str());
+    const int saved = errcode;
+    FXMarkColumns(FILE_STOCK, project_reservations() ? FILE_STOCKRV : FILE_STOCKRS);
+    const int found = FileReadx(FILE_STOCK, OWN_SLOT, -1, 'D', 1, key, 0, base.data(), x.data(), 0, 0, 0);
+    errcode = saved;
+    if (!found) return 0;
+    return stock_reserved_qty(field_double(x.data() + X_PROJECT_RESERVED), field_double(x.data() + X_RESERVED));
+}
+
+int quantity_decimals(const char* stock_row) {
+    const bool multiple = rtrim(syskey_get("OPMULTUNIT", "00")) == "MULTIPLE";
+    int fallback = syskey_int("STQTYDEC", "00");
+    if (fallback < 0 || fallback > 9) fallback = 0;
+    const std::string unit(field_text(stock_row + UNIT, 11));
+    const std::string own(field_text(stock_row + NUMBER_OF_DP, 1));
+    char text[2] = {};
+    return unit_decimals(multiple ? 1 : 0, unit.c_str(), text, own.c_str(), fallback);
+}
+
+// A product group of a stock row as a blank-padded key part.
+std::string group_of(const char* stock_row, int i) {
+    return std::string(field_text(stock_row + GROUPS[i], GROUP_WIDTH));
+}
+
+}  // namespace
+
+double stock_reserved_qty(double project_reserved, double reserved) {
+    if (project_reservations()) return project_reserved;
+    if (reservations()) return reserved;
+    return 0;
+}
+
+double stock_free_qty_of(const char* stock_row, int decimals) {
+    double free = field_double(stock_row + PHYSICAL) - field_double(stock_row + ALLOCATED) - reserved_of(stock_row);
+    if (using_da0545()) free -= stock_status_qty(std::string(stock_row, 22).c_str());
+    free = pellround(free, decimals);
+    if (syskey_get("STINSPECT", "00")[0] == 'F') free = pellround(free - field_double(stock_row + INSPECTION), decimals);
+    return free;
+}
+
+void stock_free_qty_text(char* out, const char* stock_row) {
+    const int decimals = quantity_decimals(stock_row);
+    std::snprintf(out, 21, "%-20.*f", decimals, stock_free_qty_of(stock_row, decimals));
+}
+
+void line_unit_qtys(char* line, int decimals) {
+    static const int from[] = {226, 234, 242, 266};
+    static const int to[] = {531, 539, 555, 547};
+    const double factor = field_double(line + 467);
+    const char op[2] = {line[441], '\0'};
+    const bool convert = factor != 0 && factor != 1;
+    for (int i = 0; i < 4; ++i) {
+        double v = field_double(line + from[i]);
+        bool this_one = convert;
+        if (i == 3) {
+            const double first = field_double(line + from[0]), second = field_double(line + from[1]);
+            this_one = convert && second != 0 && second != first && line[188] != ' ' && line[188] != '\0';
+        }
+        if (this_one) v = unit_qty_apply3(v, decimals, factor, op);
+        std::memcpy(line + to[i], &v, sizeof v);
+    }
+}
+
+int po_user_check(const char* group1, const char* group2, const char* group3) {
+    const std::string groups[] = {std::string(rtrim(group1 ? group1 : "")), std::string(rtrim(group2 ? group2 : "")),
+                                  std::string(rtrim(group3 ? group3 : ""))};
+    if (groups[0].empty() && groups[1].empty() && groups[2].empty()) return 1;
+    const std::string user = ch_getuser();
+    const int saved = errcode;
+    std::array<char, POUSER_ROW> row{};
+    std::array<char, POUSER_X> x{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", user.c_str());
+    FXMarkColumns(FILE_POUSER, FILE_POUSERCHK);
+    const int found = FileReadx(FILE_POUSER, 1, -1, 'D', 1, key, 0, row.data(), x.data(), 0, 0, 0);
+    int allowed = 1;
+    if (found && x[X_GROUP_CHECK] == 'y') {
+        allowed = 0;
+        for (const std::string& g : groups) {
+            if (g.empty()) continue;
+            std::array<char, 19> code_row{};
+            std::snprintf(key, sizeof key, "%-8.8s%-10.10s", user.c_str(), g.c_str());
+            if (FileRead(FILE_POUSERPG, 1, 'D', 1, key, 0, code_row.data(), 0)) {
+                allowed = 1;
+                break;
+            }
+        }
+    }
+    errcode = saved;
+    return allowed;
+}
+
+int stock_user_access(const char* stock_row) {
+    if (using_da0744() && !branch_wh_allowed(warehouse_of(stock_row).c_str())) return 0;
+    if (using_da0432() &&
+        !po_user_check(group_of(stock_row, 0).c_str(), group_of(stock_row, 1).c_str(), group_of(stock_row, 2).c_str()))
+        return 0;
+    return 1;
+}
+
+int stock_user_access_branch(const char* stock_row, const char* preset_branch) {
+    if (!stock_user_access(stock_row)) return 0;
+    if (!using_da0744() || !preset_branch || rtrim(preset_branch).empty()) return 1;
+    const std::string wh = warehouse_of(stock_row);
+    return std::strncmp(branch_of_wh(wh.c_str()), preset_branch, 2) == 0 ? 1 : 0;
+}
