@@ -122,8 +122,9 @@ inline child_result in_child(const std::function<void()>& body, const std::strin
 }
 
 // Runs body while another process holds the lock of the row with key in
-// the table at path.
-inline void with_row_locked(const char* path, const char* key, const std::function<void()>& body) {
+// the table at path of company (reopened in this process afterwards).
+inline void with_row_locked(const char* path, const char* key, const std::function<void()>& body,
+                            const char* company = "t1") {
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
@@ -132,7 +133,7 @@ inline void with_row_locked(const char* path, const char* key, const std::functi
     if (holder == 0) {
         close(ready[0]);
         close(done[1]);
-        db_company_open("t1");
+        db_company_open(company);
         char k[256] = {};
         std::snprintf(k, sizeof k, "%s", key);
         const int h = dbi_open(path, 1, 0, 1);
@@ -147,7 +148,7 @@ inline void with_row_locked(const char* path, const char* key, const std::functi
     char c = 0;
     const bool locked = read(ready[0], &c, 1) == 1 && c == 'y';
     close(ready[0]);
-    db_company_open("t1");
+    db_company_open(company);
     if (locked) body();
     close(done[1]);
     int status = 0;

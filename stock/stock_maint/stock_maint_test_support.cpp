@@ -15,6 +15,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
+#include "common/testing/common_test_support.h"
 #include "platform/print/runlog.h"
 #include "tables/calendar.h"
 #include "tables/common_browses.h"
@@ -234,35 +235,7 @@ stkcr_run stkcr_company::run_here(const std::vector<std::string>& params, const 
 }
 
 void stkcr_company::with_row_locked(const char* path, const char* key, const std::function<void()>& body) const {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    dbi_shutdown();
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(done[1]);
-        db_company_open("sm");
-        char k[256] = {};
-        std::snprintf(k, sizeof k, "%s", key);
-        const int h = dbi_open(path, 1, 0, 1);
-        const char c = (h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0) ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char w;
-        (void)!read(done[0], &w, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char c = 0;
-    const bool locked = read(ready[0], &c, 1) == 1 && c == 'y';
-    close(ready[0]);
-    db_company_open("sm");
-    if (locked) body();
-    close(done[1]);
-    int status = 0;
-    waitpid(holder, &status, 0);
-    ASSERT_TRUE(locked) << "the holder could not lock the row";
+    common_test::with_row_locked(path, key, body, "sm");
 }
 
 stkcr_run stkcr_company::child(const std::function<void()>& body, const std::string& script) const {
