@@ -305,35 +305,6 @@ gclist_row mapping(const char* code, const char* mapped) {
     return r;
 }
 
-// Runs body while another process holds the table at path for itself.
-void with_table_held(const char* path, const std::function<void()>& body) {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    dbi_shutdown();
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(done[1]);
-        db_company_open("t1");
-        const char c = dbi_open(path, DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char w;
-        (void)!read(done[0], &w, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char held = 0;
-    const bool ok = read(ready[0], &held, 1) == 1 && held == 'y';
-    close(ready[0]);
-    db_company_open("t1");
-    if (ok) body();
-    close(done[1]);
-    waitpid(holder, nullptr, 0);
-    ASSERT_TRUE(ok);
-}
-
 TEST(VoteSettings, NominalCodesAreMappedThroughThePlan) {
     set_key("VLMAPPLAN", "PL1");
     set_key("VLMAPCODE", "MC1");
@@ -354,7 +325,7 @@ TEST(VoteSettings, NominalCodesAreMappedThroughThePlan) {
               0);
 
     // A run without a user gives up on a table held by another process.
-    with_table_held("gc/gclist.m", [] {
+    common_test::with_table_held("gc/gclist.m", [] {
         const child_result run = in_child([] {
             _testing = 0;
             logged.clear();

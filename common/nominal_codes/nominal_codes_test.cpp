@@ -71,54 +71,31 @@ TEST(NominalContext, OpensTheNominalTablesOfTheCompany) {
     put_key("NLACSTR", "3-2");
     // Another process holds the cost centres for itself alone, so that
     // they cannot be opened; the other tables can.
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    dbi_shutdown();
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(done[1]);
-        db_company_open("t1");
-        const char c = dbi_open("nl/nlcost.m", DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char w;
-        (void)!read(done[0], &w, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char held = 0;
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(held, 'y');
-    db_company_open("t1");
-
     nl_valid_context c;
-    std::memset(&c, 0x55, sizeof c);
-    EXPECT_EQ(nl_open_files(-1, &c, 0), NL_HANDLE_FAILED);
-    EXPECT_STREQ(c.directory, "nl");
-    EXPECT_GE(c.nlmast_handle, 0);
-    EXPECT_GE(c.nlcode_handle, 0);
-    EXPECT_EQ(c.nlcost_handle, NL_HANDLE_FAILED);
-    EXPECT_GE(c.nlacc_handle, 0);
-    EXPECT_EQ(c.code_structure[0], 4);
-    EXPECT_EQ(c.code_structure[2], 2);
-    EXPECT_EQ(c.cc_length, 4);
-    EXPECT_EQ(c.ac_length, 6);
-    EXPECT_EQ(c.popups, 0);
-    EXPECT_EQ(c.message[0], '\0');
-    nl_close_files(&c);
-    char key[20] = "";
-    EXPECT_EQ(dbi_read(c.nlmast_handle, DBI_FIRST, key, 1, 0, nullptr, 0), DBI_ERROR);  // closed
+    common_test::with_table_held("nl/nlcost.m", [&] {
+        std::memset(&c, 0x55, sizeof c);
+        EXPECT_EQ(nl_open_files(-1, &c, 0), NL_HANDLE_FAILED);
+        EXPECT_STREQ(c.directory, "nl");
+        EXPECT_GE(c.nlmast_handle, 0);
+        EXPECT_GE(c.nlcode_handle, 0);
+        EXPECT_EQ(c.nlcost_handle, NL_HANDLE_FAILED);
+        EXPECT_GE(c.nlacc_handle, 0);
+        EXPECT_EQ(c.code_structure[0], 4);
+        EXPECT_EQ(c.code_structure[2], 2);
+        EXPECT_EQ(c.cc_length, 4);
+        EXPECT_EQ(c.ac_length, 6);
+        EXPECT_EQ(c.popups, 0);
+        EXPECT_EQ(c.message[0], '\0');
+        nl_close_files(&c);
+        char key[20] = "";
+        EXPECT_EQ(dbi_read(c.nlmast_handle, DBI_FIRST, key, 1, 0, nullptr, 0), DBI_ERROR);  // closed
 
-    // Mode 1 does not look at the outcome.
-    EXPECT_EQ(nl_open_files(-1, &c, 1), 0);
-    EXPECT_GE(c.nlmast_handle, 0);
-    EXPECT_LT(c.nlcost_handle, 0);
-    nl_close_files(&c);
-    close(done[1]);
-    waitpid(holder, nullptr, 0);
+        // Mode 1 does not look at the outcome.
+        EXPECT_EQ(nl_open_files(-1, &c, 1), 0);
+        EXPECT_GE(c.nlmast_handle, 0);
+        EXPECT_LT(c.nlcost_handle, 0);
+        nl_close_files(&c);
+    });
 
     // Without a cost-centre structure only two tables are opened.
     put_key("NLCCSTR", "");

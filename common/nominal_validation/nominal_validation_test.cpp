@@ -542,34 +542,13 @@ TEST_F(CostCentreCodes, ACreatedCodeBringsItsMissingParents) {
 TEST_F(CostCentreCodes, AFailedWriteCreatesNothing) {
     const int lengths[5] = {2, 3, 4, 0, 0};
     // Another process holds the posting codes for itself.
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    dbi_shutdown();
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(done[1]);
-        db_company_open("t1");
-        const char c = dbi_open("nl/nlmast.m", DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char w;
-        (void)!read(done[0], &w, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char held = 0;
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    close(ready[0]);
-    db_company_open("t1");
-    ASSERT_EQ(held, 'y');
-    const child_result run = in_child([&] {
-        char currency[4] = "";
-        EXPECT_EQ(nl_code_lookup_auto("12-345-NEWC", 2, 8, lengths, "nl", currency), -1);
+    child_result run;
+    with_table_held("nl/nlmast.m", [&] {
+        run = in_child([&] {
+            char currency[4] = "";
+            EXPECT_EQ(nl_code_lookup_auto("12-345-NEWC", 2, 8, lengths, "nl", currency), -1);
+        });
     });
-    close(done[1]);
-    waitpid(holder, nullptr, 0);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(master_description("12-345-NEWC"), "(missing)");
 

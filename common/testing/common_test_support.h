@@ -156,4 +156,34 @@ inline void with_row_locked(const char* path, const char* key, const std::functi
     ASSERT_TRUE(locked) << "the holder could not lock the row";
 }
 
+// Runs body while another process holds the table at path of company for
+// itself alone (opened exclusively), so that this process cannot open it.
+inline void with_table_held(const char* path, const std::function<void()>& body, const char* company = "t1") {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    dbi_shutdown();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(done[1]);
+        db_company_open(company);
+        const char c = dbi_open(path, DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        char w;
+        (void)!read(done[0], &w, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char held = 0;
+    const bool ok = read(ready[0], &held, 1) == 1 && held == 'y';
+    close(ready[0]);
+    db_company_open(company);
+    if (ok) body();
+    close(done[1]);
+    waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(ok) << "the holder could not open " << path << " for itself";
+}
+
 }  // namespace common_test
