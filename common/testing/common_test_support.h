@@ -121,10 +121,10 @@ inline child_result in_child(const std::function<void()>& body, const std::strin
     return r;
 }
 
-// Runs body while another process holds the lock of the row with key in
-// the table at path of company (reopened in this process afterwards).
-inline void with_row_locked(const char* path, const char* key, const std::function<void()>& body,
-                            const char* company = "t1") {
+// Runs body while a child process keeps what take got hold of in company
+// (take answers whether it did); the child lets go once body has run.
+inline void with_child_holding(const char* company, const std::function<bool()>& take,
+                               const std::function<void()>& body, const std::string& what) {
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
@@ -134,10 +134,7 @@ inline void with_row_locked(const char* path, const char* key, const std::functi
         close(ready[0]);
         close(done[1]);
         db_company_open(company);
-        char k[256] = {};
-        std::snprintf(k, sizeof k, "%s", key);
-        const int h = dbi_open(path, 1, 0, 1);
-        const char c = (h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0) ? 'y' : 'n';
+        const char c = take() ? 'y' : 'n';
         if (write(ready[1], &c, 1) != 1) _exit(2);
         char w;
         (void)!read(done[0], &w, 1);
@@ -146,44 +143,32 @@ inline void with_row_locked(const char* path, const char* key, const std::functi
     close(ready[1]);
     close(done[0]);
     char c = 0;
-    const bool locked = read(ready[0], &c, 1) == 1 && c == 'y';
+    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
     close(ready[0]);
     db_company_open(company);
-    if (locked) body();
+    if (held) body();
     close(done[1]);
-    int status = 0;
-    waitpid(holder, &status, 0);
-    ASSERT_TRUE(locked) << "the holder could not lock the row";
+    waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(held) << "the holder could not " << what;
+}
+
+// Runs body while another process holds the lock of the row with key in
+// the table at path of company (reopened in this process afterwards).
+inline void with_row_locked(const char* path, const char* key, const std::function<void()>& body,
+                            const char* company = "t1") {
+    with_child_holding(company, [&] {
+        char k[256] = {};
+        std::snprintf(k, sizeof k, "%s", key);
+        const int h = dbi_open(path, 1, 0, 1);
+        return h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0;
+    }, body, "lock the row");
 }
 
 // Runs body while another process holds the table at path of company for
 // itself alone (opened exclusively), so that this process cannot open it.
 inline void with_table_held(const char* path, const std::function<void()>& body, const char* company = "t1") {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    dbi_shutdown();
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(done[1]);
-        db_company_open(company);
-        const char c = dbi_open(path, DBI_EXCLUSIVE, 0, 1) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char w;
-        (void)!read(done[0], &w, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char held = 0;
-    const bool ok = read(ready[0], &held, 1) == 1 && held == 'y';
-    close(ready[0]);
-    db_company_open(company);
-    if (ok) body();
-    close(done[1]);
-    waitpid(holder, nullptr, 0);
-    ASSERT_TRUE(ok) << "the holder could not open " << path << " for itself";
+    with_child_holding(company, [&] { return dbi_open(path, DBI_EXCLUSIVE, 0, 1) >= 0; }, body,
+                       std::string("open ") + path + " for itself");
 }
 
 }  // namespace common_test
