@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "common/stock_receipt/receipt_test_support.h"
@@ -18,6 +19,7 @@
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "records/catalogue/system_keys.h"
+#include "tables/sales_orders.h"
 #include "tables/stock_history.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_posting.h"
@@ -347,6 +349,74 @@ TEST_F(Receipt, AProcessKilledBeforeItsCallerCommitsLeavesNothing) {
     EXPECT_EQ(rows_of<stkhst_row>("st/stkhst.m").size(), 1u);
     EXPECT_EQ(rows_of<stnlmov_row>("st/stnlmov.m").size(), 2u);
     EXPECT_DOUBLE_EQ(stored_product().units, 20);
+}
+
+// Returns of a sales line under STBATCHRET: what the line's issue memos
+// make returnable goes back into those layers, any rest is a new layer.
+struct return_case {
+    const char* name;
+    std::vector<std::pair<int, double>> returnable;  // layer sequence, quantity of the line's memo
+    std::map<std::string, double> layers;            // sequence -> quantity after
+};
+
+TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
+    set_key("STBATCHRET", "YES");
+    const char* line = "SO00000042   1";
+    const return_case cases[] = {
+        {"all of it returnable", {{1, 3}, {2, 2}}, {{"000001", 10}, {"000002", 6}}},
+        {"part of it returnable", {{2, 3}}, {{"000001", 7}, {"000002", 7}, {"000003", 2}}},
+        {"nothing returnable", {}, {{"000001", 7}, {"000002", 4}, {"000003", 5}}},
+    };
+    for (const return_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        set_key("STBATCHRET", "YES");
+        stock_row tracked = product(10, 5, 'B');
+        put_row("st/stock.m", tracked);
+        clear_table("op/opmem.m");
+        for (const auto& [n, quantity] : {std::pair{1, 7.0}, {2, 4.0}}) {
+            stque_row q{};
+            char key[40];
+            std::snprintf(key, sizeof key, "%s%06d", ITEM, n);
+            std::memcpy(q.stock_key, key, 28);
+            std::memcpy(q.product, ITEM + 2, 20);
+            field_set(q.batch_number, n == 1 ? "B10" : "B20");
+            q.passed[0] = 'Y';
+            q.quantity = q.free_quantity = quantity;
+            q.unit_cost = 2;
+            put_row("st/stque.m", q);
+        }
+        int number = 999999;
+        for (const auto& [n, quantity] : c.returnable) {
+            opmem_row m{};
+            char key[40];
+            std::snprintf(key, sizeof key, "%s%06d", ITEM, n);
+            std::memcpy(m.layer_key, key, 28);
+            std::snprintf(m.memo_number, sizeof m.memo_number, "%06d", number--);
+            std::snprintf(m.document_number, sizeof m.document_number, "%-14.14s", line);
+            m.quantity = quantity;
+            m.mark = ' ';
+            put_row("op/opmem.m", m);
+        }
+        const child_result r = in_child(
+            [&] {
+                start(0);
+                values(10);
+                fifo_receipt_args args;
+                field_set(args.batch, line);
+                args.source_ref = "SO00000042";
+                EXPECT_DOUBLE_EQ(receive('V', "op", 5, args), 5);
+                EXPECT_STREQ(args.batch, "SO00000042") << "the batch of a returned line is its order";
+                EXPECT_DOUBLE_EQ(st_settings().move_value, 2) << "per unit after a return";
+            },
+            "F9\nF9\nF9\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        std::map<std::string, double> layers;
+        for (const stque_row& q : rows_of<stque_row>("st/stque.m")) layers[std::string(q.stock_key + 22, 6)] = q.quantity;
+        EXPECT_EQ(layers, c.layers) << r.transcript;
+        EXPECT_DOUBLE_EQ(stored_product().units, 15);
+        EXPECT_DOUBLE_EQ(stored_product().month_to_date01, -5);
+    }
 }
 
 }  // namespace
