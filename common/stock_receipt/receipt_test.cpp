@@ -351,6 +351,43 @@ TEST_F(Receipt, AProcessKilledBeforeItsCallerCommitsLeavesNothing) {
     EXPECT_DOUBLE_EQ(stored_product().units, 20);
 }
 
+// Where the receipt reads the stock record again itself (DA0651), a run
+// without a user waits a bounded time for a record another process holds,
+// then gives up: the run log names the record and nothing is kept.
+TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
+    set_projects({"DA0651"});
+    setenv("SLEEP", "1", 1);
+    with_row_locked("st/stock.m", ITEM, [] {
+        const child_result r = in_child([] {
+            start(2);
+            values(70);
+            int h = -1;
+            AOpen("st/stock.m", nullptr, 0, &h, 1, 0);
+            stock_row row{};
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", ITEM);
+            ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+            fifo_receipt_args args;
+            args.receipt_date = "05/03/24";
+            field_set(args.batch, "GRN1");
+            dbi_transaction tx;
+            char mod[3] = "st";
+            EXPECT_DOUBLE_EQ(fifo_in('G', mod, h, row, 10, args), 0);
+            EXPECT_EQ(args.error_flag, 1);
+            tx.commit();
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    });
+    unsetenv("SLEEP");
+    EXPECT_NE(run_log().find(std::string("The stock record ") + ITEM + " is being changed by another user"),
+              std::string::npos)
+        << run_log();
+    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
+    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {
