@@ -34,6 +34,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "platform/screen/input.h"
+#include "platform/screen/keys.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -217,8 +218,10 @@ void fifo_receipt_reduced_msg(const stock_row& stock, double asked, double recei
     if (receipt_unattended()) {
         printlog(fmsg("receipt_reduced", key) + " " + fmsg("received_only", got, wanted));
     } else {
-        allowkey({9, 1, 31, 0});
-        poplist({fmsg("receipt_reduced", key), fmsg("received_only", got, wanted), fmsg("press_label", "F31")});
+        constexpr int kContinueKey = 31;
+        allowkey({9, 1, kContinueKey, 0});
+        poplist({fmsg("receipt_reduced", key), fmsg("received_only", got, wanted),
+                 fmsg("press_label", getlabel(kContinueKey))});
         allowkey({0});
     }
     errcode = kept;

@@ -388,6 +388,28 @@ TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
     EXPECT_DOUBLE_EQ(stored_product().units, 10);
 }
 
+// With pallets, a clerk who leaves the pallet entry without a pallet
+// receives the whole quantity as one layer.
+TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
+    set_projects({"DA0405"});
+    set_key("STPALINFO", "YES");
+    set_key("STBATINFO", "YES");
+    set_key("STNLMOVTYP", "N");
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const child_result r = in_child(
+        [] {
+            start(0);
+            values(70);
+            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
+        },
+        "F1\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_DOUBLE_EQ(layers[0].quantity, 10);
+    EXPECT_DOUBLE_EQ(stored_product().units, 20);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {
