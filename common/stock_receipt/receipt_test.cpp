@@ -410,6 +410,32 @@ TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
     EXPECT_DOUBLE_EQ(stored_product().units, 20);
 }
 
+// Pallets listed by the clerk: one layer per pallet, each with its pallet
+// number and its history row.
+TEST_F(Receipt, EachPalletListedBecomesALayer) {
+    set_projects({"DA0405"});
+    set_key("STPALINFO", "YES");
+    set_key("STBATINFO", "YES");
+    set_key("STNLMOVTYP", "N");
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const child_result r = in_child(
+        [] {
+            start(0);
+            values(70);
+            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
+        },
+        "=P1\nENTER\n=6\nF9\nF4\n=P2\nENTER\n=4\nF9\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_DOUBLE_EQ(layers[0].quantity + layers[1].quantity, 10);
+    EXPECT_EQ(rows_of<stkhst_row>("st/stkhst.m").size(), 2u);
+    std::set<std::string> pallets;
+    for (const stquea_row& a : rows_of<stquea_row>("st/stquea.m")) pallets.insert(std::string(rtrim(a.pallet_number)));
+    EXPECT_EQ(pallets, (std::set<std::string>{"P1", "P2"}));
+    EXPECT_DOUBLE_EQ(stored_product().units, 20);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {
