@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/catalogue/catalogue.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
@@ -240,6 +241,36 @@ TEST_F(SerialReceipts, UnitsTypedAndLeftAreTheUnitsReceived) {
         "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\n");
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
     EXPECT_EQ(count_of(t, "POPUP serial_posting"), 2) << t;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SerialReceipts, AReceiptOfThreeWithTwoNumbersTypedReceivesTwoAndSaysSo) {
+    stock_row stored = product();
+    put_row("st/stock.m", stored);
+    const std::string t = run(
+        [] {
+            st_settings().run_mode = 0;
+            stock_row stock{};
+            int handle = -1;
+            AOpen("st/stock.m", nullptr, 0, &handle, 1, 0);
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", ITEM);
+            ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
+            fifo_receipt_args args;
+            args.receipt_date = "01/01/24";
+            field_set(args.batch, "GRN1");
+            args.history_type = "recp";
+            args.description = "Receipt";
+            st_settings().move_value = 30;
+            char module[4] = "st";
+            EXPECT_DOUBLE_EQ(fifo_in('G', module, handle, stock, 3, args), 2);
+        },
+        "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\n");
+    EXPECT_TRUE(has(t, "Received 2 of 3")) << t;
+    EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
 }
 
 }  // namespace
