@@ -198,7 +198,8 @@ bool form_accepts(form_values& v, const form_fields& f, bool asked, bool bins, b
                   const stock_row& stock, int* field) {
     if (bins && bin_handle >= 0) {
         const std::string warehouse(field_text(stock.warehouse, sizeof stock.warehouse));
-        if (!bin_check(bin_handle, warehouse.c_str(), v.bin)) {
+        // gotkey 9: on file, created, or a bin not on file that the clerk let pass.
+        if (!bin_check(bin_handle, warehouse.c_str(), v.bin) && gotkey != 9) {
             putfield("", "bin_text", "");
             *field = f.bin;
             return false;

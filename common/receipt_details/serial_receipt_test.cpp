@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -271,6 +272,60 @@ TEST_F(SerialReceipts, AReceiptOfThreeWithTwoNumbersTypedReceivesTwoAndSaysSo) {
         "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\n");
     EXPECT_TRUE(has(t, "Received 2 of 3")) << t;
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
+}
+
+}  // namespace
+
+namespace {
+
+// Receives units of the product from the serial series in a transaction
+// of its own, in a run without a user; the units received.
+int receive_from_series(int units) {
+    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    st_settings().run_mode = 2;
+    st_settings().serial_chars[0] = '@';
+    st_settings().serial_chars[1] = '#';
+    stock_row stock = product();
+    stque_row layer{};
+    std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
+    std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
+    field_set(layer.receipt_date, "01/01/24");
+    field_set(layer.passed, "Y");
+    layer.quantity = units;
+    stque_x x{};
+    dbi_transaction tx;
+    const int got = fifo_serial_receipt("st", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 1, "", 0, "");
+    tx.commit();
+    return got;
+}
+
+TEST_F(SerialReceipts, TwoProcessesReceivingAtOnceNeverGiveOneSerialTwice) {
+    set_key("STSNNEXT", "C001");
+    dbi_shutdown();
+    std::fflush(nullptr);
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        if (child == 0) {
+            db_company_open("t1");
+            const int got = receive_from_series(4);
+            run_finish_handlers();
+            std::fflush(nullptr);
+            _exit(got == 4 ? 0 : 10 + got);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    }
+    db_company_open("t1");
+    std::vector<std::string> serials = serials_in_stock();
+    std::sort(serials.begin(), serials.end());
+    const std::vector<std::string> expected = {"A001", "C001", "C002", "C003", "C004",
+                                               "C005", "C006", "C007", "C008"};
+    EXPECT_EQ(serials, expected);
 }
 
 }  // namespace
