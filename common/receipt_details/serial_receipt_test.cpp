@@ -19,6 +19,7 @@
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/stock.h"
@@ -308,6 +309,9 @@ TEST_F(SerialReceipts, TwoProcessesReceivingAtOnceNeverGiveOneSerialTwice) {
     for (pid_t& child : children) {
         child = fork();
         if (child == 0) {
+            // Real waits: a row held by the other process is waited for a
+            // second at a time, as in a run.
+            unsetenv("SLEEP");
             db_company_open("t1");
             const int got = receive_from_series(4);
             run_finish_handlers();
@@ -325,7 +329,7 @@ TEST_F(SerialReceipts, TwoProcessesReceivingAtOnceNeverGiveOneSerialTwice) {
     std::sort(serials.begin(), serials.end());
     const std::vector<std::string> expected = {"A001", "C001", "C002", "C003", "C004",
                                                "C005", "C006", "C007", "C008"};
-    EXPECT_EQ(serials, expected);
+    EXPECT_EQ(serials, expected) << slurp(runlog_path());
 }
 
 }  // namespace
