@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pallets_lots/pallets.h"
 #include "common/receipt_details/receipt_details.h"
 #include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
@@ -330,6 +331,51 @@ TEST_F(SerialReceipts, TwoProcessesReceivingAtOnceNeverGiveOneSerialTwice) {
     const std::vector<std::string> expected = {"A001", "C001", "C002", "C003", "C004",
                                                "C005", "C006", "C007", "C008"};
     EXPECT_EQ(serials, expected) << slurp(runlog_path());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SerialReceipts, PalletNumbersAreGivenOneAUnitUntilTheListIsUsedUp) {
+    run(
+        [] {
+            const int h = pallet_table(0, 1);
+            ASSERT_GE(h, 0);
+            const pallet_row rows[] = {{"PAL001", 2}, {"PAL002", 1}};
+            for (const pallet_row& r : rows) ASSERT_GE(dbi_write(h, &r, sizeof r, 0), 0);
+            char pallet[PALLET_NUMBER_SIZE] = {};
+            EXPECT_EQ(fifo_pallet_next(pallet, 1), -1);
+            std::vector<std::string> given;
+            while (fifo_pallet_next(pallet, 0)) given.emplace_back(pallet);
+            EXPECT_EQ(given, (std::vector<std::string>{"PAL001", "PAL001", "PAL002"}));
+            EXPECT_EQ(fifo_pallet_next(pallet, 1), -1) << "a reset starts the list again";
+            EXPECT_EQ(fifo_pallet_next(pallet, 0), -1);
+            EXPECT_STREQ(pallet, "PAL001");
+            pallet_table(3, 0);
+            EXPECT_EQ(fifo_pallet_next(pallet, 1), 0) << "an empty list";
+            pallet_table(3, 0);
+        },
+        "");
+}
+
+TEST_F(SerialReceipts, WithoutAUserTheSeriesProblemsGoToTheRunLog) {
+    set_key("STSNNEXT", nullptr);
+    const std::string t = run(
+        [] {
+            st_settings().run_mode = 2;
+            stock_row stock = product();
+            stque_row layer{};
+            std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
+            layer.quantity = 2;
+            stque_x x{};
+            EXPECT_EQ(fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 2, "", 0,
+                                          ""),
+                      0);
+        },
+        "");
+    EXPECT_FALSE(has(t, "POPUP")) << t;
+    EXPECT_TRUE(has(slurp(runlog_path()), "The serial number format or the next serial number is not set up"));
 }
 
 }  // namespace
