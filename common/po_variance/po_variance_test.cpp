@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_records.h"
 #include "common/currencies/currency_test_support.h"
 #include "common/testing/common_test_support.h"
@@ -17,6 +18,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "tables/po_variance.h"
 #include "tables/purchase_invoices.h"
@@ -571,6 +573,98 @@ TEST(PoMaskFill, TextGoesIntoTheQuestionMarksOfTheFirstSegment) {
         std::snprintf(mask, sizeof mask, "%s", c.mask);
         EXPECT_STREQ(po_mask_fill(mask, c.text), c.expected) << c.mask << " " << c.text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace common_test;
+
+// The extension of the entry with key (rate groups).
+povhst_ext ext_of(const povhst_row& row) {
+    char key[RECORD_KEY_MAX] = {};
+    std::memcpy(key, row.order_number, POVHST_KEY_LEN);
+    povhst_row base{};
+    povhst_ext ext{};
+    FXMarkColumns(459, 919);
+    EXPECT_TRUE(FileReadx(459, 1, -1, 'D', 1, key, 0, &base, &ext, 0, 0, POVHST_EXT_SIZE));
+    return ext;
+}
+
+po_rate_group group(double rate, const char* op) {
+    po_rate_group g{};
+    g.rate = rate;
+    g.op[0] = op[0];
+    g.cross_op[0] = ' ';
+    return g;
+}
+
+TEST_F(PoVariance, WithRateRecordsTheEntriesKeepRateGroupsAndTheVarianceUsesThem) {
+    set_projects({"DA0659", "DA0512"});
+    const auto r = in_child([] {
+        // An order in the local currency: groups of rate 1.
+        po_variance_order_add(order_line("PL", LINE), order_header("PL", "", 1), 2, 4.0, nullptr);
+        const povhst_ext local_ext = ext_of(entries("PL")[0]);
+        EXPECT_DOUBLE_EQ(local_ext.order.rate, 1);
+        EXPECT_EQ(local_ext.order.op[0], '*');
+        EXPECT_DOUBLE_EQ(local_ext.header.rate, 1);
+
+        // A euro order: the header group from the order's rate record, the
+        // order group from today's rate; the product groups of the line.
+        ASSERT_EQ(curr_convert_with_rates("GBP", "EUR", 1.1, "/", 0, " ", "15/03/24", "", 0, 0), 0);
+        std::vector<char> line_ext(309, 0);
+        std::snprintf(line_ext.data() + 83, 11, "%s", "GRP-A");
+        std::snprintf(line_ext.data() + 83 + 5 * 11, 11, "%s", "GRP-F");
+        po_variance_order_add(order_line("PE", LINE), order_header("PE", "EUR", 1.1), 2, 4.0, line_ext.data());
+        const povhst_row ord = entries("PE")[0];
+        EXPECT_EQ(field_text(ord.product_group_1), "GRP-A");
+        EXPECT_EQ(field_text(ord.product_group_6), "GRP-F");
+        const povhst_ext euro = ext_of(ord);
+        EXPECT_DOUBLE_EQ(euro.header.rate, 1.1);
+        EXPECT_EQ(euro.header.op[0], '/');
+        EXPECT_DOUBLE_EQ(euro.order.rate, 3);  // the purchase rate of the pound against the euro
+        EXPECT_EQ(euro.order.op[0], '*');
+
+        // The receipt's rate record becomes its receipt group.
+        ASSERT_EQ(curr_convert_with_rates("GBP", "EUR", 5, "/", 0, " ", "15/03/24", "", 0, 0), 0);
+        const rate_record receipt_rate = curr_last_rate();
+        double qty = 10, cost = 20, rate = -1;
+        ASSERT_EQ(po_variance_receipt_record(order_header("PE", "EUR", 1.1), line_key("PE").c_str(), "G00001000001",
+                                             "15/03/24", &qty, nullptr, &cost, &rate, &receipt_rate),
+                  1);
+        povhst_row rec = entries("PE")[1];
+        povhst_ext rec_ext = ext_of(rec);
+        EXPECT_DOUBLE_EQ(rec_ext.receipt.rate, 5);
+        po_rate_group found{};
+        double found_rate = 0;
+        int ord_exists = 0;
+        EXPECT_EQ(po_variance_receipt_rate("G00001", line_key("PE").c_str(), &found_rate, &ord_exists, &found), -1);
+        EXPECT_DOUBLE_EQ(found.rate, 5);
+        EXPECT_EQ(found.op[0], '/');
+
+        // With an order group of 4 "/" and the receipt group of 5 "/" the
+        // variances are those of the plain rates.
+        rec_ext.order = group(4, "/");
+        char key[RECORD_KEY_MAX] = {};
+        std::memcpy(key, rec.order_number, POVHST_KEY_LEN);
+        povhst_row held{};
+        povhst_ext held_ext{};
+        FXMarkColumns(459, 919);
+        ASSERT_TRUE(FileReadx(459, 2, -1, 'D', 1, key, 1, &held, &held_ext, 0, 0, POVHST_EXT_SIZE));
+        FXMarkColumns(459, 919);
+        ASSERT_TRUE(FileRewritex(459, 2, -1, &held, &rec_ext, key, 0, POVHST_EXT_SIZE));
+        FileUnlock(459, 2);
+        rec.compare_cost = 4;
+        double local = 0;
+        EXPECT_DOUBLE_EQ(po_variance_post(PO_VAR_PRICE, PO_VAR_RECEIPT, 1, &rec, &local), 10);
+        EXPECT_DOUBLE_EQ(po_variance_post(PO_VAR_EXCHANGE, PO_VAR_RECEIPT, 1, &rec, &local), -10);
+        EXPECT_DOUBLE_EQ(rec.receipt_exch_var, -10);
+        EXPECT_DOUBLE_EQ(po_variance_post(PO_VAR_PRICE, PO_VAR_RECEIPT, 0, &rec, &local), 50);
+        EXPECT_DOUBLE_EQ(local, 10);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    set_projects({});
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ int rate_on(const purchase_settings& s, const char* type, const char* company, c
             const char* date, double* rate) {
     const std::string base = base3(s.base);
     if (using_da0659()) {
-        if (curr_convert_by_type(currency, base.c_str(), type, s.year, s.period, date, company, 0, 0) != 0) {
+        if (curr_convert_by_type(base.c_str(), currency, type, s.year, s.period, date, company, 0, 0) != 0) {
             fpopmsg("rate_missing", s.year, currency, type);
             return 0;
         }
