@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/stock_posting/stock_posting.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "extensions/projects_works.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
-#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
@@ -233,7 +233,7 @@ void prcost_add_movement(const stquepr_row& layer, stock_settings& block) {
 int prcost_list_add(ll_list* list, const char* project, const char* expense_code, const char* reference,
                     double amount) {
     if (!list || list->state != LL_CREATED) return 0;
-    const double value = pellround(amount, st_settings().value_dp);
+    const double value = movement_value_round(amount);
     if (value == 0) return 0;
     prcost_entry entry{};
     char key[PRCOST_KEY + 1];

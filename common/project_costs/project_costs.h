@@ -86,7 +86,8 @@ ll_list* prcost_list_move();
 // the three parts. errcode: that of the project read.
 void prcost_add_movement(const stquepr_row& layer, stock_settings& block);
 
-// Rounds amount to the stock value decimals; when the result is not 0,
+// Rounds amount as every posted value is rounded (movement_value_round:
+// the decimals of the base currency); when the result is not 0,
 // adds it to the list's entry of project, expense code and reference
 // (each blank-padded or cut to its width), creating the entry when there
 // is none. -1 when something was added, 0 when the amount rounded to 0 or

@@ -76,7 +76,6 @@ stquepr_row layer_of(const char* project, const char* material_code) {
 // A movement of 100 with overhead 10, labour 20 and outwork 5 to project.
 void movement(stock_settings& b, const char* project) {
     prcost_work_clear(b);
-    b.value_dp = 2;
     b.move_value = 100;
     b.move_overhead = 10;
     b.move_labour = 20;
@@ -222,8 +221,8 @@ TEST(ProjectCostLists, AMovementIsSplitOverTheLayersAndTheMovementsProject) {
 }
 
 TEST(ProjectCostLists, AmountsAreRoundedAndCollectedPerKey) {
-    stock_settings& b = st_settings();
-    b.value_dp = 2;
+    // Values are rounded to the decimals of the base currency.
+    set_key("LOCALDEC", "2");
     prcost_lists_init();
     ll_list* l = prcost_list_move();
     EXPECT_EQ(prcost_list_add(l, "P1", "E1", "R", 0.004), 0);   // rounds to 0
@@ -244,8 +243,6 @@ TEST(StockProjectTransactions, AListBecomesOneRowPerEntryWithItsSequence) {
     clear_table(TXNS);
     const child_result r = in_child([&] {
         set_defaults("");
-        stock_settings& b = st_settings();
-        b.value_dp = 2;
         prcost_lists_init();
         ll_list* l = prcost_list_move();
         prcost_list_add(l, "", "", "", 30);
@@ -323,7 +320,6 @@ TEST(StockProjectTransactions, AHeadWithNoSequenceLeftWritesNothing) {
     std::memcpy(full.code, "1000-STOCK      GRN42     999999", 32);
     put_row(TXNS, full);
     const child_result r = in_child([&] {
-        st_settings().value_dp = 2;
         EXPECT_EQ(stprtr_next_seq("1000-STOCK", "GRN42"), -1);
         EXPECT_EQ(errcode, DUPLICATE);
         prcost_lists_init();
@@ -371,7 +367,6 @@ TEST(StockProjectTransactions, ProjectRowsGoToTheBomLinkUnderItsProject) {
     static int handed = 0;
     const child_result r = in_child([&] {
         set_projects({"DA0552"});
-        st_settings().value_dp = 2;
         prcost_set_pbom_post([](const stprtr_row& row, const char* tmpl) {
             ++handed;
             EXPECT_EQ(std::string(tmpl + 18, 5), "GRN42");
