@@ -13,8 +13,10 @@
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
@@ -323,7 +325,14 @@ int prcost_post_list(int direction, char type, ll_list* list, const char* tmpl, 
             set_key(out, reference, tmpl_reference, 0);
         }
         if (stprtr_write_next(out, 2) == 0) return 0;
-        if (pbom_post && using_da0552() != 0) pbom_post(out, tmpl);
+        if (using_da0552() != 0) {
+            if (pbom_post) {
+                pbom_post(out, tmpl);
+            } else {
+                const errcode_kept kept;
+                printlog(fmsg("pbom_link_unavailable", std::string_view(out.code, 32)));
+            }
+        }
     }
     return 1;
 }

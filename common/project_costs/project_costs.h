@@ -102,7 +102,7 @@ int prcost_list_add(ll_list* list, const char* project, const char* expense_code
 // a reference is keyed by the reference in place of the template's code.
 // The last row made is left in out. With project DA0552 each row is also
 // handed to the project bill-of-materials link (a hook; none registered:
-// nothing more). Each write is checked: 1 when every row was written, 0 at
+// a run-log line "pbom_link_unavailable" names the row). Each write is checked: 1 when every row was written, 0 at
 // the first that was not (errcode its status; no further row is written,
 // and the caller's transaction must be aborted).
 int prcost_post_list(int direction, char type, ll_list* list, const char* tmpl, stprtr_row& out);

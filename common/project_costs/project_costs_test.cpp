@@ -21,6 +21,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "records/lists/linked_list.h"
 #include "tables/extensions_projects_works.h"
 #include "tables/extensions_stock.h"
@@ -367,6 +368,16 @@ TEST(StockProjectTransactions, ProjectRowsGoToTheBomLinkUnderItsProject) {
     static int handed = 0;
     const child_result r = in_child([&] {
         set_projects({"DA0552"});
+        prcost_lists_init();
+        prcost_list_add(prcost_list_move(), "P1", "E1", "", 10);
+        {
+            // No link set up: the row is written and the run log says so.
+            const std::vector<char> t = posting_template("1000-STOCK", "GRN41", 0);
+            stprtr_row last{};
+            EXPECT_EQ(prcost_post_list(1, 'J', prcost_list_move(), t.data(), last), 1);
+            EXPECT_NE(slurp(runlog_path()).find("1000-STOCK      GRN41     000000"), std::string::npos);
+        }
+        prcost_lists_free();
         prcost_set_pbom_post([](const stprtr_row& row, const char* tmpl) {
             ++handed;
             EXPECT_EQ(std::string(tmpl + 18, 5), "GRN42");
@@ -381,6 +392,7 @@ TEST(StockProjectTransactions, ProjectRowsGoToTheBomLinkUnderItsProject) {
         prcost_lists_free();
     });
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(transactions().size(), 2u);
 }
 
 }  // namespace
