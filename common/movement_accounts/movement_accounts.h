@@ -93,6 +93,9 @@ void movement_wildcard_context_set(const void* stock_record, const char* departm
 void movement_wildcard_module_set(const char* module);
 // Clears the whole wildcard context (not the work-in-progress sources).
 void movement_wildcard_context_clear();
+// The account and wildcard system keys are read once per run; this makes
+// the next account resolution read them again (after a key was changed).
+void movement_accounts_keys_reset();
 // The run's cost-centre posting switch (off unless a program turns it
 // on); returns the previous value.
 int movement_cc_posting_set(int on);

@@ -125,6 +125,19 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
     set_key("STNLGRNACC", nullptr);
 }
 
+TEST(MovementAccounts, TheAccountKeysAreReadOncePerRunUntilReset) {
+    set_key("STNLBSACC", "1000");
+    const auto r = in_child([] {
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("1000"));
+        set_key("STNLBSACC", "2000");
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("1000"));
+        movement_accounts_keys_reset();
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("2000"));
+    });
+    EXPECT_EQ(r.status, 0);
+    set_key("STNLBSACC", nullptr);
+}
+
 TEST(MovementAccounts, WildcardFillsKeepToTheirSegment) {
     struct fill_case {
         bool dept;
