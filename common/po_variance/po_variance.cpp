@@ -146,9 +146,12 @@ bool groups_differ(const po_rate_group& a, const po_rate_group& b) {
 // The rate as the history keeps it: 0 counts as 1.
 double kept_rate(double rate) { return rate == 0 || !std::isfinite(rate) ? 1.0 : rate; }
 
-// Fills the order fields of an "ORD" entry from the line and header.
+// Fills the order fields of an "ORD" entry from the line and header;
+// *rate_found (when given) tells whether today's rate replaced the
+// header's rate of a foreign order.
 void order_fields(povhst_row& row, povhst_ext& ext, const podet_row& line, const pohead_row& header, int cost_decimals,
-                  double compare_cost) {
+                  double compare_cost, bool* rate_found = nullptr) {
+    if (rate_found) *rate_found = false;
     const std::string company(text_of(header.pl_company, sizeof header.pl_company));
     const std::string currency(text_of(header.currency_code, sizeof header.currency_code));
     field_set(row.entry_type, "ORD");
@@ -174,6 +177,7 @@ void order_fields(povhst_row& row, povhst_ext& ext, const podet_row& line, const
         const rate_record saved = curr_last_rate();
         double rate = 0;
         if (po_variance_rate_lookup(company.c_str(), currency.c_str(), &rate)) {
+            if (rate_found) *rate_found = true;
             row.order_rate = rate;
             if (using_da0659()) {
                 rate_record found = curr_last_rate();
@@ -291,7 +295,8 @@ void po_variance_order_sync(const podet_row& line, const pohead_row& header, int
     // What the entry would hold now, compared field by field.
     povhst_row now = row;
     povhst_ext now_ext = ext;
-    order_fields(now, now_ext, line, header, cost_decimals, compare_cost);
+    bool rate_found = false;
+    order_fields(now, now_ext, line, header, cost_decimals, compare_cost, &rate_found);
     bool changed = text_of(row.supplier_code, sizeof row.supplier_code) !=
                    text_of(now.supplier_code, sizeof now.supplier_code);
     const bool currency_changed = text_of(row.currency, sizeof row.currency) != text_of(now.currency, sizeof now.currency);
@@ -309,7 +314,7 @@ void po_variance_order_sync(const podet_row& line, const pohead_row& header, int
         ext.header = now_ext.header;
         row.header_rate = now.header_rate;
     }
-    if (!text_of(now.currency, sizeof now.currency).empty()) {
+    if (rate_found) {
         if (!using_da0659()) {
             if (doubles_differ(row.order_rate, now.order_rate)) changed = true, row.order_rate = now.order_rate;
         } else if (groups_differ(ext.order, now_ext.order)) {

@@ -182,8 +182,13 @@ TEST_F(PoVariance, ALocalOrderKeepsTheHeaderRateAndAMissingRateIsReported) {
             po_variance_order_add(order_line("PJ", LINE), order_header("PJ", "NOK", 150), 2, 4.0, nullptr);
             ASSERT_EQ(summary("PJ"), "ORD1");
             EXPECT_DOUBLE_EQ(entries("PJ")[0].order_rate, 150);
+            // Saved again with a new header rate and still no rate today: the
+            // header rate follows, the order rate is kept.
+            po_variance_order_sync(order_line("PJ", LINE), order_header("PJ", "NOK", 160), 2, 4.0);
+            EXPECT_DOUBLE_EQ(entries("PJ")[0].header_rate, 160);
+            EXPECT_DOUBLE_EQ(entries("PJ")[0].order_rate, 150);
         },
-        "ENTER\n");
+        "ENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP rate_missing (\"24\", \"NOK\", \"SP\")"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("POPUP rate_missing (\"24\", \"USD\""), std::string::npos) << r.transcript;
