@@ -278,6 +278,19 @@ char* stnlref_slot(const stnlref_row& row, int slot, char* account) {
     return account;
 }
 
+int stnlref_slot_of_key(const char* key_name) {
+    static const char* const keys[STNL_SLOT_COUNT] = {
+        "STNLBSACC",  "STNLSTIACC", "STNLGRNACC", "STNLTRNACC", "STNLPRACC",  "STNLOFFACC",
+        "STNLBADACC", "STNLDSPACC", "STNLFINACC", "STNLCRTACC", "STNLWOIACC", "STNLDEKACC",
+        "STNLOPIACC", "STNLOPRACC", "STNLPORACC", "STNLADJACC"};
+    if (!key_name) return -1;
+    const std::string_view key = trim(key_name);
+    if (key == "STNLREWACC") return STNL_SLOT_DEKIT;
+    for (int slot = 0; slot < STNL_SLOT_COUNT; ++slot)
+        if (key == keys[slot]) return slot;
+    return -1;
+}
+
 char* stnlref_ext_slot(const void* ext, int slot, char* account) {
     std::memset(account, 0, ACCOUNT_BUFFER);
     if (!ext || slot < 0 || slot >= STNLREF_EXT_SIZE / ACCOUNT_BUFFER) return account;
