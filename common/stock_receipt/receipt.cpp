@@ -340,7 +340,8 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
     double received = 0;
     bool serial_path = false;
     bool new_layers = true;
-    bool lists = receipt_project_refs(kind, mod) && kind != 'G';
+    const bool lists_wanted = receipt_project_refs(kind, mod) && kind != 'G';
+    bool lists = false;  // made for this receipt
     double cost_diff[4] = {};
     receipt_values kept_for_transfer;
 
@@ -398,7 +399,10 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
                 if (!per_pallet) pallet_qty = qty;
             }
         }
-        if (lists) prcost_lists_init();
+        if (lists_wanted) {
+            prcost_lists_init();
+            lists = true;
+        }
 
         field_pad(layer.stock_key, sizeof layer.stock_key, stock_key);
         field_set(layer.sequence, "");
@@ -480,9 +484,16 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
                 if (kind == 'F') field_set(line.project, field_text(set.project));
                 prcost_add_movement(line, set);
             }
-            fifo_stock_update(kind, stock_handle, stock, received, layer.passed[0] == 'Y', mod,
-                              layer_x.stock_held_flag[0] == 'y', layer, layer.lot_number, &args.error_flag,
-                              args.stock_ext, args.receipt_date);
+            if (fifo_stock_update(kind, stock_handle, stock, received, layer.passed[0] == 'Y', mod,
+                                  layer_x.stock_held_flag[0] == 'y', layer, layer.lot_number, &args.error_flag,
+                                  args.stock_ext, args.receipt_date) < 0) {
+                // Layers without the stock record that counts them would
+                // leave the two apart: the whole receipt is undone.
+                args.error_flag = 1;
+                dbi_abortx();
+                if (lists) prcost_lists_free();
+                return 0;
+            }
         }
         if (set.cost_update_mode == 2 && !serial_path) {
             set.move_value += cost_diff[0];

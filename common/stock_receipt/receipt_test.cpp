@@ -436,6 +436,33 @@ TEST_F(Receipt, EachPalletListedBecomesALayer) {
     EXPECT_DOUBLE_EQ(stored_product().units, 20);
 }
 
+// A stock record that cannot be rewritten (here: the caller's handle has
+// no current row) undoes the whole receipt instead of leaving layers the
+// record does not count.
+TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
+    const child_result r = in_child([] {
+        start(2);
+        values(70);
+        int h = -1;
+        AOpen("st/stock.m", nullptr, 0, &h, 1, 0);
+        stock_row row = stored_product();
+        fifo_receipt_args args;
+        args.receipt_date = "05/03/24";
+        field_set(args.batch, "GRN1");
+        dbi_transaction tx;
+        char mod[3] = "st";
+        EXPECT_DOUBLE_EQ(fifo_in('G', mod, h, row, 10, args), 0);
+        EXPECT_EQ(args.error_flag, 1);
+        EXPECT_NE(tx.commit(), 0) << "the transaction was aborted";
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(run_log().find("could not be written"), std::string::npos) << run_log();
+    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
+    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {
