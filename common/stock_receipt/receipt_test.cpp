@@ -463,6 +463,26 @@ TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
     EXPECT_DOUBLE_EQ(stored_product().units, 10);
 }
 
+// Under cost-update mode 2 the history row of a receipt carries the stock
+// cost of the product, while the layer keeps the receipt's own cost.
+TEST_F(Receipt, AtStockCostTheHistoryCarriesTheStockCost) {
+    const child_result r = in_child([] {
+        start(2);
+        st_settings().cost_update_mode = 2;
+        values(70);
+        EXPECT_DOUBLE_EQ(receive('G', "st", 10), 10);
+        EXPECT_DOUBLE_EQ(st_settings().move_value, 70);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript << run_log();
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_DOUBLE_EQ(layers[0].unit_cost, 7);
+    const auto history = rows_of<stkhst_row>("st/stkhst.m");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_DOUBLE_EQ(history[0].unit_cost, 5);
+    EXPECT_DOUBLE_EQ(postings().at("1000"), 70);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {
