@@ -21,6 +21,7 @@
 #include "records/catalogue/system_keys.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_history.h"
+#include "tables/common_browses.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_posting.h"
 
@@ -481,6 +482,35 @@ TEST_F(Receipt, AtStockCostTheHistoryCarriesTheStockCost) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_DOUBLE_EQ(history[0].unit_cost, 5);
     EXPECT_DOUBLE_EQ(postings().at("1000"), 70);
+}
+
+// Under transport costs (DA0398) purchase and works-order receipts into a
+// warehouse kept in another currency than the base one are refused.
+TEST_F(Receipt, AWarehouseInAnotherCurrencyRefusesPurchaseReceipts) {
+    set_projects({"DA0398"});
+    set_key("BASECURR", "GBP");
+    stkwh_row wh{};
+    field_set(wh.warehouse, "W1");
+    put_row("st/stkwh.m", wh);
+    stkwhmt_row currency{};
+    field_set(currency.base_key, "W1");
+    field_set(currency.currency, "USD");
+    put_row("st/stkwhmt.m", currency);
+    for (const char* module : {"po", "bm", "st"}) {
+        SCOPED_TRACE(module);
+        const bool refused = std::string(module) != "st";
+        const child_result r = in_child(
+            [&] {
+                start(0);
+                values(10);
+                EXPECT_DOUBLE_EQ(receive('G', module, 1), refused ? 0 : 1);
+            },
+            refused ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP curr_differs") != std::string::npos, refused) << r.transcript;
+    }
+    EXPECT_EQ(rows_of<stque_row>("st/stque.m").size(), 1u);
+    set_key("BASECURR", nullptr);
 }
 
 // Returns of a sales line under STBATCHRET: what the line's issue memos

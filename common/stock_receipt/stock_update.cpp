@@ -87,9 +87,12 @@ bool receipt_stock_reread(int handle, stock_row& stock, stock_x* ext, bool lock)
     auto read = [&] {
         char k[RECORD_KEY_MAX + 1];
         std::memcpy(k, key, sizeof k);
-        if (ext) return FileReadx(kStockFile, -1, handle, 'D', 1, k, lock ? 1 : 0, &stock, ext, 0, sizeof stock,
-                                  sizeof *ext) ? errcode : errcode;
-        ARead(handle, 1, k, 1, lock ? 1 : 0, &stock, sizeof stock);
+        if (ext) {
+            FXMarkColumns(kStockFile, -1);
+            FileReadx(kStockFile, -1, handle, 'D', 1, k, lock ? 1 : 0, &stock, ext, 0, sizeof stock, sizeof *ext);
+        } else {
+            ARead(handle, 1, k, 1, lock ? 1 : 0, &stock, sizeof stock);
+        }
         return errcode;
     };
     row_lock_policy policy;
