@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -79,6 +80,30 @@ TEST(MovementAccounts, EachMovementTypeHasItsLetterUnderTheInstalledProjects) {
     set_key("PR_INSTAL", nullptr);
 }
 
+TEST(MovementAccounts, TheLetterOfAMovementLeadsToItsSlotThroughItsKey) {
+    struct slot_case {
+        char type;
+        const char* module;
+        int slot;
+    };
+    const std::vector<slot_case> cases = {
+        {'G', "po", STNL_SLOT_PO_RECEIPT}, {'G', "st", STNL_SLOT_GRN},        {'I', "st", STNL_SLOT_ISSUE},
+        {'R', "op", STNL_SLOT_SALES_RETURN}, {'R', "st", STNL_SLOT_CUST_RETURN}, {'K', "bm", STNL_SLOT_DEKIT},
+        {'Q', "st", STNL_SLOT_ADJUST},     {'S', "op", STNL_SLOT_SALES_ISSUE},  {'W', "bm", STNL_SLOT_WO_ISSUE},
+    };
+    const auto r = in_child([&] {
+        for (const auto& c : cases) {
+            const char letter = movement_account_letter(c.type, c.module, 1);
+            EXPECT_EQ(stnlref_slot_of_key(st_nl_account_key(letter)), c.slot) << c.type << " " << c.module;
+        }
+        EXPECT_EQ(stnlref_slot_of_key("STNLREWACC"), STNL_SLOT_DEKIT);
+        EXPECT_EQ(stnlref_slot_of_key("STNLAPVACC"), -1);
+        EXPECT_EQ(stnlref_slot_of_key(" "), -1);
+        EXPECT_EQ(stnlref_slot_of_key(nullptr), -1);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) {
     struct account_case {
         const char* slot;
@@ -123,6 +148,19 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
             if (kv[0]) set_key(kv[0], nullptr);
     }
     set_key("STNLGRNACC", nullptr);
+}
+
+TEST(MovementAccounts, TheAccountKeysAreReadOncePerRunUntilReset) {
+    set_key("STNLBSACC", "1000");
+    const auto r = in_child([] {
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("1000"));
+        set_key("STNLBSACC", "2000");
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("1000"));
+        movement_accounts_keys_reset();
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("2000"));
+    });
+    EXPECT_EQ(r.status, 0);
+    set_key("STNLBSACC", nullptr);
 }
 
 TEST(MovementAccounts, WildcardFillsKeepToTheirSegment) {
