@@ -265,8 +265,7 @@ int fifo_return_memo_update(int memo_handle, char kind, const char* queue_key, c
 double fifo_return_apply(int work_handle, int memo_handle, char kind, const char* module, stock_row& stock,
                          int stock_handle, const char* description, const char* receipt_time,
                          const char* receipt_date, const char* history_type, const char* reference, int decimals,
-                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext,
-                         stque_row* layer_out) {
+                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext) {
     double returned = 0;
     bool failed = false;
     bool any = false;
@@ -289,7 +288,6 @@ double fifo_return_apply(int work_handle, int memo_handle, char kind, const char
         if (failed || AErase(work_handle) < 0) break;
     }
     if (any) {
-        if (layer_out) *layer_out = last;
         const int passed = last.passed[0] != 'N';
         const int held = last_x.stock_held_flag[0] == 'y';
         const std::string lot(field_text(last_x.lotno));
@@ -302,7 +300,8 @@ double fifo_return_apply(int work_handle, int memo_handle, char kind, const char
 }
 
 double fifo_return_to_layers(char kind, const char* module, const char* description, const char* receipt_time,
-                             const char* receipt_date, const char* history_type, stque_row& layer, stock_row& stock,
+                             const char* receipt_date, const char* history_type, const stque_row& /*layer*/,
+                             stock_row& stock,
                              int stock_handle, const char* return_key, const char* order_number, double quantity,
                              int decimals, int* error_flag, stock_x* stock_ext) {
     return_work_table work;
@@ -340,5 +339,5 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
     }
     return fifo_return_apply(work.handle(), memo, kind, module, stock, stock_handle, description, receipt_time,
                              receipt_date, history_type, reference.c_str(), decimals, use_returnable, quantity,
-                             error_flag, stock_ext, &layer);
+                             error_flag, stock_ext);
 }

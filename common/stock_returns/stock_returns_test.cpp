@@ -73,7 +73,7 @@ void layer(int n, const char* batch, double quantity) {
 void memo(const char* table, int n, const char* line, double returnable, char mark = ' ', int number = 999999) {
     opmem_row m{};
     std::memcpy(m.layer_key, layer_key(n).data(), 28);
-    std::snprintf(m.memo_number, sizeof m.memo_number, "%06d", number);
+    std::snprintf(m.memo_number, sizeof m.memo_number, "%06u", static_cast<unsigned>(number) % 1000000u);
     std::snprintf(m.document_number, sizeof m.document_number, "%-14.14s", line);
     m.quantity = returnable;
     m.mark = mark;
@@ -139,7 +139,7 @@ struct outcome {
     double returned = -1;
     int error_flag = 0;
     std::string transcript;
-    std::string last_batch;
+    std::string own_batch;  // the receipt's layer after the call
 };
 
 // A return of quantity by kind, in its own process and transaction (as
@@ -162,17 +162,19 @@ outcome run_return(char kind, double quantity, const std::string& script = "", i
             std::snprintf(key, sizeof key, "%s", ITEM);
             ASSERT_GE(ARead(handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
             dbi_transaction tx;
-            stque_row last{};
+            // The receipt's own layer, which the return leaves as it is.
+            stque_row own{};
+            field_set(own.batch_number, "NEW");
             int flag = 0;
             const double got = fifo_return_to_layers(kind, module, "Returned", "10:00", "20261217", "RET",
-                                                     last, stock, handle, LINE1, ORDER, quantity, 0, &flag, &x);
+                                                     own, stock, handle, LINE1, ORDER, quantity, 0, &flag, &x);
             if (flag) {
                 tx.abort();
             } else {
                 ASSERT_GE(tx.commit(), 0);
             }
             std::FILE* f = std::fopen((env->root() / "t1" / "return.out").c_str(), "w");
-            std::fprintf(f, "%.6f %d %s\n", got, flag, std::string(rtrim(field_text(last.batch_number))).c_str());
+            std::fprintf(f, "%.6f %d %s\n", got, flag, std::string(rtrim(field_text(own.batch_number))).c_str());
             std::fclose(f);
         },
         script);
@@ -183,7 +185,7 @@ outcome run_return(char kind, double quantity, const std::string& script = "", i
     if (f) {
         char batch[32] = "";
         if (std::fscanf(f, "%lf %d %31s", &o.returned, &o.error_flag, batch) < 2) o.returned = -1;
-        o.last_batch = batch;
+        o.own_batch = batch;
         std::fclose(f);
     }
     return o;
@@ -334,7 +336,7 @@ TEST_F(StockReturns, CustomerAndWorksReturnsFindTheirMemos) {
     memo("op/opmem.m", 2, OTHER_ITEM_LINE, 4, ' ', 999999);
     const outcome customer = run_return('R', 5);
     EXPECT_DOUBLE_EQ(customer.returned, 5);
-    EXPECT_EQ(customer.last_batch, "B30");
+    EXPECT_EQ(customer.own_batch, "NEW");
     EXPECT_EQ(layers(), (std::map<int, double>{{1, 9}, {2, 4}, {3, 9}}));
     EXPECT_EQ(memos("op/opmem.m"), (std::map<std::string, double>{{"000001/SO00000042   1", 0},
                                                                   {"000002/SO00000042   3", 4},
