@@ -339,6 +339,21 @@ TEST_F(PoVariance, AReversedReceiptScalesOrErasesOnlyTheLastReceiptEntry) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
+TEST_F(PoVariance, AReceiptHeldByAnotherProcessIsLeftAsItIs) {
+    ASSERT_EQ(in_child([] {
+                  po_variance_order_add(order_line("PO1", LINE), order_header("PO1"), 2, 4.0, nullptr);
+                  ASSERT_EQ(receive("PO1", "G00001", 10, 5), 1);
+              }).status,
+              0);
+    with_row_locked("po/povhst.m", po_variance_key("PO1", LINE, 2), [] {
+        EXPECT_EQ(po_variance_receipt_scale("PO1", LINE, 0, 10), -1);
+        EXPECT_EQ(errcode, LOCKED);
+        EXPECT_EQ(po_variance_line_delete(line_key("PO1").c_str()), 0);
+    });
+    EXPECT_EQ(summary("PO1"), "ORD1 REC2");
+    EXPECT_DOUBLE_EQ(+entries("PO1")[1].receipt_qty, 10);
+}
+
 TEST_F(PoVariance, ScalingALineWithoutEntriesIsReported) {
     const auto r = in_child(
         [] {
