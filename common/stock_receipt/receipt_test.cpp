@@ -519,6 +519,7 @@ struct return_case {
     const char* name;
     std::vector<std::pair<int, double>> returnable;  // layer sequence, quantity of the line's memo
     std::map<std::string, double> layers;            // sequence -> quantity after
+    const char* script = "F9\nF9\nF9\n";
 };
 
 TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
@@ -528,6 +529,10 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
         {"all of it returnable", {{1, 3}, {2, 2}}, {{"000001", 10}, {"000002", 6}}},
         {"part of it returnable", {{2, 3}}, {{"000001", 7}, {"000002", 7}, {"000003", 2}}},
         {"nothing returnable", {}, {{"000001", 7}, {"000002", 4}, {"000003", 5}}},
+        {"more returnable than returned: the clerk takes issue order", {{1, 5}, {2, 3}},
+         {{"000001", 12}, {"000002", 4}}, "F1\nF4\n"},
+        {"the choice abandoned: a new layer", {{1, 5}, {2, 3}}, {{"000001", 7}, {"000002", 4}, {"000003", 5}},
+         "F1\nF1\nF9\n"},
     };
     for (const return_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -571,7 +576,7 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
                 EXPECT_STREQ(args.batch, "SO00000042") << "the batch of a returned line is its order";
                 EXPECT_DOUBLE_EQ(st_settings().move_value, 2) << "per unit after a return";
             },
-            "F9\nF9\nF9\n");
+            c.script);
         EXPECT_EQ(r.status, 0) << r.transcript;
         std::map<std::string, double> layers;
         for (const stque_row& q : rows_of<stque_row>("st/stque.m")) layers[std::string(q.stock_key + 22, 6)] = q.quantity;
