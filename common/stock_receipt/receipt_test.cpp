@@ -200,6 +200,7 @@ TEST_F(Receipt, ATransferCarriesItsUpliftIntoTheLayerAndTheDutyLine) {
     ASSERT_EQ(r.status, 0) << r.transcript << run_log();
     const auto layers = rows_of<stque_row>("st/stque.m");
     ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(std::string(layers[0].stock_key + 22, 6), "000000");
     EXPECT_DOUBLE_EQ(layers[0].unit_cost * layers[0].quantity, 220);
     const stock_row after = stored_product();
     EXPECT_DOUBLE_EQ(after.month_to_date05, 10);
@@ -511,6 +512,67 @@ TEST_F(Receipt, AWarehouseInAnotherCurrencyRefusesPurchaseReceipts) {
     }
     EXPECT_EQ(rows_of<stque_row>("st/stque.m").size(), 1u);
     set_key("BASECURR", nullptr);
+}
+
+// The receipt side of a transfer keeps what the issued layer carried: its
+// receipt date when the transfer says so, and under STBATCHTRN its batch.
+TEST_F(Receipt, TheReceiptSideOfATransferKeepsTheIssuedLayersDetails) {
+    set_key("STBATCHTRN", "YES");
+    set_key("STNLMOVTYP", "");
+    const child_result r = in_child(
+        [] {
+            start(0);
+            fifo_transfer_context& t = fifo_transfer();
+            t.carry_date_time = 1;
+            field_set(t.issued_date, "01/02/24");
+            field_set(t.issued_sequence, "000000");
+            values(20);
+            fifo_receipt_args args;
+            args.transfer_batch = "ISSUED1";
+            EXPECT_DOUBLE_EQ(receive('N', "st", 4, args), 4);
+            // Without the carried date the receipt's own date counts.
+            t.carry_date_time = 0;
+            values(20);
+            fifo_receipt_args plain;
+            EXPECT_DOUBLE_EQ(receive('N', "st", 4, plain), 4);
+        },
+        "F9\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << run_log();
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(std::string(layers[0].stock_key + 22, 6), "000000");
+    EXPECT_EQ(std::string(layers[1].stock_key + 22, 6), "000001");
+    EXPECT_STREQ(layers[0].receipt_date, "01/02/24");
+    EXPECT_STREQ(layers[0].batch_number, "ISSUED1   ");
+    EXPECT_STREQ(layers[1].receipt_date, "05/03/24");
+    EXPECT_STREQ(layers[1].batch_number, "GRN1      ");
+    const stock_row after = stored_product();
+    EXPECT_DOUBLE_EQ(after.units, 18);
+    EXPECT_DOUBLE_EQ(after.standard_cost, 5) << "the receipt side of a transfer changes no cost";
+}
+
+// With organisation units installed a receipt of the units' interface
+// ("ou") is a stock receipt, and the caller's module text says so.
+TEST_F(Receipt, TheUnitsInterfaceReceivesAsTheStockModule) {
+    set_key("OU_INSTAL", "YES");
+    const child_result r = in_child([] {
+        start(2);
+        values(10);
+        fifo_receipt_args args;
+        args.receipt_date = "05/03/24";
+        field_set(args.batch, "OU1");
+        dbi_transaction tx;
+        stock_row row{};
+        const int h = held_stock(row);
+        char module[3] = "ou";
+        EXPECT_DOUBLE_EQ(fifo_in('G', module, h, row, 2, args), 2);
+        EXPECT_STREQ(module, "st");
+        EXPECT_EQ(tx.commit(), 0);
+    });
+    set_key("OU_INSTAL", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript << run_log();
+    EXPECT_EQ(rows_of<stque_row>("st/stque.m").size(), 1u);
+    EXPECT_DOUBLE_EQ(stored_product().month_to_date03, 2);
 }
 
 // Returns of a sales line under STBATCHRET: what the line's issue memos
