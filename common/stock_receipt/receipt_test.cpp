@@ -22,6 +22,8 @@
 #include "tables/sales_orders.h"
 #include "tables/stock_history.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_sales.h"
+#include "tables/sales_ledger.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_posting.h"
 
@@ -573,6 +575,42 @@ TEST_F(Receipt, TheUnitsInterfaceReceivesAsTheStockModule) {
     ASSERT_EQ(r.status, 0) << r.transcript << run_log();
     EXPECT_EQ(rows_of<stque_row>("st/stque.m").size(), 1u);
     EXPECT_DOUBLE_EQ(stored_product().month_to_date03, 2);
+}
+
+// The department of a receipt under cost types (DA0432) is that of the
+// customer's delivery location; anything missing gives none.
+TEST_F(Receipt, TheDepartmentComesFromTheCustomersDeliveryLocation) {
+    set_projects({"DA0432"});
+    clear_table("po/polocs.m");
+    ASSERT_EQ(dbi_create("po/polocs.m", 0, 305, 0, 1, {{0, 10}}), 0) << dbi_errmsg();
+    {
+        char row[305] = {};
+        std::snprintf(row, 11, "%-10.10s", "LOC1");
+        std::snprintf(row + 288, 11, "%-10.10s", "DEPT7");
+        const int h = dbi_open("po/polocs.m", 1, 0, 1);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+    }
+    slcust_row customer{};
+    field_set(customer.customer, "C0001");
+    put_row("sl/slcust.m", customer);
+    slcustloc_row location{};
+    field_set(location.base_key, "C0001");
+    field_set(location.location, "LOC1");
+    put_row("sl/slcustloc.m", location);
+    const child_result r = in_child([] {
+        char out[FIFO_DEPARTMENT_SIZE];
+        EXPECT_STREQ(fifo_receipt_department("C0001", out), "DEPT7");
+        EXPECT_STREQ(fifo_receipt_department("C0002", out), "");
+        EXPECT_STREQ(fifo_receipt_department("", out), "");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    set_projects({});
+    const child_result off = in_child([] {
+        char out[FIFO_DEPARTMENT_SIZE];
+        EXPECT_STREQ(fifo_receipt_department("C0001", out), "") << "without cost types there is no department";
+    });
+    EXPECT_EQ(off.status, 0) << off.transcript;
 }
 
 // Returns of a sales line under STBATCHRET: what the line's issue memos
