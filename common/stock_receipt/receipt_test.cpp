@@ -16,6 +16,7 @@
 
 #include "common/stock_receipt/receipt_test_support.h"
 #include "common/stock_receipt/stock_receipt.h"
+#include "common/stock_reservations/reservations.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "records/catalogue/system_keys.h"
@@ -611,6 +612,56 @@ TEST_F(Receipt, TheDepartmentComesFromTheCustomersDeliveryLocation) {
         EXPECT_STREQ(fifo_receipt_department("C0001", out), "") << "without cost types there is no department";
     });
     EXPECT_EQ(off.status, 0) << off.transcript;
+}
+
+// Under project reservations a layer received for a project is reserved
+// for it, when the user holds the right to reserve (asked of the rights
+// service under DA0555; nobody holds it while none is registered).
+struct reserve_case {
+    const char* name;
+    bool rights_checked;
+    fifo_project_rights_fn rights;
+    const char* project;
+    double reserved;
+};
+
+int may_reserve(const char*) { return 1; }
+int may_not_reserve(const char*) { return 0; }
+
+TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
+    set_key("PR_INSTAL", "YES");
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const reserve_case cases[] = {
+        {"rights not checked", false, nullptr, "PRJ1", 4},
+        {"no project", false, nullptr, "", 0},
+        {"rights checked, no service", true, nullptr, "PRJ1", 0},
+        {"rights checked and held", true, may_reserve, "PRJ1", 4},
+        {"rights checked and not held", true, may_not_reserve, "PRJ1", 0},
+    };
+    for (const reserve_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_table("st/stque.m");
+        clear_table("st/stresrv.m");
+        if (c.rights_checked)
+            set_projects({"DA0558", "DA0555"});
+        else
+            set_projects({"DA0558"});
+        const child_result r = in_child(
+            [&] {
+                start(0);
+                fifo_set_project_rights(c.rights);
+                values(8);
+                fifo_receipt_args args;
+                args.project = c.project;
+                EXPECT_DOUBLE_EQ(receive('G', "st", 4, args), 4);
+                int status = 0;
+                const std::string layer = std::string(ITEM) + "000000";
+                EXPECT_DOUBLE_EQ(st_resv_qty("PRJ1", layer.c_str(), &status), c.reserved);
+            },
+            "F9\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_key("PR_INSTAL", nullptr);
 }
 
 // Returns of a sales line under STBATCHRET: what the line's issue memos
