@@ -664,6 +664,29 @@ TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
     set_key("PR_INSTAL", nullptr);
 }
 
+// A purchase receipt under lot information asks the lot first: a clerk
+// who leaves the lot choice receives nothing, and the values are zeroed.
+TEST_F(Receipt, ALotChoiceLeftReceivesNothing) {
+    set_projects({"DA0405"});
+    set_key("STLOTINFO", "YES");
+    set_key("STBATINFO", "YES");
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const child_result r = in_child(
+        [] {
+            start(0);
+            values(70);
+            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 0);
+            EXPECT_DOUBLE_EQ(st_settings().move_value, 0);
+        },
+        "F1\n");
+    set_key("STLOTINFO", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("choose_lot"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {
