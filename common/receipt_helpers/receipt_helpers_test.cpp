@@ -225,8 +225,8 @@ TEST(BackToBackLine, AReceiptFillsTheLineUpToWhatItOrdered) {
         EXPECT_EQ(r.status, 0) << c.name;
         const opdet_row after = line_of("SO1", 1);
         EXPECT_EQ(after.line_state[0], c.state) << c.name;
-        EXPECT_DOUBLE_EQ(after.allocated_qty, c.received) << c.name;
-        EXPECT_DOUBLE_EQ(after.sell_allocated_qty, c.sell_received) << c.name;
+        EXPECT_DOUBLE_EQ(+after.allocated_qty, c.received) << c.name;
+        EXPECT_DOUBLE_EQ(+after.sell_allocated_qty, c.sell_received) << c.name;
     }
 }
 
@@ -248,7 +248,16 @@ TEST(BackToBackLine, AMissingOrderOrLineIsShownAndTakesNothing) {
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find(c.message), std::string::npos) << r.transcript;
     }
-    EXPECT_DOUBLE_EQ(line_of("SO2", 1).allocated_qty, 0);
+    // A run without a clerk writes the message to the run log.
+    const child_result run = in_child([&] {
+        st_settings().run_mode = 2;
+        double taken = -1;
+        EXPECT_EQ(b2b_sales_line_receive("", "SO8          1", 5, 5, 2, 2, 0, widget(), &taken), 0);
+        EXPECT_NE(slurp(runlog_path()).find("SO8"), std::string::npos);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(count_of(run.transcript, "POPUP"), 0) << run.transcript;
+    EXPECT_DOUBLE_EQ(+line_of("SO2", 1).allocated_qty, 0);
 }
 
 TEST(BackToBackLine, TheReceiptMarksTheLinkThroughTheLinkWriter) {
@@ -272,7 +281,7 @@ TEST(BackToBackLine, TheReceiptMarksTheLinkThroughTheLinkWriter) {
     });
     EXPECT_EQ(r.status, 0);
     // The first call received 4; the quantity 0 of the second took nothing.
-    EXPECT_DOUBLE_EQ(line_of("SO3", 2).allocated_qty, 4);
+    EXPECT_DOUBLE_EQ(+line_of("SO3", 2).allocated_qty, 4);
 }
 
 // ---------------------------------------------------------------- allocation of the layers
