@@ -206,6 +206,28 @@ TEST_F(StockPosting, GeneralLedgerRowsAreNumberedPerAccountLetterAndReference) {
     }
 }
 
+TEST_F(StockPosting, AUsedUpSequenceRangeEndsTheProgramWithNoneOfTheMovementsLines) {
+    set_projects({"DA0403"});
+    // The contra account's head is full: the stock line is written first,
+    // then the contra line finds no number.
+    stgltr_row full{};
+    std::memcpy(full.nl_account, "5000            ", 16);
+    full.account_letter = 'D';
+    std::memcpy(full.reference, "      FULL", 10);
+    std::memcpy(full.sequence, "999999", 7);
+    put_row("st/stgltr.m", full);
+    const child_result r = in_child([] {
+        st_settings().run_mode = 2;
+        movement_block b = block_of(100);
+        stock_movement_post('I', "st", product(), "FULL", "Issue", "05/03/24", 1, b, "", 0);
+        ADD_FAILURE() << "the movement was posted without its contra line";
+    });
+    EXPECT_NE(r.status, 0);
+    const auto rows = rows_of<stgltr_row>("st/stgltr.m");
+    ASSERT_EQ(rows.size(), 1u) << "only the row that was there before";
+    EXPECT_EQ(std::string(rows[0].sequence), "999999");
+}
+
 TEST_F(StockPosting, TwoProcessesPostingAtOnceKeepAllTheirLines) {
     set_projects({"DA0403"});
     constexpr int kEach = 15;
