@@ -54,7 +54,7 @@ std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 std::vector<line> stnlmov_lines() {
     std::vector<line> out;
     for (const stnlmov_row& r : rows_of<stnlmov_row>("st/stnlmov.m"))
-        out.emplace_back(trimmed(field_text(r.nl_account)), r.amount);
+        out.emplace_back(trimmed(field_text(r.nl_account)), double(r.amount));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -201,7 +201,7 @@ TEST_F(StockPosting, GeneralLedgerRowsAreNumberedPerAccountLetterAndReference) {
     for (const stgltr_row& row : rows) {
         EXPECT_EQ(std::string(row.reference, 10).substr(7), row.reference[9] == '2' ? " R2" : "R'1");
         EXPECT_EQ(trimmed(field_text(row.order_number)), "ORD'1");
-        EXPECT_EQ(row.move_date, datchk("05/03/24"));
+        EXPECT_EQ(long(row.move_date), datchk("05/03/24"));
         EXPECT_EQ(trimmed(field_text(row.description)), "Issue");
     }
 }
@@ -294,7 +294,7 @@ TEST_F(StockPosting, ASplitPostsEachCostElementAndAbsorbsANegativeMaterial) {
         ASSERT_EQ(r.status, 0) << c.name << "\n" << r.transcript;
         std::vector<line> got;
         for (const stgltr_row& row : rows_of<stgltr_row>("st/stgltr.m")) {
-            got.emplace_back(trimmed(std::string_view(row.nl_account, 16)), row.amount);
+            got.emplace_back(trimmed(std::string_view(row.nl_account, 16)), double(row.amount));
             const std::string d = trimmed(field_text(row.description));
             EXPECT_EQ(d.rfind("Works order finish ", 0), 0u) << d;
         }
