@@ -116,8 +116,11 @@ TEST_F(PoReceiptVariances, AReceiptPostsItsVariancesAndTheRemainingValue) {
     for (const stnlmov_row& row : rows_of<stnlmov_row>("st/stnlmov.m")) {
         const std::string account = trimmed(field_text(row.nl_account));
         const std::string d = trimmed(field_text(row.description));
-        if (account == "6100") EXPECT_EQ(d, "Receipt price variance");
-        if (account == "2000") EXPECT_EQ(d, "Receipt");
+        if (account == "6100") {
+            EXPECT_EQ(d, "Receipt price variance");
+        } else if (account == "2000") {
+            EXPECT_EQ(d, "Receipt");
+        }
     }
     const auto rows = rows_of<povhst_row>("po/povhst.m");
     ASSERT_EQ(rows.size(), 3u);
