@@ -25,6 +25,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/system_keys.h"
+#include "tables/project_costs.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
 
@@ -226,6 +227,23 @@ TEST_F(StockPosting, AUsedUpSequenceRangeEndsTheProgramWithNoneOfTheMovementsLin
     const auto rows = rows_of<stgltr_row>("st/stgltr.m");
     ASSERT_EQ(rows.size(), 1u) << "only the row that was there before";
     EXPECT_EQ(std::string(rows[0].sequence), "999999");
+}
+
+TEST_F(StockPosting, UnderProjectBomPostingTheLinesBecomeStockToProjectTransactions) {
+    set_projects({"DA0550"});
+    set_key("PR_INSTAL", "YES");
+    set_key("BM_INSTAL", "YES");
+    set_key("BMPRPOST", "YES");
+    const child_result r = in_child([] {
+        movement_block b = block_of(100);
+        stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(stnlmov_lines().empty());
+    std::vector<line> got;
+    for (const stprtr_row& row : rows_of<stprtr_row>("st/stprtr.m"))
+        got.emplace_back(trimmed(std::string_view(row.code, 16)), double(row.amount));
+    EXPECT_EQ(sorted(got), sorted({{"1000", -100}, {"5000", 100}}));
 }
 
 TEST_F(StockPosting, TwoProcessesPostingAtOnceKeepAllTheirLines) {
