@@ -418,4 +418,36 @@ TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
     EXPECT_NE(nl.find("-100.0"), std::string::npos) << nl;
 }
 
+// Doubles of the works programs' mapping steps, counting their calls.
+int machine_calls = 0, labour_calls = 0;
+bool machine_result = true, labour_result = true;
+void load_codes(const char*, char codes[3][21]) { field_set(codes[0], 21, "EXP1"); }
+bool map_machine(const char codes[3][21]) {
+    ++machine_calls;
+    return machine_result && std::string(codes[0]) == "EXP1";
+}
+bool map_labour(const char[3][21]) {
+    ++labour_calls;
+    return labour_result;
+}
+
+TEST(WorksOperationMapping, LabourIsMappedOnlyAfterTheMachineBookings) {
+    EXPECT_EQ(ws_nl_codes_map("OP1"), 0) << "nothing registered: not mapped";
+    movement_set_ws_mapping(load_codes, map_machine, map_labour);
+    struct mapping_case {
+        bool machine, labour;
+        int result, labour_calls;
+    };
+    for (const mapping_case c : {mapping_case{true, true, -1, 1}, mapping_case{true, false, 0, 1},
+                                 mapping_case{false, true, 0, 0}}) {
+        machine_result = c.machine;
+        labour_result = c.labour;
+        machine_calls = labour_calls = 0;
+        EXPECT_EQ(ws_nl_codes_map("OP1"), c.result);
+        EXPECT_EQ(machine_calls, 1);
+        EXPECT_EQ(labour_calls, c.labour_calls);
+    }
+    movement_set_ws_mapping(nullptr, nullptr, nullptr);
+}
+
 }  // namespace
