@@ -126,11 +126,11 @@ TEST_F(ReceiptDetails, EveryThirdReceiptIsInspectedAndTheOthersPassOnTheirReceip
                 if (n < 3) {
                     EXPECT_STREQ(layer.passed, "Y") << n;
                     EXPECT_STREQ(layer.inspection_date, "02/01/24") << n;
-                    EXPECT_EQ(stock.batches_received, n);
+                    EXPECT_EQ(int{stock.batches_received}, n);
                 } else {
                     EXPECT_STREQ(layer.passed, "N");
                     EXPECT_STREQ(layer.inspector, "QC");
-                    EXPECT_EQ(stock.batches_received, 0) << "the count starts again";
+                    EXPECT_EQ(int{stock.batches_received}, 0) << "the count starts again";
                 }
             }
         },
@@ -168,7 +168,7 @@ TEST_F(ReceiptDetails, AWorksOrderReceiptUnderForbiddenWaitsForInspectionWithout
             stque_x x{};
             EXPECT_EQ(fifo_receipt_details('F', "bm", stock, layer, x, "", nullptr, nullptr), -1);
             EXPECT_STREQ(layer.passed, "N");
-            EXPECT_EQ(stock.batches_received, 0);
+            EXPECT_EQ(int{stock.batches_received}, 0);
         },
         "");
     EXPECT_FALSE(has(t, "batch_inspection")) << t;

@@ -269,7 +269,9 @@ TEST_F(SerialReceipts, AReceiptOfThreeWithTwoNumbersTypedReceivesTwoAndSaysSo) {
             args.description = "Receipt";
             st_settings().move_value = 30;
             char module[4] = "st";
+            dbi_transaction tx;
             EXPECT_DOUBLE_EQ(fifo_in('G', module, handle, stock, 3, args), 2);
+            tx.commit();
         },
         "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\n");
     EXPECT_TRUE(has(t, "Received 2 of 3")) << t;
