@@ -371,7 +371,8 @@ TEST_F(SerialReceipts, WithoutAUserTheSeriesProblemsGoToTheRunLog) {
             std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
             layer.quantity = 2;
             stque_x x{};
-            EXPECT_EQ(fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 2, "", 0,
+            // Not automatic, yet nobody is asked how to number the units.
+            EXPECT_EQ(fifo_serial_receipt("st", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 0, "", 0,
                                           ""),
                       0);
         },
