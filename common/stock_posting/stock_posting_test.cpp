@@ -318,4 +318,64 @@ TEST_F(StockPosting, AProcessKilledInsideAMovementLeavesNoneOfItsLines) {
     EXPECT_EQ(stnlmov_lines(), sorted({{"1500", 40}, {"5200", 40}}));
 }
 
+TEST_F(StockPosting, APostingTableHeldByThePostingRunIsWaitedForThenGivenUp) {
+    // A run without a user: tries for about a minute (no pause under
+    // SLEEP), then ends through the fatal end and writes nothing.
+    with_table_held("st/stnlmov.m", [] {
+        const child_result r = in_child([] {
+            st_settings().run_mode = 2;
+            movement_block b = block_of(100);
+            stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
+            ADD_FAILURE() << "the movement went on without its table";
+        });
+        EXPECT_NE(r.status, 0);
+    });
+    EXPECT_TRUE(stnlmov_lines().empty());
+    EXPECT_EQ(trimmed(syskey_get("STMOVPOST", "00")), "NO");
+    // A clerk is told, and the open is tried again after each answer.
+    with_table_held("st/stgltr.m", [] {
+        set_projects({"DA0403"});
+        const child_result r = in_child([] {
+            movement_block b = block_of(100);
+            stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
+        }, "ENTER\nENTER\n");
+        EXPECT_NE(r.status, 0) << "the script ran out while the table was still held";
+        size_t shown = 0;
+        for (size_t at = r.transcript.find("stock nominal posting is running"); at != std::string::npos;
+             at = r.transcript.find("stock nominal posting is running", at + 1))
+            ++shown;
+        EXPECT_EQ(shown, 3u) << r.transcript;
+    });
+}
+
+TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
+    set_key("PR_INSTAL", "YES");
+    const std::string nl_path = (company->root() / "nl-lines").string();
+    const child_result r = in_child([&] {
+        movement_project_ctx& ctx = movement_project_context();
+        field_set(ctx.project, "NOPROJECT");
+        field_set(ctx.expense, "E1");
+        field_set(ctx.reference, "PI1");
+        field_set(ctx.date, "05/03/24");
+        ctx.quantity = 2;
+        ctx.nl_file = std::fopen(nl_path.c_str(), "w");
+        movement_block b = block_of(100);
+        stock_movement_post('J', "st", product(), "PI1", "Project issue", "05/03/24", 1, b, "", 0);
+        std::fclose(ctx.nl_file);
+    }, "ENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Project NOPROJECT expense code E1 cannot be posted"), std::string::npos)
+        << r.transcript;
+    EXPECT_EQ(stnlmov_lines(), sorted({{"1000", -100}, {"5000", 100}}));
+    for (const stnlmov_row& row : rows_of<stnlmov_row>("st/stnlmov.m"))
+        EXPECT_EQ(std::string(row.project_flag), "Y");
+    const std::string nl = slurp(nl_path);
+    const size_t credit = nl.find("1000            PI1       05/03/24NOPROJECT");
+    const size_t debit = nl.find("5000            PI1       05/03/24NOPROJECT");
+    EXPECT_NE(credit, std::string::npos) << nl;
+    EXPECT_NE(debit, std::string::npos) << nl;
+    EXPECT_LT(credit, debit) << "the credit of the stock account comes first";
+    EXPECT_NE(nl.find("-100.0"), std::string::npos) << nl;
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "records/catalogue/system_keys.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_history.h"
+#include "tables/common_browses.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_posting.h"
 
@@ -388,12 +389,137 @@ TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
     EXPECT_DOUBLE_EQ(stored_product().units, 10);
 }
 
+// With pallets, a clerk who leaves the pallet entry without a pallet
+// receives the whole quantity as one layer.
+TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
+    set_projects({"DA0405"});
+    set_key("STPALINFO", "YES");
+    set_key("STBATINFO", "YES");
+    set_key("STNLMOVTYP", "N");
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const child_result r = in_child(
+        [] {
+            start(0);
+            values(70);
+            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
+        },
+        "F1\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_DOUBLE_EQ(layers[0].quantity, 10);
+    EXPECT_DOUBLE_EQ(stored_product().units, 20);
+}
+
+// Pallets listed by the clerk: one layer per pallet, each with its pallet
+// number and its history row.
+TEST_F(Receipt, EachPalletListedBecomesALayer) {
+    set_projects({"DA0405"});
+    set_key("STPALINFO", "YES");
+    set_key("STBATINFO", "YES");
+    set_key("STNLMOVTYP", "N");
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const child_result r = in_child(
+        [] {
+            start(0);
+            values(70);
+            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
+        },
+        "=P1\nENTER\n=6\nF9\nF4\n=P2\nENTER\n=4\nF9\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_DOUBLE_EQ(layers[0].quantity + layers[1].quantity, 10);
+    EXPECT_EQ(rows_of<stkhst_row>("st/stkhst.m").size(), 2u);
+    std::set<std::string> pallets;
+    for (const stquea_row& a : rows_of<stquea_row>("st/stquea.m")) pallets.insert(std::string(rtrim(a.pallet_number)));
+    EXPECT_EQ(pallets, (std::set<std::string>{"P1", "P2"}));
+    EXPECT_DOUBLE_EQ(stored_product().units, 20);
+}
+
+// A stock record that cannot be rewritten (here: the caller's handle has
+// no current row) undoes the whole receipt instead of leaving layers the
+// record does not count.
+TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
+    const child_result r = in_child([] {
+        start(2);
+        values(70);
+        int h = -1;
+        AOpen("st/stock.m", nullptr, 0, &h, 1, 0);
+        stock_row row = stored_product();
+        fifo_receipt_args args;
+        args.receipt_date = "05/03/24";
+        field_set(args.batch, "GRN1");
+        dbi_transaction tx;
+        char mod[3] = "st";
+        EXPECT_DOUBLE_EQ(fifo_in('G', mod, h, row, 10, args), 0);
+        EXPECT_EQ(args.error_flag, 1);
+        EXPECT_NE(tx.commit(), 0) << "the transaction was aborted";
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(run_log().find("could not be written"), std::string::npos) << run_log();
+    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
+    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+}
+
+// Under cost-update mode 2 the history row of a receipt carries the stock
+// cost of the product, while the layer keeps the receipt's own cost.
+TEST_F(Receipt, AtStockCostTheHistoryCarriesTheStockCost) {
+    const child_result r = in_child([] {
+        start(2);
+        st_settings().cost_update_mode = 2;
+        values(70);
+        EXPECT_DOUBLE_EQ(receive('G', "st", 10), 10);
+        EXPECT_DOUBLE_EQ(st_settings().move_value, 70);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript << run_log();
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_DOUBLE_EQ(layers[0].unit_cost, 7);
+    const auto history = rows_of<stkhst_row>("st/stkhst.m");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_DOUBLE_EQ(history[0].unit_cost, 5);
+    EXPECT_DOUBLE_EQ(postings().at("1000"), 70);
+}
+
+// Under transport costs (DA0398) purchase and works-order receipts into a
+// warehouse kept in another currency than the base one are refused.
+TEST_F(Receipt, AWarehouseInAnotherCurrencyRefusesPurchaseReceipts) {
+    set_projects({"DA0398"});
+    set_key("BASECURR", "GBP");
+    stkwh_row wh{};
+    field_set(wh.warehouse, "W1");
+    put_row("st/stkwh.m", wh);
+    stkwhmt_row currency{};
+    field_set(currency.base_key, "W1");
+    field_set(currency.currency, "USD");
+    put_row("st/stkwhmt.m", currency);
+    for (const char* module : {"po", "bm", "st"}) {
+        SCOPED_TRACE(module);
+        const bool refused = std::string(module) != "st";
+        const child_result r = in_child(
+            [&] {
+                start(0);
+                values(10);
+                EXPECT_DOUBLE_EQ(receive('G', module, 1), refused ? 0 : 1);
+            },
+            refused ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP curr_differs") != std::string::npos, refused) << r.transcript;
+    }
+    EXPECT_EQ(rows_of<stque_row>("st/stque.m").size(), 1u);
+    set_key("BASECURR", nullptr);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {
     const char* name;
     std::vector<std::pair<int, double>> returnable;  // layer sequence, quantity of the line's memo
     std::map<std::string, double> layers;            // sequence -> quantity after
+    const char* script = "F9\nF9\nF9\n";
 };
 
 TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
@@ -403,6 +529,10 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
         {"all of it returnable", {{1, 3}, {2, 2}}, {{"000001", 10}, {"000002", 6}}},
         {"part of it returnable", {{2, 3}}, {{"000001", 7}, {"000002", 7}, {"000003", 2}}},
         {"nothing returnable", {}, {{"000001", 7}, {"000002", 4}, {"000003", 5}}},
+        {"more returnable than returned: the clerk takes issue order", {{1, 5}, {2, 3}},
+         {{"000001", 12}, {"000002", 4}}, "F1\nF4\n"},
+        {"the choice abandoned: a new layer", {{1, 5}, {2, 3}}, {{"000001", 7}, {"000002", 4}, {"000003", 5}},
+         "F1\nF1\nF9\n"},
     };
     for (const return_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,7 +576,7 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
                 EXPECT_STREQ(args.batch, "SO00000042") << "the batch of a returned line is its order";
                 EXPECT_DOUBLE_EQ(st_settings().move_value, 2) << "per unit after a return";
             },
-            "F9\nF9\nF9\n");
+            c.script);
         EXPECT_EQ(r.status, 0) << r.transcript;
         std::map<std::string, double> layers;
         for (const stque_row& q : rows_of<stque_row>("st/stque.m")) layers[std::string(q.stock_key + 22, 6)] = q.quantity;
