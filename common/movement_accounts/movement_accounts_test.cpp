@@ -120,7 +120,7 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
         return padded(b);
     }();
     const std::vector<account_case> cases = {
-        {"41??-??", "5000", {{"STNLWCANA", "2"}, {}}, "XYZ", nullptr, "po", padded("41??-XY")},
+        {"41?\?-??", "5000", {{"STNLWCANA", "2"}, {}}, "XYZ", nullptr, "po", padded("41?\?-XY")},
         {"", "5000-??", {{"STNLWCANA", "2"}, {}}, "AB", nullptr, "po", padded("5000-AB")},
         {"", "", {{}, {}}, "", nullptr, "po", missing_text},
         {"", nullptr, {{}, {}}, "", nullptr, "po", missing_text},
@@ -128,7 +128,7 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
         {"1?-?!", "", {{"STNLWCDEP", "1"}, {}}, "", "A-BC", "po", padded("1A-BC")},
         {"1?-?!", "", {{"STNLWCDEP", "1"}, {}}, "", "A-BC", "st", padded("1A-?!")},
         {"1?-??", "", {{"STNLWCDEP", "1"}, {}}, "", nullptr, "po", padded("1?-??")},
-        {"4???-??", "", {{"STNLWCANA", "1"}, {"STNLWCWH", "2"}}, "9", nullptr, "po", padded("49??-W1")},
+        {"4??\?-??", "", {{"STNLWCANA", "1"}, {"STNLWCWH", "2"}}, "9", nullptr, "po", padded("49?\?-W1")},
         {"123456789012345678", "", {{}, {}}, "", nullptr, "po", padded("1234567890123456")},
     };
     for (const auto& c : cases) {
@@ -173,8 +173,8 @@ TEST(MovementAccounts, WildcardFillsKeepToTheirSegment) {
         const char* da0432;     // with DA0432: segment ends are no stop
     };
     const std::vector<fill_case> cases = {
-        {false, 2, "41??-??", "XYZ", "41??-XY", "41??-XY"},
-        {false, 1, "??-??", "ABCD", "AB-??", "AB-CD"},
+        {false, 2, "41?\?-??", "XYZ", "41?\?-XY", "41?\?-XY"},
+        {false, 1, "?\?-??", "ABCD", "AB-??", "AB-CD"},
         {false, 3, "1-2", "AB", "1-2", "1-2"},
         {false, 1, "?X?", "", "?X?", "?X?"},
         {false, 0, "??", "AB", "??", "??"},
@@ -209,11 +209,11 @@ TEST(MovementAccounts, TheDepartmentIsCutByTheCostCentreStructureOnlyWhenAllowed
         const char* expected;
     };
     const std::vector<cc_case> cases = {
-        {1, NL_WILDCARD_ISSUE, "ABCD", "AB??-CD-YY"},
+        {1, NL_WILDCARD_ISSUE, "ABCD", "AB?\?-CD-YY"},
         {0, NL_WILDCARD_ISSUE, "ABCD", "4000-XX-YY"},
         {1, NL_WILDCARD_PLAIN, "ABCD", "4000-XX-YY"},
         {1, NL_WILDCARD_ISSUE, "", "4000-XX-YY"},
-        {1, NL_WILDCARD_ISSUE, "A", "A???-??-YY"},
+        {1, NL_WILDCARD_ISSUE, "A", "A??\?-?\?-YY"},
     };
     const auto r = in_child([&] {
         for (const auto& c : cases) {
@@ -239,10 +239,10 @@ TEST(MovementAccounts, WorkInProgressSourcesFillTheirSegmentsAndABadNumberIsRefu
             EXPECT_STREQ(WiPSource(1, nullptr), "WC1");
             EXPECT_STREQ(WiPSource(4, nullptr), "");
             EXPECT_EQ(WiPSource(5, "X"), nullptr);
-            EXPECT_EQ(resolve("4000-???-??", "STNLWOIACC", NL_WILDCARD_WIP), padded("4000-WC1-??"));
+            EXPECT_EQ(resolve("4000-??\?-??", "STNLWOIACC", NL_WILDCARD_WIP), padded("4000-WC1-??"));
             WiPSource(4, "OP");
-            EXPECT_EQ(resolve("4000-???-??", "STNLWOIACC", NL_WILDCARD_WIP), padded("4000-WC1-OP"));
-            EXPECT_EQ(resolve("4000-???-??", "STNLWOIACC", NL_WILDCARD_PLAIN), padded("4000-???-??"));
+            EXPECT_EQ(resolve("4000-??\?-??", "STNLWOIACC", NL_WILDCARD_WIP), padded("4000-WC1-OP"));
+            EXPECT_EQ(resolve("4000-??\?-??", "STNLWOIACC", NL_WILDCARD_PLAIN), padded("4000-??\?-??"));
         },
         "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -288,6 +288,24 @@ TEST(MovementAccounts, ReferenceRowsAreReadWithTheirExtensionAndMissingOnesAreBl
     });
     EXPECT_EQ(r.status, 0);
     set_projects({});
+
+    // The subcontract row of the same code.
+    set_key("SCFILESDD", "sc");
+    scnlref_row sc{};
+    field_set(sc.nlcat_key, "C01");
+    field_set(sc.wip_acc, "1400-??");
+    field_set(sc.adj_acc, "5400");
+    put_row("sc/scnlref.m", sc);
+    const auto sub = in_child([] {
+        scnlref_row got{};
+        ASSERT_EQ(scnlref_read("C01", &got), 1);
+        EXPECT_EQ(field_text(got.wip_acc), "1400-??");
+        EXPECT_EQ(field_text(got.adj_acc), "5400");
+        EXPECT_EQ(scnlref_read("C09", &got), 0);
+        EXPECT_EQ(field_text(got.wip_acc), "");
+    });
+    EXPECT_EQ(sub.status, 0);
+    set_key("SCFILESDD", nullptr);
 }
 
 }  // namespace

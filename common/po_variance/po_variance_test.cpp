@@ -149,20 +149,20 @@ TEST_F(PoVariance, TheOrderEntryFollowsTheLineAndACommentLineHasNoHistory) {
         EXPECT_EQ(field_text(ord.unit), "BOX");
         EXPECT_EQ(field_text(ord.qty_decimals), "2");
         EXPECT_EQ(field_text(ord.cost_decimals), "2");
-        EXPECT_EQ(ord.entry_date, datchk("01/03/24"));
-        EXPECT_DOUBLE_EQ(ord.header_rate, 4);
-        EXPECT_DOUBLE_EQ(ord.order_rate, 0.8);  // today's rate replaces the header's
-        EXPECT_DOUBLE_EQ(ord.order_cost, 20);
-        EXPECT_DOUBLE_EQ(ord.compare_cost, 4);
+        EXPECT_EQ(+ord.entry_date, datchk("01/03/24"));
+        EXPECT_DOUBLE_EQ(+ord.header_rate, 4);
+        EXPECT_DOUBLE_EQ(+ord.order_rate, 0.8);  // today's rate replaces the header's
+        EXPECT_DOUBLE_EQ(+ord.order_cost, 20);
+        EXPECT_DOUBLE_EQ(+ord.compare_cost, 4);
 
         // A changed cost is taken over; a receipt keeps its own copy.
         ASSERT_EQ(receive("PO1", "G00001", 10, 5), 1);
         po_variance_order_sync(order_line("PO1", LINE, ' ', 25), header, 2, 4.5);
         auto rows = entries("PO1");
         ASSERT_EQ(rows.size(), 2u);
-        EXPECT_DOUBLE_EQ(rows[0].order_cost, 25);
-        EXPECT_DOUBLE_EQ(rows[0].compare_cost, 4.5);
-        EXPECT_DOUBLE_EQ(rows[1].order_cost, 20);
+        EXPECT_DOUBLE_EQ(+rows[0].order_cost, 25);
+        EXPECT_DOUBLE_EQ(+rows[0].compare_cost, 4.5);
+        EXPECT_DOUBLE_EQ(+rows[1].order_cost, 20);
 
         // A line saved without its entry gets one; a comment line loses all.
         po_variance_order_sync(order_line("PO3", LINE), header, 2, 4.0);
@@ -178,15 +178,15 @@ TEST_F(PoVariance, ALocalOrderKeepsTheHeaderRateAndAMissingRateIsReported) {
     const auto r = in_child(
         [] {
             po_variance_order_add(order_line("PL", LINE), order_header("PL", "", 1), 2, 4.0, nullptr);
-            EXPECT_DOUBLE_EQ(entries("PL")[0].order_rate, 1);
+            EXPECT_DOUBLE_EQ(+entries("PL")[0].order_rate, 1);
             po_variance_order_add(order_line("PJ", LINE), order_header("PJ", "NOK", 150), 2, 4.0, nullptr);
             ASSERT_EQ(summary("PJ"), "ORD1");
-            EXPECT_DOUBLE_EQ(entries("PJ")[0].order_rate, 150);
+            EXPECT_DOUBLE_EQ(+entries("PJ")[0].order_rate, 150);
             // Saved again with a new header rate and still no rate today: the
             // header rate follows, the order rate is kept.
             po_variance_order_sync(order_line("PJ", LINE), order_header("PJ", "NOK", 160), 2, 4.0);
-            EXPECT_DOUBLE_EQ(entries("PJ")[0].header_rate, 160);
-            EXPECT_DOUBLE_EQ(entries("PJ")[0].order_rate, 150);
+            EXPECT_DOUBLE_EQ(+entries("PJ")[0].header_rate, 160);
+            EXPECT_DOUBLE_EQ(+entries("PJ")[0].order_rate, 150);
         },
         "ENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -250,11 +250,11 @@ TEST_F(PoVariance, AReceiptEntryCopiesTheOrderEntryWithItsRate) {
             EXPECT_EQ(seq_of(rec), static_cast<int>(i + 2));
             EXPECT_EQ(field_text(rec.grn_number), cases[i].grn);
             EXPECT_EQ(field_text(rec.receipt_seq), "000001");
-            EXPECT_DOUBLE_EQ(rec.receipt_qty, 10);
-            EXPECT_DOUBLE_EQ(rec.receipt_cost, 20);
-            EXPECT_DOUBLE_EQ(rec.receipt_rate, cases[i].stored) << cases[i].grn;
-            EXPECT_EQ(rec.entry_date, datchk("05/03/24"));
-            EXPECT_DOUBLE_EQ(rec.order_rate, 0.8);  // the order fields come along
+            EXPECT_DOUBLE_EQ(+rec.receipt_qty, 10);
+            EXPECT_DOUBLE_EQ(+rec.receipt_cost, 20);
+            EXPECT_DOUBLE_EQ(+rec.receipt_rate, cases[i].stored) << cases[i].grn;
+            EXPECT_EQ(+rec.entry_date, datchk("05/03/24"));
+            EXPECT_DOUBLE_EQ(+rec.order_rate, 0.8);  // the order fields come along
         }
 
         double rate = 0;
@@ -289,9 +289,9 @@ TEST_F(PoVariance, TheReceiptDateRateIsUsedWhenTheOrderAsksForIt) {
             rate = -1;
             ASSERT_EQ(po_variance_receipt_record(h, line_key("PO1").c_str(), "G00003000001", "05/03/24", &qty,
                                                  header_ext, &cost, &rate, nullptr), 1);
-            EXPECT_DOUBLE_EQ(entries("PO1")[1].receipt_rate, 0.8);
-            EXPECT_DOUBLE_EQ(entries("PJ")[1].receipt_rate, 1);  // not found: never 0
-            EXPECT_DOUBLE_EQ(entries("PO1")[2].receipt_rate, 4);
+            EXPECT_DOUBLE_EQ(+entries("PO1")[1].receipt_rate, 0.8);
+            EXPECT_DOUBLE_EQ(+entries("PJ")[1].receipt_rate, 1);  // not found: never 0
+            EXPECT_DOUBLE_EQ(+entries("PO1")[2].receipt_rate, 4);
         },
         "ENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -308,12 +308,12 @@ TEST_F(PoVariance, AReversedReceiptScalesOrErasesOnlyTheLastReceiptEntry) {
         ASSERT_EQ(receive("PO1", "G00001", 10, 5), 1);
         ASSERT_EQ(receive("PO1", "G00002", 10, 5), 1);
         EXPECT_EQ(po_variance_receipt_scale("PO1", LINE, 4, 10), 1);
-        EXPECT_DOUBLE_EQ(entries("PO1")[2].receipt_qty, 4);
-        EXPECT_DOUBLE_EQ(entries("PO1")[1].receipt_qty, 10);
+        EXPECT_DOUBLE_EQ(+entries("PO1")[2].receipt_qty, 4);
+        EXPECT_DOUBLE_EQ(+entries("PO1")[1].receipt_qty, 10);
         EXPECT_EQ(po_variance_receipt_scale("PO1", LINE, 1, 3), 1);  // rounded to the line's decimals
-        EXPECT_DOUBLE_EQ(entries("PO1")[2].receipt_qty, 1.33);
+        EXPECT_DOUBLE_EQ(+entries("PO1")[2].receipt_qty, 1.33);
         EXPECT_EQ(po_variance_receipt_scale("PO1", LINE, 5, 0), 0);  // old 0 scales nothing
-        EXPECT_DOUBLE_EQ(entries("PO1")[2].receipt_qty, 1.33);
+        EXPECT_DOUBLE_EQ(+entries("PO1")[2].receipt_qty, 1.33);
 
         // A matched invoice after the receipt does not hide it.
         poinvd_row inv{};
@@ -337,6 +337,21 @@ TEST_F(PoVariance, AReversedReceiptScalesOrErasesOnlyTheLastReceiptEntry) {
         EXPECT_EQ(summary("PO1"), "ORD1 INV4 REC5");
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(PoVariance, AReceiptHeldByAnotherProcessIsLeftAsItIs) {
+    ASSERT_EQ(in_child([] {
+                  po_variance_order_add(order_line("PO1", LINE), order_header("PO1"), 2, 4.0, nullptr);
+                  ASSERT_EQ(receive("PO1", "G00001", 10, 5), 1);
+              }).status,
+              0);
+    with_row_locked("po/povhst.m", po_variance_key("PO1", LINE, 2), [] {
+        EXPECT_EQ(po_variance_receipt_scale("PO1", LINE, 0, 10), -1);
+        EXPECT_EQ(errcode, LOCKED);
+        EXPECT_EQ(po_variance_line_delete(line_key("PO1").c_str()), 0);
+    });
+    EXPECT_EQ(summary("PO1"), "ORD1 REC2");
+    EXPECT_DOUBLE_EQ(+entries("PO1")[1].receipt_qty, 10);
 }
 
 TEST_F(PoVariance, ScalingALineWithoutEntriesIsReported) {
@@ -373,17 +388,17 @@ TEST_F(PoVariance, InvoiceEntriesAreAddedUpdatedAndRemoved) {
         EXPECT_EQ(type_of(entry), "INV");
         EXPECT_EQ(field_text(entry.invoice_number), "INV1");
         EXPECT_EQ(field_text(entry.invoice_line), "   1");
-        EXPECT_DOUBLE_EQ(entry.invoice_qty, 10);
-        EXPECT_DOUBLE_EQ(entry.invoice_cost, 22);
-        EXPECT_DOUBLE_EQ(entry.invoice_rate, 5);
-        EXPECT_EQ(entry.entry_date, datchk("10/03/24"));
+        EXPECT_DOUBLE_EQ(+entry.invoice_qty, 10);
+        EXPECT_DOUBLE_EQ(+entry.invoice_cost, 22);
+        EXPECT_DOUBLE_EQ(+entry.invoice_rate, 5);
+        EXPECT_EQ(+entry.entry_date, datchk("10/03/24"));
 
         inv.qty_invoiced = 8;
         invh.exchange_rate = 5.5;
         ASSERT_EQ(po_variance_invoice_update(inv, invh), 1);
         entry = entries("PO1")[2];
-        EXPECT_DOUBLE_EQ(entry.invoice_qty, 8);
-        EXPECT_DOUBLE_EQ(entry.invoice_rate, 5.5);
+        EXPECT_DOUBLE_EQ(+entry.invoice_qty, 8);
+        EXPECT_DOUBLE_EQ(+entry.invoice_rate, 5.5);
 
         // The receipt entry that names the invoice is blanked, the invoice
         // entry erased.
@@ -402,8 +417,8 @@ TEST_F(PoVariance, InvoiceEntriesAreAddedUpdatedAndRemoved) {
         rec = entries("PO1")[1];
         EXPECT_EQ(field_text(rec.invoice_number), "");
         EXPECT_EQ(field_text(rec.invoice_line), "");
-        EXPECT_DOUBLE_EQ(rec.invoice_qty, 0);
-        EXPECT_DOUBLE_EQ(rec.receipt_qty, 10);
+        EXPECT_DOUBLE_EQ(+rec.invoice_qty, 0);
+        EXPECT_DOUBLE_EQ(+rec.receipt_qty, 10);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
@@ -567,9 +582,9 @@ TEST(PoMaskFill, TextGoesIntoTheQuestionMarksOfTheFirstSegment) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"4???-??", "ABC", "4BC?-??"},
+        {"4??\?-??", "ABC", "4BC?-??"},
         {"????", "A B", "A?B?"},
-        {"??-??", "ABCDE", "AB-??"},
+        {"?\?-??", "ABCDE", "AB-??"},
         {"", "AB", ""},
         {"??", "", "??"},
     };
@@ -645,7 +660,7 @@ TEST_F(PoVariance, WithRateRecordsTheEntriesKeepRateGroupsAndTheVarianceUsesThem
         double found_rate = 0;
         int ord_exists = 0;
         EXPECT_EQ(po_variance_receipt_rate("G00001", line_key("PE").c_str(), &found_rate, &ord_exists, &found), -1);
-        EXPECT_DOUBLE_EQ(found.rate, 5);
+        EXPECT_DOUBLE_EQ(+found.rate, 5);
         EXPECT_EQ(found.op[0], '/');
 
         // With an order group of 4 "/" and the receipt group of 5 "/" the
@@ -664,7 +679,7 @@ TEST_F(PoVariance, WithRateRecordsTheEntriesKeepRateGroupsAndTheVarianceUsesThem
         double local = 0;
         EXPECT_DOUBLE_EQ(po_variance_post(PO_VAR_PRICE, PO_VAR_RECEIPT, 1, &rec, &local), 10);
         EXPECT_DOUBLE_EQ(po_variance_post(PO_VAR_EXCHANGE, PO_VAR_RECEIPT, 1, &rec, &local), -10);
-        EXPECT_DOUBLE_EQ(rec.receipt_exch_var, -10);
+        EXPECT_DOUBLE_EQ(+rec.receipt_exch_var, -10);
         EXPECT_DOUBLE_EQ(po_variance_post(PO_VAR_PRICE, PO_VAR_RECEIPT, 0, &rec, &local), 50);
         EXPECT_DOUBLE_EQ(local, 10);
     });

@@ -224,8 +224,10 @@ double po_variance_post(int kind, int basis, int local_only, povhst_row* row, do
     if (!std::isfinite(foreign)) foreign = 0;
     const double local = pellround(v, syskey_localdec());
     if (local_out) *local_out = local;
-    if (kind == PO_VAR_PRICE) (basis == 1 ? row->invoice_price_var : row->receipt_price_var) = local;
-    if (kind == PO_VAR_EXCHANGE) (basis == 1 ? row->invoice_exch_var : row->receipt_exch_var) = local;
+    if (kind == PO_VAR_PRICE && basis == 1) row->invoice_price_var = local;
+    if (kind == PO_VAR_PRICE && basis != 1) row->receipt_price_var = local;
+    if (kind == PO_VAR_EXCHANGE && basis == 1) row->invoice_exch_var = local;
+    if (kind == PO_VAR_EXCHANGE && basis != 1) row->receipt_exch_var = local;
     if (kind == PO_VAR_QUANTITY && basis == 1) row->invoice_qty_var = local;
     return local_only ? local : pellround(foreign, cost_decimals);
 }

@@ -51,7 +51,9 @@ namespace {
 
 constexpr int kWarehouseFile = 15;
 constexpr int kWarehouseSlot = 3;
+constexpr int kWarehouseCurrencyFile = 310;  // stkwhmt.m
 constexpr int kCustomerFile = 18;
+constexpr int kCustomerLocationFile = 643;  // slcustloc.m
 constexpr int kOrderHeaderFile = 44;
 constexpr int kLocationDepartment = 288;  // in a delivery location row
 constexpr int kLocationRow = 305;
@@ -97,6 +99,7 @@ bool warehouse_currency_differs(const stock_row& stock) {
     stkwh_x x{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%.2s", stock.warehouse);
+    FXMarkColumns(kWarehouseFile, kWarehouseCurrencyFile);
     if (!FileReadx(kWarehouseFile, kWarehouseSlot, -1, 'D', 1, key, 0, &wh, &x, 0, sizeof wh, sizeof x)) return false;
     const std::string currency(rtrim(field_text(x.currency)));
     return !currency.empty() && currency != rtrim(syskey_basecurr());
@@ -184,6 +187,7 @@ char* fifo_receipt_department(const char* customer_key, char* out) {
     slcust_x cx{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", customer_key);
+    FXMarkColumns(kCustomerFile, kCustomerLocationFile);
     if (FileReadx(kCustomerFile, 1, -1, 'D', 1, key, 0, &customer, &cx, 0, sizeof customer, sizeof cx)) {
         // The delivery locations belong to purchasing; their row is read
         // by path so that a site without them simply has no department.
