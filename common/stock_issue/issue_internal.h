@@ -31,6 +31,8 @@ struct issue_state {
     int project_costs = -1;         // stquepr.m
     int allocations = -1;           // stalloc.m (scalloc.m)
     bool tables_subcontract = false;  // the handles above are the subcontract ones
+    bool failed = false;            // the issue under way failed (its transaction aborted)
+    double totals[4] = {0, 0, 0, 0};  // the four values of the issue under way
 };
 issue_state& stock_issue_state();
 
@@ -64,6 +66,7 @@ struct issue_transfer {
     const char* move_code;
     const char* description;     // the from-description
     const stque_row* layer;      // batch data to copy, or null
+    const char* layer_time;      // the layer's receipt time, or null
     const char* time;
     int* failure;
     const char* project;

@@ -268,7 +268,8 @@ void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, dou
                 return gosub_return(c.stack);
             }
             issue_transfer t{c.mode, c.stock_handle, &destination, take, c.date, layer.source_reference,
-                             c.document, c.move_code, c.from_text.c_str(), &layer, c.time, c.failure, c.project};
+                             c.document, c.move_code, c.from_text.c_str(), &layer, ext.receipt_time, c.time,
+                             c.failure, c.project};
             take = issue_receive(c.letter, t);
             if (using_da0651() && c.failure && *c.failure) return gosub_return(c.stack);
             if (issue_stock_read(c.stock_handle, c.stock_key, c.stock, true) < 0) {

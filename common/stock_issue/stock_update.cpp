@@ -260,7 +260,7 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
             return 0;
         }
         issue_transfer t{mode, stock_handle, &destination, qty, date, nullptr, document, move_code,
-                         from_text.c_str(), nullptr, move_time, failure, project};
+                         from_text.c_str(), nullptr, nullptr, move_time, failure, project};
         qty = issue_receive(letter, t);
         if (using_da0651() && failure && *failure) return 0;
         if (issue_stock_read(stock_handle, key, stock, true) < 0) {
