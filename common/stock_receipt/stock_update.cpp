@@ -21,6 +21,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr int STOCK_FILE = 8;
 
 int g_cost_wanted = -1;  // -1 not asked yet; else the purchase receipt's answer
 
