@@ -13,6 +13,7 @@
 #include "common/allocation/bin_issue.h"
 #include "common/allocation/queue_attributes.h"
 #include "common/bin_choice/bin_choice.h"
+#include "common/issue_reservations/issue_reservations.h"
 #include "common/context_stack/context_stack.h"
 #include "common/stock_history/stock_history.h"
 #include "common/stock_issue/issue_internal.h"
@@ -155,6 +156,7 @@ struct queue_call {
     std::string history_text;     // the to-description for T and N
     std::string from_text;        // the receipt's description for T and N
     std::string dest_key;         // T, N: the destination stock key
+    std::string own_project;      // the issue's project (20)
     int dp = 0;
     int vdp = 0;
     long today = 0;
@@ -162,7 +164,6 @@ struct queue_call {
     double issued = 0;
     double uninspected_issued = 0;
     double reserved_issued = 0;
-    double totals[4] = {0, 0, 0, 0};
     bool first_pass = true;
     bool uninspected_seen = false;
     bool failed = false;          // a write failed or a lock was given up
@@ -285,10 +286,10 @@ void issue_from_layer(queue_call& c, stque_row& layer, const stque_ext& ext, dou
             ss.move_overhead = value(2);
             ss.move_outwork = value(3);
         }
-        c.totals[0] += ss.move_value;
-        c.totals[1] += ss.move_labour;
-        c.totals[2] += ss.move_overhead;
-        c.totals[3] += ss.move_outwork;
+        c.s.totals[0] += ss.move_value;
+        c.s.totals[1] += ss.move_labour;
+        c.s.totals[2] += ss.move_overhead;
+        c.s.totals[3] += ss.move_outwork;
 
         const std::string key = layer_key_of(layer);
         fifo_memo_texts memo;
@@ -503,6 +504,133 @@ bool uninspected_accepted(const queue_call& c) {
     return key == 9;
 }
 
+// Fills the call from the issue's arguments.
+void call_setup(queue_call& c, const fifo_issue_args& a) {
+    c.mode = a.mode ? a.mode : "st";
+    c.stock_handle = a.stock_handle;
+    c.stock_key = issue_stock_key(c.stock);
+    c.date = a.date;
+    c.account = a.account;
+    c.document = a.document;
+    c.move_code = a.move_code;
+    c.second_ref = a.second_ref;
+    c.batch_text = a.batch_text;
+    c.full_ref = a.full_reference;
+    c.time = a.move_time;
+    c.failure = a.failure;
+    c.project = a.project;
+    c.own_project = issue_pad(a.project, 20);
+    c.dp = issue_qty_dp(c.stock);
+    c.vdp = st_settings().value_dp;
+    c.today = a.date ? datchk(field_text(a.date, 8)) : 0;
+    if (c.today <= 0) c.today = today();
+    c.keyno = c.s.expiry && c.stock.shelf_life != 0 ? 3 : 1;
+    if (a.letter == 'T' || a.letter == 'N') {
+        c.dest_key = issue_pad(a.description, STOCK_KEY_LENGTH);
+        issue_transfer_texts(c.stock, c.dest_key, c.history_text, c.from_text);
+    } else {
+        c.history_text = std::string(a.description ? field_text(a.description, 60) : std::string_view());
+    }
+}
+
+// The reserved layers of project (Part of the walk before the free
+// layers, and the taking over of another project's stock): each row of
+// the product held for project that the layer check lets through gives
+// what is still missing, up to its reservation; the reservation goes down
+// with an audit row (other_project named when stolen).
+void reserved_walk(queue_call& c, const std::string& project, const std::string& other_project, bool stolen) {
+    char path[512];
+    buildpath(path, "STFILESDD", "stresrv.m");
+    int handle = -1;
+    if (AOpen(path, nullptr, 1, &handle, 1, 0) < 0) {
+        alloc_tell("strs_no_res_file", "stresrv.m");
+        return;
+    }
+    dbi_handle guard(handle);
+    std::vector<std::string> keys;
+    {
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", c.stock_key.c_str());
+        ARead(handle, DBI_EQUAL, k, 1, 0, nullptr, 0);
+        stresrv_row r{};
+        while (ARead(handle, DBI_NEXT, nullptr, 1, 0, &r, sizeof r) >= 0 &&
+               std::memcmp(r.stock_key, c.stock_key.data(), STOCK_KEY_LENGTH) == 0) {
+            if (std::string(field_text(r.project_code, 20)) == rtrim(project))
+                keys.emplace_back(reinterpret_cast<const char*>(&r), 48);
+        }
+    }
+    bool used = false;
+    for (const std::string& key : keys) {
+        if (!c.short_of_qty() || c.failed) break;
+        stresrv_row resv{};
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", key.c_str());
+        if (ARead(handle, DBI_EQUAL, k, 1, 0, &resv, sizeof resv) < 0) continue;
+        stque_row layer{};
+        int seen = c.uninspected_seen ? 1 : 0;
+        const int ok = fifo_resv_layer_check(resv, c.s.queue_order, layer, &seen, project.c_str(),
+                                             c.first_pass ? 1 : 0, c.letter, c.s.expiry ? 1 : 0, c.today);
+        c.uninspected_seen = seen != 0;
+        if (!ok) continue;
+        stque_ext ext{};
+        stque_attr_fill(layer, ext);
+        const int st = alloc_read_locked(handle, 1, key.c_str(), &resv, sizeof resv, "res_rec_locked", key);
+        if (st == MISSING) continue;
+        if (st < 0) {
+            c.failed = true;
+            break;
+        }
+        double take = pellround(std::min(c.missing(), resv.res_qty), c.dp);
+        if (!(take > 0)) continue;
+        issue_from_layer(c, layer, ext, take);
+        if (c.failed) break;
+        if (!(take > 0)) continue;
+        c.reserved_issued = pellround(c.reserved_issued + take, c.dp);
+        used = true;
+        // The handle's current row must be the reservation for the reduction.
+        if (alloc_read_locked(handle, 1, key.c_str(), &resv, sizeof resv, "res_rec_locked", key) < 0 ||
+            !fifo_resv_reduce(resv, layer, project.c_str(), other_project.c_str(), k, handle, take, c.letter, c.dp,
+                              stolen ? 1 : 0)) {
+            c.failed = true;
+            break;
+        }
+        layer.free_quantity = pellround(layer.free_quantity, c.dp);
+        if (!layer_rewrite(c, layer)) break;
+        ou_layer_feed(layer, take);
+    }
+    if (used && !c.failed) fifo_project_resv_take(project.c_str(), c.stock);
+}
+
+// While the issue is short: the clerk may take stock reserved for another
+// project ("ask_to_steal" with the shortfall at two decimals).
+void steal_dialogue(queue_call& c) {
+    if (st_settings().run_mode >= 2) return;
+    while (c.short_of_qty() && !c.failed) {
+        char shortfall[32];
+        std::snprintf(shortfall, sizeof shortfall, "%10.2f", c.asked - c.issued);
+        const int kept = errcode;
+        allowkey({1, 9, 0});
+        const int key = poplist({fmsg("ask_to_steal", std::string(shortfall))});
+        allowkey({0});
+        errcode = kept;
+        if (key != 9) break;
+        char chosen[FIFO_RESV_PROJECT_SIZE] = {};
+        if (!fifo_steal_reservation(chosen, c.stock, c.dp)) continue;
+        const std::string owner = issue_pad(chosen, 20);
+        const bool first = c.first_pass;
+        const bool seen = c.uninspected_seen;
+        c.first_pass = true;
+        c.uninspected_seen = false;
+        reserved_walk(c, owner, c.own_project, true);
+        if (!c.failed && c.short_of_qty() && uninspected_accepted(c)) {
+            c.first_pass = false;
+            reserved_walk(c, owner, c.own_project, true);
+        }
+        c.first_pass = first;
+        c.uninspected_seen = seen;
+    }
+}
+
 }  // namespace
 
 double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock_row& stock, double qty,
@@ -510,36 +638,36 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
                         const char* description, const char* second_ref, const char* batch_text,
                         const char* full_reference, const char* move_time, int* failure, const char* project) {
     issue_state& s = stock_issue_state();
-    if (!issue_tables_open(s)) return 0;
-    dbi_transaction transaction;
-    queue_call c(s, movement, stock);
-    c.mode = mode ? mode : "st";
-    c.stock_handle = stock_handle;
-    c.stock_key = issue_stock_key(stock);
-    c.date = date;
-    c.account = account;
-    c.document = document;
-    c.move_code = move_code;
-    c.second_ref = second_ref;
-    c.batch_text = batch_text;
-    c.full_ref = full_reference;
-    c.time = move_time;
-    c.failure = failure;
-    c.project = project;
-    c.dp = issue_qty_dp(stock);
-    c.vdp = st_settings().value_dp;
-    c.asked = pellround(qty, c.dp);
-    c.today = date ? datchk(field_text(date, 8)) : 0;
-    if (c.today <= 0) c.today = today();
-    c.keyno = s.expiry && stock.shelf_life != 0 ? 3 : 1;
-    if (movement == 'T' || movement == 'N') {
-        c.dest_key = issue_pad(description, STOCK_KEY_LENGTH);
-        issue_transfer_texts(stock, c.dest_key, c.history_text, c.from_text);
-    } else {
-        c.history_text = std::string(description ? field_text(description, 60) : std::string_view());
+    if (!issue_tables_open(s)) {
+        s.failed = true;
+        return 0;
     }
+    dbi_transaction transaction;
+    fifo_issue_args a;
+    a.letter = movement;
+    a.mode = mode ? mode : "st";
+    a.stock_handle = stock_handle;
+    a.stock = &stock;
+    a.date = date;
+    a.account = account;
+    a.document = document;
+    a.move_code = move_code;
+    a.description = description;
+    a.second_ref = second_ref;
+    a.batch_text = batch_text;
+    a.full_reference = full_reference;
+    a.move_time = move_time;
+    a.failure = failure;
+    a.project = project;
+    queue_call c(s, movement, stock);
+    call_setup(c, a);
+    c.asked = pellround(qty, c.dp);
     stock_settings& ss = st_settings();
     ss.move_value = ss.move_labour = ss.move_overhead = ss.move_outwork = 0;
+    auto fail = [&] {
+        s.failed = true;
+        return 0.0;
+    };
 
     bin_issue_state& bins = bin_issue();
     bins.switch_on = using_da0771() != 0;
@@ -560,29 +688,57 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
         bins.current_qty = chosen;
     }
 
+    const bool reservations = using_pr_da0558() && !rtrim(c.own_project).empty() &&
+                              fifo_resv_check(c.own_project.c_str());
     for (;;) {
         allocated_pass(c);
+        if (!c.failed && reservations && c.short_of_qty()) reserved_walk(c, c.own_project, "", false);
         if (!c.failed) free_pass(c);
         if (c.failed || !c.first_pass || !c.short_of_qty() || !uninspected_accepted(c)) break;
         c.first_pass = false;
     }
-    if (c.failed) return 0;
+    if (!c.failed && using_pr_da0558() && !rtrim(c.own_project).empty()) steal_dialogue(c);
+    if (c.failed) return fail();
 
-    ss.move_value = pellround(c.totals[0], c.vdp);
-    ss.move_labour = pellround(c.totals[1], c.vdp);
-    ss.move_overhead = pellround(c.totals[2], c.vdp);
-    ss.move_outwork = pellround(c.totals[3], c.vdp);
+    fifo_issue_totals_out();
     if (c.issued > 0) {
         if (fifo_issue_stock_update(movement, stock_handle, stock, date, -c.issued, c.mode, failure,
                                     c.uninspected_issued, project, c.reserved_issued) < 0)
-            return 0;
+            return fail();
     } else if (using_da0651()) {
         const bool list = issue_list_in_use(c.mode);
         if (issue_stock_read(stock_handle, c.stock_key, stock, !list) < 0 && failure) *failure = 1;
     }
     if (using_da0651() && failure && *failure) return 0;
-    if (transaction.commit() < 0) return 0;
+    if (transaction.commit() < 0) return fail();
     if (!using_da0651() && st_settings().run_mode < 2 && s.warn_reduced && c.short_of_qty())
         issue_reduced_tell(c.stock_key, c.issued, c.asked, c.dp);
     return c.issued;
+}
+
+double fifo_issue_layer_take(const fifo_issue_args& a, stque_row& layer, double take) {
+    issue_state& s = stock_issue_state();
+    if (!a.stock || !issue_tables_open(s)) return -1;
+    queue_call c(s, a.letter, *a.stock);
+    call_setup(c, a);
+    stque_ext ext{};
+    stque_attr_fill(layer, ext);
+    take = pellround(take, c.dp);
+    if (!(take > 0)) return 0;
+    issue_from_layer(c, layer, ext, take);
+    if (c.failed) {
+        s.failed = true;
+        return -1;
+    }
+    return take > 0 ? take : 0;
+}
+
+void fifo_issue_totals_out() {
+    const issue_state& s = stock_issue_state();
+    stock_settings& ss = st_settings();
+    const int vdp = ss.value_dp;
+    ss.move_value = pellround(s.totals[0], vdp);
+    ss.move_labour = pellround(s.totals[1], vdp);
+    ss.move_overhead = pellround(s.totals[2], vdp);
+    ss.move_outwork = pellround(s.totals[3], vdp);
 }

@@ -100,6 +100,41 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
                         const char* description, const char* second_ref, const char* batch_text,
                         const char* full_reference, const char* move_time, int* failure, const char* project);
 
+// The arguments of one issue as the automatic issue and the clerk's
+// choice of layers pass them on (see fifo_issue_queue). Texts may be null.
+struct fifo_issue_args {
+    char letter = ' ';
+    const char* mode = "st";
+    int stock_handle = -1;
+    stock_row* stock = nullptr;      // the locked stock record
+    const char* date = nullptr;
+    const char* account = nullptr;
+    const char* document = nullptr;
+    const char* move_code = nullptr;
+    const char* description = nullptr;  // the destination stock key for T and N
+    const char* second_ref = nullptr;
+    const char* batch_text = nullptr;
+    const char* full_reference = nullptr;
+    const char* move_time = nullptr;
+    int* failure = nullptr;
+    const char* project = nullptr;
+};
+
+// Issues take from layer (read with lock by the caller) as the automatic
+// issue issues a layer: values it at the layer's costs (the stock record's
+// standard costs under cost-update modes 1 and 2) into the stock settings'
+// movement values, receives it into the destination for T and N, writes
+// the issue memo and the history row, and lowers the layer's quantity in
+// the buffer (the caller rewrites it, with its free quantity, allocation
+// and reservation as its rules say). The quantity taken: take, or 0 when
+// a transfer's destination is gone ("stock_gone") or received nothing;
+// -1 when a write failed or a wait was given up (the caller fails the
+// issue). The take's values are added to the issue's totals.
+double fifo_issue_layer_take(const fifo_issue_args& a, stque_row& layer, double take);
+// Puts the issue's value totals, rounded to the value decimals, into the
+// stock settings' four movement values.
+void fifo_issue_totals_out();
+
 // Read a layer of stque.m through handle on its key (keyno 1, equal),
 // the next or the previous row, with lock when lock is 1, and fill ext
 // from the layer's attribute and time rows (stque_attr_fill). True when
