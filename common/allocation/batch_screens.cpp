@@ -123,6 +123,7 @@ struct screen {
 };
 
 screen* current = nullptr;  // for the browse's key routines
+int removal_end = 1;        // the key that ended the last removal screen
 
 double reserved_of(const screen& s, const stque_row& layer) {
     if (!s.resv_on) return 0;
@@ -461,12 +462,16 @@ double fifo_allocate_batches(const char* order_ref, const char* module, const st
             if (confirm_rows(s, false, s.removal ? "confirm" : "confirm_allocation")) {
                 result = write_chosen(s);
                 if (result < 0) result = 0;
+                if (s.removal) removal_end = 9;
                 break;
             }
         }
-        if (s.removal) break;
-        const int key = ask("select_batches_alloc", {1, 4, 8});
+        const int key = ask(s.removal ? "select_batches_return" : "select_batches_alloc", {1, 4, 8});
         if (key == 8) continue;
+        if (s.removal) {
+            removal_end = key;
+            break;
+        }
         if (key == 4)
             result = fifo_auto_allocate(s.order_ref.c_str(), module, stock, unused, qty, ref_date, spare, s.queue,
                                         s.allocs, project);
@@ -622,7 +627,11 @@ double fifo_deallocate_batches(const char* order_ref, const char* module, const 
 }
 
 double fifo_select_batches(int queue_handle, const char* order_ref, const char* module, const stock_row& stock,
-                           int unused, double qty, const char* ref_date, const char* spare) {
+                           int unused, double qty, const char* ref_date, const char* spare, int* ended_by) {
     app_context_scope app("st", "lifo_fifo", 10);
-    return fifo_allocate_batches(order_ref, module, stock, unused, qty, ref_date, spare, 1, queue_handle, nullptr);
+    removal_end = 1;
+    const double chosen =
+        fifo_allocate_batches(order_ref, module, stock, unused, qty, ref_date, spare, 1, queue_handle, nullptr);
+    if (ended_by) *ended_by = removal_end;
+    return chosen;
 }

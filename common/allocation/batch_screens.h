@@ -36,5 +36,12 @@ double fifo_deallocate_batches(const char* order_ref, const char* module, const 
                                double qty, const char* ref_date, const char* spare, int decimals);
 
 // The removal mode for the receipt, in application "st"/"lifo_fifo".
+// When the clerk leaves the browse without confirming, "select_batches_alloc"
+// asks how to go on: F8 browses again, F4 and F1 end the screen with
+// nothing chosen. ended_by (may be null) receives the key that ended it: 9
+// when chosen quantities were confirmed, 4 when the clerk asked for the
+// quantity to be taken automatically (the caller's order), 1 (or another
+// key) when the clerk abandoned.
 double fifo_select_batches(int queue_handle, const char* order_ref, const char* module, const stock_row& stock,
-                           int unused, double qty, const char* ref_date, const char* spare);
+                           int unused, double qty, const char* ref_date, const char* spare,
+                           int* ended_by = nullptr);

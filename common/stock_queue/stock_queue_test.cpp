@@ -79,7 +79,20 @@ TEST(StockQueueLayouts, HistoryAndMemoColumns) {
                                       {"serial_number", 108, 21},  {"reserved_130", 130, 4},
                                       {"quantity", 134, 8},        {"reserved_142", 142, 49},
                                       {"full_reference", 192, 12}};
-    for (const char* file : {"stmem.m", "opmem.m", "bmmem.m"}) layout_test::expect_columns(file, memo);
+    layout_test::expect_columns("stmem.m", memo);
+    // Sales and works memos carry the mark and are found by order line.
+    std::vector<column> order_memo = memo;
+    order_memo[11] = {"mark", 142, 1};
+    order_memo.insert(order_memo.begin() + 12, {"reserved_143", 143, 48});
+    for (const char* file : {"opmem.m", "bmmem.m"}) {
+        layout_test::expect_columns(file, order_memo);
+        const db_description* d = table_defs_by_file(table_defs_home(), file);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->keys.size(), 2u) << file;
+        EXPECT_EQ(d->keys[1].parts.front().position, 48) << file;
+        EXPECT_EQ(d->keys[1].length, 14) << file;
+        EXPECT_TRUE(d->keys[1].duplicates) << file;
+    }
 }
 
 TEST(StockQueueLayouts, RowsComeBackByteForByte) {
