@@ -152,7 +152,8 @@ class BatchSelect : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"st/stock.m", "st/stque.m", "st/stquea.m", "st/stalloc.m", "st/stkhst.m",
-                              "st/stmem.m", "st/stresrv.m", "st/stockrv.m", "st/strsvaud.m"})
+                              "st/stkhstc.m", "st/stkhstt.m", "st/sthsts.m", "st/stkhstsr.m", "st/stmem.m",
+                              "st/stmemt.m", "st/stresrv.m", "st/stockrv.m", "st/strsvaud.m"})
             clear_table(t);
         set_key("STLIFOFIFO", "FIFO");
         set_key("STBATINFO", "YES");
