@@ -110,7 +110,7 @@ struct outcome {
 // Issues qty with letter by the clerk's choice in a screen run under
 // script; the transcript. The child's result lands in *out.
 std::string choose(char letter, double qty, const std::string& script, outcome* out = nullptr,
-                   const char* project = "") {
+                   const char* project = "", const char* batch_named = "") {
     const std::string result_path = (env->root() / "choice-result").string();
     std::remove(result_path.c_str());
     const auto r = in_child(
@@ -125,7 +125,8 @@ std::string choose(char letter, double qty, const std::string& script, outcome* 
             std::snprintf(key, sizeof key, "%s", ITEM);
             ASSERT_GE(ARead(stock_table.handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
             char mode[4] = "st";
-            char batch[64] = "";
+            char batch[64];
+            std::snprintf(batch, sizeof batch, "%s", batch_named);
             int failure = 0;
             fnkey = 0;
             const double issued = fifo_batch_select(letter, mode, stock_table.handle, stock, qty, DATE, "ACC001",
@@ -337,6 +338,61 @@ TEST_F(BatchSelect, AProjectsReservedLayerIsTakenFromItsReservation) {
     dbi_close(a, 0);
     EXPECT_DOUBLE_EQ(audit.old_qty, 5);
     EXPECT_DOUBLE_EQ(audit.new_qty, 2);
+}
+
+TEST_F(BatchSelect, TheBrowseListsTheLayersTheLetterMayTake) {
+    const struct {
+        const char* name;
+        char letter;
+        const char* projects;  // "" or "DA0545"
+        const char* inspect;
+        const char* batch;
+        bool b10, b20, b30;
+    } cases[] = {
+        {"held layer, issue", 'I', "DA0545", "NONE", "", true, false, true},
+        {"held layer, transfer", 'T', "DA0545", "NONE", "", true, true, true},
+        {"uninspected, forbidden", 'I', "", "FORBIDDEN", "", true, false, true},
+        {"uninspected, allowed", 'I', "", "NONE", "", true, true, true},
+        {"batch return of B30", 'B', "", "NONE", "B30", false, false, true},
+        {"batch return, none named", 'B', "", "NONE", "", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (*c.projects) set_projects({c.projects});
+        else set_projects({});
+        set_key("STINSPECT", c.inspect);
+        stquea_row a{};
+        field_set(a.base_key, layer_key(2));
+        field_set(a.stock_held_flag, "y");
+        put_row("st/stquea.m", a);
+        stque_row b20 = read_layer(2);
+        b20.passed[0] = 'N';
+        put_row("st/stque.m", b20);
+        const std::string t = choose(c.letter, 3, "F1\nF1\n", nullptr, "", c.batch);
+        const std::string page = t.substr(t.find("BROWSE "), t.find("KEYS") - t.find("BROWSE "));
+        EXPECT_EQ(has(page, "B10"), c.b10) << c.name << "\n" << page;
+        EXPECT_EQ(has(page, "B20"), c.b20) << c.name << "\n" << page;
+        EXPECT_EQ(has(page, "B30"), c.b30) << c.name << "\n" << page;
+    }
+    set_key("STINSPECT", "NONE");
+}
+
+TEST_F(BatchSelect, TheSearchFindsABatchFromTheCursorOnAndWrapsRound) {
+    const struct {
+        const char* script;
+        int taken;
+    } cases[] = {
+        {"F2\n=B30\nF9\nF9\nF9\n", 3},            // forward from the top
+        {"DOWN\nDOWN\nF2\n=B10\nF9\nF9\nF9\n", 1},  // from B30 round to B10
+        {"DOWN\nF2\n=B99\nF9\nF9\nF9\n", 2},        // not found: the cursor stays
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        outcome o;
+        const std::string t = choose('I', 3, c.script, &o);
+        EXPECT_DOUBLE_EQ(o.issued, 3) << c.script << "\n" << t;
+        EXPECT_DOUBLE_EQ(read_layer(c.taken).free_quantity, 2) << c.script << "\n" << t;
+    }
 }
 
 TEST(BatchSelectKeys, OrdersTurnRoundAndDateKeysShowTheirDay) {
