@@ -6,6 +6,8 @@
 #include "common/issue_reservations/issue_reservations.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +33,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
 #include "tables/project_bom.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -488,6 +491,67 @@ TEST_F(ReservedIssue, AProjectWithoutTheDrawRightLeavesItsReservationsAlone) {
     EXPECT_DOUBLE_EQ(read_layer("000002").quantity, 0);
     EXPECT_TRUE(audit_rows().empty());
     EXPECT_DOUBLE_EQ(item_total(), 3);
+}
+
+TEST_F(ReservedIssue, TwoProcessesNeverIssueOneReservationTwice) {
+    for (int i = 1; i <= 3; ++i) {
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%06d", i);
+        layer(seq, 4, 4, "L");
+        reserved(seq, "PRJ1", 4);
+    }
+    dbi_shutdown();
+    pid_t pids[2];
+    for (pid_t& pid : pids) {
+        pid = fork();
+        if (pid == 0) {
+            db_company_open("t1");
+            unsetenv("SLEEP");  // the waits are real: a second between tries
+            settings(2);
+            setapp("st", "lifo_fifo", 10);
+            for (int n = 0; n < 2; ++n) {
+                dbi_transaction tx;
+                dir_table stock_table("STFILESDD", "stock.m", 1, 1);
+                stock_row stock{};
+                char key[32];
+                std::snprintf(key, sizeof key, "%s", kItem);
+                if (ARead(stock_table.handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock) < 0) _exit(2);
+                int failure = 0;
+                fifo_issue_queue('I', "st", stock_table.handle, stock, 4, "01/06/26", "ACC", "ISS", "MOVE", "Issue",
+                                 "", "", "", "", &failure, "PRJ1");
+                if (tx.commit() < 0) _exit(3);
+            }
+            dbi_shutdown();
+            _exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    db_company_open("t1");
+    // 16 asked, 12 reserved: every unit issued once, from its layer, its
+    // reservation and the product's total alike.
+    double layers_left = 0, reserved_left = 0;
+    for (int i = 1; i <= 3; ++i) {
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%06d", i);
+        const stque_row q = read_layer(seq);
+        EXPECT_GE(q.quantity, 0) << seq;
+        layers_left += q.quantity;
+    }
+    for (const std::string& r : reservations()) reserved_left += std::stod(r.substr(r.find('=') + 1));
+    EXPECT_DOUBLE_EQ(layers_left, 0);
+    EXPECT_DOUBLE_EQ(reserved_left, 0);
+    EXPECT_DOUBLE_EQ(item_total(), 0);
+    double history_out = 0;
+    const int h = dbi_open("st/stkhst.m", 0, 0, 0);
+    stkhst_row row{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
+        history_out -= row.quantity;
+    if (h >= 0) dbi_close(h, 0);
+    EXPECT_DOUBLE_EQ(history_out, 12);
 }
 
 }  // namespace
