@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/allocation/allocation.h"
+#include "common/allocation/allocation_locks.h"
 #include "common/allocation/reservation_hooks.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_issue/stock_issue.h"
@@ -515,7 +516,9 @@ TEST_F(ReservedIssue, TwoProcessesNeverIssueOneReservationTwice) {
                 stock_row stock{};
                 char key[32];
                 std::snprintf(key, sizeof key, "%s", kItem);
-                if (ARead(stock_table.handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock) < 0) _exit(2);
+                // The caller's wait for the stock record the other process holds.
+                if (alloc_read_locked(stock_table.handle, 1, key, &stock, sizeof stock, "stock_locked", key) < 0)
+                    _exit(2);
                 int failure = 0;
                 fifo_issue_queue('I', "st", stock_table.handle, stock, 4, "01/06/26", "ACC", "ISS", "MOVE", "Issue",
                                  "", "", "", "", &failure, "PRJ1");
