@@ -15,6 +15,7 @@
 #include "common/allocation/allocation_locks.h"
 #include "common/allocation/queue_attributes.h"
 #include "common/issue_reservations/issue_reservations.h"
+#include "common/stock_issue/issue_internal.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
@@ -864,14 +865,12 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
     }
     if (letter == 'B') c.batch_filter = std::string(rtrim(field_text(batch ? batch : "", 10)));
 
-    dir_table queue("STFILESDD", "stque.m", 1, 1);
-    if (!queue.ok()) return 0;
-    c.queue = queue.handle;
-    dir_table allocs("STFILESDD", "stalloc.m", 1, 1);
-    if (!c.alloc_ref.empty()) {
-        if (!allocs.ok()) return 0;
-        c.allocs = allocs.handle;
-    }
+    // The issue's own tables: the subcontract queue and allocations when
+    // the issue is of subcontract stock. The unfiltered queue handle.
+    issue_state& tables = stock_issue_state();
+    if (!issue_tables_open(tables)) return 0;
+    c.queue = tables.queue_order;
+    if (!c.alloc_ref.empty()) c.allocs = tables.allocations;
     dir_table reservations("STFILESDD", "stresrv.m", 1, 1);
     if (with_project) {
         if (!reservations.ok()) {

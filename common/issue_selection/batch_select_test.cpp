@@ -67,7 +67,7 @@ void layer(int n, const char* batch, double quantity, double free, long expiry_d
     put_row("st/stque.m", q);
 }
 
-void stock_record(char serial = 'N') {
+void stock_record(char serial = 'N', double allocated = 0) {
     stock_row r{};
     stock_record_clear(r);
     stock_row_key_set(r, std::string_view(ITEM, 22));
@@ -76,6 +76,7 @@ void stock_record(char serial = 'N') {
     r.traceability[0] = 'Y';
     r.serial_numbered[0] = serial;
     r.units = 30;
+    r.allocated_qty = allocated;
     put_row("st/stock.m", r);
 }
 
@@ -392,6 +393,43 @@ TEST_F(BatchSelect, TheSearchFindsABatchFromTheCursorOnAndWrapsRound) {
         const std::string t = choose('I', 3, c.script, &o);
         EXPECT_DOUBLE_EQ(o.issued, 3) << c.script << "\n" << t;
         EXPECT_DOUBLE_EQ(read_layer(c.taken).free_quantity, 2) << c.script << "\n" << t;
+    }
+}
+
+TEST_F(BatchSelect, ASaleTakesTheLinesAllocationBeforeFreeStock) {
+    // 3 of B20 allocated to the line, 2 left free; the line's other layers
+    // are free.
+    layer(2, "B20", 5, 2);
+    stalloc_row a{};
+    std::snprintf(reinterpret_cast<char*>(&a), 44, "%-28.28s%-15.15s", layer_key(2).c_str(), "SDOC001");
+    a.alloc_qty = 3;
+    put_row("st/stalloc.m", a);
+    const struct {
+        double asked;
+        const char* script;
+        double quantity, free, allocation;  // of B20 afterwards; allocation -1: erased
+    } cases[] = {
+        {3, "DOWN\nF9\nF9\n", 2, 2, -1},       // the allocation whole: its row erased
+        {2, "DOWN\nF9\nF9\n", 3, 2, 1},        // part of it: the row keeps the rest
+        {5, "DOWN\nF9\nF8\n=5\nF9\nF9\n", 0, 0, -1},  // amended up to allocation and free
+    };
+    for (const auto& c : cases) {
+        clear_table("st/stalloc.m");
+        put_row("st/stalloc.m", a);
+        layer(2, "B20", 5, 2);
+        stock_record('N', 3);
+        outcome o;
+        const std::string t = choose('S', c.asked, c.script, &o);
+        EXPECT_DOUBLE_EQ(o.issued, c.asked) << c.script << "\n" << t;
+        const stque_row b20 = read_layer(2);
+        EXPECT_DOUBLE_EQ(b20.quantity, c.quantity) << c.script;
+        EXPECT_DOUBLE_EQ(b20.free_quantity, c.free) << c.script;
+        const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+        stalloc_row left{};
+        const bool found = dbi_read(h, DBI_FIRST, nullptr, 1, 0, &left, sizeof left) >= 0;
+        dbi_close(h, 0);
+        EXPECT_EQ(found, c.allocation >= 0) << c.script;
+        if (found) EXPECT_DOUBLE_EQ(left.alloc_qty, c.allocation) << c.script;
     }
 }
 
