@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/receipt_details/receipt_details.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/stock_receipt/receipt_internal.h"
 #include "common/stock_receipt/stock_receipt.h"
@@ -33,6 +34,7 @@
 
 namespace {
 
+constexpr int kStockFile = 8;
 
 int g_cost_wanted = -1;  // -1 not asked yet; else the purchase receipt's answer
 
@@ -85,7 +87,7 @@ bool receipt_stock_reread(int handle, stock_row& stock, stock_x* ext, bool lock)
     auto read = [&] {
         char k[RECORD_KEY_MAX + 1];
         std::memcpy(k, key, sizeof k);
-        if (ext) return FileReadx(STOCK_FILE, -1, handle, 'D', 1, k, lock ? 1 : 0, &stock, ext, 0, sizeof stock,
+        if (ext) return FileReadx(kStockFile, -1, handle, 'D', 1, k, lock ? 1 : 0, &stock, ext, 0, sizeof stock,
                                   sizeof *ext) ? errcode : errcode;
         ARead(handle, 1, k, 1, lock ? 1 : 0, &stock, sizeof stock);
         return errcode;
@@ -242,7 +244,7 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
         const bool held_regime = using_da0545() && (set.lifo_fifo == 'L' || set.lifo_fifo == 'F') &&
                                  stock.traceability[0] != 'N' && held;
         if (held_regime)
-            uninspected = fifo_held_before() == 'n' ? -q : 0;
+            uninspected = fifo_receipt_held_before() == 'n' ? -q : 0;
         else
             uninspected = q;
         add(stock.uninspected, uninspected);
