@@ -57,6 +57,7 @@ constexpr int kLocationRow = 305;
 
 fifo_transfer_context g_transfer;
 stque_x g_layer_x;
+char g_held_before = 'n';
 
 // The four receipt values of the stock settings block.
 struct receipt_values {
@@ -125,6 +126,8 @@ void copy_back(char* out, size_t size, const char* field, size_t width) {
 
 fifo_transfer_context& fifo_transfer() { return g_transfer; }
 stque_x& fifo_layer_x() { return g_layer_x; }
+char fifo_held_before() { return g_held_before; }
+void fifo_set_held_before(char flag) { g_held_before = flag; }
 
 bool receipt_module_is(const char* module, const char* m) { return module && std::strncmp(module, m, 2) == 0; }
 

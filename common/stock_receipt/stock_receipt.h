@@ -71,6 +71,11 @@ fifo_transfer_context& fifo_transfer();
 // steps of a receipt (details form, pallet entry, layer write, stock
 // update). fifo_in clears it at the start of each receipt.
 stque_x& fifo_layer_x();
+// The held flag the layer had before the receipt details form ran
+// ('n' or 'y'): the details form sets it, the stock record update reads
+// it to tell a layer newly held from one held already.
+char fifo_held_before();
+void fifo_set_held_before(char flag);
 
 // Receives qty of the product of stock (its stock.m row, rewritten through
 // stock_handle) into stock with the receipt kind and module ("po", "st",

@@ -161,8 +161,6 @@ void fifo_stock_cost_update(stock_row& stock, double qty, char kind, const char*
 int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty, int passed, const char* module,
                       int held, const stque_row& layer, const char* lot, int* error_flag, stock_x* stock_ext,
                       const char* receipt_date) {
-    (void)lot;
-    (void)layer;
     const stock_settings& set = st_settings();
     const bool listed = receipt_updlist_for(module);
     const std::string stock_key(stock.warehouse, STOCK_KEY_LENGTH);
@@ -244,7 +242,7 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
         const bool held_regime = using_da0545() && (set.lifo_fifo == 'L' || set.lifo_fifo == 'F') &&
                                  stock.traceability[0] != 'N' && held;
         if (held_regime)
-            uninspected = fifo_receipt_held_before() == 'n' ? -q : 0;
+            uninspected = fifo_held_before() == 'n' ? -q : 0;
         else
             uninspected = q;
         add(stock.uninspected, uninspected);
@@ -263,7 +261,9 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
         // The record stays held until the caller's transaction ends.
         char key[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key, stock.warehouse, STOCK_KEY_LENGTH);
-        ARead(stock_handle, 1, key, 1, 1, nullptr, 0);
+        stock_row held_row{};
+        ARead(stock_handle, 1, key, 1, 1, &held_row, sizeof held_row);
     }
+    if (receipt_held_regime(stock)) fifo_status_totals(stock, held, q, layer, fifo_layer_x(), lot);
     return 0;
 }
