@@ -430,4 +430,174 @@ TEST_F(StockIssue, FifoSaleTakesTheLinesAllocationsThenFreeLayers) {
     EXPECT_DOUBLE_EQ(stock_now().units, 2);
     EXPECT_DOUBLE_EQ(stock_now().allocated_qty, 0);
 }
+
+TEST_F(StockIssue, ExpiryOrderAndExpiredLayers) {
+    set_key("STEXPIRY", "YES");
+    stock_row p = product(12);
+    p.shelf_life = 30;
+    put_row("st/stock.m", p);
+    const long now = today();
+    layer({"000001", 4, 4, 2, 'Y', now + 30, "LATE"});
+    layer({"000002", 4, 4, 2, 'Y', now + 10, "SOON"});
+    layer({"000003", 4, 4, 2, 'Y', now - 1, "OLD"});  // expired: never taken free
+    ASSERT_EQ(run([] {
+                  request q;
+                  q.letter = 'I';
+                  q.mode = "st";
+                  q.qty = 6;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 6);
+              }).status,
+              0);
+    std::map<std::string, std::pair<double, double>> left = {
+        {"000001", {2, 2}}, {"000002", {0, 0}}, {"000003", {4, 4}}};
+    EXPECT_EQ(layers(), left);
+    ASSERT_EQ(run([] {
+                  request q;
+                  q.letter = 'I';
+                  q.mode = "st";
+                  q.qty = 5;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 2);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(layers()["000003"].first, 4);
+
+    // An expired layer allocated to the line is offered: F1 leaves it, F9
+    // issues it; a run without a clerk leaves it without asking.
+    struct answer {
+        int run_mode;
+        const char* script;
+        double issued;
+        bool asked;
+    };
+    for (const answer& a : {answer{1, "F1\nF9\n", 0, true}, answer{2, "", 0, false}, answer{1, "F9\n", 3, true}}) {
+        SCOPED_TRACE(a.script);
+        clear_table("st/stalloc.m");
+        p.units = 7;
+        p.allocated_qty = 3;
+        put_row("st/stock.m", p);
+        layer({"000003", 4, 1, 2, 'Y', now - 1, "OLD"});
+        allocation("000003", "SORD0000001", 3);
+        const child_result r = run(
+            [&] {
+                request q;
+                q.qty = 3;
+                EXPECT_DOUBLE_EQ(issue(q).issued, a.issued);
+            },
+            a.run_mode, a.script);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.transcript.find("Batch OLD has expired") != std::string::npos, a.asked) << r.transcript;
+    }
+}
+
+TEST_F(StockIssue, HeldAndUninspectedLayers) {
+    set_projects({"DA0545"});
+    put_row("st/stock.m", product(9));
+    layer({"000001", 4, 4});
+    layer({"000002", 5, 5});
+    held("000001");
+    ASSERT_EQ(run([] {
+                  request q;
+                  q.letter = 'I';
+                  q.mode = "st";
+                  q.qty = 6;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 5);
+              }).status,
+              0);
+    std::map<std::string, std::pair<double, double>> left = {{"000001", {4, 4}}, {"000002", {0, 0}}};
+    EXPECT_EQ(layers(), left);
+
+    // Uninspected stock: WARNING asks once and F9 takes it; F1, FORBIDDEN
+    // and a run without a clerk end short.
+    set_projects({});
+    set_key("STBATINFO", "YES");
+    struct inspection {
+        const char* setting;
+        int run_mode;
+        const char* script;
+        double issued;
+        int questions;
+    };
+    const inspection cases[] = {
+        {"WARNING", 1, "F9\n", 6, 1},
+        {"WARNING", 1, "F1\nF9\n", 3, 1},
+        {"WARNING", 2, "", 3, 0},
+        {"FORBIDDEN", 1, "F9\n", 3, 0},
+    };
+    for (const inspection& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " " + c.script);
+        set_key("STINSPECT", c.setting);
+        clear_table("st/stque.m");
+        put_row("st/stock.m", product(8));
+        layer({"000001", 5, 5, 2, 'N'});
+        layer({"000002", 3, 3});
+        const child_result r = run(
+            [&] {
+                request q;
+                q.letter = 'I';
+                q.mode = "st";
+                q.qty = 6;
+                EXPECT_DOUBLE_EQ(issue(q).issued, c.issued);
+            },
+            c.run_mode, c.script);
+        EXPECT_EQ(r.status, 0);
+        int questions = 0;
+        for (size_t at = r.transcript.find("only uninspected stock"); at != std::string::npos;
+             at = r.transcript.find("only uninspected stock", at + 1))
+            ++questions;
+        EXPECT_EQ(questions, c.questions) << r.transcript;
+        EXPECT_DOUBLE_EQ(stock_now().units, 8 - c.issued);
+    }
+}
+
+TEST_F(StockIssue, ATransferWhoseDestinationIsGoneTakesNothing) {
+    put_row("st/stock.m", product(6));
+    layer({"000001", 6, 6});
+    const child_result r = run(
+        [] {
+            request q;
+            q.letter = 'T';
+            q.mode = "st";
+            q.qty = 4;
+            q.description = "02WIDGET";
+            EXPECT_DOUBLE_EQ(issue(q).issued, 0);
+        },
+        1, "ENTER\nF9\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.transcript.find("The stock record 02WIDGET"), std::string::npos) << r.transcript;
+    EXPECT_DOUBLE_EQ(layers()["000001"].first, 6);
+    EXPECT_DOUBLE_EQ(stock_now().units, 6);
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+}
+
+TEST_F(StockIssue, ATransferTakesHeldStockIntoTheDestinationUpToThePhysicalStock) {
+    set_projects({"DA0545"});
+    put_row("st/stock.m", product(4));
+    stock_row destination = product(0);
+    stock_row_key_set(destination, "02", "WIDGET");
+    put_row("st/stock.m", destination);
+    layer({"000001", 4, 4, 2.0, 'Y', 0, "HELD"});
+    layer({"000002", 5, 5, 3.0, 'Y', 0, "FREE"});
+    held("000001");
+    ASSERT_EQ(run([] {
+                  request q;
+                  q.letter = 'T';
+                  q.mode = "st";
+                  q.qty = 12;  // more than the 4 in stock: negative stock is not allowed
+                  q.description = "02WIDGET";
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 4);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(stock_now().units, 0);
+    std::map<std::string, double> received;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
+        if (std::string(q.stock_key, 2) == "02") received[std::string(rtrim(field_text(q.batch_number, 10)))] += q.quantity;
+    const std::map<std::string, double> expected = {{"HELD", 4}};
+    EXPECT_EQ(received, expected);
+    EXPECT_DOUBLE_EQ(layers()["000001"].first, 0);
+    EXPECT_DOUBLE_EQ(layers()["000002"].first, 5);
+    double issued = 0;
+    for (const stkhst_row& h : rows_of<stkhst_row>("st/stkhst.m"))
+        if (std::string(h.stock_key, 2) == "01") issued += h.quantity;
+    EXPECT_DOUBLE_EQ(issued, -4);
+}
 }  // namespace
