@@ -5,6 +5,9 @@
 #include "common/stock_issue/stock_issue.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -144,7 +147,7 @@ struct outcome {
     double value = 0;     // the movement value of the issue
 };
 
-outcome issue(const request& r) {
+outcome issue(const request& r, const std::function<void()>& before_commit = nullptr) {
     outcome o;
     const int h = dbi_open("st/stock.m", 1, 0, 1);
     EXPECT_GE(h, 0) << dbi_errmsg();
@@ -152,7 +155,8 @@ outcome issue(const request& r) {
     stock_row s{};
     char key[40];
     std::snprintf(key, sizeof key, "%s", ITEM);
-    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &s, sizeof s), 0);
+    // Another process may hold the record while it issues.
+    EXPECT_GE(dbi_read_wait(h, DBI_EQUAL, key, 1, &s, sizeof s, 60000), 0);
     char mode[8];
     std::snprintf(mode, sizeof mode, "%s", r.mode.c_str());
     char batch[80];
@@ -162,6 +166,7 @@ outcome issue(const request& r) {
                           r.description.c_str(), "SECOND", batch, "", &o.failure, r.project.c_str());
     o.mode = mode;
     o.value = st_settings().move_value;
+    if (before_commit) before_commit();
     if (dbi_intrans()) dbi_commitx();
     dbi_close(h, 0);
     return o;
@@ -599,5 +604,148 @@ TEST_F(StockIssue, ATransferTakesHeldStockIntoTheDestinationUpToThePhysicalStock
     for (const stkhst_row& h : rows_of<stkhst_row>("st/stkhst.m"))
         if (std::string(h.stock_key, 2) == "01") issued += h.quantity;
     EXPECT_DOUBLE_EQ(issued, -4);
+}
+
+// What the queue, the history and the stock record say was issued of n
+// one-unit layers: every layer at 0 or 1, the decrease of the layers, the
+// history's total and the stock record's physical stock.
+struct books {
+    double layer_decrease = 0;
+    double history = 0;
+    double physical = 0;
+    bool layer_below_zero = false;
+    size_t memos = 0;
+};
+books books_of(int n) {
+    books b;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m")) {
+        b.layer_decrease += 1 - q.quantity;
+        if (q.quantity < 0 || q.free_quantity < 0) b.layer_below_zero = true;
+    }
+    (void)n;
+    for (const stkhst_row& h : rows_of<stkhst_row>("st/stkhst.m")) b.history -= h.quantity;
+    b.physical = stock_now().units;
+    b.memos = rows_of<stmem_row>("st/stmem.m").size();
+    return b;
+}
+
+void one_unit_layers(int n) {
+    put_row("st/stock.m", product(n));
+    for (int i = 0; i < n; ++i) {
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%06d", i);
+        layer({seq, 1, 1});
+    }
+}
+
+TEST_F(StockIssue, TwoProcessesNeverIssueTheSameStockTwice) {
+    one_unit_layers(12);
+    dbi_shutdown();
+    int issued[2][2];  // per process: a pipe carrying its total
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(pipe(issued[p]), 0);
+        pids[p] = fork();
+        if (pids[p] == 0) {
+            db_company_open("t1");
+            start(2);
+            double total = 0;
+            for (int n = 0; n < 8; ++n) {
+                request q;
+                q.letter = 'I';
+                q.mode = "st";
+                q.qty = 1;
+                total += issue(q).issued;
+            }
+            if (write(issued[p][1], &total, sizeof total) != sizeof total) _exit(2);
+            dbi_shutdown();
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+    }
+    double total = 0;
+    for (int p = 0; p < 2; ++p) {
+        double got = 0;
+        EXPECT_EQ(read(issued[p][0], &got, sizeof got), static_cast<ssize_t>(sizeof got));
+        total += got;
+        int status = 0;
+        waitpid(pids[p], &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    db_company_open("t1");
+    EXPECT_DOUBLE_EQ(total, 12);  // 16 asked, 12 held
+    const books b = books_of(12);
+    EXPECT_FALSE(b.layer_below_zero);
+    EXPECT_DOUBLE_EQ(b.layer_decrease, 12);
+    EXPECT_DOUBLE_EQ(b.history, 12);
+    EXPECT_EQ(b.memos, 12u);
+    EXPECT_DOUBLE_EQ(b.physical, 0);
+}
+
+TEST_F(StockIssue, ALayerHeldByAnotherProcessEndsARunWithNothingChanged) {
+    one_unit_layers(3);
+    with_row_locked("st/stque.m", layer_key("000001").c_str(), [] {
+        const child_result r = run([] {
+            request q;
+            q.letter = 'I';
+            q.mode = "st";
+            q.qty = 3;
+            EXPECT_DOUBLE_EQ(issue(q).issued, 0);
+        });
+        EXPECT_EQ(r.status, 0);
+    });
+    EXPECT_NE(slurp(runlog_path()).find("The stock batch " + layer_key("000001")), std::string::npos);
+    const books b = books_of(3);
+    EXPECT_DOUBLE_EQ(b.layer_decrease, 0);
+    EXPECT_DOUBLE_EQ(b.history, 0);
+    EXPECT_EQ(b.memos, 0u);
+    EXPECT_DOUBLE_EQ(b.physical, 3);
+}
+
+TEST_F(StockIssue, AProcessKilledDuringAnIssueLeavesEverythingAsBefore) {
+    one_unit_layers(40);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open("t1");
+        start(2);
+        request q;
+        q.letter = 'I';
+        q.mode = "st";
+        q.qty = 40;
+        issue(q, [&] {
+            // Every row is written; the process dies before its commit.
+            const char c = 'y';
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            for (;;) pause();
+        });
+        _exit(3);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    db_company_open("t1");
+    books b = books_of(40);
+    EXPECT_DOUBLE_EQ(b.layer_decrease, 0);
+    EXPECT_DOUBLE_EQ(b.history, 0);
+    EXPECT_EQ(b.memos, 0u);
+    EXPECT_DOUBLE_EQ(b.physical, 40);
+
+    ASSERT_EQ(run([] {
+                  request q;
+                  q.letter = 'I';
+                  q.mode = "st";
+                  q.qty = 40;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 40);
+              }).status,
+              0);
+    b = books_of(40);
+    EXPECT_FALSE(b.layer_below_zero);
+    EXPECT_DOUBLE_EQ(b.layer_decrease, 40);
+    EXPECT_DOUBLE_EQ(b.history, 40);
+    EXPECT_EQ(b.memos, 40u);
+    EXPECT_DOUBLE_EQ(b.physical, 0);
 }
 }  // namespace

@@ -283,8 +283,10 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
     move.subcontract = stock_issue_state().subcontract ? 1 : 0;
     st_history_write(stock, blank, move);
 
-    if (fifo_issue_stock_update(letter, stock_handle, stock, date, -qty, mode, failure, 0, project, 0) < 0)
+    if (fifo_issue_stock_update(letter, stock_handle, stock, date, -qty, mode, failure, 0, project, 0) < 0) {
+        stock_issue_state().failed = true;
         return 0;
+    }
     if (using_da0651() && failure && *failure) return 0;
     return qty;
 }
