@@ -24,6 +24,7 @@
 #include "records/services/using.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock.h"
+#include "tables/stock_history.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
 
@@ -48,6 +49,7 @@ struct enquiry {
     std::string order;
     std::string line;  // blank in the whole-order view
     bool one_line = false;
+    bool despatched = false;  // the despatch memos instead of the allocation rows
     bool serial = false;
     bool pallets = false;
     std::string qty_format;  // the one-line view's; blank: per row
@@ -80,8 +82,35 @@ std::string formatted(const std::string& format, double value) {
     return out;
 }
 
+// The despatch memo rows of the order (and line), in the order of key 2
+// (order number and line).
+std::vector<enq_row> despatched_rows_of(const enquiry& e) {
+    std::vector<enq_row> out;
+    dir_table memos("OPFILESDD", "opmem.m", 0, 0);
+    if (!memos.ok()) return out;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", e.order.c_str());
+    if (e.one_line) std::snprintf(key, sizeof key, "%-10.10s%-4.4s", e.order.c_str(), e.line.c_str());
+    opmem_row row{};
+    for (int mode = ARead(memos.handle, DBI_EQUAL, key, 2, 0, &row, sizeof row) >= 0 ? 0 : DBI_NEXT;
+         mode == 0 || ARead(memos.handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
+        if (fixed_text_differs(row.document_number, e.order.c_str(), ORDER_LENGTH)) break;
+        const char* line = row.document_number + ORDER_LENGTH;
+        if (e.one_line && fixed_text_differs(line, e.line.c_str(), LINE_LENGTH)) break;
+        enq_row r;
+        r.line = text_of(line, LINE_LENGTH);
+        r.queue_key = std::string(row.layer_key, 28);
+        r.warehouse = text_of(row.layer_key, 2);
+        r.product = text_of(row.layer_key + 2, 20);
+        r.qty = row.quantity;
+        out.push_back(r);
+    }
+    return out;
+}
+
 // The allocation rows of the order (and line), in the order of key 2.
 std::vector<enq_row> rows_of(const enquiry& e) {
+    if (e.despatched) return despatched_rows_of(e);
     std::vector<enq_row> out;
     dir_table allocs("STFILESDD", "stalloc.m", 0, 0);
     if (!allocs.ok()) return out;
@@ -217,8 +246,9 @@ int pages(enquiry& e) {
     e.rows = rows_of(e);
     show_page(e, 0);
     for (;;) {
-        fkeys(fmsg("list_1367"), e.one_line ? fmsg("list_89") : std::string());
-        if (e.one_line)
+        const bool choices = e.one_line && !e.despatched;  // F8 and F9 act on allocations
+        fkeys(fmsg("list_1367"), choices ? fmsg("list_89") : std::string());
+        if (choices)
             allowkey({1, 3, 6, 7, 8, 9, KEY_LEFT, KEY_RIGHT, 0});
         else
             allowkey({1, 3, 6, 7, KEY_LEFT, KEY_RIGHT, 0});
@@ -272,12 +302,8 @@ int fixed_text_differs(const char* a, const char* b, int n) {
 
 int alloc_enquiry(const char* order, char mode, const char* line, const stock_row& stock) {
     app_context_scope app("st", "allocation_enquiry", 10);
-    if (mode != 'A') {
-        fpopmsg("enquiry_mode_missing");
-        gotkey = 1;
-        return 0;
-    }
     enquiry e;
+    e.despatched = mode != 'A';
     e.order = text_of(order ? order : "", ORDER_LENGTH);
     e.line = text_of(line ? line : "", LINE_LENGTH);
     e.one_line = !e.line.empty();
@@ -286,7 +312,9 @@ int alloc_enquiry(const char* order, char mode, const char* line, const stock_ro
     e.forms[1] = e.one_line ? "line_bank2" : "order_bank2";
     e.pallets = using_da0405() && syskey_yes("STPALINFO", "00");
     openform(e.forms[0]);
-    const std::string head = fmsg("Allocated").substr(0, 10);
+    const std::string head = mode == 'A'   ? fmsg("Allocated").substr(0, 10)
+                             : mode == 'D' ? fmsg("Despatched").substr(0, 10)
+                                           : std::string();
     putfield(e.forms[0], "head1", head);
     putfield(e.forms[0], "head2", head);
     putfield(e.forms[0], "order_number", e.order);

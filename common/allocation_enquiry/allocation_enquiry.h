@@ -1,5 +1,6 @@
 // The allocation enquiry: page by page, the stock queue layers allocated
-// to one sales order line or to every line of an order, with batch, lot,
+// to one sales order line or to every line of an order (or despatched
+// from them to it), with batch, lot,
 // bin, dates, pallet and serial number on one bank and certificate and
 // unit cost on the other. It writes nothing. The batch allocation pop-up
 // of order line entry shows it for one line and lets the clerk release the
@@ -14,8 +15,9 @@ struct stock_row;
 // number given and not blank) also F8 or F9; the key is left in gotkey.
 // Keys: F3 first page, F6 next page ("no_pages" past the end), F7 the page
 // before ("first_page" from the first), Left and Right the other bank with
-// the same rows. mode 'A' shows allocations; the despatched view is not
-// part of this program ("enquiry_mode_missing", gotkey 1). stock is the
+// the same rows. mode 'A' shows allocations; any other mode what was
+// despatched from the layers (the sales issue memos of the order or line,
+// headed "Despatched" for 'D'), where F8 and F9 are not offered. stock is the
 // line's product in the one-line view (its unit, decimals and serial
 // indicator); the whole-order view reads each row's own stock record. The
 // forms are closed when it ends with F1. The application context is as it

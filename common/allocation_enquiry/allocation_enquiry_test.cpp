@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/allocation/allocation.h"
 #include "common/stock_record/stock_record.h"
@@ -16,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/stock.h"
+#include "tables/stock_history.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
 
@@ -63,6 +65,17 @@ void allocation(int n, const char* ref, double qty) {
     put_row("st/stalloc.m", a);
 }
 
+// A despatch memo of qty from layer n to the order line (order number and
+// line, 14 characters).
+void despatched(int n, const char* order_line, double qty, int number) {
+    opmem_row m{};
+    std::memcpy(m.layer_key, layer_key(n).data(), 28);
+    std::snprintf(m.memo_number, sizeof m.memo_number, "%06d", number);
+    std::snprintf(m.document_number, sizeof m.document_number, "%-14.14s", order_line);
+    m.quantity = qty;
+    put_row("op/opmem.m", m);
+}
+
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void start() {
@@ -73,7 +86,7 @@ void start() {
 class AllocationEnquiry : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m"}) clear_table(t);
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "op/opmem.m"}) clear_table(t);
         put_row("st/stock.m", product());
     }
 };
@@ -109,6 +122,54 @@ TEST_F(AllocationEnquiry, PagesBanksAndErasedLayers) {
     ASSERT_NE(bank2, std::string::npos) << t;
     EXPECT_TRUE(has(t.substr(bank2), "c_o_c[1] = \"C-1\"")) << t.substr(bank2);
     EXPECT_TRUE(has(t.substr(bank2), "allocated[5] = \"5")) << t.substr(bank2);
+}
+
+// The despatched view reads the despatch memos of the order (by order
+// number and line), one line or the whole order, never another order's,
+// under the heading of its mode; its rows are never allocations to act on.
+TEST_F(AllocationEnquiry, TheDespatchedViewShowsTheMemosOfTheOrder) {
+    layer(1, 10, 10);
+    layer(2, 10, 10);
+    despatched(1, "00000001  0001", 3, 999999);
+    despatched(2, "00000001  0001", 4, 999999);
+    despatched(1, "00000001  0002", 6, 999998);
+    despatched(2, "00000002  0001", 70, 999998);  // another order
+    struct view {
+        const char* name;
+        char mode;
+        const char* line;
+        const char* form;
+        const char* head;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+    };
+    const view views[] = {
+        {"one line", 'D', "0001", "FORM line_bank1", "head1 = \"Despatched\"",
+         {"allocated[1] = \"3 ", "batch[1] = \"B01\"", "allocated[2] = \"4 ", "batch[2] = \"B02\""},
+         {"allocated[3]", "\"6 ", "\"70"}},
+        {"whole order", 'D', "", "FORM order_bank1", "head1 = \"Despatched\"",
+         {"allocated[1] = \"3 ", "allocated[2] = \"4 ", "allocated[3] = \"6 ", "lno[3] = \"0002\""},
+         {"\"70"}},
+        {"another letter: no heading", 'X', "0001", "FORM line_bank1", "head1 = \"\"", {"allocated[2] = \"4 "},
+         {"\"6 "}},
+    };
+    for (const view& v : views) {
+        SCOPED_TRACE(v.name);
+        const auto r = in_child(
+            [&] {
+                start();
+                alloc_enquiry("00000001", v.mode, v.line, product());
+                EXPECT_EQ(gotkey, 1);
+            },
+            "F1\n");
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string& t = r.transcript;
+        EXPECT_TRUE(has(t, v.form)) << t;
+        EXPECT_TRUE(has(t, v.head)) << t;
+        EXPECT_FALSE(has(t, "F8")) << t;
+        for (const std::string& s : v.shown) EXPECT_TRUE(has(t, s)) << s << "\n" << t;
+        for (const std::string& s : v.hidden) EXPECT_FALSE(has(t, s)) << s << "\n" << t;
+    }
 }
 
 TEST_F(AllocationEnquiry, PaddedTextsCompareEqual) {

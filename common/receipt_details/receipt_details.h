@@ -33,14 +33,11 @@ int fifo_receipt_interactive();
 // supplier for purchase receipts; each may be null where it does not
 // apply), the passed flag, and the details form when one is due. -1 when
 // the layer may be written; 0 when the clerk left the form (nothing is to
-// be received). The held flag before the form is kept for the stock
-// record update (fifo_receipt_held_before). errcode is left alone.
+// be received). The form records the held flag it found
+// (fifo_set_held_before) for the stock record update. errcode is left
+// alone.
 int fifo_receipt_details(char kind, const char* module, stock_row& stock, stque_row& layer, stque_x& layer_x,
                          const char* supplier_key, posinf_x* supplier, stock_x* stock_ext);
-
-// The held flag of the receipt as it stood before its details form: 'y'
-// or 'n' (blank before any receipt).
-char fifo_receipt_held_before();
 
 // Sampling by the product's inspection frequency: counts the receipt on
 // the stock record; below the frequency (or without one) the layer passes

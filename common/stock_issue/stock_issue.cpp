@@ -213,6 +213,9 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
     const char* prj = issue_project.c_str();
     const char* batch_arg = batch_text ? batch_text : "";
     double issued = 0;
+    // The issue's own level of the caller's transaction: a failure aborts
+    // the whole, so that stock never leaves half recorded.
+    dbi_transaction transaction;
     if (ss.lifo_fifo != 'L' && ss.lifo_fifo != 'F') {
         issued = fifo_issue_unqueued(movement, mode_text, stock_handle, stock, qty, date, doc, move_code,
                                      description, move_time, failure, prj);
@@ -244,12 +247,11 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
     }
 
     if (s.failed || (using_da0651() && failure && *failure)) {
-        if (dbi_intrans()) dbi_abortx();
         return 0;
     }
     if (pellround(issued, dp) < pellround(qty, dp) && std::strncmp(mode_text, "po", 2) == 0 &&
-        using_any_da0403_da0533_da0534())
-        po_variance_receipt_add(ss.po_number, ss.po_line, issued, qty);
+        using_any_da0403_da0533_da0534() && po_variance_receipt_add(ss.po_number, ss.po_line, issued, qty) < 0)
+        return 0;
     if (issued > 0) {
         movement_block block = movement_block_of(ss);
         const std::string account_text = posting_account(movement, account);
@@ -257,10 +259,10 @@ double issue_body(char movement, char* mode, int stock_handle, stock_row& stock,
         stock_movement_post(movement, mode_text, stock, doc, description, date, 1, block, account_text.c_str(), 0);
         if (errcode == DBI_ERROR || errcode == DUPLICATE || errcode == LOCKED || errcode == FLOCKED) {
             // Stock never leaves without its ledger lines.
-            if (dbi_intrans()) dbi_abortx();
             return 0;
         }
     }
+    if (transaction.commit() < 0) return 0;
     validate_letter = movement;
     return pellround(issued, dp);
 }

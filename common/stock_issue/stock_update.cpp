@@ -132,7 +132,7 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
             const double before = stock.allocated_qty;
             double now = pellround(before + c + fifo_alloc_adjust, dp);
             if (now < 0) {
-                if (_testing) fpopmsg("allqty_error", key);
+                if (_testing) alloc_tell("allqty_error", key);
                 now = 0;
             }
             if (list) updlist_add_values(&stock, c + fifo_alloc_adjust, 0, 0);
@@ -156,7 +156,7 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
             std::memcpy(&before, field, sizeof before);
             double now = pellround(before + c, dp);
             if (now < 0 && !using_da0651()) {
-                if (_testing) fpopmsg("allqty_error", key);
+                if (_testing) alloc_tell("allqty_error", key);
                 now = 0;
             }
             std::memcpy(field, &now, sizeof now);
@@ -283,8 +283,10 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
     move.subcontract = stock_issue_state().subcontract ? 1 : 0;
     st_history_write(stock, blank, move);
 
-    if (fifo_issue_stock_update(letter, stock_handle, stock, date, -qty, mode, failure, 0, project, 0) < 0)
+    if (fifo_issue_stock_update(letter, stock_handle, stock, date, -qty, mode, failure, 0, project, 0) < 0) {
+        stock_issue_state().failed = true;
         return 0;
+    }
     if (using_da0651() && failure && *failure) return 0;
     return qty;
 }

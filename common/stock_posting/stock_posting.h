@@ -13,6 +13,7 @@ struct stock_settings;
 struct stnlmov_row;
 struct stgltr_row;
 struct stnlref_x;
+struct povhst_row;
 
 // The values of the movement under way: the movement fields of the stock
 // settings block, or a copy of them that the caller builds.
@@ -70,25 +71,34 @@ void stgltr_row_write(stgltr_row& row);
 void movement_split_post(const char* material, const char* labour, const char* overhead, const char* outwork,
                          int direction, char letter, stnlmov_row& rec, const movement_block& block);
 
-// -1 when the purchase cost variance history row of the receipt (order and
-// line of the block, type "REC", reference) was found and is now held
-// locked in slot 2, its 384 bytes in history; 0 when not.
-int povhst_receipt_find(const movement_block& block, const char* reference, char* history);
+// -1 when the purchase cost variance history row of the receipt (the
+// block's order and line, type "REC", the movement's reference) was found
+// among the rows of that order line and is now held locked in slot 2 (in
+// history); 0 when not. A row that another process holds is waited for,
+// a second between tries.
+int povhst_receipt_find(const movement_block& block, const char* reference, povhst_row& history);
 
-// Writes the price and expense variance lines and the remaining-value line
-// of a purchase receipt ('G') or return ('B') in place of its contra line,
-// and stores the variances in the history row (which the caller rewrites).
-void movement_variance_post(stnlmov_row& rec, const movement_block& block, const char* slot_account,
-                            const stnlref_x& ext, char* history, char type, char letter);
+// Writes the price and expense variance lines (on the two variance
+// accounts) and the line of the remaining value (on remaining_account) of a
+// purchase receipt ('G') or return ('B') in place of its contra line,
+// whose amount rec holds; the variances and remaining value are stored in
+// history, which the caller rewrites.
+void movement_variance_post(stnlmov_row& rec, const movement_block& block, const char* remaining_account,
+                            const char* ppv_account, const char* pev_account, povhst_row& history, char type,
+                            char letter);
 
-// The variances of a return apportioned over the history's receipt rows of
-// the same order line: fills price, expense and remaining from the rows of
-// the batch reference that the return names (see below), else from the
-// found row itself as for a receipt, and stores them in history.
-void return_variance_apportion(double value, double& price, double& expense, double& remaining, char* history);
+// The variances of a return of value: with a batch reference set
+// (movement_return_batch_set) the price and exchange variances and the
+// remaining value of the order line's receipt rows before history (of that
+// batch; with a blank batch the receipts just before it), scaled by
+// history's quantity over theirs and rounded to LOCALDEC, with history's
+// flag set to "N"; without such rows the variances of history itself as
+// for a receipt. The three are stored in history.
+void return_variance_apportion(double value, double& price, double& expense, double& remaining,
+                               povhst_row& history);
 
-// The batch reference a return is made against (set by the bin choice of
-// the return); blank when none.
+// The batch reference a return is made against (the bin choice of the
+// return sets it); null: none.
 void movement_return_batch_set(const char* batch);
 
 // The value rounded to the decimals of the base currency.

@@ -17,6 +17,7 @@ struct stock_row;
 struct stock_x;
 struct stque_row;
 struct stque_x;
+struct posinf_x;
 
 constexpr int FIFO_TEXT_BATCH = 15;    // batch: 10, or 14 for sales reversals and returns
 constexpr int FIFO_DEPARTMENT_SIZE = 11;
@@ -37,7 +38,7 @@ struct fifo_receipt_args {
     char inspector[5] = {};                   // in/out
     char inspection_date[9] = {};             // in/out
     const char* supplier_inspection_key = nullptr;  // "%8s%22s" supplier and stock key
-    void* supplier_inspection = nullptr;      // 112-byte inspection counters of that supplier product
+    posinf_x* supplier_inspection = nullptr;  // inspection counters of that supplier product
     stock_x* stock_ext = nullptr;             // extension columns of the stock record (null: none)
     char certificate[21] = {};                // in/out
     const char* best_before = nullptr;        // 8
@@ -71,7 +72,8 @@ fifo_transfer_context& fifo_transfer();
 // update). fifo_in clears it at the start of each receipt.
 stque_x& fifo_layer_x();
 // The held flag the layer had before the receipt details form ran
-// ('n' or 'y'); fifo_in sets it, the details form leaves it.
+// ('n' or 'y'): the details form sets it, the stock record update reads
+// it to tell a layer newly held from one held already.
 char fifo_held_before();
 void fifo_set_held_before(char flag);
 
@@ -105,6 +107,12 @@ double fifo_in(char kind, char* module, int stock_handle, stock_row& stock, doub
 int fifo_queue_write(const char* module, char kind, int queue_handle, const stock_row& stock, stque_row& layer,
                      stque_x& layer_x, const char* receipt_date, const char* receipt_time, int decimals,
                      const char* project);
+
+// The project rights of the user (DA0555): non-zero when the user may
+// reserve stock for project. Registered by the projects side; with none
+// registered under DA0555 no received layer is reserved.
+using fifo_project_rights_fn = int (*)(const char* project);
+void fifo_set_project_rights(fifo_project_rights_fn fn);
 
 // Writes one layer per pallet of the receipt's pallet list, each with its
 // pallet number and its history row. The total quantity written.

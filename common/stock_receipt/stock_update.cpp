@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/receipt_details/receipt_details.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/stock_receipt/receipt_internal.h"
 #include "common/stock_receipt/stock_receipt.h"
@@ -33,6 +34,7 @@
 
 namespace {
 
+constexpr int kStockFile = 8;
 
 int g_cost_wanted = -1;  // -1 not asked yet; else the purchase receipt's answer
 
@@ -85,7 +87,7 @@ bool receipt_stock_reread(int handle, stock_row& stock, stock_x* ext, bool lock)
     auto read = [&] {
         char k[RECORD_KEY_MAX + 1];
         std::memcpy(k, key, sizeof k);
-        if (ext) return FileReadx(STOCK_FILE, -1, handle, 'D', 1, k, lock ? 1 : 0, &stock, ext, 0, sizeof stock,
+        if (ext) return FileReadx(kStockFile, -1, handle, 'D', 1, k, lock ? 1 : 0, &stock, ext, 0, sizeof stock,
                                   sizeof *ext) ? errcode : errcode;
         ARead(handle, 1, k, 1, lock ? 1 : 0, &stock, sizeof stock);
         return errcode;
@@ -159,8 +161,6 @@ void fifo_stock_cost_update(stock_row& stock, double qty, char kind, const char*
 int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty, int passed, const char* module,
                       int held, const stque_row& layer, const char* lot, int* error_flag, stock_x* stock_ext,
                       const char* receipt_date) {
-    (void)lot;
-    (void)layer;
     const stock_settings& set = st_settings();
     const bool listed = receipt_updlist_for(module);
     const std::string stock_key(stock.warehouse, STOCK_KEY_LENGTH);
@@ -261,7 +261,9 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
         // The record stays held until the caller's transaction ends.
         char key[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key, stock.warehouse, STOCK_KEY_LENGTH);
-        ARead(stock_handle, 1, key, 1, 1, nullptr, 0);
+        stock_row held_row{};
+        ARead(stock_handle, 1, key, 1, 1, &held_row, sizeof held_row);
     }
+    if (receipt_held_regime(stock)) fifo_status_totals(stock, held, q, layer, fifo_layer_x(), lot);
     return 0;
 }

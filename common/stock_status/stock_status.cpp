@@ -324,6 +324,10 @@ int stock_status_update(const stock_status_change& change) {
     return 0;
 }
 
+int stock_status_audit_write(const stock_status_change& change, int held) {
+    return held ? write_held_audit(change) : write_status_audit(change);
+}
+
 int stock_status_browse(const char* stock_key, const char* code_type) {
     const int handle = ststcode_open(0);
     if (handle < 0) return errcode;

@@ -56,6 +56,13 @@ struct stock_status_change {
 // the transaction aborted.
 int stock_status_update(const stock_status_change& change);
 
+// Writes the audit row of a change: the held audit row (held set: held
+// flag and reason now) or the status audit row (status code now), keyed by
+// the change's reference, today and the time, with its lot and the user.
+// The audit table must have been opened for writing (stheldaud_open,
+// ststataud_open). 0 when written, else the failing status.
+int stock_status_audit_write(const stock_status_change& change, int held);
+
 // Browses the quantities of the stock key under the status codes ("062")
 // or the held reasons ("063"); a held row without reason shows "HELD".
 // The status of closing ststcode.m.

@@ -61,6 +61,55 @@ form browse_search title="Search"
   field  code    S20   3 2
 end
 
+# The details of a batch being received: lot, bin, dates, status and held
+# codes, sampling and the inspection result.
+form batch_inspection title="Batch details"
+  field  warehouse           -S2    1 14  label="Warehouse"
+  field  product             -S20   1 30  label="Product"
+  field  batch_number        -S10   2 14  label="Batch"
+  field  serial_number       -S20   2 40
+  field  lot_number          S10    3 14  label="Lot"
+  field  bin                 S10    4 14  label="Bin"
+  field  bin_text            -S20   4 30
+  field  expires             D8     5 14  label="Expires"
+  field  sell_by             D8     6 14  label="Sell by"
+  field  best_before         D8     7 14  label="Best before"
+  field  status_code_prompt  -S20   8 2
+  field  status_code         S10    8 24
+  field  held_stock_prompt   -S20   9 2
+  field  held_stock          Y1     9 24
+  field  held_rsn_prompt     -S20   10 2
+  field  held_rsn_code       S10    10 24
+  field  sample_plan_prompt  -S20   11 2
+  field  sample_plan         -S20   11 24
+  field  sample_perc_prompt  -S20   12 2
+  field  sample_percent      -S8    12 24
+  field  sample_qty_prompt   -S20   13 2
+  field  sample_quantity     -S20   13 24
+  field  passed              S1     15 14  label="Passed"
+  field  inspector           S4     16 14  label="Inspector"
+  field  date                D8     17 14  label="Date"
+  field  certificate         S20    18 14  label="Certificate"
+end
+
+# The serial numbers of a receipt, typed by the clerk a page at a time.
+form serial_numbers title="Serial numbers"
+  field  warehouse      -S2    1 14  label="Warehouse"
+  field  product        -S20   1 30  label="Product"
+  field  quantity       -S10   2 14  label="Quantity"
+  field  serial_number  S20    4 4   array=10
+  field  error          -S20   4 28  array=10
+end
+
+# A range of serial numbers that fills the free rows of the serial page.
+form serial_number_range title="Serial number range"
+  field  alpha          -S1    1 24  label="Letter position"
+  field  numeric        -S1    2 24  label="Digit position"
+  field  serial_format  -S20   3 24  label="Format"
+  field  serial_number  -S20   5 24  label="From / to" array=2
+  field  quantity       -S6    8 24  label="Quantity"
+end
+
 # The layers an issue takes by the clerk's choice, three lines a row, with
 # their quantities and totals.
 form batch_select title="Batches to issue"
