@@ -216,6 +216,9 @@ void load_rows(batch_call& c) {
         attributes_of(layer, lot, pallet);
         std::snprintf(v.row.lot, sizeof v.row.lot, "%s", lot.c_str());
         std::snprintf(v.row.pallet, sizeof v.row.pallet, "%s", pallet.c_str());
+        stque_ext ext{};
+        stque_attr_fill(layer, ext);
+        std::snprintf(v.row.receipt_time, sizeof v.row.receipt_time, "%s", text_of(ext.receipt_time, 10).c_str());
         v.key = pad(sort, LAYER_KEY) + layer_key_of(layer);
         c.shown.push_back(v);
     }
@@ -310,9 +313,16 @@ void code_search(batch_call& c) {
         WBrRepos("");
         return;
     }
-    std::string from = c.browse_key && c.browse_key[0] ? std::string(c.browse_key) : std::string();
+    // From the row under the cursor, else from the last row the filters
+    // accepted.
     size_t start = 0;
-    while (start < c.shown.size() && !from.empty() && c.shown[start].key < from) ++start;
+    if (c.browse_key && c.browse_key[0]) {
+        const std::string from(c.browse_key);
+        while (start < c.shown.size() && c.shown[start].key < from) ++start;
+    } else {
+        while (start < c.shown.size() && c.shown[start].key.compare(LAYER_KEY, LAYER_KEY, c.saved_key) != 0) ++start;
+        if (start == c.shown.size()) start = 0;
+    }
     for (size_t n = 0; n < c.shown.size(); ++n) {
         const view& v = c.shown[(start + n) % c.shown.size()];
         const std::string have = c.serial ? text_of(v.row.layer.serial_number, 20) : text_of(v.row.layer.batch_number, 10);
