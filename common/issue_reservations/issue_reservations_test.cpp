@@ -6,6 +6,8 @@
 #include "common/issue_reservations/issue_reservations.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,8 +17,10 @@
 #include <vector>
 
 #include "common/allocation/allocation.h"
+#include "common/allocation/allocation_locks.h"
 #include "common/allocation/reservation_hooks.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_issue/stock_issue.h"
 #include "common/stock_reservations/reservation_screens.h"
 #include "common/stock_reservations/reservation_test_support.h"
 #include "common/stock_settings/stock_settings.h"
@@ -30,6 +34,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
 #include "tables/project_bom.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -384,6 +389,172 @@ TEST_F(IssueReservations, TheAllocationTakesTheProjectsReservedStockFirst) {
     if (h >= 0) dbi_close(h, 0);
     const std::map<std::string, double> expected = {{layer_key("000001"), 4}, {layer_key("000002"), 2}};
     EXPECT_EQ(allocated, expected);
+}
+
+// The automatic issue of 5 of the item for project PRJ1 (letter I) in a
+// run of the given mode under script; the quantity issued (-1 when the
+// child failed) and the transcript.
+std::pair<double, std::string> issue_for_project(int run_mode, const std::string& script = "") {
+    const std::string result = (company->root() / "issue-result").string();
+    std::remove(result.c_str());
+    const child_result r = in_child(
+        [&] {
+            settings(run_mode);
+            setapp("st", "lifo_fifo", 10);
+            dir_table stock_table("STFILESDD", "stock.m", 1, 1);
+            stock_row stock{};
+            char key[32];
+            std::snprintf(key, sizeof key, "%s", kItem);
+            ASSERT_GE(ARead(stock_table.handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
+            fifo_resv_issue_texts("st", "ISS001");
+            int failure = 0;
+            const double issued = fifo_issue_queue('I', "st", stock_table.handle, stock, 5, "01/06/26", "ACC",
+                                                   "ISS001", "MOVE", "Issue", "", "", "", "", &failure, "PRJ1");
+            if (FILE* f = std::fopen(result.c_str(), "w")) {
+                std::fprintf(f, "%g\n", issued);
+                std::fclose(f);
+            }
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    double issued = -1;
+    if (FILE* f = std::fopen(result.c_str(), "r")) {
+        EXPECT_EQ(std::fscanf(f, "%lf", &issued), 1);
+        std::fclose(f);
+    }
+    return {issued, r.transcript};
+}
+
+class ReservedIssue : public IssueReservations {
+protected:
+    void SetUp() override {
+        IssueReservations::SetUp();
+        for (const char* t : {"st/stkhst.m", "st/stkhstc.m", "st/stkhstt.m", "st/sthsts.m", "st/stkhstsr.m",
+                              "st/stmem.m", "st/stmemt.m"})
+            clear_table(t);
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
+    }
+};
+
+TEST_F(ReservedIssue, TheProjectsReservationsAreIssuedFirstAndTheTotalFallsWithThem) {
+    layer("000001", 3, 3, "L1");
+    layer("000002", 4, 4, "L2");
+    layer("000003", 5, 5, "L3");  // free, later in the queue
+    reserved("000001", "PRJ1", 3);
+    reserved("000002", "PRJ1", 4);
+    EXPECT_DOUBLE_EQ(item_total(), 7);
+    EXPECT_DOUBLE_EQ(issue_for_project(2).first, 5);
+    EXPECT_EQ(reservations(), rows{"W1WIDGET              000002|PRJ1=2"});
+    EXPECT_DOUBLE_EQ(read_layer("000001").quantity, 0);
+    EXPECT_DOUBLE_EQ(read_layer("000002").quantity, 2);
+    EXPECT_DOUBLE_EQ(read_layer("000002").free_quantity, 0);  // reserved stock was not free
+    EXPECT_DOUBLE_EQ(read_layer("000003").quantity, 5);
+    const auto audit = audit_rows();
+    ASSERT_EQ(audit.size(), 2u);
+    EXPECT_DOUBLE_EQ(audit[0].old_qty, 3);
+    EXPECT_DOUBLE_EQ(audit[0].new_qty, 0);
+    EXPECT_DOUBLE_EQ(audit[1].old_qty, 4);
+    EXPECT_DOUBLE_EQ(audit[1].new_qty, 2);
+    EXPECT_DOUBLE_EQ(item_total(), 2);
+}
+
+TEST_F(ReservedIssue, AShortIssueMayTakeAnotherProjectsStockUnderItsOwner) {
+    layer("000001", 3, 3, "L1");
+    layer("000002", 4, 4, "L2");
+    reserved("000001", "PRJ1", 3);
+    reserved("000002", "P2", 4);
+    // Short by 2: the question shows 2.00 although the item has no
+    // decimals; P2 is chosen in the browse.
+    const auto [issued, t] = issue_for_project(0, "F9\nF9\n");
+    EXPECT_DOUBLE_EQ(issued, 5) << t;
+    EXPECT_NE(t.find("      2.00"), std::string::npos) << t;
+    EXPECT_EQ(reservations(), rows{"W1WIDGET              000002|P2=2"});
+    const auto audit = audit_rows();
+    ASSERT_EQ(audit.size(), 2u);
+    std::map<std::string, std::string> others;
+    for (const auto& a : audit)
+        others[std::string(rtrim(std::string_view(a.audit_key, 20)))] = std::string(rtrim(a.issue_trans_ref));
+    EXPECT_EQ(others["PRJ1"], "");
+    EXPECT_EQ(others["P2"], "PRJ1");
+    EXPECT_DOUBLE_EQ(item_total(), 2);
+}
+
+TEST_F(ReservedIssue, AProjectWithoutTheDrawRightLeavesItsReservationsAlone) {
+    set_projects({"DA0558", "DA0555"});
+    authority()["PRJ1"] = DRAW >> 1;
+    layer("000001", 3, 3, "L1");
+    layer("000002", 5, 5, "L2");
+    reserved("000001", "PRJ1", 3);
+    EXPECT_DOUBLE_EQ(issue_for_project(2).first, 5);
+    EXPECT_EQ(reservations(), rows{"W1WIDGET              000001|PRJ1=3"});
+    EXPECT_DOUBLE_EQ(read_layer("000001").quantity, 3);
+    EXPECT_DOUBLE_EQ(read_layer("000002").quantity, 0);
+    EXPECT_TRUE(audit_rows().empty());
+    EXPECT_DOUBLE_EQ(item_total(), 3);
+}
+
+TEST_F(ReservedIssue, TwoProcessesNeverIssueOneReservationTwice) {
+    for (int i = 1; i <= 3; ++i) {
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%06d", i);
+        layer(seq, 4, 4, "L");
+        reserved(seq, "PRJ1", 4);
+    }
+    dbi_shutdown();
+    pid_t pids[2];
+    for (pid_t& pid : pids) {
+        pid = fork();
+        if (pid == 0) {
+            db_company_open("t1");
+            unsetenv("SLEEP");  // the waits are real: a second between tries
+            settings(2);
+            setapp("st", "lifo_fifo", 10);
+            for (int n = 0; n < 2; ++n) {
+                dbi_transaction tx;
+                dir_table stock_table("STFILESDD", "stock.m", 1, 1);
+                stock_row stock{};
+                char key[32];
+                std::snprintf(key, sizeof key, "%s", kItem);
+                // The caller's wait for the stock record the other process holds.
+                if (alloc_read_locked(stock_table.handle, 1, key, &stock, sizeof stock, "stock_locked", key) < 0)
+                    _exit(2);
+                int failure = 0;
+                fifo_issue_queue('I', "st", stock_table.handle, stock, 4, "01/06/26", "ACC", "ISS", "MOVE", "Issue",
+                                 "", "", "", "", &failure, "PRJ1");
+                if (tx.commit() < 0) _exit(3);
+            }
+            dbi_shutdown();
+            _exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    db_company_open("t1");
+    // 16 asked, 12 reserved: every unit issued once, from its layer, its
+    // reservation and the product's total alike.
+    double layers_left = 0, reserved_left = 0;
+    for (int i = 1; i <= 3; ++i) {
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%06d", i);
+        const stque_row q = read_layer(seq);
+        EXPECT_GE(q.quantity, 0) << seq;
+        layers_left += q.quantity;
+    }
+    for (const std::string& r : reservations()) reserved_left += std::stod(r.substr(r.find('=') + 1));
+    EXPECT_DOUBLE_EQ(layers_left, 0);
+    EXPECT_DOUBLE_EQ(reserved_left, 0);
+    EXPECT_DOUBLE_EQ(item_total(), 0);
+    double history_out = 0;
+    const int h = dbi_open("st/stkhst.m", 0, 0, 0);
+    stkhst_row row{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
+        history_out -= row.quantity;
+    if (h >= 0) dbi_close(h, 0);
+    EXPECT_DOUBLE_EQ(history_out, 12);
 }
 
 }  // namespace
