@@ -34,6 +34,8 @@ form allocate_batches title="Batches to allocate"
   field  lotno           -S10   6 13  array=6
   field  bin             -S10   6 24  array=6
   field  quantity        N20.   6 35  array=6
+  field  inspected       -S3    6 56  array=6
+  field  status          -S12   6 60  array=6
   field  total_quantity  -S20   13 35 label="Total"
   field  total_value     -S20   14 35 label="Value"
 end
