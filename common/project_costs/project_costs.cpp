@@ -1,7 +1,9 @@
 #include "common/project_costs/project_costs.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 #include "table_modules/project_costs.h"
 #include "tables/projects.h"
 #include "tables/stock.h"
+#include "tables/stock_posting.h"
 #include "tables/stock_queue.h"
 
 namespace {
@@ -47,6 +50,11 @@ constexpr int T_DATE_SIZE = 9;
 constexpr int T_FLAG = 102;
 constexpr int T_FLAG_SIZE = 2;
 constexpr int T_AMOUNT = 104;
+
+static_assert(sizeof(stnlmov_row) == PRCOST_TEMPLATE_SIZE && offsetof(stnlmov_row, nl_account) == T_CODE &&
+              offsetof(stnlmov_row, reference) == T_REFERENCE && offsetof(stnlmov_row, description) == T_DESCRIPTION &&
+              offsetof(stnlmov_row, move_date) == T_DATE && offsetof(stnlmov_row, project_flag) == T_FLAG &&
+              offsetof(stnlmov_row, amount) == T_AMOUNT);
 
 // A project row as its reader fills it: the base row and the extension
 // columns that follow it.

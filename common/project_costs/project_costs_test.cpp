@@ -281,10 +281,10 @@ TEST(StockProjectTransactions, AListBecomesOneRowPerEntryWithItsSequence) {
         EXPECT_EQ(key_of(row), expected[i].key);
         EXPECT_STREQ(row.project, expected[i].project) << expected[i].key;
         EXPECT_EQ(row.project_flag[0], expected[i].flag) << expected[i].key;
-        EXPECT_DOUBLE_EQ(row.amount, expected[i].amount) << expected[i].key;
+        EXPECT_DOUBLE_EQ(+row.amount, expected[i].amount) << expected[i].key;
         EXPECT_EQ(row.movement_type[0], 'J');
         EXPECT_STREQ(row.description, "Issue to works order");
-        EXPECT_EQ(row.txn_date, datchk("15/03/26"));
+        EXPECT_EQ(+row.txn_date, datchk("15/03/26"));
         EXPECT_STREQ(row.source_flag, "N");
     }
     EXPECT_STREQ(rows[1].expense_code, "E1");
@@ -303,7 +303,7 @@ TEST(StockProjectTransactions, InitTakesTheTemplateAndTheNextSequenceOfItsHead) 
         stprtr_row row{};
         stprtr_init('Q', t.data(), row);
         EXPECT_EQ(key_of(row), "1000-STOCK      GRN42     000000");
-        EXPECT_DOUBLE_EQ(row.amount, 12.5);
+        EXPECT_DOUBLE_EQ(+row.amount, 12.5);
         EXPECT_EQ(row.project_flag[0], ' ');
         EXPECT_EQ(row.movement_type[0], 'Q');
         ASSERT_EQ(stprtr_write_next(row, 2), 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -57,6 +58,17 @@ int read_waiting(const std::function<int()>& read, const char* message, const st
     policy.popup_text = argument.c_str();
     policy.give_up = [&] { printlog(text); };
     return wait_for_row_lock(read, policy);
+}
+
+// Tells the clerk through a pop-up; a stock run that talks to nobody
+// writes the message to the run log instead.
+void tell(const char* message, const std::string& argument) {
+    if (st_settings().run_mode < 2) {
+        fpopmsg(message, argument);
+        return;
+    }
+    const errcode_kept kept;
+    printlog(fmsg(message, argument));
 }
 
 // The stock directory's table of name, as the settings hold the directory
@@ -167,7 +179,7 @@ int b2b_sales_line_receive(const char* order_dir, const char* sales_line_key, do
         "order_locked", text_of(order_number));
     if (status == LOCKED) return 0;
     if (status < 0) {
-        fpopmsg("order_missing", text_of(order_number));
+        tell("order_missing", text_of(order_number));
         return 0;
     }
     auto unlock_head = [&] {
@@ -180,7 +192,7 @@ int b2b_sales_line_receive(const char* order_dir, const char* sales_line_key, do
     opdet_x line_x{};
     if (opdet_read(line_handle, order_number.c_str(), line_number, 0, line, line_x) == 0) {
         unlock_head();
-        fpopmsg("line_missing", text_of(line_key));
+        tell("line_missing", text_of(line_key));
         return 0;
     }
     if (line.line_state[0] != 'B') {
@@ -289,7 +301,8 @@ int b2b_receipt_allocate(const char* batch, const char* order_ref, const char* s
             },
             "batch_locked", shown);
         if (status < 0) break;
-        const double take = std::min(layer.free_quantity, quantity);
+        const double free_quantity = layer.free_quantity;
+        const double take = std::min(free_quantity, quantity);
         status = b2b_alloc_row_write(allocations.handle, layer_key, 'S', order_ref, take);
         if (status < 0) {
             printlog(fmsg("alloc_write_failed", shown, text_of(order_ref ? order_ref : ""), status));

@@ -46,7 +46,8 @@ int b2b_receipt_line_update(double quantity, double stock_quantity, const char* 
 // fully received gets the status " ". *taken (when not null) is what the
 // line took, 0 when nothing. -1 when the line is now fully received, 0
 // otherwise; a missing header or line shows "order_missing" or
-// "line_missing" and takes nothing. A rewrite that fails takes nothing
+// "line_missing" (in the run log when the stock run talks to nobody, run
+// mode 2 or more) and takes nothing. A rewrite that fails takes nothing
 // (errcode its status).
 int b2b_sales_line_receive(const char* order_dir, const char* sales_line_key, double quantity, double stock_quantity,
                            int decimals, int stock_decimals, int mode, const stock_row& stock, double* taken);

@@ -154,6 +154,21 @@ TEST(SupplierPrice, NoRowOrAHeldRowChangesNothing) {
     EXPECT_DOUBLE_EQ(supplier_price(key), 4);
 }
 
+TEST(SupplierPrice, ASupplierCodeWithAQuoteSelectsExactlyItsRow) {
+    clear_table(SUPPLIER_ROWS);
+    const std::string quoted = supplier_key("O'NEIL", "W1WIDGET");
+    const std::string other = supplier_key("O'NEI", "W1WIDGET");
+    put_supplier_row(quoted, 1);
+    put_supplier_row(other, 2);
+    podet_row line{};
+    field_set(line.warehouse, "W1");
+    line.foreign_exp_cost = 7;
+    const child_result r = in_child([&] { EXPECT_EQ(po_supplier_price_update("O'NEIL", line, widget(), 0), 1); });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_DOUBLE_EQ(supplier_price(quoted), 7);
+    EXPECT_DOUBLE_EQ(supplier_price(other), 2);
+}
+
 // ---------------------------------------------------------------- back-to-back lines
 
 void put_order(const char* number) {
@@ -225,8 +240,8 @@ TEST(BackToBackLine, AReceiptFillsTheLineUpToWhatItOrdered) {
         EXPECT_EQ(r.status, 0) << c.name;
         const opdet_row after = line_of("SO1", 1);
         EXPECT_EQ(after.line_state[0], c.state) << c.name;
-        EXPECT_DOUBLE_EQ(after.allocated_qty, c.received) << c.name;
-        EXPECT_DOUBLE_EQ(after.sell_allocated_qty, c.sell_received) << c.name;
+        EXPECT_DOUBLE_EQ(+after.allocated_qty, c.received) << c.name;
+        EXPECT_DOUBLE_EQ(+after.sell_allocated_qty, c.sell_received) << c.name;
     }
 }
 
@@ -248,7 +263,34 @@ TEST(BackToBackLine, AMissingOrderOrLineIsShownAndTakesNothing) {
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find(c.message), std::string::npos) << r.transcript;
     }
-    EXPECT_DOUBLE_EQ(line_of("SO2", 1).allocated_qty, 0);
+    // A run without a clerk writes the message to the run log.
+    const child_result run = in_child([&] {
+        st_settings().run_mode = 2;
+        double taken = -1;
+        EXPECT_EQ(b2b_sales_line_receive("", "SO8          1", 5, 5, 2, 2, 0, widget(), &taken), 0);
+        EXPECT_NE(slurp(runlog_path()).find("SO8"), std::string::npos);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(count_of(run.transcript, "POPUP"), 0) << run.transcript;
+    EXPECT_DOUBLE_EQ(+line_of("SO2", 1).allocated_qty, 0);
+}
+
+TEST(BackToBackLine, AnOrderHeldByAnotherUserIsGivenUpByARunWithoutAClerk) {
+    put_order("SO5");
+    put_line("SO5", 1, {'B', "EACH", 10, 0, 10, 0, 0});
+    with_row_locked("op/ophead.m", "SO5       ", [&] {
+        const child_result r = in_child([&] {
+            st_settings().run_mode = 2;
+            double taken = -1;
+            EXPECT_EQ(b2b_sales_line_receive("", "SO5          1", 5, 5, 2, 2, 0, widget(), &taken), 0);
+            EXPECT_EQ(taken, 0);
+            EXPECT_EQ(errcode, LOCKED);
+            EXPECT_NE(slurp(runlog_path()).find("Sales order SO5 is in use"), std::string::npos);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(count_of(r.transcript, "POPUP"), 0) << r.transcript;
+    });
+    EXPECT_DOUBLE_EQ(+line_of("SO5", 1).allocated_qty, 0);
 }
 
 TEST(BackToBackLine, TheReceiptMarksTheLinkThroughTheLinkWriter) {
@@ -272,7 +314,7 @@ TEST(BackToBackLine, TheReceiptMarksTheLinkThroughTheLinkWriter) {
     });
     EXPECT_EQ(r.status, 0);
     // The first call received 4; the quantity 0 of the second took nothing.
-    EXPECT_DOUBLE_EQ(line_of("SO3", 2).allocated_qty, 4);
+    EXPECT_DOUBLE_EQ(+line_of("SO3", 2).allocated_qty, 4);
 }
 
 // ---------------------------------------------------------------- allocation of the layers
