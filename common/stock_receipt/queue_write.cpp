@@ -200,7 +200,7 @@ int fifo_queue_write(const char* module, char kind, int queue_handle, const stoc
             receipt_tell("no_more_queue", stock_key);
             return 0;
         }
-        std::snprintf(sequence, sizeof sequence, "%-6.6s", next);
+        if (next != sequence) std::snprintf(sequence, sizeof sequence, "%-6.6s", next);
 
         serial_guard lock;
         if (serial && !is_transfer(kind)) {
