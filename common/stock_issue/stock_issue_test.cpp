@@ -21,6 +21,7 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
@@ -789,5 +790,29 @@ TEST_F(StockIssue, TheDespatchAllocationAdjustmentIsAppliedOnce) {
               0);
     EXPECT_DOUBLE_EQ(stock_now().allocated_qty, 2);  // 4 + 2 - 3, then - 1
     EXPECT_DOUBLE_EQ(stock_now().units, 6);
+}
+
+TEST_F(StockIssue, TheShortfallIsShownOnlyToAClerkAndOnlyWhenShort) {
+    struct warning {
+        int run_mode;
+        double issued;
+        double requested;
+        bool shown;
+    };
+    const warning cases[] = {{1, 3, 5, true}, {1, 5, 5, false}, {1, 4.996, 5, false}, {2, 3, 5, false}};
+    for (const warning& w : cases) {
+        SCOPED_TRACE(std::to_string(w.run_mode) + " " + std::to_string(w.issued));
+        const child_result r = run(
+            [&] {
+                saveapp();
+                setapp("op", "despatch", 0);
+                fifo_warn_reduced(product(0, 0, "2"), w.issued, w.requested);
+                EXPECT_EQ(msg_application(), "op/despatch");
+                restapp();
+            },
+            w.run_mode, "F9\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.transcript.find("Issued 3.00 of 5.00") != std::string::npos, w.shown) << r.transcript;
+    }
 }
 }  // namespace
