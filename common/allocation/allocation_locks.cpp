@@ -71,3 +71,10 @@ int alloc_read_locked(int handle, int keyno, const char* key, void* row, int len
         if (!alloc_lock_wait(tries, message, key_text)) return errcode = LOCKED;
     }
 }
+
+int alloc_reposition(int handle, int keyno, const char* key, void* row, int length) {
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", key);
+    ARead(handle, 1, k, keyno, 0, row, length);
+    return errcode;
+}

@@ -31,3 +31,9 @@ bool alloc_lock_wait(int& tries, const char* message, const std::string& key_tex
 // when given up, MISSING or another status as the read gave it.
 int alloc_read_locked(int handle, int keyno, const char* key, void* row, int length, const char* message,
                       const std::string& key_text);
+
+// Reads again, without taking a lock, the row of key (key keyno, equal)
+// that this process already holds locked, so that it becomes the handle's
+// current row for a rewrite or an erase; the lock it holds is not asked
+// for a second time. The read's status, also in errcode.
+int alloc_reposition(int handle, int keyno, const char* key, void* row, int length);

@@ -310,7 +310,7 @@ bool alloc_plan::apply() {
             e.row.alloc_qty = pellround(e.row.alloc_qty, 10);
             if (e.exists) {
                 stalloc_row now{};
-                if (alloc_read_locked(alloc_, 1, key.c_str(), &now, sizeof now, "allocation_locked", key) < 0 ||
+                if (alloc_reposition(alloc_, 1, key.c_str(), &now, sizeof now) < 0 ||
                     ARewrite(alloc_, &e.row, sizeof e.row, 0) < 0)
                     return fail(key);
             } else if (AWrite(alloc_, &e.row, sizeof e.row, 0) < 0) {
@@ -320,7 +320,7 @@ bool alloc_plan::apply() {
         for (auto& [key, e] : layers_) {
             if (!e.changed) continue;
             stque_row now{};
-            if (alloc_read_locked(queue_, 1, key.c_str(), &now, sizeof now, "queue_locked", key) < 0 ||
+            if (alloc_reposition(queue_, 1, key.c_str(), &now, sizeof now) < 0 ||
                 ARewrite(queue_, &e.row, sizeof e.row, 0) < 0)
                 return fail(key);
         }

@@ -136,7 +136,7 @@ double fifo_auto_return(const char* order_ref, const char*, const stock_row& sto
     std::string failed;
     for (release_row& r : taken) {
         stalloc_row now{};
-        if (alloc_read_locked(rows, 1, r.key.c_str(), &now, sizeof now, "alloc_locked", r.key) < 0 ||
+        if (alloc_reposition(rows, 1, r.key.c_str(), &now, sizeof now) < 0 ||
             (r.erase ? AErase(rows) : ARewrite(rows, &r.row, sizeof r.row, 0)) < 0) {
             failed = r.key;
             break;
@@ -152,7 +152,7 @@ double fifo_auto_return(const char* order_ref, const char*, const stock_row& sto
     for (auto& [key, layer] : layers) {
         if (!failed.empty()) break;
         stque_row now{};
-        if (alloc_read_locked(queue, 1, key.c_str(), &now, sizeof now, "queue_locked", key) < 0 ||
+        if (alloc_reposition(queue, 1, key.c_str(), &now, sizeof now) < 0 ||
             ARewrite(queue, &layer, sizeof layer, 0) < 0)
             failed = key;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -52,6 +54,8 @@ struct chosen_row {
     double qty = 0;
     double resv = 0;   // the part taken from the project's reservation
     double cost = 0;
+    std::string inspected;  // the layer's inspected flag, or the expired code
+    std::string status;     // "uninspected" or "expired" where it applies
 };
 
 // One row a browse can show: its key and the row itself.
@@ -111,6 +115,7 @@ struct screen {
     int dp = 0;
     int vdp = 2;
     bool removal = false;
+    bool dealloc = false;   // the de-allocation screen
     bool resv_on = false;   // the project's reservations may be taken
     int queue = -1;
     int allocs = -1;
@@ -120,6 +125,17 @@ struct screen {
     const char* form = "allocate_batches";
     int rows_per_form = 0;
     std::vector<chosen_row> chosen;
+};
+
+// One row of the allocation browse: the layer and what the browse shows
+// beside its own fields.
+struct layer_view {
+    stque_row layer;
+    char sort_date[16];    // the date of the browse's order, blank for L
+    char pallet[21];
+    double reserved;       // the project's reserved quantity of the layer
+    char status[11];       // the stock status code of the layer
+    char status_desc[31];
 };
 
 screen* current = nullptr;  // for the browse's key routines
@@ -151,8 +167,36 @@ std::string sort_key_of(char letter, const stque_row& layer) {
 }
 
 // The layers the screen offers, in the order of its letter.
-source<stque_row> layers_of(const screen& s) {
-    source<stque_row> src;
+// The date of the order's letter from the six date digits of its key
+// field, blank for "000000" (and for L).
+std::string sort_date_of(char letter, const stque_row& layer) {
+    const char* k = letter == 'E' ? layer.expiry_key : letter == 'S' ? layer.sellby_key
+                  : letter == 'B' ? layer.bestbefore_key : nullptr;
+    if (!k) return "";
+    const std::string digits(field_text(k + 22, 6));
+    if (digits.size() != 6 || digits == "000000" || digits.find_first_not_of("0123456789") != std::string::npos)
+        return "";
+    return datconv(std::atol(digits.c_str()));
+}
+
+// True when the layers' status codes are shown: held stock in use, a
+// LIFO or FIFO queue and a tracked product.
+bool status_shown(const screen& s) {
+    const char q = st_settings().lifo_fifo;
+    return using_da0545() && (q == 'L' || q == 'F') && s.stock->traceability[0] != 'N';
+}
+
+// True when the layers' pallet numbers are shown.
+bool pallets_shown(const screen& s) {
+    const char q = st_settings().lifo_fifo;
+    return using_da0405() && (q == 'L' || q == 'F') && syskey_yes("STPALINFO", "00") &&
+           s.stock->traceability[0] != 'N';
+}
+
+source<layer_view> layers_of(const screen& s) {
+    source<layer_view> src;
+    const bool pallets = pallets_shown(s);
+    const bool statuses = status_shown(s);
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-22.22s", s.stock_key.c_str());
     stque_row layer{};
@@ -160,7 +204,20 @@ source<stque_row> layers_of(const screen& s) {
          (mode == 0 || ARead(s.queue, DBI_NEXT, nullptr, 1, 0, &layer, sizeof layer) >= 0) &&
          std::memcmp(layer.stock_key, key, 22) == 0;
          mode = DBI_NEXT)
-        if (shown(s, layer)) src.rows.push_back({sort_key_of(s.letter, layer), layer});
+        if (shown(s, layer)) {
+            layer_view v{};
+            v.layer = layer;
+            std::snprintf(v.sort_date, sizeof v.sort_date, "%s", sort_date_of(s.letter, layer).c_str());
+            if (pallets) fifo_pallet_of(v.pallet, layer);
+            v.reserved = reserved_of(s, layer);
+            if (statuses) {
+                queue_attr_status(v.status, layer);
+                std::snprintf(v.status_desc, sizeof v.status_desc, "%s",
+                              rtrim(field_text(v.status, sizeof v.status)).empty() ? ""
+                                                                                    : narr_code_desc("062", v.status));
+            }
+            src.rows.push_back({sort_key_of(s.letter, layer), v});
+        }
     std::sort(src.rows.begin(), src.rows.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     return src;
 }
@@ -190,11 +247,12 @@ int search_key() {
         return 0;
     }
     const std::string wanted(rtrim(code));
-    const source<stque_row> src = layers_of(s);
-    const view<stque_row>* best = nullptr;
+    const source<layer_view> src = layers_of(s);
+    const view<layer_view>* best = nullptr;
     std::string best_code;
     for (const auto& v : src.rows) {
-        const std::string c = serial ? text_of(v.row.serial_number, 20) : text_of(v.row.batch_number, 10);
+        const std::string c =
+            serial ? text_of(v.row.layer.serial_number, 20) : text_of(v.row.layer.batch_number, 10);
         if (c == wanted) {
             best = &v;
             break;
@@ -223,6 +281,10 @@ void show_chosen(const screen& s) {
         putarray(s.form, "lotno", i, has ? r->lot : "");
         putarray(s.form, "bin", i, has ? r->bin : "");
         putarray(s.form, "quantity", i, has ? qty_text(r->qty, s.dp) : "");
+        if (!s.dealloc) {
+            putarray(s.form, "inspected", i, has ? r->inspected : "");
+            putarray(s.form, "status", i, has ? r->status : "");
+        }
         if (has) {
             total += r->qty;
             value += r->qty * r->cost;
@@ -321,17 +383,34 @@ bool confirm_rows(screen& s, bool dealloc, const char* confirm_message) {
     }
 }
 
+// Marks a chosen row whose layer has expired against the reference day
+// (under STEXPIRY), and warns of one that expires on that day or within
+// the warning days before it; such rows may still be taken.
+void warn_expiry(const screen& s, const stque_row& layer, chosen_row& r) {
+    if (alloc_expiry().expiry != 'Y') return;
+    switch (alloc_expiry_of(layer.expiry_date, s.ref_day)) {
+        case ALLOC_EXP_EXPIRED:
+            r.inspected = fmsg("expired_code");
+            r.status = fmsg("expired");
+            fpopmsg("expired_msg", r.batch);
+            break;
+        case ALLOC_EXP_ON_DAY: fpopmsg("warning_exp_msg1", r.batch); break;
+        case ALLOC_EXP_WARNING: fpopmsg("warning_exp_msg2", r.batch); break;
+        default: break;
+    }
+}
+
 // The marked rows of the last browse, as chosen rows of the allocation
 // screen: each layer read with lock (a pop-up while it is locked; one that
 // has gone is dropped with "queue_gone").
-void take_marked(screen& s, const source<stque_row>& src) {
+void take_marked(screen& s, const source<layer_view>& src) {
     s.chosen.clear();
     for (int n = 0; static_cast<int>(s.chosen.size()) < s.rows_per_form; ++n) {
         const std::string key = brselkey(n);
         if (key.empty()) break;
         const auto at = std::find_if(src.rows.begin(), src.rows.end(), [&](const auto& v) { return v.key == key; });
         if (at == src.rows.end()) continue;
-        const std::string layer_key = alloc_layer_key(at->row);
+        const std::string layer_key = alloc_layer_key(at->row.layer);
         stque_row layer{};
         if (alloc_read_locked(s.queue, 1, layer_key.c_str(), &layer, sizeof layer, "queue_locked", layer_key) < 0) {
             fpopmsg("queue_gone", layer_key);
@@ -345,6 +424,9 @@ void take_marked(screen& s, const source<stque_row>& src) {
         r.bin = text_of(layer.bin, 10);
         r.cost = layer.unit_cost;
         r.qty = layer.free_quantity;
+        r.inspected = text_of(layer.passed, 1);
+        if (layer.passed[0] == 'N' && st_settings().inspect != 'N') r.status = fmsg("uninspected");
+        warn_expiry(s, layer, r);
         const double reserved = s.removal ? 0 : reserved_of(s, layer);
         if (pellround(reserved, s.dp) > 0 &&
             (!(pellround(layer.free_quantity, s.dp) > 0) || ask("ask_free_res", {1, 9}, layer_key) == 9)) {
@@ -377,26 +459,51 @@ double write_chosen(screen& s) {
 }
 
 // The browse of the layers until the clerk takes rows (true) or leaves.
-bool browse_layers(screen& s, source<stque_row>& src) {
+bool browse_layers(screen& s, source<layer_view>& src) {
     for (;;) {
         src = layers_of(s);
-        stque_row row{};
+        layer_view row{};
+        const stque_row& l = row.layer;
         char key[SORT_KEY + 1] = {};
         int col = 1;
+        const bool serial = s.stock->serial_numbered[0] == 'S';
         BrTitle(fmsg(s.letter == 'L' ? "new_index_search" : "new_index"));
-        BrFormat(col++, "Batch", BR_TEXT, 10, 0, row.batch_number);
-        BrFormat(col++, "Lot", BR_TEXT, 10, 0, row.lot_number);
-        BrFormat(col++, "Bin", BR_TEXT, 10, 0, row.bin);
-        BrFormat(col++, "Free", BR_NUMBER, 12, s.dp, &row.free_quantity, 8);
-        BrFormat(col++, "Cost", BR_NUMBER, 12, s.vdp, &row.unit_cost, 8);
-        BrFormat(col++, "Received", BR_TEXT, 8, 0, row.receipt_date);
-        BrFormat(col++, "Expiry", BR_TEXT, 8, 0, row.expiry_date);
+        // A column at least as wide as its title.
+        auto column = [&col](const char* title, int type, int width, int decimals, const void* field, int size = 0) {
+            const std::string text = fmsg(title);
+            BrFormat(col++, text, type, std::max(width, static_cast<int>(text.size())), decimals, field, size);
+        };
+        const char* sort_title = s.letter == 'E' ? "expiry_date" : s.letter == 'S' ? "sell_by"
+                               : s.letter == 'B' ? "best_before" : nullptr;
+        if (sort_title) column(sort_title, BR_TEXT, 10, 0, row.sort_date);
+        if (serial) column("serial_number", BR_TEXT, 20, 0, l.serial_number);
+        column("batch", BR_TEXT, 10, 0, l.batch_number);
+        column("lotno", BR_TEXT, 10, 0, l.lot_number);
+        if (pallets_shown(s)) column("pallet_number", BR_TEXT, 20, 0, row.pallet);
+        column("bin", BR_TEXT, 10, 0, l.bin);
+        if (!serial) column("total_quantity", BR_NUMBER, 12, s.dp, &l.quantity, 8);
+        column("br_free_qty", BR_NUMBER, 12, s.dp, &l.free_quantity, 8);
+        if (s.resv_on) column("br_res_qty", BR_NUMBER, 12, s.dp, &row.reserved, 8);
+        column("cost", BR_NUMBER, 12, s.vdp, &l.unit_cost, 8);
+        column("date_received", BR_TEXT, 8, 0, l.receipt_date);
+        if (s.letter != 'E') column("expiry_date", BR_TEXT, 8, 0, l.expiry_date);
+        if (s.letter != 'S') column("sell_by", BR_TEXT, 8, 0, l.sellby_date);
+        if (s.letter != 'B') column("best_before", BR_TEXT, 8, 0, l.bestbefore_date);
+        column("source", BR_TEXT, 10, 0, l.source_reference);
+        column("conformity", BR_TEXT, 20, 0, l.certificate);
+        column("inspected", BR_TEXT, 1, 0, l.passed);
+        column("inspection_date", BR_TEXT, 8, 0, l.inspection_date);
+        column("inspector", BR_TEXT, 4, 0, l.inspector);
+        if (status_shown(s)) {
+            column("status_code", BR_TEXT, 10, 0, row.status);
+            column("status_desc", BR_TEXT, 30, 0, row.status_desc);
+        }
         BrSelect(1, s.rows_per_form);
         brfunc(4, next_letter_key);
         if (s.letter == 'L') brfunc(2, search_key);
         current = &s;
         const int key_pressed =
-            browse_records(col - 1, source_read<stque_row>, &src, key, SORT_KEY, &row, sizeof row);
+            browse_records(col - 1, source_read<layer_view>, &src, key, SORT_KEY, &row, sizeof row);
         current = nullptr;
         if (key_pressed == 4) continue;
         return key_pressed == 9;
@@ -451,7 +558,7 @@ double fifo_allocate_batches(const char* order_ref, const char* module, const st
     s.rows_per_form = std::min(MAX_ROWS, last - first + 1);
     double result = 0;
     for (;;) {
-        source<stque_row> src;
+        source<layer_view> src;
         if (browse_layers(s, src)) {
             take_marked(s, src);
             if (s.chosen.empty()) {
@@ -567,6 +674,7 @@ double fifo_deallocate_batches(const char* order_ref, const char* module, const 
     setup(s, stock, order_ref, qty, ref_date);
     s.dp = decimals;
     s.form = "deallocate_batches";
+    s.dealloc = true;
     s.queue = alloc_queue_table();
     s.allocs = alloc_rows_table();
     if (s.queue < 0 || s.allocs < 0) return 0;

@@ -9,14 +9,18 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/allocation/allocation.h"
+#include "common/stock_queue/stock_queue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "tables/extensions_stock.h"
+#include "tables/narrative.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
@@ -178,3 +182,130 @@ TEST_F(BatchScreens, ReleasingAWholeRowErasesItAndFreesItsQuantity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The heading line of the first browse in a transcript.
+std::string browse_heading(const std::string& t) {
+    const size_t at = t.find("BROWSE");
+    if (at == std::string::npos) return "";
+    const size_t start = t.find('\n', at) + 1;
+    return t.substr(start, t.find('\n', start) - start);
+}
+
+// A layer with dates, inspection and source, for the columns and warnings.
+void dated_layer(int n, const char* batch, const char* expiry, char passed) {
+    stque_row q{};
+    std::memcpy(&q, layer_key(n).data(), 28);
+    field_set(q.batch_number, batch);
+    field_set(q.expiry_date, expiry);
+    field_set(q.serial_number, batch);
+    field_set(q.source_reference, "SUPP01");
+    field_set(q.certificate, "CERT-9");
+    q.passed[0] = passed;
+    q.quantity = 5;
+    q.free_quantity = 5;
+    stque_layer_dates(q);
+    put_row("st/stque.m", q);
+}
+
+}  // namespace
+
+// The columns follow the sort letter (its date first, the other dates
+// after the cost), the product's tracking (serial number and no quantity
+// for serial-tracked products) and the installed projects (status codes
+// of held stock, pallets); the inspection columns are always there.
+TEST_F(BatchScreens, TheBrowseShowsTheColumnsOfItsOrderAndProduct) {
+    clear_table("st/stque.m");
+    dated_layer(1, "B10", "31/12/26", 'Y');
+    // The layer's status code and its description.
+    stquea_row attr{};
+    field_set(attr.base_key, layer_key(1));
+    field_set(attr.status_code, "QC");
+    field_set(attr.stock_held_flag, "n");
+    put_row("st/stquea.m", attr);
+    cenacode_row code{};
+    std::memcpy(code.type, "062", 3);
+    field_set(code.code, "QC");
+    field_set(code.description, "Quality check");
+    put_row("ce/cenacode.m", code);
+    struct view {
+        const char* name;
+        const char* letter;
+        char serial;
+        const char* projects;
+        std::vector<std::string> in_order;
+        std::vector<std::string> absent;
+    };
+    const view views[] = {
+        {"issue order", "L", ' ', "", {"Batch", "Lot", "Bin", "Quantity", "Free", "Cost", "Received", "Expiry",
+                                       "Sell by", "Best before", "Source", "Conformity", "I", "Inspected", "Insp"},
+         {"Serial number", "Status", "Pallet", "Reserved"}},
+        {"expiry order", "E", ' ', "", {"Expiry", "Batch", "Cost", "Received", "Sell by", "Best before"}, {}},
+        {"serial-tracked", "L", 'S', "", {"Serial number", "Batch", "Free"}, {"Quantity"}},
+        {"held stock", "L", ' ', "DA0545", {"Insp", "Status", "Description"}, {}},
+    };
+    for (const view& v : views) {
+        SCOPED_TRACE(v.name);
+        set_key("STBATMAN", v.letter);
+        set_key("STLIFOFIFO", "FIFO");
+        if (*v.projects) set_projects({v.projects});
+        const char serial = v.serial;
+        const std::string t = run(
+            [serial] {
+                stock_row p = product();
+                p.serial_numbered[0] = serial;
+                char project[ALLOC_PROJECT_SIZE] = "";
+                EXPECT_DOUBLE_EQ(fifo_allocate_batches(REF, "op", p, 0, 1, "", "", 0, -1, project), 0);
+            },
+            "F1\nF1\n");
+        set_projects({});
+        const std::string heading = browse_heading(t);
+        size_t at = 0;
+        for (const std::string& title : v.in_order) {
+            const size_t found = heading.find(title, at);
+            EXPECT_NE(found, std::string::npos) << title << " in order in: " << heading;
+            if (found != std::string::npos) at = found + title.size();
+        }
+        for (const std::string& title : v.absent) EXPECT_EQ(heading.find(title), std::string::npos) << title;
+        if (v.letter[0] == 'E') EXPECT_TRUE(has(t, "31/12/26   B10")) << t;
+        if (*v.projects) EXPECT_TRUE(has(t, "QC         Quality check")) << t;
+    }
+}
+
+// A chosen layer is marked where it has expired against the reference
+// day or was not inspected, and warned of when it expires on the day or
+// within the warning days; each may still be taken.
+TEST_F(BatchScreens, ChosenRowsCarryTheirExpiryAndInspectionWarnings) {
+    clear_table("st/stque.m");
+    set_key("STEXPIRY", "YES");
+    set_key("STWARNDAYS", "3");
+    set_key("STINSPECT", "WARNING");
+    set_key("STBATINFO", "YES");
+    dated_layer(1, "OLD", "10/12/26", 'Y');    // expired before 15/12/26
+    dated_layer(2, "TODAY", "15/12/26", 'Y');  // expires on the day
+    dated_layer(3, "SOON", "17/12/26", 'N');   // within 3 days, not inspected
+    dated_layer(4, "LATER", "31/12/26", 'Y');
+    const std::string t = run(
+        [] {
+            char project[ALLOC_PROJECT_SIZE] = "";
+            EXPECT_DOUBLE_EQ(fifo_allocate_batches(REF, "op", product(), 0, 20, "15/12/26", "", 0, -1, project), 20);
+        },
+        "SPACE\nDOWN\nSPACE\nDOWN\nSPACE\nDOWN\nSPACE\nF9\nENTER\nENTER\nENTER\nF1\nF9\n");
+    set_key("STEXPIRY", nullptr);
+    set_key("STWARNDAYS", nullptr);
+    set_key("STINSPECT", nullptr);
+    set_key("STBATINFO", nullptr);
+    EXPECT_TRUE(has(t, "POPUP expired_msg (\"OLD\")")) << t;
+    EXPECT_TRUE(has(t, "POPUP warning_exp_msg1 (\"TODAY\")")) << t;
+    EXPECT_TRUE(has(t, "POPUP warning_exp_msg2 (\"SOON\")")) << t;
+    EXPECT_FALSE(has(t, "(\"LATER\")")) << t;
+    EXPECT_TRUE(has(t, "inspected[1] = \"X\"")) << t;
+    EXPECT_TRUE(has(t, "status[1] = \"Expired\"")) << t;
+    EXPECT_TRUE(has(t, "inspected[2] = \"Y\"")) << t;
+    EXPECT_FALSE(has(t, "status[2]")) << t;
+    EXPECT_FALSE(has(t, "status[4]")) << t;
+    EXPECT_TRUE(has(t, "inspected[3] = \"N\"")) << t;
+    EXPECT_TRUE(has(t, "status[3] = \"Uninspected\"")) << t;
+    EXPECT_EQ(allocations().size(), 4u);
+}

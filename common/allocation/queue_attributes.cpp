@@ -36,3 +36,10 @@ char* fifo_pallet_of(char* pallet, const stque_row& layer) {
     std::snprintf(pallet, 21, "%s", found ? std::string(field_text(row.pallet_number)).c_str() : "");
     return pallet;
 }
+
+char* queue_attr_status(char* status, const stque_row& layer) {
+    stquea_row row{};
+    const bool found = attr_read(layer, row);
+    std::snprintf(status, 11, "%s", found ? std::string(field_text(row.status_code)).c_str() : "");
+    return status;
+}

@@ -15,3 +15,6 @@ const char* queue_attr_held(const stque_row& layer);
 // The pallet number of the layer (20 characters and NUL into pallet),
 // blank when it has no attribute row. Returns pallet.
 char* fifo_pallet_of(char* pallet, const stque_row& layer);
+// The stock status code of the layer (10 characters and NUL into status),
+// blank when it has no attribute row. Returns status.
+char* queue_attr_status(char* status, const stque_row& layer);

@@ -70,7 +70,7 @@ void allocation(int n, const char* ref, double qty) {
 void despatched(int n, const char* order_line, double qty, int number) {
     opmem_row m{};
     std::memcpy(m.layer_key, layer_key(n).data(), 28);
-    std::snprintf(m.memo_number, sizeof m.memo_number, "%06d", number);
+    std::snprintf(m.memo_number, sizeof m.memo_number, "%06u", static_cast<unsigned>(number) % 1000000u);
     std::snprintf(m.document_number, sizeof m.document_number, "%-14.14s", order_line);
     m.quantity = qty;
     put_row("op/opmem.m", m);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/allocation/allocation.h"
 #include "common/stock_record/stock_record.h"
@@ -230,6 +232,58 @@ TEST_F(BinChoice, TheInspectionBinIsRememberedForTheSameKeys) {
         EXPECT_EQ(bin_insp_changed("R1", "0001"), 1);
     });
     EXPECT_EQ(off.status, 0);
+}
+
+// The automatic fill takes the bins zone by zone and by priority within a
+// zone when STBINZONE is YES, by priority alone otherwise.
+TEST_F(BinChoice, TheAutomaticFillFollowsZonesWhenTheyAreOn) {
+    clear_table("st/stque.m");
+    clear_table("st/stkbinx1.m");
+    auto zoned = [](const char* code, const char* priority, const char* zone) {
+        bin(code, priority, code);
+        stkbinx1_row z{};
+        char key[16];
+        std::snprintf(key, sizeof key, "01%-10.10s", code);
+        field_set(z.bin_key, key);
+        field_set(z.zone, zone);
+        put_row("st/stkbinx1.m", z);
+    };
+    zoned("A", "0001", "Z2");
+    zoned("B", "0009", "Z1");
+    zoned("C", "0002", "Z1");
+    layer(1, "A", 5, 5);
+    layer(2, "B", 5, 5);
+    layer(3, "C", 5, 5);
+    set_projects({"DA0771"});
+    set_key("STBINCTRL", "FULL");
+    struct order {
+        const char* zones;
+        std::vector<std::pair<std::string, double>> bins;  // in the order handed out
+    };
+    const order orders[] = {
+        {"YES", {{"C", 5}, {"B", 5}, {"A", 2}}},
+        {"NO", {{"A", 5}, {"C", 5}, {"B", 2}}},
+    };
+    for (const order& o : orders) {
+        SCOPED_TRACE(o.zones);
+        set_key("STBINZONE", o.zones);
+        const auto r = in_child([&] {
+            start();
+            ll_list list{};
+            char bin_out[11] = "";
+            double qty = 0;
+            ASSERT_EQ(bin_select('X', 0, "", "", "", "S00000001  0001", -1, queue_handle(), -1, -1, product(), 12, 0,
+                                 &list, 0, bin_out, &qty),
+                      1);
+            std::vector<std::pair<std::string, double>> got = {{std::string(rtrim(bin_out)), qty}};
+            while (bin_select_total(&list, bin_out, &qty)) got.emplace_back(std::string(rtrim(bin_out)), qty);
+            EXPECT_EQ(got, o.bins);
+            ll_destroy(&list);
+        });
+        EXPECT_EQ(r.status, 0);
+    }
+    set_key("STBINZONE", nullptr);
+    set_key("STBINCTRL", "NONE");
 }
 
 }  // namespace

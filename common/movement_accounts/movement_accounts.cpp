@@ -1,7 +1,9 @@
 #include "common/movement_accounts/movement_accounts.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -55,9 +57,26 @@ char* segment_start(char* account, int segment) {
     return p;
 }
 
+// The system keys of the accounts and wildcards, read once per run: every
+// line of every movement asks them.
+std::map<std::string, std::string>& key_cache() {
+    static std::map<std::string, std::string> cache;
+    return cache;
+}
+
+const std::string& key_value(const char* name) {
+    auto& cache = key_cache();
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        const char* value = syskey_get(name, "00");
+        it = cache.emplace(name, value ? value : "").first;
+    }
+    return it->second;
+}
+
 // The segment number held in the integer system key, 0 when unused.
 int segment_of(const char* key) {
-    const int n = syskey_int(key, "00");
+    const int n = std::atoi(key_value(key).c_str());
     return n > 0 ? n : 0;
 }
 
@@ -118,8 +137,7 @@ char* nl_account_from_key(char* account, const char* key_name, int wildcard_type
     if (!is_blank(account, ACCOUNT_CHARS)) {
         std::snprintf(mask, sizeof mask, "%s", std::string(field_text(account, ACCOUNT_BUFFER)).c_str());
     } else {
-        const char* value = key_name && *key_name ? syskey_get(key_name, "00") : "";
-        if (!value) value = "";
+        const char* value = key_name && *key_name ? key_value(key_name).c_str() : "";
         if (!trim(value).empty()) {
             std::snprintf(mask, sizeof mask, "%.16s", value);
         } else {
@@ -154,7 +172,7 @@ void nl_account_wildcards_apply(char* account, int wildcard_type) {
     if (using_da0432() && wildcard_type == NL_WILDCARD_DEPT_CC) {
         if (int seg = segment_of("STNLWCCC")) nl_wildcard_fill_dept(seg, account, c.department.c_str());
     } else if (wildcard_type == NL_WILDCARD_ISSUE && c.cc_posting && !c.department.empty() &&
-               syskey_yes("STNLDECC", "00")) {
+               key_value("STNLDECC") == "YES") {
         cost_centre_fill(account, c.department);
     }
 
@@ -223,6 +241,8 @@ void movement_wildcard_context_clear() {
     c.cc_posting = cc;
 }
 
+void movement_accounts_keys_reset() { key_cache().clear(); }
+
 int movement_cc_posting_set(int on) {
     const int previous = context().cc_posting;
     context().cc_posting = on;
@@ -256,6 +276,19 @@ char* stnlref_slot(const stnlref_row& row, int slot, char* account) {
     const char* field = row.stock_bs_acc + slot * ACCOUNT_BUFFER;
     std::snprintf(account, ACCOUNT_BUFFER, "%s", std::string(field_text(field, ACCOUNT_BUFFER)).c_str());
     return account;
+}
+
+int stnlref_slot_of_key(const char* key_name) {
+    static const char* const keys[STNL_SLOT_COUNT] = {
+        "STNLBSACC",  "STNLSTIACC", "STNLGRNACC", "STNLTRNACC", "STNLPRACC",  "STNLOFFACC",
+        "STNLBADACC", "STNLDSPACC", "STNLFINACC", "STNLCRTACC", "STNLWOIACC", "STNLDEKACC",
+        "STNLOPIACC", "STNLOPRACC", "STNLPORACC", "STNLADJACC"};
+    if (!key_name) return -1;
+    const std::string_view key = trim(key_name);
+    if (key == "STNLREWACC") return STNL_SLOT_DEKIT;
+    for (int slot = 0; slot < STNL_SLOT_COUNT; ++slot)
+        if (key == keys[slot]) return slot;
+    return -1;
 }
 
 char* stnlref_ext_slot(const void* ext, int slot, char* account) {

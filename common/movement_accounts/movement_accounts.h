@@ -93,6 +93,9 @@ void movement_wildcard_context_set(const void* stock_record, const char* departm
 void movement_wildcard_module_set(const char* module);
 // Clears the whole wildcard context (not the work-in-progress sources).
 void movement_wildcard_context_clear();
+// The account and wildcard system keys are read once per run; this makes
+// the next account resolution read them again (after a key was changed).
+void movement_accounts_keys_reset();
 // The run's cost-centre posting switch (off unless a program turns it
 // on); returns the previous value.
 int movement_cc_posting_set(int on);
@@ -111,6 +114,10 @@ char* stnlref_slot(const stnlref_row& row, int slot, char* account);
 // struct: wo_fin_mat ... op_int_rets_acc) into account; out of range gives
 // a blank. Returns account.
 char* stnlref_ext_slot(const void* ext, int slot, char* account);
+// The slot of a stnlref.m row that holds the account of the account key
+// (as st_nl_account_key names it: "STNLGRNACC" slot 2, "STNLPORACC" slot
+// 14, ...), or -1 for a key without a slot (the variance keys, a blank).
+int stnlref_slot_of_key(const char* key_name);
 // Reads the scnlref.m row of the code; missing gives a blank row and 0, 1
 // when found. errcode: the read's status.
 int scnlref_read(const char* code, scnlref_row* row);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -79,6 +80,30 @@ TEST(MovementAccounts, EachMovementTypeHasItsLetterUnderTheInstalledProjects) {
     set_key("PR_INSTAL", nullptr);
 }
 
+TEST(MovementAccounts, TheLetterOfAMovementLeadsToItsSlotThroughItsKey) {
+    struct slot_case {
+        char type;
+        const char* module;
+        int slot;
+    };
+    const std::vector<slot_case> cases = {
+        {'G', "po", STNL_SLOT_PO_RECEIPT}, {'G', "st", STNL_SLOT_GRN},        {'I', "st", STNL_SLOT_ISSUE},
+        {'R', "op", STNL_SLOT_SALES_RETURN}, {'R', "st", STNL_SLOT_CUST_RETURN}, {'K', "bm", STNL_SLOT_DEKIT},
+        {'Q', "st", STNL_SLOT_ADJUST},     {'S', "op", STNL_SLOT_SALES_ISSUE},  {'W', "bm", STNL_SLOT_WO_ISSUE},
+    };
+    const auto r = in_child([&] {
+        for (const auto& c : cases) {
+            const char letter = movement_account_letter(c.type, c.module, 1);
+            EXPECT_EQ(stnlref_slot_of_key(st_nl_account_key(letter)), c.slot) << c.type << " " << c.module;
+        }
+        EXPECT_EQ(stnlref_slot_of_key("STNLREWACC"), STNL_SLOT_DEKIT);
+        EXPECT_EQ(stnlref_slot_of_key("STNLAPVACC"), -1);
+        EXPECT_EQ(stnlref_slot_of_key(" "), -1);
+        EXPECT_EQ(stnlref_slot_of_key(nullptr), -1);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) {
     struct account_case {
         const char* slot;
@@ -95,7 +120,7 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
         return padded(b);
     }();
     const std::vector<account_case> cases = {
-        {"41??-??", "5000", {{"STNLWCANA", "2"}, {}}, "XYZ", nullptr, "po", padded("41??-XY")},
+        {"41?\?-??", "5000", {{"STNLWCANA", "2"}, {}}, "XYZ", nullptr, "po", padded("41?\?-XY")},
         {"", "5000-??", {{"STNLWCANA", "2"}, {}}, "AB", nullptr, "po", padded("5000-AB")},
         {"", "", {{}, {}}, "", nullptr, "po", missing_text},
         {"", nullptr, {{}, {}}, "", nullptr, "po", missing_text},
@@ -103,7 +128,7 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
         {"1?-?!", "", {{"STNLWCDEP", "1"}, {}}, "", "A-BC", "po", padded("1A-BC")},
         {"1?-?!", "", {{"STNLWCDEP", "1"}, {}}, "", "A-BC", "st", padded("1A-?!")},
         {"1?-??", "", {{"STNLWCDEP", "1"}, {}}, "", nullptr, "po", padded("1?-??")},
-        {"4???-??", "", {{"STNLWCANA", "1"}, {"STNLWCWH", "2"}}, "9", nullptr, "po", padded("49??-W1")},
+        {"4??\?-??", "", {{"STNLWCANA", "1"}, {"STNLWCWH", "2"}}, "9", nullptr, "po", padded("49?\?-W1")},
         {"123456789012345678", "", {{}, {}}, "", nullptr, "po", padded("1234567890123456")},
     };
     for (const auto& c : cases) {
@@ -125,6 +150,19 @@ TEST(MovementAccounts, AnAccountComesFromTheSlotOrItsKeyWithTheWildcardsFilled) 
     set_key("STNLGRNACC", nullptr);
 }
 
+TEST(MovementAccounts, TheAccountKeysAreReadOncePerRunUntilReset) {
+    set_key("STNLBSACC", "1000");
+    const auto r = in_child([] {
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("1000"));
+        set_key("STNLBSACC", "2000");
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("1000"));
+        movement_accounts_keys_reset();
+        EXPECT_EQ(resolve("", "STNLBSACC"), padded("2000"));
+    });
+    EXPECT_EQ(r.status, 0);
+    set_key("STNLBSACC", nullptr);
+}
+
 TEST(MovementAccounts, WildcardFillsKeepToTheirSegment) {
     struct fill_case {
         bool dept;
@@ -135,8 +173,8 @@ TEST(MovementAccounts, WildcardFillsKeepToTheirSegment) {
         const char* da0432;     // with DA0432: segment ends are no stop
     };
     const std::vector<fill_case> cases = {
-        {false, 2, "41??-??", "XYZ", "41??-XY", "41??-XY"},
-        {false, 1, "??-??", "ABCD", "AB-??", "AB-CD"},
+        {false, 2, "41?\?-??", "XYZ", "41?\?-XY", "41?\?-XY"},
+        {false, 1, "?\?-??", "ABCD", "AB-??", "AB-CD"},
         {false, 3, "1-2", "AB", "1-2", "1-2"},
         {false, 1, "?X?", "", "?X?", "?X?"},
         {false, 0, "??", "AB", "??", "??"},
@@ -171,11 +209,11 @@ TEST(MovementAccounts, TheDepartmentIsCutByTheCostCentreStructureOnlyWhenAllowed
         const char* expected;
     };
     const std::vector<cc_case> cases = {
-        {1, NL_WILDCARD_ISSUE, "ABCD", "AB??-CD-YY"},
+        {1, NL_WILDCARD_ISSUE, "ABCD", "AB?\?-CD-YY"},
         {0, NL_WILDCARD_ISSUE, "ABCD", "4000-XX-YY"},
         {1, NL_WILDCARD_PLAIN, "ABCD", "4000-XX-YY"},
         {1, NL_WILDCARD_ISSUE, "", "4000-XX-YY"},
-        {1, NL_WILDCARD_ISSUE, "A", "A???-??-YY"},
+        {1, NL_WILDCARD_ISSUE, "A", "A??\?-?\?-YY"},
     };
     const auto r = in_child([&] {
         for (const auto& c : cases) {
@@ -201,10 +239,10 @@ TEST(MovementAccounts, WorkInProgressSourcesFillTheirSegmentsAndABadNumberIsRefu
             EXPECT_STREQ(WiPSource(1, nullptr), "WC1");
             EXPECT_STREQ(WiPSource(4, nullptr), "");
             EXPECT_EQ(WiPSource(5, "X"), nullptr);
-            EXPECT_EQ(resolve("4000-???-??", "STNLWOIACC", NL_WILDCARD_WIP), padded("4000-WC1-??"));
+            EXPECT_EQ(resolve("4000-??\?-??", "STNLWOIACC", NL_WILDCARD_WIP), padded("4000-WC1-??"));
             WiPSource(4, "OP");
-            EXPECT_EQ(resolve("4000-???-??", "STNLWOIACC", NL_WILDCARD_WIP), padded("4000-WC1-OP"));
-            EXPECT_EQ(resolve("4000-???-??", "STNLWOIACC", NL_WILDCARD_PLAIN), padded("4000-???-??"));
+            EXPECT_EQ(resolve("4000-??\?-??", "STNLWOIACC", NL_WILDCARD_WIP), padded("4000-WC1-OP"));
+            EXPECT_EQ(resolve("4000-??\?-??", "STNLWOIACC", NL_WILDCARD_PLAIN), padded("4000-??\?-??"));
         },
         "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;

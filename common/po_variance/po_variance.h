@@ -81,7 +81,8 @@ void po_variance_order_add(const podet_row& line, const pohead_row& header, int 
 // history of a comment line. Rows are changed under their lock.
 void po_variance_order_sync(const podet_row& line, const pohead_row& header, int cost_decimals, double compare_cost);
 // Erases every entry of a line (line key of 14 characters) with its
-// extension rows. 1 when all were erased, 0 when one failed (errcode).
+// extension rows, in one transaction. 1 when all were erased, 0 when one
+// could not be had or erased (errcode); nothing is erased then.
 int po_variance_line_delete(const char* line_key);
 
 // Writes a "REC" entry: a copy of the line's "ORD" entry with the receipt
@@ -100,10 +101,12 @@ int po_variance_receipt_record(const pohead_row& header, const char* line_key, c
 // After a receipt was partly or wholly reversed: scales the quantity of
 // the line's last "REC" entry by new_qty / old_qty (rounded to the line's
 // quantity decimals), or erases it when new_qty is zero. The "ORD" and
-// "INV" entries are never touched; old_qty 0 scales nothing. 0 when the
-// line has no entry (or the last entry is no receipt), 1 when done, -1
-// when a rewrite or erase failed (errcode). "receipt_error" when the row
-// before the line's upper bound belongs to another line.
+// "INV" entries are never touched; old_qty 0 scales nothing. The row is
+// changed under its lock (waited for a second at a time; a run without a
+// user gives up after about a minute). 0 when the line has no receipt
+// entry, 1 when done, -1 when the row could not be had or a rewrite or
+// erase failed (errcode). "receipt_error" when the row before the line's
+// upper bound belongs to another line.
 int po_variance_receipt_scale(const char* order, const char* line, double new_qty, double old_qty);
 // The receipt entry of the stock queue: a receipt that took received of
 // the asked quantity scales the line's last receipt entry accordingly

@@ -1,20 +1,24 @@
 #include "common/project_costs/project_costs.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "common/stock_posting/stock_posting.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "extensions/projects_works.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
-#include "platform/base/numbers.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
@@ -24,6 +28,7 @@
 #include "table_modules/project_costs.h"
 #include "tables/projects.h"
 #include "tables/stock.h"
+#include "tables/stock_posting.h"
 #include "tables/stock_queue.h"
 
 namespace {
@@ -45,6 +50,11 @@ constexpr int T_DATE_SIZE = 9;
 constexpr int T_FLAG = 102;
 constexpr int T_FLAG_SIZE = 2;
 constexpr int T_AMOUNT = 104;
+
+static_assert(sizeof(stnlmov_row) == PRCOST_TEMPLATE_SIZE && offsetof(stnlmov_row, nl_account) == T_CODE &&
+              offsetof(stnlmov_row, reference) == T_REFERENCE && offsetof(stnlmov_row, description) == T_DESCRIPTION &&
+              offsetof(stnlmov_row, move_date) == T_DATE && offsetof(stnlmov_row, project_flag) == T_FLAG &&
+              offsetof(stnlmov_row, amount) == T_AMOUNT);
 
 // A project row as its reader fills it: the base row and the extension
 // columns that follow it.
@@ -233,7 +243,7 @@ void prcost_add_movement(const stquepr_row& layer, stock_settings& block) {
 int prcost_list_add(ll_list* list, const char* project, const char* expense_code, const char* reference,
                     double amount) {
     if (!list || list->state != LL_CREATED) return 0;
-    const double value = pellround(amount, st_settings().value_dp);
+    const double value = movement_value_round(amount);
     if (value == 0) return 0;
     prcost_entry entry{};
     char key[PRCOST_KEY + 1];
@@ -323,7 +333,14 @@ int prcost_post_list(int direction, char type, ll_list* list, const char* tmpl, 
             set_key(out, reference, tmpl_reference, 0);
         }
         if (stprtr_write_next(out, 2) == 0) return 0;
-        if (pbom_post && using_da0552() != 0) pbom_post(out, tmpl);
+        if (using_da0552() != 0) {
+            if (pbom_post) {
+                pbom_post(out, tmpl);
+            } else {
+                const errcode_kept kept;
+                printlog(fmsg("pbom_link_unavailable", std::string_view(out.code, 32)));
+            }
+        }
     }
     return 1;
 }

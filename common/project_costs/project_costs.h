@@ -86,7 +86,8 @@ ll_list* prcost_list_move();
 // the three parts. errcode: that of the project read.
 void prcost_add_movement(const stquepr_row& layer, stock_settings& block);
 
-// Rounds amount to the stock value decimals; when the result is not 0,
+// Rounds amount as every posted value is rounded (movement_value_round:
+// the decimals of the base currency); when the result is not 0,
 // adds it to the list's entry of project, expense code and reference
 // (each blank-padded or cut to its width), creating the entry when there
 // is none. -1 when something was added, 0 when the amount rounded to 0 or
@@ -101,7 +102,7 @@ int prcost_list_add(ll_list* list, const char* project, const char* expense_code
 // a reference is keyed by the reference in place of the template's code.
 // The last row made is left in out. With project DA0552 each row is also
 // handed to the project bill-of-materials link (a hook; none registered:
-// nothing more). Each write is checked: 1 when every row was written, 0 at
+// a run-log line "pbom_link_unavailable" names the row). Each write is checked: 1 when every row was written, 0 at
 // the first that was not (errcode its status; no further row is written,
 // and the caller's transaction must be aborted).
 int prcost_post_list(int direction, char type, ll_list* list, const char* tmpl, stprtr_row& out);

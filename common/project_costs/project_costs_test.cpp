@@ -21,6 +21,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "records/lists/linked_list.h"
 #include "tables/extensions_projects_works.h"
 #include "tables/extensions_stock.h"
@@ -76,7 +77,6 @@ stquepr_row layer_of(const char* project, const char* material_code) {
 // A movement of 100 with overhead 10, labour 20 and outwork 5 to project.
 void movement(stock_settings& b, const char* project) {
     prcost_work_clear(b);
-    b.value_dp = 2;
     b.move_value = 100;
     b.move_overhead = 10;
     b.move_labour = 20;
@@ -222,8 +222,8 @@ TEST(ProjectCostLists, AMovementIsSplitOverTheLayersAndTheMovementsProject) {
 }
 
 TEST(ProjectCostLists, AmountsAreRoundedAndCollectedPerKey) {
-    stock_settings& b = st_settings();
-    b.value_dp = 2;
+    // Values are rounded to the decimals of the base currency.
+    set_key("LOCALDEC", "2");
     prcost_lists_init();
     ll_list* l = prcost_list_move();
     EXPECT_EQ(prcost_list_add(l, "P1", "E1", "R", 0.004), 0);   // rounds to 0
@@ -244,8 +244,6 @@ TEST(StockProjectTransactions, AListBecomesOneRowPerEntryWithItsSequence) {
     clear_table(TXNS);
     const child_result r = in_child([&] {
         set_defaults("");
-        stock_settings& b = st_settings();
-        b.value_dp = 2;
         prcost_lists_init();
         ll_list* l = prcost_list_move();
         prcost_list_add(l, "", "", "", 30);
@@ -283,10 +281,10 @@ TEST(StockProjectTransactions, AListBecomesOneRowPerEntryWithItsSequence) {
         EXPECT_EQ(key_of(row), expected[i].key);
         EXPECT_STREQ(row.project, expected[i].project) << expected[i].key;
         EXPECT_EQ(row.project_flag[0], expected[i].flag) << expected[i].key;
-        EXPECT_DOUBLE_EQ(row.amount, expected[i].amount) << expected[i].key;
+        EXPECT_DOUBLE_EQ(+row.amount, expected[i].amount) << expected[i].key;
         EXPECT_EQ(row.movement_type[0], 'J');
         EXPECT_STREQ(row.description, "Issue to works order");
-        EXPECT_EQ(row.txn_date, datchk("15/03/26"));
+        EXPECT_EQ(+row.txn_date, datchk("15/03/26"));
         EXPECT_STREQ(row.source_flag, "N");
     }
     EXPECT_STREQ(rows[1].expense_code, "E1");
@@ -305,7 +303,7 @@ TEST(StockProjectTransactions, InitTakesTheTemplateAndTheNextSequenceOfItsHead) 
         stprtr_row row{};
         stprtr_init('Q', t.data(), row);
         EXPECT_EQ(key_of(row), "1000-STOCK      GRN42     000000");
-        EXPECT_DOUBLE_EQ(row.amount, 12.5);
+        EXPECT_DOUBLE_EQ(+row.amount, 12.5);
         EXPECT_EQ(row.project_flag[0], ' ');
         EXPECT_EQ(row.movement_type[0], 'Q');
         ASSERT_EQ(stprtr_write_next(row, 2), 1);
@@ -323,7 +321,6 @@ TEST(StockProjectTransactions, AHeadWithNoSequenceLeftWritesNothing) {
     std::memcpy(full.code, "1000-STOCK      GRN42     999999", 32);
     put_row(TXNS, full);
     const child_result r = in_child([&] {
-        st_settings().value_dp = 2;
         EXPECT_EQ(stprtr_next_seq("1000-STOCK", "GRN42"), -1);
         EXPECT_EQ(errcode, DUPLICATE);
         prcost_lists_init();
@@ -371,7 +368,16 @@ TEST(StockProjectTransactions, ProjectRowsGoToTheBomLinkUnderItsProject) {
     static int handed = 0;
     const child_result r = in_child([&] {
         set_projects({"DA0552"});
-        st_settings().value_dp = 2;
+        prcost_lists_init();
+        prcost_list_add(prcost_list_move(), "P1", "E1", "", 10);
+        {
+            // No link set up: the row is written and the run log says so.
+            const std::vector<char> t = posting_template("1000-STOCK", "GRN41", 0);
+            stprtr_row last{};
+            EXPECT_EQ(prcost_post_list(1, 'J', prcost_list_move(), t.data(), last), 1);
+            EXPECT_NE(slurp(runlog_path()).find("1000-STOCK      GRN41     000000"), std::string::npos);
+        }
+        prcost_lists_free();
         prcost_set_pbom_post([](const stprtr_row& row, const char* tmpl) {
             ++handed;
             EXPECT_EQ(std::string(tmpl + 18, 5), "GRN42");
@@ -386,6 +392,7 @@ TEST(StockProjectTransactions, ProjectRowsGoToTheBomLinkUnderItsProject) {
         prcost_lists_free();
     });
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(transactions().size(), 2u);
 }
 
 }  // namespace

@@ -198,7 +198,8 @@ bool form_accepts(form_values& v, const form_fields& f, bool asked, bool bins, b
                   const stock_row& stock, int* field) {
     if (bins && bin_handle >= 0) {
         const std::string warehouse(field_text(stock.warehouse, sizeof stock.warehouse));
-        if (!bin_check(bin_handle, warehouse.c_str(), v.bin)) {
+        // gotkey 9: on file, created, or a bin not on file that the clerk let pass.
+        if (!bin_check(bin_handle, warehouse.c_str(), v.bin) && gotkey != 9) {
             putfield("", "bin_text", "");
             *field = f.bin;
             return false;
@@ -271,20 +272,26 @@ int total_add(int handle, const char* stock_key, const char* type, const char* c
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-22.22s%-3.3s%-10.10s", stock_key, type, code);
     const std::string name = std::string("ststcode.m ") + trimmed(key);
-    ststcode_row row{};
-    const int status = read_locked_waiting(handle, key, &row, sizeof row, name.c_str(), false);
-    if (status == MISSING) {
-        std::memcpy(row.warehouse, stock_key, sizeof row.warehouse);
-        std::memcpy(row.product, stock_key + 2, sizeof row.product);
-        std::memcpy(row.code_type, type, sizeof row.code_type);
-        field_set(row.code, trimmed(code));
-        row.status_qty = pellround(quantity, dp);
-        return AWrite(handle, &row, sizeof row, 0) < 0 ? errcode : 0;
+    // A total that another process writes meanwhile is read again.
+    for (int tries = 0; tries < 2; ++tries) {
+        ststcode_row row{};
+        const int status = read_locked_waiting(handle, key, &row, sizeof row, name.c_str(), false);
+        if (status == MISSING) {
+            std::memcpy(row.warehouse, stock_key, sizeof row.warehouse);
+            std::memcpy(row.product, stock_key + 2, sizeof row.product);
+            std::memcpy(row.code_type, type, sizeof row.code_type);
+            field_set(row.code, trimmed(code));
+            row.status_qty = pellround(quantity, dp);
+            if (AWrite(handle, &row, sizeof row, 0) >= 0) return 0;
+            if (errcode != DUPLICATE) return errcode;
+            continue;
+        }
+        if (status < 0) return status;
+        row.status_qty = pellround(row.status_qty + quantity, dp);
+        if (erase_at_zero && row.status_qty <= 0) return AErase(handle) < 0 ? errcode : 0;
+        return ARewrite(handle, &row, sizeof row, 0) < 0 ? errcode : 0;
     }
-    if (status < 0) return status;
-    row.status_qty = pellround(row.status_qty + quantity, dp);
-    if (erase_at_zero && row.status_qty <= 0) return AErase(handle) < 0 ? errcode : 0;
-    return ARewrite(handle, &row, sizeof row, 0) < 0 ? errcode : 0;
+    return errcode = DUPLICATE;
 }
 
 void total_failed(const char* stock_key, int status) {
@@ -485,13 +492,15 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
         putfield("", "date", v.date);
         putfield("", "certificate", v.certificate);
     }
-    if (!bins) {
-        fkeys(fmsg("list_19"));
-        allowkey({1, 9, 0});
-    } else {
-        fkeys(fmsg(held_on ? "list_129a" : "list_129"));
-        allowkey({1, 2, 9, 0});
-    }
+    const auto form_keys = [bins, held_on] {
+        if (!bins) {
+            fkeys(fmsg("list_19"));
+            allowkey({1, 9, 0});
+        } else {
+            fkeys(fmsg(held_on ? "list_129a" : "list_129"));
+            allowkey({1, 2, 9, 0});
+        }
+    };
 
     const bool bin_memory = using_da0771() && (kind == 'T' || kind == 'N');
     const std::string batch_key = text_of(layer.batch_number);
@@ -505,6 +514,8 @@ int fifo_receipt_form(int ask_inspection, stque_row& layer, stque_x& layer_x, in
         accepted = true;
     }
     while (!accepted) {
+        // A pop-up or browse on the way may have allowed other keys.
+        form_keys();
         newget(field, 0);
         const int key = fnkey;
         const int at = fieldnum;

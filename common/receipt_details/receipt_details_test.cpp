@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/stock_status/stock_status.h"
@@ -259,6 +260,62 @@ TEST_F(ReceiptDetails, AReceiptNeitherHeldNorCodedLeavesTheTotalsAlone) {
     EXPECT_EQ(totals(), expected);
     EXPECT_EQ(rows_of("st/stheldaud.m"), 0);
     EXPECT_EQ(rows_of("st/ststataud.m"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReceiptDetails, WithoutAUserNoFormIsShownAndADueInspectionWaits) {
+    const std::string t = run(
+        'W',
+        [] {
+            st_settings().run_mode = 2;
+            stock_row stock = product(1);
+            stque_row layer = new_layer(3, "");
+            stque_x x{};
+            EXPECT_EQ(fifo_receipt_details('G', "po", stock, layer, x, "", nullptr, nullptr), -1);
+            EXPECT_STREQ(layer.passed, "N");
+            EXPECT_NE(layer.expiry_key[0], '\0') << "the date keys are built";
+        },
+        "");
+    EXPECT_FALSE(has(t, "batch_inspection")) << t;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReceiptDetails, ATransferKeepsTheHeldCodesItCarriesUnlessTheClerkChangesThem) {
+    set_projects({"DA0545"});
+    struct held_case {
+        const char* script;
+        const char* held;
+        const char* reason;
+    };
+    const held_case cases[] = {
+        {"F9\n", "y", "DMG"},
+        {"ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=n\nF9\n", "n", ""},  // not held: no reason
+    };
+    for (const held_case& c : cases) {
+        const std::string t = run(
+            'N',
+            [&c] {
+                stock_row stock = product(0);
+                stque_row layer = new_layer(2, "Y");
+                stque_x x{};
+                field_set(x.status_code, "QC");
+                field_set(x.stock_held_flag, "y");
+                field_set(x.held_reason_code, "DMG");
+                EXPECT_EQ(fifo_receipt_details('T', "st", stock, layer, x, "", nullptr, nullptr), -1);
+                EXPECT_STREQ(x.status_code, "QC");
+                EXPECT_STREQ(x.stock_held_flag, c.held) << c.script;
+                EXPECT_STREQ(x.held_reason_code, c.reason) << c.script;
+                EXPECT_EQ(fifo_held_before(), 'y') << "as the form found it";
+            },
+            c.script);
+        EXPECT_TRUE(has(t, "held_stock = \"y\"")) << t;
+    }
 }
 
 }  // namespace

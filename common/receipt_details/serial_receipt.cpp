@@ -77,7 +77,7 @@ int queue_handle(int given) {
     s_rspace(path);
     PathEndSlash(path);
     std::strncat(path, "stque.m", sizeof path - std::strlen(path) - 1);
-    AOpen(path, nullptr, 1, &kept, 0, 1);
+    AOpen(path, nullptr, 0, &kept, 1, 1);
     if (kept < 0) kept = -1;
     return kept;
 }

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/pallets_lots/pallets.h"
 #include "common/receipt_details/receipt_details.h"
 #include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
@@ -18,7 +20,9 @@
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "records/catalogue/catalogue.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
@@ -240,6 +244,138 @@ TEST_F(SerialReceipts, UnitsTypedAndLeftAreTheUnitsReceived) {
         "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\n");
     EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
     EXPECT_EQ(count_of(t, "POPUP serial_posting"), 2) << t;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SerialReceipts, AReceiptOfThreeWithTwoNumbersTypedReceivesTwoAndSaysSo) {
+    stock_row stored = product();
+    put_row("st/stock.m", stored);
+    const std::string t = run(
+        [] {
+            st_settings().run_mode = 0;
+            stock_row stock{};
+            int handle = -1;
+            AOpen("st/stock.m", nullptr, 0, &handle, 1, 0);
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", ITEM);
+            ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
+            fifo_receipt_args args;
+            args.receipt_date = "01/01/24";
+            field_set(args.batch, "GRN1");
+            args.history_type = "recp";
+            args.description = "Receipt";
+            st_settings().move_value = 30;
+            char module[4] = "st";
+            EXPECT_DOUBLE_EQ(fifo_in('G', module, handle, stock, 3, args), 2);
+        },
+        "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\n");
+    EXPECT_TRUE(has(t, "Received 2 of 3")) << t;
+    EXPECT_EQ(serials_in_stock(), (std::vector<std::string>{"A001", "E001", "E002"})) << t;
+}
+
+}  // namespace
+
+namespace {
+
+// Receives units of the product from the serial series in a transaction
+// of its own, in a run without a user; the units received.
+int receive_from_series(int units) {
+    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    st_settings().run_mode = 2;
+    st_settings().serial_chars[0] = '@';
+    st_settings().serial_chars[1] = '#';
+    stock_row stock = product();
+    stque_row layer{};
+    std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
+    std::snprintf(layer.product, sizeof layer.product + 1, "%-20.20s", PRODUCT);
+    field_set(layer.receipt_date, "01/01/24");
+    field_set(layer.passed, "Y");
+    layer.quantity = units;
+    stque_x x{};
+    dbi_transaction tx;
+    const int got = fifo_serial_receipt("st", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 1, "", 0, "");
+    tx.commit();
+    return got;
+}
+
+TEST_F(SerialReceipts, TwoProcessesReceivingAtOnceNeverGiveOneSerialTwice) {
+    set_key("STSNNEXT", "C001");
+    dbi_shutdown();
+    std::fflush(nullptr);
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        if (child == 0) {
+            // Real waits: a row held by the other process is waited for a
+            // second at a time, as in a run.
+            unsetenv("SLEEP");
+            db_company_open("t1");
+            const int got = receive_from_series(4);
+            run_finish_handlers();
+            std::fflush(nullptr);
+            _exit(got == 4 ? 0 : 10 + got);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    }
+    db_company_open("t1");
+    std::vector<std::string> serials = serials_in_stock();
+    std::sort(serials.begin(), serials.end());
+    const std::vector<std::string> expected = {"A001", "C001", "C002", "C003", "C004",
+                                               "C005", "C006", "C007", "C008"};
+    EXPECT_EQ(serials, expected) << slurp(runlog_path());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SerialReceipts, PalletNumbersAreGivenOneAUnitUntilTheListIsUsedUp) {
+    run(
+        [] {
+            const int h = pallet_table(0, 1);
+            ASSERT_GE(h, 0);
+            const pallet_row rows[] = {{"PAL001", 2}, {"PAL002", 1}};
+            for (const pallet_row& r : rows) ASSERT_GE(dbi_write(h, &r, sizeof r, 0), 0);
+            char pallet[PALLET_NUMBER_SIZE] = {};
+            EXPECT_EQ(fifo_pallet_next(pallet, 1), -1);
+            std::vector<std::string> given;
+            while (fifo_pallet_next(pallet, 0)) given.emplace_back(pallet);
+            EXPECT_EQ(given, (std::vector<std::string>{"PAL001", "PAL001", "PAL002"}));
+            EXPECT_EQ(fifo_pallet_next(pallet, 1), -1) << "a reset starts the list again";
+            EXPECT_EQ(fifo_pallet_next(pallet, 0), -1);
+            EXPECT_STREQ(pallet, "PAL001");
+            pallet_table(3, 0);
+            EXPECT_EQ(fifo_pallet_next(pallet, 1), 0) << "an empty list";
+            pallet_table(3, 0);
+        },
+        "");
+}
+
+TEST_F(SerialReceipts, WithoutAUserTheSeriesProblemsGoToTheRunLog) {
+    set_key("STSNNEXT", nullptr);
+    const std::string t = run(
+        [] {
+            st_settings().run_mode = 2;
+            stock_row stock = product();
+            stque_row layer{};
+            std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
+            layer.quantity = 2;
+            stque_x x{};
+            EXPECT_EQ(fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 2, "", 0,
+                                          ""),
+                      0);
+        },
+        "");
+    EXPECT_FALSE(has(t, "POPUP")) << t;
+    EXPECT_TRUE(has(slurp(runlog_path()), "The serial number format or the next serial number is not set up"));
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ struct stock_row;
 int po_supplier_price_update(const char* supplier, const podet_row& line, const stock_row& stock, int mode);
 
 // Passes a receipt on to the back-to-back sales line of sales_line_key
-// (order number 10, line 4): when quantity > 0 the line receives it
-// (b2b_sales_line_receive, in the company's sales tables); then, with a
-// key that is not blank, the line's back-to-back link is marked received
-// ("Y") through the link writer. The link writer's status (0 or more
+// (order number 10, line 4; blank: no line, nothing is done): when
+// quantity > 0 the line receives it (b2b_sales_line_receive, in the
+// company's sales tables); then the line's back-to-back link is marked
+// received ("Y") through the link writer. The link writer's status (0 or more
 // when done); -1 with errcode DBI_ERROR when no link writer is registered
 // (a run-log line "b2b_link_unavailable" says so); 0 for a blank key.
 int b2b_receipt_line_update(double quantity, double stock_quantity, const char* sales_line_key, int decimals,
@@ -46,7 +46,8 @@ int b2b_receipt_line_update(double quantity, double stock_quantity, const char* 
 // fully received gets the status " ". *taken (when not null) is what the
 // line took, 0 when nothing. -1 when the line is now fully received, 0
 // otherwise; a missing header or line shows "order_missing" or
-// "line_missing" and takes nothing. A rewrite that fails takes nothing
+// "line_missing" (in the run log when the stock run talks to nobody, run
+// mode 2 or more) and takes nothing. A rewrite that fails takes nothing
 // (errcode its status).
 int b2b_sales_line_receive(const char* order_dir, const char* sales_line_key, double quantity, double stock_quantity,
                            int decimals, int stock_decimals, int mode, const stock_row& stock, double* taken);

@@ -16,13 +16,12 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
 #include "tables/stock_reservations.h"
+#include "tables/works_backorders.h"
 
 const char* const SUM_ALLOC_FORGET = "\x01forget";
 
 namespace {
 
-constexpr int WOBO_QTY_AT = 100;  // the back-order quantity in a bmwobo.m row
-constexpr int WOBO_ROW = 216;
 
 double read_double(const stock_row& row, size_t offset) {
     return field_double(reinterpret_cast<const char*>(&row) + offset);
@@ -115,15 +114,17 @@ double wobo_quantity(const char* stock_key) {
     {
         dir_table wobo("BMFILESDD", "bmwobo.m", 0, 0);
         if (wobo.ok()) {
-            // The second key begins with the stock key; the rest of it is
-            // the table's own, so the key read back is what is compared.
-            char key[256] = {};
+            char key[RECORD_KEY_MAX + 1] = {};
             std::memcpy(key, wanted, STOCK_KEY_LENGTH);
-            char row[WOBO_ROW];
-            dbi_read(wobo.handle, DBI_EQUAL, key, 2, 0, nullptr, 0);
-            while (dbi_read(wobo.handle, DBI_NEXT, key, 2, 0, row, sizeof row) >= 0 &&
-                   std::memcmp(key, wanted, STOCK_KEY_LENGTH) == 0)
-                total += field_double(row + WOBO_QTY_AT);
+            bmwobo_row row{};
+            // A row whose whole second key is the stock key alone is found
+            // by the positioning read itself.
+            int got = dbi_read(wobo.handle, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+            if (got < 0) got = dbi_read(wobo.handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row);
+            while (got >= 0 && std::memcmp(row.stock_key, wanted, STOCK_KEY_LENGTH) == 0) {
+                total += row.quantity;
+                got = dbi_read(wobo.handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row);
+            }
         }
     }
     errcode = kept;

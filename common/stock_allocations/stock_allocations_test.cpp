@@ -11,7 +11,9 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "platform/base/strings.h"
 #include "tables/stock_reservations.h"
+#include "tables/works_backorders.h"
 
 namespace {
 
@@ -101,6 +103,30 @@ TEST(StockAllocations, TheQueueAllocationsOfAProductAreSummedOverItsLayersOnly) 
         EXPECT_EQ(r.status, 0) << queue;
     }
     common_test::set_key("STLIFOFIFO", "FIFO");
+}
+
+// The works-order back orders of a product are summed over its rows only:
+// not a product whose code begins with its code, nor another warehouse's;
+// a row of a blank works order (whose second key is the stock key alone)
+// counts like the others.
+TEST(StockAllocations, TheWorksBackOrdersOfAProductAreSummedOverItsRowsOnly) {
+    common_test::clear_table("bm/bmwobo.m");
+    auto row = [](const char* stock_key, const char* works_order, double qty) {
+        bmwobo_row r{};
+        field_set(r.stock_key, stock_key);
+        field_set(r.works_order, works_order);
+        field_set(r.works_date, "01/12/26");
+        r.quantity = qty;
+        common_test::put_row("bm/bmwobo.m", r);
+    };
+    row("01WIDGET              ", "", 1.5);
+    row("01WIDGET              ", "WO1001", 4);
+    row("01WIDGET              ", "WO1002", 2.5);
+    row("01WIDGETS             ", "WO1003", 100);
+    row("02WIDGET              ", "WO1004", 50);
+    EXPECT_DOUBLE_EQ(wobo_quantity("01WIDGET"), 8);
+    EXPECT_DOUBLE_EQ(wobo_quantity("01WIDGETS"), 100);
+    EXPECT_DOUBLE_EQ(wobo_quantity("03WIDGET"), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "common/allocation/allocation.h"
@@ -15,6 +16,7 @@
 #include "common/bin_choice/bin_choice.h"
 #include "common/issue_reservations/issue_reservations.h"
 #include "common/context_stack/context_stack.h"
+#include "common/project_costs/project_costs.h"
 #include "common/stock_history/stock_history.h"
 #include "common/stock_issue/issue_internal.h"
 #include "common/stock_issue/stock_issue.h"
@@ -157,6 +159,8 @@ struct queue_call {
     std::string from_text;        // the receipt's description for T and N
     std::string dest_key;         // T, N: the destination stock key
     std::string own_project;      // the issue's project (20)
+    bool project_costs = false;   // takes go to the project cost lists
+    std::set<std::string> walkable;  // N: the layers there were before the walk
     int dp = 0;
     int vdp = 0;
     long today = 0;
@@ -342,6 +346,28 @@ bool layer_rewrite(queue_call& c, const stque_row& layer) {
     return true;
 }
 
+// Works-order issues and project J issues add each take, valued, to the
+// project cost lists with the layer's project references (an empty row
+// when it has none).
+void project_cost_add(queue_call& c, const stque_row& layer) {
+    if (!c.project_costs) return;
+    issue_state& s = c.s;
+    if (s.project_costs < 0) {
+        char path[512];
+        buildpath(path, "STFILESDD", "stquepr.m");
+        if (AOpen(path, nullptr, 1, &s.project_costs, 0, 0) < 0) s.project_costs = -1;
+    }
+    stquepr_row row{};
+    if (s.project_costs >= 0) {
+        const int kept = errcode;
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", layer_key_of(layer).c_str());
+        if (ARead(s.project_costs, DBI_EQUAL, k, 1, 0, &row, sizeof row) < 0) row = stquepr_row{};
+        errcode = kept;
+    }
+    prcost_add_movement(row, st_settings());
+}
+
 // Step 4: the layers allocated to the document line.
 void allocated_pass(queue_call& c) {
     if (c.s.alloc_ref.empty()) return;
@@ -427,6 +453,20 @@ void free_pass(queue_call& c) {
     const char lifo_fifo = st_settings().lifo_fifo;
     std::string ou_bin = c.s.ou_mode ? std::string(rtrim(ou_sel_unit(0, nullptr))) : std::string();
     std::string ou_serial = c.s.ou_mode ? std::string(rtrim(ou_sel_unit2(0, nullptr))) : std::string();
+    // A bin-to-bin move receives into the same product: the walk passes
+    // over the layers it made itself, so that nothing is moved twice.
+    const bool moving = c.letter == 'N';
+    if (moving) {
+        c.walkable.clear();
+        stque_row q{};
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", c.stock_key.c_str());
+        ARead(c.s.queue_order, DBI_EQUAL, k, 1, 0, nullptr, 0);
+        while (ARead(c.s.queue_order, DBI_NEXT, nullptr, 1, 0, &q, sizeof q) >= 0 &&
+               std::memcmp(q.stock_key, c.stock_key.data(), STOCK_KEY_LENGTH) == 0)
+            c.walkable.insert(layer_key_of(q));
+        ARead(walk, DBI_EQUAL, start, c.keyno, 0, nullptr, 0);
+    }
     while (c.short_of_qty() && !c.failed) {
         if (bins.active && !(pellround(bins.current_qty, c.dp) > 0)) {
             if (!bin_issue_next(bins)) break;
@@ -442,6 +482,7 @@ void free_pass(queue_call& c) {
         }
         if (bins.active && _scomp(field_text(row.bin, 10), bins.current_bin) != 0) continue;
         if (!(pellround(row.free_quantity, c.dp) > 0)) continue;
+        if (moving && !c.walkable.count(layer_key_of(row))) continue;
         stque_ext ext{};
         stque_attr_fill(row, ext);
         if (!layer_allowed(c, row, ext) || is_expired(c, row)) continue;
@@ -467,6 +508,7 @@ void free_pass(queue_call& c) {
         if (c.failed) break;
         if (using_da0651() && c.failure && *c.failure) break;
         if (!(take > 0)) break;
+        project_cost_add(c, layer);
         if (bins.active) bin_issue_taken(bins, take);
         layer.free_quantity = pellround(layer.free_quantity - take, c.dp);
         layer.quantity = pellround(layer.quantity, c.dp);
@@ -520,6 +562,8 @@ void call_setup(queue_call& c, const fifo_issue_args& a) {
     c.failure = a.failure;
     c.project = a.project;
     c.own_project = issue_pad(a.project, 20);
+    c.project_costs = using_bm_prpost() && a.mode &&
+                      (std::strncmp(a.mode, "bm", 2) == 0 || (std::strncmp(a.mode, "st", 2) == 0 && a.letter == 'J'));
     c.dp = issue_qty_dp(c.stock);
     c.vdp = st_settings().value_dp;
     c.today = a.date ? datchk(field_text(a.date, 8)) : 0;
@@ -587,6 +631,7 @@ void reserved_walk(queue_call& c, const std::string& project, const std::string&
         if (!(take > 0)) continue;
         c.reserved_issued = pellround(c.reserved_issued + take, c.dp);
         used = true;
+        project_cost_add(c, layer);
         // The handle's current row must be the reservation for the reduction.
         if (alloc_read_locked(handle, 1, key.c_str(), &resv, sizeof resv, "res_rec_locked", key) < 0 ||
             !fifo_resv_reduce(resv, layer, project.c_str(), other_project.c_str(), k, handle, take, c.letter, c.dp,

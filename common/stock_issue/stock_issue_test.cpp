@@ -21,6 +21,7 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
@@ -105,11 +106,12 @@ void layer(const layer_spec& l) {
     put_row("st/stque.m", q);
 }
 
-// The layers of the product by sequence: quantity and free quantity.
+// The layers of the product (warehouse 01) by sequence: quantity and free
+// quantity.
 std::map<std::string, std::pair<double, double>> layers() {
     std::map<std::string, std::pair<double, double>> out;
     for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
-        out[std::string(field_text(q.sequence, 6))] = {q.quantity, q.free_quantity};
+        if (std::memcmp(q.stock_key, ITEM, 22) == 0) out[std::string(field_text(q.sequence, 6))] = {q.quantity, q.free_quantity};
     return out;
 }
 
@@ -576,34 +578,36 @@ TEST_F(StockIssue, ATransferWhoseDestinationIsGoneTakesNothing) {
 
 TEST_F(StockIssue, ATransferTakesHeldStockIntoTheDestinationUpToThePhysicalStock) {
     set_projects({"DA0545"});
-    put_row("st/stock.m", product(4));
+    put_row("st/stock.m", product(9));
     stock_row destination = product(0);
     stock_row_key_set(destination, "02", "WIDGET");
     put_row("st/stock.m", destination);
     layer({"000001", 4, 4, 2.0, 'Y', 0, "HELD"});
     layer({"000002", 5, 5, 3.0, 'Y', 0, "FREE"});
+    layer({"000003", 5, 5, 3.0, 'Y', 0, "MORE"});  // more than the stock record holds
     held("000001");
     ASSERT_EQ(run([] {
                   request q;
                   q.letter = 'T';
                   q.mode = "st";
-                  q.qty = 12;  // more than the 4 in stock: negative stock is not allowed
+                  q.qty = 12;  // more than the 9 in stock: negative stock is not allowed
                   q.description = "02WIDGET";
-                  EXPECT_DOUBLE_EQ(issue(q).issued, 4);
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 9);
               }).status,
               0);
     EXPECT_DOUBLE_EQ(stock_now().units, 0);
     std::map<std::string, double> received;
     for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
         if (std::string(q.stock_key, 2) == "02") received[std::string(rtrim(field_text(q.batch_number, 10)))] += q.quantity;
-    const std::map<std::string, double> expected = {{"HELD", 4}};
+    const std::map<std::string, double> expected = {{"FREE", 5}, {"HELD", 4}};
     EXPECT_EQ(received, expected);
     EXPECT_DOUBLE_EQ(layers()["000001"].first, 0);
-    EXPECT_DOUBLE_EQ(layers()["000002"].first, 5);
+    EXPECT_DOUBLE_EQ(layers()["000002"].first, 0);
+    EXPECT_DOUBLE_EQ(layers()["000003"].first, 5);
     double issued = 0;
     for (const stkhst_row& h : rows_of<stkhst_row>("st/stkhst.m"))
         if (std::string(h.stock_key, 2) == "01") issued += h.quantity;
-    EXPECT_DOUBLE_EQ(issued, -4);
+    EXPECT_DOUBLE_EQ(issued, -9);
 }
 
 // What the queue, the history and the stock record say was issued of n
@@ -747,5 +751,68 @@ TEST_F(StockIssue, AProcessKilledDuringAnIssueLeavesEverythingAsBefore) {
     EXPECT_DOUBLE_EQ(b.history, 40);
     EXPECT_EQ(b.memos, 40u);
     EXPECT_DOUBLE_EQ(b.physical, 0);
+}
+
+TEST_F(StockIssue, ABinToBinMoveNeverMovesWhatItJustReceived) {
+    put_row("st/stock.m", product(2));
+    layer({"000000", 2, 2, 2.0, 'Y', 0, "ONLY"});
+    ASSERT_EQ(run([] {
+                  request q;
+                  q.letter = 'N';
+                  q.mode = "st";
+                  q.qty = 3;
+                  q.description = ITEM;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 2);
+              }).status,
+              0);
+    const auto now = layers();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_DOUBLE_EQ(now.at("000000").first, 0);
+    double received = 0;
+    for (const auto& [seq, qty] : now)
+        if (seq != "000000") received += qty.first;
+    EXPECT_DOUBLE_EQ(received, 2);
+}
+
+TEST_F(StockIssue, TheDespatchAllocationAdjustmentIsAppliedOnce) {
+    set_key("STLIFOFIFO", "");
+    put_row("st/stock.m", product(10, 4));
+    ASSERT_EQ(run([] {
+                  // The despatch raised the allocation by 2 for its line.
+                  fifo_alloc_adjust = 2;
+                  request q;
+                  q.qty = 3;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 3);
+                  EXPECT_DOUBLE_EQ(fifo_alloc_adjust, 0);
+                  q.qty = 1;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 1);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(stock_now().allocated_qty, 2);  // 4 + 2 - 3, then - 1
+    EXPECT_DOUBLE_EQ(stock_now().units, 6);
+}
+
+TEST_F(StockIssue, TheShortfallIsShownOnlyToAClerkAndOnlyWhenShort) {
+    struct warning {
+        int run_mode;
+        double issued;
+        double requested;
+        bool shown;
+    };
+    const warning cases[] = {{1, 3, 5, true}, {1, 5, 5, false}, {1, 4.996, 5, false}, {2, 3, 5, false}};
+    for (const warning& w : cases) {
+        SCOPED_TRACE(std::to_string(w.run_mode) + " " + std::to_string(w.issued));
+        const child_result r = run(
+            [&] {
+                saveapp();
+                setapp("op", "despatch", 0);
+                fifo_warn_reduced(product(0, 0, "2"), w.issued, w.requested);
+                EXPECT_EQ(msg_application(), "op/despatch");
+                restapp();
+            },
+            w.run_mode, "F9\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.transcript.find("Issued 3.00 of 5.00") != std::string::npos, w.shown) << r.transcript;
+    }
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/stock_history/stock_history.h"
 #include "common/stock_issue/issue_internal.h"
 #include "common/stock_issue/stock_issue.h"
+#include "common/project_costs/project_costs.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_reservations/reservation_issue.h"
 #include "common/stock_settings/stock_settings.h"
@@ -288,6 +289,9 @@ double fifo_issue_unqueued(char letter, const char* mode, int stock_handle, stoc
         return 0;
     }
     if (using_da0651() && failure && *failure) return 0;
+    if (using_bm_prpost() && mode &&
+        (std::strncmp(mode, "bm", 2) == 0 || (std::strncmp(mode, "st", 2) == 0 && letter == 'J')))
+        prcost_add_movement(stquepr_row{}, st_settings());
     return qty;
 }
 

@@ -7,6 +7,7 @@
 #include "common/batches/run_logs.h"
 #include "common/movement_accounts/movement_accounts.h"
 #include "common/posting_file/posting_file.h"
+#include "common/project_costs/project_costs.h"
 #include "common/project_posting/nominal_masks.h"
 #include "common/project_posting/project_posting.h"
 #include "common/stock_posting/posting_internal.h"
@@ -19,6 +20,7 @@
 #include "platform/screen/popups.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "tables/project_costs.h"
 #include "tables/stock_nominal.h"
 #include "tables/stock_posting.h"
 
@@ -192,14 +194,20 @@ void movement_project_breakdown(char type, const char* source_account, const stn
     block = saved;
 }
 
-// not built yet: the project cost lists are not linked yet.
-void movement_project_list_post(int, char, stnlmov_row&) {
-    errcode = -1;
-    er_fatal(fmsg("st_post_no_writer"));
+namespace {
+
+void list_post(int direction, char letter, ll_list* list, stnlmov_row& rec) {
+    stprtr_row row{};
+    if (!prcost_post_list(direction, letter, list, reinterpret_cast<const char*>(&rec), row))
+        posting_write_failed(845, errcode);
 }
 
-// not built yet: the project cost lists are not linked yet.
-void movement_project_layer_post(int, char, stnlmov_row&) {
-    errcode = -1;
-    er_fatal(fmsg("st_post_no_writer"));
+}  // namespace
+
+void movement_project_list_post(int direction, char letter, stnlmov_row& rec) {
+    list_post(direction, letter, prcost_list_move(), rec);
+}
+
+void movement_project_layer_post(int direction, char letter, stnlmov_row& rec) {
+    list_post(direction, letter, prcost_list_layer(), rec);
 }

@@ -9,6 +9,7 @@
 
 #include "common/currencies/currencies.h"
 #include "common/movement_accounts/movement_accounts.h"
+#include "common/project_costs/project_costs.h"
 #include "common/stock_posting/posting_internal.h"
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
@@ -23,6 +24,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "tables/project_costs.h"
 #include "tables/stock_posting.h"
 
 namespace {
@@ -57,10 +59,10 @@ std::string rtrimmed(const char* s, size_t width) {
 }
 
 // The stock-to-project transaction of a line.
-// not built yet: the project cost lists' writer is not linked yet.
-void stprtr_line_write(char, stnlmov_row&) {
-    errcode = DBI_ERROR;
-    er_fatal(fmsg("st_post_no_writer"));
+void stprtr_line_write(char type, const stnlmov_row& rec) {
+    stprtr_row row{};
+    stprtr_init(type, reinterpret_cast<const char*>(&rec), row);
+    if (!stprtr_write_next(row, SLOT)) posting_write_failed(STPRTR_FILE, errcode);
 }
 
 }  // namespace
@@ -84,12 +86,12 @@ void posting_table_open() {
     const posting_target target = posting_target_of_site();
     const int file = target_file(target);
     for (int tries = 0;; ++tries) {
-        const int handle = FileOpenx(file, SLOT, 0);
+        const int handle = FileOpen(file, SLOT);
         if (handle >= 0) return;
         const int status = errcode;
         if (status != FLOCKED && target != POST_TO_STNLMOV) {
             fpopmsg("file_not_available", FileName(file));
-            FileClosex(file, SLOT);
+            FileClose(file, SLOT);
             er_fatal(fmsg("st_post_unavailable", FileName(file), status));
         }
         if (clerk_present()) {
@@ -135,7 +137,7 @@ int stgltr_row_build(stgltr_row& row, const stnlmov_row& rec, char letter, const
     std::snprintf(text, sizeof text, "%-16.16s", rec.nl_account);
     std::memcpy(row.nl_account, text, 16);
     row.account_letter = letter ? letter : ' ';
-    std::snprintf(text, sizeof text, "%10.10s", rec.reference);
+    std::snprintf(text, sizeof text, "%10.10s", rtrimmed(rec.reference, sizeof rec.reference).c_str());
     std::memcpy(row.reference, text, 10);
     std::snprintf(row.order_number, sizeof row.order_number, "%-10.10s", order_number ? order_number : "");
     std::snprintf(row.description, sizeof row.description, "%s", rec.description);

@@ -187,17 +187,20 @@ int fifo_queue_write(const char* module, char kind, int queue_handle, const stoc
     const bool carried = kind == 'N' && fifo_transfer().carry_date_time;
     if (using_da0526() && !carried && receipt_time) field_set(layer_x.txntime, field_text(receipt_time, 10));
 
+    // A transfer steps on from the issued layer's sequence; without one it
+    // takes the next sequence as any receipt does.
     char sequence[STQUE_SEQ_SIZE] = {};
-    if (is_transfer(kind)) std::snprintf(sequence, sizeof sequence, "%-6.6s", fifo_transfer().issued_sequence);
+    const bool stepped = is_transfer(kind) && !rtrim(field_text(fifo_transfer().issued_sequence)).empty();
+    if (stepped) std::snprintf(sequence, sizeof sequence, "%-6.6s", fifo_transfer().issued_sequence);
 
     for (int tries = 0; tries < kSequenceCycle; ++tries) {
-        const char* next = is_transfer(kind) ? fifo_seq_next_key(handle, stock_key.c_str(), sequence)
-                                             : fifo_seqdate_next(handle, stock_key.c_str(), receipt_date, receipt_time);
+        const char* next = stepped ? fifo_seq_next_key(handle, stock_key.c_str(), sequence)
+                                   : fifo_seqdate_next(handle, stock_key.c_str(), receipt_date, receipt_time);
         if (!next) {
             receipt_tell("no_more_queue", stock_key);
             return 0;
         }
-        std::snprintf(sequence, sizeof sequence, "%-6.6s", next);
+        if (next != sequence) std::snprintf(sequence, sizeof sequence, "%-6.6s", next);
 
         serial_guard lock;
         if (serial && !is_transfer(kind)) {

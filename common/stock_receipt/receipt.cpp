@@ -34,6 +34,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "platform/screen/input.h"
+#include "platform/screen/keys.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -50,7 +51,9 @@ namespace {
 
 constexpr int kWarehouseFile = 15;
 constexpr int kWarehouseSlot = 3;
+constexpr int kWarehouseCurrencyFile = 310;  // stkwhmt.m
 constexpr int kCustomerFile = 18;
+constexpr int kCustomerLocationFile = 643;  // slcustloc.m
 constexpr int kOrderHeaderFile = 44;
 constexpr int kLocationDepartment = 288;  // in a delivery location row
 constexpr int kLocationRow = 305;
@@ -96,6 +99,7 @@ bool warehouse_currency_differs(const stock_row& stock) {
     stkwh_x x{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%.2s", stock.warehouse);
+    FXMarkColumns(kWarehouseFile, kWarehouseCurrencyFile);
     if (!FileReadx(kWarehouseFile, kWarehouseSlot, -1, 'D', 1, key, 0, &wh, &x, 0, sizeof wh, sizeof x)) return false;
     const std::string currency(rtrim(field_text(x.currency)));
     return !currency.empty() && currency != rtrim(syskey_basecurr());
@@ -183,6 +187,7 @@ char* fifo_receipt_department(const char* customer_key, char* out) {
     slcust_x cx{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", customer_key);
+    FXMarkColumns(kCustomerFile, kCustomerLocationFile);
     if (FileReadx(kCustomerFile, 1, -1, 'D', 1, key, 0, &customer, &cx, 0, sizeof customer, sizeof cx)) {
         // The delivery locations belong to purchasing; their row is read
         // by path so that a site without them simply has no department.
@@ -217,8 +222,10 @@ void fifo_receipt_reduced_msg(const stock_row& stock, double asked, double recei
     if (receipt_unattended()) {
         printlog(fmsg("receipt_reduced", key) + " " + fmsg("received_only", got, wanted));
     } else {
-        allowkey({9, 1, 31, 0});
-        poplist({fmsg("receipt_reduced", key), fmsg("received_only", got, wanted), fmsg("press_label", "F31")});
+        constexpr int kContinueKey = 31;
+        allowkey({9, 1, kContinueKey, 0});
+        poplist({fmsg("receipt_reduced", key), fmsg("received_only", got, wanted),
+                 fmsg("press_label", getlabel(kContinueKey))});
         allowkey({0});
     }
     errcode = kept;
@@ -337,7 +344,8 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
     double received = 0;
     bool serial_path = false;
     bool new_layers = true;
-    bool lists = receipt_project_refs(kind, mod) && kind != 'G';
+    const bool lists_wanted = receipt_project_refs(kind, mod) && kind != 'G';
+    bool lists = false;  // made for this receipt
     double cost_diff[4] = {};
     receipt_values kept_for_transfer;
 
@@ -395,7 +403,10 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
                 if (!per_pallet) pallet_qty = qty;
             }
         }
-        if (lists) prcost_lists_init();
+        if (lists_wanted) {
+            prcost_lists_init();
+            lists = true;
+        }
 
         field_pad(layer.stock_key, sizeof layer.stock_key, stock_key);
         field_set(layer.sequence, "");
@@ -477,9 +488,16 @@ double receive(char kind, char* module, int stock_handle, stock_row& stock, doub
                 if (kind == 'F') field_set(line.project, field_text(set.project));
                 prcost_add_movement(line, set);
             }
-            fifo_stock_update(kind, stock_handle, stock, received, layer.passed[0] == 'Y', mod,
-                              layer_x.stock_held_flag[0] == 'y', layer, layer.lot_number, &args.error_flag,
-                              args.stock_ext, args.receipt_date);
+            if (fifo_stock_update(kind, stock_handle, stock, received, layer.passed[0] == 'Y', mod,
+                                  layer_x.stock_held_flag[0] == 'y', layer, layer.lot_number, &args.error_flag,
+                                  args.stock_ext, args.receipt_date) < 0) {
+                // Layers without the stock record that counts them would
+                // leave the two apart: the whole receipt is undone.
+                args.error_flag = 1;
+                dbi_abortx();
+                if (lists) prcost_lists_free();
+                return 0;
+            }
         }
         if (set.cost_update_mode == 2 && !serial_path) {
             set.move_value += cost_diff[0];

@@ -57,14 +57,15 @@ inline void start(int run_mode = 0) {
     st_settings().run_mode = run_mode;
 }
 
-// The stock handle of a receipt with the product's row read with lock,
-// as a caller holds it inside its transaction.
+// The stock handle of a receipt with the product's row read with lock
+// (waiting while another process holds it), as a caller holds it inside
+// its transaction.
 inline int held_stock(stock_row& row) {
     int h = -1;
     AOpen("st/stock.m", nullptr, 0, &h, 1, 0);
     char key[64];
     std::snprintf(key, sizeof key, "%s", ITEM);
-    dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+    EXPECT_GE(dbi_read_wait(h, DBI_EQUAL, key, 1, &row, sizeof row, 60000), 0) << dbi_errmsg();
     return h;
 }
 

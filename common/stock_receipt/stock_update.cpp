@@ -87,9 +87,12 @@ bool receipt_stock_reread(int handle, stock_row& stock, stock_x* ext, bool lock)
     auto read = [&] {
         char k[RECORD_KEY_MAX + 1];
         std::memcpy(k, key, sizeof k);
-        if (ext) return FileReadx(kStockFile, -1, handle, 'D', 1, k, lock ? 1 : 0, &stock, ext, 0, sizeof stock,
-                                  sizeof *ext) ? errcode : errcode;
-        ARead(handle, 1, k, 1, lock ? 1 : 0, &stock, sizeof stock);
+        if (ext) {
+            FXMarkColumns(kStockFile, -1);
+            FileReadx(kStockFile, -1, handle, 'D', 1, k, lock ? 1 : 0, &stock, ext, 0, sizeof stock, sizeof *ext);
+        } else {
+            ARead(handle, 1, k, 1, lock ? 1 : 0, &stock, sizeof stock);
+        }
         return errcode;
     };
     row_lock_policy policy;
@@ -177,18 +180,19 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
 
     const int dp = receipt_qty_dp(stock);
     const double q = pellround(qty, dp);
-    auto add = [dp](double& field, double by) { field = pellround(field + by, dp); };
+    // Packed fields are read and assigned by value, never bound to a reference.
+    auto bump = [dp](double value, double by) { return pellround(value + by, dp); };
     bool cost = false;
     switch (kind) {
         case 'G':
-            add(stock.month_to_date03, q);
-            add(stock.year_to_date03, q);
+            stock.month_to_date03 = bump(stock.month_to_date03, q);
+            stock.year_to_date03 = bump(stock.year_to_date03, q);
             cost = true;
             break;
         case 'F': {
             const double old = stock.on_order_qty;
             if (ono_diag_on()) ono_diag_write(stock, "fifo_in", c_appid, 1, 0, old, -q);
-            add(stock.on_order_qty, -q);
+            stock.on_order_qty = bump(stock.on_order_qty, -q);
             if (stock.on_order_qty < 0) {
                 stock.on_order_qty = 0;
                 if (!using_da0651()) receipt_tell("onoqty_error", stock_key);
@@ -196,39 +200,39 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
         }
             [[fallthrough]];
         case 'P':
-            add(stock.month_to_date07, q);
-            add(stock.year_to_date07, q);
+            stock.month_to_date07 = bump(stock.month_to_date07, q);
+            stock.year_to_date07 = bump(stock.year_to_date07, q);
             cost = true;
             break;
         case 'K': {
             char* special = spall_special_qty_ref(stock);
             const double now = pellround(field_double(special) + q, dp);
             std::memcpy(special, &now, sizeof now);
-            add(stock.month_to_date09, q);
-            add(stock.year_to_date09, q);
+            stock.month_to_date09 = bump(stock.month_to_date09, q);
+            stock.year_to_date09 = bump(stock.year_to_date09, q);
             break;
         }
         case 'J':
-            add(stock.month_to_date02, -q);
-            add(stock.year_to_date02, -q);
+            stock.month_to_date02 = bump(stock.month_to_date02, -q);
+            stock.year_to_date02 = bump(stock.year_to_date02, -q);
             if (receipt_date && is_later(receipt_date, stock.last_issue_date))
                 field_set(stock.last_issue_date, field_text(receipt_date, 9));
             cost = syskey_yes("OPCNWTCOST", "00") != 0;
             break;
         case 'R':
-            add(stock.month_to_date08, q);
-            add(stock.year_to_date08, q);
+            stock.month_to_date08 = bump(stock.month_to_date08, q);
+            stock.year_to_date08 = bump(stock.year_to_date08, q);
             if (listed) updlist_add_qty(&stock, 0, 0, 7, q, 0, 0, 0, 0, set.value_dp);
             cost = syskey_yes("OPCNWTCOST", "00") != 0;
             break;
         case 'V':
-            add(stock.month_to_date01, -q);
-            add(stock.year_to_date01, -q);
+            stock.month_to_date01 = bump(stock.month_to_date01, -q);
+            stock.year_to_date01 = bump(stock.year_to_date01, -q);
             if (listed) updlist_add_qty(&stock, 0, 0, 0, -q, 0, 0, 0, 0, set.value_dp);
             break;
         case 'T':
-            add(stock.month_to_date05, q);
-            add(stock.year_to_date05, q);
+            stock.month_to_date05 = bump(stock.month_to_date05, q);
+            stock.year_to_date05 = bump(stock.year_to_date05, q);
             cost = true;
             break;
         default:
@@ -236,7 +240,7 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
     }
     if (cost) fifo_stock_cost_update(stock, q, kind, module);
 
-    add(stock.units, q);
+    stock.units = bump(stock.units, q);
     double uninspected = 0;
     if (!passed) {
         const bool held_regime = using_da0545() && (set.lifo_fifo == 'L' || set.lifo_fifo == 'F') &&
@@ -245,7 +249,7 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
             uninspected = fifo_held_before() == 'n' ? -q : 0;
         else
             uninspected = q;
-        add(stock.uninspected, uninspected);
+        stock.uninspected = bump(stock.uninspected, uninspected);
     }
 
     if (listed) {

@@ -4,6 +4,7 @@
 // quantity on order that may not fall below zero.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -53,23 +54,23 @@ protected:
 
 struct kind_case {
     char kind;
-    double stock_row::*total_mtd;  // null: no total moves
-    double stock_row::*total_ytd;
+    size_t total_mtd;  // offsets in the row; 0: no total moves
+    size_t total_ytd;
     double sign;
     bool costs;  // with OPCNWTCOST NO
 };
 
 TEST_F(StockUpdate, EachKindMovesItsTotalsAndOnlySomeUpdateTheCost) {
     const kind_case cases[] = {
-        {'G', &stock_row::month_to_date03, &stock_row::year_to_date03, +1, true},
-        {'P', &stock_row::month_to_date07, &stock_row::year_to_date07, +1, true},
-        {'F', &stock_row::month_to_date07, &stock_row::year_to_date07, +1, true},
-        {'K', &stock_row::month_to_date09, &stock_row::year_to_date09, +1, false},
-        {'J', &stock_row::month_to_date02, &stock_row::year_to_date02, -1, false},
-        {'R', &stock_row::month_to_date08, &stock_row::year_to_date08, +1, false},
-        {'V', &stock_row::month_to_date01, &stock_row::year_to_date01, -1, false},
-        {'T', &stock_row::month_to_date05, &stock_row::year_to_date05, +1, true},
-        {'N', nullptr, nullptr, 0, false},
+        {'G', offsetof(stock_row, month_to_date03), offsetof(stock_row, year_to_date03), +1, true},
+        {'P', offsetof(stock_row, month_to_date07), offsetof(stock_row, year_to_date07), +1, true},
+        {'F', offsetof(stock_row, month_to_date07), offsetof(stock_row, year_to_date07), +1, true},
+        {'K', offsetof(stock_row, month_to_date09), offsetof(stock_row, year_to_date09), +1, false},
+        {'J', offsetof(stock_row, month_to_date02), offsetof(stock_row, year_to_date02), -1, false},
+        {'R', offsetof(stock_row, month_to_date08), offsetof(stock_row, year_to_date08), +1, false},
+        {'V', offsetof(stock_row, month_to_date01), offsetof(stock_row, year_to_date01), -1, false},
+        {'T', offsetof(stock_row, month_to_date05), offsetof(stock_row, year_to_date05), +1, true},
+        {'N', 0, 0, 0, false},
     };
     const child_result r = in_child([&] {
         start(2);
@@ -84,8 +85,9 @@ TEST_F(StockUpdate, EachKindMovesItsTotalsAndOnlySomeUpdateTheCost) {
             EXPECT_DOUBLE_EQ(after.current_cost, c.costs ? 7.0 : 0.0);
             EXPECT_DOUBLE_EQ(after.uninspected, 0);
             if (c.total_mtd) {
-                EXPECT_DOUBLE_EQ(after.*c.total_mtd, 10 * c.sign);
-                EXPECT_DOUBLE_EQ(after.*c.total_ytd, 10 * c.sign);
+                const char* row = reinterpret_cast<const char*>(&after);
+                EXPECT_DOUBLE_EQ(field_double(row + c.total_mtd), 10 * c.sign);
+                EXPECT_DOUBLE_EQ(field_double(row + c.total_ytd), 10 * c.sign);
             }
             double totals = 0;
             for (int k = 1; k <= stock_series_size(stock_series::month_to_date); ++k)

@@ -11,6 +11,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -41,6 +42,7 @@ constexpr int MEMO_ORDER_KEY = 2;  // the memo's order number and line
 constexpr int OU_LAYER_FILE = 959;
 constexpr int LAYER_KEY = 28;
 constexpr int STOCK_KEY = 22;
+constexpr int CLERK_WAIT_MS = 4000;  // with the second between tries, five seconds a try
 
 // Sales and works memo rows share one layout.
 static_assert(sizeof(opmem_row) == sizeof(bmmem_row));
@@ -104,19 +106,32 @@ bool unattended() { return st_settings().run_mode >= 2; }
 
 // Reads the layer of key with its attribute row into layer and x: with
 // lock under the master-database switch, waiting while another user holds
-// it (a clerk waits on; a run without a user gives up after about a minute
-// with "queue_locked" in its run log). True when read.
+// it, for another user's issue or allocation of the layer to end. A clerk
+// waits on, each try after up to five seconds in line for the row (none
+// where SLEEP is set); a run without a user tries a second apart and gives
+// up after about a minute with "queue_locked" in its run log. True when
+// read.
 bool read_layer(const char* layer_key, bool lock, stque_row& layer, stque_x& x) {
+    const bool clerk = !unattended();
+    int tries = 0;
     auto read = [&] {
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%-28.28s", layer_key);
+        if (lock && clerk && tries++ > 0 && !env_set("SLEEP")) {
+            // In line for the row: taken the moment its holder lets go.
+            const int handle = FileOpenx(QUEUE_FILE, QUEUE_SLOT, FileSlotMode(QUEUE_SLOT));
+            stque_row waited{};
+            char k[RECORD_KEY_MAX + 1];
+            std::memcpy(k, key, sizeof k);
+            if (handle >= 0) dbi_read_wait(handle, DBI_EQUAL, k, 1, &waited, sizeof waited, CLERK_WAIT_MS);
+        }
         FXMarkColumns(QUEUE_FILE, QUEUE_ATTR_FILE);
         FileReadx(QUEUE_FILE, QUEUE_SLOT, -1, 'D', 1, key, lock ? 1 : 0, &layer, &x, 0, sizeof layer, sizeof x);
         return errcode;
     };
     if (!lock) return read() >= 0;
     row_lock_policy policy;
-    policy.clerk_waits = !unattended();
+    policy.clerk_waits = clerk;
     const std::string key_text(layer_key, LAYER_KEY);
     policy.give_up = [key_text] { runlog_write(fmsg("queue_locked", key_text)); };
     return wait_for_row_lock(read, policy) >= 0;
@@ -191,7 +206,7 @@ int fifo_return_collect_line(int work_handle, int memo_handle, const char* order
         stque_row layer{};
         if (!FileRead(QUEUE_FILE, QUEUE_SLOT, 'D', 1, key, 0, &layer, 0)) return true;
         stque_row row{};
-        if (ARead(work_handle, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0) {
+        if (ARead(work_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0) {
             row.quantity = 0;
             row.free_quantity = row.free_quantity + returnable;
             if (ARewrite(work_handle, &row, sizeof row, 0) < 0) {
@@ -265,15 +280,14 @@ int fifo_return_memo_update(int memo_handle, char kind, const char* queue_key, c
 double fifo_return_apply(int work_handle, int memo_handle, char kind, const char* module, stock_row& stock,
                          int stock_handle, const char* description, const char* receipt_time,
                          const char* receipt_date, const char* history_type, const char* reference, int decimals,
-                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext,
-                         stque_row* layer_out) {
+                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext) {
     double returned = 0;
     bool failed = false;
     bool any = false;
     stque_row last{};
     stque_x last_x{};
     stque_row row{};
-    while (returned < quantity && ARead(work_handle, DBI_FIRST, nullptr, 1, 1, &row, sizeof row) >= 0) {
+    while (returned < quantity && ARead(work_handle, DBI_FIRST, nullptr, 1, 0, &row, sizeof row) >= 0) {
         double take = use_returnable ? row.free_quantity : row.quantity;
         if (take > quantity - returned) take = quantity - returned;
         if (pellround(take, decimals) > 0) {
@@ -289,7 +303,6 @@ double fifo_return_apply(int work_handle, int memo_handle, char kind, const char
         if (failed || AErase(work_handle) < 0) break;
     }
     if (any) {
-        if (layer_out) *layer_out = last;
         const int passed = last.passed[0] != 'N';
         const int held = last_x.stock_held_flag[0] == 'y';
         const std::string lot(field_text(last_x.lotno));
@@ -302,7 +315,8 @@ double fifo_return_apply(int work_handle, int memo_handle, char kind, const char
 }
 
 double fifo_return_to_layers(char kind, const char* module, const char* description, const char* receipt_time,
-                             const char* receipt_date, const char* history_type, stque_row& layer, stock_row& stock,
+                             const char* receipt_date, const char* history_type, const stque_row& /*layer*/,
+                             stock_row& stock,
                              int stock_handle, const char* return_key, const char* order_number, double quantity,
                              int decimals, int* error_flag, stock_x* stock_ext) {
     return_work_table work;
@@ -340,5 +354,5 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
     }
     return fifo_return_apply(work.handle(), memo, kind, module, stock, stock_handle, description, receipt_time,
                              receipt_date, history_type, reference.c_str(), decimals, use_returnable, quantity,
-                             error_flag, stock_ext, &layer);
+                             error_flag, stock_ext);
 }

@@ -28,14 +28,16 @@ constexpr int RETURN_ORDER_LENGTH = 10;   // order number
 // the removal screen lets the clerk choose: its key 4 puts back by issue
 // order, its confirmation the chosen quantities. description, receipt_time,
 // receipt_date and history_type go to the history rows (receipt_date is
-// also the screen's reference date). layer receives the last layer put back
-// (untouched when none). stock is brought up to date and rewritten through
+// also the screen's reference date). layer is the receipt's own layer,
+// which stays as it is for the rest the receipt takes as a new layer.
+// stock is brought up to date and rewritten through
 // stock_handle. decimals are the product's quantity decimals. The quantity
 // put back, 0 when none. error_flag (may be null) becomes 1 when the stock
 // record cannot be read again under the master-database switch. errcode:
 // the status of the last table call.
 double fifo_return_to_layers(char kind, const char* module, const char* description, const char* receipt_time,
-                             const char* receipt_date, const char* history_type, stque_row& layer, stock_row& stock,
+                             const char* receipt_date, const char* history_type, const stque_row& layer,
+                             stock_row& stock,
                              int stock_handle, const char* return_key, const char* order_number, double quantity,
                              int decimals, int* error_flag, stock_x* stock_ext);
 
@@ -48,15 +50,14 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
 // lowered; then the stock record is updated for the total. Under the
 // master-database switch a layer is read with lock and, while another user
 // holds it, read again after a pause (none when SLEEP is set), giving up
-// after about a minute in a run without a user. layer_out (may be null)
-// receives the last layer put back. The quantity put back, 0 when none.
+// after about a minute in a run without a user. The quantity put back, 0
+// when none.
 // error_flag (may be null) is set as by fifo_return_to_layers. errcode: the
 // status of the last table call.
 double fifo_return_apply(int work_handle, int memo_handle, char kind, const char* module, stock_row& stock,
                          int stock_handle, const char* description, const char* receipt_time,
                          const char* receipt_date, const char* history_type, const char* reference, int decimals,
-                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext,
-                         stque_row* layer_out = nullptr);
+                         int use_returnable, double quantity, int* error_flag, stock_x* stock_ext);
 
 // Lowers the returnable quantities of the memo rows of queue_key (28
 // characters) among those of reference (for 'R' the whole order, its first

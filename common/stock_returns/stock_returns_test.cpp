@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -73,7 +77,7 @@ void layer(int n, const char* batch, double quantity) {
 void memo(const char* table, int n, const char* line, double returnable, char mark = ' ', int number = 999999) {
     opmem_row m{};
     std::memcpy(m.layer_key, layer_key(n).data(), 28);
-    std::snprintf(m.memo_number, sizeof m.memo_number, "%06d", number);
+    std::snprintf(m.memo_number, sizeof m.memo_number, "%06u", static_cast<unsigned>(number) % 1000000u);
     std::snprintf(m.document_number, sizeof m.document_number, "%-14.14s", line);
     m.quantity = returnable;
     m.mark = mark;
@@ -139,7 +143,7 @@ struct outcome {
     double returned = -1;
     int error_flag = 0;
     std::string transcript;
-    std::string last_batch;
+    std::string own_batch;  // the receipt's layer after the call
 };
 
 // A return of quantity by kind, in its own process and transaction (as
@@ -162,17 +166,19 @@ outcome run_return(char kind, double quantity, const std::string& script = "", i
             std::snprintf(key, sizeof key, "%s", ITEM);
             ASSERT_GE(ARead(handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
             dbi_transaction tx;
-            stque_row last{};
+            // The receipt's own layer, which the return leaves as it is.
+            stque_row own{};
+            field_set(own.batch_number, "NEW");
             int flag = 0;
             const double got = fifo_return_to_layers(kind, module, "Returned", "10:00", "20261217", "RET",
-                                                     last, stock, handle, LINE1, ORDER, quantity, 0, &flag, &x);
+                                                     own, stock, handle, LINE1, ORDER, quantity, 0, &flag, &x);
             if (flag) {
                 tx.abort();
             } else {
                 ASSERT_GE(tx.commit(), 0);
             }
             std::FILE* f = std::fopen((env->root() / "t1" / "return.out").c_str(), "w");
-            std::fprintf(f, "%.6f %d %s\n", got, flag, std::string(rtrim(field_text(last.batch_number))).c_str());
+            std::fprintf(f, "%.6f %d %s\n", got, flag, std::string(rtrim(field_text(own.batch_number))).c_str());
             std::fclose(f);
         },
         script);
@@ -183,7 +189,7 @@ outcome run_return(char kind, double quantity, const std::string& script = "", i
     if (f) {
         char batch[32] = "";
         if (std::fscanf(f, "%lf %d %31s", &o.returned, &o.error_flag, batch) < 2) o.returned = -1;
-        o.last_batch = batch;
+        o.own_batch = batch;
         std::fclose(f);
     }
     return o;
@@ -334,7 +340,7 @@ TEST_F(StockReturns, CustomerAndWorksReturnsFindTheirMemos) {
     memo("op/opmem.m", 2, OTHER_ITEM_LINE, 4, ' ', 999999);
     const outcome customer = run_return('R', 5);
     EXPECT_DOUBLE_EQ(customer.returned, 5);
-    EXPECT_EQ(customer.last_batch, "B30");
+    EXPECT_EQ(customer.own_batch, "NEW");
     EXPECT_EQ(layers(), (std::map<int, double>{{1, 9}, {2, 4}, {3, 9}}));
     EXPECT_EQ(memos("op/opmem.m"), (std::map<std::string, double>{{"000001/SO00000042   1", 0},
                                                                   {"000002/SO00000042   3", 4},
@@ -398,6 +404,44 @@ TEST_F(StockReturns, AHeldLayerStopsARunWithoutAClerkAndChangesNothing) {
                                                                   {"000002/SO00000042   1", 2}}));
     EXPECT_TRUE(history().empty());
     EXPECT_DOUBLE_EQ(stored_stock().units, 20);
+}
+
+// A clerk's return waits for a layer another user holds, in line for it,
+// and puts the stock back once that user lets go.
+TEST_F(StockReturns, AClerkWaitsForAHeldLayerAndThenReturns) {
+    set_projects({"DA0651"});
+    memo("op/opmem.m", 1, LINE1, 3);
+    memo("op/opmem.m", 2, LINE1, 2);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        db_company_open("t1");
+        const int h = dbi_open("st/stque.m", 1, 0, 1);
+        char key[40];
+        std::snprintf(key, sizeof key, "%s", layer_key(2).c_str());
+        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        usleep(2500 * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    db_company_open("t1");
+    ASSERT_TRUE(held);
+    const auto started = std::chrono::steady_clock::now();
+    const outcome o = run_return('V', 5);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    waitpid(holder, nullptr, 0);
+    set_projects({});
+    EXPECT_DOUBLE_EQ(o.returned, 5);
+    EXPECT_EQ(o.error_flag, 0);
+    EXPECT_GT(waited, 1.5);
+    EXPECT_EQ(layers(), (std::map<int, double>{{1, 10}, {2, 6}, {3, 6}}));
 }
 
 }  // namespace

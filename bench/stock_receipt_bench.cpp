@@ -1,0 +1,158 @@
+// The receipt of a purchase order of many lines, in a run without pop-ups:
+// every line its own FIFO product, received by kind 'G' from module "po"
+// without serial numbers, each line in a transaction of its own as the
+// purchase receipt runs it (stock record read with lock, fifo_in, commit):
+// an order of 1,000 lines and one of 2,000, their ratio printed after the
+// runs (the target is at most 2.2, and 1,000 lines within a second).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "common/stock_receipt/stock_receipt.h"
+#include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/stock.h"
+
+namespace {
+
+constexpr int kProducts = 2000;
+
+// Sets a system key of the company, adding it when missing.
+void set_key(const char* name, const char* value) {
+    const int h = dbi_open("sysdir.m", 1, 0, 1);
+    if (h < 0) std::abort();
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+    field_set(row.key, name);
+    field_set(row.value, value);
+    if ((found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0)) < 0) std::abort();
+    dbi_close(h, 0);
+}
+
+void product_key(char* out, size_t size, int n) { std::snprintf(out, size, "01P%07d            ", n); }
+
+// A stock record for each product: FIFO, no layers yet, untracked.
+void fill() {
+    const int h = dbi_open("st/stock.m", 1, 0, 1);
+    if (h < 0) std::abort();
+    dbi_beginx();
+    for (int n = 0; n < kProducts; ++n) {
+        stock_row r{};
+        stock_record_clear(r);
+        char key[32];
+        product_key(key, sizeof key, n);
+        stock_row_key_set(r, std::string_view(key, 22));
+        field_set(r.number_of_dp, "0");
+        r.traceability[0] = 'N';
+        if (dbi_write(h, &r, sizeof r, 0) < 0) std::abort();
+    }
+    dbi_commitx();
+    dbi_close(h, 0);
+}
+
+struct timing {
+    double wall = 0;  // seconds
+    double cpu = 0;   // seconds of processor time of this process
+};
+
+// Receives a purchase order of lines lines; what it took.
+timing order(int lines, int stock_handle) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
+    for (int n = 0; n < lines; ++n) {
+        dbi_transaction tx;
+        stock_row stock{};
+        char key[32];
+        product_key(key, sizeof key, n);
+        if (dbi_read_wait(stock_handle, DBI_EQUAL, key, 1, &stock, sizeof stock, 60000) < 0) std::abort();
+        stock_settings& s = st_settings();
+        s.move_value = 70;
+        s.move_labour = s.move_overhead = s.move_outwork = 0;
+        std::snprintf(s.po_number, sizeof s.po_number, "%010d", lines);
+        std::snprintf(s.po_line, sizeof s.po_line, "%04d", n + 1);
+        fifo_receipt_args args;
+        args.receipt_date = "05/03/24";
+        args.source_ref = "SUPP01";
+        args.history_type = "recp";
+        args.description = "Purchase receipt";
+        std::snprintf(args.batch, sizeof args.batch, "PO%08d", lines);
+        char module[3] = "po";
+        const double got = fifo_in('G', module, stock_handle, stock, 10, args);
+        if (got != 10 || tx.commit() != 0) {
+            std::fprintf(stderr, "line %d: %g instead of 10\n", n + 1, got);
+            std::exit(1);
+        }
+    }
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
+}
+
+std::string root;
+int stock_handle = -1;
+std::map<int, timing> taken;  // lines -> the last run's timing
+
+// The company with its stock records, made once for every run.
+void company() {
+    if (!root.empty()) return;
+    char tmpl[] = "/tmp/vestra-receipt-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    root = tmpl;
+    setenv("VESTRA_ROOT", tmpl, 1);
+    if (db_company_create("bench", "Benchmark") < 0 || db_company_open("bench") < 0) {
+        std::fprintf(stderr, "%s\n", dbi_errmsg());
+        std::abort();
+    }
+    for (const auto& [name, value] : {std::pair{"STLIFOFIFO", "FIFO"}, {"STWTAVCOST", "YES"}, {"STVALDEC", "2"},
+                                      {"NL_INSTAL", "NO"}, {"STNLMOVTYP", "N"}, {"STNLBSACC", "1000"},
+                                      {"STNLPORACC", "2000"}})
+        set_key(name, value);
+    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    st_settings().run_mode = 2;
+    fill();
+    AOpen("st/stock.m", nullptr, 0, &stock_handle, 1, 0);
+    if (stock_handle < 0) std::abort();
+}
+
+void BM_ReceivePurchaseOrder(benchmark::State& state) {
+    company();
+    const int lines = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const timing t = order(lines, stock_handle);
+        state.SetIterationTime(t.wall);
+        state.counters["processor_s"] = t.cpu;
+        taken[lines] = t;
+    }
+}
+BENCHMARK(BM_ReceivePurchaseOrder)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (taken.count(1000) && taken.count(2000)) {
+        const timing small = taken[1000], large = taken[2000];
+        std::printf("ratio 2000 / 1000 lines: %.2f (processor %.2f; target at most 2.2, 1000 lines within 1 s)\n",
+                    large.wall / small.wall, large.cpu / small.cpu);
+    }
+    dbi_shutdown();
+    if (!root.empty()) std::filesystem::remove_all(root);
+    return 0;
+}
