@@ -775,6 +775,7 @@ double fifo_issue_layer_take(const fifo_issue_args& a, stque_row& layer, double 
         s.failed = true;
         return -1;
     }
+    if (take > 0) project_cost_add(c, layer);  // as the walks do for works-order and project issues
     return take > 0 ? take : 0;
 }
 
