@@ -944,6 +944,9 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
             transaction.abort();
             return 0;
         }
+    } else if (using_da0651()) {
+        const bool list = issue_list_in_use(c.args.mode);
+        if (issue_stock_read(stock_handle, c.stock_key, stock, !list) < 0 && failure) *failure = 1;
     }
     if (using_da0651() && failure && *failure) return 0;
     dbi_unlock(c.queue, 0);
