@@ -381,6 +381,16 @@ int search_key() {
 
 // -------------------------------------------------------------- browse
 
+int held_desc_column(char* out, size_t size, const char*) {
+    std::snprintf(out, size, "%s", stock_status_shown().held_desc);
+    return 0;
+}
+
+int status_desc_column(char* out, size_t size, const char*) {
+    std::snprintf(out, size, "%s", stock_status_shown().status_desc);
+    return 0;
+}
+
 void declare_columns(batch_call& c, view_row& row, int& col) {
     const char lifo_fifo = st_settings().lifo_fifo;
     const bool queue_kept = lifo_fifo == 'L' || lifo_fifo == 'F';
@@ -426,6 +436,18 @@ void declare_columns(batch_call& c, view_row& row, int& col) {
         const int at = col;
         add("status_code", BR_TEXT, 10, 0, nullptr);
         if (col > at) brfmtfld(at, queue_status_code_column);
+    }
+    // The descriptions come from what the code columns of the same row
+    // found.
+    if (da0545 && std::strchr("TNX", c.letter)) {
+        const int at = col;
+        add("held_reason_desc", BR_TEXT, 30, 0, nullptr);
+        if (col > at) brfmtfld(at, held_desc_column);
+    }
+    if (da0545) {
+        const int at = col;
+        add("status_desc", BR_TEXT, 30, 0, nullptr);
+        if (col > at) brfmtfld(at, status_desc_column);
     }
 }
 

@@ -349,13 +349,14 @@ TEST_F(BatchSelect, TheBrowseListsTheLayersTheLetterMayTake) {
         const char* inspect;
         const char* batch;
         bool b10, b20, b30;
+        bool held_shown;  // the held columns name the held layer
     } cases[] = {
-        {"held layer, issue", 'I', "DA0545", "NONE", "", true, false, true},
-        {"held layer, transfer", 'T', "DA0545", "NONE", "", true, true, true},
-        {"uninspected, forbidden", 'I', "", "FORBIDDEN", "", true, false, true},
-        {"uninspected, allowed", 'I', "", "NONE", "", true, true, true},
-        {"batch return of B30", 'B', "", "NONE", "B30", false, false, true},
-        {"batch return, none named", 'B', "", "NONE", "", true, true, true},
+        {"held layer, issue", 'I', "DA0545", "NONE", "", true, false, true, false},
+        {"held layer, transfer", 'T', "DA0545", "NONE", "", true, true, true, true},
+        {"uninspected, forbidden", 'I', "", "FORBIDDEN", "", true, false, true, false},
+        {"uninspected, allowed", 'I', "", "NONE", "", true, true, true, false},
+        {"batch return of B30", 'B', "", "NONE", "B30", false, false, true, false},
+        {"batch return, none named", 'B', "", "NONE", "", true, true, true, false},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -374,6 +375,7 @@ TEST_F(BatchSelect, TheBrowseListsTheLayersTheLetterMayTake) {
         EXPECT_EQ(has(page, "B10"), c.b10) << c.name << "\n" << page;
         EXPECT_EQ(has(page, "B20"), c.b20) << c.name << "\n" << page;
         EXPECT_EQ(has(page, "B30"), c.b30) << c.name << "\n" << page;
+        EXPECT_EQ(has(page, "HELD"), c.held_shown) << c.name << "\n" << page;
     }
     set_key("STINSPECT", "NONE");
 }
