@@ -502,7 +502,7 @@ void free_pass(queue_call& c) {
         }
         if (got == 0) continue;
         if (!(pellround(layer.free_quantity, c.dp) > 0)) continue;
-        double take = pellround(std::min(c.missing(), layer.free_quantity), c.dp);
+        double take = pellround(std::min(c.missing(), double(layer.free_quantity)), c.dp);
         if (bins.active) take = bin_issue_take(bins, c.missing(), layer.free_quantity, c.dp);
         issue_from_layer(c, layer, ext, take);
         if (c.failed) break;
@@ -624,7 +624,7 @@ void reserved_walk(queue_call& c, const std::string& project, const std::string&
             c.failed = true;
             break;
         }
-        double take = pellround(std::min(c.missing(), resv.res_qty), c.dp);
+        double take = pellround(std::min(c.missing(), double(resv.res_qty)), c.dp);
         if (!(take > 0)) continue;
         issue_from_layer(c, layer, ext, take);
         if (c.failed) break;

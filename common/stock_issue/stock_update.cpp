@@ -76,7 +76,10 @@ namespace {
 
 // Adds delta to the double of the record at offset (a movement total).
 void add_field(stock_row& stock, double stock_row::*field, double delta, int dp) {
-    stock.*field = pellround(stock.*field + delta, dp);
+    double value = 0;  // the record's doubles are packed: copied, never bound
+    std::memcpy(&value, &(stock.*field), sizeof value);
+    value = pellround(value + delta, dp);
+    std::memcpy(&(stock.*field), &value, sizeof value);
 }
 
 // The last issue date becomes date when that is later.
