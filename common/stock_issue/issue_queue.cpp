@@ -368,7 +368,7 @@ void project_cost_add(queue_call& c, const stque_row& layer) {
     prcost_add_movement(row, st_settings());
 }
 
-// Step 4: the layers allocated to the document line.
+// The layers allocated to the document line, taken first.
 void allocated_pass(queue_call& c) {
     if (c.s.alloc_ref.empty()) return;
     const std::string ref = issue_pad(c.s.alloc_ref.c_str(), ALLOC_REF_LENGTH);
@@ -441,7 +441,7 @@ void allocated_pass(queue_call& c) {
     }
 }
 
-// Step 7: the free layers in key or expiry order (bin by bin under the
+// The free layers in key or expiry order (bin by bin under the
 // bin regime).
 void free_pass(queue_call& c) {
     bin_issue_state& bins = bin_issue();
@@ -577,8 +577,8 @@ void call_setup(queue_call& c, const fifo_issue_args& a) {
     }
 }
 
-// The reserved layers of project (Part of the walk before the free
-// layers, and the taking over of another project's stock): each row of
+// The reserved layers of project (the walk before the free layers, and
+// the taking over of another project's stock): each row of
 // the product held for project that the layer check lets through gives
 // what is still missing, up to its reservation; the reservation goes down
 // with an audit row (other_project named when stolen).

@@ -76,7 +76,7 @@ stock_row stock_now() {
     return r;
 }
 
-struct layer_spec {
+struct layer_row {
     const char* sequence;
     double quantity;
     double free;
@@ -86,7 +86,7 @@ struct layer_spec {
     const char* batch = "";
 };
 
-void layer(const layer_spec& l) {
+void layer(const layer_row& l) {
     stque_row q{};
     std::memcpy(q.stock_key, ITEM, 22);
     field_set(q.sequence, l.sequence);
