@@ -3,6 +3,8 @@
 // data handed to the screen runtime.
 #include "common/startup/startup.h"
 
+#include "common/issue_reservations/issue_reservations.h"
+
 #define VESTRA_JOIN2(a, b) a##b
 #define VESTRA_JOIN(a, b) VESTRA_JOIN2(a, b)
 #define BUNDLE_DATA(suffix) VESTRA_JOIN(VESTRA_BUNDLE, suffix)
@@ -14,6 +16,8 @@ const runtime_callback callbacks[runtime_callback_slots] = {module_version_recor
 }  // namespace
 
 int bundle_main(int argc, char** argv) {
+    // The allocation takes project reservations through the issue's routines.
+    fifo_resv_services_register();
     tmain(argc, argv, BUNDLE_DATA(_identity), callbacks, BUNDLE_DATA(_programs), BUNDLE_DATA(_unlisted));
     return 0;
 }

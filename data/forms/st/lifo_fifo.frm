@@ -111,3 +111,35 @@ form serial_number_range title="Serial number range"
   field  serial_number  -S20   5 24  label="From / to" array=2
   field  quantity       -S6    8 24  label="Quantity"
 end
+
+# The layers an issue takes by the clerk's choice, three lines a row, with
+# their quantities and totals.
+form batch_select title="Batches to issue"
+  field  warehouse          -S2    1 14  label="Warehouse"
+  field  product            -S20   1 30  label="Product"
+  field  description        -S30   2 2
+  field  long_description   -S40   2 34
+  field  required_quantity  -S20   3 14  label="Required"
+  field  batch              -S10   5 2   array=5 step=3
+  field  serial             -S20   5 13  array=5 step=3
+  field  lotno              -S10   5 34  array=5 step=3
+  field  bin                -S10   5 45  array=5 step=3
+  field  quantity           N20.   5 56  array=5 step=3
+  field  expiry             -S8    6 2   array=5 step=3
+  field  inspected          -S1    6 11  array=5 step=3
+  field  status             -S11   6 13  array=5 step=3
+  field  cost               -S12   6 25  array=5 step=3
+  field  inspector          -S4    6 38  array=5 step=3
+  field  insp_date          -S8    6 43  array=5 step=3
+  field  source             -S10   6 52  array=5 step=3
+  field  conformity         -S10   6 63  array=5 step=3
+  field  pallet             -S20   7 13  array=5 step=3
+  field  total_quantity     -S20   20 14 label="Total"
+  field  total_value        -S20   21 14 label="Value"
+end
+
+# The lot and pallet searched for in the layers of a product.
+form pallet_search title="Pallet search"
+  field  lot_number     S10  2 16  label="Lot"
+  field  pallet_number  S20  3 16  label="Pallet"
+end
