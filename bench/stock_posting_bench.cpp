@@ -82,8 +82,8 @@ timing order(int lines) {
         movement_block block;
         block.value_dp = 2;
         block.value = 10 + n % 97;
-        std::snprintf(block.order_number, sizeof block.order_number, "PO%08d", lines);
-        std::snprintf(block.order_line, sizeof block.order_line, "%04d", n + 1);
+        std::snprintf(block.order_number, sizeof block.order_number, "PO%08d", lines % 100000000);
+        std::snprintf(block.order_line, sizeof block.order_line, "%04d", (n + 1) % 10000);
         stock_movement_post('G', "po", stock, "GRN000001", "Receipt of the order", "05/03/24", 0, block, "", 0);
     }
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),

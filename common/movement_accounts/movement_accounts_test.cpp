@@ -288,6 +288,24 @@ TEST(MovementAccounts, ReferenceRowsAreReadWithTheirExtensionAndMissingOnesAreBl
     });
     EXPECT_EQ(r.status, 0);
     set_projects({});
+
+    // The subcontract row of the same code.
+    set_key("SCFILESDD", "sc");
+    scnlref_row sc{};
+    field_set(sc.nlcat_key, "C01");
+    field_set(sc.wip_acc, "1400-??");
+    field_set(sc.adj_acc, "5400");
+    put_row("sc/scnlref.m", sc);
+    const auto sub = in_child([] {
+        scnlref_row got{};
+        ASSERT_EQ(scnlref_read("C01", &got), 1);
+        EXPECT_EQ(field_text(got.wip_acc), "1400-??");
+        EXPECT_EQ(field_text(got.adj_acc), "5400");
+        EXPECT_EQ(scnlref_read("C09", &got), 0);
+        EXPECT_EQ(field_text(got.wip_acc), "");
+    });
+    EXPECT_EQ(sub.status, 0);
+    set_key("SCFILESDD", nullptr);
 }
 
 }  // namespace

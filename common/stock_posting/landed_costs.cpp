@@ -4,6 +4,7 @@
 #include "common/stock_posting/landed_costs.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,13 @@ static_assert(sizeof(polandc_row) == 351);
 static_assert(offsetof(polandc_row, quantity) == 343);
 static_assert(sizeof(polndn_row) == 667);
 static_assert(offsetof(polndn_row, actual_1) == 555);
+static_assert(offsetof(polndn_row, actual_10) == 555 + 8 * 9);
+static_assert(offsetof(polndn_row, further_10) == 475 + 8 * 9);
+
+// Stores a double at offset of a packed row (its fields are not aligned).
+void double_put(void* row, size_t offset, double value) {
+    std::memcpy(static_cast<char*>(row) + offset, &value, sizeof value);
+}
 static_assert(offsetof(polndn_row, landed_value) == 659);
 
 // The four costs of a code row, by number.
@@ -169,12 +177,13 @@ int landed_estimate_write(int handle, const char* reference, const char* receipt
     header_fill(row, reference, receipt_number, supplier, order, stock, receipt_date, further_ref);
     char* debit[4] = {row.debit_acc_1, row.debit_acc_2, row.debit_acc_3, row.debit_acc_4};
     char* credit[4] = {row.credit_acc_1, row.credit_acc_2, row.credit_acc_3, row.credit_acc_4};
-    double* cost[4] = {&row.cost_1, &row.cost_2, &row.cost_3, &row.cost_4};
+    const size_t cost_at[4] = {offsetof(polandc_row, cost_1), offsetof(polandc_row, cost_2),
+                               offsetof(polandc_row, cost_3), offsetof(polandc_row, cost_4)};
     for (int i = 0; i < 4; ++i) {
         const code_cost c = cost_of(block.code, i);
         field_set(debit[i], 17, field_text(c.debit, 17));
         field_set(credit[i], 17, field_text(c.credit, 17));
-        *cost[i] = block.cost[i];
+        double_put(&row, cost_at[i], block.cost[i]);
     }
     row.receipt_value = receipt_value;
     const double q = quantity ? std::strtod(quantity, nullptr) : 0;
@@ -193,10 +202,10 @@ int landed_actual_write(int handle, const char* reference, const char* receipt_n
                        row.debit_acc_6, row.debit_acc_7, row.debit_acc_8, row.debit_acc_9, row.debit_acc_10};
     char* credit[10] = {row.credit_acc_1, row.credit_acc_2, row.credit_acc_3, row.credit_acc_4, row.credit_acc_5,
                         row.credit_acc_6, row.credit_acc_7, row.credit_acc_8, row.credit_acc_9, row.credit_acc_10};
-    double* further[10] = {&row.further_1, &row.further_2, &row.further_3, &row.further_4, &row.further_5,
-                           &row.further_6, &row.further_7, &row.further_8, &row.further_9, &row.further_10};
-    double* actual[10] = {&row.actual_1, &row.actual_2, &row.actual_3, &row.actual_4, &row.actual_5,
-                          &row.actual_6, &row.actual_7, &row.actual_8, &row.actual_9, &row.actual_10};
+    // The ten further amounts and the ten actual costs lie one after the
+    // other from these columns.
+    const size_t further_at = offsetof(polndn_row, further_1);
+    const size_t actual_at = offsetof(polndn_row, actual_1);
     double further_total = 0, actual_total = 0;
     for (int i = 0; i < 10; ++i) {
         if (i < 4) {
@@ -207,8 +216,8 @@ int landed_actual_write(int handle, const char* reference, const char* receipt_n
             field_set(debit[i], 17, field_text(block.debit_acc[i - 4], 17));
             field_set(credit[i], 17, field_text(block.credit_acc[i - 4], 17));
         }
-        *further[i] = block.further[i];
-        *actual[i] = block.actual[i];
+        double_put(&row, further_at + 8 * i, block.further[i]);
+        double_put(&row, actual_at + 8 * i, block.actual[i]);
         further_total += block.further[i];
         actual_total += block.actual[i];
     }

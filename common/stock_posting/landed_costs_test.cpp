@@ -49,13 +49,14 @@ struct cost_spec {
 void put_code(const char* key, std::vector<cost_spec> costs) {
     poadmat_row row{};
     field_set(row.landed_key, key);
-    double* amount[4] = {&row.amount_1, &row.amount_2, &row.amount_3, &row.amount_4};
+    const size_t amount_at[4] = {offsetof(poadmat_row, amount_1), offsetof(poadmat_row, amount_2),
+                                 offsetof(poadmat_row, amount_3), offsetof(poadmat_row, amount_4)};
     char* percent[4] = {row.percent_1, row.percent_2, row.percent_3, row.percent_4};
     char* basis[4] = {row.basis_1, row.basis_2, row.basis_3, row.basis_4};
     char* debit[4] = {row.debit_acc_1, row.debit_acc_2, row.debit_acc_3, row.debit_acc_4};
     char* credit[4] = {row.credit_acc_1, row.credit_acc_2, row.credit_acc_3, row.credit_acc_4};
     for (size_t i = 0; i < costs.size() && i < 4; ++i) {
-        *amount[i] = costs[i].amount;
+        std::memcpy(reinterpret_cast<char*>(&row) + amount_at[i], &costs[i].amount, sizeof(double));
         field_set(percent[i], 2, costs[i].percent);
         field_set(basis[i], 5, costs[i].basis);
         field_set(debit[i], 17, costs[i].debit);
@@ -154,17 +155,17 @@ TEST_F(LandedCosts, AReceiptRowIsWrittenOnlyForAFoundCode) {
     EXPECT_EQ(trimmed(field_text(row.warehouse)), "W1");
     EXPECT_EQ(trimmed(field_text(row.debit_acc_2)), "D2");
     EXPECT_EQ(trimmed(field_text(row.credit_acc_1)), "C1");
-    EXPECT_DOUBLE_EQ(row.cost_2, 10.5);
-    EXPECT_DOUBLE_EQ(row.receipt_value, 200);
-    EXPECT_DOUBLE_EQ(row.quantity, 4.5);
+    EXPECT_DOUBLE_EQ(double(row.cost_2), 10.5);
+    EXPECT_DOUBLE_EQ(double(row.receipt_value), 200);
+    EXPECT_DOUBLE_EQ(double(row.quantity), 4.5);
     const auto actual = rows_of<polndn_row>("po/polndn.m");
     ASSERT_EQ(actual.size(), 1u);
     EXPECT_EQ(trimmed(field_text(actual[0].debit_acc_1)), "D1");
     EXPECT_EQ(trimmed(field_text(actual[0].debit_acc_7)), "D7");
-    EXPECT_DOUBLE_EQ(actual[0].actual_7, 4);
-    EXPECT_DOUBLE_EQ(actual[0].further_total, 1.5);
-    EXPECT_DOUBLE_EQ(actual[0].landed_value, 207);
-    EXPECT_DOUBLE_EQ(actual[0].second_amount, 9);
+    EXPECT_DOUBLE_EQ(double(actual[0].actual_7), 4);
+    EXPECT_DOUBLE_EQ(double(actual[0].further_total), 1.5);
+    EXPECT_DOUBLE_EQ(double(actual[0].landed_value), 207);
+    EXPECT_DOUBLE_EQ(double(actual[0].second_amount), 9);
 }
 
 TEST_F(LandedCosts, TheActualCostFormAsksTheCostsThatHaveAnAccount) {
@@ -201,7 +202,7 @@ using line = std::pair<std::string, double>;
 std::vector<line> stnlmov_lines() {
     std::vector<line> out;
     for (const stnlmov_row& r : rows_of<stnlmov_row>("st/stnlmov.m"))
-        out.emplace_back(trimmed(field_text(r.nl_account)), r.amount);
+        out.emplace_back(trimmed(field_text(r.nl_account)), double(r.amount));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -214,21 +215,26 @@ TEST_F(LandedCosts, APurchaseReceiptPostsItsValueLessTheCostsAndALinePairPerCost
         const char* name;
         const char* code;
         int cost_update_mode;
+        const char* legal_paper;  // LEGALPAPER, and a legal-paper share of 20.5 with it
         std::vector<line> lines;
     };
     const std::vector<receipt_case> cases = {
         {"estimated costs",
          "FRTDUT",
          0,
+         "",
          {{"1000", 100}, {"2000", -100}, {"C1", -10}, {"C2", -10.5}, {"D1", 10}, {"D2", 10.5}}},
-        {"no code: nothing more", "NONE", 0, {{"1000", 120.5}, {"2000", -120.5}}},
+        {"no code: nothing more", "NONE", 0, "", {{"1000", 120.5}, {"2000", -120.5}}},
+        {"the legal-paper share is not stock value", "NONE", 0, "INVOICE", {{"1000", 100}, {"2000", -100}}},
         {"standard cost keeps the whole value",
          "FRTDUT",
          2,
+         "",
          {{"1000", 120.5}, {"2000", -120.5}, {"C1", -10}, {"C2", -10.5}, {"D1", 10}, {"D2", 10.5}}},
     };
     for (const receipt_case& c : cases) {
         clear_table("st/stnlmov.m");
+        set_key("LEGALPAPER", c.legal_paper);
         const child_result r = in_child([&] {
             landed_block_clear();
             landed_cost_block& b = landed_block();
@@ -238,6 +244,7 @@ TEST_F(LandedCosts, APurchaseReceiptPostsItsValueLessTheCostsAndALinePairPerCost
             m.value_dp = 2;
             m.value = 120.5;
             m.cost_update_mode = c.cost_update_mode;
+            m.legal_deduction = c.legal_paper[0] ? 20.5 : 0;
             stock_movement_post('G', "po", product(), "GRN1", "Receipt", "05/03/24", 0, m, "", 0);
             EXPECT_DOUBLE_EQ(m.value, 120.5) << c.name;
         });

@@ -31,6 +31,9 @@ struct project_hooks {
     movement_wo_buffer_fn wo_buffer = nullptr;
     movement_wo_period_fn wo_period = nullptr;
     movement_bookings_fn bookings = nullptr;
+    ws_expense_codes_load_fn ws_load = nullptr;
+    ws_nl_codes_fn ws_machine = nullptr;
+    ws_nl_codes_fn ws_labour = nullptr;
 };
 
 project_hooks& hooks() {
@@ -97,6 +100,25 @@ void movement_set_project_line_writer(movement_pr_line_fn writer) { hooks().line
 void movement_set_wo_project_buffer(movement_wo_buffer_fn buffer) { hooks().wo_buffer = buffer; }
 void movement_set_wo_project_period(movement_wo_period_fn period) { hooks().wo_period = period; }
 void movement_set_bookings_writer(movement_bookings_fn writer) { hooks().bookings = writer; }
+
+void movement_set_ws_mapping(ws_expense_codes_load_fn load, ws_nl_codes_fn machine, ws_nl_codes_fn labour) {
+    hooks().ws_load = load;
+    hooks().ws_machine = machine;
+    hooks().ws_labour = labour;
+}
+
+int ws_nl_codes_map(const char* operation) {
+    if (!hooks().ws_load) return 0;
+    char codes[3][21] = {};
+    hooks().ws_load(operation ? operation : "", codes);
+    return ws_nl_codes_pair(codes);
+}
+
+int ws_nl_codes_pair(const char codes[3][21]) {
+    if (!hooks().ws_machine || !hooks().ws_labour) return 0;
+    if (!hooks().ws_machine(codes)) return 0;
+    return hooks().ws_labour(codes) ? -1 : 0;
+}
 
 void movement_bookings_write(char letter, int list) {
     // Without the works programs' writer the bookings cannot be written;

@@ -87,3 +87,18 @@ using movement_bookings_fn = void (*)(char letter, int list);
 void movement_set_bookings_writer(movement_bookings_fn writer);
 // Calls the registered bookings writer; without one nothing is written.
 void movement_bookings_write(char letter, int list);
+
+// The nominal mapping of a works operation's bookings (the works programs
+// register its three steps): load the operation's expense codes, then map
+// the machine and the labour bookings of the two shared booking lists to
+// nominal codes (true when mapped).
+using ws_expense_codes_load_fn = void (*)(const char* operation, char codes[3][21]);
+using ws_nl_codes_fn = bool (*)(const char codes[3][21]);
+void movement_set_ws_mapping(ws_expense_codes_load_fn load, ws_nl_codes_fn machine, ws_nl_codes_fn labour);
+// Loads the operation's expense codes and maps them (ws_nl_codes_pair):
+// -1 when both the machine and the labour bookings were mapped, else 0
+// (also when the works programs registered no mapping).
+int ws_nl_codes_map(const char* operation);
+// Maps the machine bookings and, only when that succeeded, the labour
+// bookings: -1 when both were mapped, else 0.
+int ws_nl_codes_pair(const char codes[3][21]);

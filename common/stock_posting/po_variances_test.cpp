@@ -42,7 +42,7 @@ std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 std::vector<line> stnlmov_lines() {
     std::vector<line> out;
     for (const stnlmov_row& r : rows_of<stnlmov_row>("st/stnlmov.m"))
-        out.emplace_back(trimmed(field_text(r.nl_account)), r.amount);
+        out.emplace_back(trimmed(field_text(r.nl_account)), double(r.amount));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -116,17 +116,20 @@ TEST_F(PoReceiptVariances, AReceiptPostsItsVariancesAndTheRemainingValue) {
     for (const stnlmov_row& row : rows_of<stnlmov_row>("st/stnlmov.m")) {
         const std::string account = trimmed(field_text(row.nl_account));
         const std::string d = trimmed(field_text(row.description));
-        if (account == "6100") EXPECT_EQ(d, "Receipt price variance");
-        if (account == "2000") EXPECT_EQ(d, "Receipt");
+        if (account == "6100") {
+            EXPECT_EQ(d, "Receipt price variance");
+        } else if (account == "2000") {
+            EXPECT_EQ(d, "Receipt");
+        }
     }
     const auto rows = rows_of<povhst_row>("po/povhst.m");
     ASSERT_EQ(rows.size(), 3u);
     const povhst_row& rec = rows[2];
     EXPECT_EQ(std::string(rec.order_number, 3), "PO1");
-    EXPECT_DOUBLE_EQ(rec.receipt_price_var, 10);
-    EXPECT_DOUBLE_EQ(rec.receipt_exch_var, -10);
-    EXPECT_DOUBLE_EQ(rec.stock_value, -50);
-    EXPECT_DOUBLE_EQ(rows[0].receipt_price_var, 0) << "the other order line is untouched";
+    EXPECT_DOUBLE_EQ(double(rec.receipt_price_var), 10);
+    EXPECT_DOUBLE_EQ(double(rec.receipt_exch_var), -10);
+    EXPECT_DOUBLE_EQ(double(rec.stock_value), -50);
+    EXPECT_DOUBLE_EQ(double(rows[0].receipt_price_var), 0) << "the other order line is untouched";
 }
 
 TEST_F(PoReceiptVariances, AReturnIsApportionedOverTheReceiptsOfItsBatch) {
@@ -153,9 +156,9 @@ TEST_F(PoReceiptVariances, AReturnIsApportionedOverTheReceiptsOfItsBatch) {
     EXPECT_EQ(stnlmov_lines(), sorted({{"1000", -50}, {"6100", 10}, {"6200", 3}, {"2300", 37}}));
     const auto rows = rows_of<povhst_row>("po/povhst.m");
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_DOUBLE_EQ(rows[4].receipt_price_var, 10);
-    EXPECT_DOUBLE_EQ(rows[4].receipt_exch_var, 3);
-    EXPECT_DOUBLE_EQ(rows[4].stock_value, 37);
+    EXPECT_DOUBLE_EQ(double(rows[4].receipt_price_var), 10);
+    EXPECT_DOUBLE_EQ(double(rows[4].receipt_exch_var), 3);
+    EXPECT_DOUBLE_EQ(double(rows[4].stock_value), 37);
     EXPECT_EQ(trimmed(field_text(rows[4].apportioned_flag)), "N");
 }
 

@@ -25,6 +25,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/system_keys.h"
+#include "tables/project_costs.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
 
@@ -54,7 +55,7 @@ std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 std::vector<line> stnlmov_lines() {
     std::vector<line> out;
     for (const stnlmov_row& r : rows_of<stnlmov_row>("st/stnlmov.m"))
-        out.emplace_back(trimmed(field_text(r.nl_account)), r.amount);
+        out.emplace_back(trimmed(field_text(r.nl_account)), double(r.amount));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -201,9 +202,48 @@ TEST_F(StockPosting, GeneralLedgerRowsAreNumberedPerAccountLetterAndReference) {
     for (const stgltr_row& row : rows) {
         EXPECT_EQ(std::string(row.reference, 10).substr(7), row.reference[9] == '2' ? " R2" : "R'1");
         EXPECT_EQ(trimmed(field_text(row.order_number)), "ORD'1");
-        EXPECT_EQ(row.move_date, datchk("05/03/24"));
+        EXPECT_EQ(long(row.move_date), datchk("05/03/24"));
         EXPECT_EQ(trimmed(field_text(row.description)), "Issue");
     }
+}
+
+TEST_F(StockPosting, AUsedUpSequenceRangeEndsTheProgramWithNoneOfTheMovementsLines) {
+    set_projects({"DA0403"});
+    // The contra account's head is full: the stock line is written first,
+    // then the contra line finds no number.
+    stgltr_row full{};
+    std::memcpy(full.nl_account, "5000            ", 16);
+    full.account_letter = 'D';
+    std::memcpy(full.reference, "      FULL", 10);
+    std::memcpy(full.sequence, "999999", 7);
+    put_row("st/stgltr.m", full);
+    const child_result r = in_child([] {
+        st_settings().run_mode = 2;
+        movement_block b = block_of(100);
+        stock_movement_post('I', "st", product(), "FULL", "Issue", "05/03/24", 1, b, "", 0);
+        ADD_FAILURE() << "the movement was posted without its contra line";
+    });
+    EXPECT_NE(r.status, 0);
+    const auto rows = rows_of<stgltr_row>("st/stgltr.m");
+    ASSERT_EQ(rows.size(), 1u) << "only the row that was there before";
+    EXPECT_EQ(std::string(rows[0].sequence), "999999");
+}
+
+TEST_F(StockPosting, UnderProjectBomPostingTheLinesBecomeStockToProjectTransactions) {
+    set_projects({"DA0550"});
+    set_key("PR_INSTAL", "YES");
+    set_key("BM_INSTAL", "YES");
+    set_key("BMPRPOST", "YES");
+    const child_result r = in_child([] {
+        movement_block b = block_of(100);
+        stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(stnlmov_lines().empty());
+    std::vector<line> got;
+    for (const stprtr_row& row : rows_of<stprtr_row>("st/stprtr.m"))
+        got.emplace_back(trimmed(std::string_view(row.code, 16)), double(row.amount));
+    EXPECT_EQ(sorted(got), sorted({{"1000", -100}, {"5000", 100}}));
 }
 
 TEST_F(StockPosting, TwoProcessesPostingAtOnceKeepAllTheirLines) {
@@ -272,7 +312,7 @@ TEST_F(StockPosting, ASplitPostsEachCostElementAndAbsorbsANegativeMaterial) {
         ASSERT_EQ(r.status, 0) << c.name << "\n" << r.transcript;
         std::vector<line> got;
         for (const stgltr_row& row : rows_of<stgltr_row>("st/stgltr.m")) {
-            got.emplace_back(trimmed(std::string_view(row.nl_account, 16)), row.amount);
+            got.emplace_back(trimmed(std::string_view(row.nl_account, 16)), double(row.amount));
             const std::string d = trimmed(field_text(row.description));
             EXPECT_EQ(d.rfind("Works order finish ", 0), 0u) << d;
         }
@@ -376,6 +416,38 @@ TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
     EXPECT_NE(debit, std::string::npos) << nl;
     EXPECT_LT(credit, debit) << "the credit of the stock account comes first";
     EXPECT_NE(nl.find("-100.0"), std::string::npos) << nl;
+}
+
+// Doubles of the works programs' mapping steps, counting their calls.
+int machine_calls = 0, labour_calls = 0;
+bool machine_result = true, labour_result = true;
+void load_codes(const char*, char codes[3][21]) { field_set(codes[0], 21, "EXP1"); }
+bool map_machine(const char codes[3][21]) {
+    ++machine_calls;
+    return machine_result && std::string(codes[0]) == "EXP1";
+}
+bool map_labour(const char[3][21]) {
+    ++labour_calls;
+    return labour_result;
+}
+
+TEST(WorksOperationMapping, LabourIsMappedOnlyAfterTheMachineBookings) {
+    EXPECT_EQ(ws_nl_codes_map("OP1"), 0) << "nothing registered: not mapped";
+    movement_set_ws_mapping(load_codes, map_machine, map_labour);
+    struct mapping_case {
+        bool machine, labour;
+        int result, labour_calls;
+    };
+    for (const mapping_case c : {mapping_case{true, true, -1, 1}, mapping_case{true, false, 0, 1},
+                                 mapping_case{false, true, 0, 0}}) {
+        machine_result = c.machine;
+        labour_result = c.labour;
+        machine_calls = labour_calls = 0;
+        EXPECT_EQ(ws_nl_codes_map("OP1"), c.result);
+        EXPECT_EQ(machine_calls, 1);
+        EXPECT_EQ(labour_calls, c.labour_calls);
+    }
+    movement_set_ws_mapping(nullptr, nullptr, nullptr);
 }
 
 }  // namespace
