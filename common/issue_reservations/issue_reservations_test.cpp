@@ -541,7 +541,7 @@ TEST_F(ReservedIssue, TwoProcessesNeverIssueOneReservationTwice) {
         char seq[8];
         std::snprintf(seq, sizeof seq, "%06d", i);
         const stque_row q = read_layer(seq);
-        EXPECT_GE(q.quantity, 0) << seq;
+        EXPECT_GE(double(q.quantity), 0) << seq;
         layers_left += q.quantity;
     }
     for (const std::string& r : reservations()) reserved_left += std::stod(r.substr(r.find('=') + 1));

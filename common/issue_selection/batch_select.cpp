@@ -216,6 +216,9 @@ void load_rows(batch_call& c) {
         attributes_of(layer, lot, pallet);
         std::snprintf(v.row.lot, sizeof v.row.lot, "%s", lot.c_str());
         std::snprintf(v.row.pallet, sizeof v.row.pallet, "%s", pallet.c_str());
+        stque_ext ext{};
+        stque_attr_fill(layer, ext);
+        std::snprintf(v.row.receipt_time, sizeof v.row.receipt_time, "%s", text_of(ext.receipt_time, 10).c_str());
         v.key = pad(sort, LAYER_KEY) + layer_key_of(layer);
         c.shown.push_back(v);
     }
@@ -310,9 +313,16 @@ void code_search(batch_call& c) {
         WBrRepos("");
         return;
     }
-    std::string from = c.browse_key && c.browse_key[0] ? std::string(c.browse_key) : std::string();
+    // From the row under the cursor, else from the last row the filters
+    // accepted.
     size_t start = 0;
-    while (start < c.shown.size() && !from.empty() && c.shown[start].key < from) ++start;
+    if (c.browse_key && c.browse_key[0]) {
+        const std::string from(c.browse_key);
+        while (start < c.shown.size() && c.shown[start].key < from) ++start;
+    } else {
+        while (start < c.shown.size() && c.shown[start].key.compare(LAYER_KEY, LAYER_KEY, c.saved_key) != 0) ++start;
+        if (start == c.shown.size()) start = 0;
+    }
     for (size_t n = 0; n < c.shown.size(); ++n) {
         const view& v = c.shown[(start + n) % c.shown.size()];
         const std::string have = c.serial ? text_of(v.row.layer.serial_number, 20) : text_of(v.row.layer.batch_number, 10);
@@ -371,6 +381,16 @@ int search_key() {
 
 // -------------------------------------------------------------- browse
 
+int held_desc_column(char* out, size_t size, const char*) {
+    std::snprintf(out, size, "%s", stock_status_shown().held_desc);
+    return 0;
+}
+
+int status_desc_column(char* out, size_t size, const char*) {
+    std::snprintf(out, size, "%s", stock_status_shown().status_desc);
+    return 0;
+}
+
 void declare_columns(batch_call& c, view_row& row, int& col) {
     const char lifo_fifo = st_settings().lifo_fifo;
     const bool queue_kept = lifo_fifo == 'L' || lifo_fifo == 'F';
@@ -416,6 +436,18 @@ void declare_columns(batch_call& c, view_row& row, int& col) {
         const int at = col;
         add("status_code", BR_TEXT, 10, 0, nullptr);
         if (col > at) brfmtfld(at, queue_status_code_column);
+    }
+    // The descriptions come from what the code columns of the same row
+    // found.
+    if (da0545 && std::strchr("TNX", c.letter)) {
+        const int at = col;
+        add("held_reason_desc", BR_TEXT, 30, 0, nullptr);
+        if (col > at) brfmtfld(at, held_desc_column);
+    }
+    if (da0545) {
+        const int at = col;
+        add("status_desc", BR_TEXT, 30, 0, nullptr);
+        if (col > at) brfmtfld(at, status_desc_column);
     }
 }
 
@@ -934,6 +966,9 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
             transaction.abort();
             return 0;
         }
+    } else if (using_da0651()) {
+        const bool list = issue_list_in_use(c.args.mode);
+        if (issue_stock_read(stock_handle, c.stock_key, stock, !list) < 0 && failure) *failure = 1;
     }
     if (using_da0651() && failure && *failure) return 0;
     dbi_unlock(c.queue, 0);

@@ -40,7 +40,9 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
                          const char* project);
 
 // Browse row filters of the selection (the row is a stque.m row); 1 to
-// list the row. A listed row's key becomes the saved selection key.
+// list the row. A listed row's key becomes the saved selection key. They
+// judge by the choice under way (its letter, line, project and pallet
+// filter) and answer 0 when none is.
 // Letters K, N, T and X: free stock or the project's reservation above 0.
 int fifo_row_ok_transfer(const char* row);
 // Letter B: as fifo_row_ok_transfer, and of the named batch when one is.

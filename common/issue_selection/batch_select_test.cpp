@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "common/stock_issue/stock_issue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
@@ -349,13 +350,14 @@ TEST_F(BatchSelect, TheBrowseListsTheLayersTheLetterMayTake) {
         const char* inspect;
         const char* batch;
         bool b10, b20, b30;
+        bool held_shown;  // the held columns name the held layer
     } cases[] = {
-        {"held layer, issue", 'I', "DA0545", "NONE", "", true, false, true},
-        {"held layer, transfer", 'T', "DA0545", "NONE", "", true, true, true},
-        {"uninspected, forbidden", 'I', "", "FORBIDDEN", "", true, false, true},
-        {"uninspected, allowed", 'I', "", "NONE", "", true, true, true},
-        {"batch return of B30", 'B', "", "NONE", "B30", false, false, true},
-        {"batch return, none named", 'B', "", "NONE", "", true, true, true},
+        {"held layer, issue", 'I', "DA0545", "NONE", "", true, false, true, false},
+        {"held layer, transfer", 'T', "DA0545", "NONE", "", true, true, true, true},
+        {"uninspected, forbidden", 'I', "", "FORBIDDEN", "", true, false, true, false},
+        {"uninspected, allowed", 'I', "", "NONE", "", true, true, true, false},
+        {"batch return of B30", 'B', "", "NONE", "B30", false, false, true, false},
+        {"batch return, none named", 'B', "", "NONE", "", true, true, true, false},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -374,6 +376,7 @@ TEST_F(BatchSelect, TheBrowseListsTheLayersTheLetterMayTake) {
         EXPECT_EQ(has(page, "B10"), c.b10) << c.name << "\n" << page;
         EXPECT_EQ(has(page, "B20"), c.b20) << c.name << "\n" << page;
         EXPECT_EQ(has(page, "B30"), c.b30) << c.name << "\n" << page;
+        EXPECT_EQ(has(page, "HELD"), c.held_shown) << c.name << "\n" << page;
     }
     set_key("STINSPECT", "NONE");
 }
@@ -430,6 +433,66 @@ TEST_F(BatchSelect, ASaleTakesTheLinesAllocationBeforeFreeStock) {
         dbi_close(h, 0);
         EXPECT_EQ(found, c.allocation >= 0) << c.script;
         if (found) EXPECT_DOUBLE_EQ(left.alloc_qty, c.allocation) << c.script;
+    }
+}
+
+// The whole issue hands the choice to the clerk: at once for a batch
+// return that names no batch, after "select_batches" answered F8 for a
+// tracked product; the value posted is that of the chosen layer.
+TEST_F(BatchSelect, TheIssueHandsTheChoiceToTheClerk) {
+    const struct {
+        char letter;
+        const char* script;
+        bool asked_first;
+    } cases[] = {
+        {'B', "DOWN\nF9\nF9\n", false},
+        {'I', "F8\nDOWN\nF9\nF9\n", true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        layer(2, "B20", 5, 5);
+        stque_row b20 = read_layer(2);
+        b20.unit_cost = 3;
+        put_row("st/stque.m", b20);
+        const std::string result_path = (env->root() / "issue-result").string();
+        std::remove(result_path.c_str());
+        const auto r = in_child(
+            [&] {
+                st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+                st_settings().run_mode = 0;
+                const int h = dbi_open("st/stock.m", 1, 0, 1);
+                ASSERT_GE(dbi_beginx(), 0);
+                stock_row stock{};
+                char key[32];
+                std::snprintf(key, sizeof key, "%s", ITEM);
+                ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
+                char mode[4] = "st";
+                char batch[16] = "";
+                int failure = 0;
+                const double issued = fifo_issue(c.letter, mode, h, stock, 3, DATE, "ACC001", "DOC001", "MOVE",
+                                                 "Issue", "REF2", batch, "", &failure, "");
+                const double value = st_settings().move_value;
+                if (dbi_intrans()) dbi_commitx();
+                dbi_close(h, 0);
+                if (FILE* f = std::fopen(result_path.c_str(), "w")) {
+                    std::fprintf(f, "%g %g\n", issued, value);
+                    std::fclose(f);
+                }
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "F8 Choose batches"), c.asked_first) << r.transcript;
+        double issued = -1, value = -1;
+        if (FILE* f = std::fopen(result_path.c_str(), "r")) {
+            EXPECT_EQ(std::fscanf(f, "%lf %lf", &issued, &value), 2);
+            std::fclose(f);
+        }
+        EXPECT_DOUBLE_EQ(issued, 3) << c.letter;
+        EXPECT_DOUBLE_EQ(value, 9) << c.letter;  // 3 at B20's cost of 3
+        EXPECT_DOUBLE_EQ(read_layer(2).quantity, 2) << c.letter;
+        EXPECT_DOUBLE_EQ(read_layer(1).quantity, 5) << c.letter;
     }
 }
 
