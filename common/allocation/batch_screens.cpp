@@ -458,6 +458,13 @@ double write_chosen(screen& s) {
     return total;
 }
 
+// Declares browse column col (then the next one) with the text of message
+// title, at least as wide as that text.
+void titled_column(int& col, const char* title, int type, int width, int decimals, const void* field, int size = 0) {
+    const std::string text = fmsg(title);
+    BrFormat(col++, text, type, std::max(width, static_cast<int>(text.size())), decimals, field, size);
+}
+
 // The browse of the layers until the clerk takes rows (true) or leaves.
 bool browse_layers(screen& s, source<layer_view>& src) {
     for (;;) {
@@ -468,10 +475,8 @@ bool browse_layers(screen& s, source<layer_view>& src) {
         int col = 1;
         const bool serial = s.stock->serial_numbered[0] == 'S';
         BrTitle(fmsg(s.letter == 'L' ? "new_index_search" : "new_index"));
-        // A column at least as wide as its title.
         auto column = [&col](const char* title, int type, int width, int decimals, const void* field, int size = 0) {
-            const std::string text = fmsg(title);
-            BrFormat(col++, text, type, std::max(width, static_cast<int>(text.size())), decimals, field, size);
+            titled_column(col, title, type, width, decimals, field, size);
         };
         const char* sort_title = s.letter == 'E' ? "expiry_date" : s.letter == 'S' ? "sell_by"
                                : s.letter == 'B' ? "best_before" : nullptr;
@@ -595,11 +600,14 @@ namespace {
 struct alloc_view {
     stalloc_row alloc;
     stque_row layer;  // zero when the layer has gone
+    char queue[23];   // the stock key of the allocation's layer
+    char pallet[21];
 };
 #pragma pack(pop)
 
 source<alloc_view> allocations_of(const screen& s) {
     source<alloc_view> src;
+    const bool pallets = pallets_shown(s);
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-22.22s", s.stock_key.c_str());
     alloc_view v{};
@@ -611,6 +619,9 @@ source<alloc_view> allocations_of(const screen& s) {
         char layer_key[RECORD_KEY_MAX + 1] = {};
         std::memcpy(layer_key, v.alloc.queue_key, LAYER_KEY);
         if (ARead(s.queue, DBI_EQUAL, layer_key, 1, 0, &v.layer, sizeof v.layer) < 0) std::memset(&v.layer, 0, sizeof v.layer);
+        std::snprintf(v.queue, sizeof v.queue, "%.22s", layer_key);
+        v.pallet[0] = '\0';
+        if (pallets && v.layer.stock_key[0]) fifo_pallet_of(v.pallet, v.layer);
         src.rows.push_back({alloc_row_key(std::string(v.alloc.queue_key, LAYER_KEY), s.order_ref), v});
     }
     return src;
@@ -688,12 +699,24 @@ double fifo_deallocate_batches(const char* order_ref, const char* module, const 
         alloc_view row{};
         char key[ALLOC_KEY_LENGTH + 1] = {};
         int col = 1;
-        BrFormat(col++, "Batch", BR_TEXT, 10, 0, row.layer.batch_number);
-        BrFormat(col++, "Lot", BR_TEXT, 10, 0, row.layer.lot_number);
-        BrFormat(col++, "Bin", BR_TEXT, 10, 0, row.layer.bin);
-        BrFormat(col++, "Allocated", BR_NUMBER, 12, s.dp, &row.alloc.alloc_qty, 8);
-        BrFormat(col++, "Cost", BR_NUMBER, 12, s.vdp, &row.layer.unit_cost, 8);
-        BrFormat(col++, "Allocation", BR_TEXT, 15, 0, row.alloc.order_ref);
+        const stque_row& l = row.layer;
+        const bool serial = s.stock->serial_numbered[0] == 'S';
+        titled_column(col, "queue", BR_TEXT, 22, 0, row.queue);
+        if (serial) titled_column(col, "serial_number", BR_TEXT, 20, 0, l.serial_number);
+        titled_column(col, "batch", BR_TEXT, 10, 0, l.batch_number);
+        titled_column(col, "lotno", BR_TEXT, 10, 0, l.lot_number);
+        if (pallets_shown(s)) titled_column(col, "pallet_number", BR_TEXT, 20, 0, row.pallet);
+        titled_column(col, "bin", BR_TEXT, 10, 0, l.bin);
+        if (!serial) titled_column(col, "allocated", BR_NUMBER, 12, s.dp, &row.alloc.alloc_qty, 8);
+        titled_column(col, "cost", BR_NUMBER, 12, s.vdp, &l.unit_cost, 8);
+        titled_column(col, "date_received", BR_TEXT, 8, 0, l.receipt_date);
+        titled_column(col, "expiry_date", BR_TEXT, 8, 0, l.expiry_date);
+        titled_column(col, "source", BR_TEXT, 10, 0, l.source_reference);
+        titled_column(col, "allocation", BR_TEXT, 15, 0, row.alloc.order_ref);
+        titled_column(col, "conformity", BR_TEXT, 20, 0, l.certificate);
+        titled_column(col, "inspected", BR_TEXT, 1, 0, l.passed);
+        titled_column(col, "inspection_date", BR_TEXT, 8, 0, l.inspection_date);
+        titled_column(col, "inspector", BR_TEXT, 4, 0, l.inspector);
         BrSelect(1, s.rows_per_form);
         const int pressed = browse_records(col - 1, source_read<alloc_view>, &src, key, ALLOC_KEY_LENGTH, &row,
                                            sizeof row);

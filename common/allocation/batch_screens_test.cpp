@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -268,8 +269,12 @@ TEST_F(BatchScreens, TheBrowseShowsTheColumnsOfItsOrderAndProduct) {
             if (found != std::string::npos) at = found + title.size();
         }
         for (const std::string& title : v.absent) EXPECT_EQ(heading.find(title), std::string::npos) << title;
-        if (v.letter[0] == 'E') EXPECT_TRUE(has(t, "31/12/26   B10")) << t;
-        if (*v.projects) EXPECT_TRUE(has(t, "QC         Quality check")) << t;
+        if (v.letter[0] == 'E') {
+            EXPECT_TRUE(has(t, "31/12/26   B10")) << t;
+        }
+        if (*v.projects) {
+            EXPECT_TRUE(has(t, "QC         Quality check")) << t;
+        }
     }
 }
 
@@ -294,8 +299,8 @@ TEST_F(BatchScreens, ChosenRowsCarryTheirExpiryAndInspectionWarnings) {
         "SPACE\nDOWN\nSPACE\nDOWN\nSPACE\nDOWN\nSPACE\nF9\nENTER\nENTER\nENTER\nF1\nF9\n");
     set_key("STEXPIRY", nullptr);
     set_key("STWARNDAYS", nullptr);
-    set_key("STINSPECT", nullptr);
-    set_key("STBATINFO", nullptr);
+    set_key("STINSPECT", "NONE");
+    set_key("STBATINFO", "NO");
     EXPECT_TRUE(has(t, "POPUP expired_msg (\"OLD\")")) << t;
     EXPECT_TRUE(has(t, "POPUP warning_exp_msg1 (\"TODAY\")")) << t;
     EXPECT_TRUE(has(t, "POPUP warning_exp_msg2 (\"SOON\")")) << t;
@@ -308,4 +313,37 @@ TEST_F(BatchScreens, ChosenRowsCarryTheirExpiryAndInspectionWarnings) {
     EXPECT_TRUE(has(t, "inspected[3] = \"N\"")) << t;
     EXPECT_TRUE(has(t, "status[3] = \"Uninspected\"")) << t;
     EXPECT_EQ(allocations().size(), 4u);
+}
+
+// The de-allocation browse shows each allocation with its layer's details
+// (an empty layer where it has gone) and the layer's pallet where pallets
+// are kept.
+TEST_F(BatchScreens, TheReleaseBrowseShowsEachAllocationWithItsLayer) {
+    allocation(1, 4);
+    allocation(7, 2);  // its layer has gone
+    stquea_row attr{};
+    field_set(attr.base_key, layer_key(1));
+    field_set(attr.pallet_number, "PAL-1");
+    field_set(attr.stock_held_flag, "n");
+    put_row("st/stquea.m", attr);
+    set_projects({"DA0405"});
+    set_key("STPALINFO", "YES");
+    const std::string t =
+        run([] { EXPECT_DOUBLE_EQ(fifo_deallocate_batches(REF, "op", product(), 0, 4, "", "", 0), 0); }, "F1\nF1\n");
+    set_key("STPALINFO", nullptr);
+    set_projects({});
+    const std::string heading = browse_heading(t);
+    size_t at = 0;
+    for (const char* title : {"Stock", "Batch", "Lot", "Pallet", "Bin", "Allocated", "Cost", "Received", "Expiry",
+                              "Source", "Allocation", "Conformity", "I", "Inspected", "Insp"}) {
+        const size_t found = heading.find(title, at);
+        EXPECT_NE(found, std::string::npos) << title << " in order in: " << heading;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_TRUE(has(t, "01WIDGET               B10")) << t;
+    EXPECT_TRUE(has(t, "PAL-1")) << t;
+    // The row of the erased layer: its stock key, then nothing until its
+    // allocated quantity.
+    EXPECT_TRUE(std::regex_search(t, std::regex("01WIDGET +2 +0\\.00 +S00000001"))) << t;
+    EXPECT_EQ(allocations().size(), 2u);
 }

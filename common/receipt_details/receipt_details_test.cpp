@@ -22,6 +22,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "tables/stock.h"
+#include "tables/stock_bins.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_status.h"
 
@@ -126,11 +127,11 @@ TEST_F(ReceiptDetails, EveryThirdReceiptIsInspectedAndTheOthersPassOnTheirReceip
                 if (n < 3) {
                     EXPECT_STREQ(layer.passed, "Y") << n;
                     EXPECT_STREQ(layer.inspection_date, "02/01/24") << n;
-                    EXPECT_EQ(stock.batches_received, n);
+                    EXPECT_EQ(int{stock.batches_received}, n);
                 } else {
                     EXPECT_STREQ(layer.passed, "N");
                     EXPECT_STREQ(layer.inspector, "QC");
-                    EXPECT_EQ(stock.batches_received, 0) << "the count starts again";
+                    EXPECT_EQ(int{stock.batches_received}, 0) << "the count starts again";
                 }
             }
         },
@@ -168,7 +169,7 @@ TEST_F(ReceiptDetails, AWorksOrderReceiptUnderForbiddenWaitsForInspectionWithout
             stque_x x{};
             EXPECT_EQ(fifo_receipt_details('F', "bm", stock, layer, x, "", nullptr, nullptr), -1);
             EXPECT_STREQ(layer.passed, "N");
-            EXPECT_EQ(stock.batches_received, 0);
+            EXPECT_EQ(int{stock.batches_received}, 0);
         },
         "");
     EXPECT_FALSE(has(t, "batch_inspection")) << t;
@@ -316,6 +317,37 @@ TEST_F(ReceiptDetails, ATransferKeepsTheHeldCodesItCarriesUnlessTheClerkChangesT
             c.script);
         EXPECT_TRUE(has(t, "held_stock = \"y\"")) << t;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReceiptDetails, UnderBinControlOnlyABinOnFileIsTakenAndItsTextShown) {
+    clear_table("st/stkbin.m");
+    set_key("STBINFMT", "");
+    stkbin_row bin{};
+    std::memcpy(bin.warehouse, ITEM, 2);
+    field_set(bin.bin_number, "R01");
+    bin.status = 'A';
+    field_set(bin.description, "Rack one");
+    put_row("st/stkbin.m", bin);
+    const std::string t = run(
+        'N',
+        [] {
+            st_settings().bin_control = 'F';
+            st_settings().bin_create = '\0';
+            stock_row stock = product(0);
+            stque_row layer = new_layer(2, "Y");
+            stque_x x{};
+            EXPECT_EQ(fifo_receipt_details('T', "st", stock, layer, x, "", nullptr, nullptr), -1);
+            EXPECT_STREQ(layer.bin, "R01");
+        },
+        // a bin not on file is refused and the form stays on the bin; then R01
+        "ENTER\n=Z99\nF9\nENTER\n=R01\nF9\nF1\n");
+    EXPECT_TRUE(has(t, "POPUP bin_invalid")) << t;
+    EXPECT_TRUE(has(t, "READ batch_inspection.bin = \"Z99\"")) << t;
+    EXPECT_TRUE(has(t, "bin_text = \"Rack one\"")) << t;
 }
 
 }  // namespace

@@ -510,10 +510,12 @@ int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_r
     app_context_scope app("st", "lifo_fifo", 10);
     const std::string stock_key(stock_row_key(stock));
     const char chars[3] = {st_settings().serial_chars[0], st_settings().serial_chars[1], '\0'};
+    // Nobody can choose in a run without a user: the series gives the numbers.
+    const bool from_series = automatic || unattended();
     int received = 0;
     while (received < units) {
         int key = 4;
-        if (!automatic) {
+        if (!from_series) {
             fkeys(fmsg("list_148"));
             key = ask({1, 4, 8}, fmsg("enter_serial_numbers", trimmed(stock_key.c_str())));
         }
@@ -566,7 +568,7 @@ int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_r
                 }
             }
         }
-        if (stopped && automatic) break;
+        if (stopped && from_series) break;
     }
     fkeys("");
     dbi_unlock(handle, 0);

@@ -269,7 +269,9 @@ TEST_F(SerialReceipts, AReceiptOfThreeWithTwoNumbersTypedReceivesTwoAndSaysSo) {
             args.description = "Receipt";
             st_settings().move_value = 30;
             char module[4] = "st";
+            dbi_transaction tx;
             EXPECT_DOUBLE_EQ(fifo_in('G', module, handle, stock, 3, args), 2);
+            tx.commit();
         },
         "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\n");
     EXPECT_TRUE(has(t, "Received 2 of 3")) << t;
@@ -369,7 +371,8 @@ TEST_F(SerialReceipts, WithoutAUserTheSeriesProblemsGoToTheRunLog) {
             std::snprintf(reinterpret_cast<char*>(&layer), 23, "%-22.22s", ITEM);
             layer.quantity = 2;
             stque_x x{};
-            EXPECT_EQ(fifo_serial_receipt("po", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 2, "", 0,
+            // Not automatic, yet nobody is asked how to number the units.
+            EXPECT_EQ(fifo_serial_receipt("st", 'G', stock, layer, x, "01/01/24", "B1", "recp", "Receipt", 0, "", 0,
                                           ""),
                       0);
         },

@@ -200,7 +200,10 @@ int fifo_queue_write(const char* module, char kind, int queue_handle, const stoc
             receipt_tell("no_more_queue", stock_key);
             return 0;
         }
-        if (next != sequence) std::snprintf(sequence, sizeof sequence, "%-6.6s", next);
+        // The stepped sequence may come back in the very buffer it was given.
+        char taken[STQUE_SEQ_SIZE];
+        std::snprintf(taken, sizeof taken, "%-6.6s", next);
+        std::memcpy(sequence, taken, sizeof sequence);
 
         serial_guard lock;
         if (serial && !is_transfer(kind)) {

@@ -16,12 +16,15 @@
 
 #include "common/stock_receipt/receipt_test_support.h"
 #include "common/stock_receipt/stock_receipt.h"
+#include "common/stock_reservations/reservations.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_history.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_sales.h"
+#include "tables/sales_ledger.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_posting.h"
 
@@ -200,6 +203,7 @@ TEST_F(Receipt, ATransferCarriesItsUpliftIntoTheLayerAndTheDutyLine) {
     ASSERT_EQ(r.status, 0) << r.transcript << run_log();
     const auto layers = rows_of<stque_row>("st/stque.m");
     ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(std::string(layers[0].stock_key + 22, 6), "000000");
     EXPECT_DOUBLE_EQ(layers[0].unit_cost * layers[0].quantity, 220);
     const stock_row after = stored_product();
     EXPECT_DOUBLE_EQ(after.month_to_date05, 10);
@@ -513,12 +517,183 @@ TEST_F(Receipt, AWarehouseInAnotherCurrencyRefusesPurchaseReceipts) {
     set_key("BASECURR", nullptr);
 }
 
+// The receipt side of a transfer keeps what the issued layer carried: its
+// receipt date when the transfer says so, and under STBATCHTRN its batch.
+TEST_F(Receipt, TheReceiptSideOfATransferKeepsTheIssuedLayersDetails) {
+    set_key("STBATCHTRN", "YES");
+    set_key("STNLMOVTYP", "");
+    const child_result r = in_child(
+        [] {
+            start(0);
+            fifo_transfer_context& t = fifo_transfer();
+            t.carry_date_time = 1;
+            field_set(t.issued_date, "01/02/24");
+            field_set(t.issued_sequence, "000000");
+            values(20);
+            fifo_receipt_args args;
+            args.transfer_batch = "ISSUED1";
+            EXPECT_DOUBLE_EQ(receive('N', "st", 4, args), 4);
+            // Without the carried date the receipt's own date counts.
+            t.carry_date_time = 0;
+            values(20);
+            fifo_receipt_args plain;
+            EXPECT_DOUBLE_EQ(receive('N', "st", 4, plain), 4);
+        },
+        "F9\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << run_log();
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(std::string(layers[0].stock_key + 22, 6), "000000");
+    EXPECT_EQ(std::string(layers[1].stock_key + 22, 6), "000001");
+    EXPECT_STREQ(layers[0].receipt_date, "01/02/24");
+    EXPECT_STREQ(layers[0].batch_number, "ISSUED1   ");
+    EXPECT_STREQ(layers[1].receipt_date, "05/03/24");
+    EXPECT_STREQ(layers[1].batch_number, "GRN1      ");
+    const stock_row after = stored_product();
+    EXPECT_DOUBLE_EQ(after.units, 18);
+    EXPECT_DOUBLE_EQ(after.standard_cost, 5) << "the receipt side of a transfer changes no cost";
+}
+
+// With organisation units installed a receipt of the units' interface
+// ("ou") is a stock receipt, and the caller's module text says so.
+TEST_F(Receipt, TheUnitsInterfaceReceivesAsTheStockModule) {
+    set_key("OU_INSTAL", "YES");
+    const child_result r = in_child([] {
+        start(2);
+        values(10);
+        fifo_receipt_args args;
+        args.receipt_date = "05/03/24";
+        field_set(args.batch, "OU1");
+        dbi_transaction tx;
+        stock_row row{};
+        const int h = held_stock(row);
+        char module[3] = "ou";
+        EXPECT_DOUBLE_EQ(fifo_in('G', module, h, row, 2, args), 2);
+        EXPECT_STREQ(module, "st");
+        EXPECT_EQ(tx.commit(), 0);
+    });
+    set_key("OU_INSTAL", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript << run_log();
+    EXPECT_EQ(rows_of<stque_row>("st/stque.m").size(), 1u);
+    EXPECT_DOUBLE_EQ(stored_product().month_to_date03, 2);
+}
+
+// The department of a receipt under cost types (DA0432) is that of the
+// customer's delivery location; anything missing gives none.
+TEST_F(Receipt, TheDepartmentComesFromTheCustomersDeliveryLocation) {
+    set_projects({"DA0432"});
+    clear_table("po/polocs.m");
+    ASSERT_EQ(dbi_create("po/polocs.m", 0, 305, 0, 1, {{0, 10}}), 0) << dbi_errmsg();
+    {
+        char row[305] = {};
+        std::snprintf(row, 11, "%-10.10s", "LOC1");
+        std::snprintf(row + 288, 11, "%-10.10s", "DEPT7");
+        const int h = dbi_open("po/polocs.m", 1, 0, 1);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+    }
+    slcust_row customer{};
+    field_set(customer.customer, "C0001");
+    put_row("sl/slcust.m", customer);
+    slcustloc_row location{};
+    field_set(location.base_key, "C0001");
+    field_set(location.location, "LOC1");
+    put_row("sl/slcustloc.m", location);
+    const child_result r = in_child([] {
+        char out[FIFO_DEPARTMENT_SIZE];
+        EXPECT_STREQ(fifo_receipt_department("C0001", out), "DEPT7");
+        EXPECT_STREQ(fifo_receipt_department("C0002", out), "");
+        EXPECT_STREQ(fifo_receipt_department("", out), "");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    set_projects({});
+    const child_result off = in_child([] {
+        char out[FIFO_DEPARTMENT_SIZE];
+        EXPECT_STREQ(fifo_receipt_department("C0001", out), "") << "without cost types there is no department";
+    });
+    EXPECT_EQ(off.status, 0) << off.transcript;
+}
+
+// Under project reservations a layer received for a project is reserved
+// for it, when the user holds the right to reserve (asked of the rights
+// service under DA0555; nobody holds it while none is registered).
+struct reserve_case {
+    const char* name;
+    bool rights_checked;
+    fifo_project_rights_fn rights;
+    const char* project;
+    double reserved;
+};
+
+int may_reserve(const char*) { return 1; }
+int may_not_reserve(const char*) { return 0; }
+
+TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
+    set_key("PR_INSTAL", "YES");
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const reserve_case cases[] = {
+        {"rights not checked", false, nullptr, "PRJ1", 4},
+        {"no project", false, nullptr, "", 0},
+        {"rights checked, no service", true, nullptr, "PRJ1", 0},
+        {"rights checked and held", true, may_reserve, "PRJ1", 4},
+        {"rights checked and not held", true, may_not_reserve, "PRJ1", 0},
+    };
+    for (const reserve_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_table("st/stque.m");
+        clear_table("st/stresrv.m");
+        if (c.rights_checked)
+            set_projects({"DA0558", "DA0555"});
+        else
+            set_projects({"DA0558"});
+        const child_result r = in_child(
+            [&] {
+                start(0);
+                fifo_set_project_rights(c.rights);
+                values(8);
+                fifo_receipt_args args;
+                args.project = c.project;
+                EXPECT_DOUBLE_EQ(receive('G', "st", 4, args), 4);
+                int status = 0;
+                const std::string layer = std::string(ITEM) + "000000";
+                EXPECT_DOUBLE_EQ(st_resv_qty("PRJ1", layer.c_str(), &status), c.reserved);
+            },
+            "F9\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_key("PR_INSTAL", nullptr);
+}
+
+// A purchase receipt under lot information asks the lot first: a clerk
+// who leaves the lot choice receives nothing, and the values are zeroed.
+TEST_F(Receipt, ALotChoiceLeftReceivesNothing) {
+    set_projects({"DA0405"});
+    set_key("STLOTINFO", "YES");
+    set_key("STBATINFO", "YES");
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const child_result r = in_child(
+        [] {
+            start(0);
+            values(70);
+            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 0);
+            EXPECT_DOUBLE_EQ(st_settings().move_value, 0);
+        },
+        "F1\n");
+    set_key("STLOTINFO", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("choose_lot"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {
     const char* name;
     std::vector<std::pair<int, double>> returnable;  // layer sequence, quantity of the line's memo
     std::map<std::string, double> layers;            // sequence -> quantity after
+    const char* script = "F9\nF9\nF9\n";
 };
 
 TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
@@ -528,6 +703,10 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
         {"all of it returnable", {{1, 3}, {2, 2}}, {{"000001", 10}, {"000002", 6}}},
         {"part of it returnable", {{2, 3}}, {{"000001", 7}, {"000002", 7}, {"000003", 2}}},
         {"nothing returnable", {}, {{"000001", 7}, {"000002", 4}, {"000003", 5}}},
+        {"more returnable than returned: the clerk takes issue order", {{1, 5}, {2, 3}},
+         {{"000001", 12}, {"000002", 4}}, "F1\nF4\n"},
+        {"the choice abandoned: a new layer", {{1, 5}, {2, 3}}, {{"000001", 7}, {"000002", 4}, {"000003", 5}},
+         "F1\nF1\nF9\n"},
     };
     for (const return_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -571,7 +750,7 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
                 EXPECT_STREQ(args.batch, "SO00000042") << "the batch of a returned line is its order";
                 EXPECT_DOUBLE_EQ(st_settings().move_value, 2) << "per unit after a return";
             },
-            "F9\nF9\nF9\n");
+            c.script);
         EXPECT_EQ(r.status, 0) << r.transcript;
         std::map<std::string, double> layers;
         for (const stque_row& q : rows_of<stque_row>("st/stque.m")) layers[std::string(q.stock_key + 22, 6)] = q.quantity;
