@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/allocation/allocation.h"
+#include "common/allocation/reservation_hooks.h"
 #include "common/stock_queue/stock_queue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
@@ -346,4 +347,40 @@ TEST_F(BatchScreens, TheReleaseBrowseShowsEachAllocationWithItsLayer) {
     // allocated quantity.
     EXPECT_TRUE(std::regex_search(t, std::regex("01WIDGET +2 +0\\.00 +S00000001"))) << t;
     EXPECT_EQ(allocations().size(), 2u);
+}
+
+namespace {
+
+int any_project(const char*) { return -1; }
+
+}  // namespace
+
+// With the project's reservations usable, the browse shows each layer's
+// quantity reserved for the line's project beside its free quantity.
+TEST_F(BatchScreens, TheBrowseShowsTheProjectsReservedStock) {
+    clear_table("st/stresrv.m");
+    stresrv_row r{};
+    std::memcpy(&r, layer_key(2).data(), 28);
+    field_set(r.project_code, "P1");
+    r.res_qty = 3;
+    put_row("st/stresrv.m", r);
+    set_projects({"DA0558"});
+    set_key("PR_INSTAL", "YES");
+    const std::string t = run(
+        [] {
+            fifo_resv_services s;
+            s.resv_check = any_project;
+            fifo_set_resv_services(s);
+            char project[ALLOC_PROJECT_SIZE] = "P1";
+            EXPECT_DOUBLE_EQ(fifo_allocate_batches(REF, "op", product(), 0, 1, "", "", 0, -1, project), 0);
+        },
+        "F1\nF1\n");
+    set_key("PR_INSTAL", nullptr);
+    set_projects({});
+    const std::string heading = browse_heading(t);
+    const size_t free = heading.find("Free");
+    ASSERT_NE(free, std::string::npos) << heading;
+    EXPECT_NE(heading.find("Reserved", free), std::string::npos) << heading;
+    EXPECT_TRUE(std::regex_search(t, std::regex("B20 +5 +5 +3 "))) << t;
+    EXPECT_TRUE(std::regex_search(t, std::regex("B10 +10 +10 +0 "))) << t;
 }
