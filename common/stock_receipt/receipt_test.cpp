@@ -687,6 +687,59 @@ TEST_F(Receipt, ALotChoiceLeftReceivesNothing) {
     EXPECT_DOUBLE_EQ(stored_product().units, 10);
 }
 
+// Once its caller has committed, a receipt leaves the stock record free for
+// other users even while the caller keeps its stock handle open.
+TEST_F(Receipt, ACommittedReceiptLeavesTheStockRecordFree) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    dbi_shutdown();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(done[1]);
+        db_company_open("t1");
+        start(2);
+        int h = -1;
+        AOpen("st/stock.m", nullptr, 0, &h, 1, 0);
+        char key[64];
+        bool ok = true;
+        for (int i = 0; i < 2; ++i) {
+            values(10);
+            fifo_receipt_args args;
+            args.receipt_date = "05/03/24";
+            field_set(args.batch, "GRN1");
+            dbi_beginx();
+            stock_row row{};
+            std::snprintf(key, sizeof key, "%s", ITEM);
+            ok = ok && dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+            char mod[3] = "st";
+            ok = ok && fifo_in('G', mod, h, row, 1, args) == 1;
+            ok = ok && dbi_commitx() == 0;
+        }
+        const char byte = ok ? 'y' : 'n';
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        char w;
+        (void)!read(done[0], &w, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    db_company_open("t1");
+    const int h = dbi_open("st/stock.m", 1, 0, 1);
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", ITEM);
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0), 0) << "the record is still held: " << errcode;
+    dbi_unlock(h, 0);
+    dbi_close(h, 0);
+    close(done[1]);
+    waitpid(child, nullptr, 0);
+    EXPECT_DOUBLE_EQ(stored_product().units, 12);
+}
+
 // Returns of a sales line under STBATCHRET: what the line's issue memos
 // make returnable goes back into those layers, any rest is a new layer.
 struct return_case {

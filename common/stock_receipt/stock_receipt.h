@@ -56,7 +56,8 @@ struct fifo_receipt_args {
 struct fifo_transfer_context {
     double uplift_pct = 0;         // cost uplift percentage of a 'T' receipt
     int carry_date_time = 0;       // non-zero: an 'N' layer keeps the issued layer's date and time
-    double lot_transfer = 0;       // the value passed on to the lot transfer
+    double lot_transfer = 0;       // the lot-transfer value (the lot service here
+                                   // takes issued_stock_key instead)
     char issued_date[9] = {};      // receipt date of the issued layer
     char issued_time[11] = {};     // receipt time of the issued layer
     char issued_sequence[7] = {};  // sequence of the issued layer
@@ -90,8 +91,10 @@ void fifo_set_held_before(char flag);
 // received (may be less than qty; 0 when nothing was received). A bad kind
 // ("bad_movement_type"), a negative quantity ("bad_queue_qty"), a missing
 // serial for a 'T' or 'N' of a serial-numbered product
-// ("bad_serial_number") write nothing and answer 0. errcode: the status of
-// the last table call.
+// ("bad_serial_number") write nothing and answer 0. A stock record that
+// cannot be rewritten (or, under the master database, read again) aborts
+// the caller's transaction, sets args.error_flag to 1 and answers 0.
+// errcode: the status of the last table call.
 double fifo_in(char kind, char* module, int stock_handle, stock_row& stock, double qty, fifo_receipt_args& args);
 
 // Writes one layer (stque.m, with its receipt time) and its attribute,

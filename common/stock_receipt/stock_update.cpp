@@ -21,6 +21,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
@@ -262,11 +263,16 @@ int fifo_stock_update(char kind, int stock_handle, stock_row& stock, double qty,
             errcode = status;
             return -1;
         }
-        // The record stays held until the caller's transaction ends.
-        char key[RECORD_KEY_MAX + 1] = {};
-        std::memcpy(key, stock.warehouse, STOCK_KEY_LENGTH);
-        stock_row held_row{};
-        ARead(stock_handle, 1, key, 1, 1, &held_row, sizeof held_row);
+        // The record stays held until the caller's transaction ends: inside
+        // one the rewritten row's lock belongs to the transaction already,
+        // and a lock taken again here would outlive it. Outside one it is
+        // taken again for the caller to release.
+        if (!dbi_intrans()) {
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::memcpy(key, stock.warehouse, STOCK_KEY_LENGTH);
+            stock_row held_row{};
+            ARead(stock_handle, 1, key, 1, 1, &held_row, sizeof held_row);
+        }
     }
     if (receipt_held_regime(stock)) fifo_status_totals(stock, held, q, layer, fifo_layer_x(), lot);
     return 0;

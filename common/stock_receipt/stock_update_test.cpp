@@ -184,6 +184,46 @@ TEST_F(StockUpdate, AReceiptNotPassedWaitsForInspection) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
+// Under held stock (DA0545) a receipt not passed that the details form
+// newly held takes its quantity off the quantity awaiting inspection; one
+// held before is left as it was; one not held waits for inspection.
+TEST_F(StockUpdate, HeldReceiptsAndTheQuantityAwaitingInspection) {
+    set_projects({"DA0545"});
+    struct held_case {
+        const char* what;
+        int held;
+        char before;
+        double uninspected;
+    };
+    const held_case cases[] = {
+        {"newly held", 1, 'n', 6},
+        {"held before", 1, 'y', 10},
+        {"not held", 0, 'n', 14},
+    };
+    const child_result r = in_child([&] {
+        start(2);
+        for (const held_case& c : cases) {
+            SCOPED_TRACE(c.what);
+            stock_row before = product(10, 5, 'B');
+            before.uninspected = 10;
+            fifo_set_held_before(c.before);
+            values(4);
+            put_row("st/stock.m", before);
+            dbi_transaction tx;
+            stock_row row{};
+            const int h = held_stock(row);
+            int error = 0;
+            stque_row layer{};
+            EXPECT_EQ(fifo_stock_update('G', h, row, 4, 0, "st", c.held, layer, "", &error, nullptr, "05/03/24"), 0);
+            EXPECT_EQ(tx.commit(), 0);
+            dbi_close(h, 0);
+            EXPECT_DOUBLE_EQ(stored_product().uninspected, c.uninspected);
+            EXPECT_DOUBLE_EQ(stored_product().units, 14);
+        }
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript << run_log();
+}
+
 TEST_F(StockUpdate, WorksOrderOnOrderNeverFallsBelowZero) {
     // A clerk sees the pop-up; a run without a user finds it in the run log.
     const child_result screen = in_child(

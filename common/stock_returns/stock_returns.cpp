@@ -78,6 +78,7 @@ public:
     return_work_table(const return_work_table&) = delete;
     return_work_table& operator=(const return_work_table&) = delete;
     int handle() const { return handle_; }
+    const char* path() const { return path_; }
 
 private:
     char path_[256] = {};
@@ -103,6 +104,17 @@ int memo_walk(int memo_handle, const std::string& prefix, Fn fn) {
 }
 
 bool unattended() { return st_settings().run_mode >= 2; }
+
+// Tells message with text: a pop-up for a clerk, a run-log line in a run
+// without pop-ups. errcode is left as it was.
+void tell(const char* message, const std::string& text) {
+    const int kept = errcode;
+    if (unattended())
+        runlog_write(fmsg(message, text));
+    else
+        fpopmsg(message, text);
+    errcode = kept;
+}
 
 // Reads the layer of key with its attribute row into layer and x: with
 // lock under the master-database switch, waiting while another user holds
@@ -320,10 +332,16 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
                              int stock_handle, const char* return_key, const char* order_number, double quantity,
                              int decimals, int* error_flag, stock_x* stock_ext) {
     return_work_table work;
-    if (work.handle() < 0) return 0;
+    if (work.handle() < 0) {
+        tell("return_table_failed", work.path());
+        return 0;
+    }
     const int memo_file = kind == 'K' ? WORKS_MEMO_FILE : SALES_MEMO_FILE;
     const int memo = FileOpenx(memo_file, MEMO_SLOT, FileSlotMode(MEMO_SLOT));
-    if (memo < 0) return 0;
+    if (memo < 0) {
+        tell("return_table_failed", kind == 'K' ? "bmmem.m" : "opmem.m");
+        return 0;
+    }
     double total = 0;
     int mark = 0;
     int rows = 0;
