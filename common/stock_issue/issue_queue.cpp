@@ -412,7 +412,7 @@ void allocated_pass(queue_call& c) {
         }
         if (got == 0 || !layer_allowed(c, layer, ext)) continue;
         if (is_expired(c, layer) && !expired_accepted(c, layer)) continue;
-        double take = pellround(std::min(c.missing(), a.alloc_qty), c.dp);
+        double take = pellround(std::min(c.missing(), double{a.alloc_qty}), c.dp);
         if (pellround(layer.quantity - take, c.dp) < 0) {
             alloc_tell("bad_que_qty", akey.substr(0, LAYER_KEY_LENGTH));
             take = pellround(layer.quantity, c.dp);
@@ -502,7 +502,7 @@ void free_pass(queue_call& c) {
         }
         if (got == 0) continue;
         if (!(pellround(layer.free_quantity, c.dp) > 0)) continue;
-        double take = pellround(std::min(c.missing(), double(layer.free_quantity)), c.dp);
+        double take = pellround(std::min(c.missing(), double{layer.free_quantity}), c.dp);
         if (bins.active) take = bin_issue_take(bins, c.missing(), layer.free_quantity, c.dp);
         issue_from_layer(c, layer, ext, take);
         if (c.failed) break;
@@ -624,7 +624,7 @@ void reserved_walk(queue_call& c, const std::string& project, const std::string&
             c.failed = true;
             break;
         }
-        double take = pellround(std::min(c.missing(), double(resv.res_qty)), c.dp);
+        double take = pellround(std::min(c.missing(), double{resv.res_qty}), c.dp);
         if (!(take > 0)) continue;
         issue_from_layer(c, layer, ext, take);
         if (c.failed) break;
@@ -775,7 +775,6 @@ double fifo_issue_layer_take(const fifo_issue_args& a, stque_row& layer, double 
         s.failed = true;
         return -1;
     }
-    if (take > 0) project_cost_add(c, layer);  // as the walks do for works-order and project issues
     return take > 0 ? take : 0;
 }
 

@@ -111,7 +111,8 @@ void layer(const layer_row& l) {
 std::map<std::string, std::pair<double, double>> layers() {
     std::map<std::string, std::pair<double, double>> out;
     for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
-        if (std::memcmp(q.stock_key, ITEM, 22) == 0) out[std::string(field_text(q.sequence, 6))] = {q.quantity, q.free_quantity};
+        if (std::memcmp(q.stock_key, ITEM, 22) == 0)
+            out[std::string(field_text(q.sequence, 6))] = {double{q.quantity}, double{q.free_quantity}};
     return out;
 }
 
@@ -244,7 +245,7 @@ TEST_F(StockIssue, RefusalsAnswerZeroAndChangeNothing) {
             1, "ENTER\n");
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.transcript.find(c.message), std::string::npos) << r.transcript;
-        EXPECT_DOUBLE_EQ(stock_now().units, 10);
+        EXPECT_DOUBLE_EQ(double{stock_now().units}, 10);
         EXPECT_DOUBLE_EQ(layers()["000001"].first, 10);
         EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
     }
@@ -289,7 +290,7 @@ TEST_F(StockIssue, FreeStockAndTransferCutsAndTheOrganisationUnitMode) {
                       EXPECT_DOUBLE_EQ(issue(q).issued, c.issued);
                   }).status,
                   0);
-        EXPECT_DOUBLE_EQ(stock_now().units, c.physical - c.issued);
+        EXPECT_DOUBLE_EQ(double{stock_now().units}, c.physical - c.issued);
     }
     // Organisation-unit stock is issued as stock: the caller's mode comes
     // back "st".
@@ -332,10 +333,10 @@ TEST_F(StockIssue, WithoutAQueueTheStockRecordIsIssuedUpToItsPhysicalStock) {
         EXPECT_NE(r.transcript.find("Issued " + std::to_string(static_cast<int>(c.physical)) + " of 10"),
                   std::string::npos)
             << r.transcript;
-        EXPECT_DOUBLE_EQ(stock_now().units, 0);
+        EXPECT_DOUBLE_EQ(double{stock_now().units}, 0);
         const auto history = rows_of<stkhst_row>("st/stkhst.m");
         ASSERT_EQ(history.size(), c.history_rows);
-        if (!history.empty()) EXPECT_DOUBLE_EQ(history[0].quantity, -6);
+        if (!history.empty()) EXPECT_DOUBLE_EQ(double{history[0].quantity}, -6);
     }
     // In a run without a clerk the shortfall goes to the run log.
     put_row("st/stock.m", product(2));
@@ -361,23 +362,20 @@ TEST_F(StockIssue, TheStockRecordFollowsTheLetter) {
                   EXPECT_DOUBLE_EQ(issue(q).issued, 5);
               }).status,
               0);
-    EXPECT_DOUBLE_EQ(stock_now().allocated_qty, 0);
-    EXPECT_DOUBLE_EQ(stock_now().units, 5);
+    EXPECT_DOUBLE_EQ(double{stock_now().allocated_qty}, 0);
+    EXPECT_DOUBLE_EQ(double{stock_now().units}, 5);
 
     // The period's issues move for S, V, D, I, J and W only; each letter
     // moves its own movement total.
     struct effect {
         char letter;
         bool period;
-        double stock_row::*total;
-        double sign;  // how the total moves for an issue of 2
+        int category;  // the movement total of the month the letter moves
+        double sign;   // how it moves for an issue of 2
     };
     const effect cases[] = {
-        {'S', true, &stock_row::month_to_date01, 1},  {'V', true, &stock_row::month_to_date01, 1},
-        {'D', true, &stock_row::month_to_date01, 1},  {'I', true, &stock_row::month_to_date02, 1},
-        {'J', true, &stock_row::month_to_date02, 1},  {'W', true, &stock_row::month_to_date02, 1},
-        {'B', false, &stock_row::month_to_date03, -1}, {'K', false, &stock_row::month_to_date10, 1},
-        {'R', false, &stock_row::month_to_date08, -1}, {'X', false, &stock_row::month_to_date06, 1},
+        {'S', true, 1, 1},   {'V', true, 1, 1},   {'D', true, 1, 1},   {'I', true, 2, 1},  {'J', true, 2, 1},
+        {'W', true, 2, 1},   {'B', false, 3, -1}, {'K', false, 10, 1}, {'R', false, 8, -1}, {'X', false, 6, 1},
     };
     for (const effect& c : cases) {
         SCOPED_TRACE(std::string(1, c.letter));
@@ -393,8 +391,8 @@ TEST_F(StockIssue, TheStockRecordFollowsTheLetter) {
                   }).status,
                   0);
         const stock_row after = stock_now();
-        EXPECT_DOUBLE_EQ(after.units, 8);
-        EXPECT_DOUBLE_EQ(after.*c.total, 2 * c.sign);
+        EXPECT_DOUBLE_EQ(double{after.units}, 8);
+        EXPECT_DOUBLE_EQ(stock_series_get(after, stock_series::month_to_date, c.category), 2 * c.sign);
         double period_issues = 0;
         for (int p = 1; p <= stock_series_size(stock_series::issues); ++p)
             period_issues += stock_series_get(after, stock_series::issues, p);
@@ -432,10 +430,10 @@ TEST_F(StockIssue, FifoSaleTakesTheLinesAllocationsThenFreeLayers) {
     const double expected[] = {-4, -3, -3};
     for (size_t i = 0; i < history.size(); ++i) {
         EXPECT_EQ(std::string(history[i].running_number, 6), "00000" + std::to_string(i));
-        EXPECT_DOUBLE_EQ(history[i].quantity, expected[i]);
+        EXPECT_DOUBLE_EQ(double{history[i].quantity}, expected[i]);
     }
-    EXPECT_DOUBLE_EQ(stock_now().units, 2);
-    EXPECT_DOUBLE_EQ(stock_now().allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(double{stock_now().units}, 2);
+    EXPECT_DOUBLE_EQ(double{stock_now().allocated_qty}, 0);
 }
 
 TEST_F(StockIssue, ExpiryOrderAndExpiredLayers) {
@@ -552,7 +550,7 @@ TEST_F(StockIssue, HeldAndUninspectedLayers) {
              at = r.transcript.find("only uninspected stock", at + 1))
             ++questions;
         EXPECT_EQ(questions, c.questions) << r.transcript;
-        EXPECT_DOUBLE_EQ(stock_now().units, 8 - c.issued);
+        EXPECT_DOUBLE_EQ(double{stock_now().units}, 8 - c.issued);
     }
 }
 
@@ -572,7 +570,7 @@ TEST_F(StockIssue, ATransferWhoseDestinationIsGoneTakesNothing) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.transcript.find("The stock record 02WIDGET"), std::string::npos) << r.transcript;
     EXPECT_DOUBLE_EQ(layers()["000001"].first, 6);
-    EXPECT_DOUBLE_EQ(stock_now().units, 6);
+    EXPECT_DOUBLE_EQ(double{stock_now().units}, 6);
     EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
 }
 
@@ -595,7 +593,7 @@ TEST_F(StockIssue, ATransferTakesHeldStockIntoTheDestinationUpToThePhysicalStock
                   EXPECT_DOUBLE_EQ(issue(q).issued, 9);
               }).status,
               0);
-    EXPECT_DOUBLE_EQ(stock_now().units, 0);
+    EXPECT_DOUBLE_EQ(double{stock_now().units}, 0);
     std::map<std::string, double> received;
     for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
         if (std::string(q.stock_key, 2) == "02") received[std::string(rtrim(field_text(q.batch_number, 10)))] += q.quantity;
@@ -665,6 +663,7 @@ TEST_F(StockIssue, TwoProcessesNeverIssueTheSameStockTwice) {
             dbi_shutdown();
             _exit(::testing::Test::HasFailure() ? 1 : 0);
         }
+        close(issued[p][1]);  // a child that dies ends the parent's read
     }
     double total = 0;
     for (int p = 0; p < 2; ++p) {
@@ -726,6 +725,7 @@ TEST_F(StockIssue, AProcessKilledDuringAnIssueLeavesEverythingAsBefore) {
         });
         _exit(3);
     }
+    close(ready[1]);  // a child that dies before its commit ends the read
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     kill(pid, SIGKILL);
@@ -788,8 +788,8 @@ TEST_F(StockIssue, TheDespatchAllocationAdjustmentIsAppliedOnce) {
                   EXPECT_DOUBLE_EQ(issue(q).issued, 1);
               }).status,
               0);
-    EXPECT_DOUBLE_EQ(stock_now().allocated_qty, 2);  // 4 + 2 - 3, then - 1
-    EXPECT_DOUBLE_EQ(stock_now().units, 6);
+    EXPECT_DOUBLE_EQ(double{stock_now().allocated_qty}, 2);  // 4 + 2 - 3, then - 1
+    EXPECT_DOUBLE_EQ(double{stock_now().units}, 6);
 }
 
 TEST_F(StockIssue, TheShortfallIsShownOnlyToAClerkAndOnlyWhenShort) {

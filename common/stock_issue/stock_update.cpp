@@ -74,14 +74,6 @@ bool issue_list_in_use(const char* mode) {
 
 namespace {
 
-// Adds delta to the double of the record at offset (a movement total).
-void add_field(stock_row& stock, double stock_row::*field, double delta, int dp) {
-    double value = 0;  // the record's doubles are packed: copied, never bound
-    std::memcpy(&value, &(stock.*field), sizeof value);
-    value = pellround(value + delta, dp);
-    std::memcpy(&(stock.*field), &value, sizeof value);
-}
-
 // The last issue date becomes date when that is later.
 void last_issue(stock_row& stock, const char* date) {
     const long day = date ? datchk(field_text(date, 8)) : 0;
@@ -113,20 +105,20 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
 
     switch (letter) {
     case 'B':
-        add_field(stock, &stock_row::month_to_date03, c, dp);
-        add_field(stock, &stock_row::year_to_date03, c, dp);
+        stock.month_to_date03 = pellround(stock.month_to_date03 + c, dp);
+        stock.year_to_date03 = pellround(stock.year_to_date03 + c, dp);
         break;
     case 'K': {
         const double before = stock.on_order_qty;
-        add_field(stock, &stock_row::on_order_qty, -c, dp);
-        add_field(stock, &stock_row::month_to_date10, -c, dp);
-        add_field(stock, &stock_row::year_to_date10, -c, dp);
+        stock.on_order_qty = pellround(stock.on_order_qty - c, dp);
+        stock.month_to_date10 = pellround(stock.month_to_date10 - c, dp);
+        stock.year_to_date10 = pellround(stock.year_to_date10 - c, dp);
         if (ono_diag_on()) ono_diag_write(stock, "fifo_issue", "lifo_fifo", 1, 0, before, -c);
         break;
     }
     case 'R':
-        add_field(stock, &stock_row::month_to_date08, c, dp);
-        add_field(stock, &stock_row::year_to_date08, c, dp);
+        stock.month_to_date08 = pellround(stock.month_to_date08 + c, dp);
+        stock.year_to_date08 = pellround(stock.year_to_date08 + c, dp);
         if (list) updlist_add_qty(&stock, 0, 0, 7, c, 0, -1, 0, 0, vdp);
         break;
     case 'S':
@@ -144,8 +136,8 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
             fifo_alloc_adjust = 0;
             if (alloc_diag_on()) alloc_diag_write(stock, "fifo_issue", "lifo_fifo", 1, 0, before, now - before);
         }
-        add_field(stock, &stock_row::month_to_date01, -c, dp);
-        add_field(stock, &stock_row::year_to_date01, -c, dp);
+        stock.month_to_date01 = pellround(stock.month_to_date01 - c, dp);
+        stock.year_to_date01 = pellround(stock.year_to_date01 - c, dp);
         last_issue(stock, date);
         if (list && letter != 'D') updlist_add_qty(&stock, 0, 0, 0, -c, date ? datchk(field_text(date, 8)) : 0,
                                                    -1, 0, 0, vdp);
@@ -166,17 +158,17 @@ int fifo_issue_stock_update(char letter, int stock_handle, stock_row& stock, con
             std::memcpy(field, &now, sizeof now);
             if (alloc_diag_on()) alloc_diag_write(stock, "fifo_issue", "lifo_fifo", 2, 0, before, now - before);
         }
-        add_field(stock, &stock_row::month_to_date02, -c, dp);
-        add_field(stock, &stock_row::year_to_date02, -c, dp);
+        stock.month_to_date02 = pellround(stock.month_to_date02 - c, dp);
+        stock.year_to_date02 = pellround(stock.year_to_date02 - c, dp);
         last_issue(stock, date);
         break;
     case 'T':
-        add_field(stock, &stock_row::month_to_date05, c, dp);
-        add_field(stock, &stock_row::year_to_date05, c, dp);
+        stock.month_to_date05 = pellround(stock.month_to_date05 + c, dp);
+        stock.year_to_date05 = pellround(stock.year_to_date05 + c, dp);
         break;
     case 'X':
-        add_field(stock, &stock_row::month_to_date06, -c, dp);
-        add_field(stock, &stock_row::year_to_date06, -c, dp);
+        stock.month_to_date06 = pellround(stock.month_to_date06 - c, dp);
+        stock.year_to_date06 = pellround(stock.year_to_date06 - c, dp);
         break;
     default:
         break;
