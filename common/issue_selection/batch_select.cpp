@@ -34,6 +34,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/ou_feed.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
 #include "tables/extensions_stock.h"
@@ -264,16 +265,6 @@ int source_read(int mode, char* key, int key_length, void* row, int row_length, 
     return 0;
 }
 
-int ask(std::initializer_list<int> keys, const std::vector<std::string>& lines) {
-    const int kept = errcode;
-    std::vector<int> allowed(keys);
-    allowed.push_back(0);
-    allowkey(allowed.data());
-    const int key = poplist(lines);
-    allowkey({0});
-    errcode = kept;
-    return key;
-}
 
 std::string qty_text(double v, int dp) {
     char t[48];
@@ -570,7 +561,7 @@ void take_marked(batch_call& c) {
         const double reserved = pellround(reserved_of(c, layer), c.dp);
         if (reserved > 0) {
             const bool has_free = pellround(layer.free_quantity, c.dp) > 0;
-            if (!has_free || ask({1, 9}, {fmsg("ask_free_res", key)}) == 9) {
+            if (!has_free || poplist_keys({fmsg("ask_free_res", key)}, {1, 9}) == 9) {
                 r.qty = reserved;
                 r.reserved = reserved;
             }
@@ -651,17 +642,17 @@ next_step settle_rows(batch_call& c) {
     const double asked = pellround(c.asked, c.dp);
     const double after = pellround(c.issued + total, c.dp);
     if (after > asked) {
-        if (ask({1, 9}, {fmsg("reduce_qtys")}) != 9) return next_step::browse;
+        if (poplist_keys({fmsg("reduce_qtys")}, {1, 9}) != 9) return next_step::browse;
         return quantity_entry(c) ? next_step::issue : next_step::browse;
     }
-    if (c.serial) return ask({1, 9}, {fmsg("ser_confirm")}) == 9 ? next_step::issue : next_step::browse;
+    if (c.serial) return poplist_keys({fmsg("ser_confirm")}, {1, 9}) == 9 ? next_step::issue : next_step::browse;
     if (after < asked) {
-        const int key = ask({1, 8, 9}, {fmsg("amend_qtys")});
+        const int key = poplist_keys({fmsg("amend_qtys")}, {1, 8, 9});
         if (key == 9) return next_step::issue;
         if (key == 8) return quantity_entry(c) ? next_step::issue : next_step::browse;
         return next_step::browse;
     }
-    if (ask({1, 9}, {fmsg("confirm")}) == 9) return next_step::issue;
+    if (poplist_keys({fmsg("confirm")}, {1, 9}) == 9) return next_step::issue;
     return quantity_entry(c) ? next_step::issue : next_step::browse;
 }
 
@@ -796,8 +787,9 @@ char starting_order() {
     const std::string letter(rtrim(syskey_get("STBATMAN", "00")));
     if (letter.empty()) return 'L';
     if (std::strchr(LETTERS, letter[0])) return letter[0];
-    ask({1, 9, 31}, {fmsg("invalid_bat_key", letter), fmsg("valid_values_are", "L E S B"),
-                     fmsg("press_label", "F9")});
+    poplist_keys({fmsg("invalid_bat_key", letter), fmsg("valid_values_are", "L E S B"),
+                  fmsg("press_label", "F9")},
+                 {1, 9, 31});
     return 'L';
 }
 
@@ -806,9 +798,9 @@ char starting_order() {
 // clerk abandons).
 int after_leaving(const batch_call& c, bool& abandoned) {
     for (;;) {
-        const int key = ask({1, 4, 8}, {fmsg("select_batches", c.stock_key)});
+        const int key = poplist_keys({fmsg("select_batches", c.stock_key)}, {1, 4, 8});
         if (key != 1 || c.letter != 'R') return key;
-        if (ask({1, 9}, {fmsg("abandon_reverse")}) == 9) {
+        if (poplist_keys({fmsg("abandon_reverse")}, {1, 9}) == 9) {
             abandoned = true;
             return 1;
         }

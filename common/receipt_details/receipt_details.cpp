@@ -33,6 +33,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
@@ -129,17 +130,6 @@ void layer_dates_rebuilt(stque_row& layer) {
     stque_layer_dates(layer);
 }
 
-// A question answered with one of keys.
-int ask(std::initializer_list<int> keys, const std::string& text) {
-    const int kept = errcode;
-    std::vector<int> allowed(keys);
-    allowed.push_back(0);
-    allowkey(allowed.data());
-    const int key = poplist({text});
-    errcode = kept;
-    return key;
-}
-
 // What the clerk edits on the form.
 struct form_values {
     char lot[11] = {};
@@ -234,7 +224,7 @@ bool form_accepts(form_values& v, const form_fields& f, bool asked, bool bins, b
             return false;
         }
         if (!trimmed(v.date).empty() && datchk(v.date) > today()) {
-            if (ask({1, 9}, fmsg("warn_insp_date") + "\n" + fmsg("list_19b")) != 9) {
+            if (poplist_keys({fmsg("warn_insp_date") + "\n" + fmsg("list_19b")}, {1, 9}) != 9) {
                 *field = f.date;
                 return false;
             }

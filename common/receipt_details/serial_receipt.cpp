@@ -31,6 +31,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/extensions/stock_services.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -53,31 +54,14 @@ void notice(const char* key, const A&... args) {
     errcode = kept;
 }
 
-// A pop-up list answered with one of keys (1 and 9 and the like).
-int ask(std::initializer_list<int> keys, const std::string& text) {
-    const int kept = errcode;
-    std::vector<int> allowed(keys);
-    allowed.push_back(0);
-    allowkey(allowed.data());
-    const int key = poplist({text});
-    allowkey({0});
-    errcode = kept;
-    return key;
-}
-
 // The queue table opened by path in the stock directory and kept for the
 // run; the caller's handle when it gave one.
 int queue_handle(int given) {
     if (given >= 0) return given;
     static int kept = -1;
     if (kept >= 0) return kept;
-    char path[320];
-    const char* dir = st_settings().st_dir;
-    std::snprintf(path, sizeof path, "%s", *dir ? dir : syskey_get("STFILESDD", "01"));
-    s_rspace(path);
-    PathEndSlash(path);
-    std::strncat(path, "stque.m", sizeof path - std::strlen(path) - 1);
-    AOpen(path, nullptr, 0, &kept, 1, 1);
+    const std::string path = st_table_path("stque.m");
+    AOpen(path.c_str(), nullptr, 0, &kept, 1, 1);
     if (kept < 0) kept = -1;
     return kept;
 }
@@ -326,7 +310,7 @@ int fifo_serial_reuse_check(char kind, int queue_handle_given, const char* produ
     if (earlier && !writing && !unattended() && ((kind == 'F' && bm_reuse) || (kind == 'G' && po_reuse))) {
         app_context_scope app("st", "lifo_fifo", 10);
         const char* warning = kind == 'F' ? "only_reuse_if_decomp" : "only_reuse_if_return";
-        if (ask({1, 9}, fmsg(warning, trimmed(serial)) + "\n" + fmsg("list_19c")) == 1) return -1;
+        if (poplist_keys({fmsg(warning, trimmed(serial)) + "\n" + fmsg("list_19c")}, {1, 9}) == 1) return -1;
     }
     return 0;
 }
@@ -517,7 +501,7 @@ int fifo_serial_receipt(const char* module, char kind, stock_row& stock, stque_r
         int key = 4;
         if (!from_series) {
             fkeys(fmsg("list_148"));
-            key = ask({1, 4, 8}, fmsg("enter_serial_numbers", trimmed(stock_key.c_str())));
+            key = poplist_keys({fmsg("enter_serial_numbers", trimmed(stock_key.c_str()))}, {1, 4, 8});
         }
         if (key == 1) break;
         bool stopped = false;

@@ -71,16 +71,6 @@ void tell(const char* message, const std::string& argument) {
     printlog(fmsg(message, argument));
 }
 
-// The stock directory's table of name, as the settings hold the directory
-// (STFILESDD before they are loaded).
-std::string stock_table_path(const char* name) {
-    char path[256];
-    const char* dir = st_settings().st_dir;
-    std::snprintf(path, sizeof path, "%s", *dir ? dir : syskey_get("STFILESDD", "01"));
-    s_rspace(path);
-    PathEndSlash(path);
-    return std::string(path) + name;
-}
 
 // An open table handle, closed when the scope ends.
 struct table_scope {
@@ -270,8 +260,8 @@ int b2b_alloc_row_write(int handle, const char* queue_key, char kind, const char
 }
 
 int b2b_receipt_allocate(const char* batch, const char* order_ref, const char* stock_key, double quantity) {
-    const table_scope queue(stock_table_path("stque.m"));
-    const table_scope allocations(stock_table_path("stalloc.m"));
+    const table_scope queue(st_table_path("stque.m"));
+    const table_scope allocations(st_table_path("stalloc.m"));
     if (queue.handle < 0) return queue.handle;
     if (allocations.handle < 0) return allocations.handle;
 

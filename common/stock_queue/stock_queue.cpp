@@ -52,21 +52,12 @@ int& cached_mode() {
     return mode;
 }
 
-// The stock directory as the settings hold it, else STFILESDD.
-std::string queue_path() {
-    char path[256];
-    const char* dir = st_settings().st_dir;
-    std::snprintf(path, sizeof path, "%s", *dir ? dir : syskey_get("STFILESDD", "01"));
-    s_rspace(path);
-    PathEndSlash(path);
-    return std::string(path) + "stque.m";
-}
 
 // The caller's handle, or the one kept here.
 int queue_handle(int handle) {
     if (handle >= 0) return handle;
     static int kept = -1;
-    const std::string path = queue_path();
+    const std::string path = st_table_path("stque.m");
     AOpen(path.c_str(), nullptr, 0, &kept, 0, 1);
     return kept;
 }
@@ -207,7 +198,7 @@ int fifo_seq_encode(char* out, const char* key, double moment, int fifo) {
 int fifo_seqdate_mode() {
     int& mode = cached_mode();
     if (mode >= 0) return mode;
-    const std::string path = queue_path();
+    const std::string path = st_table_path("stque.m");
     int handle = -1;
     AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
     int read = 0;

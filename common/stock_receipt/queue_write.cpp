@@ -48,18 +48,9 @@ constexpr int kSequenceCycle = 1000000;
 
 fifo_project_rights_fn g_project_rights = nullptr;
 
-std::string queue_path() {
-    char path[256];
-    const char* dir = st_settings().st_dir;
-    std::snprintf(path, sizeof path, "%s", *dir ? dir : syskey_get("STFILESDD", "01"));
-    s_rspace(path);
-    PathEndSlash(path);
-    return std::string(path) + "stque.m";
-}
-
 int kept_queue_handle() {
     static int kept = -1;
-    const std::string path = queue_path();
+    const std::string path = st_table_path("stque.m");
     AOpen(path.c_str(), nullptr, 0, &kept, 1, 1);
     return kept;
 }

@@ -133,6 +133,15 @@ stock_settings& st_settings() {
     return block;
 }
 
+std::string st_table_path(const char* name) {
+    char path[256];
+    const char* dir = st_settings().st_dir;
+    std::snprintf(path, sizeof path, "%s", *dir ? dir : syskey_get("STFILESDD", "01"));
+    s_rspace(path);
+    PathEndSlash(path);
+    return std::string(path) + name;
+}
+
 const char* st_nl_account_key(char letter) {
     switch (letter) {
         case 'A': return "STNLOPIACC";

@@ -3,6 +3,8 @@
 // fields of the movement under way; the check of the nominal accounts of
 // the stock movement types; the stock lock test of STLOCK.
 #pragma once
+#include <string>
+
 #include "common/currencies/currency_records.h"
 
 struct stock_settings {
@@ -62,6 +64,11 @@ struct stock_settings {
 
 // The process's block.
 stock_settings& st_settings();
+
+// The path of the stock table name: the block's stock directory, else the
+// value of STFILESDD, blanks dropped and ending in a slash, then name.
+// errcode is as the system-key read leaves it.
+std::string st_table_path(const char* name);
 
 // Loads the block from the stock system keys and copies each key's raw
 // value into the caller's buffers (32 bytes each; null skips one; the
