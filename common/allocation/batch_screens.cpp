@@ -25,6 +25,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
+#include "platform/screen/browse_memory.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -65,45 +66,12 @@ struct view {
     Row row;
 };
 
-// The record source of a browse over rows held in memory in key order.
+// The rows of a browse, held in memory in key order.
 template <class Row>
 struct source {
     std::vector<view<Row>> rows;
-    long next = 0;  // the row a forward read gives
-    long prev = -1; // the row a backward read gives
 };
 
-template <class Row>
-int source_read(int mode, char* key, int key_length, void* row, int row_length, void* data) {
-    source<Row>& s = *static_cast<source<Row>*>(data);
-    const long n = static_cast<long>(s.rows.size());
-    long at = -1;
-    switch (mode) {
-        case 1: {
-            const std::string wanted(key, strnlen(key, key_length));
-            long i = 0;
-            while (i < n && s.rows[i].key.compare(0, wanted.size(), wanted) < 0) ++i;
-            if (i < n && s.rows[i].key.compare(0, wanted.size(), wanted) == 0 && wanted.size() == s.rows[i].key.size()) {
-                at = i;
-                break;
-            }
-            s.next = i;
-            s.prev = i - 1;
-            return MISSING;
-        }
-        case 2: at = s.next; break;
-        case 3: at = s.prev; break;
-        case 4: at = 0; break;
-        case 5: at = n - 1; break;
-        default: return DBI_ERROR;
-    }
-    if (at < 0 || at >= n) return ENDFILE;
-    s.next = at + 1;
-    s.prev = at - 1;
-    std::memcpy(row, &s.rows[at].row, std::min<size_t>(row_length, sizeof(Row)));
-    std::snprintf(key, key_length + 1, "%s", s.rows[at].key.c_str());
-    return 0;
-}
 
 // What one screen works with.
 struct screen {
@@ -507,8 +475,9 @@ bool browse_layers(screen& s, source<layer_view>& src) {
         brfunc(4, next_letter_key);
         if (s.letter == 'L') brfunc(2, search_key);
         current = &s;
+        br_memory<view<layer_view>> at{&src.rows};
         const int key_pressed =
-            browse_records(col - 1, source_read<layer_view>, &src, key, SORT_KEY, &row, sizeof row);
+            browse_records(col - 1, br_memory_read<view<layer_view>>, &at, key, SORT_KEY, &row, sizeof row);
         current = nullptr;
         if (key_pressed == 4) continue;
         return key_pressed == 9;
@@ -718,8 +687,9 @@ double fifo_deallocate_batches(const char* order_ref, const char* module, const 
         titled_column(col, "inspection_date", BR_TEXT, 8, 0, l.inspection_date);
         titled_column(col, "inspector", BR_TEXT, 4, 0, l.inspector);
         BrSelect(1, s.rows_per_form);
-        const int pressed = browse_records(col - 1, source_read<alloc_view>, &src, key, ALLOC_KEY_LENGTH, &row,
-                                           sizeof row);
+        br_memory<view<alloc_view>> at{&src.rows};
+        const int pressed = browse_records(col - 1, br_memory_read<view<alloc_view>>, &at, key, ALLOC_KEY_LENGTH,
+                                           &row, sizeof row);
         if (pressed == 9) {
             s.chosen.clear();
             for (int n = 0; static_cast<int>(s.chosen.size()) < s.rows_per_form; ++n) {

@@ -28,6 +28,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/browse.h"
+#include "platform/screen/browse_memory.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -227,45 +228,6 @@ void load_rows(batch_call& c) {
     std::sort(c.shown.begin(), c.shown.end(), [](const view& a, const view& b) { return a.key < b.key; });
 }
 
-// The record source of the browse over the rows in memory.
-struct row_source {
-    const std::vector<view>* rows;
-    long next = 0;
-    long prev = -1;
-};
-
-int source_read(int mode, char* key, int key_length, void* row, int row_length, void* data) {
-    row_source& s = *static_cast<row_source*>(data);
-    const long n = static_cast<long>(s.rows->size());
-    long at = -1;
-    switch (mode) {
-        case 1: {
-            const std::string wanted(key, strnlen(key, key_length));
-            long i = 0;
-            while (i < n && (*s.rows)[i].key.compare(0, wanted.size(), wanted) < 0) ++i;
-            if (i < n && (*s.rows)[i].key == wanted) {
-                at = i;
-                break;
-            }
-            s.next = i;
-            s.prev = i - 1;
-            return MISSING;
-        }
-        case 2: at = s.next; break;
-        case 3: at = s.prev; break;
-        case 4: at = 0; break;
-        case 5: at = n - 1; break;
-        default: return DBI_ERROR;
-    }
-    if (at < 0 || at >= n) return ENDFILE;
-    s.next = at + 1;
-    s.prev = at - 1;
-    std::memcpy(row, &(*s.rows)[at].row, std::min<size_t>(row_length, sizeof(view_row)));
-    std::snprintf(key, key_length + 1, "%s", (*s.rows)[at].key.c_str());
-    return 0;
-}
-
-
 std::string qty_text(double v, int dp) {
     char t[48];
     std::snprintf(t, sizeof t, "%-20.*f", dp, v);
@@ -458,10 +420,10 @@ int browse_layers(batch_call& c) {
         brfunc(4, reorder_key);
         brfunc(2, c.order == 'L' ? search_key : bell_key);
         brmsg(1, fmsg(c.order == 'L' ? "new_index_search" : "new_index"));
-        row_source src{&c.shown};
+        br_memory<view> src{&c.shown};
         c.browse_key = key;
         current = &c;
-        const int pressed = browse_records(col - 1, source_read, &src, key, SORT_KEY, &row, sizeof row);
+        const int pressed = browse_records(col - 1, br_memory_read<view>, &src, key, SORT_KEY, &row, sizeof row);
         current = nullptr;
         c.browse_key = nullptr;
         if (c.refilter) continue;

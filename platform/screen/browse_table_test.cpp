@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/browse_memory.h"
 #include "platform/screen/screen_test_support.h"
 
 namespace {
@@ -101,3 +104,34 @@ TEST_F(AccessCodes, AGroupHasOnlyTheCodesItHolds) {
 }
 
 }  // namespace
+
+// A browse over rows in memory finds a key exactly, stands between rows
+// for a key it lacks, and steps to both ends.
+TEST(MemoryBrowse, ReadsFindStepAndStopAtTheEnds) {
+    struct entry {
+        std::string key;
+        int row;
+    };
+    const std::vector<entry> rows{{"B", 2}, {"D", 4}, {"F", 6}};
+    br_memory<entry> at{&rows};
+    char key[4] = "D";
+    int row = 0;
+    EXPECT_EQ(br_memory_read<entry>(1, key, 3, &row, sizeof row, &at), 0);
+    EXPECT_EQ(row, 4);
+    std::snprintf(key, sizeof key, "C");
+    EXPECT_EQ(br_memory_read<entry>(1, key, 3, &row, sizeof row, &at), MISSING);
+    EXPECT_EQ(br_memory_read<entry>(2, key, 3, &row, sizeof row, &at), 0);
+    EXPECT_STREQ(key, "D");
+    std::snprintf(key, sizeof key, "C");
+    br_memory_read<entry>(1, key, 3, &row, sizeof row, &at);
+    EXPECT_EQ(br_memory_read<entry>(3, key, 3, &row, sizeof row, &at), 0);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(br_memory_read<entry>(3, key, 3, &row, sizeof row, &at), ENDFILE);
+    EXPECT_EQ(br_memory_read<entry>(5, key, 3, &row, sizeof row, &at), 0);
+    EXPECT_EQ(row, 6);
+    EXPECT_EQ(br_memory_read<entry>(2, key, 3, &row, sizeof row, &at), ENDFILE);
+    // A key that only begins like a row's key is not that row.
+    std::snprintf(key, sizeof key, "DD");
+    EXPECT_EQ(br_memory_read<entry>(1, key, 3, &row, sizeof row, &at), MISSING);
+    EXPECT_EQ(br_memory_read<entry>(7, key, 3, &row, sizeof row, &at), DBI_ERROR);
+}
