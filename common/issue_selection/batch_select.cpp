@@ -15,7 +15,7 @@
 #include "common/allocation/allocation_locks.h"
 #include "common/allocation/queue_attributes.h"
 #include "common/issue_reservations/issue_reservations.h"
-#include "common/stock_issue/issue_internal.h"
+#include "common/stock_issue/issue_services.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
@@ -640,23 +640,9 @@ int reservation_locked(batch_call& c, const std::string& layer_key, stresrv_row&
 }
 
 void status_update(batch_call& c, const stque_row& layer, double take) {
-    const char lifo_fifo = st_settings().lifo_fifo;
-    if (!using_da0545() || (lifo_fifo != 'L' && lifo_fifo != 'F') || c.stock->traceability[0] == 'N') return;
     stque_ext ext{};
     stque_attr_fill(layer, ext);
-    stock_status_change change{};
-    const std::string key = layer_key_of(layer);
-    change.stock_key = c.stock_key.c_str();
-    change.held_now = ext.held;
-    change.quantity_now = -take;
-    change.reference = key.c_str();
-    change.lot_number = ext.lot;
-    change.status_now = ext.status;
-    change.reason_now = ext.held_reason;
-    std::memcpy(change.held_before, ext.held, sizeof change.held_before);
-    std::memcpy(change.status_before, ext.status, sizeof change.status_before);
-    std::memcpy(change.reason_before, ext.held_reason, sizeof change.reason_before);
-    if (stock_status_update(change) != 0) c.failed = true;
+    if (issue_layer_status_note(*c.stock, c.stock_key, layer, ext, take) != 0) c.failed = true;
 }
 
 // Issues one chosen row; false when the issue failed (a write failed).
@@ -853,10 +839,9 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
 
     // The issue's own tables: the subcontract queue and allocations when
     // the issue is of subcontract stock. The unfiltered queue handle.
-    issue_state& tables = stock_issue_state();
-    if (!issue_tables_open(tables)) return 0;
-    c.queue = tables.queue_order;
-    if (!c.alloc_ref.empty()) c.allocs = tables.allocations;
+    int allocations = -1;
+    if (!issue_walk_tables(c.queue, allocations)) return 0;
+    if (!c.alloc_ref.empty()) c.allocs = allocations;
     dir_table reservations("STFILESDD", "stresrv.m", 1, 1);
     if (with_project) {
         if (!reservations.ok()) {
@@ -920,9 +905,8 @@ double fifo_batch_select(char letter, char* mode, int stock_handle, stock_row& s
             transaction.abort();
             return 0;
         }
-    } else if (using_da0651()) {
-        const bool list = issue_list_in_use(c.args.mode);
-        if (issue_stock_read(stock_handle, c.stock_key, stock, !list) < 0 && failure) *failure = 1;
+    } else {
+        issue_stock_reread(stock_handle, c.stock_key, stock, c.args.mode, failure);
     }
     if (using_da0651() && failure && *failure) return 0;
     dbi_unlock(c.queue, 0);

@@ -19,6 +19,7 @@
 #include "common/project_costs/project_costs.h"
 #include "common/stock_history/stock_history.h"
 #include "common/stock_issue/issue_internal.h"
+#include "common/stock_issue/issue_services.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_queue/stock_queue.h"
 #include "common/stock_record/stock_record.h"
@@ -83,6 +84,33 @@ bool issue_tables_open(issue_state& s) {
     if (s.allocations < 0) s.allocations = open_stock_table(sc ? "scalloc.m" : "stalloc.m", sc);
     if (s.times < 0 && using_da0526()) s.times = open_stock_table("stquet.m", false);
     return s.queue >= 0 && s.queue_order >= 0 && s.allocations >= 0;
+}
+
+bool issue_walk_tables(int& queue, int& allocations) {
+    issue_state& s = stock_issue_state();
+    if (!issue_tables_open(s)) return false;
+    queue = s.queue_order;
+    allocations = s.allocations;
+    return true;
+}
+
+int issue_layer_status_note(const stock_row& stock, const std::string& stock_key, const stque_row& layer,
+                            const stque_ext& ext, double take) {
+    const char lifo_fifo = st_settings().lifo_fifo;
+    if (!using_da0545() || (lifo_fifo != 'L' && lifo_fifo != 'F') || stock.traceability[0] == 'N') return 0;
+    stock_status_change change{};
+    const std::string key = layer_key_of(layer);
+    change.stock_key = stock_key.c_str();
+    change.held_now = ext.held;
+    change.quantity_now = -take;
+    change.reference = key.c_str();
+    change.lot_number = ext.lot;
+    change.status_now = ext.status;
+    change.reason_now = ext.held_reason;
+    std::memcpy(change.held_before, ext.held, sizeof change.held_before);
+    std::memcpy(change.status_before, ext.status, sizeof change.status_before);
+    std::memcpy(change.reason_before, ext.held_reason, sizeof change.reason_before);
+    return stock_status_update(change);
 }
 
 void stque_attr_fill(const stque_row& layer, stque_ext& ext) {
@@ -449,8 +477,6 @@ void free_pass(queue_call& c) {
     char start[RECORD_KEY_MAX + 1] = {};
     std::snprintf(start, sizeof start, "%s", c.stock_key.c_str());
     ARead(walk, DBI_EQUAL, start, c.keyno, 0, nullptr, 0);
-    const bool traceable = c.stock.traceability[0] != 'N';
-    const char lifo_fifo = st_settings().lifo_fifo;
     std::string ou_bin = c.s.ou_mode ? std::string(rtrim(ou_sel_unit(0, nullptr))) : std::string();
     std::string ou_serial = c.s.ou_mode ? std::string(rtrim(ou_sel_unit2(0, nullptr))) : std::string();
     // A bin-to-bin move receives into the same product: the walk passes
@@ -514,23 +540,9 @@ void free_pass(queue_call& c) {
         layer.quantity = pellround(layer.quantity, c.dp);
         if (!layer_rewrite(c, layer)) break;
         ou_layer_feed(layer, take);
-        if (using_da0545() && (lifo_fifo == 'L' || lifo_fifo == 'F') && traceable) {
-            stock_status_change change{};
-            const std::string key = layer_key_of(layer);
-            change.stock_key = c.stock_key.c_str();
-            change.held_now = ext.held;
-            change.quantity_now = -take;
-            change.reference = key.c_str();
-            change.lot_number = ext.lot;
-            change.status_now = ext.status;
-            change.reason_now = ext.held_reason;
-            std::memcpy(change.held_before, ext.held, sizeof change.held_before);
-            std::memcpy(change.status_before, ext.status, sizeof change.status_before);
-            std::memcpy(change.reason_before, ext.held_reason, sizeof change.reason_before);
-            if (stock_status_update(change) != 0) {
-                c.failed = true;
-                break;
-            }
+        if (issue_layer_status_note(c.stock, c.stock_key, layer, ext, take) != 0) {
+            c.failed = true;
+            break;
         }
     }
 }
@@ -750,9 +762,8 @@ double fifo_issue_queue(char movement, const char* mode, int stock_handle, stock
         if (fifo_issue_stock_update(movement, stock_handle, stock, date, -c.issued, c.mode, failure,
                                     c.uninspected_issued, project, c.reserved_issued) < 0)
             return fail();
-    } else if (using_da0651()) {
-        const bool list = issue_list_in_use(c.mode);
-        if (issue_stock_read(stock_handle, c.stock_key, stock, !list) < 0 && failure) *failure = 1;
+    } else {
+        issue_stock_reread(stock_handle, c.stock_key, stock, c.mode, failure);
     }
     if (using_da0651() && failure && *failure) return 0;
     if (transaction.commit() < 0) return fail();

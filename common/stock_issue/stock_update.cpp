@@ -9,6 +9,7 @@
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/stock_history/stock_history.h"
 #include "common/stock_issue/issue_internal.h"
+#include "common/stock_issue/issue_services.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/project_costs/project_costs.h"
 #include "common/stock_record/stock_record.h"
@@ -70,6 +71,11 @@ void issue_transfer_texts(const stock_row& stock, const std::string& dest_key, s
 
 bool issue_list_in_use(const char* mode) {
     return updlist_enabled() && mode && std::strncmp(mode, "op", 2) == 0 && updlist_active();
+}
+
+void issue_stock_reread(int handle, const std::string& stock_key, stock_row& stock, const char* mode, int* failure) {
+    if (!using_da0651()) return;
+    if (issue_stock_read(handle, stock_key, stock, !issue_list_in_use(mode)) < 0 && failure) *failure = 1;
 }
 
 namespace {
