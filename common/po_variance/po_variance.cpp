@@ -90,23 +90,35 @@ int write_entry(const povhst_row& row, const povhst_ext& ext) {
     return FileWritex(POVHST_FILE, SLOT_CHANGE, -1, &row, &ext, 0, 0, POVHST_EXT_SIZE);
 }
 
+// The key of the entry in row.
+std::string entry_key(const povhst_row& row) { return std::string(row.order_number, POVHST_KEY_LEN); }
+
 int rewrite_entry(const povhst_row& row, const povhst_ext& ext) {
     FXMarkColumns(POVHST_FILE, POVHST_EXT_FILE);
-    char old_key[POVHST_KEY_LEN + 1];
-    std::memcpy(old_key, row.order_number, POVHST_KEY_LEN);
-    old_key[POVHST_KEY_LEN] = 0;
-    return FileRewritex(POVHST_FILE, SLOT_CHANGE, -1, &row, &ext, old_key, 0, POVHST_EXT_SIZE);
+    std::string old_key = entry_key(row);
+    return FileRewritex(POVHST_FILE, SLOT_CHANGE, -1, &row, &ext, old_key.data(), 0, POVHST_EXT_SIZE);
 }
 
 // Erases the entry last read on slot 2 with its extension rows.
 int erase_entry(const povhst_row& row) {
-    char key[POVHST_KEY_LEN + 1];
-    std::memcpy(key, row.order_number, POVHST_KEY_LEN);
-    key[POVHST_KEY_LEN] = 0;
-    return FileErasex(POVHST_FILE, SLOT_CHANGE, -1, key, 1);
+    std::string key = entry_key(row);
+    return FileErasex(POVHST_FILE, SLOT_CHANGE, -1, key.data(), 1);
 }
 
-void unlock() { FileUnlock(POVHST_FILE, SLOT_CHANGE); }
+// Gives up the entry lock of slot 2; errcode is kept.
+void unlock() {
+    const errcode_kept kept;
+    FileUnlock(POVHST_FILE, SLOT_CHANGE);
+}
+
+// Reads the entry of row's key again into row and ext with its lock. 1
+// when held; else 0 with the lock given up and errcode the read's status.
+int relock_entry(povhst_row& row, povhst_ext& ext) {
+    const std::string key = entry_key(row);
+    if (read_entry_locked(key.c_str(), &row, &ext)) return 1;
+    unlock();
+    return 0;
+}
 
 // Positions slot 2 again on the key of row, so that the next 'N' read
 // goes on with the entry after it.
@@ -118,16 +130,6 @@ void reposition(const povhst_row& row) {
 }
 
 bool doubles_differ(double a, double b) { return pellround(a, 9) != pellround(b, 9); }
-
-// A rate group from a rate record.
-po_rate_group group_of(const rate_record& r) {
-    po_rate_group g{};
-    g.rate = r.rate;
-    g.cross_rate = r.cross_rate;
-    std::memcpy(g.op, r.op, 2);
-    std::memcpy(g.cross_op, r.cross_op, 2);
-    return g;
-}
 
 // The group of an entry without currency: rate 1, no cross rate, "*".
 po_rate_group unit_group() {
@@ -168,7 +170,7 @@ void order_fields(povhst_row& row, povhst_ext& ext, const podet_row& line, const
         field_set(row.rate_operator, "*");
     } else {
         rate_record current = curr_last_rate();
-        ext.header = group_of(current);
+        ext.header = po_rate_group_of(current);
         row.header_rate = curr_effective_rate(&current);
         field_set(row.rate_operator, curr_rate_operator(&current));
     }
@@ -181,7 +183,7 @@ void order_fields(povhst_row& row, povhst_ext& ext, const podet_row& line, const
             row.order_rate = rate;
             if (using_da0659()) {
                 rate_record found = curr_last_rate();
-                ext.order = group_of(found);
+                ext.order = po_rate_group_of(found);
                 row.order_rate = curr_effective_rate(&found);
             }
         }
@@ -337,9 +339,7 @@ void po_variance_order_sync(const podet_row& line, const pohead_row& header, int
     take_text(row.qty_decimals, now.qty_decimals, sizeof row.qty_decimals);
     if (row.entry_date != now.entry_date) changed = true, row.entry_date = now.entry_date;
     if (changed) rewrite_entry(row, ext);
-    const int status = errcode;
     unlock();
-    errcode = status;
 }
 
 int po_variance_line_delete(const char* line_key) {
@@ -348,15 +348,11 @@ int po_variance_line_delete(const char* line_key) {
     povhst_row row{};
     int restart = 1;
     while (po_variance_line_next(SLOT_CHANGE, order.c_str(), line.c_str(), &row, &restart)) {
-        char key[POVHST_KEY_LEN + 1];
-        std::memcpy(key, row.order_number, POVHST_KEY_LEN);
-        key[POVHST_KEY_LEN] = 0;
-        povhst_row held{};
+        povhst_row held = row;
         povhst_ext ext{};
-        if (!read_entry_locked(key, &held, &ext) || !erase_entry(held)) {
-            const int status = errcode;
+        if (!relock_entry(held, ext)) return 0;  // the transaction guard takes back what was erased
+        if (!erase_entry(held)) {
             unlock();
-            errcode = status;
             return 0;  // the transaction guard takes back what was erased
         }
         unlock();
@@ -419,7 +415,7 @@ int po_variance_receipt_record(const pohead_row& header, const char* line_key, c
         row.receipt_rate = given;
     } else if (da0659 && rate_state && rate_state->rate >= 0) {
         rate_record r = *rate_state;
-        ext.receipt = group_of(r);
+        ext.receipt = po_rate_group_of(r);
         row.receipt_rate = curr_effective_rate(&r);
     } else if (syskey_yes("POCURRRAT", "00") && ext_bytes && ext_bytes[HEADER_EXT_RATE_CHOICE] == '1') {
         receipt_date_rate(header, receipt_date ? receipt_date : "", row, ext);
@@ -427,7 +423,7 @@ int po_variance_receipt_record(const pohead_row& header, const char* line_key, c
         row.receipt_rate = header.exchange_rate;
     } else {
         rate_record current = curr_last_rate();
-        ext.receipt = group_of(current);
+        ext.receipt = po_rate_group_of(current);
         row.receipt_rate = curr_effective_rate(&current);
     }
     // The variance computation divides by the receipt rate.
@@ -456,16 +452,8 @@ int po_variance_receipt_scale(const char* order, const char* line, double new_qt
     const int decimals = std::atoi(std::string(field_text(row.qty_decimals)).c_str());
     const bool nothing_left = pellround(new_qty, decimals) == 0;
     if (!nothing_left && old_qty == 0) return 0;
-    char row_key[POVHST_KEY_LEN + 1];
-    std::memcpy(row_key, row.order_number, POVHST_KEY_LEN);
-    row_key[POVHST_KEY_LEN] = 0;
     povhst_ext ext{};
-    if (!read_entry_locked(row_key, &row, &ext)) {
-        const int status = errcode;
-        unlock();
-        errcode = status;
-        return -1;
-    }
+    if (!relock_entry(row, ext)) return -1;
     int done;
     if (nothing_left) {
         done = erase_entry(row);
@@ -474,9 +462,7 @@ int po_variance_receipt_scale(const char* order, const char* line, double new_qt
         row.receipt_qty = pellround(new_qty / old_qty * row.receipt_qty, decimals);
         done = rewrite_entry(row, ext);
     }
-    const int status = errcode;
     unlock();
-    errcode = status;
     return done ? 1 : -1;
 }
 
@@ -535,7 +521,7 @@ int po_variance_invoice_add(const poinvd_row& invoice_line, const poinvh_row& in
     row.invoice_rate = invoice_header.exchange_rate;
     if (using_da0659()) {
         rate_record current = curr_last_rate();
-        ext.invoice = group_of(current);
+        ext.invoice = po_rate_group_of(current);
         row.invoice_rate = curr_effective_rate(&current);
     }
     return po_variance_entry_append(row, &ext);
@@ -548,16 +534,8 @@ int po_variance_invoice_update(const poinvd_row& invoice_line, const poinvh_row&
     int restart = 1;
     while (po_variance_line_next(SLOT_CHANGE, order.c_str(), line.c_str(), &row, &restart)) {
         if (!is_type(row, "INV") || !is_invoice(row, invoice_line)) continue;
-        char key[POVHST_KEY_LEN + 1];
-        std::memcpy(key, row.order_number, POVHST_KEY_LEN);
-        key[POVHST_KEY_LEN] = 0;
         povhst_ext ext{};
-        if (!read_entry_locked(key, &row, &ext)) {
-            const int status = errcode;
-            unlock();
-            errcode = status;
-            return 0;
-        }
+        if (!relock_entry(row, ext)) return 0;
         bool changed = false;
         if (doubles_differ(row.invoice_qty, invoice_line.qty_invoiced))
             changed = true, row.invoice_qty = invoice_line.qty_invoiced;
@@ -568,7 +546,7 @@ int po_variance_invoice_update(const poinvd_row& invoice_line, const poinvh_row&
                 changed = true, row.invoice_rate = invoice_header.exchange_rate;
         } else {
             rate_record current = curr_last_rate();
-            const po_rate_group group = group_of(current);
+            const po_rate_group group = po_rate_group_of(current);
             if (groups_differ(ext.invoice, group)) {
                 changed = true;
                 ext.invoice = group;
@@ -578,9 +556,7 @@ int po_variance_invoice_update(const poinvd_row& invoice_line, const poinvh_row&
         const int32_t date = static_cast<int32_t>(datchk(field_text(invoice_header.invoice_date)));
         if (row.entry_date != date) changed = true, row.entry_date = date;
         const int done = changed ? rewrite_entry(row, ext) : 1;
-        const int status = errcode;
         unlock();
-        errcode = status;
         return done;
     }
     return 1;
@@ -594,16 +570,8 @@ int po_variance_invoice_remove(const poinvd_row& invoice_line) {
     int restart = 1;
     while (po_variance_line_next(SLOT_CHANGE, order.c_str(), line.c_str(), &row, &restart)) {
         if (!is_invoice(row, invoice_line)) continue;
-        char key[POVHST_KEY_LEN + 1];
-        std::memcpy(key, row.order_number, POVHST_KEY_LEN);
-        key[POVHST_KEY_LEN] = 0;
         povhst_ext ext{};
-        if (!read_entry_locked(key, &row, &ext)) {
-            const int status = errcode;
-            unlock();
-            errcode = status;
-            return 0;
-        }
+        if (!relock_entry(row, ext)) return 0;
         int done;
         if (is_type(row, "INV")) {
             done = erase_entry(row);
@@ -613,12 +581,8 @@ int po_variance_invoice_remove(const poinvd_row& invoice_line) {
             row.invoice_qty = 0;
             done = rewrite_entry(row, ext);
         }
-        const int status = errcode;
         unlock();
-        if (!done) {
-            errcode = status;
-            return 0;
-        }
+        if (!done) return 0;
         reposition(row);
     }
     const int status = transaction.commit();

@@ -4,6 +4,8 @@
 struct pohead_row;
 struct povhst_row;
 struct povhst_ext;
+struct po_rate_group;
+struct rate_record;
 
 // Rule "rate of the receipt date" of a receipt entry: the purchase rate of
 // the order's currency on date (DD/MM/YY or DD/MM/YYYY) for the order's
@@ -12,3 +14,5 @@ struct povhst_ext;
 void receipt_date_rate(const pohead_row& header, const char* date, povhst_row& row, povhst_ext& ext);
 // Reads the extension of the entry again (slot 3): 1 when read.
 int entry_ext_read(const povhst_row& row, povhst_ext* ext);
+// The rate group (rate, cross rate and their operators) of a rate record.
+po_rate_group po_rate_group_of(const rate_record& r);

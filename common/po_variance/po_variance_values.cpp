@@ -101,7 +101,9 @@ int rate_on(const purchase_settings& s, const char* type, const char* company, c
     return 1;
 }
 
-po_rate_group group_of(const rate_record& r) {
+}  // namespace
+
+po_rate_group po_rate_group_of(const rate_record& r) {
     po_rate_group g{};
     g.rate = r.rate;
     g.cross_rate = r.cross_rate;
@@ -109,8 +111,6 @@ po_rate_group group_of(const rate_record& r) {
     std::memcpy(g.cross_op, r.cross_op, 2);
     return g;
 }
-
-}  // namespace
 
 int po_variance_rate_lookup(const char* company, const char* currency, double* rate_out) {
     const purchase_settings s = settings_of(company);
@@ -131,7 +131,7 @@ void receipt_date_rate(const pohead_row& header, const char* date, povhst_row& r
     double rate = 0;
     if (!rate_on(s, s.type, company.c_str(), currency.c_str(), day.c_str(), &rate)) return;
     row.receipt_rate = rate;
-    if (using_da0659()) ext.receipt = group_of(curr_last_rate());
+    if (using_da0659()) ext.receipt = po_rate_group_of(curr_last_rate());
 }
 
 int entry_ext_read(const povhst_row& row, povhst_ext* ext) {
