@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/allocation/allocation_locks.h"
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
@@ -58,17 +59,6 @@ int read_waiting(const std::function<int()>& read, const char* message, const st
     policy.popup_text = argument.c_str();
     policy.give_up = [&] { printlog(text); };
     return wait_for_row_lock(read, policy);
-}
-
-// Tells the clerk through a pop-up; a stock run that talks to nobody
-// writes the message to the run log instead.
-void tell(const char* message, const std::string& argument) {
-    if (st_settings().run_mode < 2) {
-        fpopmsg(message, argument);
-        return;
-    }
-    const errcode_kept kept;
-    printlog(fmsg(message, argument));
 }
 
 
@@ -169,7 +159,7 @@ int b2b_sales_line_receive(const char* order_dir, const char* sales_line_key, do
         "order_locked", text_of(order_number));
     if (status == LOCKED) return 0;
     if (status < 0) {
-        tell("order_missing", text_of(order_number));
+        alloc_tell("order_missing", text_of(order_number));
         return 0;
     }
     auto unlock_head = [&] {
@@ -182,7 +172,7 @@ int b2b_sales_line_receive(const char* order_dir, const char* sales_line_key, do
     opdet_x line_x{};
     if (opdet_read(line_handle, order_number.c_str(), line_number, 0, line, line_x) == 0) {
         unlock_head();
-        tell("line_missing", text_of(line_key));
+        alloc_tell("line_missing", text_of(line_key));
         return 0;
     }
     if (line.line_state[0] != 'B') {

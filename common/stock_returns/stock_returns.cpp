@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/allocation/allocation_locks.h"
 #include "common/allocation/batch_screens.h"
 #include "common/order_records/order_records.h"
 #include "common/stock_history/stock_history.h"
@@ -104,17 +105,6 @@ int memo_walk(int memo_handle, const std::string& prefix, Fn fn) {
 }
 
 bool unattended() { return st_settings().run_mode >= 2; }
-
-// Tells message with text: a pop-up for a clerk, a run-log line in a run
-// without pop-ups. errcode is left as it was.
-void tell(const char* message, const std::string& text) {
-    const int kept = errcode;
-    if (unattended())
-        runlog_write(fmsg(message, text));
-    else
-        fpopmsg(message, text);
-    errcode = kept;
-}
 
 // Reads the layer of key with its attribute row into layer and x: with
 // lock under the master-database switch, waiting while another user holds
@@ -333,13 +323,13 @@ double fifo_return_to_layers(char kind, const char* module, const char* descript
                              int decimals, int* error_flag, stock_x* stock_ext) {
     return_work_table work;
     if (work.handle() < 0) {
-        tell("return_table_failed", work.path());
+        alloc_tell("return_table_failed", work.path());
         return 0;
     }
     const int memo_file = kind == 'K' ? WORKS_MEMO_FILE : SALES_MEMO_FILE;
     const int memo = FileOpenx(memo_file, MEMO_SLOT, FileSlotMode(MEMO_SLOT));
     if (memo < 0) {
-        tell("return_table_failed", kind == 'K' ? "bmmem.m" : "opmem.m");
+        alloc_tell("return_table_failed", kind == 'K' ? "bmmem.m" : "opmem.m");
         return 0;
     }
     double total = 0;
