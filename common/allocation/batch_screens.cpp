@@ -298,25 +298,11 @@ double available(const screen& s, const chosen_row& r, bool dealloc) {
 bool amend(screen& s, bool dealloc) {
     std::vector<double> q;
     for (const chosen_row& r : s.chosen) q.push_back(r.qty);
-    int start = 1;
     for (;;) {
-        useform(s.form);
-        for (size_t i = 0; i < q.size(); ++i) usefield(static_cast<int>(i) + 1, "quantity", static_cast<int>(i) + 1, &q[i]);
-        allowkey({1, 8, 9, 0});
-        const int key = newget(start);
-        allowkey({0});
+        const int key = batch_qty_entry(
+            s.form, q, "", "", s.dp, [&](size_t i) { return available(s, s.chosen[i], dealloc); },
+            [&](size_t i) { return s.chosen[i].batch; });
         if (key == 1) return false;
-        if (key != 8 && key != 9) continue;
-        bool bad = false;
-        for (size_t i = 0; i < q.size() && !bad; ++i) {
-            const double avail = available(s, s.chosen[i], dealloc);
-            if (q[i] < 0 || avail < 0 || pellround(q[i], s.dp) > pellround(avail, s.dp)) {
-                fpopmsg("que_qty_bad", s.chosen[i].batch);
-                start = static_cast<int>(i) + 1;
-                bad = true;
-            }
-        }
-        if (bad) continue;
         double total = 0;
         for (double v : q) total += v;
         if (key == 8) {
@@ -735,4 +721,31 @@ double fifo_select_batches(int queue_handle, const char* order_ref, const char* 
         fifo_allocate_batches(order_ref, module, stock, unused, qty, ref_date, spare, 1, queue_handle, nullptr);
     if (ended_by) *ended_by = removal_end;
     return chosen;
+}
+
+int batch_qty_entry(const char* form, std::vector<double>& q, std::string_view format, std::string_view prompt,
+                    int dp, const std::function<double(size_t)>& limit,
+                    const std::function<std::string(size_t)>& name) {
+    int start = 1;
+    for (;;) {
+        useform(form);
+        for (size_t i = 0; i < q.size(); ++i)
+            usefield(static_cast<int>(i) + 1, "quantity", static_cast<int>(i) + 1, &q[i], format);
+        if (!prompt.empty()) fkeys(prompt);
+        allowkey({1, 8, 9, 0});
+        const int key = newget(start);
+        allowkey({0});
+        if (key == 1) return 1;
+        if (key != 8 && key != 9) continue;
+        bool bad = false;
+        for (size_t i = 0; i < q.size() && !bad; ++i) {
+            const double most = limit(i);
+            if (q[i] < 0 || most < 0 || pellround(q[i], dp) > pellround(most, dp)) {
+                fpopmsg("que_qty_bad", name(i));
+                start = static_cast<int>(i) + 1;
+                bad = true;
+            }
+        }
+        if (!bad) return key;
+    }
 }

@@ -15,6 +15,11 @@
 // ("too_much"). Every layer and allocation row is read with lock before it
 // changes; in these screens a lock is a pop-up and the read is repeated.
 #pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 struct stock_row;
 
@@ -45,3 +50,14 @@ double fifo_deallocate_batches(const char* order_ref, const char* module, const 
 double fifo_select_batches(int queue_handle, const char* order_ref, const char* module, const stock_row& stock,
                            int unused, double qty, const char* ref_date, const char* spare,
                            int* ended_by = nullptr);
+
+// The quantity entry of chosen rows on form (field "quantity" of rows 1
+// to q.size(), shown with format, "" for the field's own): the clerk edits
+// q until F8 or F9 with every quantity from 0 to limit(i) (rounded to dp;
+// a limit below 0 means the row cannot be judged now). A wrong quantity
+// shows "que_qty_bad" with name(i) and puts the cursor on it. prompt, when
+// not empty, is the function-key line. The key (8 or 9), or 1 when the
+// clerk leaves; q holds what was typed. errcode is as the limits leave it.
+int batch_qty_entry(const char* form, std::vector<double>& q, std::string_view format, std::string_view prompt,
+                    int dp, const std::function<double(size_t)>& limit,
+                    const std::function<std::string(size_t)>& name);

@@ -13,6 +13,7 @@
 
 #include "common/allocation/allocation.h"
 #include "common/allocation/allocation_locks.h"
+#include "common/allocation/batch_screens.h"
 #include "common/allocation/queue_attributes.h"
 #include "common/issue_reservations/issue_reservations.h"
 #include "common/stock_issue/issue_services.h"
@@ -552,27 +553,12 @@ bool quantity_entry(batch_call& c) {
     for (const fifo_batch_row& r : c.rows) q.push_back(r.qty);
     char format[16];
     std::snprintf(format, sizeof format, "N20.%d", c.dp);
-    int start = 1;
+    const std::string prompt = fmsg("list_189");
     for (;;) {
-        useform(FORM);
-        for (size_t i = 0; i < q.size(); ++i)
-            usefield(static_cast<int>(i) + 1, "quantity", static_cast<int>(i) + 1, &q[i], format);
-        fkeys(fmsg("list_189"));
-        allowkey({1, 8, 9, 0});
-        const int key = newget(start);
-        allowkey({0});
+        const int key = batch_qty_entry(
+            FORM, q, format, prompt, c.dp, [&](size_t i) { return row_limit(c, c.rows[i]); },
+            [&](size_t i) { return text_of(c.rows[i].layer_key.c_str() + 22, 6); });
         if (key == 1) return false;
-        if (key != 8 && key != 9) continue;
-        bool bad = false;
-        for (size_t i = 0; i < q.size() && !bad; ++i) {
-            const double limit = row_limit(c, c.rows[i]);
-            if (q[i] < 0 || limit < 0 || pellround(q[i], c.dp) > pellround(limit, c.dp)) {
-                fpopmsg("que_qty_bad", text_of(c.rows[i].layer_key.c_str() + 22, 6));
-                start = static_cast<int>(i) + 1;
-                bad = true;
-            }
-        }
-        if (bad) continue;
         double sum = 0;
         for (double v : q) sum += v;
         sum = pellround(sum, c.dp);
