@@ -21,6 +21,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/testing/read_back.h"
 #include "tables/stock.h"
 #include "tables/stock_bins.h"
 #include "tables/stock_queue.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace common_test;
+using read_back::count_of;
 
 const auto* env = temp_company();
 
@@ -56,11 +58,6 @@ stque_row new_layer(double quantity, const char* passed) {
 }
 
 bool has(const std::string& t, const std::string& part) { return t.find(part) != std::string::npos; }
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // Runs body in a screen run of st/lifo_fifo under script, with inspection
 // as given and without bins; the transcript.

@@ -23,12 +23,14 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/read_back.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
 namespace {
 
 using namespace common_test;
+using read_back::count_of;
 
 const auto* env = temp_company();
 
@@ -70,11 +72,6 @@ std::vector<std::string> serials_in_stock() {
 }
 
 bool has(const std::string& t, const std::string& part) { return t.find(part) != std::string::npos; }
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // Runs body in a screen run of st/lifo_fifo under script with the serial
 // characters "@#"; the transcript.

@@ -26,6 +26,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "records/testing/read_back.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -35,23 +36,13 @@
 namespace {
 
 using namespace common_test;
+using read_back::rows_of;
 
 const auto* env = temp_company();
 
 constexpr const char* ITEM = "01WIDGET              ";  // warehouse and product, 22
 
 std::string layer_key(const char* sequence) { return std::string(ITEM) + sequence; }
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
 
 stock_row product(double physical, double allocated = 0, const char* decimals = "0") {
     stock_row r{};

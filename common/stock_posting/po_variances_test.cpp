@@ -14,6 +14,7 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/testing/read_back.h"
 #include "tables/po_variance.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
@@ -21,21 +22,11 @@
 namespace {
 
 using namespace common_test;
+using read_back::rows_of;
 
 TempCompanyEnvironment* const company = temp_company();
 
 using line = std::pair<std::string, double>;
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
 
 std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 

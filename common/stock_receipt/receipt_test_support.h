@@ -12,12 +12,14 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/read_back.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
 namespace receipt_test {
 
 using namespace common_test;
+using read_back::rows_of;
 
 constexpr const char* ITEM = "W1WIDGET              ";  // warehouse and product, 22
 
@@ -31,18 +33,6 @@ inline stock_row product(double units = 10, double cost = 5, char tracking = 'N'
     r.units = units;
     r.standard_cost = cost;
     return r;
-}
-
-// The rows of a table in key order.
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
 }
 
 inline stock_row stored_product() {

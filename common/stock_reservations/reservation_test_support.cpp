@@ -6,6 +6,7 @@
 #include "common/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/testing/read_back.h"
 #include "tables/projects.h"
 #include "tables/units.h"
 
@@ -13,20 +14,7 @@ namespace resv_test {
 
 using namespace common_test;
 
-namespace {
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
-
-}  // namespace
+using read_back::rows_of;
 
 std::string layer_key(const char* sequence, const char* item) {
     char key[40];
