@@ -17,6 +17,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -76,19 +77,12 @@ bool has(const std::string& t, const std::string& part) { return t.find(part) !=
 // Runs body in a screen run of st/lifo_fifo under script with the serial
 // characters "@#"; the transcript.
 std::string run(const std::function<void()>& body, const std::string& script) {
-    const auto r = in_child(
-        [&] {
-            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return stock_test::lifo_fifo_run(
+        [] {
             st_settings().serial_chars[0] = '@';
             st_settings().serial_chars[1] = '#';
-            app_context_scope app("st", "lifo_fifo", 10);
-            body();
         },
-        script);
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
-    return r.transcript;
+        body, script);
 }
 
 class SerialReceipts : public ::testing::Test {

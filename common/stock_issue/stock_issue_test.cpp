@@ -19,6 +19,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -36,6 +37,7 @@
 namespace {
 
 using namespace common_test;
+using stock_test::start;
 using read_back::rows_of;
 
 const auto* env = temp_company();
@@ -57,15 +59,7 @@ stock_row product(double physical, double allocated = 0, const char* decimals = 
     return r;
 }
 
-stock_row stock_now() {
-    stock_row r{};
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
-    char key[40];
-    std::snprintf(key, sizeof key, "%s", ITEM);
-    dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r);
-    dbi_close(h, 0);
-    return r;
-}
+stock_row stock_now() { return read_back::row_of<stock_row>("st/stock.m", ITEM); }
 
 struct layer_row {
     const char* sequence;
@@ -164,12 +158,6 @@ outcome issue(const request& r, const std::function<void()>& before_commit = nul
     if (dbi_intrans()) dbi_commitx();
     dbi_close(h, 0);
     return o;
-}
-
-void start(int run_mode) {
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = run_mode;
 }
 
 class StockIssue : public ::testing::Test {

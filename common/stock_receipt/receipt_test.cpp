@@ -393,21 +393,27 @@ TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
     EXPECT_DOUBLE_EQ(stored_product().units, 10);
 }
 
-// With pallets, a clerk who leaves the pallet entry without a pallet
-// receives the whole quantity as one layer.
-TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
+// A receipt of 10 (kind 'G', valued 70) of a batch-tracked product holding
+// 10, with pallets installed, the pallet entry following script.
+child_result pallet_receipt(const char* script) {
     set_projects({"DA0405"});
     set_key("STPALINFO", "YES");
     set_key("STBATINFO", "YES");
     set_key("STNLMOVTYP", "N");
     put_row("st/stock.m", product(10, 5, 'B'));
-    const child_result r = in_child(
+    return in_child(
         [] {
             start(0);
             values(70);
             EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
         },
-        "F1\nF1\nF9\n");
+        script);
+}
+
+// With pallets, a clerk who leaves the pallet entry without a pallet
+// receives the whole quantity as one layer.
+TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
+    const child_result r = pallet_receipt("F1\nF1\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     const auto layers = rows_of<stque_row>("st/stque.m");
     ASSERT_EQ(layers.size(), 1u);
@@ -418,18 +424,7 @@ TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
 // Pallets listed by the clerk: one layer per pallet, each with its pallet
 // number and its history row.
 TEST_F(Receipt, EachPalletListedBecomesALayer) {
-    set_projects({"DA0405"});
-    set_key("STPALINFO", "YES");
-    set_key("STBATINFO", "YES");
-    set_key("STNLMOVTYP", "N");
-    put_row("st/stock.m", product(10, 5, 'B'));
-    const child_result r = in_child(
-        [] {
-            start(0);
-            values(70);
-            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
-        },
-        "=P1\nENTER\n=6\nF9\nF4\n=P2\nENTER\n=4\nF9\nF1\nF9\n");
+    const child_result r = pallet_receipt("=P1\nENTER\n=6\nF9\nF4\n=P2\nENTER\n=4\nF9\nF1\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     const auto layers = rows_of<stque_row>("st/stque.m");
     ASSERT_EQ(layers.size(), 2u);

@@ -8,6 +8,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
@@ -20,16 +21,12 @@ namespace receipt_test {
 
 using namespace common_test;
 using read_back::rows_of;
+using stock_test::start;
 
 constexpr const char* ITEM = "W1WIDGET              ";  // warehouse and product, 22
 
 inline stock_row product(double units = 10, double cost = 5, char tracking = 'N') {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, std::string_view(ITEM, 22));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, "0");
-    r.traceability[0] = tracking;
+    stock_row r = stock_test::widget_record(ITEM, tracking);
     r.units = units;
     r.standard_cost = cost;
     return r;
@@ -38,13 +35,6 @@ inline stock_row product(double units = 10, double cost = 5, char tracking = 'N'
 inline stock_row stored_product() {
     const auto rows = rows_of<stock_row>("st/stock.m");
     return rows.empty() ? stock_row{} : rows.front();
-}
-
-// Loads the stock settings of the company for a run of run_mode.
-inline void start(int run_mode = 0) {
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = run_mode;
 }
 
 // The stock handle of a receipt with the product's row read with lock

@@ -1,6 +1,7 @@
 // Reading back what a test made: the rows of a table of the open company
 // and how often a text shows in a transcript or a log.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ std::vector<Row> rows_of(const char* path) {
     for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
     dbi_close(h, 0);
     return out;
+}
+
+// The row of the table at path whose first key is key; a blank row when
+// there is none (errcode then says why).
+template <class Row>
+Row row_of(const char* path, const std::string& key) {
+    Row r{};
+    const int h = dbi_open(path, 0, 0, 0);
+    char k[256];
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    dbi_read(h, DBI_EQUAL, k, 1, 0, &r, sizeof r);
+    dbi_close(h, 0);
+    return r;
 }
 
 // How many times what occurs in text, overlapping occurrences counted.
