@@ -91,6 +91,15 @@ protected:
     }
 };
 
+// Expects a receipt to have left no trace: no layer, history or posting
+// line, and the product still holding 10.
+void expect_nothing_received() {
+    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
+    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+}
+
 TEST_F(Receipt, GoodsInBecomeALayerWithItsHistoryAndPostings) {
     const child_result r = in_child([] {
         start(2);
@@ -184,10 +193,7 @@ TEST_F(Receipt, RefusedReceiptsWriteNothingAndZeroTheValues) {
             EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.message), std::string::npos) << r.transcript;
         else
             EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
-        EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
-        EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
-        EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
-        EXPECT_DOUBLE_EQ(stored_product().units, 10);
+        expect_nothing_received();
     }
 }
 
@@ -387,10 +393,7 @@ TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
     EXPECT_NE(run_log().find(std::string("The stock record ") + ITEM + " is being changed by another user"),
               std::string::npos)
         << run_log();
-    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
-    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
-    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
-    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+    expect_nothing_received();
 }
 
 // A receipt of 10 (kind 'G', valued 70) of a batch-tracked product holding
@@ -457,10 +460,7 @@ TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(run_log().find("could not be written"), std::string::npos) << run_log();
-    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
-    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
-    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
-    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+    expect_nothing_received();
 }
 
 // Under cost-update mode 2 the history row of a receipt carries the stock
