@@ -4,23 +4,16 @@
 // of 1,000 lines and one of 2,000, their ratio printed after the runs (the
 // target is at most 2.2, and 1,000 lines within a second). Each
 // call commits on its own, as a line of an order program does.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 
+#include "bench/order_bench_support.h"
 #include "common/allocation/allocation.h"
 #include "common/stock_record/stock_record.h"
-#include "common/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
-#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -49,15 +42,9 @@ void fill(int lines) {
     dbi_close(h, 0);
 }
 
-struct timing {
-    double wall = 0;  // seconds
-    double cpu = 0;   // seconds of processor time of this process
-};
-
 // Allocates and releases an order of lines lines; what it took.
-timing order(int lines) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
+bench_timing order(int lines) {
+    const bench_clock clock;
     for (int pass = 0; pass < 2; ++pass) {
         for (int n = 0; n < lines; ++n) {
             stock_row stock{};
@@ -77,56 +64,28 @@ timing order(int lines) {
             }
         }
     }
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
+    return clock.taken();
 }
 
 std::string root;
-std::map<int, timing> taken;  // lines -> the last run's timing
+std::map<int, bench_timing> taken;  // lines -> the last run's timing
 
 // The company with its queue, made once for every run.
 void company() {
     if (!root.empty()) return;
-    char tmpl[] = "/tmp/vestra-alloc-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    root = tmpl;
-    setenv("VESTRA_ROOT", tmpl, 1);
-    if (db_company_create("bench", "Benchmark") < 0 || db_company_open("bench") < 0) {
-        std::fprintf(stderr, "%s\n", dbi_errmsg());
-        std::abort();
-    }
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = 2;
+    root = bench_company_make("alloc", false);
+    bench_stock_run();
     fill(2000);
 }
 
 void BM_AllocateAndRelease(benchmark::State& state) {
     company();
-    const int lines = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        const timing t = order(lines);
-        state.SetIterationTime(t.wall);
-        state.counters["processor_s"] = t.cpu;
-        taken[lines] = t;
-    }
+    bench_order_runs(state, taken, order);
 }
 BENCHMARK(BM_AllocateAndRelease)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (taken.count(1000) && taken.count(2000)) {
-        const timing small = taken[1000], large = taken[2000];
-        // Processor time beside the elapsed time: on a loaded machine the
-        // elapsed time mostly measures the wait for a processor.
-        std::printf("ratio 2000 / 1000 lines: %.2f (processor %.2f; target at most 2.2, 1000 lines within 1 s)\n",
-                    large.wall / small.wall, large.cpu / small.cpu);
-    }
-    dbi_shutdown();
-    if (!root.empty()) std::filesystem::remove_all(root);
-    return 0;
+    return bench_main(argc, argv, root, [] { bench_ratio_print(taken); });
 }

@@ -5,24 +5,17 @@
 // the first half of the lines. An order of 1,000 lines and one of 2,000,
 // their ratio printed after the runs (the target is at most 2.2, and 1,000
 // lines within a second).
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <map>
 #include <string>
 
+#include "bench/order_bench_support.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_record/stock_record.h"
-#include "common/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
-#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -84,18 +77,12 @@ void fill(int lines) {
     for (int h : {stock, queue, alloc}) dbi_close(h, 0);
 }
 
-struct timing {
-    double wall = 0;  // seconds
-    double cpu = 0;   // seconds of processor time of this process
-};
-
 // Issues the lines of the order; what it took.
-timing order(int lines) {
+bench_timing order(int lines) {
     const std::string key = stock_key_of(lines);
     const std::string date = datconv(today());
     const int handle = dbi_open("st/stock.m", 1, 0, 1);
-    const auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
+    const bench_clock clock;
     for (int n = 1; n <= lines; ++n) {
         dbi_beginx();
         stock_row s{};
@@ -114,60 +101,31 @@ timing order(int lines) {
         }
         dbi_commitx();
     }
-    const timing t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                   static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
+    const bench_timing t = clock.taken();
     dbi_close(handle, 0);
     return t;
 }
 
 std::string root;
-std::map<int, timing> taken;  // lines -> the last run's timing
+std::map<int, bench_timing> taken;  // lines -> the last run's timing
 
 // The company with both products, made once for every run.
 void company() {
     if (!root.empty()) return;
-    char tmpl[] = "/tmp/vestra-issue-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    root = tmpl;
-    setenv("VESTRA_ROOT", tmpl, 1);
-    setenv("SLEEP", "1", 1);
-    if (db_company_create("bench", "Benchmark") < 0 || db_company_open("bench") < 0) {
-        std::fprintf(stderr, "%s\n", dbi_errmsg());
-        std::abort();
-    }
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = 2;
+    root = bench_company_make("issue", true);
+    bench_stock_run();
     fill(1000);
     fill(2000);
 }
 
 void BM_IssueOrder(benchmark::State& state) {
     company();
-    const int lines = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        const timing t = order(lines);
-        state.SetIterationTime(t.wall);
-        state.counters["processor_s"] = t.cpu;
-        taken[lines] = t;
-    }
+    bench_order_runs(state, taken, order);
 }
 BENCHMARK(BM_IssueOrder)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (taken.count(1000) && taken.count(2000)) {
-        const timing small = taken[1000], large = taken[2000];
-        // Processor time beside the elapsed time: on a loaded machine the
-        // elapsed time mostly measures the wait for a processor.
-        std::printf("ratio 2000 / 1000 lines: %.2f (processor %.2f; target at most 2.2, 1000 lines within 1 s)\n",
-                    large.wall / small.wall, large.cpu / small.cpu);
-    }
-    dbi_shutdown();
-    if (!root.empty()) std::filesystem::remove_all(root);
-    return 0;
+    return bench_main(argc, argv, root, [] { bench_ratio_print(taken); });
 }

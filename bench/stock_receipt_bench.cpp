@@ -4,24 +4,16 @@
 // purchase receipt runs it (stock record read with lock, fifo_in, commit):
 // an order of 1,000 lines and one of 2,000, their ratio printed after the
 // runs (the target is at most 2.2, and 1,000 lines within a second).
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
+#include "bench/order_bench_support.h"
 #include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
-#include "common/stock_settings/stock_settings.h"
-#include "platform/base/globals.h"
 #include "platform/base/strings.h"
-#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/stock.h"
@@ -29,20 +21,6 @@
 namespace {
 
 constexpr int kProducts = 2000;
-
-// Sets a system key of the company, adding it when missing.
-void set_key(const char* name, const char* value) {
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
-    if (h < 0) std::abort();
-    sysdir_rec row{};
-    char key[64] = {};
-    std::snprintf(key, sizeof key, "%s", name);
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
-    field_set(row.key, name);
-    field_set(row.value, value);
-    if ((found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0)) < 0) std::abort();
-    dbi_close(h, 0);
-}
 
 void product_key(char* out, size_t size, int n) { std::snprintf(out, size, "01P%07d            ", n); }
 
@@ -65,15 +43,9 @@ void fill() {
     dbi_close(h, 0);
 }
 
-struct timing {
-    double wall = 0;  // seconds
-    double cpu = 0;   // seconds of processor time of this process
-};
-
 // Receives a purchase order of lines lines; what it took.
-timing order(int lines, int stock_handle) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
+bench_timing order(int lines, int stock_handle) {
+    const bench_clock clock;
     for (int n = 0; n < lines; ++n) {
         dbi_transaction tx;
         stock_row stock{};
@@ -98,32 +70,22 @@ timing order(int lines, int stock_handle) {
             std::exit(1);
         }
     }
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
+    return clock.taken();
 }
 
 std::string root;
 int stock_handle = -1;
-std::map<int, timing> taken;  // lines -> the last run's timing
+std::map<int, bench_timing> taken;  // lines -> the last run's timing
 
 // The company with its stock records, made once for every run.
 void company() {
     if (!root.empty()) return;
-    char tmpl[] = "/tmp/vestra-receipt-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    root = tmpl;
-    setenv("VESTRA_ROOT", tmpl, 1);
-    if (db_company_create("bench", "Benchmark") < 0 || db_company_open("bench") < 0) {
-        std::fprintf(stderr, "%s\n", dbi_errmsg());
-        std::abort();
-    }
+    root = bench_company_make("receipt", false);
     for (const auto& [name, value] : {std::pair{"STLIFOFIFO", "FIFO"}, {"STWTAVCOST", "YES"}, {"STVALDEC", "2"},
                                       {"NL_INSTAL", "NO"}, {"STNLMOVTYP", "N"}, {"STNLBSACC", "1000"},
                                       {"STNLPORACC", "2000"}})
-        set_key(name, value);
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = 2;
+        bench_key_set(name, value);
+    bench_stock_run();
     fill();
     AOpen("st/stock.m", nullptr, 0, &stock_handle, 1, 0);
     if (stock_handle < 0) std::abort();
@@ -131,28 +93,12 @@ void company() {
 
 void BM_ReceivePurchaseOrder(benchmark::State& state) {
     company();
-    const int lines = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        const timing t = order(lines, stock_handle);
-        state.SetIterationTime(t.wall);
-        state.counters["processor_s"] = t.cpu;
-        taken[lines] = t;
-    }
+    bench_order_runs(state, taken, [](int lines) { return order(lines, stock_handle); });
 }
 BENCHMARK(BM_ReceivePurchaseOrder)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (taken.count(1000) && taken.count(2000)) {
-        const timing small = taken[1000], large = taken[2000];
-        std::printf("ratio 2000 / 1000 lines: %.2f (processor %.2f; target at most 2.2, 1000 lines within 1 s)\n",
-                    large.wall / small.wall, large.cpu / small.cpu);
-    }
-    dbi_shutdown();
-    if (!root.empty()) std::filesystem::remove_all(root);
-    return 0;
+    return bench_main(argc, argv, root, [] { bench_ratio_print(taken); });
 }

@@ -18,6 +18,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using namespace common_test;
+using stock_test::start;
 
 const auto* env = temp_company();
 
@@ -40,12 +42,7 @@ constexpr const char* REF = "S00000001  0001";          // the order reference o
 std::string layer_key(const char* sequence) { return std::string(ITEM) + sequence; }
 
 stock_row product(char tracking = 'N', double shelf_life = 0) {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, std::string_view(ITEM, 22));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, "0");
-    r.traceability[0] = tracking;
+    stock_row r = stock_test::widget_record(ITEM, tracking);
     r.shelf_life = shelf_life;
     return r;
 }
@@ -108,14 +105,6 @@ std::string row_key(const char* sequence, const char* ref = REF) {
 
 // The company's run log.
 std::string run_log() { return slurp(runlog_path()); }
-
-// What a child needs before it allocates: the stock settings of the
-// company and the run mode.
-void start(int run_mode) {
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = run_mode;
-}
 
 double allocate(double qty, const char* ref_date = "") {
     char project[ALLOC_PROJECT_SIZE] = "";

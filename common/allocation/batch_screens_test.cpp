@@ -18,9 +18,11 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/testing/read_back.h"
 #include "tables/extensions_stock.h"
 #include "tables/narrative.h"
 #include "tables/stock.h"
@@ -37,13 +39,7 @@ constexpr const char* ITEM = "01WIDGET              ";
 constexpr const char* REF = "S00000001  0001";
 
 stock_row product() {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, std::string_view(ITEM, 22));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, "0");
-    r.traceability[0] = 'B';
-    return r;
+    return stock_test::widget_record(ITEM, 'B');
 }
 
 std::string layer_key(int n) {
@@ -79,31 +75,13 @@ std::map<std::string, double> allocations() {
     return out;
 }
 
-stque_row read_layer(int n) {
-    stque_row q{};
-    const int h = dbi_open("st/stque.m", 0, 0, 0);
-    char key[40];
-    std::snprintf(key, sizeof key, "%s", layer_key(n).c_str());
-    dbi_read(h, DBI_EQUAL, key, 1, 0, &q, sizeof q);
-    dbi_close(h, 0);
-    return q;
-}
+stque_row read_layer(int n) { return read_back::row_of<stque_row>("st/stque.m", layer_key(n)); }
 
 bool has(const std::string& t, const std::string& part) { return t.find(part) != std::string::npos; }
 
 // Runs body in a screen run under script; the transcript.
 std::string run(const std::function<void()>& body, const std::string& script) {
-    const auto r = in_child(
-        [&] {
-            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-            app_context_scope app("st", "lifo_fifo", 10);
-            body();
-        },
-        script);
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
-    return r.transcript;
+    return stock_test::lifo_fifo_run(nullptr, body, script);
 }
 
 double allocate(double qty) {

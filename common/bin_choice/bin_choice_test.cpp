@@ -17,6 +17,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/lists/linked_list.h"
@@ -34,13 +35,7 @@ const auto* env = temp_company();
 constexpr const char* ITEM = "01WIDGET              ";
 
 stock_row product() {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, std::string_view(ITEM, 22));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, "0");
-    r.traceability[0] = 'N';
-    return r;
+    return stock_test::widget_record(ITEM, 'N');
 }
 
 void layer(int n, const char* bin, double quantity, double free) {

@@ -24,6 +24,7 @@
 #include "common/stock_reservations/reservation_screens.h"
 #include "common/stock_reservations/reservation_test_support.h"
 #include "common/stock_settings/stock_settings.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -40,6 +41,7 @@ namespace {
 
 using namespace common_test;
 using namespace resv_test;
+using stock_test::start;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -55,12 +57,6 @@ long authority_of(const char* project) {
     return it == authority().end() ? 0 : it->second;
 }
 constexpr long DRAW = 0x20000;
-
-void settings(int run_mode) {
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = run_mode;
-}
 
 stock_row item() {
     stock_row s{};
@@ -149,7 +145,7 @@ TEST_F(IssueReservations, AProjectsTwoReservationsGiveFiveAsThreeAndTwoWithTheir
     reserved("000002", "PRJ1", 4);
     reserved("000003", "P2", 5);  // another project's, never walked for PRJ1
     const child_result r = in_child([] {
-        settings(0);
+        start(0);
         fifo_resv_issue_texts("op", "ORD0000001");
         EXPECT_DOUBLE_EQ(fifo_reserved_qty(read_layer("000002"), "PRJ1"), 4);
         EXPECT_DOUBLE_EQ(fifo_reserved_qty(read_layer("000002"), ""), 0);
@@ -184,7 +180,7 @@ TEST_F(IssueReservations, StolenStockIsAuditedUnderItsOwnerWithTheIssuingProject
     layer("000001", 6, 6, "L1");
     reserved("000001", "P2", 6);
     const child_result r = in_child([] {
-        settings(0);
+        start(0);
         fifo_resv_issue_texts("st", "TRF001");
         EXPECT_DOUBLE_EQ(walk("P2", 4, 'I', "P1", 1), 4);
     });
@@ -235,7 +231,7 @@ TEST_F(IssueReservations, TheLayerRulesDecideWhichReservedLayersAnIssueTakes) {
         }
         const child_result r = in_child(
             [&] {
-                settings(0);
+                start(0);
                 setapp("st", "lifo_fifo", 10);
                 dir_table queue("STFILESDD", "stque.m", 1, 1);
                 stresrv_row resv{};
@@ -262,7 +258,7 @@ TEST_F(IssueReservations, TheLayerRulesDecideWhichReservedLayersAnIssueTakes) {
     clear_table("st/stque.m");
     const child_result r = in_child(
         [] {
-            settings(0);
+            start(0);
             setapp("st", "lifo_fifo", 10);
             dir_table queue("STFILESDD", "stque.m", 1, 1);
             stresrv_row resv{};
@@ -301,7 +297,7 @@ TEST_F(IssueReservations, TheStealChoiceListsOnlyProjectsThatMayDraw) {
     for (const auto& c : cases) {
         const child_result r = in_child(
             [&] {
-                settings(0);
+                start(0);
                 setapp("st", "lifo_fifo", 10);
                 char project[FIFO_RESV_PROJECT_SIZE] = "P1";
                 EXPECT_EQ(fifo_steal_reservation(project, item(), 1), c.expected);
@@ -319,7 +315,7 @@ TEST_F(IssueReservations, TheStealChoiceListsOnlyProjectsThatMayDraw) {
     authority()["P2"] = 0;
     const child_result r = in_child(
         [] {
-            settings(0);
+            start(0);
             setapp("st", "lifo_fifo", 10);
             char project[FIFO_RESV_PROJECT_SIZE] = "P1";
             EXPECT_EQ(fifo_steal_reservation(project, item(), 0), 0);
@@ -333,27 +329,15 @@ TEST_F(IssueReservations, TheStealChoiceListsOnlyProjectsThatMayDraw) {
 TEST_F(IssueReservations, TakingReservedStockBringsTheCommitmentsDown) {
     layer("000001", 5, 5, "L1");
     reserved("000001", "P1", 5);
-    pbldet_row d{};
-    field_set(d.detail_key, "D1");
-    d.record_type[0] = 'C';
-    field_set(d.item_ref, "W1WIDGET            ");
-    d.class_[0] = '4';
-    field_set(d.order_key, "P1");
-    d.committed = 5;
-    put_row("pb/pbldet.m", d);
+    bom_commitment("P1", 5);
     const child_result r = in_child([] {
-        settings(0);
+        start(0);
         EXPECT_DOUBLE_EQ(walk("P1", 3), 3);
         EXPECT_EQ(fifo_project_resv_take("P1", item()), -1);
         EXPECT_EQ(fifo_project_resv_take("", item()), -1);  // no project: nothing to do
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
-    const int h = dbi_open("pb/pbldet.m", 0, 0, 0);
-    pbldet_row after{};
-    char key[16] = "D1";
-    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &after, sizeof after), 0);
-    dbi_close(h, 0);
-    EXPECT_DOUBLE_EQ(after.committed, 2);
+    EXPECT_DOUBLE_EQ(bom_detail().committed, 2);
 }
 
 // The allocation's reservation pass with these routines registered: the
@@ -367,7 +351,7 @@ TEST_F(IssueReservations, TheAllocationTakesTheProjectsReservedStockFirst) {
     set_key("STINSPECT", "NONE");
     const child_result r = in_child(
         [] {
-            settings(0);
+            start(0);
             fifo_resv_services_register();
             stock_row s = item();
             s.traceability[0] = 'N';
@@ -399,7 +383,7 @@ std::pair<double, std::string> issue_for_project(int run_mode, const std::string
     std::remove(result.c_str());
     const child_result r = in_child(
         [&] {
-            settings(run_mode);
+            start(run_mode);
             setapp("st", "lifo_fifo", 10);
             dir_table stock_table("STFILESDD", "stock.m", 1, 1);
             stock_row stock{};
@@ -508,7 +492,7 @@ TEST_F(ReservedIssue, TwoProcessesNeverIssueOneReservationTwice) {
         if (pid == 0) {
             db_company_open("t1");
             unsetenv("SLEEP");  // the waits are real: a second between tries
-            settings(2);
+            start(2);
             setapp("st", "lifo_fifo", 10);
             for (int n = 0; n < 2; ++n) {
                 dbi_transaction tx;

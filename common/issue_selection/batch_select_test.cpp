@@ -17,12 +17,14 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "records/services/dir_table.h"
+#include "records/testing/read_back.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -32,6 +34,7 @@
 namespace {
 
 using namespace common_test;
+using stock_test::start;
 
 const auto* env = temp_company();
 
@@ -69,27 +72,14 @@ void layer(int n, const char* batch, double quantity, double free, long expiry_d
 }
 
 void stock_record(char serial = 'N', double allocated = 0) {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, std::string_view(ITEM, 22));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, "0");
-    r.traceability[0] = 'Y';
+    stock_row r = stock_test::widget_record(ITEM, 'Y');
     r.serial_numbered[0] = serial;
     r.units = 30;
     r.allocated_qty = allocated;
     put_row("st/stock.m", r);
 }
 
-stque_row read_layer(int n) {
-    stque_row q{};
-    const int h = dbi_open("st/stque.m", 0, 0, 0);
-    char key[40];
-    std::snprintf(key, sizeof key, "%s", layer_key(n).c_str());
-    dbi_read(h, DBI_EQUAL, key, 1, 0, &q, sizeof q);
-    dbi_close(h, 0);
-    return q;
-}
+stque_row read_layer(int n) { return read_back::row_of<stque_row>("st/stque.m", layer_key(n)); }
 
 // The quantities of the history rows, in their order.
 std::vector<double> history() {
@@ -117,9 +107,7 @@ std::string choose(char letter, double qty, const std::string& script, outcome* 
     std::remove(result_path.c_str());
     const auto r = in_child(
         [&] {
-            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-            st_settings().run_mode = 0;
+            start(0);
             app_context_scope app("st", "lifo_fifo", 10);
             dir_table stock_table("STFILESDD", "stock.m", 1, 1);
             stock_row stock{};
@@ -458,9 +446,7 @@ TEST_F(BatchSelect, TheIssueHandsTheChoiceToTheClerk) {
         std::remove(result_path.c_str());
         const auto r = in_child(
             [&] {
-                st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-                st_settings().run_mode = 0;
+                start(0);
                 const int h = dbi_open("st/stock.m", 1, 0, 1);
                 ASSERT_GE(dbi_beginx(), 0);
                 stock_row stock{};

@@ -14,11 +14,13 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/testing/read_back.h"
 #include "tables/extensions_stock.h"
 
 namespace {
 
 using namespace common_test;
+using read_back::count_of;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -40,12 +42,6 @@ std::vector<pallet_row> pallets_listed() {
     pallet_row r{};
     for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) rows.push_back(r);
     return rows;
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 class Pallets : public ::testing::Test {

@@ -16,11 +16,13 @@
 #include "common/stock_settings/stock_settings.h"
 #include "common/stock_status/stock_status.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "extensions/purchasing_stock.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/testing/read_back.h"
 #include "tables/stock.h"
 #include "tables/stock_bins.h"
 #include "tables/stock_queue.h"
@@ -29,6 +31,7 @@
 namespace {
 
 using namespace common_test;
+using read_back::count_of;
 
 const auto* env = temp_company();
 
@@ -56,30 +59,18 @@ stque_row new_layer(double quantity, const char* passed) {
 }
 
 bool has(const std::string& t, const std::string& part) { return t.find(part) != std::string::npos; }
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // Runs body in a screen run of st/lifo_fifo under script, with inspection
 // as given and without bins; the transcript.
 std::string run(char inspect, const std::function<void()>& body, const std::string& script) {
-    const auto r = in_child(
+    return stock_test::lifo_fifo_run(
         [&] {
-            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
             st_settings().inspect = inspect;
             st_settings().bin_control = 'N';
             st_settings().batch_info = 'Y';
             st_settings().lifo_fifo = 'F';
-            app_context_scope app("st", "lifo_fifo", 10);
-            body();
         },
-        script);
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
-    return r.transcript;
+        body, script);
 }
 
 // The status totals of the item by (type, code).

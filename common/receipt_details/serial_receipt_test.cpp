@@ -17,18 +17,21 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/read_back.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
 namespace {
 
 using namespace common_test;
+using read_back::count_of;
 
 const auto* env = temp_company();
 
@@ -70,28 +73,16 @@ std::vector<std::string> serials_in_stock() {
 }
 
 bool has(const std::string& t, const std::string& part) { return t.find(part) != std::string::npos; }
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // Runs body in a screen run of st/lifo_fifo under script with the serial
 // characters "@#"; the transcript.
 std::string run(const std::function<void()>& body, const std::string& script) {
-    const auto r = in_child(
-        [&] {
-            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return stock_test::lifo_fifo_run(
+        [] {
             st_settings().serial_chars[0] = '@';
             st_settings().serial_chars[1] = '#';
-            app_context_scope app("st", "lifo_fifo", 10);
-            body();
         },
-        script);
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
-    return r.transcript;
+        body, script);
 }
 
 class SerialReceipts : public ::testing::Test {

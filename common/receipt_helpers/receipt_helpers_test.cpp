@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/testing/read_back.h"
 #include "tables/extensions_stock.h"
 #include "tables/purchase_orders.h"
 #include "tables/receipt_helpers.h"
@@ -30,29 +31,14 @@
 namespace {
 
 using namespace common_test;
+using read_back::rows_of;
+using read_back::count_of;
 
 TempCompanyEnvironment* const company = temp_company();
 
 constexpr const char* SUPPLIER_ROWS = "po/posinf.m";
 constexpr const char* LAYERS = "st/stque.m";
 constexpr const char* ALLOCATIONS = "st/stalloc.m";
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 stock_row widget() {
     stock_row s{};

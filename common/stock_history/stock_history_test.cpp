@@ -23,6 +23,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/testing/read_back.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
@@ -30,6 +31,8 @@
 namespace {
 
 using namespace common_test;
+using read_back::rows_of;
+using read_back::count_of;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -55,25 +58,6 @@ stque_row layer(const char* sequence) {
     q.unit_cost_3 = 0.25;
     q.unit_cost_4 = 0.125;
     return q;
-}
-
-// The rows of a table in key order.
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
-
-// How often what occurs in text.
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 // The day number of a date as the history key holds it.

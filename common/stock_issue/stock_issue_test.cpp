@@ -19,6 +19,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -26,6 +27,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "records/testing/read_back.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -35,23 +37,14 @@
 namespace {
 
 using namespace common_test;
+using stock_test::start;
+using read_back::rows_of;
 
 const auto* env = temp_company();
 
 constexpr const char* ITEM = "01WIDGET              ";  // warehouse and product, 22
 
 std::string layer_key(const char* sequence) { return std::string(ITEM) + sequence; }
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
 
 stock_row product(double physical, double allocated = 0, const char* decimals = "0") {
     stock_row r{};
@@ -66,15 +59,7 @@ stock_row product(double physical, double allocated = 0, const char* decimals = 
     return r;
 }
 
-stock_row stock_now() {
-    stock_row r{};
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
-    char key[40];
-    std::snprintf(key, sizeof key, "%s", ITEM);
-    dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r);
-    dbi_close(h, 0);
-    return r;
-}
+stock_row stock_now() { return read_back::row_of<stock_row>("st/stock.m", ITEM); }
 
 struct layer_row {
     const char* sequence;
@@ -173,12 +158,6 @@ outcome issue(const request& r, const std::function<void()>& before_commit = nul
     if (dbi_intrans()) dbi_commitx();
     dbi_close(h, 0);
     return o;
-}
-
-void start(int run_mode) {
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = run_mode;
 }
 
 class StockIssue : public ::testing::Test {

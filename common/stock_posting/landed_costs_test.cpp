@@ -10,32 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "common/stock_posting/posting_test_support.h"
 #include "common/stock_posting/stock_posting.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/read_back.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
 
 namespace {
 
 using namespace common_test;
+using read_back::rows_of;
+using namespace posting_test;
 
 TempCompanyEnvironment* const company = temp_company();
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
-
-std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 
 struct cost_spec {
     double amount;
@@ -63,13 +54,6 @@ void put_code(const char* key, std::vector<cost_spec> costs) {
         field_set(credit[i], 17, costs[i].credit);
     }
     put_row("po/poadmat.m", row);
-}
-
-stock_row product() {
-    stock_row s{};
-    std::memcpy(s.warehouse, "W1", 2);
-    field_set(s.product, "WIDGET");
-    return s;
 }
 
 class LandedCosts : public ::testing::Test {
@@ -195,16 +179,6 @@ TEST_F(LandedCosts, TheActualCostFormAsksTheCostsThatHaveAnAccount) {
     const size_t first = r.transcript.find("READ actual_costs");
     ASSERT_NE(first, std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("READ actual_costs", first + 1), std::string::npos) << "the code without accounts asked";
-}
-
-using line = std::pair<std::string, double>;
-
-std::vector<line> stnlmov_lines() {
-    std::vector<line> out;
-    for (const stnlmov_row& r : rows_of<stnlmov_row>("st/stnlmov.m"))
-        out.emplace_back(trimmed(field_text(r.nl_account)), double(r.amount));
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 TEST_F(LandedCosts, APurchaseReceiptPostsItsValueLessTheCostsAndALinePairPerCost) {

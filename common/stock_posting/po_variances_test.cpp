@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "common/po_variance/po_variance.h"
+#include "common/stock_posting/posting_test_support.h"
 #include "common/stock_posting/stock_posting.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/testing/read_back.h"
 #include "tables/po_variance.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
@@ -21,36 +23,10 @@
 namespace {
 
 using namespace common_test;
+using read_back::rows_of;
+using namespace posting_test;
 
 TempCompanyEnvironment* const company = temp_company();
-
-using line = std::pair<std::string, double>;
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
-
-std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
-
-std::vector<line> stnlmov_lines() {
-    std::vector<line> out;
-    for (const stnlmov_row& r : rows_of<stnlmov_row>("st/stnlmov.m"))
-        out.emplace_back(trimmed(field_text(r.nl_account)), double(r.amount));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<line> sorted(std::vector<line> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-}
 
 // A history entry of order PO1 line 0001: the fixture's costs and rates
 // (order cost 20 at rate 4, received at rate 5 against a cost of 4).
@@ -68,22 +44,6 @@ povhst_row entry(const char* order, int sequence, const char* type, const char* 
     field_set(r.grn_number, grn);
     r.receipt_qty = qty;
     return r;
-}
-
-stock_row product() {
-    stock_row s{};
-    std::memcpy(s.warehouse, "W1", 2);
-    field_set(s.product, "WIDGET");
-    return s;
-}
-
-movement_block order_block(double value) {
-    movement_block b;
-    b.value_dp = 2;
-    b.value = value;
-    field_set(b.order_number, "PO1");
-    field_set(b.order_line, "0001");
-    return b;
 }
 
 class PoReceiptVariances : public ::testing::Test {

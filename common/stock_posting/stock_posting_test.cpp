@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/stock_posting/movement_projects.h"
+#include "common/stock_posting/posting_test_support.h"
 #include "common/stock_posting/posting_internal.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
@@ -25,6 +26,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/system_keys.h"
+#include "records/testing/read_back.h"
 #include "tables/project_costs.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
@@ -32,54 +34,10 @@
 namespace {
 
 using namespace common_test;
+using read_back::rows_of;
+using namespace posting_test;
 
 TempCompanyEnvironment* const company = temp_company();
-
-// A posting line as the tests compare it: account and amount.
-using line = std::pair<std::string, double>;
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
-
-std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
-
-// The lines of stnlmov.m, sorted.
-std::vector<line> stnlmov_lines() {
-    std::vector<line> out;
-    for (const stnlmov_row& r : rows_of<stnlmov_row>("st/stnlmov.m"))
-        out.emplace_back(trimmed(field_text(r.nl_account)), double(r.amount));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<line> sorted(std::vector<line> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-stock_row product() {
-    stock_row s{};
-    std::memcpy(s.warehouse, "W1", 2);
-    field_set(s.product, "WIDGET");
-    return s;
-}
-
-movement_block block_of(double value) {
-    movement_block b;
-    b.value_dp = 2;
-    b.value = value;
-    field_set(b.order_number, "PO1");
-    field_set(b.order_line, "0001");
-    return b;
-}
 
 class StockPosting : public ::testing::Test {
 protected:
@@ -125,7 +83,7 @@ TEST_F(StockPosting, EachDirectionWritesItsStockContraAndDutyLines) {
         clear_table("st/stnlmov.m");
         set_key("STMOVPOST", "NO");
         const child_result r = in_child([&] {
-            movement_block b = block_of(c.value);
+            movement_block b = order_block(c.value);
             stock_movement_post(c.type, c.module, product(), "REF1", "Movement", "05/03/24", c.direction, b, "",
                                 c.duty);
             EXPECT_EQ(b.value, c.value) << c.name << ": the block's value is given back";
@@ -139,7 +97,7 @@ TEST_F(StockPosting, EachDirectionWritesItsStockContraAndDutyLines) {
 TEST_F(StockPosting, TypesWithoutALetterOrNotListedWriteNothing) {
     // 'J' has no letter without PR_INSTAL: the clerk is told.
     child_result r = in_child([] {
-        movement_block b = block_of(100);
+        movement_block b = order_block(100);
         stock_movement_post('J', "st", product(), "REF1", "Project issue", "05/03/24", 1, b, "", 0);
     }, "ENTER\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
@@ -148,7 +106,7 @@ TEST_F(StockPosting, TypesWithoutALetterOrNotListedWriteNothing) {
     // A letter that STNLMOVTYP does not list: nothing, silently.
     set_key("STNLMOVTYP", "ABC");
     r = in_child([] {
-        movement_block b = block_of(100);
+        movement_block b = order_block(100);
         stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
         EXPECT_EQ(ProcessThisType('I', "st", 1), 0);
         EXPECT_EQ(ProcessThisType('Q', "st", 2), -1);
@@ -163,7 +121,7 @@ TEST_F(StockPosting, TypesWithoutALetterOrNotListedWriteNothing) {
 TEST_F(StockPosting, AMissingFlagKeyStaysMissing) {
     set_key("STMOVPOST", nullptr);
     const child_result r = in_child([] {
-        movement_block b = block_of(10);
+        movement_block b = order_block(10);
         stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
@@ -185,7 +143,7 @@ std::vector<std::string> sequences_of(const char* account, char letter, const ch
 TEST_F(StockPosting, GeneralLedgerRowsAreNumberedPerAccountLetterAndReference) {
     set_projects({"DA0403"});
     const child_result r = in_child([] {
-        movement_block b = block_of(100);
+        movement_block b = order_block(100);
         b.value_dp = 2;
         field_set(b.order_number, "ORD'1");
         stock_movement_post('I', "st", product(), "R'1", "Issue", "05/03/24", 1, b, "", 0);
@@ -219,7 +177,7 @@ TEST_F(StockPosting, AUsedUpSequenceRangeEndsTheProgramWithNoneOfTheMovementsLin
     put_row("st/stgltr.m", full);
     const child_result r = in_child([] {
         st_settings().run_mode = 2;
-        movement_block b = block_of(100);
+        movement_block b = order_block(100);
         stock_movement_post('I', "st", product(), "FULL", "Issue", "05/03/24", 1, b, "", 0);
         ADD_FAILURE() << "the movement was posted without its contra line";
     });
@@ -235,7 +193,7 @@ TEST_F(StockPosting, UnderProjectBomPostingTheLinesBecomeStockToProjectTransacti
     set_key("BM_INSTAL", "YES");
     set_key("BMPRPOST", "YES");
     const child_result r = in_child([] {
-        movement_block b = block_of(100);
+        movement_block b = order_block(100);
         stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
@@ -256,7 +214,7 @@ TEST_F(StockPosting, TwoProcessesPostingAtOnceKeepAllTheirLines) {
         if (pid == 0) {
             db_company_open("t1");
             for (int i = 0; i < kEach; ++i) {
-                movement_block b = block_of(1 + i);
+                movement_block b = order_block(1 + i);
                 stock_movement_post('I', "st", product(), "SAME", "Issue", "05/03/24", 1, b, "", 0);
             }
             run_finish_handlers();
@@ -298,7 +256,7 @@ TEST_F(StockPosting, ASplitPostsEachCostElementAndAbsorbsANegativeMaterial) {
     for (const split_case& c : cases) {
         clear_table("st/stgltr.m");
         const child_result r = in_child([&] {
-            movement_block b = block_of(c.value);
+            movement_block b = order_block(c.value);
             b.labour = c.labour;
             b.overhead = c.overhead;
             b.outwork = c.outwork;
@@ -333,7 +291,7 @@ TEST_F(StockPosting, AProcessKilledInsideAMovementLeavesNoneOfItsLines) {
     set_projects({"DA0553"});
     set_key("SCNLWIPACC", "1500");
     auto post = [] {
-        movement_block b = block_of(40);
+        movement_block b = order_block(40);
         stock_movement_post('Y', "sc", product(), "SC1", "Subcontract", "05/03/24", 0, b, "", 0);
     };
     set_key("SCNLMOVTYP", "1234");
@@ -364,7 +322,7 @@ TEST_F(StockPosting, APostingTableHeldByThePostingRunIsWaitedForThenGivenUp) {
     with_table_held("st/stnlmov.m", [] {
         const child_result r = in_child([] {
             st_settings().run_mode = 2;
-            movement_block b = block_of(100);
+            movement_block b = order_block(100);
             stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
             ADD_FAILURE() << "the movement went on without its table";
         });
@@ -376,7 +334,7 @@ TEST_F(StockPosting, APostingTableHeldByThePostingRunIsWaitedForThenGivenUp) {
     with_table_held("st/stgltr.m", [] {
         set_projects({"DA0403"});
         const child_result r = in_child([] {
-            movement_block b = block_of(100);
+            movement_block b = order_block(100);
             stock_movement_post('I', "st", product(), "REF1", "Issue", "05/03/24", 1, b, "", 0);
         }, "ENTER\nENTER\n");
         EXPECT_NE(r.status, 0) << "the script ran out while the table was still held";
@@ -399,7 +357,7 @@ TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
         field_set(ctx.date, "05/03/24");
         ctx.quantity = 2;
         ctx.nl_file = std::fopen(nl_path.c_str(), "w");
-        movement_block b = block_of(100);
+        movement_block b = order_block(100);
         stock_movement_post('J', "st", product(), "PI1", "Project issue", "05/03/24", 1, b, "", 0);
         std::fclose(ctx.nl_file);
     }, "ENTER\n");

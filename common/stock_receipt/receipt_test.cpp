@@ -91,6 +91,15 @@ protected:
     }
 };
 
+// Expects a receipt to have left no trace: no layer, history or posting
+// line, and the product still holding 10.
+void expect_nothing_received() {
+    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
+    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
+    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
+    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+}
+
 TEST_F(Receipt, GoodsInBecomeALayerWithItsHistoryAndPostings) {
     const child_result r = in_child([] {
         start(2);
@@ -184,10 +193,7 @@ TEST_F(Receipt, RefusedReceiptsWriteNothingAndZeroTheValues) {
             EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.message), std::string::npos) << r.transcript;
         else
             EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
-        EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
-        EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
-        EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
-        EXPECT_DOUBLE_EQ(stored_product().units, 10);
+        expect_nothing_received();
     }
 }
 
@@ -387,27 +393,30 @@ TEST_F(Receipt, AStockRecordHeldElsewhereIsWaitedForThenGivenUp) {
     EXPECT_NE(run_log().find(std::string("The stock record ") + ITEM + " is being changed by another user"),
               std::string::npos)
         << run_log();
-    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
-    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
-    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
-    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+    expect_nothing_received();
 }
 
-// With pallets, a clerk who leaves the pallet entry without a pallet
-// receives the whole quantity as one layer.
-TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
+// A receipt of 10 (kind 'G', valued 70) of a batch-tracked product holding
+// 10, with pallets installed, the pallet entry following script.
+child_result pallet_receipt(const char* script) {
     set_projects({"DA0405"});
     set_key("STPALINFO", "YES");
     set_key("STBATINFO", "YES");
     set_key("STNLMOVTYP", "N");
     put_row("st/stock.m", product(10, 5, 'B'));
-    const child_result r = in_child(
+    return in_child(
         [] {
             start(0);
             values(70);
             EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
         },
-        "F1\nF1\nF9\n");
+        script);
+}
+
+// With pallets, a clerk who leaves the pallet entry without a pallet
+// receives the whole quantity as one layer.
+TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
+    const child_result r = pallet_receipt("F1\nF1\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     const auto layers = rows_of<stque_row>("st/stque.m");
     ASSERT_EQ(layers.size(), 1u);
@@ -418,18 +427,7 @@ TEST_F(Receipt, LeavingThePalletEntryEmptyReceivesOneLayer) {
 // Pallets listed by the clerk: one layer per pallet, each with its pallet
 // number and its history row.
 TEST_F(Receipt, EachPalletListedBecomesALayer) {
-    set_projects({"DA0405"});
-    set_key("STPALINFO", "YES");
-    set_key("STBATINFO", "YES");
-    set_key("STNLMOVTYP", "N");
-    put_row("st/stock.m", product(10, 5, 'B'));
-    const child_result r = in_child(
-        [] {
-            start(0);
-            values(70);
-            EXPECT_DOUBLE_EQ(receive('G', "po", 10), 10);
-        },
-        "=P1\nENTER\n=6\nF9\nF4\n=P2\nENTER\n=4\nF9\nF1\nF9\n");
+    const child_result r = pallet_receipt("=P1\nENTER\n=6\nF9\nF4\n=P2\nENTER\n=4\nF9\nF1\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     const auto layers = rows_of<stque_row>("st/stque.m");
     ASSERT_EQ(layers.size(), 2u);
@@ -462,10 +460,7 @@ TEST_F(Receipt, AStockRecordThatCannotBeRewrittenUndoesTheReceipt) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(run_log().find("could not be written"), std::string::npos) << run_log();
-    EXPECT_TRUE(rows_of<stque_row>("st/stque.m").empty());
-    EXPECT_TRUE(rows_of<stkhst_row>("st/stkhst.m").empty());
-    EXPECT_TRUE(rows_of<stnlmov_row>("st/stnlmov.m").empty());
-    EXPECT_DOUBLE_EQ(stored_product().units, 10);
+    expect_nothing_received();
 }
 
 // Under cost-update mode 2 the history row of a receipt carries the stock

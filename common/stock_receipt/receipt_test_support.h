@@ -8,53 +8,33 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/read_back.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
 namespace receipt_test {
 
 using namespace common_test;
+using read_back::rows_of;
+using stock_test::start;
 
 constexpr const char* ITEM = "W1WIDGET              ";  // warehouse and product, 22
 
 inline stock_row product(double units = 10, double cost = 5, char tracking = 'N') {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, std::string_view(ITEM, 22));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, "0");
-    r.traceability[0] = tracking;
+    stock_row r = stock_test::widget_record(ITEM, tracking);
     r.units = units;
     r.standard_cost = cost;
     return r;
 }
 
-// The rows of a table in key order.
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
-
 inline stock_row stored_product() {
     const auto rows = rows_of<stock_row>("st/stock.m");
     return rows.empty() ? stock_row{} : rows.front();
-}
-
-// Loads the stock settings of the company for a run of run_mode.
-inline void start(int run_mode = 0) {
-    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr, nullptr, nullptr);
-    st_settings().run_mode = run_mode;
 }
 
 // The stock handle of a receipt with the product's row read with lock

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "common/stock_record/stock_record.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/testing/read_back.h"
 #include "tables/projects.h"
 #include "tables/units.h"
 
@@ -13,20 +15,7 @@ namespace resv_test {
 
 using namespace common_test;
 
-namespace {
-
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
-
-}  // namespace
+using read_back::rows_of;
 
 std::string layer_key(const char* sequence, const char* item) {
     char key[40];
@@ -56,13 +45,8 @@ void setup() {
 }
 
 void stock_record(const char* item, double on_hand, char tracking, const char* decimals) {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, std::string_view(item, 22));
-    field_set(r.description, "Widget");
+    stock_row r = stock_test::widget_record(item, tracking, decimals);
     field_set(r.unit_code, "EA");
-    field_set(r.number_of_dp, decimals);
-    r.traceability[0] = tracking;
     r.traceability[1] = '\0';
     r.units = on_hand;
     put_row("st/stock.m", r);
@@ -105,13 +89,7 @@ void project(const char* code, const char* description) {
 }
 
 stque_row read_layer(const char* sequence, const char* item) {
-    stque_row q{};
-    const int h = dbi_open("st/stque.m", 0, 0, 0);
-    char key[40];
-    std::snprintf(key, sizeof key, "%s", layer_key(sequence, item).c_str());
-    dbi_read(h, DBI_EQUAL, key, 1, 0, &q, sizeof q);
-    dbi_close(h, 0);
-    return q;
+    return read_back::row_of<stque_row>("st/stque.m", layer_key(sequence, item));
 }
 
 std::vector<std::string> reservations() {
@@ -132,5 +110,25 @@ double item_total(const char* item) {
 }
 
 std::vector<strsvaud_row> audit_rows() { return rows_of<strsvaud_row>("st/strsvaud.m"); }
+
+void bom_commitment(const char* project, double committed) {
+    pbldet_row d{};
+    field_set(d.detail_key, "D1");
+    d.record_type[0] = 'C';
+    field_set(d.item_ref, "W1WIDGET            ");
+    d.class_[0] = '4';
+    field_set(d.order_key, project);
+    d.committed = committed;
+    put_row("pb/pbldet.m", d);
+}
+
+pbldet_row bom_detail() {
+    const int h = dbi_open("pb/pbldet.m", 0, 0, 0);
+    pbldet_row after{};
+    char key[16] = "D1";
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &after, sizeof after), 0) << "detail D1";
+    dbi_close(h, 0);
+    return after;
+}
 
 }  // namespace resv_test

@@ -7,6 +7,7 @@
 
 #include "common/testing/common_test_support.h"
 #include "tables/extensions_stock.h"
+#include "tables/project_bom.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
 
@@ -31,6 +32,11 @@ void layer(const char* sequence, double quantity, double free, const char* batch
 // quantity lowered and the item's total raised.
 void reserved(const char* sequence, const char* project, double qty, const char* item = kItem);
 void project(const char* code, const char* description);
+// The project's bill-of-materials detail D1: committed of W1WIDGET, class 4.
+void bom_commitment(const char* project, double committed);
+// Detail D1 as stored now (a blank row, and a failed expectation, when it
+// cannot be read).
+pbldet_row bom_detail();
 
 stque_row read_layer(const char* sequence, const char* item = kItem);
 // The reservation rows ("LAYER|PROJECT=QTY" with trailing blanks cut),

@@ -84,14 +84,7 @@ TEST_F(Reservations, AReservationTakesTheLayersFreeQuantity) {
 TEST_F(Reservations, LoweringGivesStockBackAndLowersTheCommitments) {
     reserved("000001", "P1", 3);
     // The project's bill of materials holds 3 of the item committed.
-    pbldet_row d{};
-    field_set(d.detail_key, "D1");
-    d.record_type[0] = 'C';
-    field_set(d.item_ref, "W1WIDGET            ");
-    d.class_[0] = '4';
-    field_set(d.order_key, "P1");
-    d.committed = 3;
-    put_row("pb/pbldet.m", d);
+    bom_commitment("P1", 3);
     const child_result r = in_child([] {
         EXPECT_EQ(reserve_at("10:00:00", "000001", "P1", 2), ST_RESV_OK);
         EXPECT_EQ(double(read_layer("000001").free_quantity), 1);
@@ -113,12 +106,7 @@ TEST_F(Reservations, LoweringGivesStockBackAndLowersTheCommitments) {
     EXPECT_EQ(double(audit[0].old_qty), 3);
     EXPECT_EQ(double(audit[2].new_qty), 0);
     EXPECT_EQ(double(audit[2].old_qty), 2);
-    const int h = dbi_open("pb/pbldet.m", 0, 0, 0);
-    pbldet_row after{};
-    char key[16] = "D1";
-    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &after, sizeof after), 0);
-    dbi_close(h, 0);
-    EXPECT_EQ(double(after.committed), 0);  // down with the reservation, to 2 and then to 0
+    EXPECT_EQ(double(bom_detail().committed), 0);  // down with the reservation, to 2 and then to 0
 }
 
 TEST_F(Reservations, TwoChangesInOneSecondKeepOneAuditRow) {

@@ -21,11 +21,13 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
+#include "records/testing/read_back.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -34,6 +36,7 @@
 namespace {
 
 using namespace common_test;
+using stock_test::start;
 
 const auto* env = temp_company();
 
@@ -50,12 +53,7 @@ std::string layer_key(int n) {
 }
 
 stock_row product() {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, std::string_view(ITEM, 22));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, "0");
-    r.traceability[0] = 'B';
+    stock_row r = stock_test::widget_record(ITEM, 'B');
     r.units = 20;
     return r;
 }
@@ -127,15 +125,7 @@ std::vector<std::pair<std::string, double>> history() {
     return out;
 }
 
-stock_row stored_stock() {
-    stock_row r{};
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
-    char key[40];
-    std::snprintf(key, sizeof key, "%s", ITEM);
-    dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r);
-    dbi_close(h, 0);
-    return r;
-}
+stock_row stored_stock() { return read_back::row_of<stock_row>("st/stock.m", ITEM); }
 
 bool has(const std::string& t, const std::string& part) { return t.find(part) != std::string::npos; }
 
@@ -154,9 +144,7 @@ outcome run_return(char kind, double quantity, const std::string& script = "", i
     const char* module = kind == 'K' ? "bm" : "op";
     const auto r = in_child(
         [&] {
-            st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-            st_settings().run_mode = run_mode;
+            start(run_mode);
             app_context_scope app("op", "order_entry", 10);
             const int handle = FileOpenx(STOCK_FILE, 2, FileSlotMode(2));
             ASSERT_GE(handle, 0);

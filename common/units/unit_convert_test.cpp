@@ -17,12 +17,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/testing/read_back.h"
 #include "tables/stock_unit_conversions.h"
 #include "tables/units.h"
 
 namespace {
 
 using namespace common_test;
+using read_back::count_of;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -80,12 +82,6 @@ std::string system_log() {
     for (char c : slurp(runlog_path()))
         if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
     return out;
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 class UnitConvert : public ::testing::Test {

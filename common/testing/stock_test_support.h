@@ -1,0 +1,65 @@
+// Test support of the stock services' tests: the stock record of the
+// product they work on, the stock settings a run of the services starts
+// from, and a run of them at a scripted screen.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
+#include "tables/stock.h"
+
+namespace stock_test {
+
+// A cleared stock record of item (warehouse and product, 22 characters):
+// described "Widget", kept with decimals places, tracked as tracking says.
+inline stock_row widget_record(const char* item, char tracking, const char* decimals = "0") {
+    stock_row r{};
+    stock_record_clear(r);
+    stock_row_key_set(r, std::string_view(item, 22));
+    field_set(r.description, "Widget");
+    field_set(r.number_of_dp, decimals);
+    r.traceability[0] = tracking;
+    return r;
+}
+
+// Loads the stock settings of the open company, as a program does at its
+// start.
+inline void load_settings() {
+    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Loads the stock settings for a run of run_mode (0 with pop-ups, 2
+// without).
+inline void start(int run_mode = 0) {
+    load_settings();
+    st_settings().run_mode = run_mode;
+}
+
+// Runs body in a child process at a screen that follows script, inside
+// application st/lifo_fifo, with the stock settings loaded and then
+// changed by prepare (when given). Expects the child to end well and the
+// script to be used up; the transcript.
+inline std::string lifo_fifo_run(const std::function<void()>& prepare, const std::function<void()>& body,
+                                 const std::string& script) {
+    const auto r = common_test::in_child(
+        [&] {
+            load_settings();
+            if (prepare) prepare();
+            app_context_scope app("st", "lifo_fifo", 10);
+            body();
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    return r.transcript;
+}
+
+}  // namespace stock_test
