@@ -82,6 +82,18 @@ std::string formatted(const std::string& format, double value) {
     return out;
 }
 
+// One row of the enquiry: the order line, and the layer (warehouse,
+// product, sequence) its quantity was allocated or issued from.
+enq_row enq_row_of(const char* line, const char* layer_key, double qty) {
+    enq_row r;
+    r.line = text_of(line, LINE_LENGTH);
+    r.queue_key = std::string(layer_key, 28);
+    r.warehouse = text_of(layer_key, 2);
+    r.product = text_of(layer_key + 2, 20);
+    r.qty = qty;
+    return r;
+}
+
 // The despatch memo rows of the order (and line), in the order of key 2
 // (order number and line).
 std::vector<enq_row> despatched_rows_of(const enquiry& e) {
@@ -97,13 +109,7 @@ std::vector<enq_row> despatched_rows_of(const enquiry& e) {
         if (fixed_text_differs(row.document_number, e.order.c_str(), ORDER_LENGTH)) break;
         const char* line = row.document_number + ORDER_LENGTH;
         if (e.one_line && fixed_text_differs(line, e.line.c_str(), LINE_LENGTH)) break;
-        enq_row r;
-        r.line = text_of(line, LINE_LENGTH);
-        r.queue_key = std::string(row.layer_key, 28);
-        r.warehouse = text_of(row.layer_key, 2);
-        r.product = text_of(row.layer_key + 2, 20);
-        r.qty = row.quantity;
-        out.push_back(r);
+        out.push_back(enq_row_of(line, row.layer_key, row.quantity));
     }
     return out;
 }
@@ -123,13 +129,7 @@ std::vector<enq_row> rows_of(const enquiry& e) {
         if (row.order_ref[0] != 'S' || fixed_text_differs(row.order_ref + 1, e.order.c_str(), ORDER_LENGTH)) break;
         const char* line = row.order_ref + 1 + ORDER_LENGTH;
         if (e.one_line && fixed_text_differs(line, e.line.c_str(), LINE_LENGTH)) break;
-        enq_row r;
-        r.line = text_of(line, LINE_LENGTH);
-        r.queue_key = std::string(row.queue_key, 28);
-        r.warehouse = text_of(row.queue_key, 2);
-        r.product = text_of(row.queue_key + 2, 20);
-        r.qty = row.alloc_qty;
-        out.push_back(r);
+        out.push_back(enq_row_of(line, row.queue_key, row.alloc_qty));
     }
     return out;
 }
