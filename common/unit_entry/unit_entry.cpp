@@ -37,6 +37,9 @@ std::string qty_text(double qty, int decimals) {
     return text;
 }
 
+// A quantity as a display field shows it.
+std::string shown_qty(double qty, int decimals) { return std::string(rtrim(qty_text(qty, decimals))); }
+
 std::string picture(int decimals) {
     char p[16];
     std::snprintf(p, sizeof p, "N20.%d", decimals < 0 ? 0 : decimals);
@@ -94,7 +97,7 @@ void run_factor_popup(const factor_popup& p, const stock_row& stock, const char*
     auto to_stock = [&](double o) { return roundup(p.other_per_stock ? o / factor : o * factor, decimals); };
 
     putfield("unit_details", "stock_unit", field_text(stock.unit_code));
-    putfield("unit_details", "stock_qty", qty_text(*quantity, decimals));
+    putfield("unit_details", "stock_qty", shown_qty(*quantity, decimals));
     putfield("unit_details", "factor", factor_text(factor));
     putfield("unit_details", p.unit_field, shown_unit);
     char other[QTY_TEXT + 20];
@@ -109,7 +112,7 @@ void run_factor_popup(const factor_popup& p, const stock_row& stock, const char*
         double typed = 0;
         if (!typed_qty(other, &typed)) continue;
         *quantity = to_stock(typed);
-        putfield("unit_details", "stock_qty", qty_text(*quantity, decimals));
+        putfield("unit_details", "stock_qty", shown_qty(*quantity, decimals));
         if (key == 9) break;
     }
     allowkey({0});
@@ -136,7 +139,7 @@ const char* run_multiple_popup(const multiple_popup& p, const stock_row& stock, 
     double line_qty = *quantity;
     putfield("unit_details", "stock_unit", field_text(stock.unit_code));
     if (*p.unit_field) putfield("unit_details", p.unit_field, rtrim(unit ? unit : ""));
-    putfield("unit_details", p.qty_field, qty_text(line_qty, line_decimals));
+    putfield("unit_details", p.qty_field, shown_qty(line_qty, line_decimals));
     putfield("unit_details", "factor", factor_text(factor));
     putfield("unit_details", "operator", op);
     char stock_text[QTY_TEXT + 20];
@@ -157,7 +160,7 @@ const char* run_multiple_popup(const multiple_popup& p, const stock_row& stock, 
             continue;
         }
         line_qty = unit_qty_unapply(stock_qty, line_decimals, factor, op.c_str());
-        putfield("unit_details", p.qty_field, qty_text(line_qty, line_decimals));
+        putfield("unit_details", p.qty_field, shown_qty(line_qty, line_decimals));
         if (key == 9) {
             accepted = true;
             break;
@@ -216,10 +219,10 @@ struct alt_state {
 };
 
 void alt_show(alt_state& s) {
-    putfield(ALT_FORM, "st_qty", qty_text(s.st, s.stock_decimals));
-    putfield(ALT_FORM, "sl_qty", qty_text(s.sl, s.sell_decimals));
+    putfield(ALT_FORM, "st_qty", shown_qty(s.st, s.stock_decimals));
+    putfield(ALT_FORM, "sl_qty", shown_qty(s.sl, s.sell_decimals));
     putfield(ALT_FORM, "or_unit", rtrim(s.order_unit));
-    putfield(ALT_FORM, "or_qty", qty_text(s.od, s.order_decimals));
+    putfield(ALT_FORM, "or_qty", shown_qty(s.od, s.order_decimals));
     putfield(ALT_FORM, "or_factor", factor_text(s.order_factor));
     putfield(ALT_FORM, "or_operator", s.order_op);
     std::snprintf(s.order_text, sizeof s.order_text, "%s", qty_text(s.od, s.order_decimals).c_str());
@@ -243,6 +246,8 @@ bool alt_order_unit_ok(alt_state& s) {
     s.order_decimals = decimals;
     s.order_factor = usable_factor(factor);
     s.order_op[0] = factor == 0 ? '*' : op[0];
+    putfield(ALT_FORM, "or_factor", factor_text(s.order_factor));
+    putfield(ALT_FORM, "or_operator", s.order_op);
     return true;
 }
 
@@ -251,14 +256,14 @@ bool alt_order_unit_ok(alt_state& s) {
 double alt_choose(const alt_state& s, double lo, double hi, double lo_sl, double hi_sl, double lo_od, double hi_od) {
     putfield(ALT_FORM, "sl_qty", "");
     putfield(ALT_FORM, "st_qty", "");
-    putfield(ALT_FORM, "lo_qty", qty_text(lo_od, s.order_decimals));
-    putfield(ALT_FORM, "hi_qty", qty_text(hi_od, s.order_decimals));
+    putfield(ALT_FORM, "lo_qty", shown_qty(lo_od, s.order_decimals));
+    putfield(ALT_FORM, "hi_qty", shown_qty(hi_od, s.order_decimals));
     putfield(ALT_FORM, "units", rtrim(s.order_unit));
-    putfield(ALT_FORM, "st_lo_qty", qty_text(lo, s.stock_decimals));
-    putfield(ALT_FORM, "st_hi_qty", qty_text(hi, s.stock_decimals));
+    putfield(ALT_FORM, "st_lo_qty", shown_qty(lo, s.stock_decimals));
+    putfield(ALT_FORM, "st_hi_qty", shown_qty(hi, s.stock_decimals));
     putfield(ALT_FORM, "st_units", field_text(s.stock->unit_code));
-    putfield(ALT_FORM, "sl_lo_qty", qty_text(lo_sl, s.sell_decimals));
-    putfield(ALT_FORM, "sl_hi_qty", qty_text(hi_sl, s.sell_decimals));
+    putfield(ALT_FORM, "sl_lo_qty", shown_qty(lo_sl, s.sell_decimals));
+    putfield(ALT_FORM, "sl_hi_qty", shown_qty(hi_sl, s.sell_decimals));
     putfield(ALT_FORM, "sl_units", rtrim(s.sell_unit));
     fkeys(fmsg("list_148"));
     allowkey({1, 4, 8, 0});

@@ -174,16 +174,19 @@ TEST_F(UnitEntry, OrderUnitsOfferThePackMultiplesAround) {
         const char* script;
         double expected;  // selling quantity (= stock quantity here)
         bool choice;
+        const char* shows;  // a part of the transcript
     } cases[] = {
-        {"exact, pack 0", 0, 0, "=5\nF9\n", 5, false},
-        {"between, pack 0, upper", 0, 0, "=5.5\nF9\nF8\n", 6, true},
-        {"order unit, pack 6, lower", 6, 0, "=BOX\nTAB\n=1.25\nF9\nF4\n", 12, true},
-        {"order unit, pack 6, upper", 6, 0, "=BOX\nTAB\n=1.25\nF9\nF8\n", 18, true},
-        {"order unit, pack 6, exact", 6, 0, "=BOX\nTAB\n=1.5\nF9\n", 18, false},
-        {"order unit, neither", 6, 0, "=BOX\nTAB\n=1.25\nF9\nF1\nF1\n", 15, true},
-        {"stock mode", 0, 0, "F7\n=9\nF9\n", 9, false},
-        {"unknown unit", 0, 0, "=CRATE\nF9\nENTER\nF1\n", 3, false},
-        {"no conversion", 0, 0, "=EACH\nF9\nENTER\nF1\n", 3, false},
+        {"exact, pack 0", 0, 0, "=5\nF8\nF1\n", 5, false, "or_qty = \"5\"\n"},
+        {"between, pack 0, upper", 0, 0, "=5.5\nF9\nF8\n", 6, true, "st_hi_qty = \"6\""},
+        // The choice shows each unit's quantities in its own decimals.
+        {"order unit, pack 6, lower", 6, 0, "=BOX\nTAB\n=1.25\nF9\nF4\n", 12, true,
+         "lo_qty = \"1.00\"\n  hi_qty = \"1.50\"\n  units = \"BOX\"\n  st_lo_qty = \"12\""},
+        {"order unit, pack 6, upper", 6, 0, "=BOX\nTAB\n=1.25\nF9\nF8\n", 18, true, "or_factor = \"12\""},
+        {"order unit, pack 6, exact", 6, 0, "=BOX\nTAB\n=1.5\nF8\nF1\n", 18, false, "or_qty = \"1.50\""},
+        {"order unit, neither", 6, 0, "=BOX\nTAB\n=1.25\nF9\nF1\n", 15, true, ""},
+        {"stock mode", 0, 0, "F7\n=9\nF9\n", 9, false, "READ alt_unit_details.st_qty"},
+        {"unknown unit", 0, 0, "=CRATE\nF9\nENTER\nF1\n", 3, false, ""},
+        {"no conversion", 0, 0, "=EACH\nF9\nENTER\nF1\n", 3, false, ""},
     };
     for (const auto& c : cases) {
         // The starting cursor is on the order quantity; the cases typing a
@@ -199,6 +202,7 @@ TEST_F(UnitEntry, OrderUnitsOfferThePackMultiplesAround) {
                       r.transcript.find("lo_qty = \"5") != std::string::npos,
                   c.choice)
             << c.name << r.transcript;
+        EXPECT_NE(r.transcript.find(c.shows), std::string::npos) << c.name << r.transcript;
         const std::string name = c.name;
         EXPECT_EQ(r.transcript.find("POPUP invalid_unit") != std::string::npos, name == "unknown unit") << name;
         EXPECT_EQ(r.transcript.find("POPUP no_conv_details") != std::string::npos, name == "no conversion") << name;
