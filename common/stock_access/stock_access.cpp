@@ -81,12 +81,17 @@ double free_of(const char* row, const char* extension, const free_qty_line* line
         free -= stock_reserved_qty(field_double(extension + X_PROJECT_RESERVED), field_double(extension + X_RESERVED));
     else
         free -= reserved_of(row);
-    const std::string key(row, 22);
-    if (using_da0545()) free -= stock_status_qty(key.c_str());
+    char key[23];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", std::string(field_text(row, 2)).c_str(),
+                  std::string(field_text(row + 2, 20)).c_str());
+    if (using_da0545()) free -= stock_status_qty(key);
     if (syskey_get("STINSPECT", "00")[0] == 'F') free -= field_double(row + INSPECTION);
     if (line && line->amending && line->line_type == 'P' && line->stock_key &&
-        std::strncmp(line->stock_key, key.c_str(), 22) == 0 && _scomp(line->unit ? line->unit : "", "*value") != 0)
-        free += line->quantity;
+        _scomp(line->unit ? line->unit : "", "*value") != 0) {
+        char line_key[23];
+        std::snprintf(line_key, sizeof line_key, "%-22.22s", line->stock_key);
+        if (std::strcmp(line_key, key) == 0) free += line->quantity;
+    }
     errcode = saved;
     return pellround(free, decimals);
 }
