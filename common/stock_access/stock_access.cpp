@@ -75,7 +75,7 @@ double reserved_of(const char* stock_row) {
 
 // The free quantity of a raw stock record, the line's add-back included.
 double free_of(const char* row, const char* extension, const free_qty_line* line, int decimals) {
-    const int saved = errcode;
+    const errcode_kept kept;
     double free = field_double(row + PHYSICAL) - field_double(row + ALLOCATED);
     if (extension)
         free -= stock_reserved_qty(field_double(extension + X_PROJECT_RESERVED), field_double(extension + X_RESERVED));
@@ -92,7 +92,6 @@ double free_of(const char* row, const char* extension, const free_qty_line* line
         std::snprintf(line_key, sizeof line_key, "%-22.22s", line->stock_key);
         if (std::strcmp(line_key, key) == 0) free += line->quantity;
     }
-    errcode = saved;
     return pellround(free, decimals);
 }
 
@@ -174,7 +173,7 @@ namespace {
 // holding user and code. errcode is left as it was.
 int user_may_use(int flag_offset, int code_file, const std::string* codes, int count) {
     const std::string user = ch_getuser();
-    const int saved = errcode;
+    const errcode_kept kept;
     std::array<char, POUSER_ROW> row{};
     std::array<char, POUSER_X> x{};
     char key[RECORD_KEY_MAX + 1] = {};
@@ -191,7 +190,6 @@ int user_may_use(int flag_offset, int code_file, const std::string* codes, int c
             if (FileRead(code_file, 1, 'D', 1, key, 0, code_row.data(), 0)) allowed = 1;
         }
     }
-    errcode = saved;
     return allowed;
 }
 
