@@ -188,11 +188,13 @@ TEST_F(StockAccess, LocationsOfRestrictedUsers) {
         FileWritex(FILE_POUSER, 2, -1, user.data(), x.data(), 0, 0, 0);
         note("groups_only", po_user_row("NORTH"));
         std::snprintf(user.data(), 9, "keeper");
-        x[210] = 'y';
+        x[210] = 'y';  // locations restricted, groups not
+        x[212] = 'n';
         FXMarkColumns(FILE_POUSER, -1);
         FileWritex(FILE_POUSER, 2, -1, user.data(), x.data(), 0, 0, 0);
         setenv("VESTRA_USER", "keeper", 1);
         note("none_listed", po_user_row("NORTH"));
+        note("groups_free", po_user_check("FIX", "", ""));  // not restricted to groups
         note("blank", po_user_row("  "));
         std::array<char, 19> loc{};
         std::snprintf(loc.data(), 19, "%-8.8s%s", "keeper", "NOR'TH");
@@ -203,6 +205,7 @@ TEST_F(StockAccess, LocationsOfRestrictedUsers) {
     EXPECT_EQ(child_value(run.out, "no_user_row"), "-1") << run.transcript;
     EXPECT_EQ(child_value(run.out, "groups_only"), "-1");
     EXPECT_EQ(child_value(run.out, "none_listed"), "0");
+    EXPECT_EQ(child_value(run.out, "groups_free"), "1");
     EXPECT_EQ(child_value(run.out, "blank"), "-1");
     EXPECT_EQ(child_value(run.out, "listed"), "-1");
     EXPECT_EQ(child_value(run.out, "other"), "0");
