@@ -209,6 +209,18 @@ TEST_F(UnitEntry, OrderUnitsOfferThePackMultiplesAround) {
     }
 }
 
+TEST_F(UnitEntry, AValueLineStartsOnABlankOrderUnit) {
+    // Any order unit converts 1:1 into a line kept by value, in whole
+    // packs of 1.
+    const popup_run r = run_popup("=BOX\nTAB\n=2.5\nF9\nF8\n", 1, [](double* q) {
+        return std::string(alt_units_entry(product("", 0, "*value", 0), q, "*value", 0, "", 2, 2, 6));
+    });
+    EXPECT_DOUBLE_EQ(r.qty, 3) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(r.text)), "3.00");
+    EXPECT_NE(r.transcript.find("READ alt_unit_details.or_unit = \"\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("st_lo_qty = \"2.00\""), std::string::npos) << r.transcript;
+}
+
 TEST_F(UnitEntry, UnitDecimalsAndOrderUnitConversions) {
     const auto r = in_child([] {
         int d = -1;
