@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <cstdlib>
 
 #include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -17,8 +19,6 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
-#include "platform/base/form_fields.h"
-#include "platform/base/globals.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
+#include "common/unit_entry/unit_entry.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/unit_entry/unit_entry.h"
 #include "common/stock_record/stock_record.h"
 #include "common/units/unit_convert.h"
 #include "common/units/unit_records.h"
