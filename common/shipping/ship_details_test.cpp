@@ -8,18 +8,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/testing/common_test_support.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/screen_state.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/using.h"
 
 namespace {
 
@@ -461,6 +468,171 @@ TEST_F(Shipping, ShipperChoiceUnderLegalPapersOffersSuppliersOnly) {
         "F1\nF9\nDOWN\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "General addresses")) << r.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// A caller's form with every shipping field, in an application of the
+// tests' own (zz/ship_test) under a data home that is otherwise the
+// installed one.
+constexpr const char* kCallerForm = R"(# A caller's screen with the shipping details.
+form ship_test title="Shipping"
+  field order_number        S10   1 2
+  field address_line        S32   2 2   array=6
+  field delmeth             S10   8 2
+  field delmeth_desc        -S30  8 14
+  field payer_reference     S10   9 2
+  field payer_ref_desc      -S30  9 14
+  field payer_response      S10   10 2
+  field payer_response_desc -S30  10 14
+  field shipnote            U1    11 2  init="Y"
+  field delreason           S10   12 2
+  field delreason_desc      -S30  12 14
+  field shipper1            S10   13 2
+  field shipper1_name       -S32  13 14
+  field shipper2            S10   14 2
+  field shipper2_name       -S32  14 14
+  field shipper2_address    -S32  2 46  array=5
+  field shipper3            S10   15 2
+  field shiptext            S60   16 2  init="Handle with care"
+  field appear              S60   17 2
+  field shipdept            U2    18 2  init="WH"
+  field date_despatched     D8    18 6
+  field vehicle_reference   S10   18 16
+  field postcode            S32   19 2
+end
+)";
+
+class ShippingForm : public Shipping {
+protected:
+    static void SetUpTestSuite() {
+        Shipping::SetUpTestSuite();
+        namespace fs = std::filesystem;
+        home_ = env->root() / "ship-home";
+        const fs::path data = home_ / "data";
+        const fs::path source = fs::path(vestra_home()) / "data";
+        fs::create_directories(data / "forms" / "zz");
+        for (const fs::directory_entry& e : fs::directory_iterator(source))
+            if (e.path().filename() != "forms") fs::create_directory_symlink(e.path(), data / e.path().filename());
+        for (const fs::directory_entry& e : fs::directory_iterator(source / "forms"))
+            fs::create_directory_symlink(e.path(), data / "forms" / e.path().filename());
+        std::ofstream(data / "forms" / "zz" / "ship_test.frm") << kCallerForm;
+    }
+    // Opens the caller's form under the tests' data home.
+    static void open_caller_form() {
+        setenv("VESTRA_HOME", home_.c_str(), 1);
+        setapp("zz", "ship_test", 10);
+        ASSERT_EQ(openform("ship_test"), 0);
+    }
+    static std::filesystem::path home_;
+};
+std::filesystem::path ShippingForm::home_;
+
+TEST_F(ShippingForm, FieldsAreNumberedAfterTheCallersAndBound) {
+    set_projects({"DA0820"});
+    const child_result r = in_child(
+        [] {
+            open_caller_form();
+            char order[11] = "";
+            usefield(1, "order_number", 0, order);
+            ship_details b{};
+            field_set(b.form, "ship_test");
+            b.use_address = 1;
+            b.use_delmeth = 1;
+            b.use_date_vehicle = 1;
+            b.use_postcode = -1;
+            b.shipnote[0] = 'Y';
+            EXPECT_EQ(ship_fields(&b, 1), 21);
+            EXPECT_EQ(b.fld_delmeth, 8);
+            EXPECT_EQ(b.fld_payer_ref, 9);
+            EXPECT_EQ(b.fld_payer_response, 10);
+            EXPECT_EQ(b.fld_shipnote, 11);
+            EXPECT_EQ(b.fld_delreason, 12);
+            EXPECT_EQ(b.fld_shipper1, 13);
+            EXPECT_EQ(b.fld_shipdept, 18);
+            EXPECT_EQ(b.fld_date_despatched, 19);
+            EXPECT_EQ(b.fld_clientlang, 0);
+            EXPECT_EQ(b.fld_postcode, 21);
+            newget(b.fld_shipper1, 0);
+            EXPECT_STREQ(b.shipper[0], "GEN1");
+            EXPECT_STREQ(b.postcode, "");
+            newget(b.fld_postcode, 0);
+            EXPECT_STREQ(b.postcode, "AB1 2CD");
+
+            // Without the optional parts fewer fields are bound, and a
+            // printed ship note is only shown.
+            ship_details bare{};
+            field_set(bare.form, "ship_test");
+            bare.shipnote[0] = 'P';
+            bare.use_postcode = -1;
+            EXPECT_EQ(ship_fields(&bare, 1), 12);
+            EXPECT_EQ(bare.fld_delmeth, 0);
+            EXPECT_EQ(bare.fld_shipnote, 4);
+            EXPECT_EQ(bare.fld_date_despatched, 0);
+        },
+        "=GEN1\nF9\n=AB1 2CD\nF9\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(ShippingForm, DefaultsComeFromTheForm) {
+    set_projects({"DA0724"});
+    const child_result r = in_child([] {
+        setenv("VESTRA_USER", "clerk7", 1);
+        open_caller_form();
+        ship_details b{};
+        field_set(b.form, "ship_test");
+        ship_defaults(&b);
+        EXPECT_STREQ(b.shiptext, "Handle with care");
+        EXPECT_STREQ(b.shipdept, "WH");
+        EXPECT_STREQ(b.shipnote, "Y");
+        EXPECT_STREQ(b.payer_response, "clerk7");
+        ship_details set{};
+        field_set(set.form, "ship_test");
+        set.shipnote[0] = 'N';
+        ship_defaults(&set);
+        EXPECT_STREQ(set.shipnote, "N");
+    });
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(ShippingForm, ShippersAreShownAndBrowsedFromTheirField) {
+    narr_code_row reason{};
+    std::memcpy(reason.type, "004RT        ", 13);
+    std::snprintf(reason.description, sizeof reason.description, "%s", "Returned goods");
+    put_row("ce/cenacode.m", reason);
+    const child_result r = in_child(
+        [] {
+            open_caller_form();
+            ship_details b{};
+            field_set(b.form, "ship_test");
+            b.shipnote[0] = 'Y';
+            field_set(b.shipper[0], "SUP1");
+            field_set(b.delreason, "RT");
+            ship_fields(&b, 1);
+            ship_show_fields(&b);
+            // The browse of shipper 2: general addresses, the second one.
+            EXPECT_EQ(ship_field_desc(&b, b.fld_shipper1 + 1, 1), -1);
+            EXPECT_STREQ(b.shipper[1], "GEN1");
+            // A field that is no shipping field has no browse.
+            EXPECT_EQ(ship_field_desc(&b, 1, 1), 0);
+            EXPECT_EQ(ship_field_desc(&b, 1, 0), 0);
+            newput();
+            flushscr();
+        },
+        "DOWN\nDOWN\nF9\nDOWN\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string& t = r.transcript;
+    EXPECT_TRUE(has(t, "shipper1_name = \"Supply Ltd\"")) << t;
+    EXPECT_TRUE(has(t, "delreason_desc = \"Returned goods\"")) << t;
+    EXPECT_TRUE(has(t, "BROWSE \"Shippers\"")) << t;
+    EXPECT_TRUE(has(t, "shipper2_name = \"General Carrier\"")) << t;
+    EXPECT_TRUE(has(t, "shipper2_address[5] = \"General line six\"")) << t;
+    EXPECT_TRUE(has(t, "POPUP no_browse")) << t;
+    EXPECT_EQ(t.find("POPUP no_browse"), t.rfind("POPUP no_browse")) << t;
 }
 
 }  // namespace
