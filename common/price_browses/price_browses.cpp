@@ -120,7 +120,9 @@ std::string custin_path() {
 }
 
 // The customer's own code of the row's product: blank when the customer
-// product table is missing or holds no row for the product and customer.
+// product table is missing or holds no row for the product and customer,
+// and for purchase prices, whose account is a supplier (their directory
+// never holds the customer table, and is not given one).
 int plist_cu_product_column(char* out, size_t size, const char* row) {
     out[0] = '\0';
     const int saved = errcode;
@@ -279,7 +281,7 @@ int plist_price_browse(const char* directory, char* row, const char* code, int p
     BrSelrec(plist_price_filter);
     BrTitle(title ? title : "");
     custin_handle = -1;
-    custin_tried = false;
+    custin_tried = price_layout == 1;
     char key[KEY_BUFFER] = {};
     if (!kept.code.empty() && price_layout == 0) std::snprintf(key, sizeof key, "%-3.3s", kept.code.c_str());
     if (!kept.account.empty() && price_layout == 1) std::snprintf(key, sizeof key, "%-8.8s", kept.account.c_str());

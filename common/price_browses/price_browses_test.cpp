@@ -243,6 +243,9 @@ TEST_F(PriceBrowses, CustomerProductCodeColumn) {
 }
 
 TEST_F(PriceBrowses, PurchasePricesInTheirOwnLayout) {
+    // A customer row under the supplier's code is no product code of the
+    // supplier's.
+    put_row("op/opcustin.m", custin("WIDGET", "SUP1", "NOT-HIS"));
     const child_result r = in_child(
         [] {
             char row[PLIST_ROW] = {};
@@ -253,6 +256,7 @@ TEST_F(PriceBrowses, PurchasePricesInTheirOwnLayout) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     const std::string page = r.transcript.substr(r.transcript.find("BROWSE \"Supplier prices\""));
     EXPECT_TRUE(has(page, "WIDGET") && has(page, "SUP1")) << page;
+    EXPECT_FALSE(has(page, "NOT-HIS")) << page;
 }
 
 }  // namespace
