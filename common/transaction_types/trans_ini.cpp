@@ -64,7 +64,7 @@ struct ini_file {
 
 std::string section_line(const char* short_name) {
     char line[8];
-    std::snprintf(line, sizeof line, "[%*.*s]", 3, 3, std::string(rtrim(short_name ? short_name : "")).c_str());
+    std::snprintf(line, sizeof line, "[%*.*s]", 3, 3, short_name ? short_name : "");
     return line;
 }
 
@@ -156,7 +156,9 @@ bool trans_ini_browse(char* short_name) {
         fnkey = 0;
     } else {
         ini_type row{};
-        std::snprintf(row.shortname, sizeof row.shortname, "%-3.3s", short_name ? short_name : "");
+        // The browse starts at the caller's type, written as its section
+        // line writes it.
+        std::snprintf(row.shortname, sizeof row.shortname, "%3.3s", short_name ? short_name : "");
         lb_browse b;
         lb_init(&b, &list, &row, "inibrowse", "shortname");
         lb_column(&b, row.shortname, "shortname");
