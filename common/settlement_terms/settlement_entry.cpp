@@ -263,6 +263,11 @@ int setdisc_check(const char* ledger, setdisc_terms* t, setdisc_field* cursor) {
             refuse(cursor, "invalid_date", "date", n);
             return 0;
         }
+        // Typed days count forwards from the document date.
+        if (coded && t->days[i] < 0) {
+            refuse(cursor, "invalid_days", "days", n);
+            return 0;
+        }
         if (i == 0 && is(ledger, "OP") && t->rate[0] != 0 && t->days[0] != 0 && has_due && t->days[0] > span) {
             allowkey({1, 9, 0});
             const int key = poplist({fmsg("blank_days"), fmsg("list_19c")});

@@ -100,6 +100,8 @@ TEST_F(SettlementTerms, TheTestOfTermsWithACategory) {
         {"OP", {"3", "2"}, {"10", "10"}, 100, "invalid_days", "days[2]"},
         {"OP", {"3", "2"}, {"10", "50"}, 100, "invalid_days", "days[2]"},  // past the due date
         {"OP", {"3", "2"}, {"10", "0"}, 100, "enter_details", "days[2]"},
+        {"OP", {"3", "2"}, {"10", "x"}, 100, "enter_details", "days[2]"},
+        {"SO", {"3"}, {"-5"}, 100, "invalid_days", "days[1]"},
         {"OP", {"150"}, {"10"}, 100, "invalid_discount1", "rate[1]"},
         {"OP", {"-2"}, {"10"}, 100, "invalid_discount2", "rate[1]"},
         {"OP", {"-3", "2"}, {"10", "20"}, 0, "invalid_rate", "rate[1]"},  // a negative rate turned positive
