@@ -31,6 +31,7 @@ namespace {
 struct row_map {
     int category;
     int doc_date;
+    int doc_date_else;        // taken when the document date is blank; -1 none
     int due_date;
     bool today_when_blank;
     bool stores_amounts;
@@ -42,11 +43,12 @@ struct row_map {
     bool clears_first;
 };
 
-constexpr row_map kOrder{930, 344, 272, true, false, 390, 422, {945, 953, 961}, {933, 937, 941}, 0, true};
-constexpr row_map kPlinv{1278, 42, 52, false, true, 1062, 1070, {1281, 1289, 1297}, {1305, 1314, 1323}, 9, true};
-constexpr row_map kDocB{1261, 42, 52, false, true, 1062, 1070, {1264, 1272, 1280}, {1288, 1297, 1306}, 9, true};
-constexpr row_map kDocC{266, 32, 42, false, true, 130, 208, {269, 277, 285}, {293, 303, 313}, 10, false};
-constexpr row_map kPo{630, 70, 106, true, false, 318, 314, {633, 641, 649}, {657, 661, 665}, 0, true};
+// The order header counts from the invoice date, else the date despatched.
+constexpr row_map kOrder{930, 344, 262, 272, true, false, 390, 422, {945, 953, 961}, {933, 937, 941}, 0, true};
+constexpr row_map kPlinv{1278, 42, -1, 52, false, true, 1062, 1070, {1281, 1289, 1297}, {1305, 1314, 1323}, 9, true};
+constexpr row_map kDocB{1261, 42, -1, 52, false, true, 1062, 1070, {1264, 1272, 1280}, {1288, 1297, 1306}, 9, true};
+constexpr row_map kDocC{266, 32, -1, 42, false, true, 130, 208, {269, 277, 285}, {293, 303, 313}, 10, false};
+constexpr row_map kPo{630, 70, -1, 106, true, false, 318, 314, {633, 641, 649}, {657, 661, 665}, 0, true};
 
 // A date text of a row (at most 8 characters) into a 10-byte field.
 void take_date(char (&out)[10], const char* row, int at) {
@@ -71,7 +73,7 @@ void build(const row_map& m, const void* row_in, setdisc_terms* t, const char* a
     std::snprintf(t->category, sizeof t->category, "%.*s", static_cast<int>(strnlen(row + m.category, 2)),
                   row + m.category);
     take_date(t->doc_date, row, m.doc_date);
-    if (&m == &kOrder && rtrim(t->doc_date).empty()) take_date(t->doc_date, row, 262);
+    if (m.doc_date_else >= 0 && rtrim(t->doc_date).empty()) take_date(t->doc_date, row, m.doc_date_else);
     if (m.today_when_blank && rtrim(t->doc_date).empty()) {
         gettime();
         std::snprintf(t->doc_date, sizeof t->doc_date, "%s", sysdate);

@@ -452,9 +452,9 @@ TEST_F(SettlementTerms, BuildersAndCopiers) {
         t.days[2] = 33;
         setdisc_to_order(&back, &t);
         EXPECT_STREQ(back.settle_category, "A1");
-        EXPECT_EQ(back.settlement_days, 10);
-        EXPECT_EQ(back.settle_days2, 33);
-        EXPECT_DOUBLE_EQ(back.settle_percent3, 1);
+        EXPECT_EQ(int32_t{back.settlement_days}, 10);  // copies: the row is packed
+        EXPECT_EQ(int32_t{back.settle_days2}, 33);
+        EXPECT_DOUBLE_EQ(double{back.settle_percent3}, 1);
     }
     unsetenv("VESTRA_TODAY");
 
