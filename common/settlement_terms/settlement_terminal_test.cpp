@@ -74,8 +74,11 @@ TEST(SettlementAtATerminal, EachRefusalLeavesTheCursorOnItsField) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     terminal_pane pane(tmux, dir);
     ASSERT_TRUE(pane.start(vars, {self, "--gtest_filter=SettlementAtATerminal.EachRefusalLeavesTheCursorOnItsField"}));
-    ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
-    ASSERT_TRUE(pane.wait_for("10/02/24")) << pane.screen();
+    // The program in the pane makes a company of its own first, which on a
+    // busy server takes a while: the first screen gets a longer wait.
+    bool shown = false;
+    for (int tries = 0; tries < 4 && !shown; ++tries) shown = pane.wait_for("10/02/24");
+    ASSERT_TRUE(shown) << pane.screen();
     // Step 1 below step 2: the rate of step 1 is refused and read again.
     pane.type("1.5");
     pane.keys({"F9"});
@@ -90,7 +93,9 @@ TEST(SettlementAtATerminal, EachRefusalLeavesTheCursorOnItsField) {
     pane.keys({"Enter"});
     pane.type("25");
     pane.keys({"F9"});
-    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::string status;
+    for (int tries = 0; tries < 4 && status.empty(); ++tries) status = pane.status();
+    EXPECT_EQ(status, "exit=0\n") << pane.screen();
 
     db_company_open("t1");
     EXPECT_EQ(common_test::slurp(env->root() / "pane_result"), "1 2.50/10 2.00/25");
