@@ -239,6 +239,8 @@ void setdisc_derive_order(setdisc_terms* t, const char* category, const void* ca
 }
 
 int setdisc_check(const char* ledger, setdisc_terms* t, setdisc_field* cursor) {
+    // The messages are the terms' own, whoever asks.
+    app_context_scope app("sy", "settlement_discount", 0);
     const bool coded = !blank(t->category);
     const long doc = datchk(t->doc_date);
     const long due = datchk(t->due_date);

@@ -52,7 +52,8 @@ int setdisc_entry(const char* ledger, setdisc_terms* terms, const char* category
 // (the step dates are then rewritten from the days); 0 at the first
 // refusal, whose pop-up has been shown and whose field is in *cursor.
 // With a category the days, rates and amounts are first taken from the
-// entry texts. errcode unchanged.
+// entry texts. The pop-ups are those of the terms' application whatever
+// the caller's. errcode unchanged.
 int setdisc_check(const char* ledger, setdisc_terms* terms, setdisc_field* cursor);
 
 // Derivations of the steps from the category row (51 bytes of cesett.m)

@@ -187,7 +187,6 @@ TEST_F(SettlementTerms, TheTestOfAmountsAndDatesWithoutACategory) {
 TEST_F(SettlementTerms, StepOneOfAnOrderPastTheDueDateAsksFirst) {
     for (const char* key : {"F1", "F9"}) {
         const child_result r = in_child([&] {
-            app_context_scope app("sy", "settlement_discount", 0);
             setdisc_terms t = terms("A1", 100);
             typed(t, {"3"}, {"45"});
             setdisc_field cursor{};
