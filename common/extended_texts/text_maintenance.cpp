@@ -91,14 +91,13 @@ void store_page(text_screen& s) {
 // string; the page of the line found is shown with the cursor on it.
 void search(text_screen& s, int cursor_line) {
     char wanted[41] = {};
-    {
-        const int key = getfield("search", 0, {{"string", "S40", field_ref(wanted)}});
-        if (key != 9) {
-            useform("main");
-            return;
-        }
+    int key = 1;
+    if (openform("search") >= 0) {
+        key = getfield("search", 0, {{"string", "S40", field_ref(wanted)}});
+        closform("search");
     }
     useform("main");
+    if (key != 9) return;
     const std::string needle(rtrim(wanted));
     xtext_line line{};
     for (int n = cursor_line + 1; !needle.empty() && ll_read0_nth(&s.list, n, &line); ++n) {

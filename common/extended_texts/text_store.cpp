@@ -97,6 +97,7 @@ void row_fill(const text_table& t, text_row& r, const std::string& key, std::str
 
 int row_read(const text_table& t, int slot, char mode, char* key, int lock, text_row& r) {
     if (t.type == XTEXT_CUSTOMER) {
+        FXMarkColumns(t.file, -1);
         FileReadx(t.file, slot, -1, mode, 1, key, lock, r.bytes, r.x, 0, t.row_len, sizeof r.x);
     } else {
         FileRead(t.file, slot, mode, 1, key, lock, r.bytes, 0);
@@ -106,6 +107,7 @@ int row_read(const text_table& t, int slot, char mode, char* key, int lock, text
 
 int row_write(const text_table& t, const text_row& r) {
     if (t.type == XTEXT_CUSTOMER) {
+        FXMarkColumns(t.file, -1);
         FileWritex(t.file, UPDATE_SLOT, -1, r.bytes, r.x, 0, t.row_len, sizeof r.x);
     } else {
         FileWrite(t.file, UPDATE_SLOT, r.bytes, 0);
