@@ -109,11 +109,13 @@ void search(text_screen& s, int cursor_line) {
     fpopmsg("text_not_found", needle);
 }
 
-std::string key_line(const text_screen& s) {
-    std::string line = fmsg("xtext_keys");
-    for (const char* k : {"f2_search", "f4_insert", "f5_delete_line"}) line += "  " + fmsg(k);
-    if (s.statement_offered) line += "  " + fmsg("f11_include");
-    return line;
+// The keys of the screen: the paging keys on the first key line, the
+// editing keys (and the statement switch) on the second.
+void show_keys(const text_screen& s) {
+    std::string edit = fmsg("f2_search");
+    for (const char* k : {"f4_insert", "f5_delete_line"}) edit += "  " + fmsg(k);
+    if (s.statement_offered) edit += "  " + fmsg("f11_include");
+    fkeys(fmsg("xtext_keys"), edit);
 }
 
 }  // namespace
@@ -141,7 +143,7 @@ void xtext_maintenance(int type, const char* document_key, int statement) {
     int result = kept_error;
     for (;;) {
         const int bound = show_page(s);
-        fkeys(key_line(s));
+        show_keys(s);
         if (s.statement_offered) allowkey({1, 2, 3, 4, 5, 6, 7, 9, 11, 0});
         else allowkey({1, 2, 3, 4, 5, 6, 7, 9, 0});
         WRecordSourceLocation("GETFIELD", "xtext_maintenance", __LINE__);

@@ -117,6 +117,7 @@ void valids_menu(qmx_param& p) {
             shown[static_cast<size_t>(r)] = v < p.valid_count && p.valid_values[v] ? p.valid_values[v] : "";
             if (v < p.valid_count) ++on_page;
             usefield(r + 1, array, first + r, shown[static_cast<size_t>(r)].c_str(), "S80");
+            putarray("default_help", array, first + r, shown[static_cast<size_t>(r)]);
         }
         fkeys(fmsg("fkeys_valids"));
         allowkey({1, 6, 9, 0});

@@ -208,6 +208,7 @@ TEST(ReportPrompts, WrongValuesAreToldAndReadAgainUntilTheyPass) {
     EXPECT_EQ(popups(r.transcript),
               (std::vector<std::string>{"invalid_hours", "invalid_time", "invalid_integer", "bad_value"}))
         << r.transcript;
+    EXPECT_NE(r.transcript.find("MENU at 2: SOUTH"), std::string::npos) << r.transcript;
 }
 
 TEST(ReportPrompts, LeavingWithF1KeepsNothing) {
