@@ -21,27 +21,29 @@ namespace {
 namespace fs = std::filesystem;
 using common_test::in_child;
 
-// A data home that is the real one plus the test table and forms.
+// A data home that is the real one plus the test table and forms. False
+// (and nothing changed) when it cannot be made.
 bool make_test_home() {
     const fs::path real = fs::path(vestra_home()) / "data";
-    const fs::path mine = fs::path(__FILE__).parent_path() / "testdata";
+    const fs::path mine = fs::path(build_source_dir()) / "common" / "record_defaults" / "testdata";
     const std::string home = temp_folder_make("vestra-ddhome");
     if (home.empty()) return false;
     const fs::path data = fs::path(home) / "data";
-    fs::create_directories(data / "tables");
-    fs::create_directories(data / "forms");
-    for (const auto& e : fs::directory_iterator(real)) {
+    std::error_code ec;
+    fs::create_directories(data / "tables", ec);
+    fs::create_directories(data / "forms" / "zt", ec);
+    for (const auto& e : fs::directory_iterator(real, ec)) {
         const auto name = e.path().filename();
-        if (name == "tables" || name == "forms") continue;
-        fs::create_directory_symlink(e.path(), data / name);
+        if (name != "tables" && name != "forms") fs::create_directory_symlink(e.path(), data / name, ec);
     }
-    for (const auto& e : fs::directory_iterator(real / "tables"))
-        fs::copy_file(e.path(), data / "tables" / e.path().filename());
-    for (const auto& e : fs::directory_iterator(real / "forms"))
-        fs::create_directory_symlink(e.path(), data / "forms" / e.path().filename());
-    fs::copy_file(mine / "record_defaults_test.tbl", data / "tables" / "zz_record_defaults_test.tbl");
-    fs::create_directories(data / "forms" / "zt");
-    fs::copy_file(mine / "forms" / "zt" / "defaults.frm", data / "forms" / "zt" / "defaults.frm");
+    for (const auto& e : fs::directory_iterator(real / "tables", ec))
+        fs::copy_file(e.path(), data / "tables" / e.path().filename(), ec);
+    for (const auto& e : fs::directory_iterator(real / "forms", ec))
+        fs::create_directory_symlink(e.path(), data / "forms" / e.path().filename(), ec);
+    fs::copy_file(mine / "record_defaults_test.tbl", data / "tables" / "zz_record_defaults_test.tbl", ec);
+    if (ec) return false;
+    fs::copy_file(mine / "forms" / "zt" / "defaults.frm", data / "forms" / "zt" / "defaults.frm", ec);
+    if (ec) return false;
     setenv("VESTRA_HOME", home.c_str(), 1);
     return true;
 }
@@ -93,8 +95,11 @@ test_row filled(const char* form, int first, int all) {
 
 bool same(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 
-TEST(RecordDefaults, ColumnsTakeTheFormsInitialValues) {
-    ASSERT_TRUE(home_ready);
+struct RecordDefaults : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(home_ready) << "the test data home could not be made"; }
+};
+
+TEST_F(RecordDefaults, ColumnsTakeTheFormsInitialValues) {
     const test_row x = untouched();
     const test_row r = filled("entry", 0, 0);
     EXPECT_STREQ(r.code, "15/03/24") << "? gives today";
@@ -108,7 +113,7 @@ TEST(RecordDefaults, ColumnsTakeTheFormsInitialValues) {
     EXPECT_TRUE(same(r.note, x.note, sizeof r.note));
 }
 
-TEST(RecordDefaults, TheAllFlagWritesEmptyValuesButNeverAnEmptyDate) {
+TEST_F(RecordDefaults, TheAllFlagWritesEmptyValuesButNeverAnEmptyDate) {
     const test_row r = filled("entry", 0, 1);
     EXPECT_EQ(r.price, 0.0);
     EXPECT_EQ(r.flag, 'N');
@@ -119,7 +124,7 @@ TEST(RecordDefaults, TheAllFlagWritesEmptyValuesButNeverAnEmptyDate) {
     EXPECT_EQ(d.qty, 0) << "a field the form lacks is empty";
 }
 
-TEST(RecordDefaults, ColumnsBeforeTheFirstAreLeftAlone) {
+TEST_F(RecordDefaults, ColumnsBeforeTheFirstAreLeftAlone) {
     const test_row x = untouched();
     const test_row r = filled("entry", 3, 0);
     EXPECT_TRUE(same(r.code, x.code, sizeof r.code));
@@ -128,7 +133,7 @@ TEST(RecordDefaults, ColumnsBeforeTheFirstAreLeftAlone) {
     EXPECT_EQ(r.due, daynum(2024, 2, 1));
 }
 
-TEST(RecordDefaults, ATableTheDictionaryLacksIsToldAndTheRowKept) {
+TEST_F(RecordDefaults, ATableTheDictionaryLacksIsToldAndTheRowKept) {
     const auto run = in_child(
         [] {
             test_row r = untouched();
@@ -142,7 +147,7 @@ TEST(RecordDefaults, ATableTheDictionaryLacksIsToldAndTheRowKept) {
         << run.transcript;
 }
 
-TEST(RecordDefaults, TheWorkWidthIsTheWidestColumnFromTheFirst) {
+TEST(RecordDefaultsWidth, TheWorkWidthIsTheWidestColumnFromTheFirst) {
     db_description d;
     d.columns.resize(3);
     d.columns[0].width = 40;
