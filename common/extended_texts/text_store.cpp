@@ -70,6 +70,7 @@ std::string text_key(const std::string& prefix, int n) {
     return out;
 }
 
+// Zeroes the row and its extension struct.
 void row_clear(text_row& r) {
     std::memset(r.bytes, 0, sizeof r.bytes);
     std::memset(r.x, 0, sizeof r.x);
@@ -85,6 +86,8 @@ std::string row_text(const text_table& t, const text_row& r) {
     return std::string(field_text(r.bytes + t.text_at, 71));
 }
 
+// Makes the row of a text: key, print code (blank becomes "di"; type 1
+// through the extension struct), text and (type 1) statement flag.
 void row_fill(const text_table& t, text_row& r, const std::string& key, std::string_view prin, std::string_view text,
               char statement) {
     row_clear(r);
@@ -95,6 +98,8 @@ void row_fill(const text_table& t, text_row& r, const std::string& key, std::str
     if (t.type == XTEXT_CUSTOMER) r.bytes[83] = statement;
 }
 
+// Reads a row of the type's table in the slot (type 1 with its print
+// code); the status, also in errcode.
 int row_read(const text_table& t, int slot, char mode, char* key, int lock, text_row& r) {
     if (t.type == XTEXT_CUSTOMER) {
         FXMarkColumns(t.file, -1);
@@ -105,6 +110,7 @@ int row_read(const text_table& t, int slot, char mode, char* key, int lock, text
     return errcode;
 }
 
+// Adds the row (type 1 with its print code); the status.
 int row_write(const text_table& t, const text_row& r) {
     if (t.type == XTEXT_CUSTOMER) {
         FXMarkColumns(t.file, -1);
