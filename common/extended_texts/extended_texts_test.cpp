@@ -336,6 +336,15 @@ TEST_F(ExtendedTexts, TheStatementSwitchOfCustomerTextsIsKept) {
     ASSERT_EQ(xtext_load_customer(&c.list, "CUST1", &statement), 0);
     EXPECT_EQ(statement, 1);
     EXPECT_EQ(c.lines().at(0).second, "Thank you for your order");
+
+    // Maintained where the switch is not offered, the texts keep it.
+    const auto again = in_child([] { xtext_maintenance(1, "CUST1", 0); }, "TAB\n=Thank you\nF9\n");
+    EXPECT_EQ(again.status, 0) << again.transcript;
+    EXPECT_EQ(again.transcript.find("Printed on statements"), std::string::npos) << again.transcript;
+    text_list d;
+    ASSERT_EQ(xtext_load_customer(&d.list, "CUST1", &statement), 0);
+    EXPECT_EQ(statement, 1);
+    EXPECT_EQ(d.lines().at(0).second, "Thank you");
 }
 
 }  // namespace

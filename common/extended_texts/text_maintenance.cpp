@@ -131,7 +131,9 @@ void xtext_maintenance(int type, const char* document_key, int statement) {
     s.key = document_key ? document_key : "";
     s.statement_offered = type == XTEXT_CUSTOMER && statement != 0;
     xtext_list_init(&s.list);
-    xtext_load(type, &s.list, s.key.c_str(), s.statement_offered ? &s.statement : nullptr);
+    // The statement flag is kept even where the switch is not offered, so
+    // that a save does not change it.
+    xtext_load(type, &s.list, s.key.c_str(), type == XTEXT_CUSTOMER ? &s.statement : nullptr);
     if (openform("main") < 0) {
         ll_destroy(&s.list);
         return;
