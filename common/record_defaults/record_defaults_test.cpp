@@ -93,6 +93,12 @@ test_row filled(const char* form, int first, int all) {
     return r;
 }
 
+// A column of the packed row as a plain value (never a reference to it).
+template <class T>
+T value(T v) {
+    return v;
+}
+
 bool same(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 
 struct RecordDefaults : ::testing::Test {
@@ -104,9 +110,9 @@ TEST_F(RecordDefaults, ColumnsTakeTheFormsInitialValues) {
     const test_row r = filled("entry", 0, 0);
     EXPECT_STREQ(r.code, "15/03/24") << "? gives today";
     EXPECT_STREQ(r.name, "10:20:30") << "= gives the time";
-    EXPECT_EQ(r.qty, 12);
-    EXPECT_EQ(r.due, daynum(2024, 2, 1));
-    EXPECT_EQ(r.at, 7 * 3600 + 45 * 60);
+    EXPECT_EQ(value(r.qty), 12);
+    EXPECT_EQ(value(r.due), daynum(2024, 2, 1));
+    EXPECT_EQ(value(r.at), 7 * 3600 + 45 * 60);
     // Empty initial values leave their columns as they were.
     EXPECT_TRUE(same(&r.price, &x.price, sizeof r.price));
     EXPECT_EQ(r.flag, 'x');
@@ -115,13 +121,13 @@ TEST_F(RecordDefaults, ColumnsTakeTheFormsInitialValues) {
 
 TEST_F(RecordDefaults, TheAllFlagWritesEmptyValuesButNeverAnEmptyDate) {
     const test_row r = filled("entry", 0, 1);
-    EXPECT_EQ(r.price, 0.0);
+    EXPECT_EQ(value(r.price), 0.0);
     EXPECT_EQ(r.flag, 'N');
     EXPECT_EQ(std::string(r.note, sizeof r.note), std::string(sizeof r.note, '\0'));
     const test_row d = filled("no_due", 0, 1);
     EXPECT_STREQ(d.code, "FIXED");
-    EXPECT_EQ(d.due, untouched().due) << "an empty date is never written";
-    EXPECT_EQ(d.qty, 0) << "a field the form lacks is empty";
+    EXPECT_EQ(value(d.due), value(untouched().due)) << "an empty date is never written";
+    EXPECT_EQ(value(d.qty), 0) << "a field the form lacks is empty";
 }
 
 TEST_F(RecordDefaults, ColumnsBeforeTheFirstAreLeftAlone) {
@@ -129,8 +135,8 @@ TEST_F(RecordDefaults, ColumnsBeforeTheFirstAreLeftAlone) {
     const test_row r = filled("entry", 3, 0);
     EXPECT_TRUE(same(r.code, x.code, sizeof r.code));
     EXPECT_TRUE(same(r.name, x.name, sizeof r.name));
-    EXPECT_EQ(r.qty, x.qty);
-    EXPECT_EQ(r.due, daynum(2024, 2, 1));
+    EXPECT_EQ(value(r.qty), value(x.qty));
+    EXPECT_EQ(value(r.due), daynum(2024, 2, 1));
 }
 
 TEST_F(RecordDefaults, ATableTheDictionaryLacksIsToldAndTheRowKept) {
