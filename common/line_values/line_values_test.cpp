@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/excise/excise.h"
 #include "common/testing/common_test_support.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -462,16 +464,16 @@ TEST_F(LineValues, CurrencyAndAccountHelpers) {
                   EXPECT_DOUBLE_EQ(out, 0);
               }).status,
               0);
-    excise_details e;
-    e.rate = 10;
-    excise_amount_set(&e, 110, 2);
-    EXPECT_DOUBLE_EQ(e.amount, 11);
-    e.inclusive = 'Y';
-    excise_amount_set(&e, 110, 2);
-    EXPECT_DOUBLE_EQ(e.amount, 10);
-    e.exempt = 'y';
-    excise_amount_set(&e, 110, 2);
-    EXPECT_DOUBLE_EQ(e.amount, 0);
+    opdet_x e{};
+    e.excise_rate = 10;
+    excise_line_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.excise_amount, 11);
+    e.excise_included[0] = 'Y';
+    excise_line_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.excise_amount, 10);
+    e.excise_exempt[0] = 'y';
+    excise_line_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.excise_amount, 0);
 
     auto item = [](const char* account, const char* reference, const char* type, double amount, const char* status) {
         slitem_row r{};
