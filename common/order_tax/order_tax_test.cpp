@@ -1,0 +1,256 @@
+#include "common/order_tax/order_tax.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/testing/common_test_support.h"
+#include "extensions/sales.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "tables/excise.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+cevat_row vat_code(const char* code, double rate) {
+    cevat_row r{};
+    field_set(r.vat_code, code);
+    r.rate = rate;
+    return r;
+}
+
+class OrderTax : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"ce/cevat.m", "ce/ceexcod.m", "sl/slcust.m", "op/ophead.m"}) clear_table(t);
+        put_row("ce/cevat.m", vat_code("S", 20));
+        put_row("ce/cevat.m", vat_code("H", 10));
+        ceexcod_row excise{};
+        field_set(excise.excise_code, "EX");
+        excise.rate = 10;
+        put_row("ce/ceexcod.m", excise);
+        for (const char* k : {"CEMINUNIT", "LEGALPAPER", "OPPOSTDISC", "LPGROSCALC"}) set_key(k, nullptr);
+        set_key("OPVATCODE", "S");
+        set_projects({});
+    }
+};
+
+// One document-run case: what differs from a plain exclusive line of 100
+// at 20 % on order A100, and the amounts expected (NAN: not checked).
+struct tax_case {
+    const char* what;
+    std::vector<const char*> projects;
+    std::vector<std::pair<const char*, const char*>> keys;
+    const char* order = "A100";
+    char inclusive = 'N';
+    double vat_amount = 0;          // stored with the line
+    double stored_rate = 0;         // stored with the line
+    const char* second_code = "";
+    char status = ' ';
+    double order_discount = 0;
+    double goods_total = 0;
+    double settlement = 0;
+    line_tax_flags flags{};
+    // legal papers: the line's tax type and the header's no-value mark
+    const char* legal_tax_type = nullptr;
+    char no_value = ' ';
+    // Indian excise: included and exempt flags, amount stored
+    char excise_included = 0;
+    char excise_exempt = 'N';
+    double excise_amount = 0;
+    // assessable value per unit and despatched quantity
+    double assess_value = 0;
+    double despatched = 0;
+    double n = NAN, v = NAN, v2 = NAN, g = NAN, gross = NAN, e = NAN, eb = NAN, a = NAN;
+};
+
+line_tax_flags split() {
+    line_tax_flags f;
+    f.split_on = 1;
+    return f;
+}
+
+line_tax_flags split_invoice() {
+    line_tax_flags f = split();
+    f.document_mode = TAX_DOC_INVOICE;
+    return f;
+}
+
+line_tax_flags settled() {
+    line_tax_flags f;
+    f.settlement_on = 1;
+    return f;
+}
+
+void expect_amount(double got, double want, const char* name, const char* what) {
+    if (!std::isnan(want)) EXPECT_NEAR(got, want, 1e-9) << name << ": " << what;
+}
+
+TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
+    const tax_case cases[] = {
+        {.what = "VAT-inclusive 100 + 20 at 20 %", .inclusive = 'Y', .vat_amount = 20,
+         .n = 100, .v = 20, .v2 = 0, .g = 100, .gross = 120},
+        {.what = "exclusive 100 at 20 %", .n = 100, .v = 20, .g = 100, .gross = 120},
+        {.what = "order discount -100 on goods of 1000 spread", .order_discount = -100, .goods_total = 1000,
+         .flags = split(), .n = 90, .v = 18, .gross = 120},
+        {.what = "spread without goods total: no division", .order_discount = -100, .flags = split(), .n = 100,
+         .v = 20},
+        {.what = "OPPOSTDISC on the invoice keeps the net", .keys = {{"OPPOSTDISC", "YES"}}, .order_discount = -100,
+         .goods_total = 1000, .flags = split_invoice(), .n = 100, .v = 18},
+        {.what = "settlement discount 2.5 % lowers the VAT only", .settlement = 2.5, .flags = settled(), .n = 100,
+         .v = 19.5},
+        {.what = "second VAT at 10 %", .second_code = "H", .n = 100, .v = 20, .v2 = 10, .gross = 130},
+        {.what = "surcharge project: second VAT on the VAT", .projects = {"DA0691"}, .second_code = "H", .n = 100,
+         .v = 20, .v2 = 2},
+        {.what = "invoiced order keeps its stored rate", .stored_rate = 15, .status = '8', .n = 100, .v = 15},
+        {.what = "consolidated order keeps its stored rate", .stored_rate = 15, .status = 'C', .v = 15},
+        {.what = "legal papers: tax type not 1 bears no VAT", .keys = {{"LEGALPAPER", "INVOICE"}},
+         .stored_rate = 20, .legal_tax_type = "2", .v = 0, .v2 = 0},
+        {.what = "legal papers: tax type 1 bears VAT", .keys = {{"LEGALPAPER", "INVOICE"}}, .stored_rate = 20,
+         .legal_tax_type = "1", .v = 20},
+        {.what = "legal-paper credit note with the no-value mark", .keys = {{"LEGALPAPER", "INVOICE"}},
+         .order = "CN100", .stored_rate = 20, .legal_tax_type = "1", .no_value = 'n', .n = 0, .v = 0, .v2 = 0,
+         .g = 0},
+        {.what = "India: excise on top", .keys = {{"LEGALPAPER", "INDIA"}}, .excise_included = 'N', .n = 110,
+         .v = 22, .g = 100, .gross = 132, .e = 10, .eb = 100},
+        {.what = "India: excise included drops goods and base", .keys = {{"LEGALPAPER", "INDIA"}},
+         .excise_included = 'Y', .excise_amount = 10, .n = 110, .v = 22, .g = 100, .gross = 132, .e = 10,
+         .eb = 100},
+        {.what = "India: exempt line has no excise, settlement too", .keys = {{"LEGALPAPER", "INDIA"}},
+         .settlement = 2.5, .flags = settled(), .excise_included = 'N', .excise_exempt = 'Y', .n = 100, .e = 0},
+        {.what = "India: order discount recomputes the excise", .keys = {{"LEGALPAPER", "INDIA"}},
+         .order_discount = -100, .goods_total = 1000, .flags = split(), .excise_included = 'N', .n = 99, .e = 9,
+         .eb = 90},
+        {.what = "assessable value: second VAT on quantity x value", .projects = {"DA0483"}, .second_code = "H",
+         .flags = split_invoice(), .assess_value = 30, .despatched = 5, .v2 = 15, .a = 150},
+    };
+    for (const tax_case& c : cases) {
+        SetUp();
+        set_projects(std::initializer_list<const char*>{});
+        {
+            std::ofstream out(temp_company()->root() / "t1" / "projects");
+            for (const char* p : c.projects) out << p << "\n";
+        }
+        for (const auto& [k, v] : c.keys) set_key(k, v);
+        EXPECT_EQ(in_child([&c] {
+                      ophead_row header{};
+                      field_set(header.order_number, c.order);
+                      field_set(header.customer, "HOME");
+                      header.status[0] = c.status;
+                      header.order_discount = c.order_discount;
+                      header.settlement_percent = c.settlement;
+                      opdet_row line{};
+                      std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", c.order, 1);
+                      line.line_type[0] = 'P';
+                      line.net_value = 100;
+                      line.vat_inclusive[0] = c.inclusive;
+                      line.vat_amount = c.vat_amount;
+                      line.vat_rate = c.stored_rate;
+                      line.despatched_qty = c.despatched;
+                      field_set(line.vat_code, "S");
+                      field_set(line.second_vat_code, c.second_code);
+                      line.second_vat_rate = *c.second_code ? 10 : 0;
+                      opdet_x x{};
+                      field_set(x.excise_code, "EX");
+                      x.excise_rate = 10;
+                      x.excise_included[0] = c.excise_included;
+                      x.excise_exempt[0] = c.excise_exempt;
+                      x.excise_amount = c.excise_amount;
+                      x.assess_value = c.assess_value;
+                      opheadl_row legal_header{};
+                      legal_header.full_posting[0] = c.no_value;
+                      opdetl_row legal_line{};
+                      if (c.legal_tax_type) field_set(legal_line.ipi_tax_type, c.legal_tax_type);
+                      line_tax_amounts out;
+                      line_tax_calc(out, header, line, c.goods_total, 2, c.flags, &legal_header,
+                                    c.legal_tax_type ? &legal_line : nullptr, &x);
+                      expect_amount(out.net, c.n, "N", c.what);
+                      expect_amount(out.vat, c.v, "V", c.what);
+                      expect_amount(out.second_vat, c.v2, "V2", c.what);
+                      expect_amount(out.goods, c.g, "G", c.what);
+                      expect_amount(out.gross, c.gross, "gross", c.what);
+                      expect_amount(out.excise, c.e, "E", c.what);
+                      expect_amount(out.excise_base, c.eb, "EB", c.what);
+                      expect_amount(out.assessable, c.a, "A", c.what);
+                      if (!std::isnan(c.a)) EXPECT_DOUBLE_EQ(line.second_vat_amount, c.v2) << c.what;
+                      EXPECT_STREQ(out.vat_code, "S") << c.what;
+                  }).status,
+                  0)
+            << c.what;
+    }
+}
+
+// order_tax_calc: the value from quantity and price, then the VAT of the
+// line by the variant in force.
+TEST_F(OrderTax, ValueAndTaxOfAChangedLine) {
+    struct value_case {
+        const char* what;
+        const char* legal;
+        char inclusive;
+        char excise_included;
+        double vat, net, excise;
+    };
+    const value_case cases[] = {
+        {"exclusive: 3 x 33.3333 rounds to 100", nullptr, 'N', 'N', 20, 100, 0},
+        {"inclusive: VAT taken out of the value", nullptr, 'Y', 'N', 16.67, 83.33, 0},
+        {"India: VAT on value and excise", "INDIA", 'N', 'N', 22, 100, 10},
+        {"India: excise inside the value", "INDIA", 'N', 'Y', 20, 90.91, 9.09},
+    };
+    for (const value_case& c : cases) {
+        SetUp();
+        if (c.legal) set_key("LEGALPAPER", c.legal);
+        EXPECT_EQ(in_child([&c] {
+                      opdet_row line{};
+                      std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "A100", 1);
+                      line.vat_inclusive[0] = c.inclusive;
+                      field_set(line.vat_code, "S");
+                      opdet_x x{};
+                      field_set(x.excise_code, "EX");
+                      x.excise_included[0] = c.excise_included;
+                      x.excise_exempt[0] = 'N';
+                      order_tax_calc(&line.net_value, 3, 33.3333, &line, 2, nullptr, nullptr, &x);
+                      EXPECT_NEAR(line.vat_amount, c.vat, 1e-9) << c.what;
+                      EXPECT_NEAR(line.vat_rate, 20, 1e-9) << c.what;
+                      EXPECT_NEAR(line.net_value, c.net, 1e-9) << c.what;
+                      if (c.legal) {
+                          EXPECT_NEAR(x.excise_rate, 10, 1e-9) << c.what;
+                          EXPECT_NEAR(x.excise_amount, c.excise, 1e-9) << c.what;
+                      }
+                  }).status,
+                  0)
+            << c.what;
+    }
+}
+
+// With the sales-tax library a line whose tax cannot be found keeps what
+// it had and the clerk is told.
+TEST_F(OrderTax, FailedSalesTaxLibraryIsReported) {
+    set_projects({"DA0263"});
+    const child_result r = in_child(
+        [] {
+            opdet_row line{};
+            std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "A100", 1);
+            line.vat_amount = 7;
+            order_tax_calc(&line.net_value, 2, 50, &line, 2, nullptr, nullptr, nullptr);
+            EXPECT_DOUBLE_EQ(line.net_value, 100);
+            EXPECT_DOUBLE_EQ(line.vat_amount, 7);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.transcript.find("POPUP vst_bad_calctax"), std::string::npos) << r.transcript;
+}
+
+}  // namespace
