@@ -13,6 +13,7 @@
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "tables/brazil_taxes.h"
 #include "tables/excise.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
@@ -74,6 +75,11 @@ struct tax_case {
     // assessable value per unit and despatched quantity
     double assess_value = 0;
     double despatched = 0;
+    // list price per selling unit, allocated selling quantity and the
+    // header's quantity bits
+    double sell_list = 0;
+    double sell_allocated = 0;
+    int qty_basis = 0;
     double n = NAN, v = NAN, v2 = NAN, g = NAN, gross = NAN, e = NAN, eb = NAN, a = NAN;
 };
 
@@ -121,6 +127,12 @@ TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
          .stored_rate = 20, .legal_tax_type = "2", .v = 0, .v2 = 0},
         {.what = "legal papers: tax type 1 bears VAT", .keys = {{"LEGALPAPER", "INVOICE"}}, .stored_rate = 20,
          .legal_tax_type = "1", .v = 20},
+        {.what = "legal papers, gross calculation: list price x allocated quantity",
+         .keys = {{"LEGALPAPER", "INVOICE"}, {"LPGROSCALC", "YES"}}, .stored_rate = 20, .legal_tax_type = "1",
+         .sell_list = 12, .sell_allocated = 10, .qty_basis = 1, .n = 120, .v = 24},
+        {.what = "legal papers, gross calculation inclusive: net = base less VAT",
+         .keys = {{"LEGALPAPER", "INVOICE"}, {"LPGROSCALC", "YES"}}, .inclusive = 'Y', .stored_rate = 20,
+         .legal_tax_type = "1", .sell_list = 12, .sell_allocated = 10, .qty_basis = 1, .n = 100, .v = 20},
         {.what = "legal-paper credit note with the no-value mark", .keys = {{"LEGALPAPER", "INVOICE"}},
          .order = "CN100", .stored_rate = 20, .legal_tax_type = "1", .no_value = 'n', .n = 0, .v = 0, .v2 = 0,
          .g = 0},
@@ -160,6 +172,9 @@ TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
                       line.vat_amount = c.vat_amount;
                       line.vat_rate = c.stored_rate;
                       line.despatched_qty = c.despatched;
+                      line.sell_list_price = c.sell_list;
+                      line.sell_allocated_qty = c.sell_allocated;
+                      line.sell_ordered_qty = 1;
                       field_set(line.vat_code, "S");
                       field_set(line.second_vat_code, c.second_code);
                       line.second_vat_rate = *c.second_code ? 10 : 0;
@@ -172,6 +187,7 @@ TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
                       x.assess_value = c.assess_value;
                       opheadl_row legal_header{};
                       legal_header.full_posting[0] = c.no_value;
+                      legal_header.qty_basis = c.qty_basis;
                       opdetl_row legal_line{};
                       if (c.legal_tax_type) field_set(legal_line.ipi_tax_type, c.legal_tax_type);
                       line_tax_amounts out;
@@ -190,6 +206,64 @@ TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
                   }).status,
                   0)
             << c.what;
+    }
+}
+
+// Under legal papers the line's ICMS is worked out from the net amount, at
+// the delivery state's base percentage for a reduced base; a discounted
+// ICMS type lowers the goods value; a missing state is reported and takes
+// no base.
+TEST_F(OrderTax, IcmsOfLegalPaperLines) {
+    set_key("LEGALPAPER", "INVOICE");
+    clear_table("ce/cestate.m");
+    cestate_row state{};
+    field_set(state.statcode, "SP");
+    state.fa_base_percent = 50;
+    put_row("ce/cestate.m", state);
+    struct icms_case {
+        const char* what;
+        const char* icms_type;
+        const char* reduced;
+        const char* state;
+        double icms, discount, goods, gross;
+        bool reported;
+    };
+    const icms_case cases[] = {
+        {"taxed on the net", "1", "N", "SP", 18, 0, 100, 120, false},
+        {"taxed with a discount of the base", "4", "N", "SP", 18, 10, 90, 110, false},
+        {"reduced base at the state's percentage", "1", "Y", "SP", 9, 0, 100, 120, false},
+        {"reduced base, state missing", "1", "Y", "XX", 0, 0, 100, 120, true},
+        {"not an ICMS type", "2", "N", "SP", 0, 0, 100, 120, false},
+    };
+    for (const icms_case& c : cases) {
+        const child_result r = in_child(
+            [&c] {
+                ophead_row header{};
+                field_set(header.order_number, "A100");
+                opdet_row line{};
+                std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "A100", 1);
+                line.net_value = 100;
+                line.vat_rate = 20;
+                field_set(line.vat_code, "S");
+                opheadl_row legal_header{};
+                field_set(legal_header.del_state, c.state);
+                field_set(legal_header.fixed_asset_sale, c.reduced);
+                legal_header.icms_rate = 18;
+                legal_header.icms_disc_rate = 10;
+                opdetl_row legal_line{};
+                field_set(legal_line.ipi_tax_type, "1");
+                field_set(legal_line.icms_tax_type, c.icms_type);
+                line_tax_amounts out;
+                line_tax_calc(out, header, line, 0, 2, line_tax_flags{}, &legal_header, &legal_line, nullptr);
+                EXPECT_DOUBLE_EQ(legal_line.icms_value, c.icms) << c.what;
+                EXPECT_DOUBLE_EQ(legal_line.icms_discount, c.discount) << c.what;
+                EXPECT_DOUBLE_EQ(out.goods, c.goods) << c.what;
+                EXPECT_DOUBLE_EQ(out.gross, c.gross) << c.what;
+                EXPECT_DOUBLE_EQ(out.vat, 20) << c.what;
+            },
+            c.reported ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP invalid_icms_value") != std::string::npos, c.reported) << c.what;
     }
 }
 
