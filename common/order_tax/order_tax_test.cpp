@@ -19,6 +19,8 @@
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
+#include "tables/extensions_ledgers.h"
+#include "tables/vat_register.h"
 
 namespace {
 
@@ -264,6 +266,57 @@ TEST_F(OrderTax, IcmsOfLegalPaperLines) {
             c.reported ? "ENTER\n" : "");
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP invalid_icms_value") != std::string::npos, c.reported) << c.what;
+    }
+}
+
+// With DA0370 a VAT code that names a rounding rule keeps its VAT
+// unrounded for a caller that applies the rule afterwards; a blank code
+// takes the default code.
+TEST_F(OrderTax, VatLeftToTheCodesRoundingRule) {
+    set_projects({"DA0370"});
+    cerrule_row rule{};
+    field_set(rule.rule, "NT");
+    field_set(rule.method, "N");
+    rule.smallest_unit = 0.05;
+    put_row("ce/cerrule.m", rule);
+    put_row("ce/cevat.m", vat_code("R", 17.5));
+    cevatg_row g{};
+    field_set(g.base_key, "R");
+    field_set(g.round_rule, "NT");
+    put_row("ce/cevatg.m", g);
+    set_key("OPVATCODE", "R");
+    struct rule_case {
+        const char* what;
+        const char* code;
+        const char* second;
+        int rule_rounding;
+        double v, v2;
+    };
+    const rule_case cases[] = {
+        {"rule applied later: unrounded", "R", "", 1, 17.50525, 0},
+        {"no rule rounding asked: rounded", "R", "", 0, 17.51, 0},
+        {"code without a rule: rounded", "S", "R", 1, 20.01, 17.50525},
+        {"blank code takes the default code", "", "", 1, 17.50525, 0},
+    };
+    for (const rule_case& c : cases) {
+        EXPECT_EQ(in_child([&c] {
+                      ophead_row header{};
+                      field_set(header.order_number, "A100");
+                      opdet_row line{};
+                      std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "A100", 1);
+                      line.net_value = 100.03;
+                      field_set(line.vat_code, c.code);
+                      field_set(line.second_vat_code, c.second);
+                      line_tax_flags flags;
+                      flags.rule_rounding = c.rule_rounding;
+                      line_tax_amounts out;
+                      line_tax_calc(out, header, line, 0, 2, flags, nullptr, nullptr, nullptr);
+                      EXPECT_NEAR(out.vat, c.v, 1e-9) << c.what;
+                      EXPECT_NEAR(out.second_vat, c.v2, 1e-9) << c.what;
+                      EXPECT_STREQ(out.vat_code, *c.code ? c.code : "R") << c.what;
+                  }).status,
+                  0)
+            << c.what;
     }
 }
 
