@@ -18,6 +18,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
+#include "tables/tax.h"
 #include "tables/vat.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/vat_register.h"
@@ -123,6 +124,8 @@ TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
         {.what = "second VAT at 10 %", .second_code = "H", .n = 100, .v = 20, .v2 = 10, .gross = 130},
         {.what = "surcharge project: second VAT on the VAT", .projects = {"DA0691"}, .second_code = "H", .n = 100,
          .v = 20, .v2 = 2},
+        {.what = "sales-tax library: the amounts it stored", .projects = {"DA0263"}, .vat_amount = 7,
+         .stored_rate = 7, .n = 100, .v = 7, .gross = 107},
         {.what = "invoiced order keeps its stored rate", .stored_rate = 15, .status = '8', .n = 100, .v = 15},
         {.what = "consolidated order keeps its stored rate", .stored_rate = 15, .status = 'C', .v = 15},
         {.what = "legal papers: tax type not 1 bears no VAT", .keys = {{"LEGALPAPER", "INVOICE"}},
@@ -360,6 +363,30 @@ TEST_F(OrderTax, ValueAndTaxOfAChangedLine) {
                   0)
             << c.what;
     }
+}
+
+// With the sales-tax library the line's tax comes from the jurisdiction
+// of its ship-from geo code.
+TEST_F(OrderTax, SalesTaxLibrarySetsTheLineTax) {
+    set_projects({"DA0263"});
+    clear_table("ce/taxjur.m");
+    taxjur_row jurisdiction{};
+    field_set(jurisdiction.geo_code, "GEO1");
+    jurisdiction.state_rate = 6;
+    jurisdiction.county_rate = 1.5;
+    put_row("ce/taxjur.m", jurisdiction);
+    EXPECT_EQ(in_child([] {
+                  opdet_row line{};
+                  std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "A100", 1);
+                  opdet_x x{};
+                  field_set(x.ship_from, "GEO1");
+                  order_tax_calc(&line.net_value, 4, 25, &line, 2, nullptr, nullptr, &x);
+                  EXPECT_DOUBLE_EQ(line.net_value, 100);
+                  EXPECT_DOUBLE_EQ(line.vat_amount, 6);
+                  EXPECT_DOUBLE_EQ(line.vat_rate, 6);
+                  EXPECT_DOUBLE_EQ(line.second_vat_amount, 1.5);
+              }).status,
+              0);
 }
 
 // With the sales-tax library a line whose tax cannot be found keeps what
