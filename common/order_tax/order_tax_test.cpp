@@ -13,6 +13,7 @@
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "tables/australian_tax.h"
 #include "tables/brazil_taxes.h"
 #include "tables/excise.h"
 #include "tables/sales_ledger.h"
@@ -363,6 +364,60 @@ TEST_F(OrderTax, ValueAndTaxOfAChangedLine) {
                   0)
             << c.what;
     }
+}
+
+// With DA0418 the tax is taken on the line's taxable wholesale value.
+TEST_F(OrderTax, AustralianWholesaleTax) {
+    set_projects({"DA0418"});
+    clear_table("op/opdtaus.m");
+    opdtaus_row taxable{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "A100", 1);
+    field_set(taxable.line_key, key);
+    taxable.taxable_value = 80;
+    put_row("op/opdtaus.m", taxable);
+    struct aus_case {
+        const char* what;
+        char inclusive;
+        double vat_amount, n, v, g;
+    };
+    const aus_case cases[] = {
+        {"exclusive: rate x taxable value", 'N', 0, 100, 16, 100},
+        {"inclusive, taxable below the gross: rate x taxable value", 'Y', 16, 100, 16, 100},
+    };
+    for (const aus_case& c : cases) {
+        EXPECT_EQ(in_child([&c, &key] {
+                      ophead_row header{};
+                      field_set(header.order_number, "A100");
+                      opdet_row line{};
+                      std::snprintf(line.line_key, sizeof line.line_key, "%s", key);
+                      line.net_value = 100;
+                      line.vat_amount = c.vat_amount;
+                      line.vat_inclusive[0] = c.inclusive;
+                      field_set(line.vat_code, "S");
+                      line_tax_amounts out;
+                      line_tax_calc(out, header, line, 0, 2, line_tax_flags{}, nullptr, nullptr, nullptr);
+                      EXPECT_DOUBLE_EQ(out.net, c.n) << c.what;
+                      EXPECT_DOUBLE_EQ(out.vat, c.v) << c.what;
+                      EXPECT_DOUBLE_EQ(out.goods, c.g) << c.what;
+                  }).status,
+                  0)
+            << c.what;
+    }
+    // A changed line: its value, and the tax of its taxable value (the line
+    // value without a tax basis), kept for the line.
+    EXPECT_EQ(in_child([&key] {
+                  opdet_row line{};
+                  std::snprintf(line.line_key, sizeof line.line_key, "%s", key);
+                  field_set(line.vat_code, "S");
+                  line.unit_factor = 1;
+                  line.unit_operator[0] = '*';
+                  order_tax_calc(&line.net_value, 4, 25, &line, 2, nullptr, nullptr, nullptr);
+                  EXPECT_DOUBLE_EQ(line.net_value, 100);
+                  EXPECT_DOUBLE_EQ(line.vat_amount, 20);
+                  EXPECT_DOUBLE_EQ(line.vat_rate, 20);
+              }).status,
+              0);
 }
 
 // With the sales-tax library the line's tax comes from the jurisdiction

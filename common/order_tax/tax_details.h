@@ -46,9 +46,10 @@ double order_lines_total();
 
 // The net and gross forms of an amount of the line: for a VAT-inclusive
 // line ('Y') net = amount - tax and gross = amount, else net = amount and
-// gross = amount + tax, the tax being the Australian tax of the amount
-// (DA0418; header: the order's header copy), the line's stored VAT and
-// second VAT (DA0263), else line_vat_amount of the amount.
+// gross = amount + tax, the tax being the Australian tax of one unit of
+// the line (DA0418, for prices; header: the order's header copy), the
+// line's stored VAT and second VAT (DA0263), else line_vat_amount of the
+// amount.
 void line_net_gross(double amount, opdet_row* line, const ophead_row* header, int decimals, double* net,
                     double* gross, const opdet_x* line_x);
 
