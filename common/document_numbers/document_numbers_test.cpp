@@ -78,7 +78,7 @@ protected:
     void SetUp() override {
         clear_table("op/ophead.m");
         for (const char* k : {"OPPREFIX", "OPPSTPREFX", "OPLASTINO", "OPLASTORD", "OPLASTSORD", "OPLASTQUOT",
-                              "OPLASTCR", "OPLASTAOR", "OPLASTABOR", "OPLASTAIN", "OPLASTAIN"})
+                              "OPLASTCR", "OPLASTAOR", "OPLASTABOR", "OPLASTAIN", "OPLAST'OR"})
             set_key(k, nullptr);
     }
 };
@@ -146,6 +146,14 @@ TEST_F(DocumentNumbers, NextNumberOfEachSeries) {
          "OPLASTORD",
          "000202"},
         {"the CR series", {{"OPLASTCR", "000007"}}, {}, TRAN_CR, "", "000008    ", "OPLASTCR", "000008"},
+        {"a prefix with a quote names its own series",
+         {{"OPPREFIX", "Y"}, {"OPLAST'OR", "000005"}, {"OPLASTORD", "000500"}},
+         {"'000006   "},
+         TRAN_ORDER,
+         "'",
+         "'000007   ",
+         "OPLAST'OR",
+         "000007"},
     };
     for (const number_case& c : cases) {
         SetUp();
@@ -242,6 +250,28 @@ namespace {
 std::vector<std::string>& logged() {
     static std::vector<std::string> lines;
     return lines;
+}
+
+// A clerk is asked again for as long as the series is held; each answer
+// tries once more (the script's end stops the test's clerk).
+TEST_F(DocumentNumbers, HeldSeriesAsksTheClerk) {
+    set_key("OPLASTORD", "000100");
+    with_row_locked("sysdir.m", "OPLASTORD", [] {
+        const child_result r = in_child(
+            [] {
+                const int h = dbi_open("op/ophead.m", 1, 0, 1);
+                char buffer[TRAN_NUMBER_SIZE] = {};
+                GetTranNo(h, TRAN_ORDER, buffer);
+            },
+            "ENTER\nENTER\n");
+        EXPECT_NE(r.status, 0);
+        size_t asked = 0;
+        const std::string text = "System key OPLASTORD is in use by another user";
+        for (size_t at = r.transcript.find(text); at != std::string::npos; at = r.transcript.find(text, at + 1))
+            ++asked;
+        EXPECT_EQ(asked, 3u) << "two answered, the third waiting\n" << r.transcript;
+    });
+    EXPECT_EQ(series_value("OPLASTORD"), "000100");
 }
 
 // A run without a user gives up on a series another process holds, with a
