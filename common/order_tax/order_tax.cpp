@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -75,13 +76,16 @@ double state_base_percent(const opheadl_row& legal_header) {
 void order_tax_calc(double* value, double quantity, double price, opdet_row* line, int decimals, opdetl_row* legal_line,
                     const opheadl_row* legal_header, opdet_x* line_x) {
     const std::string order = order_of(*line);
-    *value = round_min_unit(pellround(quantity * price, decimals, 0), ORDER_HEADER_FILE, order.c_str());
+    const double amount = round_min_unit(pellround(quantity * price, decimals, 0), ORDER_HEADER_FILE, order.c_str());
+    // The value usually lies in a packed row, where a double need not be
+    // aligned.
+    std::memcpy(value, &amount, sizeof amount);
 
-    double base = *value;
+    double base = amount;
     if (using_legal_paper_india() && line_x) {
         line_x->excise_rate = excise_rate(line_x->excise_code);
-        excise_line_set(line_x, *value, decimals);
-        if (!yes_flag(line_x->excise_included[0])) base = *value + line_x->excise_amount;
+        excise_line_set(line_x, amount, decimals);
+        if (!yes_flag(line_x->excise_included[0])) base = amount + line_x->excise_amount;
     }
 
     if (using_da0263()) {
@@ -94,7 +98,7 @@ void order_tax_calc(double* value, double quantity, double price, opdet_row* lin
         if (!CalculateOrderTax(header.data(), header_x.data(), reinterpret_cast<char*>(line), x, &work, 1, nullptr))
             fpopmsg("vst_bad_calctax", work.reason);
     } else if (using_da0418()) {
-        aus_line_tax_set(*value, line, decimals, aus_tax_buffer(nullptr), quantity);
+        aus_line_tax_set(amount, line, decimals, aus_tax_buffer(nullptr), quantity);
     } else {
         line_vat_calc(base, line, decimals, legal_line, legal_header, line_x);
     }
@@ -213,10 +217,17 @@ void line_tax_calc(line_tax_amounts& out, const ophead_row& header, opdet_row& l
         const std::string icms_type(rtrim(field_text(legal_line->icms_tax_type)));
         const std::string added(rtrim(field_text(legal_header->icms_on_ipi)));
         const std::string warehouse(field_text(line.warehouse)), product(field_text(line.product));
-        lp_tax_amount(icms_type.c_str(), legal_header->icms_rate, legal_header->icms_disc_rate,
-                      &legal_line->icms_value, &legal_line->icms_discount, icms_base, v, added.c_str(), &g,
-                      warehouse.c_str(), product.c_str(), line.list_price, &legal_line->memo_net,
-                      legal_line->memo_warehouse, legal_line->memo_product, &legal_line->memo_price, decimals);
+        // The row's doubles are not aligned: they travel through locals.
+        double icms = legal_line->icms_value, icms_discount = legal_line->icms_discount;
+        double memo_net = legal_line->memo_net, memo_price = legal_line->memo_price;
+        lp_tax_amount(icms_type.c_str(), legal_header->icms_rate, legal_header->icms_disc_rate, &icms,
+                      &icms_discount, icms_base, v, added.c_str(), &g, warehouse.c_str(), product.c_str(),
+                      line.list_price, &memo_net, legal_line->memo_warehouse, legal_line->memo_product, &memo_price,
+                      decimals);
+        legal_line->icms_value = icms;
+        legal_line->icms_discount = icms_discount;
+        legal_line->memo_net = memo_net;
+        legal_line->memo_price = memo_price;
     }
 
     out.gross = round(v + v2 + g + (india ? e : 0));

@@ -27,7 +27,8 @@ struct opheadl_row;
 constexpr int TAX_DOC_INVOICE = 4;
 constexpr int TAX_DOC_CREDIT = 8;
 
-// Sets *value (callers pass the line's value field) to quantity x price,
+// Sets *value (callers pass the line's value field; the pointer need not
+// be aligned for a double) to quantity x price,
 // rounded to decimals and to the order's smallest currency unit, then has
 // the line's tax amounts set by the variant in force: the sales-tax library
 // (DA0263; on its failure the pop-up "vst_bad_calctax" and the line keeps

@@ -57,8 +57,8 @@ protected:
 // at 20 % on order A100, and the amounts expected (NAN: not checked).
 struct tax_case {
     const char* what;
-    std::vector<const char*> projects;
-    std::vector<std::pair<const char*, const char*>> keys;
+    std::vector<const char*> projects = {};
+    std::vector<std::pair<const char*, const char*>> keys = {};
     const char* order = "A100";
     char inclusive = 'N';
     double vat_amount = 0;          // stored with the line
@@ -106,7 +106,9 @@ line_tax_flags settled() {
 }
 
 void expect_amount(double got, double want, const char* name, const char* what) {
-    if (!std::isnan(want)) EXPECT_NEAR(got, want, 1e-9) << name << ": " << what;
+    if (!std::isnan(want)) {
+        EXPECT_NEAR(got, want, 1e-9) << name << ": " << what;
+    }
 }
 
 TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
@@ -207,7 +209,9 @@ TEST_F(OrderTax, LineTaxOfTheDocumentRuns) {
                       expect_amount(out.excise, c.e, "E", c.what);
                       expect_amount(out.excise_base, c.eb, "EB", c.what);
                       expect_amount(out.assessable, c.a, "A", c.what);
-                      if (!std::isnan(c.a)) EXPECT_DOUBLE_EQ(line.second_vat_amount, c.v2) << c.what;
+                      if (!std::isnan(c.a)) {
+                          EXPECT_DOUBLE_EQ(line.second_vat_amount, c.v2) << c.what;
+                      }
                       EXPECT_STREQ(out.vat_code, "S") << c.what;
                   }).status,
                   0)

@@ -194,7 +194,9 @@ TEST_F(TaxDetails, TaxDetailsFormByInstallation) {
             line_tax_show(t);
             const bool keeps = c.projects.size() == 1 && std::string(c.projects[0]) == "DA0659";
             EXPECT_EQ(kept().size(), keeps ? 1u : 0u) << c.what;
-            if (keeps && !kept().empty()) EXPECT_EQ(kept()[0], "2N20.00120.00");
+            if (keeps && !kept().empty()) {
+                EXPECT_EQ(kept()[0], "2N20.00120.00");
+            }
         });
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         for (const std::string& s : c.shown) EXPECT_NE(r.transcript.find(s), std::string::npos) << c.what << ": " << s << "\n" << r.transcript;
