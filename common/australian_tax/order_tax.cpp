@@ -379,6 +379,7 @@ int aus_tax_write(const char* invoice_line, const ophead_row* header, const opde
         buildpath(path, "OPFILESDD", "opsatax.m");
         if (AOpen(path, nullptr, 0, &handle, 1, 0) < 0) handle = -1;
         if (handle < 0) return 0;
+        HandleResetOnClose(&handle, "aus_tax_write");
     }
     if (AWrite(handle, &row, static_cast<int>(sizeof row), 0) < 0) return 0;
     static bool first = true;
