@@ -18,7 +18,8 @@ constexpr int AUS_DELETE = 5;  // erases the key's row when it exists
 // returns the cached basis text (a buffer of the unit, 6 bytes, blank for
 // a missing row) after the mode's action. The row is read again (with
 // lock) for a new key and by modes 3 to 5; a missing row reads as a blank
-// basis. A row held by another process is not taken for missing: its
+// basis. A row held by another process is waited for (a second a try,
+// bounded) and never taken for missing: when it stays held its
 // basis is not changed and modes 3 to 5 write nothing. errcode holds the
 // status of the last table call (LOCKED, or the write's status); the
 // result of a write is aus_stock_tax_failed().

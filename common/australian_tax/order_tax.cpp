@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/australian_tax/australian_tax.h"
+#include "common/australian_tax/side_rows.h"
 #include "common/line_values/line_values.h"
 #include "common/sales_analysis/sales_analysis.h"
 #include "common/units/units.h"
@@ -49,24 +50,6 @@ struct side_cache {
     Row row{};
 };
 
-// Reads the key's row into found, waiting (a second a try, bounded) while
-// another process holds it. The status: 0 found, MISSING, LOCKED when the
-// wait gave up, or another failure.
-template <class Row>
-int read_side_row(int file, const char* key, int lock, Row* found) {
-    const int h = FileOpen(file, SLOT);
-    if (h < 0) return errcode = h;
-    row_lock_policy policy;
-    policy.give_up = [&] { runlog_write(fmsg("aus_tax_locked", std::string(rtrim(key)))); };
-    return wait_for_row_lock(
-        [&] {
-            char k[32];
-            std::snprintf(k, sizeof k, "%s", key);
-            return ARead(h, DBI_EQUAL, k, 1, lock, found, static_cast<int>(sizeof(Row)));
-        },
-        policy);
-}
-
 // The modes of a side row, shared by the header and line accessors: the
 // key written into row by set_key, the value moved by copy_value.
 template <class Row, class SetKey, class CopyValue>
@@ -84,7 +67,7 @@ void side_mode(int file, side_cache<Row>& c, const char* key, int mode, SetKey s
         case AUS_GET:
             if (!c.loaded) {
                 Row found{};
-                const int st = read_side_row(file, c.key, 0, &found);
+                const int st = aus_side::read_row(file, SLOT, c.key, 0, &found);
                 if (st >= 0 || st == MISSING) {
                     c.exists = st >= 0;
                     c.row = c.exists ? found : Row{};
@@ -100,7 +83,7 @@ void side_mode(int file, side_cache<Row>& c, const char* key, int mode, SetKey s
             // an add under a new key the last key's value.
             const bool have_value = new_key ? (mode == AUS_ADD && carried) : c.loaded;
             Row found{};
-            const int st = read_side_row(file, c.key, 1, &found);
+            const int st = aus_side::read_row(file, SLOT, c.key, 1, &found);
             if (st < 0 && st != MISSING) {
                 c.failed = true;
                 break;
@@ -396,6 +379,7 @@ int aus_tax_write(const char* invoice_line, const ophead_row* header, const opde
         buildpath(path, "OPFILESDD", "opsatax.m");
         if (AOpen(path, nullptr, 0, &handle, 1, 0) < 0) handle = -1;
         if (handle < 0) return 0;
+        HandleResetOnClose(&handle, "aus_tax_write");
     }
     if (AWrite(handle, &row, static_cast<int>(sizeof row), 0) < 0) return 0;
     static bool first = true;

@@ -111,7 +111,8 @@ int type_browse(int file, int handle, char* code, char kind, const char* heading
 
 char matrix_pair[24];
 int matrix_pair_column(char* out, size_t size, const char* row) {
-    std::snprintf(out, size, "%.10s / %.10s", row, row + 10);
+    const std::string item(rtrim(field_text(row, 10))), account(rtrim(field_text(row + 10, 11)));
+    std::snprintf(out, size, "%s / %s", item.c_str(), account.c_str());
     return 0;
 }
 

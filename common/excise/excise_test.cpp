@@ -220,6 +220,44 @@ TEST_F(Excise, TheBrowseOffersTheCodesAndHandsBackTheChosenOne) {
     EXPECT_EQ(r.transcript.find("TRADE"), std::string::npos) << r.transcript;
 }
 
+TEST_F(Excise, MatrixAndTaxFormBrowsesHandBackTheirKeys) {
+    ceusemat_row use{};
+    field_pad(use.item_type, sizeof use.item_type, "GOODS");
+    field_set(use.account_type, "RETAIL");
+    field_set(use.description, "Goods sold retail");
+    field_set(use.use_code, "U7");
+    clear_table("ce/ceusemat.m");
+    put_row("ce/ceusemat.m", use);
+    ceforms_row form{};
+    form.ledger = 'S';
+    field_pad(form.form_name, sizeof form.form_name, "FORM-A");
+    field_set(form.issue_collect, "I");
+    field_set(form.description, "Issued form A");
+    put_row("ce/ceforms.m", form);
+    const child_result r = in_child(
+        [] {
+            char item[11] = "", account[11] = "";
+            EXPECT_EQ(usematrix_browse(-1, item, account), 1);
+            EXPECT_STREQ(item, "GOODS");
+            EXPECT_STREQ(account, "RETAIL");
+            char ledger[2] = "", name[11] = "", issue[2] = "";
+            EXPECT_EQ(taxform_browse(-1, ledger, name, issue), 1);
+            EXPECT_STREQ(ledger, "S");
+            EXPECT_STREQ(name, "FORM-A");
+            EXPECT_STREQ(issue, "I");
+            EXPECT_EQ(taxform_exists("S", "FORM-A", "I", 0, 0), 1);
+            EXPECT_EQ(taxform_exists("S", "FORM-B", "I", 0, 0), 0);
+            EXPECT_EQ(taxform_exists("", "", "", 0, 1), -1);
+            char code[11] = "";
+            EXPECT_EQ(usematrix_read(code, "RETAIL", "GOODS"), 1);
+            EXPECT_STREQ(code, "U7");
+        },
+        "F9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("GOODS / RETAIL"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Issued form A"), std::string::npos) << r.transcript;
+}
+
 TEST_F(Excise, RunningTablesAddIntoTheirCodesSlot) {
     taxcode_slot totals[TAXFORM_SLOTS];
     taxcode_totals_clear(totals);
