@@ -192,11 +192,11 @@ TEST_F(LegalPapers, OrderRowsAreStoredWithoutTheirQuantityBasis) {
         opdetl_row l{};
         ASSERT_EQ(lp_record_read(LP_READ_EQUAL, 1, "QB1", 0, &h, LP_ORDER_HEAD), -1);
         ASSERT_EQ(lp_record_read(LP_READ_EQUAL, 1, line.line_key, 0, &l, LP_ORDER_LINE), -1);
-        EXPECT_EQ(h.qty_basis, 0) << mode;
-        EXPECT_EQ(l.qty_basis, 0) << mode;
+        EXPECT_EQ(int{h.qty_basis}, 0) << mode;
+        EXPECT_EQ(int{l.qty_basis}, 0) << mode;
         // The caller's rows keep theirs.
-        EXPECT_EQ(head.qty_basis, 4);
-        EXPECT_EQ(line.qty_basis, 0x3A);
+        EXPECT_EQ(int{head.qty_basis}, 4);
+        EXPECT_EQ(int{line.qty_basis}, 0x3A);
     }
 }
 
@@ -265,13 +265,13 @@ TEST_F(LegalPapers, ASecondDocumentIsSwappedInAndBackByteForByte) {
         {swapped.vehicle_state, "RJ"}, {swapped.label_name, "Bolt"}, {swapped.label_no, "L-2"},
     };
     for (const auto& [field, text] : fields) EXPECT_STREQ(field, text);
-    EXPECT_EQ(swapped.icms_rate, 0);
-    EXPECT_EQ(swapped.icms_disc_rate, 0);
-    EXPECT_EQ(swapped.icms_tax_tot, 0);
-    EXPECT_EQ(swapped.icms_disc_tot, 0);
-    EXPECT_EQ(swapped.ipi_tax_tot, 0);
-    EXPECT_EQ(swapped.icms_base_val, 200);  // not a detail of the document
-    EXPECT_EQ(swapped.save_mark, 1);
+    EXPECT_EQ(double{swapped.icms_rate}, 0);
+    EXPECT_EQ(double{swapped.icms_disc_rate}, 0);
+    EXPECT_EQ(double{swapped.icms_tax_tot}, 0);
+    EXPECT_EQ(double{swapped.icms_disc_tot}, 0);
+    EXPECT_EQ(double{swapped.ipi_tax_tot}, 0);
+    EXPECT_EQ(double{swapped.icms_base_val}, 200);  // not a detail of the document
+    EXPECT_EQ(int{swapped.save_mark}, 1);
 
     ASSERT_EQ(lp_order_restore("SD1", &saved), -1);
     opheadl_row back{};
