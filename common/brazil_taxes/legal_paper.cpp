@@ -42,6 +42,12 @@ constexpr int LINE_BASIS_AT = 147;
 static_assert(offsetof(opheadl_row, qty_basis) == HEAD_BASIS_AT);
 static_assert(offsetof(opdetl_row, qty_basis) == LINE_BASIS_AT);
 constexpr int LONGEST_ROW = opheadl_row::length;
+constexpr bool fits_scratch() {
+    for (const auto& t : lp_tables)
+        if (t.length > LONGEST_ROW) return false;
+    return true;
+}
+static_assert(fits_scratch(), "every row fits the scratch buffers");
 
 const lp_table* table_of(int type) {
     for (const auto& t : lp_tables)

@@ -1,11 +1,15 @@
-// The legal-paper services that the purchase taxes stand on: the purchase
-// side's legal-paper rows (order and invoice headers and lines, and the
-// rows of their nominal coding) read and written by record type, and the
-// tax rules of a line: which taxes its tax operations, delivery state and
-// item give, and the IPI and ICMS amounts they come to.
+// Legal papers: the fiscal document details that a site with Brazilian
+// fiscal rules keeps beside its customers, suppliers, products, services,
+// states, tax operations and operation codes, and beside its sales,
+// scheduled and purchase orders and purchase invoices. Each kind of detail
+// is a record type in a table of its own, read and written only through
+// the record I/O here; the tax rules of a line (which IPI and ICMS
+// treatment its state, order and product codes give, and the amounts they
+// come to) and the order totals stand on them.
 //
 // Every row call does nothing when legal papers are not in use
-// (using_legal_paper_doc). Truth values are -1 and 0.
+// (using_legal_paper_doc): it answers 0 and leaves its buffer and errcode
+// as they were. Truth values are -1 and 0.
 #pragma once
 #include "tables/brazil_taxes.h"
 #include "tables/sales_legal_paper.h"

@@ -7,6 +7,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -109,17 +110,9 @@ int lp_tax_comment_keys(const char* codes, char* key, int taxop_handle) {
 int lp_tax_comment_keys_open(const char* codes, char* key) {
     std::memset(key, 0, LP_COMMENT_KEY);
     const errcode_kept kept;
-    const int sys = dbi_open("sysdir.m", 0, 0, 0);
-    if (sys < 0) return 0;
-    char row[96] = {};
-    char k[16] = "CEFILESDD";
-    const bool found = dbi_read(sys, DBI_EQUAL, k, 1, 0, row, sizeof row) >= 0;
-    dbi_close(sys, 0);
-    if (!found) return 0;
-    std::string dir(rtrim(text_of(row + 12, 32)));
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    const std::string path = dir + "cetaxop.m";
-    const int h = dbi_open(path.c_str(), 0, 0, 0);
+    char path[512];
+    if (!*buildpath(path, "CEFILESDD", "cetaxop.m")) return 0;
+    const int h = dbi_open(path, 0, 0, 0);
     if (h < 0) return 0;
     const int result = lp_tax_comment_keys(codes, key, h);
     dbi_close(h, 0);

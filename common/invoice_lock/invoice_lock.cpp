@@ -92,6 +92,14 @@ void new_row(sysdir_rec* row, char mode) {
     std::snprintf(row->descr, sizeof row->descr, "%-50.50s", fmsg("oplock_msg").c_str());
 }
 
+// The release at the program's end. A transaction still open then keeps
+// nothing of its writes whatever happens, so it is aborted first: the
+// release must not join it and be lost with it.
+void release_at_end() {
+    while (dbi_intrans()) dbi_abortx();
+    invlock_release();
+}
+
 }  // namespace
 
 void invlock_set_logging(bool on) { logging = on; }
@@ -166,7 +174,7 @@ int invlock_set(int handle, sysdir_rec* row, const char* mode) {
     }
     held = m;
     if (!registered) {
-        onfinish(0, invlock_release);
+        onfinish(0, release_at_end);
         registered = true;
     }
     log_row("Setting", row);

@@ -18,6 +18,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_scripted.h"
+#include "records/catalogue/system_keys.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ std::string exclusive(const char* user, const char* device) {
 
 // A program of its own process holding the lock: it takes it in mode when
 // started and, when told, gives it back ('r'), ends normally ('n'), ends
-// fatally ('f') or is killed without its finish handlers ('k').
+// fatally ('f'), ends fatally inside a transaction that has written ('t')
+// or is killed without its finish handlers ('k').
 class holder {
 public:
     explicit holder(const char* mode, int start_fd = -1) {
@@ -101,6 +103,14 @@ public:
             if (read(down[0], &order, 1) != 1) _exit(3);
             switch (order) {
                 case 'r': invlock_release(); break;
+                case 't': {
+                    dbi_beginx();
+                    sysdir_rec other{};
+                    field_set(other.key, "HOLDERTX");
+                    const int h = dbi_open("sysdir.m", 1, 0, 1);
+                    dbi_write(h, &other, sizeof other, 0);
+                    aborterr("ended by the test inside a transaction");
+                }
                 case 'f': aborterr("ended by the test");
                 case 'k': _exit(0);
                 default: break;
@@ -250,7 +260,7 @@ TEST_F(InvoiceLock, EndsGiveTheHoldBackAndAKilledHolderLeavesItsStamp) {
         char end;
         bool blank_after;
     } cases[] = {
-        {"LOCK", 'n', true},  {"LOCK", 'f', true},  {"EXCLUSIVE", 'f', true},
+        {"LOCK", 'n', true},  {"LOCK", 'f', true},  {"EXCLUSIVE", 'f', true}, {"LOCK", 't', true},
         {"LOCK", 'k', false}, {"EXCLUSIVE", 'k', false},
     };
     for (const auto& c : cases) {
@@ -261,6 +271,7 @@ TEST_F(InvoiceLock, EndsGiveTheHoldBackAndAKilledHolderLeavesItsStamp) {
         h.end(c.end);
         EXPECT_EQ(stored().value, c.blank_after ? "" : held) << c.mode << " " << c.end;
     }
+    EXPECT_FALSE(syskey_exists("HOLDERTX")) << "the open transaction kept nothing";
     // The killed run's stamp names who held it.
     EXPECT_EQ(stored().value, exclusive(ch_getuser().c_str(), "batch"));
 }
