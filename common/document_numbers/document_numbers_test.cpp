@@ -266,7 +266,7 @@ TEST_F(DocumentNumbers, HeldSeriesAsksTheClerk) {
             "ENTER\nENTER\n");
         EXPECT_NE(r.status, 0);
         size_t asked = 0;
-        const std::string text = "System key OPLASTORD is in use by another user";
+        const std::string text = "POPUP system_key_locked (\"OPLASTORD\")";
         for (size_t at = r.transcript.find(text); at != std::string::npos; at = r.transcript.find(text, at + 1))
             ++asked;
         EXPECT_EQ(asked, 3u) << "two answered, the third waiting\n" << r.transcript;
