@@ -1,1 +1,341 @@
+// Order VAT, the VAT of the order discount, rounded line VAT, the totals
+// kept in the header and the transaction-code modes, on a temporary
+// company.
+#include "common/order_values/order_values.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/order_records/order_records.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "records/services/narrative_codes.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "tables/transaction_codes.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+ophead_row header(const char* number, const char* customer) {
+    ophead_row h{};
+    field_set(h.order_number, number);
+    field_set(h.customer, customer);
+    h.status[0] = '1';
+    return h;
+}
+
+slcust_row customer(const char* account, const char* currency) {
+    slcust_row c{};
+    field_set(c.customer, account);
+    field_set(c.currency, currency);
+    field_set(c.tran_code1, "CUST1");
+    field_set(c.tran_code2, "CUST2");
+    field_set(c.tran_code3, "CUST3");
+    return c;
+}
+
+opdet_row line(char type, char bundle_flag) {
+    opdet_row l{};
+    l.line_type[0] = type;
+    l.bundle_link[0] = bundle_flag;
+    l.ordered_qty = l.allocated_qty = 1;
+    l.net_price = 100;
+    l.net_value = 100;
+    l.vat_rate = 20;
+    l.vat_amount = 20;
+    field_set(l.vat_code, "S");
+    return l;
+}
+
+// ---------------------------------------------------------------- VAT
+
+TEST(OrderValuesVat, OrderDiscountVatOnlyWhenTheDiscountIsNotSpread) {
+    set_key("OPDISCVAT", nullptr);
+    const struct {
+        const char* split;
+        int result;
+        double gross, vat;
+    } cases[] = {
+        {"YES", 0, 110.004, 10.004},  // spread over the lines: nothing changes
+        {"NO", 1, 110.0, 10.004},     // rate 0 without OPDISCVAT: gross rebuilt from the rounded VAT
+        {nullptr, 1, 110.0, 10.004},
+    };
+    for (const auto& c : cases) {
+        set_key("OPSPLITVAT", c.split);
+        const child_result r = in_child([&c] {
+            ophead_row h = header("A1", "C1");
+            h.order_discount = -50;
+            double gross = 110.004;
+            double vat = 10.004;
+            EXPECT_EQ(oi_line_vat(h, &gross, &vat, 2), c.result) << (c.split ? c.split : "missing");
+            EXPECT_DOUBLE_EQ(gross, c.gross);
+            EXPECT_DOUBLE_EQ(vat, c.vat);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_key("OPSPLITVAT", nullptr);
+}
+
+TEST(OrderValuesVat, BackOrderLinesAddToNoTotal) {
+    const child_result r = in_child([] {
+        ophead_row h = header("A1", "C1");
+        oi_vat_totals t;
+        opdet_row normal = line(' ', ' ');
+        oi_settlement_vat(h, normal, 100, t, 2, nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(h.status[0], '1');  // the status is put back
+        EXPECT_DOUBLE_EQ(t.net, 100);
+        EXPECT_GT(t.vat, 0);
+        EXPECT_DOUBLE_EQ(t.gross, t.net + t.vat + t.second_vat);
+        const oi_vat_totals before = t;
+        for (const auto& [type, flag] : {std::pair{'b', ' '}, std::pair{' ', 'B'}}) {
+            opdet_row bundle = line(type, flag);
+            oi_settlement_vat(h, bundle, 100, t, 2, nullptr, nullptr, nullptr, 0);
+            EXPECT_DOUBLE_EQ(t.net, before.net) << type << flag;
+            EXPECT_DOUBLE_EQ(t.gross, before.gross) << type << flag;
+            EXPECT_DOUBLE_EQ(t.vat, before.vat) << type << flag;
+            EXPECT_DOUBLE_EQ(t.second_vat, before.second_vat) << type << flag;
+        }
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST(OrderValuesVat, LocalOrderWithVatRoundingKeepsTheStoredVat) {
+    set_key("OPVATROUND", "YES");
+    set_key("CEVATROUND", "TRANSACTION");
+    const child_result r = in_child([] {
+        order_decimal_formats f{};
+        f.local_dp = 2;
+        opdet_row l = line(' ', ' ');
+        l.vat_amount = 12.3456;
+        EXPECT_DOUBLE_EQ(oi_line_vat_rounded(l, f), 12.3456);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    set_key("OPVATROUND", nullptr);
+    set_key("CEVATROUND", nullptr);
+}
+
+// ---------------------------------------------------------------- totals in the header
+
+TEST(OrderValuesTotals, BaseCurrencyCustomersGetBaseTotalsEqualToTheTotals) {
+    clear_table("op/ophead.m");
+    clear_table("sl/slcust.m");
+    set_key("BASECURR", "GBP");
+    put_row("sl/slcust.m", customer("LOCAL", ""));
+    put_row("sl/slcust.m", customer("BASE", "GBP"));
+    put_row("sl/slcust.m", customer("FOREIGN", "XYZ"));  // no rate on file
+    const struct {
+        const char* order;
+        const char* account;
+        bool base_equal;
+    } cases[] = {{"L1", "LOCAL", true}, {"B1", "BASE", true}, {"F1", "FOREIGN", false}};
+    for (const auto& c : cases) {
+        ophead_row h = header(c.order, c.account);
+        h.order_discount = -30;
+        h.base_net_total = 77;  // stale values are cleared
+        put_row("op/ophead.m", h);
+    }
+    const child_result r = in_child([&cases] {
+        const double totals[11] = {1000, 0, 0, 970, 1164, 0, 0, 0, 0, 0, 0};
+        for (const auto& c : cases) {
+            ASSERT_EQ(oi_store_order_totals(c.order, totals), 1) << c.order;
+            ophead_row h{};
+            ophead_x x{};
+            ASSERT_TRUE(ophead_read(-1, c.order, 0, h, x));
+            EXPECT_DOUBLE_EQ(h.lines_total, 1000) << c.order;
+            EXPECT_DOUBLE_EQ(h.net_total, 970) << c.order;
+            EXPECT_DOUBLE_EQ(h.gross_total, 1164) << c.order;
+            EXPECT_DOUBLE_EQ(h.base_lines_total, c.base_equal ? 1000 : 0) << c.order;
+            EXPECT_DOUBLE_EQ(h.base_net_total, c.base_equal ? 970 : 0) << c.order;
+            EXPECT_DOUBLE_EQ(h.base_gross_total, c.base_equal ? 1164 : 0) << c.order;
+            EXPECT_DOUBLE_EQ(h.base_order_discount, c.base_equal ? -30 : 0) << c.order;
+        }
+        EXPECT_EQ(oi_store_order_totals("NOSUCH", totals), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST(OrderValuesTotals, AHeaderHeldByAnotherUserIsNotWaitedFor) {
+    clear_table("op/ophead.m");
+    put_row("op/ophead.m", header("H1", "LOCAL"));
+    with_row_locked("op/ophead.m", "H1        ", [] {
+        const child_result r = in_child([] {
+            const double totals[11] = {5, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0};
+            EXPECT_EQ(oi_store_order_totals("H1", totals), 0);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    });
+    const child_result r = in_child([] {
+        ophead_row h{};
+        ophead_x x{};
+        ASSERT_TRUE(ophead_read(-1, "H1", 0, h, x));
+        EXPECT_DOUBLE_EQ(h.net_total, 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// ---------------------------------------------------------------- formats
+
+TEST(OrderValuesFormats, TheBlockFollowsTheKeysAndTheCustomerCurrency) {
+    clear_table("sl/slcust.m");
+    put_row("sl/slcust.m", customer("LOCAL", ""));
+    set_key("LOCALDEC", "2");
+    set_key("STQTYDEC", "3");
+    set_key("STVALDEC", "4");
+    set_key("OPCURECDEC", "YES");
+    const child_result r = in_child([] {
+        order_decimal_formats f{};
+        EXPECT_EQ(oi_decimal_formats(header("A1", "LOCAL"), f), 1);
+        EXPECT_EQ(f.currency_dp, 2);
+        EXPECT_STREQ(f.qty_format[0], "%20.3f");
+        EXPECT_STREQ(f.qty_picture[2], "N20.3");
+        EXPECT_STREQ(f.value_format, "%20.4f");
+        EXPECT_STREQ(f.currency_picture, "N20.2");
+        EXPECT_EQ(f.currency_values, -1);
+        EXPECT_EQ(oi_value_decimals(f), 2);
+        f.currency_values = 0;
+        EXPECT_EQ(oi_value_decimals(f), 4);
+        EXPECT_EQ(oi_decimal_formats(header("A1", "NOBODY"), f), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* k : {"LOCALDEC", "STQTYDEC", "STVALDEC", "OPCURECDEC"}) set_key(k, nullptr);
+}
+
+TEST(OrderValuesFormats, WithoutTheProjectTheDiscountColumnShowsTheSpecialPriceAbbreviation) {
+    set_projects({});
+    const child_result r = in_child([] {
+        char out[21] = {};
+        EXPECT_DOUBLE_EQ(oi_discount_pct(out, 100, 80, 1), 0);
+        EXPECT_STREQ(out, "SPE");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    set_projects({"DA0450"});
+    const child_result with = in_child([] {
+        char out[21] = {};
+        EXPECT_DOUBLE_EQ(oi_discount_pct(out, 120, 90, 1), 25);
+        EXPECT_STREQ(out, "25.00%");
+        EXPECT_DOUBLE_EQ(oi_discount_pct(out, 0, 90, 0), 0);  // no list price: no percent
+        EXPECT_STREQ(out, "SPE");
+    });
+    EXPECT_EQ(with.status, 0) << with.transcript;
+    set_projects({});
+}
+
+// ---------------------------------------------------------------- transaction codes
+
+TEST(OrderValuesTranCodes, ModeStringFromTheThreeKeys) {
+    const struct {
+        const char *a, *b, *c;
+        const char* modes;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "MMMN"}, {"X", "H", "D", "CHDY"}, {"", "I", "NONE", "MINY"},
+        {"b", "B", "M", "CBMY"},  // lower case is not a mode letter
+    };
+    for (const auto& c : cases) {
+        set_key("OPTRANCOA", c.a);
+        set_key("OPTRANCOB", c.b);
+        set_key("OPTRANCOC", c.c);
+        const child_result r = in_child([&c] {
+            char modes[5] = {};
+            oi_tran_code_keys(modes);
+            EXPECT_STREQ(modes, c.modes);
+        });
+        EXPECT_EQ(r.status, 0) << c.modes << r.transcript;
+    }
+    for (const char* k : {"OPTRANCOA", "OPTRANCOB", "OPTRANCOC"}) set_key(k, nullptr);
+
+    const struct {
+        char mode;
+        int header, line;
+    } levels[] = {{'B', -1, -1}, {'C', -1, -1}, {'M', -1, -1}, {'D', 0, -1},
+                  {'H', -1, 0},  {'I', 0, 0},   {'N', 0, 0}};
+    for (const auto& l : levels) {
+        EXPECT_EQ(oi_tran_code_applies(0, l.mode), l.header) << l.mode;
+        EXPECT_EQ(oi_tran_code_applies(1, l.mode), l.line) << l.mode;
+    }
+}
+
+TEST(OrderValuesTranCodes, HeaderCodesFromTheCustomerLineCodesByMode) {
+    const child_result r = in_child([] {
+        ophead_row h = header("A1", "C1");
+        const slcust_row c = customer("C1", "");
+        oi_default_tran_codes(h, nullptr, c, "", "MMMN");
+        EXPECT_EQ(field_text(h.tran_code1), "CUST1");
+        EXPECT_EQ(field_text(h.tran_code3), "CUST3");
+        field_set(h.tran_code1, "HEAD1");
+        field_set(h.tran_code2, "HEAD2");
+        field_set(h.tran_code3, "HEAD3");
+        const struct {
+            const char* modes;
+            const char *code1, *code2, *code3;
+        } cases[] = {{"MMMN", "HEAD1", "HEAD2", "HEAD3"},
+                     {"BDCY", "CUST1", "CUST2", "HEAD3"},
+                     {"IMBY", "HEAD1", "HEAD2", "CUST3"}};
+        for (const auto& k : cases) {
+            opdet_row l = line(' ', ' ');
+            oi_default_tran_codes(h, &l, c, "", k.modes);
+            EXPECT_EQ(field_text(l.tran_code1), k.code1) << k.modes;
+            EXPECT_EQ(field_text(l.tran_code2), k.code2) << k.modes;
+            EXPECT_EQ(field_text(l.tran_code3), k.code3) << k.modes;
+        }
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST(OrderValuesTranCodes, CodeOneIsANarrativeCodeUnlessTheTableSwitchIsOn) {
+    for (const char* t : {"ce/cenatype.m", "ce/cenacode.m", "op/bsexhib.m"}) clear_table(t);
+    for (const char* type : {"011", "012", "013"}) {
+        narr_type_row nt{};
+        field_set(nt.type, type);
+        nt.validate = 'v';
+        field_set(nt.code_val, "S10");
+        field_set(nt.desc_val, "S60");
+        put_row("ce/cenatype.m", nt);
+        narr_code_row code{};
+        std::memcpy(code.type, type, 3);
+        field_pad(code.code, sizeof code.code, "NARR");
+        field_set(code.description, "Narrative");
+        put_row("ce/cenacode.m", code);
+    }
+    bsexhib_row open{};
+    field_set(open.code, "TABLE");
+    field_set(open.type, "EXP");
+    put_row("op/bsexhib.m", open);
+    const struct {
+        const char* code1;
+        int table_switch;
+        int result, failing;
+        const char* popup;
+    } cases[] = {
+        {"NARR", 0, -1, 0, nullptr},
+        {"TABLE", 0, 0, 11, "POPUP miss_nacode"},
+        {"TABLE", -1, -1, 0, nullptr},
+        {"NARR", -1, 0, 11, "POPUP tranco1_invalid"},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&c] {
+                ophead_row h = header("A1", "C1");
+                opdet_row l = line(' ', ' ');
+                field_set(l.tran_code1, c.code1);
+                field_set(l.tran_code2, "NARR");
+                field_set(l.tran_code3, "NARR");
+                const int fields[3] = {11, 12, 13};
+                int failing = 0;
+                const int result = oi_check_tran_code(&h, &l, fields, &failing, c.table_switch, "MMMN");
+                EXPECT_EQ(result, c.result);
+                EXPECT_EQ(failing, c.failing);
+            },
+            "ENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << c.code1 << r.transcript;
+        if (c.popup)
+            EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.code1 << r.transcript;
+    }
+}
+
+}  // namespace

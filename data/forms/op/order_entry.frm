@@ -26,3 +26,10 @@ form discounts title="Discounts"
   field  hi_qty_pointer2 -S1   3 47 array=9
   field  start_roll      -S2   13 2 init="7"
 end
+
+# The stock-unit quantities of a line entered in another selling unit.
+form mult_unit_screen title="Quantities in the stock unit"
+  field qty_prompt      -S20  2 4
+  field stock_qty1      -S20  2 26
+  field stock_qty2      -S20  3 26
+end
