@@ -46,9 +46,8 @@ double oi_margin_pct(const order_totals& totals, int legal_papers);
 // group's stock quantity, and its lines are repriced from their list
 // prices, totals adjusted by the old and new line values. Lines with a
 // price list row for the customer, or whose group has no break row, leave
-// the mechanism. discount_handle and line_handle are open opdscnt.m and
-// opdet.m handles; price_list_handle an open oplist.m handle (or -1 to
-// skip that check). Returns the number of lines repriced, -1 when a line
+// the mechanism. discount_handle, line_handle and price_list_handle are
+// open opdscnt.m, opdet.m and oplist.m handles (-1: slot 1 of the file). Returns the number of lines repriced, -1 when a line
 // could not be rewritten (errcode its status).
 int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, int discount_handle,
                               int line_handle, int price_list_handle, int value_decimals);
