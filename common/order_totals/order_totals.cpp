@@ -8,6 +8,11 @@
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
+#include "common/order_values/order_values.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/screen/forms.h"
+#include "records/services/using.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "records/access/record_access.h"
@@ -31,7 +36,7 @@ int read_row(int file, int handle, const char* key, void* row) {
 }
 
 // The text of a fixed field up to its NUL (at most width characters).
-std::string field_text(const char* field, std::size_t width) {
+std::string text_of(const char* field, std::size_t width) {
     return std::string(field, strnlen(field, width));
 }
 
@@ -139,10 +144,10 @@ double oi_margin_pct(const order_totals& totals, int legal_papers) {
 
 int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, int discount_handle,
                               int line_handle, int price_list_handle, int value_decimals) {
-    const std::string order = field_text(header.order_number, sizeof header.order_number);
-    const std::string customer_code = field_text(header.discount_code, sizeof header.discount_code);
-    const std::string price_code = field_text(header.price_list, sizeof header.price_list);
-    const std::string account = field_text(header.customer, sizeof header.customer);
+    const std::string order = text_of(header.order_number, sizeof header.order_number);
+    const std::string customer_code = text_of(header.discount_code, sizeof header.discount_code);
+    const std::string price_code = text_of(header.price_list, sizeof header.price_list);
+    const std::string account = text_of(header.customer, sizeof header.customer);
     std::vector<break_group> groups;
     auto find_group = [&](const std::string& code) -> break_group* {
         for (auto& g : groups)
@@ -161,7 +166,7 @@ int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, in
         {
             char key[40];
             std::snprintf(key, sizeof key, "%-3.3s%-22.22s%-8.8s", price_code.c_str(),
-                          field_text(line.product, sizeof line.product).c_str(), account.c_str());
+                          text_of(line.product, sizeof line.product).c_str(), account.c_str());
             oplist_row price{};
             if (read_row(OPLIST_FILE, price_list_handle, key, &price)) {
                 if (rewrite_line(line_handle, order.c_str(), n,
@@ -170,7 +175,7 @@ int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, in
                 continue;
             }
         }
-        const std::string group = field_text(line.discount_group, sizeof line.discount_group);
+        const std::string group = text_of(line.discount_group, sizeof line.discount_group);
         break_group* g = find_group(group);
         if (!g) {
             opdscnt_row row{};
@@ -208,7 +213,7 @@ int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, in
         const int n = opdet_line_number(line);
         after = n;
         if (line.discount_type[0] != 'M') continue;
-        const break_group* g = find_group(field_text(line.discount_group, sizeof line.discount_group));
+        const break_group* g = find_group(text_of(line.discount_group, sizeof line.discount_group));
         const double d = g ? g->percent : 0;
         if (rewrite_line(line_handle, order.c_str(), n,
                          [&](opdet_row& l, opdet_x& lx) { reprice_line(totals, l, lx, d, value_decimals); }) < 0)
@@ -221,7 +226,7 @@ int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, in
 double oi_order_discount_proposal(const ophead_row& header, int discount_handle, double value, int value_decimals,
                                   int* found) {
     char key[8];
-    std::snprintf(key, sizeof key, "%-4.4s", field_text(header.discount_code, sizeof header.discount_code).c_str());
+    std::snprintf(key, sizeof key, "%-4.4s", text_of(header.discount_code, sizeof header.discount_code).c_str());
     opdscnt_row row{};
     const int got = read_row(OPDSCNT_FILE, discount_handle, key, &row);
     if (found) *found = got;
@@ -236,10 +241,106 @@ int oi_order_discount(order_totals&, ophead_row&, int, int, int, const char*, co
     return 0;
 }
 
-// not built yet
-int oi_calc_order_totals(order_entry_context&, order_totals&, const char*, int, int*, int*, int*, double*) {
-    errcode = -1;
-    return 0;
+namespace {
+
+constexpr int MODE_STANDARD_ORDER = 0x20;
+constexpr int MODE_QUOTATION = 0x40;
+constexpr int LINES_PER_PAGE = 8;
+
+bool comment_line(const opdet_row& line) { return line.line_type[0] == 'C'; }
+
+// The selling and stock quantities that count for the line in the order's
+// state.
+void counted_quantities(const ophead_row& header, const opdet_row& line, int mode_flags, double& selling,
+                        double& stock) {
+    const char state = line.line_state[0];
+    if (header.status[0] == '1' || state == 'B' || (mode_flags & (MODE_STANDARD_ORDER | MODE_QUOTATION))) {
+        selling = line.sell_ordered_qty;
+        stock = line.ordered_qty;
+    } else if (state == ' ' || state == '\0') {
+        selling = line.sell_allocated_qty;
+        stock = line.allocated_qty;
+    } else {
+        selling = line.sell_despatched_qty;
+        stock = line.despatched_qty;
+    }
+}
+
+// The amount as text in the printf format (a "%20.Nf" of the block).
+std::string amount_text(const char* format, double amount) {
+    char out[64];
+    std::snprintf(out, sizeof out, format && format[0] ? format : "%20.2f", amount);
+    return std::string(trim(out));
+}
+
+}  // namespace
+
+int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& totals,
+                         const order_decimal_formats& formats, int line_handle, order_line_counts& counts,
+                         int margin_switch, int discount_switch, double* value_out) {
+    totals = order_totals{};
+    counts = order_line_counts{};
+    const std::string order = text_of(header.order_number, sizeof header.order_number);
+    const int value_dp = oi_value_decimals(formats);
+    opdet_row line{};
+    opdet_x x{};
+
+    // The goods total of the order goes into the settlement VAT of each line.
+    double goods_total = 0;
+    for (int after = 0; opdet_next(line_handle, order.c_str(), after, line, x);) {
+        after = opdet_line_number(line);
+        if (!comment_line(line)) goods_total += value_unless_b_line(&line, line.net_value);
+    }
+
+    oi_vat_totals vat;
+    for (int after = 0; opdet_next(line_handle, order.c_str(), after, line, x);) {
+        after = opdet_line_number(line);
+        ++counts.lines;
+        if (comment_line(line)) continue;
+        double selling = 0, stock = 0;
+        counted_quantities(header, line, mode_flags, selling, stock);
+        totals.cost += value_unless_b_line(&line, pellround(selling * line.sell_unit_cost, value_dp));
+        totals.weight += value_unless_b_line(&line, stock * line.unit_weight);
+        totals.allocated = pellround(totals.allocated + value_unless_b_line(&line, line.allocated_qty), formats.qty_dp);
+        oi_settlement_vat(header, line, goods_total, vat, value_dp, nullptr, nullptr, &x,
+                          mode_flags & (TAX_DOC_INVOICE | TAX_DOC_CREDIT));
+        if (line.line_state[0] == 'B') ++counts.back_order;
+        if (line.line_state[0] != 'D' && line.line_state[0] != 'P') ++counts.open;
+    }
+    totals.value = vat.net + header.order_discount;
+    totals.gross = vat.gross + header.order_discount;
+    totals.legal_tax = vat.legal;
+    oi_line_vat(header, &totals.gross, &vat.vat, value_dp);
+    totals.margin = oi_margin_pct(totals, using_legal_paper_doc());
+    counts.page_total = counts.lines > 0 ? (counts.lines - 1) / LINES_PER_PAGE + 1 : 1;
+    if (value_out) *value_out = totals.value;
+    oi_show_order_totals(totals, header, margin_switch, discount_switch, formats.currency_format, formats.currency_dp);
+    double amounts[11];
+    static_assert(sizeof amounts == sizeof totals);
+    std::memcpy(amounts, &totals, sizeof amounts);
+    return oi_store_order_totals(order.c_str(), amounts);
+}
+
+void oi_show_order_totals(const order_totals& totals, const ophead_row& header, int margin_switch,
+                          int discount_switch, const char* currency_format, int currency_decimals) {
+    const errcode_kept keep;
+    putfield("main", "date_entered", rtrim(field_text(header.date_entered, sizeof header.date_entered)));
+    putfield("main", "order_val_msg", fmsg("order_value"));
+    putfield("main", "order_wgt_msg", fmsg("order_weight"));
+    putfield("main", "order_value", amount_text(currency_format, totals.value));
+    putfield("main", "order_value_g", amount_text(currency_format, totals.gross));
+    putfield("main", "order_weight", amount_text("%20.5f", totals.weight));
+    putfield("main", "order_cost", amount_text(currency_format, totals.cost));
+    putfield("main", "order_margin_prompt", fmsg("order_margin"));
+    putfield("main", "order_margin", margin_switch == -1 ? amount_text("%20.5f", totals.margin) : "");
+    putfield("main", "customs_duty_prompt", "");
+    putfield("main", "customs_duty", "");
+    if (discount_switch == -1) {
+        double shown = -header.order_discount;
+        if (pellround(shown, currency_decimals) == 0) shown = 0;
+        putfield("main", "order_disc_prompt", fmsg("order_discount"));
+        putfield("main", "order_discount", amount_text(currency_format, shown));
+    }
 }
 
 // not built yet

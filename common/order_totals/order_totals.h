@@ -9,6 +9,7 @@ struct ophead_row;
 struct opdet_row;
 struct opdscnt_row;
 struct order_entry_context;
+struct order_decimal_formats;
 
 // The 11 amounts that the order context keeps, in this order.
 struct order_totals {
@@ -68,12 +69,34 @@ double oi_order_discount_proposal(const ophead_row& header, int discount_handle,
 int oi_order_discount(order_totals& totals, ophead_row& header, int discount_handle, int ask,
                       int value_decimals, const char* field_format, const char* display_format);
 
-// Clears and recomputes the totals from the lines of the order in context,
-// counts lines, open lines and back-order lines and shows the totals.
-// 1 on success; 0 when the lines could not be read (errcode the status).
-int oi_calc_order_totals(order_entry_context& context, order_totals& totals, const char* order_number,
-                         int line_handle, int* line_count, int* open_line_count, int* back_order_count,
-                         double* value_out);
+// The counts that the recalculation gives back besides the totals.
+struct order_line_counts {
+    int lines = 0;       // every line of the order
+    int open = 0;        // non-comment lines neither despatched ('D') nor picked ('P')
+    int back_order = 0;  // non-comment back-order lines ('B')
+    int page = 1;
+    int page_total = 1;  // pages of 8 lines, at least 1
+};
+
+// Clears and recomputes the totals from the lines of order_number (read on
+// line_handle; -1 for slot 1): cost, weight, allocated quantity, value,
+// gross value and legal-paper tax, by the quantities of the line's state
+// (ordered for forward orders, back-order lines, standard orders and
+// quotations; allocated for lines not yet despatched; else invoiced);
+// comment lines and the amounts of bundle lines add nothing. The order
+// discount of the header is added with its VAT, the margin set, the
+// header totals stored and the totals shown on form "main" (when open).
+// 1 on success; 0 when the header totals could not be stored (errcode the
+// status).
+int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& totals,
+                         const order_decimal_formats& formats, int line_handle, order_line_counts& counts,
+                         int margin_switch, int discount_switch, double* value_out);
+
+// Puts the totals on form "main": value (or cost), gross value, weight,
+// cost, the margin when margin_switch is -1 and the order discount when
+// discount_switch is -1, amounts in currency_format. errcode untouched.
+void oi_show_order_totals(const order_totals& totals, const ophead_row& header, int margin_switch,
+                          int discount_switch, const char* currency_format, int currency_decimals);
 
 // The price lookup of the line being entered from the line, header,
 // customer, units and currency. 1 on success, 0 when the lookup refuses.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/order_records/order_records.h"
+#include "common/order_values/order_values.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -208,6 +209,104 @@ TEST_F(QuantityBreaks, OrderValueRowsProposePercentsOrAmounts) {
     int found = 1;
     EXPECT_DOUBLE_EQ(oi_order_discount_proposal(header_of("V1", "C", "ZZ", ""), -1, 1500, 2, &found), 0);
     EXPECT_EQ(found, 0);
+}
+
+class OrderTotals : public QuantityBreaks {};
+
+// Writes header h of the order with its extension struct.
+void put_header(const ophead_row& h) {
+    ophead_x x{};
+    ASSERT_EQ(ophead_write(-1, h, x), 1);
+}
+
+TEST_F(OrderTotals, TheTotalsAreRebuiltFromTheLinesByTheirState) {
+    clear_table("op/ophead.m");
+    ophead_row h = header_of("T1", "CUST1", "", "");
+    h.order_discount = -30;
+    put_header(h);
+    // Line 1 allocated 10 of 12 at cost 40; line 2 a back order of 5;
+    // line 3 a comment; line 4 a bundle line; line 5 despatched 3.
+    put_line("T1", 1, "SHIRT", "", 12, 100, 100);
+    put_line("T1", 2, "HAT", "", 5, 20, 20);
+    put_line("T1", 3, "", "", 0, 0, 0);
+    put_line("T1", 4, "KIT", "", 2, 500, 500);
+    put_line("T1", 5, "TIE", "", 4, 10, 10);
+    auto change = [](int n, auto f) {
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_EQ(opdet_read(-1, "T1", n, 1, l, x), 1);
+        f(l);
+        ASSERT_EQ(opdet_rewrite(-1, l, x), 1);
+    };
+    change(1, [](opdet_row& l) {
+        l.allocated_qty = l.sell_allocated_qty = 10;
+        l.sell_unit_cost = 40;
+        l.unit_weight = 0.5;
+        l.net_value = 1000;
+    });
+    change(2, [](opdet_row& l) {
+        l.line_state[0] = 'B';
+        l.sell_unit_cost = 4;
+    });
+    change(3, [](opdet_row& l) { field_set(l.line_type, "C"); });
+    change(4, [](opdet_row& l) {
+        field_set(l.line_type, "b");
+        l.sell_unit_cost = 100;
+        l.allocated_qty = 2;
+    });
+    change(5, [](opdet_row& l) {
+        l.line_state[0] = 'D';
+        l.despatched_qty = l.sell_despatched_qty = 3;
+        l.sell_unit_cost = 1;
+        l.net_value = 30;
+    });
+    order_decimal_formats f{};
+    f.value_dp = 2;
+    f.qty_dp = 2;
+    f.currency_dp = 2;
+    std::snprintf(f.currency_format, sizeof f.currency_format, "%%20.2f");
+    order_totals t;
+    t.cost = 99999;  // cleared first
+    order_line_counts counts;
+    double value = 0;
+    EXPECT_EQ(oi_calc_order_totals(0x10, h, t, f, -1, counts, -1, -1, &value), 1) << errcode;
+    EXPECT_DOUBLE_EQ(t.cost, 10 * 40 + 5 * 4 + 3 * 1);
+    EXPECT_DOUBLE_EQ(t.weight, 10 * 0.5);
+    EXPECT_DOUBLE_EQ(t.allocated, 10);
+    EXPECT_DOUBLE_EQ(t.value, 1000 + 100 + 30 - 30);
+    EXPECT_DOUBLE_EQ(value, t.value);
+    EXPECT_DOUBLE_EQ(t.margin, (1100 - 423) * 100.0 / 1100);
+    EXPECT_EQ(counts.lines, 5);
+    EXPECT_EQ(counts.back_order, 1);
+    EXPECT_EQ(counts.open, 3);
+    EXPECT_EQ(counts.page_total, 1);
+    ophead_row stored{};
+    ophead_x sx{};
+    ASSERT_EQ(ophead_read(-1, "T1", 0, stored, sx), 1);
+    EXPECT_DOUBLE_EQ(stored.net_total, t.value);
+}
+
+TEST_F(OrderTotals, PagesCountEightLines) {
+    clear_table("op/ophead.m");
+    ophead_row h = header_of("P1", "CUST1", "", "");
+    put_header(h);
+    order_decimal_formats f{};
+    f.value_dp = 2;
+    order_totals t;
+    order_line_counts counts;
+    struct {
+        int lines, pages;
+    } cases[] = {{0, 1}, {1, 1}, {8, 1}, {9, 2}, {17, 3}};
+    int written = 0;
+    for (const auto& c : cases) {
+        while (written < c.lines) {
+            ++written;
+            put_line("P1", written, "P", "", 1, 1, 1);
+        }
+        EXPECT_EQ(oi_calc_order_totals(0x10, h, t, f, -1, counts, 0, 0, nullptr), 1);
+        EXPECT_EQ(counts.page_total, c.pages) << c.lines;
+        EXPECT_DOUBLE_EQ(t.value, c.lines);
+    }
 }
 
 }  // namespace
