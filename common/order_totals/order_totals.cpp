@@ -1,0 +1,350 @@
+#include "common/order_totals/order_totals.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/line_values/line_values.h"
+#include "common/order_records/order_records.h"
+#include "common/order_tax/order_tax.h"
+#include "common/order_values/order_values.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/screen/forms.h"
+#include "records/services/using.h"
+#include "platform/base/globals.h"
+#include "platform/base/numbers.h"
+#include "records/access/record_access.h"
+#include "tables/prices.h"
+#include "tables/sales_orders.h"
+#include "extensions/sales.h"
+
+namespace {
+
+constexpr int OPLIST_FILE = 12;
+constexpr int OPDSCNT_FILE = 14;
+constexpr int BREAK_ENTRIES = 7;
+constexpr int GROUP_KEYS = 7;
+
+// Reads the row of key on the caller's handle, or on slot 1 of the file
+// when the handle is negative. 1 when found; errcode the status.
+int read_row(int file, int handle, const char* key, void* row) {
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", key);
+    return handle >= 0 ? HandleFileRead(file, handle, 'D', 1, k, 0, row, 0) : FileRead(file, 1, 'D', 1, k, 0, row, 0);
+}
+
+// The text of a fixed field up to its NUL (at most width characters).
+std::string text_of(const char* field, std::size_t width) {
+    return std::string(field, strnlen(field, width));
+}
+
+double threshold(const opdscnt_row& r, int e) {
+    const double t[BREAK_ENTRIES] = {r.threshold_1, r.threshold_2, r.threshold_3, r.threshold_4,
+                                     r.threshold_5, r.threshold_6, r.threshold_7};
+    return t[e];
+}
+
+double break_value(const opdscnt_row& r, int e) {
+    const double v[BREAK_ENTRIES] = {r.break_value_1, r.break_value_2, r.break_value_3, r.break_value_4,
+                                     r.break_value_5, r.break_value_6, r.break_value_7};
+    return v[e];
+}
+
+// One discount group of the repricing run.
+struct break_group {
+    std::string code;
+    double total = 0;
+    double percent = 0;
+};
+
+// Reads the first of the 7 keys of group (customer discount code c,
+// group g, price code p, in the order c/g/p, c/g/-, c/-/p, c/-/-, -/g/p,
+// -/g/-, -/-/p) that finds a row. 1 when one was found.
+int read_group_row(int handle, const std::string& c, const std::string& g, const std::string& p,
+                   opdscnt_row& row) {
+    const std::string none;
+    const std::string* parts[GROUP_KEYS][3] = {{&c, &g, &p},       {&c, &g, &none},    {&c, &none, &p},
+                                               {&c, &none, &none}, {&none, &g, &p},    {&none, &g, &none},
+                                               {&none, &none, &p}};
+    for (const auto& k : parts) {
+        char key[32];
+        std::snprintf(key, sizeof key, "%-4.4s/%-8.8s/%-3.3s", k[0]->c_str(), k[1]->c_str(), k[2]->c_str());
+        if (read_row(OPDSCNT_FILE, handle, key, &row)) return 1;
+    }
+    return 0;
+}
+
+// The line's value and gross parts as the totals count them (zero for a
+// bundle line).
+double line_value(const opdet_row& line) { return value_unless_b_line(&line, line.net_value); }
+double line_gross(const opdet_row& line) {
+    return value_unless_b_line(&line, line.net_value + line.vat_amount + line.second_vat_amount);
+}
+
+// Prices the line at the percent d from its list prices (d 0: the list
+// prices themselves), moving the totals from its old value to the new one.
+void reprice_line(order_totals& totals, opdet_row& line, opdet_x& x, double d, int decimals) {
+    totals.value -= line_value(line);
+    totals.gross -= line_gross(line);
+    line.discount = d;
+    line.sell_discount = d;
+    if (d == 0) {
+        line.net_price = line.list_price;
+        line.sell_net_price = line.sell_list_price;
+    } else {
+        const double list = line.list_price;
+        const double sell_list = line.sell_list_price;
+        line.net_price = pellround(list + pellround(list * d / 100, decimals), decimals);
+        line.sell_net_price = pellround(sell_list + pellround(sell_list * d / 100, decimals), decimals);
+    }
+    order_tax_calc(&line.net_value, line.sell_ordered_qty, line.sell_net_price, &line, decimals, nullptr, nullptr,
+                   &x);
+    totals.value += line_value(line);
+    totals.gross += line_gross(line);
+    line_margin_percent(&line, decimals, nullptr, &x);
+}
+
+// Reads line n of the order with lock, lets change alter it and rewrites
+// it. 1 when rewritten (or missing: the run goes on); -1 when the rewrite
+// failed (errcode its status).
+template <class Change>
+int rewrite_line(int handle, const char* order, int n, Change change) {
+    opdet_row line{};
+    opdet_x x{};
+    if (!opdet_read(handle, order, n, 1, line, x)) return 1;
+    change(line, x);
+    if (!opdet_rewrite(handle, line, x)) return -1;
+    return 1;
+}
+
+}  // namespace
+
+double oi_break_value(const opdscnt_row& row, double total) {
+    int e = 0;
+    for (; e < BREAK_ENTRIES; ++e) {
+        const double t = threshold(row, e);
+        if (t > total || (t == 0 && break_value(row, e) == 0)) break;
+    }
+    return e == 0 ? 0 : break_value(row, e - 1);
+}
+
+double oi_margin_pct(const order_totals& totals, int legal_papers) {
+    if (!(totals.value > 0)) return 0;
+    double base = totals.value;
+    if (legal_papers && totals.legal_tax > 0) base -= totals.legal_tax;
+    // A base of zero (all of the value is legal-paper tax) has no margin.
+    if (base == 0) return 0;
+    const double margin = (base - totals.cost) * 100 / base;
+    if (margin > 9999) return 9999;
+    if (margin < -999) return -999;
+    return margin;
+}
+
+int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, int discount_handle,
+                              int line_handle, int price_list_handle, int value_decimals) {
+    const std::string order = text_of(header.order_number, sizeof header.order_number);
+    const std::string customer_code = text_of(header.discount_code, sizeof header.discount_code);
+    const std::string price_code = text_of(header.price_list, sizeof header.price_list);
+    const std::string account = text_of(header.customer, sizeof header.customer);
+    std::vector<break_group> groups;
+    auto find_group = [&](const std::string& code) -> break_group* {
+        for (auto& g : groups)
+            if (g.code == code) return &g;
+        return nullptr;
+    };
+
+    // First pass: mark the lines that take part and sum their groups.
+    opdet_row line{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(line_handle, order.c_str(), after, line, x);) {
+        const int n = opdet_line_number(line);
+        after = n;
+        const bool marked = line.discount_type[0] == 'M';
+        if (!(line.list_price == line.net_price || marked)) continue;
+        {
+            char key[40];
+            std::snprintf(key, sizeof key, "%-3.3s%-22.22s%-8.8s", price_code.c_str(),
+                          text_of(line.product, sizeof line.product).c_str(), account.c_str());
+            oplist_row price{};
+            if (read_row(OPLIST_FILE, price_list_handle, key, &price)) {
+                if (rewrite_line(line_handle, order.c_str(), n,
+                                 [](opdet_row& l, opdet_x&) { std::memset(l.discount_type, 0, sizeof l.discount_type); }) < 0)
+                    return -1;
+                continue;
+            }
+        }
+        const std::string group = text_of(line.discount_group, sizeof line.discount_group);
+        break_group* g = find_group(group);
+        if (!g) {
+            opdscnt_row row{};
+            if (!read_group_row(discount_handle, customer_code, group, price_code, row) || row.discount_type != '4') {
+                // The group has no breaks: a marked line returns to its list price.
+                if (marked && rewrite_line(line_handle, order.c_str(), n, [&](opdet_row& l, opdet_x& lx) {
+                        l.discount_type[0] = ' ';
+                        l.discount_type[1] = 0;
+                        reprice_line(totals, l, lx, 0, value_decimals);
+                    }) < 0)
+                    return -1;
+                continue;
+            }
+            groups.push_back({group, 0, 0});
+            g = &groups.back();
+        }
+        g->total += line.ordered_qty;
+        if (!marked && rewrite_line(line_handle, order.c_str(), n, [](opdet_row& l, opdet_x&) {
+                l.discount_type[0] = 'M';
+                l.discount_type[1] = 0;
+            }) < 0)
+            return -1;
+    }
+
+    // The percent of each group by the break rule over its total.
+    for (auto& g : groups) {
+        opdscnt_row row{};
+        if (read_group_row(discount_handle, customer_code, g.code, price_code, row) && row.discount_type == '4')
+            g.percent = oi_break_value(row, g.total);
+    }
+
+    // Second pass: every marked line takes its group's percent.
+    int repriced = 0;
+    for (int after = 0; opdet_next(line_handle, order.c_str(), after, line, x);) {
+        const int n = opdet_line_number(line);
+        after = n;
+        if (line.discount_type[0] != 'M') continue;
+        const break_group* g = find_group(text_of(line.discount_group, sizeof line.discount_group));
+        const double d = g ? g->percent : 0;
+        if (rewrite_line(line_handle, order.c_str(), n,
+                         [&](opdet_row& l, opdet_x& lx) { reprice_line(totals, l, lx, d, value_decimals); }) < 0)
+            return -1;
+        ++repriced;
+    }
+    return repriced;
+}
+
+double oi_order_discount_proposal(const ophead_row& header, int discount_handle, double value, int value_decimals,
+                                  int* found) {
+    char key[8];
+    std::snprintf(key, sizeof key, "%-4.4s", text_of(header.discount_code, sizeof header.discount_code).c_str());
+    opdscnt_row row{};
+    const int got = read_row(OPDSCNT_FILE, discount_handle, key, &row);
+    if (found) *found = got;
+    if (!got) return 0;
+    const double v = oi_break_value(row, value);
+    return row.discount_type == '6' ? pellround(v * value / 100, value_decimals) : v;
+}
+
+// not built yet
+int oi_order_discount(order_totals&, ophead_row&, int, int, int, const char*, const char*) {
+    errcode = -1;
+    return 0;
+}
+
+namespace {
+
+constexpr int MODE_STANDARD_ORDER = 0x20;
+constexpr int MODE_QUOTATION = 0x40;
+constexpr int LINES_PER_PAGE = 8;
+
+bool comment_line(const opdet_row& line) { return line.line_type[0] == 'C'; }
+
+// The selling and stock quantities that count for the line in the order's
+// state.
+void counted_quantities(const ophead_row& header, const opdet_row& line, int mode_flags, double& selling,
+                        double& stock) {
+    const char state = line.line_state[0];
+    if (header.status[0] == '1' || state == 'B' || (mode_flags & (MODE_STANDARD_ORDER | MODE_QUOTATION))) {
+        selling = line.sell_ordered_qty;
+        stock = line.ordered_qty;
+    } else if (state == ' ' || state == '\0') {
+        selling = line.sell_allocated_qty;
+        stock = line.allocated_qty;
+    } else {
+        selling = line.sell_despatched_qty;
+        stock = line.despatched_qty;
+    }
+}
+
+// The amount as text in the printf format (a "%20.Nf" of the block).
+std::string amount_text(const char* format, double amount) {
+    char out[64];
+    std::snprintf(out, sizeof out, format && format[0] ? format : "%20.2f", amount);
+    return std::string(trim(out));
+}
+
+}  // namespace
+
+int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& totals,
+                         const order_decimal_formats& formats, int line_handle, order_line_counts& counts,
+                         int margin_switch, int discount_switch, double* value_out) {
+    totals = order_totals{};
+    counts = order_line_counts{};
+    const std::string order = text_of(header.order_number, sizeof header.order_number);
+    const int value_dp = oi_value_decimals(formats);
+    opdet_row line{};
+    opdet_x x{};
+
+    // The goods total of the order goes into the settlement VAT of each line.
+    double goods_total = 0;
+    for (int after = 0; opdet_next(line_handle, order.c_str(), after, line, x);) {
+        after = opdet_line_number(line);
+        if (!comment_line(line)) goods_total += value_unless_b_line(&line, line.net_value);
+    }
+
+    oi_vat_totals vat;
+    for (int after = 0; opdet_next(line_handle, order.c_str(), after, line, x);) {
+        after = opdet_line_number(line);
+        ++counts.lines;
+        if (comment_line(line)) continue;
+        double selling = 0, stock = 0;
+        counted_quantities(header, line, mode_flags, selling, stock);
+        totals.cost += value_unless_b_line(&line, pellround(selling * line.sell_unit_cost, value_dp));
+        totals.weight += value_unless_b_line(&line, stock * line.unit_weight);
+        totals.allocated = pellround(totals.allocated + value_unless_b_line(&line, line.allocated_qty), formats.qty_dp);
+        oi_settlement_vat(header, line, goods_total, vat, value_dp, nullptr, nullptr, &x,
+                          mode_flags & (TAX_DOC_INVOICE | TAX_DOC_CREDIT));
+        if (line.line_state[0] == 'B') ++counts.back_order;
+        if (line.line_state[0] != 'D' && line.line_state[0] != 'P') ++counts.open;
+    }
+    totals.value = vat.net + header.order_discount;
+    totals.gross = vat.gross + header.order_discount;
+    totals.legal_tax = vat.legal;
+    oi_line_vat(header, &totals.gross, &vat.vat, value_dp);
+    totals.margin = oi_margin_pct(totals, using_legal_paper_doc());
+    counts.page_total = counts.lines > 0 ? (counts.lines - 1) / LINES_PER_PAGE + 1 : 1;
+    if (value_out) *value_out = totals.value;
+    oi_show_order_totals(totals, header, margin_switch, discount_switch, formats.currency_format, formats.currency_dp);
+    double amounts[11];
+    static_assert(sizeof amounts == sizeof totals);
+    std::memcpy(amounts, &totals, sizeof amounts);
+    return oi_store_order_totals(order.c_str(), amounts);
+}
+
+void oi_show_order_totals(const order_totals& totals, const ophead_row& header, int margin_switch,
+                          int discount_switch, const char* currency_format, int currency_decimals) {
+    const errcode_kept keep;
+    putfield("main", "date_entered", rtrim(field_text(header.date_entered, sizeof header.date_entered)));
+    putfield("main", "order_val_msg", fmsg("order_value"));
+    putfield("main", "order_wgt_msg", fmsg("order_weight"));
+    putfield("main", "order_value", amount_text(currency_format, totals.value));
+    putfield("main", "order_value_g", amount_text(currency_format, totals.gross));
+    putfield("main", "order_weight", amount_text("%20.5f", totals.weight));
+    putfield("main", "order_cost", amount_text(currency_format, totals.cost));
+    putfield("main", "order_margin_prompt", fmsg("order_margin"));
+    putfield("main", "order_margin", margin_switch == -1 ? amount_text("%20.5f", totals.margin) : "");
+    putfield("main", "customs_duty_prompt", "");
+    putfield("main", "customs_duty", "");
+    if (discount_switch == -1) {
+        double shown = -header.order_discount;
+        if (pellround(shown, currency_decimals) == 0) shown = 0;
+        putfield("main", "order_disc_prompt", fmsg("order_discount"));
+        putfield("main", "order_discount", amount_text(currency_format, shown));
+    }
+}
+
+// not built yet
+int oi_line_price_lookup(order_entry_context&, opdet_row&, int) {
+    errcode = -1;
+    return 0;
+}

@@ -1,0 +1,248 @@
+#include "common/supersession/supersession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/stock_record/stock_record.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/supersession.h"
+#include "extensions/stock.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+constexpr const char* STOCK = "st/stock.m";
+constexpr const char* CUSTOMER_SUPERS = "sl/slsups.m";
+constexpr const char* PAST = "01/01/20";
+constexpr const char* FUTURE = "01/01/60";
+
+std::string key_of(const char* product) {
+    char key[23];
+    std::snprintf(key, sizeof key, "W1%-20.20s", product);
+    return key;
+}
+
+void put_stock(const char* product, const char* successor = "", const char* date = "", char kind = ' ') {
+    stock_row row{};
+    stock_record_clear(row);
+    stock_row_key_set(row, "W1", product);
+    field_set(row.description, std::string("Product ") + product);
+    if (successor[0]) stock_super_set(row, key_of(successor));
+    field_set(row.super_date, date);
+    row.stock_type[0] = kind;
+    put_row(STOCK, row);
+}
+
+void put_customer_super(const char* customer, const char* product, const char* successor, long from, long to) {
+    slsups_row s{};
+    std::snprintf(s.customer, sizeof s.customer + 1, "%-8.8s", customer);
+    std::memcpy(s.stock_key, key_of(product).c_str(), sizeof s.stock_key);
+    std::memcpy(s.successor, key_of(successor).c_str(), sizeof s.successor);
+    s.start_date = from;
+    s.end_date = to;
+    put_row(CUSTOMER_SUPERS, s);
+}
+
+struct walk_result {
+    int accepted = -1;
+    std::string product;  // the line's product after the walk
+    child_result run;
+};
+
+// Walks from product for customer CUST1 in a child under the script.
+walk_result walk(const char* product, int mode, int interactive, const std::string& script = "",
+                 const char* required = "", const char* line_type = "P") {
+    walk_result w;
+    const std::string out = (company->root() / "super-out").string();
+    std::remove(out.c_str());
+    w.run = in_child(
+        [&] {
+            const int stock = dbi_open(STOCK, 0, 0, 0);
+            stock_row row{};
+            stock_x x{};
+            char key[64] = {};
+            std::snprintf(key, sizeof key, "%s", key_of(product).c_str());
+            ASSERT_GE(dbi_read(stock, 1, key, 1, 0, &row, sizeof row), 0);
+            ophead_row h{};
+            field_set(h.order_number, "S1");
+            field_set(h.customer, "CUST1");
+            field_set(h.date_required, required);
+            opdet_row line{};
+            field_set(line.line_type, line_type);
+            field_set(line.warehouse, "W1");
+            field_set(line.product, product);
+            char key_out[23] = {};
+            const int n = oi_supersession(row, x, h, line, key_out, stock, 1, 1, interactive, mode);
+            FILE* f = std::fopen(out.c_str(), "w");
+            std::fprintf(f, "%d\n%s\n", n, std::string(rtrim(field_text(line.product))).c_str());
+            std::fclose(f);
+        },
+        script);
+    char line[2][64] = {};
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        for (auto& l : line) {
+            if (!std::fgets(l, sizeof l, f)) break;
+            l[std::strcspn(l, "\n")] = '\0';
+        }
+        std::fclose(f);
+    }
+    w.accepted = std::atoi(line[0]);
+    w.product = line[1];
+    return w;
+}
+
+class Supersession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_table(STOCK);
+        clear_table(CUSTOMER_SUPERS);
+        set_key("OPSUPERMAN", "");
+        set_key("OPSUPERDAT", "");
+        set_projects({});
+    }
+};
+
+TEST_F(Supersession, TheWalkEndsOnTheLastValidSuccessor) {
+    struct {
+        const char* name;
+        const char* auto_mode;
+        int interactive;
+        const char* script;
+        int accepted;
+        const char* product;
+    } cases[] = {
+        {"automatic chain", "AUTO", 1, "", 2, "C"},
+        {"not interactive", "", 0, "", 2, "C"},
+        {"asked and taken twice", "", 1, "F9\nF9\n", 2, "C"},
+        {"taken once then kept", "", 1, "F9\nF1\n", 1, "B"},
+        {"refused at once", "", 1, "F1\n", 0, "A"},
+    };
+    put_stock("A", "B", PAST);
+    put_stock("B", "C", PAST);
+    put_stock("C");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_key("OPSUPERMAN", c.auto_mode);
+        const walk_result w = walk("A", 0, c.interactive, c.script);
+        EXPECT_EQ(w.run.status, 0) << w.run.transcript;
+        EXPECT_EQ(w.accepted, c.accepted);
+        EXPECT_EQ(w.product, c.product);
+        EXPECT_EQ(w.run.transcript.find("UNUSED"), std::string::npos) << w.run.transcript;
+    }
+}
+
+TEST_F(Supersession, DatesDecideWhetherASuccessorIsInForce) {
+    const long past = daynum(2020, 1, 1);
+    const long future = daynum(2060, 1, 1);
+    struct {
+        const char* name;
+        const char* date_key;
+        const char* required;
+        int mode;
+        bool customer_row;
+        long from, to;
+        const char* product;
+    } cases[] = {
+        {"successor not started yet", "", "", 0, false, 0, 0, "A"},
+        {"required date before the start", "REQUIRED", "01/01/19", 0, false, 0, 0, "A"},
+        {"required date after the start", "REQUIRED", "01/01/59", 0, true, past, 0, "D"},
+        {"customer row overrides the record", "", "", 0, true, past, 0, "D"},
+        {"customer row ended", "", "", 0, true, past, daynum(2021, 1, 1), "A"},
+        {"customer row not started", "", "", 0, true, future, 0, "A"},
+        {"credit note ignores the customer row", "", "", SUPER_MODE_CREDIT_NOTE, true, past, 0, "A"},
+    };
+    put_stock("A", "B", "01/01/40");  // the record's own successor starts in 2040
+    put_stock("B");
+    put_stock("D");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_table(CUSTOMER_SUPERS);
+        if (c.customer_row) put_customer_super("CUST1", "A", "D", c.from, c.to);
+        set_key("OPSUPERDAT", c.date_key);
+        // Where the product stays, it stays without a question.
+        const bool stays = std::strcmp(c.product, "A") == 0;
+        const walk_result w = walk("A", c.mode, stays ? 1 : 0, "", c.required);
+        EXPECT_EQ(w.run.status, 0) << w.run.transcript;
+        EXPECT_EQ(w.product, c.product);
+        EXPECT_EQ(w.run.transcript.find("POPLIST"), std::string::npos) << w.run.transcript;
+    }
+}
+
+TEST_F(Supersession, CreditNotesFollowTheRecordsOwnSuccessor) {
+    put_stock("A", "B", PAST);
+    put_stock("B");
+    put_stock("D");
+    put_customer_super("CUST1", "A", "D", daynum(2020, 1, 1), 0);
+    EXPECT_EQ(walk("A", SUPER_MODE_CREDIT_NOTE, 0).product, "B");
+    EXPECT_EQ(walk("A", SUPER_MODE_CREDIT_STOCK, 0).product, "B");
+    EXPECT_EQ(walk("A", 0, 0).product, "D");
+}
+
+TEST_F(Supersession, FaultsStopTheWalkWithTheirMessage) {
+    set_key("OPSUPERMAN", "AUTO");
+    // A successor that is not on file.
+    put_stock("A", "GONE", PAST);
+    walk_result w = walk("A", 0, 1, "ENTER\n");
+    EXPECT_EQ(w.product, "A");
+    EXPECT_NE(w.run.transcript.find("POPUP missing_super (\"W1GONE\")"), std::string::npos) << w.run.transcript;
+    // A bundle line under the bundle check keeps its product.
+    put_stock("A", "B", PAST);
+    put_stock("B");
+    w = walk("A", 0, 1, "ENTER\n", "", "b");
+    EXPECT_EQ(w.product, "A");
+    EXPECT_NE(w.run.transcript.find("POPUP warn_super"), std::string::npos) << w.run.transcript;
+    // A chain that comes back to its start ends there.
+    put_stock("B", "A", PAST);
+    w = walk("A", 0, 0);
+    EXPECT_EQ(w.run.status, 0) << w.run.transcript;
+    EXPECT_EQ(w.product, "B");
+    EXPECT_EQ(w.accepted, 1);
+}
+
+TEST_F(Supersession, ALongAutomaticChainAsksAfterTenSteps) {
+    set_key("OPSUPERMAN", "AUTO");
+    for (int i = 0; i < 13; ++i) {
+        char p[8], s[8];
+        std::snprintf(p, sizeof p, "P%02d", i);
+        std::snprintf(s, sizeof s, "P%02d", i + 1);
+        put_stock(p, s, PAST);
+    }
+    put_stock("P13");
+    // 10 automatic steps, the warning, then F9 twice and F1.
+    const walk_result w = walk("P00", 0, 1, "ENTER\nF9\nF9\nF1\n");
+    EXPECT_EQ(w.run.status, 0) << w.run.transcript;
+    EXPECT_NE(w.run.transcript.find("POPUP over_10_supers"), std::string::npos) << w.run.transcript;
+    EXPECT_EQ(w.product, "P12");
+    EXPECT_EQ(w.accepted, 12);
+}
+
+TEST_F(Supersession, TheLockedReadFindsMissingRecords) {
+    put_stock("A");
+    const std::string out = (company->root() / "lock-out").string();
+    const child_result r = in_child(
+        [&] {
+            const int stock = dbi_open(STOCK, 0, 0, 0);
+            stock_row row{};
+            EXPECT_EQ(oi_stock_read_locked(stock, row, key_of("A").c_str(), 1), 1);
+            EXPECT_EQ(std::string(rtrim(stock_row_key(row))), "W1A");
+            EXPECT_EQ(oi_stock_read_locked(stock, row, key_of("NONE").c_str(), 1), 0);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP prod_not_on_file1"), std::string::npos) << r.transcript;
+}
+
+}  // namespace
