@@ -11,6 +11,7 @@
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
+#include "common/order_totals/order_totals.h"
 #include "common/rounding_rules/rounding_rules.h"
 #include "common/vat/vat.h"
 #include "platform/base/dates.h"
@@ -253,6 +254,11 @@ int oi_decimal_formats(const ophead_row& header, order_decimal_formats& formats)
     slcust_row c{};
     if (!read_customer(header.customer, c)) return 0;
     oi_currency_formats(formats, std::string(rtrim(field_text(c.currency))).c_str());
+    // The header on file gets the totals of its lines as they stand.
+    ophead_row h = header;
+    order_totals totals;
+    order_line_counts counts;
+    oi_calc_order_totals(0, h, totals, formats, -1, counts, 0, 0, nullptr);
     return 1;
 }
 

@@ -91,7 +91,9 @@ double oi_vat_rounding_rate(const order_decimal_formats& formats, int* decimals)
 // rewrite failed, errcode then the status.
 int oi_store_order_totals(const char* order_number, const double totals[11]);
 // Fills formats from the system keys and the currency of the header's
-// customer. 1 when the customer was found, else 0 (errcode MISSING).
+// customer, and then recalculates the order's totals from its lines and
+// stores them in its header. 1 when the customer was found (the totals
+// are then stored as far as the header could be rewritten), else 0.
 int oi_decimal_formats(const ophead_row& header, order_decimal_formats& formats);
 // Sets the currency decimals, format and picture of currency (blank for
 // the local currency). 1 when set; 0 when the currency has no rate (after

@@ -226,6 +226,33 @@ TEST(OrderValuesFormats, WithoutTheProjectTheDiscountColumnShowsTheSpecialPriceA
     set_projects({});
 }
 
+TEST(OrderValuesFormats, BuildingTheBlockStoresTheOrderTotalsOfTheLines) {
+    for (const char* t : {"op/ophead.m", "op/opdet.m", "sl/slcust.m"}) clear_table(t);
+    set_key("BASECURR", "GBP");
+    put_row("sl/slcust.m", customer("LOCAL", ""));
+    put_row("op/ophead.m", header("S1", "LOCAL"));
+    const child_result r = in_child([] {
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_EQ(opdet_new_line(l, x, "S1", 1, "EA"), 0);
+        field_set(l.line_type, "P");
+        l.ordered_qty = l.sell_ordered_qty = 4;
+        l.net_price = l.sell_net_price = l.list_price = l.sell_list_price = 25;
+        l.net_value = 100;
+        ASSERT_EQ(opdet_write(-1, l, x), 1);
+        ophead_row h{};
+        ophead_x hx{};
+        ASSERT_TRUE(ophead_read(-1, "S1", 0, h, hx));
+        order_decimal_formats f{};
+        EXPECT_EQ(oi_decimal_formats(h, f), 1);
+        ASSERT_TRUE(ophead_read(-1, "S1", 0, h, hx));
+        EXPECT_DOUBLE_EQ(h.net_total, 100);
+        EXPECT_DOUBLE_EQ(h.base_net_total, 100);
+        EXPECT_GE(h.gross_total, 100);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 // ---------------------------------------------------------------- transaction codes
 
 TEST(OrderValuesTranCodes, ModeStringFromTheThreeKeys) {
