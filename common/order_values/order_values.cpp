@@ -228,7 +228,9 @@ int oi_currency_formats(order_decimal_formats& formats, const char* currency) {
         format_pair(formats.currency_format, formats.currency_picture, formats.currency_dp);
         return 1;
     }
-    const std::string app = msg_application();
+    // The current "module/application": the application is after the '/'.
+    const std::string current = msg_application();
+    const std::string app = current.substr(current.find('/') + 1);
     if (key_text("OPWARNCURR") == "FORBIDDEN" && (app == "order_entry" || app == "invoice_entry"))
         aborterr(fmsg("rate_missing", formats.year, formats.currency, formats.currency_type));
     fpopmsg("rate_missing", formats.year, formats.currency, formats.currency_type);
