@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_rate.h"
+#include "common/excise/excise.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
@@ -71,6 +74,14 @@ double to_base(double amount, int decimals) {
 
 double last_discount_rate = 0;  // the rate found last in the run
 
+// Where rates go through the conversion by currency type: true when the
+// currency converts into the base currency for the block's period today.
+bool converts_by_type(const order_decimal_formats& f, const char* currency) {
+    const std::string date = datconv(today());
+    return curr_convert_by_type(currency, f.base_currency, f.currency_type, f.year, f.period, date.c_str(), "", 0,
+                                0) == 0;
+}
+
 }  // namespace
 
 int oi_value_decimals(const order_decimal_formats& formats) {
@@ -123,21 +134,19 @@ double oi_discount_vat_rate(const char* order_vat_code) {
     vat_matrix_lookup(vat_code, order_vat_code, trimmed, trimmed);
     cevat_row row{};
     const char* ledgers = using_project("DA0370", 0) ? "R " : "";
-    double rate = 0;
-    if (vat_code_check(vat_code, &row, VAT_CHECK_SILENT, 0, ledgers, nullptr) && vat_rate(vat_code, &rate, 0))
-        last_discount_rate = rate;
+    if (vat_code_check(vat_code, &row, VAT_CHECK_SILENT, 0, ledgers, nullptr)) last_discount_rate = row.rate;
     return last_discount_rate;
 }
 
-int oi_line_vat(const ophead_row& header, double* gross, double* vat, int decimals) {
+int oi_line_vat(const ophead_row& header, double* gross, double* vat, int decimals, const ophead_x* header_x) {
     if (syskey_yes("OPSPLITVAT", "00")) return 0;
     const double rate = oi_discount_vat_rate(header.customer_code);
     const double d = pellround(header.order_discount, decimals);
     double v = pellround(rate * d / 100.0, decimals);
     if (using_legal_paper_india()) {
-        // The excise of discount lines for the account is not kept apart
-        // here: the discount carries the VAT of its own amount.
-        v = pellround(d * rate / 100.0, decimals);
+        const double excise_rate = excise_disc_rate(header_x ? header_x->excise_type : "");
+        const double x = pellround(excise_rate / 100.0 * d, decimals);
+        v = pellround((d + x) * rate / 100.0, decimals);
     }
     *gross -= *vat;
     *vat += v;
@@ -146,6 +155,10 @@ int oi_line_vat(const ophead_row& header, double* gross, double* vat, int decima
 }
 
 double oi_vat_rounding_rate(const order_decimal_formats& formats, int* decimals) {
+    if (using_project("DA0659", 0)) {
+        if (converts_by_type(formats, formats.currency)) *decimals = currency_dec_places(formats.currency);
+        return 0;
+    }
     if (!period_rate(formats, formats.currency)) {
         fpopmsg("rate_missing", formats.year, formats.currency, formats.currency_type);
         return 0;
@@ -223,8 +236,9 @@ int oi_currency_formats(order_decimal_formats& formats, const char* currency) {
     format_pair(formats.currency_format, formats.currency_picture, formats.currency_dp);
     field_set(formats.currency, rtrim(currency ? currency : ""));
     if (blank_text(formats.currency, sizeof formats.currency)) return 1;
-    if (period_rate(formats, formats.currency)) {
-        formats.currency_dp = curr_rate_now.decimals;
+    const bool by_type = using_project("DA0659", 0) != 0;
+    if (by_type ? converts_by_type(formats, formats.currency) : period_rate(formats, formats.currency)) {
+        formats.currency_dp = by_type ? currency_dec_places(formats.currency) : curr_rate_now.decimals;
         format_pair(formats.currency_format, formats.currency_picture, formats.currency_dp);
         return 1;
     }
@@ -233,6 +247,7 @@ int oi_currency_formats(order_decimal_formats& formats, const char* currency) {
     const std::string app = current.substr(current.find('/') + 1);
     if (key_text("OPWARNCURR") == "FORBIDDEN" && (app == "order_entry" || app == "invoice_entry"))
         aborterr(fmsg("rate_missing", formats.year, formats.currency, formats.currency_type));
+    if (by_type) return 0;
     fpopmsg("rate_missing", formats.year, formats.currency, formats.currency_type);
     formats.currency[0] = '\0';
     return 0;

@@ -19,6 +19,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/transaction_codes.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -84,6 +85,50 @@ TEST(OrderValuesVat, OrderDiscountVatOnlyWhenTheDiscountIsNotSpread) {
         EXPECT_EQ(r.status, 0) << r.transcript;
     }
     set_key("OPSPLITVAT", nullptr);
+}
+
+TEST(OrderValuesVat, TheDiscountIsTaxedAtTheRateOfTheCodeNamedByTheKey) {
+    for (const char* t : {"ce/cenatype.m", "ce/cenacode.m", "ce/cevat.m"}) clear_table(t);
+    narr_type_row nt{};
+    field_set(nt.type, "005");
+    nt.validate = 'v';
+    field_set(nt.code_val, "S10");
+    field_set(nt.desc_val, "S60");
+    put_row("ce/cenatype.m", nt);
+    narr_code_row code{};
+    std::memcpy(code.type, "005", 3);
+    field_pad(code.code, sizeof code.code, "S");
+    field_set(code.description, "Standard");
+    put_row("ce/cenacode.m", code);
+    cevat_row vat{};
+    field_set(vat.vat_code, "S");
+    vat.rate = 17.5;
+    put_row("ce/cevat.m", vat);
+    set_key("OPSPLITVAT", nullptr);
+    const struct {
+        const char* key;
+        double rate, vat, gross;
+    } cases[] = {
+        {"S", 17.5, -17.5, 982.5},  // the discount of 100 takes 17.50 off the VAT and the gross
+        {"ZZ", 0, 0, 1000},          // not a valid code, none found before in the run
+        {"  ", 0, 0, 1000},
+        {nullptr, 0, 0, 1000},
+    };
+    for (const auto& c : cases) {
+        set_key("OPDISCVAT", c.key);
+        const child_result r = in_child([&c] {
+            ophead_row h = header("A1", "C1");
+            h.order_discount = -100;
+            EXPECT_DOUBLE_EQ(oi_discount_vat_rate(h.customer_code), c.rate);
+            double gross = 1000;
+            double vat = 0;
+            EXPECT_EQ(oi_line_vat(h, &gross, &vat, 2), 1);
+            EXPECT_DOUBLE_EQ(vat, c.vat);
+            EXPECT_DOUBLE_EQ(gross, c.gross);
+        });
+        EXPECT_EQ(r.status, 0) << (c.key ? c.key : "missing") << r.transcript;
+    }
+    set_key("OPDISCVAT", nullptr);
 }
 
 TEST(OrderValuesVat, BackOrderLinesAddToNoTotal) {
@@ -153,7 +198,9 @@ cerate_row rate_row(const char* def, const char* period, double value) {
 void put_currencies() {
     clear_table("ce/cencur.m");
     clear_table("ce/cerate.m");
-    put_row("ce/cencur.m", currency_row("", "", "GBP", "", '*', ' ', 2));
+    for (const auto& [code, decimals] : {std::pair{"GBP", 2}, std::pair{"XYZ", 2}, std::pair{"ABC", 3},
+                                         std::pair{"DEF", 0}, std::pair{"NOR", 2}})
+        put_row("ce/cencur.m", currency_row("", "", code, "", '*', ' ', decimals));
     put_row("ce/cencur.m", currency_row("", "", "", "PE", ' ', 'P', 0));
     put_row("ce/cencur.m", currency_row("XYZ", "26", "GBP", "PE", '*', 'P', 2));
     put_row("ce/cencur.m", currency_row("ABC", "26", "GBP", "PE", '/', 'P', 3));
@@ -233,6 +280,25 @@ TEST(OrderValuesCurrency, CurrencyFormatsTakeTheCurrencyDecimalsOrForgetAnUnrate
     EXPECT_NE(forbidden.status, 0) << forbidden.transcript;
     EXPECT_EQ(forbidden.transcript.find("POPUP"), std::string::npos) << forbidden.transcript;
     set_key("OPWARNCURR", nullptr);
+}
+
+TEST(OrderValuesCurrency, ConversionByTypeShowsNothingForAMissingRate) {
+    put_currencies();
+    set_projects({"DA0659"});
+    const child_result r = in_child([] {
+        order_decimal_formats f = period_formats("");
+        EXPECT_EQ(oi_currency_formats(f, "ABC"), 1);
+        EXPECT_EQ(f.currency_dp, 3);
+        EXPECT_EQ(oi_currency_formats(f, "NOR"), 0);
+        EXPECT_STREQ(f.currency, "NOR");
+        int decimals = -1;
+        f = period_formats("ABC");
+        EXPECT_DOUBLE_EQ(oi_vat_rounding_rate(f, &decimals), 0);
+        EXPECT_EQ(decimals, 3);
+    });
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
 }
 
 TEST(OrderValuesCurrency, ForeignTotalsAreStoredInTheBaseCurrencyAtThePeriodRate) {
