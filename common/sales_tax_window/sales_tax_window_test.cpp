@@ -57,7 +57,12 @@ void customer(const char* code, const char* currency, const char* c1, const char
     field_set(x.stax_code, 4, c1);
     field_set(x.stax_code + 4, 4, c2);
     field_set(x.stax_code + 8, 4, c3);
-    FXMarkColumns(18, 526);
+    FXMarkColumns(18, -1);
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", code);
+    // Written afresh in every run.
+    if (FileRead(18, 2, 'D', 1, key, 1, nullptr, 0)) FileErasex(18, 2, -1, key, 1);
+    FXMarkColumns(18, -1);
     ASSERT_TRUE(FileWritex(18, 2, -1, &row, &x, 0, sizeof row, sizeof x)) << errcode;
 }
 
