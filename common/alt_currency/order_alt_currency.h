@@ -12,8 +12,8 @@ struct order_entry_context;
 struct opdet_row;
 
 // The figures of the order that order-input values keep: its totals and
-// the customer balances saved at the credit check, and its currency
-// set-up (sales ledger currency type, year and period).
+// the customer balances saved at the credit check, and the switches of
+// its number formats.
 struct alt_order_figures {
     double value_total = 0;
     double gross_total = 0;
@@ -22,19 +22,18 @@ struct alt_order_figures {
     double sl_balance = 0;
     int show_discount = 0;          // the order context shows the order discount
     int value_decimals_switch = 0;  // amounts round to the currency's decimals
-    char currency_type[3] = {};
-    char year[3] = {};
-    char period[3] = {};
+    int cost_option = 0;            // DA0432's cost option: values are costs
 };
 // Fills the figures of the order in context; 0 when it could, -1 when not.
 using opdet_order_figures_fn = int (*)(const order_entry_context* context, alt_order_figures* figures);
-// Registers the source of the figures; null takes it away (the F14
-// displays then say "alt_curr_not_avail" and open nothing).
+// Registers the source of the figures; null takes it away (F14 on the line
+// screen then says "alt_curr_not_avail" and opens nothing; the line
+// details and the base-currency conversion take the switches as off).
 void opdet_set_order_figures(opdet_order_figures_fn fn);
 
 // The texts of the current line that the line details show.
 struct alt_line_texts {
-    const opdet_row* line = nullptr;
+    opdet_row* line = nullptr;  // a special price sets its discount percent
     const char* list_price = nullptr;
     const char* price = nullptr;
     const char* value = nullptr;
@@ -50,13 +49,17 @@ struct alt_line_texts {
 // the currency service's own for a missing rate).
 int opdet_alt_currency_rate(const order_entry_context* context, char* currency);
 
-// F14 on the line screen: shows the totals and the page's line values and
-// costs converted, waits for a key and puts everything back in the order
-// currency; the shared rate record is restored on every way out.
+// F14 on the line screen: shows the totals (form "main") and the values
+// and costs of the lines of the page (form "line_details", rows 1 to
+// context->rows) converted, waits for a key and puts everything back in
+// the order currency; the shared rate record is restored on every way
+// out. page counts from 1.
 void opdet_alt_currency_totals(const order_entry_context* context, int page);
 
 // F14 on the line details: the line's figures converted on the form
-// "price_alt_curr"; waits for a key; the rate record is restored.
+// "price_alt_curr"; waits for a key; the rate record is restored. For a
+// special price the line's discount becomes the percent of the price
+// below the list price.
 void opdet_alt_currency_line(const order_entry_context* context, const alt_line_texts& line);
 
 // The keeper of the line's last tax texts: operation 2 stores the VAT

@@ -44,3 +44,27 @@ form ship_to_address title="Ship-to address and tax geography"
   field  division_code      U10   12 26 label="Division code"
   field  customer_tax_ind   U10   13 26 label="Customer tax indicator"
 end
+
+# The current line's prices, discount, cost, VAT and gross in the order's
+# alternative currency (F14 on the line details).
+form price_alt_curr title="Line in the alternative currency"
+  text   1 2  "Currency"
+  field  alt_currency         -S3   1 20
+  field  current_cost_prompt  -S20  3 2
+  field  current_cost         -S21  3 24
+  field  list_price_prompt    -S20  4 2
+  field  list_price           -S20  4 24
+  field  discount_prompt      -S20  5 2
+  field  discount             -S20  5 24
+  field  discprice_prompt     -S20  6 2
+  field  price                -S20  6 24
+  field  pricing_unit         -S10  6 46
+  field  nett_value_prompt    -S20  7 2
+  field  value                -S20  7 24
+  field  cost_msg             -S20  8 2
+  field  cost                 -S20  8 24
+  field  vat_prompt           -S20  9 2
+  field  vat                  -S20  9 24
+  field  gross_prompt         -S20  10 2
+  field  gross                -S20  10 24
+end
