@@ -16,6 +16,7 @@
 #include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_test_support.h"
 #include "common/order_records/order_records.h"
+#include "common/order_tax/tax_details.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -164,6 +165,21 @@ TEST_F(OrderAltCurrency, SavedLineTextsAreCutAndFetched) {
     EXPECT_STREQ(vat, "123456789012345678901234567") << "a fetch stores nothing";
     opdet_saved_line_state(2, "", "", "");
     EXPECT_FALSE(opdet_saved_line_fetch(indicator, vat, gross));
+}
+
+TEST_F(OrderAltCurrency, TaxDetailsScreenHandsItsTextsToTheKeeper) {
+    tax_set_saved_line_state(opdet_saved_line_state);
+    line_tax_texts texts{};
+    texts.vat_indicator = "N";
+    texts.vat = "17.50";
+    texts.gross = "117.50";
+    screen_scripted("", [&] { line_tax_show(texts); });
+    tax_set_saved_line_state(nullptr);
+    char indicator[28], vat[28], gross[28];
+    EXPECT_TRUE(opdet_saved_line_fetch(indicator, vat, gross));
+    EXPECT_STREQ(indicator, "N");
+    EXPECT_STREQ(vat, "17.50");
+    EXPECT_STREQ(gross, "117.50");
 }
 
 TEST_F(OrderAltCurrency, AmountsBackToTheBaseCurrency) {
