@@ -256,6 +256,8 @@ double tax_exchange_rate(const char* currency) {
     gettime();
     const int found = currency_period_rate(code.c_str(), year, base, type, period.c_str(), sysdate, "");
     if (found != 0 && found != -2) {
+        // The message of this window's own texts, whoever asks.
+        const app_context_scope app("ce", "cetaxfns", 5);
         fpopmsg("rate_missing", type, code, base);
         return 1;
     }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/currencies/currency_test_support.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -217,6 +219,53 @@ TEST_F(SalesTaxWindow, StoredFiguresShowWithoutTaxableAmounts) {
     EXPECT_TRUE(has(r.transcript, "tax_amount[1] = \"       12.50\"")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "tax_amountf[1] = \"       25.00\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "inv_amount[1]")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "SCRIPT ENDED")) << r.transcript;
+}
+
+TEST_F(SalesTaxWindow, ForeignCustomerGetsBothCurrencies) {
+    // The euro and its rates against the pound; rates of the financial
+    // year of 15/03/24 (2023): the euro at 1.13 '*'.
+    currency_test::write_classic("t1");
+    currency_test::write_calendar("t1");
+    set_key("SLCURRTYPE", "SP");
+    set_key("SLYEAR", "24");
+    set_key("SLPERIOD", "12");
+    set_key("EXCHROUND", "");
+    set_projects({"DA0460", "DA0525"});
+    const auto r = in_child([&] {
+        setenv("VESTRA_TODAY", "20240315", 1);
+        order_lines("ORD5", {{'S', "PLAIN", 500}});
+        customer("C5", "EUR", "T1", "T3", "");
+        const ophead_row h = header_of("ORD5", "C5", 0);
+        ophead_x x{};
+        EXPECT_NEAR(tax_exchange_rate("EUR"), 0.884956, 1e-9);
+        tax_details_window(&h, &x, 1);
+        // T1: 10 % of 500 in euros, 56.50 in pounds. T3: the threshold of
+        // 100 pounds is 88.50 euros: 41.15 euros of tax, 46.50 pounds.
+        EXPECT_NEAR(stax_amountf_get(&x, 0), 50, 1e-9);
+        EXPECT_NEAR(stax_amount_get(&x, 0), 56.5, 1e-9);
+        EXPECT_NEAR(stax_amountf_get(&x, 1), 41.15, 1e-9);
+        EXPECT_NEAR(stax_amount_get(&x, 1), 46.5, 1e-9);
+        // A currency without rates is taken at 1:1 after its pop-up.
+        EXPECT_EQ(tax_exchange_rate("SEK"), 1);
+        // Mode 2 shows the stored figures only.
+        x = ophead_x{};
+        field_set(x.stax_code, 4, "T1");
+        stax_amount_put(&x, 0, 7);
+        stax_amountf_put(&x, 0, 8);
+        tax_details_window(&h, &x, 2);
+        EXPECT_EQ(stax_amount_get(&x, 0), 7);
+    }, "ENTER\nENTER\nENTER\n");
+    set_projects({"DA0460"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM tax_details (ce/cetaxfns)")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "inv_amountf[1] = \"      500.00\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "inv_amount[1] = \"      565.00\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tax_amountf[2] = \"       41.15\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP rate_missing (\"SP\", \"SEK\", \"GBP\")\n  | No exchange rate today (rate type SP) for currency SEK against GBP"))
+        << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tax_amountf[1] = \"        8.00\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM tax_detail_display")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "SCRIPT ENDED")) << r.transcript;
 }
 
