@@ -68,16 +68,16 @@ void customer(const char* code, const char* currency, const char* c1, const char
     ASSERT_TRUE(FileWritex(18, 2, -1, &row, &x, 0, sizeof row, sizeof x)) << errcode;
 }
 
-struct line_spec {
+struct order_line {
     char type;
     const char* product;
     double value;
 };
 
-void order_lines(const char* order, const std::vector<line_spec>& lines) {
+void order_lines(const char* order, const std::vector<order_line>& lines) {
     clear_table("op/opdet.m");
     int number = 0;
-    for (const line_spec& l : lines) {
+    for (const order_line& l : lines) {
         opdet_row row{};
         char key[32];
         std::snprintf(key, sizeof key, "%-10.10s%4d", order, ++number);
@@ -117,7 +117,7 @@ protected:
 TEST_F(SalesTaxWindow, TaxesByCodeAfterExemptionDiscountThresholdAndMinimum) {
     struct tax_case {
         const char* what;
-        std::vector<line_spec> lines;
+        std::vector<order_line> lines;
         double discount;
         double tax[3];
     };
@@ -133,7 +133,7 @@ TEST_F(SalesTaxWindow, TaxesByCodeAfterExemptionDiscountThresholdAndMinimum) {
     const auto r = in_child([&] {
         customer("C1", "GBP", "T1", "T2", "T3");
         for (const tax_case& c : cases) {
-            std::vector<line_spec> lines = c.lines;
+            std::vector<order_line> lines = c.lines;
             lines.push_back({'C', "NOTE", 999});
             lines.push_back({'b', "BUNDLE", 400});
             order_lines("ORD1", lines);
