@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/currencies/currency_conversion.h"
@@ -18,10 +20,14 @@
 #include "common/order_records/order_records.h"
 #include "common/order_tax/tax_details.h"
 #include "extensions/sales.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_scripted.h"
+#include "records/access/record_access.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
@@ -151,6 +157,127 @@ TEST_F(OrderAltCurrency, TotalsNeedTheOrderFigures) {
     const std::string shown = screen_scripted("ENTER\n", [&] { opdet_alt_currency_totals(&o.context, 1); });
     EXPECT_TRUE(has(shown, "POPUP alt_curr_not_avail")) << shown;
     EXPECT_FALSE(has(shown, "KEYS \"F14")) << shown;
+}
+
+// The figures of order-input values, as its double.
+int figures_double(const order_entry_context*, alt_order_figures* f) {
+    f->value_total = 1000;
+    f->gross_total = 1200;
+    f->cost_total = 500;
+    f->outstanding_balance = 300;
+    f->sl_balance = 400;
+    f->show_discount = 1;
+    return 0;
+}
+
+// A data home whose order entry forms also hold stand-ins of the line
+// screen's forms "main" and "line_details" with the fields the display
+// fills; every other data folder is the installed one.
+std::string home_with_line_screen() {
+    namespace fs = std::filesystem;
+    const fs::path dir = temp_folder_make("vestra-altcur");
+    const fs::path real = fs::path(vestra_home()) / "data";
+    fs::create_directories(dir / "data");
+    for (const auto& e : fs::directory_iterator(real))
+        if (e.path().filename() != "forms") fs::create_directory_symlink(e.path(), dir / "data" / e.path().filename());
+    fs::copy(real / "forms", dir / "data" / "forms", fs::copy_options::recursive);
+    std::ofstream(dir / "data" / "forms" / "op" / "order_entry.frm", std::ios::app) << R"(
+form main title="Lines"
+  field  currcode             -S3   1 2
+  field  currdesc             -S30  1 6
+  field  order_value          -S20  2 2
+  field  order_value_g        -S20  3 2
+  field  order_cost           -S20  4 2
+  field  order_discount       -S20  5 2
+  field  credit_limit         -S20  6 2
+  field  outstanding_balance  -S20  7 2
+  field  sl_balance           -S20  8 2
+end
+form line_details title="Line values"
+  field  value      -S20  10 2  array=8
+  field  line_cost  -S20  10 30 array=8
+end
+)";
+    return dir.string();
+}
+
+TEST_F(OrderAltCurrency, TotalsAndPageShowConvertedAndComeBackInTheOrderCurrency) {
+    const std::string home = home_with_line_screen();
+    struct totals_case {
+        const char* what;
+        double credit_limit;
+        bool balances;
+    };
+    const totals_case cases[] = {{"a credit limit shows the balances", 5000, true},
+                                 {"a credit limit of -2 hides the balances", -2, false}};
+    for (const totals_case& c : cases) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("VESTRA_HOME", home.c_str(), 1);
+            msg_reload();
+            opdet_set_order_figures(figures_double);
+            opdet_row line{};
+            std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "ORD1", 1);
+            line.line_type[0] = 'S';
+            line.net_value = 100;
+            line.unit_cost = 10;
+            line.ordered_qty = 3;
+            line.despatched_qty = 2;
+            FileWrite(45, 2, &line, 0);
+            opdet_row comment{};
+            std::snprintf(comment.line_key, sizeof comment.line_key, "%-10.10s%4d", "ORD1", 2);
+            comment.line_type[0] = 'C';
+            comment.net_value = 5;
+            FileWrite(45, 2, &comment, 0);
+            order_fixture o("", "EUR");
+            o.header.order_discount = -50;
+            o.header.credit_limit = c.credit_limit;
+            field_set(o.header.status, "8");
+            const std::string shown = screen_scripted("F14\nENTER\n", [&] {
+                setapp("op", "order_entry", 0);
+                openform("main");
+                openform("line_details");
+                opdet_alt_currency_totals(&o.context, 1);
+                // One more wait, so that the screen as it is left is shown.
+                allowkey({KEY_ENTER_KEY, 0});
+                getkey();
+            });
+            const size_t back = shown.find("KEY F14");
+            const std::string during = shown.substr(0, back), after = shown.substr(back);
+            int faults = 0;
+            const auto expect = [&](const std::string& text, const std::string& part, bool wanted) {
+                if (has(text, part) != wanted) {
+                    ++faults;
+                    ADD_FAILURE() << c.what << ": " << part << (wanted ? " missing" : " shown") << "\n" << text;
+                }
+            };
+            // Converted at 1.13.
+            expect(during, "currcode = \"EUR\"", true);
+            expect(during, "order_value = \"1130.00\"", true);
+            expect(during, "order_value_g = \"1356.00\"", true);
+            expect(during, "order_cost = \"565.00\"", true);
+            expect(during, "order_discount = \"56.50\"", true);
+            expect(during, "value[1] = \"113.00\"", true);
+            expect(during, "line_cost[1] = \"22.60\"", true) ;  // from the despatched quantity at status 8
+            expect(during, "value[2] = \"5", false);
+            expect(during, "credit_limit = \"5650.00\"", c.balances);
+            expect(during, "outstanding_balance = \"339.00\"", c.balances);
+            expect(during, "sl_balance = \"452.00\"", c.balances);
+            // And back in the order's own currency (the base here: no code).
+            expect(after, "order_value = \"1000.00\"", true);
+            expect(after, "order_discount = \"50.00\"", true);
+            expect(after, "value[1] = \"100.00\"", true);
+            expect(after, "line_cost[1] = \"20.00\"", true);
+            expect(after, "sl_balance = \"400.00\"", c.balances);
+            _exit(faults == 0 && !::testing::Test::HasFailure() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    }
+    temp_folder_remove(home);
 }
 
 TEST_F(OrderAltCurrency, SavedLineTextsAreCutAndFetched) {
