@@ -169,7 +169,7 @@ TEST(LegalPaperChangeTest, OnlyAChangeAtSixDecimalsCounts) {
 
 // ---------------------------------------------------------------- order totals
 
-struct line_spec {
+struct line_case {
     int number;
     const char* type;
     const char* warehouse;
@@ -180,7 +180,7 @@ struct line_spec {
 };
 
 void put_order(const char* order, const char* del_state, const char* fixed_asset,
-               const std::vector<line_spec>& lines) {
+               const std::vector<line_case>& lines) {
     ophead_row h{};
     ophead_x hx{};
     field_set(h.order_number, order);
@@ -220,7 +220,7 @@ TEST(LegalPaperTotals, AnOrdersLinesAddUpByTheirTaxTypes) {
     char path[512];
     buildpath(path, "CEFILESDD", "cestate.m");
     put_row(path, state);
-    const std::vector<line_spec> lines = {
+    const std::vector<line_case> lines = {
         {1, "G", "W1", "P1", 100.004, 10.004, "1", 18.004, 2.004},  // taxed
         {2, "G", "W1", "P2", 50, 5, "4", 9, 1},                     // taxed with a discount
         {3, "G", "W1", "P3", 40, 4, "2", 7, 0},                     // exempt: no ICMS base
