@@ -53,11 +53,12 @@ std::vector<std::string> order_rows(const char* order) {
     std::vector<std::string> out;
     const int h = dbi_open("op/oplttrm.m", 0, 0, 0);
     if (h < 0) return out;
-    char key[32] = {};
-    std::snprintf(key, sizeof key, "%-10.10s", order);
+    char key[32] = {}, want[32] = {};
+    std::snprintf(want, sizeof want, "%-10.10s", order);
+    std::memcpy(key, want, sizeof key);
     dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
     oplttrm_row r{};
-    while (dbi_read(h, DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0 && std::memcmp(r.order_number, key, 10) == 0) {
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0 && std::memcmp(r.order_number, want, 10) == 0) {
         char text[40];
         std::snprintf(text, sizeof text, "%s:%s/%.2f", r.sequence, r.terms, r.apportion);
         out.emplace_back(text);
