@@ -145,11 +145,18 @@ TEST_F(PaymentTables, TheLedgerCheckReadsByPositionPastTheEntry) {
     EXPECT_NE(r.transcript.find("POPUP invalid_term_ledger (\"R\")"), std::string::npos) << r.transcript;
 }
 
-TEST_F(PaymentTables, ABlankCategoryIsTakenFromTheSupplier) {
+TEST_F(PaymentTables, ABlankCategoryIsTakenFromTheSupplierFlaggedOrNot) {
     cmpaycat_row c{};
     std::snprintf(c.category, sizeof c.category, "BIL");
     std::snprintf(c.uses_terms, sizeof c.uses_terms, "Y");
     put_row("cm/cmpaycat.m", c);
+    std::snprintf(c.category, sizeof c.category, "CSH");
+    std::snprintf(c.uses_terms, sizeof c.uses_terms, "N");
+    put_row("cm/cmpaycat.m", c);
+    plsupp_row other{};
+    std::snprintf(other.supplier, sizeof other.supplier, "SUP2");
+    std::snprintf(other.payment_category, sizeof other.payment_category, "CSH");
+    put_row("pl/plsupp.m", other);
     plsupp_row s{};
     std::snprintf(s.supplier, sizeof s.supplier, "SUP1");
     std::snprintf(s.payment_category, sizeof s.payment_category, "BIL");
@@ -158,6 +165,12 @@ TEST_F(PaymentTables, ABlankCategoryIsTakenFromTheSupplier) {
         char category[5] = "";
         EXPECT_EQ(cm_paycat_flagged(category, "SUP1", "AP"), -1);
         EXPECT_STREQ(category, "BIL");
+        char unflagged[5] = "";
+        EXPECT_EQ(cm_paycat_flagged(unflagged, "SUP2", "AP"), 0);
+        EXPECT_STREQ(unflagged, "CSH");
+        char given[5] = "CSH";
+        EXPECT_EQ(cm_paycat_flagged(given, "SUP1", "AP"), 0);
+        EXPECT_STREQ(given, "CSH");
     });
     EXPECT_EQ(r.status, 0);
 }

@@ -324,8 +324,6 @@ int payterms_page_valid(payterms_page* page_in, int key, int* cursor) {
             }
             continue;
         }
-        const int first = field_no(page, i, 0);
-        if (seen_blank) return fail("blanks_in_input", cursor, first);
         const bool has_apport = number(r.apport) > 0;
         const bool has_amount = page.cm && number(r.amount) > 0;
         const bool has_balance = page.cm && !blank(r.balance_ind);
@@ -343,6 +341,7 @@ int payterms_page_valid(payterms_page* page_in, int key, int* cursor) {
             return fail("invalid_A", cursor, field_no(page, i, f.terms));
         if (!page.cm && (blank(r.terms) || blank(r.apport)))
             return fail("uneven_entries", cursor, field_no(page, i, blank(r.terms) ? f.terms : f.apport));
+        if (seen_blank) return fail("blanks_in_input", cursor, field_no(page, i, 0));
         if (!type_d && blank(r.terms) && !blank(r.apport)) field_set(r.terms, "0");
         if (type_d) {
             const int month = std::atoi(r.month), day = std::atoi(r.day);

@@ -257,7 +257,8 @@ TEST_F(LetterTerms, MonthAndDayAreStoredAsOneNumberAndEachRefusalNamesItsField) 
         EXPECT_EQ(r.transcript.compare(read + 18, std::strlen(c.field), c.field), 0)
             << c.popup << ": " << r.transcript.substr(read, 60);
     }
-    // Two balance rows; then an accepted page: month 2 day 15 stored as 79.
+    // Two balance rows on one page; then an accepted page: month 2 day 15
+    // stored as 79.
     common_test::clear_table("op/oplttrm.m");
     auto r = run_entry("BILL", std::string(ACCEPT_HEADER) +
                                    "=2\nENTER\n=15\nENTER\nENTER\nENTER\n=B\nENTER\n=LC\nENTER\n=A\nENTER\n"
@@ -269,6 +270,27 @@ TEST_F(LetterTerms, MonthAndDayAreStoredAsOneNumberAndEachRefusalNamesItsField) 
                               "=3\nENTER\n=1\nENTER\n=50\nENTER\nENTER\nENTER\n=LC\nENTER\n=U\nF9\n");
     EXPECT_EQ(r.result, -1) << r.transcript;
     EXPECT_EQ(order_rows("ORD1"), (std::vector<std::string>{"001:79 /50.00", "002:97 /50.00"})) << r.transcript;
+}
+
+// A balance term on the last row of a page passes there; a second one on
+// the next page is refused on F9 as a second balance.
+TEST_F(LetterTerms, TwoBalanceTermsOverTwoPagesAreRefused) {
+    common_test::set_projects({"DA0417"});
+    cmpaycat_row c{};
+    std::snprintf(c.category, sizeof c.category, "BILL");
+    std::snprintf(c.uses_terms, sizeof c.uses_terms, "Y");
+    std::snprintf(c.due_rule, sizeof c.due_rule, "B");
+    c.instalments = 6;
+    put_row("cm/cmpaycat.m", c);
+    std::string page1;
+    for (int i = 0; i < 4; ++i) page1 += "=" + std::to_string(30 * (i + 1)) + "\nENTER\n=20\nENTER\nENTER\nENTER\n=LC\nENTER\n=A\nENTER\n";
+    page1 += "=150\nENTER\nENTER\nENTER\n=B\nENTER\n=LC\nENTER\n=A\nF6\n";
+    const std::string page2 = "=180\nENTER\nENTER\nENTER\n=B\nENTER\n=LC\nENTER\n=A\nF9\n";
+    const auto r = run_entry("BILL", std::string(ACCEPT_HEADER) + page1 + page2 + "ENTER\nF1\nF1\n");
+    EXPECT_EQ(r.result, 0);
+    EXPECT_NE(r.transcript.find("POPUP use_one_bal_ind"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP bal_not_last_term"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(order_rows("ORD1").empty());
 }
 
 }  // namespace
