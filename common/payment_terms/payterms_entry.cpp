@@ -178,6 +178,12 @@ void bind_page(payterms_page& page) {
         payterms_page_row& r = page.row[i];
         const int e = i + 1;
         putarray("", "term_no", e, r.node ? r.term_no : "");
+        // Only the terms fields of the category's terms type are shown.
+        if (page.cm && page.terms_type == 'D') putarray("", "terms", e, "");
+        else if (page.cm) {
+            putarray("", "month", e, "");
+            putarray("", "day", e, "");
+        }
         if (page.cm && page.terms_type == 'D') {
             usefield(n++, "month", e, field_ref(r.month), "N2");
             usefield(n++, "day", e, field_ref(r.day), "N2");

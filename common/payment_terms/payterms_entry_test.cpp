@@ -294,3 +294,75 @@ TEST_F(LetterTerms, TwoBalanceTermsOverTwoPagesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of service contract CON1: "detail:method/terms/apport" each.
+std::vector<std::string> contract_rows() {
+    std::vector<std::string> out;
+    const int h = dbi_open("sb/sbcservp.m", 0, 0, 0);
+    if (h < 0) return out;
+    char key[48] = {};
+    std::snprintf(key, sizeof key, "%-30.30s", "CON1");
+    const std::string want(key, 30);
+    dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    sbcservp_row r{};
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0 && std::string(r.contract, 30) == want) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s:%s/%s/%.2f", r.detail, r.method, r.terms, r.apportion);
+        out.emplace_back(text);
+    }
+    dbi_close(h, 0);
+    return out;
+}
+
+struct ContractTerms : SalesLedgerTerms {
+    void SetUp() override {
+        SalesLedgerTerms::SetUp();
+        common_test::clear_table("sb/sbcservp.m");
+    }
+};
+
+// A contract without rows is new: its rows are built from the terms of the
+// header, shown for change, and carry the header on every row.
+TEST_F(ContractTerms, ANewContractTakesTheTermsOfItsHeaderOnEveryRow) {
+    auto r = in_child(
+        [] {
+            payterms_header h = header_of("CH");
+            EXPECT_EQ(payterms_entry(PAYDET_SERVICE_FILE, "CON1", 0, &h, nullptr, nullptr, "01/04/09", 0, 0), -1);
+        },
+        "F9\n=45\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("apport[3] = \" 33.34\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(contract_rows(), (std::vector<std::string>{"001:CH/45/33.33", "002:CH/60/33.33", "003:CH/90/33.34"}));
+    // Shown only: the pages of the rows, nothing changed, F1 leaves.
+    r = in_child(
+        [] {
+            payterms_header h{};
+            EXPECT_EQ(payterms_entry(PAYDET_SERVICE_FILE, "CON1", 1, &h, nullptr, nullptr, "01/04/09", 1, 0), 0);
+        },
+        "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("terms[1] = \"45\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(contract_rows().size(), 3u);
+}
+
+// F6 with a customer that has no method asks first; F1 there leaves the
+// header as it was, F9 takes the customer's terms as the accepted header.
+TEST_F(SalesLedgerTerms, DefaultTermsOfACustomerWithoutAMethodAreConfirmedFirst) {
+    const auto r = in_child(
+        [] {
+            payterms_header h{};
+            slcust_row customer{};
+            slcust_x customer_x{};
+            std::snprintf(customer.terms_class, sizeof customer.terms_class, "CLASS1");
+            EXPECT_EQ(payterms_entry(PAYDET_ORDER_FILE, "ORD9", 1, &h, &customer, &customer_x, "01/04/09", 0, 0), -1);
+            EXPECT_STREQ(h.terms_class, "        ");  // blank method: the header blanked
+        },
+        "F6\nF1\nF6\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM confirm_default"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(order_rows("ORD9").empty());
+}
+
+}  // namespace
