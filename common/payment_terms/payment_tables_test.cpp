@@ -192,3 +192,39 @@ TEST(PaymentTypes, ReadFromTheLettersTablesAlsoWithoutTheLettersModule) {
 }
 
 }  // namespace
+
+namespace {
+
+// The default type of a supplier's payment group: the first flagged row of
+// the group in the order of the group key; none for another group or a
+// missing supplier.
+TEST_F(PaymentTables, ASupplierTakesTheDefaultTypeOfItsPaymentGroup) {
+    common_test::clear_table("cm/cmptypex2.m");
+    auto group_row = [](const char* type, const char* group, const char* flag) {
+        cmptypex2_row x{};
+        std::snprintf(x.base_key, sizeof x.base_key, "%s", type);
+        std::snprintf(x.payment_group, sizeof x.payment_group, "%s", group);
+        std::snprintf(x.group_default, sizeof x.group_default, "%s", flag);
+        put_row("cm/cmptypex2.m", x);
+    };
+    group_row("AA", "1", "");
+    group_row("BB", "1", "y");
+    group_row("CC", "1", "y");
+    group_row("DD", "2", "");
+    auto supplier = [](const char* code, const char* group) {
+        plsupp_row s{};
+        std::snprintf(s.supplier, sizeof s.supplier, "%s", code);
+        std::snprintf(s.pay_type, sizeof s.pay_type, "%s", group);
+        put_row("pl/plsupp.m", s);
+    };
+    supplier("GRP1", "1");
+    supplier("GRP2", "2");
+    const auto r = in_child([] {
+        EXPECT_EQ(cm_supplier_paytype("GRP1"), "BB");
+        EXPECT_EQ(cm_supplier_paytype("GRP2"), "");
+        EXPECT_EQ(cm_supplier_paytype("NOSUCH"), "");
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
