@@ -145,15 +145,19 @@ int cm_paycat_read(const char* code, int lock, cmpaycat_row* row) {
 }
 
 int cm_payterm_next(const char* code, int lock, slpayt_row* row) {
-    std::memcpy(row, code, 12);
+    char want[16];
+    std::snprintf(want, sizeof want, "%-12.12s", code ? code : "");
+    std::memcpy(row, want, 12);
     if (!next_wrapping(payterm_handle, lock, row, sizeof *row)) return 0;
-    return std::memcmp(row, code, 12) == 0 ? 1 : 0;
+    return std::memcmp(row, want, 12) == 0 ? 1 : 0;
 }
 
 int cm_payterm_next_detail(const char* code, int lock, cmpayt_row* row) {
-    std::memcpy(row, code, 14);
+    char want[16];
+    std::snprintf(want, sizeof want, "%-14.14s", code ? code : "");
+    std::memcpy(row, want, 14);
     if (!next_wrapping(payterm_handle, lock, row, sizeof *row)) return 0;
-    return std::memcmp(row, code, 14) == 0 ? 1 : 0;
+    return std::memcmp(row, want, 14) == 0 ? 1 : 0;
 }
 
 int cm_payterm_scan_detail(int lock, cmpayt_row* row) { return next_wrapping(payterm_handle, lock, row, sizeof *row); }
@@ -204,7 +208,9 @@ int oplttrm_read(const char* key_text, int lock, oplttrm_row* row, oplttrm_x* ex
     return errcode >= 0 ? 1 : 0;
 }
 
-int oplttrm_next(const char* order, int lock, oplttrm_row* row, oplttrm_x* ext) {
+int oplttrm_next(const char* order_text, int lock, oplttrm_row* row, oplttrm_x* ext) {
+    char order[11];
+    std::snprintf(order, sizeof order, "%-10.10s", order_text ? order_text : "");
     std::memcpy(row->order_number, order, sizeof row->order_number);
     int read;
     if (using_da0417()) {

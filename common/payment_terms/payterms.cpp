@@ -96,11 +96,12 @@ int paydet_erase_by_file(int file, const char* document_key, const paydet_record
     }
 }
 
-int paydet_first_read(int file, const char* document_key, payterms_header* header, paydet_record* record) {
+int paydet_first_read(int file, const char* document_key, payterms_header* header, paydet_record* record,
+                      int lock) {
     payterms_header scratch{};
     payterms_header* into = paydet_header_in_document(file) ? &scratch : header;
     paydet_read_by_file(file, 'D', document_key, "   ", 0, into, record);
-    return paydet_read_by_file(file, 'N', document_key, "", 1, into, record);
+    return paydet_read_by_file(file, 'N', document_key, "", lock, into, record);
 }
 
 int paydet_delete_all(int file, const char* document_key) {
@@ -108,7 +109,7 @@ int paydet_delete_all(int file, const char* document_key) {
     if (!t.ok()) return 0;
     payterms_header header{};
     paydet_record record{};
-    while (paydet_first_read(file, document_key, &header, &record)) {
+    while (paydet_first_read(file, document_key, &header, &record, 1)) {
         if (!paydet_erase_by_file(file, document_key, &record)) return 0;
     }
     if (errcode != ENDFILE && errcode != MISSING && errcode < 0) return 0;

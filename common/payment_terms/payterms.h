@@ -112,9 +112,10 @@ int paydet_read_by_file(int file, char mode, const char* document_key, const cha
 int paydet_write_by_file(int file, const char* document_key, const payterms_header* header,
                          const paydet_record* record);
 int paydet_erase_by_file(int file, const char* document_key, const paydet_record* record);
-// The first row of the document ('D' blank term, then 'N'); fills the
-// header from the row for the contract tables.
-int paydet_first_read(int file, const char* document_key, payterms_header* header, paydet_record* record);
+// The first row of the document ('D' blank term, then 'N', with lock when
+// asked); fills the header from the row for the contract tables.
+int paydet_first_read(int file, const char* document_key, payterms_header* header, paydet_record* record,
+                      int lock = 0);
 // True for file 268, whose header lives in the order record.
 int paydet_header_in_document(int file);
 // Writes the row "001" with terms "1". 1 when written.
