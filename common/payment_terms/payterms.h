@@ -10,6 +10,7 @@
 // (form "payment_details").
 #pragma once
 #include <cstddef>
+#include <vector>
 
 struct slcust_row;
 struct slcust_x;
@@ -121,6 +122,17 @@ int paydet_header_in_document(int file);
 // Writes the row "001" with terms "1". 1 when written.
 int paydet_write_default(int file, const char* document_key, const payterms_header* header);
 
+// The rows of a document kept aside while they are rebuilt.
+struct paydet_saved_list {
+    payterms_header header{};
+    std::vector<paydet_record> rows;
+};
+// Copies every row of the document into list.
+void paydet_save_list(int file, const char* document_key, paydet_saved_list* list);
+// Replaces the document's rows by the list's (none when write_back is 0),
+// in one transaction. 1 when every row was written.
+int paydet_restore_list(int file, const char* document_key, const paydet_saved_list* list, int write_back);
+
 // ---------------------------------------------------------------- header
 
 // The customer's defaults into header: minimum amount, due-day codes,
@@ -130,6 +142,12 @@ void payterms_header_defaults(payterms_header* header, const slcust_row* custome
                               int with_method);
 // Blanks every field (method 4 blanks, class 8, sales type 2, ...).
 void payterms_header_clear(payterms_header* header);
+// Shows method, class, sales type and description on the current form,
+// and the category's description when given.
+void payterms_header_show(const payterms_header* header, const char* category_description);
+// The form "confirm_default": 1 when the user takes the defaults with F9,
+// 0 on F1.
+int payterms_confirm_default();
 // 4, or 5 with the charge field.
 int payterms_header_fields(const payterms_header* header);
 // Checks the header as the entry's F9 does; a fault shows its pop-up, sets

@@ -81,7 +81,7 @@ void free_list() {
     }
 }
 
-int list_count() {
+int payterms_list_count() {
     int n = 0;
     for (payterm_node* p = list_head; p; p = p->next)
         if (!blank(p->record.terms)) ++n;
@@ -91,7 +91,7 @@ int list_count() {
 // The sum of every node's apportionment, rounded to 2 decimals; with the
 // letters module -1 when more than one node takes the balance, -2 when one
 // does or more than one has an amount.
-double list_total(bool cm) {
+double payterms_list_total(bool cm) {
     double total = 0;
     int balances = 0, amounts = 0;
     for (payterm_node* p = list_head; p; p = p->next) {
@@ -211,7 +211,7 @@ bool row_changed(const payterms_page& page, const payterms_page_row& a, const pa
 
 // Replaces the document's rows by the list: erased, then every node with
 // terms written in list order, in one transaction.
-bool store_list(int file, const char* document_key, const payterms_header* header) {
+bool payterms_list_store(int file, const char* document_key, const payterms_header* header) {
     dbi_transaction tx;
     if (tx.status() < 0) return false;
     if (!paydet_delete_all(file, document_key)) return false;
@@ -222,41 +222,39 @@ bool store_list(int file, const char* document_key, const payterms_header* heade
     return tx.commit() >= 0;
 }
 
-// The rows of a document, kept to be written back.
-struct saved_rows {
-    payterms_header header{};
-    std::vector<paydet_record> rows;
-};
+}  // namespace
 
-saved_rows save_rows(int file, const char* document_key) {
-    saved_rows s;
+void paydet_save_list(int file, const char* document_key, paydet_saved_list* s) {
+    *s = paydet_saved_list{};
     paydet_record record{};
-    if (!paydet_read_by_file(file, 'D', document_key, "001", 0, &s.header, &record)) {
-        if (!paydet_first_read(file, document_key, &s.header, &record)) return s;
+    if (!paydet_read_by_file(file, 'D', document_key, "001", 0, &s->header, &record)) {
+        if (!paydet_first_read(file, document_key, &s->header, &record)) return;
     }
     do {
-        s.rows.push_back(record);
-    } while (paydet_read_by_file(file, 'N', document_key, "", 0, &s.header, &record));
-    return s;
+        s->rows.push_back(record);
+    } while (paydet_read_by_file(file, 'N', document_key, "", 0, &s->header, &record));
 }
 
-bool restore_rows(int file, const char* document_key, const saved_rows& s, bool write_back) {
+int paydet_restore_list(int file, const char* document_key, const paydet_saved_list* s, int write_back) {
     dbi_transaction tx;
-    if (tx.status() < 0) return false;
-    if (!paydet_delete_all(file, document_key)) return false;
+    if (tx.status() < 0) return 0;
+    if (!paydet_delete_all(file, document_key)) return 0;
     if (write_back)
-        for (const paydet_record& r : s.rows)
-            if (!paydet_write_by_file(file, document_key, &s.header, &r)) return false;
-    return tx.commit() >= 0;
+        for (const paydet_record& r : s->rows)
+            if (!paydet_write_by_file(file, document_key, &s->header, &r)) return 0;
+    return tx.commit() >= 0 ? 1 : 0;
 }
 
-void show_header(const payterms_header& h, const char* category_description) {
+void payterms_header_show(const payterms_header* header, const char* category_description) {
+    const payterms_header& h = *header;
     putfield("", "method", rtrim(field_text(h.method)));
     putfield("", "class", rtrim(field_text(h.terms_class)));
     putfield("", "sales_type", rtrim(field_text(h.sales_type)));
     putfield("", "description", rtrim(field_text(h.description)));
     if (category_description) putfield("", "categ_desc", category_description);
 }
+
+namespace {
 
 // The category of the header's method (letters module); its description
 // shown when found.
@@ -407,13 +405,13 @@ int payterms_page_valid(payterms_page* page_in, int key, int* cursor) {
     }
     if (key == KEY_F6 && seen_blank) return fail("page_not_full", cursor, 1);
     if (key == KEY_F9) {
-        const int count = list_count();
+        const int count = payterms_list_count();
         if (count != page.number_of_terms) {
             fpopmsg("wrong_number_terms", std::to_string(page.number_of_terms));
             *cursor = 1;
             return 0;
         }
-        const double total = list_total(page.cm);
+        const double total = payterms_list_total(page.cm);
         if (page.cm && total == -1) return fail("use_one_bal_ind", cursor, 1);
         if (!(page.cm && total <= 0) && pellround(total, 2) != 100.0) {
             char text[32];
@@ -524,7 +522,7 @@ int GetPaymentTerms(int file, const char* document_key, payterms_header* header,
     }
     int result = 0;
     if (key == KEY_F9) {
-        if (store_list(file, document_key, header)) {
+        if (payterms_list_store(file, document_key, header)) {
             result = -1;
         } else {
             fpopmsg("terms_not_saved", std::to_string(errcode));
@@ -541,7 +539,7 @@ int paydet_page_show(int file, const char* document_key, const payterms_header* 
     payterms_page page;
     page.cm = using_da0417() != 0;
     page.rows = page.cm ? 5 : 10;
-    show_header(*header, nullptr);
+    payterms_header_show(header, nullptr);
     payterms_header scratch = *header;
     paydet_record record{};
     std::vector<paydet_record> rows;
@@ -687,7 +685,7 @@ int payterms_entry(int file, const char* document_key, int header_on_file, payte
                                 field_set(description, rtrim(field_text(row.description)));
                         }
                         field_set(h.description, description);
-                        show_header(h, cm ? std::string(rtrim(field_text(category.description))).c_str() : nullptr);
+                        payterms_header_show(&h, cm ? std::string(rtrim(field_text(category.description))).c_str() : nullptr);
                     }
                     if (!was) cm_payterm_file(CM_CLOSE, 0);
                     continue;
@@ -745,9 +743,9 @@ int payterms_entry(int file, const char* document_key, int header_on_file, payte
             }
             const bool code_changed = !same_code(*header, after_defaults);
             bool rebuilt = false;
-            saved_rows saved;
+            paydet_saved_list saved;
             if (code_changed || defaults_taken || is_new) {
-                if (!is_new) saved = save_rows(file, document_key);
+                if (!is_new) paydet_save_list(file, document_key, &saved);
                 if (!paydet_from_terms(file, document_key, header, customer ? customer->currency : "", document_date,
                                        code_changed || defaults_taken)) {
                     fpopmsg("terms_not_saved", std::to_string(errcode));
@@ -769,7 +767,8 @@ int payterms_entry(int file, const char* document_key, int header_on_file, payte
                 result = -1;
                 break;
             }
-            if (rebuilt) restore_rows(file, document_key, saved, !is_new);
+            if (rebuilt && !paydet_restore_list(file, document_key, &saved, !is_new))
+                fpopmsg("terms_not_saved", std::to_string(errcode));
             *header = after_defaults;
             putfield("", "description", rtrim(field_text(header->description)));
         }
