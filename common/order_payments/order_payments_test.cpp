@@ -12,6 +12,7 @@
 #include "common/order_payments/contract_payments.h"
 #include "common/payment_terms/payment_tables.h"
 #include "common/payment_terms/payterms.h"
+#include "common/currencies/currency_test_support.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -144,6 +145,55 @@ TEST(ContractPayments, AnUnchangedRewriteWritesNothingAndNextStopsAtTheContract)
         EXPECT_EQ(sbpay_read('D', "C1", "001", 0, &got, &d), 0);
         EXPECT_TRUE(sbpay_read('D', "C2", "001", 0, &got, &d));
         sbcservp_file(CM_CLOSE, 0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// With the letters module and rate records, an order's rows built from
+// its terms take the fixed amounts back from the customer's currency at
+// the rate of the order's date.
+TEST_F(OrderPayments, FixedAmountsOfRebuiltTermsAreConverted) {
+    common_test::set_projects({"DA0417", "DA0659", "DA0766"});
+    common_test::clear_table("op/oplttrc.m");
+    common_test::clear_table("cm/cmpayt.m");
+    currency_test::write_classic("t1");
+    common_test::set_key("BASECURR", "GBP");
+    common_test::set_key("SLCURRTYPE", "SP");
+    common_test::set_key("SLYEAR", "24");
+    common_test::set_key("SLPERIOD", "03");
+    slcust_row customer{};
+    std::snprintf(customer.customer, sizeof customer.customer, "C1");
+    std::snprintf(customer.currency, sizeof customer.currency, "EUR");
+    put_row("sl/slcust.m", customer);
+    cmpayt_row t{};
+    std::memcpy(t.category, "BILL", 4);
+    std::memcpy(t.terms_class, "CLASS1  ", 8);
+    std::memcpy(t.sales_type, "S1", 2);
+    std::snprintf(t.sequence, sizeof t.sequence, "001");
+    std::snprintf(t.terms, sizeof t.terms, "30");
+    t.amount = 115;
+    std::snprintf(t.balance_ind, sizeof t.balance_ind, "X");  // only 'B' is taken
+    std::snprintf(t.payment_type, sizeof t.payment_type, "LC");
+    std::snprintf(t.status, sizeof t.status, "A");
+    put_row("cm/cmpayt.m", t);
+    const auto r = in_child([] {
+        ophead_row order{};
+        ophead_x order_x{};
+        std::snprintf(order.customer, sizeof order.customer, "C1");
+        std::snprintf(order.price_date, sizeof order.price_date, "05/03/24");
+        payterms_header h{};
+        std::snprintf(h.method, sizeof h.method, "BILL");
+        std::snprintf(h.terms_class, sizeof h.terms_class, "CLASS1");
+        std::snprintf(h.sales_type, sizeof h.sales_type, "S1");
+        op_paydet_header_put(&order, &order_x, &h, 1, 0);
+        ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
+        EXPECT_EQ(op_paydet_create(&order, "ORD5", &order_x), 1);
+        paydet_record d{};
+        ASSERT_TRUE(op_paydet_read('D', "ORD5", "001", 0, &d));
+        EXPECT_NEAR(d.amount, 100.0, 1e-9);
+        EXPECT_STREQ(d.balance_ind, "");
+        EXPECT_STREQ(d.payment_type, "LC");
+        oplttrm_file(CM_CLOSE, 0);
     });
     EXPECT_EQ(r.status, 0);
 }
