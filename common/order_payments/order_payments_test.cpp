@@ -103,7 +103,7 @@ TEST_F(OrderPayments, ANewOrderTakesItsHeaderFromTheCustomer) {
             EXPECT_STREQ(h.method, "CH");
             EXPECT_STREQ(h.terms_class, "CLASS1");
             EXPECT_STREQ(h.due_days[0], "05");
-            EXPECT_EQ(h.minimum_amount, 25);
+            EXPECT_EQ(+h.minimum_amount, 25);
         },
         "F9\n=45\nF9\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -190,10 +190,51 @@ TEST_F(OrderPayments, FixedAmountsOfRebuiltTermsAreConverted) {
         EXPECT_EQ(op_paydet_create(&order, "ORD5", &order_x), 1);
         paydet_record d{};
         ASSERT_TRUE(op_paydet_read('D', "ORD5", "001", 0, &d));
-        EXPECT_NEAR(d.amount, 100.0, 1e-9);
+        EXPECT_NEAR(+d.amount, 100.0, 1e-9);
         EXPECT_STREQ(d.balance_ind, "");
         EXPECT_STREQ(d.payment_type, "LC");
         oplttrm_file(CM_CLOSE, 0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// For an invoice the customer's values replace the order's; the terms code
+// only when asked.
+TEST_F(OrderPayments, TheInvoiceTakesTheCustomersValuesAndItsCodeOnlyWhenAsked) {
+    const auto r = in_child([] {
+        slcust_row customer{};
+        slcust_x customer_x{};
+        std::snprintf(customer.pay_method, sizeof customer.pay_method, "BT");
+        std::snprintf(customer.terms_class, sizeof customer.terms_class, "NEWCLASS");
+        std::snprintf(customer.due_day2, sizeof customer.due_day2, "15");
+        std::snprintf(customer.charge_ind, sizeof customer.charge_ind, "I");
+        customer.min_letter_amount = 50;
+        for (int with_code : {0, 1}) {
+            ophead_row order{};
+            ophead_x order_x{};
+            payterms_header h{};
+            std::snprintf(h.method, sizeof h.method, "CH");
+            std::snprintf(h.terms_class, sizeof h.terms_class, "CLASS1");
+            std::snprintf(h.description, sizeof h.description, "Kept");
+            op_paydet_header_put(&order, &order_x, &h, 1, 1);
+            EXPECT_EQ(op_paydet_to_invoice(&order, &customer, &order_x, &customer_x, with_code), -1);
+            payterms_header got{};
+            op_paydet_header_get(&got, &order, &order_x, 1);
+            EXPECT_STREQ(got.method, with_code ? "BT" : "CH");
+            EXPECT_STREQ(got.terms_class, with_code ? "NEWCLASS" : "CLASS1");
+            EXPECT_STREQ(got.due_days[1], "15");
+            EXPECT_EQ(+got.minimum_amount, 50);
+            EXPECT_EQ(got.charge[0], 'I');
+            EXPECT_STREQ(got.description, "Kept");
+        }
+        slpaym_row method{};
+        method.instalments = 3;
+        char field[4] = "x";
+        op_paydet_term_field(&method, field);
+        EXPECT_STREQ(field, "003");
+        method.instalments = 0;
+        op_paydet_term_field(&method, field);
+        EXPECT_STREQ(field, "   ");
     });
     EXPECT_EQ(r.status, 0);
 }

@@ -94,12 +94,12 @@ TEST_F(PaymentTables, ARewriteWithOnlyExtensionChangesWritesNothing) {
         oplttrm_row back{};
         oplttrm_x back_x{};
         ASSERT_TRUE(oplttrm_read("ORD1      001", 0, &back, &back_x));
-        EXPECT_EQ(back_x.amount, 5);
+        EXPECT_EQ(+back_x.amount, 5);
         // A base change is written.
         row.apportion = 40;
         EXPECT_TRUE(oplttrm_update(&row, &x, '2'));
         ASSERT_TRUE(oplttrm_read("ORD1      001", 0, &back, &back_x));
-        EXPECT_EQ(back.apportion, 40);
+        EXPECT_EQ(+back.apportion, 40);
         oplttrm_file(CM_CLOSE, 0);
     });
     EXPECT_EQ(r.status, 0);
