@@ -198,6 +198,22 @@ TEST_F(SalesLedgerTerms, ABlankMethodErasesTheTermsAndF1AfterAChangeRestoresThem
     EXPECT_TRUE(order_rows("ORD1").empty());
 }
 
+// A row held by another user: the replacement fails as a whole, the
+// clerk is told and the stored terms stay as they were.
+TEST_F(SalesLedgerTerms, TermsThatCannotBeReplacedWholeStayAsTheyWere) {
+    const std::string three = "=30\nENTER\n=33.33\nENTER\n=60\nENTER\n=33.33\nENTER\n=90\nENTER\n=33.34\nF9\n";
+    ASSERT_EQ(run_entry("CH", std::string(ACCEPT_HEADER) + three).result, -1);
+    const std::vector<std::string> stored{"001:30/33.33", "002:60/33.33", "003:90/33.34"};
+    ASSERT_EQ(order_rows("ORD1"), stored);
+    entry_run r;
+    common_test::with_row_locked("op/oplttrm.m", "ORD1      002", [&] {
+        r = run_entry("CH", std::string(ACCEPT_HEADER) + "=10\nF9\nENTER\nF1\n");
+    });
+    EXPECT_EQ(r.result, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP terms_not_saved"), std::string::npos) << r.transcript;
+    EXPECT_EQ(order_rows("ORD1"), stored);
+}
+
 TEST_F(SalesLedgerTerms, AnUnknownMethodIsRefusedOnItsField) {
     const auto r = run_entry("CH", "=ZZ\nF9\nENTER\nF1\n");
     EXPECT_EQ(r.result, 0);

@@ -100,7 +100,11 @@ TEST(TermsAtATerminal, EachRefusalLeavesTheCursorOnItsField) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     terminal_pane pane(tmux, dir);
     ASSERT_TRUE(pane.start(vars, {self, "--gtest_filter=TermsAtATerminal.EachRefusalLeavesTheCursorOnItsField"}));
-    ASSERT_TRUE(pane.wait_for("F2 Methods")) << pane.screen();
+    // The program in the pane makes a company of its own before it opens
+    // this one: on a busy database server that takes a while.
+    bool started = false;
+    for (int i = 0; i < 9 && !started; ++i) started = pane.wait_for("F2 Methods");
+    ASSERT_TRUE(started) << pane.screen();
     // An unknown method: the message, then the method typed again.
     pane.type("ZZ");
     pane.keys({"F9"});
@@ -116,7 +120,9 @@ TEST(TermsAtATerminal, EachRefusalLeavesTheCursorOnItsField) {
     pane.keys({"Enter"});
     pane.type("100");
     pane.keys({"F9"});
-    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::string status;
+    for (int i = 0; i < 6 && status.empty(); ++i) status = pane.status();
+    EXPECT_EQ(status, "exit=0\n") << pane.screen();
 
     db_company_open("t1");
     EXPECT_EQ(common_test::slurp(env->root() / "pane_result"), "-1");
