@@ -474,9 +474,14 @@ void allocated_pass(queue_call& c) {
 void free_pass(queue_call& c) {
     bin_issue_state& bins = bin_issue();
     const int walk = c.s.queue;
+    // The walk goes by the keys of the layers with free stock, so that an
+    // issue does not pass every spent or allocated layer of the product's
+    // history; a queue made before those keys walks them all.
+    const bool free_keys = dbi_keycount(walk) >= 7;
+    const int keyno = free_keys ? (c.keyno == 3 ? 7 : 6) : c.keyno;
     char start[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(start, sizeof start, "%s", c.stock_key.c_str());
-    ARead(walk, DBI_EQUAL, start, c.keyno, 0, nullptr, 0);
+    std::snprintf(start, sizeof start, "%s%s", c.stock_key.c_str(), free_keys ? "1" : "");
+    ARead(walk, DBI_EQUAL, start, keyno, 0, nullptr, 0);
     std::string ou_bin = c.s.ou_mode ? std::string(rtrim(ou_sel_unit(0, nullptr))) : std::string();
     std::string ou_serial = c.s.ou_mode ? std::string(rtrim(ou_sel_unit2(0, nullptr))) : std::string();
     // A bin-to-bin move receives into the same product: the walk passes
@@ -491,19 +496,19 @@ void free_pass(queue_call& c) {
         while (ARead(c.s.queue_order, DBI_NEXT, nullptr, 1, 0, &q, sizeof q) >= 0 &&
                std::memcmp(q.stock_key, c.stock_key.data(), STOCK_KEY_LENGTH) == 0)
             c.walkable.insert(layer_key_of(q));
-        ARead(walk, DBI_EQUAL, start, c.keyno, 0, nullptr, 0);
+        ARead(walk, DBI_EQUAL, start, keyno, 0, nullptr, 0);
     }
     while (c.short_of_qty() && !c.failed) {
         if (bins.active && !(pellround(bins.current_qty, c.dp) > 0)) {
             if (!bin_issue_next(bins)) break;
-            ARead(walk, DBI_EQUAL, start, c.keyno, 0, nullptr, 0);
+            ARead(walk, DBI_EQUAL, start, keyno, 0, nullptr, 0);
             continue;
         }
         stque_row row{};
-        const bool read = ARead(walk, DBI_NEXT, nullptr, c.keyno, 0, &row, sizeof row) >= 0;
+        const bool read = ARead(walk, DBI_NEXT, nullptr, keyno, 0, &row, sizeof row) >= 0;
         if (!read || std::memcmp(row.stock_key, c.stock_key.data(), STOCK_KEY_LENGTH) != 0) {
             if (!bin_issue_next(bins)) break;
-            ARead(walk, DBI_EQUAL, start, c.keyno, 0, nullptr, 0);
+            ARead(walk, DBI_EQUAL, start, keyno, 0, nullptr, 0);
             continue;
         }
         if (bins.active && _scomp(field_text(row.bin, 10), bins.current_bin) != 0) continue;

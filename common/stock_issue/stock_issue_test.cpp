@@ -415,6 +415,38 @@ TEST_F(StockIssue, FifoSaleTakesTheLinesAllocationsThenFreeLayers) {
     EXPECT_DOUBLE_EQ(double{stock_now().allocated_qty}, 0);
 }
 
+TEST_F(StockIssue, FreeLayersAreTakenInQueueOrderPastSpentAndAllocatedOnes) {
+    // A queue of a company made before the free-layer keys is walked whole.
+    for (const bool made_before_free_keys : {false, true}) {
+        SCOPED_TRACE(made_before_free_keys ? "queue made before the free-layer keys" : "current queue");
+        if (made_before_free_keys) {
+            ASSERT_EQ(dbi_drop("st/stque.m", 0, 0), 0);
+            ASSERT_EQ(dbi_gencreate("st/stque.m", "stock_queue", 0, sizeof(stque_row), 0, 1,
+                                    {{0, 28}, {30, 40}, {278, 28}, {308, 28}, {338, 28}}),
+                      0);
+        }
+        clear_table("st/stque.m");
+        clear_table("st/stalloc.m");
+        put_row("st/stock.m", product(10, 2));
+        layer({"000000", 0, 0});
+        layer({"000001", 3, 3});
+        layer({"000002", 2, 0});
+        allocation("000002", "SORD0000009", 2);
+        layer({"000003", 5, 5});
+        ASSERT_EQ(run([] {
+                      request q;
+                      q.qty = 6;
+                      EXPECT_DOUBLE_EQ(issue(q).issued, 6);
+                  }).status,
+                  0);
+        const std::map<std::string, std::pair<double, double>> left = {
+            {"000000", {0, 0}}, {"000001", {0, 0}}, {"000002", {2, 0}}, {"000003", {2, 2}}};
+        EXPECT_EQ(layers(), left);
+    }
+    // Later tests get the queue as it is defined now.
+    ASSERT_EQ(dbi_drop("st/stque.m", 0, 0), 0);
+}
+
 TEST_F(StockIssue, ExpiryOrderAndExpiredLayers) {
     set_key("STEXPIRY", "YES");
     stock_row p = product(12);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
@@ -12,6 +13,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/dictionary.h"
 #include "tables/stock_queue.h"
 
 namespace {
@@ -53,9 +55,9 @@ TEST(StockQueueLayouts, ColumnsLieWhereTheRecordsHaveThem) {
                                               {"reference_4", 96, 22},
                                               {"reference_5", 118, 22}});
     const db_description* d = table_defs_by_file(table_defs_home(), "stque.m");
-    ASSERT_EQ(d->keys.size(), 5u);
-    const std::pair<int, int> keys[] = {{0, 28}, {30, 40}, {278, 28}, {308, 28}, {338, 28}};
-    for (size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(d->keys.size(), 7u);
+    const std::pair<int, int> keys[] = {{0, 28}, {30, 40}, {278, 28}, {308, 28}, {338, 28}, {0, 36}, {0, 58}};
+    for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(d->keys[i].parts.front().position, keys[i].first) << "key " << i + 1;
         EXPECT_EQ(d->keys[i].length, keys[i].second) << "key " << i + 1;
     }
@@ -351,6 +353,76 @@ TEST_F(QueueSequences, DateBasedLayersOfOneSecondStayApart) {
         last = s;
         put_layer("01AE", s);
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- free layers
+
+namespace {
+
+constexpr int KEY_ROOM = 80;
+
+// The sequences read by key keyno from the stock key and flag "1" on, while
+// the rows keep that stock key.
+std::vector<std::string> free_walk(int handle, int keyno) {
+    std::vector<std::string> seen;
+    char key[KEY_ROOM] = {};
+    std::snprintf(key, sizeof key, "%-22.22s1", "01FREE");
+    stque_row row{};
+    dbi_read(handle, DBI_EQUAL, key, keyno, 0, nullptr, 0);
+    while (dbi_read(handle, DBI_NEXT, nullptr, keyno, 0, &row, sizeof row) == 0 &&
+           std::string(row.stock_key, 6) == "01FREE")
+        seen.push_back(std::string(rtrim(field_text(row.sequence))));
+    return seen;
+}
+
+TEST(StockQueueLayers, FreeLayerKeysListOnlyLayersWithFreeStock) {
+    clear_table("st/stque.m");
+    struct layer {
+        const char* sequence;
+        double free;
+        const char* expiry_day;
+    };
+    // Free, spent, allocated (free 0), negative and free again; expiry
+    // order runs against the sequence.
+    const layer layers[] = {{"000001", 2, "046000"}, {"000002", 0, "045000"}, {"000003", 0, "044000"},
+                            {"000004", -1, "043000"}, {"000005", 0.5, "042000"}};
+    for (const layer& l : layers) {
+        stque_row row{};
+        field_pad(row.stock_key, sizeof row.stock_key, "01FREE");
+        field_set(row.sequence, l.sequence);
+        row.quantity = 3;
+        row.free_quantity = l.free;
+        std::snprintf(row.expiry_key, sizeof row.expiry_key, "%-22.22s%s", "01FREE", l.expiry_day);
+        put_row("st/stque.m", row);
+    }
+    const int h = dbi_open("st/stque.m", 0, 0, 1);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(dbi_keycount(h), 7);
+    EXPECT_EQ(free_walk(h, 6), (std::vector<std::string>{"000001", "000005"}));
+    EXPECT_EQ(free_walk(h, 7), (std::vector<std::string>{"000005", "000001"}));
+    // A layer follows its free stock in and out of the keys as it changes.
+    char key[KEY_ROOM] = {};
+    std::snprintf(key, sizeof key, "%-22.22s000001", "01FREE");
+    stque_row row{};
+    ASSERT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0);
+    row.free_quantity = 0;
+    ASSERT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0);
+    std::snprintf(key, sizeof key, "%-22.22s000003", "01FREE");
+    ASSERT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0);
+    row.free_quantity = 1;
+    ASSERT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0);
+    EXPECT_EQ(free_walk(h, 6), (std::vector<std::string>{"000003", "000005"}));
+    // The dictionary keeps the flag part as it was defined.
+    db_description* d = db_describe("stock_queue", 0);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->keys.size(), 7u);
+    EXPECT_TRUE(d->keys[5].parts[1].above_zero);
+    EXPECT_FALSE(d->keys[5].parts[0].above_zero);
+    EXPECT_EQ(d->keys[5].length, 36);
+    db_undescribe(d);
+    dbi_close(h, 0);
 }
 
 }  // namespace

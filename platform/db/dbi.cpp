@@ -18,7 +18,12 @@ void row_key(const store_key& key, const unsigned char* row, std::string& out) {
     char* o = out.data();
     for (const auto& p : key.parts) {
         const unsigned char* src = row + p.position;
-        if (p.text) {
+        if (p.above_zero) {
+            double v = 0;
+            std::memcpy(&v, src, sizeof v);
+            o[0] = v > 0 ? '1' : '0';
+            std::memset(o + 1, ' ', static_cast<size_t>(p.length) - 1);
+        } else if (p.text) {
             const void* nul = std::memchr(src, 0, static_cast<size_t>(p.length));
             const size_t n = nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - src)
                                  : static_cast<size_t>(p.length);
@@ -438,6 +443,13 @@ int dbi_close(int handle, int) {
     if (!h) return errcode;
     run_close(handle, h);
     return errcode = 0;
+}
+
+int dbi_keycount(int handle) {
+    dbi_handle_rec* h = handle_get(handle);
+    if (!h) return errcode;
+    errcode = 0;
+    return static_cast<int>(h->table->layout.keys.size());
 }
 
 int onclose(int handle, dbi_onclose_fn fn, int* variable, int) {

@@ -12,7 +12,8 @@
 // Key bytes. The key of a row is its parts' bytes one after the other. In a
 // text part a NUL ends the text and the rest of the part counts as blanks, so
 // "ABC" followed by NULs and "ABC" followed by blanks are the same key. Parts
-// that the table definition declares binary are taken as they stand. Keys
+// that the table definition declares binary are taken as they stand; an
+// above-zero part (see table_defs.h) is one flag character. Keys
 // order by their bytes, unsigned. A key given by a caller is a text: it ends
 // at its first NUL or at the key length.
 //
@@ -80,6 +81,10 @@ int cgopenr(const char* path, const char* view, int mode, int* handle);
 // transaction does not end the transaction. flags is not interpreted.
 // Returns 0, or DBI_ERROR for a handle that is not open.
 int dbi_close(int handle, int flags);
+// The number of keys of the open table: a table made before its definition
+// gained a key keeps the keys it was made with. DBI_ERROR for a handle that
+// is not open.
+int dbi_keycount(int handle);
 
 // Called with the registered variable when the runtime closes the handle.
 using dbi_onclose_fn = void (*)(int* variable);

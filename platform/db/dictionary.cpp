@@ -125,7 +125,7 @@ int write_definition(const db_description& d) {
         for (size_t p = 0; p < k.parts.size() && p < 8; ++p) {
             put_text(row, 54 + 21 * static_cast<int>(p), 21, k.parts[p].column);
             put_num(row, 222 + 4 * static_cast<int>(p), 3, k.parts[p].length);
-            row[254 + p] = k.parts[p].text ? 'T' : 'B';
+            row[254 + p] = k.parts[p].above_zero ? 'P' : k.parts[p].text ? 'T' : 'B';
         }
         if (dbi_write(dict_keys, row, key_row, 0) < 0) return errcode;
     }
@@ -197,6 +197,7 @@ db_description* db_describe(const char* name, int) {
             part.column = get_text(row, 54 + 21 * p, 21);
             part.length = get_num(row, 222 + 4 * p, 4);
             part.text = row[254 + p] != 'B';
+            part.above_zero = row[254 + p] == 'P';
             if (const db_column* c = db_findcol(d.get(), part.column.c_str())) part.position = c->position;
             dk.length += part.length;
             dk.parts.push_back(std::move(part));

@@ -51,6 +51,10 @@ struct db_keypart {
     int position = 0;    // byte offset in the row
     int length = 0;      // bytes of the key taken from there
     bool text = true;    // compared as text (NUL ends it) or as raw bytes
+    // A flag in place of the value: '1' when the number there (a double)
+    // is above zero, else '0', blank-padded to length. A key led by it and
+    // a part before it lists the rows that still hold something.
+    bool above_zero = false;
 };
 
 struct db_key {

@@ -3,8 +3,8 @@
 #include <charconv>
 
 // A layout reads "U 0+6t,6+4b;D 10+20t": per key 'U' (unique) or 'D'
-// (duplicates), then its parts as position+length and 't' (text) or 'b'
-// (bytes); keys are separated by ';'. The row length and the dictionary name
+// (duplicates), then its parts as position+length and 't' (text), 'b'
+// (bytes) or 'p' (the above-zero flag of a double); keys are separated by ';'. The row length and the dictionary name
 // are kept apart: "96|sysdir|U 0+11t".
 std::string store_layout_text(const store_layout& layout) {
     std::string s = std::to_string(layout.reclen) + "|" + layout.view + "|";
@@ -15,7 +15,7 @@ std::string store_layout_text(const store_layout& layout) {
         for (size_t p = 0; p < key.parts.size(); ++p) {
             if (p) s += ',';
             s += std::to_string(key.parts[p].position) + "+" + std::to_string(key.parts[p].length) +
-                 (key.parts[p].text ? "t" : "b");
+                 (key.parts[p].above_zero ? "p" : key.parts[p].text ? "t" : "b");
         }
     }
     return s;
@@ -47,8 +47,10 @@ bool store_layout_parse(std::string_view s, store_layout& layout) {
             db_keypart part;
             if (!read_int(s, part.position) || s.empty() || s[0] != '+') return false;
             s.remove_prefix(1);
-            if (!read_int(s, part.length) || s.empty() || (s[0] != 't' && s[0] != 'b')) return false;
-            part.text = s[0] == 't';
+            if (!read_int(s, part.length) || s.empty() || (s[0] != 't' && s[0] != 'b' && s[0] != 'p')) return false;
+            part.text = s[0] != 'b';
+            part.above_zero = s[0] == 'p';
+            if (part.above_zero && part.length != 8) return false;
             s.remove_prefix(1);
             if (part.position < 0 || part.length <= 0 || part.position + part.length > layout.reclen) return false;
             key.length += part.length;

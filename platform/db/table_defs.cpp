@@ -126,6 +126,8 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
                 db_keypart part;
                 std::string_view name = w;
                 int len = -1;
+                const bool above_zero = name.size() > 2 && name.substr(name.size() - 2) == ">0";
+                if (above_zero) name.remove_suffix(2);
                 const size_t colon = name.find(':');
                 if (colon != std::string_view::npos) {
                     if (!to_int(name.substr(colon + 1), len) || len <= 0) {
@@ -144,6 +146,15 @@ void table_defs_parse(std::string_view text, std::string_view source, table_defs
                 part.position = col->position;
                 part.text = db_type_is_text(col->type);
                 part.length = len > 0 ? len : (part.text && col->terminated ? col->width - 1 : col->width);
+                if (above_zero) {
+                    if (col->type != DB_DOUBLE || len > 0) {
+                        into.errors.push_back(pk.where + ": only a whole double column takes >0: " + w);
+                        continue;
+                    }
+                    part.above_zero = true;
+                    part.text = true;
+                    part.length = col->width;
+                }
                 pk.key.parts.push_back(part);
                 pk.key.length += part.length;
             }

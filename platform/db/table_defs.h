@@ -23,7 +23,10 @@
 // "full" marks a text that fills its width without a NUL. A key PART is a
 // column name, optionally ":LENGTH"; without a length a terminated text part
 // takes the width less its NUL, every other part its width. Parts of the
-// text types compare as texts, others as raw bytes.
+// text types compare as texts, others as raw bytes. A part "NAME>0" of a
+// double column is the flag of whether its value is above zero (see
+// db_keypart): a key "stock_key quantity>0 sequence" reads the rows of a
+// stock key that still hold a quantity without passing the others.
 //
 // sqlrow is for a table whose row on the SQL back end is narrower than its
 // record (the record layer converts): there the table stores rows of

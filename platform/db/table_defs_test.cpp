@@ -3,6 +3,12 @@
 
 #include "platform/db/table_defs.h"
 
+#include <cstring>
+#include <string>
+
+#include "platform/db/runtime.h"
+#include "platform/db/store.h"
+
 namespace {
 
 table_defs parse(const std::string& text) {
@@ -41,6 +47,46 @@ TEST(TableDefs, KeyPartsTakeTheirLengthFromTheColumn) {
     EXPECT_EQ(db_type_code("money"), DB_MONEY);
     EXPECT_EQ(db_type_code("53"), DB_DATETEXT);
     EXPECT_EQ(db_type_code("blob"), 0);
+}
+
+TEST(TableDefs, AboveZeroPartsFlagADoubleAndSurviveTheStoredLayout) {
+    const auto d = parse(
+        "table q.m queue 30 -\n"
+        "  col code text 0 6\n"
+        "  col qty double 8 8\n"
+        "  col seq text 16 4 full\n"
+        "  key 1 unique code seq\n"
+        "  key 2 dups code qty>0 seq\n"
+        "end\n");
+    ASSERT_TRUE(d.errors.empty()) << d.errors.front();
+    const db_keypart& flag = d.tables[0].keys[1].parts[1];
+    EXPECT_TRUE(flag.above_zero);
+    EXPECT_EQ(flag.length, 8);
+    EXPECT_EQ(d.tables[0].keys[1].length, 17);
+    store_layout layout;
+    layout.reclen = 30;
+    for (const db_key& k : d.tables[0].keys) layout.keys.push_back({!k.duplicates, k.length, k.parts});
+    store_layout back;
+    ASSERT_TRUE(store_layout_parse(store_layout_text(layout), back));
+    EXPECT_EQ(store_layout_text(back), store_layout_text(layout));
+    EXPECT_TRUE(back.keys[1].parts[1].above_zero);
+    EXPECT_TRUE(back.keys[1].all_text);
+    // The key bytes of a row: the flag, blank-padded to the part.
+    unsigned char row[30] = {};
+    std::memcpy(row, "AB", 2);
+    std::memcpy(row + 16, "0001", 4);
+    std::string key;
+    for (const double qty : {2.5, 0.0, -1.0}) {
+        std::memcpy(row + 8, &qty, sizeof qty);
+        row_key(back.keys[1], row, key);
+        EXPECT_EQ(key, std::string("AB   ") + (qty > 0 ? "1" : "0") + "       0001") << qty;
+    }
+    // Only a whole double takes the flag.
+    for (const char* part : {"code>0", "qty:4>0"}) {
+        const auto bad = parse(std::string("table q.m queue 30 -\n col code text 0 6\n col qty double 8 8\n"
+                                           " key 1 unique ") + part + "\nend\n");
+        EXPECT_FALSE(bad.errors.empty()) << part;
+    }
 }
 
 TEST(TableDefs, FaultsAreReportedWithTheirPlace) {
