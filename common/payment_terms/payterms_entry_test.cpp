@@ -12,6 +12,7 @@
 
 #include "common/testing/common_test_support.h"
 #include "extensions/sales.h"
+#include "tables/extensions_ledgers_cash.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
 
@@ -239,6 +240,13 @@ struct LetterTerms : ::testing::Test {
         std::snprintf(t.pay_type, sizeof t.pay_type, "LC");
         std::snprintf(t.description, sizeof t.description, "Letter");
         put_row("cm/cmpaytyp.m", t);
+        // A type for the purchase ledger only.
+        std::snprintf(t.pay_type, sizeof t.pay_type, "PL");
+        put_row("cm/cmpaytyp.m", t);
+        cmptypex_row x{};
+        std::snprintf(x.base_key, sizeof x.base_key, "PL");
+        std::snprintf(x.ledger, sizeof x.ledger, "P");
+        put_row("cm/cmptypex.m", x);
         cm_terms("001", "79", 50, "LC");
         cm_terms("002", "", 0, "LC");
     }
@@ -259,6 +267,16 @@ TEST_F(LetterTerms, MonthAndDayAreStoredAsOneNumberAndEachRefusalNamesItsField) 
          "POPUP bal_not_last_term", "balance_ind[1]"},
         {"=2\nENTER\n=15\nENTER\n=50\nENTER\nENTER\nENTER\n=LC\nENTER\n=X\n", "POPUP invalid_status",
          "status_ind[1]"},
+        {"=2\nENTER\n=40\nENTER\n=50\n", "POPUP bad_day", "day[1]"},
+        {"=2\nENTER\nENTER\n=50\n", "POPUP missing_entries", "day[1]"},
+        {"=2\nENTER\n=15\nENTER\n=50\nENTER\nENTER\nENTER\nENTER\n=A\n", "POPUP pay_type_empty",
+         "payment_type[1]"},
+        {"=2\nENTER\n=15\nENTER\n=50\nENTER\nENTER\nENTER\n=ZZ\nENTER\n=A\n", "POPUP pay_type_invalid",
+         "payment_type[1]"},
+        {"=2\nENTER\n=15\nENTER\n=50\nENTER\nENTER\nENTER\n=PL\nENTER\n=A\n",
+         "POPUP invalid_term_ledger (\"R\")", "payment_type[1]"},
+        {"=2\nENTER\n=15\nENTER\nENTER\nENTER\n=X\nENTER\n=LC\nENTER\n=A\n", "POPUP invalid_bal_ind",
+         "balance_ind[1]"},
     };
     for (const refusal& c : cases) {
         common_test::clear_table("op/oplttrm.m");
