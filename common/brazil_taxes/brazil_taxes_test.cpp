@@ -40,29 +40,37 @@ void put_in(int file, const Row& row) {
     put_row(path_of(file, Row::file).c_str(), row);
 }
 
-void tax_op(const char* code, char kind, char type) {
+// A tax operation code with the tax type it gives as an IPI and as an
+// ICMS code (' ' for none).
+void tax_op(const char* code, char ipi, char icms) {
     cetaxop_row r{};
-    std::snprintf(r.tax_op, sizeof r.tax_op, "%-4.4s", code);
-    r.tax_kind[0] = kind;
-    r.tax_type[0] = type;
+    std::snprintf(r.tax_op_code, sizeof r.tax_op_code, "%-4.4s", code);
+    r.ipi_tax[0] = ipi == ' ' ? '\0' : ipi;
+    r.icms_tax[0] = icms == ' ' ? '\0' : icms;
     put_in(82, r);
 }
 
-void state(const char* code, double value, const char* account, const char* service) {
+// A delivery state with its own tax operation codes and its ICMS rates.
+void state(const char* code, const char* icms_op, double rate, double reduction, const char* account,
+           const char* service) {
     cestate_row r{};
-    std::snprintf(r.state, sizeof r.state, "%-2.2s", code);
-    r.state_value = value;
-    field_set(r.nl_account, account);
+    std::snprintf(r.statcode, sizeof r.statcode, "%-2.2s", code);
+    field_set(r.ipi_tax, "IP1");
+    field_set(r.icms_tax, icms_op);
+    r.icms_rate = rate;
+    r.icms_disc_rate = reduction;
+    field_set(r.icms_account, account);
     field_set(r.service, service);
     put_in(84, r);
 }
 
-void stock_rates(const char* warehouse, const char* product, double rate, double reduction) {
+// A product whose own tax operation codes tax it.
+void stock_codes(const char* warehouse, const char* product) {
     stockl_row r{};
     std::snprintf(r.warehouse, sizeof r.warehouse + 1, "%-2.2s", warehouse);
     std::snprintf(r.product, sizeof r.product, "%-20.20s", product);
-    r.icms_rate = rate;
-    r.icms_red_rate = reduction;
+    field_set(r.icms_op, "IC1");
+    field_set(r.ipi_op, "IP1");
     put_in(88, r);
 }
 
@@ -89,13 +97,16 @@ struct BrazilTaxes : ::testing::Test {
     static void SetUpTestSuite() {
         set_key("LEGALPAPER", "INVOICE");
         set_key("BASECURR", "BRL");
-        tax_op("IP1", 'I', '1');
-        tax_op("IP0", 'I', '0');
-        tax_op("IC1", 'C', '1');
-        tax_op("IC4", 'C', '4');
-        state("SP", 7, "ICMS-300", "ICMSSRV");
-        stock_rates("W1", "P1", 18, 10);
-        stock_rates("W1", "P2", 12, 0);
+        tax_op("IP1", '1', '1');
+        tax_op("IP0", '3', '1');  // IPI not taxed
+        tax_op("IPO", '1', ' ');  // no ICMS type
+        tax_op("IC1", '1', '1');
+        tax_op("IC4", '1', '4');  // a state's ICMS with a discount of the base
+        state("SP", "IC1", 18, 10, "ICMS-300", "ICMSSRV");
+        state("S4", "IC4", 18, 10, "ICMS-300", "ICMSSRV");
+        state("RJ", "IC1", 12, 0, "ICMS-300", "ICMSSRV");
+        stock_codes("W1", "P1");
+        stock_codes("W1", "P2");
         vat_code("IP5", 5, "IPISRV", "IPI-200");
         vat_code("IP9", 10, "IPISRV", "IPI-200");
         vat_code("IPZ", 0, "IPISRV", "IPI-200");
@@ -245,27 +256,28 @@ TEST_F(BrazilTaxes, LineTaxesAndPrices) {
         const char* icms_op;
         const char* ipi_op;
         const char* flag;
-        const char* product;
+        const char* state;
         const char* discount;
         double ipi, icms, reduction, price, base_price;
     } cases[] = {
         // qty 2 at 100, IPI 5 %, ICMS 18 % (reduction 10 % under type 4)
-        {"IC1", "IP1", "N", "P1", "", 10, 36, 0, 100, 50},
-        {"IC1", "IP1", "Y", "P1", "", 10, 37.8, 0, 100, 50},
-        {"IC4", "IP1", "N", "P1", "", 10, 36, 20, 90, 45},
-        {"IC1", "IP0", "N", "P1", "", 0, 36, 0, 100, 50},
-        {"IC1", "IP1", "N", "P2", "", 10, 24, 0, 100, 50},
+        {"IC1", "IP1", "N", "SP", "", 10, 36, 0, 100, 50},
+        {"IC1", "IP1", "Y", "SP", "", 10, 37.8, 0, 100, 50},
+        {"IC1", "IP1", "N", "S4", "", 10, 36, 20, 90, 45},
+        {"IC1", "IP0", "N", "SP", "", 0, 36, 0, 100, 50},
+        {"IC1", "IP1", "N", "RJ", "", 10, 24, 0, 100, 50},
         // a discount amount of 10 on 100: (100 + 10) x 2 is taxed
-        {"IC1", "IP1", "N", "P2", "10", 11, 26.4, 0, 100, 50},
+        {"IC1", "IP1", "N", "RJ", "10", 11, 26.4, 0, 100, 50},
     };
     for (const auto& c : cases) {
-        const poheadl_row ctx = context(c.icms_op, c.ipi_op, c.flag);
+        const char* product = "P1";
+        const poheadl_row ctx = context(c.icms_op, c.ipi_op, c.flag, c.state);
         const pohead_row head = header("PO0", 2);
-        podet_row line = goods("PO0", 1, c.product, 2, 100, "IP5");
+        podet_row line = goods("PO0", 1, product, 2, 100, "IP5");
         podetl_row lp{};
         EXPECT_EQ(lp_po_line_taxes(&ctx, &lp, &line, 2, 1, &head, nullptr, 2, c.discount), -1) << c.icms_op;
-        EXPECT_DOUBLE_EQ(lp.ipi_value, c.ipi) << c.icms_op << c.ipi_op << c.flag << c.product;
-        EXPECT_DOUBLE_EQ(lp.icms_value, c.icms) << c.icms_op << c.ipi_op << c.flag << c.product;
+        EXPECT_DOUBLE_EQ(lp.ipi_value, c.ipi) << c.icms_op << c.ipi_op << c.flag << c.state;
+        EXPECT_DOUBLE_EQ(lp.icms_value, c.icms) << c.icms_op << c.ipi_op << c.flag << c.state;
         EXPECT_DOUBLE_EQ(lp.icms_reduction, c.reduction) << c.icms_op << c.flag;
         EXPECT_NEAR(line.tran_exp_fcost, c.price, 1e-9) << c.icms_op << c.flag;
         EXPECT_NEAR(line.tran_exp_cost, c.base_price, 1e-9) << c.icms_op << c.flag;
@@ -278,7 +290,7 @@ TEST_F(BrazilTaxes, LineTaxesAndPrices) {
 }
 
 TEST_F(BrazilTaxes, RecalculatingAReducedLineKeepsItsPrice) {
-    const poheadl_row ctx = context("IC4", "IP1");
+    const poheadl_row ctx = context("IC1", "IP1", "N", "S4");
     const pohead_row head = header("PO0", 1);
     podet_row line = goods("PO0", 1, "P1", 2, 100, "IP5");
     podetl_row lp{};
@@ -325,8 +337,8 @@ TEST_F(BrazilTaxes, MissingTaxRulesAreReported) {
     } cases[] = {
         {"IC1", "IP1", "XX", "P1", "missing_state"},
         {"IC1", "IP1", "SP", "P7", "no_stock_lp"},
-        {"IP1", "IP1", "SP", "P1", "invalid_tax_det"},
-        {"IC1", "ZZ", "SP", "P1", "invalid_tax_det"},
+        {"IPO", "IP1", "SP", "P1", "invalid_tax_det"},
+        {"IC1", "ZZ", "SP", "P1", "invalid_tax_op"},
     };
     for (const auto& c : cases) {
         const poheadl_row ctx = context(c.icms_op, c.ipi_op, "N", c.state_code);
@@ -438,9 +450,9 @@ TEST_F(BrazilTaxes, RebuildingMakesOneLinePerIpiCodeAndOneIcmsLine) {
     field_set(comment.line_type, "C");
     put_order("PO1",
               {goods("PO1", 1, "P1", 2, 100, "IP5"),    // IPI 10, ICMS 36
-               goods("PO1", 2, "P2", 1, 50, ""),        // ICMS 6; its IPI (below) under the default code
+               goods("PO1", 2, "P2", 1, 50, ""),        // ICMS 9; its IPI (below) under the default code
                comment,                                 //
-               goods("PO1", 4, "P2", 1, 10, "IPZ")},    // IPI 0 (no line), ICMS 1.2
+               goods("PO1", 4, "P2", 1, 10, "IPZ")},    // IPI 0 (no line), ICMS 1.8
               context("IC1", "IP1"));
     // A line without an IPI code whose legal-paper row carries IPI (as a
     // line whose code was taken off after its calculation).
@@ -460,7 +472,7 @@ TEST_F(BrazilTaxes, RebuildingMakesOneLinePerIpiCodeAndOneIcmsLine) {
         {"PO1          1", 'G', 'G', "IP5", 100, 50, '0'}, {"PO1          2", 'G', 'G', "", 50, 25, '0'},
         {"PO1          3", 'C', 'G', "", 0, 0, '\0'},      {"PO1          4", 'G', 'G', "IPZ", 10, 5, '0'},
         {"PO1          5", 'S', 'V', "IP5", 10, 5, '2'},   {"PO1          6", 'S', 'V', "IP9", 5, 2.5, '2'},
-        {"PO1          7", 'S', 'V', "", 43.2, 21.6, '1'},
+        {"PO1          7", 'S', 'V', "", 46.8, 23.4, '1'},
     };
     double order_total = 260, base_total = 130;
     for (int run = 1; run <= 2; ++run) {
@@ -499,7 +511,7 @@ TEST_F(BrazilTaxes, RebuildingMakesOneLinePerIpiCodeAndOneIcmsLine) {
     EXPECT_DOUBLE_EQ(ipi.icms, 0);
     const coding icms = coding_of("PO1          7");
     EXPECT_EQ(icms.account, "99MS-300");
-    EXPECT_DOUBLE_EQ(icms.value, 43.2);
+    EXPECT_DOUBLE_EQ(icms.value, 46.8);
     EXPECT_EQ(icms.taxed, "y");
     EXPECT_DOUBLE_EQ(icms.icms, 0);
 }
@@ -518,9 +530,10 @@ TEST_F(BrazilTaxes, AMissingTaxServiceBuildsNoLine) {
 }
 
 TEST_F(BrazilTaxes, AnOrderWithoutTaxesGetsNoTaxLines) {
-    // An untaxed IPI operation and an item without ICMS: both totals 0.
-    stock_rates("W1", "P3", 0, 0);
-    put_order("PO4", {goods("PO4", 1, "P3", 1, 10, "IP5")}, context("IC1", "IP0", "N"));
+    // An untaxed IPI operation and a state without ICMS: both totals 0.
+    stock_codes("W1", "P3");
+    state("Z0", "IC1", 0, 0, "ICMS-300", "ICMSSRV");
+    put_order("PO4", {goods("PO4", 1, "P3", 1, 10, "IP5")}, context("IC1", "IP0", "N", "Z0"));
     const rebuild_result r = rebuild("PO4", 10, 5);
     EXPECT_EQ(r.result, -1);
     EXPECT_DOUBLE_EQ(r.order_total, 10);
@@ -538,7 +551,7 @@ TEST_F(BrazilTaxes, InvoiceLineTaxesTakeTheOrderLinesDiscount) {
     poinvhl_row ctx{};
     std::snprintf(ctx.ipi_tax_op, sizeof ctx.ipi_tax_op, "%-4.4s", "IP1");
     std::snprintf(ctx.icms_tax_op, sizeof ctx.icms_tax_op, "%-4.4s", "IC1");
-    std::snprintf(ctx.del_state, sizeof ctx.del_state, "%-2.2s", "SP");
+    std::snprintf(ctx.del_state, sizeof ctx.del_state, "%-2.2s", "RJ");
     const pohead_row head = header("PO5", 2);
     struct {
         const char* order_line;

@@ -1,5 +1,6 @@
 #include "common/brazil_taxes/legal_paper.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,16 +25,29 @@ struct lp_table {
 };
 
 constexpr lp_table lp_tables[] = {
-    {LP_TAX_OP, 82, cetaxop_row::length},      {LP_PRODUCT, 88, stockl_row::length},
+    {LP_CUSTOMER, 81, slcustl_row::length},    {LP_TAX_OP, 82, cetaxop_row::length},
+    {LP_SO_SERVICE, 87, opservl_row::length},  {LP_PRODUCT, 88, stockl_row::length},
+    {LP_SCHED_HEAD, 92, soheadl_row::length},  {LP_SCHED_LINE, 91, sodetl_row::length},
+    {LP_STATE, 84, cestate_row::length},       {LP_ORDER_HEAD, 90, opheadl_row::length},
+    {LP_ORDER_LINE, 89, opdetl_row::length},   {LP_SUPPLIER, 93, plsuppl_row::length},
+    {LP_OPERATION, 83, ceopcod_row::length},   {LP_PO_SERVICE, 94, poservl_row::length},
     {LP_PO_HEAD, 95, poheadl_row::length},     {LP_PO_LINE, 96, podetl_row::length},
     {LP_PO_INV_HEAD, 97, poinvhl_row::length}, {LP_PO_INV_LINE, 98, poinvdl_row::length},
     {LP_PO_CODING, 99, ponlcol_row::length},
 };
 
-constexpr int FILE_TAXOP = 82;
-constexpr int FILE_STATE = 84;
-constexpr int FILE_STOCK_LEGAL = 88;
-constexpr int FILE_SERVICE_LEGAL = 94;
+// Where an order header and an order line keep their quantity-basis flag.
+constexpr int HEAD_BASIS_AT = 294;
+constexpr int LINE_BASIS_AT = 147;
+static_assert(offsetof(opheadl_row, qty_basis) == HEAD_BASIS_AT);
+static_assert(offsetof(opdetl_row, qty_basis) == LINE_BASIS_AT);
+constexpr int LONGEST_ROW = opheadl_row::length;
+constexpr bool fits_scratch() {
+    for (const auto& t : lp_tables)
+        if (t.length > LONGEST_ROW) return false;
+    return true;
+}
+static_assert(fits_scratch(), "every row fits the scratch buffers");
 
 const lp_table* table_of(int type) {
     for (const auto& t : lp_tables)
@@ -41,11 +55,18 @@ const lp_table* table_of(int type) {
     return nullptr;
 }
 
-// The handle slot of a selector: 0 -> 1, 1 -> 2, 2 -> 0.
-int slot_of(int selector) { return selector == 0 ? 1 : selector == 1 ? 2 : 0; }
+// The handle slot of a selector: 0 -> 1, 1 -> 2, 2 -> 0, others as given.
+int slot_of(int selector) {
+    switch (selector) {
+        case 0: return 1;
+        case 1: return 2;
+        case 2: return 0;
+        default: return selector;
+    }
+}
 
 // The table of a type when legal papers are in use; null (with the pop-up
-// for a type this service does not hold) otherwise.
+// for a type outside the list) otherwise.
 const lp_table* usable(int type) {
     if (!using_legal_paper_doc()) return nullptr;
     const lp_table* t = table_of(type);
@@ -53,14 +74,18 @@ const lp_table* usable(int type) {
     return t;
 }
 
-char read_mode(int mode) { return mode == LP_READ_NEXT ? 'N' : mode == LP_READ_PREVIOUS ? 'P' : 'D'; }
-
 void copy_key(char (&out)[256], const char* key) {
     std::memset(out, 0, sizeof out);
     if (key) std::snprintf(out, sizeof out, "%s", key);
 }
 
 bool blank(const char* text) { return !text || _scomp(text, "") == 0; }
+
+void unlock_slot(const lp_table* t, int slot) {
+    const errcode_kept kept;
+    const int h = FileOpen(t->file, slot);
+    if (h >= 0) dbi_unlock(h, 0);
+}
 
 }  // namespace
 
@@ -72,10 +97,12 @@ int lp_record_length(int type) {
 int lp_record_read(int mode, int slot, const char* key, int lock, void* row, int type) {
     const lp_table* t = usable(type);
     if (!t) return 0;
+    const char letter = mode == LP_READ_EQUAL ? 'D' : mode == LP_READ_NEXT ? 'N' : mode == LP_READ_PREVIOUS ? 'P' : 0;
+    if (!letter) return 0;
     std::memset(row, 0, t->length);
     char k[256];
     copy_key(k, key);
-    FileRead(t->file, slot_of(slot), read_mode(mode), 1, k, lock ? 1 : 0, row, 0);
+    FileRead(t->file, slot_of(slot), letter, 1, k, lock ? 1 : 0, row, 0);
     return errcode == 0 ? -1 : 0;
 }
 
@@ -84,21 +111,26 @@ int lp_record_write(int mode, int slot, const void* row, int type) {
     const lp_table* t = usable(type);
     if (!t) return 0;
     const int s = slot_of(slot);
+    // The quantity basis of an order row lives in memory only: the caller's
+    // row keeps it, the stored one is 0.
+    char stored[LONGEST_ROW];
+    std::memcpy(stored, row, t->length);
+    const int zero = 0;
+    if (type == LP_ORDER_HEAD) std::memcpy(stored + HEAD_BASIS_AT, &zero, sizeof zero);
+    if (type == LP_ORDER_LINE) std::memcpy(stored + LINE_BASIS_AT, &zero, sizeof zero);
     if (mode == LP_WRITE_ADD) {
-        FileWrite(t->file, s, row, 0);
+        FileWrite(t->file, s, stored, 0);
         return errcode >= 0 ? -1 : 0;
     }
     // The key is the row's first column: read it with lock, then rewrite.
     char k[256];
     std::memset(k, 0, sizeof k);
-    std::memcpy(k, row, static_cast<size_t>(t->length) < sizeof k - 1 ? t->length : sizeof k - 1);
-    std::string current(t->length, '\0');
-    if (!FileRead(t->file, s, 'D', 1, k, 1, current.data(), 0)) return 0;
-    FileRewrite(t->file, s, row);
+    std::memcpy(k, stored, static_cast<size_t>(t->length) < sizeof k - 1 ? t->length : sizeof k - 1);
+    char current[LONGEST_ROW];
+    if (!FileRead(t->file, s, 'D', 1, k, 1, current, 0) || errcode != 0) return 0;
+    FileRewrite(t->file, s, stored);
     const int status = errcode;
-    const int h = FileOpen(t->file, s);
-    if (h >= 0) dbi_unlock(h, 0);
-    errcode = status;
+    unlock_slot(t, s);
     return status >= 0 ? -1 : 0;
 }
 
@@ -109,8 +141,8 @@ int lp_record_erase(int slot, const char* key, int type) {
     if (!blank(key)) {
         char k[256];
         copy_key(k, key);
-        std::string current(t->length, '\0');
-        if (!FileRead(t->file, s, 'D', 1, k, 1, current.data(), 0)) return 0;
+        char current[LONGEST_ROW];
+        if (!FileRead(t->file, s, 'D', 1, k, 1, current, 0) || errcode != 0) return 0;
     }
     FileErase(t->file, s);
     const int status = errcode;
@@ -122,132 +154,100 @@ int lp_record_erase(int slot, const char* key, int type) {
 }
 
 int lp_record_unlock(int slot, int type) {
-    const int saved = errcode;
-    if (const lp_table* t = usable(type)) {
-        const int h = FileOpen(t->file, slot_of(slot));
-        if (h >= 0) dbi_unlock(h, 0);
-    }
-    errcode = saved;
+    const errcode_kept kept;
+    if (const lp_table* t = usable(type)) unlock_slot(t, slot_of(slot));
     return 0;
 }
 
 namespace {
 
-bool read_row(int file, const char* key, void* row) {
-    char k[256];
-    copy_key(k, key);
-    return FileRead(file, 1, 'D', 1, k, 0, row, 0) && errcode == 0;
-}
-
-char tax_type_of(const cetaxop_row& op) { return op.tax_type[0]; }
-
-bool is_tax_type(char c) { return c >= '0' && c <= '9'; }
+constexpr int BASIS_KEPT = 0x38;
 
 }  // namespace
 
-int lp_line_tax_rates(const char* icms_op, const char* ipi_op, char* block, cestate_row* state, lp_item_rates* item,
-                      const char* state_code, char line_type, const char* warehouse, const char* product) {
-    std::memset(block, ' ', LP_TAX_BLOCK);
-    *state = cestate_row{};
-    *item = lp_item_rates{};
-    char key[64];
+int lp_type_order(int flag) { return (flag & BASIS_KEPT) | 1; }
+int lp_type_quote(int flag) { return (flag & BASIS_KEPT) | 2; }
+int lp_type_invoice(int flag) { return (flag & BASIS_KEPT) | 4; }
 
-    // The operations must each govern their own tax.
-    cetaxop_row icms{}, ipi{};
-    std::snprintf(key, sizeof key, "%-4.4s", icms_op ? icms_op : "");
-    const bool icms_ok = read_row(FILE_TAXOP, key, &icms) && icms.tax_kind[0] == 'C';
-    std::snprintf(key, sizeof key, "%-4.4s", ipi_op ? ipi_op : "");
-    const bool ipi_ok = read_row(FILE_TAXOP, key, &ipi) && ipi.tax_kind[0] == 'I';
-    if (!icms_ok || !ipi_ok) {
-        fpopmsg("invalid_tax_det", icms_op ? icms_op : "", ipi_op ? ipi_op : "");
-        return 0;
-    }
+namespace {
 
-    std::snprintf(key, sizeof key, "%-2.2s", state_code ? state_code : "");
-    if (!read_row(FILE_STATE, key, state)) {
-        *state = cestate_row{};
-        fpopmsg("missing_state", state_code ? state_code : "");
-        return 0;
-    }
-
-    if (line_type == 'S') {
-        poservl_row s{};
-        std::snprintf(key, sizeof key, "%-21.21s", product ? product : "");
-        if (read_row(FILE_SERVICE_LEGAL, key, &s)) *item = {s.icms_rate, s.icms_red_rate};
-    } else {
-        stockl_row s{};
-        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse ? warehouse : "", product ? product : "");
-        if (!read_row(FILE_STOCK_LEGAL, key, &s)) {
-            fpopmsg("no_stock_lp", product ? product : "", warehouse ? warehouse : "");
-            return 0;
-        }
-        *item = {s.icms_rate, s.icms_red_rate};
-    }
-
-    if (!is_tax_type(tax_type_of(ipi)) || !is_tax_type(tax_type_of(icms))) {
-        fpopmsg("invalid_tax_det", icms_op, ipi_op);
-        return 0;
-    }
-    block[LP_IPI_TYPE_AT] = tax_type_of(ipi);
-    block[LP_ICMS_TYPE_AT] = tax_type_of(icms);
-    return -1;
+// Copies one field of the same width from one place of a row to another.
+template <size_t N, size_t M>
+void take(char (&to)[N], const char (&from)[M]) {
+    static_assert(N == M, "the two document sets hold a field at one width");
+    std::memcpy(to, from, N);
 }
 
-double lp_taxed_amount(int decimals, double base, const char* code, double* rate, const char* tax_type) {
-    static double last = 0;
-    *rate = 0;
-    if (!tax_type || tax_type[0] != '1') return last = 0;
-    double r = 0;
-    const int saved = errcode;
-    if (!vat_rate(code, &r, VAT_CHECK_SILENT)) r = 0;
-    errcode = saved;
-    *rate = r;
-    return last = pellround(base * r / 100, decimals);
+// The twelve details of a document, from the set of from into the first
+// set of to; second says whether from's second set is taken.
+void document_details(opheadl_row& to, const opheadl_row& from, bool second) {
+    if (second) {
+        take(to.transit_code, from.transit_code2);
+        take(to.use_code, from.use_code2);
+        take(to.doc_type, from.doc_type2);
+        take(to.doc_layout, from.doc_layout2);
+        take(to.surcharge, from.surcharge2);
+        take(to.mode_of_tran, from.mode_of_tran2);
+        take(to.hour_of_ship, from.hour_of_ship2);
+        take(to.min_of_ship, from.min_of_ship2);
+        take(to.vehicle_state, from.vehicle_state2);
+        take(to.comments, from.comments2);
+        take(to.label_name, from.label_name2);
+        take(to.label_no, from.label_no2);
+        return;
+    }
+    take(to.transit_code, from.transit_code);
+    take(to.use_code, from.use_code);
+    take(to.doc_type, from.doc_type);
+    take(to.doc_layout, from.doc_layout);
+    take(to.surcharge, from.surcharge);
+    take(to.mode_of_tran, from.mode_of_tran);
+    take(to.hour_of_ship, from.hour_of_ship);
+    take(to.min_of_ship, from.min_of_ship);
+    take(to.vehicle_state, from.vehicle_state);
+    take(to.comments, from.comments);
+    take(to.label_name, from.label_name);
+    take(to.label_no, from.label_no);
 }
 
-int lp_tax_amount(const char* tax_type, double rate, double red_rate, double* tax, double* reduction, double base,
-                  double added, const char* added_flag, double* gross, const char* warehouse, const char* product,
-                  double reference, double* kept_gross, char* kept_warehouse, char* kept_product,
-                  double* kept_reference, int decimals) {
-    const char type = tax_type ? tax_type[0] : ' ';
-    *tax = 0;
-    if (type != '1' && type != '4') {
-        *reduction = 0;
-        return -1;
-    }
-    if (added_flag && (added_flag[0] == 'Y' || added_flag[0] == 'y')) base += added;
-    if (pellround(rate, 6) != 0) *tax = pellround(rate / 100 * base, decimals);
-    if (type != '4' || pellround(red_rate, 6) == 0) {
-        *reduction = 0;
-        return -1;
-    }
-    const bool same = lp_kept_matches(*gross, reference, warehouse, product, *kept_gross, *kept_reference,
-                                      kept_warehouse, kept_product, decimals);
-    if (same) *gross += *reduction;
-    *reduction = pellround(base * red_rate / 100, decimals);
-    *gross -= *reduction;
-    *kept_gross = *gross;
-    *kept_reference = reference;
-    char wh[4], prod[22];
-    std::snprintf(wh, sizeof wh, "%-3.3s", warehouse ? warehouse : "");
-    std::snprintf(prod, sizeof prod, "%-21.21s", product ? product : "");
-    std::memcpy(kept_warehouse, wh, 3);
-    std::memcpy(kept_product, prod, 21);
-    return -1;
+bool read_order_head(const char* order, opheadl_row* row) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", order ? order : "");
+    return lp_record_read(LP_READ_EQUAL, 1, key, 0, row, LP_ORDER_HEAD) != 0;
 }
 
-bool lp_kept_matches(double gross, double reference, const char* warehouse, const char* product, double kept_gross,
-                     double kept_reference, const char* kept_warehouse, const char* kept_product, int decimals) {
-    char wh[4], prod[22];
-    std::snprintf(wh, sizeof wh, "%-3.3s", warehouse ? warehouse : "");
-    std::snprintf(prod, sizeof prod, "%-21.21s", product ? product : "");
-    return pellround(gross, decimals) == pellround(kept_gross, decimals) &&
-           pellround(reference, decimals) == pellround(kept_reference, decimals) &&
-           std::memcmp(wh, kept_warehouse, 3) == 0 && std::memcmp(prod, kept_product, 21) == 0;
+}  // namespace
+
+int lp_order_save(const char* order, opheadl_row* save) {
+    opheadl_row row{};
+    if (!read_order_head(order, &row)) return 0;
+    *save = row;
+    document_details(row, row, true);
+    row.icms_rate = 0;
+    row.icms_disc_rate = 0;
+    row.icms_tax_tot = 0;
+    row.icms_disc_tot = 0;
+    row.ipi_tax_tot = 0;
+    row.save_mark = 1;
+    return lp_record_write(LP_WRITE_REWRITE, 1, &row, LP_ORDER_HEAD);
+}
+
+int lp_order_restore(const char* order, const opheadl_row* saved) {
+    opheadl_row row{};
+    if (!read_order_head(order, &row)) return 0;
+    document_details(row, *saved, false);
+    row.icms_rate = saved->icms_rate;
+    row.icms_disc_rate = saved->icms_disc_rate;
+    row.icms_tax_tot = saved->icms_tax_tot;
+    row.icms_disc_tot = saved->icms_disc_tot;
+    row.ipi_tax_tot = saved->ipi_tax_tot;
+    row.save_mark = 0;
+    return lp_record_write(LP_WRITE_REWRITE, 1, &row, LP_ORDER_HEAD);
 }
 
 namespace {
 
+constexpr int FILE_TAXOP = 82;
 constexpr int FILE_OPCODE = 83;
 
 int handle_of(int handle, int file) { return handle >= 0 ? handle : FileOpen(file, 1); }
@@ -282,12 +282,12 @@ int lp_tax_op_browse(int handle, char* code, int) {
     char key[8];
     std::snprintf(key, sizeof key, "%-4.4s", code ? code : "");
     BrTitle(fmsg("tax_op_codes"));
-    BrFormat(1, fmsg("tax_op_code"), BR_TEXT, 4, 0, row.tax_op);
+    BrFormat(1, fmsg("tax_op_code"), BR_TEXT, 4, 0, row.tax_op_code);
     BrFormat(2, fmsg("lp_description"), BR_TEXT, 30, 0, row.description);
-    BrFormat(3, fmsg("tax_kind"), BR_TEXT, 1, 0, row.tax_kind);
-    BrFormat(4, fmsg("tax_type"), BR_TEXT, 1, 0, row.tax_type);
+    BrFormat(3, fmsg("ipi_tax"), BR_TEXT, 1, 0, row.ipi_tax);
+    BrFormat(4, fmsg("icms_tax"), BR_TEXT, 1, 0, row.icms_tax);
     if (browse(4, h, key, 4, 1, &row, static_cast<int>(sizeof row)) != 9) return 0;
-    field_set(code, 4, rtrim(field_text(row.tax_op)));
+    field_set(code, 4, rtrim(field_text(row.tax_op_code)));
     return -1;
 }
 

@@ -69,12 +69,13 @@ int lp_inv_header_check(const char* order_key, const char* invoice_key, poinvhl_
 }
 
 int lp_line_ipi_exempt(const poheadl_row* header_lp, const podet_row* line) {
-    char block[LP_TAX_BLOCK];
+    lp_tax_matrix matrix{};
+    char block[LP_COMMENT_KEY];
     cestate_row state{};
-    lp_item_rates item{};
+    stockl_row item{};
     const std::string warehouse(field_text(line->warehouse));
     const std::string product(field_text(line->product));
-    const bool found = lp_line_tax_rates(header_lp->icms_tax_op, header_lp->ipi_tax_op, block, &state, &item,
+    const bool found = lp_line_tax_rates(header_lp->icms_tax_op, header_lp->ipi_tax_op, &matrix, block, &item, &state,
                                          header_lp->del_state, line->line_type[0], warehouse.c_str(), product.c_str());
     return found && block[LP_IPI_TYPE_AT] == '1' ? 0 : -1;
 }

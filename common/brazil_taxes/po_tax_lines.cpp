@@ -322,7 +322,7 @@ int lp_po_tax_lines_rebuild(pohead_row* header, const char* supplier, int line_h
     std::snprintf(skey, sizeof skey, "%-2.2s", head.del_state);
     if (!FileRead(FILE_STATE, 1, 'D', 1, skey, 0, &state, 0) || errcode != 0) state = cestate_row{};
     char account[17] = {}, service[22] = {};
-    field_set(account, field_text(state.nl_account));
+    field_set(account, field_text(state.icms_account));
     field_set(service, field_text(state.service));
     podet_row icms{};
     if (lp_po_tax_line_build(LP_TAX_ICMS, service_handle, header, &icms, "", icms_total, decimals, last_line + 1,

@@ -122,17 +122,21 @@ int line_tax_core(const Ctx* ctx, Lp* lp, taxed_values& v, double discount, int 
     if (v.type == 'S' && (lp->line_kind[0] == '1' || lp->line_kind[0] == '2')) return 1;
     field_set(lp->line_kind, "0");
 
-    char block[LP_TAX_BLOCK];
+    lp_tax_matrix matrix{};
+    char block[LP_COMMENT_KEY];
+    stockl_row item{};
     cestate_row state{};
-    lp_item_rates item{};
-    if (!lp_line_tax_rates(ctx->icms_tax_op, ctx->ipi_tax_op, block, &state, &item, ctx->del_state, v.type,
+    if (!lp_line_tax_rates(ctx->icms_tax_op, ctx->ipi_tax_op, &matrix, block, &item, &state, ctx->del_state, v.type,
                            v.warehouse.c_str(), v.product.c_str()))
         return 0;
+    // The delivery state gives the ICMS rates; its discount rate is what a
+    // line's last ICMS reduction is kept against.
+    const double icms_rate = state.icms_rate, red_rate = state.icms_disc_rate;
 
     double gross = (v.price + discount) * v.quantity;
     // The previous reduction belongs to the base only while the line is the
     // one it was taken from: a price typed anew starts from its own gross.
-    const bool unchanged = lp_kept_matches(gross, state.state_value, v.warehouse.c_str(), v.product.c_str(),
+    const bool unchanged = lp_kept_matches(gross, red_rate, v.warehouse.c_str(), v.product.c_str(),
                                            lp->kept_gross, lp->kept_reference, lp->kept_warehouse, lp->kept_product,
                                            decimals);
     const double base = gross + (unchanged ? lp->icms_reduction : 0);
@@ -143,8 +147,8 @@ int line_tax_core(const Ctx* ctx, Lp* lp, taxed_values& v, double discount, int 
     double ipi_rate = 0, icms = 0, reduction = lp->icms_reduction;
     double kept_gross = lp->kept_gross, kept_reference = lp->kept_reference;
     const double ipi = lp_taxed_amount(decimals, base, v.ipi_code, &ipi_rate, ipi_type);
-    lp_tax_amount(icms_type, item.icms_rate, item.icms_red_rate, &icms, &reduction, base, ipi, ctx->ipi_on_icms,
-                  &gross, v.warehouse.c_str(), v.product.c_str(), state.state_value, &kept_gross, lp->kept_warehouse,
+    lp_tax_amount(icms_type, icms_rate, red_rate, &icms, &reduction, base, ipi, ctx->ipi_on_icms,
+                  &gross, v.warehouse.c_str(), v.product.c_str(), red_rate, &kept_gross, lp->kept_warehouse,
                   lp->kept_product, &kept_reference, decimals);
     lp->ipi_value = ipi;
     lp->ipi_rate = ipi_rate;
@@ -154,8 +158,8 @@ int line_tax_core(const Ctx* ctx, Lp* lp, taxed_values& v, double discount, int 
     lp->kept_reference = kept_reference;
 
     v.price = pellround(v.quantity, 6) != 0 ? gross / v.quantity - discount : 0;
-    lp->icms_rate = item.icms_rate;
-    lp->icms_red_rate = item.icms_red_rate;
+    lp->icms_rate = icms_rate;
+    lp->icms_red_rate = red_rate;
     return -1;
 }
 
