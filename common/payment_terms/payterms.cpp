@@ -96,6 +96,11 @@ int paydet_erase_by_file(int file, const char* document_key, const paydet_record
     }
 }
 
+int paydet_read(int file, char mode, const char* document_key, const char* term_no, payterms_header* header,
+                paydet_record* record) {
+    return paydet_read_by_file(file, mode, document_key, term_no, 0, header, record);
+}
+
 int paydet_first_read(int file, const char* document_key, payterms_header* header, paydet_record* record,
                       int lock) {
     payterms_header scratch{};

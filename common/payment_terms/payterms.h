@@ -113,6 +113,9 @@ int paydet_read_by_file(int file, char mode, const char* document_key, const cha
 int paydet_write_by_file(int file, const char* document_key, const payterms_header* header,
                          const paydet_record* record);
 int paydet_erase_by_file(int file, const char* document_key, const paydet_record* record);
+// paydet_read_by_file without lock: 1 when the row was read.
+int paydet_read(int file, char mode, const char* document_key, const char* term_no, payterms_header* header,
+                paydet_record* record);
 // The first row of the document ('D' blank term, then 'N', with lock when
 // asked); fills the header from the row for the contract tables.
 int paydet_first_read(int file, const char* document_key, payterms_header* header, paydet_record* record,

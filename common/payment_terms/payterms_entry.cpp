@@ -227,12 +227,12 @@ bool payterms_list_store(int file, const char* document_key, const payterms_head
 void paydet_save_list(int file, const char* document_key, paydet_saved_list* s) {
     *s = paydet_saved_list{};
     paydet_record record{};
-    if (!paydet_read_by_file(file, 'D', document_key, "001", 0, &s->header, &record)) {
+    if (!paydet_read(file, 'D', document_key, "001", &s->header, &record)) {
         if (!paydet_first_read(file, document_key, &s->header, &record)) return;
     }
     do {
         s->rows.push_back(record);
-    } while (paydet_read_by_file(file, 'N', document_key, "", 0, &s->header, &record));
+    } while (paydet_read(file, 'N', document_key, "", &s->header, &record));
 }
 
 int paydet_restore_list(int file, const char* document_key, const paydet_saved_list* s, int write_back) {
@@ -503,10 +503,10 @@ int GetPaymentTerms(int file, const char* document_key, payterms_header* header,
     list_head = new_node(1, "GetPaymentTerms");
     paydet_record record{};
     payterms_header scratch = *header;
-    if (paydet_read_by_file(file, 'D', document_key, "001", 0, &scratch, &record)) {
+    if (paydet_read(file, 'D', document_key, "001", &scratch, &record)) {
         list_head->record = record;
         payterm_node* tail = list_head;
-        while (paydet_read_by_file(file, 'N', document_key, "", 0, &scratch, &record)) {
+        while (paydet_read(file, 'N', document_key, "", &scratch, &record)) {
             tail->next = new_node(tail->sequence + 1, "GetPaymentTerms");
             tail = tail->next;
             tail->record = record;
@@ -543,10 +543,10 @@ int paydet_page_show(int file, const char* document_key, const payterms_header* 
     payterms_header scratch = *header;
     paydet_record record{};
     std::vector<paydet_record> rows;
-    if (paydet_read_by_file(file, 'D', document_key, "001", 0, &scratch, &record)) {
+    if (paydet_read(file, 'D', document_key, "001", &scratch, &record)) {
         do {
             rows.push_back(record);
-        } while (paydet_read_by_file(file, 'N', document_key, "", 0, &scratch, &record));
+        } while (paydet_read(file, 'N', document_key, "", &scratch, &record));
     }
     const size_t from = static_cast<size_t>(page_no > 1 ? page_no - 1 : 0) * static_cast<size_t>(page.rows);
     for (int i = 0; i < page.rows; ++i) {
