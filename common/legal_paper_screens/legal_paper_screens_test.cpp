@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/legal_paper_screens/legal_paper_details.h"
+#include "common/legal_paper_screens/legal_paper_texts.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/screen/screen_scripted.h"
+#include "records/catalogue/catalogue.h"
+#include "records/lists/linked_list.h"
+#include "records/services/narrative_codes.h"
+#include "tables/brazil_taxes.h"
+#include "tables/common_browses.h"
+#include "tables/legal_paper_screens.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
+
+template <class Row>
+void put_in(int file, const Row& row) {
+    put_row(path_of(file, Row::file).c_str(), row);
+}
+
+void comment(const char* code, std::initializer_list<const char*> lines) {
+    opcomm_row r{};
+    field_set(r.comment, code);
+    char* slots[] = {r.line1, r.line2, r.line3, r.line4, r.line5, r.line6};
+    for (char* s : slots) std::memset(s, ' ', 42);
+    int i = 0;
+    for (const char* l : lines) std::memcpy(slots[i++], l, std::strlen(l));
+    put_in(23, r);
+}
+
+void package_code(const char* code, const char* description) {
+    narr_code_row r{};
+    std::memcpy(r.type, "019", 3);
+    std::snprintf(r.code, sizeof r.code + 1, "%-10.10s", code);
+    r.nul = 0;
+    field_set(r.description, description);
+    put_row(path_of(2, "cenacode.m").c_str(), r);
+    char none[80];
+    narr_code_read("000", "", none);  // forget the last look-up
+}
+
+void state(const char* code) {
+    cestate_row r{};
+    field_set(r.statcode, code);
+    field_set(r.state_name, code);
+    put_in(84, r);
+}
+
+void op_code(const char* transit, const char* use) {
+    ceopcod_row r{};
+    r.transit = transit[0];
+    field_set(r.use_code, use);
+    field_set(r.nature_of_op, "Sale");
+    put_in(83, r);
+}
+
+struct ListGuard {
+    ll_list list{};
+    explicit ListGuard(int size, int key_length) {
+        list.data_size = size;
+        list.dup_mode = 'U';
+        list.key_count = 1;
+        list.key_offset[0] = 0;
+        list.key_length[0] = key_length;
+        ll_create(&list);
+    }
+    ~ListGuard() { ll_destroy(&list); }
+};
+
+struct LegalPaperScreens : ::testing::Test {
+    static void SetUpTestSuite() {
+        set_key("LEGALPAPER", "COMMERCIAL");
+        set_key("LPLOCSTATE", "SP");
+        set_key("LPEXPORT", "EX");
+        set_key("LPIMPORT", "IM");
+    }
+};
+
+// ---------------------------------------------------------------- registration number
+
+TEST_F(LegalPaperScreens, RegistrationNumberCheckDigits) {
+    const struct {
+        const char* text;
+        int valid;
+    } cases[] = {
+        {"11.222.333/0001-81", -1}, {"11222333000181", -1},      {"11.222.333/0001-82", 0},
+        {"11.222.333/0001-91", 0},  {"1122233300018", 0},        {"112223330001811", 0},
+        {"", 0},                    {"00.000.000/0001-91", -1},  {"ab11222333000181", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lp_cnpj_valid(c.text), c.valid) << c.text;
+}
+
+// ---------------------------------------------------------------- fitting texts
+
+TEST_F(LegalPaperScreens, TextFitAppendsCutsOrStarsTheLine) {
+    const struct {
+        const char* line;
+        const char* text;
+        int width;
+        const char* separators;
+        const char* line_after;
+        const char* remainder;
+        int all_in;
+    } cases[] = {
+        {"", "short text", 20, " ", "short text", "", -1},
+        {"one", "two", 7, " ", "one two", "", -1},
+        {"one", "two three four", 13, " ", "one two three", "four", 0},
+        {"", "alpha beta gamma", 10, " ", "alpha beta", "gamma", 0},
+        {"", "well-known words", 8, " -", "well-", "known words", 0},
+        {"", "unbreakableword", 6, " ", "******", "unbreakableword", 0},
+        {"taken", "unbreakableword", 8, " ", "taken", "unbreakableword", 0},
+        {"  padded  ", "x", 20, " ", "padded x", "", -1},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.line, rest = "stale";
+        EXPECT_EQ(lp_text_fit(line, c.text, rest, c.separators, c.width), c.all_in) << c.text;
+        EXPECT_EQ(line, c.line_after) << c.text;
+        EXPECT_EQ(rest, c.remainder) << c.text;
+    }
+}
+
+// ---------------------------------------------------------------- lists
+
+std::vector<std::string> comment_texts(ll_list* list) {
+    std::vector<std::string> out;
+    lp_comment_entry e{};
+    for (int ok = ll_read(list, 'F', 0, nullptr, &e); ok; ok = ll_read(list, 'N', 0, nullptr, &e))
+        out.push_back(std::string(rtrim(field_text(e.reference))) + "|" + std::string(rtrim(field_text(e.text))));
+    return out;
+}
+
+TEST_F(LegalPaperScreens, ACommentIsListedOncePerReferenceAndCutToWidth) {
+    comment("EXIPI", {"Exempt from IPI", "under article twelve"});
+    comment("LONG", {"A supercalifragilistic word"});
+    ListGuard comments(sizeof(lp_comment_entry), 30);
+    int count = 0;
+    EXPECT_EQ(lp_note_comment_add(-1, "EXIPI", &comments.list, &count, 241, "SP"), -1);
+    EXPECT_EQ(lp_note_comment_add(-1, "EXIPI", &comments.list, &count, 241, "SP"), -1);
+    EXPECT_EQ(lp_note_comment_add(-1, "EXIPI", &comments.list, &count, 20, "RJ"), -1);
+    EXPECT_EQ(lp_note_comment_add(-1, "LONG", &comments.list, &count, 10, ""), -1);
+    EXPECT_EQ(lp_note_comment_add(-1, "NONE", &comments.list, &count, 241, "SP"), 0);
+    EXPECT_EQ(comment_texts(&comments.list),
+              (std::vector<std::string>{"RJ|Exempt from IPI", "RJ|under article twelve",
+                                        "SP|Exempt from IPI under article twelve", "|A", "|**********", "|word"}));
+    EXPECT_EQ(count, 6);
+}
+
+TEST_F(LegalPaperScreens, PackagesOfOneCodeAddIntoOneEntry) {
+    package_code("BOX", "Cardboard box");
+    ListGuard packages(sizeof(lp_package_entry), 10);
+    int count = 0;
+    EXPECT_EQ(lp_note_packages("BOX", &packages.list, &count, 3), -1);
+    EXPECT_EQ(lp_note_packages("BOX", &packages.list, &count, 4), -1);
+    EXPECT_EQ(lp_note_packages("CRATE", &packages.list, &count, 1), 0);
+    ASSERT_EQ(packages.list.count, 1);
+    lp_package_entry e{};
+    ASSERT_TRUE(ll_read(&packages.list, 'F', 0, nullptr, &e));
+    EXPECT_EQ(e.count, 7);
+    EXPECT_STREQ(e.number, "001");
+    EXPECT_STREQ(e.description, "Cardboard box");
+    std::string line;
+    lp_comment_line(line, &packages.list);
+    EXPECT_EQ(line, "Cardboard box");
+}
+
+TEST_F(LegalPaperScreens, CommentLinesOverflowIntoTheSecondLineThenStop) {
+    ListGuard comments(sizeof(lp_comment_entry), 30);
+    const std::string word(60, 'w');
+    for (int i = 1; i <= 9; ++i) {
+        lp_comment_entry e{};
+        std::snprintf(e.key, sizeof e.key, "C%05d", i);
+        std::snprintf(e.number, sizeof e.number, "%03d", i);
+        std::snprintf(e.text, sizeof e.text, "%s", word.c_str());
+        ll_write(&comments.list, &e);
+    }
+    std::string line1, line2;
+    lp_comment_lines(line1, line2, &comments.list);
+    EXPECT_LE(line1.size(), 241u);
+    EXPECT_LE(line2.size(), 241u);
+    // Three texts with their numbers fill line 1; the fourth goes on into
+    // line 2, which takes two more and then no more.
+    EXPECT_EQ(line1, word + " 1 " + word + " 2 " + word + " 3");
+    EXPECT_EQ(line2, word + " " + word + " " + word);
+}
+
+// ---------------------------------------------------------------- transit codes
+
+TEST_F(LegalPaperScreens, TransitDigitFollowsTheDestinationState) {
+    const struct {
+        const char* state;
+        int incoming;
+        char digit;
+    } defaults[] = {{"SP", 0, '5'}, {"SP", 1, '1'}, {"EX", 0, '7'}, {"EX", 1, '3'}, {"RJ", 0, '6'}, {"RJ", 1, '2'}};
+    for (const auto& c : defaults) {
+        opheadl_row head{};
+        field_set(head.del_state, c.state);
+        EXPECT_EQ(lp_transit_default(&head, c.incoming), c.digit) << c.state << c.incoming;
+    }
+    const struct {
+        char digit;
+        const char* state;
+        int direction, incoming, valid;
+        const char* shown;
+    } checks[] = {
+        {'5', "SP", -1, 0, -1, ""},     {'1', "SP", -1, 0, 0, "local"},  {'1', "SP", 0, 0, -1, ""},
+        {'3', "IM", 0, 0, -1, ""},      {'6', "IM", -1, 0, -1, ""},      {'7', "EX", -1, 0, -1, ""},
+        {'3', "EX", -1, -1, -1, ""},    {'6', "EX", -1, -1, 0, "export"}, {'2', "RJ", 0, 0, -1, ""},
+        {'6', "RJ", -1, 0, -1, ""},     {'2', "RJ", -1, 0, 0, "OTHER"},
+    };
+    for (const auto& c : checks) {
+        int valid = 1;
+        const std::string shown =
+            screen_scripted("ENTER\n", [&] { valid = lp_transit_check(c.digit, c.state, c.direction, c.incoming); });
+        EXPECT_EQ(valid, c.valid) << c.digit << c.state;
+        if (*c.shown) {
+            EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(shown.find("invalid_transit_code"), std::string::npos) << shown;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- details checks
+
+struct Details {
+    ophead_row order{};
+    opheadl_row head{};
+};
+
+// Details of an outgoing despatch to a local state that pass every check.
+Details complete_details() {
+    state("SP");
+    op_code("5", "01");
+    plsupp_row carrier{};
+    field_set(carrier.supplier, "CARR1");
+    put_in(19, carrier);
+    Details d;
+    field_set(d.order.shipper1, "CARR1");
+    field_set(d.order.vehicle_reference, "ABC1234");
+    field_set(d.head.del_state, "SP");
+    field_set(d.head.vehicle_state, "SP");
+    d.head.transit_code[0] = '5';
+    field_set(d.head.use_code, "01");
+    field_set(d.head.surcharge, "1");
+    field_set(d.head.doc_layout, "NF1");
+    field_set(d.head.hour_of_ship, "9");
+    field_set(d.head.min_of_ship, "30");
+    return d;
+}
+
+TEST_F(LegalPaperScreens, DetailsCheckOfStrictAndIncomingKinds) {
+    const struct {
+        const char* what;
+        int kind;
+        void (*change)(Details&);
+        int valid, field;
+        const char* shown;
+    } cases[] = {
+        {"complete", 5, [](Details&) {}, -1, 0, ""},
+        {"blank hour, invoice", 4, [](Details& d) { field_set(d.head.hour_of_ship, ""); }, 0, LPD_HOUR_OF_SHIP,
+         "hour_invalid"},
+        {"blank hour, incoming", 8,
+         [](Details& d) {
+             field_set(d.head.hour_of_ship, "");
+             d.head.transit_code[0] = '1';
+         },
+         -1, 0, ""},
+        {"hour 24", 5, [](Details& d) { field_set(d.head.hour_of_ship, "24"); }, -1, 0, ""},
+        {"hour 25", 5, [](Details& d) { field_set(d.head.hour_of_ship, "25"); }, 0, LPD_HOUR_OF_SHIP, "hour_invalid"},
+        {"minute 60", 5, [](Details& d) { field_set(d.head.min_of_ship, "60"); }, -1, 0, ""},
+        {"minute 61", 4, [](Details& d) { field_set(d.head.min_of_ship, "61"); }, 0, LPD_MIN_OF_SHIP, "min_invalid"},
+        {"order kind ignores time", 16, [](Details& d) { field_set(d.head.hour_of_ship, "99"); }, -1, 0, ""},
+        {"surcharge 3", 16, [](Details& d) { field_set(d.head.surcharge, "3"); }, 0, LPD_SURCHARGE,
+         "surcharge_invalid"},
+        {"local outgoing 1", 5, [](Details& d) { d.head.transit_code[0] = '1'; }, 0, LPD_TRANSIT_CODE,
+         "invalid_transit_code"},
+        {"no such operation", 5, [](Details& d) { field_set(d.head.use_code, "99"); }, 0, LPD_USE_CODE,
+         "invalid_op_code"},
+        {"no licence", 4, [](Details& d) { field_set(d.order.vehicle_reference, ""); }, 0, LPD_LICENCE,
+         "blank_vehicle_ref"},
+        {"no layout", 16, [](Details& d) { field_set(d.head.doc_layout, ""); }, 0, LPD_DOC_LAYOUT,
+         "blank_doc_layout"},
+        {"unknown carrier", 5, [](Details& d) { field_set(d.order.shipper1, "NOBODY"); }, 0, LPD_FREIGHT_COMP,
+         "invalid_freight_co"},
+        {"vehicle state unknown", 5, [](Details& d) { field_set(d.head.vehicle_state, "ZZ"); }, 0, LPD_VEHICLE_STATE,
+         "invalid_state_code"},
+    };
+    op_code("1", "01");
+    for (const auto& c : cases) {
+        Details d = complete_details();
+        c.change(d);
+        const Details before = d;
+        int field = -5, valid = 1;
+        const std::string shown = screen_scripted("ENTER\nENTER\n", [&] {
+            valid = lp_details_check(&d.order, &d.head, &field, -1, -1, "ENTRY", c.kind);
+        });
+        EXPECT_EQ(valid, c.valid) << c.what << shown;
+        EXPECT_EQ(field, c.field) << c.what;
+        if (*c.shown) {
+            EXPECT_NE(shown.find(c.shown), std::string::npos) << c.what << shown;
+        }
+        EXPECT_EQ(std::memcmp(&before.head, &d.head, sizeof d.head), 0) << c.what;
+    }
+}
+
+}  // namespace
