@@ -65,3 +65,39 @@ int lp_details_check(const ophead_row* order, opheadl_row* head, int* field, int
 // "invalid_state_code" in cestate.m) when show is set.
 int lp_op_code_check(int handle, const char* code, int show);
 int lp_state_check(int handle, const char* code, int show);
+
+// The legal-paper details screen of an order (header and legal-paper
+// header rows): mode "ENTRY" edits the order's own details, "ENTRY2" the
+// second document's, any other value shows them. kind chooses the form
+// (16 order, 64 quotation, 4 invoice, 5 despatch, else the general one)
+// and the checks (lp_details_check). decimals are those of the amounts;
+// opdet is an open opdet.m handle for F4, which recomputes freight,
+// insurance and other expenses from the lines. Leaving without F7 or F9
+// puts both rows back byte for byte as they came. -1 when the clerk left
+// with F7, else 0.
+int lp_details_entry(const char* mode, ophead_row* order, opheadl_row* head, int decimals, int opdet,
+                     char* freight_product, char* insurance_product, int kind);
+
+// The F2 look-up of field (lp_details_field) of the entry: states,
+// carriers, narrative codes, operation codes, customers and comments; the
+// chosen code goes into its place in the rows of the mode. -1 when one was
+// chosen, else 0.
+int lp_details_zoom(int field, const char* mode, ophead_row* order, opheadl_row* head, int state_handle,
+                    int opcode_handle);
+
+// Browses; -1 when the clerk chose with F9 (the code copied into code).
+// Operation codes (transit digit and use code, 3 characters and NUL).
+int lp_op_code_browse(int handle, char* code);
+// States (2 characters and NUL).
+int lp_state_browse(int handle, char* code);
+// Standard comments of opcomm.m (6 characters and NUL).
+int lp_comment_browse(int handle, char* code);
+
+// The comment keys of a line: its IPI and ICMS comment codes (7 bytes) and
+// object and tax type digits (2 bytes). Mode "DISPLAY" shows them; else F4
+// takes the new values passed, F9 checks and stores, F1 leaves them as
+// they came. -1 when accepted with F9, else 0.
+int lp_comment_keys_entry(const char* mode, char* ipi_object, char* ipi_tax_type, char* icms_object,
+                          char* icms_tax_type, char* ipi_comment, char* icms_comment, const char* new_ipi_comment,
+                          const char* new_icms_comment, const char* new_icms_tax_type, const char* new_ipi_tax_type,
+                          const char* new_icms_object, const char* new_ipi_object, int comment_handle);

@@ -315,4 +315,80 @@ TEST_F(LegalPaperScreens, DetailsCheckOfStrictAndIncomingKinds) {
     }
 }
 
+
+// ---------------------------------------------------------------- details screen
+
+// Details with every byte of both rows set, so that a restore that misses
+// one shows.
+Details patterned_details() {
+    Details d = complete_details();
+    Details p;
+    std::memset(&p.order, 0x5a, sizeof p.order);
+    std::memset(&p.head, 0x5a, sizeof p.head);
+    std::memcpy(p.order.shipper1, d.order.shipper1, sizeof d.order.shipper1);
+    std::memcpy(p.order.vehicle_reference, d.order.vehicle_reference, sizeof d.order.vehicle_reference);
+    // Text fields of the form read up to their NUL: give each one.
+    p.head = d.head;
+    p.head.save_mark = 0x5a5a5a5a;
+    p.head.freight_val = 1.25;
+    return p;
+}
+
+std::string repeat(const char* line, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += line;
+    return out;
+}
+
+TEST_F(LegalPaperScreens, CancellingTheDetailsLeavesBothRowsAsTheyCame) {
+    const struct {
+        const char* mode;
+        int kind;
+        std::string keys;
+    } cases[] = {
+        {"ENTRY", 5, "=9\nTAB\n=NOBODY\n" + repeat("TAB\n", 15) + "=99.5\nF1\n"},
+        {"ENTRY", 4, "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=\nF9\nENTER\nF1\n"},  // refused, then left
+        {"ENTRY2", 5, "=C1\nTAB\n=RJ\nF1\n"},
+        {"SHOW", 16, "F1\n"},
+    };
+    for (const auto& c : cases) {
+        Details d = patterned_details();
+        const Details before = d;
+        int result = 1;
+        const std::string shown = screen_scripted(c.keys, [&] {
+            result = lp_details_entry(c.mode, &d.order, &d.head, 2, -1, nullptr, nullptr, c.kind);
+        });
+        EXPECT_EQ(result, 0) << c.mode << shown;
+        EXPECT_EQ(std::memcmp(&before.order, &d.order, sizeof d.order), 0) << c.mode;
+        EXPECT_EQ(std::memcmp(&before.head, &d.head, sizeof d.head), 0) << c.mode;
+        EXPECT_NE(shown.find("FORM legal_paper_dets"), std::string::npos) << shown;
+        if (c.kind == 4) {
+            EXPECT_NE(shown.find("hour_invalid"), std::string::npos) << shown;
+        }
+    }
+}
+
+TEST_F(LegalPaperScreens, AcceptedDetailsKeepWhatWasTyped) {
+    Details d = complete_details();
+    int result = 0;
+    // Transit digit, carrier ... freight value is the seventeenth field.
+    std::string shown = screen_scripted(repeat("TAB\n", 16) + "=12.5\nF9\n", [&] {
+        result = lp_details_entry("ENTRY", &d.order, &d.head, 2, -1, nullptr, nullptr, 5);
+    });
+    EXPECT_EQ(result, 0) << shown;
+    EXPECT_DOUBLE_EQ(d.head.freight_val, 12.5);
+    shown = screen_scripted(repeat("TAB\n", 13) + "=LBL7\nF7\n", [&] {
+        result = lp_details_entry("ENTRY", &d.order, &d.head, 2, -1, nullptr, nullptr, 5);
+    });
+    EXPECT_EQ(result, -1) << shown;
+    EXPECT_EQ(field_text(d.head.label_no), "LBL7");
+    // A blank transit digit takes the default of the destination state.
+    d.head.transit_code[0] = ' ';
+    shown = screen_scripted("F9\n", [&] {
+        result = lp_details_entry("ENTRY", &d.order, &d.head, 2, -1, nullptr, nullptr, 5);
+    });
+    EXPECT_EQ(d.head.transit_code[0], '5') << shown;
+    EXPECT_NE(shown.find("nature_of_op = \"Sale\""), std::string::npos) << shown;
+}
+
 }  // namespace
