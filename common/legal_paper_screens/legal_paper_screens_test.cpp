@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/legal_paper_screens/legal_paper_details.h"
 #include "common/legal_paper_screens/legal_paper_texts.h"
 #include "common/testing/common_test_support.h"
@@ -16,6 +17,7 @@
 #include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/legal_paper_screens.h"
+#include "tables/sales_orders.h"
 
 namespace {
 
@@ -389,6 +391,116 @@ TEST_F(LegalPaperScreens, AcceptedDetailsKeepWhatWasTyped) {
     });
     EXPECT_EQ(d.head.transit_code[0], '5') << shown;
     EXPECT_NE(shown.find("nature_of_op = \"Sale\""), std::string::npos) << shown;
+}
+
+// ---------------------------------------------------------------- despatch lists
+
+void order_line(const char* order, int number, char type, const char* package, double quantity, int pack_size,
+                const char* icms_comment, char object) {
+    opdet_row line{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
+    field_set(line.line_key, key);
+    line.line_type[0] = type;
+    field_set(line.warehouse, "W1");
+    field_set(line.product, "PROD");
+    field_set(line.package_code, package);
+    line.sell_despatched_qty = quantity;
+    put_in(45, line);
+    if (pack_size < 0) return;  // a line without legal papers
+    opdetl_row legal{};
+    std::snprintf(legal.line_key, sizeof legal.line_key, "%-10.10s%4d", order, number);
+    legal.pack_size = pack_size;
+    field_set(legal.icms_exempt, icms_comment);
+    legal.icms_object[0] = object;
+    lp_record_erase(1, legal.line_key, LP_ORDER_LINE);
+    ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, &legal, LP_ORDER_LINE), -1);
+}
+
+TEST_F(LegalPaperScreens, DespatchListsGatherCommentsPackagesAndTheCustomerReference) {
+    comment("EXICMS", {"ICMS exempt"});
+    package_code("BOX", "Cardboard box");
+    ophead_row order{};
+    field_set(order.order_number, "DN1");
+    field_set(order.customer, "CUST1");
+    field_set(order.due_date, "REF-77");
+    put_in(44, order);
+    opheadl_row head{};
+    field_set(head.order_no, "DN1");
+    field_set(head.del_state, "SP");
+    lp_record_erase(1, "DN1", LP_ORDER_HEAD);
+    ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, &head, LP_ORDER_HEAD), -1);
+    order_line("DN1", 1, 'P', "BOX", 25, 10, "EXICMS", '1');  // 3 packs
+    order_line("DN1", 2, 'P', "BOX", 5, 10, "EXICMS", '1');   // 1 pack, same comment and state
+    order_line("DN1", 3, 'P', "BOX", 5, 10, "EXICMS", '2');   // 1 pack, the customer's comment
+    order_line("DN1", 4, 'C', "BOX", 50, 10, "EXICMS", '3');  // a comment line
+    order_line("DN1", 5, 'S', "BOX", 50, 10, "", ' ');        // a service packs nothing
+    order_line("DN1", 6, 'P', "BOX", 50, -1, "", ' ');        // no legal papers
+    for (const char* objcomms : {"NO", "YES"}) {
+        set_key("LPOBJCOMMS", objcomms);
+        ll_list comments{}, packages{}, letters{};
+        ASSERT_EQ(lp_note_comments("DN1", -1, &comments, &packages, &letters, 241), -1);
+        if (std::strcmp(objcomms, "NO") == 0) {
+            EXPECT_EQ(comment_texts(&comments), (std::vector<std::string>{"CUST1|ICMS exempt", "SP|ICMS exempt"}));
+        } else {
+            EXPECT_EQ(comment_texts(&comments), (std::vector<std::string>{"|ICMS exempt"}));
+        }
+        lp_package_entry p{};
+        ASSERT_EQ(packages.count, 1);
+        ll_read(&packages, 'F', 0, nullptr, &p);
+        EXPECT_EQ(p.count, 5);
+        lp_letter_entry l{};
+        ASSERT_EQ(letters.count, 1);
+        ll_read(&letters, 'F', 0, nullptr, &l);
+        EXPECT_STREQ(l.text, "REF-77");
+        ll_destroy(&comments);
+        ll_destroy(&packages);
+        ll_destroy(&letters);
+    }
+    set_key("LPOBJCOMMS", nullptr);
+    ll_list comments{}, packages{}, letters{};
+    EXPECT_EQ(lp_note_comments("NOSUCH", -1, &comments, &packages, &letters, 241), 0);
+    EXPECT_EQ(comments.count + packages.count + letters.count, 0);
+    ll_destroy(&comments);
+    ll_destroy(&packages);
+    ll_destroy(&letters);
+}
+
+// ---------------------------------------------------------------- comment keys
+
+TEST_F(LegalPaperScreens, CommentKeysTurnTitlesIntoDigitsAndRefuseUnknownOnes) {
+    comment("C9", {"Nine"});
+    const struct {
+        const char* what;
+        std::string keys;
+        int result;
+        const char* ipi_comment;
+        const char* ipi_object;
+        const char* icms_type;
+        const char* shown;
+    } cases[] = {
+        {"left", "=C9\nF1\n", 0, "OLD", "1", "2", ""},
+        {"new values", "F4\nENTER\nF9\n", -1, "C9", "3", "4", "comments_updated"},
+        {"unknown comment", "=ZZ\nF9\nENTER\nF1\n", 0, "OLD", "1", "2", "invalid_ipitaxcomm"},
+        {"unknown object", "TAB\nTAB\n=Nowhere\nF9\nENTER\nF1\n", 0, "OLD", "1", "2", "invalid_ipi_obj"},
+    };
+    comment("OLD", {"Old"});
+    for (const auto& c : cases) {
+        char ipi_obj[2] = "1", ipi_type[2] = "1", icms_obj[2] = "1", icms_type[2] = "2";
+        char ipi_comm[7] = "OLD", icms_comm[7] = "";
+        int result = 1;
+        const std::string shown = screen_scripted(c.keys, [&] {
+            result = lp_comment_keys_entry("ENTRY", ipi_obj, ipi_type, icms_obj, icms_type, ipi_comm, icms_comm, "C9",
+                                           "", "4", "1", "2", "3", -1);
+        });
+        EXPECT_EQ(result, c.result) << c.what << shown;
+        EXPECT_STREQ(ipi_comm, c.ipi_comment) << c.what;
+        EXPECT_STREQ(ipi_obj, c.ipi_object) << c.what;
+        EXPECT_STREQ(icms_type, c.icms_type) << c.what;
+        if (*c.shown) {
+            EXPECT_NE(shown.find(c.shown), std::string::npos) << c.what << shown;
+        }
+    }
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/narrative_codes.h"
+#include "common/brazil_taxes/legal_paper.h"
+#include "records/catalogue/system_keys.h"
 #include "tables/legal_paper_screens.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
 
 namespace {
 
@@ -185,6 +189,123 @@ void lp_comment_line(std::string& line, ll_list* list) {
         std::string left;
         if (!lp_text_fit(line, text, left, " -", LP_TEXT_WIDTH)) return;
     }
+}
+
+int lp_note_letters(int letters_handle, const char* key, ll_list* letters_list, int* count,
+                    const char* customer_reference) {
+    constexpr int ROW = 382, KEY_AT = 12, KEY_LENGTH = 18, TEXT_AT = 58, AMOUNT_AT = 315, DATE_AT = 44;
+    char wanted[KEY_LENGTH + 1];
+    std::snprintf(wanted, sizeof wanted, "%-18.18s", key ? key : "");
+    int added = 0;
+    const auto add = [&](std::string_view text, double amount, std::string_view date) {
+        lp_letter_entry entry{};
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", ++*count % 1000);
+        put(entry.number, number);
+        put(entry.text, text);
+        entry.amount = amount;
+        put(entry.date, date);
+        ll_write(letters_list, &entry);
+        ++added;
+    };
+    if (letters_handle >= 0) {
+        std::string row(ROW, '\0');
+        char probe[64];
+        std::snprintf(probe, sizeof probe, "%s", wanted);
+        dbi_read(letters_handle, DBI_EQUAL, probe, 2, 0, nullptr, 0);
+        while (dbi_read(letters_handle, DBI_NEXT, nullptr, 2, 0, row.data(), ROW) >= 0 &&
+               std::memcmp(row.data() + KEY_AT, wanted, KEY_LENGTH) == 0) {
+            double amount = 0;
+            std::memcpy(&amount, row.data() + AMOUNT_AT, sizeof amount);
+            if (!std::isfinite(amount)) amount = 0;
+            add(rtrim(field_text(row.data() + TEXT_AT, 10)), amount, rtrim(field_text(row.data() + DATE_AT, 10)));
+        }
+    }
+    if (added == 0) add(rtrim(customer_reference ? customer_reference : ""), 0, "");
+    return -1;
+}
+
+namespace {
+
+// Creates a keyed list of records of size with a unique key of length.
+void make_list(ll_list* list, int size, int key_length) {
+    ll_destroy(list);
+    *list = {};
+    list->data_size = size;
+    list->dup_mode = 'U';
+    list->key_count = 1;
+    list->key_length[0] = key_length;
+    ll_create(list);
+}
+
+// The object reference of a comment's object digit.
+std::string object_reference(char digit, const opheadl_row& head, const ophead_row& order, const opdet_row& line) {
+    char out[32];
+    switch (digit) {
+        case '1': return std::string(rtrim(field_text(head.del_state)));
+        case '2': return std::string(rtrim(field_text(order.customer)));
+        case '3':
+            std::snprintf(out, sizeof out, "%-2.2s%-20.20s", line.warehouse, line.product);
+            return out;
+        default: return "";
+    }
+}
+
+}  // namespace
+
+int lp_note_comments(const char* order_number, int letters_handle, ll_list* comment_list, ll_list* package_list,
+                     ll_list* letters_list, int width) {
+    const bool references = !syskey_yes("LPOBJCOMMS", "00");
+    make_list(letters_list, sizeof(lp_letter_entry), 3);
+    make_list(package_list, sizeof(lp_package_entry), 10);
+    make_list(comment_list, sizeof(lp_comment_entry), 30);
+    constexpr int FILE_OPHEAD = 44, FILE_OPDET = 45;
+    const int heads = FileOpen(FILE_OPHEAD, 1), lines = FileOpen(FILE_OPDET, 1);
+    if (heads < 0 || lines < 0) return 0;
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s", order_number ? order_number : "");
+    ophead_row order{};
+    if (ARead(heads, DBI_EQUAL, key, 1, 0, &order, static_cast<int>(sizeof order)) < 0) return 0;
+    opheadl_row head{};
+    lp_record_read(LP_READ_EQUAL, 0, key, 0, &head, LP_ORDER_HEAD);
+    int letters = 0, comments = 0, packages = 0;
+    char letter_key[32];
+    std::snprintf(letter_key, sizeof letter_key, "%-8.8s%-10.10s", order.customer, order.reserved_354);
+    lp_note_letters(letters_handle, letter_key, letters_list, &letters, rtrim(field_text(order.due_date)).data());
+
+    opdet_row line{};
+    char line_key[32];
+    std::snprintf(line_key, sizeof line_key, "%-10.10s", order_number);
+    ARead(lines, DBI_EQUAL, line_key, 1, 0, nullptr, 0);
+    while (ARead(lines, DBI_NEXT, nullptr, 1, 0, &line, static_cast<int>(sizeof line)) >= 0 &&
+           std::memcmp(line.line_key, key, 10) == 0) {
+        const char type = line.line_type[0];
+        if (type == 'C' || type == 'c' || type == 'b' || line.bundle_link[0] == 'B') continue;
+        opdetl_row legal{};
+        char legal_key[32];
+        std::snprintf(legal_key, sizeof legal_key, "%-14.14s", line.line_key);
+        if (!lp_record_read(LP_READ_EQUAL, 0, legal_key, 0, &legal, LP_ORDER_LINE)) continue;
+        if (head.save_mark) {
+            for (const char* c : {head.comment1, head.comment2})
+                if (!trim(field_text(c, 7)).empty()) lp_note_comment_add(-1, c, comment_list, &comments, width, "");
+        } else {
+            const struct {
+                const char* code;
+                char object;
+            } taxes[] = {{legal.icms_exempt, legal.icms_object[0]}, {legal.ipi_exempt, legal.ipi_object[0]}};
+            for (const auto& t : taxes) {
+                if (trim(field_text(t.code, 7)).empty()) continue;
+                const std::string ref = references ? object_reference(t.object, head, order, line) : "";
+                lp_note_comment_add(-1, std::string(rtrim(field_text(t.code, 7))).c_str(), comment_list, &comments,
+                                    width, ref.c_str());
+            }
+        }
+        if (type == 'S' || type == 's' || trim(field_text(line.package_code)).empty()) continue;
+        if (legal.pack_size <= 0) continue;  // no packs to count without a pack size
+        const int packs = static_cast<int>(std::ceil(line.sell_despatched_qty / legal.pack_size - 1e-9));
+        lp_note_packages(std::string(rtrim(field_text(line.package_code))).c_str(), package_list, &packages, packs);
+    }
+    return -1;
 }
 
 int lp_cnpj_valid(std::string_view text) {

@@ -40,6 +40,25 @@ struct lp_letter_entry {
     char date[11];
 };
 
+// Adds the letters of an invoice to the letters list: every row of the
+// letters table (open handle; -1 when the table is not there) whose key 2
+// begins with key ("%-8.8s%-10.10s", customer and invoice), each with the
+// next running number from count. With no such row, one entry whose text
+// is the customer reference. -1.
+int lp_note_letters(int letters_handle, const char* key, ll_list* letters_list, int* count,
+                    const char* customer_reference);
+
+// Builds the three lists of the order's despatch document (creating them):
+// the invoice's letters, the tax comments of its lines (ICMS, then IPI,
+// each with the reference of its object: "1" the destination state, "2"
+// the customer, "3" warehouse and product; no references with LPOBJCOMMS
+// YES), or the header's two comments when a second document is printed,
+// and the packs of its lines by package code. Comment lines, bundle lines
+// and lines without a legal-paper row are passed over. letters_handle as
+// for lp_note_letters. -1 when the order was found, else 0 (lists empty).
+int lp_note_comments(const char* order_number, int letters_handle, ll_list* comment_list, ll_list* package_list,
+                     ll_list* letters_list, int width);
+
 // Appends text to line (separated by a blank when the line is not empty)
 // when the two fit in width. Otherwise the text is cut at its last
 // separator character, again and again, until its first part fits; the
