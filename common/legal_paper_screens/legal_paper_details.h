@@ -101,3 +101,15 @@ int lp_comment_keys_entry(const char* mode, char* ipi_object, char* ipi_tax_type
                           char* icms_tax_type, char* ipi_comment, char* icms_comment, const char* new_ipi_comment,
                           const char* new_icms_comment, const char* new_icms_tax_type, const char* new_ipi_tax_type,
                           const char* new_icms_object, const char* new_ipi_object, int comment_handle);
+
+// Transit digits in use (one line per distinct first digit of the
+// operation codes); -1 with the digit in code (2 bytes) when chosen.
+int lp_transit_browse(int handle, char* code);
+// The use codes of one transit digit (code: the digit, or digit and use
+// code to start from); -1 with the two characters of the use code in
+// use_code (3 bytes) when chosen.
+int lp_use_code_pick(int handle, const char* code, char* use_code);
+// Legal-paper sales descriptions (stsdescl.m) from the sales type in
+// sales_type (21 bytes); -1 with the chosen row's sales type there and
+// the row in row (when not null, 86 bytes) when chosen.
+int lp_sales_desc_browse(int handle, char* sales_type, void* row);

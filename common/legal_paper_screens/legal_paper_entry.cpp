@@ -500,3 +500,111 @@ int lp_comment_keys_entry(const char* mode, char* ipi_object, char* ipi_tax_type
     closform("get_comment_keys");
     return result;
 }
+
+namespace {
+
+// A record source of rows gathered in memory in key order; each Row has
+// its key at the start. The cursor stands on row pos, or, after an equal
+// read that missed, between rows pos - 1 and pos.
+template <class Row>
+struct gathered_rows {
+    std::vector<Row> rows;
+    long pos = -1;
+    bool between = true;
+};
+
+template <class Row>
+int read_gathered(int mode, char* key, int key_length, void* out, int, void* data) {
+    auto& g = *static_cast<gathered_rows<Row>*>(data);
+    const long n = static_cast<long>(g.rows.size());
+    const auto copy = [&](long i) {
+        if (i < 0 || i >= n) return static_cast<int>(ENDFILE);
+        g.pos = i;
+        g.between = false;
+        std::memcpy(out, &g.rows[static_cast<size_t>(i)], sizeof(Row));
+        if (key) std::memcpy(key, &g.rows[static_cast<size_t>(i)], static_cast<size_t>(key_length));
+        return 0;
+    };
+    switch (mode) {
+        case 1:
+            for (long i = 0; i < n; ++i) {
+                const int c = std::memcmp(&g.rows[static_cast<size_t>(i)], key, static_cast<size_t>(key_length));
+                if (c == 0) return copy(i);
+                if (c > 0) {
+                    g.pos = i;
+                    g.between = true;
+                    return MISSING;
+                }
+            }
+            g.pos = n;
+            g.between = true;
+            return MISSING;
+        case 2: return copy(g.between ? (g.pos < 0 ? 0 : g.pos) : g.pos + 1);
+        case 3: return copy(g.between && g.pos < 0 ? n - 1 : g.pos - 1);
+        case 4: return copy(0);
+        case 5: return copy(n - 1);
+        default: return ENDFILE;
+    }
+}
+
+struct transit_row {
+    char digit[2];
+};
+
+}  // namespace
+
+int lp_transit_browse(int handle, char* code) {
+    const int h = handle_or(handle, FILE_OPCODE);
+    if (h < 0) return 0;
+    gathered_rows<transit_row> g;
+    ceopcod_row op{};
+    for (int s = ARead(h, DBI_FIRST, nullptr, 1, 0, &op, sizeof op); s >= 0;
+         s = ARead(h, DBI_NEXT, nullptr, 1, 0, &op, sizeof op)) {
+        if (!g.rows.empty() && g.rows.back().digit[0] == op.transit) continue;
+        g.rows.push_back({{op.transit, '\0'}});
+    }
+    transit_row row{};
+    char key[2] = {code && *code ? code[0] : '\0', '\0'};
+    BrTitle(fmsg("ce_tran_codes"));
+    BrFormat(1, fmsg("transit_code"), BR_TEXT, 1, 0, row.digit);
+    if (browse_records(1, read_gathered<transit_row>, &g, key, 1, &row, sizeof row) != 9) return 0;
+    code[0] = row.digit[0];
+    code[1] = '\0';
+    return -1;
+}
+
+int lp_use_code_pick(int handle, const char* code, char* use_code) {
+    const int h = handle_or(handle, FILE_OPCODE);
+    if (h < 0 || !code || !*code) return 0;
+    gathered_rows<ceopcod_row> g;
+    ceopcod_row op{};
+    char key[8];
+    std::snprintf(key, sizeof key, "%-1.1s", code);
+    ARead(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(h, DBI_NEXT, nullptr, 1, 0, &op, sizeof op) >= 0 && op.transit == code[0]) g.rows.push_back(op);
+    ceopcod_row row{};
+    char start[8];
+    std::snprintf(start, sizeof start, "%-1.1s%-2.2s", code, std::strlen(code) > 1 ? code + 1 : "");
+    BrTitle(fmsg("ce_use_codes"));
+    BrFormat(1, fmsg("use_code"), BR_TEXT, 2, 0, row.use_code);
+    BrFormat(2, fmsg("description"), BR_TEXT, 40, 0, row.description);
+    if (browse_records(2, read_gathered<ceopcod_row>, &g, start, 3, &row, sizeof row) != 9) return 0;
+    field_set(use_code, 3, rtrim(field_text(row.use_code)));
+    return -1;
+}
+
+int lp_sales_desc_browse(int handle, char* sales_type, void* out) {
+    const int h = handle >= 0 ? handle : FileOpen(281, 1);
+    if (h < 0) return 0;
+    stsdescl_row row{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-20.20s", sales_type ? sales_type : "");
+    BrTitle(fmsg("lp_sales_desc_browse"));
+    BrFormat(1, fmsg("lp_sales_type"), BR_TEXT, 20, 0, row.sales_type);
+    BrFormat(2, fmsg("lp_warehouse"), BR_TEXT, 2, 0, row.warehouse);
+    BrFormat(3, fmsg("lp_product_code"), BR_TEXT, 20, 0, row.product);
+    if (browse(3, h, key, 20, 1, &row, static_cast<int>(sizeof row)) != 9) return 0;
+    field_set(sales_type, 21, rtrim(field_text(row.sales_type)));
+    if (out) std::memcpy(out, &row, sizeof row);
+    return -1;
+}

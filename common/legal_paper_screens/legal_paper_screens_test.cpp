@@ -503,4 +503,34 @@ TEST_F(LegalPaperScreens, CommentKeysTurnTitlesIntoDigitsAndRefuseUnknownOnes) {
     }
 }
 
+// ---------------------------------------------------------------- look-ups
+
+TEST_F(LegalPaperScreens, TransitDigitsAndUseCodesArePickedFromTheOperationCodes) {
+    for (const char* c : {"101", "501", "502", "601"}) op_code(std::string(1, c[0]).c_str(), c + 1);
+    const struct {
+        const char* keys;
+        int result;
+        const char* digit;
+    } transit[] = {{"F9\n", -1, "1"}, {"DOWN\nF9\n", -1, "5"}, {"F1\n", 0, "x"}};
+    for (const auto& c : transit) {
+        char digit[2] = "x";
+        int result = 1;
+        const std::string shown = screen_scripted(c.keys, [&] { result = lp_transit_browse(-1, digit); });
+        EXPECT_EQ(result, c.result) << c.keys << shown;
+        EXPECT_STREQ(digit, c.digit) << c.keys << shown;
+    }
+    const struct {
+        const char* from;
+        const char* keys;
+        const char* use;
+    } uses[] = {{"5", "F9\n", "01"}, {"5", "DOWN\nF9\n", "02"}, {"502", "F9\n", "02"}, {"6", "F9\n", "01"}};
+    for (const auto& c : uses) {
+        char use[3] = "";
+        int result = 0;
+        const std::string shown = screen_scripted(c.keys, [&] { result = lp_use_code_pick(-1, c.from, use); });
+        EXPECT_EQ(result, -1) << c.from << c.keys << shown;
+        EXPECT_STREQ(use, c.use) << c.from << c.keys << shown;
+    }
+}
+
 }  // namespace
