@@ -1,4 +1,5 @@
 #include "common/australian_tax/australian_tax.h"
+#include "common/australian_tax/side_rows.h"
 
 #include <cctype>
 #include <cstdio>
@@ -38,15 +39,12 @@ void make_key(char (&out)[23], const char* stock_key) {
     std::snprintf(out, sizeof out, "%-22.22s", stock_key ? stock_key : "");
 }
 
-// Reads the key's row with lock into the cache; a missing row leaves a
-// blank basis, a held one leaves the basis as it was.
+// Reads the key's row with lock into the cache, waiting while another
+// process holds it; a missing row leaves a blank basis, one that stayed
+// held leaves the basis as it was.
 int read_row(aus_cache& c) {
-    const int h = FileOpen(FILE_STOCKAUS, SLOT);
-    if (h < 0) return errcode = h;
-    char k[32];
-    std::snprintf(k, sizeof k, "%s", c.key);
     stockaus_row row{};
-    const int st = ARead(h, DBI_EQUAL, k, 1, 1, &row, ROW);
+    const int st = aus_side::read_row(FILE_STOCKAUS, SLOT, c.key, 1, &row);
     c.loaded = true;
     c.locked = st == LOCKED;
     if (st == LOCKED) return st;

@@ -80,6 +80,8 @@ TEST(AustralianTaxBasis, ARowHeldElsewhereIsNeitherOverwrittenNorDuplicated) {
     aus_stock_tax(key, AUS_SAVE, nullptr, 0);
     char k[32];
     std::snprintf(k, sizeof k, "%-22.22s", key);
+    // Waited for a second a try (no pause under SLEEP), then given up.
+    setenv("SLEEP", "1", 1);
     common_test::with_row_locked("st/stockaus.m", k, [&] {
         aus_stock_tax("04OTHER", AUS_GET, nullptr, 0);
         aus_stock_tax(key, AUS_SET, "S+2", 0);
@@ -87,6 +89,7 @@ TEST(AustralianTaxBasis, ARowHeldElsewhereIsNeitherOverwrittenNorDuplicated) {
         EXPECT_TRUE(aus_stock_tax_failed());
         EXPECT_EQ(errcode, LOCKED);
     });
+    unsetenv("SLEEP");
     EXPECT_EQ(stored_basis(key), "C+1");
 }
 

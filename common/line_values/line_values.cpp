@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/excise/excise.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -17,6 +18,8 @@
 #include "records/catalogue/system_keys.h"
 #include "records/lists/language_texts.h"
 #include "records/services/using.h"
+#include "extensions/sales.h"
+#include "tables/excise.h"
 #include "tables/order_nominal.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
@@ -61,7 +64,19 @@ bool second_code(const opdet_row* line) { return !blank(line->second_vat_code, s
 
 bool inclusive(const opdet_row* line) { return line->vat_inclusive[0] == 'Y'; }
 
-bool india(const excise_details* excise) { return excise && using_legal_paper_india(); }
+bool india(const opdet_x* excise) { return excise && using_legal_paper_india(); }
+
+bool flag_yes(const char* flag) { return flag[0] == 'Y' || flag[0] == 'y'; }
+
+// The rate of the line's excise code when the excise is charged on top of
+// the value: the code on file and not exempt, the line's excise neither
+// included nor exempt. 0 otherwise.
+double excise_on_top_rate(const opdet_x* excise) {
+    if (flag_yes(excise->excise_included) || flag_yes(excise->excise_exempt)) return 0;
+    ceexcod_row code{};
+    if (!excise_code_read(excise->excise_code, &code, 0) || code.exempt[0] == 'Y') return 0;
+    return code.rate;
+}
 
 // The part of the value that is VAT of both codes: (r1 + r2) / (r1 + r2 + 100).
 double vat_in(double value, double rate, double second_rate, int decimals) {
@@ -110,10 +125,9 @@ double vat_rate_or_default(char* code_out, const char* code) {
     return rate;
 }
 
-double line_vat_amount(double value, opdet_row* line, int decimals, const excise_details* excise) {
+double line_vat_amount(double value, opdet_row* line, int decimals, const opdet_x* excise) {
     if (using_da0263()) return line->vat_amount + line->second_vat_amount;
-    if (india(excise) && excise->inclusive == 'N' && excise->exempt != 'Y')
-        value += pellround(excise->rate / 100 * value, decimals, 0);
+    if (india(excise)) value += pellround(excise_on_top_rate(excise) / 100 * value, decimals, 0);
     const double r1 = vat_rate_or_default(nullptr, line->vat_code);
     double r2 = 0;
     if (second_code(line)) {
@@ -203,7 +217,7 @@ void legal_line_tax(double x, opdet_row* line, opdetl_row* legal_line, const oph
 }  // namespace
 
 void line_vat_calc(double x, opdet_row* line, int decimals, opdetl_row* legal_line, const opheadl_row* legal_header,
-                   const excise_details* excise) {
+                   const opdet_x* excise) {
     if (using_da0263()) return;
     const std::string order = order_of(line);
     const double rate = vat_rate_or_default(nullptr, line->vat_code);
@@ -214,7 +228,7 @@ void line_vat_calc(double x, opdet_row* line, int decimals, opdetl_row* legal_li
     double second_rate = 0;
     if (second) vat_rate(line->second_vat_code, &second_rate, VAT_CHECK_SILENT);
     line->second_vat_rate = second_rate;
-    const double excise_amount = india(excise) ? excise->amount : 0;
+    const double excise_amount = india(excise) ? excise->excise_amount : 0;
     if (untaxed_legal_line(legal_line)) {
         line->vat_amount = 0;
         line->second_vat_amount = 0;
@@ -245,7 +259,7 @@ void line_vat_calc(double x, opdet_row* line, int decimals, opdetl_row* legal_li
     if (legal_papers()) legal_line_tax(x, line, legal_line, legal_header, decimals);
 }
 
-void line_margin_percent(opdet_row* line, int decimals, const opdetl_row* legal_line, const excise_details* excise) {
+void line_margin_percent(opdet_row* line, int decimals, const opdetl_row* legal_line, const opdet_x* excise) {
     double v = line->net_price;
     if (v <= 0) {
         line->margin_percent = 0;
@@ -253,8 +267,7 @@ void line_margin_percent(opdet_row* line, int decimals, const opdetl_row* legal_
     }
     if (legal_papers() && legal_line) v = v - legal_line->icms_value + legal_line->icms_discount;
     if (inclusive(line)) v -= line_vat_amount(v, line, decimals, excise);
-    if (india(excise) && excise->inclusive == 'Y' && excise->exempt != 'Y' && excise->rate + 100 != 0)
-        v -= pellround(v * excise->rate / (excise->rate + 100), decimals, 0);
+    if (india(excise) && flag_yes(excise->excise_included)) v -= excise_value(v, excise, decimals);
     double margin = v != 0 ? pellround((v - line->unit_cost) * 100 / v, 5, 0) : 0;
     if (margin < -99) margin = -99;
     if (margin >= 100) margin = 100;
@@ -381,13 +394,6 @@ const char* currency_or_base(const char* code) {
 void convert_by_operator(double* out, double amount, const char* op, double rate, int decimals) {
     if (op && op[0] == '*') *out = pellround(amount * rate, decimals, 0);
     else *out = rate != 0 ? pellround(amount / rate, decimals, 0) : 0;
-}
-
-void excise_amount_set(excise_details* excise, double value, int decimals) {
-    const double rate = excise->rate;
-    if (excise->exempt == 'Y' || excise->exempt == 'y') excise->amount = 0;
-    else if (excise->inclusive == 'Y') excise->amount = rate + 100 != 0 ? pellround(value * rate / (rate + 100), decimals, 0) : 0;
-    else excise->amount = pellround(value * rate / 100, decimals, 0);
 }
 
 void batch_inv_crn_totals(const char* account, int items_handle, double* invoices, double* credits, int decimals) {

@@ -11,15 +11,7 @@ struct opdetl_row;
 struct opheadl_row;
 struct stock_row;
 
-// Indian excise details of a line: the excise rate in percent, whether the
-// line's value includes the excise ('Y') and whether the line is exempt
-// ('Y'), and the excise amount worked out.
-struct excise_details {
-    double rate = 0;
-    char inclusive = 'N';
-    char exempt = 'N';
-    double amount = 0;
-};
+struct opdet_x;
 
 // The amount rounded to the smallest currency unit (system key CEMINUNIT)
 // when the customer of the order (file 44, key: the order number) or the
@@ -33,8 +25,11 @@ double round_min_unit(double amount, int file, const char* key);
 // passed.
 double vat_rate_or_default(char* code_out, const char* code);
 // The line's total VAT (main and second) for the value; with a second VAT
-// code the line's net value is set to the value less the VAT in it.
-double line_vat_amount(double value, opdet_row* line, int decimals, const excise_details* excise);
+// code the line's net value is set to the value less the VAT in it. Under
+// Indian legal paper the excise of the line's extension (excise, may be
+// null) is charged on top of the value first when its code is on file and
+// not exempt and the line's excise is neither included nor exempt.
+double line_vat_amount(double value, opdet_row* line, int decimals, const opdet_x* excise);
 // Sets the line's VAT rate, VAT amount, second VAT rate and amount and net
 // value for the value x. With legal papers in use (using_legal_paper_doc)
 // the order's legal-paper rows take part when given (either may be null):
@@ -46,13 +41,13 @@ double line_vat_amount(double value, opdet_row* line, int decimals, const excise
 // asset sale ("invalid_icms_value" and no base when the state is missing),
 // the VAT amount and the net value.
 void line_vat_calc(double x, opdet_row* line, int decimals, opdetl_row* legal_line, const opheadl_row* legal_header,
-                   const excise_details* excise);
+                   const opdet_x* excise);
 // Sets the line's margin percent from its net price and unit cost, the
 // price taken without its VAT (and, under Indian legal paper, without the
 // excise it includes; with legal papers, without the ICMS of the line's
 // legal-paper row, legal_line, less its ICMS discount): kept within -99 and
 // 100; 0 for a line without a positive price.
-void line_margin_percent(opdet_row* line, int decimals, const opdetl_row* legal_line, const excise_details* excise);
+void line_margin_percent(opdet_row* line, int decimals, const opdetl_row* legal_line, const opdet_x* excise);
 // The product cost by the stock cost type (STCOSTTYPE): for 'E' the
 // current or the average cost, with element letters (L, M, O, S) the sum
 // of those elements, else the current or the standard cost; the current
@@ -93,8 +88,6 @@ const char* currency_or_base(const char* code);
 // out = amount x rate for the operator '*', else amount / rate (0 for a
 // zero rate), rounded to the decimals.
 void convert_by_operator(double* out, double amount, const char* op, double rate, int decimals);
-// Sets the excise amount of the details for the value.
-void excise_amount_set(excise_details* excise, double value, int decimals);
 // Adds the rounded amounts of the account's open invoices ("INV") and
 // credit notes ("CRN") of slitem.m (open handle) to the two totals.
 void batch_inv_crn_totals(const char* account, int items_handle, double* invoices, double* credits, int decimals);

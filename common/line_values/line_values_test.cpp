@@ -6,10 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/excise/excise.h"
 #include "common/testing/common_test_support.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "tables/excise.h"
 #include "tables/order_nominal.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
@@ -128,6 +131,54 @@ TEST_F(LineValues, VatOfInclusiveAndExclusiveLines) {
                   EXPECT_STREQ(code, "S");
               }).status,
               0);
+}
+
+// Under Indian legal paper an excise charged on top of the value is taxed
+// with it; an included or exempt excise, or an exempt or unknown code, is
+// not.
+TEST_F(LineValues, IndianExciseOnTopIsTaxedWithTheValue) {
+    clear_table("ce/ceexcod.m");
+    auto code = [](const char* c, double rate, const char* exempt) {
+        ceexcod_row r{};
+        field_set(r.excise_code, c);
+        field_set(r.exempt, exempt);
+        r.rate = rate;
+        return r;
+    };
+    put_row("ce/ceexcod.m", code("E10", 10, "N"));
+    put_row("ce/ceexcod.m", code("EX", 10, "Y"));
+    struct india_case {
+        const char* what;
+        const char* legal_paper;
+        const char* code;
+        char included, exempt;
+        double vat;  // of 100 at 20 %
+    };
+    const india_case cases[] = {
+        {"excise on top", "INDIA", "E10", 'N', 'N', 22},
+        {"excise included", "INDIA", "E10", 'Y', 'N', 20},
+        {"line exempt", "INDIA", "E10", 'N', 'Y', 20},
+        {"code exempt", "INDIA", "EX", 'N', 'N', 20},
+        {"code not on file", "INDIA", "NOP", 'N', 'N', 20},
+        {"no legal paper", nullptr, "E10", 'N', 'N', 20},
+    };
+    for (const india_case& c : cases) {
+        set_key("LEGALPAPER", c.legal_paper);
+        EXPECT_EQ(in_child([&c] {
+                      opdet_row l = line("A100", 1, 'P');
+                      l.vat_inclusive[0] = 'N';
+                      field_set(l.vat_code, "T");
+                      opdet_x x{};
+                      field_set(x.excise_code, c.code);
+                      x.excise_included[0] = c.included;
+                      x.excise_exempt[0] = c.exempt;
+                      EXPECT_DOUBLE_EQ(line_vat_amount(100, &l, 2, &x), c.vat) << c.what;
+                      EXPECT_DOUBLE_EQ(line_vat_amount(100, &l, 2, nullptr), 20) << c.what;
+                  }).status,
+                  0)
+            << c.what;
+    }
+    set_key("LEGALPAPER", nullptr);
 }
 
 TEST_F(LineValues, StoredVatWithTheOwnVatProject) {
@@ -462,16 +513,16 @@ TEST_F(LineValues, CurrencyAndAccountHelpers) {
                   EXPECT_DOUBLE_EQ(out, 0);
               }).status,
               0);
-    excise_details e;
-    e.rate = 10;
-    excise_amount_set(&e, 110, 2);
-    EXPECT_DOUBLE_EQ(e.amount, 11);
-    e.inclusive = 'Y';
-    excise_amount_set(&e, 110, 2);
-    EXPECT_DOUBLE_EQ(e.amount, 10);
-    e.exempt = 'y';
-    excise_amount_set(&e, 110, 2);
-    EXPECT_DOUBLE_EQ(e.amount, 0);
+    opdet_x e{};
+    e.excise_rate = 10;
+    excise_line_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.excise_amount, 11);
+    e.excise_included[0] = 'Y';
+    excise_line_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.excise_amount, 10);
+    e.excise_exempt[0] = 'y';
+    excise_line_set(&e, 110, 2);
+    EXPECT_DOUBLE_EQ(e.excise_amount, 0);
 
     auto item = [](const char* account, const char* reference, const char* type, double amount, const char* status) {
         slitem_row r{};

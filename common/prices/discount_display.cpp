@@ -10,7 +10,7 @@
 #include "common/prices/prices.h"
 #include "common/stock_record/stock_record.h"
 #include "common/units/units.h"
-#include "common/updates/stock_free.h"
+#include "common/stock_access/stock_access.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -26,7 +26,6 @@ namespace {
 
 constexpr int MAX_ROWS = 9;
 constexpr int STOCK_EXT_SIZE = sizeof(stock_x);
-constexpr int RESERVATION_EXT = 551;
 constexpr int ALTERNATIVES = 9;
 constexpr size_t ALTERNATIVE_SLOT = 24;
 
@@ -190,11 +189,11 @@ int alt_products_browse(const stock_row* stock) {
         std::snprintf(k, sizeof k, "%-22.22s", a.key.c_str());
         stock_row alt{};
         char x[STOCK_EXT_SIZE] = {};
-        FXMarkColumns(STOCK_FILE, RESERVATION_EXT);
+        if (const int ext = stock_reservation_ext()) FXMarkColumns(STOCK_FILE, ext);
         if (FileReadx(STOCK_FILE, 1, -1, 'D', 1, k, 0, &alt, x, 0, sizeof alt, sizeof x)) {
             a.description = std::string(field_text(alt.description));
             char text[32];
-            std::snprintf(text, sizeof text, "%-20.*f", stock_qty_decimals(alt), stock_free_qty(alt, x));
+            std::snprintf(text, sizeof text, "%-20.*f", stock_qty_decimals(alt), stock_free_qty(alt, x, stock_qty_decimals(alt)));
             a.free_stock = text;
         } else {
             a.description = fmsg("minor_error");

@@ -13,11 +13,13 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
+#include "tables/stock.h"
 
 namespace {
 
 constexpr int FILE_STOCK = 8;
 constexpr int FILE_POUSER = 26;
+constexpr int FILE_POUSERLOC = 646;
 constexpr int FILE_POUSERPG = 647;
 
 void put_double(char* p, int off, double v) { std::memcpy(p + off, &v, sizeof v); }
@@ -108,6 +110,105 @@ TEST_F(StockAccess, HeldStockIsNotFree) {
         });
         EXPECT_EQ(child_value(run.out, "free"), held_stock ? "3.50" : "7.00") << run.transcript;
     }
+}
+
+TEST_F(StockAccess, AnAmendedLineCountsItsOwnQuantityAsFree) {
+    struct {
+        const char* name;
+        bool amending;
+        char type;
+        const char* key;
+        const char* unit;
+        const char* expected;
+    } cases[] = {
+        {"amended", true, 'P', "01WIDGET", "EACH", "11.00"},
+        {"new line", false, 'P', "01WIDGET", "EACH", "7.00"},
+        {"service line", true, 'S', "01WIDGET", "EACH", "7.00"},
+        {"other product", true, 'P', "01GADGET", "EACH", "7.00"},
+        {"other warehouse", true, 'P', "02WIDGET", "EACH", "7.00"},
+        {"key not padded", true, 'P', "01WIDGET", "EACH", "11.00"},
+        {"value line", true, 'P', "01WIDGET", "*value", "7.00"},
+    };
+    set_projects("c1", {"DA0481"});
+    const child_run run = in_child([&cases] {
+        open_company("c1");
+        const std::string raw = stock_row("01", "WIDGET", 10, 3, 0);
+        write_stock(raw, 0, 0);
+        struct stock_row row{};
+        std::memcpy(&row, raw.data(), sizeof row);
+        for (const auto& c : cases) {
+            char key[23];
+            std::snprintf(key, sizeof key, "%-22.22s", c.key);
+            const bool padded = std::string(c.name) != "key not padded";
+            const free_qty_line line{c.amending, c.type, padded ? key : c.key, c.unit, 4};
+            free_qty_context context{2, 0};
+            stock_free_qty(context, &line, row, nullptr);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", context.free_qty);
+            note(c.name, text);
+        }
+        // Without a line, and with the extension given by the caller.
+        std::array<char, 343> x{};
+        put_double(x.data(), 107, 2);
+        note("no_line", std::to_string(stock_free_qty(row, x.data(), 2)).substr(0, 4));
+    });
+    for (const auto& c : cases) EXPECT_EQ(child_value(run.out, c.name), c.expected) << c.name << run.transcript;
+    EXPECT_EQ(child_value(run.out, "no_line"), "5.00") << run.transcript;
+}
+
+TEST_F(StockAccess, HeldStockOfAProductWithAQuote) {
+    set_projects("c1", {"DA0545"});
+    const child_run run = in_child([] {
+        open_company("c1");
+        const int h = dbi_open("st/ststcode.m", 1, 0, 1);
+        for (const auto& [product, qty] : {std::pair{"O'NEIL", 1.5}, std::pair{"O", 4.0}, std::pair{"O'NEILL", 2.0}}) {
+            char row[44] = {};
+            std::snprintf(row, 36, "01%-20.20s%-3.3s%-10.10s", product, "063", "DAM");
+            row[35] = '\0';
+            std::memcpy(row + 36, &qty, sizeof qty);
+            dbi_write(h, row, sizeof row, 0);
+        }
+        dbi_close(h, 0);
+        note("free", std::to_string(stock_free_qty_of(stock_row("01", "O'NEIL", 10, 3, 0).data(), 2)).substr(0, 4));
+    });
+    EXPECT_EQ(child_value(run.out, "free"), "5.50") << run.transcript;
+}
+
+TEST_F(StockAccess, LocationsOfRestrictedUsers) {
+    set_projects("c1", {"DA0432"});
+    const child_run run = in_child([] {
+        setenv("VESTRA_USER", "buyer", 1);
+        open_company("c1");
+        note("no_user_row", po_user_row("NORTH"));
+        std::array<char, 167> user{};
+        std::array<char, 214> x{};
+        std::snprintf(user.data(), 9, "buyer");
+        x[212] = 'y';  // groups restricted, locations not
+        FXMarkColumns(FILE_POUSER, -1);
+        FileWritex(FILE_POUSER, 2, -1, user.data(), x.data(), 0, 0, 0);
+        note("groups_only", po_user_row("NORTH"));
+        std::snprintf(user.data(), 9, "keeper");
+        x[210] = 'y';  // locations restricted, groups not
+        x[212] = 'n';
+        FXMarkColumns(FILE_POUSER, -1);
+        FileWritex(FILE_POUSER, 2, -1, user.data(), x.data(), 0, 0, 0);
+        setenv("VESTRA_USER", "keeper", 1);
+        note("none_listed", po_user_row("NORTH"));
+        note("groups_free", po_user_check("FIX", "", ""));  // not restricted to groups
+        note("blank", po_user_row("  "));
+        std::array<char, 19> loc{};
+        std::snprintf(loc.data(), 19, "%-8.8s%s", "keeper", "NOR'TH");
+        FileWrite(FILE_POUSERLOC, 2, loc.data(), 0);
+        note("listed", po_user_row("NOR'TH"));
+        note("other", po_user_row("NORTH"));
+    });
+    EXPECT_EQ(child_value(run.out, "no_user_row"), "-1") << run.transcript;
+    EXPECT_EQ(child_value(run.out, "groups_only"), "-1");
+    EXPECT_EQ(child_value(run.out, "none_listed"), "0");
+    EXPECT_EQ(child_value(run.out, "groups_free"), "1");
+    EXPECT_EQ(child_value(run.out, "blank"), "-1");
+    EXPECT_EQ(child_value(run.out, "listed"), "-1");
+    EXPECT_EQ(child_value(run.out, "other"), "0");
 }
 
 TEST_F(StockAccess, DecimalsOfTheProductBeforeTheSystemKey) {

@@ -13,7 +13,7 @@
 
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
-#include "common/updates/stock_free.h"
+#include "common/stock_access/stock_access.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -268,7 +268,7 @@ TEST_F(StockStatus, FreeStockLeavesTheHeldQuantityOut) {
             stock_row_key_set(row, W1P1);
             row.units = 10;
             row.allocated_qty = 3;
-            EXPECT_DOUBLE_EQ(stock_free_qty(row, nullptr), held_stock ? 4.5 : 7);
+            EXPECT_DOUBLE_EQ(stock_free_qty(row, nullptr, 2), held_stock ? 4.5 : 7);
         });
         EXPECT_EQ(r.status, 0) << held_stock;
     }

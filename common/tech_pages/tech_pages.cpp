@@ -51,8 +51,10 @@ void page_key(const tech_screen& s, int page, char (&key)[32]) {
     std::snprintf(key, sizeof key, "%-22.22s%03d", s.key, page);
 }
 
-// Makes the blank page of the number, writes it and reads it with lock.
+// Makes the blank page of the number, writes it and reads it with lock
+// (the page left before is no longer held).
 bool create_page(tech_screen& s, int page) {
+    dbi_unlock(s.h, 0);
     std::memset(s.row, 0, sizeof s.row);
     char key[32];
     page_key(s, page, key);
@@ -66,8 +68,10 @@ bool create_page(tech_screen& s, int page) {
     return true;
 }
 
-// Reads the page of the number; the status.
+// Reads the page of the number (when maintaining with lock, the page left
+// before no longer held); the status.
 int read_page(tech_screen& s, int page) {
+    if (s.maintain) dbi_unlock(s.h, 0);
     char key[32];
     page_key(s, page, key);
     const int st = ARead(s.h, DBI_EQUAL, key, 1, s.maintain ? 1 : 0, s.row, ROW);
@@ -111,10 +115,20 @@ void read_step(tech_screen& s, int step) {
         char key[32];
         page_key(s, s.page, key);
         ARead(s.h, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        const int st = ARead(s.h, step > 0 ? DBI_NEXT : DBI_PREVIOUS, key, 1, s.maintain ? 1 : 0, s.row, ROW);
+        // Read without a lock first: the neighbouring row may be another
+        // item's page, which this screen must not hold.
+        const int st = ARead(s.h, step > 0 ? DBI_NEXT : DBI_PREVIOUS, key, 1, 0, s.row, ROW);
         if (st >= 0 && same_item(s)) {
-            take_row(s);
-            s.created = false;
+            const int page = std::atoi(std::string(s.row + 22, 3).c_str());
+            if (!s.maintain) {
+                take_row(s);
+                s.created = false;
+                return gosub_return(s.stack);
+            }
+            const int locked = read_page(s, page);
+            if (locked >= 0) return gosub_return(s.stack);
+            if (locked == LOCKED) tech_locked(s, page);
+            read_first(s);
             return gosub_return(s.stack);
         }
         const int page = s.page + step;
@@ -140,6 +154,8 @@ void erase_page(tech_screen& s) {
     ARead(s.h, DBI_EQUAL, key, 1, 0, nullptr, 0);
 }
 
+// Leaves the current page: erased when all its shown lines are blank,
+// else written.
 void check_blank(tech_screen& s) {
     gosub(s.stack, "check_blank", [&] {
         if (!s.maintain) return gosub_return(s.stack);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/updates/stock_free.h"
+#include "common/stock_access/stock_access.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/updates/stock_free.h"
+#include "common/stock_access/stock_access.h"
 #include "common/updates/updlist.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int STOCK_SLOT = 2;
-constexpr int RESERVATION_EXT = 551;
 constexpr int STOCK_EXT_SIZE = sizeof(stock_x);
 constexpr int WRITE_FAILED = -109;    // the rewrite failed (reported as a failure)
 
@@ -207,12 +206,12 @@ int updlist_apply_issues(int flags) {
         std::snprintf(key, sizeof key, "%s", e.stock_key);
         stock_row row{};
         char x[STOCK_EXT_SIZE] = {};
-        FXMarkColumns(STOCK_FILE, RESERVATION_EXT);
+        if (const int ext = stock_reservation_ext()) FXMarkColumns(STOCK_FILE, ext);
         if (handle < 0 ||
             !FileReadx(STOCK_FILE, STOCK_SLOT, handle, 'D', 1, key, 1, &row, x, 0, sizeof row, sizeof x))
             return errcode == LOCKED ? UPDLIST_LOCKED : UPDLIST_FAILED;
         const int d = e.quantity_decimals;
-        const double free_stock = stock_free_qty(row, x);
+        const double free_stock = stock_free_qty(row, x, d);
         if (e.allocated_change > 0 && pellround(e.allocated_change - free_stock, d, 0) > 0) {
             dbi_unlock(handle, 0);
             return UPDLIST_NOT_ENOUGH;
