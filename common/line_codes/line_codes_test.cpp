@@ -167,6 +167,22 @@ TEST_F(LineCodes, ABackOrderLineTakesTheSourceOrdersProjectRow) {
     }
 }
 
+TEST_F(LineCodes, ALockedSourceRowIsWaitedForAndGivenUpWithoutAClerk) {
+    project_row("SRC4", 1, "PRJ-L", "");
+    ophead_row back{};
+    field_set(back.order_number, "BO4");
+    field_set(back.source_order, "SRC4");
+    setenv("SLEEP", "1", 1);  // no pause between tries
+    with_row_locked(path_of(381, "opdetpr.m").c_str(), "SRC4         1", [&] {
+        EXPECT_EQ(nljc_copy_line_codes("BO4", "BO4", "BO4          1", &back), 0);
+        EXPECT_EQ(errcode, LOCKED);
+    });
+    unsetenv("SLEEP");
+    EXPECT_EQ(project_of("BO4", 1), "");
+    EXPECT_EQ(nljc_copy_line_codes("BO4", "BO4", "BO4          1", &back), 1);
+    EXPECT_EQ(project_of("BO4", 1), "PRJ-L/");
+}
+
 // ---------------------------------------------------------------- job codes
 
 TEST_F(LineCodes, JobCodesMustExistBeOpenAndNameRevenueUnlessExpensesAreAllowed) {
