@@ -271,6 +271,27 @@ TEST_F(LineCodes, NominalFormAcceptsWithF9AndLeavesTheLineOnF1) {
     EXPECT_EQ(result, -2);
 }
 
+TEST_F(LineCodes, StockAndCostAccountsShowOnlyForStockLinesWithCostOfSales) {
+    const struct {
+        char type;
+        int cost_of_sales, service_cost;
+        bool shown;
+    } cases[] = {{'P', -1, 0, true},  {'B', -1, 0, true},  {'b', -1, 0, true}, {'S', -1, 0, false},
+                 {'S', -1, -1, true}, {'X', -1, -1, false}, {'C', -1, -1, false}, {'P', 0, -1, false}};
+    for (const auto& c : cases) {
+        opdet_row line{};
+        line.line_type[0] = c.type;
+        field_pad(line.nominal_code2, 18, "1500");
+        int result = 0;
+        const std::string shown = screen_scripted("F1\n", [&] {
+            result = nljc_code_screen(-1, -1, 0, c.cost_of_sales, -1, "", "", "", "", -1, &line, nullptr, nullptr,
+                                      c.service_cost, 0, -1, -1, "ORD2", 1, "", nullptr, -1, "");
+        });
+        EXPECT_EQ(result, -2);
+        EXPECT_EQ(shown.find("stock_acc = \"1500\"") != std::string::npos, c.shown) << c.type << shown;
+    }
+}
+
 TEST_F(LineCodes, ProjectFormOfABackOrderLineStartsFromTheSourceAndWritesItsOwnRow) {
     set_key("PR_INSTAL", "YES");
     set_projects({"DA0558"});
