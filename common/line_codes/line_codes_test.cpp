@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/line_codes/line_codes.h"
+#include "common/nominal_codes/nl_valid_context.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -290,6 +291,29 @@ TEST_F(LineCodes, StockAndCostAccountsShowOnlyForStockLinesWithCostOfSales) {
         EXPECT_EQ(result, -2);
         EXPECT_EQ(shown.find("stock_acc = \"1500\"") != std::string::npos, c.shown) << c.type << shown;
     }
+}
+
+TEST_F(LineCodes, CheckModeOpensTheFormOnlyForAnInvalidSalesAccount) {
+    nl_valid_context context{};
+    nl_open_files(-1, &context, 0);  // no posting codes on file: every account is refused
+    const struct {
+        int validate;
+        bool form;
+    } cases[] = {{0, false}, {-1, true}};
+    for (const auto& c : cases) {
+        opdet_row line{};
+        line.line_type[0] = 'P';
+        field_pad(line.nominal_code1, 18, "4000");
+        int result = 0;
+        const std::string shown = screen_scripted(c.form ? "ENTER\nF1\n" : "", [&] {
+            result = nljc_code_screen(-1, -1, c.validate, 0, -2, "", "", "", "", -1, &line, nullptr, &context, 0, 0,
+                                      -1, -1, "ORD3", 1, "", nullptr, -1, "");
+        });
+        EXPECT_EQ(result, -2);
+        EXPECT_EQ(shown.find("invalid_acc_code") != std::string::npos, c.form) << shown;
+        EXPECT_EQ(shown.find("FORM nl_code_form") != std::string::npos, c.form) << shown;
+    }
+    nl_close_files(&context);
 }
 
 TEST_F(LineCodes, ProjectFormOfABackOrderLineStartsFromTheSourceAndWritesItsOwnRow) {
