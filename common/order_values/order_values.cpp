@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/alt_currency/order_alt_currency.h"
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_rate.h"
@@ -333,4 +334,11 @@ double oi_discount_pct(char* out, double list_price, double price, int percent_s
     const std::string text = fmsg("special_price");
     std::snprintf(out, 21, "%.3s", text.c_str());
     return 0;
+}
+
+// ---------------------------------------------------------------- alternative currency
+
+void oi_alt_figures_formats(const order_entry_context* context, alt_order_figures* figures) {
+    figures->value_decimals_switch = syskey_yes("OPCURECDEC", "00") ? -1 : 0;
+    figures->show_discount = context ? context->order_discount : 0;
 }
