@@ -75,6 +75,28 @@ TEST(OrderLineUnits, LinesInTheStockUnitOrByValueKeepTheirConversion) {
     }
 }
 
+TEST(OrderLineUnits, ALineOnFileGetsItsStockQuantitiesAndTexts) {
+    const struct {
+        int on_file;
+        double ordered;
+        const char* value;
+    } cases[] = {{0, 0, ""}, {1, 6, "60.00"}};
+    for (const auto& c : cases) {
+        const child_result r = in_child([&c] {
+            order_decimal_formats f = formats(2);
+            opdet_row l = unit_line("EA", 2, "*");
+            l.sell_ordered_qty = 3;
+            l.net_value = 60;
+            oi_line_work w = work_for(l, f, "EA");
+            w.on_file = c.on_file;
+            EXPECT_EQ(oi_line_units(w), 1);
+            EXPECT_DOUBLE_EQ(l.ordered_qty, c.ordered);
+            EXPECT_EQ(trimmed(w.texts.value), c.value);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+}
+
 TEST(OrderLineUnits, AnotherUnitRunsTheUnitCheck) {
     // The product is not on file: the check runs and refuses the unit.
     const child_result r = in_child(

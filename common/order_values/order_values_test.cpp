@@ -170,6 +170,25 @@ TEST(OrderValuesVat, LocalOrderWithVatRoundingKeepsTheStoredVat) {
     set_key("CEVATROUND", nullptr);
 }
 
+TEST(OrderValuesVat, VatDetailTextsOfALine) {
+    const child_result r = in_child([] {
+        opdet_row l = line(' ', ' ');
+        field_set(l.vat_inclusive, "N");
+        l.vat_amount = 17.5;
+        l.vat_rate = 17.5;
+        l.second_vat_amount = 2.25;
+        l.second_vat_rate = 2.5;
+        ophead_row h = header("A1", "C1");
+        order_decimal_formats f{};
+        char texts[15][21] = {};
+        oi_vat_detail_values(texts, l, 0, 2, h, f, 0, nullptr, nullptr, nullptr);
+        const char* expected[6] = {"N", "17.50", "119.75", "17.500", "2.25", "2.500"};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(std::string(trim(texts[i])), expected[i]) << i;
+        for (int i = 6; i < 15; ++i) EXPECT_STREQ(texts[i], "") << i;  // no legal papers, excise or assessable value
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 // ---------------------------------------------------------------- currencies
 
 cencur_row currency_row(const char* a, const char* year, const char* b, const char* type, char op, char freq,
@@ -596,6 +615,41 @@ TEST(OrderValuesTranCodes, CodeOneIsANarrativeCodeUnlessTheTableSwitchIsOn) {
         if (c.popup)
             EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.code1 << r.transcript;
     }
+}
+
+TEST(OrderValuesTranCodes, ThePromptBrowsesTheCodeOfTheCurrentField) {
+    for (const char* t : {"ce/cenatype.m", "ce/cenacode.m", "op/bsexhib.m"}) clear_table(t);
+    narr_type_row nt{};
+    field_set(nt.type, "012");
+    nt.validate = 'v';
+    field_set(nt.code_val, "S10");
+    field_set(nt.desc_val, "S60");
+    put_row("ce/cenatype.m", nt);
+    narr_code_row code{};
+    std::memcpy(code.type, "012", 3);
+    field_pad(code.code, sizeof code.code, "SECOND");
+    field_set(code.description, "Second code");
+    put_row("ce/cenacode.m", code);
+    bsexhib_row open{};
+    field_set(open.code, "TABLE");
+    field_set(open.description, "Table code");
+    field_set(open.type, "EXP");
+    put_row("op/bsexhib.m", open);
+    const child_result r = in_child(
+        [] {
+            ophead_row h = header("A1", "C1");
+            // Code 1 from the transaction-code table, code 2 among the
+            // narrative codes of its type; code 3 in mode 'N' is not asked.
+            EXPECT_EQ(oi_tran_code_prompt(&h, nullptr, 21, 22, 21, -1, "MMNY"), -1);
+            EXPECT_EQ(field_text(h.tran_code1), "TABLE");
+            EXPECT_EQ(oi_tran_code_prompt(&h, nullptr, 21, 22, 22, -1, "MMNY"), -1);
+            EXPECT_EQ(field_text(h.tran_code2), "SECOND");
+            EXPECT_EQ(oi_tran_code_prompt(&h, nullptr, 21, 22, 23, -1, "MMNY"), 0);
+        },
+        "F9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Table code"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Second code"), std::string::npos) << r.transcript;
 }
 
 }  // namespace
