@@ -59,7 +59,10 @@ TEST(OrderLayouts, HeaderColumns) {
          {"total_packages", 915, 4},   {"shipping_weight", 919, 8},    {"ship_site", 927, 3},
          {"settle_category", 930, 3},  {"settle_days1", 933, 4},       {"settle_days2", 937, 4},
          {"settle_days3", 941, 4},     {"settle_percent1", 945, 8},    {"settle_percent2", 953, 8},
-         {"settle_percent3", 961, 8},  {"transaction_type", 969, 4},   {"shipping_department", 973, 3}});
+         {"settle_percent3", 961, 8},  {"transaction_type", 969, 4},   {"shipping_department", 973, 3},
+         {"net_total", 993, 8},        {"base_net_total", 1001, 8},    {"gross_total", 1009, 8},
+         {"base_gross_total", 1017, 8}, {"lines_total", 1025, 8},      {"base_lines_total", 1033, 8},
+         {"base_order_discount", 1041, 8}});
 }
 
 TEST(OrderLayouts, LineColumns) {

@@ -216,7 +216,7 @@ int oi_store_order_totals(const char* order_number, const double totals[11]) {
             h.base_gross_total = h.gross_total;
             h.base_lines_total = h.lines_total;
             h.base_order_discount = h.order_discount;
-        } else if (char code[4] = {}; field_set(code, currency), period_rate(f, code)) {
+        } else if (period_rate(f, std::string(currency).c_str())) {
             const int dp = syskey_int("LOCALDEC", "00");
             h.base_net_total = to_base(h.net_total, dp);
             h.base_gross_total = to_base(h.gross_total, dp);

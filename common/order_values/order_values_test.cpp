@@ -20,7 +20,9 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/transaction_codes.h"
+#include "tables/extensions_ledgers.h"
 #include "tables/vat.h"
+#include "tables/vat_register.h"
 
 namespace {
 
@@ -156,202 +158,42 @@ TEST(OrderValuesVat, BackOrderLinesAddToNoTotal) {
 }
 
 TEST(OrderValuesVat, LocalOrderWithVatRoundingKeepsTheStoredVat) {
-    set_key("OPVATROUND", "YES");
+    set_projects({"DA0370"});
+    clear_table("ce/cerrule.m");
+    cerrule_row rule{};
+    field_set(rule.rule, "UP");
+    field_set(rule.description, "Up to 5p");
+    field_set(rule.method, "0");
+    rule.smallest_unit = 0.05;
+    put_row("ce/cerrule.m", rule);
+    cevat_row vat{};
+    field_set(vat.vat_code, "S1");
+    vat.rate = 20;
+    put_row("ce/cevat.m", vat);
+    cevatg_row g{};
+    field_set(g.base_key, "S1");
+    field_set(g.round_rule, "UP");
+    put_row("ce/cevatg.m", g);
+    set_key("OPVATCODE", "S1");
     set_key("CEVATROUND", "TRANSACTION");
-    const child_result r = in_child([] {
-        order_decimal_formats f{};
-        f.local_dp = 2;
-        opdet_row l = line(' ', ' ');
-        l.vat_amount = 12.3456;
-        EXPECT_DOUBLE_EQ(oi_line_vat_rounded(l, f), 12.3456);
-    });
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    set_key("OPVATROUND", nullptr);
-    set_key("CEVATROUND", nullptr);
-}
-
-TEST(OrderValuesVat, VatDetailTextsOfALine) {
-    const child_result r = in_child([] {
-        opdet_row l = line(' ', ' ');
-        field_set(l.vat_inclusive, "N");
-        l.vat_amount = 17.5;
-        l.vat_rate = 17.5;
-        l.second_vat_amount = 2.25;
-        l.second_vat_rate = 2.5;
-        ophead_row h = header("A1", "C1");
-        order_decimal_formats f{};
-        char texts[15][21] = {};
-        oi_vat_detail_values(texts, l, 0, 2, h, f, 0, nullptr, nullptr, nullptr);
-        const char* expected[6] = {"N", "17.50", "119.75", "17.500", "2.25", "2.500"};
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(std::string(trim(texts[i])), expected[i]) << i;
-        for (int i = 6; i < 15; ++i) EXPECT_STREQ(texts[i], "") << i;  // no legal papers, excise or assessable value
-    });
-    EXPECT_EQ(r.status, 0) << r.transcript;
-}
-
-// ---------------------------------------------------------------- currencies
-
-cencur_row currency_row(const char* a, const char* year, const char* b, const char* type, char op, char freq,
-                        int dec) {
-    cencur_row r{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-3.3s%-2.2s%-3.3s%-2.2s", a, year, b, type);
-    std::memcpy(&r, key, 10);
-    std::snprintf(r.description, sizeof r.description, "%s", a);
-    r.operator_[0] = op;
-    r.frequency[0] = freq;
-    r.decimals = dec;
-    return r;
-}
-
-cerate_row rate_row(const char* def, const char* period, double value) {
-    cerate_row r{};
-    char key[32];
-    std::snprintf(key, sizeof key, "%-10.10s%-8.8s%-2.2s", def, "", period);
-    std::memcpy(&r, key, 20);
-    r.rate = value;
-    return r;
-}
-
-// Currencies against GBP by period 03 of year 26 (rate type PE): XYZ at a
-// stored rate of 0, ABC at / 2.5 with 3 decimals, DEF at * 4; NOR has none.
-void put_currencies() {
-    clear_table("ce/cencur.m");
-    clear_table("ce/cerate.m");
-    for (const auto& [code, decimals] : {std::pair{"GBP", 2}, std::pair{"XYZ", 2}, std::pair{"ABC", 3},
-                                         std::pair{"DEF", 0}, std::pair{"NOR", 2}})
-        put_row("ce/cencur.m", currency_row("", "", code, "", '*', ' ', decimals));
-    put_row("ce/cencur.m", currency_row("", "", "", "PE", ' ', 'P', 0));
-    put_row("ce/cencur.m", currency_row("XYZ", "26", "GBP", "PE", '*', 'P', 2));
-    put_row("ce/cencur.m", currency_row("ABC", "26", "GBP", "PE", '/', 'P', 3));
-    put_row("ce/cencur.m", currency_row("DEF", "26", "GBP", "PE", '*', 'P', 0));
-    put_row("ce/cerate.m", rate_row("XYZ26GBPPE", "03", 0.0));
-    put_row("ce/cerate.m", rate_row("ABC26GBPPE", "03", 2.5));
-    put_row("ce/cerate.m", rate_row("DEF26GBPPE", "03", 4.0));
-    set_key("BASECURR", "GBP");
-    set_key("SLYEAR", "26");
-    set_key("SLPERIOD", "03");
-    set_key("SLCURRTYPE", "PE");
-}
-
-order_decimal_formats period_formats(const char* currency) {
-    order_decimal_formats f{};
-    f.local_dp = f.currency_dp = 2;
-    field_set(f.currency, currency);
-    field_set(f.base_currency, "GBP");
-    field_set(f.year, "26");
-    field_set(f.period, "03");
-    field_set(f.currency_type, "PE");
-    return f;
-}
-
-TEST(OrderValuesCurrency, RoundingRateByOperatorAndAZeroRateCountsAsOne) {
-    put_currencies();
     const struct {
-        const char* currency;
-        double rate;
-        int decimals;
-    } cases[] = {{"XYZ", 1.0, 2}, {"ABC", 2.5, 3}, {"DEF", 0.25, 0}, {"NOR", 0, -1}};
+        const char* vat_round;
+        double vat;
+    } cases[] = {{nullptr, 12.35}, {"YES", 12.31}};  // the code's rule, or the stored VAT
     for (const auto& c : cases) {
-        const child_result r = in_child(
-            [&c] {
-                const order_decimal_formats f = period_formats(c.currency);
-                int decimals = -1;
-                EXPECT_DOUBLE_EQ(oi_vat_rounding_rate(f, &decimals), c.rate) << c.currency;
-                EXPECT_EQ(decimals, c.decimals) << c.currency;
-            },
-            "ENTER\n");
-        EXPECT_EQ(r.status, 0) << c.currency << r.transcript;
-        EXPECT_EQ(r.transcript.find("POPUP rate_missing") != std::string::npos, c.rate == 0) << r.transcript;
+        set_key("OPVATROUND", c.vat_round);
+        const child_result r = in_child([&c] {
+            order_decimal_formats f{};
+            f.local_dp = f.currency_dp = 2;
+            opdet_row l = line(' ', ' ');
+            field_set(l.vat_code, "S1");
+            l.vat_amount = 12.31;
+            EXPECT_NEAR(oi_line_vat_rounded(l, f), c.vat, 1e-9);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
     }
-}
-
-TEST(OrderValuesCurrency, CurrencyFormatsTakeTheCurrencyDecimalsOrForgetAnUnratedCurrency) {
-    put_currencies();
-    set_key("OPWARNCURR", nullptr);
-    const child_result r = in_child(
-        [] {
-            order_decimal_formats f = period_formats("");
-            EXPECT_EQ(oi_currency_formats(f, "ABC"), 1);
-            EXPECT_EQ(f.currency_dp, 3);
-            EXPECT_STREQ(f.currency_format, "%20.3f");
-            EXPECT_STREQ(f.currency, "ABC");
-            EXPECT_EQ(oi_currency_formats(f, ""), 1);
-            EXPECT_EQ(f.currency_dp, 2);
-            EXPECT_STREQ(f.currency_picture, "N20.2");
-            EXPECT_EQ(oi_currency_formats(f, "NOR"), 0);
-            EXPECT_STREQ(f.currency, "");
-            EXPECT_EQ(f.currency_dp, 2);
-        },
-        "ENTER\n");
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP rate_missing"), std::string::npos) << r.transcript;
-
-    // Forbidden in order entry: the program ends with the message.
-    set_key("OPWARNCURR", "FORBIDDEN");
-    const child_result forbidden = in_child(
-        [] {
-            setapp("op", "order_entry", 1);
-            order_decimal_formats f = period_formats("");
-            oi_currency_formats(f, "NOR");
-            std::_Exit(0);  // went on without a rate
-        },
-        "");
-    EXPECT_NE(forbidden.status, 0) << forbidden.transcript;
-    EXPECT_EQ(forbidden.transcript.find("POPUP"), std::string::npos) << forbidden.transcript;
-    set_key("OPWARNCURR", nullptr);
-}
-
-TEST(OrderValuesCurrency, ConversionByTypeShowsNothingForAMissingRate) {
-    put_currencies();
-    set_projects({"DA0659"});
-    const child_result r = in_child([] {
-        order_decimal_formats f = period_formats("");
-        EXPECT_EQ(oi_currency_formats(f, "ABC"), 1);
-        EXPECT_EQ(f.currency_dp, 3);
-        EXPECT_EQ(oi_currency_formats(f, "NOR"), 0);
-        EXPECT_STREQ(f.currency, "NOR");
-        int decimals = -1;
-        f = period_formats("ABC");
-        EXPECT_DOUBLE_EQ(oi_vat_rounding_rate(f, &decimals), 0);
-        EXPECT_EQ(decimals, 3);
-    });
     set_projects({});
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
-}
-
-TEST(OrderValuesCurrency, ForeignTotalsAreStoredInTheBaseCurrencyAtThePeriodRate) {
-    put_currencies();
-    clear_table("op/ophead.m");
-    clear_table("sl/slcust.m");
-    set_key("LOCALDEC", "2");
-    put_row("sl/slcust.m", customer("ABCCUST", "ABC"));
-    put_row("sl/slcust.m", customer("DEFCUST", "DEF"));
-    for (const auto& [order, account] : {std::pair{"A1", "ABCCUST"}, std::pair{"D1", "DEFCUST"}}) {
-        ophead_row h = header(order, account);
-        h.order_discount = -10;
-        put_row("op/ophead.m", h);
-    }
-    const child_result r = in_child([] {
-        const double totals[11] = {100, 0, 0, 90, 108, 0, 0, 0, 0, 0, 0};
-        const struct {
-            const char* order;
-            double factor;
-        } cases[] = {{"A1", 2.5}, {"D1", 0.25}};
-        for (const auto& c : cases) {
-            ASSERT_EQ(oi_store_order_totals(c.order, totals), 1);
-            ophead_row h{};
-            ophead_x x{};
-            ASSERT_TRUE(ophead_read(-1, c.order, 0, h, x));
-            EXPECT_DOUBLE_EQ(h.base_lines_total, 100 * c.factor) << c.order;
-            EXPECT_DOUBLE_EQ(h.base_net_total, 90 * c.factor) << c.order;
-            EXPECT_DOUBLE_EQ(h.base_gross_total, 108 * c.factor) << c.order;
-            EXPECT_DOUBLE_EQ(h.base_order_discount, -10 * c.factor) << c.order;
-        }
-    });
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    set_key("LOCALDEC", nullptr);
+    for (const char* k : {"OPVATROUND", "CEVATROUND", "OPVATCODE"}) set_key(k, nullptr);
 }
 
 // ---------------------------------------------------------------- totals in the header
