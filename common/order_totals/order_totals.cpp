@@ -12,6 +12,9 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -235,10 +238,61 @@ double oi_order_discount_proposal(const ophead_row& header, int discount_handle,
     return row.discount_type == '6' ? pellround(v * value / 100, value_decimals) : v;
 }
 
-// not built yet
-int oi_order_discount(order_totals&, ophead_row&, int, int, int, const char*, const char*) {
-    errcode = -1;
-    return 0;
+int oi_order_discount(order_totals& totals, ophead_row& header, int discount_handle, int ask, int value_decimals,
+                      const char* field_format, const char* display_format) {
+    const std::string order = text_of(header.order_number, sizeof header.order_number);
+    const double rate = oi_discount_vat_rate(header.customer_code);
+    auto min_unit = [&](double amount) { return round_min_unit(amount, OPHEAD_FILE, order.c_str()); };
+    auto gross_of = [&](double discount) {
+        return rate != 0 ? discount + min_unit(pellround(discount * rate / 100, value_decimals)) : discount;
+    };
+    const double old_discount = header.order_discount;
+    const double old_gross = min_unit(rate != 0 ? old_discount + pellround(old_discount * rate / 100, value_decimals)
+                                                : old_discount);
+    char key[8];
+    std::snprintf(key, sizeof key, "%-4.4s", text_of(header.discount_code, sizeof header.discount_code).c_str());
+    opdscnt_row row{};
+    const int found = read_row(OPDSCNT_FILE, discount_handle, key, &row);
+    if (found && ask && poplist_keys({fmsg("f1_f9ovd")}, {1, 9}) != 9) return 0;
+    totals.value -= old_discount;
+    totals.gross -= old_gross;
+    double proposed = old_discount;
+    if (found) {
+        const double v = oi_break_value(row, totals.value);
+        proposed = min_unit(row.discount_type == '6' ? pellround(v * totals.value / 100, value_decimals) : v);
+    }
+    double shown = -proposed;
+    if (pellround(shown, value_decimals) == 0) shown = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, display_format && display_format[0] ? display_format : "%.2f", shown);
+    std::snprintf(text, sizeof text, "%s", std::string(trim(text)).c_str());
+    double typed = 0;
+    for (;;) {
+        allowkey({9});
+        const int k = getfield("main", 0, {{"order_discount", field_format ? field_format : "", field_ref(text)}});
+        if (k < 0) {
+            // Without the field nothing can be entered: the old discount stays.
+            totals.value += old_discount;
+            totals.gross += old_gross;
+            allowkey({0});
+            return 0;
+        }
+        if (k != 9) {
+            fpopmsg("invalid_fkey");
+            continue;
+        }
+        if (numchk(trim(text), value_decimals, &typed) != 0) {
+            fpopmsg("discount_invalid");
+            continue;
+        }
+        break;
+    }
+    allowkey({0});
+    const double x = min_unit(typed);
+    header.order_discount = -x;
+    totals.value += -x;
+    totals.gross += gross_of(-x);
+    return 1;
 }
 
 namespace {

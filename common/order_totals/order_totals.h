@@ -61,11 +61,16 @@ int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, in
 double oi_order_discount_proposal(const ophead_row& header, int discount_handle, double value,
                                   int value_decimals, int* found);
 
-// The order-value discount prompt on form "main": F9 accepts the amount
-// typed; the header's discount (stored negative) and the totals' value
-// and gross value change by the difference. 1 when a discount was
-// accepted, 0 when ask was set and the user left with F1. errcode
-// untouched.
+// The order-value discount on field "order_discount" of form "main": with
+// a row for the customer's discount code (and, when ask is set, after F9
+// to "f1_f9ovd") the proposal of oi_order_discount_proposal, else the old
+// discount, is shown; only F9 with a valid amount ends the entry
+// ("invalid_fkey", "discount_invalid"). The amount, rounded to the
+// customer's smallest currency unit, becomes the header's discount (stored
+// negative) and replaces the old one in the value and, with the VAT of
+// the discount code of OPDISCVAT, in the gross value. 1 when an amount was
+// taken; 0 when the clerk declined or the form has no such field (nothing
+// changed). errcode: the status of the discount read.
 int oi_order_discount(order_totals& totals, ophead_row& header, int discount_handle, int ask,
                       int value_decimals, const char* field_format, const char* display_format);
 

@@ -12,7 +12,12 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/base/env.h"
+#include "platform/base/messages.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include <filesystem>
+#include <fstream>
 #include "tables/prices.h"
 #include "tables/sales_orders.h"
 
@@ -307,6 +312,82 @@ TEST_F(OrderTotals, PagesCountEightLines) {
         EXPECT_EQ(counts.page_total, c.pages) << c.lines;
         EXPECT_DOUBLE_EQ(t.value, c.lines);
     }
+}
+
+// Makes a data home with a header form holding the order discount field
+// and points VESTRA_HOME at it (in a child).
+void use_discount_form() {
+    namespace fs = std::filesystem;
+    const fs::path home = company->root() / "discount-home";
+    if (!fs::exists(home / "data")) {
+        fs::create_directories(home);
+        fs::copy(fs::path(vestra_home()) / "data", home / "data", fs::copy_options::recursive);
+        fs::create_directories(home / "data" / "forms" / "ot");
+        std::ofstream(home / "data" / "forms" / "ot" / "header.frm")
+            << "form main title=\"Order\"\n  field order_discount S20 1 20 label=\"Discount\"\nend\n";
+    }
+    setenv("VESTRA_HOME", home.c_str(), 1);
+    msg_reload();
+    setapp("ot", "header", 0);
+    openform("main");
+}
+
+struct discount_run {
+    int result = -1;
+    double header_discount = 0, value = 0, gross = 0;
+    child_result run;
+};
+
+// Runs the order-value discount on an order of value 1500 (old discount
+// old) under the script.
+discount_run order_discount(double old, int ask, const std::string& script) {
+    discount_run d;
+    const std::string out = (company->root() / "discount-out").string();
+    std::remove(out.c_str());
+    d.run = in_child(
+        [&] {
+            use_discount_form();
+            ophead_row h = header_of("V1", "C", "CD", "");
+            h.order_discount = old;
+            order_totals t;
+            t.value = 1500 + old;
+            t.gross = 1500 + old;
+            const int r = oi_order_discount(t, h, -1, ask, 2, "", "%.2f");
+            FILE* f = std::fopen(out.c_str(), "w");
+            std::fprintf(f, "%d %.4f %.4f %.4f\n", r, h.order_discount, t.value, t.gross);
+            std::fclose(f);
+        },
+        script);
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        if (std::fscanf(f, "%d %lf %lf %lf", &d.result, &d.header_discount, &d.value, &d.gross) != 4) d.result = -2;
+        std::fclose(f);
+    }
+    return d;
+}
+
+TEST_F(QuantityBreaks, TheOrderValueDiscountIsEnteredWithF9) {
+    put_row("op/opdscnt.m", discount_row("CD  ", '6', {{1000, -2}}));
+    // The proposal of 30 accepted as it stands.
+    discount_run d = order_discount(0, 1, "F9\nF9\n");
+    EXPECT_EQ(d.run.status, 0) << d.run.transcript;
+    EXPECT_EQ(d.result, 1);
+    EXPECT_DOUBLE_EQ(d.header_discount, -30);
+    EXPECT_DOUBLE_EQ(d.value, 1470);
+    EXPECT_DOUBLE_EQ(d.gross, 1470);
+    EXPECT_NE(d.run.transcript.find("\"30.00\""), std::string::npos) << d.run.transcript;
+    // A text that is no amount, another key, then 12.5; an old discount
+    // of 20 is replaced.
+    d = order_discount(-20, 0, "=abc\nF9\nENTER\nF5\nENTER\nENTER\n=12.5\nF9\n");
+    EXPECT_EQ(d.result, 1) << d.run.transcript;
+    EXPECT_NE(d.run.transcript.find("POPUP discount_invalid"), std::string::npos) << d.run.transcript;
+    EXPECT_NE(d.run.transcript.find("POPUP invalid_fkey"), std::string::npos) << d.run.transcript;
+    EXPECT_DOUBLE_EQ(d.header_discount, -12.5);
+    EXPECT_DOUBLE_EQ(d.value, 1487.5);
+    // F1 to the question leaves everything as it was.
+    d = order_discount(-20, 1, "F1\n");
+    EXPECT_EQ(d.result, 0) << d.run.transcript;
+    EXPECT_DOUBLE_EQ(d.header_discount, -20);
+    EXPECT_DOUBLE_EQ(d.value, 1480);
 }
 
 }  // namespace
