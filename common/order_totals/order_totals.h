@@ -8,6 +8,7 @@
 struct ophead_row;
 struct opdet_row;
 struct opdscnt_row;
+struct stock_row;
 struct order_entry_context;
 struct order_decimal_formats;
 
@@ -103,6 +104,16 @@ int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& total
 void oi_show_order_totals(const order_totals& totals, const ophead_row& header, int margin_switch,
                           int discount_switch, const char* currency_format, int currency_decimals);
 
-// The price lookup of the line being entered from the line, header,
-// customer, units and currency. 1 on success, 0 when the lookup refuses.
-int oi_line_price_lookup(order_entry_context& context, opdet_row& line, int hold);
+// The price lookup of the line being entered: the price state is filled
+// from the line (product, discount group, units, VAT code, prices), the
+// header (price list, discount code, customer) and the stock record, with
+// the quantities of the mode (order entry, mode flag 2: the ordered
+// quantities; else the invoiced ones), and the list price, discount and
+// net price per stock unit, line unit and price unit written back into the
+// line. With hold set, the breaks are measured without the quantity
+// question by the original quantity -1 (one unit). list_handle and
+// discount_handle are open oplist.m and opdscnt.m handles. 1 when priced
+// (also when no price row exists); 0 when the lookup refuses (a unit
+// conversion could not be settled). errcode: as the lookup leaves it.
+int oi_line_price_lookup(const ophead_row& header, opdet_row& line, const stock_row* stock, int mode_flags,
+                         int list_handle, int discount_handle, int price_decimals, int qty_decimals, int hold);

@@ -20,6 +20,8 @@
 #include <fstream>
 #include "tables/prices.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "common/stock_record/stock_record.h"
 
 namespace {
 
@@ -312,6 +314,53 @@ TEST_F(OrderTotals, PagesCountEightLines) {
         EXPECT_EQ(counts.page_total, c.pages) << c.lines;
         EXPECT_DOUBLE_EQ(t.value, c.lines);
     }
+}
+
+TEST_F(QuantityBreaks, TheLinePriceComesFromTheListsByTheQuantityOfTheMode) {
+    oplist_row p{};
+    field_pad(p.list_code, sizeof p.list_code, "L1");
+    field_pad(p.product, sizeof p.product, "SHIRT");
+    field_pad(p.sequence, sizeof p.sequence, "");
+    field_pad(p.customer, sizeof p.customer, "");
+    p.price = 20;
+    field_set(p.vat_code, "1");
+    put_row("op/oplist.m", p);
+    put_row("op/opdscnt.m", discount_row("GRP /D1      /L1 ", '1', {{10, -5}}));
+    stock_row stock{};
+    stock_record_clear(stock);
+    stock_row_key_set(stock, "01", "SHIRT");
+    field_set(stock.unit_code, "EA");
+    struct {
+        const char* name;
+        int mode, hold;
+        double ordered, invoiced, list, net;
+    } cases[] = {
+        {"order entry takes the ordered quantity", 2, 0, 12, 5, 20, 19},
+        {"order entry below the break", 2, 0, 9, 12, 20, 20},
+        {"invoicing takes the invoiced quantity", 4, 0, 5, 12, 20, 19},
+        {"a held line is measured as one unit", 2, 1, 12, 12, 20, 20},
+    };
+    const int lists = dbi_open("op/oplist.m", 0, 0, 0);
+    const int discounts = dbi_open("op/opdscnt.m", 0, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_EQ(opdet_new_line(l, x, "L1", 1, "EA"), 0);
+        field_set(l.line_type, "P");
+        field_set(l.product, "SHIRT");
+        field_set(l.discount_group, "D1");
+        field_set(l.unit, "EA");
+        l.ordered_qty = l.sell_ordered_qty = c.ordered;
+        l.despatched_qty = l.sell_despatched_qty = c.invoiced;
+        EXPECT_EQ(oi_line_price_lookup(header_of("L1", "C1", "GRP", "L1"), l, &stock, c.mode, lists, discounts, 2, 2, c.hold),
+                  1);
+        EXPECT_DOUBLE_EQ(l.list_price, c.list);
+        EXPECT_DOUBLE_EQ(l.net_price, c.net);
+        EXPECT_DOUBLE_EQ(l.sell_net_price, c.net);
+    }
+    dbi_close(lists, 0);
+    dbi_close(discounts, 0);
 }
 
 // Makes a data home with a header form holding the order discount field
