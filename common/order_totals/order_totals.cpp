@@ -58,6 +58,13 @@ double break_value(const opdscnt_row& r, int e) {
     return v[e];
 }
 
+// The amount as text in the printf format (a "%20.Nf" of the block).
+std::string amount_text(const char* format, double amount) {
+    char out[64];
+    std::snprintf(out, sizeof out, format && format[0] ? format : "%20.2f", amount);
+    return std::string(trim(out));
+}
+
 // One discount group of the repricing run.
 struct break_group {
     std::string code;
@@ -229,6 +236,18 @@ int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, in
     return repriced;
 }
 
+int oi_quantity_break_offer(order_totals& totals, const ophead_row& header, int discount_handle, int line_handle,
+                            int price_list_handle, int value_decimals, const char* display_format) {
+    if (poplist_keys({fmsg("f1_f9pcd")}, {1, 9}) != 9) return 0;
+    const int repriced =
+        oi_quantity_break_reprice(totals, header, discount_handle, line_handle, price_list_handle, value_decimals);
+    const errcode_kept keep;
+    putfield("main", "order_value", amount_text(display_format, totals.value));
+    putfield("main", "order_value_g", amount_text(display_format, totals.gross));
+    putfield("main", "order_cost", amount_text(display_format, totals.cost));
+    return repriced;
+}
+
 double oi_order_discount_proposal(const ophead_row& header, int discount_handle, double value, int value_decimals,
                                   int* found) {
     char key[8];
@@ -321,13 +340,6 @@ void counted_quantities(const ophead_row& header, const opdet_row& line, int mod
         selling = line.sell_despatched_qty;
         stock = line.despatched_qty;
     }
-}
-
-// The amount as text in the printf format (a "%20.Nf" of the block).
-std::string amount_text(const char* format, double amount) {
-    char out[64];
-    std::snprintf(out, sizeof out, format && format[0] ? format : "%20.2f", amount);
-    return std::string(trim(out));
 }
 
 }  // namespace

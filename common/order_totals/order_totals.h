@@ -54,6 +54,13 @@ double oi_margin_pct(const order_totals& totals, int legal_papers);
 int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, int discount_handle,
                               int line_handle, int price_list_handle, int value_decimals);
 
+// The quantity-break repricing as order entry offers it: after F9 to the
+// question "f1_f9pcd" the repricing of oi_quantity_break_reprice, then the
+// value, gross value and cost on form "main" (when open) in
+// display_format. The repricing's result; 0 when the clerk declined.
+int oi_quantity_break_offer(order_totals& totals, const ophead_row& header, int discount_handle, int line_handle,
+                            int price_list_handle, int value_decimals, const char* display_format);
+
 // The proposal of the order-value discount: the customer's order-value row
 // (key of the header's discount code alone) read on discount_handle over
 // value; for type '6' pellround(v x value / 100, value_decimals), else the

@@ -16,6 +16,7 @@
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include <filesystem>
 #include <fstream>
 #include "tables/prices.h"
@@ -373,7 +374,8 @@ void use_discount_form() {
         fs::copy(fs::path(vestra_home()) / "data", home / "data", fs::copy_options::recursive);
         fs::create_directories(home / "data" / "forms" / "ot");
         std::ofstream(home / "data" / "forms" / "ot" / "header.frm")
-            << "form main title=\"Order\"\n  field order_discount S20 1 20 label=\"Discount\"\nend\n";
+            << "form main title=\"Order\"\n  field order_discount S20 1 20 label=\"Discount\"\n"
+               "  field order_value -S20 2 20\n  field order_value_g -S20 3 20\n  field order_cost -S20 4 20\nend\n";
     }
     setenv("VESTRA_HOME", home.c_str(), 1);
     msg_reload();
@@ -437,6 +439,28 @@ TEST_F(QuantityBreaks, TheOrderValueDiscountIsEnteredWithF9) {
     EXPECT_EQ(d.result, 0) << d.run.transcript;
     EXPECT_DOUBLE_EQ(d.header_discount, -20);
     EXPECT_DOUBLE_EQ(d.value, 1480);
+}
+
+TEST_F(QuantityBreaks, TheRepricingIsOfferedAndShowsTheNewValue) {
+    put_row("op/opdscnt.m", discount_row("CD  /GRP1    /L1 ", '4', {{10, -5}}));
+    put_line("O1", 1, "SHIRT", "GRP1", 12, 100, 100);
+    for (const char* answer : {"F1", "F9"}) {
+        SCOPED_TRACE(answer);
+        const child_result r = in_child(
+            [&] {
+                use_discount_form();
+                order_totals t;
+                t.value = t.gross = 1200;
+                const int n = oi_quantity_break_offer(t, header_of("O1", "C", "CD", "L1"), -1, -1, -1, 2, "%.2f");
+                EXPECT_EQ(n, answer[1] == '9' ? 1 : 0);
+                flushscr();
+            },
+            std::string(answer) + "\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPLIST"), std::string::npos) << r.transcript;
+        EXPECT_DOUBLE_EQ(get_line("O1", 1).net_price, answer[1] == '9' ? 95 : 100);
+        if (answer[1] == '9') EXPECT_NE(r.transcript.find("order_value = \"1140.00\""), std::string::npos) << r.transcript;
+    }
 }
 
 }  // namespace
