@@ -6,6 +6,7 @@
 
 struct opdet_row;
 struct stock_row;
+struct oi_line_work;
 
 // The quantity reserved for the line's project (project stock
 // reservations). Registered by the reservation service; without one no
@@ -29,3 +30,24 @@ constexpr int OI_MODE_CREDIT_NOTE = 0x8;
 // errcode is left as it was.
 std::string oi_free_stock_message(const opdet_row& line, const stock_row& stock, int stocked, int mode_flags,
                                   int qty_decimals, const char* form);
+
+// Puts the current line of work on the details form (form): warehouse,
+// product, the quantity texts (the first empty in direct invoice entry
+// without the required quantity; the second as "all_quantity" in order
+// entry, else "despatch_quantity"), units, descriptions, VAT code, weight,
+// the works-order mark, the line cost (unit cost times the allocated
+// quantity of a back-order split, the invoiced quantity in direct invoice
+// entry, else the ordered quantity), the price texts (a special price
+// sets the line's discount to its percentage), the cost with OPAMENDCST
+// YES, the free-stock message of oi_free_stock_message, the
+// transaction-currency prices when tran_prices is set and the unit screen
+// when work uses it. errcode is left as it was.
+void oi_show_line_details(oi_line_work& work, const char* form, const stock_row& stock, int stocked,
+                          int back_order_split, int tran_prices);
+// "tran_list_price", "tran_discount" and "tran_price" of form from the
+// work's prices per line unit.
+void oi_show_tran_prices(const oi_line_work& work, const char* form);
+// The form "mult_unit_screen": the discount text (a special price sets the
+// line's discount), pricing unit, unit factor and operator, the quantities
+// in the pricing unit and the prices per price unit.
+void oi_show_unit_screen(oi_line_work& work);
