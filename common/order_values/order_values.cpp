@@ -7,10 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include "common/alt_currency/order_alt_currency.h"
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_rate.h"
+#include "common/excise/excise.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
+#include "common/order_totals/order_totals.h"
 #include "common/rounding_rules/rounding_rules.h"
 #include "common/vat/vat.h"
 #include "platform/base/dates.h"
@@ -70,6 +75,14 @@ double to_base(double amount, int decimals) {
 
 double last_discount_rate = 0;  // the rate found last in the run
 
+// Where rates go through the conversion by currency type: true when the
+// currency converts into the base currency for the block's period today.
+bool converts_by_type(const order_decimal_formats& f, const char* currency) {
+    const std::string date = datconv(today());
+    return curr_convert_by_type(currency, f.base_currency, f.currency_type, f.year, f.period, date.c_str(), "", 0,
+                                0) == 0;
+}
+
 }  // namespace
 
 int oi_value_decimals(const order_decimal_formats& formats) {
@@ -122,21 +135,19 @@ double oi_discount_vat_rate(const char* order_vat_code) {
     vat_matrix_lookup(vat_code, order_vat_code, trimmed, trimmed);
     cevat_row row{};
     const char* ledgers = using_project("DA0370", 0) ? "R " : "";
-    double rate = 0;
-    if (vat_code_check(vat_code, &row, VAT_CHECK_SILENT, 0, ledgers, nullptr) && vat_rate(vat_code, &rate, 0))
-        last_discount_rate = rate;
+    if (vat_code_check(vat_code, &row, VAT_CHECK_SILENT, 0, ledgers, nullptr)) last_discount_rate = row.rate;
     return last_discount_rate;
 }
 
-int oi_line_vat(const ophead_row& header, double* gross, double* vat, int decimals) {
+int oi_line_vat(const ophead_row& header, double* gross, double* vat, int decimals, const ophead_x* header_x) {
     if (syskey_yes("OPSPLITVAT", "00")) return 0;
     const double rate = oi_discount_vat_rate(header.customer_code);
     const double d = pellround(header.order_discount, decimals);
     double v = pellround(rate * d / 100.0, decimals);
     if (using_legal_paper_india()) {
-        // The excise of discount lines for the account is not kept apart
-        // here: the discount carries the VAT of its own amount.
-        v = pellround(d * rate / 100.0, decimals);
+        const double excise_rate = excise_disc_rate(header_x ? header_x->excise_type : "");
+        const double x = pellround(excise_rate / 100.0 * d, decimals);
+        v = pellround((d + x) * rate / 100.0, decimals);
     }
     *gross -= *vat;
     *vat += v;
@@ -145,6 +156,10 @@ int oi_line_vat(const ophead_row& header, double* gross, double* vat, int decima
 }
 
 double oi_vat_rounding_rate(const order_decimal_formats& formats, int* decimals) {
+    if (using_project("DA0659", 0)) {
+        if (converts_by_type(formats, formats.currency)) *decimals = currency_dec_places(formats.currency);
+        return 0;
+    }
     if (!period_rate(formats, formats.currency)) {
         fpopmsg("rate_missing", formats.year, formats.currency, formats.currency_type);
         return 0;
@@ -222,14 +237,18 @@ int oi_currency_formats(order_decimal_formats& formats, const char* currency) {
     format_pair(formats.currency_format, formats.currency_picture, formats.currency_dp);
     field_set(formats.currency, rtrim(currency ? currency : ""));
     if (blank_text(formats.currency, sizeof formats.currency)) return 1;
-    if (period_rate(formats, formats.currency)) {
-        formats.currency_dp = curr_rate_now.decimals;
+    const bool by_type = using_project("DA0659", 0) != 0;
+    if (by_type ? converts_by_type(formats, formats.currency) : period_rate(formats, formats.currency)) {
+        formats.currency_dp = by_type ? currency_dec_places(formats.currency) : curr_rate_now.decimals;
         format_pair(formats.currency_format, formats.currency_picture, formats.currency_dp);
         return 1;
     }
-    const std::string app = msg_application();
+    // The current "module/application": the application is after the '/'.
+    const std::string current = msg_application();
+    const std::string app = current.substr(current.find('/') + 1);
     if (key_text("OPWARNCURR") == "FORBIDDEN" && (app == "order_entry" || app == "invoice_entry"))
         aborterr(fmsg("rate_missing", formats.year, formats.currency, formats.currency_type));
+    if (by_type) return 0;
     fpopmsg("rate_missing", formats.year, formats.currency, formats.currency_type);
     formats.currency[0] = '\0';
     return 0;
@@ -253,6 +272,11 @@ int oi_decimal_formats(const ophead_row& header, order_decimal_formats& formats)
     slcust_row c{};
     if (!read_customer(header.customer, c)) return 0;
     oi_currency_formats(formats, std::string(rtrim(field_text(c.currency))).c_str());
+    // The header on file gets the totals of its lines as they stand.
+    ophead_row h = header;
+    order_totals totals;
+    order_line_counts counts;
+    oi_calc_order_totals(0, h, totals, formats, -1, counts, 0, 0, nullptr);
     return 1;
 }
 
@@ -310,4 +334,11 @@ double oi_discount_pct(char* out, double list_price, double price, int percent_s
     const std::string text = fmsg("special_price");
     std::snprintf(out, 21, "%.3s", text.c_str());
     return 0;
+}
+
+// ---------------------------------------------------------------- alternative currency
+
+void oi_alt_figures_formats(const order_entry_context* context, alt_order_figures* figures) {
+    figures->value_decimals_switch = syskey_yes("OPCURECDEC", "00") ? -1 : 0;
+    figures->show_discount = context ? context->order_discount : 0;
 }

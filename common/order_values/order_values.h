@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct ophead_row;
+struct ophead_x;
 struct opdet_row;
 struct opdetl_row;
 struct opheadl_row;
@@ -68,9 +69,12 @@ void oi_settlement_vat(ophead_row& header, opdet_row& line, double goods_total, 
                        opdetl_row* legal_line, const opheadl_row* legal_header, const opdet_x* line_x,
                        int document_mode);
 // Adds the VAT of the header's order discount to *vat and rebuilds *gross
-// with it. 0 without a change when OPSPLITVAT is YES (the discount is
-// spread over the lines), else 1.
-int oi_line_vat(const ophead_row& header, double* gross, double* vat, int decimals);
+// with it; under Indian legal papers the discount's excise (at the rate of
+// discount lines for the account's excise type in header_x, which may be
+// null) is taxed with it. 0 without a change when OPSPLITVAT is YES (the
+// discount is spread over the lines), else 1.
+int oi_line_vat(const ophead_row& header, double* gross, double* vat, int decimals,
+                const ophead_x* header_x = nullptr);
 // The VAT rate (percent) of the order discount for the order's VAT code
 // (OPDISCVAT's narrative code through the VAT matrix): 0 when OPDISCVAT is
 // missing or blank, the rate found last in the run when its code is not a
@@ -83,6 +87,8 @@ double oi_line_vat_rounded(const opdet_row& line, order_decimal_formats& formats
 // The exchange rate of the order currency for rounding (the rate itself
 // for a '/' currency, else its reciprocal); *decimals becomes the
 // currency's. 0 after the pop-up "rate_missing" when there is no rate.
+// Where rates go through the conversion by currency type (DA0659) the
+// result is 0 and *decimals becomes the currency's when it converts.
 double oi_vat_rounding_rate(const order_decimal_formats& formats, int* decimals);
 // Writes the order totals (11 doubles: the first the lines total, the
 // fourth the net, the fifth the gross) into the order's header with their
@@ -91,11 +97,14 @@ double oi_vat_rounding_rate(const order_decimal_formats& formats, int* decimals)
 // rewrite failed, errcode then the status.
 int oi_store_order_totals(const char* order_number, const double totals[11]);
 // Fills formats from the system keys and the currency of the header's
-// customer. 1 when the customer was found, else 0 (errcode MISSING).
+// customer, and then recalculates the order's totals from its lines and
+// stores them in its header. 1 when the customer was found (the totals
+// are then stored as far as the header could be rewritten), else 0.
 int oi_decimal_formats(const ophead_row& header, order_decimal_formats& formats);
 // Sets the currency decimals, format and picture of currency (blank for
 // the local currency). 1 when set; 0 when the currency has no rate (after
-// "rate_missing"; the block's currency is then blank). With OPWARNCURR
+// "rate_missing"; the block's currency is then blank; under the conversion
+// by currency type nothing is shown and the currency is kept). With OPWARNCURR
 // "FORBIDDEN" in order or invoice entry a missing rate ends the program.
 int oi_currency_formats(order_decimal_formats& formats, const char* currency);
 // The fifteen VAT detail texts of a line (each 21 bytes) in the order of
@@ -216,3 +225,13 @@ int oi_unit_screen_open(oi_line_work& work, const char* line_form);
 // screen's quantity and pick texts.
 void oi_image_qty_texts_clear(oi_line_texts& texts);
 void oi_unit_qty_texts_clear(oi_line_texts& texts);
+
+// ---------------------------------------------------------------- alternative currency
+
+struct order_entry_context;
+struct alt_order_figures;
+// The number-format part of the figures the alternative-currency display
+// asks of order input: the value-decimals switch (OPCURECDEC) and whether
+// the order discount is shown (the order context's switch). The totals
+// and balances are left as they are for their own services to fill.
+void oi_alt_figures_formats(const order_entry_context* context, alt_order_figures* figures);

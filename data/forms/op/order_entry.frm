@@ -27,6 +27,13 @@ form discounts title="Discounts"
   field  start_roll      -S2   13 2 init="7"
 end
 
+# The stock-unit quantities of a line entered in another selling unit.
+form mult_unit_screen title="Quantities in the stock unit"
+  field qty_prompt      -S20  2 4
+  field stock_qty1      -S20  2 26
+  field stock_qty2      -S20  3 26
+end
+
 # The order's tax geography: ship-to and order acceptance addresses with
 # their geo codes, and the store, division and customer tax indicator.
 form ship_to_address title="Ship-to address and tax geography"
