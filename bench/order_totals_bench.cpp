@@ -2,9 +2,9 @@
 // 20 products in 10 discount groups, each group with quantity-break rows;
 // each run rebuilds the totals from the lines and reprices every group by
 // its combined quantity (reading, rewriting and unlocking every line
-// twice, each rewrite committing on its own). An order of 1,000 lines and one of 2,000, their ratio printed
-// after the runs (the target is at most 2.2, and 1,000 lines within a
-// second).
+// twice, each rewrite committing on its own). An order of 1,000 lines and
+// one of 2,000, their ratio printed after the runs (the target is at most
+// 2.2, and 1,000 lines within a second).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

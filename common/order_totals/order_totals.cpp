@@ -9,9 +9,15 @@
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
 #include "common/order_values/order_values.h"
+#include "common/prices/prices.h"
+#include "platform/base/dates.h"
+#include "tables/stock.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -50,6 +56,13 @@ double break_value(const opdscnt_row& r, int e) {
     const double v[BREAK_ENTRIES] = {r.break_value_1, r.break_value_2, r.break_value_3, r.break_value_4,
                                      r.break_value_5, r.break_value_6, r.break_value_7};
     return v[e];
+}
+
+// The amount as text in the printf format (a "%20.Nf" of the block).
+std::string amount_text(const char* format, double amount) {
+    char out[64];
+    std::snprintf(out, sizeof out, format && format[0] ? format : "%20.2f", amount);
+    return std::string(trim(out));
 }
 
 // One discount group of the repricing run.
@@ -223,6 +236,18 @@ int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, in
     return repriced;
 }
 
+int oi_quantity_break_offer(order_totals& totals, const ophead_row& header, int discount_handle, int line_handle,
+                            int price_list_handle, int value_decimals, const char* display_format) {
+    if (poplist_keys({fmsg("f1_f9pcd")}, {1, 9}) != 9) return 0;
+    const int repriced =
+        oi_quantity_break_reprice(totals, header, discount_handle, line_handle, price_list_handle, value_decimals);
+    const errcode_kept keep;
+    putfield("main", "order_value", amount_text(display_format, totals.value));
+    putfield("main", "order_value_g", amount_text(display_format, totals.gross));
+    putfield("main", "order_cost", amount_text(display_format, totals.cost));
+    return repriced;
+}
+
 double oi_order_discount_proposal(const ophead_row& header, int discount_handle, double value, int value_decimals,
                                   int* found) {
     char key[8];
@@ -235,10 +260,61 @@ double oi_order_discount_proposal(const ophead_row& header, int discount_handle,
     return row.discount_type == '6' ? pellround(v * value / 100, value_decimals) : v;
 }
 
-// not built yet
-int oi_order_discount(order_totals&, ophead_row&, int, int, int, const char*, const char*) {
-    errcode = -1;
-    return 0;
+int oi_order_discount(order_totals& totals, ophead_row& header, int discount_handle, int ask, int value_decimals,
+                      const char* field_format, const char* display_format) {
+    const std::string order = text_of(header.order_number, sizeof header.order_number);
+    const double rate = oi_discount_vat_rate(header.customer_code);
+    auto min_unit = [&](double amount) { return round_min_unit(amount, OPHEAD_FILE, order.c_str()); };
+    auto gross_of = [&](double discount) {
+        return rate != 0 ? discount + min_unit(pellround(discount * rate / 100, value_decimals)) : discount;
+    };
+    const double old_discount = header.order_discount;
+    const double old_gross = min_unit(rate != 0 ? old_discount + pellround(old_discount * rate / 100, value_decimals)
+                                                : old_discount);
+    char key[8];
+    std::snprintf(key, sizeof key, "%-4.4s", text_of(header.discount_code, sizeof header.discount_code).c_str());
+    opdscnt_row row{};
+    const int found = read_row(OPDSCNT_FILE, discount_handle, key, &row);
+    if (found && ask && poplist_keys({fmsg("f1_f9ovd")}, {1, 9}) != 9) return 0;
+    totals.value -= old_discount;
+    totals.gross -= old_gross;
+    double proposed = old_discount;
+    if (found) {
+        const double v = oi_break_value(row, totals.value);
+        proposed = min_unit(row.discount_type == '6' ? pellround(v * totals.value / 100, value_decimals) : v);
+    }
+    double shown = -proposed;
+    if (pellround(shown, value_decimals) == 0) shown = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, display_format && display_format[0] ? display_format : "%.2f", shown);
+    std::snprintf(text, sizeof text, "%s", std::string(trim(text)).c_str());
+    double typed = 0;
+    for (;;) {
+        allowkey({9});
+        const int k = getfield("main", 0, {{"order_discount", field_format ? field_format : "", field_ref(text)}});
+        if (k < 0) {
+            // Without the field nothing can be entered: the old discount stays.
+            totals.value += old_discount;
+            totals.gross += old_gross;
+            allowkey({0});
+            return 0;
+        }
+        if (k != 9) {
+            fpopmsg("invalid_fkey");
+            continue;
+        }
+        if (numchk(trim(text), value_decimals, &typed) != 0) {
+            fpopmsg("discount_invalid");
+            continue;
+        }
+        break;
+    }
+    allowkey({0});
+    const double x = min_unit(typed);
+    header.order_discount = -x;
+    totals.value += -x;
+    totals.gross += gross_of(-x);
+    return 1;
 }
 
 namespace {
@@ -264,13 +340,6 @@ void counted_quantities(const ophead_row& header, const opdet_row& line, int mod
         selling = line.sell_despatched_qty;
         stock = line.despatched_qty;
     }
-}
-
-// The amount as text in the printf format (a "%20.Nf" of the block).
-std::string amount_text(const char* format, double amount) {
-    char out[64];
-    std::snprintf(out, sizeof out, format && format[0] ? format : "%20.2f", amount);
-    return std::string(trim(out));
 }
 
 }  // namespace
@@ -343,8 +412,81 @@ void oi_show_order_totals(const order_totals& totals, const ophead_row& header, 
     }
 }
 
-// not built yet
-int oi_line_price_lookup(order_entry_context&, opdet_row&, int) {
-    errcode = -1;
-    return 0;
+int oi_line_price_lookup(const ophead_row& header, opdet_row& line, const stock_row* stock, int mode_flags,
+                         int list_handle, int discount_handle, int price_decimals, int qty_decimals, int hold) {
+    constexpr int MODE_ORDER_ENTRY = 2;
+    price_state s;
+    const bool ordered = (mode_flags & MODE_ORDER_ENTRY) != 0;
+    s.qty = ordered ? line.sell_ordered_qty : line.sell_despatched_qty;
+    s.qty_base = ordered ? line.ordered_qty : line.despatched_qty;
+    s.price_date = static_cast<int>(today());
+    s.list_handle = list_handle;
+    s.disc_handle = discount_handle;
+    s.price_decs = price_decimals;
+    s.qty_decs = qty_decimals;
+    s.convert_units = 1;
+    std::snprintf(s.list_code, sizeof s.list_code, "%s", text_of(header.price_list, sizeof header.price_list).c_str());
+    std::snprintf(s.account_disc_code, sizeof s.account_disc_code, "%s",
+                  text_of(header.discount_code, sizeof header.discount_code).c_str());
+    std::snprintf(s.account_code, sizeof s.account_code, "%s", text_of(header.customer, sizeof header.customer).c_str());
+    const std::string product(rtrim(text_of(line.product, sizeof line.product)));
+    std::snprintf(s.product, sizeof s.product, "%s", product.c_str());
+    std::snprintf(s.check_product, sizeof s.check_product, "%s", product.c_str());
+    std::snprintf(s.prod_disc_code, sizeof s.prod_disc_code, "%s",
+                  std::string(rtrim(text_of(line.discount_group, sizeof line.discount_group))).c_str());
+    std::snprintf(s.line_unit, sizeof s.line_unit, "%s", std::string(rtrim(text_of(line.unit, sizeof line.unit))).c_str());
+    std::snprintf(s.base_unit, sizeof s.base_unit, "%s",
+                  stock ? std::string(rtrim(text_of(stock->unit_code, sizeof stock->unit_code))).c_str() : s.line_unit);
+    s.line_op[0] = line.unit_operator[0] == '/' ? '/' : '*';
+    s.line_factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+    s.line_type = line.line_type[0] ? line.line_type[0] : 'P';
+    s.stock_record = stock;
+    // The lookup writes through pointers: aligned copies of the packed
+    // line fields go in and come back out.
+    char flag = line.discount_type[0] ? line.discount_type[0] : ' ';
+    char vat[2] = {line.vat_code[0], 0};
+    char price_unit[7] = {};
+    std::snprintf(price_unit, sizeof price_unit, "%s", text_of(line.price_unit, sizeof line.price_unit).c_str());
+    char price_op[2] = {line.price_operator == '/' ? '/' : '*', 0};
+    double price_factor = line.price_factor, net = line.price_net_price, list = line.price_list_price,
+           disc = line.price_discount, net_line = line.sell_net_price, list_line = line.sell_list_price,
+           disc_line = line.sell_discount, net_base = line.net_price, list_base = line.list_price,
+           disc_base = line.discount;
+    s.price_flag = &flag;
+    s.vat_code = vat;
+    s.price_unit = price_unit;
+    s.price_op = price_op;
+    s.price_factor = &price_factor;
+    s.net_price = &net;
+    s.list_price = &list;
+    s.discount = &disc;
+    s.net_price_line = &net_line;
+    s.list_price_line = &list_line;
+    s.discount_line = &disc_line;
+    s.net_price_base = &net_base;
+    s.list_price_base = &list_base;
+    s.discount_base = &disc_base;
+    if (hold) {
+        // A held line is priced without the quantity question: the
+        // original quantity -1 is taken as it stands.
+        s.orig_qty_base = s.orig_qty;
+        s.orig_qty = -1;
+    }
+    const int result = price_lookup(s);
+    if (result == PRICE_NO_UNITS) return 0;
+    line.discount_type[0] = flag == ' ' ? '\0' : flag;
+    line.vat_code[0] = vat[0];
+    field_set(line.price_unit, sizeof line.price_unit, rtrim(price_unit));
+    line.price_operator = price_op[0];
+    line.price_factor = price_factor;
+    line.price_net_price = net;
+    line.price_list_price = list;
+    line.price_discount = disc;
+    line.sell_net_price = net_line;
+    line.sell_list_price = list_line;
+    line.sell_discount = disc_line;
+    line.net_price = net_base;
+    line.list_price = list_base;
+    line.discount = disc_base;
+    return 1;
 }

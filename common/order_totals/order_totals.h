@@ -8,6 +8,7 @@
 struct ophead_row;
 struct opdet_row;
 struct opdscnt_row;
+struct stock_row;
 struct order_entry_context;
 struct order_decimal_formats;
 
@@ -53,6 +54,13 @@ double oi_margin_pct(const order_totals& totals, int legal_papers);
 int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, int discount_handle,
                               int line_handle, int price_list_handle, int value_decimals);
 
+// The quantity-break repricing as order entry offers it: after F9 to the
+// question "f1_f9pcd" the repricing of oi_quantity_break_reprice, then the
+// value, gross value and cost on form "main" (when open) in
+// display_format. The repricing's result; 0 when the clerk declined.
+int oi_quantity_break_offer(order_totals& totals, const ophead_row& header, int discount_handle, int line_handle,
+                            int price_list_handle, int value_decimals, const char* display_format);
+
 // The proposal of the order-value discount: the customer's order-value row
 // (key of the header's discount code alone) read on discount_handle over
 // value; for type '6' pellround(v x value / 100, value_decimals), else the
@@ -61,11 +69,16 @@ int oi_quantity_break_reprice(order_totals& totals, const ophead_row& header, in
 double oi_order_discount_proposal(const ophead_row& header, int discount_handle, double value,
                                   int value_decimals, int* found);
 
-// The order-value discount prompt on form "main": F9 accepts the amount
-// typed; the header's discount (stored negative) and the totals' value
-// and gross value change by the difference. 1 when a discount was
-// accepted, 0 when ask was set and the user left with F1. errcode
-// untouched.
+// The order-value discount on field "order_discount" of form "main": with
+// a row for the customer's discount code (and, when ask is set, after F9
+// to "f1_f9ovd") the proposal of oi_order_discount_proposal, else the old
+// discount, is shown; only F9 with a valid amount ends the entry
+// ("invalid_fkey", "discount_invalid"). The amount, rounded to the
+// customer's smallest currency unit, becomes the header's discount (stored
+// negative) and replaces the old one in the value and, with the VAT of
+// the discount code of OPDISCVAT, in the gross value. 1 when an amount was
+// taken; 0 when the clerk declined or the form has no such field (nothing
+// changed). errcode: the status of the discount read.
 int oi_order_discount(order_totals& totals, ophead_row& header, int discount_handle, int ask,
                       int value_decimals, const char* field_format, const char* display_format);
 
@@ -98,6 +111,16 @@ int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& total
 void oi_show_order_totals(const order_totals& totals, const ophead_row& header, int margin_switch,
                           int discount_switch, const char* currency_format, int currency_decimals);
 
-// The price lookup of the line being entered from the line, header,
-// customer, units and currency. 1 on success, 0 when the lookup refuses.
-int oi_line_price_lookup(order_entry_context& context, opdet_row& line, int hold);
+// The price lookup of the line being entered: the price state is filled
+// from the line (product, discount group, units, VAT code, prices), the
+// header (price list, discount code, customer) and the stock record, with
+// the quantities of the mode (order entry, mode flag 2: the ordered
+// quantities; else the invoiced ones), and the list price, discount and
+// net price per stock unit, line unit and price unit written back into the
+// line. With hold set, the breaks are measured without the quantity
+// question by the original quantity -1 (one unit). list_handle and
+// discount_handle are open oplist.m and opdscnt.m handles. 1 when priced
+// (also when no price row exists); 0 when the lookup refuses (a unit
+// conversion could not be settled). errcode: as the lookup leaves it.
+int oi_line_price_lookup(const ophead_row& header, opdet_row& line, const stock_row* stock, int mode_flags,
+                         int list_handle, int discount_handle, int price_decimals, int qty_decimals, int hold);

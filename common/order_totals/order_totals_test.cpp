@@ -12,9 +12,17 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/base/env.h"
+#include "platform/base/messages.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include <filesystem>
+#include <fstream>
 #include "tables/prices.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "common/stock_record/stock_record.h"
 
 namespace {
 
@@ -306,6 +314,152 @@ TEST_F(OrderTotals, PagesCountEightLines) {
         EXPECT_EQ(oi_calc_order_totals(0x10, h, t, f, -1, counts, 0, 0, nullptr), 1);
         EXPECT_EQ(counts.page_total, c.pages) << c.lines;
         EXPECT_DOUBLE_EQ(t.value, c.lines);
+    }
+}
+
+TEST_F(QuantityBreaks, TheLinePriceComesFromTheListsByTheQuantityOfTheMode) {
+    oplist_row p{};
+    field_pad(p.list_code, sizeof p.list_code, "L1");
+    field_pad(p.product, sizeof p.product, "SHIRT");
+    field_pad(p.sequence, sizeof p.sequence, "");
+    field_pad(p.customer, sizeof p.customer, "");
+    p.price = 20;
+    field_set(p.vat_code, "1");
+    put_row("op/oplist.m", p);
+    put_row("op/opdscnt.m", discount_row("GRP /D1      /L1 ", '1', {{10, -5}}));
+    stock_row stock{};
+    stock_record_clear(stock);
+    stock_row_key_set(stock, "01", "SHIRT");
+    field_set(stock.unit_code, "EA");
+    struct {
+        const char* name;
+        int mode, hold;
+        double ordered, invoiced, list, net;
+    } cases[] = {
+        {"order entry takes the ordered quantity", 2, 0, 12, 5, 20, 19},
+        {"order entry below the break", 2, 0, 9, 12, 20, 20},
+        {"invoicing takes the invoiced quantity", 4, 0, 5, 12, 20, 19},
+        {"a held line is measured as one unit", 2, 1, 12, 12, 20, 20},
+    };
+    const int lists = dbi_open("op/oplist.m", 0, 0, 0);
+    const int discounts = dbi_open("op/opdscnt.m", 0, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_EQ(opdet_new_line(l, x, "L1", 1, "EA"), 0);
+        field_set(l.line_type, "P");
+        field_set(l.product, "SHIRT");
+        field_set(l.discount_group, "D1");
+        field_set(l.unit, "EA");
+        l.ordered_qty = l.sell_ordered_qty = c.ordered;
+        l.despatched_qty = l.sell_despatched_qty = c.invoiced;
+        EXPECT_EQ(oi_line_price_lookup(header_of("L1", "C1", "GRP", "L1"), l, &stock, c.mode, lists, discounts, 2, 2, c.hold),
+                  1);
+        EXPECT_DOUBLE_EQ(l.list_price, c.list);
+        EXPECT_DOUBLE_EQ(l.net_price, c.net);
+        EXPECT_DOUBLE_EQ(l.sell_net_price, c.net);
+    }
+    dbi_close(lists, 0);
+    dbi_close(discounts, 0);
+}
+
+// Makes a data home with a header form holding the order discount field
+// and points VESTRA_HOME at it (in a child).
+void use_discount_form() {
+    namespace fs = std::filesystem;
+    const fs::path home = company->root() / "discount-home";
+    if (!fs::exists(home / "data")) {
+        fs::create_directories(home);
+        fs::copy(fs::path(vestra_home()) / "data", home / "data", fs::copy_options::recursive);
+        fs::create_directories(home / "data" / "forms" / "ot");
+        std::ofstream(home / "data" / "forms" / "ot" / "header.frm")
+            << "form main title=\"Order\"\n  field order_discount S20 1 20 label=\"Discount\"\n"
+               "  field order_value -S20 2 20\n  field order_value_g -S20 3 20\n  field order_cost -S20 4 20\nend\n";
+    }
+    setenv("VESTRA_HOME", home.c_str(), 1);
+    msg_reload();
+    setapp("ot", "header", 0);
+    openform("main");
+}
+
+struct discount_run {
+    int result = -1;
+    double header_discount = 0, value = 0, gross = 0;
+    child_result run;
+};
+
+// Runs the order-value discount on an order of value 1500 (old discount
+// old) under the script.
+discount_run order_discount(double old, int ask, const std::string& script) {
+    discount_run d;
+    const std::string out = (company->root() / "discount-out").string();
+    std::remove(out.c_str());
+    d.run = in_child(
+        [&] {
+            use_discount_form();
+            ophead_row h = header_of("V1", "C", "CD", "");
+            h.order_discount = old;
+            order_totals t;
+            t.value = 1500 + old;
+            t.gross = 1500 + old;
+            const int r = oi_order_discount(t, h, -1, ask, 2, "", "%.2f");
+            FILE* f = std::fopen(out.c_str(), "w");
+            std::fprintf(f, "%d %.4f %.4f %.4f\n", r, h.order_discount, t.value, t.gross);
+            std::fclose(f);
+        },
+        script);
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        if (std::fscanf(f, "%d %lf %lf %lf", &d.result, &d.header_discount, &d.value, &d.gross) != 4) d.result = -2;
+        std::fclose(f);
+    }
+    return d;
+}
+
+TEST_F(QuantityBreaks, TheOrderValueDiscountIsEnteredWithF9) {
+    put_row("op/opdscnt.m", discount_row("CD  ", '6', {{1000, -2}}));
+    // The proposal of 30 accepted as it stands.
+    discount_run d = order_discount(0, 1, "F9\nF9\n");
+    EXPECT_EQ(d.run.status, 0) << d.run.transcript;
+    EXPECT_EQ(d.result, 1);
+    EXPECT_DOUBLE_EQ(d.header_discount, -30);
+    EXPECT_DOUBLE_EQ(d.value, 1470);
+    EXPECT_DOUBLE_EQ(d.gross, 1470);
+    EXPECT_NE(d.run.transcript.find("\"30.00\""), std::string::npos) << d.run.transcript;
+    // A text that is no amount, another key, then 12.5; an old discount
+    // of 20 is replaced.
+    d = order_discount(-20, 0, "=abc\nF9\nENTER\nF5\nENTER\nENTER\n=12.5\nF9\n");
+    EXPECT_EQ(d.result, 1) << d.run.transcript;
+    EXPECT_NE(d.run.transcript.find("POPUP discount_invalid"), std::string::npos) << d.run.transcript;
+    EXPECT_NE(d.run.transcript.find("POPUP invalid_fkey"), std::string::npos) << d.run.transcript;
+    EXPECT_DOUBLE_EQ(d.header_discount, -12.5);
+    EXPECT_DOUBLE_EQ(d.value, 1487.5);
+    // F1 to the question leaves everything as it was.
+    d = order_discount(-20, 1, "F1\n");
+    EXPECT_EQ(d.result, 0) << d.run.transcript;
+    EXPECT_DOUBLE_EQ(d.header_discount, -20);
+    EXPECT_DOUBLE_EQ(d.value, 1480);
+}
+
+TEST_F(QuantityBreaks, TheRepricingIsOfferedAndShowsTheNewValue) {
+    put_row("op/opdscnt.m", discount_row("CD  /GRP1    /L1 ", '4', {{10, -5}}));
+    put_line("O1", 1, "SHIRT", "GRP1", 12, 100, 100);
+    for (const char* answer : {"F1", "F9"}) {
+        SCOPED_TRACE(answer);
+        const child_result r = in_child(
+            [&] {
+                use_discount_form();
+                order_totals t;
+                t.value = t.gross = 1200;
+                const int n = oi_quantity_break_offer(t, header_of("O1", "C", "CD", "L1"), -1, -1, -1, 2, "%.2f");
+                EXPECT_EQ(n, answer[1] == '9' ? 1 : 0);
+                flushscr();
+            },
+            std::string(answer) + "\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPLIST"), std::string::npos) << r.transcript;
+        EXPECT_DOUBLE_EQ(get_line("O1", 1).net_price, answer[1] == '9' ? 95 : 100);
+        if (answer[1] == '9') EXPECT_NE(r.transcript.find("order_value = \"1140.00\""), std::string::npos) << r.transcript;
     }
 }
 

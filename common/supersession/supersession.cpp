@@ -13,6 +13,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -94,10 +95,20 @@ bool second_successor(long day, stock_row& row, stock_x& x) {
     return true;
 }
 
+// Puts the warehouse and product of stock_key (and the description, when
+// given) on row of the line form; nothing when the form is not open.
+void show_on_row(int row, const std::string& stock_key, const char* description) {
+    if (row < 1) return;
+    const errcode_kept keep;
+    putarray("line_details", "warehouse", row, rtrim(stock_key.substr(0, 2)));
+    putarray("line_details", "product", row, rtrim(stock_key.substr(2)));
+    if (description) putarray("line_details", "description", row, rtrim(field_text(description, 21)));
+}
+
 }  // namespace
 
 int oi_supersession(stock_row& stock_row, stock_x& stock_x, const ophead_row& header, opdet_row& line,
-                    char* key_out, int stock_handle, int /*row*/, int bundle_check, int interactive, int mode_flags) {
+                    char* key_out, int stock_handle, int row, int bundle_check, int interactive, int mode_flags) {
     ::stock_row saved_row = stock_row;
     ::stock_x saved_x = stock_x;
     long day = today();
@@ -162,6 +173,7 @@ int oi_supersession(stock_row& stock_row, stock_x& stock_x, const ophead_row& he
         field_set(line.warehouse, sizeof line.warehouse, successor.substr(0, 2));
         field_set(line.product, sizeof line.product, rtrim(successor.substr(2)));
         std::snprintf(key_out, KEY_LENGTH + 1, "%s", successor.c_str());
+        if (interactive) show_on_row(row, successor, nullptr);
         passed.insert(successor);
         ++accepted;
     }
@@ -173,7 +185,7 @@ int oi_supersession(stock_row& stock_row, stock_x& stock_x, const ophead_row& he
 }
 
 int oi_alternative_product(stock_row& stock_area, stock_x& stock_x, opdet_row& line, char* key_out, int stock_handle,
-                           int /*row*/) {
+                           int row) {
     for (int k = 1; k <= 10; ++k) {
         const std::string alt = key22(stock_alt_key(stock_area, k));
         if (blank(alt)) {
@@ -183,10 +195,16 @@ int oi_alternative_product(stock_row& stock_area, stock_x& stock_x, opdet_row& l
         ::stock_row next{};
         ::stock_x next_x{};
         if (read_stock(stock_handle, alt, 0, next, next_x) < 0) continue;
+        show_on_row(row, alt, next.description);
         const int key = poplist_keys({fmsg("list_10"), std::string(rtrim(alt)) + "  " +
                                                            std::string(rtrim(field_text(next.description, sizeof next.description)))},
                                      {1, 4, 9});
-        if (key == 1) return 0;
+        if (key == 1) {
+            // The line's own product goes back on the row.
+            const std::string own = key22(stock_row_key(stock_area));
+            show_on_row(row, own, stock_area.description);
+            return 0;
+        }
         if (key != 9) continue;
         if (next.stock_type[0] == 'B' || next.stock_type[0] == 'b') {
             fpopmsg("cant_chg_to_bundle");
@@ -201,6 +219,7 @@ int oi_alternative_product(stock_row& stock_area, stock_x& stock_x, opdet_row& l
         field_set(line.warehouse, sizeof line.warehouse, alt.substr(0, 2));
         field_set(line.product, sizeof line.product, rtrim(alt.substr(2)));
         std::snprintf(key_out, KEY_LENGTH + 1, "%s", alt.c_str());
+        show_on_row(row, alt, stock_area.description);
         return 1;
     }
     return 0;

@@ -245,4 +245,64 @@ TEST_F(Supersession, TheLockedReadFindsMissingRecords) {
     EXPECT_NE(r.transcript.find("POPUP prod_not_on_file1"), std::string::npos) << r.transcript;
 }
 
+TEST_F(Supersession, AnAlternativeReplacesTheLineProduct) {
+    stock_row a{};
+    stock_record_clear(a);
+    stock_row_key_set(a, "W1", "A");
+    stock_alt_set(a, 1, key_of("KIT"));
+    stock_alt_set(a, 2, key_of("GONE"));
+    stock_alt_set(a, 3, key_of("C"));
+    put_row(STOCK, a);
+    put_stock("KIT", "", "", 'B');
+    put_stock("C");
+    put_stock("LONE");
+    struct {
+        const char* name;
+        const char* product;
+        const char* script;
+        int result;
+        const char* line_product;
+        const char* popup;
+    } cases[] = {
+        {"a bundle cannot be taken, the next one can", "A", "F9\nENTER\nF9\n", 1, "C", "POPUP cant_chg_to_bundle"},
+        {"F4 moves on, F1 leaves", "A", "F4\nF1\n", 0, "A", "POPLIST"},
+        {"no alternatives", "LONE", "ENTER\n", 0, "LONE", "POPUP no_alternatives"},
+    };
+    const std::string out = (company->root() / "alt-out").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(out.c_str());
+        const child_result r = in_child(
+            [&] {
+                const int stock = dbi_open(STOCK, 0, 0, 0);
+                stock_row row{};
+                stock_x x{};
+                char key[64] = {};
+                std::snprintf(key, sizeof key, "%s", key_of(c.product).c_str());
+                ASSERT_GE(dbi_read(stock, 1, key, 1, 0, &row, sizeof row), 0);
+                opdet_row line{};
+                field_set(line.warehouse, "W1");
+                field_set(line.product, c.product);
+                char key_out[23] = {};
+                std::snprintf(key_out, sizeof key_out, "%s", key_of(c.product).c_str());
+                const int n = oi_alternative_product(row, x, line, key_out, stock, 1);
+                FILE* f = std::fopen(out.c_str(), "w");
+                std::fprintf(f, "%d %s\n", n, std::string(rtrim(field_text(line.product))).c_str());
+                std::fclose(f);
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+        int n = -1;
+        char product[32] = {};
+        if (FILE* f = std::fopen(out.c_str(), "r")) {
+            if (std::fscanf(f, "%d %31s", &n, product) != 2) n = -2;
+            std::fclose(f);
+        }
+        EXPECT_EQ(n, c.result);
+        EXPECT_STREQ(product, c.line_product);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,125 @@
+#include "common/order_totals/line_details.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/order_values/order_values.h"
+#include "common/stock_access/stock_access.h"
+#include "platform/base/numbers.h"
+#include "records/catalogue/system_keys.h"
+#include "common/stock_allocations/stock_allocations.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/screen/forms.h"
+#include "records/services/using.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+oi_project_reserved_qty_fn reserved_fn = nullptr;
+
+constexpr int MODE_DIRECT_INVOICE = 1;
+constexpr int MODE_ORDER_ENTRY = 2;
+
+std::string trimmed(const char* text, size_t width) { return std::string(rtrim(field_text(text, width))); }
+
+// A special price sets the line's discount to the percentage of its price
+// below the list price.
+void special_price_discount(oi_line_work& work) {
+    if (trim(work.texts.prices[0]) != trim(fmsg("special_price"))) return;
+    char text[32];
+    work.line->discount = oi_discount_pct(text, work.line->list_price, work.line->net_price, 0);
+}
+
+// The second quantity's field of the form pair by the mode.
+const char* second_quantity_field(int mode) { return (mode & MODE_ORDER_ENTRY) ? "all_quantity" : "despatch_quantity"; }
+
+}  // namespace
+
+void oi_set_project_reserved_qty(oi_project_reserved_qty_fn fn) { reserved_fn = fn; }
+
+double oi_project_reserved_qty(const opdet_row& line) { return reserved_fn ? reserved_fn(line) : 0; }
+
+std::string oi_free_stock_message(const opdet_row& line, const stock_row& stock, int stocked, int mode_flags,
+                                  int qty_decimals, const char* form) {
+    const errcode_kept keep;
+    std::string message;
+    const bool bundle = line.line_type[0] == 'B' || line.line_type[0] == 'b';
+    if (stocked && !(mode_flags & OI_MODE_CREDIT_NOTE) && !bundle) {
+        double free = stock_free_qty(stock, nullptr, qty_decimals) + oi_project_reserved_qty(line);
+        if (spall_enabled()) free -= spall_special_qty(stock);
+        // A line with its own decimals shows the quantity in them.
+        int decimals = qty_decimals;
+        const std::string_view override_dp = rtrim(field_text(line.stock_qty_decs, sizeof line.stock_qty_decs));
+        if (!override_dp.empty() && override_dp[0] >= '0' && override_dp[0] <= '9') decimals = override_dp[0] - '0';
+        char quantity[64];
+        std::snprintf(quantity, sizeof quantity, "%.*f", decimals, free);
+        message = fmsg(using_da0651() ? "current_free" : "free_stock", quantity,
+                       std::string(rtrim(field_text(stock.unit_code, sizeof stock.unit_code))));
+    }
+    if (form) putfield(form, "stock_message", message);
+    return message;
+}
+
+void oi_show_line_details(oi_line_work& work, const char* form, const stock_row& stock, int stocked,
+                          int back_order_split, int tran_prices) {
+    const errcode_kept keep;
+    opdet_row& line = *work.line;
+    const bool direct_typed = (work.mode & MODE_DIRECT_INVOICE) && work.required_qty != -1;
+    const double qty = back_order_split ? line.allocated_qty : direct_typed ? line.despatched_qty : line.ordered_qty;
+    char cost[64];
+    std::snprintf(cost, sizeof cost, work.formats->currency_format[0] ? work.formats->currency_format : "%20.2f",
+                  line.unit_cost * qty);
+    special_price_discount(work);
+    putfield(form, "warehouse", trimmed(line.warehouse, sizeof line.warehouse));
+    putfield(form, "product", trimmed(line.product, sizeof line.product));
+    putfield(form, "quantity", direct_typed ? "" : std::string(trim(work.texts.qty1)));
+    putfield(form, second_quantity_field(work.mode), std::string(trim(work.texts.qty2)));
+    putfield(form, "unit", trimmed(line.unit, sizeof line.unit));
+    putfield(form, "pricing_unit", work.units > 0 ? trimmed(line.price_unit, sizeof line.price_unit) : "");
+    putfield(form, "description", trimmed(line.description, sizeof line.description));
+    putfield(form, "long_desc", trimmed(line.long_description, sizeof line.long_description));
+    putfield(form, "vat_code", trimmed(line.vat_code, sizeof line.vat_code));
+    putfield(form, "weight", std::string(trim(work.texts.weight)));
+    putfield(form, "dwo_make", trimmed(line.works_order_flag, sizeof line.works_order_flag));
+    putfield(form, "line_cost", std::string(trim(cost)));
+    putfield(form, "list_price", std::string(trim(work.texts.prices[1])));
+    putfield(form, "price", std::string(trim(work.texts.prices[2])));
+    putfield(form, "discount", std::string(trim(work.texts.prices[0])));
+    putfield(form, "value", std::string(trim(work.texts.value)));
+    if (syskey_yes("OPAMENDCST", "00")) {
+        char unit_cost[64];
+        std::snprintf(unit_cost, sizeof unit_cost, work.formats->value_format[0] ? work.formats->value_format : "%20.2f",
+                      line.unit_cost);
+        putfield(form, "cost_msg", fmsg("cost_msg"));
+        putfield(form, "cost", std::string(trim(unit_cost)));
+    }
+    oi_free_stock_message(line, stock, stocked, work.mode, work.formats->qty_dp, form);
+    if (tran_prices) oi_show_tran_prices(work, form);
+    if (work.unit_screen) oi_show_unit_screen(work);
+}
+
+void oi_show_tran_prices(const oi_line_work& work, const char* form) {
+    const errcode_kept keep;
+    putfield(form, "tran_list_price", std::string(trim(work.texts.prices[4])));
+    putfield(form, "tran_discount", std::string(trim(work.texts.prices[3])));
+    putfield(form, "tran_price", std::string(trim(work.texts.prices[5])));
+}
+
+void oi_show_unit_screen(oi_line_work& work) {
+    const errcode_kept keep;
+    const char* form = "mult_unit_screen";
+    opdet_row& line = *work.line;
+    special_price_discount(work);
+    const bool direct_typed = (work.mode & MODE_DIRECT_INVOICE) && work.required_qty != -1;
+    putfield(form, "unit", trimmed(line.price_unit, sizeof line.price_unit));
+    putfield(form, "factor", encnum(line.unit_factor, 6));
+    putfield(form, "operator", std::string(1, line.unit_operator[0] ? line.unit_operator[0] : '*'));
+    putfield(form, "quantity", direct_typed ? "" : std::string(trim(work.texts.unit_qty1)));
+    putfield(form, second_quantity_field(work.mode), std::string(trim(work.texts.unit_qty2)));
+    putfield(form, "list_price", std::string(trim(work.texts.prices[7])));
+    putfield(form, "discount", std::string(trim(work.texts.prices[6])));
+    putfield(form, "price", std::string(trim(work.texts.prices[8])));
+}
