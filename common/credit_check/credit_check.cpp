@@ -103,8 +103,9 @@ double sl_credit_limit_base(double limit, const char* currency) {
             return curr_apply_rate_inverse(limit, &record, curr_decimals(code.c_str()));
         }
     }
-    if (currency_period_rate(code.c_str(), year.c_str(), base.c_str(), type.c_str(), period.c_str(), sysdate, "") ==
-        -1) {
+    const int found =
+        currency_period_rate(code.c_str(), year.c_str(), base.c_str(), type.c_str(), period.c_str(), sysdate, "");
+    if (found < 0 && found != -2) {
         fpopmsg("rate_missing", year, code, type);
         return limit;
     }
