@@ -12,6 +12,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/forms.h"
@@ -92,6 +93,7 @@ int add_to_balance(int handle, const std::string& account, bool quiet, double de
     policy.popup = "customer_locked";
     policy.popup_text = quiet ? "" : key;
     policy.clerk_waits = true;
+    policy.give_up = [&account] { runlog_write(fmsg("customer_locked", account)); };
     const int status = wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, key, 1, 1, row, sizeof *row); }, policy);
     *read_ok = status >= 0;
     if (status < 0) return status;
@@ -210,8 +212,9 @@ int oi_customer_balance_update(int customer_handle, slcust_row* customer_buffer,
         add_to_balance(customer_handle, balance_account(header, use_bill_to), false, delta, &row, &read_ok);
     if (read_ok && status >= 0) *first_switch = 0;
     dbi_unlock(customer_handle, 0);
-    if (status < 0 && read_ok) return errcode = status;
-    return reread_customer(customer_handle, header, customer_buffer);
+    const int reread = reread_customer(customer_handle, header, customer_buffer);
+    if ((read_ok && status < 0) || status == LOCKED) return errcode = status;
+    return reread;
 }
 
 int oi_customer_balance_direct(const ophead_row* header, slcust_row* customer_buffer, int customer_handle,
@@ -225,9 +228,10 @@ int oi_customer_balance_direct(const ophead_row* header, slcust_row* customer_bu
     if (read_ok) {
         if (status >= 0) *first_switch = 0;
         dbi_unlock(customer_handle, 0);
-        if (status < 0) return errcode = status;
     }
-    return reread_customer(customer_handle, header, customer_buffer);
+    const int reread = reread_customer(customer_handle, header, customer_buffer);
+    if ((read_ok && status < 0) || status == LOCKED) return errcode = status;
+    return reread;
 }
 
 int oi_customer_choose(int* result_out, ophead_row* header, int header_handle, int customer_handle,

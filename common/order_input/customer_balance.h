@@ -30,10 +30,12 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
 // account with use_bill_to when the header names one, else the customer):
 // the whole new_value on the first pass (*first_switch set, then cleared),
 // new_value - old_value afterwards. A row held by another user is waited
-// for behind the "customer_locked" pop-up. Then the order's customer is
-// read again (no lock) into customer_buffer. Result: the status of that
-// read (0 or more found); a failed rewrite answers its own status with
-// "customer_write_error" shown. errcode as the result.
+// for behind the "customer_locked" pop-up (a run without a clerk gives up
+// after about a minute with the message in the run log). Then the order's
+// customer is read again (no lock) into customer_buffer. Result: the
+// status of that read (0 or more found); a failed rewrite answers its own
+// status with "customer_write_error" shown, a row that stayed locked
+// LOCKED; the balance is unchanged then. errcode as the result.
 int oi_customer_balance_update(int customer_handle, slcust_row* customer_buffer, const ophead_row* header,
                                int* first_switch, double new_value, double old_value, int use_bill_to);
 
