@@ -36,6 +36,7 @@ constexpr int SALES_DESC_FILE = 281;
 constexpr int LEGAL_FISCAL_CODE = 151;
 constexpr int FISCAL_CODE_WIDTH = 21;
 constexpr int KEY_FIELD = 35;
+constexpr int ORDER_WIDTH = 10;  // the order number at the start of a line key
 
 std::string key_value(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
 
@@ -52,11 +53,11 @@ template <class F>
 int each_line(int handle, const char* order_key, opdet_row* line, F body) {
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-15.15s", order_key ? order_key : "");
-    const std::string prefix(key, 15);
+    const std::string order(rtrim(std::string_view(key, ORDER_WIDTH)));
     dbi_read(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
     int status;
     while ((status = dbi_read(handle, DBI_NEXT, key, 1, 0, line, sizeof *line)) >= 0 &&
-           std::memcmp(line->line_key, prefix.data(), 15) == 0)
+           rtrim(field_text(line->line_key, ORDER_WIDTH)) == order)
         if (!body()) break;
     return status;
 }
@@ -160,10 +161,10 @@ int oi_fiscal_product_stock(const char* code, char* warehouse, char* product) {
     if (h < 0) return 0;
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-20.20s", code ? code : "");
-    const std::string prefix(key, 20);
+    const std::string wanted(rtrim(key));
     stsdescl_row row{};
     dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    if (dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0 || std::memcmp(row.sales_type, prefix.data(), 20) != 0)
+    if (dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0 || rtrim(field_text(row.sales_type)) != wanted)
         return 0;
     std::snprintf(warehouse, 3, "%s", std::string(field_text(row.warehouse, 2)).c_str());
     std::snprintf(product, 21, "%s", std::string(field_text(row.product, 20)).c_str());
@@ -201,7 +202,7 @@ double oi_product_volume(const stock_row* stock, int handle, const char* warehou
         if (ARead(handle, DBI_EQUAL, key, 1, 0, &read, sizeof read) < 0) return 0;
         stock = &read;
     }
-    return stock->length * stock->width * stock->height;
+    return stock->length_ * stock->width * stock->height;
 }
 
 void oi_saved_totals(double* first, double* second, int action) {

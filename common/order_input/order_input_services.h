@@ -14,8 +14,10 @@ struct stock_row;
 // system key cache. Returns when the numbers fit.
 void oi_check_last_numbers(int sysdir_handle);
 
-// -1 when a line of the order (first 15 characters of order_key) has the
-// status 'D' or 'P', else 0. errcode: the last read's status.
+// -1 when a line of the order has the status 'D' or 'P', else 0. The
+// lines are read from the first 15 characters of order_key on while their
+// order number (the first 10 characters of the line key) is the key's.
+// errcode: the last read's status.
 int oi_order_has_despatched_lines(const char* order_key);
 
 // Copies the 11-character value into every line of the order and rewrites
