@@ -237,6 +237,48 @@ TEST_F(CustomerBalance, TwoProcessesAddingAtOnceLoseNoAddition) {
     EXPECT_DOUBLE_EQ(row.balance, 300 + ADDITIONS * 1 + ADDITIONS * 2);
 }
 
+TEST_F(CustomerBalance, CustomerChoiceFillsRestoresOrEmptiesTheHeader) {
+    put_row("sl/slcust.m", customer("C1", 0, "ALPHA1"));
+    ophead_row stored = header("O1", "OLD", 0);
+    field_set(stored.cust_alpha, "KEPT");
+    field_set(stored.address1, "1 Old Road");
+    put_row("op/ophead.m", stored);
+    struct row {
+        const char* what;
+        const char* keys;
+        const char* alpha;
+        int restore;
+        int expected;
+        const char* account;
+        const char* alpha_after;
+        const char* address;
+    };
+    const std::vector<row> cases = {
+        {"chosen, alpha from the customer", "F9\nF9\n", "", 0, 1, "C1", "ALPHA1", "typed"},
+        {"chosen, the typed alpha stays", "F9\nF9\n", "MINE", 0, 1, "C1", "MINE", "typed"},
+        {"abandoned and restored", "F9\nF1\n", "", -1, 0, "OLD", "KEPT", "1 Old Road"},
+        {"abandoned and emptied", "F9\nF1\n", "", 0, 0, "", "", ""},
+    };
+    for (const row& c : cases) {
+        const child_result r = in_child([&] {
+            ophead_row h = header("O1", "", 0);
+            field_set(h.cust_alpha, c.alpha);
+            field_set(h.address1, "typed");
+            slcust_row chosen{};
+            int result = 0;
+            EXPECT_EQ(oi_customer_choose(&result, &h, FileOpen(44, 1), FileOpen(18, 1), &chosen, c.restore, "O1",
+                                         nullptr),
+                      c.expected)
+                << c.what;
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(rtrim(field_text(h.customer, 8)), c.account) << c.what;
+            EXPECT_EQ(rtrim(field_text(h.cust_alpha)), c.alpha_after) << c.what;
+            EXPECT_EQ(rtrim(field_text(h.address1)), c.address) << c.what;
+        }, c.keys);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+    }
+}
+
 TEST_F(CustomerBalance, SystemErrorShowsTheStatus) {
     const child_result r = in_child([] { oi_system_error(-5); }, "ENTER\n");
     EXPECT_EQ(r.status, 0);
