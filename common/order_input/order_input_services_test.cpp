@@ -264,4 +264,41 @@ TEST_F(OrderInputServices, FiscalProductStockFromTheDescriptionRow) {
     EXPECT_EQ(oi_fiscal_product_stock("FISC'", warehouse, product), 0);
 }
 
+TEST_F(OrderInputServices, FiscalProductChoiceSetsProductCodeAndDescription) {
+    clear_table("st/stsdescl.m");
+    clear_table("st/stock.m");
+    stsdescl_row d{};
+    field_set(d.sales_type, "FISC1");
+    field_set(d.warehouse, "W1");
+    field_set(d.product, "HAT");
+    put_row("st/stsdescl.m", d);
+    stock_row s{};
+    field_pad(s.warehouse, sizeof s.warehouse, "W1");
+    field_set(s.product, "HAT");
+    field_set(s.description, "Felt hat");
+    put_row("st/stock.m", s);
+    for (const char* key : {"F9", "F1"}) {
+        const child_result r = in_child([&] {
+            opdet_row l = line("A1", 1, "O");
+            field_set(l.product, "FISC");
+            field_set(l.warehouse, "W2");
+            field_set(l.description, "typed");
+            char legal[200] = {};
+            const bool chosen = oi_fiscal_product_choose(FileOpen(281, 1), &l, legal);
+            EXPECT_EQ(chosen, std::string(key) == "F9");
+            const std::string product(rtrim(field_text(l.product)));
+            if (chosen) {
+                EXPECT_EQ(product, "FISC1");
+                EXPECT_EQ(rtrim(field_text(legal + 151, 21)), "FISC1");
+                EXPECT_EQ(rtrim(field_text(l.warehouse)), "");
+                EXPECT_EQ(rtrim(field_text(l.description)), "Felt hat");
+            } else {
+                EXPECT_EQ(product, "FISC");
+                EXPECT_EQ(rtrim(field_text(l.description)), "typed");
+            }
+        }, std::string(key) + "\n");
+        EXPECT_EQ(r.status, 0) << key << "\n" << r.transcript;
+    }
+}
+
 }  // namespace
