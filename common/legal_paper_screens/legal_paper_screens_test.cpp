@@ -17,6 +17,7 @@
 #include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/legal_paper_screens.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -317,6 +318,63 @@ TEST_F(LegalPaperScreens, DetailsCheckOfStrictAndIncomingKinds) {
     }
 }
 
+
+TEST_F(LegalPaperScreens, SecondDocumentDetailsAreCheckedInTheirOwnPlaces) {
+    slcust_row customer{};
+    field_set(customer.customer, "TP1");
+    put_in(18, customer);
+    comment("C2", {"Second"});
+    const auto second_set = [] {
+        Details d = complete_details();
+        opheadl_row& h = d.head;
+        field_set(h.third_party, "TP1");
+        field_set(h.del_state2, "SP");
+        h.transit_code2[0] = '5';
+        field_set(h.use_code2, "01");
+        field_set(h.surcharge2, "2");
+        field_set(h.doc_layout2, "NF2");
+        field_set(h.hour_of_ship2, "10");
+        field_set(h.min_of_ship2, "0");
+        field_set(h.vehicle_state2, "SP");
+        field_set(h.freight_comp2, "CARR1");
+        field_set(h.licence2, "XYZ9");
+        // The first set is wrong everywhere: only the second one counts.
+        field_set(h.surcharge, "9");
+        field_set(h.hour_of_ship, "77");
+        return d;
+    };
+    const struct {
+        const char* what;
+        void (*change)(Details&);
+        int valid, field;
+        const char* shown;
+    } cases[] = {
+        {"complete", [](Details&) {}, -1, 0, ""},
+        {"no third party", [](Details& d) { field_set(d.head.third_party, "NOONE"); }, 0, LPD_THIRD_PARTY,
+         "invalid_third_party"},
+        {"unknown comment", [](Details& d) { field_set(d.head.comment2, "ZZ"); }, 0, LPD_COMMENT2, "invalid_comment"},
+        {"known comment", [](Details& d) { field_set(d.head.comment1, "C2"); }, -1, 0, ""},
+        {"unknown state", [](Details& d) { field_set(d.head.del_state2, "QQ"); }, 0, LPD_DEL_STATE2,
+         "invalid_state_code"},
+        {"no licence", [](Details& d) { field_set(d.head.licence2, ""); }, 0, LPD_LICENCE, "blank_vehicle_ref"},
+    };
+    for (const auto& c : cases) {
+        Details d = second_set();
+        c.change(d);
+        const Details before = d;
+        int field = -5, valid = 1;
+        const std::string shown = screen_scripted("ENTER\n", [&] {
+            valid = lp_details_check(&d.order, &d.head, &field, -1, -1, "ENTRY2", 5);
+        });
+        EXPECT_EQ(valid, c.valid) << c.what << shown;
+        EXPECT_EQ(field, c.field) << c.what;
+        if (*c.shown) {
+            EXPECT_NE(shown.find(c.shown), std::string::npos) << c.what << shown;
+        }
+        EXPECT_EQ(std::memcmp(&before.head, &d.head, sizeof d.head), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&before.order, &d.order, sizeof d.order), 0) << c.what;
+    }
+}
 
 // ---------------------------------------------------------------- details screen
 

@@ -22,6 +22,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
@@ -149,9 +150,11 @@ int nljc_copy_line_codes(const char* order_number, const char* lock_text, const 
     const int line = std::atoi(std::string(field_text(new_line_key, std::strlen(new_line_key))).substr(10).c_str());
     std::string key = project_key(source.c_str(), line);
     opdetpr_row row{};
-    int status;
-    while ((status = dbi_read(h, DBI_EQUAL, key.data(), 1, 1, &row, sizeof row)) == LOCKED)
-        fpopmsg("nl_ext_rec_locked", lock_text);
+    row_lock_policy policy;
+    policy.popup = "nl_ext_rec_locked";
+    policy.popup_text = lock_text;
+    const int status =
+        wait_for_row_lock([&] { return dbi_read(h, DBI_EQUAL, key.data(), 1, 1, &row, sizeof row); }, policy);
     if (status < 0) return 0;
     int written = 0;
     opdetpr_row existing{};

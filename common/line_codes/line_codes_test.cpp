@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/line_codes/line_codes.h"
+#include "common/nominal_codes/nl_valid_context.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -167,6 +168,22 @@ TEST_F(LineCodes, ABackOrderLineTakesTheSourceOrdersProjectRow) {
     }
 }
 
+TEST_F(LineCodes, ALockedSourceRowIsWaitedForAndGivenUpWithoutAClerk) {
+    project_row("SRC4", 1, "PRJ-L", "");
+    ophead_row back{};
+    field_set(back.order_number, "BO4");
+    field_set(back.source_order, "SRC4");
+    setenv("SLEEP", "1", 1);  // no pause between tries
+    with_row_locked(path_of(381, "opdetpr.m").c_str(), "SRC4         1", [&] {
+        EXPECT_EQ(nljc_copy_line_codes("BO4", "BO4", "BO4          1", &back), 0);
+        EXPECT_EQ(errcode, LOCKED);
+    });
+    unsetenv("SLEEP");
+    EXPECT_EQ(project_of("BO4", 1), "");
+    EXPECT_EQ(nljc_copy_line_codes("BO4", "BO4", "BO4          1", &back), 1);
+    EXPECT_EQ(project_of("BO4", 1), "PRJ-L/");
+}
+
 // ---------------------------------------------------------------- job codes
 
 TEST_F(LineCodes, JobCodesMustExistBeOpenAndNameRevenueUnlessExpensesAreAllowed) {
@@ -253,6 +270,50 @@ TEST_F(LineCodes, NominalFormAcceptsWithF9AndLeavesTheLineOnF1) {
     // Any mode but -1 and -2 shows nothing.
     EXPECT_EQ(screen_scripted("", [&] { result = screen(&line, 0, "ORD1", 1, ""); }).find("FORM"), std::string::npos);
     EXPECT_EQ(result, -2);
+}
+
+TEST_F(LineCodes, StockAndCostAccountsShowOnlyForStockLinesWithCostOfSales) {
+    const struct {
+        char type;
+        int cost_of_sales, service_cost;
+        bool shown;
+    } cases[] = {{'P', -1, 0, true},  {'B', -1, 0, true},  {'b', -1, 0, true}, {'S', -1, 0, false},
+                 {'S', -1, -1, true}, {'X', -1, -1, false}, {'C', -1, -1, false}, {'P', 0, -1, false}};
+    for (const auto& c : cases) {
+        opdet_row line{};
+        line.line_type[0] = c.type;
+        field_pad(line.nominal_code2, 18, "1500");
+        int result = 0;
+        const std::string shown = screen_scripted("F1\n", [&] {
+            result = nljc_code_screen(-1, -1, 0, c.cost_of_sales, -1, "", "", "", "", -1, &line, nullptr, nullptr,
+                                      c.service_cost, 0, -1, -1, "ORD2", 1, "", nullptr, -1, "");
+        });
+        EXPECT_EQ(result, -2);
+        EXPECT_EQ(shown.find("stock_acc = \"1500\"") != std::string::npos, c.shown) << c.type << shown;
+    }
+}
+
+TEST_F(LineCodes, CheckModeOpensTheFormOnlyForAnInvalidSalesAccount) {
+    nl_valid_context context{};
+    nl_open_files(-1, &context, 0);  // no posting codes on file: every account is refused
+    const struct {
+        int validate;
+        bool form;
+    } cases[] = {{0, false}, {-1, true}};
+    for (const auto& c : cases) {
+        opdet_row line{};
+        line.line_type[0] = 'P';
+        field_pad(line.nominal_code1, 18, "4000");
+        int result = 0;
+        const std::string shown = screen_scripted(c.form ? "ENTER\nF1\n" : "", [&] {
+            result = nljc_code_screen(-1, -1, c.validate, 0, -2, "", "", "", "", -1, &line, nullptr, &context, 0, 0,
+                                      -1, -1, "ORD3", 1, "", nullptr, -1, "");
+        });
+        EXPECT_EQ(result, -2);
+        EXPECT_EQ(shown.find("invalid_acc_code") != std::string::npos, c.form) << shown;
+        EXPECT_EQ(shown.find("FORM nl_code_form") != std::string::npos, c.form) << shown;
+    }
+    nl_close_files(&context);
 }
 
 TEST_F(LineCodes, ProjectFormOfABackOrderLineStartsFromTheSourceAndWritesItsOwnRow) {
