@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -103,6 +105,14 @@ int oi_lines_stamp(const char* order_key, const char* value) {
         dbi_unlock(h, 0);
         if (status < 0) {
             failed = status;
+            return false;
+        }
+        // The line's legal-paper row is stored again with it (nothing
+        // happens while legal papers are off).
+        std::vector<char> legal(static_cast<size_t>(lp_record_length(LP_ORDER_LINE)) + 1);
+        if (lp_record_read(LP_READ_EQUAL, 1, key, 0, legal.data(), LP_ORDER_LINE) == -1 &&
+            lp_record_write(LP_WRITE_REWRITE, 1, legal.data(), LP_ORDER_LINE) != -1) {
+            failed = errcode < 0 ? errcode : DBI_ERROR;
             return false;
         }
         ++count;

@@ -21,7 +21,7 @@ void oi_check_last_numbers(int sysdir_handle);
 int oi_order_has_despatched_lines(const char* order_key);
 
 // Copies the 11-character value into every line of the order and rewrites
-// it. Result: the number of lines stamped, or the negative status of the
+// it and its legal-paper row. Result: the number of lines stamped, or the negative status of the
 // first failed rewrite (the stamping stops there and the open transaction
 // is aborted by the caller's guard).
 int oi_lines_stamp(const char* order_key, const char* value);
