@@ -21,14 +21,13 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 
 namespace {
 
 constexpr int CUSTOMER_FILE = 18;
 constexpr int CUSTOMER_COP_EXTENSION = 265;
-constexpr int CUSTOMER_X_SIZE = 749;
-constexpr int CUSTOMER_X_COP_RULE = 82;
 constexpr int ITEM_FILE = 76;
 constexpr int ITEM_OUTSTANDING = 80;
 
@@ -57,11 +56,11 @@ bool read_customer(const char* code, slcust_row* row, char* rule) {
     std::snprintf(key, sizeof key, "%-8.8s", code ? code : "");
     *rule = ' ';
     if (using_da0417()) {
-        char x[CUSTOMER_X_SIZE] = {};
+        slcust_x x{};
         FXMarkColumns(CUSTOMER_FILE, CUSTOMER_COP_EXTENSION);
-        FileReadx(CUSTOMER_FILE, 1, -1, 'D', 1, key, 0, row, x, 0, sizeof *row, CUSTOMER_X_SIZE);
+        FileReadx(CUSTOMER_FILE, 1, -1, 'D', 1, key, 0, row, &x, 0, sizeof *row, sizeof x);
         if (errcode < 0) return false;
-        *rule = x[CUSTOMER_X_COP_RULE];
+        *rule = x.cop_credit_check[0];
         return true;
     }
     const int h = FileOpen(CUSTOMER_FILE, 1);

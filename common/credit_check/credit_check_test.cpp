@@ -9,6 +9,7 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
+#include "tables/extensions_sales.h"
 #include "tables/sales_ledger.h"
 
 namespace {
@@ -156,6 +157,40 @@ TEST_F(CreditCheck, LimitInCustomerCurrencyIsConvertedOrLeftWhenNoRate) {
     EXPECT_EQ(check("USD1", "", 50, nullptr, &transcript), 0);
     EXPECT_NE(transcript.find("POPUP rate_missing"), std::string::npos) << transcript;
     EXPECT_EQ(check("USD1", "", 150, nullptr, &transcript), 1);
+}
+
+TEST_F(CreditCheck, CompensationItemsFollowTheCustomersRule) {
+    set_projects({"DA0417"});
+    clear_table("sl/slcustc.m");
+    struct row {
+        char rule;
+        double amount;
+        double outstanding;
+        int expected;
+    };
+    // Limit 1000, a current invoice of 900, a compensation item dated 90
+    // days ago and a new amount of 50.
+    const std::vector<row> cases = {
+        {'n', -200, -200, 0},  // skipped: neither counted nor aged
+        {'y', -200, -200, 1},  // counts 200 with its sign reversed
+        {'c', 300, 300, 0},    // 'c' skips an amount above 0
+        {'c', -200, -200, 1},  // and counts a negative one reversed
+        {'d', 10, -20, 0},     // 'd' skips an outstanding below 0
+        {'d', 10, 20, 2},      // otherwise it counts and is aged
+    };
+    for (const row& c : cases) {
+        clear_table("sl/slitem.m");
+        put_row("sl/slcust.m", customer("C1", 1000));
+        slcustc_row x{};
+        field_pad(x.base_key, sizeof x.base_key, "C1");
+        x.cop_credit_check[0] = c.rule;
+        put_row("sl/slcustc.m", x);
+        put_row("sl/slitem.m", item("C1", "I1", "INV", 900, 1));
+        slitem_row cop = item("C1", "P1", "COP", c.outstanding, 90);
+        cop.currency_amount = c.amount;
+        put_row("sl/slitem.m", cop);
+        EXPECT_EQ(check("C1", "", 50), c.expected) << c.rule << " " << c.amount << " " << c.outstanding;
+    }
 }
 
 TEST_F(CreditCheck, OldestOverdueKeeperKeepsTheEarliestItem) {

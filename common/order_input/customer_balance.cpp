@@ -22,6 +22,7 @@
 #include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
@@ -29,8 +30,6 @@ namespace {
 
 constexpr int CUSTOMER_FILE = 18;
 constexpr int CUSTOMER_COP_EXTENSION = 265;
-constexpr int CUSTOMER_X_SIZE = 749;
-constexpr int CUSTOMER_X_COP_RULE = 82;
 constexpr int ITEM_GROSS = 72;
 constexpr int ITEM_OUTSTANDING = 80;
 constexpr int ITEM_DISCOUNT = 88;
@@ -51,11 +50,11 @@ bool read_customer(int handle, std::string_view account, slcust_row* row, char* 
     std::snprintf(key, sizeof key, "%-8.8s", std::string(account).c_str());
     if (rule) *rule = ' ';
     if (using_da0417()) {
-        char x[CUSTOMER_X_SIZE] = {};
+        slcust_x x{};
         FXMarkColumns(CUSTOMER_FILE, CUSTOMER_COP_EXTENSION);
-        FileReadx(CUSTOMER_FILE, 1, handle, 'D', 1, key, 0, row, x, 0, sizeof *row, CUSTOMER_X_SIZE);
+        FileReadx(CUSTOMER_FILE, 1, handle, 'D', 1, key, 0, row, &x, 0, sizeof *row, sizeof x);
         if (errcode < 0) return false;
-        if (rule) *rule = x[CUSTOMER_X_COP_RULE];
+        if (rule) *rule = x.cop_credit_check[0];
         return true;
     }
     return ARead(handle, DBI_EQUAL, key, 1, 0, row, sizeof *row) >= 0;
