@@ -56,4 +56,24 @@ TEST(OrderFigures, TheDisplayGetsTheTotalsAndOnlySavedBalances) {
     EXPECT_EQ(oi_order_figures(nullptr, &f), -1);
 }
 
+TEST(OrderFigures, TheValueDecimalsSwitchFollowsTheSystemKey) {
+    for (const char* value : {"YES", "NO"}) {
+        set_key("OPCURECDEC", value);
+        const child_result r = in_child([value] {
+            double totals[11] = {};
+            ophead_row header{};
+            header.credit_limit = -2.0;
+            order_entry_context context{};
+            context.totals = totals;
+            context.header = &header;
+            alt_order_figures f;
+            ASSERT_EQ(oi_order_figures(&context, &f), 0);
+            EXPECT_EQ(f.value_decimals_switch != 0, std::string(value) == "YES");
+            EXPECT_EQ(f.show_discount, 0);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_key("OPCURECDEC", nullptr);
+}
+
 }  // namespace

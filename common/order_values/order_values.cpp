@@ -338,7 +338,3 @@ double oi_discount_pct(char* out, double list_price, double price, int percent_s
 
 // ---------------------------------------------------------------- alternative currency
 
-void oi_alt_figures_formats(const order_entry_context* context, alt_order_figures* figures) {
-    figures->value_decimals_switch = syskey_yes("OPCURECDEC", "00") ? -1 : 0;
-    figures->show_discount = context ? context->order_discount : 0;
-}

@@ -228,10 +228,3 @@ void oi_unit_qty_texts_clear(oi_line_texts& texts);
 
 // ---------------------------------------------------------------- alternative currency
 
-struct order_entry_context;
-struct alt_order_figures;
-// The number-format part of the figures the alternative-currency display
-// asks of order input: the value-decimals switch (OPCURECDEC) and whether
-// the order discount is shown (the order context's switch). The totals
-// and balances are left as they are for their own services to fill.
-void oi_alt_figures_formats(const order_entry_context* context, alt_order_figures* figures);

@@ -282,24 +282,6 @@ TEST(OrderValuesFormats, TheBlockFollowsTheKeysAndTheCustomerCurrency) {
     for (const char* k : {"LOCALDEC", "STQTYDEC", "STVALDEC", "OPCURECDEC"}) set_key(k, nullptr);
 }
 
-TEST(OrderValuesFormats, TheAlternativeCurrencyDisplayGetsTheFormatSwitches) {
-    for (const char* value : {"YES", "NO"}) {
-        set_key("OPCURECDEC", value);
-        const child_result r = in_child([value] {
-            order_entry_context context{};
-            context.order_discount = -1;
-            alt_order_figures figures;
-            figures.value_total = 12;
-            oi_alt_figures_formats(&context, &figures);
-            EXPECT_EQ(figures.value_decimals_switch, std::string(value) == "YES" ? -1 : 0);
-            EXPECT_EQ(figures.show_discount, -1);
-            EXPECT_DOUBLE_EQ(figures.value_total, 12);  // the totals are not this service's
-        });
-        EXPECT_EQ(r.status, 0) << r.transcript;
-    }
-    set_key("OPCURECDEC", nullptr);
-}
-
 TEST(OrderValuesFormats, WithoutTheProjectTheDiscountColumnShowsTheSpecialPriceAbbreviation) {
     set_projects({});
     const child_result r = in_child([] {
