@@ -218,6 +218,8 @@ void ponl_close() {
 
 void ponl_set_rate(double rate) { g_state.rate = pellround(rate, 6) == 0 ? 1 : rate; }
 
+double ponl_rate() { return g_state.rate; }
+
 bool ponl_nominal_installed() { return g_state.nominal; }
 bool ponl_projects_installed() { return projects_on(); }
 
@@ -234,7 +236,7 @@ int period_order(int year, int period) {
 void ponl_posting_period(char* out) {
     const int year = std::atoi(syskey_value("POYEAR"));
     const int period = std::atoi(syskey_value("POPERIOD"));
-    std::snprintf(out, 5, "%02d%02d", year % 100, period % 100);
+    std::snprintf(out, 5, "%02d%02d", std::abs(year) % 100, std::abs(period) % 100);
     if (!projects_on()) return;
     const std::string pr = syskey_value("PRPERIOD");
     if (pr.size() < 4) return;

@@ -54,6 +54,8 @@ int ponl_setup(const char* company, double rate);
 void ponl_close();
 // Sets the divisor into base currency again (0 counts as 1).
 void ponl_set_rate(double rate);
+// The divisor into base currency in use.
+double ponl_rate();
 // Whether ponl_setup found the nominal ledger / projects installed.
 bool ponl_nominal_installed();
 bool ponl_projects_installed();
