@@ -334,13 +334,13 @@ TEST_F(LineCoding, DeletingARequisitionLineTakesItsRecordsAlone) {
 }
 
 TEST_F(LineCoding, AnUnknownLetterEndsTheProgramAndDeletesNothing) {
-    put_code('O', "PO1", 0, "4000", 1);
+    run([] { put_code('O', "PO1", 0, "4000", 1); });
     const child_result r = in_child([] {
         ponl_setup("", 1);
         ponl_codes_delete_doc("PO1", 'X');
     });
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(codes("O").size(), 1u);
+    run([] { EXPECT_EQ(codes("O").size(), 1u) << dbi_errmsg(); });
 }
 
 TEST_F(LineCoding, CopyingRenumbersAndAnInvoiceCopyDropsTheVat) {
