@@ -336,7 +336,6 @@ TEST_F(SettlementTerms, EntryWithoutTheForm) {
 // The terms form as a clerk meets it: a wrong rate, then wrong days, each
 // time the cursor on the field the message names; then accepted.
 TEST_F(SettlementTerms, TheTermsFormPutsTheCursorOnTheRefusedField) {
-    setdisc_terms out{};
     const child_result r = in_child([&] {
         setdisc_terms t = terms("", 100);
         t.category_handle = category_handle();
