@@ -34,6 +34,11 @@ bool erase_record(const std::string& key);
 // Writes (or, with exists, rewrites the locked) record with its marked
 // extension rows and unlocks it. False on a failure, errcode its status.
 bool write_record(const ponlcode_row& row, const ponlcode_ext& x, bool exists);
+// The handle of the short codes (nlcode.m) of the nominal validation
+// context, or -1 without the nominal ledger.
+int short_code_handle();
+// The handle of the posting codes (nlmast.m), or -1 likewise.
+int posting_code_handle();
 // The pop-up of a failed write of the record of key.
 void write_failed(const std::string& key);
 

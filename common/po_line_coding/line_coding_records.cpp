@@ -11,7 +11,8 @@
 #include "common/nominal_validation/nominal_validation.h"
 #include "common/po_line_coding/po_line_coding.h"
 #include "common/po_line_coding/line_coding_internal.h"
-#include "common/project_posting/nominal_masks.h"
+#include "common/commitments/commitments.h"
+#include "common/purchase_settings/purchase_settings.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -175,6 +176,9 @@ bool write_record(const ponlcode_row& row, const ponlcode_ext& x, bool exists) {
     return status >= 0;
 }
 
+int short_code_handle() { return g_state.nominal ? g_state.context.nlcode_handle : -1; }
+int posting_code_handle() { return g_state.nominal ? g_state.context.nlmast_handle : -1; }
+
 void write_failed(const std::string& key) { fpopmsg("coding_write_failed", key, errcode, dbi_errmsg()); }
 
 }  // namespace ponl_detail
@@ -224,21 +228,7 @@ double ponl_rate() { return g_state.rate; }
 bool ponl_nominal_installed() { return g_state.nominal; }
 bool ponl_projects_installed() { return projects_on(); }
 
-void ponl_posting_period(char* out) {
-    const int year = std::atoi(syskey_value("POYEAR"));
-    const int period = std::atoi(syskey_value("POPERIOD"));
-    char own[8];
-    std::snprintf(own, sizeof own, "%02d%02d", std::abs(year) % 100, std::abs(period) % 100);
-    std::snprintf(out, 5, "%.4s", own);
-    if (!projects_on()) return;
-    char project[8];
-    std::snprintf(project, sizeof project, "%.4s", syskey_value("PRPERIOD"));
-    if (std::strlen(project) < 4) return;
-    // The project period wins only when it starts later.
-    if (period_later(own, project) == project && std::strcmp(own, project) != 0) {
-        std::snprintf(out, 5, "%.4s", project);
-    }
-}
+void ponl_posting_period(char* out) { ponlcom_period(po_settings_load(), out); }
 
 double ponl_base_value(double amount, int decimals) { return pellround(amount / g_state.rate, decimals, 0); }
 

@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "common/po_line_coding/line_coding_internal.h"
 #include "common/po_line_coding/po_line_coding.h"
-#include "common/project_posting/nominal_masks.h"
+#include "platform/db/dbi.h"
+#include "tables/nominal_validation.h"
 #include "common/project_posting/project_posting.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "common/nominal_validation/nominal_browses.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -28,6 +32,25 @@ namespace {
 ponl_budget_browse_fn g_budget_browse = nullptr;
 
 bool blank(const char* s) { return !s || _scomp(s, "") == 0; }
+
+// The rows of short code code, in key order; none when code is no short
+// code or the nominal ledger is not installed.
+std::vector<nlcode_row> short_code_rows(const char* code) {
+    std::vector<nlcode_row> out;
+    const int h = ponl_detail::short_code_handle();
+    if (h < 0 || blank(code) || std::strlen(std::string(trim(code)).c_str()) > 10) return out;
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s", std::string(trim(code)).c_str());
+    const errcode_kept kept;
+    dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    for (;;) {
+        nlcode_row row{};
+        if (dbi_read(h, DBI_NEXT, nullptr, 1, 0, &row, sizeof row) < 0) break;
+        if (std::strncmp(row.short_code, key, 10) != 0) break;
+        out.push_back(row);
+    }
+    return out;
+}
 
 std::string money(double value, int decimals) {
     char out[40];
@@ -99,6 +122,12 @@ struct screen {
             if (empty_seen && !(projects && (!blank(r.project) || !blank(r.exprev)))) {
                 return fail("no_empty_lines", i, 0);
             }
+            if (const std::vector<nlcode_row> code = short_code_rows(r.account); !code.empty()) {
+                if (line_value != 0 && r.value == 0) return fail("must_enter_amount", i, 1);
+                expand(i, code);
+                cursor = 1;
+                return false;
+            }
             if (!blank(r.account) && ponl_account_wildcards(r.account, call->analysis, call->first_segment,
                                                            projects ? r.project : nullptr) != 0) {
                 return fail("invalid_acc_code", i, 0);
@@ -118,6 +147,40 @@ struct screen {
         }
         return true;
     }
+    // Spreads the value of row i over the accounts of its short code by
+    // their percentages; the rounding difference goes to the last of them.
+    void expand(int i, const std::vector<nlcode_row>& code) {
+        const int d = call->decimals;
+        const double amount = rows[i].value;
+        double remainder = amount;
+        int current = -1;
+        for (const nlcode_row& row : code) {
+            const char* accounts[10] = {row.posting_code_01, row.posting_code_02, row.posting_code_03,
+                                        row.posting_code_04, row.posting_code_05, row.posting_code_06,
+                                        row.posting_code_07, row.posting_code_08, row.posting_code_09,
+                                        row.posting_code_10};
+            const double percents[10] = {row.percent_01, row.percent_02, row.percent_03, row.percent_04,
+                                         row.percent_05, row.percent_06, row.percent_07, row.percent_08,
+                                         row.percent_09, row.percent_10};
+            for (int e = 0; e < 10; ++e) {
+                const std::string account(trim(field_text(accounts[e], 18)));
+                if (account.empty()) break;
+                int target = i;
+                if (current >= 0) {
+                    target = current + 1;
+                    if (target >= static_cast<int>(rows.size())) rows.push_back(ponl_row{});
+                    else if (in_use(rows[target])) rows.insert(rows.begin() + target, ponl_row{});
+                }
+                current = target;
+                field_set(rows[target].account, account.c_str());
+                rows[target].value = pellround(amount * percents[e] / 100, d, 0);
+                remainder -= rows[target].value;
+            }
+        }
+        if (current >= 0) rows[current].value = pellround(rows[current].value + remainder, d, 0);
+        ensure_page();
+    }
+
     bool fail(const char* message, int row, int offset) {
         fpopmsg(message);
         cursor = field_of(row, offset);
@@ -210,7 +273,9 @@ int run_screen(screen& s) {
             case 1:
                 return 0;
             case 2:
-                fpopmsg("no_browse_avail");
+                // The account field of the row has a browse; the others not yet.
+                if ((std::max(s.cursor, 1) - 1) % s.fields_per_row == 0) ponl_code_browse(s.rows[current].account);
+                else fpopmsg("no_browse_avail");
                 break;
             case 3:
                 if (s.page == 0) fpopmsg("first_page");
@@ -311,22 +376,37 @@ int ponl_line_screen(ponl_screen_call* call) {
 }
 
 void ponl_code_browse(char* account) {
-    // The browse menu of posting codes, short codes and budget totals is
-    // not available yet: the clerk is told so and the field is kept.
-    (void)account;
-    fpopmsg("no_browse_avail");
+    std::vector<std::string_view> entries = {"posting_codes", "short_codes"};
+    const bool budgets = using_da0246_po_budget() && g_budget_browse;
+    if (budgets) entries.push_back("budget_totals");
+    const int choice = pcselbrw_list(entries);
+    if (choice == 2) {
+        const int h = ponl_detail::posting_code_handle();
+        char row[1192] = {};
+        std::snprintf(row, 17, "%s", account);
+        if (h >= 0 && nl_code_browse_std(h, row, 1, "", "", "", "")) {
+            std::snprintf(account, 17, "%s", std::string(trim(field_text(row, 17))).c_str());
+        }
+    } else if (choice == 3) {
+        const int h = ponl_detail::short_code_handle();
+        nlcode_row row{};
+        field_pad(row.short_code, sizeof row.short_code, account);
+        if (h >= 0 && short_code_browse(h, &row) == 9) {
+            std::snprintf(account, 17, "%s", std::string(trim(field_text(row.short_code, 10))).c_str());
+        }
+    } else if (choice == 4 && budgets) {
+        char chosen[17];
+        std::snprintf(chosen, sizeof chosen, "%s", account);
+        if (g_budget_browse(chosen)) std::snprintf(account, 17, "%s", chosen);
+    }
     fnkey = 0;
 }
 
 int ponl_project_check(const char* project, const char* exprev, char* account_out, void* check_context) {
     (void)check_context;
     const int kept_key = gotkey;
-    char own[8];
-    std::snprintf(own, sizeof own, "%02d%02d", std::abs(std::atoi(syskey_get("POYEAR", "01"))) % 100,
-                  std::abs(std::atoi(syskey_get("POPERIOD", "01"))) % 100);
-    char project_period[8];
-    std::snprintf(project_period, sizeof project_period, "%.4s", syskey_get("PRPERIOD", "01"));
-    const char* period = std::strlen(project_period) == 4 ? period_later(project_period, own) : own;
+    char period[5];
+    ponl_posting_period(period);
     const int result = pr_post_check(project, exprev, account_out, 0, 1, period, nullptr);
     gotkey = kept_key;
     return result;

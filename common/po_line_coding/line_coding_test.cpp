@@ -21,6 +21,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/brazil_taxes.h"
+#include "tables/nominal_validation.h"
 #include "tables/vat.h"
 
 namespace {
@@ -135,7 +136,7 @@ protected:
         for (const char* t : {"ponlcode.m", "ponlcodg.m", "ponlcodrx.m", "ponlext.m", "ponlcol.m"}) {
             clear_table(path_of(PONL_FILE, t).c_str());
         }
-        for (const char* k : {"PR_INSTAL", "NL_INSTAL", "LEGALPAPER", "PONLACC", "PONLACCABC", "POVATCODE"}) {
+        for (const char* k : {"PR_INSTAL", "NL_INSTAL", "LEGALPAPER", "PONLACC", "PONLACCABC", "POVATCODE", "POUSERBUDG"}) {
             set_key(k, nullptr);
         }
         set_projects({});
@@ -582,6 +583,77 @@ TEST_F(LineCoding, InViewModeOnlyPagingAndLeavingAreAllowed) {
         EXPECT_EQ(codes("O"), (std::vector<code>{{key_of('O', "PO1", 0), "4000", 60},
                                                  {key_of('O', "PO1", 1), "5000", 40}}));
     });
+}
+
+TEST_F(LineCoding, AShortCodeSpreadsItsRowsValueByItsPercentages) {
+    set_key("NL_INSTAL", "YES");
+    set_key("NLCODESTR", "4");
+    clear_table("nl/nlcode.m");
+    nlcode_row shortcode{};
+    field_pad(shortcode.short_code, sizeof shortcode.short_code, "SPLIT");
+    field_pad(shortcode.line_no, sizeof shortcode.line_no, "   1");
+    field_set(shortcode.posting_code_01, "4000");
+    shortcode.percent_01 = 60;
+    field_set(shortcode.posting_code_02, "5000");
+    shortcode.percent_02 = 40;
+    put_row("nl/nlcode.m", shortcode);
+    // The short code on the first row, an account in use on the second:
+    // the second share is put in before it.
+    const screen_run r = coding_screen("=SPLIT\nENTER\n=99.99\nENTER\n=7000\nENTER\n=0.01\nF9\nF1\n");
+    EXPECT_EQ(r.child.status, 0) << r.child.transcript;
+    const std::string& t = r.child.transcript;
+    const size_t after = t.rfind("FORM main");
+    ASSERT_NE(after, std::string::npos) << t;
+    const std::string last = t.substr(after);
+    for (const char* shown : {"accounts[1] = \"4000\"", "values[1] = \"59.99\"", "accounts[2] = \"5000\"",
+                              "values[2] = \"40.00\"", "accounts[3] = \"7000\"", "values[3] = \"0.01\""}) {
+        EXPECT_NE(last.find(shown), std::string::npos) << shown << "\n" << last;
+    }
+    set_key("NL_INSTAL", nullptr);
+}
+
+// The budget browse double: chooses account "BUDGET-1".
+int budget_double(char* account) {
+    std::snprintf(account, 17, "BUDGET-1");
+    return 1;
+}
+
+TEST_F(LineCoding, TheBudgetChoiceOfTheAccountMenuGoesToTheBudgetBrowse) {
+    set_projects({"DA0246"});
+    set_key("POUSERBUDG", "YES");
+    set_key("NL_INSTAL", "YES");
+    set_key("NLCODESTR", "4");
+    struct {
+        const char* name;
+        bool registered;
+        std::string script;
+        bool offered;
+    } cases[] = {
+        {"registered", true, "F2\nDOWN\nDOWN\nENTER\nF1\n", true},
+        {"not registered", false, "F2\nDOWN\nDOWN\nENTER\nF1\n", false},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        const bool registered = c.registered;
+        screen_run out;
+        out.child = in_child(
+            [registered] {
+                if (registered) ponl_set_budget_browse(budget_double);
+                ponl_setup("", 1);
+                ponl_screen_call call{};
+                call.letter = 'O';
+                std::snprintf(call.line_key, sizeof call.line_key, "PO1");
+                call.line_value = 100;
+                call.decimals = 2;
+                ponl_line_screen(&call);
+            },
+            c.script);
+        const bool shown = out.child.transcript.find("Budget totals") != std::string::npos;
+        EXPECT_EQ(shown, c.offered) << c.name << "\n" << out.child.transcript;
+        const bool taken = out.child.transcript.find("accounts[1] = \"BUDGET-1\"") != std::string::npos;
+        EXPECT_EQ(taken, c.offered) << c.name << "\n" << out.child.transcript;
+    }
+    set_key("NL_INSTAL", nullptr);
 }
 
 // ---------------------------------------------------------------- waiting
