@@ -29,17 +29,6 @@ void add_order(const char* number) {
     put_row("op/ophead.m", r);
 }
 
-// The value of a series key as it stands in sysdir.m ("<missing>" when the
-// key is not there).
-std::string series_value(const char* name) {
-    const int h = dbi_open("sysdir.m", 0, 0, 0);
-    sysdir_rec row{};
-    char key[16] = {};
-    std::snprintf(key, sizeof key, "%s", name);
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-    dbi_close(h, 0);
-    return found ? std::string(rtrim(field_text(row.value, sizeof row.value))) : "<missing>";
-}
 
 // GetTranNo in a child (system keys are read once per process) on an open
 // ophead.m; the buffer afterwards, the result and what the screen showed.
@@ -162,7 +151,7 @@ TEST_F(DocumentNumbers, NextNumberOfEachSeries) {
         const draw d = draw_number(c.type, c.prefix);
         EXPECT_EQ(d.result, 0) << c.what << "\n" << d.shown;
         EXPECT_EQ(d.number, c.number) << c.what;
-        EXPECT_EQ(series_value(c.series), c.series_value) << c.what;
+        EXPECT_EQ(key_value(c.series), c.series_value) << c.what;
     }
 }
 
@@ -184,8 +173,8 @@ TEST_F(DocumentNumbers, RefusalsWriteNothing) {
     d = draw_number(TRAN_QUOTATION, "", 5);
     EXPECT_EQ(d.result, -1);
     EXPECT_NE(d.shown.find("OPLASTQUOT"), std::string::npos) << d.shown;
-    EXPECT_EQ(series_value("OPLASTQUOT"), "000000");
-    EXPECT_EQ(series_value("OPLASTORD"), "000050");
+    EXPECT_EQ(key_value("OPLASTQUOT"), "000000");
+    EXPECT_EQ(key_value("OPLASTORD"), "000050");
 }
 
 // Two processes without a clerk draw from one series at once; each writes
@@ -194,40 +183,26 @@ TEST_F(DocumentNumbers, TwoProcessesGetDistinctNumbers) {
     set_key("OPLASTORD", "000100");
     const std::string out = (temp_company()->root() / "parallel").string();
     std::remove(out.c_str());
-    dbi_shutdown();
-    std::fflush(nullptr);
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            db_company_open("t1");
-            _testing = 0;  // a run without a user: waits a second between tries
-            unsetenv("SLEEP");
-            const int h = dbi_open("op/ophead.m", 1, 0, 1);
-            for (int i = 0; i < 5; ++i) {
-                char buffer[TRAN_NUMBER_SIZE] = {};
-                if (GetTranNo(h, TRAN_ORDER, buffer) != 0) {
-                    std::fprintf(stderr, "GetTranNo: errcode %d %s\n", errcode, dbi_errmsg());
-                    _exit(3);
-                }
-                ophead_row r{};
-                field_set(r.order_number, buffer);
-                dbi_write(h, &r, sizeof r, 0);
-                FILE* f = std::fopen(out.c_str(), "a");
-                std::fprintf(f, "%s\n", buffer);
-                std::fclose(f);
+    at_once(2, [&](int) {
+        _testing = 0;  // a run without a user: waits a second between tries
+        unsetenv("SLEEP");
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        for (int i = 0; i < 5; ++i) {
+            char buffer[TRAN_NUMBER_SIZE] = {};
+            if (GetTranNo(h, TRAN_ORDER, buffer) != 0) {
+                std::fprintf(stderr, "GetTranNo: errcode %d %s\n", errcode, dbi_errmsg());
+                return 3;
             }
-            dbi_close(h, 0);
-            _exit(0);
+            ophead_row r{};
+            field_set(r.order_number, buffer);
+            dbi_write(h, &r, sizeof r, 0);
+            FILE* f = std::fopen(out.c_str(), "a");
+            std::fprintf(f, "%s\n", buffer);
+            std::fclose(f);
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    db_company_open("t1");
+        dbi_close(h, 0);
+        return 0;
+    });
     std::set<std::string> numbers;
     FILE* f = std::fopen(out.c_str(), "r");
     ASSERT_NE(f, nullptr);
@@ -240,7 +215,7 @@ TEST_F(DocumentNumbers, TwoProcessesGetDistinctNumbers) {
     std::fclose(f);
     EXPECT_EQ(count, 10);
     EXPECT_EQ(numbers.size(), 10u) << "every number given out once";
-    EXPECT_EQ(series_value("OPLASTORD"), "000110");
+    EXPECT_EQ(key_value("OPLASTORD"), "000110");
 }
 
 }  // namespace
@@ -271,7 +246,7 @@ TEST_F(DocumentNumbers, HeldSeriesAsksTheClerk) {
             ++asked;
         EXPECT_EQ(asked, 3u) << "two answered, the third waiting\n" << r.transcript;
     });
-    EXPECT_EQ(series_value("OPLASTORD"), "000100");
+    EXPECT_EQ(key_value("OPLASTORD"), "000100");
 }
 
 // A run without a user gives up on a series another process holds, with a
@@ -291,7 +266,7 @@ TEST_F(DocumentNumbers, HeldSeriesEndsARunWithoutAUser) {
                   }).status,
                   0);
     });
-    EXPECT_EQ(series_value("OPLASTORD"), "000100");
+    EXPECT_EQ(key_value("OPLASTORD"), "000100");
 }
 
 }  // namespace

@@ -18,16 +18,6 @@ using namespace common_test;
 
 TempCompanyEnvironment* const company = temp_company();
 
-std::string key_value(const char* name) {
-    const int h = dbi_open("sysdir.m", 0, 0, 0);
-    sysdir_rec row{};
-    char key[13] = {};
-    std::snprintf(key, sizeof key, "%s", name);
-    std::string v;
-    if (dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0) v = std::string(rtrim(field_text(row.value, 32)));
-    dbi_close(h, 0);
-    return v;
-}
 
 // ---------------------------------------------------------------- sequence blocks
 

@@ -23,15 +23,6 @@ using namespace common_test;
 
 TempCompanyEnvironment* const company = temp_company();
 
-std::string key_value(const char* name) {
-    const int h = dbi_open("sysdir.m", 0, 0, 0);
-    char key[16] = {};
-    std::snprintf(key, sizeof key, "%s", name);
-    sysdir_rec row{};
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-    dbi_close(h, 0);
-    return found ? std::string(rtrim(field_text(row.value))) : std::string("(missing)");
-}
 
 class SerialNumbers : public ::testing::Test {
 protected:
@@ -103,32 +94,18 @@ TEST_F(SerialNumbers, ABlockFromACounterThatDoesNotFitGivesNothing) {
 TEST_F(SerialNumbers, TwoProcessesNeverGetTheSameNumber) {
     constexpr int EACH = 25;
     unsetenv("SLEEP");
-    dbi_shutdown();
     std::vector<std::string> files;
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        files.push_back((company->root() / ("serials-" + std::to_string(p))).string());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            db_company_open("t1");
-            std::ofstream out(files.back());
-            for (int i = 0; i < EACH; ++i) {
-                char mask[SERIAL_SIZE], counter[SERIAL_SIZE], serial[SERIAL_SIZE] = {};
-                if (serial_next_number(mask, "A#", counter, serial) != 0) _exit(2);
-                out << rtrim(serial) << "\n";
-            }
-            out.close();
-            _exit(0);
+    for (int p = 0; p < 2; ++p) files.push_back((company->root() / ("serials-" + std::to_string(p))).string());
+    at_once(2, [&](int p) {
+        std::ofstream out(files[p]);
+        for (int i = 0; i < EACH; ++i) {
+            char mask[SERIAL_SIZE], counter[SERIAL_SIZE], serial[SERIAL_SIZE] = {};
+            if (serial_next_number(mask, "A#", counter, serial) != 0) return 2;
+            out << rtrim(serial) << "\n";
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+        return 0;
+    });
     setenv("SLEEP", "1", 1);
-    db_company_open("t1");
     std::set<std::string> seen;
     int count = 0;
     for (const std::string& f : files) {

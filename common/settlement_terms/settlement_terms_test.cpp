@@ -120,7 +120,9 @@ TEST_F(SettlementTerms, TheTestOfTermsWithACategory) {
             const int result = setdisc_check(c.ledger, &t, &cursor);
             const bool passes = *c.message == '\0';
             EXPECT_EQ(result, passes ? -1 : 0) << c.message << " " << c.base;
-            if (!passes) EXPECT_EQ(field_of(cursor), c.cursor) << c.message;
+            if (!passes) {
+                EXPECT_EQ(field_of(cursor), c.cursor) << c.message;
+            }
         }
     }, script);
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -177,7 +179,9 @@ TEST_F(SettlementTerms, TheTestOfAmountsAndDatesWithoutACategory) {
             setdisc_field cursor{};
             const bool passes = *c.message == '\0';
             EXPECT_EQ(setdisc_check("PL", &t, &cursor), passes ? -1 : 0) << c.message;
-            if (!passes) EXPECT_EQ(field_of(cursor), c.cursor) << c.message;
+            if (!passes) {
+                EXPECT_EQ(field_of(cursor), c.cursor) << c.message;
+            }
         }
     }, "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -336,7 +340,6 @@ TEST_F(SettlementTerms, EntryWithoutTheForm) {
 // The terms form as a clerk meets it: a wrong rate, then wrong days, each
 // time the cursor on the field the message names; then accepted.
 TEST_F(SettlementTerms, TheTermsFormPutsTheCursorOnTheRefusedField) {
-    setdisc_terms out{};
     const child_result r = in_child([&] {
         setdisc_terms t = terms("", 100);
         t.category_handle = category_handle();

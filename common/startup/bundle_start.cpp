@@ -3,7 +3,9 @@
 // data handed to the screen runtime.
 #include "common/startup/startup.h"
 
+#include "common/alt_currency/order_alt_currency.h"
 #include "common/issue_reservations/issue_reservations.h"
+#include "common/order_tax/tax_details.h"
 
 #define VESTRA_JOIN2(a, b) a##b
 #define VESTRA_JOIN(a, b) VESTRA_JOIN2(a, b)
@@ -18,6 +20,9 @@ const runtime_callback callbacks[runtime_callback_slots] = {module_version_recor
 int bundle_main(int argc, char** argv) {
     // The allocation takes project reservations through the issue's routines.
     fifo_resv_services_register();
+    // The line's tax-details screen hands its VAT texts to line entry's keeper,
+    // which the F14 line display in the alternative currency reads.
+    tax_set_saved_line_state(opdet_saved_line_state);
     tmain(argc, argv, BUNDLE_DATA(_identity), callbacks, BUNDLE_DATA(_programs), BUNDLE_DATA(_unlisted));
     return 0;
 }

@@ -207,27 +207,13 @@ TEST_F(StockPosting, UnderProjectBomPostingTheLinesBecomeStockToProjectTransacti
 TEST_F(StockPosting, TwoProcessesPostingAtOnceKeepAllTheirLines) {
     set_projects({"DA0403"});
     constexpr int kEach = 15;
-    dbi_shutdown();
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            db_company_open("t1");
-            for (int i = 0; i < kEach; ++i) {
-                movement_block b = order_block(1 + i);
-                stock_movement_post('I', "st", product(), "SAME", "Issue", "05/03/24", 1, b, "", 0);
-            }
-            run_finish_handlers();
-            _exit(0);
+    at_once(2, [&](int) {
+        for (int i = 0; i < kEach; ++i) {
+            movement_block b = order_block(1 + i);
+            stock_movement_post('I', "st", product(), "SAME", "Issue", "05/03/24", 1, b, "", 0);
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    db_company_open("t1");
+        return 0;
+    });
     const auto stock = sequences_of("1000", 'D', "SAME");
     ASSERT_EQ(stock.size(), 2u * kEach);
     for (int i = 0; i < 2 * kEach; ++i) {

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -52,6 +53,18 @@ inline void set_key(const char* name, const char* value) {
     }
     EXPECT_GE(status, 0) << name << ": " << dbi_errmsg();
     dbi_close(h, 0);
+}
+
+// The value of a system key of the current company, blanks cut, or
+// "<missing>" when the key is not there.
+inline std::string key_value(const char* name) {
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? std::string(rtrim(field_text(row.value, sizeof row.value))) : "<missing>";
 }
 
 // Writes a row into the table at path (relative to the company), replacing
@@ -119,6 +132,33 @@ inline child_result in_child(const std::function<void()>& body, const std::strin
     r.transcript = slurp(transcript_path);
     db_company_open("t1");
     return r;
+}
+
+// Runs body(p) for p = 0 .. processes-1 in as many child processes at once,
+// each with the company opened afresh; a child ends with the status body
+// answers (after its finish handlers). Expects every child to end with 0;
+// the company is opened again here afterwards.
+inline void at_once(int processes, const std::function<int(int)>& body) {
+    dbi_shutdown();
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open("t1");
+            const int status = body(p);
+            run_finish_handlers();
+            std::fflush(nullptr);
+            _exit(status);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " status " << status;
+    }
+    db_company_open("t1");
 }
 
 // Runs body while a child process keeps what take got hold of in company

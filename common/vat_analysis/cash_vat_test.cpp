@@ -165,15 +165,6 @@ void put_register_row(const char* ledger, const char* code, const char* referenc
     put_row("ce/cevatreg.m", r);
 }
 
-std::string key_value(const char* name) {
-    const int h = dbi_open("sysdir.m", 0, 0, 0);
-    sysdir_rec row{};
-    char key[16] = {};
-    std::snprintf(key, sizeof key, "%s", name);
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-    dbi_close(h, 0);
-    return found ? std::string(rtrim(field_text(row.value, sizeof row.value))) : "(missing)";
-}
 
 cash_vat_payment payment(const char* ledger, double amount, const char* reference) {
     cash_vat_payment p{"FALLBACK", 1, amount, reference, 2, 2, "C100", ledger, "03", "2024", "text",

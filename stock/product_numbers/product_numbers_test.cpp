@@ -167,31 +167,17 @@ TEST_F(ProductNumbers, TwoProcessesNeverGetTheSameNumber) {
     constexpr int kEach = 15;
     const std::string out = (company->root() / "numbers").string();
     std::remove(out.c_str());
-    dbi_shutdown();
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            unsetenv("SLEEP");  // a held key is waited for a second at a time
-            db_company_open("t1");
-            std::string taken;
-            for (int i = 0; i < kEach; ++i) {
-                char code[21] = "";
-                if (st_next_product_number(code) != -1) _exit(2);
-                taken += std::string(code) + "\n";
-            }
-            std::ofstream(out, std::ios::app) << taken;
-            run_finish_handlers();
-            _exit(0);
+    at_once(2, [&](int) {
+        unsetenv("SLEEP");  // a held key is waited for a second at a time
+        std::string taken;
+        for (int i = 0; i < kEach; ++i) {
+            char code[21] = "";
+            if (st_next_product_number(code) != -1) return 2;
+            taken += std::string(code) + "\n";
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    db_company_open("t1");
+        std::ofstream(out, std::ios::app) << taken;
+        return 0;
+    });
     std::ifstream in(out);
     std::set<std::string> numbers;
     std::string line;
