@@ -11,6 +11,7 @@
 #include "common/nominal_validation/nominal_validation.h"
 #include "common/po_line_coding/po_line_coding.h"
 #include "common/po_line_coding/line_coding_internal.h"
+#include "common/project_posting/nominal_masks.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -223,27 +224,19 @@ double ponl_rate() { return g_state.rate; }
 bool ponl_nominal_installed() { return g_state.nominal; }
 bool ponl_projects_installed() { return projects_on(); }
 
-namespace {
-
-// A "YYPP" period as a number that orders across the century.
-int period_order(int year, int period) {
-    const int full = year < 70 ? 2000 + year : 1900 + year;
-    return full * 100 + period;
-}
-
-}  // namespace
-
 void ponl_posting_period(char* out) {
     const int year = std::atoi(syskey_value("POYEAR"));
     const int period = std::atoi(syskey_value("POPERIOD"));
-    std::snprintf(out, 5, "%02d%02d", std::abs(year) % 100, std::abs(period) % 100);
+    char own[8];
+    std::snprintf(own, sizeof own, "%02d%02d", std::abs(year) % 100, std::abs(period) % 100);
+    std::snprintf(out, 5, "%.4s", own);
     if (!projects_on()) return;
-    const std::string pr = syskey_value("PRPERIOD");
-    if (pr.size() < 4) return;
-    const int pr_year = std::atoi(pr.substr(0, 2).c_str());
-    const int pr_period = std::atoi(pr.substr(2, 2).c_str());
-    if (period_order(pr_year, pr_period) > period_order(year % 100, period % 100)) {
-        std::snprintf(out, 5, "%.4s", pr.c_str());
+    char project[8];
+    std::snprintf(project, sizeof project, "%.4s", syskey_value("PRPERIOD"));
+    if (std::strlen(project) < 4) return;
+    // The project period wins only when it starts later.
+    if (period_later(own, project) == project && std::strcmp(own, project) != 0) {
+        std::snprintf(out, 5, "%.4s", project);
     }
 }
 

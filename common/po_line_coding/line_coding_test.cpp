@@ -334,13 +334,13 @@ TEST_F(LineCoding, DeletingARequisitionLineTakesItsRecordsAlone) {
 }
 
 TEST_F(LineCoding, AnUnknownLetterEndsTheProgramAndDeletesNothing) {
-    put_code('O', "PO1", 0, "4000", 1);
+    run([] { put_code('O', "PO1", 0, "4000", 1); });
     const child_result r = in_child([] {
         ponl_setup("", 1);
         ponl_codes_delete_doc("PO1", 'X');
     });
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(codes("O").size(), 1u);
+    run([] { EXPECT_EQ(codes("O").size(), 1u) << dbi_errmsg(); });
 }
 
 TEST_F(LineCoding, CopyingRenumbersAndAnInvoiceCopyDropsTheVat) {
@@ -480,6 +480,107 @@ TEST_F(LineCoding, AnInvoiceRowCarriesItsNonRecoverableVat) {
         EXPECT_DOUBLE_EQ(rows->value, 100);
         EXPECT_DOUBLE_EQ(rows->non_recov_vat, 5);
         ponl_rows_free(&rows);
+    });
+}
+
+// ---------------------------------------------------------------- screen
+
+// The screen on a line "PO1" of 100.00, run with the script; its result.
+struct screen_run {
+    int result = 99;
+    child_result child;
+};
+
+screen_run coding_screen(const std::string& script, int view = 0) {
+    screen_run out;
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    out.child = in_child(
+        [&] {
+            ponl_setup("", 1);
+            ponl_screen_call call{};
+            call.letter = 'O';
+            std::snprintf(call.line_key, sizeof call.line_key, "PO1");
+            std::snprintf(call.product, sizeof call.product, "WIDGET");
+            call.line_value = 100;
+            call.decimals = 2;
+            call.view = view;
+            const int result = ponl_line_screen(&call);
+            if (write(fds[1], &result, sizeof result) != sizeof result) _exit(3);
+        },
+        script);
+    close(fds[1]);
+    if (read(fds[0], &out.result, sizeof out.result) != sizeof out.result) out.result = 99;
+    close(fds[0]);
+    return out;
+}
+
+TEST_F(LineCoding, TheScreenRefusesSplitsThatDoNotAddUp) {
+    struct {
+        const char* name;
+        std::string script;
+        std::string shown;
+    } cases[] = {
+        {"percent", "F8\n=4000\nENTER\n=33.33\nENTER\n=5000\nENTER\n=33.33\nENTER\n=6000\nENTER\n=33.33\nF9\nENTER\nF1\n",
+         "POPUP not_100_%"},
+        {"value", "=4000\nENTER\n=50\nENTER\n=5000\nENTER\n=49.99\nF9\nENTER\nF1\n",
+         "POPUP values_not_equal (\"99.99\", \"100.00\")"},
+        {"amount without account", "=4000\nENTER\n=50\nENTER\nENTER\n=50\nF9\nENTER\nF1\n", "POPUP no_gl_code"},
+        {"account twice", "=4000\nENTER\n=50\nENTER\n=4000\nENTER\n=50\nF9\nENTER\nF1\n",
+         "POPUP account_duplicated"},
+        {"blank last row", "=4000\nF6\nENTER\nF1\n", "POPUP finish_page"},
+        {"first page", "F3\nENTER\nF1\n", "POPUP first_page"},
+    };
+    for (const auto& c : cases) {
+        const screen_run r = coding_screen(c.script);
+        EXPECT_EQ(r.child.status, 0) << c.name << "\n" << r.child.transcript;
+        EXPECT_EQ(r.result, 0) << c.name;
+        EXPECT_NE(r.child.transcript.find(c.shown), std::string::npos) << c.name << "\n" << r.child.transcript;
+        run([] { EXPECT_TRUE(codes("O").empty()); });
+    }
+}
+
+TEST_F(LineCoding, AnAcceptedSplitIsStoredAsTheLinesRecords) {
+    struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"by value", "=4000\nENTER\n=60\nENTER\n=5000\nENTER\n=40\nF9\n"},
+        {"by percent", "F8\n=4000\nENTER\n=60\nENTER\n=5000\nENTER\n=40\nF9\n"},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        const screen_run r = coding_screen(c.script);
+        EXPECT_EQ(r.child.status, 0) << c.name << "\n" << r.child.transcript;
+        EXPECT_EQ(r.result, -1) << c.name << "\n" << r.child.transcript;
+        run([] {
+            EXPECT_EQ(codes("O"), (std::vector<code>{{key_of('O', "PO1", 0), "4000", 60},
+                                                     {key_of('O', "PO1", 1), "5000", 40}}));
+        });
+    }
+    // Leaving with F1 keeps what was stored.
+    const screen_run left = coding_screen("=7000\nENTER\n=100\nF1\n");
+    EXPECT_EQ(left.result, 0);
+    run([] { EXPECT_EQ(codes("O").size(), 2u); });
+}
+
+TEST_F(LineCoding, InViewModeOnlyPagingAndLeavingAreAllowed) {
+    run([] {
+        put_code('O', "PO1", 0, "4000", 60);
+        put_code('O', "PO1", 1, "5000", 40);
+    });
+    const screen_run r = coding_screen("F1\nF2\nF4\nF5\nF8\nF9\n", 1);
+    EXPECT_EQ(r.child.status, 0) << r.child.transcript;
+    EXPECT_EQ(r.result, 0);
+    size_t bells = 0;
+    for (size_t at = r.child.transcript.find("BELL"); at != std::string::npos;
+         at = r.child.transcript.find("BELL", at + 1)) {
+        ++bells;
+    }
+    EXPECT_EQ(bells, 5u) << r.child.transcript;
+    run([] {
+        EXPECT_EQ(codes("O"), (std::vector<code>{{key_of('O', "PO1", 0), "4000", 60},
+                                                 {key_of('O', "PO1", 1), "5000", 40}}));
     });
 }
 

@@ -1,3 +1,32 @@
+# The nominal coding of a purchase line: its value split over accounts,
+# by value or by percent; "main_pa" with the project and its
+# expense/revenue code on each row.
+form main title="Line nominal coding"
+  field  product     -S20  1 14  label="Product"
+  field  calc_type   -S20  1 50
+  field  nlcat       -S3   2 14  label="Category"
+  field  line_value  -N20.2 2 50 label="Line value"
+  text   4 2  "Account"
+  text   4 22 "Value"
+  field  accounts    S16   5 2   array=6
+  field  values      N20.2 5 22  array=6
+end
+
+form main_pa title="Line nominal coding"
+  field  product        -S20  1 14  label="Product"
+  field  calc_type      -S20  1 50
+  field  nlcat          -S3   2 14  label="Category"
+  field  line_value     -N20.2 2 50 label="Line value"
+  text   4 2  "Account"
+  text   4 20 "Value"
+  text   4 36 "Project"
+  text   4 58 "Expense/revenue"
+  field  accounts       S16   5 2   array=6
+  field  values         N14.2 5 20  array=6
+  field  pa_proj_code   U20   5 36  array=6
+  field  pa_exprev_code U20   5 58  array=6
+end
+
 # ---- VAT GL codes and non-recoverable VAT of the coding rows (kept as one
 # block: the line coding screen's own forms sit beside it in this file).
 form vat_glcodes title="VAT GL codes"
