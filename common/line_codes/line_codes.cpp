@@ -35,8 +35,6 @@ constexpr int NOMINAL_ROW = 1192;
 nljc_project_browse_fn project_browse_hook = nullptr;
 nljc_revenue_browse_fn revenue_browse_hook = nullptr;
 
-std::string key_value(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
-
 // The opdetpr.m key of an order and line: "%-10s%4d".
 std::string project_key(const char* order, int line) {
     char key[32];

@@ -124,7 +124,6 @@ TEST_F(OrderAddrTax, AcceptanceValidatesHomeCountryAddresses) {
     put_row("ce/ceaddr.m", store);
     for (const geo_case& c : cases) {
         order_records before{};
-        order_records after{};
         int result = 99;
         const auto r = in_child([&] {
             customer("C1", c.country, "", "");

@@ -120,7 +120,9 @@ TEST_F(SettlementTerms, TheTestOfTermsWithACategory) {
             const int result = setdisc_check(c.ledger, &t, &cursor);
             const bool passes = *c.message == '\0';
             EXPECT_EQ(result, passes ? -1 : 0) << c.message << " " << c.base;
-            if (!passes) EXPECT_EQ(field_of(cursor), c.cursor) << c.message;
+            if (!passes) {
+                EXPECT_EQ(field_of(cursor), c.cursor) << c.message;
+            }
         }
     }, script);
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -177,7 +179,9 @@ TEST_F(SettlementTerms, TheTestOfAmountsAndDatesWithoutACategory) {
             setdisc_field cursor{};
             const bool passes = *c.message == '\0';
             EXPECT_EQ(setdisc_check("PL", &t, &cursor), passes ? -1 : 0) << c.message;
-            if (!passes) EXPECT_EQ(field_of(cursor), c.cursor) << c.message;
+            if (!passes) {
+                EXPECT_EQ(field_of(cursor), c.cursor) << c.message;
+            }
         }
     }, "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
