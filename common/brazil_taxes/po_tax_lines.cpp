@@ -8,6 +8,7 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/brazil_taxes/po_taxes.h"
 #include "common/currencies/currency_conversion.h"
+#include "common/po_line_coding/po_line_coding.h"
 #include "common/vat/vat.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr int FILE_CODING = 27;  // ponlcode.m
-constexpr int FILE_CODING_LP = 99;  // ponlcol.m
 constexpr int FILE_STATE = 84;  // cestate.m
 constexpr int SERVICE_ROW = 293;
 // Where the service row keeps what a tax line copies.
@@ -69,31 +68,6 @@ struct base_conversion {
 bool order_in_base_currency(const pohead_row* header) {
     const std::string code(trim(field_text(header->currency_code)));
     return code.empty() || code == syskey_value("BASECURR");
-}
-
-// Erases the rows of the table whose key starts with prefix; false when
-// one could not be erased.
-bool erase_prefixed(int file, int slot, const std::string& prefix) {
-    const int h = FileOpen(file, slot);
-    if (h < 0) return false;
-    bool ok = true;
-    for (;;) {
-        char key[256] = {};
-        std::snprintf(key, sizeof key, "%s", prefix.c_str());
-        dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        char found[256] = {};
-        if (dbi_read(h, DBI_NEXT, found, 1, 1, nullptr, 0) < 0) break;
-        if (std::strncmp(found, prefix.c_str(), prefix.size()) != 0) {
-            dbi_unlock(h, 0);
-            break;
-        }
-        if (dbi_erase(h, 0) < 0) {
-            ok = false;
-            dbi_unlock(h, 0);
-            break;
-        }
-    }
-    return ok;
 }
 
 // Erases a line with its legal-paper row and nominal coding.
@@ -148,15 +122,15 @@ int lp_po_tax_line_coding(const podet_row* line, const char* header_account, con
                           double base_amount, int decimals) {
     char coded[17];
     lp_po_coding_account(header_account, account, coded);
-    ponlcode_row row{};
-    std::snprintf(row.coding_key, sizeof row.coding_key, "O%-22.22s000000", line_key_of(*line).c_str());
-    field_set(row.account, coded);
-    // The non-recoverable VAT of the share lies in the extension row and
-    // stays 0 for a tax line.
-    row.value = using_da0370() ? pellround(amount, decimals) : amount;
-    row.base_value = pellround(base_amount, decimals);
-    FileWrite(FILE_CODING, 1, &row, 0);
-    return errcode >= 0 ? -1 : 0;
+    // The caller has converted the amount already: the coding takes that
+    // conversion for this record and the one in use is put back after.
+    const double rate_in_use = ponl_rate();
+    const double rounded_base = pellround(base_amount, decimals);
+    ponl_set_rate(rounded_base != 0 ? pellround(amount, decimals) / rounded_base : 1);
+    // A tax line carries no non-recoverable VAT.
+    const int written = ponl_code_add('O', line_key_of(*line).c_str(), nullptr, coded, amount, 0, decimals);
+    ponl_set_rate(rate_in_use);
+    return written;
 }
 
 int lp_nl_coding_lp_write(const char* line_key, int from_order) {
@@ -182,11 +156,7 @@ int lp_nl_coding_lp_write(const char* line_key, int from_order) {
 }
 
 int lp_coding_delete(char letter, const char* line_key) {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%c%-22.22s", letter, line_key);
-    bool ok = erase_prefixed(FILE_CODING, 1, prefix);
-    if (using_legal_paper_doc()) ok = erase_prefixed(FILE_CODING_LP, 1, prefix) && ok;
-    return ok ? -1 : 0;
+    return ponl_codes_delete(line_key, letter, nullptr);
 }
 
 int lp_po_tax_line_build(int kind, int service_handle, const pohead_row* header, podet_row* line_out, const char* key,

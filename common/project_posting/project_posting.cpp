@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/nominal_validation/nominal_validation.h"
+#include "common/project_codes/project_code_levels.h"
 #include "common/project_posting/nominal_masks.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -46,7 +47,7 @@ struct expense_record {
 };
 static_assert(sizeof(project_record) == 798 && sizeof(expense_record) == 111);
 
-project_code_parent_fn code_parent = nullptr;
+project_code_parent_fn code_parent = project_code_parent;
 char_fields_join_fn fields_join = nullptr;
 
 std::string text(const char* s) { return std::string(rtrim(s ? s : "")); }
@@ -191,12 +192,8 @@ void pr_post_record_build(const char* project, const char* expense, const char* 
     expense_record e;
     if (read_expense(expense, &e)) {
         std::snprintf(record->expense_code1, sizeof record->expense_code1, "%-10.10s", e.row.code2);
-        if (code_parent) {
-            code_parent(expense, record->expense_parent, sizeof record->expense_parent);
-        } else {
-            const std::string code(text(expense));
-            field_set(record->expense_parent, code.substr(0, code.find('-')));
-        }
+        // A first-level code has no parent: the field stays empty.
+        if (code_parent) code_parent(expense, record->expense_parent, sizeof record->expense_parent);
         // The second code of an expense code begins the row's unnamed tail.
         std::snprintf(record->expense_code2, sizeof record->expense_code2, "%-10.10s", e.row.gap_85);
     }

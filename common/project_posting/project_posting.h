@@ -49,8 +49,10 @@ constexpr int PR_ROUTE_WARNING = 37;
 
 // ---------------------------------------------------------------- hooks
 
-// The parent of a project expense code. Registered by the project code
-// settings; without it the parent is the code's part before its '-'.
+// The parent of a project expense code: by default project_code_parent of
+// the project code settings (the part before '-'; nothing for a code
+// without one). A registered routine replaces it; null leaves the parent
+// empty.
 using project_code_parent_fn = void (*)(const char* code, char* parent, int size);
 void pr_set_code_parent(project_code_parent_fn parent);
 // Joins the element fields of an integration code (nine one-character

@@ -251,6 +251,8 @@ TEST_F(ProjectPosting, StatusOfAProjectAtADate) {
     pr_post_record_build("P1", "EXP-1", "15/02/24", &record);
     EXPECT_STREQ(record.status, "OPEN");
     EXPECT_STREQ(record.expense_parent, "EXP");
+    pr_post_record_build("P1", "EXP", "15/02/24", &record);
+    EXPECT_STREQ(record.expense_parent, "");  // a first-level code has no parent
     set_key("PRCURRSTAT", "YES");
     EXPECT_EQ(in_child([] {
                   pr_posting_record r;

@@ -1,0 +1,46 @@
+# The nominal coding of a purchase line: its value split over accounts,
+# by value or by percent; "main_pa" with the project and its
+# expense/revenue code on each row.
+form main title="Line nominal coding"
+  field  product     -S20  1 14  label="Product"
+  field  calc_type   -S20  1 50
+  field  nlcat       -S3   2 14  label="Category"
+  field  line_value  -N20.2 2 50 label="Line value"
+  text   4 2  "Account"
+  text   4 22 "Value"
+  field  accounts    S16   5 2   array=6
+  field  values      N20.2 5 22  array=6
+end
+
+form main_pa title="Line nominal coding"
+  field  product        -S20  1 14  label="Product"
+  field  calc_type      -S20  1 50
+  field  nlcat          -S3   2 14  label="Category"
+  field  line_value     -N20.2 2 50 label="Line value"
+  text   4 2  "Account"
+  text   4 20 "Value"
+  text   4 36 "Project"
+  text   4 58 "Expense/revenue"
+  field  accounts       S16   5 2   array=6
+  field  values         N14.2 5 20  array=6
+  field  pa_proj_code   U20   5 36  array=6
+  field  pa_exprev_code U20   5 58  array=6
+end
+
+# ---- VAT GL codes and non-recoverable VAT of the coding rows (kept as one
+# block: the line coding screen's own forms sit beside it in this file).
+form vat_glcodes title="VAT GL codes"
+  field  goods_account     -S16  2 2  label="Goods"
+  field  goods_acc_value   -S20  2 24
+  field  vat_account       -S16  3 2  label="VAT"
+  field  vat_acc_value     -S20  3 24
+  field  debit_account     -S16  4 2  label="Debit"
+  field  debit_acc_value   -S20  4 24
+  field  credit_account    -S16  5 2  label="Credit"
+  field  credit_acc_value  -S20  5 24
+end
+
+form apport_nonrecvat title="Non-recoverable VAT"
+  field  nonrecvat  N20.  2 24  label="Non-recoverable VAT" array=10
+end
+# ---- end of the VAT GL codes block
