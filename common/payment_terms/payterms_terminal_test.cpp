@@ -19,8 +19,6 @@
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
 
-extern char** environ;
-
 namespace {
 
 using common_test::put_row;
@@ -91,15 +89,8 @@ TEST(TermsAtATerminal, EachRefusalLeavesTheCursorOnItsField) {
 
     const std::filesystem::path dir = env->root() / "pane";
     std::filesystem::create_directories(dir);
-    std::vector<std::string> vars{std::string(PANE_ROOT) + "=" + env->root().string()};
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if ((v.rfind("VESTRA_", 0) == 0 && v.rfind("VESTRA_ROOT=", 0) != 0) || v.rfind("PATH=", 0) == 0)
-            vars.push_back(v);
-    }
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     terminal_pane pane(tmux, dir);
-    ASSERT_TRUE(pane.start(vars, {self, "--gtest_filter=TermsAtATerminal.EachRefusalLeavesTheCursorOnItsField"}));
+    ASSERT_TRUE(common_test::pane_run_self(pane, PANE_ROOT, env->root(), "TermsAtATerminal.EachRefusalLeavesTheCursorOnItsField"));
     // The program in the pane makes a company of its own before it opens
     // this one: on a busy database server that takes a while.
     bool started = false;

@@ -19,8 +19,6 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/settlement_terms.h"
 
-extern char** environ;
-
 namespace {
 
 const auto* env = temp_company();
@@ -65,15 +63,8 @@ TEST(SettlementAtATerminal, EachRefusalLeavesTheCursorOnItsField) {
 
     const std::filesystem::path dir = env->root() / "pane";
     std::filesystem::create_directories(dir);
-    std::vector<std::string> vars{std::string(PANE_ROOT) + "=" + env->root().string()};
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if ((v.rfind("VESTRA_", 0) == 0 && v.rfind("VESTRA_ROOT=", 0) != 0) || v.rfind("PATH=", 0) == 0)
-            vars.push_back(v);
-    }
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     terminal_pane pane(tmux, dir);
-    ASSERT_TRUE(pane.start(vars, {self, "--gtest_filter=SettlementAtATerminal.EachRefusalLeavesTheCursorOnItsField"}));
+    ASSERT_TRUE(common_test::pane_run_self(pane, PANE_ROOT, env->root(), "SettlementAtATerminal.EachRefusalLeavesTheCursorOnItsField"));
     // The program in the pane makes a company of its own first, which on a
     // busy server takes a while: the first screen gets a longer wait.
     bool shown = false;

@@ -24,7 +24,10 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
+#include "platform/screen/test_programs.h"
 #include "records/testing/temp_company.h"
+
+extern "C" char** environ;
 
 namespace common_test {
 
@@ -159,6 +162,23 @@ inline void at_once(int processes, const std::function<int(int)>& body) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " status " << status;
     }
     db_company_open("t1");
+}
+
+// Starts this test program in the pane, running only the test named by
+// filter, as a clerk's terminal would run it: the company root goes in the
+// variable root_var (the test reads it there and works on this company),
+// with this process's VESTRA_ settings but its root, and PATH. False when
+// the pane could not be made.
+inline bool pane_run_self(const terminal_pane& pane, const char* root_var, const std::filesystem::path& root,
+                          const std::string& filter) {
+    std::vector<std::string> vars{std::string(root_var) + "=" + root.string()};
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if ((v.rfind("VESTRA_", 0) == 0 && v.rfind("VESTRA_ROOT=", 0) != 0) || v.rfind("PATH=", 0) == 0)
+            vars.push_back(v);
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    return pane.start(vars, {self, "--gtest_filter=" + filter});
 }
 
 // Runs body while a child process keeps what take got hold of in company
