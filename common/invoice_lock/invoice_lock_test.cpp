@@ -93,6 +93,11 @@ public:
             close(down[1]);
             _testing = 0;  // a program without a clerk: no pop-ups
             if (start_fd >= 0) {
+                // Programs started together wait for the row in real
+                // seconds, as they would at a site: without them a busy
+                // machine lets the wait's bound pass before the other
+                // program has written.
+                unsetenv("SLEEP");
                 char go = 0;
                 if (read(start_fd, &go, 1) != 1) _exit(3);
             }
