@@ -252,27 +252,25 @@ constexpr int FILE_OPCODE = 83;
 
 int handle_of(int handle, int file) { return handle >= 0 ? handle : FileOpen(file, 1); }
 
-// The row of code by key keyno of the table; -1 when found.
-int lp_code_check(int handle, int file, int keyno, const char* code, int width, int show, const char* message) {
-    const int h = handle_of(handle, file);
-    char key[32];
-    std::snprintf(key, sizeof key, "%-*.*s", width, width, code ? code : "");
-    char row[256];
-    if (h < 0 || ARead(h, DBI_EQUAL, key, keyno, 0, row, static_cast<int>(sizeof row)) < 0) {
-        if (show) fpopmsg(message, rtrim(code ? code : ""));
-        return 0;
-    }
-    return -1;
-}
 
 }  // namespace
 
+int lp_code_exists(int handle, int file, int keyno, const char* code, int width, const char* message) {
+    const int h = handle_of(handle, file);
+    char key[64];
+    std::snprintf(key, sizeof key, "%-*.*s", width, width, code ? code : "");
+    std::string row(2048, '\0');
+    if (h >= 0 && ARead(h, DBI_EQUAL, key, keyno, 0, row.data(), static_cast<int>(row.size())) >= 0) return -1;
+    if (message) fpopmsg(message, rtrim(code ? code : ""));
+    return 0;
+}
+
 int lp_tax_op_check(int handle, const char* code, int show) {
-    return lp_code_check(handle, FILE_TAXOP, 1, code, 4, show, "invalid_tax_op_code");
+    return lp_code_exists(handle, FILE_TAXOP, 1, code, 4, show ? "invalid_tax_op_code" : nullptr);
 }
 
 int lp_use_code_check(int handle, const char* code, int show) {
-    return lp_code_check(handle, FILE_OPCODE, 2, code, 2, show, "invalid_use_code");
+    return lp_code_exists(handle, FILE_OPCODE, 2, code, 2, show ? "invalid_use_code" : nullptr);
 }
 
 int lp_tax_op_browse(int handle, char* code, int) {

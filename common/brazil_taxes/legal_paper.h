@@ -222,6 +222,11 @@ int lp_so_tax_totals(lp_totals* totals, const lp_total_flags* flags, const char*
 // "invalid_tax_op_code" or "invalid_use_code" with the code when show is
 // set; handle is the table's open handle, or -1 for the catalogue's own.
 // errcode holds the status of the read.
+// The same for any code table of the legal papers: -1 when file (by its
+// open handle, or the catalogue's own with -1) holds a row under code,
+// blank-padded to width, by key keyno; else 0, after the pop-up message
+// with the code when message is not null.
+int lp_code_exists(int handle, int file, int keyno, const char* code, int width, const char* message);
 int lp_tax_op_check(int handle, const char* code, int show);
 int lp_use_code_check(int handle, const char* code, int show);
 // Browses of the same tables from the code on; -1 when the clerk chose a

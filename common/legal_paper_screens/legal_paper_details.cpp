@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -28,18 +29,6 @@ constexpr const char* TRANSPORT_NARRATIVE = "047";
 std::string key_text(const char* key) { return std::string(rtrim(key ? key : "")); }
 
 std::string syskey_text(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
-
-// -1 when the table holds a row under key (blank-padded to width) by keyno;
-// else 0 after the pop-up with the code when message is not null.
-int code_exists(int handle, int file, int keyno, const char* code, int width, const char* message) {
-    const int h = handle >= 0 ? handle : FileOpen(file, 1);
-    char key[64];
-    std::snprintf(key, sizeof key, "%-*.*s", width, width, code ? code : "");
-    std::string row(2048, '\0');
-    if (h >= 0 && ARead(h, DBI_EQUAL, key, keyno, 0, row.data(), static_cast<int>(row.size())) >= 0) return -1;
-    if (message) fpopmsg(message, key_text(code));
-    return 0;
-}
 
 bool blank(std::string_view field) { return trim(field).empty(); }
 
@@ -113,11 +102,11 @@ int lp_transit_check(char digit, const char* state_code, int direction, int inco
 }
 
 int lp_op_code_check(int handle, const char* code, int show) {
-    return code_exists(handle, FILE_OPCODE, 1, code, 3, show ? "invalid_op_code" : nullptr);
+    return lp_code_exists(handle, FILE_OPCODE, 1, code, 3, show ? "invalid_op_code" : nullptr);
 }
 
 int lp_state_check(int handle, const char* code, int show) {
-    return code_exists(handle, FILE_STATE, 1, code, 2, show ? "invalid_state_code" : nullptr);
+    return lp_code_exists(handle, FILE_STATE, 1, code, 2, show ? "invalid_state_code" : nullptr);
 }
 
 int lp_details_check(const ophead_row* order_in, opheadl_row* head, int* field, int state_handle, int opcode_handle,
@@ -129,11 +118,11 @@ int lp_details_check(const ophead_row* order_in, opheadl_row* head, int* field, 
     opheadl_row h = *head;
 
     if (second) {
-        if (!code_exists(-1, FILE_SLCUST, 1, h.third_party, 8, "invalid_third_party")) return fail(field, LPD_THIRD_PARTY);
+        if (!lp_code_exists(-1, FILE_SLCUST, 1, h.third_party, 8, "invalid_third_party")) return fail(field, LPD_THIRD_PARTY);
         const char* comments[] = {h.comment1, h.comment2};
         for (int i = 0; i < 2; ++i) {
             if (blank(field_text(comments[i], 7))) continue;
-            if (!code_exists(-1, FILE_OPCOMM, 1, comments[i], 6, "invalid_comment"))
+            if (!lp_code_exists(-1, FILE_OPCOMM, 1, comments[i], 6, "invalid_comment"))
                 return fail(field, i == 0 ? LPD_COMMENT1 : LPD_COMMENT2);
         }
         if (!lp_state_check(state_handle, h.del_state2, 1)) return fail(field, LPD_DEL_STATE2);
@@ -180,7 +169,7 @@ int lp_details_check(const ophead_row* order_in, opheadl_row* head, int* field, 
     }
     if (strict) {
         const bool none = lenient && blank(field_text(order.shipper1));
-        if (!none && !code_exists(-1, FILE_PLSUPP, 1, order.shipper1, 8, nullptr)) {
+        if (!none && !lp_code_exists(-1, FILE_PLSUPP, 1, order.shipper1, 8, nullptr)) {
             fpopmsg("invalid_freight_co", key_text(order.shipper1));
             return fail(field, LPD_FREIGHT_COMP);
         }

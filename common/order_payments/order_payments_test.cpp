@@ -16,6 +16,7 @@
 #include "common/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
+#include "common/payment_terms/payment_test_support.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
@@ -71,19 +72,8 @@ TEST_F(OrderPayments, ABackOrderGetsTheSameTermsAndTheOrderKeepsItsOwn) {
 }
 
 TEST_F(OrderPayments, ANewOrderTakesItsHeaderFromTheCustomer) {
-    slpaym_row m{};
-    std::snprintf(m.method, sizeof m.method, "CH");
-    m.instalments = 1;
-    put_row("sl/slpaym.m", m);
-    slpayt_row t{};
-    std::memcpy(t.method, "CH", 2);
-    std::memcpy(t.terms_class, "CLASS1  ", 8);
-    std::memcpy(t.sales_type, "S1", 2);
-    std::snprintf(t.sequence, sizeof t.sequence, "001");
-    std::snprintf(t.terms, sizeof t.terms, "30");
-    t.apportion = 100;
-    std::snprintf(t.description, sizeof t.description, "Thirty days");
-    put_row("sl/slpayt.m", t);
+    payment_test::put_sl_method("CH", 1);
+    payment_test::put_sl_term("CH", "001", "30", 100, "Thirty days");
     // The order is not on file: F9 on the header and F9 on the rebuilt page.
     const auto r = in_child(
         [] {

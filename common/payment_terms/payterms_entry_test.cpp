@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/payment_terms/payment_test_support.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "tables/extensions_ledgers_cash.h"
@@ -24,15 +25,7 @@ using common_test::put_row;
 const auto* env = temp_company();
 
 void sl_terms(const char* seq, const char* terms, double apport) {
-    slpayt_row r{};
-    std::memcpy(r.method, "CH", 2);
-    std::memcpy(r.terms_class, "CLASS1  ", 8);
-    std::memcpy(r.sales_type, "S1", 2);
-    std::snprintf(r.sequence, sizeof r.sequence, "%s", seq);
-    std::snprintf(r.terms, sizeof r.terms, "%s", terms);
-    r.apportion = apport;
-    std::snprintf(r.description, sizeof r.description, "Three months");
-    put_row("sl/slpayt.m", r);
+    payment_test::put_sl_term("CH", seq, terms, apport, "Three months");
 }
 
 void cm_terms(const char* seq, const char* terms, double apport, const char* type) {
@@ -109,11 +102,7 @@ struct SalesLedgerTerms : ::testing::Test {
         common_test::set_projects({});
         common_test::clear_table("op/oplttrm.m");
         common_test::clear_table("sl/slpayt.m");
-        slpaym_row m{};
-        std::snprintf(m.method, sizeof m.method, "CH");
-        std::snprintf(m.description, sizeof m.description, "Cheque");
-        m.instalments = 3;
-        put_row("sl/slpaym.m", m);
+        payment_test::put_sl_method("CH", 3, "Cheque");
         sl_terms("001", "30", 33.33);
         sl_terms("002", "60", 33.33);
         sl_terms("003", "90", 33.34);
@@ -177,18 +166,8 @@ TEST_F(SalesLedgerTerms, ABlankMethodErasesTheTermsAndF1AfterAChangeRestoresThem
     ASSERT_EQ(order_rows("ORD1").size(), 3u) << r.transcript;
     // Another method (same terms code of class and type) rebuilds the rows,
     // F1 in the terms puts the stored ones back.
-    slpaym_row m{};
-    std::snprintf(m.method, sizeof m.method, "BT");
-    m.instalments = 1;
-    put_row("sl/slpaym.m", m);
-    slpayt_row one{};
-    std::memcpy(one.method, "BT", 2);
-    std::memcpy(one.terms_class, "CLASS1  ", 8);
-    std::memcpy(one.sales_type, "S1", 2);
-    std::snprintf(one.sequence, sizeof one.sequence, "001");
-    std::snprintf(one.terms, sizeof one.terms, "10");
-    one.apportion = 100;
-    put_row("sl/slpayt.m", one);
+    payment_test::put_sl_method("BT", 1);
+    payment_test::put_sl_term("BT", "001", "10", 100);
     r = run_entry("CH", "=BT\nF9\nF1\nF1\n");
     EXPECT_EQ(r.result, 0) << r.transcript;
     EXPECT_EQ(order_rows("ORD1"), (std::vector<std::string>{"001:30/33.33", "002:60/33.33", "003:90/33.34"}))

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/payment_terms/payment_test_support.h"
 #include "common/payment_terms/payterms.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/sales.h"
@@ -73,18 +74,8 @@ TEST(TermsAtATerminal, EachRefusalLeavesTheCursorOnItsField) {
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
     common_test::set_projects({});
     common_test::clear_table("op/oplttrm.m");
-    slpaym_row m{};
-    std::snprintf(m.method, sizeof m.method, "P1");
-    m.instalments = 1;
-    put_row("sl/slpaym.m", m);
-    slpayt_row t{};
-    std::memcpy(t.method, "P1", 2);
-    std::memcpy(t.terms_class, "CLASS1  ", 8);
-    std::memcpy(t.sales_type, "S1", 2);
-    std::snprintf(t.sequence, sizeof t.sequence, "001");
-    std::snprintf(t.terms, sizeof t.terms, "10");
-    t.apportion = 100;
-    put_row("sl/slpayt.m", t);
+    payment_test::put_sl_method("P1", 1);
+    payment_test::put_sl_term("P1", "001", "10", 100);
     dbi_shutdown();
 
     const std::filesystem::path dir = env->root() / "pane";
