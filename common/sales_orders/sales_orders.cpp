@@ -146,7 +146,8 @@ int op_despatch_held(const char* order, const char* account, slcust_master* bloc
             print_refusal("desp_cust_error", "desp_customer", customer, "desp_order", order_text);
         return OP_HELD_CUSTOMER;
     }
-    if (!account_of(cache.invoice).empty() && has_yes(cache.invoice.despatch_held, sizeof cache.invoice.despatch_held)) {
+    const bool invoice_held = has_yes(cache.invoice.despatch_held, sizeof cache.invoice.despatch_held);
+    if (!account_of(cache.invoice).empty() && invoice_held) {
         const std::string invoice = account_of(cache.invoice);
         if (block->popups) fpopmsg("inv_despatch_held", invoice, customer, order_text);
         if (block->print_errors)
