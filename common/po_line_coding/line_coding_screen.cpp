@@ -324,7 +324,7 @@ struct screen {
             if (!in_use(r)) continue;
             if (using_da0940() && blank(r.vat_code)) {
                 // The purchasing default VAT code goes to a row without one.
-                ponl_row_vat_default("", r.vat_code, r.vat_inc);
+                ponl_row_vat_default(prefix, r.vat_code, r.vat_inc);
             }
             total += r.value;
         }

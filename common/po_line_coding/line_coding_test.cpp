@@ -24,6 +24,7 @@
 #include "tables/brazil_taxes.h"
 #include "tables/line_codes.h"
 #include "tables/nominal.h"
+#include "tables/purchase_invoices.h"
 #include "tables/nominal_validation.h"
 #include "tables/vat.h"
 
@@ -747,6 +748,40 @@ TEST_F(LineCoding, AProjectRowWithoutExpenseCodeShowsTheLinesDefaultCode) {
     EXPECT_NE(r.child.transcript.find("pa_exprev_code[2] = \"OWN\""), std::string::npos) << r.child.transcript;
     set_projects({});
     set_key("PR_INSTAL", nullptr);
+}
+
+TEST_F(LineCoding, ARowsVatCodeComesFromItsDocumentLine) {
+    set_projects({"DA0940"});
+    set_key("POVATCODE", "S");
+    set_key("POINCPRICE", nullptr);
+    run([] {
+        poinvd_row invoice{};
+        field_pad(invoice.supplier_no, sizeof invoice.supplier_no, "SUP1");
+        field_pad(invoice.invoice_no, sizeof invoice.invoice_no, "INV1");
+        field_pad(invoice.line_no, sizeof invoice.line_no, "   1");
+        field_set(invoice.vat_code, "Z");
+        put_row(path_of(49, "poinvd.m").c_str(), invoice);
+    });
+    struct {
+        char letter;
+        const char* line;
+        const char* vat;  // code and flag
+    } cases[] = {
+        {'I', "SUP1    INV1         1", "Z/n"},  // the invoice line's own code
+        {'I', "SUP1    INV2         1", "S/n"},  // no such line: the default
+        {'O', "PO9        1", "S/n"},            // an order line not on file
+    };
+    for (const auto& c : cases) {
+        run([&] {
+            char prefix[32];
+            std::snprintf(prefix, sizeof prefix, "%c%-22.22s", c.letter, c.line);
+            ponl_row* rows = nullptr;
+            ASSERT_EQ(ponl_codes_load(prefix, &rows, 10, nullptr, nullptr, "", 2), 1);
+            EXPECT_EQ(std::string(rtrim(rows->vat_code)) + "/" + rows->vat_inc, c.vat) << c.line;
+            ponl_rows_free(&rows);
+        });
+    }
+    set_projects({});
 }
 
 // The budget browse double: chooses account "BUDGET-1".
