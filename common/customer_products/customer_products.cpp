@@ -79,24 +79,6 @@ bool customer_exists(const char* customer, char* row) {
     return key[0] != '\0' && FileRead(FILE_SLCUST, 1, 'D', 1, key, 0, row, 0);
 }
 
-// Reads the row with key (key 1) locked into row, pacing the wait with
-// "record_locked". The status.
-int read_locked(const char* key, char* row) {
-    char k[RECORD_KEY_MAX + 1] = {};
-    const std::string text(key);
-    row_lock_policy policy;
-    policy.popup = "record_locked";
-    policy.popup_text = text.c_str();
-    policy.give_up = [text] { runlog_write(fmsg("record_locked", text)); };
-    return wait_for_row_lock(
-        [&] {
-            std::snprintf(k, sizeof k, "%s", text.c_str());
-            FileRead(FILE_OPCUSTIN, SLOT, 'D', 1, k, 1, row, 0);
-            return errcode;
-        },
-        policy);
-}
-
 // ---------------------------------------------------------------- browses
 
 // The customer the browse of one customer's rows keeps.
@@ -394,7 +376,13 @@ void detail(custinf_screen& s) {
     if (!exists && FileRead(FILE_OPCUSTIN, SLOT, 'N', 1, key, 0, row, 0))
         exists = std::memcmp(row, pair.data(), PAIR) == 0;
     if (exists) {
-        if (read_locked(pair.c_str(), row) < 0) return;
+        // One try: a record in use sends the clerk back to the selection.
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(k, row, PAIR);
+        if (!FileRead(FILE_OPCUSTIN, SLOT, 'D', 1, k, 1, row, 0)) {
+            if (errcode == LOCKED) fpopmsg("record_locked", pair);
+            return;
+        }
     } else {
         std::memset(row, 0, sizeof row);
         std::memcpy(row, pair.data(), PAIR);
