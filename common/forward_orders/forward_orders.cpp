@@ -60,8 +60,11 @@ std::string table_in(const char* directory, const char* table) {
 // The line key of the row (its first 14 characters).
 std::string line_key_of(const opdet_row& line) { return std::string(field_text(line.line_key, 14)); }
 
-bool of_order(const char* key, const char* order_key) {
-    return std::strncmp(key, order_key, ORDER_NUMBER_CHARS) == 0;
+// True when the line key (or line reference) key belongs to the order.
+bool of_order(const char* key, const char* order_number) {
+    char padded[ORDER_NUMBER_CHARS + 1];
+    std::snprintf(padded, sizeof padded, "%-10.10s", order_number ? order_number : "");
+    return std::strncmp(key, padded, ORDER_NUMBER_CHARS) == 0;
 }
 
 // Positions the line handle before the first line of the order (key
@@ -355,10 +358,10 @@ double oi_pick_picked_qty(const char* line_key) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-14.14s", line_key ? line_key : "");
     double picked = 0;
-    ARead(handle, DBI_EQUAL, key, 2, 0, nullptr, 0);
     oppick_row row{};
-    while (ARead(handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0 &&
-           std::strncmp(row.line_ref, key, 14) == 0)
+    // The first row of the line is read by the equal key, the others follow.
+    for (int s = ARead(handle, DBI_EQUAL, key, 2, 0, &row, sizeof row); s >= 0 && std::strncmp(row.line_ref, key, 14) == 0;
+         s = ARead(handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row))
         if (row.row_status[0] != 'X') picked += row.pick_qty + row.bo_pick_qty;
     dbi_close(handle, 0);
     return picked;
