@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/order_picking.h"
 #include "tables/sales_legal_paper.h"
@@ -332,6 +335,140 @@ TEST_F(ForwardOrders, PickedQuantityCountsRowsNotCancelled) {
                   EXPECT_DOUBLE_EQ(oi_pick_picked_qty(key_of("P2", 1).c_str()), 5.5);
               }).status,
               0);
+}
+
+// ---------------------------------------------------------------- crash safety
+
+constexpr int LONG_ORDER_LINES = 600;
+constexpr int LONG_ORDER_PRODUCTS = 12;
+
+const char* long_product(int n) {
+    static char p[8];
+    std::snprintf(p, sizeof p, "L%02d", n % LONG_ORDER_PRODUCTS);
+    return p;
+}
+
+// An order of LONG_ORDER_LINES one-unit lines over LONG_ORDER_PRODUCTS
+// products, in status (allocated unless a forward order), with its stock.
+void long_order(const char* order, const char* status) {
+    const bool forward = status[0] == '1';
+    std::vector<line_spec> lines;
+    for (int n = 1; n <= LONG_ORDER_LINES; ++n) lines.push_back({n, 'P', "", 1, forward ? 0.0 : 1.0, " "});
+    put_order(order, status, {});
+    const int h = dbi_open("op/opdet.m", 1, 0, 1);
+    dbi_beginx();
+    for (const line_spec& l : lines) {
+        opdet_row r{};
+        opdet_x x{};
+        opdet_new_line(r, x, order, l.number, "EA");
+        r.line_type[0] = 'P';
+        field_set(r.warehouse, "01");
+        field_set(r.product, long_product(l.number));
+        r.ordered_qty = r.sell_ordered_qty = 1;
+        r.allocated_qty = r.sell_allocated_qty = l.allocated;
+        field_set(r.line_state, " ");
+        dbi_write(h, &r, sizeof r, 0);
+    }
+    dbi_commitx();
+    dbi_close(h, 0);
+    const double per_product = LONG_ORDER_LINES / LONG_ORDER_PRODUCTS;
+    for (int p = 0; p < LONG_ORDER_PRODUCTS; ++p)
+        put_stock({long_product(p), 1000, forward ? 0 : per_product, 0, forward ? per_product : 0});
+}
+
+// Lines of the allocation trace written so far.
+int trace_lines() {
+    int lines = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(company->root()))
+        if (e.path().filename() == "diagnost") {
+            std::ifstream in(e.path());
+            std::string l;
+            while (std::getline(in, l)) ++lines;
+        }
+    return lines;
+}
+
+void trace_remove() {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(company->root()))
+        if (e.path().filename() == "diagnost") std::filesystem::remove(e.path());
+}
+
+// Runs body in a child process with the allocation trace on and kills it
+// (SIGKILL) once it has traced after_lines lines. True when it was killed
+// before it ended.
+bool killed_midway(const std::function<void()>& body, const std::string& script, int after_lines) {
+    trace_remove();
+    const std::string script_path = (company->root() / "kill-script").string();
+    std::ofstream(script_path) << script;
+    dbi_shutdown();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("ALLOC_DIAG", "YES", 1);
+        db_company_open("t1");
+        screen_configure(script_path, (company->root() / "kill-transcript").string());
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    for (int i = 0; i < 60000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (trace_lines() >= after_lines) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    db_company_open("t1");
+    return WIFSIGNALED(status);
+}
+
+double forward_total() {
+    double total = 0;
+    for (int p = 0; p < LONG_ORDER_PRODUCTS; ++p) total += get_stock(long_product(p)).forward_order_qty;
+    return total;
+}
+
+double allocated_total() {
+    double total = 0;
+    for (int p = 0; p < LONG_ORDER_PRODUCTS; ++p) total += get_stock(long_product(p)).allocated_qty;
+    return total;
+}
+
+int lines_allocated(const char* order) {
+    int n = 0;
+    for (int l = 1; l <= LONG_ORDER_LINES; ++l) n += get_line(order, l).allocated_qty > 0 ? 1 : 0;
+    return n;
+}
+
+TEST_F(ForwardOrders, ConversionKilledMidwayLeavesTheOrderWhole) {
+    long_order("K1", "2");
+    ASSERT_TRUE(killed_midway([] { convert("K1"); }, convert_script(false), LONG_ORDER_LINES / 3))
+        << "the conversion ended before it could be killed";
+    // Nothing of the conversion was kept.
+    EXPECT_EQ(order_status("K1"), "2");
+    EXPECT_DOUBLE_EQ(forward_total(), 0);
+    EXPECT_DOUBLE_EQ(allocated_total(), LONG_ORDER_LINES);
+    EXPECT_EQ(lines_allocated("K1"), LONG_ORDER_LINES);
+    // Run again, it converts the whole order once.
+    ASSERT_EQ(in_child([] { EXPECT_EQ(convert("K1"), 1); }, "F9\nENTER\n").status, 0);
+    EXPECT_EQ(order_status("K1"), "1");
+    EXPECT_DOUBLE_EQ(forward_total(), LONG_ORDER_LINES);
+    EXPECT_DOUBLE_EQ(allocated_total(), 0);
+    EXPECT_EQ(lines_allocated("K1"), 0);
+}
+
+TEST_F(ForwardOrders, ReleaseKilledMidwayLeavesTheOrderWhole) {
+    long_order("K2", "1");
+    ASSERT_TRUE(killed_midway([] { release("K2", 0); }, "", LONG_ORDER_LINES / 2))
+        << "the release ended before it could be killed";
+    EXPECT_DOUBLE_EQ(forward_total(), LONG_ORDER_LINES);
+    EXPECT_DOUBLE_EQ(allocated_total(), 0);
+    EXPECT_EQ(lines_allocated("K2"), 0);
+    ASSERT_EQ(in_child([] { EXPECT_EQ(release("K2", 0).result, 1); }).status, 0);
+    EXPECT_DOUBLE_EQ(forward_total(), 0);
+    EXPECT_DOUBLE_EQ(allocated_total(), LONG_ORDER_LINES);
+    EXPECT_EQ(lines_allocated("K2"), LONG_ORDER_LINES);
 }
 
 }  // namespace
