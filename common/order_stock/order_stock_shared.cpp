@@ -14,9 +14,11 @@
 #include "common/stock_traces/stock_traces.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/base/process.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -84,6 +86,7 @@ int stock_read_locked(int handle, const std::string& key, stock_row& stock, stoc
     policy.popup = "stock_locked";
     policy.popup_text = key.c_str();
     policy.clerk_waits = true;
+    policy.give_up = [&] { runlog_write(fmsg("stock_locked", std::string(rtrim(key)))); };
     return wait_for_row_lock(read, policy);
 }
 

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -522,6 +524,169 @@ TEST_F(OrderStock, ChangedLineRefusesAHeldOrMissingStockRecord) {
         "ENTER\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run.transcript.find("POPUP prod_not_on_file1 (\"W1NOSUCH\")"), std::string::npos) << run.transcript;
+}
+
+
+// ---------------------------------------------------------------- queue allocations
+
+void layer(const char* sequence, double quantity) {
+    stque_row q{};
+    std::memcpy(q.stock_key, ITEM, 22);
+    field_set(q.sequence, sequence);
+    q.passed[0] = 'Y';
+    char k[40];
+    std::snprintf(k, sizeof k, "%.22s999999%s", ITEM, sequence);
+    field_set(q.expiry_key, k);
+    q.quantity = quantity;
+    q.free_quantity = quantity;
+    q.unit_cost = 2;
+    put_row("st/stque.m", q);
+}
+
+double layer_free(const char* sequence) {
+    stque_row q{};
+    char key[40];
+    std::snprintf(key, sizeof key, "%s%s", ITEM, sequence);
+    const int h = dbi_open("st/stque.m", 0, 0, 0);
+    const int found = dbi_read(h, DBI_EQUAL, key, 1, 0, &q, sizeof q);
+    dbi_close(h, 0);
+    return found >= 0 ? q.free_quantity : -1;
+}
+
+double held_by_line() { return sum_allocations("SSO1          1"); }
+
+// A FIFO product: the queue allocations of a line follow its allocated
+// quantity through entry, amendment and release.
+TEST_F(OrderStock, QueueAllocationsFollowTheLine) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_item(10, 0);
+    layer("000001", 3);
+    layer("000002", 7);
+    const auto run = in_child([] {
+        stock_test::start(0);
+        {
+            SCOPED_TRACE("a new line of 4 takes the oldest layers first");
+            line_pass pass;
+            pass.enter(product_line(1, 4, 4));
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 4);
+            EXPECT_DOUBLE_EQ(layer_free("000001"), 0);
+            EXPECT_DOUBLE_EQ(layer_free("000002"), 6);
+            EXPECT_DOUBLE_EQ(stored().allocated, 4);
+        }
+        {
+            SCOPED_TRACE("lowered to 1: the 3 no longer needed go back");
+            line_pass pass;
+            pass.amend(product_line(1, 4, 4), product_line(1, 1, 1));
+            dbi_beginx();
+            pass.reverse(6);
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 1);
+            EXPECT_DOUBLE_EQ(layer_free("000001") + layer_free("000002"), 9);
+            EXPECT_DOUBLE_EQ(stored().allocated, 1);
+        }
+        {
+            SCOPED_TRACE("back-ordered in full: nothing is held");
+            line_pass pass;
+            pass.amend(product_line(1, 1, 1), product_line(1, 1, 0, "B"));
+            dbi_beginx();
+            pass.reverse(6);
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 0);
+            EXPECT_DOUBLE_EQ(stored().allocated, 0);
+            EXPECT_DOUBLE_EQ(stored().back, 1);
+        }
+        {
+            SCOPED_TRACE("released: what it held goes back");
+            line_pass pass;
+            pass.enter(product_line(1, 2, 2));
+            dbi_beginx();
+            pass.reverse(2);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 2);
+            line_pass release;
+            release.amend(product_line(1, 2, 2), product_line(1, 2, 2));
+            dbi_beginx();
+            EXPECT_EQ(release.reverse(1), OI_REVERSE_DONE);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 0);
+            EXPECT_DOUBLE_EQ(layer_free("000001") + layer_free("000002"), 10);
+        }
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+}
+
+// Release of a line logs its demand change: the ordered quantity of a
+// back-ordered line or of a forward order, else the allocated quantity.
+TEST_F(OrderStock, ReleaseLogsTheLinesDemand) {
+    struct release_case {
+        const char* what;
+        const char* status;
+        opdet_row line;
+        const char* change;
+    };
+    const release_case cases[] = {
+        {"allocated line", "", product_line(1, 5, 3), "-3"},
+        {"back-ordered line", "", product_line(1, 5, 3, "B"), "-5"},
+        {"forward order", "1", product_line(1, 5, 0), "-5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_item(50, 20);
+        const auto log = env->root() / "t1" / "log" / "system.log";
+        std::filesystem::remove(log);
+        const auto run = in_child([&] {
+            line_pass pass(c.status);
+            pass.work.update_switch = -1;
+            pass.amend(c.line, c.line);
+            EXPECT_EQ(pass.reverse(1), OI_REVERSE_DONE);
+        });
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        const std::string text = slurp(log);
+        EXPECT_NE(text.find(std::string(c.change) + ".00"), std::string::npos) << text;
+    }
+}
+
+// Two processes allocate lines of one product at once: the stock record is
+// read with lock, so no free stock is allocated twice.
+TEST_F(OrderStock, ProcessesAllocatingAtOnceShareTheFreeStock) {
+    put_item(50, 0);
+    // The line table exists before the two processes write to it.
+    put_row("op/opdet.m", product_line(999, 0));
+    opdet_erase(-1, ORDER, 999);
+    constexpr int LINES = 15;
+    at_once(2, [](int p) {
+        setenv("SLEEP", "1", 1);
+        for (int i = 0; i < LINES; ++i) {
+            opdet_row line = product_line(p * 100 + i + 1, 3);
+            dbi_beginx();
+            stock_row stock{};
+            oi_line_stock_allocate(line, stock, "B", "", stock_handle(), -1, 2, nullptr, 0, 0, nullptr, nullptr, 0);
+            opdet_x x{};
+            if (!opdet_write(-1, line, x)) return 1;
+            if (dbi_commitx() < 0) return 2;
+        }
+        return 0;
+    });
+    double lines_allocated = 0, lines_back = 0;
+    int count = 0;
+    opdet_row line{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(-1, ORDER, after, line, x); after = opdet_line_number(line)) {
+        EXPECT_LE(line.allocated_qty, line.ordered_qty);
+        lines_allocated += line.allocated_qty;
+        lines_back += line.ordered_qty - line.allocated_qty;
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * LINES);
+    const figures f = stored();
+    EXPECT_DOUBLE_EQ(f.allocated, lines_allocated);
+    EXPECT_DOUBLE_EQ(f.allocated, 50);  // all free stock, never more
+    EXPECT_DOUBLE_EQ(f.back, lines_back);
 }
 
 }  // namespace
