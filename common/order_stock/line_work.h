@@ -10,6 +10,7 @@
 
 #include "extensions/sales.h"
 #include "extensions/stock.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -55,6 +56,7 @@ struct line_entry_work {
     char old_product[21];
     opdet_row line;          // the current line
     opdet_x line_x;
+    opdetl_row line_legal;   // the line's legal-paper row
     int32_t display_off;     // -1 while a line is filled without the screen
     int32_t update_switch;   // demand log: -1 when the demand was updated
     int32_t ask_switch;      // demand log: -1 asks the clerk
