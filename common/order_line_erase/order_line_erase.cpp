@@ -145,6 +145,7 @@ void take_image(line_entry_work& work, int mode) {
     i.sell_second_qty = order_entry ? l.sell_allocated_qty : l.sell_despatched_qty;
     i.unit_factor = l.unit_factor;
     field_set(i.unit_operator, field_text(l.unit_operator));
+    field_set(i.unit, std::string(field_text(l.unit)).substr(0, 6));
     field_set(i.line_type, field_text(l.line_type));
     field_set(i.line_state, field_text(l.line_state));
     field_set(i.bundle_link, field_text(l.bundle_link));
