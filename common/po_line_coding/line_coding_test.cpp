@@ -305,6 +305,36 @@ TEST_F(LineCoding, RescalingPutsTheRoundingDifferenceOnTheLastRecord) {
     }
 }
 
+TEST_F(LineCoding, AnInvoiceLineRescalesItsCodingToItsPresentValue) {
+    struct {
+        const char* flag;  // valued as quantity × price when "Y"
+        double value;
+        std::vector<double> after;
+    } cases[] = {
+        {"", 50, {30, 20}},
+        {"Y", 0, {18, 12}},  // 3 × 10.00
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        run([&] {
+            const char* line = "SUP1    INV1         1";
+            put_code('I', line, 0, "4000", 60);
+            put_code('I', line, 1, "5000", 40);
+            ponl_setup("", 1);
+            poinvd_row invoice{};
+            std::memcpy(invoice.supplier_no, line, 22);
+            invoice.value = c.value;
+            invoice.qty_invoiced = 3;
+            invoice.price = 10;
+            field_set(invoice.value_flag, c.flag);
+            EXPECT_EQ(ponl_invoice_line_rescale(&invoice, 100, 2), -1);
+            std::vector<double> values;
+            for (const code& x : codes(std::string("I") + line)) values.push_back(x.value);
+            EXPECT_EQ(values, c.after);
+        });
+    }
+}
+
 TEST_F(LineCoding, DeletingARequisitionLineTakesItsRecordsAlone) {
     set_key("PR_INSTAL", "YES");
     set_key("LEGALPAPER", "INVOICE");
