@@ -41,15 +41,16 @@ struct opord_mode {
 // other text (also "p" or "SQ") mode 0. errcode untouched.
 opord_mode opord_mode_of(const char* parameter);
 
-// The back-order suffix limit of OPBKORDLIM as the program takes it: below
-// 0 gives 9, above 99 gives 99, else the value itself.
-int opord_backorder_limit(int key_value);
 // The length of the back-order suffix ("/" and the digits) for a limit:
 // 0 for 0, 2 for 1 to 9, 3 for 10 to 99.
 int opord_suffix_length(int limit);
 // The selling-unit rule of OPMULTUNIT: "SELL" -1, "MULTIPLE" or "YES" 1,
 // anything else 0; always 0 when stock control is not installed.
 int opord_multi_unit(const char* value, bool stock_installed);
+
+// The kind of document handed to the legal-paper details after the
+// lines: 64 for quotations, 16 for every other mode.
+int opord_legal_kind(int mode);
 
 // True when a new order number of the given text leaves room for the
 // back-order suffix: its length without trailing blanks plus the suffix

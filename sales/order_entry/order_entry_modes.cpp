@@ -21,12 +21,6 @@ opord_mode opord_mode_of(const char* parameter) {
     return m;
 }
 
-int opord_backorder_limit(int key_value) {
-    if (key_value < 0) return 9;
-    if (key_value > 99) return 99;
-    return key_value;
-}
-
 int opord_suffix_length(int limit) {
     if (limit <= 0) return 0;
     return limit <= 9 ? 2 : 3;
