@@ -110,8 +110,10 @@ void copy_customer_defaults(opord_run& r, const slcust_row& c, bool customer_cha
     char* target[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
     for (int i = 0; i < 5; ++i) std::snprintf(target[i], 34, "%.32s", lines[i]);
     if (!*opord_text(h.cust_alpha, 8) || customer_changed) set_text(h.cust_alpha, c.alpha);
-    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", c.customer);
-    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", c.customer);
+    // A blank invoice account stands for the customer, a blank statement
+    // account for the invoice account (filled in by the checks of F9).
+    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", c.invoice_account);
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "");
     char modes[5];
     oi_tran_code_keys(modes);
     oi_default_tran_codes(h, nullptr, c, "header_details", modes);
