@@ -10,6 +10,7 @@
 #include "common/edition/edition_config.h"
 #include "common/order_input/customer_balance.h"
 #include "common/order_input/order_input_services.h"
+#include "common/order_values/order_values.h"
 #include "common/startup/programs.h"
 #include "common/units/unit_records.h"
 #include "platform/base/dates.h"
@@ -162,6 +163,21 @@ void opord_tables_open(opord_run& r) {
     h.pick = FileOpen(805, 1);
     if (h.pick < 0) h.pick = 0;
     narr_cache_reset();
+}
+
+void opord_formats_load(opord_run& r) {
+    order_decimal_formats& f = r.formats;
+    f = order_decimal_formats{};
+    f.local_dp = syskey_int("LOCALDEC", "00");
+    f.qty_dp = f.stock_unit_dp = f.line_unit_dp = syskey_int("STQTYDEC", "00");
+    f.value_dp = syskey_int("STVALDEC", "00");
+    std::snprintf(f.period, sizeof f.period, "%.3s", syskey_get("SLPERIOD", "00"));
+    std::snprintf(f.year, sizeof f.year, "%.2s", syskey_get("SLYEAR", "00"));
+    std::snprintf(f.currency_type, sizeof f.currency_type, "%.2s", syskey_get("SLCURRTYPE", "00"));
+    std::snprintf(f.base_currency, sizeof f.base_currency, "%.3s", syskey_get("BASECURR", "00"));
+    f.currency_values = std::strcmp(syskey_get("OPCURECDEC", "00"), "YES") == 0 ? -1 : 0;
+    oi_line_formats(f);
+    oi_currency_formats(f, r.o.currency.code);
 }
 
 void opord_release(opord_run& r) {

@@ -126,6 +126,9 @@ void opord_tables_open(opord_run& r);
 // header for a new or an existing order that passed its checks, quit for
 // F1.
 opord_next opord_number_screen(opord_run& r);
+// Fills the run's order formats from the decimals keys and the order
+// currency.
+void opord_formats_load(opord_run& r);
 // Releases the header held by this run (and its legal-paper row).
 void opord_release(opord_run& r);
 // The header form "main".

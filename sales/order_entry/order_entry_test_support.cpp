@@ -65,6 +65,7 @@ opord_company::opord_company() {
     set_key("OPLASTINO", "000042");
     set_key("OPFWDDAYS", "10");
     set_key("OPBKORDLIM", "9");
+    set_key("OPTRANCO1", "NO");
 }
 
 opord_company::~opord_company() {

@@ -242,6 +242,7 @@ bool set_status(opord_run& r) {
         char key[32] = "";
         int back_order_lines = 0;
         double free_qty = 0;
+        opord_formats_load(r);
         if (oi_update_order_stock(stock, line, opord_text(h.order_number, 10), key, "", r.h, &back_order_lines,
                                   &r.formats, r.stock_installed_flag, o.back_order ? -1 : 0, &free_qty, 0,
                                   nullptr) < 0)

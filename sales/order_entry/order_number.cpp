@@ -120,6 +120,8 @@ void show_existing(opord_run& r) {
     if (ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &o.customer, sizeof o.customer) < 0) o.customer = slcust_row{};
     std::snprintf(o.currency.code, sizeof o.currency.code, "%s", opord_text(o.customer.currency, 3));
     op_status_text("main", o.header.status, r.s.kind.mode, o.header.hold);
+    // The value the order carries on its customer's balance as it arrives.
+    o.value_before = o.header.net_total;
 }
 
 }  // namespace

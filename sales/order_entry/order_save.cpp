@@ -13,6 +13,7 @@
 #include "common/order_input/customer_balance.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_status/order_status.h"
+#include "common/order_values/order_values.h"
 #include "common/shipping/ship_details.h"
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
@@ -128,9 +129,23 @@ void after_details(opord_run& r) {
         if (!r.s.order_discount) h.order_discount = 0;
         const double kept = o.value_before;
         double value = 0;
+        opord_formats_load(r);
         oi_calc_order_totals(r.s.kind.mode, h, o.totals, r.formats, r.h.line, o.counts, r.s.margins ? -1 : 0,
                              r.s.order_discount ? -1 : 0, &value);
         o.value_before = kept;
+        // The totals were stored on the row: the header rewritten at the
+        // close of the pass carries them.
+        ophead_row stored{};
+        ophead_x stored_x{};
+        if (ophead_read(r.h.header, opord_text(h.order_number, 10), 1, stored, stored_x)) {
+            h.net_total = stored.net_total;
+            h.gross_total = stored.gross_total;
+            h.lines_total = stored.lines_total;
+            h.base_net_total = stored.base_net_total;
+            h.base_gross_total = stored.base_gross_total;
+            h.base_lines_total = stored.base_lines_total;
+            h.base_order_discount = stored.base_order_discount;
+        }
     }
     if (r.s.labels) opplus_label_qty(-1, r.h.header, reinterpret_cast<char*>(&h));
     const bool legal = using_legal_paper_doc() != 0;
