@@ -28,6 +28,10 @@ constexpr int PO_NUMBER_LEN = 10;
 // with the pop-up "last_lock". errcode: the last table status.
 int po_number_next_company(const char* pl_company, char* number_out, int head_handle);
 
+// Shortens the series to numbers 1..numbers (a value outside 1..999998
+// restores 999999): for tests that fill a series.
+void po_number_cycle_set(int numbers);
+
 // Writes the commitment row of a new order line in the podetc.m of
 // directory po_dir when the line has nothing received or invoiced yet (its
 // two transaction quantities at the line's quantity decimals and its
