@@ -19,6 +19,7 @@
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_orders.h"
@@ -32,6 +33,7 @@ constexpr int LOOKUP_SLOT = 1;
 constexpr int UPDATE_SLOT = 2;
 constexpr int POHEAD_FILE = 48;
 constexpr int SYSDIR_FILE = 0;
+constexpr int ROW_WAIT_MS = 1000;
 
 long series_last = SERIES_LAST;
 
@@ -94,12 +96,20 @@ int b2b_number_take(char* out, bool discrete) {
     out[0] = '\0';
     discrete_numbering numbering(discrete);
     sysdir_rec row{};
-    int missing = 0;
-    sysdir_read_locked("POLASTORD", reinterpret_cast<char*>(&row), &missing);
-    if (missing || errcode < 0) {
-        if (!missing) dbi_unlock(FileOpen(SYSDIR_FILE, UPDATE_SLOT), 0);
-        return 0;
-    }
+    const int sysdir = FileOpen(SYSDIR_FILE, UPDATE_SLOT);
+    // While another process holds the key: a second between tries (in line
+    // for the row, so that it passes here as soon as it is let go); a clerk
+    // may give up after a minute, a run without one gives up then.
+    row_lock_policy policy;
+    policy.ask = [] { return FileRowError(SYSDIR_FILE, "POLASTORD", "file_row_in_use", 1); };
+    policy.give_up = [] { printlog(fmsg("sysdir_locked", "POLASTORD")); };
+    const int status = wait_for_row_lock(
+        [&] {
+            char key[sizeof row.key + 1] = "POLASTORD";
+            return dbi_read_wait(sysdir, DBI_EQUAL, key, 1, &row, sizeof row, ROW_WAIT_MS);
+        },
+        policy);
+    if (status < 0) return 0;
     const long start = std::atol(std::string(field_text(row.value, 6)).c_str());
     long n = start;
     bool found = false;
@@ -184,6 +194,11 @@ int b2b_stock_read_locked(const char* key, stock_row& stock, stock_x& ext) {
     return wait_for_row_lock(
         [&] {
             char k[RECORD_KEY_MAX] = {};
+            std::memcpy(k, shown, STOCK_KEY_LENGTH);
+            // A run without a clerk waits in line for the row.
+            if (!user_present() &&
+                dbi_read_wait(FileOpen(STOCK_FILE, UPDATE_SLOT), DBI_EQUAL, k, 1, nullptr, 0, ROW_WAIT_MS) == LOCKED)
+                return LOCKED;
             std::memcpy(k, shown, STOCK_KEY_LENGTH);
             FXMarkColumns(STOCK_FILE, -1);
             FileReadx(STOCK_FILE, UPDATE_SLOT, -1, 'D', 1, k, 1, &stock, &ext, 0, sizeof stock, sizeof ext);
