@@ -84,12 +84,18 @@ void b2b_number_cycle_set(long numbers) {
     series_last = numbers >= 1 && numbers < SERIES_LAST ? numbers : SERIES_LAST;
 }
 
-std::string b2b_table_path(const char* directory, const char* name) {
-    char path[256];
-    std::snprintf(path, sizeof path, "%s", directory ? directory : "");
-    s_rspace(path);
-    PathEndSlash(path);
-    return std::string(path) + name;
+int b2b_multi_units(const char* key, const char* side_word) {
+    if (!syskey_yes("ST_INSTAL", "00") || !syskey_exists(key)) return 0;
+    const std::string value(syskey_value(key));
+    if (value == side_word) return -1;
+    return value == "MULTIPLE" || value == "YES" ? 1 : 0;
+}
+
+void b2b_key_copy(char* out, size_t size, const char* key) { std::snprintf(out, size, "%s", syskey_value(key)); }
+
+void b2b_dir_copy(char* out, size_t size, const char* key) {
+    const std::string value(syskey_value(key));
+    std::snprintf(out, size, "%s%s", value.c_str(), value.empty() || value.back() == '/' ? "" : "/");
 }
 
 int b2b_number_take(char* out, bool discrete) {
@@ -124,14 +130,14 @@ int b2b_number_take(char* out, bool discrete) {
         dbi_unlock(FileOpen(SYSDIR_FILE, UPDATE_SLOT), 0);
         return 0;
     }
-    std::snprintf(row.value, sizeof row.value, "%06ld%24.24s", n, "");
+    std::snprintf(row.value, sizeof row.value, "%06d%24.24s", static_cast<int>(n % 1000000), "");
     const int written = ARewrite(FileOpen(SYSDIR_FILE, UPDATE_SLOT), &row, sizeof row, 0);
     dbi_unlock(FileOpen(SYSDIR_FILE, UPDATE_SLOT), 0);
     if (written < 0) {
         errcode = written;
         return 0;
     }
-    std::snprintf(out, PO_NUMBER + 1, "%06ld%4.4s", n, "");
+    std::snprintf(out, PO_NUMBER + 1, "%06d%4.4s", static_cast<int>(n % 1000000), "");
     return 1;
 }
 

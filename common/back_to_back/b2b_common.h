@@ -4,6 +4,7 @@
 // and the working note shown while the orders are raised. Internal to
 // common/back_to_back.
 #pragma once
+#include <cstddef>
 #include <string>
 
 struct ophead_row;
@@ -12,8 +13,15 @@ struct pohead_row;
 struct stock_row;
 struct stock_x;
 
-// The table name in the directory named by a directory key's value.
-std::string b2b_table_path(const char* directory, const char* name);
+// The multiple-units mode of a key under stock control (ST_INSTAL YES and
+// the key set): -1 for the word of the side (BUY or SELL), 1 for MULTIPLE
+// or YES, else 0.
+int b2b_multi_units(const char* key, const char* side_word);
+// The key's value (trailing blanks cut) into out.
+void b2b_key_copy(char* out, size_t size, const char* key);
+// A directory key's value with its closing "/", as the services that join
+// a table name to it expect.
+void b2b_dir_copy(char* out, size_t size, const char* key);
 
 // Takes the next free purchase order number into out (11 bytes, "%06d"
 // and four blanks) and stores it in POLASTORD ("%06d" and 24 blanks): the

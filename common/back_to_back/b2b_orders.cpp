@@ -62,17 +62,6 @@ std::string text_of(std::string_view field) { return std::string(rtrim(field)); 
 
 bool is_bought_line(char type) { return type == 'P' || type == 'B' || type == 'b'; }
 
-// The multiple-units mode of a key under stock control: -1 for the word of
-// the side (BUY or SELL), 1 for MULTIPLE or YES, else 0.
-int multi_units(const char* key, const char* side_word) {
-    if (!syskey_yes("ST_INSTAL", "00") || !syskey_exists(key)) return 0;
-    const std::string value(syskey_value(key));
-    if (value == side_word) return -1;
-    return value == "MULTIPLE" || value == "YES" ? 1 : 0;
-}
-
-void copy_key(char* out, size_t size, const char* key) { std::snprintf(out, size, "%s", syskey_value(key)); }
-
 // Reads the purchase order header with lock; while another user holds it
 // the pop-up "po_locked" with the number paces each new try. The status.
 int po_header_read_locked(const char* number, pohead_row& header) {
@@ -98,22 +87,22 @@ const b2b_settings& b2b_settings_read() {
     static bool loaded = false;
     if (loaded) return s;
     loaded = true;
-    s.po_multi_units = multi_units("POMULTUNIT", "BUY");
-    s.op_multi_units = multi_units("OPMULTUNIT", "SELL");
+    s.po_multi_units = b2b_multi_units("POMULTUNIT", "BUY");
+    s.op_multi_units = b2b_multi_units("OPMULTUNIT", "SELL");
     s.po_pricing = syskey_value("POPRICING")[0] == 'P';
     s.nl_category = syskey_yes("PONLCAT", "00") != 0;
     s.po_cost_type = syskey_value("POCOSTTYPE")[0];
     s.st_cost_type = syskey_value("STCOSTTYPE")[0];
     s.buyer_auth = syskey_value("POBUYAUTH")[0];
-    copy_key(s.qty_decimals, sizeof s.qty_decimals, "STQTYDEC");
+    b2b_key_copy(s.qty_decimals, sizeof s.qty_decimals, "STQTYDEC");
     s.value_decimals = syskey_int("STVALDEC", "00");
-    copy_key(s.supplier_choice, sizeof s.supplier_choice, "STSUPPSEL");
-    copy_key(s.pl_dir, sizeof s.pl_dir, "PLFILESDD");
-    copy_key(s.op_dir, sizeof s.op_dir, "OPFILESDD");
-    copy_key(s.st_dir, sizeof s.st_dir, "STFILESDD");
-    copy_key(s.po_dir, sizeof s.po_dir, "POFILESDD");
+    b2b_key_copy(s.supplier_choice, sizeof s.supplier_choice, "STSUPPSEL");
+    b2b_dir_copy(s.pl_dir, sizeof s.pl_dir, "PLFILESDD");
+    b2b_dir_copy(s.op_dir, sizeof s.op_dir, "OPFILESDD");
+    b2b_dir_copy(s.st_dir, sizeof s.st_dir, "STFILESDD");
+    b2b_dir_copy(s.po_dir, sizeof s.po_dir, "POFILESDD");
     s.deliver_to_customer = syskey_yes("OPPOADDR", "00") != 0;
-    copy_key(s.comment_codes, sizeof s.comment_codes, "OPPODCOPY");
+    b2b_key_copy(s.comment_codes, sizeof s.comment_codes, "OPPODCOPY");
     return s;
 }
 

@@ -56,15 +56,6 @@ const char* reservation_text(const char* line_key) { return reservation_text_of 
 
 std::string text_of(std::string_view field) { return std::string(rtrim(field)); }
 
-int multi_units(const char* key, const char* side_word) {
-    if (!syskey_yes("ST_INSTAL", "00") || !syskey_exists(key)) return 0;
-    const std::string value(syskey_value(key));
-    if (value == side_word) return -1;
-    return value == "MULTIPLE" || value == "YES" ? 1 : 0;
-}
-
-void copy_key(char* out, size_t size, const char* key) { std::snprintf(out, size, "%s", syskey_value(key)); }
-
 std::string stock_key_of(const opdet_row& line) {
     char key[STOCK_KEY_LENGTH + 1];
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", std::string(field_text(line.warehouse)).c_str(),
@@ -108,18 +99,18 @@ const optopo_settings& optopo_config() {
     static bool loaded = false;
     if (loaded) return s;
     loaded = true;
-    copy_key(s.st_dir, sizeof s.st_dir, "STFILESDD");
-    copy_key(s.po_dir, sizeof s.po_dir, "POFILESDD");
-    copy_key(s.pl_dir, sizeof s.pl_dir, "PLFILESDD");
-    copy_key(s.op_dir, sizeof s.op_dir, "OPFILESDD");
+    b2b_dir_copy(s.st_dir, sizeof s.st_dir, "STFILESDD");
+    b2b_dir_copy(s.po_dir, sizeof s.po_dir, "POFILESDD");
+    b2b_dir_copy(s.pl_dir, sizeof s.pl_dir, "PLFILESDD");
+    b2b_dir_copy(s.op_dir, sizeof s.op_dir, "OPFILESDD");
     s.supplier_choice = syskey_value("STSUPPSEL")[0];
-    copy_key(s.qty_decimals, sizeof s.qty_decimals, "STQTYDEC");
+    b2b_key_copy(s.qty_decimals, sizeof s.qty_decimals, "STQTYDEC");
     s.value_decimals = syskey_int("STVALDEC", "00");
     s.po_cost_type = syskey_value("POCOSTTYPE")[0];
     s.st_cost_type = syskey_value("STCOSTTYPE")[0];
     s.buyer_auth = syskey_value("POBUYAUTH")[0];
-    s.po_multi_units = multi_units("POMULTUNIT", "BUY");
-    s.op_multi_units = multi_units("OPMULTUNIT", "SELL");
+    s.po_multi_units = b2b_multi_units("POMULTUNIT", "BUY");
+    s.op_multi_units = b2b_multi_units("OPMULTUNIT", "SELL");
     s.po_pricing = syskey_exists("POPRICING") && syskey_value("POPRICING")[0] == 'P';
     s.nl_category = syskey_yes("PONLCAT", "00") != 0;
     s.deliver_to_customer = syskey_exists("OPPOADDR") && syskey_yes("OPPOADDR", "00");
