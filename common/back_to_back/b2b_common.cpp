@@ -130,14 +130,14 @@ int b2b_number_take(char* out, bool discrete) {
         dbi_unlock(FileOpen(SYSDIR_FILE, UPDATE_SLOT), 0);
         return 0;
     }
-    std::snprintf(row.value, sizeof row.value, "%06d%24.24s", static_cast<int>(n % 1000000), "");
+    std::snprintf(row.value, sizeof row.value, "%06u%24.24s", static_cast<unsigned>(n % 1000000), "");
     const int written = ARewrite(FileOpen(SYSDIR_FILE, UPDATE_SLOT), &row, sizeof row, 0);
     dbi_unlock(FileOpen(SYSDIR_FILE, UPDATE_SLOT), 0);
     if (written < 0) {
         errcode = written;
         return 0;
     }
-    std::snprintf(out, PO_NUMBER + 1, "%06d%4.4s", static_cast<int>(n % 1000000), "");
+    std::snprintf(out, PO_NUMBER + 1, "%06u%4.4s", static_cast<unsigned>(n % 1000000), "");
     return 1;
 }
 
