@@ -135,7 +135,7 @@ void opord_company::add_price_list(const char* code, const char* currency) {
 }
 
 void opord_company::add_order(const char* number, char status, const char* customer, const char* back_to_back,
-                              const char* date_required) {
+                              const char* date_required, double net_total, const char* date_promised) {
     ophead_row h{};
     ophead_x x{};
     std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", number);
@@ -152,6 +152,9 @@ void opord_company::add_order(const char* number, char status, const char* custo
     std::snprintf(h.comment_only, sizeof h.comment_only, "N");
     std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
     std::snprintf(h.direct_debit, sizeof h.direct_debit, " ");
+    std::snprintf(h.date_promised, sizeof h.date_promised, "%s", date_promised);
+    h.net_total = net_total;
+    std::snprintf(h.ship_note_flag, sizeof h.ship_note_flag, "N");
     h.credit_limit = -2;
     const int handle = FileOpen(OPHEAD_FILE, 1);
     ASSERT_GE(handle, 0);

@@ -48,7 +48,7 @@ public:
     void add_price_list(const char* code, const char* currency);
     // Writes a header of the order with the status and customer given.
     void add_order(const char* number, char status, const char* customer, const char* back_to_back = "N",
-                   const char* date_required = "15/01/24");
+                   const char* date_required = "15/01/24", double net_total = 0, const char* date_promised = "");
     // A product line of the order with quantities allocated and despatched.
     void add_line(const char* number, int line, double allocated, double despatched);
     std::optional<ophead_row> order(const char* number) const;
