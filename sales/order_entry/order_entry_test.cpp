@@ -133,10 +133,10 @@ TEST(OrderEntryNumber, NewNumberMustLeaveRoomForBackOrderSuffix) {
         const char* override_key;
         bool refused;
     } cases[] = {{"123456789", "NO", true}, {"12345678", "NO", false}, {"123456789", "YES", false}};
+    opord_company co;
+    co.set_key("OPBACKORD", "YES");
+    co.set_key("OPBKORDLIM", "5");
     for (const auto& c : cases) {
-        opord_company co;
-        co.set_key("OPBACKORD", "YES");
-        co.set_key("OPBKORDLIM", "5");
         co.set_key("OPBCKOVRDE", c.override_key);
         const opord_run_result r = co.run("", "=" + std::string(c.number) + "\nF9\nF1\nF1\n" + (c.refused ? "" : "F1\n"));
         EXPECT_EQ(has(r.transcript, "POPUP ord_no_too_big") || has(r.transcript, "POPLIST"), c.refused)
@@ -172,12 +172,14 @@ TEST(OrderEntryNumber, ExistingOrderRefusals) {
         {"S", 'Q', "YES", "quotation"},        {"P", '5', "YES", "not_at_status_6"},
         {"", '9', "YES", "order_deleted"},     {"S", 'S', "NO", nullptr},
     };
+    opord_company co;
+    co.add_customer({"C001"});
+    int n = 400;
     for (const auto& c : cases) {
-        opord_company co;
+        const std::string number = "A" + std::to_string(++n);
         co.set_key("OPAMENDORD", c.amend_key);
-        co.add_customer({"C001"});
-        co.add_order("A400", c.status, "C001");
-        const opord_run_result r = co.run(c.parameter, std::string("=A400\nF9\n") + (c.refusal ? "F9\n" : "F1\n") + "F1\n");
+        co.add_order(number.c_str(), c.status, "C001");
+        const opord_run_result r = co.run(c.parameter, "=" + number + "\nF9\n" + (c.refusal ? "F9\n" : "F1\n") + "F1\n");
         const std::string what = std::string(c.parameter) + "/" + c.status + "/" + c.amend_key;
         EXPECT_EQ(r.status, 0) << what << r.transcript;
         if (c.refusal)
@@ -213,12 +215,16 @@ TEST(OrderEntryHeader, FirstStatusOfNewSalesOrder) {
         double credit_limit;
         char status;
     } cases[] = {{"25/01/24", -2, '1'}, {"24/01/24", -2, '5'}, {"15/01/24", -2, '5'}, {"15/01/24", -1, '2'}};
+    opord_company co;
+    co.add_customer({"C001", "SMITH", "", -2});
+    co.add_customer({"C002", "STOP", "", -1});
+    int n = 10;
     for (const auto& c : cases) {
-        opord_company co;
-        co.add_customer({"C001", "SMITH", "", c.credit_limit});
-        const opord_run_result r =
-            co.run("", "=B1\nF9\nTAB\n=" + std::string(c.required) + "\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nF1\n", true);
-        const auto h = co.order("B1");
+        const std::string number = "B" + std::to_string(++n);
+        const std::string customer = c.credit_limit == -1 ? "C002" : "C001";
+        const opord_run_result r = co.run(
+            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\nF1\n", true);
+        const auto h = co.order(number.c_str());
         ASSERT_TRUE(h) << c.required << r.transcript;
         EXPECT_EQ(h->status[0], c.status) << c.required << " " << c.credit_limit;
         EXPECT_EQ(r.status, 0);
@@ -264,22 +270,24 @@ TEST(OrderEntryHeader, BackToBackSwitchOfExistingOrders) {
         double allocated;
         const char* refusal;
     } cases[] = {{'1', 0, "btb_swap_bad3"}, {'5', 2, "btb_swap_bad2"}, {'5', 0, nullptr}};
+    opord_company co;
+    co.set_key("OPPOBACK", "YES");
+    co.add_customer({"C001"});
+    int n = 60;
     for (const auto& c : cases) {
-        opord_company co;
-        co.set_key("OPPOBACK", "YES");
-        co.add_customer({"C001"});
-        co.add_order("B6", c.status, "C001", "N", "30/01/24");
-        co.add_line("B6", 1, c.allocated, 0);
+        const std::string number = "B" + std::to_string(++n);
+        co.add_order(number.c_str(), c.status, "C001", "N", "30/01/24");
+        co.add_line(number.c_str(), 1, c.allocated, 0);
         // Over the other fields to the back-to-back flag.
         const std::string to_flag = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=y\n";
-        const opord_run_result r = co.run("", "=B6\nF9\n" + to_flag + "F9\n" + (c.refusal ? "F1\n" : "F9\nF9\n") + "F1\n", true);
+        const opord_run_result r = co.run("", "=" + number + "\nF9\n" + to_flag + "F9\n" + (c.refusal ? "F1\n" : "F9\nF9\n") + "F1\n", true);
         const std::string what = std::string(1, c.status) + "/" + std::to_string(c.allocated);
         if (c.refusal) {
             EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal)) << what << r.transcript;
-            EXPECT_EQ(opord_text(co.order("B6")->back_to_back), "N") << what;
+            EXPECT_EQ(opord_text(co.order(number.c_str())->back_to_back), "N") << what;
         } else {
             EXPECT_FALSE(has(r.transcript, "POPUP btb_swap")) << what << r.transcript;
-            EXPECT_EQ(opord_text(co.order("B6")->back_to_back), "y") << what << r.transcript;
+            EXPECT_EQ(opord_text(co.order(number.c_str())->back_to_back), "y") << what << r.transcript;
         }
     }
 }
@@ -299,14 +307,15 @@ TEST(OrderEntryHeader, AcknowledgementOfferedBelowDespatchNote) {
 TEST(OrderEntryHeader, NewQuotationIsDueAfterItsValidDays) {
     const struct {
         const char* days;
+        const char* number;  // the quotation series is at 41
         const char* due;
-    } cases[] = {{"0", "15/01/24"}, {"30", "14/02/24"}};
+    } cases[] = {{"0", "000042", "15/01/24"}, {"30", "000043", "14/02/24"}};
+    opord_company co;
+    co.add_customer({"C001"});
     for (const auto& c : cases) {
-        opord_company co;
         co.set_key("OPQUOTDAYS", c.days);
-        co.add_customer({"C001"});
         const opord_run_result r = co.run("Q", new_order("F6", "C001") + "F1\n", true);
-        const auto q = co.order("000042");
+        const auto q = co.order(c.number);
         ASSERT_TRUE(q) << r.transcript;
         EXPECT_EQ(q->status[0], 'Q');
         EXPECT_EQ(opord_text(q->due_date), c.due) << c.days;
