@@ -79,16 +79,14 @@ bool header_of(const char* order, ophead_row& r) {
     return found;
 }
 
-// Makes this child a run without a clerk at a screen that answers every
-// message with Enter: lock waits pause a second between tries.
-void unattended(int p) {
-    const std::string base = (env->root() / ("unattended-" + std::to_string(getpid()) + "-")).string();
+// Puts this child at a screen whose clerk answers every message with
+// Enter (a wait for a row in use pops its message at every try).
+void clerk_at_screen(int p) {
+    const std::string base = (env->root() / ("clerk-" + std::to_string(p) + "-")).string();
     std::string keys;
-    for (int i = 0; i < 50; ++i) keys += "ENTER\n";
+    for (int i = 0; i < 20000; ++i) keys += "ENTER\n";
     std::ofstream(base + "script") << keys;
-    screen_configure(base + "script", base + "transcript" + std::to_string(p));
-    _testing = 0;
-    unsetenv("SLEEP");
+    screen_configure(base + "script", base + "transcript");
 }
 
 std::string number_of(const opdet_row& r) { return std::string(rtrim(field_text(r.line_key, 10))); }
@@ -316,7 +314,7 @@ TEST_F(OrderExtras, PagesOfEightLines) {
 TEST_F(OrderExtras, TwoProcessesTakeDistinctNumbers) {
     const std::string out = (env->root() / "numbers-").string();
     at_once(2, [&](int p) {
-        unattended(p);
+        clerk_at_screen(p);
         const int h = dbi_open("op/ophead.m", 1, 0, 1);
         FILE* f = std::fopen((out + std::to_string(p)).c_str(), "w");
         for (int i = 0; i < 5; ++i) {
@@ -345,7 +343,7 @@ TEST_F(OrderExtras, TwoProcessesCreateBackOrdersUnderDistinctNumbers) {
         put_row("op/opdet.m", line(order, 1, 'P', "B", 2, 0, 1));
     }
     at_once(2, [](int p) {
-        unattended(p);
+        clerk_at_screen(p);
         const char* order = p == 0 ? "A1" : "A2";
         const int heads = dbi_open("op/ophead.m", 1, 0, 1);
         const int lines = dbi_open("op/opdet.m", 1, 0, 1);
@@ -358,7 +356,9 @@ TEST_F(OrderExtras, TwoProcessesCreateBackOrdersUnderDistinctNumbers) {
         opplus_back_order_suffix(head, line_buffer, order, nullptr, heads, lines, 0, 0, 0, 2, got);
         return got.failure == 0 ? 0 : 3;
     });
+    const std::string shown = slurp(env->root() / "clerk-0-transcript") + slurp(env->root() / "clerk-1-transcript");
     const std::vector<opdet_row> first = lines_of("000101"), second = lines_of("000102");
+    ASSERT_FALSE(has(shown, "opplus_write_failed")) << shown;
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(lines_of("A1").size() + lines_of("A2").size(), 2u);  // the two comments
