@@ -16,6 +16,7 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_orders.h"
 
@@ -442,6 +443,27 @@ TEST_F(OrderExtras, StatusNumbers) {
         int n = -1;
         opplus_status_display(reinterpret_cast<const char*>(&h), texts, &n);
         EXPECT_EQ(n, number) << status;
+    }
+}
+
+TEST_F(OrderExtras, QuantityKeyLegends) {
+    struct legend_case {
+        char type;
+        int s1, s2, s3, s4, fifth;
+        const char* legend;
+    };
+    const legend_case cases[] = {
+        {'P', 1, 1, 1, 1, 1, "F8 Sizes"},          {'P', 1, 1, 1, 0, 1, "F1 Exit  F2 Browse  F8 Sizes"},
+        {'P', 1, 0, 1, 1, 1, "F7 Units  F8 Free"}, {'P', 1, 0, 1, 1, 0, "F1 Exit  F2 Browse  F8 Free stock"},
+        {'P', 1, 1, 0, 1, 1, "F2 Browse  F7 Units\""}, {'P', 0, 1, 1, 1, 1, "F1 Exit  F7 Units\""},
+        {'S', 1, 1, 1, 0, 0, "KEYS \"F1 Exit\""},
+    };
+    for (const legend_case& c : cases) {
+        const child_result r = in_child([&] {
+            EXPECT_EQ(opplus_qty_key_legend(c.type, c.s1, c.s2, c.s3, c.s4, c.fifth), 0);
+            fpopmsg("pages", 1, 1);
+        }, "ENTER\n");
+        EXPECT_TRUE(has(r.transcript, c.legend)) << c.type << c.s1 << c.s2 << c.s3 << c.s4 << c.fifth << r.transcript;
     }
 }
 
