@@ -305,6 +305,36 @@ TEST_F(LineCoding, RescalingPutsTheRoundingDifferenceOnTheLastRecord) {
     }
 }
 
+TEST_F(LineCoding, AnInvoiceLineRescalesItsCodingToItsPresentValue) {
+    struct {
+        const char* flag;  // valued as quantity × price when "Y"
+        double value;
+        std::vector<double> after;
+    } cases[] = {
+        {"", 50, {30, 20}},
+        {"Y", 0, {18, 12}},  // 3 × 10.00
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        run([&] {
+            const char* line = "SUP1    INV1         1";
+            put_code('I', line, 0, "4000", 60);
+            put_code('I', line, 1, "5000", 40);
+            ponl_setup("", 1);
+            poinvd_row invoice{};
+            std::memcpy(invoice.supplier_no, line, 22);
+            invoice.value = c.value;
+            invoice.qty_invoiced = 3;
+            invoice.price = 10;
+            field_set(invoice.value_flag, c.flag);
+            EXPECT_EQ(ponl_invoice_line_rescale(&invoice, 100, 2), -1);
+            std::vector<double> values;
+            for (const code& x : codes(std::string("I") + line)) values.push_back(x.value);
+            EXPECT_EQ(values, c.after);
+        });
+    }
+}
+
 TEST_F(LineCoding, DeletingARequisitionLineTakesItsRecordsAlone) {
     set_key("PR_INSTAL", "YES");
     set_key("LEGALPAPER", "INVOICE");
@@ -781,6 +811,25 @@ TEST_F(LineCoding, ARowsVatCodeComesFromItsDocumentLine) {
             ponl_rows_free(&rows);
         });
     }
+    set_projects({});
+}
+
+TEST_F(LineCoding, NonRecoverableVatIsApportionedOverTheRowsAndStored) {
+    set_projects({"DA0361", "DA0370"});
+    set_key("POVATCODE", "S");
+    run([] { vat_code("S", 20, 50); });
+    const screen_run r = coding_screen("=4000\nENTER\n=60\nENTER\n=5000\nENTER\n=40\nF12\nF1\nF9\n");
+    EXPECT_EQ(r.result, -1) << r.child.transcript;
+    // The rows' shares of the line's 10.00: 6.00 and 4.00.
+    EXPECT_NE(r.child.transcript.find("nonrecvat[1] = \"                6.00\""), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("nonrecvat[2] = \"                4.00\""), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("F12 Non-recoverable VAT"), std::string::npos) << r.child.transcript;
+    run([] {
+        const std::vector<code> stored = codes("OPO1");
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_DOUBLE_EQ(stored[0].non_recov_vat, 6);
+        EXPECT_DOUBLE_EQ(stored[1].non_recov_vat, 4);
+    });
     set_projects({});
 }
 
