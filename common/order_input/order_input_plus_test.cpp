@@ -491,3 +491,97 @@ TEST_F(OrderInputPlus, ConversionToAForwardOrderMovesProductLinesToForwardStock)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OrderInputPlus, ProductBrowseFillsTheLineWhenAProductIsChosen) {
+    const std::string stock_path = path("STFILESDD", "stock.m");
+    stock_row a = stock("W1", "AXLE", 0, 0);
+    field_set(a.alpha_code, "AX");
+    stock_row b = stock("W1", "BOLT", 0, 0);
+    field_set(b.alpha_code, "BO");
+    put_row(stock_path.c_str(), a);
+    put_row(stock_path.c_str(), b);
+    struct row {
+        const char* what;
+        const char* script;
+        int result;
+        const char* product;
+    } cases[] = {
+        {"by stock key, chosen", "ENTER\nF9\n", 0, "BOLT"},
+        {"by stock key, left", "ENTER\nF1\n", 1, "OLD"},
+        {"no browse chosen", "F1\n", 1, "OLD"},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            const int h = dbi_open(stock_path.c_str(), 0, 0, 0);
+            stock_row buffer{};
+            opdet_row l = line("1         0001", "P", "W1", "OLD", 1);
+            char key[23] = "W1BOLT";
+            EXPECT_EQ(opplus_product_browse(h, &buffer, &l, 2, key), c.result) << c.what;
+            EXPECT_EQ(rtrim(field_text(l.product)), c.product) << c.what;
+            if (c.result == 0) {
+                EXPECT_EQ(std::string(key), "W1BOLT                ") << c.what;
+                EXPECT_EQ(rtrim(field_text(l.description)), "Desc BOLT") << c.what;
+            }
+        }, c.script);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderInputPlus, CustomerEntryTakesTheChosenCustomerOrRestoresTheHeader) {
+    const std::string customers = path("SLFILESDD", "slcust.m");
+    for (const char* code : {"C1", "C2"}) {
+        slcust_row c{};
+        field_set(c.customer, code);
+        field_set(c.alpha, std::string("ALPHA") + code);
+        put_row(customers.c_str(), c);
+    }
+    const std::string headers = path("OPFILESDD", "ophead.m");
+    ophead_row stored{};
+    field_set(stored.order_number, "77");
+    field_set(stored.customer, "C9");
+    field_set(stored.address1, "Stored street");
+    put_row(headers.c_str(), stored);
+    struct row {
+        const char* what;
+        const char* script;
+        const char* kept_alpha;
+        int restore;
+        int not_chosen;
+        const char* customer;
+        const char* alpha;
+        const char* address;
+    } cases[] = {
+        {"chosen, alpha from the customer", "F9\nF9\n", "", 0, 0, "C2", "ALPHAC2", "Typed street"},
+        {"chosen, typed alpha kept", "F9\nF9\n", "KEEP", 0, 0, "C2", "KEEP", "Typed street"},
+        {"left, header read again", "F1\n", "", -1, 1, "C9", "", "Stored street"},
+        {"left, account emptied", "F1\n", "", 0, 1, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            const int hh = dbi_open(headers.c_str(), 0, 0, 0);
+            const int ch = dbi_open(customers.c_str(), 0, 0, 0);
+            ophead_row h{};
+            field_set(h.order_number, "77");
+            field_set(h.customer, "C2");
+            field_set(h.cust_alpha, c.kept_alpha);
+            field_set(h.address1, "Typed street");
+            slcust_row customer{};
+            int result = 0, not_chosen = -5;
+            EXPECT_EQ(opplus_customer_entry(&result, &h, hh, ch, &customer, c.restore, "77", &not_chosen), 0);
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(not_chosen, c.not_chosen) << c.what;
+            EXPECT_EQ(rtrim(field_text(h.customer)), c.customer) << c.what;
+            if (!c.not_chosen) EXPECT_EQ(rtrim(field_text(h.cust_alpha)), c.alpha) << c.what;
+            EXPECT_EQ(rtrim(field_text(h.address1)), c.address) << c.what;
+        }, c.script);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+    }
+}
+
+}  // namespace
