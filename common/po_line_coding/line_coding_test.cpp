@@ -814,6 +814,25 @@ TEST_F(LineCoding, ARowsVatCodeComesFromItsDocumentLine) {
     set_projects({});
 }
 
+TEST_F(LineCoding, NonRecoverableVatIsApportionedOverTheRowsAndStored) {
+    set_projects({"DA0361", "DA0370"});
+    set_key("POVATCODE", "S");
+    run([] { vat_code("S", 20, 50); });
+    const screen_run r = coding_screen("=4000\nENTER\n=60\nENTER\n=5000\nENTER\n=40\nF12\nF1\nF9\n");
+    EXPECT_EQ(r.result, -1) << r.child.transcript;
+    // The rows' shares of the line's 10.00: 6.00 and 4.00.
+    EXPECT_NE(r.child.transcript.find("nonrecvat[1] = \"                6.00\""), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("nonrecvat[2] = \"                4.00\""), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("F12 Non-recoverable VAT"), std::string::npos) << r.child.transcript;
+    run([] {
+        const std::vector<code> stored = codes("OPO1");
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_DOUBLE_EQ(stored[0].non_recov_vat, 6);
+        EXPECT_DOUBLE_EQ(stored[1].non_recov_vat, 4);
+    });
+    set_projects({});
+}
+
 // The budget browse double: chooses account "BUDGET-1".
 int budget_double(char* account) {
     std::snprintf(account, 17, "BUDGET-1");
