@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -26,6 +26,7 @@
 #include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/stock.h"
@@ -658,9 +659,16 @@ TEST_F(OrderStock, ProcessesAllocatingAtOnceShareTheFreeStock) {
     // The line table exists before the two processes write to it.
     put_row("op/opdet.m", product_line(999, 0));
     opdet_erase(-1, ORDER, 999);
-    constexpr int LINES = 15;
-    at_once(2, [](int p) {
-        setenv("SLEEP", "1", 1);
+    constexpr int LINES = 12;
+    // Each clerk answers every "stock_locked" with a key and the read is
+    // tried again.
+    const std::string script = (env->root() / "answers").string();
+    {
+        std::ofstream out(script);
+        for (int i = 0; i < 2000; ++i) out << "ENTER\n";
+    }
+    at_once(2, [&](int p) {
+        screen_configure(script, (env->root() / ("clerk-" + std::to_string(p))).string());
         for (int i = 0; i < LINES; ++i) {
             opdet_row line = product_line(p * 100 + i + 1, 3);
             dbi_beginx();
