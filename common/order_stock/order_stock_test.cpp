@@ -697,4 +697,109 @@ TEST_F(OrderStock, ProcessesAllocatingAtOnceShareTheFreeStock) {
     EXPECT_DOUBLE_EQ(f.back, lines_back);
 }
 
+
+// ---------------------------------------------------------------- direct entry
+
+double layers_total() {
+    double total = 0;
+    const int h = dbi_open("st/stque.m", 0, 0, 0);
+    stque_row q{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &q, sizeof q) >= 0; mode = DBI_NEXT)
+        if (std::strncmp(q.stock_key, ITEM, 22) == 0) total += q.quantity;
+    if (h >= 0) dbi_close(h, 0);
+    return total;
+}
+
+// An erased invoice line receives back what it issued; an erased
+// credit-note line issues again what it received.
+TEST_F(OrderStock, ErasedDirectEntryLinesMoveTheirStockBack) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_item(10, 0);
+    layer("000001", 10);
+    const auto run = in_child([] {
+        stock_test::start(0);
+        {
+            SCOPED_TRACE("invoice line: received back");
+            line_pass pass;
+            pass.context.mode = 0x1 | 0x4;
+            pass.context.stock_update = -1;
+            opdet_row line = product_line(1, 0);
+            line.despatched_qty = 3;
+            line.unit_cost = 2;
+            pass.amend(line, line);
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(4), OI_REVERSE_DONE);
+            EXPECT_EQ(dbi_commitx(), 0);
+            EXPECT_DOUBLE_EQ(read_item().units, 13);
+            EXPECT_DOUBLE_EQ(layers_total(), 13);
+        }
+        {
+            SCOPED_TRACE("credit-note line: issued again");
+            line_pass pass;
+            pass.context.mode = 0x1 | 0x8;
+            pass.context.stock_update = -1;
+            opdet_row line = product_line(2, 0);
+            line.despatched_qty = 4;
+            pass.amend(line, line);
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(3), OI_REVERSE_DONE);
+            EXPECT_EQ(dbi_commitx(), 0);
+            EXPECT_DOUBLE_EQ(read_item().units, 9);
+            EXPECT_DOUBLE_EQ(layers_total(), 9);
+        }
+        {
+            SCOPED_TRACE("direct entry that moves no stock: nothing moves");
+            line_pass pass;
+            pass.context.mode = 0x1 | 0x8;
+            pass.context.stock_update = 0;
+            opdet_row line = product_line(3, 0);
+            line.despatched_qty = 4;
+            pass.amend(line, line);
+            EXPECT_EQ(pass.reverse(3), OI_REVERSE_DONE);
+            EXPECT_EQ(pass.reverse(4), OI_REVERSE_DONE);
+            EXPECT_DOUBLE_EQ(read_item().units, 9);
+        }
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+}
+
+
+// A bundle component of an erased credit note is issued in full or not at
+// all: a short issue is tried again on any key and given up with F1, which
+// gives up the line's transaction and begins a new one with the order
+// header locked again.
+TEST_F(OrderStock, ShortIssueOfAComponentIsRefusedWithF1) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_item(2, 0);
+    layer("000001", 2);
+    clear_table("op/ophead.m");
+    {
+        ophead_row header{};
+        ophead_x x{};
+        field_set(header.order_number, ORDER);
+        ASSERT_TRUE(ophead_write(-1, header, x));
+    }
+    const auto run = in_child(
+        [] {
+            stock_test::start(0);
+            line_pass pass;
+            pass.context.mode = 0x1 | 0x8;
+            pass.context.stock_update = -1;
+            pass.handles.header = -1;
+            opdet_row line = product_line(1, 0);
+            line.despatched_qty = 4;
+            field_set(line.bundle_link, "B   1");
+            pass.amend(line, line);
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(3), OI_REVERSE_RESTART);
+            EXPECT_EQ(dbi_intrans(), 1);  // the new transaction
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(read_item().units, 2);  // nothing of the short issue is kept
+        },
+        "ENTER\nENTER\nENTER\nF1\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("POPUP must_fully_despatch"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("UNUSED"), std::string::npos) << run.transcript;
+}
+
 }  // namespace
