@@ -24,11 +24,13 @@
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "common/updates/updlist.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/lists/linked_list.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
@@ -800,6 +802,99 @@ TEST_F(OrderStock, ShortIssueOfAComponentIsRefusedWithF1) {
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run.transcript.find("POPUP must_fully_despatch"), std::string::npos) << run.transcript;
     EXPECT_EQ(run.transcript.find("UNUSED"), std::string::npos) << run.transcript;
+}
+
+
+// ---------------------------------------------------------------- deferred update lists
+
+updlist_entry list_entry() {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s", ITEM);
+    updlist_entry e{};
+    EXPECT_TRUE(ll_read(updlist_root(2), 'D', 0, key, &e));
+    return e;
+}
+
+// Under deferred update lists the changes of a line's removal, and those
+// of a bundle component's amendment, go to the list; the stock record
+// keeps its figures until the list is applied.
+TEST_F(OrderStock, DeferredListsTakeTheChanges) {
+    install_projects({"DA0651"});
+    put_item(50, 20, {20, 6, 9});
+    const auto run = in_child([] {
+        stock_test::start(0);
+        {
+            SCOPED_TRACE("removal of a part back order");
+            updlist_create();
+            line_pass pass;
+            pass.amend(product_line(1, 5, 3, "B"), product_line(1, 5, 3, "B"));
+            EXPECT_EQ(pass.reverse(5), OI_REVERSE_DONE);
+            const updlist_entry e = list_entry();
+            EXPECT_DOUBLE_EQ(e.allocated_change, -3);
+            EXPECT_DOUBLE_EQ(e.back_order_change, -2);
+            EXPECT_DOUBLE_EQ(pass.product.stock.allocated_qty, 20);
+            EXPECT_DOUBLE_EQ(pass.product.stock.back_order_qty, 6);
+            updlist_free();
+        }
+        {
+            SCOPED_TRACE("removal of a forward order line");
+            updlist_create();
+            line_pass pass("1");
+            pass.amend(product_line(1, 5, 0), product_line(1, 5, 0));
+            EXPECT_EQ(pass.reverse(5), OI_REVERSE_DONE);
+            EXPECT_DOUBLE_EQ(list_entry().forward_order_change, -5);
+            EXPECT_DOUBLE_EQ(pass.product.stock.forward_order_qty, 9);
+            updlist_free();
+        }
+        {
+            SCOPED_TRACE("amended back-ordered component");
+            updlist_create();
+            line_pass pass;
+            opdet_row before = product_line(2, 5, 3, "B"), after = product_line(2, 7, 3, "B");
+            field_set(before.bundle_link, "B   1");
+            field_set(after.bundle_link, "B   1");
+            pass.amend(before, after);
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(6), OI_REVERSE_DONE);
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            // Before-values off (3 - 5), the line as it stands on (7 - 3).
+            EXPECT_DOUBLE_EQ(list_entry().back_order_change, 2);
+            EXPECT_DOUBLE_EQ(list_entry().allocated_change, 0);
+            const figures f = stored();
+            EXPECT_DOUBLE_EQ(f.allocated, 20);
+            EXPECT_DOUBLE_EQ(f.back, 6);
+            updlist_free();
+        }
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+
+    // A lowered line that is no component: its before-values go to the
+    // list, the line as it stands to the stock record read again; the clerk
+    // chooses once whether the demand follows.
+    put_item(50, 20, {20, 6, 9});
+    const auto lowered = in_child(
+        [] {
+            stock_test::start(0);
+            updlist_create();
+            line_pass pass;
+            std::snprintf(pass.demand, sizeof pass.demand, "ASK");
+            pass.product.free_qty = 100;
+            pass.amend(product_line(1, 5, 5), product_line(1, 3, 3));
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(6), OI_REVERSE_DONE);
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            EXPECT_EQ(pass.work.preset_answer, 8);
+            EXPECT_DOUBLE_EQ(stored().allocated, 23);
+            EXPECT_EQ(updlist_apply(), 0);
+            EXPECT_EQ(dbi_commitx(), 0);
+            EXPECT_DOUBLE_EQ(stored().allocated, 18);
+            updlist_free();
+        },
+        "F8\n");
+    EXPECT_EQ(lowered.status, 0) << lowered.transcript;
+    EXPECT_NE(lowered.transcript.find("Change the demand of W1SHIRT?"), std::string::npos) << lowered.transcript;
+    install_projects({});
 }
 
 }  // namespace
