@@ -897,4 +897,72 @@ TEST_F(OrderStock, DeferredListsTakeTheChanges) {
     install_projects({});
 }
 
+
+// ---------------------------------------------------------------- trace and relock
+
+// With ALLOC_DIAG on, every change of the allocated quantity is traced
+// with its step: the rule's change (part allocation), then the take-off
+// of the back-ordered line as an assignment.
+TEST_F(OrderStock, AllocationChangesAreTracedByStep) {
+    const auto work = env->root() / "t1" / "work";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    set_key("WORKDD", "work");
+    setenv("ALLOC_DIAG", "YES", 1);
+    put_item(10, 7);
+    const auto run = in_child([] {
+        opdet_row line = product_line(1, 5);
+        allocate(line, "B");
+        line_pass pass;
+        pass.amend(line, line);
+        pass.reverse(5);
+    });
+    unsetenv("ALLOC_DIAG");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    std::string diag;
+    for (const char c : slurp(work / "diagnost"))  // the columns' blanks collapsed
+        if (c != ' ' || diag.empty() || diag.back() != ' ') diag += c;
+    const auto first = diag.substr(0, diag.find('\n'));
+    const auto second = diag.substr(diag.find('\n') + 1);
+    EXPECT_NE(first.find("W1SHIRT"), std::string::npos) << diag;
+    EXPECT_NE(first.find("Mod opoifns 8"), std::string::npos) << diag;
+    EXPECT_NE(first.find("3.000000000000000000"), std::string::npos) << diag;  // the free stock taken
+    EXPECT_NE(second.find("Ass opoifns 3"), std::string::npos) << diag;
+    EXPECT_NE(second.find("7.000000000000000000"), std::string::npos) << diag;  // 10 less the line's 3
+}
+
+TEST_F(OrderStock, RelockReadsTheHeaderAndTheLineAgain) {
+    clear_table("op/ophead.m");
+    ophead_row header{};
+    ophead_x header_x{};
+    field_set(header.order_number, ORDER);
+    field_set(header.status, "2");
+    ASSERT_TRUE(ophead_write(-1, header, header_x));
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, product_line(1, 5, 5), x));
+
+    line_pass pass;
+    pass.handles.header = -1;
+    pass.handles.line = -1;
+    pass.work.read_row = -1;
+    pass.work.line = product_line(1, 9, 9);  // changed in memory only
+    pass.header.status[0] = 'X';
+    dbi_beginx();
+    EXPECT_EQ(oi_relock_order_line(pass.context, pass.work), 1);
+    dbi_commitx();
+    EXPECT_EQ(pass.header.status[0], '2');
+    EXPECT_DOUBLE_EQ(pass.work.line.ordered_qty, 5);
+
+    with_row_locked("op/ophead.m", "SO1       ", [] {
+        const auto run = in_child(
+            [] {
+                line_pass waiting;
+                waiting.handles.header = -1;
+                oi_relock_order_line(waiting.context, waiting.work);
+            },
+            "ENTER\n");
+        EXPECT_NE(run.transcript.find("POPUP order_locked (\"SO1\")"), std::string::npos) << run.transcript;
+    });
+}
+
 }  // namespace
