@@ -623,6 +623,44 @@ TEST_F(OrderStock, QueueAllocationsFollowTheLine) {
     EXPECT_EQ(run.status, 0) << run.transcript;
 }
 
+// A product kept by batch asks first whether to choose its batches now;
+// F1 leaves the line without queue allocations.
+TEST_F(OrderStock, BatchProductAllocatesOnlyWhenTheClerkChooses) {
+    set_key("STLIFOFIFO", "FIFO");
+    set_key("STBATINFO", "YES");
+    put_item(10, 0, {}, 0, 'Y');
+    layer("000001", 10);
+    const auto run = in_child(
+        [] {
+            stock_test::start(0);
+            line_pass pass;
+            pass.enter(product_line(1, 4, 4));
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 0);
+            EXPECT_DOUBLE_EQ(stored().allocated, 4);
+        },
+        "F1\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("F9 Choose batches"), std::string::npos) << run.transcript;
+
+    // F9: the line's allocations pop up, where F9 allocates what it lacks.
+    const auto chosen = in_child(
+        [] {
+            stock_test::start(0);
+            line_pass pass;
+            pass.enter(product_line(1, 4, 4));
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 4);
+        },
+        "F9\nF9\nF4\nF1\n");
+    EXPECT_EQ(chosen.status, 0) << chosen.transcript;
+    EXPECT_EQ(chosen.transcript.find("UNUSED"), std::string::npos) << chosen.transcript;
+}
+
 // Release of a line logs its demand change: the ordered quantity of a
 // back-ordered line or of a forward order, else the allocated quantity.
 TEST_F(OrderStock, ReleaseLogsTheLinesDemand) {
