@@ -19,6 +19,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
+#include "records/catalogue/system_keys.h"
 #include "tables/stock.h"
 
 int oi_stock_read_waiting(int handle, const char* stock_key, stock_row& stock, stock_x* x) {
@@ -55,6 +56,12 @@ int oi_line_qty_decimals(const char* line_decimals, const char* unit, int check,
     const char own[2] = {line_decimals ? line_decimals[0] : '\0', '\0'};
     char text[2] = {};
     return unit_decimals(check, unit ? unit : "", text, own, fallback);
+}
+
+std::string oi_order_table_path(const char* table) {
+    std::string path(rtrim(syskey_get("OPFILESDD", "00")));
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + (table ? table : "");
 }
 
 void oi_alloc_trace(const stock_row& stock, int step, int assignment, double before, double second) {

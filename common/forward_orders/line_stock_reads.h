@@ -2,6 +2,7 @@
 // lines (forward orders, the erase of a line, direct-entry movements)
 // share, and their allocation trace.
 #pragma once
+#include <string>
 
 struct stock_row;
 struct stock_x;
@@ -23,6 +24,11 @@ int oi_stock_rewrite(int handle, const stock_row& stock);
 // The quantity decimals of a line: its own digit text when not blank,
 // else the decimals of unit (unit_decimals with check), else fallback.
 int oi_line_qty_decimals(const char* line_decimals, const char* unit, int check, int fallback);
+
+// The path of a sales order table opened by path: the directory of
+// OPFILESDD (as configured; a slash put between when it lacks one)
+// followed by table.
+std::string oi_order_table_path(const char* table);
 
 // One allocation trace line (ALLOC_DIAG) of routine "opoifns" for the
 // step: the allocated quantity before and the second figure (the new

@@ -27,6 +27,7 @@ struct line_image {
     double sell_second_qty;   // 515 in order entry, else 523
     double unit_factor;      // 467
     char unit_operator[2];   // 441
+    char unit[7];            // first 6 characters of 66
     char line_type[2];       // 16
     char line_state[2];      // 78, 'B' back order
     char bundle_link[6];     // 732
