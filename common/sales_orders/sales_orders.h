@@ -45,9 +45,6 @@ constexpr int OP_HELD_INVOICE_MISSING = 4;
 // says so and printed on form "despatch_held_error" when it says so.
 // errcode: the status of the last read.
 int op_despatch_held(const char* order, const char* account, slcust_master* block, int reset);
-// The number of reads of the customer master that op_despatch_held made in
-// this process (for the checks of its cache).
-long op_despatch_held_reads();
 
 // Lines per page of the order line screens.
 constexpr int OP_LINES_PER_PAGE = 8;

@@ -297,6 +297,10 @@ int dbi_gencreate(const char* path, const char* view, int flags, int reclen, int
 // process on it are closed first. FLOCKED when another process holds it
 // exclusively; MISSING when there is no such table. flags not interpreted.
 int dbi_drop(const char* path, int keep, int flags);
+// Whether a table exists at path, without making it (an open makes a
+// defined table that is missing): 1 when it exists, 0 when it does not, or
+// the negative status of a path that cannot be resolved.
+int dbi_exists(const char* path);
 // A work table in the company's work directory (system key WORKDD) named
 // from uniqueno ("wk%06ld.t"); rows of reclen bytes, one key of keylen bytes
 // at the row's start, duplicates allowed. The path is written into path

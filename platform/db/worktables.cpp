@@ -76,6 +76,14 @@ int dbi_drop(const char* path, int keep, int) {
     return errcode = st;
 }
 
+int dbi_exists(const char* path) {
+    table_ref ref;
+    int st = resolve_table(path, false, ref);
+    if (st < 0) return st;
+    if (ref.se->store->table(ref.name, &st)) return errcode = 1;
+    return errcode = st == MISSING ? 0 : st;
+}
+
 int wk_create(char* path, size_t pathsize, int reclen, int keylen) {
     if (!path || pathsize == 0) return dbi_failm("db_bad_path", "");
     char dir[512];
