@@ -12,13 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "common/allocation/allocation.h"
 #include "common/order_records/order_records.h"
 #include "common/order_values/order_values.h"
+#include "common/stock_allocations/stock_allocations.h"
+#include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/record_access.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/order_picking.h"
@@ -117,6 +121,13 @@ void put_pick(const char* list, const char* line_key, char status, double qty) {
     r.pick_qty = qty;
     r.row_status[0] = status;
     put_row("op/oppick.m", r);
+}
+
+// Key 1 of the picking row that put_pick writes.
+std::string pick_key(const char* list, const char* line_key) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%-6.6s%-2.2s%-10.10s%-20.20s%-4.4s", list, "01", "", line_key, "0001");
+    return key;
 }
 
 // The statuses of the picking rows of list, in key order.
@@ -315,6 +326,73 @@ TEST_F(ForwardOrders, ReleaseKeepsUninspectedOutOfFreeStockWhenForbidden) {
     EXPECT_DOUBLE_EQ(get_line("R2", 1).allocated_qty, 4);
 }
 
+TEST_F(ForwardOrders, ConversionReturnsQueueAllocationsReleaseMakesNone) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_stock({"A", 0, 0, 0, 0});
+    put_order("Q1", "2", {{1, 'P', "A", 4, 4, " "}});
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(2);
+                  // A layer of 10 with 4 of it allocated to the line.
+                  const int h = FileOpen(STOCK_FILE, 2);
+                  stock_row s{};
+                  char key[64];
+                  std::snprintf(key, sizeof key, "%s", stock_key_of("A").c_str());
+                  dbi_beginx();
+                  ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &s, sizeof s), 0);
+                  fifo_receipt_args args;
+                  args.receipt_date = "01/02/26";
+                  char module[4] = "st";
+                  ASSERT_DOUBLE_EQ(fifo_in('G', module, h, s, 10, args), 10);
+                  char ref[ALLOC_REF_LENGTH + 1];
+                  fifo_order_ref(ref, 'S', key_of("Q1", 1).c_str());
+                  char project[ALLOC_PROJECT_SIZE] = {};
+                  ASSERT_DOUBLE_EQ(fifo_auto_allocate(ref, "op", s, 0, 4, "", "", -1, -1, project), 4);
+                  s.allocated_qty = 4;
+                  ASSERT_GE(ARewrite(h, &s, sizeof s, 1), 0);
+                  ASSERT_EQ(dbi_commitx(), 0);
+                  EXPECT_DOUBLE_EQ(sum_stock_allocations(key), 4);
+              }).status,
+              0);
+    ASSERT_EQ(in_child([] { EXPECT_EQ(convert("Q1"), 1); }, convert_script(false)).status, 0);
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(2);
+                  EXPECT_DOUBLE_EQ(sum_stock_allocations(stock_key_of("A").c_str()), 0);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(get_stock("A").forward_order_qty, 4);
+    // The release allocates on the stock record only.
+    ASSERT_EQ(in_child([] { EXPECT_EQ(release("Q1", -1).result, 1); }).status, 0);
+    EXPECT_DOUBLE_EQ(get_stock("A").allocated_qty, 4);
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(2);
+                  EXPECT_DOUBLE_EQ(sum_stock_allocations(stock_key_of("A").c_str()), 0);
+              }).status,
+              0);
+}
+
+TEST_F(ForwardOrders, ReleaseHandsBundleLinesToTheBundleRoutine) {
+    put_stock({"A", 10, 0, 0, 2});
+    put_order("B1", "1", {{1, 'B', "KIT", 1, 0, " "}, {2, 'P', "A", 2, 0, " ", "B   1"}});
+    ASSERT_EQ(in_child([] {
+                  static int calls = 0;
+                  static std::string handed;
+                  oi_set_bundle_release([](const opdet_row& line, const oi_release_bundle_args& args) {
+                      ++calls;
+                      handed = std::string(field_text(line.line_key, 14));
+                      ++*args.back_order_count;  // the routine back-orders a component
+                      return 0;
+                  });
+                  const release_result r = release("B1", -1);
+                  EXPECT_EQ(r.result, 1);
+                  EXPECT_EQ(calls, 1);
+                  EXPECT_EQ(handed, key_of("B1", 1));
+                  EXPECT_EQ(r.back_orders, 1);  // counted with the order's
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(get_stock("A").forward_order_qty, 0);  // the component left the forward orders
+    EXPECT_DOUBLE_EQ(get_line("B1", 1).allocated_qty, 0);
+}
+
 TEST_F(ForwardOrders, PickingRowsOfTheOrderAreCancelledOnce) {
     put_pick("000007", key_of("P1", 1).c_str(), 'O', 1);
     put_pick("000008", key_of("P1", 2).c_str(), 'X', 2);
@@ -335,6 +413,37 @@ TEST_F(ForwardOrders, PickedQuantityCountsRowsNotCancelled) {
                   EXPECT_DOUBLE_EQ(oi_pick_picked_qty(key_of("P2", 1).c_str()), 5.5);
               }).status,
               0);
+}
+
+TEST_F(ForwardOrders, HeldRowsAreWaitedForWithTheirPopups) {
+    struct row {
+        const char* path;
+        std::string key;
+        const char* popup;
+    };
+    const std::vector<row> cases = {
+        {"st/stock.m", stock_key_of("A"), "POPUP stock_locked"},
+        {"op/oppick.m", pick_key("000001", key_of("F'1", 1).c_str()), "POPUP list_locked"},
+    };
+    for (const row& c : cases) {
+        SetUp();
+        convertible_order();
+        with_row_locked(c.path, c.key.c_str(), [&] {
+            // Two tries answered, then the script runs out while the third
+            // waits: the wait goes on only as the clerk answers.
+            const child_result r = in_child([] { convert("F'1"); }, "F9\nENTER\nENTER\n");
+            EXPECT_NE(r.status, 0);
+            size_t popups = 0;
+            const std::string shown = std::string("\n") + c.popup;
+            for (size_t at = r.transcript.find(shown); at != std::string::npos; at = r.transcript.find(shown, at + 1))
+                ++popups;
+            EXPECT_EQ(popups, 3u) << r.transcript;
+        });
+        // The interrupted conversion kept nothing.
+        EXPECT_EQ(order_status("F'1"), "2") << c.path;
+        EXPECT_DOUBLE_EQ(get_stock("A").allocated_qty, 10) << c.path;
+        EXPECT_EQ(pick_states("000001"), "O") << c.path;
+    }
 }
 
 // ---------------------------------------------------------------- crash safety

@@ -258,7 +258,9 @@ int reissue_credit_line(reversal& r) {
             issued += fifo_issue('R', mode, r.handle, r.stock, wanted, date.c_str(), account.c_str(), key.c_str(),
                                  narrative.c_str(), description.c_str(), "", memo_text, "", &failure,
                                  r.work.project);
-            if (failure && r.lists) return refuse_and_restart(r, "stock_locked", stock_text);
+            // The issue could not write the stock record and gave up the
+            // transaction: the line's transaction is begun again.
+            if (failure) return refuse_and_restart(r, "stock_locked", stock_text);
             if (!r.component || !qty_differs(issued, q)) break;
             // A bundle component is issued in full or not at all.
             if (refused_again(r, "must_fully_despatch", stock_text)) return OI_REVERSE_RESTART;
@@ -300,8 +302,10 @@ int receive_invoice_line(reversal& r) {
     double q = r.line.despatched_qty;
     const std::string key = line_key_text(r.line);
     const std::string stock_text(rtrim(stock_row_key(r.stock)));
+    int preset = 0;
     if (r.lists)
-        oi_stock_return_choice(q, r.work.update_switch, demand_setting(r.context), r.work.ask_switch, 0, r.stock);
+        preset = oi_stock_return_choice(q, r.work.update_switch, demand_setting(r.context), r.work.ask_switch, 0,
+                                        r.stock);
     stock_settings& settings = r.context.settings ? *r.context.settings : st_settings();
     settings.move_value = receipt_unit_cost(r);
     op_scale_line(&r.stock, q, &settings);
@@ -334,7 +338,9 @@ int receive_invoice_line(reversal& r) {
             args.project = reservation;
             char mode[4] = "op";
             const double received = pellround(fifo_in('V', mode, r.handle, r.stock, q, args), r.dp);
-            if (args.error_flag && r.lists) return refuse_and_restart(r, "stock_locked", stock_text);
+            // The receipt could not write the stock record and gave up the
+            // transaction: the line's transaction is begun again.
+            if (args.error_flag) return refuse_and_restart(r, "stock_locked", stock_text);
             if (received != 0) {
                 q = received;
                 break;
@@ -350,7 +356,7 @@ int receive_invoice_line(reversal& r) {
         if (status != OI_REVERSE_DONE) return status;
     }
     const std::string log_key = line_key_or_next(r);
-    log_demand(r, log_key, -1, r.work.update_switch, -q, (r.context.mode & MODE_CREDIT_NOTE) ? 1 : 0, 0);
+    log_demand(r, log_key, -1, r.work.update_switch, -q, (r.context.mode & MODE_CREDIT_NOTE) ? 1 : 0, preset);
     dbi_unlock(r.handle, 0);
     return OI_REVERSE_DONE;
 }

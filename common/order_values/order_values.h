@@ -160,9 +160,12 @@ struct oi_line_texts {
 // What line entry hands the unit and text services.
 struct oi_line_work {
     opdet_row* line;
+    const opdet_x* line_x;    // the line's extension columns (may be null)
     order_decimal_formats* formats;
     const ophead_row* header;
     const stock_row* stock;   // the line's product (may be null)
+    stock_row* product_stock; // the product work area's copy, which takes the
+                              // line's stock-unit decimals (may be null)
     const char* product_key;  // warehouse and product of the stock record
     int32_t units;            // selling units in use when above 0
     int32_t price_units;      // prices are converted by price unit
