@@ -32,7 +32,10 @@
 
 namespace {
 
-bool yes(const char* name) { return std::strcmp(syskey_get(name, "00"), "YES") == 0; }
+// The value of a key without trailing blanks ("" when missing).
+std::string value_of(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
+
+bool yes(const char* name) { return value_of(name) == "YES"; }
 
 // The value of a key, "" when missing, into out.
 void key_text(const char* name, char* out, size_t size) { std::snprintf(out, size, "%s", syskey_get(name, "00")); }
@@ -99,7 +102,7 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     s.margins = yes("OPORDMARG");
     key_text("OPSTDALL", s.std_alloc, sizeof s.std_alloc);
     if (!s.back_orders) std::snprintf(s.std_alloc, sizeof s.std_alloc, "E");
-    s.tran_code_check = std::strcmp(syskey_get("OPTRANCO1", "00"), "NO") != 0 ? -1 : 0;
+    s.tran_code_check = value_of("OPTRANCO1") != "NO" ? -1 : 0;
     s.vat_amend = yes("OPVATAMEND");
     s.backorder_override = syskey_yes("OPBCKOVRDE", "00") != 0;
     s.backorder_limit = op_backorder_limit();

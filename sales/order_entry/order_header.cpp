@@ -308,7 +308,7 @@ opord_next opord_header_form(opord_run& r) {
     putfield("main", "wh_prompt", fmsg("wh_prompt", o.amend ? opord_text(h.warehouse, 2) : ""));
 
     const bool custwh = syskey_yes("OPCUSTWH", "00") != 0;
-    const bool amend_customer = !(o.amend && std::strcmp(syskey_get("OPAMENDCUS", "00"), "NO") == 0);
+    const bool amend_customer = !(o.amend && rtrim(syskey_get("OPAMENDCUS", "00")) == "NO");
     int start = 1;
     for (;;) {
         useform("main");

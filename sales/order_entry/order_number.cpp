@@ -101,7 +101,7 @@ const char* existing_refusal(const opord_run& r) {
     if (status == '9') return "order_deleted";
     if ((mode & OPMODE_SALES_ORDER) && status >= '7' && !r.o.view) return "no_amendment";
     if ((mode & OPMODE_SALES_ORDER) && status > '5' &&
-        std::strcmp(syskey_get("OPAMENDORD", "00"), "NO") == 0)
+        rtrim(syskey_get("OPAMENDORD", "00")) == "NO")
         return status == '6' ? "despatch_note_sent" : "order_despatched";
     if ((mode & OPMODE_STANDARD) && status != 'S') return "not_standard_order";
     if ((mode & OPMODE_QUOTATION) && status != 'Q') return "not_quotation";
