@@ -8,6 +8,7 @@
 #include "common/currencies/currencies.h"
 #include "common/document_numbers/order_numbering.h"
 #include "common/edition/edition_config.h"
+#include "common/order_browses/order_browses.h"
 #include "common/order_input/customer_balance.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_values/order_values.h"
@@ -77,6 +78,7 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     }
     std::snprintf(s.parameter, sizeof s.parameter, "%s", parameter);
     order_letter[0] = s.kind.letter;
+    order_browse_set_mode(order_letter);
     setapp("op", s.kind.application, 10);
 
     static vestra_code_config config;
@@ -113,7 +115,7 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     if (s.kind.mode & OPMODE_QUOTATION) s.quote_days = syskey_int("OPQUOTDAYS", "00");
     s.labels = s.parameter[0] == '\0' && yes("OPLABELS");
     key_text("OPCOSBRK", s.cost_break, sizeof s.cost_break);
-    s.stock_installed = std::strcmp(syskey_get("ST_INSTAL", "00"), "NO") != 0;
+    s.stock_installed = value_of("ST_INSTAL") != "NO";
     s.multi_unit = opord_multi_unit(syskey_get("OPMULTUNIT", "00"), s.stock_installed);
     if (s.multi_unit < 1 && syskey_yes("STPRODCONV", "00")) opord_fatal("STPRODCONV_incomp");
     s.price_list_pricing = yes("OPPLPRICE") && s.multi_unit != 0;
@@ -178,7 +180,7 @@ void opord_formats_load(opord_run& r) {
     std::snprintf(f.year, sizeof f.year, "%.2s", syskey_get("SLYEAR", "00"));
     std::snprintf(f.currency_type, sizeof f.currency_type, "%.2s", syskey_get("SLCURRTYPE", "00"));
     std::snprintf(f.base_currency, sizeof f.base_currency, "%.3s", syskey_get("BASECURR", "00"));
-    f.currency_values = std::strcmp(syskey_get("OPCURECDEC", "00"), "YES") == 0 ? -1 : 0;
+    f.currency_values = yes("OPCURECDEC") ? -1 : 0;
     oi_line_formats(f);
     oi_currency_formats(f, r.o.currency.code);
 }

@@ -239,7 +239,7 @@ bool set_status(opord_run& r) {
         o.credit_stop = credit_check(r, o.value_before);
         stock_row stock{};
         opdet_row line{};
-        char key[32] = "";
+        char key[64] = "";
         int back_order_lines = 0;
         double free_qty = 0;
         opord_formats_load(r);
