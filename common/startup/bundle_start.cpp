@@ -5,7 +5,9 @@
 
 #include "common/alt_currency/order_alt_currency.h"
 #include "common/issue_reservations/issue_reservations.h"
+#include "common/order_input/customer_balance.h"
 #include "common/order_tax/tax_details.h"
+#include "common/order_totals/order_figures.h"
 
 #define VESTRA_JOIN2(a, b) a##b
 #define VESTRA_JOIN(a, b) VESTRA_JOIN2(a, b)
@@ -23,6 +25,10 @@ int bundle_main(int argc, char** argv) {
     // The line's tax-details screen hands its VAT texts to line entry's keeper,
     // which the F14 line display in the alternative currency reads.
     tax_set_saved_line_state(opdet_saved_line_state);
+    // The F14 order display converts the order's totals and the balances
+    // the credit check showed.
+    oi_order_figures_register();
+    oi_set_saved_balances(oi_credit_saved_balances);
     tmain(argc, argv, BUNDLE_DATA(_identity), callbacks, BUNDLE_DATA(_programs), BUNDLE_DATA(_unlisted));
     return 0;
 }
