@@ -48,7 +48,8 @@ ship_details* op_get_delivery_details(ship_details* work, const ophead_row* head
     if (work->use_address) {
         const char* const lines[5] = {header->address1, header->address2, header->address3, header->address4,
                                       header->address5};
-        for (int i = 0; i < 5; ++i) copy_text(work->address[i], sizeof work->address[i], lines[i], sizeof header->address1);
+        for (int i = 0; i < 5; ++i)
+            copy_text(work->address[i], sizeof work->address[i], lines[i], sizeof header->address1);
     }
     if (header_x && using_da0820()) get_field(work->postcode, header_x->postcode);
     if (work->use_delmeth) get_field(work->delmeth, header->delivery_method);
@@ -75,7 +76,8 @@ void op_put_delivery_details(ophead_row* header, const ship_details* work) {
     if (work->use_address) {
         char* const lines[5] = {header->address1, header->address2, header->address3, header->address4,
                                 header->address5};
-        for (int i = 0; i < 5; ++i) put_text(lines[i], sizeof header->address1, work->address[i], sizeof work->address[i]);
+        for (int i = 0; i < 5; ++i)
+            put_text(lines[i], sizeof header->address1, work->address[i], sizeof work->address[i]);
     }
     if (work->use_delmeth) put_field(header->delivery_method, work->delmeth);
     put_field(header->payer_reference, work->payer_ref);

@@ -143,7 +143,8 @@ int GetTranNo(int handle, int type, char* buffer) {
     bool found = false;
     for (int tries = 0; tries < series_cycle() && !found; ++tries) {
         n = n >= SERIES_LAST || n < 0 ? 1 : n + 1;
-        if (type == TRAN_DIRECT_INVOICE && (n == last_order || series_taken(handle, series_number_text(n, "", false)))) continue;
+        if (type == TRAN_DIRECT_INVOICE && (n == last_order || series_taken(handle, series_number_text(n, "", false))))
+            continue;
         found = !series_taken(handle, series_number_text(n, prefix, type == TRAN_CREDIT_NOTE));
     }
     if (!found) {

@@ -8,6 +8,7 @@
 
 #include "common/document_numbers/document_numbers.h"
 #include "common/document_numbers/document_series.h"
+#include "common/order_extras/order_extras.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -27,15 +28,6 @@ bool prefixes_in_use() { return !trim(std::string_view(syskey_get("OPPREFIX", "0
 // The text of a number buffer without trailing blanks.
 std::string number_of(const char* number) {
     return std::string(rtrim(std::string_view(number, strnlen(number, OP_NUMBER_SIZE - 1))));
-}
-
-// The characters after the last '/' of text; 0 when there is no '/' or
-// more than two follow it.
-int suffix_length(const std::string& text) {
-    const size_t slash = text.rfind('/');
-    if (slash == std::string::npos) return 0;
-    const size_t n = text.size() - slash - 1;
-    return n > 2 ? 0 : static_cast<int>(n);
 }
 
 // The last invoice number (its first six characters) or -1 when OPLASTINO
@@ -150,7 +142,7 @@ int backorder_candidate(opback_numbering* state, const std::string& candidate, c
 // limit; "" when it has none or the suffix has reached the limit.
 std::string raised_suffix(const std::string& text, int limit) {
     if (text.size() < 3) return "";
-    const int s = suffix_length(text);
+    const int s = order_suffix_len(text.c_str());
     if (s == 0) return "";
     const size_t slash = text.rfind('/');
     const int value = std::atoi(text.c_str() + slash + 1);
@@ -168,7 +160,7 @@ int opback_number_first(opback_numbering* state, int header_handle, const char* 
     state->override = syskey_yes("OPBCKOVRDE", "00") ? 1 : 0;
     const std::string text = number_of(state->original);
     if (state->limit == 0) return backorder_fresh(state, number);
-    if (suffix_length(text) > 0 && text.size() >= 3) {
+    if (order_suffix_len(text.c_str()) > 0 && text.size() >= 3) {
         const std::string raised = raised_suffix(text, state->limit);
         if (raised.empty()) return backorder_fresh(state, number);
         return backorder_candidate(state, raised, number);

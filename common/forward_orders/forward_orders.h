@@ -55,6 +55,11 @@ int oi_pick_records_cancel(const char* order_number, const char* directory);
 // is left in errcode.
 void oi_pick_record_next_locked(int handle, void* record);
 
+// The picked quantity of the order line (line key, 14 characters): the sum
+// of the two picked quantities (68, 84) of its oppick.m rows that are not
+// cancelled. 0 when the table cannot be opened.
+double oi_pick_picked_qty(const char* line_key);
+
 // The bundle routine the release hands bundle lines to (line entry's
 // bundle processing registers it). Nothing registered: the bundle line is
 // passed over.

@@ -96,3 +96,7 @@ struct opplus_back_order_result {
 void opplus_back_order_suffix(char* header_row, char* line_row, const char* order_number, const char* status_texts,
                               int header_handle, int line_handle, int long_numbers, int suffix_limit,
                               int with_comments, int value_decimals, opplus_back_order_result& result);
+
+// Bounds the cycle of a series search to numbers (tests of a full series);
+// 0 or less restores the whole range of 999999.
+void opplus_series_cycle_set(int numbers);

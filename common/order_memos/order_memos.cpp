@@ -27,12 +27,15 @@ constexpr int QUEUE_KEY_LENGTH = 28;
 // the line's: 1 a row of the line, 0 no more rows of the line (errcode
 // ENDFILE or MISSING, or the row of another line), -1 a failed read.
 int memo_read(char mode, const char* line_key, int lock, opmem_row& row, opmem_x& x) {
+    char wanted[LINE_KEY_LENGTH + 1] = {};
+    std::snprintf(wanted, sizeof wanted, "%-14.14s", line_key);
+    // The read gives back the key it found in its key buffer.
     char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-14.14s", line_key);
+    std::memcpy(key, wanted, LINE_KEY_LENGTH);
     FXMarkColumns(OPMEM_FILE, -1);
     if (!FileReadx(OPMEM_FILE, MEMO_SLOT, -1, mode, MEMO_LINE_KEY, key, lock, &row, &x, 0, sizeof row, sizeof x))
         return errcode == MISSING || errcode == ENDFILE ? 0 : -1;
-    if (std::strncmp(row.document_number, key, LINE_KEY_LENGTH) != 0) {
+    if (std::strncmp(row.document_number, wanted, LINE_KEY_LENGTH) != 0) {
         FileUnlock(OPMEM_FILE, MEMO_SLOT);
         errcode = ENDFILE;
         return 0;

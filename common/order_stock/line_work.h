@@ -10,6 +10,7 @@
 
 #include "extensions/sales.h"
 #include "extensions/stock.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -26,6 +27,7 @@ struct line_image {
     double sell_second_qty;   // 515 in order entry, else 523
     double unit_factor;      // 467
     char unit_operator[2];   // 441
+    char unit[7];            // first 6 characters of 66
     char line_type[2];       // 16
     char line_state[2];      // 78, 'B' back order
     char bundle_link[6];     // 732
@@ -55,6 +57,7 @@ struct line_entry_work {
     char old_product[21];
     opdet_row line;          // the current line
     opdet_x line_x;
+    opdetl_row line_legal;   // the line's legal-paper row
     int32_t display_off;     // -1 while a line is filled without the screen
     int32_t update_switch;   // demand log: -1 when the demand was updated
     int32_t ask_switch;      // demand log: -1 asks the clerk
