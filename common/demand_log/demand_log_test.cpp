@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/order_picking.h"
 #include "tables/stock.h"
 
 namespace {
@@ -224,6 +226,30 @@ TEST_F(DemandLog, AskTakesThePresetOrTheKey) {
         const child_result r = in_child([&] { std::exit(op_demand_change_ask(c.preset) == -1 ? 10 : 11); }, c.script);
         EXPECT_EQ(r.status, c.answer == -1 ? 10 : 11) << c.preset << r.transcript;
     }
+}
+
+TEST_F(DemandLog, QuantityMatchesThePickedQuantity) {
+    clear_table("op/oppick.m");
+    for (const auto& [list, status, qty] : std::vector<std::tuple<const char*, char, double>>{
+             {"000001", 'O', 3}, {"000002", 'X', 5}, {"000003", 'N', 1}}) {
+        oppick_row r{};
+        field_pad(r.list_number, sizeof r.list_number, list);
+        field_pad(r.product, sizeof r.product, "P");
+        field_set(r.line_ref, LINE_KEY);
+        r.pick_qty = qty;
+        r.row_status[0] = status;
+        put_row("op/oppick.m", r);
+    }
+    ASSERT_EQ(in_child([] {
+                  stock_test::load_settings();
+                  EXPECT_TRUE(op_qty_matches(LINE_KEY, 4));
+                  EXPECT_FALSE(op_qty_matches(LINE_KEY, 3));
+                  EXPECT_FALSE(op_qty_matches(LINE_KEY, 9));
+                  op_pick_allow_less(true);
+                  EXPECT_TRUE(op_qty_matches(LINE_KEY, 3));
+                  EXPECT_FALSE(op_qty_matches(LINE_KEY, 4.5));
+              }).status,
+              0);
 }
 
 }  // namespace

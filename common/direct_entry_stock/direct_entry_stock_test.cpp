@@ -245,6 +245,47 @@ TEST_F(DirectEntryStock, ShortIssueLowersTheInvoicedQuantity) {
     EXPECT_DOUBLE_EQ(stored("ITEM").units, 0);
 }
 
+TEST_F(DirectEntryStock, ComponentIssuedShortIsRetriedUntilTheClerkRefuses) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_item("ITEM", 0);
+    ophead_row h{};
+    field_set(h.order_number, "DI1");
+    put_row("op/ophead.m", h);
+    const child_result r = in_child(
+        [] {
+            stock_test::start(0);
+            const int handle = FileOpen(STOCK_FILE, 2);
+            stock_row s{};
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", item("ITEM").c_str());
+            dbi_beginx();
+            ASSERT_GE(ARead(handle, DBI_EQUAL, key, 1, 1, &s, sizeof s), 0);
+            fifo_receipt_args args;
+            args.receipt_date = "01/02/26";
+            char module[4] = "st";
+            ASSERT_DOUBLE_EQ(fifo_in('G', module, handle, s, 2, args), 2);
+            ASSERT_EQ(dbi_commitx(), 0);
+
+            direct_pass pass(INVOICE);
+            pass.handles.header = FileOpen(OPHEAD_FILE, 2);
+            opdet_row component = invoice_line("ITEM", 5);
+            field_set(component.bundle_link, "B   1");
+            pass.entered(component);
+            // Short (the issue tells its shortage): told, tried again with
+            // nothing more to issue, told again, F1.
+            EXPECT_EQ(pass.move(), 0);
+        },
+        "ENTER\nENTER\nENTER\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    size_t told = 0;
+    for (size_t at = r.transcript.find("POPUP must_fully_despatch"); at != std::string::npos;
+         at = r.transcript.find("POPUP must_fully_despatch", at + 1))
+        ++told;
+    EXPECT_EQ(told, 2u) << r.transcript;
+    // The refused issue was given up with its transaction.
+    EXPECT_DOUBLE_EQ(stored("ITEM").units, 2);
+}
+
 TEST_F(DirectEntryStock, AmendCostIssuesAtTheLinesCost) {
     struct row {
         const char* amend_cost;

@@ -119,6 +119,13 @@ void put_pick(const char* list, const char* line_key, char status, double qty) {
     put_row("op/oppick.m", r);
 }
 
+// Key 1 of the picking row that put_pick writes.
+std::string pick_key(const char* list, const char* line_key) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%-6.6s%-2.2s%-10.10s%-20.20s%-4.4s", list, "01", "", line_key, "0001");
+    return key;
+}
+
 // The statuses of the picking rows of list, in key order.
 std::string pick_states(const char* list) {
     std::string states;
@@ -335,6 +342,37 @@ TEST_F(ForwardOrders, PickedQuantityCountsRowsNotCancelled) {
                   EXPECT_DOUBLE_EQ(oi_pick_picked_qty(key_of("P2", 1).c_str()), 5.5);
               }).status,
               0);
+}
+
+TEST_F(ForwardOrders, HeldRowsAreWaitedForWithTheirPopups) {
+    struct row {
+        const char* path;
+        std::string key;
+        const char* popup;
+    };
+    const std::vector<row> cases = {
+        {"st/stock.m", stock_key_of("A"), "POPUP stock_locked"},
+        {"op/oppick.m", pick_key("000001", key_of("F'1", 1).c_str()), "POPUP list_locked"},
+    };
+    for (const row& c : cases) {
+        SetUp();
+        convertible_order();
+        with_row_locked(c.path, c.key.c_str(), [&] {
+            // Two tries answered, then the script runs out while the third
+            // waits: the wait goes on only as the clerk answers.
+            const child_result r = in_child([] { convert("F'1"); }, "F9\nENTER\nENTER\n");
+            EXPECT_NE(r.status, 0);
+            size_t popups = 0;
+            const std::string shown = std::string("\n") + c.popup;
+            for (size_t at = r.transcript.find(shown); at != std::string::npos; at = r.transcript.find(shown, at + 1))
+                ++popups;
+            EXPECT_EQ(popups, 3u) << r.transcript;
+        });
+        // The interrupted conversion kept nothing.
+        EXPECT_EQ(order_status("F'1"), "2") << c.path;
+        EXPECT_DOUBLE_EQ(get_stock("A").allocated_qty, 10) << c.path;
+        EXPECT_EQ(pick_states("000001"), "O") << c.path;
+    }
 }
 
 // ---------------------------------------------------------------- crash safety

@@ -258,7 +258,9 @@ int reissue_credit_line(reversal& r) {
             issued += fifo_issue('R', mode, r.handle, r.stock, wanted, date.c_str(), account.c_str(), key.c_str(),
                                  narrative.c_str(), description.c_str(), "", memo_text, "", &failure,
                                  r.work.project);
-            if (failure && r.lists) return refuse_and_restart(r, "stock_locked", stock_text);
+            // The issue could not write the stock record and gave up the
+            // transaction: the line's transaction is begun again.
+            if (failure) return refuse_and_restart(r, "stock_locked", stock_text);
             if (!r.component || !qty_differs(issued, q)) break;
             // A bundle component is issued in full or not at all.
             if (refused_again(r, "must_fully_despatch", stock_text)) return OI_REVERSE_RESTART;
@@ -334,7 +336,9 @@ int receive_invoice_line(reversal& r) {
             args.project = reservation;
             char mode[4] = "op";
             const double received = pellround(fifo_in('V', mode, r.handle, r.stock, q, args), r.dp);
-            if (args.error_flag && r.lists) return refuse_and_restart(r, "stock_locked", stock_text);
+            // The receipt could not write the stock record and gave up the
+            // transaction: the line's transaction is begun again.
+            if (args.error_flag) return refuse_and_restart(r, "stock_locked", stock_text);
             if (received != 0) {
                 q = received;
                 break;

@@ -16,7 +16,9 @@
 #include "common/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -133,6 +135,7 @@ int oi_relock_order_line(order_entry_context& context, line_entry_work& work) {
     policy.popup = "order_locked";
     policy.popup_text = number.c_str();
     policy.clerk_waits = true;
+    policy.give_up = [&] { runlog_write(fmsg("order_locked", number)); };
     const int status = wait_for_row_lock(
         [&] {
             ophead_read(context.handles->header, number.c_str(), 1, *context.header, *context.header_x);

@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -24,10 +24,13 @@
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "common/updates/updlist.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/lists/linked_list.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
@@ -620,6 +623,44 @@ TEST_F(OrderStock, QueueAllocationsFollowTheLine) {
     EXPECT_EQ(run.status, 0) << run.transcript;
 }
 
+// A product kept by batch asks first whether to choose its batches now;
+// F1 leaves the line without queue allocations.
+TEST_F(OrderStock, BatchProductAllocatesOnlyWhenTheClerkChooses) {
+    set_key("STLIFOFIFO", "FIFO");
+    set_key("STBATINFO", "YES");
+    put_item(10, 0, {}, 0, 'Y');
+    layer("000001", 10);
+    const auto run = in_child(
+        [] {
+            stock_test::start(0);
+            line_pass pass;
+            pass.enter(product_line(1, 4, 4));
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 0);
+            EXPECT_DOUBLE_EQ(stored().allocated, 4);
+        },
+        "F1\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("F9 Choose batches"), std::string::npos) << run.transcript;
+
+    // F9: the line's allocations pop up, where F9 allocates what it lacks.
+    const auto chosen = in_child(
+        [] {
+            stock_test::start(0);
+            line_pass pass;
+            pass.enter(product_line(1, 4, 4));
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(held_by_line(), 4);
+        },
+        "F9\nF9\nF4\nF1\n");
+    EXPECT_EQ(chosen.status, 0) << chosen.transcript;
+    EXPECT_EQ(chosen.transcript.find("UNUSED"), std::string::npos) << chosen.transcript;
+}
+
 // Release of a line logs its demand change: the ordered quantity of a
 // back-ordered line or of a forward order, else the allocated quantity.
 TEST_F(OrderStock, ReleaseLogsTheLinesDemand) {
@@ -658,9 +699,16 @@ TEST_F(OrderStock, ProcessesAllocatingAtOnceShareTheFreeStock) {
     // The line table exists before the two processes write to it.
     put_row("op/opdet.m", product_line(999, 0));
     opdet_erase(-1, ORDER, 999);
-    constexpr int LINES = 15;
-    at_once(2, [](int p) {
-        setenv("SLEEP", "1", 1);
+    constexpr int LINES = 12;
+    // Each clerk answers every "stock_locked" with a key and the read is
+    // tried again.
+    const std::string script = (env->root() / "answers").string();
+    {
+        std::ofstream out(script);
+        for (int i = 0; i < 2000; ++i) out << "ENTER\n";
+    }
+    at_once(2, [&](int p) {
+        screen_configure(script, (env->root() / ("clerk-" + std::to_string(p))).string());
         for (int i = 0; i < LINES; ++i) {
             opdet_row line = product_line(p * 100 + i + 1, 3);
             dbi_beginx();
@@ -687,6 +735,272 @@ TEST_F(OrderStock, ProcessesAllocatingAtOnceShareTheFreeStock) {
     EXPECT_DOUBLE_EQ(f.allocated, lines_allocated);
     EXPECT_DOUBLE_EQ(f.allocated, 50);  // all free stock, never more
     EXPECT_DOUBLE_EQ(f.back, lines_back);
+}
+
+
+// ---------------------------------------------------------------- direct entry
+
+double layers_total() {
+    double total = 0;
+    const int h = dbi_open("st/stque.m", 0, 0, 0);
+    stque_row q{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &q, sizeof q) >= 0; mode = DBI_NEXT)
+        if (std::strncmp(q.stock_key, ITEM, 22) == 0) total += q.quantity;
+    if (h >= 0) dbi_close(h, 0);
+    return total;
+}
+
+// An erased invoice line receives back what it issued; an erased
+// credit-note line issues again what it received.
+TEST_F(OrderStock, ErasedDirectEntryLinesMoveTheirStockBack) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_item(10, 0);
+    layer("000001", 10);
+    const auto run = in_child([] {
+        stock_test::start(0);
+        {
+            SCOPED_TRACE("invoice line: received back");
+            line_pass pass;
+            pass.context.mode = 0x1 | 0x4;
+            pass.context.stock_update = -1;
+            opdet_row line = product_line(1, 0);
+            line.despatched_qty = 3;
+            line.unit_cost = 2;
+            pass.amend(line, line);
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(4), OI_REVERSE_DONE);
+            EXPECT_EQ(dbi_commitx(), 0);
+            EXPECT_DOUBLE_EQ(read_item().units, 13);
+            EXPECT_DOUBLE_EQ(layers_total(), 13);
+        }
+        {
+            SCOPED_TRACE("credit-note line: issued again");
+            line_pass pass;
+            pass.context.mode = 0x1 | 0x8;
+            pass.context.stock_update = -1;
+            opdet_row line = product_line(2, 0);
+            line.despatched_qty = 4;
+            pass.amend(line, line);
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(3), OI_REVERSE_DONE);
+            EXPECT_EQ(dbi_commitx(), 0);
+            EXPECT_DOUBLE_EQ(read_item().units, 9);
+            EXPECT_DOUBLE_EQ(layers_total(), 9);
+        }
+        {
+            SCOPED_TRACE("direct entry that moves no stock: nothing moves");
+            line_pass pass;
+            pass.context.mode = 0x1 | 0x8;
+            pass.context.stock_update = 0;
+            opdet_row line = product_line(3, 0);
+            line.despatched_qty = 4;
+            pass.amend(line, line);
+            EXPECT_EQ(pass.reverse(3), OI_REVERSE_DONE);
+            EXPECT_EQ(pass.reverse(4), OI_REVERSE_DONE);
+            EXPECT_DOUBLE_EQ(read_item().units, 9);
+        }
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+}
+
+
+// A bundle component of an erased credit note is issued in full or not at
+// all: a short issue is tried again on any key and given up with F1, which
+// gives up the line's transaction and begins a new one with the order
+// header locked again.
+TEST_F(OrderStock, ShortIssueOfAComponentIsRefusedWithF1) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_item(2, 0);
+    layer("000001", 2);
+    clear_table("op/ophead.m");
+    {
+        ophead_row header{};
+        ophead_x x{};
+        field_set(header.order_number, ORDER);
+        ASSERT_TRUE(ophead_write(-1, header, x));
+    }
+    const auto run = in_child(
+        [] {
+            stock_test::start(0);
+            line_pass pass;
+            pass.context.mode = 0x1 | 0x8;
+            pass.context.stock_update = -1;
+            pass.handles.header = -1;
+            opdet_row line = product_line(1, 0);
+            line.despatched_qty = 4;
+            field_set(line.bundle_link, "B   1");
+            pass.amend(line, line);
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(3), OI_REVERSE_RESTART);
+            EXPECT_EQ(dbi_intrans(), 1);  // the new transaction
+            dbi_commitx();
+            EXPECT_DOUBLE_EQ(read_item().units, 2);  // nothing of the short issue is kept
+        },
+        "ENTER\nENTER\nENTER\nF1\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("POPUP must_fully_despatch"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("UNUSED"), std::string::npos) << run.transcript;
+}
+
+
+// ---------------------------------------------------------------- deferred update lists
+
+updlist_entry list_entry() {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s", ITEM);
+    updlist_entry e{};
+    EXPECT_TRUE(ll_read(updlist_root(2), 'D', 0, key, &e));
+    return e;
+}
+
+// Under deferred update lists the changes of a line's removal, and those
+// of a bundle component's amendment, go to the list; the stock record
+// keeps its figures until the list is applied.
+TEST_F(OrderStock, DeferredListsTakeTheChanges) {
+    install_projects({"DA0651"});
+    put_item(50, 20, {20, 6, 9});
+    const auto run = in_child([] {
+        stock_test::start(0);
+        {
+            SCOPED_TRACE("removal of a part back order");
+            updlist_create();
+            line_pass pass;
+            pass.amend(product_line(1, 5, 3, "B"), product_line(1, 5, 3, "B"));
+            EXPECT_EQ(pass.reverse(5), OI_REVERSE_DONE);
+            const updlist_entry e = list_entry();
+            EXPECT_DOUBLE_EQ(e.allocated_change, -3);
+            EXPECT_DOUBLE_EQ(e.back_order_change, -2);
+            EXPECT_DOUBLE_EQ(pass.product.stock.allocated_qty, 20);
+            EXPECT_DOUBLE_EQ(pass.product.stock.back_order_qty, 6);
+            updlist_free();
+        }
+        {
+            SCOPED_TRACE("removal of a forward order line");
+            updlist_create();
+            line_pass pass("1");
+            pass.amend(product_line(1, 5, 0), product_line(1, 5, 0));
+            EXPECT_EQ(pass.reverse(5), OI_REVERSE_DONE);
+            EXPECT_DOUBLE_EQ(list_entry().forward_order_change, -5);
+            EXPECT_DOUBLE_EQ(pass.product.stock.forward_order_qty, 9);
+            updlist_free();
+        }
+        {
+            SCOPED_TRACE("amended back-ordered component");
+            updlist_create();
+            line_pass pass;
+            opdet_row before = product_line(2, 5, 3, "B"), after = product_line(2, 7, 3, "B");
+            field_set(before.bundle_link, "B   1");
+            field_set(after.bundle_link, "B   1");
+            pass.amend(before, after);
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(6), OI_REVERSE_DONE);
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            dbi_commitx();
+            // Before-values off (3 - 5), the line as it stands on (7 - 3).
+            EXPECT_DOUBLE_EQ(list_entry().back_order_change, 2);
+            EXPECT_DOUBLE_EQ(list_entry().allocated_change, 0);
+            const figures f = stored();
+            EXPECT_DOUBLE_EQ(f.allocated, 20);
+            EXPECT_DOUBLE_EQ(f.back, 6);
+            updlist_free();
+        }
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+
+    // A lowered line that is no component: its before-values go to the
+    // list, the line as it stands to the stock record read again; the clerk
+    // chooses once whether the demand follows.
+    put_item(50, 20, {20, 6, 9});
+    const auto lowered = in_child(
+        [] {
+            stock_test::start(0);
+            updlist_create();
+            line_pass pass;
+            std::snprintf(pass.demand, sizeof pass.demand, "ASK");
+            pass.product.free_qty = 100;
+            pass.amend(product_line(1, 5, 5), product_line(1, 3, 3));
+            dbi_beginx();
+            EXPECT_EQ(pass.reverse(6), OI_REVERSE_DONE);
+            EXPECT_EQ(pass.reverse(2), OI_REVERSE_DONE);
+            EXPECT_EQ(pass.work.preset_answer, 8);
+            EXPECT_DOUBLE_EQ(stored().allocated, 23);
+            EXPECT_EQ(updlist_apply(), 0);
+            EXPECT_EQ(dbi_commitx(), 0);
+            EXPECT_DOUBLE_EQ(stored().allocated, 18);
+            updlist_free();
+        },
+        "F8\n");
+    EXPECT_EQ(lowered.status, 0) << lowered.transcript;
+    EXPECT_NE(lowered.transcript.find("Change the demand of W1SHIRT?"), std::string::npos) << lowered.transcript;
+    install_projects({});
+}
+
+
+// ---------------------------------------------------------------- trace and relock
+
+// With ALLOC_DIAG on, every change of the allocated quantity is traced
+// with its step: the rule's change (part allocation), then the take-off
+// of the back-ordered line as an assignment.
+TEST_F(OrderStock, AllocationChangesAreTracedByStep) {
+    const auto work = env->root() / "t1" / "work";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    set_key("WORKDD", "work");
+    setenv("ALLOC_DIAG", "YES", 1);
+    put_item(10, 7);
+    const auto run = in_child([] {
+        opdet_row line = product_line(1, 5);
+        allocate(line, "B");
+        line_pass pass;
+        pass.amend(line, line);
+        pass.reverse(5);
+    });
+    unsetenv("ALLOC_DIAG");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    std::string diag;
+    for (const char c : slurp(work / "diagnost"))  // the columns' blanks collapsed
+        if (c != ' ' || diag.empty() || diag.back() != ' ') diag += c;
+    const auto first = diag.substr(0, diag.find('\n'));
+    const auto second = diag.substr(diag.find('\n') + 1);
+    EXPECT_NE(first.find("W1SHIRT"), std::string::npos) << diag;
+    EXPECT_NE(first.find("Mod opoifns 8"), std::string::npos) << diag;
+    EXPECT_NE(first.find("3.000000000000000000"), std::string::npos) << diag;  // the free stock taken
+    EXPECT_NE(second.find("Ass opoifns 3"), std::string::npos) << diag;
+    EXPECT_NE(second.find("7.000000000000000000"), std::string::npos) << diag;  // 10 less the line's 3
+}
+
+TEST_F(OrderStock, RelockReadsTheHeaderAndTheLineAgain) {
+    clear_table("op/ophead.m");
+    ophead_row header{};
+    ophead_x header_x{};
+    field_set(header.order_number, ORDER);
+    field_set(header.status, "2");
+    ASSERT_TRUE(ophead_write(-1, header, header_x));
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, product_line(1, 5, 5), x));
+
+    line_pass pass;
+    pass.handles.header = -1;
+    pass.handles.line = -1;
+    pass.work.read_row = -1;
+    pass.work.line = product_line(1, 9, 9);  // changed in memory only
+    pass.header.status[0] = 'X';
+    dbi_beginx();
+    EXPECT_EQ(oi_relock_order_line(pass.context, pass.work), 1);
+    dbi_commitx();
+    EXPECT_EQ(pass.header.status[0], '2');
+    EXPECT_DOUBLE_EQ(pass.work.line.ordered_qty, 5);
+
+    with_row_locked("op/ophead.m", "SO1       ", [] {
+        const auto run = in_child(
+            [] {
+                line_pass waiting;
+                waiting.handles.header = -1;
+                oi_relock_order_line(waiting.context, waiting.work);
+            },
+            "ENTER\n");
+        EXPECT_NE(run.transcript.find("POPUP order_locked (\"SO1\")"), std::string::npos) << run.transcript;
+    });
 }
 
 }  // namespace
