@@ -163,10 +163,7 @@ void opord_tables_open(opord_run& r) {
     h.currency = cencur_file(1, 0);
     h.service = open_file(7);
     h.comment = open_file(23);
-    // The picking rows are only handed on to line entry and finishing, which
-    // open the table themselves when it is not open here.
-    h.pick = FileOpen(805, 1);
-    if (h.pick < 0) h.pick = 0;
+    h.pick = open_file(805);
     narr_cache_reset();
 }
 

@@ -12,6 +12,7 @@
 #include "common/credit_check/credit_check.h"
 #include "common/forward_orders/forward_orders.h"
 #include "common/order_input/customer_balance.h"
+#include "common/order_xref/order_xref.h"
 #include "common/order_status/order_status.h"
 #include "common/sales_orders/sales_orders.h"
 #include "platform/base/dates.h"
@@ -178,11 +179,14 @@ int check_flags(opord_run& r, int wo_field, int btb_field) {
     if (o.amend == 0) return 0;
     const char was = lower(o.btb_at_arrival);
     const std::string number = opord_text(h.order_number, 10);
+    char padded[OPHEAD_KEY_SIZE];
+    std::snprintf(padded, sizeof padded, "%-10.10s", number.c_str());
     if ((was == 'c' || was == 'y') && btb == 'n') {
-        if (b2b_link_find(number.c_str(), 1)) {
+        if (xref_exists(r.s.order_dir, 1, padded) || b2b_link_find(number.c_str(), 1)) {
             fpopmsg("btb_swap_bad");
             return btb_field;
         }
+        xref_delete(r.s.order_dir, 1, padded);
         b2b_links_delete(number.c_str(), 1);
     }
     if (was == 'n' && (btb == 'y' || btb == 'c') && optopo_order_has_b2b(number.c_str())) {
@@ -296,6 +300,9 @@ opord_next opord_header_form(opord_run& r) {
         const char c = lower(h.back_to_back[0]);
         if (c != 'y' && c != 'c' && c != 'n') set_text(h.back_to_back, "N");
         if (!r.s.btb) {
+            char padded[OPHEAD_KEY_SIZE];
+            std::snprintf(padded, sizeof padded, "%-10.10s", h.order_number);
+            xref_delete(r.s.order_dir, 1, padded);
             b2b_links_delete(opord_text(h.order_number, 10), 1);
             set_text(h.back_to_back, "N");
         }
