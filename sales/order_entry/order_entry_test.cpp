@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/document_numbers/order_numbering.h"
+#include "common/order_xref/order_xref.h"
 #include "platform/base/strings.h"
 #include "sales/order_entry/order_entry.h"
 #include "sales/order_entry/order_entry_test_support.h"
@@ -290,6 +291,23 @@ TEST(OrderEntryHeader, BackToBackSwitchOfExistingOrders) {
             EXPECT_EQ(opord_text(co.order(number.c_str())->back_to_back), "y") << what << r.transcript;
         }
     }
+}
+
+TEST(OrderEntryHeader, BackToBackOrderWithPurchaseOrdersStaysBackToBack) {
+    opord_company co;
+    co.set_key("OPPOBACK", "YES");
+    co.add_customer({"C001"});
+    co.add_order("B70", '5', "C001", "y", "30/01/24");
+    co.add_order("B71", '5', "C001", "y", "30/01/24");
+    ASSERT_GE(xref_write(co.key("OPFILESDD").c_str(), "B70          1", "P0001"), 0);
+    const std::string to_flag = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=n\n";
+    const opord_run_result kept = co.run("", "=B70\nF9\n" + to_flag + "F9\nF1\nF1\nF1\n", true);
+    EXPECT_TRUE(has(kept.transcript, "POPUP btb_swap_bad\n")) << kept.transcript;
+    EXPECT_EQ(opord_text(co.order("B70")->back_to_back), "y");
+    // Without purchase orders the flag may go.
+    const opord_run_result changed = co.run("", "=B71\nF9\n" + to_flag + "F9\nF9\nF1\n", true);
+    EXPECT_FALSE(has(changed.transcript, "POPUP btb_swap_bad")) << changed.transcript;
+    EXPECT_EQ(opord_text(co.order("B71")->back_to_back), "n");
 }
 
 TEST(OrderEntryHeader, AcknowledgementOfferedBelowDespatchNote) {
