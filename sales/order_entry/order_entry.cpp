@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
 #include "common/document_numbers/order_numbering.h"
 #include "common/edition/edition_config.h"
@@ -184,6 +185,7 @@ void opord_formats_load(opord_run& r) {
 
 void opord_release(opord_run& r) {
     dbi_unlock(r.h.header, 0);
+    lp_record_unlock(1, 8);
 }
 
 namespace {

@@ -205,8 +205,9 @@ int credit_check(opord_run& r, double old_value) {
     opord_order& o = r.o;
     if (syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0))) {
         double balance = 0;
-        const int result = sl_credit_check(opord_text(o.header.customer, 8), opord_text(o.header.statement_account, 8),
-                                           o.totals.value, &balance, old_value);
+        const std::string customer = opord_text(o.header.customer, 8);
+        const std::string statement = opord_text(o.header.statement_account, 8);
+        const int result = sl_credit_check(customer.c_str(), statement.c_str(), o.totals.value, &balance, old_value);
         return result == SL_CREDIT_OK ? 0 : -1;
     }
     int stop = 0;
