@@ -170,10 +170,9 @@ int figures_double(const order_entry_context*, alt_order_figures* f) {
     return 0;
 }
 
-// A data home whose order entry forms also hold a stand-in of the line
-// screen's form "line_details" with the fields the display fills (the
-// header form "main" is the installed one); every other data folder is the
-// installed one.
+// A data home whose order entry forms also hold stand-ins of the line
+// screen's forms "main" and "line_details" with the fields the display
+// fills; every other data folder is the installed one.
 std::string home_with_line_screen() {
     namespace fs = std::filesystem;
     const fs::path dir = temp_folder_make("vestra-altcur");
@@ -182,7 +181,27 @@ std::string home_with_line_screen() {
     for (const auto& e : fs::directory_iterator(real))
         if (e.path().filename() != "forms") fs::create_directory_symlink(e.path(), dir / "data" / e.path().filename());
     fs::copy(real / "forms", dir / "data" / "forms", fs::copy_options::recursive);
-    std::ofstream(dir / "data" / "forms" / "op" / "order_entry.frm", std::ios::app) << R"(
+    // The stand-ins replace forms of those names the installed file holds.
+    const fs::path file = dir / "data" / "forms" / "op" / "order_entry.frm";
+    std::string kept, line;
+    bool skipping = false;
+    for (std::ifstream in(file); std::getline(in, line);) {
+        if (line.rfind("form main ", 0) == 0 || line.rfind("form line_details ", 0) == 0) skipping = true;
+        if (!skipping) kept += line + "\n";
+        if (skipping && line == "end") skipping = false;
+    }
+    std::ofstream(file) << kept << R"(
+form main title="Lines"
+  field  currcode             -S3   1 2
+  field  currdesc             -S30  1 6
+  field  order_value          -S20  2 2
+  field  order_value_g        -S20  3 2
+  field  order_cost           -S20  4 2
+  field  order_discount       -S20  5 2
+  field  credit_limit         -S20  6 2
+  field  outstanding_balance  -S20  7 2
+  field  sl_balance           -S20  8 2
+end
 form line_details title="Line values"
   field  value      -S20  10 2  array=8
   field  line_cost  -S20  10 30 array=8
