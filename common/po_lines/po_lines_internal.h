@@ -1,0 +1,30 @@
+// What the order line creation and the requisition line pricing share: the
+// rate of the order's currency, conversions by it and the stock cost by
+// cost type.
+#pragma once
+
+struct stock_row;
+
+namespace po_lines_detail {
+
+// Today's rate of a supplier's currency against the base currency: found,
+// the rate and its operator ('/' divides a foreign amount into base), and
+// the currency's decimals.
+struct po_rate {
+    bool found = false;
+    double rate = 1;
+    char op = '/';
+    int decimals = 2;
+};
+
+// The rate of currency (blank: none is looked up).
+po_rate po_line_order_rate(const char* currency);
+// An amount in the order currency into base currency and back, rounded to
+// the decimals; without a rate (or a rate of 0) only rounded.
+double to_base(const po_rate& r, double foreign, int decimals);
+double to_foreign(const po_rate& r, double base, int decimals);
+// The stock cost by cost type: 'C' and 'L' current, 'S' standard, any other
+// expected; 'E' with an expected cost of 0 takes the stock cost type.
+double po_line_stock_cost(const stock_row& stock, char po_cost_type, char st_cost_type);
+
+}  // namespace po_lines_detail
