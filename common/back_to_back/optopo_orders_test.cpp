@@ -12,6 +12,7 @@
 #include "common/back_to_back/b2b_common.h"
 #include "common/back_to_back/b2b_test_support.h"
 #include "common/currencies/currency_records.h"
+#include "common/ec_trade/ec_party.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
@@ -219,6 +220,28 @@ TEST(OrderEntryB2b, TheSupplierOfAProductAndTheDeliveryAddress) {
     EXPECT_EQ(text(field_text(heads[0].del_address_2)), "High Street");
     EXPECT_EQ(text(field_text(heads[0].mrp_flag)), "Y");
     set_key("OPPOADDR", "NO");
+}
+
+std::vector<std::string> ec_rows;  // numbers the EC writer was given, with the mode
+
+int ec_writer(const pohead_row& header, int mode) {
+    ec_rows.push_back(text(field_text(header.order_no)) + "/" + std::to_string(mode));
+    return 0;
+}
+
+TEST(OrderEntryB2b, ANewPurchaseOrderGetsItsEcRowThroughTheRegisteredWriter) {
+    clear_all();
+    settings("P");
+    put_supplier("SUPPA");
+    put_product("P1", "SUPPA");
+    put_order("SO840", {{1, 'P', "P1", 2}});
+    const child_result r = in_child([&] {
+        b2b_set_ec_po_header(ec_writer);
+        EXPECT_EQ(optopo_create_pos(sales_header("SO840"), "N"), 1);
+        if (ec_trade_in_use()) EXPECT_EQ(ec_rows, (std::vector<std::string>{"000124/1"}));
+        else EXPECT_TRUE(ec_rows.empty());
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 }  // namespace
