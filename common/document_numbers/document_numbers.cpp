@@ -1,5 +1,7 @@
 #include "common/document_numbers/document_numbers.h"
 
+#include "common/document_numbers/document_series.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +21,6 @@
 
 namespace {
 
-constexpr int SERIES_LAST = 999999;
-int series_cycle = SERIES_LAST;
-
 bool known_type(int type) {
     switch (type) {
     case TRAN_DIRECT_INVOICE:
@@ -34,16 +33,16 @@ bool known_type(int type) {
     }
 }
 
-// The series key of a suffix ("IN", "OR", ...), with the prefix when one is
-// kept: "OPLAST" + prefix + suffix; without a prefix the plain key.
+int series_cycle_length = SERIES_LAST;
+
+}  // namespace
+
 std::string series_key(std::string_view prefix, const char* plain, const char* suffix) {
     if (prefix.empty()) return plain;
     return "OPLAST" + std::string(prefix) + suffix;
 }
 
-// The document number of n: "%06d    " or prefix, number and blanks to 10;
-// with cn "CN" in front, still 10 wide.
-std::string number_text(int n, std::string_view prefix, bool cn) {
+std::string series_number_text(int n, std::string_view prefix, bool cn) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%.*s%06d", cn ? "CN" : "", static_cast<int>(prefix.size()), prefix.data(), n);
     std::string s(text);
@@ -51,11 +50,6 @@ std::string number_text(int n, std::string_view prefix, bool cn) {
     return s;
 }
 
-// A series row read with lock on the sysdir.m handle into row. A clerk is
-// asked by "system_key_locked" for as long as it stays held; a run without
-// a clerk waits a second between tries and gives up after about a minute
-// with the message in the run log. 0 when read; -1 after the message of a
-// row that is missing or stayed locked.
 int series_read(int sysdir, const std::string& name, sysdir_rec& row) {
     char key[sizeof row.key + 1] = {};
     std::snprintf(key, sizeof key, "%s", name.c_str());
@@ -70,18 +64,30 @@ int series_read(int sysdir, const std::string& name, sysdir_rec& row) {
     return -1;
 }
 
-std::string value_of(const sysdir_rec& row) { return std::string(trim(field_text(row.value, sizeof row.value))); }
+std::string series_value(const sysdir_rec& row) { return std::string(trim(field_text(row.value, sizeof row.value))); }
 
-// True when text is a key of the table (equal read, no lock).
-bool taken(int handle, const std::string& text) {
+bool series_taken(int handle, const std::string& text) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", text.c_str());
     return ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
 }
 
-}  // namespace
+int series_cycle() { return series_cycle_length; }
 
-void tran_series_cycle_set(int numbers) { series_cycle = numbers > 0 && numbers < SERIES_LAST ? numbers : SERIES_LAST; }
+int series_store(int sysdir, const std::string& name, sysdir_rec& row, int n) {
+    char value[sizeof row.value + 1];
+    std::snprintf(value, sizeof value, "%06d", n);
+    field_set(row.value, value);
+    if (ARewrite(sysdir, &row, sizeof row, 0) < 0) {
+        fpopmsg("system_key_not_written", name.c_str(), std::to_string(errcode).c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void tran_series_cycle_set(int numbers) {
+    series_cycle_length = numbers > 0 && numbers < SERIES_LAST ? numbers : SERIES_LAST;
+}
 
 int GetTranNo(int handle, int type, char* buffer) {
     if (!known_type(type)) {
@@ -111,11 +117,11 @@ int GetTranNo(int handle, int type, char* buffer) {
             char key[sizeof row.key + 1] = "OPLASTORD";
             sysdir_rec order{};
             if (ARead(sysdir.get(), DBI_EQUAL, key, 1, 0, &order, sizeof order) >= 0)
-                last_order = std::atoi(value_of(order).c_str());
+                last_order = std::atoi(series_value(order).c_str());
         }
         name = series_key(prefix, "OPLASTINO", "IN");
         if (series_read(sysdir.get(), name, row) < 0) return -1;
-        if (value_of(row).empty()) {
+        if (series_value(row).empty()) {
             // A blank invoice series goes on with the order series; the
             // invoice row stays locked until sysdir.m is closed.
             name = series_key(prefix, "OPLASTORD", "OR");
@@ -133,12 +139,13 @@ int GetTranNo(int handle, int type, char* buffer) {
 
     // One full cycle of the series at most: a series with every number
     // taken gives up rather than looping.
-    int n = std::atoi(value_of(row).c_str());
+    int n = std::atoi(series_value(row).c_str());
     bool found = false;
-    for (int tries = 0; tries < series_cycle && !found; ++tries) {
+    for (int tries = 0; tries < series_cycle() && !found; ++tries) {
         n = n >= SERIES_LAST || n < 0 ? 1 : n + 1;
-        if (type == TRAN_DIRECT_INVOICE && (n == last_order || taken(handle, number_text(n, "", false)))) continue;
-        found = !taken(handle, number_text(n, prefix, type == TRAN_CREDIT_NOTE));
+        if (type == TRAN_DIRECT_INVOICE && (n == last_order || series_taken(handle, series_number_text(n, "", false))))
+            continue;
+        found = !series_taken(handle, series_number_text(n, prefix, type == TRAN_CREDIT_NOTE));
     }
     if (!found) {
         fpopmsg("numbers_exhausted", name.c_str());
@@ -146,13 +153,7 @@ int GetTranNo(int handle, int type, char* buffer) {
         return -1;
     }
 
-    char value[sizeof row.value + 1];
-    std::snprintf(value, sizeof value, "%06d", n);
-    field_set(row.value, value);
-    if (ARewrite(sysdir.get(), &row, sizeof row, 0) < 0) {
-        fpopmsg("system_key_not_written", name.c_str(), std::to_string(errcode).c_str());
-        return -1;
-    }
-    std::snprintf(buffer, TRAN_NUMBER_SIZE, "%s", number_text(n, prefix, false).c_str());
+    if (series_store(sysdir.get(), name, row, n) < 0) return -1;
+    std::snprintf(buffer, TRAN_NUMBER_SIZE, "%s", series_number_text(n, prefix, false).c_str());
     return 0;
 }

@@ -178,9 +178,8 @@ int project_form(opdet_row* line, int validate, nl_valid_context* context, const
             if (fieldnum == 1) {
                 if (browse_account(line->nominal_code1, context))
                     field_set(sales, rtrim(field_text(line->nominal_code1, ACCOUNT_WIDTH)));
-            } else if (fieldnum == 2 && project_editable && nljc_project_browse()) {
-                const bool limited = using_project("DA0588", 0) && syskey_yes("PR_INSTAL", "00");
-                nljc_project_browse()(project, limited ? "OoPp" : "");
+            } else if (fieldnum == 2 && project_editable) {
+                nljc_project_browse(project);
             } else if (fieldnum == 3) {
                 nljc_revenue_browse(revenue);
             } else {

@@ -9,6 +9,7 @@
 #include "common/line_values/line_values.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nominal_validation.h"
+#include "common/project_codes/project_code_levels.h"
 #include "common/project_posting/nominal_masks.h"
 #include "common/project_posting/project_posting.h"
 #include "platform/base/globals.h"
@@ -31,9 +32,6 @@ namespace {
 
 constexpr int FILE_OPDETPR = 381;
 constexpr int NOMINAL_ROW = 1192;
-
-nljc_project_browse_fn project_browse_hook = nullptr;
-nljc_revenue_browse_fn revenue_browse_hook = nullptr;
 
 // The opdetpr.m key of an order and line: "%-10s%4d".
 std::string project_key(const char* order, int line) {
@@ -78,16 +76,18 @@ int open_in(const char* dirkey, const char* name) {
 
 }  // namespace
 
-void nljc_set_project_browse(nljc_project_browse_fn browse) { project_browse_hook = browse; }
-void nljc_set_revenue_browse(nljc_revenue_browse_fn browse) { revenue_browse_hook = browse; }
-nljc_project_browse_fn nljc_project_browse() { return project_browse_hook; }
-
 int nljc_revenue_browse(char* code) {
-    if (!revenue_browse_hook) {
-        fpopmsg("no_browse_available");
-        return 0;
-    }
-    return revenue_browse_hook(code, using_project("DA0588", 0) ? 'R' : 'B', 2) ? -1 : 0;
+    project_type_letter(1, using_project("DA0588", 0) ? 'R' : 'B');
+    project_level_setting(1, 2);
+    return project_exprev_browse(code);
+}
+
+bool nljc_project_browse(char* project) {
+    // The project browse's filter is two 21-byte texts; only the second,
+    // the type letters a project must carry one of, matters here.
+    char filter[42] = {};
+    if (using_project("DA0588", 0) && syskey_yes("PR_INSTAL", "00")) std::snprintf(filter + 21, 21, "%s", "OoPp");
+    return project_code_browse(project, filter);
 }
 
 const char* nljc_service_revenue(const char*) {

@@ -88,10 +88,8 @@ int nljc_code_screen(int sysdir, int opcos, int validate, int cost_of_sales, int
                      const char* source_order, void* posting_data, int project_editable, const char* default_project);
 
 // Browse of the project expense and revenue codes from code on, revenue
-// codes only ('R') when project DA0588 is installed; -1 when one was
-// chosen with F9 (then in code, 21 bytes), else 0. The browse itself is
-// the project area's (nljc_set_revenue_browse); with none registered the
-// pop-up "no_browse_available" and 0.
+// codes only ('R') when project DA0588 is installed, whole codes (both
+// levels); -1 when one was chosen with F9 (then in code, 21 bytes), else 0.
 int nljc_revenue_browse(char* code);
 
 // The revenue code of a service product (21 bytes, a text of this unit
@@ -99,11 +97,7 @@ int nljc_revenue_browse(char* code);
 // code in this installation's tables yet: always blank, errcode MISSING.
 const char* nljc_service_revenue(const char* product);
 
-// The browses the project area offers on a line's project and revenue
-// fields, registered at start-up. With none registered the field has no
-// browse.
-using nljc_project_browse_fn = int (*)(char* project, const char* types);
-using nljc_revenue_browse_fn = int (*)(char* code, char type_letter, int level_setting);
-void nljc_set_project_browse(nljc_project_browse_fn browse);
-void nljc_set_revenue_browse(nljc_revenue_browse_fn browse);
-nljc_project_browse_fn nljc_project_browse();
+// Browse of the projects for a line's project field (project, 21 bytes),
+// only open and pending ones ("OoPp") when DA0588 and the project ledger
+// are installed. True with the chosen project after F9.
+bool nljc_project_browse(char* project);

@@ -13,6 +13,8 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_scripted.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/project_bom.h"
+#include "tables/projects.h"
 
 namespace {
 
@@ -332,6 +334,56 @@ TEST_F(LineCodes, ProjectFormOfABackOrderLineStartsFromTheSourceAndWritesItsOwnR
     screen_scripted("F1\n", [&] { result = screen(&line, -1, "BO3", 4, "SRC2"); });
     EXPECT_EQ(result, -2);
     EXPECT_EQ(project_of("BO3", 4), "");
+    set_projects({});
+}
+
+TEST_F(LineCodes, ProjectFormBrowsesOfferTheProjectsAndCodesTheInstallationAllows) {
+    set_key("PR_INSTAL", "YES");
+    set_key("PRFILESDD", "pr");
+    auto exprev = [](const char* code, char type) {
+        prer_row r{};
+        field_set(r.code, code);
+        r.code_type[0] = type;
+        put_row("pr/prer.m", r);
+    };
+    auto project = [](const char* code, const char* type_letters) {
+        prpj_row r{};
+        field_set(r.prpjkey_string, code);
+        field_set(r.prpjkey3_string, code);
+        std::snprintf(reinterpret_cast<char*>(&r) + 185, 10, "%s", type_letters);
+        put_row("pr/prpj.m", r);
+    };
+    exprev("LAB", 'E');
+    exprev("LAB-01", 'E');
+    exprev("SALES-01", 'R');
+    project("P100", "C");
+    project("P200", "O");
+    struct browse_case {
+        bool da0588;
+        const char* order;
+        const char* project;  // the first project offered
+        const char* code;     // the first code offered
+    };
+    // Without DA0588 every project and every whole code; with it (and the
+    // project ledger) only open or pending projects and revenue codes.
+    const browse_case cases[] = {{false, "PB1", "P100", "LAB-01"}, {true, "PB2", "P200", "SALES-01"}};
+    for (const browse_case& c : cases) {
+        if (c.da0588)
+            set_projects({"DA0558", "DA0588"});
+        else
+            set_projects({"DA0558"});
+        // The installed projects are read once per process.
+        const child_result r = in_child(
+            [&] {
+                opdet_row line{};
+                line.line_type[0] = 'S';
+                EXPECT_EQ(screen(&line, -1, c.order, 1, ""), -2);
+            },
+            "TAB\nF2\nF9\nTAB\nTAB\nF2\nF9\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find(std::string("proj_code = \"") + c.project + "\""), std::string::npos) << r.transcript;
+        EXPECT_NE(r.transcript.find(std::string("reven_code = \"") + c.code + "\""), std::string::npos) << r.transcript;
+    }
     set_projects({});
 }
 

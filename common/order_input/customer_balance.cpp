@@ -277,3 +277,8 @@ void oi_system_error(int status) {
     fpopmsg("system_error", std::to_string(status));
     errcode = kept;
 }
+
+int oi_credit_saved_balances(const order_entry_context*, double* outstanding, double* sl_balance) {
+    oi_saved_totals(outstanding, sl_balance, 1);
+    return 0;
+}

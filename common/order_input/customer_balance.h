@@ -4,6 +4,7 @@
 // choice of the header form and the "system_error" pop-up.
 #pragma once
 
+struct order_entry_context;
 struct ophead_row;
 struct slcust_row;
 struct slitem_row;
@@ -58,3 +59,9 @@ int oi_customer_choose(int* result_out, ophead_row* header, int header_handle, i
 
 // Shows the pop-up "system_error" with status. errcode untouched.
 void oi_system_error(int status);
+
+// The outstanding and sales ledger balances the last credit check of this
+// process showed (0 after a check without credit checking), for the
+// order's displays in another currency; always 0 (given). context is not
+// read: one order is entered at a time. errcode untouched.
+int oi_credit_saved_balances(const order_entry_context* context, double* outstanding, double* sl_balance);

@@ -88,6 +88,10 @@ credit_answer run_check(const ophead_row& h, double order_value, int add_balance
                                   "I", 0, ""),
                   0);
         oi_saved_totals(&got.saved_balance, &got.saved_open, 1);
+        double shown_balance = -1, shown_open = -1;
+        EXPECT_EQ(oi_credit_saved_balances(nullptr, &shown_balance, &shown_open), 0);
+        EXPECT_EQ(shown_balance, got.saved_balance);
+        EXPECT_EQ(shown_open, got.saved_open);
         FILE* f = std::fopen(out.c_str(), "w");
         std::fprintf(f, "%d %.4f %.4f %.4f|%s|%s|%s|\n", got.stop, got.open, got.saved_balance, got.saved_open,
                      rtrim(limit).data(), rtrim(open).data(), rtrim(balance).data());

@@ -195,4 +195,9 @@ struct order_entry_context {
     char section_format[32];    // OPSECFMT
     char section_separator[32];  // OPSECCHAR
     int32_t free_qty_recalc;
+    // What the stock services of the lines pass on to the stock queue.
+    char stock_reference[12];   // 11-character reference of the movements
+    char cost_letters[12];      // STCOSTTYPE: the cost elements an issue is valued at
+    int32_t stock_cost;         // set: issues are valued at the stock record's cost
+    char credited_order[11];    // the invoice a credit note credits (DA0611)
 };

@@ -9,12 +9,14 @@
 #include "common/order_values/order_values.h"
 #include "common/prices/price_entry.h"
 #include "common/prices/price_lines.h"
+#include "common/stock_access/stock_access.h"
 #include "common/units/units.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/screen/forms.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
 
 namespace {
 
@@ -153,6 +155,7 @@ void oi_line_unit_decimals(oi_line_work& work) {
 int oi_line_units(oi_line_work& work) {
     opdet_row& line = *work.line;
     oi_line_unit_decimals(work);
+    if (work.product_stock) std::memcpy(work.product_stock->number_of_dp, line.stock_qty_decs, sizeof line.stock_qty_decs);
     int result = 1;
     const std::string stock_unit = text_of(work.stock_unit, sizeof work.stock_unit);
     const std::string line_unit = text_of(line.unit, sizeof line.unit);
@@ -180,6 +183,7 @@ int oi_line_units(oi_line_work& work) {
     line.price_net_price = line.list_price;
     if (!work.on_file || result == 0) return result;
 
+    line_unit_qtys(reinterpret_cast<char*>(&line), oi_value_decimals(*work.formats));
     oi_line_qty_from_units(work.mode, work.back_order, work.required_qty, *work.formats, line);
     const std::string price_unit = text_of(line.price_unit, sizeof line.price_unit);
     if (!blank(price_unit) && price_unit != line_unit) {

@@ -11,6 +11,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
 
 namespace {
 
@@ -80,18 +81,25 @@ TEST(OrderLineUnits, ALineOnFileGetsItsStockQuantitiesAndTexts) {
         int on_file;
         double ordered;
         const char* value;
-    } cases[] = {{0, 0, ""}, {1, 6, "60.00"}};
+        double sell_list_price;  // the stock-unit list price in the line's unit
+    } cases[] = {{0, 0, "", 0}, {1, 6, "60.00", 25}};
     for (const auto& c : cases) {
         const child_result r = in_child([&c] {
             order_decimal_formats f = formats(2);
             opdet_row l = unit_line("EA", 2, "*");
             l.sell_ordered_qty = 3;
             l.net_value = 60;
+            field_set(l.stock_qty_decs, "3");
             oi_line_work w = work_for(l, f, "EA");
             w.on_file = c.on_file;
+            stock_row product{};
+            w.product_stock = &product;
             EXPECT_EQ(oi_line_units(w), 1);
             EXPECT_DOUBLE_EQ(l.ordered_qty, c.ordered);
             EXPECT_EQ(trimmed(w.texts.value), c.value);
+            EXPECT_DOUBLE_EQ(l.sell_list_price, c.sell_list_price);
+            // The product work area keeps the line's own stock-unit decimals.
+            EXPECT_EQ(product.number_of_dp[0], '3');
         });
         EXPECT_EQ(r.status, 0) << r.transcript;
     }

@@ -163,6 +163,8 @@ struct oi_line_work {
     order_decimal_formats* formats;
     const ophead_row* header;
     const stock_row* stock;   // the line's product (may be null)
+    stock_row* product_stock; // the product work area's copy, which takes the
+                              // line's stock-unit decimals (may be null)
     const char* product_key;  // warehouse and product of the stock record
     int32_t units;            // selling units in use when above 0
     int32_t price_units;      // prices are converted by price unit

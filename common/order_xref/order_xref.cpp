@@ -59,6 +59,15 @@ bool key_begins(const opxref_row& row, int key_number, const std::string& prefix
     return prefix.size() <= key.size() ? key.compare(0, prefix.size(), prefix) == 0 : false;
 }
 
+// The prefix a caller gives: an order number (key 1) or a purchase order
+// number (key 2) of up to 10 characters stands for the whole number, so
+// that order 1234 does not take in the lines of order 12345.
+std::string whole_prefix(const char* prefix) {
+    std::string text = prefix ? prefix : "";
+    if (text.size() < 10) text.resize(10, ' ');
+    return text;
+}
+
 bool other_side_blank(const opxref_row& row, int key_number) {
     return rtrim(key_number == 2 ? field_text(row.line_key) : field_text(row.po_number)).empty();
 }
@@ -93,6 +102,13 @@ int po_column(char* out, size_t size, const char* row) {
     else if (rtrim(po).empty()) text = fmsg("not_raised");
     else text = std::string(rtrim(po));
     std::snprintf(out, size, "%-15.15s", text.c_str());
+    return 0;
+}
+
+int wh_product_column(char* out, size_t size, const char* row) {
+    const auto* line = reinterpret_cast<const opdet_row*>(row);
+    std::snprintf(out, size, "%-2.2s%-20.20s", std::string(field_text(line->warehouse)).c_str(),
+                  std::string(field_text(line->product)).c_str());
     return 0;
 }
 
@@ -145,7 +161,7 @@ int xref_write(const char* directory, const char* order_line, const char* po_num
 
 int xref_delete(const char* directory, int key_number, const char* prefix) {
     if (key_number != 1 && key_number != 2) return errcode = DBI_ERROR;
-    const std::string start = prefix ? prefix : "";
+    const std::string start = whole_prefix(prefix);
     xref_table table(directory, true);
     if (table.handle < 0) return errcode;
     // Every record of the prefix goes, or none.
@@ -163,7 +179,7 @@ int xref_delete(const char* directory, int key_number, const char* prefix) {
 
 int xref_exists(const char* directory, int key_number, const char* prefix) {
     if (key_number != 1 && key_number != 2) return 0;
-    const std::string whole = prefix ? prefix : "";
+    const std::string whole = whole_prefix(prefix);
     xref_table table(directory, false);
     if (table.handle < 0) return 0;
     opxref_row row{};
@@ -183,20 +199,19 @@ int xref_browse(int line_handle, const char* order_number) {
     std::snprintf(to, sizeof to, "%-10.10s~~~~", order_number ? order_number : "");
     char key[KEY1_LEN + 1];
     std::memcpy(key, from, sizeof key);
-    static char wh_product[23];
-    BrFormat(1, fmsg("wh_product"), BR_TEXT, 22, 0, line.warehouse);
-    BrFormat(2, fmsg("pop_number"), BR_TEXT, 15, 0, wh_product, sizeof wh_product);
-    brfmtfld(1, [](char* out, size_t size, const char* row) {
-        const auto* l = reinterpret_cast<const opdet_row*>(row);
-        std::snprintf(out, size, "%-2.2s%-20.20s", std::string(field_text(l->warehouse)).c_str(),
-                      std::string(field_text(l->product)).c_str());
-        return 0;
-    });
-    brfmtfld(2, po_column);
-    BrSelrec(product_lines_only);
-    brrange(from, to);
-    brfunc(2, bell_only);
-    brfunc(9, bell_only);
-    brmsg(1, fmsg("xref_browse_keys"));
-    return browse(2, line_handle, key, KEY1_LEN, 1, &line, sizeof line);
+    for (;;) {
+        BrFormat(1, fmsg("wh_product"), BR_TEXT, 22, 0, nullptr);
+        BrFormat(2, fmsg("pop_number"), BR_TEXT, 15, 0, nullptr);
+        brfmtfld(1, wh_product_column);
+        brfmtfld(2, po_column);
+        BrSelrec(product_lines_only);
+        brrange(from, to);
+        brfunc(2, bell_only);
+        brmsg(1, fmsg("xref_browse_keys"));
+        const int key_out = browse(2, line_handle, key, KEY1_LEN, 1, &line, sizeof line);
+        // Nothing is chosen here: F9 only rings the bell, and the browse
+        // goes on at the row it stood on.
+        if (key_out != 9) return key_out;
+        bell();
+    }
 }

@@ -39,6 +39,23 @@ bool write_record(const ponlcode_row& row, const ponlcode_ext& x, bool exists);
 int short_code_handle();
 // The handle of the posting codes (nlmast.m), or -1 likewise.
 int posting_code_handle();
+// Job costing on for purchase lines (JC_INSTAL and PLJCPOST, projects not
+// installed), with the handles of jcmast.m and jcexps.m (-1 when not open).
+bool job_costing_on();
+int job_master_handle();
+int job_expense_handle();
+// Validates account (17 bytes, in place) with the posting-code check of
+// the coding context and project (or null); the validation result.
+int validate_account(char* account, const char* project);
+// Whether the validator shows its own failures.
+bool validator_popups();
+// The VAT code (4 bytes out) a line of letter codes at: an invoice line's
+// own code, else POVATCODE.
+void line_vat_code(char letter, const char* line_key, char* vat_code);
+// The account browse menu from account: posting codes (up to room of them
+// marked), short codes or budget totals. The chosen codes, none when the
+// clerk left.
+std::vector<std::string> account_browse_menu(const char* account, int room);
 // The pop-up of a failed write of the record of key.
 void write_failed(const std::string& key);
 

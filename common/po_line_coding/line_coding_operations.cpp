@@ -232,6 +232,16 @@ int ponl_codes_rescale(char letter, const char* line_key, double new_total, doub
 }
 
 
+int ponl_invoice_line_rescale(const poinvd_row* line, double old_total, int decimals) {
+    if (!line) return 0;
+    const std::string key(field_text(line->supplier_no, 22));
+    // An invoice VAT line's non-recoverable VAT scales with its value.
+    const char letter = using_da0361_da0370() && line->line_type[0] == 'V' ? 'V' : 'I';
+    const double total = line->value_flag[0] == 'Y' ? pellround(line->qty_invoiced * line->price, decimals, 0)
+                                                    : line->value;
+    return ponl_codes_rescale(letter, key.c_str(), total, old_total, "", decimals);
+}
+
 int ponl_nonrec_vat_spread(const char* line_key, double amount, int decimals) {
     const char letter = using_da0615() ? 'T' : 'I';
     if (!using_da0361_da0370() && pellround(amount, 6, 0) == 0) amount = 0;

@@ -18,6 +18,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
@@ -29,6 +30,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/brazil_taxes.h"
+#include "tables/purchase_invoices.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ struct module_state {
     bool nominal = false;
     bool projects = false;
     bool open_context = false;
+    bool job_costing = false;
+    int jcmast = -1;
+    int jcexps = -1;
     double rate = 1;
     nl_valid_context context{};
 };
@@ -179,6 +184,10 @@ bool write_record(const ponlcode_row& row, const ponlcode_ext& x, bool exists) {
 int short_code_handle() { return g_state.nominal ? g_state.context.nlcode_handle : -1; }
 int posting_code_handle() { return g_state.nominal ? g_state.context.nlmast_handle : -1; }
 
+bool job_costing_on() { return g_state.job_costing; }
+int job_master_handle() { return g_state.jcmast; }
+int job_expense_handle() { return g_state.jcexps; }
+
 void write_failed(const std::string& key) { fpopmsg("coding_write_failed", key, errcode, dbi_errmsg()); }
 
 }  // namespace ponl_detail
@@ -208,6 +217,19 @@ int ponl_setup(const char* company, double rate) {
         g_state.context.popups = 1;
     }
     g_state.projects = syskey_yes("PR_INSTAL", "00") != 0;
+    // Job costing codes purchase lines only where projects do not.
+    auto starts_yes = [](const char* key) {
+        const char* value = syskey_get(key, "01");
+        return value && value[0] == 'Y';
+    };
+    if (!g_state.projects && starts_yes("JC_INSTAL") && starts_yes("PLJCPOST")) {
+        g_state.job_costing = true;
+        char path[512];
+        buildpath(path, "JCFILESDD", "jcmast.m");
+        g_state.jcmast = dbi_open(path, 1, 0, 1);
+        buildpath(path, "JCFILESDD", "jcexps.m");
+        g_state.jcexps = dbi_open(path, 1, 0, 1);
+    }
     const int h = FileOpen(PONL_FILE, SLOT);
     if (h < 0) return -1;
     errcode = 0;
@@ -219,6 +241,11 @@ void ponl_close() {
     g_state.open_context = false;
     g_state.nominal = false;
     g_state.projects = false;
+    for (int* h : {&g_state.jcmast, &g_state.jcexps}) {
+        if (*h >= 0) dbi_close(*h, 0);
+        *h = -1;
+    }
+    g_state.job_costing = false;
 }
 
 void ponl_set_rate(double rate) { g_state.rate = pellround(rate, 6) == 0 ? 1 : rate; }
@@ -282,6 +309,31 @@ int validate(char* account, const char* project, bool quiet) {
 }
 
 }  // namespace
+
+namespace ponl_detail {
+
+int validate_account(char* account, const char* project) { return validate(account, project, false); }
+bool validator_popups() { return g_state.context.popups != 0; }
+
+void line_vat_code(char letter, const char* line_key, char* vat_code) {
+    if (letter == 'I') {
+        // The invoice line is read by its own key, the 22-character line key.
+        char key[32];
+        std::snprintf(key, sizeof key, "%-22.22s", line_key ? line_key : "");
+        constexpr int POINVD_FILE = 49;
+        poinvd_row line{};
+        const errcode_kept kept;
+        const int h = FileOpen(POINVD_FILE, SLOT);
+        if (h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &line, sizeof line) >= 0 &&
+            !blank(std::string(field_text(line.vat_code)).c_str())) {
+            std::snprintf(vat_code, 4, "%-3.3s", std::string(field_text(line.vat_code)).c_str());
+            return;
+        }
+    }
+    std::snprintf(vat_code, 4, "%-3.3s", syskey_value("POVATCODE"));
+}
+
+}  // namespace ponl_detail
 
 int ponl_account_wildcards(char* account, const char* analysis, const char* first_segment, const char* project) {
     if (!g_state.nominal) return 0;

@@ -9,19 +9,44 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/po_line_coding/line_coding_internal.h"
 #include "common/po_line_coding/po_line_coding.h"
+#include "common/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/brazil_taxes.h"
+#include "tables/purchase_invoices.h"
+#include "tables/purchase_orders.h"
+#include "tables/requisitions.h"
 
 using namespace ponl_detail;
 
 namespace {
+
+// The VAT code of the document line a coding record belongs to, "" when
+// the line or its code is missing: invoice and contract lines in
+// poinvd.m, order and debit-note lines in podet.m, requisition lines in
+// poreqd.m.
+std::string document_line_vat_code(char letter, const std::string& line_key) {
+    const errcode_kept kept;
+    char key[32];
+    auto read_code = [&](int file, int key_length, int offset, int row_size) -> std::string {
+        std::snprintf(key, sizeof key, "%-*.*s", key_length, key_length, line_key.c_str());
+        std::vector<char> row(static_cast<size_t>(row_size));
+        const int h = FileOpen(file, SLOT);
+        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, row.data(), row_size) < 0) return "";
+        return std::string(trim(field_text(row.data() + offset, 3)));
+    };
+    if (letter == 'I' || letter == 'S') return read_code(49, 22, 178, sizeof(poinvd_row));
+    if (letter == 'O' || letter == 'T') return read_code(47, 14, 494, sizeof(podet_row));
+    if (letter == 'R') return read_code(256, 15, 257, sizeof(poreqd_row));
+    return "";
+}
 
 ponl_row* append(ponl_row** head, const char* fatal_text) {
     ponl_row* row = new (std::nothrow) ponl_row{};
@@ -42,11 +67,21 @@ bool row_blank(const ponl_row* row) { return !row || _scomp(row->account, "") ==
 }  // namespace
 
 void ponl_row_vat_default(const char* coding_key, char* vat_code, char* vat_inc) {
-    // The document line's own VAT code is read by the programs that own
-    // those lines; here the purchasing default applies.
-    (void)coding_key;
-    std::snprintf(vat_code, 4, "%-3.3s", syskey_value("POVATCODE"));
-    std::snprintf(vat_inc, 2, "%s", syskey_yes("POINCPRICE", "00") ? "y" : "n");
+    // The document line's own code: an invoice or contract line's flag
+    // follows its code; order, debit-note and requisition lines keep no
+    // inclusive flag of their own, so theirs is the purchasing default.
+    std::string code;
+    const char letter = coding_key ? coding_key[0] : ' ';
+    const std::string line_key = coding_key && *coding_key ? std::string(field_text(coding_key + 1, 22)) : "";
+    if (!line_key.empty()) code = document_line_vat_code(letter, line_key);
+    if (code.empty()) {
+        std::snprintf(vat_code, 4, "%-3.3s", syskey_value("POVATCODE"));
+        std::snprintf(vat_inc, 2, "%s", syskey_yes("POINCPRICE", "00") ? "y" : "n");
+        return;
+    }
+    std::snprintf(vat_code, 4, "%-3.3s", code.c_str());
+    if (letter == 'I' || letter == 'S') std::snprintf(vat_inc, 2, "%s", vat_included_amount(1, vat_code) != 0 ? "y" : "n");
+    else std::snprintf(vat_inc, 2, "%s", syskey_yes("POINCPRICE", "00") ? "y" : "n");
 }
 
 int ponl_codes_load(const char* prefix, ponl_row** head, double line_value, const char* analysis,
@@ -82,7 +117,7 @@ int ponl_codes_load(const char* prefix, ponl_row** head, double line_value, cons
     if (count > 0) return count;
     ponl_row* row = append(head, "restore from back up");
     ponl_default_account(row->account, category, analysis, first_segment);
-    if (using_da0940()) ponl_row_vat_default("", row->vat_code, row->vat_inc);
+    if (using_da0940()) ponl_row_vat_default(prefix, row->vat_code, row->vat_inc);
     row->value = line_value;
     return 1;
 }

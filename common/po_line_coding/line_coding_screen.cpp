@@ -9,16 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "common/code_browses/code_browses.h"
+#include "common/nominal_validation/nominal_browses.h"
+#include "common/nominal_validation/nominal_validation.h"
+#include "common/po_coding_vat/po_coding_vat.h"
 #include "common/po_line_coding/line_coding_internal.h"
 #include "common/po_line_coding/po_line_coding.h"
-#include "platform/db/dbi.h"
-#include "tables/nominal_validation.h"
+#include "common/project_codes/project_code_levels.h"
 #include "common/project_posting/project_posting.h"
+#include "common/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
-#include "common/nominal_validation/nominal_browses.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
@@ -26,6 +30,8 @@
 #include "platform/screen/popups.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "tables/line_codes.h"
+#include "tables/nominal_validation.h"
 
 namespace {
 
@@ -65,10 +71,17 @@ struct screen {
     int per_page = 0;
     int fields_per_row = 2;
     bool projects = false;
+    bool jobs = false;         // job code columns (job costing, no projects)
+    bool vat_columns = false;  // VAT code and inclusive flag per row
     bool by_percent = false;
     int page = 0;        // first row of the page
     int cursor = 1;      // field the next read starts on
     double line_value = 0;
+    char prefix[32] = {};
+
+    // Column offsets within a row's fields (0 account, 1 value).
+    int project_column() const { return 2; }
+    int vat_column() const { return projects || jobs ? 4 : 2; }
 
     bool in_use(const ponl_row& r) const {
         return !blank(r.account) || (projects && (!blank(r.project) || !blank(r.exprev)));
@@ -79,14 +92,24 @@ struct screen {
     }
     int field_of(int row, int offset) const { return (row - page) * fields_per_row + offset + 1; }
     void bind() {
+        const bool default_exprev = projects && using_da0588() && !blank(call->default_exprev);
         int n = 1;
         for (int i = 0; i < per_page; ++i) {
             ponl_row& r = rows[page + i];
+            if (default_exprev && !blank(r.project) && blank(r.exprev)) field_set(r.exprev, call->default_exprev);
             usefield(n++, "accounts", i + 1, r.account);
             usefield(n++, "values", i + 1, &r.value);
             if (projects) {
                 usefield(n++, "pa_proj_code", i + 1, r.project);
                 usefield(n++, "pa_exprev_code", i + 1, r.exprev);
+            } else if (jobs) {
+                usefield(n++, "job_code", i + 1, r.job);
+                usefield(n++, "exp_code", i + 1, r.job_expense);
+            }
+            if (vat_columns) {
+                if (!projects && !jobs && blank(r.account)) r.vat_code[0] = r.vat_inc[0] = '\0';
+                usefield(n++, "vat_code", i + 1, r.vat_code);
+                usefield(n++, "vat_inc", i + 1, r.vat_inc);
             }
         }
     }
@@ -97,9 +120,12 @@ struct screen {
     bool check_page() {
         if (call->view) return true;
         bool empty_seen = false;
+        bool project_seen = false;
+        const bool one_account = call->line_type == 'P' && (using_bm_prpost() || using_pr_da0558());
         for (int i = page; i < page + per_page; ++i) {
             ponl_row& r = rows[i];
-            if (projects && (!blank(r.project) || !blank(r.exprev))) {
+            const bool coded = projects && (!blank(r.project) || !blank(r.exprev));
+            if (coded) {
                 char account[17] = "";
                 const int result = ponl_project_check(r.project, r.exprev, account, nullptr);
                 if (result < 1) {
@@ -119,9 +145,7 @@ struct screen {
                 empty_seen = true;
                 continue;
             }
-            if (empty_seen && !(projects && (!blank(r.project) || !blank(r.exprev)))) {
-                return fail("no_empty_lines", i, 0);
-            }
+            if (empty_seen && !coded) return fail("no_empty_lines", i, 0);
             if (const std::vector<nlcode_row> code = short_code_rows(r.account); !code.empty()) {
                 if (line_value != 0 && r.value == 0) return fail("must_enter_amount", i, 1);
                 expand(i, code);
@@ -133,18 +157,54 @@ struct screen {
                 return fail("invalid_acc_code", i, 0);
             }
             if (line_value != 0 && r.value == 0) return fail("must_enter_amount", i, 1);
+            // Where a product line posts through its project, the project's
+            // account is the line's one account.
+            if (one_account) {
+                if (!blank(r.project)) project_seen = true;
+                if (project_seen && i != 0) return fail("only_one_gl", i, 0);
+            }
             for (size_t j = 0; j < rows.size(); ++j) {
                 if (static_cast<int>(j) == i) continue;
                 const ponl_row& o = rows[j];
-                if (!projects && !blank(r.account) && _scomp(r.account, o.account) == 0) {
+                if (projects) {
+                    if (!blank(r.project) && !blank(r.exprev) && _scomp(r.project, o.project) == 0 &&
+                        _scomp(r.exprev, o.exprev) == 0) {
+                        return fail("proj_exprev_dup", i, 2);
+                    }
+                } else if (jobs) {
+                    if (!blank(r.account) && _scomp(r.account, o.account) == 0 && _scomp(r.job, o.job) == 0 &&
+                        _scomp(r.job_expense, o.job_expense) == 0) {
+                        return fail("job_expense_dup", i, 0);
+                    }
+                } else if (!blank(r.account) && _scomp(r.account, o.account) == 0) {
                     return fail("account_duplicated", i, 0);
                 }
-                if (projects && !blank(r.project) && !blank(r.exprev) && _scomp(r.project, o.project) == 0 &&
-                    _scomp(r.exprev, o.exprev) == 0) {
-                    return fail("proj_exprev_dup", i, 2);
-                }
             }
+            if (!projects && ((jobs && !blank(r.job)) || !blank(r.job_expense)) && !job_codes_valid(i)) return false;
         }
+        return true;
+    }
+    // The job and job expense codes of row i: both given, the job open,
+    // the expense code an expense.
+    bool job_codes_valid(int i) {
+        const ponl_row& r = rows[i];
+        if (blank(r.job_expense)) return fail("job_needs_exp", i, 3);
+        if (blank(r.job)) return fail("exp_needs_job", i, 2);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", std::string(trim(r.job)).c_str());
+        jcmast_row job{};
+        const int jobs_handle = ponl_detail::job_master_handle();
+        if (jobs_handle < 0 || dbi_read(jobs_handle, DBI_EQUAL, key, 1, 0, &job, sizeof job) < 0) {
+            return fail("job_code_missing", i, 2);
+        }
+        if (!trim(field_text(job.completed)).empty()) return fail("job_code_complete", i, 2);
+        std::snprintf(key, sizeof key, "%-10.10s", std::string(trim(r.job_expense)).c_str());
+        jcexps_row expense{};
+        const int expenses = ponl_detail::job_expense_handle();
+        if (expenses < 0 || dbi_read(expenses, DBI_EQUAL, key, 1, 0, &expense, sizeof expense) < 0) {
+            return fail("exp_code_missing", i, 3);
+        }
+        if (expense.type[0] != 'E') return fail("not_exp_type", i, 3);
         return true;
     }
     // Spreads the value of row i over the accounts of its short code by
@@ -207,15 +267,64 @@ struct screen {
         }
     }
 
+    // The rows as a linked list, as the VAT services walk them (the links
+    // are valid until rows changes).
+    ponl_row* relink() {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i].prev = i ? &rows[i - 1] : nullptr;
+            rows[i].next = i + 1 < rows.size() ? &rows[i + 1] : nullptr;
+        }
+        return rows.empty() ? nullptr : &rows[0];
+    }
+    void apportion_nonrec_vat() {
+        relink();
+        ponl_nonrec_vat_apportion(by_percent ? PONL_BY_PERCENT : PONL_BY_VALUE, line_value, call->vat_code,
+                                  &rows[page], per_page, call->decimals, call->letter);
+    }
+
+    // Every row with an account must be a posting code (one not yet on
+    // file may be created later); with the non-recoverable VAT split a
+    // short code left on a row ends the check.
+    bool whole_list_valid() {
+        if (!ponl_nominal_installed()) return true;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ponl_row& r = rows[i];
+            if (blank(r.account)) continue;
+            if (!short_code_rows(r.account).empty()) {
+                if (using_da0361_da0370()) return true;
+                return fail_at("invalid_acc_code", i);
+            }
+            const int result = ponl_detail::validate_account(r.account, projects ? r.project : nullptr);
+            if (result != NL_VALID && result != NL_CODE_MISSING) {
+                if (!ponl_detail::validator_popups()) fpopmsg("account_missing", std::string(trim(r.account)));
+                return fail_at(nullptr, i);
+            }
+        }
+        return true;
+    }
+    // Shows message (when given) and puts the page and cursor on row i.
+    bool fail_at(const char* message, size_t i) {
+        if (message) fpopmsg(message);
+        page = static_cast<int>(i) / per_page * per_page;
+        cursor = field_of(static_cast<int>(i), 0);
+        return false;
+    }
+
     // The checks of acceptance over the whole list; false with a message.
     bool accept() {
         const int d = call->decimals;
+        if (using_da0361_da0370()) {
+            apportion_nonrec_vat();
+            call->vat_difference =
+                ponl_nonrec_vat_rows_total(relink()) - ponl_nonrec_vat_stored_total(prefix);
+        }
+        if (!whole_list_valid()) return false;
         double total = 0;
-        for (const ponl_row& r : rows) {
+        for (ponl_row& r : rows) {
             if (!in_use(r)) continue;
             if (using_da0940() && blank(r.vat_code)) {
                 // The purchasing default VAT code goes to a row without one.
-                ponl_row_vat_default("", const_cast<ponl_row&>(r).vat_code, const_cast<ponl_row&>(r).vat_inc);
+                ponl_row_vat_default(prefix, r.vat_code, r.vat_inc);
             }
             total += r.value;
         }
@@ -232,6 +341,51 @@ struct screen {
             return false;
         }
         return true;
+    }
+
+    // F13: the VAT each row's value holds at its VAT code, shown in the
+    // value column until a key is pressed.
+    void show_row_vat() {
+        for (int i = 0; i < per_page; ++i) {
+            const ponl_row& r = rows[page + i];
+            double rate = 0;
+            if (!blank(r.vat_code)) vat_rate(r.vat_code, &rate, 0);
+            const double vat = r.vat_inc[0] == 'y' || r.vat_inc[0] == 'Y' ? r.value - r.value / (1 + rate / 100)
+                                                                          : r.value * rate / 100;
+            putarray("", "values", i + 1, money(pellround(vat, call->decimals, 0), call->decimals));
+        }
+        allowkey({0});
+        getkey();
+    }
+
+    // F2 on an account of the page: the chosen posting codes fill the row
+    // and those below it, as many as the page still holds.
+    void browse_accounts(int current) {
+        const int room = page + per_page - current;
+        std::vector<std::string> chosen = ponl_detail::account_browse_menu(rows[current].account, room);
+        for (size_t k = 0; k < chosen.size() && current + static_cast<int>(k) < page + per_page; ++k) {
+            if (chosen[k].empty()) break;
+            field_set(rows[current + k].account, chosen[k].c_str());
+        }
+    }
+
+    void browse_field(int current, int column) {
+        ponl_row& r = rows[current];
+        if (column == 0) {
+            browse_accounts(current);
+        } else if (projects && column == 2) {
+            project_code_browse(r.project, nullptr);
+        } else if (projects && column == 3) {
+            project_type_letter(1, 'B');
+            project_level_setting(1, 2);
+            project_exprev_browse(r.exprev);
+        } else if (jobs && column == 2 && ponl_detail::job_master_handle() >= 0) {
+            jc_job_browse(ponl_detail::job_master_handle(), r.job);
+        } else if (jobs && column == 3 && ponl_detail::job_expense_handle() >= 0) {
+            jc_code_browse(ponl_detail::job_expense_handle(), r.job_expense, 'E');
+        } else {
+            fpopmsg("no_browse_avail");
+        }
     }
 };
 
@@ -253,29 +407,34 @@ ponl_row* linked(std::vector<ponl_row>& rows) {
 int run_screen(screen& s) {
     ponl_screen_call* call = s.call;
     const bool view = call->view != 0;
+    const bool vat_split = using_da0361_da0370() != 0;
     for (;;) {
         s.ensure_page();
         s.bind();
+        std::vector<int> keys;
+        if (view) keys = {3, 6, 7, 9};
+        else if (ponl_nominal_installed()) keys = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        else keys = {1, 3, 4, 5, 6, 7, 8, 9};
+        if (vat_split) keys.insert(keys.end(), {11, 12});
+        if (s.vat_columns) keys.push_back(13);
+        keys.push_back(0);
+        allowkey(keys.data());
         if (view) {
-            allowkey({3, 6, 7, 9, 0});
             newput();
             getkey();
             fnkey = gotkey;
         } else {
-            if (ponl_nominal_installed()) allowkey({1, 2, 3, 4, 5, 6, 7, 8, 9, 0});
-            else allowkey({1, 3, 4, 5, 6, 7, 8, 9, 0});
             newget(s.cursor, 0);
             s.cursor = fieldnum > 0 ? fieldnum : 1;
         }
         const int key = fnkey;
         const int current = s.page + (std::max(s.cursor, 1) - 1) / s.fields_per_row;
+        const int column = (std::max(s.cursor, 1) - 1) % s.fields_per_row;
         switch (key) {
             case 1:
                 return 0;
             case 2:
-                // The account field of the row has a browse; the others not yet.
-                if ((std::max(s.cursor, 1) - 1) % s.fields_per_row == 0) ponl_code_browse(s.rows[current].account);
-                else fpopmsg("no_browse_avail");
+                s.browse_field(current, column);
                 break;
             case 3:
                 if (s.page == 0) fpopmsg("first_page");
@@ -308,6 +467,19 @@ int run_screen(screen& s) {
                 if (view) return 0;
                 if (s.check_page() && s.accept()) return -1;
                 break;
+            case 11:
+                s.relink();
+                if (view) ponl_vat_glcodes(call->vat_code, nullptr, call->decimals, s.prefix, PONL_GL_STORED);
+                else ponl_vat_glcodes(call->vat_code, &s.rows[current], call->decimals, s.prefix, PONL_GL_ROWS);
+                break;
+            case 12:
+                if (!view && !(s.check_page() && s.whole_list_valid())) break;
+                s.apportion_nonrec_vat();
+                ponl_nonrec_vat_screen(&s.rows[s.page], s.per_page, call->letter, call->decimals);
+                break;
+            case 13:
+                s.show_row_vat();
+                break;
             case 0:
                 break;
             default:
@@ -321,11 +493,34 @@ int run_screen(screen& s) {
 
 void ponl_set_budget_browse(ponl_budget_browse_fn fn) { g_budget_browse = fn; }
 
+namespace {
+
+// Whether the form has both arrays of a pair laid out like "values".
+// -1 when it has neither, 1 when both match, 0 when they do not.
+int pair_layout(const char* first, const char* second, int values, int vfirst) {
+    int ffirst = 0, sfirst = 0;
+    const int f = arraylim(first, &ffirst);
+    const int e = arraylim(second, &sfirst);
+    if (f <= 0 && e <= 0) return -1;
+    return f == values && e == values && ffirst == vfirst && sfirst == vfirst ? 1 : 0;
+}
+
+// The key prompt: view or edit keys, and the VAT keys where they apply.
+std::string key_prompt(bool view) {
+    std::string keys = fmsg(view ? "keys_view" : "keys");
+    if (using_da0361_da0370()) keys += std::string("  ") + fmsg("F11VatGLCodes") + "  " + fmsg("F12NonRecVat");
+    if (using_da0940()) keys += std::string("  ") + fmsg("F13_show_vat");
+    return keys;
+}
+
+}  // namespace
+
 int ponl_line_screen(ponl_screen_call* call) {
     app_context_scope app("po", "line_nl_code", 10);
     screen s;
     s.call = call;
     s.projects = ponl_projects_installed();
+    s.jobs = !s.projects && ponl_detail::job_costing_on();
     s.line_value = pellround(call->line_value, call->decimals, 0);
     const char* form = s.projects ? "main_pa" : "main";
     int result = 0;
@@ -337,27 +532,41 @@ int ponl_line_screen(ponl_screen_call* call) {
         if (values <= 0 || values != accounts || vfirst != 1 || afirst != 1) {
             fpopmsg("inval_screen1");
             usable = false;
-        } else if (s.projects) {
-            int pfirst = 0, efirst = 0;
-            const int p = arraylim("pa_proj_code", &pfirst);
-            const int e = arraylim("pa_exprev_code", &efirst);
-            if (p != values || e != values || pfirst != vfirst || efirst != vfirst) {
+        } else {
+            const int layout = s.projects ? pair_layout("pa_proj_code", "pa_exprev_code", values, vfirst)
+                                          : pair_layout("job_code", "exp_code", values, vfirst);
+            if (layout == 0 || (using_da0940() && pair_layout("vat_code", "vat_inc", values, vfirst) != 1)) {
                 fpopmsg("inval_screen2");
                 usable = false;
+            } else if (layout == -1) {
+                s.projects = s.jobs = false;
+                s.fields_per_row = 2;
+            } else {
+                s.fields_per_row = s.projects || s.jobs ? 4 : 2;
             }
-            s.fields_per_row = 4;
+            if (usable && using_da0940()) {
+                s.vat_columns = true;
+                s.fields_per_row += 2;
+            }
         }
         if (usable) {
             s.per_page = values;
+            std::snprintf(s.prefix, sizeof s.prefix, "%c%-22.22s", call->letter, call->line_key);
+            // While the screen is open a line without VAT code codes at the
+            // invoice line's or the purchasing default.
+            const bool vat_defaulted = using_da0361_da0370() && blank(call->vat_code);
+            if (vat_defaulted) ponl_detail::line_vat_code(call->letter, call->line_key, call->vat_code);
             putfield("", "product", call->product);
             putfield("", "calc_type", fmsg("by_value"));
             putfield("", "nlcat", call->category);
             putfield("", "line_value", money(s.line_value, call->decimals));
-            fkeys(fmsg(call->view ? "keys_view" : "keys"));
-            char prefix[32];
-            std::snprintf(prefix, sizeof prefix, "%c%-22.22s", call->letter, call->line_key);
+            if (s.jobs) {
+                putfield("", "job_code_title", fmsg("job_code_title"));
+                putfield("", "exp_code_title", fmsg("exp_code_title"));
+            }
+            fkeys(key_prompt(call->view != 0));
             ponl_row* loaded = nullptr;
-            ponl_codes_load(prefix, &loaded, s.line_value, call->analysis, call->first_segment, call->category,
+            ponl_codes_load(s.prefix, &loaded, s.line_value, call->analysis, call->first_segment, call->category,
                             call->decimals);
             for (ponl_row* r = loaded; r; r = r->next) {
                 ponl_row copy = *r;
@@ -366,8 +575,9 @@ int ponl_line_screen(ponl_screen_call* call) {
             }
             ponl_rows_free(&loaded);
             if (run_screen(s) == -1 && !call->view) {
-                result = ponl_codes_store(prefix, linked(s.rows), call->vat_code, call->decimals);
+                result = ponl_codes_store(s.prefix, linked(s.rows), call->vat_code, call->decimals);
             }
+            if (vat_defaulted) call->vat_code[0] = '\0';
         }
         closform(form);
     }
@@ -375,30 +585,46 @@ int ponl_line_screen(ponl_screen_call* call) {
     return result;
 }
 
-void ponl_code_browse(char* account) {
+namespace ponl_detail {
+
+std::vector<std::string> account_browse_menu(const char* account, int room) {
+    std::vector<std::string> chosen;
     std::vector<std::string_view> entries = {"posting_codes", "short_codes"};
     const bool budgets = using_da0246_po_budget() && g_budget_browse;
     if (budgets) entries.push_back("budget_totals");
     const int choice = pcselbrw_list(entries);
     if (choice == 2) {
-        const int h = ponl_detail::posting_code_handle();
+        const int h = posting_code_handle();
         char row[1192] = {};
         std::snprintf(row, 17, "%s", account);
-        if (h >= 0 && nl_code_browse_std(h, row, 1, "", "", "", "")) {
-            std::snprintf(account, 17, "%s", std::string(trim(field_text(row, 17))).c_str());
+        if (h >= 0 && nl_code_browse_std(h, row, room > 1 ? room : 0, "", "", "", "")) {
+            if (room > 1) {
+                for (int n = 0; n < room; ++n) {
+                    const std::string code(trim(field_text(brselkey(n), 17)));
+                    if (code.empty()) break;
+                    chosen.push_back(code);
+                }
+            }
+            if (chosen.empty()) chosen.emplace_back(trim(field_text(row, 17)));
         }
     } else if (choice == 3) {
-        const int h = ponl_detail::short_code_handle();
+        const int h = short_code_handle();
         nlcode_row row{};
         field_pad(row.short_code, sizeof row.short_code, account);
-        if (h >= 0 && short_code_browse(h, &row) == 9) {
-            std::snprintf(account, 17, "%s", std::string(trim(field_text(row.short_code, 10))).c_str());
-        }
+        if (h >= 0 && short_code_browse(h, &row) == 9) chosen.emplace_back(trim(field_text(row.short_code, 10)));
     } else if (choice == 4 && budgets) {
-        char chosen[17];
-        std::snprintf(chosen, sizeof chosen, "%s", account);
-        if (g_budget_browse(chosen)) std::snprintf(account, 17, "%s", chosen);
+        char code[17];
+        std::snprintf(code, sizeof code, "%s", account);
+        if (g_budget_browse(code)) chosen.emplace_back(code);
     }
+    return chosen;
+}
+
+}  // namespace ponl_detail
+
+void ponl_code_browse(char* account) {
+    const std::vector<std::string> chosen = ponl_detail::account_browse_menu(account, 1);
+    if (!chosen.empty()) std::snprintf(account, 17, "%s", chosen[0].c_str());
     fnkey = 0;
 }
 

@@ -16,11 +16,15 @@
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/brazil_taxes.h"
+#include "tables/line_codes.h"
+#include "tables/nominal.h"
+#include "tables/purchase_invoices.h"
 #include "tables/nominal_validation.h"
 #include "tables/vat.h"
 
@@ -301,6 +305,36 @@ TEST_F(LineCoding, RescalingPutsTheRoundingDifferenceOnTheLastRecord) {
     }
 }
 
+TEST_F(LineCoding, AnInvoiceLineRescalesItsCodingToItsPresentValue) {
+    struct {
+        const char* flag;  // valued as quantity × price when "Y"
+        double value;
+        std::vector<double> after;
+    } cases[] = {
+        {"", 50, {30, 20}},
+        {"Y", 0, {18, 12}},  // 3 × 10.00
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        run([&] {
+            const char* line = "SUP1    INV1         1";
+            put_code('I', line, 0, "4000", 60);
+            put_code('I', line, 1, "5000", 40);
+            ponl_setup("", 1);
+            poinvd_row invoice{};
+            std::memcpy(invoice.supplier_no, line, 22);
+            invoice.value = c.value;
+            invoice.qty_invoiced = 3;
+            invoice.price = 10;
+            field_set(invoice.value_flag, c.flag);
+            EXPECT_EQ(ponl_invoice_line_rescale(&invoice, 100, 2), -1);
+            std::vector<double> values;
+            for (const code& x : codes(std::string("I") + line)) values.push_back(x.value);
+            EXPECT_EQ(values, c.after);
+        });
+    }
+}
+
 TEST_F(LineCoding, DeletingARequisitionLineTakesItsRecordsAlone) {
     set_key("PR_INSTAL", "YES");
     set_key("LEGALPAPER", "INVOICE");
@@ -492,7 +526,8 @@ struct screen_run {
     child_result child;
 };
 
-screen_run coding_screen(const std::string& script, int view = 0) {
+screen_run coding_screen(const std::string& script, int view = 0,
+                         const std::function<void(ponl_screen_call&)>& adjust = nullptr) {
     screen_run out;
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
@@ -506,6 +541,7 @@ screen_run coding_screen(const std::string& script, int view = 0) {
             call.line_value = 100;
             call.decimals = 2;
             call.view = view;
+            if (adjust) adjust(call);
             const int result = ponl_line_screen(&call);
             if (write(fds[1], &result, sizeof result) != sizeof result) _exit(3);
         },
@@ -610,6 +646,191 @@ TEST_F(LineCoding, AShortCodeSpreadsItsRowsValueByItsPercentages) {
         EXPECT_NE(last.find(shown), std::string::npos) << shown << "\n" << last;
     }
     set_key("NL_INSTAL", nullptr);
+}
+
+// The job codes of the coding records of line PO1, "job/expense" each.
+std::vector<std::string> job_codes() {
+    std::vector<std::string> out;
+    for (int sequence = 0; sequence < 10; ++sequence) {
+        char key[64];
+        std::snprintf(key, sizeof key, "%s", key_of('O', "PO1", sequence).c_str());
+        ponlcode_row row{};
+        if (!FileRead(PONL_FILE, 1, 'D', 1, key, 0, &row, 0) || errcode != 0) break;
+        out.push_back(std::string(rtrim(field_text(row.job_code))) + "/" +
+                      std::string(rtrim(field_text(row.job_expense_code))));
+    }
+    return out;
+}
+
+TEST_F(LineCoding, JobCostingRowsNeedAnOpenJobAndAnExpenseCode) {
+    set_key("JC_INSTAL", "YES");
+    set_key("PLJCPOST", "YES");
+    auto put_job = [](const char* code, const char* completed) {
+        jcmast_row r{};
+        field_set(r.job, code);
+        field_set(r.completed, completed);
+        char path[512];
+        buildpath(path, "JCFILESDD", "jcmast.m");
+        put_row(path, r);
+    };
+    auto put_expense = [](const char* code, const char* type) {
+        jcexps_row r{};
+        field_set(r.code, code);
+        field_set(r.type, type);
+        char path[512];
+        buildpath(path, "JCFILESDD", "jcexps.m");
+        put_row(path, r);
+    };
+    put_job("J1", "");
+    put_job("J9", "31/12/26");
+    put_expense("E1", "E");
+    put_expense("R1", "R");
+    // Each row: account, value, job, job expense.
+    auto row = [](const char* account, const char* value, const char* job, const char* expense) {
+        return std::string("=") + account + "\nENTER\n=" + value + "\nENTER\n=" + job + "\nENTER\n=" + expense +
+               "\nENTER\n";
+    };
+    struct {
+        const char* name;
+        std::string rows;
+        const char* shown;
+    } refused[] = {
+        {"job without expense", row("4000", "100", "J1", ""), "POPUP job_needs_exp"},
+        {"expense without job", row("4000", "100", "", "E1"), "POPUP exp_needs_job"},
+        {"unknown job", row("4000", "100", "J5", "E1"), "POPUP job_code_missing"},
+        {"completed job", row("4000", "100", "J9", "E1"), "POPUP job_code_complete"},
+        {"unknown expense", row("4000", "100", "J1", "E5"), "POPUP exp_code_missing"},
+        {"revenue code", row("4000", "100", "J1", "R1"), "POPUP not_exp_type"},
+        {"same account, job and expense twice", row("4000", "50", "J1", "E1") + row("4000", "50", "J1", "E1"),
+         "POPUP job_expense_dup"},
+    };
+    for (const auto& c : refused) {
+        const screen_run r = coding_screen(c.rows + "F9\nENTER\nF1\n");
+        EXPECT_EQ(r.result, 0) << c.name;
+        EXPECT_NE(r.child.transcript.find(c.shown), std::string::npos) << c.name << "\n" << r.child.transcript;
+    }
+    run([] { EXPECT_TRUE(codes("O").empty()); });
+    // One account on two jobs is two shares, stored with their job codes.
+    const screen_run ok = coding_screen(row("4000", "60", "J1", "E1") + row("4000", "40", "", "") + "F9\n");
+    EXPECT_EQ(ok.result, -1) << ok.child.transcript;
+    EXPECT_NE(ok.child.transcript.find("job_code_title = \"Job\""), std::string::npos) << ok.child.transcript;
+    run([] { EXPECT_EQ(job_codes(), (std::vector<std::string>{"J1/E1", "/"})); });
+    set_key("JC_INSTAL", nullptr);
+    set_key("PLJCPOST", nullptr);
+}
+
+TEST_F(LineCoding, RowsWithTheirOwnVatShowTheVatTheirValuesHold) {
+    set_projects({"DA0940"});
+    set_key("POVATCODE", "S");
+    run([] {
+        vat_code("S", 20, 0);
+        vat_code("Z", 0, 0);
+    });
+    // F13 shows each row's VAT in the value column until a key; a row
+    // left without a code takes the purchasing default on acceptance.
+    const screen_run r =
+        coding_screen("=4000\nENTER\n=60\nENTER\n=S\nENTER\n=n\nENTER\n=5000\nENTER\n=40\nENTER\nENTER\nF13\nENTER\nF9\n");
+    EXPECT_EQ(r.result, -1) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("F13 Show VAT"), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("values[1] = \"12.00\""), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("values[2] = \"0.00\""), std::string::npos) << r.child.transcript;
+    run([] {
+        EXPECT_EQ(codes("O"), (std::vector<code>{{key_of('O', "PO1", 0), "4000", 60},
+                                                 {key_of('O', "PO1", 1), "5000", 40}}));
+    });
+    set_projects({});
+}
+
+TEST_F(LineCoding, SeveralPostingCodesChosenAtOnceFillTheRowsDownward) {
+    set_key("NL_INSTAL", "YES");
+    set_key("NLCODESTR", "4");
+    clear_table("nl/nlmast.m");
+    for (const char* c : {"4000", "5000", "6000"}) {
+        nlmast_row m{};
+        field_set(m.nominal_code, c);
+        m.direct_posting = 'Y';
+        put_row("nl/nlmast.m", m);
+    }
+    // The menu's first choice is the posting codes; 4000 and 6000 marked.
+    const screen_run r = coding_screen("F2\nF9\nSPACE\nDOWN\nDOWN\nSPACE\nF9\nENTER\n=60\nENTER\nENTER\n=40\nF9\n");
+    EXPECT_EQ(r.result, -1) << r.child.transcript;
+    run([] {
+        EXPECT_EQ(codes("O"), (std::vector<code>{{key_of('O', "PO1", 0), "4000", 60},
+                                                 {key_of('O', "PO1", 1), "6000", 40}}));
+    });
+    set_key("NL_INSTAL", nullptr);
+}
+
+TEST_F(LineCoding, AProjectRowWithoutExpenseCodeShowsTheLinesDefaultCode) {
+    set_key("PR_INSTAL", "YES");
+    set_projects({"DA0588"});
+    run([] {
+        put_code('O', "PO1", 0, "4000", 60);
+        put_project(key_of('O', "PO1", 0), "P1", "");
+        put_code('O', "PO1", 1, "5000", 40);
+        put_project(key_of('O', "PO1", 1), "P2", "OWN");
+    });
+    const screen_run r = coding_screen("F9\n", 1, [](ponl_screen_call& call) {
+        std::snprintf(call.default_exprev, sizeof call.default_exprev, "DEF");
+    });
+    EXPECT_EQ(r.result, 0) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("pa_exprev_code[1] = \"DEF\""), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("pa_exprev_code[2] = \"OWN\""), std::string::npos) << r.child.transcript;
+    set_projects({});
+    set_key("PR_INSTAL", nullptr);
+}
+
+TEST_F(LineCoding, ARowsVatCodeComesFromItsDocumentLine) {
+    set_projects({"DA0940"});
+    set_key("POVATCODE", "S");
+    set_key("POINCPRICE", nullptr);
+    run([] {
+        poinvd_row invoice{};
+        field_pad(invoice.supplier_no, sizeof invoice.supplier_no, "SUP1");
+        field_pad(invoice.invoice_no, sizeof invoice.invoice_no, "INV1");
+        field_pad(invoice.line_no, sizeof invoice.line_no, "   1");
+        field_set(invoice.vat_code, "Z");
+        put_row(path_of(49, "poinvd.m").c_str(), invoice);
+    });
+    struct {
+        char letter;
+        const char* line;
+        const char* vat;  // code and flag
+    } cases[] = {
+        {'I', "SUP1    INV1         1", "Z/n"},  // the invoice line's own code
+        {'I', "SUP1    INV2         1", "S/n"},  // no such line: the default
+        {'O', "PO9        1", "S/n"},            // an order line not on file
+    };
+    for (const auto& c : cases) {
+        run([&] {
+            char prefix[32];
+            std::snprintf(prefix, sizeof prefix, "%c%-22.22s", c.letter, c.line);
+            ponl_row* rows = nullptr;
+            ASSERT_EQ(ponl_codes_load(prefix, &rows, 10, nullptr, nullptr, "", 2), 1);
+            EXPECT_EQ(std::string(rtrim(rows->vat_code)) + "/" + rows->vat_inc, c.vat) << c.line;
+            ponl_rows_free(&rows);
+        });
+    }
+    set_projects({});
+}
+
+TEST_F(LineCoding, NonRecoverableVatIsApportionedOverTheRowsAndStored) {
+    set_projects({"DA0361", "DA0370"});
+    set_key("POVATCODE", "S");
+    run([] { vat_code("S", 20, 50); });
+    const screen_run r = coding_screen("=4000\nENTER\n=60\nENTER\n=5000\nENTER\n=40\nF12\nF1\nF9\n");
+    EXPECT_EQ(r.result, -1) << r.child.transcript;
+    // The rows' shares of the line's 10.00: 6.00 and 4.00.
+    EXPECT_NE(r.child.transcript.find("nonrecvat[1] = \"                6.00\""), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("nonrecvat[2] = \"                4.00\""), std::string::npos) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("F12 Non-recoverable VAT"), std::string::npos) << r.child.transcript;
+    run([] {
+        const std::vector<code> stored = codes("OPO1");
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_DOUBLE_EQ(stored[0].non_recov_vat, 6);
+        EXPECT_DOUBLE_EQ(stored[1].non_recov_vat, 4);
+    });
+    set_projects({});
 }
 
 // The budget browse double: chooses account "BUDGET-1".

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "tables/po_line_coding.h"
+#include "tables/purchase_invoices.h"
 #include "tables/purchase_orders.h"
 
 struct nl_valid_context;
@@ -129,6 +130,11 @@ int ponl_codes_move(const char* from_key, const char* to_key, char letter);
 // with it. -1, or 0 (errcode).
 int ponl_codes_rescale(char letter, const char* line_key, double new_total, double old_total, const char* vat_code,
                        int decimals);
+// Rescales the coding of a purchase invoice line from old_total to the
+// line's present value (quantity × price rounded to decimals when the
+// line is valued so, else its value); 'V' lines with their VAT where the
+// VAT GL codes are installed. As ponl_codes_rescale; 0 without a line.
+int ponl_invoice_line_rescale(const poinvd_row* line, double old_total, int decimals);
 // Spreads non-recoverable VAT over the line's 'I' (or 'T') records. -1/0.
 int ponl_nonrec_vat_spread(const char* line_key, double amount, int decimals);
 // The sum of non_recov_vat over the line's 'I' records.

@@ -175,4 +175,36 @@ TEST_F(ProjectBrowses, ProjectsFilteredByTypeAndOrderedByAlpha) {
     EXPECT_TRUE(shown(r.transcript, "BROWSE \"Projects\"")) << r.transcript;
 }
 
+TEST_F(ProjectBrowses, TheCodeListPrintsWhatTheTypeAndLevelOffer) {
+    prer_row extra{};
+    field_set(extra.code, "OVH-02");
+    extra.code_type[0] = 'E';
+    field_set(extra.description, "Overheads site");
+    field_set(extra.active_periods, "26012612");
+    field_set(extra.chargeable, "Y");
+    field_set(extra.int_analysis, "INTG7");
+    put_row("pr/prer.m", extra);
+    std::string listed;
+    const child_result r = in_child([&] {
+        project_type_letter(1, 'E');
+        project_level_setting(1, 2);
+        EXPECT_EQ(project_exprev_print(nullptr), 3);  // LAB-01, MAT-01, OVH-02
+        listed = newest_spool_text();
+        EXPECT_NE(listed.find("Expense codes"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("Codes listed: 3"), std::string::npos) << listed;
+        for (const char* hidden : {"SALES-01", "Labour  "}) EXPECT_EQ(listed.find(hidden), std::string::npos) << listed;
+        // A second-level code shows its periods, chargeable flag and integration.
+        const size_t line = listed.find("OVH-02");
+        ASSERT_NE(line, std::string::npos) << listed;
+        const std::string text = listed.substr(line, listed.find('\n', line) - line);
+        for (const char* shown : {"2601", "2612", " Y ", "INTG7"}) EXPECT_NE(text.find(shown), std::string::npos) << text;
+        // One given code alone, without a count.
+        EXPECT_EQ(project_exprev_print(&extra), 1);
+        listed = newest_spool_text();
+        EXPECT_NE(listed.find("OVH-02"), std::string::npos) << listed;
+        EXPECT_EQ(listed.find("LAB-01"), std::string::npos) << listed;
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 }  // namespace

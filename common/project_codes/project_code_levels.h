@@ -45,6 +45,12 @@ int project_exprev_browse(char* code);
 // true after F9 with the marked codes written "%-20.20s" into consecutive
 // 21-byte slots of codes (those after the last marked are left alone).
 bool project_exprev_browse_multi(char* codes, int count);
+// Prints the expense and revenue codes to a new spool job (layout
+// "report"): the one prer.m row given, or, with none, every code the type
+// letter and level setting offer and their count. The number of codes
+// printed, or -1 when no spool job could be opened ("no_print_spool"
+// shown). errcode untouched.
+int project_exprev_print(const void* one_row);
 // As project_exprev_browse, offering only first-level codes (no '-') /
 // only second-level codes (with '-'), whatever the level setting.
 int project_group_browse(char* code);

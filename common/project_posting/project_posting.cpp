@@ -1,5 +1,6 @@
 #include "common/project_posting/project_posting.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -194,8 +195,11 @@ void pr_post_record_build(const char* project, const char* expense, const char* 
         std::snprintf(record->expense_code1, sizeof record->expense_code1, "%-10.10s", e.row.code2);
         // A first-level code has no parent: the field stays empty.
         if (code_parent) code_parent(expense, record->expense_parent, sizeof record->expense_parent);
-        // The second code of an expense code begins the row's unnamed tail.
-        std::snprintf(record->expense_code2, sizeof record->expense_code2, "%-10.10s", e.row.gap_85);
+        // The second code of an expense code is the ten characters from the
+        // chargeable flag on (the flag and the start of the integration).
+        const char* tail = reinterpret_cast<const char*>(&e.row) + offsetof(prer_row, chargeable);
+        std::snprintf(record->expense_code2, sizeof record->expense_code2, "%-10.10s",
+                      std::string(field_text(tail, 10)).c_str());
     }
 }
 

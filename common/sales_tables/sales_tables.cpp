@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/table_defs.h"
 #include "records/catalogue/catalogue.h"
@@ -86,8 +87,13 @@ int op_files_create(const char* table, const char* path, int replace, int print,
     if (all && print) std::printf("\nSales Order Processing files\n\n");
     for (const sales_table& t : TABLES) {
         if (!all && std::strcmp(table, t.file) != 0) continue;
-        const char* name = single_path ? path : t.file;
-        if (print) std::printf("%-30.30s - %-10.10s ...", t.title, name);
+        // Without a path of the caller's the table is made where the
+        // programs look for it, in the sales order directory.
+        char in_directory[512];
+        buildpath(in_directory, "OPFILESDD", t.file);
+        if (!*in_directory) std::snprintf(in_directory, sizeof in_directory, "%s", t.file);
+        const char* name = single_path ? path : in_directory;
+        if (print) std::printf("%-30.30s - %-10.10s ...", t.title, single_path ? path : t.file);
         const int exists = existence(name);
         if (exists != 0 && exists != -1 && exists != -2) {
             if (print) std::printf("failed\n");

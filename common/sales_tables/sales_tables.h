@@ -5,7 +5,8 @@
 
 // Creates the table named table (a file name of the sales order tables;
 // null or empty: all of them). path is where a single table is made (null
-// or empty: its file name), ignored for all tables. replace -1 drops and
+// or empty: its file name in the directory of OPFILESDD), ignored for all
+// tables, which are made in that directory. replace -1 drops and
 // makes a table that exists; 0 leaves it alone. print non-zero lists each
 // table on standard output. A table that another process holds is never
 // replaced: the run stops there, or with force (all tables) goes on with

@@ -38,6 +38,18 @@ inline std::string slurp(const std::filesystem::path& p) {
     return s.str();
 }
 
+// The text of the newest spool job of the company, "" when there is none.
+inline std::string newest_spool_text() {
+    std::filesystem::path newest;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / "t1" / "spool", ec)) {
+        if (e.path().extension() != ".txt") continue;
+        if (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str()))
+            newest = e.path();
+    }
+    return newest.empty() ? "" : slurp(newest);
+}
+
 // Sets a system key of the current company (null removes it).
 inline void set_key(const char* name, const char* value) {
     const int h = dbi_open("sysdir.m", 1, 0, 1);

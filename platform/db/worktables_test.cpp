@@ -50,6 +50,19 @@ TEST_P(Work, DropEmptiesOrRemovesAndClosesOurHandles) {
     EXPECT_EQ(dbi_drop("d.t", 0, 1), MISSING);
 }
 
+TEST_P(Work, ExistsAnswersWithoutMakingTheTable) {
+    EXPECT_EQ(dbi_exists("e.t"), 0);
+    make_table("e.t");
+    EXPECT_EQ(dbi_exists("e.t"), 1);
+    // A defined table that is missing stays missing until it is opened.
+    EXPECT_EQ(dbi_exists("opxref.m"), 0);
+    EXPECT_EQ(dbi_exists("opxref.m"), 0);
+    const int h = dbi_open("opxref.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    dbi_close(h, 0);
+    EXPECT_EQ(dbi_exists("opxref.m"), 1);
+}
+
 TEST_P(Work, DroppingATableAnotherProcessHasOpenIsRefused) {
     make_table("busy.t");
     helper_process other;

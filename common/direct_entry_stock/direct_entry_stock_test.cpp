@@ -1,0 +1,326 @@
+// Direct-entry stock movements of invoice and credit-note lines on a
+// temporary company: the quantity differences moved, a changed product,
+// value-only lines, a short issue and the cost an issue is valued at.
+#include "common/direct_entry_stock/direct_entry_stock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/demand_log/demand_log.h"
+#include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
+#include "common/stock_receipt/stock_receipt.h"
+#include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+constexpr int INVOICE = 0x1 | 0x4;
+constexpr int CREDIT = 0x1 | 0x8;
+
+std::string item(const char* product) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, "01", product);
+    return key;
+}
+
+void put_item(const char* product, double units, double cost = 4) {
+    stock_row r = stock_test::widget_record(item(product).c_str(), 'N', "0");
+    r.units = units;
+    r.standard_cost = cost;
+    put_row("st/stock.m", r);
+}
+
+stock_row stored(const char* product) {
+    stock_row r{};
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", item(product).c_str());
+    const int h = dbi_open("st/stock.m", 0, 0, 0);
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << product;
+    dbi_close(h, 0);
+    return r;
+}
+
+opdet_row invoice_line(const char* product, double qty, const char* unit = "EA", double cost = 9) {
+    opdet_row line{};
+    opdet_x x{};
+    opdet_new_line(line, x, "DI1", 1, unit);
+    field_set(line.line_type, "P");
+    field_set(line.warehouse, "01");
+    field_set(line.product, product);
+    field_set(line.unit, unit);
+    line.despatched_qty = line.sell_despatched_qty = qty;
+    line.unit_cost = line.sell_unit_cost = cost;
+    return line;
+}
+
+// The blocks of one direct-entry line pass.
+struct direct_pass {
+    ophead_row header{};
+    ophead_x header_x{};
+    decimals_block decimals{};
+    order_handles handles{};
+    order_currency currency{};
+    int32_t stock_switch = -1;
+    char demand[12] = "NOUPDATE";
+    long dates[DEMAND_DATES_SIZE] = {};
+    order_entry_context context{};
+    line_entry_work work{};
+    product_work product{};
+
+    explicit direct_pass(int mode) {
+        field_set(header.order_number, "DI1");
+        field_set(header.date_despatched, "01/03/26");
+        decimals.qty_dp = 0;
+        decimals.unit_qty_dp = 0;
+        decimals.value_dp = 2;
+        handles.stock = FileOpen(STOCK_FILE, 2);
+        handles.line = FileOpen(OPDET_FILE, 2);
+        context.header = &header;
+        context.header_x = &header_x;
+        context.decimals = &decimals;
+        context.handles = &handles;
+        context.currency = &currency;
+        context.stock_installed = &stock_switch;
+        context.mode = mode;
+        context.stock_update = -1;
+        context.demand_update = demand;
+        context.period_dates = dates;
+        context.settings = &st_settings();
+        product.kind = 2;
+    }
+    // A line on file with before-values was (product, quantity, unit) and
+    // now stands as now.
+    void amended(const opdet_row& was, const opdet_row& now) {
+        work.amend = -1;
+        work.read_row = -1;
+        work.last_line = 1;
+        work.image.second_qty = was.despatched_qty;
+        work.image.unit_cost = was.unit_cost;
+        field_set(work.image.line_type, "P");
+        field_set(work.image.unit, std::string(field_text(was.unit)).substr(0, 6));
+        stock_key(work.image.stock_key, field_text(was.warehouse), field_text(was.product));
+        work.line = now;
+    }
+    void entered(const opdet_row& now) {
+        work.last_line = 0;
+        work.line = now;
+    }
+    int move() {
+        dbi_beginx();
+        const int r = oi_direct_entry_movement(context, work, product);
+        EXPECT_EQ(dbi_commitx(), 0);
+        return r;
+    }
+};
+
+class DirectEntryStock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"st/stock.m", "st/stque.m", "op/opdet.m", "op/opmem.m"}) clear_table(t);
+        set_key("STLIFOFIFO", "");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
+        set_key("OPAMENDCST", nullptr);
+        set_key("STBATCHRET", nullptr);
+        set_projects({});
+    }
+};
+
+// The products named by the demand log lines, in the order written.
+std::vector<std::string> moved_products() {
+    std::vector<std::string> products;
+    std::istringstream in(slurp(runlog_path()));
+    std::string l;
+    while (std::getline(in, l))
+        for (const char* p : {"NEWPROD", "OLDPROD"})
+            if (l.find(p) != std::string::npos && l.find("DI1") != std::string::npos) products.push_back(p);
+    return products;
+}
+
+TEST_F(DirectEntryStock, ChangedProductMovesTheWholeQuantityOnEach) {
+    put_item("OLDPROD", 10);
+    put_item("NEWPROD", 10);
+    std::filesystem::remove(runlog_path());
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(0);
+                  direct_pass pass(INVOICE);
+                  pass.amended(invoice_line("OLDPROD", 3), invoice_line("NEWPROD", 3));
+                  EXPECT_EQ(pass.move(), -1);
+                  EXPECT_DOUBLE_EQ(pass.work.line.despatched_qty, 3);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(stored("NEWPROD").units, 7);
+    EXPECT_DOUBLE_EQ(stored("OLDPROD").units, 13);
+    EXPECT_EQ(moved_products(), (std::vector<std::string>{"NEWPROD", "OLDPROD"}));
+}
+
+TEST_F(DirectEntryStock, QuantityDifferencesMoveByDocumentKind) {
+    struct row {
+        const char* what;
+        int mode;
+        double was, now, units;
+    };
+    const std::vector<row> cases = {
+        {"invoice raised", INVOICE, 2, 5, 7},  {"invoice lowered", INVOICE, 5, 2, 13},
+        {"credit raised", CREDIT, 2, 5, 13},   {"credit lowered", CREDIT, 5, 2, 7},
+        {"unchanged", INVOICE, 4, 4, 10},
+    };
+    for (const row& c : cases) {
+        put_item("ITEM", 10);
+        ASSERT_EQ(in_child([&] {
+                      stock_test::start(0);
+                      direct_pass pass(c.mode);
+                      pass.amended(invoice_line("ITEM", c.was), invoice_line("ITEM", c.now));
+                      EXPECT_EQ(pass.move(), -1) << c.what;
+                      EXPECT_DOUBLE_EQ(pass.work.line.despatched_qty, c.now) << c.what;
+                  }).status,
+                  0)
+            << c.what;
+        EXPECT_DOUBLE_EQ(stored("ITEM").units, c.units) << c.what;
+    }
+}
+
+TEST_F(DirectEntryStock, ValueOnlyLinesMoveNothing) {
+    put_item("ITEM", 10);
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(0);
+                  direct_pass pass(INVOICE);
+                  pass.entered(invoice_line("ITEM", 6, "*value"));
+                  EXPECT_EQ(pass.move(), -1);
+                  // A line that was value-only counts as nothing moved before.
+                  direct_pass again(INVOICE);
+                  again.amended(invoice_line("ITEM", 6, "*value"), invoice_line("ITEM", 2));
+                  EXPECT_EQ(again.move(), -1);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(stored("ITEM").units, 8);
+}
+
+TEST_F(DirectEntryStock, ShortIssueLowersTheInvoicedQuantity) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_item("ITEM", 0);
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(2);
+                  // Two units in the queue.
+                  const int h = FileOpen(STOCK_FILE, 2);
+                  stock_row s{};
+                  char key[64];
+                  std::snprintf(key, sizeof key, "%s", item("ITEM").c_str());
+                  dbi_beginx();
+                  ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &s, sizeof s), 0);
+                  fifo_receipt_args args;
+                  args.receipt_date = "01/02/26";
+                  char module[4] = "st";
+                  st_settings().move_value = 4;
+                  ASSERT_DOUBLE_EQ(fifo_in('G', module, h, s, 2, args), 2);
+                  ASSERT_EQ(dbi_commitx(), 0);
+
+                  direct_pass pass(INVOICE);
+                  pass.entered(invoice_line("ITEM", 5));
+                  EXPECT_EQ(pass.move(), -1);
+                  EXPECT_DOUBLE_EQ(pass.work.line.despatched_qty, 2);
+                  EXPECT_DOUBLE_EQ(pass.work.line.sell_despatched_qty, 2);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(stored("ITEM").units, 0);
+}
+
+TEST_F(DirectEntryStock, ComponentIssuedShortIsRetriedUntilTheClerkRefuses) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_item("ITEM", 0);
+    ophead_row h{};
+    field_set(h.order_number, "DI1");
+    put_row("op/ophead.m", h);
+    const child_result r = in_child(
+        [] {
+            stock_test::start(0);
+            const int handle = FileOpen(STOCK_FILE, 2);
+            stock_row s{};
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", item("ITEM").c_str());
+            dbi_beginx();
+            ASSERT_GE(ARead(handle, DBI_EQUAL, key, 1, 1, &s, sizeof s), 0);
+            fifo_receipt_args args;
+            args.receipt_date = "01/02/26";
+            char module[4] = "st";
+            ASSERT_DOUBLE_EQ(fifo_in('G', module, handle, s, 2, args), 2);
+            ASSERT_EQ(dbi_commitx(), 0);
+
+            direct_pass pass(INVOICE);
+            pass.handles.header = FileOpen(OPHEAD_FILE, 2);
+            opdet_row component = invoice_line("ITEM", 5);
+            field_set(component.bundle_link, "B   1");
+            pass.entered(component);
+            // Short (the issue tells its shortage): told, tried again with
+            // nothing more to issue, told again, F1.
+            EXPECT_EQ(pass.move(), 0);
+        },
+        "ENTER\nENTER\nENTER\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    size_t told = 0;
+    for (size_t at = r.transcript.find("POPUP must_fully_despatch"); at != std::string::npos;
+         at = r.transcript.find("POPUP must_fully_despatch", at + 1))
+        ++told;
+    EXPECT_EQ(told, 2u) << r.transcript;
+    // The refused issue was given up with its transaction.
+    EXPECT_DOUBLE_EQ(stored("ITEM").units, 2);
+}
+
+TEST_F(DirectEntryStock, AmendCostIssuesAtTheLinesCost) {
+    struct row {
+        const char* amend_cost;
+        double line_cost;  // after the issue
+        double value;      // of the movement
+    };
+    for (const row& c : std::vector<row>{{"YES", 9, 18}, {"NO", 4, 8}}) {
+        set_key("OPAMENDCST", c.amend_cost);
+        put_item("ITEM", 10, 4);
+        ASSERT_EQ(in_child([&] {
+                      stock_test::start(0);
+                      direct_pass pass(INVOICE);
+                      pass.entered(invoice_line("ITEM", 2, "EA", 9));
+                      EXPECT_EQ(pass.move(), -1);
+                      EXPECT_DOUBLE_EQ(pass.work.line.unit_cost, c.line_cost) << c.amend_cost;
+                      EXPECT_DOUBLE_EQ(st_settings().move_value, c.value) << c.amend_cost;
+                  }).status,
+                  0)
+            << c.amend_cost;
+        EXPECT_DOUBLE_EQ(stored("ITEM").standard_cost, 4) << c.amend_cost;  // the record keeps its cost
+        EXPECT_DOUBLE_EQ(stored("ITEM").units, 8) << c.amend_cost;
+    }
+}
+
+TEST_F(DirectEntryStock, CostElementsByLetters) {
+    st_settings().move_value = 100;
+    st_settings().move_labour = 10;
+    st_settings().move_overhead = 20;
+    st_settings().move_outwork = 5;
+    struct row {
+        const char* letters;
+        double sum;
+    };
+    for (const row& c : std::vector<row>{{"", 100}, {"L", 10}, {"LO", 30}, {"SM", 70}, {"MLOS", 100}, {"XZ", 0}})
+        EXPECT_DOUBLE_EQ(oi_cost_elements_sum(c.letters), c.sum) << c.letters;
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// The erase of order lines and the project rows of lines on a temporary
+// company.
+#include "common/order_line_erase/order_line_erase.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/demand_log/demand_log.h"
+#include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
+#include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/line_codes.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+constexpr int ORDER_ENTRY = 0x12;
+constexpr int INVOICE = 0x1 | 0x4;
+constexpr int CREDIT_RECLAIM = 0x1 | 0x8 | 0x200;
+
+std::string item(const char* product) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, "01", product);
+    return key;
+}
+
+void put_item(const char* product, double units, double allocated = 0, const char* decimals = "0") {
+    stock_row r = stock_test::widget_record(item(product).c_str(), 'N', decimals);
+    r.units = units;
+    r.allocated_qty = allocated;
+    put_row("st/stock.m", r);
+}
+
+stock_row stored(const char* product) {
+    stock_row r{};
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", item(product).c_str());
+    const int h = dbi_open("st/stock.m", 0, 0, 0);
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << product;
+    dbi_close(h, 0);
+    return r;
+}
+
+opdet_row a_line(int number, char type, const char* product, double qty, char mark = ' ') {
+    opdet_row line{};
+    opdet_x x{};
+    opdet_new_line(line, x, "E1", number, "EA");
+    line.line_type[0] = type;
+    field_set(line.warehouse, "01");
+    field_set(line.product, product);
+    field_set(line.unit, "EA");
+    field_set(line.line_state, " ");
+    line.ordered_qty = line.allocated_qty = line.despatched_qty = qty;
+    line.sell_ordered_qty = line.sell_allocated_qty = line.sell_despatched_qty = qty;
+    line.unit_cost = 3;
+    line.reversed_mark = mark;
+    return line;
+}
+
+bool line_there(int number) {
+    opdet_row r{};
+    opdet_x x{};
+    return opdet_read(-1, "E1", number, 0, r, x) == 1;
+}
+
+void put_project_row(const char* key, const char* project) {
+    opdetpr_row r{};
+    field_set(r.line_key, key);
+    field_set(r.project, project);
+    put_row("op/opdetpr.m", r);
+}
+
+bool project_row_there(const char* key) {
+    opdetpr_row r{};
+    char k[32];
+    std::snprintf(k, sizeof k, "%s", key);
+    const int h = dbi_open("op/opdetpr.m", 0, 0, 0);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 0, &r, sizeof r) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found;
+}
+
+// Installs the projects so that children see them at once.
+void install_projects(std::initializer_list<const char*> codes) {
+    static int changes = 0;
+    set_projects(codes);
+    const auto file = company->root() / "t1" / "projects";
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(10 * ++changes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+// The blocks of one line pass on the line loaded from file.
+struct erase_pass {
+    ophead_row header{};
+    ophead_x header_x{};
+    decimals_block decimals{};
+    order_handles handles{};
+    order_currency currency{};
+    int32_t stock_switch = -1;
+    char demand[12] = "NOUPDATE";
+    long dates[DEMAND_DATES_SIZE] = {};
+    order_entry_context context{};
+    line_entry_work work{};
+    product_work product{};
+
+    erase_pass(int mode, int number) {
+        field_set(header.order_number, "E1");
+        field_set(header.status, "2");
+        decimals.qty_dp = 2;
+        handles.stock = FileOpen(STOCK_FILE, 2);
+        handles.line = FileOpen(OPDET_FILE, 2);
+        handles.header = FileOpen(OPHEAD_FILE, 2);
+        context.header = &header;
+        context.header_x = &header_x;
+        context.decimals = &decimals;
+        context.handles = &handles;
+        context.currency = &currency;
+        context.stock_installed = &stock_switch;
+        context.mode = mode;
+        context.stock_update = -1;
+        context.demand_update = demand;
+        context.period_dates = dates;
+        context.settings = &st_settings();
+        work.amend = -1;
+        work.read_row = -1;
+        EXPECT_EQ(opdet_read(handles.line, "E1", number, 0, work.line, work.line_x), 1);
+        work.last_line = number;
+        const bool order_entry = (mode & 2) != 0;
+        work.image.ordered_qty = work.line.ordered_qty;
+        work.image.second_qty = order_entry ? work.line.allocated_qty : work.line.despatched_qty;
+        work.image.unit_cost = work.line.unit_cost;
+        field_set(work.image.line_type, field_text(work.line.line_type));
+        field_set(work.image.line_state, field_text(work.line.line_state));
+        field_set(work.image.unit, "EA");
+        stock_key(work.image.stock_key, field_text(work.line.warehouse), field_text(work.line.product));
+    }
+    int erase() {
+        dbi_beginx();
+        const int r = oi_erase_line(context, work, product);
+        EXPECT_EQ(dbi_commitx(), 0);
+        return r;
+    }
+    int remove() {
+        dbi_beginx();
+        const int r = oi_delete_line(context, work, product);
+        EXPECT_EQ(dbi_commitx(), 0);
+        return r;
+    }
+};
+
+class OrderLineErase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"st/stock.m", "op/opdet.m", "op/opdetpr.m", "op/opmem.m"}) clear_table(t);
+        set_key("STLIFOFIFO", "");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
+        set_key("PR_INSTAL", nullptr);
+        set_key("STQTYDEC", "0");
+        install_projects({});
+    }
+};
+
+TEST_F(OrderLineErase, OrderEntryLineLeavesItsStockAndBecomesDeleted) {
+    put_item("ITEM", 20, 7);
+    put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(0);
+                  erase_pass pass(ORDER_ENTRY, 1);
+                  EXPECT_EQ(pass.erase(), -1);
+                  const opdet_row& l = pass.work.line;
+                  EXPECT_EQ(l.line_type[0], 'D');
+                  EXPECT_DOUBLE_EQ(l.ordered_qty, 0);
+                  EXPECT_DOUBLE_EQ(l.allocated_qty, 0);
+                  EXPECT_DOUBLE_EQ(l.unit_cost, 0);
+                  EXPECT_DOUBLE_EQ(l.sell_ordered_qty, 0);
+                  EXPECT_DOUBLE_EQ(l.sell_unit_cost, 0);
+                  EXPECT_EQ(pass.work.step_switch, -1);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(stored("ITEM").allocated_qty, 3);
+}
+
+TEST_F(OrderLineErase, DirectEntryLinesGiveTheirStockBackUnlessNothingMoved) {
+    struct row {
+        const char* what;
+        char type;
+        const char* unit;
+        double qty;
+        const char* decimals;
+        double units;  // after the erase
+    };
+    const std::vector<row> cases = {
+        {"invoice line", 'P', "EA", 4, "0", 14},
+        {"comment line", 'C', "EA", 4, "0", 10},
+        {"value-only line", 'P', "*value", 4, "0", 10},
+        {"quantity rounding to 0", 'P', "EA", 0.3, "0", 10},
+        {"quantity kept at 1 decimal", 'P', "EA", 0.3, "1", 10.3},
+    };
+    for (const row& c : cases) {
+        put_item("ITEM", 10, 0, c.decimals);
+        opdet_row l = a_line(1, c.type, "ITEM", c.qty);
+        field_set(l.unit, c.unit);
+        put_row("op/opdet.m", l);
+        ASSERT_EQ(in_child([&] {
+                      stock_test::start(0);
+                      erase_pass pass(INVOICE, 1);
+                      EXPECT_EQ(pass.erase(), -1) << c.what;
+                  }).status,
+                  0)
+            << c.what;
+        EXPECT_NEAR(stored("ITEM").units, c.units, 1e-9) << c.what;
+    }
+}
+
+TEST_F(OrderLineErase, ProjectRowGoesWithTheLineUnderPrInstal) {
+    const std::string key = "E1           1";
+    struct row {
+        const char* pr_instal;
+        std::vector<const char*> projects;
+        bool row_kept;
+        const char* text;  // oi_detpr_text before the erase
+    };
+    const std::vector<row> cases = {
+        {"NO", {}, true, ""},
+        {"YES", {}, false, ""},           // PR_INSTAL alone: no project shown, the row still erased
+        {"YES", {"DA0558"}, false, "PRJ-1"},
+    };
+    for (const row& c : cases) {
+        set_key("PR_INSTAL", c.pr_instal);
+        if (c.projects.empty()) install_projects({});
+        else install_projects({"DA0558"});
+        put_item("ITEM", 10);
+        put_row("op/opdet.m", a_line(1, 'C', "", 0));
+        put_project_row(key.c_str(), "PRJ-1");
+        ASSERT_EQ(in_child([&] {
+                      stock_test::start(0);
+                      EXPECT_STREQ(oi_detpr_text(key.c_str()), c.text) << c.pr_instal;
+                      erase_pass pass(INVOICE, 1);
+                      EXPECT_EQ(pass.erase(), -1);
+                  }).status,
+                  0)
+            << c.pr_instal << c.projects.size();
+        EXPECT_EQ(project_row_there(key.c_str()), c.row_kept) << c.pr_instal << c.projects.size();
+    }
+}
+
+TEST_F(OrderLineErase, ProjectRowsAreWrittenAndRead) {
+    set_key("PR_INSTAL", "YES");
+    install_projects({"DA0558"});
+    ASSERT_EQ(in_child([] {
+                  EXPECT_EQ(oi_detpr_write("E1           2", "P'ONE"), -1);
+                  EXPECT_STREQ(oi_detpr_text("E1           2"), "P'ONE");
+                  EXPECT_EQ(oi_detpr_write("E1           2", "P-TWO"), -1);
+                  EXPECT_STREQ(oi_detpr_text("E1           2"), "P-TWO");
+                  EXPECT_STREQ(oi_detpr_text("E1           3"), "");
+                  EXPECT_DOUBLE_EQ(oi_project_reserved_qty(item("ITEM").c_str(), ""), 0);
+              }).status,
+              0);
+    install_projects({});
+    ASSERT_EQ(in_child([] {
+                  // Without project reservations nothing is written or shown.
+                  EXPECT_EQ(oi_detpr_write("E1           4", "P-X"), -1);
+                  EXPECT_STREQ(oi_detpr_text("E1           2"), "");
+                  char code[21] = "KEEP";
+                  oi_project_code_browse(code);
+                  EXPECT_STREQ(code, "");
+              }).status,
+              0);
+    EXPECT_FALSE(project_row_there("E1           4"));
+}
+
+TEST_F(OrderLineErase, CreditReclaimDeletesTheCorrectedHalfOnly) {
+    struct row {
+        const char* what;
+        const char* next_product;
+        char next_type;
+        char next_mark;
+        bool next_erased;
+    };
+    const std::vector<row> cases = {
+        {"corrected half", "ITEM", 'P', ' ', true},
+        {"another product", "OTHER", 'P', ' ', false},
+        {"a comment", "ITEM", 'C', ' ', false},
+        {"another reversed half", "ITEM", 'P', 'X', false},
+    };
+    for (const row& c : cases) {
+        clear_table("op/opdet.m");
+        put_item("ITEM", 10);
+        put_row("op/opdet.m", a_line(1, 'P', "ITEM", 2, 'X'));
+        put_row("op/opdet.m", a_line(2, c.next_type, c.next_product, 2, c.next_mark));
+        put_row("op/opdet.m", a_line(3, 'P', "ITEM", 2));
+        const child_result r = in_child(
+            [&] {
+                stock_test::start(0);
+                erase_pass pass(CREDIT_RECLAIM, 1);
+                EXPECT_EQ(pass.remove(), -1) << c.what;
+                // The work area still holds the deleted line for the caller.
+                EXPECT_EQ(opdet_line_number(pass.work.line), 1);
+            },
+            "F9\n");
+        ASSERT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_EQ(line_there(2), !c.next_erased) << c.what;
+        EXPECT_TRUE(line_there(3)) << c.what;
+        EXPECT_DOUBLE_EQ(stored("ITEM").units, 10) << c.what;  // a credit reclaim moves no stock
+    }
+}
+
+TEST_F(OrderLineErase, DeclinedDeleteChangesNothing) {
+    put_item("ITEM", 20, 4);
+    put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
+    const child_result r = in_child(
+        [] {
+            stock_test::start(0);
+            erase_pass pass(ORDER_ENTRY, 1);
+            EXPECT_EQ(pass.remove(), 0);
+            EXPECT_EQ(pass.work.line.line_type[0], 'P');
+        },
+        "F1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_DOUBLE_EQ(stored("ITEM").allocated_qty, 4);
+}
+
+TEST_F(OrderLineErase, BundleLinesNeedTheirOwnEraseStep) {
+    put_row("op/opdet.m", a_line(1, 'B', "KIT", 1));
+    const child_result r = in_child(
+        [] {
+            stock_test::start(0);
+            erase_pass pass(ORDER_ENTRY, 1);
+            EXPECT_EQ(pass.remove(), 0);
+            oi_set_erase_step(OI_STEP_BUNDLE_ERASE,
+                              [](order_entry_context&, line_entry_work&, product_work&) { return -1; });
+            EXPECT_EQ(pass.remove(), -1);
+        },
+        "ENTER\nF9\nENTER\nENTER\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("erase_not_available"), std::string::npos) << r.transcript;
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The work areas that order line entry hands to every line step and line
+// service: the line-entry work area (one per call of line entry: the
+// current line, its before-values and the switches of its pass) and the
+// product work area (the stock record of the line's product and what the
+// steps learn about it). Line entry fills them; the stock services of the
+// line (allocation, reversal, changed quantities, direct-entry movements)
+// read and change them.
+#pragma once
+#include <cstdint>
+
+#include "extensions/sales.h"
+#include "extensions/stock.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+constexpr int LINE_STOCK_KEY_SIZE = 23;  // warehouse (2), product (20), NUL
+
+// The before-values of a loaded line, taken when it is loaded for
+// amendment; a new line has them all zero and blank.
+struct line_image {
+    double ordered_qty;      // in stock units (202)
+    double second_qty;       // allocated (210) in order entry, else invoiced (218)
+    double unit_cost;        // 266
+    double line_value;       // 250
+    double sell_ordered_qty;  // 507
+    double sell_second_qty;   // 515 in order entry, else 523
+    double unit_factor;      // 467
+    char unit_operator[2];   // 441
+    char unit[7];            // first 6 characters of 66
+    char line_type[2];       // 16
+    char line_state[2];      // 78, 'B' back order
+    char bundle_link[6];     // 732
+    char stock_key[LINE_STOCK_KEY_SIZE];  // warehouse (18) and product (22)
+    char return_code[2];     // extension column update_stk (347)
+    char credited_order[11];  // 190, outside order entry
+};
+
+// The line-entry work area.
+struct line_entry_work {
+    int32_t current_row;
+    int32_t amend;           // non-zero while the loaded line is amended
+    int32_t page;
+    int32_t page_total;
+    int32_t redraw_off;
+    int32_t read_row;        // -1 the current row holds a line on file, 0 a new line
+    int32_t first_field;
+    int32_t last_line;       // last line number used; a new line takes the next
+    int32_t caller_switch;
+    int32_t step_switch;
+    int32_t required_qty;
+    int32_t unit_screen;
+    char line_key[41];
+    char cost_option;
+    line_image image;
+    char old_warehouse[3];
+    char old_product[21];
+    opdet_row line;          // the current line
+    opdet_x line_x;
+    opdetl_row line_legal;   // the line's legal-paper row
+    int32_t display_off;     // -1 while a line is filled without the screen
+    int32_t update_switch;   // demand log: -1 when the demand was updated
+    int32_t ask_switch;      // demand log: -1 asks the clerk
+    char preset_answer;      // demand log: a key chosen earlier in the pass (4, 8) or 0
+    double saved_qty;
+    char project[21];        // the line's project code
+};
+
+// The product work area.
+struct product_work {
+    stock_row stock;         // the line's product
+    stock_x stock_ext;
+    int32_t field;
+    char stock_key[LINE_STOCK_KEY_SIZE];  // of the stock record held
+    int32_t kind;            // line kind word: bit 2 a product line that moves stock
+    int32_t partly_despatched;  // -1: the line's stock figures are not touched
+    int32_t no_free_text;    // set: the free-stock text is not shown
+    double free_qty;         // free stock of the product as last computed
+};
