@@ -10,6 +10,7 @@
 #include "common/currencies/currency_records.h"
 #include "common/currencies/currency_rate.h"
 #include "common/ec_trade/ec_party.h"
+#include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_xref/order_xref.h"
 #include "common/po_lines/po_lines.h"
@@ -35,6 +36,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
+#include "tables/po_line_coding.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -50,9 +52,7 @@ constexpr int PONLEXT_FILE = 365;
 constexpr int SUPPLIER_CODE = 9;
 
 b2b_ec_po_header_fn ec_po_header = nullptr;
-b2b_reservation_text_fn reservation_text_of = nullptr;
 
-const char* reservation_text(const char* line_key) { return reservation_text_of ? reservation_text_of(line_key) : ""; }
 
 std::string text_of(std::string_view field) { return std::string(rtrim(field)); }
 
@@ -72,19 +72,19 @@ std::string line_key_of(const opdet_row& line) {
 // The purchase line's project reservation text row (ponlext.m) of the new
 // line: written, or rewritten when there is one.
 void reservation_text_write(const podet_row& po_line, const opdet_row& line) {
-    char row[77] = {};
+    ponlext_row row{};
     char key[RECORD_KEY_MAX] = {};
     char po_key[24];
     std::snprintf(po_key, sizeof po_key, "%-10.10s%-4.4s", po_line.order_no, po_line.order_line_no);
     std::snprintf(key, sizeof key, "O%-22.22s000000", po_key);
     const int handle = FileOpen(PONLEXT_FILE, UPDATE_SLOT);
-    const bool found = ARead(handle, DBI_EQUAL, key, 1, 1, row, sizeof row) >= 0;
+    const bool found = ARead(handle, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
     if (!found) {
-        std::memset(row, 0, sizeof row);
-        std::memcpy(row, key, 29);
+        row = ponlext_row{};
+        field_set(row.coding_key, key);
     }
-    std::snprintf(row + 30, 21, "%-20.20s", reservation_text(line_key_of(line).c_str()));
-    const int status = found ? ARewrite(handle, row, sizeof row, 0) : AWrite(handle, row, sizeof row, 0);
+    field_set(row.project_code, oi_detpr_text(line_key_of(line).c_str()));
+    const int status = found ? ARewrite(handle, &row, sizeof row, 0) : AWrite(handle, &row, sizeof row, 0);
     if (status < 0) printlog(fmsg("po_create_error", text_of(po_key), status));
     dbi_unlock(handle, 0);
 }
@@ -92,7 +92,6 @@ void reservation_text_write(const podet_row& po_line, const opdet_row& line) {
 }  // namespace
 
 void b2b_set_ec_po_header(b2b_ec_po_header_fn fn) { ec_po_header = fn; }
-void b2b_set_reservation_text(b2b_reservation_text_fn fn) { reservation_text_of = fn; }
 
 const optopo_settings& optopo_config() {
     static optopo_settings s{};

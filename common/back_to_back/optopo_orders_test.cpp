@@ -17,7 +17,9 @@
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "tables/currencies.h"
+#include "tables/line_codes.h"
 #include "tables/order_xref.h"
+#include "tables/po_line_coding.h"
 
 namespace {
 
@@ -220,6 +222,26 @@ TEST(OrderEntryB2b, TheSupplierOfAProductAndTheDeliveryAddress) {
     EXPECT_EQ(text(field_text(heads[0].del_address_2)), "High Street");
     EXPECT_EQ(text(field_text(heads[0].mrp_flag)), "Y");
     set_key("OPPOADDR", "NO");
+}
+
+TEST(OrderEntryB2b, TheSalesLinesProjectGoesOntoThePurchaseLine) {
+    clear_all();
+    settings("P");
+    set_key("PR_INSTAL", "YES");
+    set_projects({"DA0558"});
+    put_supplier("SUPPA");
+    put_product("P1", "SUPPA");
+    put_order("SO850", {{1, 'P', "P1", 2}});
+    opdetpr_row project{};
+    field_set(project.line_key, line_key("SO850", 1));
+    field_set(project.project, "PRJ-7");
+    put_row("op/opdetpr.m", project);
+    const child_result r = in_child([&] { EXPECT_EQ(optopo_create_pos(sales_header("SO850"), "N"), 1); });
+    set_projects({});
+    set_key("PR_INSTAL", "NO");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const ponlext_row row = read_back::row_of<ponlext_row>("po/ponlext.m", "O" + line_key("000124", 1) + std::string(8, ' ') + "000000");
+    EXPECT_EQ(text(field_text(row.project_code)), "PRJ-7");
 }
 
 std::vector<std::string> ec_rows;  // numbers the EC writer was given, with the mode
