@@ -326,6 +326,6 @@ void optopo_po_currency(pohead_row& po_row, pohead_x& ext) {
     double rate = curr_rate_now.rate;
     if (rate == 0) rate = 1;
     if (curr_rate_now.operator_ == '/') po_row.exchange_rate = rate;
-    else if (std::string(syskey_get("EXCHROUND", "00")).rfind("NO", 0) == 0) po_row.exchange_rate = 1 / rate;
+    else if (std::string(rtrim(syskey_get("EXCHROUND", "00"))) == "NO") po_row.exchange_rate = 1 / rate;
     else po_row.exchange_rate = pellround(1 / rate, 6, 0);
 }
