@@ -144,6 +144,19 @@ double po_line_stock_cost(const stock_row& stock, char po_cost_type, char st_cos
     }
 }
 
+bool po_supplier_info(const char* supplier, const stock_row& stock, posinf_row& row) {
+    const std::string code(rtrim(field_text(supplier ? supplier : "", 9)));
+    if (code.empty()) return false;
+    char key[40];
+    std::snprintf(key, sizeof key, "%-8.8s%-22.22s", code.c_str(), std::string(stock_row_key(stock)).c_str());
+    return FileRead(POSINF_FILE, 1, 'D', 1, key, 0, &row, 0) != 0 && errcode >= 0;
+}
+
+bool po_copy_supplier_texts() {
+    static const bool copy = syskey_yes("POCOPYSI", "00") != 0;
+    return copy;
+}
+
 }  // namespace po_lines_detail
 
 using namespace po_lines_detail;
@@ -177,19 +190,11 @@ struct create_args {
 // Expected costs of a back-to-back line: the supplier's price (price lists
 // off and a product row of the supplier), else the stock cost.
 void po_line_cost_lookup(podet_row& row, const create_args& a, const po_rate& rate) {
-    static int copy_si = -1;
-    if (copy_si < 0) copy_si = syskey_yes("POCOPYSI", "00") ? 1 : 0;
     const stock_row& stock = *a.stock;
     posinf_row info{};
-    bool have_info = false;
-    if (a.supplier) {
-        char key[32];
-        std::snprintf(key, sizeof key, "%-8.8s%-22.22s", std::string(field_text(a.supplier->supplier)).c_str(),
-                      std::string(stock_row_key(stock)).c_str());
-        have_info = FileRead(POSINF_FILE, 1, 'D', 1, key, 0, &info, 0) != 0 && errcode >= 0;
-    }
+    const bool have_info = a.supplier && po_supplier_info(a.supplier->supplier, stock, info);
     if (have_info) {
-        if (copy_si) {
+        if (po_copy_supplier_texts()) {
             if (!trim(field_text(info.long_description)).empty())
                 field_set(row.long_description, field_text(info.long_description));
             if (!trim(field_text(info.short_description)).empty())
@@ -522,9 +527,3 @@ const podet_row* po_line_create(char kind, const char* order_no, const char* dat
     return &row;
 }
 
-// not built yet
-int po_line_price(poreqd_row&, const poreq_row&, const stock_row&, int, const char*, int, int, const char*, char,
-                  char, int, int, const char*, int, int, char, double, double, int) {
-    errcode = -1;
-    return 0;
-}
