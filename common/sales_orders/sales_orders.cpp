@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/ec_trade/ec_party.h"
+#include "common/shipping/ship_totals.h"
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr int OPMEM_FILE = 46;
-constexpr int STKWH_FILE = 15;
 // The slot in which the memo lookup reads, apart from the callers' own.
 constexpr int LOOKUP_SLOT = 4;
 constexpr int ACCOUNT_WIDTH = 8;
@@ -256,18 +256,7 @@ int op_is_nonstock_wh(const char* warehouse) {
     errcode_kept kept;
     const std::string code(warehouse ? warehouse : "", warehouse ? strnlen(warehouse, 2) : 0);
     if (code == "d" || code == "d " || code == "dx" || code == "di") return 1;
-    if (code != "ds") return 0;
-    // Whether a real warehouse "ds" exists is found once for the run.
-    static int pseudo = 0;  // 0 not asked yet, 1 pseudo, -1 real
-    if (!pseudo) {
-        pseudo = 1;
-        if (syskey_yes("ST_INSTAL", "00")) {
-            const int handle = FileOpen(STKWH_FILE, 1);
-            char key[8] = "ds";
-            if (handle >= 0 && ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0) pseudo = -1;
-        }
-    }
-    return pseudo == 1 ? 1 : 0;
+    return ship_ds_pseudo_wh(code.c_str()) ? 1 : 0;
 }
 
 int op_line_in_opmem(const char* order, int line) {

@@ -117,6 +117,20 @@ TEST_F(DespatchHeld, WithoutTheSalesLedgerNothingIsHeld) {
     EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
 }
 
+// A customer master that cannot be opened: the open says so and the check
+// holds nothing back.
+TEST_F(DespatchHeld, MasterThatCannotBeOpened) {
+    with_table_held("sl/slcust.m", [] {
+        const child_result r = in_child([] {
+            slcust_master block;
+            EXPECT_EQ(op_open_slcust(&block, 1, 0, -1), 0);
+            EXPECT_EQ(block.open, 0);
+            EXPECT_EQ(op_despatch_held("ORD1", "HELD", &block, 1), OP_HELD_NONE);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    });
+}
+
 TEST_F(DespatchHeld, RefusalsArePrintedOnTheSystemLog) {
     const std::filesystem::path log = temp_company()->root() / "t1" / "log" / "system.log";
     std::filesystem::remove(log);

@@ -10,9 +10,9 @@ struct opdet_row;
 // on the first call of the process and kept. errcode is kept.
 bool ship_ds_pseudo_wh(const char* warehouse);
 
-// Whether the order's line is among the lines a run selected (kept in
-// opmem.m under the selection). A hook: the order services register it;
-// with nothing registered no line counts as selected.
+// Whether the order's line is among the lines a run selected. With
+// nothing registered, a line is selected when an order memo (opmem.m) of
+// the order carries its number.
 using ship_line_selected_fn = bool (*)(const opdet_row* line, long selection);
 void ship_set_line_selected(ship_line_selected_fn fn);
 

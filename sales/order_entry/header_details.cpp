@@ -1,0 +1,423 @@
+// The header details form "header_details": the delivery address and
+// price date, then the codes and terms of the order, with the checks of
+// F9; and the line rewrites that a changed header asks for.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/delivery_details/delivery_details.h"
+#include "common/line_values/line_values.h"
+#include "common/order_values/order_values.h"
+#include "common/price_browses/price_browses.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_forms.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/narrative_codes.h"
+#include "records/services/using.h"
+#include "sales/order_entry/order_entry_internal.h"
+#include "tables/prices.h"
+#include "tables/sales_legal_paper.h"
+#include "records/services/using.h"
+#include "tables/common_browses.h"
+#include "tables/stock.h"
+
+namespace {
+
+// Where the price list's header row keeps its currency.
+constexpr int PRICE_LIST_CURRENCY = 34;
+constexpr int PRICE_LIST_ROW = 120;
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// The price list checks of F9; the pop-up key of the failure, or null.
+const char* check_price_list(const opord_run& r) {
+    const ophead_row& h = r.o.header;
+    const std::string list = opord_text(h.price_list, 3);
+    if (list.empty()) return r.s.folio ? "mandatory_list" : nullptr;
+    char key[40];
+    std::snprintf(key, sizeof key, "%-3.3s%30s", list.c_str(), "");
+    char row[PRICE_LIST_ROW] = {};
+    if (ARead(r.h.price_list, DBI_EQUAL, key, 1, 0, row, sizeof row) < 0) return "list_not_on_file";
+    const std::string base = syskey_get("BASECURR", "00");
+    std::string list_currency = opord_text(row + PRICE_LIST_CURRENCY, 3);
+    std::string order_currency = opord_text(r.o.currency.code, 3);
+    if (list_currency.empty()) list_currency = base;
+    if (order_currency.empty()) order_currency = base;
+    return list_currency == order_currency ? nullptr : "different_currency";
+}
+
+// The fields of the second group.
+struct second_group {
+    int price_list = 0, due_date = 0, ack = 0, smt_disc = 0, smt_days = 0, consol = 0, warehouse = 0, quote = 0;
+    int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
+    int release = 0, tran[3] = {0, 0, 0};
+    int last = 0;
+};
+
+second_group bind_second(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    second_group g;
+    int n = 0;
+    auto field = [&](const char* name, const field_ref& value, const char* format, bool when) {
+        if (!when) return 0;
+        ++n;
+        fm_field_exists(n, name, 0, value, format, "header_details");
+        return n;
+    };
+    const int mode = r.s.kind.mode;
+    field("territory", h.territory, "", true);
+    field("ind_class", h.industry_class, "", true);
+    field("grid", h.grid_code, "", true);
+    g.price_list = field("price_list", h.price_list, "", true);
+    g.due_date = field("due_date", h.due_date, "", (mode & (OPMODE_SALES_ORDER | OPMODE_QUOTATION)) != 0);
+    g.ack = field("print_ack", o.ack, "", h.status[0] < '6');
+    g.smt_disc = field("smt_disc", o.smt_disc, "", r.s.smt_disc && !r.s.intphase);
+    g.smt_days = field("smt_days", o.smt_days, "", r.s.smt_disc && !r.s.intphase);
+    g.consol = field("consol_flag", h.consol_flag, "", r.s.consolidate);
+    g.tran[0] = field("tran_code1", h.tran_code1, "", true);
+    g.tran[1] = field("tran_code2", h.tran_code2, "", true);
+    g.tran[2] = field("tran_code3", h.tran_code3, "", true);
+    g.warehouse = field("warehouse", h.warehouse, "", r.s.same_warehouse && syskey_yes("OPCUSTWH", "00"));
+    g.quote = field("quote", h.quote, "", (mode & OPMODE_QUOTATION) != 0);
+    g.comment_only = field("comment_only", h.comment_only, "", true);
+    g.produce_invs = field("produce_invs", h.produce_invs, "", true);
+    g.direct_debit = field("direct_debit", h.direct_debit, "", true);
+    g.language = field("language", h.language, narr_code_fmt("001"), true);
+    g.delmeth = field("delmeth", h.delivery_method, narr_code_fmt("002"), true);
+    g.carrier = field("carrier", h.carrier, narr_code_fmt("003"), true);
+    g.release = field("partial_rel_flag", o.x.partial_release, "", using_op_partrel() && (mode & OPMODE_ORDER_ENTRY));
+    o.ship.form[0] = '\0';
+    std::snprintf(o.ship.form, sizeof o.ship.form, "header_details");
+    g.last = ship_fields(&o.ship, n);
+    return g;
+}
+
+// The checks of F9 on the second group; the field to go back to (after
+// the pop-up), or 0 when every check passed.
+int check_second(opord_run& r, const second_group& g) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    const int mode = r.s.kind.mode;
+    int failing = 0;
+    char modes[5];
+    oi_tran_code_keys(modes);
+    if (!oi_check_tran_code(&h, nullptr, g.tran, &failing, r.s.tran_code_check, modes)) return failing ? failing : 1;
+    if (g.warehouse && *opord_text(h.warehouse, 2)) {
+        stkwh_row wh{};
+        char key[8];
+        std::snprintf(key, sizeof key, "%-2.2s", h.warehouse);
+        if (ARead(r.h.warehouse, DBI_EQUAL, key, 1, 0, &wh, sizeof wh) < 0) {
+            fpopmsg("bad_wh", opord_text(h.warehouse, 2));
+            return g.warehouse;
+        }
+    }
+    if (g.release) {
+        const char f = upper(o.x.partial_release[0]);
+        o.x.partial_release[0] = f;
+        const bool da0683 = using_project("DA0683", 0);
+        if (f != 'Y' && f != 'N' && !(da0683 && f == 'D')) {
+            fpopmsg(da0683 ? "bad_part_rel_flag2" : "bad_part_rel_flag");
+            return g.release;
+        }
+    }
+    const std::string due = opord_text(h.due_date, 8);
+    if (!due.empty() && datchk(due) < r.s.today) {
+        fpopmsg("date_invalid", due);
+        return g.due_date ? g.due_date : 1;
+    }
+    if (r.s.smt_disc && !r.s.intphase) {
+        char* end = nullptr;
+        const std::string disc = opord_text(o.smt_disc, 20);
+        std::strtod(disc.c_str(), &end);
+        const char* point = std::strchr(disc.c_str(), '.');
+        if (!disc.empty() && (*end != '\0' || (point && std::strlen(point + 1) > 5))) {
+            fpopmsg("discount_invalid", disc);
+            return g.smt_disc;
+        }
+        const std::string days = opord_text(o.smt_days, 10);
+        const long d = std::strtol(days.c_str(), &end, 10);
+        if (!days.empty() && (*end != '\0' || d < 0)) {
+            fpopmsg("days_invalid", days);
+            return g.smt_days;
+        }
+    }
+    if (const char* refusal = check_price_list(r)) {
+        fpopmsg(refusal, opord_text(h.price_list, 3));
+        return g.price_list ? g.price_list : 1;
+    }
+    if (r.s.consolidate && h.consol_flag[0] != 'O' && h.consol_flag[0] != ' ' && h.consol_flag[0] != '\0') {
+        fpopmsg("invalid_cons_flag", h.consol_flag);
+        return g.consol ? g.consol : 1;
+    }
+    if (h.status[0] < '6' && o.ack[0] != 'y' && o.ack[0] != 'n') {
+        fpopmsg("ack_invalid", o.ack);
+        return g.ack ? g.ack : 1;
+    }
+    if ((mode & OPMODE_QUOTATION) && h.quote[0] != 'Q' && h.quote[0] != 'P') {
+        fpopmsg("invalid_quote", h.quote);
+        return g.quote ? g.quote : 1;
+    }
+    auto yn = [](const char* f) { return f[0] == 'N' || f[0] == 'Y'; };
+    if (!yn(h.comment_only)) {
+        fpopmsg("inval_comonly", h.comment_only);
+        return g.comment_only ? g.comment_only : 1;
+    }
+    if (!yn(h.produce_invs)) {
+        fpopmsg("inval_prod_invs", h.produce_invs);
+        return g.produce_invs ? g.produce_invs : 1;
+    }
+    if (h.direct_debit[0] != ' ' && h.direct_debit[0] != '\0' && h.direct_debit[0] != 'D') {
+        fpopmsg("inval_direct_deb", h.direct_debit);
+        return g.direct_debit ? g.direct_debit : 1;
+    }
+    const struct {
+        const char* type;
+        const char* code;
+        int field;
+    } codes[] = {{"001", h.language, g.language}, {"002", h.delivery_method, g.delmeth}, {"003", h.carrier, g.carrier}};
+    for (const auto& c : codes)
+        if (!narr_code_check(c.type, c.code, -1, -1)) return c.field ? c.field : 1;
+    if (!ship_validate(&o.ship)) return o.ship.failed_field ? o.ship.failed_field : 1;
+    op_put_delivery_details(&h, &o.ship);
+    return 0;
+}
+
+// Puts the prompts of the second group.
+void second_prompts(const opord_run& r) {
+    const ophead_row& h = r.o.header;
+    const char* currency = opord_text(r.o.currency.code, 3);
+    putfield("header_details", "currency_code", currency);
+    putfield("header_details", "currency_desc", *currency ? currency : fmsg("local_currency"));
+    for (const char* p : {"territory", "ind_class", "price_list", "region", "language", "delmeth", "carrier"})
+        putfield("header_details", std::string(p) + "_prompt", fmsg(p));
+    for (int i = 1; i <= 3; ++i)
+        putfield("header_details", "tran_code" + std::to_string(i) + "_prompt", fmsg("header_tran_" + std::to_string(i)));
+    if (r.s.consolidate) putfield("header_details", "consol_flag_msg", fmsg("consol_flag"));
+    if (h.status[0] < '6') putfield("header_details", "print_ack_prompt", fmsg("print_ack"));
+    putfield("header_details", "due_date_prompt", fmsg((r.s.kind.mode & OPMODE_QUOTATION) ? "valid_until" : "due_date"));
+    if (r.s.kind.mode & OPMODE_QUOTATION) putfield("header_details", "quote_prompt", fmsg("quote_message"));
+}
+
+// Sets up the second group for this pass: delivery details, defaults of a
+// new order, acknowledgement and settlement texts.
+void second_setup(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    o.ship = ship_details{};
+    std::snprintf(o.ship.form, sizeof o.ship.form, "header_details");
+    o.ship.use_date_vehicle = (r.s.kind.mode & OPMODE_PICK_CONFIRM) ? -1 : 0;
+    op_get_delivery_details(&o.ship, &h, &o.x);
+    if (o.amend == 0) ship_defaults(&o.ship);
+    ship_show_descs(&o.ship);
+    if (o.amend == 0) {
+        char init[16] = "";
+        char* codes[3] = {h.tran_code1, h.tran_code2, h.tran_code3};
+        const char* names[3] = {"tran_code1", "tran_code2", "tran_code3"};
+        for (int i = 0; i < 3; ++i)
+            if (!*opord_text(codes[i], 10)) {
+                init[0] = '\0';
+                getinitval(names[i], init);
+                std::snprintf(codes[i], 11, "%s", init);
+            }
+        init[0] = '\0';
+        getinitval("quote", init);
+        std::snprintf(h.quote, sizeof h.quote, "%.1s", init);
+        init[0] = '\0';
+        getinitval("print_ack", init);
+        std::snprintf(o.ack, sizeof o.ack, "%.1s", init[0] ? init : "y");
+        if ((r.s.kind.mode & OPMODE_QUOTATION)) std::snprintf(h.due_date, sizeof h.due_date, "%s",
+                                                             datconv(r.s.today + r.s.quote_days).c_str());
+        if (h.comment_only[0] == ' ' || !h.comment_only[0]) std::snprintf(h.comment_only, sizeof h.comment_only, "N");
+        if (h.produce_invs[0] == ' ' || !h.produce_invs[0]) std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
+    } else {
+        std::snprintf(o.ack, sizeof o.ack, "%s", h.acknowledgement[0] == '\0' ? "y" : "n");
+    }
+    std::snprintf(o.smt_disc, sizeof o.smt_disc, "%-20.5f", h.settlement_percent);
+    std::snprintf(o.smt_days, sizeof o.smt_days, "%10d", h.settlement_days);
+}
+
+// After F9: the settlement values and acknowledgement into the header.
+void second_store(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    if (r.s.smt_disc && !r.s.intphase) {
+        h.settlement_percent = std::atof(o.smt_disc);
+        h.settlement_days = std::atoi(o.smt_days);
+    }
+    if (h.status[0] < '6') std::snprintf(h.acknowledgement, sizeof h.acknowledgement, "%s", o.ack[0] == 'y' ? "" : "N");
+}
+
+}  // namespace
+
+opord_next opord_details_form(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    openform("header_details");
+    useform("header_details");
+    putfield("header_details", "order_number", opord_text(h.order_number, 10));
+    o.details_seen = false;
+    int group = 1;
+    second_setup(r);
+    int start = 1;
+    for (;;) {
+        useform("header_details");
+        if (group == 1) {
+            int n = 0, offered = 0;
+            char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+            for (int i = 0; i < 5; ++i)
+                if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details")) ++offered;
+            if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
+            keys_allow_only({1, 9});
+            fkeys(fmsg((r.s.kind.mode & OPMODE_PICK_CONFIRM) ? "list_19" : "list_19_14"));
+            keys_apply();
+            int k;
+            if (offered) {
+                k = newget(1, 0);
+            } else if (!o.details_seen) {
+                k = getkey();
+                if (k != 1) k = 9;
+            } else {
+                k = 1;
+            }
+            o.details_seen = true;
+            if (k == 1) {
+                closform("header_details");
+                useform("main");
+                fkeys(fmsg(o.amend ? "list_3" : (r.s.kind.mode & OPMODE_SALES_ORDER) ? "list_2" : "list_20"));
+                return opord_next::header;
+            }
+            if (k != 9 && k != 0) continue;
+            if (!*opord_text(h.price_date, 8)) {
+                fpopmsg("price_date_blank");
+                continue;
+            }
+            group = 2;
+            start = 1;
+            continue;
+        }
+        second_prompts(r);
+        const second_group g = bind_second(r);
+        keys_allow_only({1, 2, 9});
+        fkeys(fmsg("list_129"));
+        keys_apply();
+        const int k = newget(start, 0);
+        start = 1;
+        if (k == 1) {
+            group = 1;
+            continue;
+        }
+        if (k == 2) {
+            if (fieldnum == g.price_list) {
+                char row[PRICE_LIST_ROW] = {};
+                std::snprintf(row, sizeof row, "%-3.3s%30s", h.price_list, "");
+                if (price_browse(r.h.price_list, row, 0)) std::snprintf(h.price_list, sizeof h.price_list, "%.3s", row);
+            } else if (fieldnum == g.language || fieldnum == g.delmeth || fieldnum == g.carrier) {
+                const char* type = fieldnum == g.language ? "001" : fieldnum == g.delmeth ? "002" : "003";
+                char* code = fieldnum == g.language ? h.language : fieldnum == g.delmeth ? h.delivery_method : h.carrier;
+                char description[64] = "";
+                narr_code_browse(type, code, description);
+            } else if (fieldnum == g.tran[0] || fieldnum == g.tran[1] || fieldnum == g.tran[2]) {
+                char modes[5];
+                oi_tran_code_keys(modes);
+                oi_tran_code_prompt(&h, nullptr, g.tran[0], g.tran[1], fieldnum, r.s.tran_code_check, modes);
+            } else {
+                ship_field_desc(&o.ship, fieldnum, -1);
+            }
+            start = fieldnum;
+            continue;
+        }
+        if (k != 9 && k != 0) continue;
+        if (const int f = check_second(r, g)) {
+            start = f;
+            continue;
+        }
+        second_store(r);
+        std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", opord_text(o.number, 10));
+        if (o.amend && o.release_at_arrival == 'Y' &&
+            (o.x.partial_release[0] == 'N' || o.x.partial_release[0] == 'D')) {
+            if (!confirm(fmsg(o.x.partial_release[0] == 'N' ? "part_rel_change" : "part_rel_changeD"))) {
+                o.x.partial_release[0] = 'Y';
+                continue;
+            }
+            opord_lines_release_flag(r.h.line, opord_text(h.order_number, 10), o.x.partial_release[0]);
+        }
+        return opord_next::save;
+    }
+}
+
+bool opord_accept_changes() {
+    fkeys("");
+    keys_allow_only({1, 9});
+    keys_apply();
+    poplist({fmsg("accept_changes")});
+    return gotkey == 9;
+}
+
+int opord_lines_release_flag(int line_handle, const char* order_number, char flag) {
+    int after = 0;
+    opdet_row line{};
+    opdet_x x{};
+    while (opdet_next(line_handle, order_number, after, line, x)) {
+        after = opdet_line_number(line);
+        if (!opdet_read(line_handle, order_number, after, 1, line, x)) break;
+        x.partial_release[0] = flag;
+        x.partial_release[1] = '\0';
+        if (!opdet_rewrite(line_handle, line, x)) {
+            fpopmsg("write_failed", order_number, errcode);
+            dbi_unlock(line_handle, 0);
+            return 0;
+        }
+        dbi_unlock(line_handle, 0);
+    }
+    return -1;
+}
+
+int opord_lines_legal_tax(const ophead_row& header, opheadl_row& legal_header, int line_handle,
+                          const decimals_block& decimals) {
+    const std::string number = opord_text(header.order_number, 10);
+    int after = 0;
+    opdet_row line{};
+    opdet_x x{};
+    while (opdet_next(line_handle, number.c_str(), after, line, x)) {
+        after = opdet_line_number(line);
+        if (!opdet_read(line_handle, number.c_str(), after, 1, line, x)) return 0;
+        opdetl_row legal{};
+        char key[OPDET_KEY_SIZE];
+        order_line_key(key, number.c_str(), after);
+        if (!lp_record_read(1, 1, key, 1, &legal, 9)) {
+            dbi_unlock(line_handle, 0);
+            return 0;
+        }
+        const char status = header.status[0];
+        const char line_state = line.line_state[0];
+        if (status == '1' || status > 'P' || line_state == 'B')
+            legal_header.qty_basis = lp_type_quote(legal_header.qty_basis);
+        else if (line_state == ' ' || line_state == '\0')
+            legal_header.qty_basis = lp_type_order(legal_header.qty_basis);
+        else
+            legal_header.qty_basis = lp_type_invoice(legal_header.qty_basis);
+        line_vat_calc(line.net_value, &line, decimals.currency_dp, &legal, &legal_header, &x);
+        const bool written = ARewrite(line_handle, &line, sizeof line, 0) >= 0;
+        lp_record_write(5, 1, &legal, 9);
+        dbi_unlock(line_handle, 0);
+        lp_record_unlock(1, 9);
+        if (!written) {
+            fpopmsg("write_failed", number, errcode);
+            return 0;
+        }
+    }
+    return -1;
+}

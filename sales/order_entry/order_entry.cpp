@@ -1,0 +1,229 @@
+// vstr_opord: the start of a run (parameter, settings, tables) and the
+// cycle of one order through the screens.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/currencies/currencies.h"
+#include "common/document_numbers/order_numbering.h"
+#include "common/edition/edition_config.h"
+#include "common/order_input/customer_balance.h"
+#include "common/order_input/order_input_services.h"
+#include "common/order_values/order_values.h"
+#include "common/startup/programs.h"
+#include "common/units/unit_records.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/close_all.h"
+#include "records/services/narrative_codes.h"
+#include "records/services/record_services.h"
+#include "records/services/using.h"
+#include "sales/order_entry/order_entry_internal.h"
+
+namespace {
+
+bool yes(const char* name) { return std::strcmp(syskey_get(name, "00"), "YES") == 0; }
+
+// The value of a key, "" when missing, into out.
+void key_text(const char* name, char* out, size_t size) { std::snprintf(out, size, "%s", syskey_get(name, "00")); }
+
+// Opens file in slot 1 for the run; a failure ends the program naming the
+// table.
+int32_t open_file(int file) {
+    const int h = FileOpen(file, 1);
+    if (h < 0) opord_fatal("file_open_failed", FileName(file));
+    return h;
+}
+
+}  // namespace
+
+const char* opord_text(const char* field, int width) {
+    static char out[128];
+    std::snprintf(out, sizeof out, "%.*s", width, field);
+    size_t n = std::strlen(out);
+    while (n > 0 && out[n - 1] == ' ') out[--n] = '\0';
+    return out;
+}
+
+void opord_fatal(const char* key, const char* argument) {
+    fpopmsg(key, argument);
+    finish(1);
+}
+
+void opord_system_error(int status) {
+    oi_system_error(status);
+    finish(1);
+}
+
+void opord_settings_load(opord_run& r, const char* parameter) {
+    opord_settings& s = r.s;
+    s.kind = opord_mode_of(parameter);
+    if (s.kind.mode == 0) {
+        fpopmsg("illegal_parameter", parameter ? parameter : "");
+        finish(1);
+    }
+    std::snprintf(s.parameter, sizeof s.parameter, "%s", parameter);
+    order_letter[0] = s.kind.letter;
+    setapp("op", s.kind.application, 10);
+
+    static vestra_code_config config;
+    sizecol_load_config(&config);
+    key_text("OPFILESDD", s.order_dir, sizeof s.order_dir);
+    s.product_discount = yes("OPPRODDISC") && !using_project("DA0514", 0);
+    s.order_discount = yes("OPORDDISC");
+    s.stat_order = yes("OPSTATORD");
+    s.show_vat = yes("OPSHOWVAT");
+    s.decimal_point = *syskey_get("OPPLPOINT", "00") ? *syskey_get("OPPLPOINT", "00") : ' ';
+    s.folio = yes("OPFOLIO");
+    key_text("SLCRCHECK", s.slcrcheck, sizeof s.slcrcheck);
+    const int credit_days = syskey_int("SLCREDDAYS", "00");
+    s.fwd_days = syskey_int("OPFWDDAYS", "00");
+    s.back_orders = yes("OPBACKORD");
+    s.smt_disc = yes("OPSMTDISC");
+    s.intphase = intphase_check();
+    if (s.smt_disc && !s.intphase) {
+        const std::string pc = syskey_get("OPSMTPC", "00");
+        s.smt_percent = std::atof(pc.substr(0, 5).c_str());
+        s.smt_days = pc.size() > 6 ? std::atoi(pc.substr(6, 2).c_str()) : 0;
+    }
+    s.margins = yes("OPORDMARG");
+    key_text("OPSTDALL", s.std_alloc, sizeof s.std_alloc);
+    if (!s.back_orders) std::snprintf(s.std_alloc, sizeof s.std_alloc, "E");
+    s.tran_code_check = std::strcmp(syskey_get("OPTRANCO1", "00"), "NO") != 0 ? -1 : 0;
+    s.vat_amend = yes("OPVATAMEND");
+    s.backorder_override = syskey_yes("OPBCKOVRDE", "00") != 0;
+    s.backorder_limit = op_backorder_limit();
+    s.suffix_length = opord_suffix_length(s.backorder_limit);
+    s.use_next = syskey_yes("OPUSENEXT", "00") != 0;
+    s.consolidate = yes("OPCONINV");
+    s.outstanding = yes("OPOUTORD");
+    if (s.kind.mode & OPMODE_QUOTATION) s.quote_days = syskey_int("OPQUOTDAYS", "00");
+    s.labels = s.parameter[0] == '\0' && yes("OPLABELS");
+    key_text("OPCOSBRK", s.cost_break, sizeof s.cost_break);
+    s.stock_installed = std::strcmp(syskey_get("ST_INSTAL", "00"), "NO") != 0;
+    s.multi_unit = opord_multi_unit(syskey_get("OPMULTUNIT", "00"), s.stock_installed);
+    if (s.multi_unit < 1 && syskey_yes("STPRODCONV", "00")) opord_fatal("STPRODCONV_incomp");
+    s.price_list_pricing = yes("OPPLPRICE") && s.multi_unit != 0;
+    const char* demand = syskey_get("OPINDEMAND", "00");
+    std::snprintf(s.demand_update, sizeof s.demand_update, "%s",
+                  std::strcmp(demand, "UPDATE") == 0 || std::strcmp(demand, "NOUPDATE") == 0 ? demand : "ASK");
+    if (s.stock_installed) {
+        char same[32];
+        key_text("OPSAMEWH", same, sizeof same);
+        for (char* p = same; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        s.same_warehouse = std::strcmp(same, "COPY") == 0 ? 1 : std::strcmp(same, "SAME") == 0 ? 2 : 0;
+    }
+    s.btb = yes("OPPOBACK");
+    s.max_number = 10;
+    if (using_project("DA0746", 0) && using_project("DA0820", 0)) {
+        const int n = syskey_int("OPMAXORDLN", "10");
+        s.max_number = n < 1 || n > 10 ? 10 : n;
+    }
+    gettime();
+    s.today = today();
+    s.credit_start = s.today - credit_days;
+    s.forward_limit = s.today + s.fwd_days;
+    r.stock_installed_flag = s.stock_installed ? -1 : 0;
+}
+
+void opord_tables_open(opord_run& r) {
+    r.sysdir = dbi_open("sysdir.m", 1, 0, 1);
+    if (r.sysdir < 0) opord_fatal("file_open_failed", "sysdir.m");
+    order_handles& h = r.h;
+    h.sysdir = &r.sysdir;
+    h.header = open_file(OPHEAD_FILE);
+    h.line = open_file(OPDET_FILE);
+    if (r.s.stock_installed) {
+        h.stock = open_file(8);
+        h.unit_conv = open_file(21);
+        h.warehouse = open_file(15);
+        h.unit = unit_desc_open();
+    }
+    h.customer = open_file(18);
+    h.item = open_file(76);
+    h.price_list = FileOpen(12, 1);
+    if (h.price_list == FLOCKED) aborterr(fmsg("file_in_use", "oplist.m"));
+    if (h.price_list < 0) opord_fatal("file_open_failed", "oplist.m");
+    h.discount = open_file(14);
+    h.currency = cencur_file(1, 0);
+    h.service = open_file(7);
+    h.comment = open_file(23);
+    // The picking rows are only handed on to line entry and finishing, which
+    // open the table themselves when it is not open here.
+    h.pick = FileOpen(805, 1);
+    if (h.pick < 0) h.pick = 0;
+    narr_cache_reset();
+}
+
+void opord_formats_load(opord_run& r) {
+    order_decimal_formats& f = r.formats;
+    f = order_decimal_formats{};
+    f.local_dp = syskey_int("LOCALDEC", "00");
+    f.qty_dp = f.stock_unit_dp = f.line_unit_dp = syskey_int("STQTYDEC", "00");
+    f.value_dp = syskey_int("STVALDEC", "00");
+    std::snprintf(f.period, sizeof f.period, "%.3s", syskey_get("SLPERIOD", "00"));
+    std::snprintf(f.year, sizeof f.year, "%.2s", syskey_get("SLYEAR", "00"));
+    std::snprintf(f.currency_type, sizeof f.currency_type, "%.2s", syskey_get("SLCURRTYPE", "00"));
+    std::snprintf(f.base_currency, sizeof f.base_currency, "%.3s", syskey_get("BASECURR", "00"));
+    f.currency_values = std::strcmp(syskey_get("OPCURECDEC", "00"), "YES") == 0 ? -1 : 0;
+    oi_line_formats(f);
+    oi_currency_formats(f, r.o.currency.code);
+}
+
+void opord_release(opord_run& r) {
+    dbi_unlock(r.h.header, 0);
+}
+
+namespace {
+opdet_enter_lines_fn line_entry = nullptr;
+}
+
+void opord_set_line_entry(opdet_enter_lines_fn fn) { line_entry = fn; }
+
+int opdet_enter_lines(order_entry_context* context, int demand_flag) {
+    if (line_entry) return line_entry(context, demand_flag);
+    fpopmsg("line_entry_not_built");
+    return 0;
+}
+
+void opord_main(const char* parameter) {
+    static opord_run r;
+    if (getco("OE", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
+    opord_settings_load(r, parameter);
+    opord_tables_open(r);
+    decimals_block_load(r.decimals, "", syskey_int("LOCALDEC", "00"));
+    blkscn();
+    openform("main_1");
+
+    opord_next next = opord_next::number;
+    for (;;) {
+        switch (next) {
+            case opord_next::number: next = opord_number_screen(r); break;
+            case opord_next::header: next = opord_header_form(r); break;
+            case opord_next::details: next = opord_details_form(r); break;
+            case opord_next::save:
+            case opord_next::lines: next = opord_save_pass(r); break;
+            case opord_next::quit:
+                opord_release(r);
+                close_all_tables();
+                finish(0);
+        }
+    }
+}
+
+int vstr_opord(program_params params) {
+    opord_main(params[0]);
+}

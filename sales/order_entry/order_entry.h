@@ -1,0 +1,96 @@
+// Sales order entry (vstr_opord): the clerk takes or finds an order number,
+// the header is read with lock, the two header forms "main" and
+// "header_details" fill it, the header is written and the order is handed
+// to line entry; after line entry the header is read again with lock in
+// the order's transaction, recalculated, rewritten and committed, and the
+// cycle starts again at the number screen.
+//
+// One run serves one kind of order, chosen by the program parameter: ""
+// sales orders, "S" standard orders, "Q" quotations, "P" pick
+// confirmation. Anything else ends the program with "illegal_parameter".
+#pragma once
+
+struct order_entry_context;
+struct ophead_row;
+struct opheadl_row;
+struct decimals_block;
+
+// Bits of the mode word of the order programs.
+constexpr int OPMODE_DIRECT = 1;
+constexpr int OPMODE_ORDER_ENTRY = 2;
+constexpr int OPMODE_INVOICE = 4;
+constexpr int OPMODE_CREDIT = 8;
+constexpr int OPMODE_SALES_ORDER = 16;
+constexpr int OPMODE_STANDARD = 32;
+constexpr int OPMODE_QUOTATION = 64;
+constexpr int OPMODE_PICK_CONFIRM = 128;
+
+// The program letter that the order browses read to know which program
+// runs: "O" sales orders, "S" standard orders, "Q" quotations, "Z" pick
+// confirmation, "P" while a conversion asks for its source order.
+extern char order_letter[2];
+
+// What one program parameter selects.
+struct opord_mode {
+    int mode = 0;                     // the mode word; 0 for an illegal parameter
+    const char* application = "";     // "order_entry" or "pick_confirmation"
+    char letter = ' ';                // the program letter
+};
+
+// The mode of the program parameter: "" 18, "S" 34, "Q" 66, "P" 146, any
+// other text (also "p" or "SQ") mode 0. errcode untouched.
+opord_mode opord_mode_of(const char* parameter);
+
+// The length of the back-order suffix ("/" and the digits) for a limit:
+// 0 for 0, 2 for 1 to 9, 3 for 10 to 99.
+int opord_suffix_length(int limit);
+// The selling-unit rule of OPMULTUNIT: "SELL" -1, "MULTIPLE" or "YES" 1,
+// anything else 0; always 0 when stock control is not installed.
+int opord_multi_unit(const char* value, bool stock_installed);
+
+// The kind of document handed to the legal-paper details after the
+// lines: 64 for quotations, 16 for every other mode.
+int opord_legal_kind(int mode);
+
+// True when a new order number of the given text leaves room for the
+// back-order suffix: its length without trailing blanks plus the suffix
+// length is at most 10.
+bool opord_number_fits(const char* number, int suffix_length);
+
+// The program: runs orders until the clerk leaves the number screen with
+// F1, then ends the process with status 0. A fatal end (a pop-up that ends
+// the program, a table error) aborts the open transaction, releases the
+// locks and ends with a non-zero status. Never returns.
+[[noreturn]] void opord_main(const char* parameter);
+
+// Line entry of an order: runs the lines of the order of the context until
+// the clerk leaves them. demand_flag is 0 in order entry. Its result is
+// not tested by the caller.
+using opdet_enter_lines_fn = int (*)(order_entry_context* context, int demand_flag);
+// Registers line entry (null: none). With nothing registered the program
+// says that line entry is not built yet ("line_entry_not_built") and goes
+// on to close the pass with the header as entered.
+void opord_set_line_entry(opdet_enter_lines_fn fn);
+// Runs the registered line entry, or says that it is not built. The
+// registered function's result, or 0.
+int opdet_enter_lines(order_entry_context* context, int demand_flag);
+
+// Asks the clerk whether to keep the changed values: the pop-up list
+// "accept_changes" with F1 and F9 allowed. True when the key was F9.
+bool opord_accept_changes();
+
+// Recomputes the legal-paper tax of every line of the order: each line is
+// read forward with lock, its legal-paper row checked and its VAT
+// recomputed against the order's legal-paper header, and both rows are
+// rewritten and unlocked. -1 when every line was done; 0 when a line's
+// legal-paper row could not be read or its tax comment failed (the lines
+// before it stay done). errcode: the last table call's status.
+int opord_lines_legal_tax(const ophead_row& header, opheadl_row& legal_header, int line_handle,
+                          const decimals_block& decimals);
+
+// Sets the partial-release flag of every line of the order to flag ('Y',
+// 'N' or 'D'): each line is read with lock, rewritten with its
+// partial-release column and unlocked. -1 when every line was done; 0
+// when a rewrite failed (after the pop-up "write_failed" with its status).
+// errcode: the last table call's status.
+int opord_lines_release_flag(int line_handle, const char* order_number, char flag);

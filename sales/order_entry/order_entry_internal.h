@@ -1,0 +1,142 @@
+// The state of one run of sales order entry, shared by its screens: the
+// settings read at start, the open tables, and the order being worked on.
+#pragma once
+#include <cstdint>
+
+#include "common/order_records/order_records.h"
+#include "common/order_totals/order_totals.h"
+#include "common/order_values/order_values.h"
+#include "common/shipping/ship_details.h"
+#include "common/context_stack/context_stack.h"
+#include "sales/order_entry/order_entry.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
+
+// The settings of the run, read once at start.
+struct opord_settings {
+    char parameter[2] = "";
+    opord_mode kind;
+    bool stock_installed = false;
+    bool back_orders = false;     // OPBACKORD YES
+    bool backorder_override = false;  // OPBCKOVRDE YES
+    int backorder_limit = 9;      // OPBKORDLIM as taken
+    int suffix_length = 2;
+    bool use_next = false;        // OPUSENEXT YES
+    int multi_unit = 0;           // OPMULTUNIT
+    bool price_list_pricing = false;  // OPPLPRICE
+    bool folio = false;           // OPFOLIO: a price list is mandatory
+    bool consolidate = false;     // OPCONINV
+    bool btb = false;             // OPPOBACK YES: back-to-back flags entered
+    int same_warehouse = 0;       // OPSAMEWH: 0, 1 COPY, 2 SAME
+    bool stat_order = false;      // OPSTATORD
+    bool outstanding = false;     // OPOUTORD
+    bool labels = false;          // OPLABELS, sales orders only
+    bool order_discount = false;  // OPORDDISC
+    bool product_discount = false;  // OPPRODDISC
+    bool show_vat = false;        // OPSHOWVAT
+    bool margins = false;         // OPORDMARG
+    bool vat_amend = false;       // OPVATAMEND
+    bool smt_disc = false;        // OPSMTDISC
+    double smt_percent = 0;       // OPSMTPC default
+    int smt_days = 0;
+    bool intphase = false;        // the INTPHASE test
+    int tran_code_check = 0;      // OPTRANCO1 not "NO": -1
+    char decimal_point = ' ';     // OPPLPOINT
+    char demand_update[9] = "ASK";  // OPINDEMAND
+    char cost_break[32] = "";     // OPCOSBRK
+    char std_alloc[32] = "";      // OPSTDALL ("E" without back orders)
+    char slcrcheck[32] = "";      // SLCRCHECK
+    int fwd_days = 0;             // OPFWDDAYS
+    int quote_days = 0;           // OPQUOTDAYS
+    int max_number = 10;          // OPMAXORDLN
+    long today = 0;               // day number
+    long credit_start = 0;        // today - SLCREDDAYS
+    long forward_limit = 0;       // today + OPFWDDAYS
+    char order_dir[128] = "";     // OPFILESDD
+};
+
+// The order on the screens.
+struct opord_order {
+    char number[11] = "";          // the number field of "main_1"
+    bool new_number = false;       // the number came from F6
+    int read_status = 0;           // of the header read on the number screen
+    int amend = 0;                 // 0 new order, -1 existing
+    bool view = false;
+    bool back_order = false;       // the order's back-order switch
+    bool forward = false;          // the forward-order switch of the header form
+    int credit_stop = 0;           // -1 when the credit check stopped the order
+    double value_before = 0;       // order value before the pass
+    char customer_at_arrival[9] = "";
+    char statement_at_arrival[9] = "";
+    char btb_at_arrival = ' ';
+    char release_at_arrival = ' ';
+    bool customer_changed = false;
+    bool header_seen = false;      // the header form was filled for this order
+    bool details_seen = false;     // the first group of header_details shown this pass
+    char ack[2] = "y";             // "print_ack"
+    char smt_disc[21] = "";        // settlement discount texts
+    char smt_days[11] = "";
+    ophead_row header{};
+    ophead_x x{};
+    opheadl_row legal{};
+    slcust_row customer{};
+    order_currency currency{};
+    order_totals totals{};
+    order_line_counts counts{};
+    ship_details ship{};
+};
+
+// A run of the program.
+struct opord_run {
+    opord_settings s;
+    order_handles h{};
+    int32_t sysdir = -1;
+    int32_t stock_installed_flag = 0;
+    decimals_block decimals{};
+    order_decimal_formats formats{};
+    order_entry_context context{};
+    int32_t back_order_count = 0;
+    int32_t line_count = 0;
+    opord_order o;
+    gosub_stack stack;
+    bool main_open = false;
+};
+
+// Where the cycle goes after a screen.
+enum class opord_next { number, header, details, save, lines, quit };
+
+// ---------------------------------------------------------------- start
+// Reads the settings of the run; ends the program on the start-up
+// failures ("illegal_parameter", "STPRODCONV_incomp").
+void opord_settings_load(opord_run& r, const char* parameter);
+// Opens the tables of the run; a table that cannot be opened ends the
+// program after a pop-up naming it.
+void opord_tables_open(opord_run& r);
+// A fatal end of the program after the pop-up of key with one argument:
+// the open transaction is aborted and the locks released by the finish
+// handlers, the status is non-zero.
+[[noreturn]] void opord_fatal(const char* key, const char* argument = "");
+// A table error after a header write or read: "system_error" with the
+// status, then a fatal end.
+[[noreturn]] void opord_system_error(int status);
+
+// ---------------------------------------------------------------- screens
+// The number screen: number, F2, F6, blank search, lock and refusals.
+// header for a new or an existing order that passed its checks, quit for
+// F1.
+opord_next opord_number_screen(opord_run& r);
+// Fills the run's order formats from the decimals keys and the order
+// currency.
+void opord_formats_load(opord_run& r);
+// Releases the header held by this run (and its legal-paper row).
+void opord_release(opord_run& r);
+// The header form "main".
+opord_next opord_header_form(opord_run& r);
+// The header details form "header_details".
+opord_next opord_details_form(opord_run& r);
+// The header write, the line entry pass and the close of the pass.
+opord_next opord_save_pass(opord_run& r);
+
+// The text of a fixed-width field without trailing blanks (copy).
+const char* opord_text(const char* field, int width);

@@ -1,0 +1,374 @@
+// Sales order entry driven through its bundle under the script driver:
+// the start-up, the number screen, the header forms and the save pass,
+// with the rows they leave read back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/document_numbers/order_numbering.h"
+#include "platform/base/strings.h"
+#include "sales/order_entry/order_entry.h"
+#include "sales/order_entry/order_entry_test_support.h"
+
+namespace {
+
+// The script of a new order from the number screen to the end of the
+// pass: the number (typed, or "F6"), the header form with the customer
+// (and what header_keys types before F9), both groups of the details
+// accepted (details_keys typed into the second group first).
+std::string new_order(const std::string& number, const std::string& customer, const std::string& header_keys = "",
+                      const std::string& details_keys = "") {
+    std::string s = number == "F6" ? "F6\n" : "=" + number + "\nF9\n";
+    s += "TAB\nTAB\nTAB\nTAB\n=" + customer + "\n" + header_keys + "F9\n";
+    s += "F9\n" + details_keys + "F9\n";
+    return s;
+}
+
+// The script that brings an existing order to the header form and
+// accepts both forms.
+std::string amend_order(const std::string& number, const std::string& header_keys = "",
+                        const std::string& details_keys = "") {
+    return "=" + number + "\nF9\n" + header_keys + "F9\nF9\n" + details_keys + "F9\n";
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- rules of the run
+
+TEST(OrderEntryModes, ParameterGivesModeWordApplicationAndLetter) {
+    const struct {
+        const char* parameter;
+        int mode;
+        const char* application;
+        char letter;
+    } cases[] = {
+        {"", 18, "order_entry", 'O'},     {"S", 34, "order_entry", 'S'}, {"Q", 66, "order_entry", 'Q'},
+        {"P", 146, "pick_confirmation", 'Z'}, {"X", 0, "", ' '},         {"p", 0, "", ' '},
+        {"SQ", 0, "", ' '},               {"s", 0, "", ' '},
+    };
+    for (const auto& c : cases) {
+        const opord_mode m = opord_mode_of(c.parameter);
+        EXPECT_EQ(m.mode, c.mode) << '"' << c.parameter << '"';
+        EXPECT_STREQ(m.application, c.application) << c.parameter;
+        EXPECT_EQ(m.letter, c.letter) << c.parameter;
+    }
+}
+
+TEST(OrderEntryModes, BackOrderLimitGivesSuffixLength) {
+    opord_company co;
+    const struct {
+        const char* key;
+        int length;
+    } cases[] = {{"0", 0}, {"1", 2}, {"9", 2}, {"10", 3}, {"150", 3}, {"-5", 2}};
+    for (const auto& c : cases) {
+        co.set_key("OPBKORDLIM", c.key);
+        EXPECT_EQ(opord_suffix_length(op_backorder_limit()), c.length) << c.key;
+    }
+    // A number leaves room for the suffix only within 10 characters.
+    EXPECT_FALSE(opord_number_fits("123456789 ", 2));
+    EXPECT_TRUE(opord_number_fits("12345678  ", 2));
+    EXPECT_TRUE(opord_number_fits("123456789", 0));
+}
+
+TEST(OrderEntryModes, SellingUnitRuleAndLegalPaperKind) {
+    EXPECT_EQ(opord_multi_unit("SELL", true), -1);
+    EXPECT_EQ(opord_multi_unit("MULTIPLE", true), 1);
+    EXPECT_EQ(opord_multi_unit("YES", true), 1);
+    EXPECT_EQ(opord_multi_unit("NO", true), 0);
+    EXPECT_EQ(opord_multi_unit("SELL", false), 0);
+    EXPECT_EQ(opord_multi_unit("YES", false), 0);
+    EXPECT_EQ(opord_legal_kind(opord_mode_of("Q").mode), 64);
+    for (const char* p : {"", "S", "P"}) EXPECT_EQ(opord_legal_kind(opord_mode_of(p).mode), 16) << p;
+}
+
+TEST(OrderEntryStart, IllegalParameterEndsWithFailure) {
+    opord_company co;
+    for (const char* p : {"X", "p", "SQ"}) {
+        const opord_run_result r = co.run(p, "");
+        EXPECT_NE(r.status, 0) << p;
+        EXPECT_TRUE(has(r.transcript, "POPUP illegal_parameter")) << p << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "FORM main_1")) << p;
+    }
+}
+
+TEST(OrderEntryStart, SellingUnitsIncompatibleWithProductConversions) {
+    opord_company co;
+    co.set_key("STPRODCONV", "YES");
+    const struct {
+        const char* stock;
+        const char* multi_unit;
+        bool ends;
+    } cases[] = {{"YES", "SELL", true}, {"NO", "YES", true}, {"YES", "YES", false}};
+    for (const auto& c : cases) {
+        co.set_key("ST_INSTAL", c.stock);
+        co.set_key("OPMULTUNIT", c.multi_unit);
+        const opord_run_result r = co.run("", "F1\n");
+        EXPECT_EQ(has(r.transcript, "POPUP STPRODCONV_incomp"), c.ends) << c.stock << c.multi_unit << r.transcript;
+        EXPECT_EQ(r.status != 0, c.ends) << c.stock << c.multi_unit << r.err;
+    }
+}
+
+// ---------------------------------------------------------------- the number screen
+
+TEST(OrderEntryNumber, UseNextRefusesTypedNewNumberButTakesDrawnOne) {
+    opord_company co;
+    co.set_key("OPUSENEXT", "YES");
+    co.add_customer({"C001", "SMITH"});
+    const opord_run_result r = co.run("", "=A200\nF9\nF9\n" + new_order("F6", "C001") + "F1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_order (\"A200\")")) << r.transcript;
+    EXPECT_FALSE(co.order("A200"));
+    // 42 is the last invoice number: the series passes over it.
+    const auto h = co.order("000043");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(h->status[0], '5');
+    EXPECT_EQ(co.key("OPLASTORD"), "000043");
+}
+
+TEST(OrderEntryNumber, NewNumberMustLeaveRoomForBackOrderSuffix) {
+    const struct {
+        const char* number;
+        const char* override_key;
+        bool refused;
+    } cases[] = {{"123456789", "NO", true}, {"12345678", "NO", false}, {"123456789", "YES", false}};
+    opord_company co;
+    co.set_key("OPBACKORD", "YES");
+    co.set_key("OPBKORDLIM", "5");
+    for (const auto& c : cases) {
+        co.set_key("OPBCKOVRDE", c.override_key);
+        const opord_run_result r = co.run("", "=" + std::string(c.number) + "\nF9\nF1\nF1\n" + (c.refused ? "" : "F1\n"));
+        EXPECT_EQ(has(r.transcript, "POPUP ord_no_too_big") || has(r.transcript, "POPLIST"), c.refused)
+            << c.number << " " << c.override_key << r.transcript;
+        EXPECT_EQ(has(r.transcript, "FORM main (op/order_entry)"), !c.refused) << c.number << c.override_key;
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+}
+
+TEST(OrderEntryNumber, HeaderHeldByAnotherProcessIsRefused) {
+    opord_company co;
+    co.add_customer({"C001"});
+    co.add_order("A300", '5', "C001");
+    ophead_row held{};
+    ophead_x held_x{};
+    ASSERT_TRUE(ophead_read(-1, "A300", 1, held, held_x));
+    const opord_run_result r = co.run("", "=A300\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_locked (\"A300")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM main (op/order_entry)"));
+}
+
+TEST(OrderEntryNumber, ExistingOrderRefusals) {
+    const struct {
+        const char* parameter;
+        char status;
+        const char* amend_key;
+        const char* refusal;  // null: the header form opens
+    } cases[] = {
+        {"", '6', "NO", "despatch_note_sent"}, {"P", '6', "NO", "despatch_note_sent"},
+        {"", '6', "YES", nullptr},             {"", '7', "YES", "no_amendment"},
+        {"", 'Q', "YES", "quotation"},         {"Q", '5', "YES", "not_quotation"},
+        {"S", 'Q', "YES", "quotation"},        {"P", '5', "YES", "not_at_status_6"},
+        {"", '9', "YES", "order_deleted"},     {"S", 'S', "NO", nullptr},
+    };
+    opord_company co;
+    co.add_customer({"C001"});
+    int n = 400;
+    for (const auto& c : cases) {
+        const std::string number = "A" + std::to_string(++n);
+        co.set_key("OPAMENDORD", c.amend_key);
+        co.add_order(number.c_str(), c.status, "C001");
+        const opord_run_result r = co.run(c.parameter, "=" + number + "\nF9\n" + (c.refusal ? "F9\n" : "F1\n") + "F1\n");
+        const std::string what = std::string(c.parameter) + "/" + c.status + "/" + c.amend_key;
+        EXPECT_EQ(r.status, 0) << what << r.transcript;
+        if (c.refusal)
+            EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal + " (")) << what << r.transcript;
+        else
+            EXPECT_TRUE(has(r.transcript, "READ main.")) << what << r.transcript;
+    }
+}
+
+TEST(OrderEntryNumber, BlankNumberStepsThroughQuotations) {
+    opord_company co;
+    co.add_customer({"C001"});
+    co.add_order("Q1", 'Q', "C001");
+    co.add_order("Q2", '5', "C001");
+    co.add_order("Q3", 'Q', "C001");
+    // Blank: Q1, back, blank: Q3 (Q2 is no quotation), back, blank: the end
+    // of the table reads the number again.
+    const opord_run_result r = co.run("Q", "F9\nF1\nF9\nF1\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t q1 = r.transcript.find("order_number = \"Q1");
+    const size_t q3 = r.transcript.find("order_number = \"Q3");
+    ASSERT_NE(q1, std::string::npos) << r.transcript;
+    ASSERT_NE(q3, std::string::npos) << r.transcript;
+    EXPECT_LT(q1, q3);
+    EXPECT_FALSE(has(r.transcript, "order_number = \"Q2"));
+}
+
+// ---------------------------------------------------------------- the header forms
+
+TEST(OrderEntryHeader, FirstStatusOfNewSalesOrder) {
+    const struct {
+        const char* required;
+        double credit_limit;
+        char status;
+    } cases[] = {{"25/01/24", -2, '1'}, {"24/01/24", -2, '5'}, {"15/01/24", -2, '5'}, {"15/01/24", -1, '2'}};
+    opord_company co;
+    co.add_customer({"C001", "SMITH", "", -2});
+    co.add_customer({"C002", "STOP", "", -1});
+    int n = 10;
+    for (const auto& c : cases) {
+        const std::string number = "B" + std::to_string(++n);
+        const std::string customer = c.credit_limit == -1 ? "C002" : "C001";
+        const opord_run_result r = co.run(
+            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\nF1\n", true);
+        const auto h = co.order(number.c_str());
+        ASSERT_TRUE(h) << c.required << r.transcript;
+        EXPECT_EQ(h->status[0], c.status) << c.required << " " << c.credit_limit;
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(OrderEntryHeader, DatePromisedMustBeARealDateAfterTheOthers) {
+    opord_company co;
+    co.add_customer({"C001"});
+    co.add_order("B2", '5', "C001", "N", "15/01/24", 0, "99/99/99");
+    // The stored nonsense date is refused; typed before the date received, too.
+    const opord_run_result r = co.run("", "=B2\nF9\nF9\nF9\n=10/01/24\nF9\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    size_t first = r.transcript.find("POPUP invalid_date (\"99/99/99\")");
+    EXPECT_NE(first, std::string::npos) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_date (\"10/01/24\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM header_details"));
+}
+
+TEST(OrderEntryHeader, CustomerDefaultsAndAlphaCode) {
+    opord_company co;
+    co.add_customer({"C001", "SMITH", "", -2, 0, "1 High Street"});
+    co.add_customer({"C002", "JONES", "", -2, 0, "2 Low Road"});
+    co.add_order("B3", '5', "C001");
+    // A new order keeps a typed alpha code; a blank one takes the customer's.
+    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + new_order("B5", "C001") + "F1\n", true);
+    // Changing the customer of an existing order takes the new one's alpha
+    // code and address.
+    const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\n", true);
+    const auto b4 = co.order("B4"), b5 = co.order("B5"), b3 = co.order("B3");
+    ASSERT_TRUE(b4 && b5 && b3) << r.transcript;
+    EXPECT_EQ(opord_text(b4->cust_alpha), "MINE");
+    EXPECT_EQ(opord_text(b5->cust_alpha), "SMITH");
+    EXPECT_EQ(opord_text(b5->address1), "1 High Street");
+    EXPECT_EQ(opord_text(b3->customer), "C002");
+    EXPECT_EQ(opord_text(b3->cust_alpha), "JONES") << r.transcript;
+    EXPECT_EQ(opord_text(b3->address1), "2 Low Road");
+}
+
+TEST(OrderEntryHeader, BackToBackSwitchOfExistingOrders) {
+    const struct {
+        char status;
+        double allocated;
+        const char* refusal;
+    } cases[] = {{'1', 0, "btb_swap_bad3"}, {'5', 2, "btb_swap_bad2"}, {'5', 0, nullptr}};
+    opord_company co;
+    co.set_key("OPPOBACK", "YES");
+    co.add_customer({"C001"});
+    int n = 60;
+    for (const auto& c : cases) {
+        const std::string number = "B" + std::to_string(++n);
+        co.add_order(number.c_str(), c.status, "C001", "N", "30/01/24");
+        co.add_line(number.c_str(), 1, c.allocated, 0);
+        // Over the other fields to the back-to-back flag.
+        const std::string to_flag = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=y\n";
+        const opord_run_result r = co.run("", "=" + number + "\nF9\n" + to_flag + "F9\n" + (c.refusal ? "F1\n" : "F9\nF9\n") + "F1\n", true);
+        const std::string what = std::string(1, c.status) + "/" + std::to_string(c.allocated);
+        if (c.refusal) {
+            EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal)) << what << r.transcript;
+            EXPECT_EQ(opord_text(co.order(number.c_str())->back_to_back), "N") << what;
+        } else {
+            EXPECT_FALSE(has(r.transcript, "POPUP btb_swap")) << what << r.transcript;
+            EXPECT_EQ(opord_text(co.order(number.c_str())->back_to_back), "y") << what << r.transcript;
+        }
+    }
+}
+
+TEST(OrderEntryHeader, AcknowledgementOfferedBelowDespatchNote) {
+    opord_company co;
+    co.add_customer({"C001"});
+    co.add_order("B7", '5', "C001");
+    co.add_order("B8", '6', "C001");
+    const opord_run_result five = co.run("", amend_order("B7") + "F1\n", true);
+    const opord_run_result six = co.run("", amend_order("B8") + "F1\n", true);
+    EXPECT_TRUE(has(five.transcript, "print_ack_prompt = \"Print acknowledgement\"")) << five.transcript;
+    EXPECT_FALSE(has(six.transcript, "print_ack_prompt = \"Print acknowledgement\"")) << six.transcript;
+    EXPECT_EQ(six.status, 0) << six.transcript;
+}
+
+TEST(OrderEntryHeader, NewQuotationIsDueAfterItsValidDays) {
+    const struct {
+        const char* days;
+        const char* number;  // the quotation series is at 41
+        const char* due;
+    } cases[] = {{"0", "000042", "15/01/24"}, {"30", "000043", "14/02/24"}};
+    opord_company co;
+    co.add_customer({"C001"});
+    for (const auto& c : cases) {
+        co.set_key("OPQUOTDAYS", c.days);
+        const opord_run_result r = co.run("Q", new_order("F6", "C001") + "F1\n", true);
+        const auto q = co.order(c.number);
+        ASSERT_TRUE(q) << r.transcript;
+        EXPECT_EQ(q->status[0], 'Q');
+        EXPECT_EQ(opord_text(q->due_date), c.due) << c.days;
+    }
+}
+
+TEST(OrderEntryDetails, PriceListCurrencyAndConsolidationFlag) {
+    opord_company co;
+    co.set_key("BASECURR", "GBP");
+    co.set_key("OPCONINV", "YES");
+    co.add_customer({"C001", "", ""});
+    co.add_customer({"C002", "", "USD"});
+    co.add_price_list("P1", "");
+    // Into the second group: the price list is its fourth field.
+    const std::string list = "TAB\nTAB\nTAB\n=P1\n";
+    const opord_run_result base = co.run("", new_order("D1", "C001", "", list) + "F1\n", true);
+    const opord_run_result foreign = co.run("", new_order("D2", "C002", "", list) + "F1\nF1\nF1\n", true);
+    EXPECT_FALSE(has(base.transcript, "POPUP different_currency")) << base.transcript;
+    EXPECT_TRUE(co.order("D1"));
+    EXPECT_TRUE(has(foreign.transcript, "POPUP different_currency (\"P1\")")) << foreign.transcript;
+    EXPECT_FALSE(co.order("D2"));
+    // The consolidation flag takes O or blank only.
+    const std::string flag = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=X\n";
+    const opord_run_result refused = co.run("", new_order("D3", "C001", "", flag) + "F1\nF1\nF1\n", true);
+    EXPECT_TRUE(has(refused.transcript, "POPUP invalid_cons_flag (\"X\")")) << refused.transcript;
+    EXPECT_FALSE(co.order("D3"));
+}
+
+// ---------------------------------------------------------------- the save pass
+
+TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
+    opord_company co;
+    co.add_customer({"C001", "", "", -2, 100});
+    co.add_customer({"C002", "", "", -2, 0});
+    co.add_order("E1", '5', "C001", "N", "15/01/24", 100);
+    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    // Line entry finds the value already off the old customer.
+    EXPECT_TRUE(has(r.lines_log, "order=E1 mode=18 demand=0 changed=-1")) << r.lines_log;
+    EXPECT_TRUE(has(r.lines_log, "C001:0.00")) << r.lines_log;
+    EXPECT_EQ(co.customer("C001")->balance, 0);
+}
+
+TEST(OrderEntrySave, WithoutLineEntryThePassStillCloses) {
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    const opord_run_result r = co.run("", new_order("F6", "C001") + "F9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP line_entry_not_built")) << r.transcript;
+    const auto h = co.order("000043");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(opord_text(h->customer), "C001");
+    EXPECT_EQ(h->status[0], '5');
+    // Back at the number screen after the pass, and F1 ends the program.
+    EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+}

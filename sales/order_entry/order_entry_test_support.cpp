@@ -1,0 +1,230 @@
+#include "sales/order_entry/order_entry_test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/build_paths.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int CUSTOMER_FILE = 18;
+constexpr int WAREHOUSE_FILE = 15;
+constexpr int PRICE_LIST_FILE = 12;
+
+// Writes row on the handle of the file, replacing the row of its key.
+template <class Row>
+void put(int file, const char* key_text, const Row& row) {
+    const int h = FileOpen(file, 1);
+    ASSERT_GE(h, 0) << FileName(file);
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", key_text);
+    Row old{};
+    if (ARead(h, DBI_EQUAL, key, 1, 1, &old, sizeof old) >= 0)
+        EXPECT_GE(ARewrite(h, &row, sizeof row, 0), 0) << FileName(file) << " " << key_text;
+    else
+        EXPECT_GE(AWrite(h, &row, sizeof row, 0), 0) << FileName(file) << " " << key_text;
+    dbi_unlock(h, 0);
+}
+
+}  // namespace
+
+std::string opord_text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+opord_company::opord_company() {
+    const std::string root = temp_folder_make("vestra-opord");
+    dir_ = root;
+    if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
+    setenv("VESTRA_ROOT", dir_.c_str(), 1);
+    setenv("VESTRA_COMPANY", "oe", 1);
+    setenv("VESTRA_TODAY", "20240115", 1);
+    setenv("SLEEP", "1", 1);
+    EXPECT_EQ(db_company_create("oe", "Order entry tests"), 0) << dbi_errmsg();
+    EXPECT_EQ(db_company_open("oe"), 0) << dbi_errmsg();
+    set_key("ST_INSTAL", "NO");
+    set_key("STPRODCONV", "NO");
+    set_key("OPLASTORD", "000041");
+    set_key("OPLASTQUOT", "000041");
+    set_key("OPLASTSORD", "000041");
+    set_key("OPLASTINO", "000042");
+    set_key("OPFWDDAYS", "10");
+    set_key("OPBKORDLIM", "9");
+    set_key("OPTRANCO1", "NO");
+}
+
+opord_company::~opord_company() {
+    run_finish_handlers();
+    dbi_shutdown();
+    pg_stores_drop_under(dir_.string());
+    temp_folder_remove(dir_.string());
+}
+
+void opord_company::set_key(const char* name, const char* value) {
+    const int h = dbi_open("sysdir.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    sysdir_rec row{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) == 0;
+    field_set(row.key, name);
+    field_set(row.value, value);
+    if (found)
+        EXPECT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0) << name;
+    else
+        EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << name;
+    dbi_close(h, 0);
+}
+
+std::string opord_company::key(const char* name) const {
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    sysdir_rec row{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) == 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? opord_text(row.value) : "<missing>";
+}
+
+void opord_company::add_customer(const opord_customer& c) {
+    slcust_row row{};
+    std::snprintf(row.customer, sizeof row.customer, "%-8.8s", c.code);
+    std::snprintf(row.alpha, sizeof row.alpha, "%-8.8s", c.alpha);
+    std::snprintf(row.name, sizeof row.name, "Customer %s", c.code);
+    std::snprintf(row.address1, sizeof row.address1, "%s", c.address1);
+    std::snprintf(row.currency, sizeof row.currency, "%s", c.currency);
+    row.credit_limit = c.credit_limit;
+    row.balance = c.balance;
+    put(CUSTOMER_FILE, row.customer, row);
+}
+
+void opord_company::add_warehouse(const char* code) {
+    stkwh_row row{};
+    std::snprintf(row.warehouse, sizeof row.warehouse, "%-2.2s", code);
+    std::snprintf(row.description, sizeof row.description, "Warehouse %s", code);
+    put(WAREHOUSE_FILE, row.warehouse, row);
+}
+
+void opord_company::add_price_list(const char* code, const char* currency) {
+    char row[120];
+    std::memset(row, ' ', sizeof row);
+    std::memcpy(row, code, std::strlen(code));
+    std::snprintf(row + 34, 5, "%-4.4s", currency);
+    row[38] = ' ';
+    std::snprintf(row + 40, 21, "%-20.20s", "Price list");
+    char key[40];
+    std::snprintf(key, sizeof key, "%-3.3s%30s", code, "");
+    const int h = FileOpen(PRICE_LIST_FILE, 1);
+    ASSERT_GE(h, 0);
+    EXPECT_GE(AWrite(h, row, sizeof row, 0), 0) << code;
+}
+
+void opord_company::add_order(const char* number, char status, const char* customer, const char* back_to_back,
+                              const char* date_required, double net_total, const char* date_promised) {
+    ophead_row h{};
+    ophead_x x{};
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", number);
+    std::snprintf(h.customer, sizeof h.customer, "%-8.8s", customer);
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", customer);
+    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", customer);
+    h.status[0] = status;
+    h.hold[0] = ' ';
+    std::snprintf(h.back_to_back, sizeof h.back_to_back, "%s", back_to_back);
+    std::snprintf(h.hwo_make, sizeof h.hwo_make, "N");
+    std::snprintf(h.date_received, sizeof h.date_received, "15/01/24");
+    std::snprintf(h.date_required, sizeof h.date_required, "%s", date_required);
+    std::snprintf(h.price_date, sizeof h.price_date, "15/01/24");
+    std::snprintf(h.comment_only, sizeof h.comment_only, "N");
+    std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
+    std::snprintf(h.direct_debit, sizeof h.direct_debit, " ");
+    std::snprintf(h.date_promised, sizeof h.date_promised, "%s", date_promised);
+    h.net_total = net_total;
+    std::snprintf(h.ship_note_flag, sizeof h.ship_note_flag, "N");
+    h.credit_limit = -2;
+    const int handle = FileOpen(OPHEAD_FILE, 1);
+    ASSERT_GE(handle, 0);
+    EXPECT_TRUE(ophead_write(handle, h, x)) << number << " " << errcode;
+}
+
+void opord_company::add_line(const char* number, int line, double allocated, double despatched) {
+    opdet_row row{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_new_line(row, x, number, line, "EACH"), 0);
+    row.line_type[0] = 'P';
+    std::snprintf(row.product, sizeof row.product, "PROD%d", line);
+    row.ordered_qty = 5;
+    row.allocated_qty = allocated;
+    row.despatched_qty = despatched;
+    const int handle = FileOpen(OPDET_FILE, 1);
+    ASSERT_GE(handle, 0);
+    EXPECT_TRUE(opdet_write(handle, row, x)) << number << " " << errcode;
+}
+
+std::optional<ophead_row> opord_company::order(const char* number) const {
+    ophead_row h{};
+    ophead_x x{};
+    if (!ophead_read(FileOpen(OPHEAD_FILE, 1), number, 0, h, x)) return std::nullopt;
+    return h;
+}
+
+std::optional<slcust_row> opord_company::customer(const char* code) const {
+    const int h = FileOpen(CUSTOMER_FILE, 1);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", code);
+    slcust_row row{};
+    if (ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return std::nullopt;
+    return row;
+}
+
+std::vector<std::string> opord_company::environment() const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + dir_.string());
+    env.push_back("VESTRA_COMPANY=oe");
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    return env;
+}
+
+opord_run_result opord_company::run(const std::string& parameter, const std::string& script, bool with_lines,
+                                    const std::string& name) const {
+    const fs::path script_path = dir_ / (name + "script.txt");
+    const fs::path transcript = dir_ / (name + "transcript.txt");
+    const fs::path err = dir_ / (name + "stderr.txt");
+    const fs::path lines = dir_ / (name + "lines.log");
+    fs::remove(transcript);
+    fs::remove(lines);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = environment();
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    env.push_back("OPORD_LINES_LOG=" + lines.string());
+    opord_run_result r;
+    r.status = run_program({with_lines ? OPORD_TEST_BUNDLE : VESTRAD_BIN, "vstr_opord", parameter}, env, err);
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
+    r.lines_log = read_file(lines);
+    return r;
+}

@@ -1,0 +1,72 @@
+// Test support of sales order entry: a company of its own in a fresh root
+// with customers, warehouses, price lists and orders, runs of the program
+// through a bundle (the real vestrad, or the test bundle that registers a
+// line-entry double), and the rows read back.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/order_records/order_records.h"
+#include "platform/screen/test_programs.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+
+struct opord_run_result {
+    int status = -1;  // exit status, -1 when the program did not exit normally
+    std::string transcript;
+    std::string err;
+    std::string lines_log;  // what the line-entry double saw, one pass a line
+};
+
+// A customer of the tests.
+struct opord_customer {
+    const char* code;
+    const char* alpha = "";
+    const char* currency = "";
+    double credit_limit = -2;  // never stopped
+    double balance = 0;
+    const char* address1 = "";
+};
+
+class opord_company {
+public:
+    // Creates company "oe" in a fresh root with the keys a run needs (order
+    // series at 41, stock control off) and opens it in this process.
+    opord_company();
+    ~opord_company();
+    opord_company(const opord_company&) = delete;
+    opord_company& operator=(const opord_company&) = delete;
+
+    const std::filesystem::path& dir() const { return dir_; }
+    void set_key(const char* name, const char* value);
+    std::string key(const char* name) const;
+    void add_customer(const opord_customer& c);
+    void add_warehouse(const char* code);
+    // The header row of a price list in currency.
+    void add_price_list(const char* code, const char* currency);
+    // Writes a header of the order with the status and customer given.
+    void add_order(const char* number, char status, const char* customer, const char* back_to_back = "N",
+                   const char* date_required = "15/01/24", double net_total = 0, const char* date_promised = "");
+    // A product line of the order with quantities allocated and despatched.
+    void add_line(const char* number, int line, double allocated, double despatched);
+    std::optional<ophead_row> order(const char* number) const;
+    std::optional<slcust_row> customer(const char* code) const;
+
+    // Runs "<bundle> vstr_opord <parameter>" under the script, with the
+    // test clock 15/01/24 10:00:00. with_lines: the test bundle whose line
+    // entry is the double (it logs what the context says).
+    opord_run_result run(const std::string& parameter, const std::string& script, bool with_lines = false,
+                         const std::string& name = "") const;
+    std::vector<std::string> environment() const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::string opord_text(const char* field, size_t width);
+template <size_t N>
+std::string opord_text(const char (&field)[N]) {
+    return opord_text(field, N);
+}

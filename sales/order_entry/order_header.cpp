@@ -1,0 +1,414 @@
+// The order header form "main": the defaults of a new order, the fields,
+// the checks of F9, the customer's defaults and the first status of the
+// order.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/back_to_back/b2b_links.h"
+#include "common/back_to_back/optopo_orders.h"
+#include "common/browses/common_browses.h"
+#include "common/credit_check/credit_check.h"
+#include "common/forward_orders/forward_orders.h"
+#include "common/order_input/customer_balance.h"
+#include "common/order_status/order_status.h"
+#include "common/sales_orders/sales_orders.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/record_access.h"
+#include "records/audit/column_audit.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_forms.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/address_postcode.h"
+#include "sales/order_entry/order_entry_internal.h"
+#include "records/services/using.h"
+#include "tables/common_browses.h"
+#include "tables/stock.h"
+
+namespace {
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+void set_text(char* field, size_t size, const char* value) { std::snprintf(field, size, "%s", value); }
+template <size_t N>
+void set_text(char (&field)[N], const char* value) {
+    set_text(field, N, value);
+}
+
+// Reads a customer row by account (no lock). True when found.
+bool read_customer(const opord_run& r, const char* account, slcust_row& row) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", account);
+    row = slcust_row{};
+    return ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+}
+
+// The defaults of a new order.
+void new_order_defaults(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    char number[11];
+    set_text(number, o.number);
+    h = ophead_row{};
+    o.x = ophead_x{};
+    o.legal = opheadl_row{};
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", number);
+    gettime();
+    set_text(h.date_entered, sysdate);
+    set_text(h.date_received, sysdate);
+    set_text(h.date_required, syskey_yes("OPBLKREQDT", "00") ? "" : sysdate);
+    set_text(h.price_date, sysdate);
+    for (char* f : {h.date_promised, h.date_despatched, h.due_date, h.invoice_date, h.invoice_account,
+                    h.statement_account, h.group_reference, h.cust_alpha})
+        std::snprintf(f, 9, "        ");
+    std::snprintf(h.reserved_354, sizeof h.reserved_354, "%-10s", "");
+    std::memset(h.reserved_354, ' ', sizeof h.reserved_354);
+    set_text(h.vehicle_reference, "          ");
+    set_text(h.customer_order, "                    ");
+    set_text(h.warehouse, "  ");
+    char init[32] = "";
+    getinitval("customer_number", init);
+    set_text(h.customer, init);
+    for (char* f : {h.acknowledgement, h.reserved_366, h.reserved_368, h.direct_debit, h.comment_only,
+                    h.produce_invs, h.consol_flag})
+        std::snprintf(f, 2, " ");
+    set_text(h.back_to_back, "N");
+    init[0] = '\0';
+    getinitval("hwo_make", init);
+    set_text(h.hwo_make, lower(init[0]) == 'y' || lower(init[0]) == 'n' ? init : "Y");
+    if (r.s.btb) {
+        init[0] = '\0';
+        getinitval("back_to_back", init);
+        const char c = lower(init[0]);
+        set_text(h.back_to_back, c == 'y' || c == 'c' || c == 'n' ? init : "N");
+    }
+    if (r.s.same_warehouse && !syskey_yes("OPCUSTWH", "00")) {
+        init[0] = '\0';
+        getinitval("warehouse", init);
+        set_text(h.warehouse, init);
+    }
+    init[0] = '\0';
+    getinitval("ship_site", init);
+    set_text(h.ship_site, init);
+    h.status[0] = '\0';
+    h.hold[0] = ' ';
+    op_show_page_count("main", 1, 1);
+}
+
+// The customer's defaults copied into the header (in memory).
+void copy_customer_defaults(opord_run& r, const slcust_row& c, bool customer_changed) {
+    ophead_row& h = r.o.header;
+    set_text(r.o.currency.code, opord_text(c.currency, 3));
+    const char* lines[5] = {c.address1, c.address2, c.address3, c.address4, c.postcode};
+    char* target[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+    for (int i = 0; i < 5; ++i) std::snprintf(target[i], 34, "%.32s", lines[i]);
+    if (!*opord_text(h.cust_alpha, 8) || customer_changed) set_text(h.cust_alpha, c.alpha);
+    // A blank invoice account stands for the customer, a blank statement
+    // account for the invoice account (filled in by the checks of F9).
+    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", c.invoice_account);
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "");
+    char modes[5];
+    oi_tran_code_keys(modes);
+    oi_default_tran_codes(h, nullptr, c, "header_details", modes);
+    for (char* f : {h.direct_debit, h.produce_invs, h.consol_flag, h.comment_only})
+        f[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(f[0])));
+    h.settlement_percent = r.s.smt_percent;
+    h.settlement_days = r.s.smt_days;
+}
+
+// The customer field's checks and defaults of F9; the field number to go
+// back to with its pop-up shown, or 0.
+int check_customer(opord_run& r, int customer_field) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    slcust_row customer{};
+    if (!read_customer(r, opord_text(h.customer, 8), customer)) {
+        fpopmsg("cust_not_on_file", opord_text(h.customer, 8));
+        return customer_field;
+    }
+    addr_postcode_fmt(reinterpret_cast<char*>(&customer), "OP");
+    const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
+    if (!pick) h.credit_limit = customer.credit_limit;
+    o.customer_changed = o.amend != 0 && std::strcmp(opord_text(h.customer, 8), o.customer_at_arrival) != 0;
+    if (o.amend == 0 || o.customer_changed) copy_customer_defaults(r, customer, o.customer_changed);
+    o.customer = customer;
+    if (!*opord_text(h.invoice_account, 8)) std::snprintf(h.invoice_account, 9, "%s", h.customer);
+    if (!*opord_text(h.statement_account, 8)) std::snprintf(h.statement_account, 9, "%s", h.invoice_account);
+    slcust_row other{};
+    if (!read_customer(r, opord_text(h.statement_account, 8), other)) {
+        fpopmsg("stat_add_not_found", opord_text(h.statement_account, 8));
+        return customer_field;
+    }
+    if (!pick) h.credit_limit = other.credit_limit;
+    if (!read_customer(r, opord_text(h.invoice_account, 8), other)) {
+        fpopmsg("inv_add_not_found", opord_text(h.invoice_account, 8));
+        return customer_field;
+    }
+    return 0;
+}
+
+// The back-to-back and works-order flags of F9; the field to go back to
+// (its pop-up shown), or 0.
+int check_flags(opord_run& r, int wo_field, int btb_field) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    const char wo = lower(h.hwo_make[0]);
+    const char btb = lower(h.back_to_back[0]);
+    if (wo != 'y' && wo != 'n') {
+        fpopmsg("wo_flag_bad");
+        return wo_field;
+    }
+    if (r.s.btb) {
+        if (btb != 'y' && btb != 'c' && btb != 'n') {
+            fpopmsg("btb_flag_bad");
+            return btb_field;
+        }
+        if (wo == 'y' && (btb == 'y' || btb == 'c')) {
+            fpopmsg("wo_btb_flag_bad");
+            return wo_field;
+        }
+    }
+    if (o.amend == 0) return 0;
+    const char was = lower(o.btb_at_arrival);
+    const std::string number = opord_text(h.order_number, 10);
+    if ((was == 'c' || was == 'y') && btb == 'n') {
+        if (b2b_link_find(number.c_str(), 1)) {
+            fpopmsg("btb_swap_bad");
+            return btb_field;
+        }
+        b2b_links_delete(number.c_str(), 1);
+    }
+    if (was == 'n' && (btb == 'y' || btb == 'c') && optopo_order_has_b2b(number.c_str())) {
+        fpopmsg("btb_swap_bad2");
+        return btb_field;
+    }
+    if (h.status[0] == '1' && (btb == 'y' || btb == 'c')) {
+        fpopmsg("btb_swap_bad3");
+        return btb_field;
+    }
+    return 0;
+}
+
+// The credit check of the order; -1 when it stops the order.
+int credit_check(opord_run& r, double old_value) {
+    opord_order& o = r.o;
+    if (syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0))) {
+        double balance = 0;
+        const int result = sl_credit_check(opord_text(o.header.customer, 8), opord_text(o.header.statement_account, 8),
+                                           o.totals.value, &balance, old_value);
+        return result == SL_CREDIT_OK ? 0 : -1;
+    }
+    int stop = 0;
+    double open_items = 0;
+    long date = 0;
+    char limit_text[32] = "", open_text[32] = "", balance_text[32] = "";
+    slcust_row buffer = o.customer;
+    oi_credit_check(r.h.customer, &o.header, &buffer, old_value, &stop, &open_items, -1, r.h.item, nullptr, &date,
+                    r.s.credit_start, limit_text, open_text, balance_text, r.decimals.value_format,
+                    r.s.outstanding ? 1 : 0, o.totals.value, nullptr, "OP", r.s.stat_order ? 1 : 0, "");
+    return stop;
+}
+
+// The first status of the order once the form is left with F9; false when
+// the order could not be brought to it (a pop-up said why).
+bool set_status(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    const int mode = r.s.kind.mode;
+    const char btb = lower(h.back_to_back[0]);
+    const long required = datchk(opord_text(h.date_required, 8));
+    o.forward = btb != 'y' && btb != 'c' && required > 0 && required >= r.s.forward_limit;
+    if (mode & (OPMODE_STANDARD | OPMODE_QUOTATION)) {
+        h.status[0] = (mode & OPMODE_STANDARD) ? 'S' : 'Q';
+        h.status[1] = '\0';
+        h.picking_status[0] = '\0';
+    } else if (o.amend == 0) {
+        o.credit_stop = credit_check(r, 0);
+        h.status[0] = o.forward ? '1' : o.credit_stop ? '2' : '5';
+        h.status[1] = '\0';
+        h.hold[0] = ' ';
+        h.picking_status[0] = '\0';
+    } else if (h.status[0] == '1' && !o.forward) {
+        o.credit_stop = credit_check(r, o.value_before);
+        stock_row stock{};
+        opdet_row line{};
+        char key[32] = "";
+        int back_order_lines = 0;
+        double free_qty = 0;
+        opord_formats_load(r);
+        if (oi_update_order_stock(stock, line, opord_text(h.order_number, 10), key, "", r.h, &back_order_lines,
+                                  &r.formats, r.stock_installed_flag, o.back_order ? -1 : 0, &free_qty, 0,
+                                  nullptr) < 0)
+            return false;
+        const bool back = back_order_lines > 0;
+        h.status[0] = back && o.credit_stop ? '3' : o.credit_stop ? '2' : back ? '4' : '5';
+        if (ophead_rewrite(r.h.header, h, o.x) == 0) {
+            fpopmsg("write_failed", opord_text(h.order_number, 10), errcode);
+            return false;
+        }
+        audit_sop_amend(0, OPHEAD_FILE, reinterpret_cast<const char*>(&h));
+        dbi_unlock(r.h.header, 0);
+        ophead_read(r.h.header, opord_text(h.order_number, 10), 1, h, o.x);
+        if (errcode < 0) opord_system_error(errcode);
+        audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&h));
+    } else if (o.forward && h.status[0] != '1' && h.status[0] < '6') {
+        stock_row stock{};
+        opdet_row line{};
+        if (oi_convert_to_forward(stock, h, line, opord_text(h.order_number, 10), r.h.stock, r.h.line, r.h.header,
+                                  r.stock_installed_flag, r.decimals.qty_dp, 0, nullptr, &o.legal) < 0)
+            return false;
+    }
+    op_status_text("main", h.status, mode, h.hold);
+    if (o.amend == 0) {
+        const char rule = syskey_get("OPPRICEDAT", "00")[0];
+        const char* from = rule == 'D'   ? h.date_despatched
+                           : rule == 'E' ? h.date_entered
+                           : rule == 'Q' ? h.date_required
+                           : rule == 'R' ? h.date_received
+                                         : nullptr;
+        if (from) set_text(h.price_date, from);
+    }
+    return true;
+}
+
+}  // namespace
+
+opord_next opord_header_form(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    useform("main");
+    if (o.amend == 0 && !o.header_seen) {
+        new_order_defaults(r);
+        std::snprintf(o.customer_at_arrival, sizeof o.customer_at_arrival, "%s", "");
+    } else if (o.amend != 0 && !o.header_seen) {
+        if (!h.hwo_make[0] || h.hwo_make[0] == ' ') {
+            char init[8] = "";
+            getinitval("hwo_make", init);
+            set_text(h.hwo_make, lower(init[0]) == 'y' || lower(init[0]) == 'n' ? init : "Y");
+        }
+        const char c = lower(h.back_to_back[0]);
+        if (c != 'y' && c != 'c' && c != 'n') set_text(h.back_to_back, "N");
+        if (!r.s.btb) {
+            b2b_links_delete(opord_text(h.order_number, 10), 1);
+            set_text(h.back_to_back, "N");
+        }
+        o.release_at_arrival = o.x.partial_release[0];
+    }
+    o.btb_at_arrival = h.back_to_back[0];
+    o.header_seen = true;
+    putfield("main", "make_prompt",
+             r.s.btb ? fmsg("wo_btb_title", opord_text(h.back_to_back, 1)) : fmsg("wo_title"));
+    putfield("main", "wh_prompt", fmsg("wh_prompt", o.amend ? opord_text(h.warehouse, 2) : ""));
+
+    const bool custwh = syskey_yes("OPCUSTWH", "00") != 0;
+    const bool amend_customer = !(o.amend && std::strcmp(syskey_get("OPAMENDCUS", "00"), "NO") == 0);
+    int start = 1;
+    for (;;) {
+        useform("main");
+        int n = 0, offered = 0, f_customer = 0, f_promised = 0, f_wo = 0, f_btb = 0, f_wh = 0;
+        auto field = [&](const char* name, const field_ref& value, const char* format, bool when) {
+            if (!when) return 0;
+            ++n;
+            if (fm_field_exists(n, name, 0, value, format, "main")) ++offered;
+            return n;
+        };
+        const bool view = o.view;
+        field("date_received", h.date_received, "", !view);
+        field("date_required", h.date_required, "", true);
+        f_promised = field("date_promised", h.date_promised, "", true);
+        field("customer_order", h.customer_order, "", !view);
+        f_customer = field("customer_number", h.customer, "", !view && amend_customer);
+        field("ship_site", h.ship_site, "", !view);
+        field("cust_alpha", h.cust_alpha, "", !view);
+        f_wo = field("hwo_make", h.hwo_make, "", !view);
+        f_wh = field("warehouse", h.warehouse, "", !view && r.s.same_warehouse && !custwh);
+        f_btb = field("back_to_back", h.back_to_back, "", !view && r.s.btb);
+
+        if (view) {
+            keys_allow_only({9, 1});
+            fkeys(fnkey_prompt({"9", "1"}));
+        } else {
+            keys_allow_only({9, 1, 2});
+            fkeys(fnkey_prompt({"1", "2", "9"}));
+        }
+        keys_apply();
+        const int k = offered ? newget(start, 0) : (getkey(), 9);
+        start = 1;
+        if (k == 1) return opord_next::number;
+        if (k == 2) {
+            if (fieldnum == f_wh && f_wh) {
+                stkwh_row wh{};
+                std::snprintf(wh.warehouse, sizeof wh.warehouse, "%s", opord_text(h.warehouse, 2));
+                if (wh_browse(r.h.warehouse, &wh) == 9) set_text(h.warehouse, wh.warehouse);
+            } else if (f_customer) {
+                int result = 0;
+                oi_customer_choose(&result, &h, r.h.header, r.h.customer, &o.customer, o.amend,
+                                   opord_text(h.order_number, 10), nullptr);
+            }
+            continue;
+        }
+        if (k != 9 && k != 0) continue;
+
+        // Checks of F9.
+        const std::string promised = opord_text(h.date_promised, 8);
+        if (!promised.empty()) {
+            const long p = datchk(promised);
+            const long received = datchk(opord_text(h.date_received, 8));
+            const long required = datchk(opord_text(h.date_required, 8));
+            if (p < 365 || (received > 0 && p < received) || (!using_project("DA0703", 0) && required > 0 && p < required)) {
+                fpopmsg("invalid_date", promised);
+                start = f_promised ? f_promised : 1;
+                continue;
+            }
+        }
+        if (view) {
+            if (ARewrite(r.h.header, &h, sizeof h, 0) < 0) {
+                fpopmsg("write_failed", opord_text(h.order_number, 10), errcode);
+                return opord_next::number;
+            }
+            audit_sop_amend(0, OPHEAD_FILE, reinterpret_cast<const char*>(&h));
+            return opord_next::number;
+        }
+        if (const int f = check_customer(r, f_customer ? f_customer : 1)) {
+            start = f;
+            continue;
+        }
+        if (const int f = check_flags(r, f_wo ? f_wo : 1, f_btb ? f_btb : 1)) {
+            start = f;
+            continue;
+        }
+        if (r.s.same_warehouse && !custwh && *opord_text(h.warehouse, 2)) {
+            stkwh_row wh{};
+            char key[8];
+            std::snprintf(key, sizeof key, "%-2.2s", h.warehouse);
+            if (ARead(r.h.warehouse, DBI_EQUAL, key, 1, 0, &wh, sizeof wh) < 0) {
+                fpopmsg("bad_wh", opord_text(h.warehouse, 2));
+                start = f_wh ? f_wh : 1;
+                continue;
+            }
+        }
+        // The order's back-order switch, and room for a suffix on a new number.
+        const char btb = lower(h.back_to_back[0]);
+        if (r.s.btb && (btb == 'y' || btb == 'c') && h.status[0] != '4') {
+            o.back_order = true;
+            if (o.amend == 0 && !r.s.backorder_override && !opord_number_fits(h.order_number, r.s.suffix_length)) {
+                keys_allow_only({});
+                keys_apply();
+                poplist({fmsg("ord_no_too_big", opord_text(h.order_number, 10)), fmsg("list_19a")});
+                if (gotkey == 1) return opord_next::number;
+                start = f_btb ? f_btb : 1;
+                continue;
+            }
+        }
+        putfield("main", "cust_alpha", opord_text(h.cust_alpha, 8));
+        if (!set_status(r)) return opord_next::number;
+        return opord_next::details;
+    }
+}

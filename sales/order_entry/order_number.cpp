@@ -1,0 +1,229 @@
+// The order number screen (form "main_1"): the number typed, drawn with
+// F6 or chosen in the browse; the blank-number search; the read with lock
+// of an existing header and the refusals of orders that the mode may not
+// touch.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/document_numbers/order_numbering.h"
+#include "common/order_browses/order_browses.h"
+#include "common/order_input/customer_balance.h"
+#include "common/order_input/order_input_services.h"
+#include "common/order_status/order_status.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/audit/column_audit.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "sales/order_entry/order_entry_internal.h"
+
+namespace {
+
+const char* prompt_key(const opord_settings& s) {
+    if (s.kind.mode & OPMODE_STANDARD) return "std_order_no";
+    if (s.kind.mode & OPMODE_QUOTATION) return "quotation_no";
+    return "order_number";
+}
+
+const char* keys_key(const opord_settings& s) {
+    if (s.kind.mode & OPMODE_STANDARD) return "list_1s";
+    if (s.kind.mode & OPMODE_QUOTATION) return "list_1q";
+    if (s.kind.mode & OPMODE_PICK_CONFIRM) return "list_1p";
+    return "list_1";
+}
+
+// True when a header found by the blank-number search is one the mode
+// offers.
+bool qualifies(const opord_settings& s, const ophead_row& h) {
+    const char status = h.status[0];
+    const int mode = s.kind.mode;
+    if (mode & OPMODE_PICK_CONFIRM) {
+        if (status != '6' || h.hold[0] == 'H') return false;
+        char key[OPHEAD_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
+        if (oi_order_has_despatched_lines(key)) return false;
+    }
+    if (mode & OPMODE_STANDARD) return status == 'S';
+    if (mode & OPMODE_QUOTATION) return status == 'Q';
+    return status != 'S' && status != 'Q' && status < '7';
+}
+
+// The next header after the last number used that the mode offers, into
+// number; false at the end of the table (the position starts again).
+bool next_qualifying(opord_run& r, char* last_key) {
+    const int h = FileOpen(OPHEAD_FILE, 2);
+    if (h < 0) return false;
+    oi_status_filter_set(r.s.kind.mode, h);
+    ophead_row row{};
+    ophead_x x{};
+    char key[OPHEAD_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%-10.10s", last_key);
+    FXMarkColumns(OPHEAD_FILE, -1);
+    FileReadx(OPHEAD_FILE, 2, h, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x);
+    bool found = false;
+    for (;;) {
+        FXMarkColumns(OPHEAD_FILE, -1);
+        if (!FileReadx(OPHEAD_FILE, 2, h, 'N', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) break;
+        if (qualifies(r.s, row)) {
+            found = true;
+            break;
+        }
+    }
+    oi_status_filter_clear(r.s.kind.mode, h);
+    if (found)
+        std::snprintf(last_key, OPHEAD_KEY_SIZE, "%s", opord_text(row.order_number, 10));
+    else
+        last_key[0] = '\0';
+    return found;
+}
+
+// The refusals of an existing order, in order; the pop-up key of the
+// first that applies, or null.
+const char* existing_refusal(const opord_run& r) {
+    const int mode = r.s.kind.mode;
+    const char status = r.o.header.status[0];
+    if (mode & OPMODE_PICK_CONFIRM) {
+        if (status != '6') return "not_at_status_6";
+        if (r.o.header.hold[0] == 'H') return "order_is_held";
+        char key[OPHEAD_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%-10.10s", r.o.number);
+        if (oi_order_has_despatched_lines(key)) return "part_whole_desp";
+    }
+    if (status == 'S' && !(mode & OPMODE_STANDARD)) return "standard_order";
+    if (status == 'Q' && !(mode & OPMODE_QUOTATION)) return "quotation";
+    if (status == '9') return "order_deleted";
+    if ((mode & OPMODE_SALES_ORDER) && status >= '7' && !r.o.view) return "no_amendment";
+    if ((mode & OPMODE_SALES_ORDER) && status > '5' &&
+        std::strcmp(syskey_get("OPAMENDORD", "00"), "NO") == 0)
+        return status == '6' ? "despatch_note_sent" : "order_despatched";
+    if ((mode & OPMODE_STANDARD) && status != 'S') return "not_standard_order";
+    if ((mode & OPMODE_QUOTATION) && status != 'Q') return "not_quotation";
+    return nullptr;
+}
+
+// Shows an existing order on form "main": customer, status, totals.
+void show_existing(opord_run& r) {
+    opord_order& o = r.o;
+    std::snprintf(o.customer_at_arrival, sizeof o.customer_at_arrival, "%s", opord_text(o.header.customer, 8));
+    std::snprintf(o.statement_at_arrival, sizeof o.statement_at_arrival, "%s",
+                  opord_text(o.header.statement_account, 8));
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", o.customer_at_arrival);
+    o.customer = slcust_row{};
+    if (ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &o.customer, sizeof o.customer) < 0) o.customer = slcust_row{};
+    std::snprintf(o.currency.code, sizeof o.currency.code, "%s", opord_text(o.customer.currency, 3));
+    op_status_text("main", o.header.status, r.s.kind.mode, o.header.hold);
+    // The value the order carries on its customer's balance as it arrives.
+    o.value_before = o.header.net_total;
+}
+
+}  // namespace
+
+opord_next opord_number_screen(opord_run& r) {
+    opord_order& o = r.o;
+    static char last_key[OPHEAD_KEY_SIZE] = "";
+    // Every arrival starts a fresh order: nothing of the last one is held.
+    opord_release(r);
+    const std::string kept = o.number;
+    o = opord_order{};
+    o.back_order = r.s.back_orders;
+    if (r.main_open) {
+        closform("main");
+        r.main_open = false;
+    }
+    useform("main_1");
+    header(fmsg("title"), "Z9/1.318.1.31");
+    const char* prefix = syskey_get("OPPREFIX", "00");
+    std::snprintf(o.number, sizeof o.number, "%.2s", *prefix ? prefix : "");
+    (void)kept;
+    putfield("main_1", "prompt", fmsg(prompt_key(r.s)));
+
+    for (;;) {
+        useform("main_1");
+        fkeys(fmsg(keys_key(r.s)));
+        allowkey({1, 2, 6, 9, 0});
+        usefield(1, "order_number", 0, o.number);
+        const int k = newget(1, 0);
+        o.new_number = false;
+        if (k == 1) return opord_next::quit;
+        if (k == 2) {
+            order_browse(o.number, r.h.header);
+            continue;
+        }
+        if (k == 6) {
+            if (r.s.kind.mode & OPMODE_PICK_CONFIRM) continue;
+            if (op_next_number(r.h.header, r.s.parameter, o.number) < 0) return opord_next::number;
+            o.new_number = true;
+            newput();
+        } else if (k != 9 && k != 0) {
+            continue;
+        }
+        if (std::strncmp(o.number, "CN", 2) == 0) {
+            fpopmsg("cannot_use_CN");
+            continue;
+        }
+        if (std::strncmp(o.number, "CR", 2) == 0) {
+            fpopmsg("cannot_use_CR");
+            continue;
+        }
+        if (rtrim(o.number).empty()) {
+            if (!next_qualifying(r, last_key)) continue;
+            std::snprintf(o.number, sizeof o.number, "%s", last_key);
+        }
+        std::snprintf(last_key, sizeof last_key, "%s", opord_text(o.number, 10));
+        newput();
+
+        ophead_read(r.h.header, o.number, 1, o.header, o.x);
+        o.read_status = errcode;
+        const bool found = o.read_status >= 0;
+        if (o.read_status == MISSING && !o.new_number && r.s.use_next && (r.s.kind.mode & OPMODE_SALES_ORDER) &&
+            !(r.s.kind.mode & OPMODE_PICK_CONFIRM)) {
+            fpopmsg("invalid_order", o.number);
+            continue;
+        }
+        if (found) audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&o.header));
+        if (o.read_status == LOCKED) {
+            fpopmsg("order_locked", o.number);
+            continue;
+        }
+        if ((r.s.kind.mode & OPMODE_PICK_CONFIRM) && o.read_status == MISSING) {
+            fpopmsg("order_missing", o.number);
+            continue;
+        }
+        if (o.read_status == MISSING && !r.s.backorder_override && o.back_order &&
+            !opord_number_fits(o.number, r.s.suffix_length)) {
+            keys_allow_only({});
+            keys_apply();
+            poplist({fmsg("ord_no_too_big", o.number)});
+            continue;
+        }
+        if (o.read_status < 0 && o.read_status != MISSING) opord_system_error(o.read_status);
+
+        if (!r.main_open) {
+            openform("main");
+            r.main_open = true;
+        }
+        useform("main");
+        putfield("main", "order_number", o.number);
+        putfield("main", "prompt", fmsg(prompt_key(r.s)));
+        if (!found) {
+            o.amend = 0;
+            std::snprintf(o.number, sizeof o.number, "%-10.10s", opord_text(o.number, 10));
+            return opord_next::header;
+        }
+        o.amend = -1;
+        show_existing(r);
+        if (const char* refusal = existing_refusal(r)) {
+            fpopmsg(refusal, opord_text(o.number, 10));
+            return opord_next::number;
+        }
+        return opord_next::header;
+    }
+}

@@ -1,0 +1,243 @@
+// The save of the header after the header details, the line entry pass,
+// the recalculation after the lines ("AfterDetails") and the close of the
+// pass: the header rewritten with its audit in the order's transaction,
+// committed and released.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/demand_log/demand_log.h"
+#include "common/legal_paper_screens/legal_paper_details.h"
+#include "common/order_extras/order_extras.h"
+#include "common/order_input/customer_balance.h"
+#include "common/order_input/order_input_services.h"
+#include "common/order_status/order_status.h"
+#include "common/order_values/order_values.h"
+#include "common/shipping/ship_details.h"
+#include "common/stock_settings/stock_settings.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/audit/column_audit.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "sales/order_entry/order_entry_internal.h"
+
+namespace {
+
+const char* row_of(const ophead_row& h) { return reinterpret_cast<const char*>(&h); }
+
+// The order's value leaves the account it was on when the clerk changed
+// the customer of an existing order; the credit check then runs again.
+void move_value_off_old_customer(opord_run& r) {
+    opord_order& o = r.o;
+    o.customer_changed = false;
+    if (o.amend == 0 || !*o.customer_at_arrival) return;
+    if (std::strcmp(opord_text(o.header.customer, 8), o.customer_at_arrival) == 0) return;
+    ophead_row old = o.header;
+    const bool statement = r.s.stat_order && *o.statement_at_arrival;
+    std::snprintf(old.customer, sizeof old.customer, "%-8.8s", o.customer_at_arrival);
+    std::snprintf(old.statement_account, sizeof old.statement_account, "%-8.8s", o.statement_at_arrival);
+    slcust_row buffer{};
+    int first = 0;
+    oi_customer_balance_update(r.h.customer, &buffer, &old, &first, 0.0, o.value_before, statement ? 1 : 0);
+    o.customer_changed = true;
+}
+
+// The order context handed to line entry.
+void fill_context(opord_run& r) {
+    static long period_dates[64];
+    static stock_settings settings{};
+    order_entry_context& c = r.context;
+    opord_order& o = r.o;
+    c = order_entry_context{};
+    c.header = &o.header;
+    c.customer = &o.customer;
+    c.currency = &o.currency;
+    c.decimals = &r.decimals;
+    c.handles = &r.h;
+    c.stock_installed = &r.stock_installed_flag;
+    c.totals = reinterpret_cast<double*>(&o.totals);
+    c.mode = r.s.kind.mode;
+    c.first_row = 1;
+    c.rows = 8;
+    c.margins = r.s.margins ? -1 : 0;
+    c.selling_units = r.s.multi_unit;
+    c.price_list_mandatory = r.s.folio ? -1 : 0;
+    c.back_orders = o.back_order ? -1 : 0;
+    c.price_list_pricing = r.s.price_list_pricing ? -1 : 0;
+    c.vat_amendable = r.s.vat_amend ? -1 : 0;
+    c.show_vat = r.s.show_vat ? -1 : 0;
+    c.order_discount = r.s.order_discount ? -1 : 0;
+    c.tran_code_checks[0] = r.s.tran_code_check;
+    c.back_order_count = &r.back_order_count;
+    c.line_count = &r.line_count;
+    op_load_period_dates(period_dates);
+    c.period_dates = period_dates;
+    c.settings = &settings;
+    c.demand_update = r.s.demand_update;
+    c.cost_break = r.s.cost_break;
+    c.order_directory = r.s.order_dir;
+    c.same_warehouse = r.s.same_warehouse;
+    c.decimal_point = r.s.decimal_point;
+    oi_tran_code_keys(c.tran_code_keys);
+    c.header_x = &o.x;
+    c.legal_header = &o.legal;
+    c.customer_changed = o.customer_changed ? -1 : 0;
+    c.leave = 0;
+}
+
+// Reads the header again with lock in the order's transaction; the clerk
+// paces the tries while another user holds it. Any other failure ends the
+// program.
+void reread_locked(opord_run& r) {
+    opord_order& o = r.o;
+    const std::string number = opord_text(o.header.order_number, 10);
+    row_lock_policy policy;
+    policy.popup = "order_locked";
+    policy.popup_text = number.c_str();
+    policy.clerk_waits = true;
+    const int status = wait_for_row_lock(
+        [&] {
+            ophead_read(r.h.header, number.c_str(), 1, o.header, o.x);
+            return errcode;
+        },
+        policy);
+    if (status < 0) aborterr("Failed to write Audit Record (HD)");
+    char key[OPHEAD_KEY_SIZE];
+    order_key(key, number.c_str());
+    lp_record_read(1, 1, key, 1, &o.legal, 8);
+    audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
+}
+
+// The recalculation of the order after line entry.
+void after_details(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    fkeys("");
+    if (r.s.kind.mode & OPMODE_PICK_CONFIRM) {
+        char key[OPHEAD_KEY_SIZE];
+        order_key(key, opord_text(h.order_number, 10));
+        oi_lines_stamp(key, opord_text(h.vehicle_reference, 10));
+    } else {
+        if (!r.s.order_discount) h.order_discount = 0;
+        const double kept = o.value_before;
+        double value = 0;
+        opord_formats_load(r);
+        oi_calc_order_totals(r.s.kind.mode, h, o.totals, r.formats, r.h.line, o.counts, r.s.margins ? -1 : 0,
+                             r.s.order_discount ? -1 : 0, &value);
+        o.value_before = kept;
+        // The totals were stored on the row: the header rewritten at the
+        // close of the pass carries them.
+        ophead_row stored{};
+        ophead_x stored_x{};
+        if (ophead_read(r.h.header, opord_text(h.order_number, 10), 1, stored, stored_x)) {
+            h.net_total = stored.net_total;
+            h.gross_total = stored.gross_total;
+            h.lines_total = stored.lines_total;
+            h.base_net_total = stored.base_net_total;
+            h.base_gross_total = stored.base_gross_total;
+            h.base_lines_total = stored.base_lines_total;
+            h.base_order_discount = stored.base_order_discount;
+        }
+    }
+    if (r.s.labels) opplus_label_qty(-1, r.h.header, reinterpret_cast<char*>(&h));
+    const bool legal = using_legal_paper_doc() != 0;
+    if (((r.s.kind.mode & OPMODE_PICK_CONFIRM) && h.status[0] == '6') || legal) {
+        if (syskey_yes("OPSHIPTOT", "00") || legal) {
+            long packages = h.total_packages;
+            double weight = h.shipping_weight;
+            if (ship_tail(&packages, &weight, 0)) {
+                h.total_packages = static_cast<int32_t>(packages);
+                h.shipping_weight = weight;
+            }
+        }
+    }
+    if (legal) {
+        const int kind = opord_legal_kind(r.s.kind.mode);
+        if (lp_details_entry("ENTRY", &h, &o.legal, r.decimals.currency_dp, r.h.line, nullptr, nullptr, kind))
+            lp_details_entry("ENTRY2", &h, &o.legal, r.decimals.currency_dp, r.h.line, nullptr, nullptr, kind);
+    }
+}
+
+}  // namespace
+
+int opord_legal_kind(int mode) { return (mode & OPMODE_QUOTATION) ? 64 : 16; }
+
+opord_next opord_save_pass(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    const std::string number = opord_text(o.number, 10);
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", number.c_str());
+
+    if (o.amend) {
+        if (!ophead_rewrite(r.h.header, h, o.x)) opord_system_error(errcode);
+        lp_record_write(5, 1, &o.legal, 8);
+        audit_sop_amend(0, OPHEAD_FILE, row_of(h));
+    } else {
+        // Another user may have written the number since the number screen.
+        ophead_row probe{};
+        ophead_x probe_x{};
+        ophead_read(r.h.header, number.c_str(), 0, probe, probe_x);
+        const bool taken = errcode >= 0;
+        if (!taken && errcode != MISSING) opord_system_error(errcode);
+        int status = 0;
+        if (!taken) {
+            ophead_write(r.h.header, h, o.x);
+            status = errcode;
+        }
+        if (taken || status == DUPLICATE) {
+            fpopmsg("order_just_used", number);
+            closform("header_details");
+            return opord_next::number;
+        }
+        if (status < 0) opord_system_error(status);
+        std::snprintf(o.legal.order_no, sizeof o.legal.order_no, "%-10.10s", number.c_str());
+        lp_record_write(4, 1, &o.legal, 8);
+        audit_sop_create(OPHEAD_FILE, row_of(h));
+    }
+
+    dbi_unlock(r.h.header, 0);
+    lp_record_unlock(1, 8);
+    ophead_read(r.h.header, number.c_str(), 1, h, o.x);
+    if (errcode < 0) {
+        closform("header_details");
+        return opord_next::number;
+    }
+    audit_sop_keep(0, OPHEAD_FILE, row_of(h));
+    closform("header_details");
+    move_value_off_old_customer(r);
+    dbi_unlock(r.h.header, 0);
+    lp_record_unlock(1, 8);
+
+    fill_context(r);
+    opdet_enter_lines(&r.context, 0);
+
+    dbi_transaction txn;
+    if (txn.status() < 0) opord_system_error(txn.status());
+    reread_locked(r);
+    gosub(r.stack, "AfterDetails", [&] {
+        after_details(r);
+        gosub_return(r.stack);
+    });
+
+    // The close of the pass: the header with its audit, committed.
+    if (!ophead_rewrite(r.h.header, h, o.x)) {
+        fpopmsg("write_failed", number, errcode);
+        txn.abort();
+        return opord_next::number;
+    }
+    lp_record_write(5, 1, &o.legal, 8);
+    audit_sop_amend(0, OPHEAD_FILE, row_of(h));
+    dbi_unlock(r.h.header, 0);
+    lp_record_unlock(1, 8);
+    const int committed = txn.commit();
+    if (committed < 0) opord_system_error(committed);
+    return opord_next::number;
+}
