@@ -184,7 +184,7 @@ const char* optopo_create_po(const char* stock_key, const char* date_required, c
     static char number[11];
     const bool trace = ono_diag_on() != 0;
     if (optopo_next_po_number(number) == 0) {
-        fpopmsg("pop_numbers_used");
+        b2b_tell("pop_numbers_used");
         return nullptr;
     }
     stock_row stock{};
@@ -194,7 +194,7 @@ const char* optopo_create_po(const char* stock_key, const char* date_required, c
     if (status == LOCKED) return nullptr;
     if (status < 0) {
         // Never a header from a stale stock buffer.
-        fpopmsg("stock_error", text_of(key));
+        b2b_tell("stock_error", text_of(key));
         return nullptr;
     }
     auto unlock_stock = [] {
@@ -207,7 +207,7 @@ const char* optopo_create_po(const char* stock_key, const char* date_required, c
     const int made = optopo_po_header(-1, number, date_required, stock, supplier, header, po_row, mrp);
     if (made == 0) {
         unlock_stock();
-        fpopmsg("supplier_invalid", text_of(stock_row_key(stock)));
+        b2b_tell("supplier_invalid", text_of(stock_row_key(stock)));
         return nullptr;
     }
     if (made < 0) {
@@ -217,13 +217,13 @@ const char* optopo_create_po(const char* stock_key, const char* date_required, c
     const podet_row* po_line = optopo_po_line(number, date_required, stock, line, supplier, po_row, stock_ext);
     if (!po_line) {
         unlock_stock();
-        fpopmsg("po_create_error", text_of(number), errcode);
+        b2b_tell("po_create_error", text_of(number), std::to_string(errcode));
         return nullptr;
     }
     if (trace) ono_diag_write(stock, "optopo", c_appid, 1, 0, stock.on_order_qty, line.ordered_qty);
     stock.on_order_qty += line.ordered_qty;
     if (FileRewrite(STOCK_FILE, UPDATE_SLOT, &stock) == 0)
-        printlog(fmsg("stock_not_updated", text_of(key), errcode));
+        b2b_tell("stock_not_updated", text_of(key), std::to_string(errcode));
     unlock_stock();
     return number;
 }
@@ -235,7 +235,7 @@ int optopo_po_header(int po_handle, const char* number, const char* date_require
     if (!optopo_read_supplier(&stock, &supplier_out)) return 0;
     const char stop = *b2b_at(&supplier_out, 232);
     if (using_da0383() && (stop == 'Y' || stop == 'Z')) {
-        fpopmsg("no_pop_allowed", text_of(field_text(supplier_out.supplier)));
+        b2b_tell("no_pop_allowed", text_of(field_text(supplier_out.supplier)));
         return -1;
     }
     const optopo_settings& s = optopo_config();
@@ -269,7 +269,7 @@ int optopo_po_header(int po_handle, const char* number, const char* date_require
         written = AWrite(handle, &po_row, sizeof po_row, 0) >= 0 ? 1 : 0;
     }
     if (written == 0) {
-        fpopmsg("po_create_error", text_of(number), errcode);
+        b2b_tell("po_create_error", text_of(number), std::to_string(errcode));
         return -1;
     }
     if (ec_po_header && ec_trade_in_use()) {

@@ -16,6 +16,7 @@
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "tables/currencies.h"
 #include "tables/line_codes.h"
 #include "tables/order_xref.h"
@@ -127,8 +128,26 @@ TEST(OrderEntryB2b, LinesWithoutAnOrderKeepAnEmptyCrossReference) {
         EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << r.transcript;
         EXPECT_EQ(rows_of<pohead_row>(PO_HEADS).size(), heads) << c.name;
         EXPECT_EQ(xref_of("SO810", 1), "") << c.name;
-        if (c.cycle) EXPECT_EQ(key_value("POLASTORD"), "000001") << c.name;
+        if (c.cycle) {
+            EXPECT_EQ(key_value("POLASTORD"), "000001") << c.name;
+        }
     }
+}
+
+TEST(OrderEntryB2b, ARunWithoutAClerkWritesItsMessagesToTheRunLog) {
+    clear_all();
+    settings("X");
+    put_supplier("SUPPA");
+    put_product("P1", "SUPPA");
+    put_order("SO815", {{1, 'P', "P1", 2}});
+    const child_result r = in_child([&] {
+        _testing = 0;
+        EXPECT_EQ(optopo_create_pos(sales_header("SO815"), "N"), 0);
+        EXPECT_NE(slurp(runlog_path()).find("W1P1"), std::string::npos);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+    EXPECT_EQ(xref_of("SO815", 1), "");
 }
 
 TEST(OrderEntryB2b, TheHeaderRateFollowsTheSuppliersCurrency) {
@@ -260,8 +279,11 @@ TEST(OrderEntryB2b, ANewPurchaseOrderGetsItsEcRowThroughTheRegisteredWriter) {
     const child_result r = in_child([&] {
         b2b_set_ec_po_header(ec_writer);
         EXPECT_EQ(optopo_create_pos(sales_header("SO840"), "N"), 1);
-        if (ec_trade_in_use()) EXPECT_EQ(ec_rows, (std::vector<std::string>{"000124/1"}));
-        else EXPECT_TRUE(ec_rows.empty());
+        if (ec_trade_in_use()) {
+            EXPECT_EQ(ec_rows, (std::vector<std::string>{"000124/1"}));
+        } else {
+            EXPECT_TRUE(ec_rows.empty());
+        }
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
