@@ -242,4 +242,14 @@ TEST_F(CustomerProducts, StockCostByComponents) {
     }
 }
 
+TEST_F(CustomerProducts, ProductGoneWhileShownEndsTheProgram) {
+    put_row("op/opcustin.m", custinf("GONE", "C1", "OLD"));
+    // F2 on the customer, the browse in product order, the row of GONE.
+    const child_result r = in_child([] { custinf_main('E', "", ""); }, "F2\nDOWN\nF9\nF9\n");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    // The end comes straight after the choice: no detail is asked.
+    EXPECT_TRUE(has(r.transcript, "GONE")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "READ detail")) << r.transcript;
+}
+
 }  // namespace

@@ -24,9 +24,12 @@
 #include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
 #include "records/access/waiting_read.h"
+#include "records/access/extension_engine.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
+#include "tables/common_browses.h"
+#include "extensions/sales.h"
 
 namespace {
 
@@ -90,10 +93,17 @@ bool nljc_project_browse(char* project) {
     return project_code_browse(project, filter);
 }
 
-const char* nljc_service_revenue(const char*) {
+const char* nljc_service_revenue(const char* product) {
     static char revenue[22];
     revenue[0] = '\0';
-    errcode = MISSING;
+    constexpr int OPSERV_FILE = 7;
+    char key[32];
+    std::snprintf(key, sizeof key, "%-21.21s", product ? product : "");
+    opserv_row service{};
+    opserv_x x{};
+    FXMarkColumns(OPSERV_FILE, -1);
+    if (FileReadx(OPSERV_FILE, 1, -1, 'D', 1, key, 0, &service, &x, 0, sizeof service, sizeof x) && errcode == 0)
+        std::snprintf(revenue, sizeof revenue, "%s", std::string(rtrim(field_text(x.sv_exp_rev_code))).c_str());
     return revenue;
 }
 

@@ -93,8 +93,9 @@ int nljc_code_screen(int sysdir, int opcos, int validate, int cost_of_sales, int
 int nljc_revenue_browse(char* code);
 
 // The revenue code of a service product (21 bytes, a text of this unit
-// valid until the next call), blank when none. Services carry no revenue
-// code in this installation's tables yet: always blank, errcode MISSING.
+// valid until the next call): the expense/revenue code the service keeps
+// where DA0588 is installed, blank when none. errcode: the status of the
+// service's read.
 const char* nljc_service_revenue(const char* product);
 
 // Browse of the projects for a line's project field (project, 21 bytes),

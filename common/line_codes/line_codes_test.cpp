@@ -12,7 +12,11 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_scripted.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "extensions/sales.h"
+#include "tables/common_browses.h"
 #include "tables/project_bom.h"
 #include "tables/projects.h"
 
@@ -384,6 +388,23 @@ TEST_F(LineCodes, ProjectFormBrowsesOfferTheProjectsAndCodesTheInstallationAllow
         EXPECT_NE(r.transcript.find(std::string("proj_code = \"") + c.project + "\""), std::string::npos) << r.transcript;
         EXPECT_NE(r.transcript.find(std::string("reven_code = \"") + c.code + "\""), std::string::npos) << r.transcript;
     }
+    set_projects({});
+}
+
+TEST_F(LineCodes, AServiceGivesItsOwnRevenueCodeWhereServicesKeepOne) {
+    set_projects({"DA0588"});
+    const child_result r = in_child([] {
+        see_projects();
+        opserv_row service{};
+        opserv_x x{};
+        field_pad(service.service, sizeof service.service, "SVC1");
+        field_set(x.sv_exp_rev_code, "REV9");
+        FXMarkColumns(7, -1);
+        ASSERT_TRUE(FileWritex(7, 1, -1, &service, &x, 0, sizeof service, sizeof x)) << dbi_errmsg();
+        EXPECT_STREQ(nljc_service_revenue("SVC1"), "REV9");
+        EXPECT_STREQ(nljc_service_revenue("NONE"), "");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
     set_projects({});
 }
 

@@ -496,16 +496,23 @@ void opplus_back_order_suffix(char* header_row, char* line_row, const char* orde
     std::snprintf(order10, sizeof order10, "%-10.10s", source.c_str());
     result.suffix_length = order_suffix_len(source.c_str());
 
+    // The first number is had before the transaction writes anything, so
+    // that a series number is committed at once and its key released for
+    // other users straight away.
+    std::string number = first_back_order_number(source, header_handle, long_numbers, suffix_limit, result);
+    if (number.empty()) return;
+
     dbi_transaction transaction;
-    if (ARewrite(header_handle, header_row, OPPLUS_HEADER_ROW, 0) < 0) {
+    // The number search read other headers through the handle: the source
+    // header becomes its current row again.
+    char scratch[OPPLUS_HEADER_ROW];
+    if (!header_locked(header_handle, order10, scratch) ||
+        ARewrite(header_handle, header_row, OPPLUS_HEADER_ROW, 0) < 0) {
         back_order_refused(result, "opplus_write_failed", source, std::to_string(errcode));
         return;
     }
     audit_sop_amend(0, AUDIT_OPHEAD, header_row);
     result.acknowledgement = header_row[H_ACK];
-
-    std::string number = first_back_order_number(source, header_handle, long_numbers, suffix_limit, result);
-    if (number.empty()) return;
     char back10[11] = {};
     char back_header[OPPLUS_HEADER_ROW];
     for (int attempt = 1;; ++attempt) {

@@ -16,6 +16,8 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "tables/legal_paper_screens.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -78,16 +80,14 @@ bool header_of(const char* order, ophead_row& r) {
     return found;
 }
 
-// Makes this child a run without a clerk at a screen that answers every
-// message with Enter: lock waits pause a second between tries.
-void unattended(int p) {
-    const std::string base = (env->root() / ("unattended-" + std::to_string(getpid()) + "-")).string();
+// Puts this child at a screen whose clerk answers every message with
+// Enter (a wait for a row in use pops its message at every try).
+void clerk_at_screen(int p) {
+    const std::string base = (env->root() / ("clerk-" + std::to_string(p) + "-")).string();
     std::string keys;
-    for (int i = 0; i < 50; ++i) keys += "ENTER\n";
+    for (int i = 0; i < 20000; ++i) keys += "ENTER\n";
     std::ofstream(base + "script") << keys;
-    screen_configure(base + "script", base + "transcript" + std::to_string(p));
-    _testing = 0;
-    unsetenv("SLEEP");
+    screen_configure(base + "script", base + "transcript");
 }
 
 std::string number_of(const opdet_row& r) { return std::string(rtrim(field_text(r.line_key, 10))); }
@@ -315,7 +315,7 @@ TEST_F(OrderExtras, PagesOfEightLines) {
 TEST_F(OrderExtras, TwoProcessesTakeDistinctNumbers) {
     const std::string out = (env->root() / "numbers-").string();
     at_once(2, [&](int p) {
-        unattended(p);
+        clerk_at_screen(p);
         const int h = dbi_open("op/ophead.m", 1, 0, 1);
         FILE* f = std::fopen((out + std::to_string(p)).c_str(), "w");
         for (int i = 0; i < 5; ++i) {
@@ -344,7 +344,7 @@ TEST_F(OrderExtras, TwoProcessesCreateBackOrdersUnderDistinctNumbers) {
         put_row("op/opdet.m", line(order, 1, 'P', "B", 2, 0, 1));
     }
     at_once(2, [](int p) {
-        unattended(p);
+        clerk_at_screen(p);
         const char* order = p == 0 ? "A1" : "A2";
         const int heads = dbi_open("op/ophead.m", 1, 0, 1);
         const int lines = dbi_open("op/opdet.m", 1, 0, 1);
@@ -357,10 +357,114 @@ TEST_F(OrderExtras, TwoProcessesCreateBackOrdersUnderDistinctNumbers) {
         opplus_back_order_suffix(head, line_buffer, order, nullptr, heads, lines, 0, 0, 0, 2, got);
         return got.failure == 0 ? 0 : 3;
     });
+    const std::string shown = slurp(env->root() / "clerk-0-transcript") + slurp(env->root() / "clerk-1-transcript");
     const std::vector<opdet_row> first = lines_of("000101"), second = lines_of("000102");
+    ASSERT_FALSE(has(shown, "opplus_write_failed")) << shown;
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(lines_of("A1").size() + lines_of("A2").size(), 2u);  // the two comments
+}
+
+TEST_F(OrderExtras, StandardCommentWrittenAsLinesAcrossAPage) {
+    clear_table("op/opcomm.m");
+    opcomm_row comment{};
+    field_set(comment.comment, "STD1");
+    field_pad(comment.line1, sizeof comment.line1, "First line");
+    field_pad(comment.line2, sizeof comment.line2, "Second line");
+    field_pad(comment.line3, sizeof comment.line3, "");
+    field_pad(comment.line4, sizeof comment.line4, "Fourth line");
+    field_pad(comment.line5, sizeof comment.line5, "");
+    field_pad(comment.line6, sizeof comment.line6, "");
+    put_row("op/opcomm.m", comment);
+    put_row("op/opdet.m", line("900", 1, 'P', " ", 1, 1, 1));
+    put_row("op/opdet.m", line("900", 2, 'C', " ", 0, 0, 0));
+    const child_result r = in_child([] {
+        const int lines = dbi_open("op/opdet.m", 1, 0, 1);
+        const int comments = dbi_open("op/opcomm.m", 0, 0, 0);
+        opplus_key_slots slots = {};
+        char comment_row[292];
+        struct state {
+            int row, page, pages, quiet, last, changed;
+        };
+        // New lines from row 7 of page 1: the third goes to row 1 of page 2.
+        opdet_row l = line("900", 0, 'P', " ", 0, 0, 0);
+        field_set(l.product, "STD1");
+        state s{7, 1, 1, 1, 2, -1};
+        opplus_insert_std_comment(reinterpret_cast<char*>(&l), comment_row, "900", slots, lines, comments, &s.row, 8, 1,
+                                  &s.changed, &s.page, &s.pages, &s.quiet, 0, &s.last);
+        EXPECT_EQ(s.row, 1);
+        EXPECT_EQ(s.page, 2);
+        EXPECT_EQ(s.pages, 2);
+        EXPECT_EQ(s.changed, 0);
+        EXPECT_EQ(s.quiet, 0);
+        EXPECT_EQ(s.last, 5);
+        // Amending: the comment lines shown on rows 1 and 2 are rewritten in
+        // place; the third text has no line on its row and is added.
+        std::snprintf(slots[0], sizeof slots[0], "%-10s%4d", "900", 4);
+        std::snprintf(slots[1], sizeof slots[1], "%-10s%4d", "900", 5);
+        opdet_row again = line("900", 0, 'P', " ", 0, 0, 0);
+        field_set(again.product, "STD1");
+        std::memcpy(again.warehouse, "W2", 2);
+        state a{1, 1, 1, 0, 5, -1};
+        opplus_insert_std_comment(reinterpret_cast<char*>(&again), comment_row, "900", slots, lines, comments, &a.row, 8,
+                                  1, &a.changed, &a.page, &a.pages, &a.quiet, -1, &a.last);
+        EXPECT_EQ(a.last, 6);
+        EXPECT_EQ(a.row, 3);
+        // A code that does not exist writes nothing.
+        opdet_row missing = line("900", 0, 'P', " ", 0, 0, 0);
+        field_set(missing.product, "NONE");
+        state m{1, 1, 1, 0, 6, 0};
+        opplus_insert_std_comment(reinterpret_cast<char*>(&missing), comment_row, "900", slots, lines, comments, &m.row,
+                                  8, 1, &m.changed, &m.page, &m.pages, &m.quiet, 0, &m.last);
+        EXPECT_EQ(m.changed, -2);
+        EXPECT_EQ(m.last, 6);
+    }, "ENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP no_such_comment (\"NONE\")")) << r.transcript;
+    const std::vector<opdet_row> lines = lines_of("900");
+    ASSERT_EQ(lines.size(), 6u);
+    const char* texts[] = {"", "", "First line", "First line", "Second line", "Fourth line"};
+    for (size_t i = 2; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].line_type[0], 'C') << i;
+        EXPECT_EQ(std::string(rtrim(field_text(lines[i].long_description))), texts[i]) << i;
+    }
+    // Lines 4 and 5 were rewritten, line 6 added, with the warehouse of the
+    // amending line.
+    EXPECT_EQ(std::string(lines[2].warehouse, 2), "W1");
+    for (size_t i = 3; i < 6; ++i) EXPECT_EQ(std::string(lines[i].warehouse, 2), "W2") << i;
+}
+
+TEST_F(OrderExtras, StatusNumbers) {
+    const std::vector<std::pair<const char*, int>> cases = {{"1", 1}, {"6", 6}, {"S", 10}, {"Q", 11}, {"C", 0}};
+    char texts[11 * OPPLUS_STATUS_TEXT] = {};
+    for (const auto& [status, number] : cases) {
+        ophead_row h = header("1");
+        field_set(h.status, status);
+        int n = -1;
+        opplus_status_display(reinterpret_cast<const char*>(&h), texts, &n);
+        EXPECT_EQ(n, number) << status;
+    }
+}
+
+TEST_F(OrderExtras, QuantityKeyLegends) {
+    struct legend_case {
+        char type;
+        int s1, s2, s3, s4, fifth;
+        const char* legend;
+    };
+    const legend_case cases[] = {
+        {'P', 1, 1, 1, 1, 1, "F8 Sizes"},          {'P', 1, 1, 1, 0, 1, "F1 Exit  F2 Browse  F8 Sizes"},
+        {'P', 1, 0, 1, 1, 1, "F7 Units  F8 Free"}, {'P', 1, 0, 1, 1, 0, "F1 Exit  F2 Browse  F8 Free stock"},
+        {'P', 1, 1, 0, 1, 1, "F2 Browse  F7 Units\""}, {'P', 0, 1, 1, 1, 1, "F1 Exit  F7 Units\""},
+        {'S', 1, 1, 1, 0, 0, "KEYS \"F1 Exit\""},
+    };
+    for (const legend_case& c : cases) {
+        const child_result r = in_child([&] {
+            EXPECT_EQ(opplus_qty_key_legend(c.type, c.s1, c.s2, c.s3, c.s4, c.fifth), 0);
+            fpopmsg("pages", 1, 1);
+        }, "ENTER\n");
+        EXPECT_TRUE(has(r.transcript, c.legend)) << c.type << c.s1 << c.s2 << c.s3 << c.s4 << c.fifth << r.transcript;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/excise/excise.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_values/order_values.h"
 #include "common/stock_access/stock_access.h"
 #include "platform/base/numbers.h"
@@ -13,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/screen/forms.h"
 #include "records/services/using.h"
+#include "extensions/sales.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -85,6 +88,27 @@ void oi_show_line_details(oi_line_work& work, const char* form, const stock_row&
     putfield(form, "weight", std::string(trim(work.texts.weight)));
     putfield(form, "dwo_make", trimmed(line.works_order_flag, sizeof line.works_order_flag));
     putfield(form, "line_cost", std::string(trim(cost)));
+    putfield(form, "package", trimmed(line.package_code, sizeof line.package_code));
+    putfield(form, "package_desc", std::string(rtrim(pack_desc(trimmed(line.package_code, sizeof line.package_code).c_str()))));
+    if (using_da0450()) {
+        std::string volume;
+        if (!trim(work.texts.weight).empty()) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%20.5f", oi_product_volume(&stock, -1, nullptr, nullptr));
+            volume = std::string(trim(text));
+        }
+        putfield(form, "volume", volume);
+    }
+    if (using_da0512()) {
+        putfield(form, "product_group_a", trimmed(line.product_group1, sizeof line.product_group1));
+        putfield(form, "product_group_b", trimmed(line.product_group2, sizeof line.product_group2));
+        putfield(form, "product_group_c", trimmed(line.product_group3, sizeof line.product_group3));
+        if (work.line_x) {
+            putfield(form, "product_group_d", trimmed(work.line_x->dtanald, sizeof work.line_x->dtanald));
+            putfield(form, "product_group_e", trimmed(work.line_x->dtanale, sizeof work.line_x->dtanale));
+            putfield(form, "product_group_f", trimmed(work.line_x->dtanalf, sizeof work.line_x->dtanalf));
+        }
+    }
     putfield(form, "list_price", std::string(trim(work.texts.prices[1])));
     putfield(form, "price", std::string(trim(work.texts.prices[2])));
     putfield(form, "discount", std::string(trim(work.texts.prices[0])));

@@ -17,6 +17,7 @@
 #include <fstream>
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
+#include "extensions/sales.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -83,7 +84,7 @@ void use_details_form() {
         int row = 1;
         for (const char* f : {"warehouse", "product", "quantity", "all_quantity", "despatch_quantity", "unit",
                               "line_cost", "list_price", "price", "discount", "value", "stock_message",
-                              "tran_list_price", "tran_price"})
+                              "tran_list_price", "tran_price", "package", "product_group_a", "product_group_d"})
             out << "  field " << f << " -S30 " << row++ << " 20\n";
         out << "end\n";
     }
@@ -144,6 +145,46 @@ TEST(LineDetails, TheDetailsShowTheLineByItsMode) {
         EXPECT_EQ(r.status, 0) << r.transcript;
         for (const char* e : c.expect) EXPECT_NE(r.transcript.find(e), std::string::npos) << e << "\n" << r.transcript;
     }
+}
+
+TEST(LineDetails, PackageAndProductGroupsShowWhereInstalled) {
+    struct {
+        bool groups;
+        std::vector<const char*> shown, hidden;
+    } cases[] = {
+        {false, {"package = \"BX\""}, {"product_group_a = \"GA\"", "product_group_d = \"GD\""}},
+        {true, {"product_group_a = \"GA\"", "product_group_d = \"GD\""}, {}},
+    };
+    for (const auto& c : cases) {
+        if (c.groups)
+            set_projects({"DA0512"});
+        else
+            set_projects({});
+        const child_result r = in_child([&] {
+            see_projects();
+            use_details_form();
+            stock_row stock{};
+            stock_record_clear(stock);
+            opdet_row line{};
+            field_set(line.line_type, "S");
+            field_set(line.package_code, "BX");
+            field_set(line.product_group1, "GA");
+            opdet_x x{};
+            field_set(x.dtanald, "GD");
+            order_decimal_formats formats{};
+            oi_line_work work{};
+            work.line = &line;
+            work.line_x = &x;
+            work.formats = &formats;
+            work.mode = 2;
+            oi_show_line_details(work, "details", stock, 0, 0, 0);
+            flushscr();
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        for (const char* e : c.shown) EXPECT_NE(r.transcript.find(e), std::string::npos) << e << "\n" << r.transcript;
+        for (const char* e : c.hidden) EXPECT_EQ(r.transcript.find(e), std::string::npos) << e << "\n" << r.transcript;
+    }
+    set_projects({});
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "common/line_values/line_values.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
 #include "common/order_values/order_values.h"
 #include "common/prices/prices.h"
 #include "platform/base/dates.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/catalogue/catalogue.h"
 #include "tables/stock.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -325,6 +329,38 @@ constexpr int LINES_PER_PAGE = 8;
 
 bool comment_line(const opdet_row& line) { return line.line_type[0] == 'C'; }
 
+// The stock records of the company, open while the totals read the
+// volumes of the lines' products.
+struct stock_table {
+    int handle = -1;
+    explicit stock_table(bool wanted) {
+        if (!wanted) return;
+        char path[512];
+        buildpath(path, "STFILESDD", "stock.m");
+        handle = dbi_open(path, 1, 0, 1);
+    }
+    ~stock_table() {
+        if (handle >= 0) dbi_close(handle, 0);
+    }
+    stock_table(const stock_table&) = delete;
+    stock_table& operator=(const stock_table&) = delete;
+};
+
+// Keeps the order's assessable and surcharge totals on its header. 0, or
+// -1 when the header could not be rewritten (errcode its status).
+int store_assessable(const char* order, const order_totals& totals) {
+    constexpr int HEADER_SLOT = 2;
+    ophead_row header{};
+    ophead_x x{};
+    const int handle = FileOpen(OPHEAD_FILE, HEADER_SLOT);
+    if (handle < 0 || !ophead_read(handle, order, 1, header, x)) return 0;
+    x.tot_assess_value = totals.assessable;
+    x.tot_surcharge = totals.surcharge;
+    const int written = ophead_rewrite(handle, header, x);
+    dbi_unlock(handle, 0);
+    return written ? 0 : -1;
+}
+
 // The selling and stock quantities that count for the line in the order's
 // state.
 void counted_quantities(const ophead_row& header, const opdet_row& line, int mode_flags, double& selling,
@@ -348,6 +384,7 @@ int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& total
                          const order_decimal_formats& formats, int line_handle, order_line_counts& counts,
                          int margin_switch, int discount_switch, double* value_out) {
     totals = order_totals{};
+    double surcharges = 0;
     counts = order_line_counts{};
     const std::string order = text_of(header.order_number, sizeof header.order_number);
     const int value_dp = oi_value_decimals(formats);
@@ -361,15 +398,36 @@ int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& total
         if (!comment_line(line)) goods_total += value_unless_b_line(&line, line.net_value);
     }
 
+    const bool volumes = using_da0450() != 0;
+    const bool duty = using_da0515() != 0;
+    const bool assessable = using_da0690() != 0;
+    const stock_table stock_records(volumes);
     oi_vat_totals vat;
     for (int after = 0; opdet_next(line_handle, order.c_str(), after, line, x);) {
         after = opdet_line_number(line);
         ++counts.lines;
+        // Customs duty is owed on every line, whatever its type.
+        if (duty) {
+            const double quantity = line.despatched_qty > 0 ? line.despatched_qty : line.ordered_qty;
+            const double per_unit = x.cost_for_customs > 0 ? x.cost_for_customs : line.unit_cost;
+            totals.duty += x.customs_rate / 100 * per_unit * quantity;
+        }
+        if (assessable) {
+            totals.assessable += x.assessable_value * line.ordered_qty;
+            totals.surcharge += x.surcharge * line.ordered_qty;
+            surcharges += x.surcharge * line.ordered_qty;
+        }
         if (comment_line(line)) continue;
         double selling = 0, stock = 0;
         counted_quantities(header, line, mode_flags, selling, stock);
         totals.cost += value_unless_b_line(&line, pellround(selling * line.sell_unit_cost, value_dp));
         totals.weight += value_unless_b_line(&line, stock * line.unit_weight);
+        if (volumes) {
+            totals.volume += value_unless_b_line(
+                &line, oi_product_volume(nullptr, stock_records.handle, text_of(line.warehouse, sizeof line.warehouse).c_str(),
+                                         text_of(line.product, sizeof line.product).c_str()) *
+                           stock);
+        }
         totals.allocated = pellround(totals.allocated + value_unless_b_line(&line, line.allocated_qty), formats.qty_dp);
         oi_settlement_vat(header, line, goods_total, vat, value_dp, nullptr, nullptr, &x,
                           mode_flags & (TAX_DOC_INVOICE | TAX_DOC_CREDIT));
@@ -377,7 +435,8 @@ int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& total
         if (line.line_state[0] != 'D' && line.line_state[0] != 'P') ++counts.open;
     }
     totals.value = vat.net + header.order_discount;
-    totals.gross = vat.gross + header.order_discount;
+    totals.gross = vat.gross + header.order_discount + surcharges;
+    if (assessable && store_assessable(order.c_str(), totals) < 0) return -1;
     totals.legal_tax = vat.legal;
     oi_line_vat(header, &totals.gross, &vat.vat, value_dp);
     totals.margin = oi_margin_pct(totals, using_legal_paper_doc());
@@ -394,7 +453,7 @@ void oi_show_order_totals(const order_totals& totals, const ophead_row& header, 
                           int discount_switch, const char* currency_format, int currency_decimals) {
     const errcode_kept keep;
     putfield("main", "date_entered", rtrim(field_text(header.date_entered, sizeof header.date_entered)));
-    putfield("main", "order_val_msg", fmsg("order_value"));
+    putfield("main", "order_val_msg", fmsg(using_da0432() ? "order_cost_int" : "order_value"));
     putfield("main", "order_wgt_msg", fmsg("order_weight"));
     putfield("main", "order_value", amount_text(currency_format, totals.value));
     putfield("main", "order_value_g", amount_text(currency_format, totals.gross));
@@ -402,8 +461,15 @@ void oi_show_order_totals(const order_totals& totals, const ophead_row& header, 
     putfield("main", "order_cost", amount_text(currency_format, totals.cost));
     putfield("main", "order_margin_prompt", fmsg("order_margin"));
     putfield("main", "order_margin", margin_switch == -1 ? amount_text("%20.5f", totals.margin) : "");
-    putfield("main", "customs_duty_prompt", "");
-    putfield("main", "customs_duty", "");
+    const bool duty = using_da0515() != 0;
+    putfield("main", "customs_duty_prompt", duty ? fmsg("customs_duty_prompt") : "");
+    putfield("main", "customs_duty", duty ? amount_text(currency_format, totals.duty) : "");
+    const bool assessable = using_da0690() != 0;
+    putfield("main", "tot_assessable_promp", assessable ? fmsg("total_adjusted_nett_") : "");
+    putfield("main", "total_assessable_val", assessable ? amount_text(currency_format, totals.assessable) : "");
+    putfield("main", "tot_surcharge_prompt", assessable ? fmsg("tot_surcharge_prompt") : "");
+    putfield("main", "total_surcharge", assessable ? amount_text(currency_format, totals.surcharge) : "");
+    if (using_da0450()) putfield("main", "volume", amount_text("%20.5f", totals.volume));
     if (discount_switch == -1) {
         double shown = -header.order_discount;
         if (pellround(shown, currency_decimals) == 0) shown = 0;

@@ -294,6 +294,74 @@ TEST_F(OrderTotals, TheTotalsAreRebuiltFromTheLinesByTheirState) {
     EXPECT_DOUBLE_EQ(stored.net_total, t.value);
 }
 
+TEST_F(OrderTotals, InstalledProjectsAddDutyAssessableValueSurchargeAndVolume) {
+    stock_row shirt{};
+    stock_record_clear(shirt);
+    stock_row_key_set(shirt, std::string_view("01SHIRT               ", 22));
+    shirt.length_ = 1;
+    shirt.width = 2;
+    shirt.height = 3;
+    put_row("st/stock.m", shirt);
+    struct {
+        const char* order;
+        std::initializer_list<const char*> projects;
+        double duty, assessable, surcharge, volume, gross;
+    } cases[] = {
+        {"X1", {}, 0, 0, 0, 0, 1000},
+        {"X2", {"DA0450", "DA0515", "DA0690"}, 10 * 5 * 0.1 + 3 * 2 * 0.1, 70, 10, 60, 1010},
+    };
+    for (const auto& c : cases) {
+        set_projects(c.projects);
+        // The installed projects are read once per process, and the lines'
+        // project columns are kept only where the projects are installed.
+        const child_result r = in_child([&] {
+            see_projects();
+            put_header(header_of(c.order, "CUST1", "", ""));
+            put_line(c.order, 1, "SHIRT", "", 10, 100, 100);
+            put_line(c.order, 2, "", "", 3, 0, 0);
+            auto change = [&](int n, auto f) {
+                opdet_row l{};
+                opdet_x x{};
+                ASSERT_EQ(opdet_read(-1, c.order, n, 1, l, x), 1);
+                f(l, x);
+                ASSERT_EQ(opdet_rewrite(-1, l, x), 1);
+            };
+            change(1, [](opdet_row& l, opdet_x& x) {
+                l.allocated_qty = l.sell_allocated_qty = 10;
+                x.customs_rate = 10;
+                x.cost_for_customs = 5;
+                x.assessable_value = 7;
+                x.surcharge = 1;
+            });
+            // A comment line owes duty on its unit cost, but adds nothing else.
+            change(2, [](opdet_row& l, opdet_x& x) {
+                field_set(l.line_type, "C");
+                l.unit_cost = 2;
+                x.customs_rate = 10;
+            });
+            order_decimal_formats f{};
+            f.value_dp = f.qty_dp = f.currency_dp = 2;
+            std::snprintf(f.currency_format, sizeof f.currency_format, "%%20.2f");
+            ophead_row header = header_of(c.order, "CUST1", "", "");
+            order_totals t;
+            order_line_counts counts;
+            EXPECT_EQ(oi_calc_order_totals(0x10, header, t, f, -1, counts, 0, 0, nullptr), 1) << errcode;
+            EXPECT_NEAR(t.duty, c.duty, 1e-9);
+            EXPECT_DOUBLE_EQ(t.assessable, c.assessable);
+            EXPECT_DOUBLE_EQ(t.surcharge, c.surcharge);
+            EXPECT_DOUBLE_EQ(t.volume, c.volume);
+            EXPECT_DOUBLE_EQ(t.gross, c.gross);
+            ophead_row stored{};
+            ophead_x sx{};
+            ASSERT_EQ(ophead_read(-1, c.order, 0, stored, sx), 1);
+            EXPECT_DOUBLE_EQ(sx.tot_assess_value, c.assessable);
+            EXPECT_DOUBLE_EQ(sx.tot_surcharge, c.surcharge);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_projects({});
+}
+
 TEST_F(OrderTotals, PagesCountEightLines) {
     clear_table("op/ophead.m");
     ophead_row h = header_of("P1", "CUST1", "", "");

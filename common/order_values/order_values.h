@@ -160,6 +160,7 @@ struct oi_line_texts {
 // What line entry hands the unit and text services.
 struct oi_line_work {
     opdet_row* line;
+    const opdet_x* line_x;    // the line's extension columns (may be null)
     order_decimal_formats* formats;
     const ophead_row* header;
     const stock_row* stock;   // the line's product (may be null)

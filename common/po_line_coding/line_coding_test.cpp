@@ -7,14 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/currencies/currency_test_support.h"
 #include "common/po_line_coding/po_line_coding.h"
 #include "common/testing/common_test_support.h"
 #include "common/vat/vat.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -24,6 +29,9 @@
 #include "tables/brazil_taxes.h"
 #include "tables/line_codes.h"
 #include "tables/nominal.h"
+#include "tables/project_bom.h"
+#include "tables/project_posting.h"
+#include "tables/projects.h"
 #include "tables/purchase_invoices.h"
 #include "tables/nominal_validation.h"
 #include "tables/vat.h"
@@ -831,6 +839,72 @@ TEST_F(LineCoding, NonRecoverableVatIsApportionedOverTheRowsAndStored) {
         EXPECT_DOUBLE_EQ(stored[1].non_recov_vat, 4);
     });
     set_projects({});
+}
+
+TEST_F(LineCoding, TheProjectsAccountReplacesATypedOneAfterAWarning) {
+    set_key("PR_INSTAL", "YES");
+    set_key("PRFILESDD", "pr");
+    set_key("NLCODESTR", "2-3");
+    set_key("PRPERIOD", "2401");
+    set_key("PRPOSTMISS", "ERROR");
+    currency_test::write_calendar("t1");
+    for (const char* t : {"pr/prpj.m", "pr/prer.m", "pr/prig.m", "pr/prvt.m"}) clear_table(t);
+    prpj_row project{};
+    field_set(project.prpjkey_string, "P1");
+    field_set(project.project_status, "LIVE");
+    field_set(project.post_status, "P");
+    std::memcpy(project.integration_code, "IC2", 3);
+    put_row("pr/prpj.m", project);
+    prer_row expense{};
+    field_set(expense.code, "EXP-1");
+    field_set(expense.code_type, "E");
+    put_row("pr/prer.m", expense);
+    prvt_row allowed{};
+    field_set(allowed.project, "P1");
+    field_set(allowed.kind, "2");
+    field_set(allowed.code, "EXP-1");
+    put_row("pr/prvt.m", allowed);
+    prig_row integration{};
+    field_set(integration.integration_code, "IC2");
+    field_set(integration.mask1, "AB-123");
+    put_row("pr/prig.m", integration);
+    nlmast_row posting{};
+    field_set(posting.nominal_code, "AB-123");
+    posting.code_type[0] = 'P';
+    put_row("nl/nlmast.m", posting);
+    const screen_run r = coding_screen("=4000\nENTER\n=100\nENTER\n=P1\nENTER\n=EXP-1\nF9\nENTER\n");
+    EXPECT_EQ(r.result, -1) << r.child.transcript;
+    EXPECT_NE(r.child.transcript.find("POPUP warn_diff_code (\"4000\", \"AB-123\")"), std::string::npos)
+        << r.child.transcript;
+    run([] { EXPECT_EQ(codes("OPO1"), (std::vector<code>{{key_of('O', "PO1", 0), "AB-123", 100}})); });
+    set_key("PR_INSTAL", nullptr);
+}
+
+TEST_F(LineCoding, AFormWhoseArraysDoNotMatchIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path home = company->root() / "coding-home";
+    if (!fs::exists(home / "data")) {
+        fs::create_directories(home);
+        fs::copy(fs::path(vestra_home()) / "data", home / "data", fs::copy_options::recursive);
+        std::ofstream out(home / "data" / "forms" / "po" / "line_nl_code.frm");
+        out << "form main title=\"Coding\"\n"
+               "  field accounts S16 5 2 array=6\n"
+               "  field values N20.2 5 22 array=5\n"
+               "end\n";
+    }
+    const child_result r = in_child([&] {
+        setenv("VESTRA_HOME", home.c_str(), 1);
+        msg_reload();
+        ponl_setup("", 1);
+        ponl_screen_call call{};
+        call.letter = 'O';
+        std::snprintf(call.line_key, sizeof call.line_key, "PO1");
+        call.line_value = 100;
+        call.decimals = 2;
+        EXPECT_EQ(ponl_line_screen(&call), 0);
+    }, "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP inval_screen1"), std::string::npos) << r.transcript;
 }
 
 // The budget browse double: chooses account "BUDGET-1".

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "common/prices/discount_display.h"
 #include "common/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -184,8 +185,37 @@ int oi_supersession(stock_row& stock_row, stock_x& stock_x, const ophead_row& he
     return accepted;
 }
 
+namespace {
+
+// Takes alternative alt as the line's product: the record read (with lock
+// unless the stock is read without), the line, the key and the row. 1, or
+// 0 when the record could not be read.
+int take_alternative(const std::string& alt, stock_row& stock_area, stock_x& stock_x, opdet_row& line, char* key_out,
+                     int stock_handle, int row) {
+    if (!using_da0651()) dbi_unlock(stock_handle, 0);
+    for (;;) {
+        if (read_stock(stock_handle, alt, using_da0651() ? 0 : 1, stock_area, stock_x) != LOCKED) break;
+        fpopmsg("stock_locked", std::string(rtrim(alt)));
+    }
+    if (errcode < 0) return 0;
+    field_set(line.warehouse, sizeof line.warehouse, alt.substr(0, 2));
+    field_set(line.product, sizeof line.product, rtrim(alt.substr(2)));
+    std::snprintf(key_out, KEY_LENGTH + 1, "%s", alt.c_str());
+    show_on_row(row, alt, stock_area.description);
+    return 1;
+}
+
+}  // namespace
+
 int oi_alternative_product(stock_row& stock_area, stock_x& stock_x, opdet_row& line, char* key_out, int stock_handle,
                            int row) {
+    // Where the alternatives are browsed, the clerk picks one from the list.
+    if (using_da0650() && !blank(key22(stock_alt_key(stock_area, 1)))) {
+        const int n = alt_products_browse(&stock_area);
+        if (n <= 0) return 0;
+        return take_alternative(key22(stock_alt_key(stock_area, n)), stock_area, stock_x, line, key_out,
+                                stock_handle, row);
+    }
     for (int k = 1; k <= 10; ++k) {
         const std::string alt = key22(stock_alt_key(stock_area, k));
         if (blank(alt)) {
@@ -210,17 +240,7 @@ int oi_alternative_product(stock_row& stock_area, stock_x& stock_x, opdet_row& l
             fpopmsg("cant_chg_to_bundle");
             continue;
         }
-        if (!using_da0651()) dbi_unlock(stock_handle, 0);
-        for (;;) {
-            if (read_stock(stock_handle, alt, using_da0651() ? 0 : 1, stock_area, stock_x) != LOCKED) break;
-            fpopmsg("stock_locked", std::string(rtrim(alt)));
-        }
-        if (errcode < 0) return 0;
-        field_set(line.warehouse, sizeof line.warehouse, alt.substr(0, 2));
-        field_set(line.product, sizeof line.product, rtrim(alt.substr(2)));
-        std::snprintf(key_out, KEY_LENGTH + 1, "%s", alt.c_str());
-        show_on_row(row, alt, stock_area.description);
-        return 1;
+        return take_alternative(alt, stock_area, stock_x, line, key_out, stock_handle, row);
     }
     return 0;
 }

@@ -263,17 +263,25 @@ TEST_F(Supersession, AnAlternativeReplacesTheLineProduct) {
         int result;
         const char* line_product;
         const char* popup;
+        bool browsed = false;  // the alternatives offered as one list
     } cases[] = {
         {"a bundle cannot be taken, the next one can", "A", "F9\nENTER\nF9\n", 1, "C", "POPUP cant_chg_to_bundle"},
         {"F4 moves on, F1 leaves", "A", "F4\nF1\n", 0, "A", "POPLIST"},
         {"no alternatives", "LONE", "ENTER\n", 0, "LONE", "POPUP no_alternatives"},
+        {"the third of the list", "A", "DOWN\nDOWN\nF9\n", 1, "C", "st_alt_browse", true},
+        {"nothing chosen from the list", "A", "F1\n", 0, "A", "st_alt_browse", true},
     };
     const std::string out = (company->root() / "alt-out").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(out.c_str());
+        if (c.browsed)
+            set_projects({"DA0650"});
+        else
+            set_projects({});
         const child_result r = in_child(
             [&] {
+                if (c.browsed) see_projects();
                 const int stock = dbi_open(STOCK, 0, 0, 0);
                 stock_row row{};
                 stock_x x{};
@@ -303,6 +311,7 @@ TEST_F(Supersession, AnAlternativeReplacesTheLineProduct) {
         EXPECT_EQ(n, c.result);
         EXPECT_STREQ(product, c.line_product);
     }
+    set_projects({});
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // the process, as a program run does), and a row held locked by another
 // process.
 #pragma once
+#include <sys/time.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,11 +107,24 @@ inline void clear_table(const char* path) {
     dbi_drop(path, 1, 0);
 }
 
-// The installed projects of the company.
+// The installed projects of the company. The list's time is made one never
+// used before, as the runtime reads the list again only when its time
+// changes; a child process started afterwards sees the list once the
+// runtime looks at it again (see_projects).
 inline void set_projects(std::initializer_list<const char*> codes) {
-    std::ofstream out(temp_company()->root() / "t1" / "projects");
-    for (const char* c : codes) out << c << "\n";
+    static long stamp = 0;
+    const std::string file = (temp_company()->root() / "t1" / "projects").string();
+    {
+        std::ofstream out(file);
+        for (const char* c : codes) out << c << "\n";
+    }
+    const timeval times[2] = {{static_cast<time_t>(1000000 + ++stamp), 0}, {static_cast<time_t>(1000000 + stamp), 0}};
+    utimes(file.c_str(), times);
 }
+
+// In a child process: waits until the runtime looks at the project list
+// again (it does so at most once a second).
+inline void see_projects() { usleep(1100 * 1000); }
 
 struct child_result {
     int status = -1;          // exit status, -1 when the child did not exit

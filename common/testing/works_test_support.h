@@ -17,19 +17,9 @@ namespace works_test {
 
 // Installs the projects (DA0459: one table per kind of works lines and
 // patterns; none: the combined tables) so that a child process started
-// afterwards sees them: the list's time is made one never used before, as
-// the runtime reads the list again only when its time changes.
-inline void use_projects(std::initializer_list<const char*> codes) {
-    static long stamp = 0;
-    common_test::set_projects(codes);
-    const std::string file = (temp_company()->root() / "t1" / "projects").string();
-    const timeval times[2] = {{static_cast<time_t>(1000000 + ++stamp), 0}, {static_cast<time_t>(1000000 + stamp), 0}};
-    utimes(file.c_str(), times);
-}
-
-// In a child process: waits until the runtime looks at the project list
-// again (it does so at most once a second).
-inline void see_projects() { usleep(1100 * 1000); }
+// afterwards sees them (after see_projects).
+inline void use_projects(std::initializer_list<const char*> codes) { common_test::set_projects(codes); }
+using common_test::see_projects;
 
 // Makes an empty table at path with rows of length bytes and one unique
 // key of key_length bytes at the row's start, unless it exists.

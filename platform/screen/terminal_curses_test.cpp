@@ -62,9 +62,10 @@ public:
         return s;
     }
 
-    // Waits until the pane shows text; false after about 5 seconds.
+    // Waits until the pane shows text; false after about 15 seconds (a
+    // loaded machine may take a while to start the program).
     bool wait_for(const std::string& text) const {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 300; ++i) {
             if (screen().find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
