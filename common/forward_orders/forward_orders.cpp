@@ -328,7 +328,7 @@ int oi_pick_records_cancel(const char* order_number, const char* directory) {
     const std::string path = table_in(directory, "oppick.m");
     int handle = -1;
     AOpen(path.c_str(), nullptr, 1, &handle, 1, 0);
-    if (handle < 0) return errcode = handle < 0 ? handle : MISSING;
+    if (handle < 0) return errcode = handle;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-10.10s", order_number);
     ARead(handle, DBI_EQUAL, key, 2, 0, nullptr, 0);

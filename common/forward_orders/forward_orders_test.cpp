@@ -12,13 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "common/allocation/allocation.h"
 #include "common/order_records/order_records.h"
 #include "common/order_values/order_values.h"
+#include "common/stock_allocations/stock_allocations.h"
+#include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/record_access.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/order_picking.h"
@@ -320,6 +324,73 @@ TEST_F(ForwardOrders, ReleaseKeepsUninspectedOutOfFreeStockWhenForbidden) {
     put_order("R2", "1", {{1, 'P', "A", 4, 0, " "}});
     ASSERT_EQ(in_child([] { EXPECT_EQ(release("R2", -1, "WARN").back_orders, 0); }).status, 0);
     EXPECT_DOUBLE_EQ(get_line("R2", 1).allocated_qty, 4);
+}
+
+TEST_F(ForwardOrders, ConversionReturnsQueueAllocationsReleaseMakesNone) {
+    set_key("STLIFOFIFO", "FIFO");
+    put_stock({"A", 0, 0, 0, 0});
+    put_order("Q1", "2", {{1, 'P', "A", 4, 4, " "}});
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(2);
+                  // A layer of 10 with 4 of it allocated to the line.
+                  const int h = FileOpen(STOCK_FILE, 2);
+                  stock_row s{};
+                  char key[64];
+                  std::snprintf(key, sizeof key, "%s", stock_key_of("A").c_str());
+                  dbi_beginx();
+                  ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &s, sizeof s), 0);
+                  fifo_receipt_args args;
+                  args.receipt_date = "01/02/26";
+                  char module[4] = "st";
+                  ASSERT_DOUBLE_EQ(fifo_in('G', module, h, s, 10, args), 10);
+                  char ref[ALLOC_REF_LENGTH + 1];
+                  fifo_order_ref(ref, 'S', key_of("Q1", 1).c_str());
+                  char project[ALLOC_PROJECT_SIZE] = {};
+                  ASSERT_DOUBLE_EQ(fifo_auto_allocate(ref, "op", s, 0, 4, "", "", -1, -1, project), 4);
+                  s.allocated_qty = 4;
+                  ASSERT_GE(ARewrite(h, &s, sizeof s, 1), 0);
+                  ASSERT_EQ(dbi_commitx(), 0);
+                  EXPECT_DOUBLE_EQ(sum_stock_allocations(key), 4);
+              }).status,
+              0);
+    ASSERT_EQ(in_child([] { EXPECT_EQ(convert("Q1"), 1); }, convert_script(false)).status, 0);
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(2);
+                  EXPECT_DOUBLE_EQ(sum_stock_allocations(stock_key_of("A").c_str()), 0);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(get_stock("A").forward_order_qty, 4);
+    // The release allocates on the stock record only.
+    ASSERT_EQ(in_child([] { EXPECT_EQ(release("Q1", -1).result, 1); }).status, 0);
+    EXPECT_DOUBLE_EQ(get_stock("A").allocated_qty, 4);
+    ASSERT_EQ(in_child([] {
+                  stock_test::start(2);
+                  EXPECT_DOUBLE_EQ(sum_stock_allocations(stock_key_of("A").c_str()), 0);
+              }).status,
+              0);
+}
+
+TEST_F(ForwardOrders, ReleaseHandsBundleLinesToTheBundleRoutine) {
+    put_stock({"A", 10, 0, 0, 2});
+    put_order("B1", "1", {{1, 'B', "KIT", 1, 0, " "}, {2, 'P', "A", 2, 0, " ", "B   1"}});
+    ASSERT_EQ(in_child([] {
+                  static int calls = 0;
+                  static std::string handed;
+                  oi_set_bundle_release([](const opdet_row& line, const oi_release_bundle_args& args) {
+                      ++calls;
+                      handed = std::string(field_text(line.line_key, 14));
+                      ++*args.back_order_count;  // the routine back-orders a component
+                      return 0;
+                  });
+                  const release_result r = release("B1", -1);
+                  EXPECT_EQ(r.result, 1);
+                  EXPECT_EQ(calls, 1);
+                  EXPECT_EQ(handed, key_of("B1", 1));
+                  EXPECT_EQ(r.back_orders, 1);  // counted with the order's
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(get_stock("A").forward_order_qty, 0);  // the component left the forward orders
+    EXPECT_DOUBLE_EQ(get_line("B1", 1).allocated_qty, 0);
 }
 
 TEST_F(ForwardOrders, PickingRowsOfTheOrderAreCancelledOnce) {

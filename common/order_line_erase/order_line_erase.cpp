@@ -248,7 +248,8 @@ int oi_erase_line(order_entry_context& context, line_entry_work& work, product_w
             // The line's quantities leave the stock record before the line
             // is released: a deleted line holds nothing.
             oi_reverse_line(context, work, product, 5);
-            if (!updlist_enabled() && oi_stock_rewrite(context.handles->stock, product.stock) < 0)
+            const bool to_list = updlist_enabled() && updlist_active();
+            if (!to_list && oi_stock_rewrite(context.handles->stock, product.stock) < 0)
                 return erase_failed(errcode);
             oi_reverse_line(context, work, product, 1);
         } else {
@@ -314,8 +315,7 @@ int oi_delete_line(order_entry_context& context, line_entry_work& work, product_
     if (!AConfirmErase(context.handles->line, 0, opdet_line_number(line))) return 0;
     if (!delete_confirmed(context, work, product)) return 0;
     if (originals) return run_step(OI_STEP_ORIGINAL_AFTER, context, work, product, 0);
-    if ((context.mode & 0x200) && line.line_type[0] != 'D' && work.image.line_type[0] == 'P' &&
-        line.reversed_mark == 'X') {
+    if ((context.mode & 0x200) && line.line_type[0] == 'P' && line.reversed_mark == 'X') {
         // The new half of a corrected pair follows its reversed half.
         opdet_row next{};
         opdet_x next_x{};
