@@ -12,11 +12,15 @@
 #include "common/back_to_back/b2b_common.h"
 #include "common/back_to_back/b2b_test_support.h"
 #include "common/currencies/currency_records.h"
+#include "common/ec_trade/ec_party.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "tables/currencies.h"
+#include "tables/line_codes.h"
 #include "tables/order_xref.h"
+#include "tables/po_line_coding.h"
 
 namespace {
 
@@ -124,8 +128,26 @@ TEST(OrderEntryB2b, LinesWithoutAnOrderKeepAnEmptyCrossReference) {
         EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << r.transcript;
         EXPECT_EQ(rows_of<pohead_row>(PO_HEADS).size(), heads) << c.name;
         EXPECT_EQ(xref_of("SO810", 1), "") << c.name;
-        if (c.cycle) EXPECT_EQ(key_value("POLASTORD"), "000001") << c.name;
+        if (c.cycle) {
+            EXPECT_EQ(key_value("POLASTORD"), "000001") << c.name;
+        }
     }
+}
+
+TEST(OrderEntryB2b, ARunWithoutAClerkWritesItsMessagesToTheRunLog) {
+    clear_all();
+    settings("X");
+    put_supplier("SUPPA");
+    put_product("P1", "SUPPA");
+    put_order("SO815", {{1, 'P', "P1", 2}});
+    const child_result r = in_child([&] {
+        _testing = 0;
+        EXPECT_EQ(optopo_create_pos(sales_header("SO815"), "N"), 0);
+        EXPECT_NE(slurp(runlog_path()).find("W1P1"), std::string::npos);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+    EXPECT_EQ(xref_of("SO815", 1), "");
 }
 
 TEST(OrderEntryB2b, TheHeaderRateFollowsTheSuppliersCurrency) {
@@ -219,6 +241,51 @@ TEST(OrderEntryB2b, TheSupplierOfAProductAndTheDeliveryAddress) {
     EXPECT_EQ(text(field_text(heads[0].del_address_2)), "High Street");
     EXPECT_EQ(text(field_text(heads[0].mrp_flag)), "Y");
     set_key("OPPOADDR", "NO");
+}
+
+TEST(OrderEntryB2b, TheSalesLinesProjectGoesOntoThePurchaseLine) {
+    clear_all();
+    settings("P");
+    set_key("PR_INSTAL", "YES");
+    set_projects({"DA0558"});
+    put_supplier("SUPPA");
+    put_product("P1", "SUPPA");
+    put_order("SO850", {{1, 'P', "P1", 2}});
+    opdetpr_row project{};
+    field_set(project.line_key, line_key("SO850", 1));
+    field_set(project.project, "PRJ-7");
+    put_row("op/opdetpr.m", project);
+    const child_result r = in_child([&] { EXPECT_EQ(optopo_create_pos(sales_header("SO850"), "N"), 1); });
+    set_projects({});
+    set_key("PR_INSTAL", "NO");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const ponlext_row row = read_back::row_of<ponlext_row>("po/ponlext.m", "O" + line_key("000124", 1) + std::string(8, ' ') + "000000");
+    EXPECT_EQ(text(field_text(row.project_code)), "PRJ-7");
+}
+
+std::vector<std::string> ec_rows;  // numbers the EC writer was given, with the mode
+
+int ec_writer(const pohead_row& header, int mode) {
+    ec_rows.push_back(text(field_text(header.order_no)) + "/" + std::to_string(mode));
+    return 0;
+}
+
+TEST(OrderEntryB2b, ANewPurchaseOrderGetsItsEcRowThroughTheRegisteredWriter) {
+    clear_all();
+    settings("P");
+    put_supplier("SUPPA");
+    put_product("P1", "SUPPA");
+    put_order("SO840", {{1, 'P', "P1", 2}});
+    const child_result r = in_child([&] {
+        b2b_set_ec_po_header(ec_writer);
+        EXPECT_EQ(optopo_create_pos(sales_header("SO840"), "N"), 1);
+        if (ec_trade_in_use()) {
+            EXPECT_EQ(ec_rows, (std::vector<std::string>{"000124/1"}));
+        } else {
+            EXPECT_TRUE(ec_rows.empty());
+        }
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 }  // namespace
