@@ -45,10 +45,6 @@ TEST_F(OrderEntryTerminal, AClerkEntersANewOrderAndLeaves) {
     ASSERT_TRUE(pane_->wait_for("000043")) << pane_->screen();
     header_forms();
     pane_->keys({"F9"});
-    // The test company does not describe the order tables for their column
-    // audit: the first save says so once.
-    ASSERT_TRUE(pane_->wait_for("column audit")) << pane_->screen();
-    pane_->keys({"Enter"});
     ASSERT_TRUE(pane_->wait_for("Line entry is not built yet")) << pane_->screen();
     pane_->keys({"Enter"});
     ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();

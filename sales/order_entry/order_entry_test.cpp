@@ -13,29 +13,23 @@
 
 namespace {
 
-// The column audit of order headers is told to be off once per run, at
-// the first header a run saves (the test companies do not describe the
-// order tables by the audit's names): its pop-up takes one key.
-const std::string audit_off = "F9\n";
-
 // The script of a new order from the number screen to the end of the
 // pass: the number (typed, or "F6"), the header form with the customer
 // (and what header_keys types before F9), both groups of the details
-// accepted (details_keys typed into the second group first). first_save:
-// the run's first save, which tells that the column audit is off.
+// accepted (details_keys typed into the second group first).
 std::string new_order(const std::string& number, const std::string& customer, const std::string& header_keys = "",
-                      const std::string& details_keys = "", bool first_save = true) {
+                      const std::string& details_keys = "") {
     std::string s = number == "F6" ? "F6\n" : "=" + number + "\nF9\n";
     s += "TAB\nTAB\nTAB\nTAB\n=" + customer + "\n" + header_keys + "F9\n";
     s += "F9\n" + details_keys + "F9\n";
-    return s + (first_save ? audit_off : "");
+    return s;
 }
 
 // The script that brings an existing order to the header form and
-// accepts both forms (the run's first save).
+// accepts both forms.
 std::string amend_order(const std::string& number, const std::string& header_keys = "",
                         const std::string& details_keys = "") {
-    return "=" + number + "\nF9\n" + header_keys + "F9\nF9\n" + details_keys + "F9\n" + audit_off;
+    return "=" + number + "\nF9\n" + header_keys + "F9\nF9\n" + details_keys + "F9\n";
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -230,7 +224,7 @@ TEST(OrderEntryHeader, FirstStatusOfNewSalesOrder) {
         const std::string number = "B" + std::to_string(++n);
         const std::string customer = c.credit_limit == -1 ? "C002" : "C001";
         const opord_run_result r = co.run(
-            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\n" + audit_off + "F1\n", true);
+            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\nF1\n", true);
         const auto h = co.order(number.c_str());
         ASSERT_TRUE(h) << c.required << r.transcript;
         EXPECT_EQ(h->status[0], c.status) << c.required << " " << c.credit_limit;
@@ -257,10 +251,10 @@ TEST(OrderEntryHeader, CustomerDefaultsAndAlphaCode) {
     co.add_customer({"C002", "JONES", "", -2, 0, "2 Low Road"});
     co.add_order("B3", '5', "C001");
     // A new order keeps a typed alpha code; a blank one takes the customer's.
-    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + new_order("B5", "C001", "", "", false) + "F1\n", true);
+    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + new_order("B5", "C001") + "F1\n", true);
     // Changing the customer of an existing order takes the new one's alpha
     // code and address.
-    const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + audit_off + "F1\n", true);
+    const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\n", true);
     const auto b4 = co.order("B4"), b5 = co.order("B5"), b3 = co.order("B3");
     ASSERT_TRUE(b4 && b5 && b3) << r.transcript;
     EXPECT_EQ(row_text(b4->cust_alpha), "MINE");
@@ -287,7 +281,7 @@ TEST(OrderEntryHeader, BackToBackSwitchOfExistingOrders) {
         co.add_line(number.c_str(), 1, c.allocated, 0);
         // Over the other fields to the back-to-back flag.
         const std::string to_flag = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=y\n";
-        const opord_run_result r = co.run("", "=" + number + "\nF9\n" + to_flag + "F9\n" + (c.refusal ? "F1\n" : "F9\nF9\n" + audit_off) + "F1\n", true);
+        const opord_run_result r = co.run("", "=" + number + "\nF9\n" + to_flag + "F9\n" + (c.refusal ? "F1\n" : "F9\nF9\n") + "F1\n", true);
         const std::string what = std::string(1, c.status) + "/" + std::to_string(c.allocated);
         if (c.refusal) {
             EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal)) << what << r.transcript;
@@ -311,7 +305,7 @@ TEST(OrderEntryHeader, BackToBackOrderWithPurchaseOrdersStaysBackToBack) {
     EXPECT_TRUE(has(kept.transcript, "POPUP btb_swap_bad\n")) << kept.transcript;
     EXPECT_EQ(row_text(co.order("B70")->back_to_back), "y");
     // Without purchase orders the flag may go.
-    const opord_run_result changed = co.run("", "=B71\nF9\n" + to_flag + "F9\nF9\n" + audit_off + "F1\n", true);
+    const opord_run_result changed = co.run("", "=B71\nF9\n" + to_flag + "F9\nF9\n" + "F1\n", true);
     EXPECT_FALSE(has(changed.transcript, "POPUP btb_swap_bad")) << changed.transcript;
     EXPECT_EQ(row_text(co.order("B71")->back_to_back), "n");
 }
@@ -356,14 +350,14 @@ TEST(OrderEntryDetails, PriceListCurrencyAndConsolidationFlag) {
     // Into the second group: the price list is its fourth field.
     const std::string list = "TAB\nTAB\nTAB\n=P1\n";
     const opord_run_result base = co.run("", new_order("D1", "C001", "", list) + "F1\n", true);
-    const opord_run_result foreign = co.run("", new_order("D2", "C002", "", list, false) + "F1\nF1\nF1\n", true);
+    const opord_run_result foreign = co.run("", new_order("D2", "C002", "", list) + "F1\nF1\nF1\n", true);
     EXPECT_FALSE(has(base.transcript, "POPUP different_currency")) << base.transcript;
     EXPECT_TRUE(co.order("D1"));
     EXPECT_TRUE(has(foreign.transcript, "POPUP different_currency (\"P1\")")) << foreign.transcript;
     EXPECT_FALSE(co.order("D2"));
     // The consolidation flag takes O or blank only.
     const std::string flag = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=X\n";
-    const opord_run_result refused = co.run("", new_order("D3", "C001", "", flag, false) + "F1\nF1\nF1\n", true);
+    const opord_run_result refused = co.run("", new_order("D3", "C001", "", flag) + "F1\nF1\nF1\n", true);
     EXPECT_TRUE(has(refused.transcript, "POPUP invalid_cons_flag (\"X\")")) << refused.transcript;
     EXPECT_FALSE(co.order("D3"));
 }
@@ -375,7 +369,7 @@ TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
     co.add_customer({"C001", "", "", -2, 100});
     co.add_customer({"C002", "", "", -2, 0});
     co.add_order("E1", '5', "C001", "N", "15/01/24", 100);
-    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + audit_off + "F1\n", true);
+    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\n", true);
     EXPECT_EQ(r.status, 0) << r.transcript;
     // Line entry finds the value already off the old customer.
     EXPECT_TRUE(has(r.lines_log, "order=E1 mode=18 demand=0 changed=-1")) << r.lines_log;
