@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/stock_record/stock_record.h"
 #include "extensions/stock.h"
@@ -14,6 +15,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/input.h"
+#include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -211,6 +213,14 @@ int b2b_stock_read_locked(const char* key, stock_row& stock, stock_x& ext) {
             return errcode;
         },
         policy);
+}
+
+void b2b_tell(const char* key, const std::string& a, const std::string& b) {
+    std::vector<std::string> args;
+    if (!a.empty() || !b.empty()) args.push_back(a);
+    if (!b.empty()) args.push_back(b);
+    if (user_present()) fpopmsg_list(key, args);
+    else printlog(fmsg_list(key, args));
 }
 
 void b2b_note(const char* key) { fkeys(key && *key ? fmsg(key) : std::string()); }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/back_to_back/b2b_common.h"
 #include "common/order_records/order_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -312,7 +313,7 @@ int b2b_ship_date_set(const char* po_line_key, const char* ship_date, int update
             policy);
         if (status == LOCKED) return 0;
         if (status < 0) {
-            fpopmsg("pohead_missing", shown);
+            b2b_tell("pohead_missing", shown);
             return 0;
         }
         podet_row line{};
@@ -320,7 +321,7 @@ int b2b_ship_date_set(const char* po_line_key, const char* ship_date, int update
         std::snprintf(k, sizeof k, "%-14.14s", line_key.c_str());
         if (FileRead(PODET_FILE, UPDATE_SLOT, 'D', 1, k, 1, &line, 0) == 0) {
             dbi_unlock(head_handle, 0);
-            fpopmsg("poline_missing", rtrim(line_key));
+            b2b_tell("poline_missing", std::string(rtrim(line_key)));
             return 0;
         }
         field_set(line.ship_date, date);
@@ -356,7 +357,7 @@ int b2b_ship_date_set(const char* po_line_key, const char* ship_date, int update
         policy);
     if (status == LOCKED) return 0;
     if (status < 0) {
-        fpopmsg("ophead_missing", shown);
+        b2b_tell("ophead_missing", shown);
         return 0;
     }
     field_set(head.acknowledgement, "y");

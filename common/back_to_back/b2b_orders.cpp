@@ -156,7 +156,7 @@ int b2b_po_header_create(const char* supplier, const char* date_required, pohead
                          const char* mrp) {
     char number[11];
     if (b2b_po_number_next(number) == 0) {
-        fpopmsg("pop_numbers_used");
+        b2b_tell("pop_numbers_used");
         return 0;
     }
     char key[RECORD_KEY_MAX] = {};
@@ -165,7 +165,7 @@ int b2b_po_header_create(const char* supplier, const char* date_required, pohead
     addr_postcode_fmt(reinterpret_cast<char*>(&supplier_out), "PO");
     const char stop = *b2b_at(&supplier_out, 232);
     if (using_da0383() && (stop == 'Y' || stop == 'Z')) {
-        fpopmsg("no_pop_allowed", text_of(field_text(supplier_out.supplier)));
+        b2b_tell("no_pop_allowed", text_of(field_text(supplier_out.supplier)));
         return 0;
     }
     std::string sixth;
@@ -198,7 +198,7 @@ int b2b_po_header_create(const char* supplier, const char* date_required, pohead
     }
     const int written = FileWritex(POHEAD_FILE, UPDATE_SLOT, -1, &header_out, &ext, 1, sizeof header_out, sizeof ext);
     if (written == 0) {
-        fpopmsg("po_create_error", text_of(number), errcode);
+        b2b_tell("po_create_error", text_of(number), std::to_string(errcode));
         return 0;
     }
     return 1;
@@ -217,7 +217,7 @@ int b2b_po_line_add(const char* po_number, const char* ship_date, const opdet_ro
     const int status = b2b_stock_read_locked(key, stock, stock_ext);
     if (status == LOCKED) return 0;
     if (status < 0) {
-        fpopmsg("stock_missing", text_of(key));
+        b2b_tell("stock_missing", text_of(key));
         return 0;
     }
     if (buyer_out) std::snprintf(buyer_out, 9, "%-8.8s", stock.buyer);
@@ -245,7 +245,7 @@ int b2b_po_line_add(const char* po_number, const char* ship_date, const opdet_ro
         if (ono_diag_on()) ono_diag_write(stock, "newtopo", c_appid, 1, 0, stock.on_order_qty, sales_line.ordered_qty);
         stock.on_order_qty += sales_line.ordered_qty;
         if (FileRewrite(STOCK_FILE, UPDATE_SLOT, &stock) == 0) {
-            printlog(fmsg("stock_not_updated", text_of(key), errcode));
+            b2b_tell("stock_not_updated", text_of(key), std::to_string(errcode));
             unlock_stock();
             return -1;
         }
@@ -258,13 +258,15 @@ int b2b_po_comment_add(const char* po_number, const char* text, const char* code
     const int handle = FileOpen(PODET_FILE, UPDATE_SLOT);
     podet_row row{};
     char key[RECORD_KEY_MAX] = {};
-    // The first free line number: the next after the order's last line
-    // when its lines run without a gap, else the first gap.
+    // The first free line number from 1 (a gap left by an erased line is
+    // taken again).
     int line = 1;
-    for (;; ++line) {
+    for (; line <= ORDER_LINE_MAX; ++line) {
         std::snprintf(key, sizeof key, "%-10s%4d", po_number, line);
         if (ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0) < 0) break;
     }
+    // Every line number of the order is taken: the comment is not added.
+    if (line > ORDER_LINE_MAX) return errcode = DUPLICATE;
     std::snprintf(key, sizeof key, "%-10s%4d", po_number, line);
     std::memcpy(row.order_no, key, 10);
     std::memcpy(row.order_line_no, key + 10, 4);
@@ -316,7 +318,7 @@ int b2b_create_pos(const ophead_row& header, const char* mrp) {
                 const int made = b2b_po_header_create(supplier, header.date_required, raised.header, raised.supplier,
                                                       header, s.deliver_to_customer, mrp);
                 if (made == 2) {
-                    fpopmsg("supplier_invalid", text_of(std::string(field_text(line.warehouse)) +
+                    b2b_tell("supplier_invalid", text_of(std::string(field_text(line.warehouse)) +
                                                         std::string(field_text(line.product))));
                 } else if (made == 1) {
                     std::snprintf(raised.number, sizeof raised.number, "%s", raised.header.order_no);
@@ -336,7 +338,8 @@ int b2b_create_pos(const ophead_row& header, const char* mrp) {
                     }
                     char po_key[B2B_LINE_KEY + 1];
                     std::snprintf(po_key, sizeof po_key, "%-10.10s%-4.4s", po_line.order_no, po_line.order_line_no);
-                    b2b_link_write(line_key.c_str(), 1, line_key.c_str(), po_key, line.ship_date, "", "N");
+                    if (b2b_link_write(line_key.c_str(), 1, line_key.c_str(), po_key, line.ship_date, "", "N") < 0)
+                        b2b_tell("b2b_link_failed", text_of(line_key), std::to_string(errcode));
                 }
             }
         } else if (type == 'C') {
@@ -348,11 +351,13 @@ int b2b_create_pos(const ophead_row& header, const char* mrp) {
     for (auto& [supplier, po] : orders) {
         pohead_row head{};
         if (po_header_read_locked(po.number, head) < 0) continue;
-        for (const copied_comment& c : comments) b2b_po_comment_add(po.number, c.text.c_str(), c.code.c_str());
+        for (const copied_comment& c : comments)
+            if (b2b_po_comment_add(po.number, c.text.c_str(), c.code.c_str()) < 0)
+                b2b_tell("po_comment_failed", text_of(po.number), std::to_string(errcode));
         if (po.buyer_rule) {
             std::snprintf(head.buyer_id, sizeof head.buyer_id, "%-8.8s", s.buyer_auth == 'A' ? po.buyer.c_str() : "");
             if (ARewrite(FileOpen(POHEAD_FILE, UPDATE_SLOT), &head, sizeof head, 0) < 0)
-                printlog(fmsg("po_create_error", text_of(po.number), errcode));
+                b2b_tell("po_create_error", text_of(po.number), std::to_string(errcode));
         }
         dbi_unlock(FileOpen(POHEAD_FILE, UPDATE_SLOT), 0);
     }

@@ -10,6 +10,7 @@
 #include "common/currencies/currency_records.h"
 #include "common/currencies/currency_rate.h"
 #include "common/ec_trade/ec_party.h"
+#include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_xref/order_xref.h"
 #include "common/po_lines/po_lines.h"
@@ -35,6 +36,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
+#include "tables/po_line_coding.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -50,9 +52,7 @@ constexpr int PONLEXT_FILE = 365;
 constexpr int SUPPLIER_CODE = 9;
 
 b2b_ec_po_header_fn ec_po_header = nullptr;
-b2b_reservation_text_fn reservation_text_of = nullptr;
 
-const char* reservation_text(const char* line_key) { return reservation_text_of ? reservation_text_of(line_key) : ""; }
 
 std::string text_of(std::string_view field) { return std::string(rtrim(field)); }
 
@@ -72,19 +72,19 @@ std::string line_key_of(const opdet_row& line) {
 // The purchase line's project reservation text row (ponlext.m) of the new
 // line: written, or rewritten when there is one.
 void reservation_text_write(const podet_row& po_line, const opdet_row& line) {
-    char row[77] = {};
+    ponlext_row row{};
     char key[RECORD_KEY_MAX] = {};
     char po_key[24];
     std::snprintf(po_key, sizeof po_key, "%-10.10s%-4.4s", po_line.order_no, po_line.order_line_no);
     std::snprintf(key, sizeof key, "O%-22.22s000000", po_key);
     const int handle = FileOpen(PONLEXT_FILE, UPDATE_SLOT);
-    const bool found = ARead(handle, DBI_EQUAL, key, 1, 1, row, sizeof row) >= 0;
+    const bool found = ARead(handle, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
     if (!found) {
-        std::memset(row, 0, sizeof row);
-        std::memcpy(row, key, 29);
+        row = ponlext_row{};
+        field_set(row.coding_key, key);
     }
-    std::snprintf(row + 30, 21, "%-20.20s", reservation_text(line_key_of(line).c_str()));
-    const int status = found ? ARewrite(handle, row, sizeof row, 0) : AWrite(handle, row, sizeof row, 0);
+    field_set(row.project_code, oi_detpr_text(line_key_of(line).c_str()));
+    const int status = found ? ARewrite(handle, &row, sizeof row, 0) : AWrite(handle, &row, sizeof row, 0);
     if (status < 0) printlog(fmsg("po_create_error", text_of(po_key), status));
     dbi_unlock(handle, 0);
 }
@@ -92,7 +92,6 @@ void reservation_text_write(const podet_row& po_line, const opdet_row& line) {
 }  // namespace
 
 void b2b_set_ec_po_header(b2b_ec_po_header_fn fn) { ec_po_header = fn; }
-void b2b_set_reservation_text(b2b_reservation_text_fn fn) { reservation_text_of = fn; }
 
 const optopo_settings& optopo_config() {
     static optopo_settings s{};
@@ -185,7 +184,7 @@ const char* optopo_create_po(const char* stock_key, const char* date_required, c
     static char number[11];
     const bool trace = ono_diag_on() != 0;
     if (optopo_next_po_number(number) == 0) {
-        fpopmsg("pop_numbers_used");
+        b2b_tell("pop_numbers_used");
         return nullptr;
     }
     stock_row stock{};
@@ -195,7 +194,7 @@ const char* optopo_create_po(const char* stock_key, const char* date_required, c
     if (status == LOCKED) return nullptr;
     if (status < 0) {
         // Never a header from a stale stock buffer.
-        fpopmsg("stock_error", text_of(key));
+        b2b_tell("stock_error", text_of(key));
         return nullptr;
     }
     auto unlock_stock = [] {
@@ -208,7 +207,7 @@ const char* optopo_create_po(const char* stock_key, const char* date_required, c
     const int made = optopo_po_header(-1, number, date_required, stock, supplier, header, po_row, mrp);
     if (made == 0) {
         unlock_stock();
-        fpopmsg("supplier_invalid", text_of(stock_row_key(stock)));
+        b2b_tell("supplier_invalid", text_of(stock_row_key(stock)));
         return nullptr;
     }
     if (made < 0) {
@@ -218,13 +217,13 @@ const char* optopo_create_po(const char* stock_key, const char* date_required, c
     const podet_row* po_line = optopo_po_line(number, date_required, stock, line, supplier, po_row, stock_ext);
     if (!po_line) {
         unlock_stock();
-        fpopmsg("po_create_error", text_of(number), errcode);
+        b2b_tell("po_create_error", text_of(number), std::to_string(errcode));
         return nullptr;
     }
     if (trace) ono_diag_write(stock, "optopo", c_appid, 1, 0, stock.on_order_qty, line.ordered_qty);
     stock.on_order_qty += line.ordered_qty;
     if (FileRewrite(STOCK_FILE, UPDATE_SLOT, &stock) == 0)
-        printlog(fmsg("stock_not_updated", text_of(key), errcode));
+        b2b_tell("stock_not_updated", text_of(key), std::to_string(errcode));
     unlock_stock();
     return number;
 }
@@ -236,7 +235,7 @@ int optopo_po_header(int po_handle, const char* number, const char* date_require
     if (!optopo_read_supplier(&stock, &supplier_out)) return 0;
     const char stop = *b2b_at(&supplier_out, 232);
     if (using_da0383() && (stop == 'Y' || stop == 'Z')) {
-        fpopmsg("no_pop_allowed", text_of(field_text(supplier_out.supplier)));
+        b2b_tell("no_pop_allowed", text_of(field_text(supplier_out.supplier)));
         return -1;
     }
     const optopo_settings& s = optopo_config();
@@ -270,7 +269,7 @@ int optopo_po_header(int po_handle, const char* number, const char* date_require
         written = AWrite(handle, &po_row, sizeof po_row, 0) >= 0 ? 1 : 0;
     }
     if (written == 0) {
-        fpopmsg("po_create_error", text_of(number), errcode);
+        b2b_tell("po_create_error", text_of(number), std::to_string(errcode));
         return -1;
     }
     if (ec_po_header && ec_trade_in_use()) {
@@ -327,6 +326,6 @@ void optopo_po_currency(pohead_row& po_row, pohead_x& ext) {
     double rate = curr_rate_now.rate;
     if (rate == 0) rate = 1;
     if (curr_rate_now.operator_ == '/') po_row.exchange_rate = rate;
-    else if (std::string(syskey_get("EXCHROUND", "00")).rfind("NO", 0) == 0) po_row.exchange_rate = 1 / rate;
+    else if (std::string(rtrim(syskey_get("EXCHROUND", "00"))) == "NO") po_row.exchange_rate = 1 / rate;
     else po_row.exchange_rate = pellround(1 / rate, 6, 0);
 }

@@ -85,9 +85,3 @@ void optopo_po_currency(pohead_row& po_row, pohead_x& ext);
 using b2b_ec_po_header_fn = int (*)(const pohead_row& header, int mode);
 void b2b_set_ec_po_header(b2b_ec_po_header_fn fn);
 
-// The project reservation text of a sales line (its order-line print row),
-// copied onto the purchase line raised for it when project stock
-// reservation is in use. Registered by the unit that keeps those rows;
-// with none registered the purchase line's text is left blank.
-using b2b_reservation_text_fn = const char* (*)(const char* line_key);
-void b2b_set_reservation_text(b2b_reservation_text_fn fn);

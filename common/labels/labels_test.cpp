@@ -199,3 +199,21 @@ TEST(Labels, AnOwnSpoolIsOpenedAndClosedInSpoolModeOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Labels, TickOverShowsTheActionAndTheCountFromAnyApplication) {
+    const child_result r = in_child([] {
+        app_context_scope app("st", "stock_record", 10);
+        spool_tickover("printing_shipnote");
+        spool_tickover_count("12");
+        spool_tickover_close();
+        spool_tickover_count("13");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("action = \"Printing ship notes\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("records_spooled = \"12\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("\"13\""), std::string::npos) << r.transcript;
+}
+
+}  // namespace

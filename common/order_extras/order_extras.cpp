@@ -393,6 +393,20 @@ std::string first_back_order_number(const std::string& number, int header_handle
     return next;
 }
 
+// Reads the line of key (14 characters) locked into row, waiting while
+// another user holds it; false when it cannot be had (errcode: the status).
+bool line_locked(int line_handle, const char* key14, char* row) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, key14, 14);
+    const std::string shown(key, 14);
+    row_lock_policy policy;
+    policy.popup = "order_locked";
+    policy.popup_text = shown.c_str();
+    policy.give_up = [shown] { runlog_write(fmsg("order_locked", shown)); };
+    return wait_for_row_lock([&] { return ARead(line_handle, DBI_EQUAL, key, 1, 1, row, OPPLUS_LINE_ROW); },
+                             policy) >= 0;
+}
+
 // Moves the back-ordered lines of the source order (order10) to the back
 // order (back10). False when a write failed (errcode: its status).
 bool move_lines(const char* order10, const char* back10, char* line_row, int line_handle, int with_comments,
@@ -400,9 +414,17 @@ bool move_lines(const char* order10, const char* back10, char* line_row, int lin
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, order10, 10);
     ARead(line_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (ARead(line_handle, DBI_NEXT, key, 1, 1, line_row, OPPLUS_LINE_ROW) >= 0 && same_order(line_row, order10)) {
+    for (;;) {
+        // The next row is looked at without lock: a row of another order
+        // is not ours to hold, and another user may be moving it.
+        if (ARead(line_handle, DBI_NEXT, key, 1, 0, line_row, OPPLUS_LINE_ROW) < 0) {
+            if (errcode == ENDFILE || errcode == MISSING) break;
+            return false;
+        }
+        if (!same_order(line_row, order10)) break;
         char source_key[16] = {};
         std::memcpy(source_key, line_row, 14);
+        if (!line_locked(line_handle, source_key, line_row)) return false;
         result.last_line_number = line_number_of(line_row);
         result.order_value += get_double(line_row, L_VALUE);
         const bool comment = line_row[L_TYPE] == 'C';

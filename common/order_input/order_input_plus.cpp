@@ -27,6 +27,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "extensions/sales.h"
+#include "tables/order_picking.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -37,9 +38,6 @@ constexpr int HEADER_FILE = 44;
 constexpr int HEADER_POSTCODE_EXTENSION = 1026;
 constexpr int CUSTOMER_FILE = 18;
 constexpr int CUSTOMER_COP_EXTENSION = 265;
-constexpr int PICK_ROW = 256;
-constexpr int PICK_ORDER = 44;  // order number (10), key 2
-constexpr int PICK_STATE = 178;
 constexpr int ITEM_OUTSTANDING = 80;
 constexpr int TEXT_SIZE = 21;
 constexpr int STOCK_KEY = 23;  // warehouse (2), product (20) and a NUL
@@ -195,7 +193,7 @@ int opplus_pick_read_next(int handle, char* row) {
     policy.popup = "list_locked";
     policy.clerk_waits = true;
     policy.give_up = [] { runlog_write(fmsg("list_locked")); };
-    return wait_for_row_lock([&] { return dbi_read(handle, DBI_NEXT, key, 2, 1, row, PICK_ROW); }, policy);
+    return wait_for_row_lock([&] { return dbi_read(handle, DBI_NEXT, key, 2, 1, row, sizeof(oppick_row)); }, policy);
 }
 
 int opplus_pick_lists_mark(const char* order, const char* directory) {
@@ -209,21 +207,22 @@ int opplus_pick_lists_mark(const char* order, const char* directory) {
     dbi_transaction transaction;
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%s", order_key);
-    char row[PICK_ROW];
+    oppick_row row{};
+    char* raw = reinterpret_cast<char*>(&row);
     // The first row of the order may stand at the key itself.
     row_lock_policy policy;
     policy.popup = "list_locked";
     policy.clerk_waits = true;
     policy.give_up = [] { runlog_write(fmsg("list_locked")); };
-    int status = wait_for_row_lock([&] { return dbi_read(handle, DBI_EQUAL, key, 2, 1, row, PICK_ROW); }, policy);
-    if (status < 0) status = opplus_pick_read_next(handle, row);
-    for (; status >= 0 && std::memcmp(row + PICK_ORDER, order_key, 10) == 0; status = opplus_pick_read_next(handle, row)) {
-        if (row[PICK_STATE] == 'X') {
+    int status = wait_for_row_lock([&] { return dbi_read(handle, DBI_EQUAL, key, 2, 1, &row, sizeof row); }, policy);
+    if (status < 0) status = opplus_pick_read_next(handle, raw);
+    for (; status >= 0 && std::memcmp(row.line_ref, order_key, 10) == 0; status = opplus_pick_read_next(handle, raw)) {
+        if (row.row_status[0] == 'X') {
             dbi_unlock(handle, 0);
             continue;
         }
-        row[PICK_STATE] = 'X';
-        const int written = dbi_rewrt(handle, row, PICK_ROW, 0);
+        row.row_status[0] = 'X';
+        const int written = dbi_rewrt(handle, &row, sizeof row, 0);
         if (written < 0) return written;
     }
     status = transaction.commit();

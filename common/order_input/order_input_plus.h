@@ -27,7 +27,7 @@ int opplus_product_browse(int stock_handle, stock_row* stock, opdet_row* line, i
 // Marks 'X' every picking-list row of the order in oppick.m of directory.
 // 0, or the negative status of a failed open or rewrite.
 int opplus_pick_lists_mark(const char* order, const char* directory);
-// The next oppick.m row by key 2 with lock into row (256 bytes), popping
+// The next oppick.m row by key 2 with lock into row (an oppick_row), popping
 // "list_locked" and reading again while another user holds it. The read's
 // status.
 int opplus_pick_read_next(int handle, char* row);

@@ -304,7 +304,6 @@ TEST_F(OrderInputPlus, NegativeAllocationIsCorrectedAndLoggedButNotWritten) {
 
 TEST_F(OrderInputPlus, PickListsOfTheOrderAreMarked) {
     const std::string picks = path("OPFILESDD", "oppick.m");
-    if (dbi_exists(picks.c_str()) != 1) dbi_create(picks.c_str(), 0, 256, 0, 1, {{0, 42}, {44, 14}});
     clear_table(picks.c_str());
     auto pick = [&](const char* list, const char* order, char state) {
         std::vector<char> row(256, ' ');
@@ -383,6 +382,206 @@ TEST_F(OrderInputPlus, ForwardOrderLinesAreAllocatedAgainWithoutBackOrderOption)
     const stock_row after = stored_stock("W1P1");
     EXPECT_DOUBLE_EQ(after.allocated_qty, 12);  // whatever the free stock
     EXPECT_DOUBLE_EQ(after.forward_order_qty, 0);
+}
+
+}  // namespace
+
+namespace {
+
+stock_row successor_of(const char* product, const char* next, const char* start = "") {
+    stock_row s = stock("W1", product, 0, 0);
+    if (*next) {
+        std::memcpy(s.super_ware, "W1", 2);
+        field_set(s.super_prod, next);
+    }
+    field_set(s.super_date, start);
+    return s;
+}
+
+TEST_F(OrderInputPlus, SuccessorsAreFollowedWhileAcceptedAndStarted) {
+    const std::string stock_path = path("STFILESDD", "stock.m");
+    const std::string tomorrow = datconv(today() + 1), yesterday = datconv(today() - 1);
+    put_row(stock_path.c_str(), successor_of("A", "B"));
+    put_row(stock_path.c_str(), successor_of("B", "C", yesterday.c_str()));
+    put_row(stock_path.c_str(), successor_of("C", "D", tomorrow.c_str()));
+    put_row(stock_path.c_str(), successor_of("D", ""));
+    put_row(stock_path.c_str(), successor_of("X", "Y"));
+    put_row(stock_path.c_str(), successor_of("Y", "X"));
+    put_row(stock_path.c_str(), successor_of("M", "GONE"));
+    struct row {
+        const char* what;
+        const char* from;
+        const char* script;
+        const char* product;
+        const char* popup;
+    } cases[] = {
+        {"two accepted, the third not started", "A", "F9\nF9\n", "C", ""},
+        {"the first refused", "A", "F1\n", "A", ""},
+        {"a circle of successors ends", "X", "F9\n", "Y", ""},
+        {"a missing successor", "M", "ENTER\n", "M", "POPUP missing_super"},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            const int h = dbi_open(stock_path.c_str(), 1, 0, 1);
+            stock_row s = stored_stock((std::string("W1") + c.from).c_str());
+            opdet_row l = line("1         0001", "P", "W1", c.from, 1);
+            char key[23] = {};
+            long date = 0, now = 0;
+            opplus_supersession(&s, &l, nullptr, "0", nullptr, key, "legend", h, &date, &now, nullptr, 1);
+            EXPECT_EQ(now, today());
+            EXPECT_EQ(rtrim(field_text(l.product)), c.product) << c.what;
+            EXPECT_EQ(rtrim(field_text(s.product)), c.product) << c.what;
+        }, c.script);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        if (*c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << r.transcript;
+    }
+}
+
+TEST_F(OrderInputPlus, ConversionToAForwardOrderMovesProductLinesToForwardStock) {
+    const std::string stock_path = path("STFILESDD", "stock.m");
+    const std::string lines = path("OPFILESDD", "opdet.m");
+    const std::string headers = path("OPFILESDD", "ophead.m");
+    stock_row s = stock("W1", "P1", 20, 6);
+    s.back_order_qty = 4;
+    put_row(stock_path.c_str(), s);
+    opdet_row product = line("400       0001", "P", "W1", "P1", 10, 6);
+    field_set(product.line_state, "B");
+    put_row(lines.c_str(), product);
+    put_row(lines.c_str(), line("400       0002", "S", "", "SERV", 1, 1));
+    ophead_row h{};
+    field_set(h.order_number, "400");
+    field_set(h.status, "2");
+    put_row(headers.c_str(), h);
+    for (const char* script : {"F1\n", "F9\n"}) {
+        const child_result r = in_child([&] {
+            const int sh = dbi_open(stock_path.c_str(), 1, 0, 1);
+            const int lh = dbi_open(lines.c_str(), 1, 0, 1);
+            const int hh = dbi_open(headers.c_str(), 1, 0, 1);
+            char key[16] = "400";
+            ophead_row header{};
+            ASSERT_GE(dbi_read(hh, DBI_EQUAL, key, 1, 1, &header, sizeof header), 0);
+            stock_row buffer{};
+            opdet_row line_buffer{};
+            opplus_convert_to_forward(&buffer, &header, &line_buffer, "400", nullptr, "0", nullptr, sh, lh, hh, -1,
+                                      nullptr);
+        }, script);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("Convert this order to a forward order?"), std::string::npos) << r.transcript;
+    }
+    const stock_row after = stored_stock("W1P1");
+    EXPECT_DOUBLE_EQ(after.allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(after.back_order_qty, 0);
+    EXPECT_DOUBLE_EQ(after.forward_order_qty, 10);
+    const int lh = dbi_open(lines.c_str(), 0, 0, 0);
+    char key[32] = "400       0001";
+    opdet_row stored{};
+    ASSERT_GE(dbi_read(lh, DBI_EQUAL, key, 1, 0, &stored, sizeof stored), 0);
+    EXPECT_DOUBLE_EQ(stored.allocated_qty, 0);
+    EXPECT_EQ(rtrim(field_text(stored.line_state)), "");
+    std::snprintf(key, sizeof key, "400       0002");
+    ASSERT_GE(dbi_read(lh, DBI_EQUAL, key, 1, 0, &stored, sizeof stored), 0);
+    EXPECT_DOUBLE_EQ(stored.allocated_qty, 1);  // a service is left alone
+    dbi_close(lh, 0);
+    const int hh = dbi_open(headers.c_str(), 0, 0, 0);
+    std::snprintf(key, sizeof key, "400");
+    ophead_row header{};
+    ASSERT_GE(dbi_read(hh, DBI_EQUAL, key, 1, 0, &header, sizeof header), 0);
+    dbi_close(hh, 0);
+    EXPECT_EQ(rtrim(field_text(header.status)), "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderInputPlus, ProductBrowseFillsTheLineWhenAProductIsChosen) {
+    const std::string stock_path = path("STFILESDD", "stock.m");
+    stock_row a = stock("W1", "AXLE", 0, 0);
+    field_set(a.alpha_code, "AX");
+    stock_row b = stock("W1", "BOLT", 0, 0);
+    field_set(b.alpha_code, "BO");
+    put_row(stock_path.c_str(), a);
+    put_row(stock_path.c_str(), b);
+    struct row {
+        const char* what;
+        const char* script;
+        int result;
+        const char* product;
+    } cases[] = {
+        {"by stock key, chosen", "ENTER\nF9\n", 0, "BOLT"},
+        {"by stock key, left", "ENTER\nF1\n", 1, "OLD"},
+        {"no browse chosen", "F1\n", 1, "OLD"},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            const int h = dbi_open(stock_path.c_str(), 0, 0, 0);
+            stock_row buffer{};
+            opdet_row l = line("1         0001", "P", "W1", "OLD", 1);
+            char key[23] = "W1BOLT";
+            EXPECT_EQ(opplus_product_browse(h, &buffer, &l, 2, key), c.result) << c.what;
+            EXPECT_EQ(rtrim(field_text(l.product)), c.product) << c.what;
+            if (c.result == 0) {
+                EXPECT_EQ(std::string(key), "W1BOLT                ") << c.what;
+                EXPECT_EQ(rtrim(field_text(l.description)), "Desc BOLT") << c.what;
+            }
+        }, c.script);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderInputPlus, CustomerEntryTakesTheChosenCustomerOrRestoresTheHeader) {
+    const std::string customers = path("SLFILESDD", "slcust.m");
+    for (const char* code : {"C1", "C2"}) {
+        slcust_row c{};
+        field_set(c.customer, code);
+        field_set(c.alpha, std::string("ALPHA") + code);
+        put_row(customers.c_str(), c);
+    }
+    const std::string headers = path("OPFILESDD", "ophead.m");
+    ophead_row stored{};
+    field_set(stored.order_number, "77");
+    field_set(stored.customer, "C9");
+    field_set(stored.address1, "Stored street");
+    put_row(headers.c_str(), stored);
+    struct row {
+        const char* what;
+        const char* script;
+        const char* kept_alpha;
+        int restore;
+        int not_chosen;
+        const char* customer;
+        const char* alpha;
+        const char* address;
+    } cases[] = {
+        {"chosen, alpha from the customer", "F9\nF9\n", "", 0, 0, "C2", "ALPHAC2", "Typed street"},
+        {"chosen, typed alpha kept", "F9\nF9\n", "KEEP", 0, 0, "C2", "KEEP", "Typed street"},
+        {"left, header read again", "F1\n", "", -1, 1, "C9", "", "Stored street"},
+        {"left, account emptied", "F1\n", "", 0, 1, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            const int hh = dbi_open(headers.c_str(), 0, 0, 0);
+            const int ch = dbi_open(customers.c_str(), 0, 0, 0);
+            ophead_row h{};
+            field_set(h.order_number, "77");
+            field_set(h.customer, "C2");
+            field_set(h.cust_alpha, c.kept_alpha);
+            field_set(h.address1, "Typed street");
+            slcust_row customer{};
+            int result = 0, not_chosen = -5;
+            EXPECT_EQ(opplus_customer_entry(&result, &h, hh, ch, &customer, c.restore, "77", &not_chosen), 0);
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(not_chosen, c.not_chosen) << c.what;
+            EXPECT_EQ(rtrim(field_text(h.customer)), c.customer) << c.what;
+            if (!c.not_chosen) EXPECT_EQ(rtrim(field_text(h.cust_alpha)), c.alpha) << c.what;
+            EXPECT_EQ(rtrim(field_text(h.address1)), c.address) << c.what;
+        }, c.script);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+    }
 }
 
 }  // namespace

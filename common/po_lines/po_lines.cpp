@@ -52,12 +52,21 @@ constexpr int MAX_LINE = 9999;
 
 po_ec_line_set_fn ec_line_set = nullptr;
 
-// Lines 1..taken of cached_order were all on file when this process last
-// numbered a line of that order: the next search starts above them, so a
-// run adding many lines to one order reads each line key once. A gap that
-// another process opens meanwhile below them is only passed over.
+// Lines 1..taken of the cached order (in the cached table) were all on
+// file when this process last numbered a line of it: the next search
+// starts above them, so a run adding many lines to one order reads each
+// line key once. A gap that another process opens meanwhile below them is
+// only passed over.
 std::string cached_order;
 int cached_taken = 0;
+
+// The cache's name of an order in a table: the directory it was opened in,
+// or the caller's handle.
+std::string cache_name(const char* order_no, const char* podet_dir, int podet_handle) {
+    const std::string order(field_text(order_no, PO_NUMBER_LEN));
+    if (podet_handle >= 0) return "#" + std::to_string(podet_handle) + "|" + order;
+    return std::string(podet_dir ? podet_dir : "") + "|" + order;
+}
 
 // Blanks a text column: blanks to its width less the closing NUL.
 template <size_t N>
@@ -74,9 +83,9 @@ std::string buying_unit(const stock_row& stock) { return std::string(rtrim(field
 
 // The lowest line number of the order whose key is not on file, or 0 when
 // every number up to 9999 is taken.
-int first_free_line(int handle, const char* order_no) {
+int first_free_line(int handle, const char* order_no, const std::string& name) {
     const std::string order(field_text(order_no, PO_NUMBER_LEN));
-    int n = order == cached_order ? cached_taken + 1 : 1;
+    int n = name == cached_order ? cached_taken + 1 : 1;
     for (; n <= MAX_LINE; ++n) {
         char key[32];
         std::snprintf(key, sizeof key, "%-10.10s%4d", order.c_str(), n);
@@ -144,6 +153,19 @@ double po_line_stock_cost(const stock_row& stock, char po_cost_type, char st_cos
     }
 }
 
+bool po_supplier_info(const char* supplier, const stock_row& stock, posinf_row& row) {
+    const std::string code(rtrim(field_text(supplier ? supplier : "", 9)));
+    if (code.empty()) return false;
+    char key[40];
+    std::snprintf(key, sizeof key, "%-8.8s%-22.22s", code.c_str(), std::string(stock_row_key(stock)).c_str());
+    return FileRead(POSINF_FILE, 1, 'D', 1, key, 0, &row, 0) != 0 && errcode >= 0;
+}
+
+bool po_copy_supplier_texts() {
+    static const bool copy = syskey_yes("POCOPYSI", "00") != 0;
+    return copy;
+}
+
 }  // namespace po_lines_detail
 
 using namespace po_lines_detail;
@@ -177,19 +199,11 @@ struct create_args {
 // Expected costs of a back-to-back line: the supplier's price (price lists
 // off and a product row of the supplier), else the stock cost.
 void po_line_cost_lookup(podet_row& row, const create_args& a, const po_rate& rate) {
-    static int copy_si = -1;
-    if (copy_si < 0) copy_si = syskey_yes("POCOPYSI", "00") ? 1 : 0;
     const stock_row& stock = *a.stock;
     posinf_row info{};
-    bool have_info = false;
-    if (a.supplier) {
-        char key[32];
-        std::snprintf(key, sizeof key, "%-8.8s%-22.22s", std::string(field_text(a.supplier->supplier)).c_str(),
-                      std::string(stock_row_key(stock)).c_str());
-        have_info = FileRead(POSINF_FILE, 1, 'D', 1, key, 0, &info, 0) != 0 && errcode >= 0;
-    }
+    const bool have_info = a.supplier && po_supplier_info(a.supplier->supplier, stock, info);
     if (have_info) {
-        if (copy_si) {
+        if (po_copy_supplier_texts()) {
             if (!trim(field_text(info.long_description)).empty())
                 field_set(row.long_description, field_text(info.long_description));
             if (!trim(field_text(info.short_description)).empty())
@@ -349,7 +363,8 @@ const podet_row* po_line_create(char kind, const char* order_no, const char* dat
         handle = own.get();
     }
 
-    const int number = first_free_line(handle, order_no);
+    const std::string cached = cache_name(order_no, podet_dir, podet_handle);
+    const int number = first_free_line(handle, order_no, cached);
     if (number == 0) {
         errcode = DUPLICATE;
         return nullptr;
@@ -474,7 +489,9 @@ const podet_row* po_line_create(char kind, const char* order_no, const char* dat
         errcode = status;
         return nullptr;
     }
-    cached_order = std::string(field_text(order_no, PO_NUMBER_LEN));
+    // Every number below this one was found taken, from 1 or from the
+    // cached ones up.
+    cached_order = cached;
     cached_taken = number;
     if (contract) {
         char from[24], to[24];
@@ -522,9 +539,3 @@ const podet_row* po_line_create(char kind, const char* order_no, const char* dat
     return &row;
 }
 
-// not built yet
-int po_line_price(poreqd_row&, const poreq_row&, const stock_row&, int, const char*, int, int, const char*, char,
-                  char, int, int, const char*, int, int, char, double, double, int) {
-    errcode = -1;
-    return 0;
-}

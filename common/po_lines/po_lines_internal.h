@@ -4,6 +4,7 @@
 #pragma once
 
 struct stock_row;
+struct posinf_row;
 
 namespace po_lines_detail {
 
@@ -26,5 +27,11 @@ double to_foreign(const po_rate& r, double base, int decimals);
 // The stock cost by cost type: 'C' and 'L' current, 'S' standard, any other
 // expected; 'E' with an expected cost of 0 takes the stock cost type.
 double po_line_stock_cost(const stock_row& stock, char po_cost_type, char st_cost_type);
+// The supplier's product row (posinf.m) of the stock record into row: true
+// when found. A supplier code is left-aligned in its 8 characters, as the
+// rows are kept.
+bool po_supplier_info(const char* supplier, const stock_row& stock, posinf_row& row);
+// True when the system key POCOPYSI is "YES" (read once per run).
+bool po_copy_supplier_texts();
 
 }  // namespace po_lines_detail

@@ -21,6 +21,8 @@
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
 #include "tables/receipt_helpers.h"
+#include "tables/requisition_headers.h"
+#include "tables/requisitions.h"
 
 namespace {
 
@@ -338,6 +340,119 @@ TEST_F(PoLines, GoodsReceivedNoteDefaultFromTheLineForm) {
                   0)
             << init;
     }
+}
+
+// ---------------------------------------------------------------- requisition lines
+
+poreq_row requisition(const char* currency, double rate) {
+    poreq_row h{};
+    field_set(h.requisition_number, "R000001");
+    field_set(h.supplier_code, "SUPA");
+    field_set(h.currency_code, currency);
+    h.currency_rate = rate;
+    return h;
+}
+
+poreqd_row req_line(double list, double net, double discount, const char* indicator) {
+    poreqd_row l{};
+    std::memcpy(l.requisition_number, "R000001   ", 10);
+    field_set(l.line_number, "0001");
+    field_set(l.line_type, "P");
+    field_set(l.product_code, "WIDGET");
+    field_set(l.unit_code, "EACH");
+    field_set(l.unit_conv, "*");
+    l.unit_factor = 1;
+    l.quantity = l.stock_quantity = 10;
+    l.stock_unit_fcost = l.foreign_cost = list;
+    l.net_st_foreign_cost = l.net_foreign_cost = net;
+    l.stock_unit_cost = l.unit_cost = list;
+    l.net_st_unit_cost = l.net_unit_cost = net;
+    l.discount = discount;
+    field_set(l.discount_type, indicator);
+    return l;
+}
+
+// Prices the line with the price lists (and the cost look-up when asked);
+// the result.
+int price(poreqd_row& line, const poreq_row& head, int look_up, int po_multi = 0, const char* unit = "EACH") {
+    const stock_row stock = widget(4, 5, 6);
+    return po_line_price(line, head, stock, 2, "0", po_multi, 1, unit, 'E', 'S', 0, 0, "", 0, look_up, 'S', 0, 0, 0);
+}
+
+TEST_F(PoLines, RequisitionPriceIndicatorAndDiscount) {
+    const struct {
+        const char* what;
+        double list, net, discount;
+        const char* indicator_in;
+        const char* indicator;
+    } cases[] = {
+        {"a discount keeps its sign", 5, 4.5, 10, " ", "%"},
+        {"net price 0", 5, 0, 0, " ", "0"},
+        {"net equal to list", 5, 5, 0, " ", "S"},
+        {"a value discount", 5, 4, 1, "V", "V"},
+        {"another net price", 5, 4, 0, " ", " "},
+    };
+    EXPECT_EQ(in_child([&] {
+                  for (const auto& c : cases) {
+                      poreqd_row line = req_line(c.list, c.net, c.discount, c.indicator_in);
+                      EXPECT_EQ(price(line, requisition("", 0), 0), 1) << c.what;
+                      EXPECT_EQ(field_text(line.discount_type), c.indicator) << c.what;
+                      EXPECT_DOUBLE_EQ(line.discount, c.discount) << c.what;
+                      EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net) << c.what;
+                      EXPECT_DOUBLE_EQ(line.foreign_cost, c.list) << c.what;
+                  }
+              }).status,
+              0);
+}
+
+// A lookup that cannot settle the line's unit puts the line back as it was
+// before it and answers 0.
+TEST_F(PoLines, FailedRequisitionLookupRestoresTheLine) {
+    EXPECT_EQ(in_child([] {
+                  poreqd_row line = req_line(5, 4.5, 10, " ");
+                  field_set(line.unit_code, "BOX");
+                  const poreqd_row before = line;
+                  EXPECT_EQ(price(line, requisition("", 0), 0, 1, "BOX"), 0);
+                  EXPECT_EQ(std::memcmp(&line, &before, sizeof line), 0);
+              },
+                       "ENTER\nENTER\nENTER\n")
+                  .status,
+              0);
+}
+
+// Costs looked up for the requisition's supplier: the supplier price in
+// the requisition's currency with its base value by the rate; without a
+// currency no conversion at all.
+TEST_F(PoLines, RequisitionCostsLookedUp) {
+    put_supplier_price(8);
+    EXPECT_EQ(in_child([] {
+                  const stock_row stock = widget(4, 5, 6);
+                  poreqd_row line = req_line(0, 0, 0, " ");
+                  EXPECT_EQ(po_line_price(line, requisition("USD", 2), stock, 2, "0", 0, 0, "EACH", 'E', 'S', 0, 0,
+                                          "", 0, 1, 'S', 0, 0, 0),
+                            1);
+                  EXPECT_DOUBLE_EQ(line.net_st_foreign_cost, 8);
+                  EXPECT_DOUBLE_EQ(line.net_st_unit_cost, 4);
+                  EXPECT_DOUBLE_EQ(line.foreign_cost, 8);
+                  EXPECT_DOUBLE_EQ(line.unit_cost, 4);
+
+                  poreqd_row plain = req_line(0, 0, 0, " ");
+                  po_line_price(plain, requisition("", 2), stock, 2, "0", 0, 0, "EACH", 'E', 'S', 0, 0, "", 0, 1,
+                                'S', 0, 0, 0);
+                  EXPECT_DOUBLE_EQ(plain.net_st_foreign_cost, 8);
+                  EXPECT_DOUBLE_EQ(plain.net_st_unit_cost, 8);
+
+                  // MRP lines bring their costs.
+                  poreqd_row mrp = req_line(0, 0, 0, " ");
+                  field_set(mrp.unit_conv, "*");
+                  mrp.unit_factor = 12;
+                  po_line_price(mrp, requisition("", 0), stock, 2, "0", 0, 0, "BOX", 'E', 'S', 0, 0, "", 0, 1, 'M',
+                                3, 3, 1);
+                  EXPECT_DOUBLE_EQ(mrp.net_st_unit_cost, 3);
+                  EXPECT_DOUBLE_EQ(mrp.net_unit_cost, 36);
+                  EXPECT_DOUBLE_EQ(mrp.net_foreign_cost, 36);
+              }).status,
+              0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "common/purchase_settings/purchase_settings.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -99,10 +101,14 @@ int po_number_next_company(const char* pl_company, char* number_out, int head_ha
     sysdir_rec row{};
     char key[sizeof row.key + 1];
     std::snprintf(key, sizeof key, "%s", "POLASTORD");
+    // A clerk answers "last_lock" for each new try; a run without one waits
+    // a second between tries and gives up after about a minute.
     row_lock_policy policy;
     policy.popup = "last_lock";
+    policy.give_up = [] { runlog_write(fmsg("polastord_locked", "POLASTORD")); };
     const int status =
         wait_for_row_lock([&] { return ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
+    if (status == LOCKED) return 0;
     if (status < 0) {
         fpopmsg("last_gone");
         errcode = status;

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/po_numbers.h"
@@ -153,6 +155,44 @@ TEST_F(PoNumbers, RefusalsLeaveTheKeyAlone) {
     EXPECT_EQ(gone.number, "");
     EXPECT_NE(gone.shown.find("POPUP last_gone"), std::string::npos) << gone.shown;
     EXPECT_EQ(key_value("POLASTORD"), "<missing>");
+}
+
+std::vector<std::string>& logged() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// A held POLASTORD: a clerk is asked again for each try; a run without a
+// clerk gives up with a run-log line naming the key. Nothing changes.
+TEST_F(PoNumbers, HeldKeyWaitsForTheClerkOrEndsARun) {
+    set_key("POLASTORD", "000100");
+    with_row_locked("sysdir.m", "POLASTORD", [] {
+        const child_result asked = in_child(
+            [] {
+                char number[PO_NUMBER_LEN + 1];
+                po_number_next_company("", number, -1);
+            },
+            "ENTER\nENTER\n");
+        EXPECT_NE(asked.status, 0) << "the script's end stops the waiting clerk";
+        size_t times = 0;
+        for (size_t at = asked.transcript.find("POPUP last_lock ("); at != std::string::npos;
+             at = asked.transcript.find("POPUP last_lock (", at + 1))
+            ++times;
+        EXPECT_EQ(times, 3u) << asked.transcript;
+
+        const child_result run = in_child([] {
+            _testing = 0;
+            setenv("SLEEP", "1", 1);
+            set_runlog_sink([](std::string_view line) { logged().emplace_back(line); });
+            char number[PO_NUMBER_LEN + 1] = "x";
+            EXPECT_EQ(po_number_next_company("", number, -1), 0);
+            EXPECT_STREQ(number, "");
+            ASSERT_EQ(logged().size(), 1u);
+            EXPECT_NE(logged()[0].find("POLASTORD"), std::string::npos) << logged()[0];
+        });
+        EXPECT_EQ(run.status, 0) << run.transcript;
+    });
+    EXPECT_EQ(key_value("POLASTORD"), "000100");
 }
 
 // An order line of the given key, quantity decimals 2 and unit price.

@@ -11,6 +11,7 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/line_values/line_values.h"
+#include "common/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -75,6 +76,16 @@ double line_packages(const opdet_row& line, bool legal_papers, const opdetl_row*
     return unless_bundle(line, quantity);
 }
 
+// Whether the run selected the line: the registered test of the run, else
+// the order memos of the order.
+bool in_selection(const opdet_row& line, long selection) {
+    if (line_selected) return line_selected(&line, selection);
+    const std::string key(field_text(line.line_key));
+    const std::string order = key.substr(0, 10);
+    const int number = key.size() > 10 ? std::atoi(key.substr(10, 4).c_str()) : 0;
+    return op_line_in_opmem(order.c_str(), number) == 1;
+}
+
 long store_packages(double total, long* packages) {
     const long whole = static_cast<long>(pellround(total, 0));
     if (packages) *packages = whole;
@@ -107,8 +118,7 @@ long ship_totals_calc(const char* order, long selection, long* packages, double*
     walk_lines(order, [&](const opdet_row& line, bool legal_papers, const opdetl_row* legal_line) {
         const char type = line.line_type[0];
         bool counted = type == 'B' || type == 'b';
-        if (type == 'P')
-            counted = !queues || selection == -1 || (line_selected && line_selected(&line, selection));
+        if (type == 'P') counted = !queues || selection == -1 || in_selection(line, selection);
         if (!counted) return;
         total += line_packages(line, legal_papers, legal_line, line.sell_despatched_qty);
         kilos += unless_bundle(line, line.unit_weight * line.despatched_qty);

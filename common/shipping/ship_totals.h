@@ -10,9 +10,9 @@ struct opdet_row;
 // on the first call of the process and kept. errcode is kept.
 bool ship_ds_pseudo_wh(const char* warehouse);
 
-// Whether the order's line is among the lines a run selected (kept in
-// opmem.m under the selection). A hook: the order services register it;
-// with nothing registered no line counts as selected.
+// Whether the order's line is among the lines a run selected. With
+// nothing registered, a line is selected when an order memo (opmem.m) of
+// the order carries its number.
 using ship_line_selected_fn = bool (*)(const opdet_row* line, long selection);
 void ship_set_line_selected(ship_line_selected_fn fn);
 
@@ -37,9 +37,11 @@ void ship_set_pages_valid(ship_pages_valid_fn fn);
 // control), product labels, and with *address_labels set the consignment
 // and address labels. Texts are one-character answers ("Y"/"N") with room
 // for 2 bytes; company 9 bytes, page_definition 31. A refused entry pops
-// its message and is asked again. *address_labels ends true when the
-// address-labels answer begins with 'y' or 'Y'. *shipform is -1 for a
-// blank number. Result: the key that ended it (1 for F1, 9 accepted).
+// its message and is asked again. When they were offered, *address_labels
+// ends true when the address-labels answer begins with 'y' or 'Y'.
+// *shipform is -1 for a blank number. The form "pagedef" is the prompt's
+// own (application op/ship_print). Result: the key that ended it (1 for
+// F1; 9, or 0 for Enter on the last field, accepted).
 int ship_pagedef_prompt(int close_form, const char* company_choice, char* company, char* page_definition,
                         char* product_labels, char* consignment_labels, bool* address_labels, double* shipform,
                         int document_kind);

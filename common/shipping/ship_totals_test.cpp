@@ -11,6 +11,7 @@
 #include "platform/db/dbi.h"
 #include "tables/common_browses.h"
 #include "tables/sales_orders.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -96,6 +97,18 @@ TEST(ShipTotals, PackagesAndWeightOfWhatIsDespatchedOrAllocated) {
     put_row(lines.c_str(), line("300          6", "C", 9, 9, 9, 9, 50));
     put_row(lines.c_str(), line("300          7", "S", 9, 9, 9, 9, 50));
     put_row(lines.c_str(), line("3000         1", "P", 100, 100, 100, 100, 100));
+    // A memo of the order for line 1; one of another order for line 2.
+    const std::string memos = op_path("opmem.m");
+    clear_table(memos.c_str());
+    opmem_row memo{};
+    field_pad(memo.layer_key, sizeof memo.layer_key, "L1");
+    std::snprintf(memo.document_number, sizeof memo.document_number, "%-10.10s%4s", "300", "1");
+    field_set(memo.second_reference, "1");
+    put_row(memos.c_str(), memo);
+    field_pad(memo.layer_key, sizeof memo.layer_key, "L2");
+    std::snprintf(memo.document_number, sizeof memo.document_number, "%-10.10s%4s", "3000", "2");
+    field_set(memo.second_reference, "2");
+    put_row(memos.c_str(), memo);
     struct row {
         const char* what;
         const char* queues;
@@ -107,7 +120,7 @@ TEST(ShipTotals, PackagesAndWeightOfWhatIsDespatchedOrAllocated) {
         // 1.6 + 5 = 6.6 packages, 3 x 2 + 5 x 1 kg
         {"all lines", "FIFO", -1, true, 7, 11},
         {"selected line only", "FIFO", 7, true, 5, 5},
-        {"no selection known", "FIFO", 7, false, 0, 0},
+        {"selected by an order memo", "FIFO", 7, false, 2, 6},
         {"stock not in queues", "NO", 7, false, 7, 11},
     };
     for (const auto& c : cases) {

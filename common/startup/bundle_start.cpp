@@ -4,10 +4,12 @@
 #include "common/startup/startup.h"
 
 #include "common/alt_currency/order_alt_currency.h"
+#include "common/back_to_back/b2b_links.h"
 #include "common/issue_reservations/issue_reservations.h"
 #include "common/order_input/customer_balance.h"
 #include "common/order_tax/tax_details.h"
 #include "common/order_totals/order_figures.h"
+#include "common/receipt_helpers/receipt_helpers.h"
 
 #define VESTRA_JOIN2(a, b) a##b
 #define VESTRA_JOIN(a, b) VESTRA_JOIN2(a, b)
@@ -29,6 +31,8 @@ int bundle_main(int argc, char** argv) {
     // the credit check showed.
     oi_order_figures_register();
     oi_set_saved_balances(oi_credit_saved_balances);
+    // A goods receipt marks the back-to-back link of the sales line received.
+    b2b_set_link_writer(b2b_link_write);
     tmain(argc, argv, BUNDLE_DATA(_identity), callbacks, BUNDLE_DATA(_programs), BUNDLE_DATA(_unlisted));
     return 0;
 }

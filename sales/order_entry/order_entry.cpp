@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
 #include "common/document_numbers/order_numbering.h"
 #include "common/edition/edition_config.h"
+#include "common/order_browses/order_browses.h"
 #include "common/order_input/customer_balance.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_values/order_values.h"
@@ -32,7 +34,10 @@
 
 namespace {
 
-bool yes(const char* name) { return std::strcmp(syskey_get(name, "00"), "YES") == 0; }
+// The value of a key without trailing blanks ("" when missing).
+std::string value_of(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
+
+bool yes(const char* name) { return value_of(name) == "YES"; }
 
 // The value of a key, "" when missing, into out.
 void key_text(const char* name, char* out, size_t size) { std::snprintf(out, size, "%s", syskey_get(name, "00")); }
@@ -74,6 +79,7 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     }
     std::snprintf(s.parameter, sizeof s.parameter, "%s", parameter);
     order_letter[0] = s.kind.letter;
+    order_browse_set_mode(order_letter);
     setapp("op", s.kind.application, 10);
 
     static vestra_code_config config;
@@ -99,7 +105,7 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     s.margins = yes("OPORDMARG");
     key_text("OPSTDALL", s.std_alloc, sizeof s.std_alloc);
     if (!s.back_orders) std::snprintf(s.std_alloc, sizeof s.std_alloc, "E");
-    s.tran_code_check = std::strcmp(syskey_get("OPTRANCO1", "00"), "NO") != 0 ? -1 : 0;
+    s.tran_code_check = value_of("OPTRANCO1") != "NO" ? -1 : 0;
     s.vat_amend = yes("OPVATAMEND");
     s.backorder_override = syskey_yes("OPBCKOVRDE", "00") != 0;
     s.backorder_limit = op_backorder_limit();
@@ -110,7 +116,7 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     if (s.kind.mode & OPMODE_QUOTATION) s.quote_days = syskey_int("OPQUOTDAYS", "00");
     s.labels = s.parameter[0] == '\0' && yes("OPLABELS");
     key_text("OPCOSBRK", s.cost_break, sizeof s.cost_break);
-    s.stock_installed = std::strcmp(syskey_get("ST_INSTAL", "00"), "NO") != 0;
+    s.stock_installed = value_of("ST_INSTAL") != "NO";
     s.multi_unit = opord_multi_unit(syskey_get("OPMULTUNIT", "00"), s.stock_installed);
     if (s.multi_unit < 1 && syskey_yes("STPRODCONV", "00")) opord_fatal("STPRODCONV_incomp");
     s.price_list_pricing = yes("OPPLPRICE") && s.multi_unit != 0;
@@ -158,10 +164,7 @@ void opord_tables_open(opord_run& r) {
     h.currency = cencur_file(1, 0);
     h.service = open_file(7);
     h.comment = open_file(23);
-    // The picking rows are only handed on to line entry and finishing, which
-    // open the table themselves when it is not open here.
-    h.pick = FileOpen(805, 1);
-    if (h.pick < 0) h.pick = 0;
+    h.pick = open_file(805);
     narr_cache_reset();
 }
 
@@ -175,13 +178,14 @@ void opord_formats_load(opord_run& r) {
     std::snprintf(f.year, sizeof f.year, "%.2s", syskey_get("SLYEAR", "00"));
     std::snprintf(f.currency_type, sizeof f.currency_type, "%.2s", syskey_get("SLCURRTYPE", "00"));
     std::snprintf(f.base_currency, sizeof f.base_currency, "%.3s", syskey_get("BASECURR", "00"));
-    f.currency_values = std::strcmp(syskey_get("OPCURECDEC", "00"), "YES") == 0 ? -1 : 0;
+    f.currency_values = yes("OPCURECDEC") ? -1 : 0;
     oi_line_formats(f);
     oi_currency_formats(f, r.o.currency.code);
 }
 
 void opord_release(opord_run& r) {
     dbi_unlock(r.h.header, 0);
+    lp_record_unlock(1, 8);
 }
 
 namespace {

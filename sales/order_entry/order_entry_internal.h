@@ -138,5 +138,6 @@ opord_next opord_details_form(opord_run& r);
 // The header write, the line entry pass and the close of the pass.
 opord_next opord_save_pass(opord_run& r);
 
-// The text of a fixed-width field without trailing blanks (copy).
+// The text of a fixed-width field without trailing blanks, in a buffer that
+// the next call overwrites: copy it before a second call in one expression.
 const char* opord_text(const char* field, int width);

@@ -52,7 +52,7 @@ TEST_F(OrderEntryTerminal, AClerkEntersANewOrderAndLeaves) {
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
     const auto h = co_.order("000043");
     ASSERT_TRUE(h);
-    EXPECT_EQ(opord_text(h->customer), "C001");
+    EXPECT_EQ(row_text(h->customer), "C001");
     EXPECT_EQ(h->status[0], '5');
 }
 
@@ -72,5 +72,5 @@ TEST_F(OrderEntryTerminal, NumberTakenWhileTheHeaderWasEnteredIsNotOverwritten) 
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
     const auto h = co_.order("A500");
     ASSERT_TRUE(h);
-    EXPECT_EQ(opord_text(h->customer), "C002");
+    EXPECT_EQ(row_text(h->customer), "C002");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/document_numbers/order_numbering.h"
+#include "common/order_xref/order_xref.h"
 #include "platform/base/strings.h"
 #include "sales/order_entry/order_entry.h"
 #include "sales/order_entry/order_entry_test_support.h"
@@ -256,12 +257,12 @@ TEST(OrderEntryHeader, CustomerDefaultsAndAlphaCode) {
     const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\n", true);
     const auto b4 = co.order("B4"), b5 = co.order("B5"), b3 = co.order("B3");
     ASSERT_TRUE(b4 && b5 && b3) << r.transcript;
-    EXPECT_EQ(opord_text(b4->cust_alpha), "MINE");
-    EXPECT_EQ(opord_text(b5->cust_alpha), "SMITH");
-    EXPECT_EQ(opord_text(b5->address1), "1 High Street");
-    EXPECT_EQ(opord_text(b3->customer), "C002");
-    EXPECT_EQ(opord_text(b3->cust_alpha), "JONES") << r.transcript;
-    EXPECT_EQ(opord_text(b3->address1), "2 Low Road");
+    EXPECT_EQ(row_text(b4->cust_alpha), "MINE");
+    EXPECT_EQ(row_text(b5->cust_alpha), "SMITH");
+    EXPECT_EQ(row_text(b5->address1), "1 High Street");
+    EXPECT_EQ(row_text(b3->customer), "C002");
+    EXPECT_EQ(row_text(b3->cust_alpha), "JONES") << r.transcript;
+    EXPECT_EQ(row_text(b3->address1), "2 Low Road");
 }
 
 TEST(OrderEntryHeader, BackToBackSwitchOfExistingOrders) {
@@ -284,12 +285,29 @@ TEST(OrderEntryHeader, BackToBackSwitchOfExistingOrders) {
         const std::string what = std::string(1, c.status) + "/" + std::to_string(c.allocated);
         if (c.refusal) {
             EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal)) << what << r.transcript;
-            EXPECT_EQ(opord_text(co.order(number.c_str())->back_to_back), "N") << what;
+            EXPECT_EQ(row_text(co.order(number.c_str())->back_to_back), "N") << what;
         } else {
             EXPECT_FALSE(has(r.transcript, "POPUP btb_swap")) << what << r.transcript;
-            EXPECT_EQ(opord_text(co.order(number.c_str())->back_to_back), "y") << what << r.transcript;
+            EXPECT_EQ(row_text(co.order(number.c_str())->back_to_back), "y") << what << r.transcript;
         }
     }
+}
+
+TEST(OrderEntryHeader, BackToBackOrderWithPurchaseOrdersStaysBackToBack) {
+    opord_company co;
+    co.set_key("OPPOBACK", "YES");
+    co.add_customer({"C001"});
+    co.add_order("B70", '5', "C001", "y", "30/01/24");
+    co.add_order("B71", '5', "C001", "y", "30/01/24");
+    ASSERT_GE(xref_write(co.key("OPFILESDD").c_str(), "B70          1", "P0001"), 0);
+    const std::string to_flag = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=n\n";
+    const opord_run_result kept = co.run("", "=B70\nF9\n" + to_flag + "F9\nF1\nF1\nF1\n", true);
+    EXPECT_TRUE(has(kept.transcript, "POPUP btb_swap_bad\n")) << kept.transcript;
+    EXPECT_EQ(row_text(co.order("B70")->back_to_back), "y");
+    // Without purchase orders the flag may go.
+    const opord_run_result changed = co.run("", "=B71\nF9\n" + to_flag + "F9\nF9\nF1\n", true);
+    EXPECT_FALSE(has(changed.transcript, "POPUP btb_swap_bad")) << changed.transcript;
+    EXPECT_EQ(row_text(co.order("B71")->back_to_back), "n");
 }
 
 TEST(OrderEntryHeader, AcknowledgementOfferedBelowDespatchNote) {
@@ -318,7 +336,7 @@ TEST(OrderEntryHeader, NewQuotationIsDueAfterItsValidDays) {
         const auto q = co.order(c.number);
         ASSERT_TRUE(q) << r.transcript;
         EXPECT_EQ(q->status[0], 'Q');
-        EXPECT_EQ(opord_text(q->due_date), c.due) << c.days;
+        EXPECT_EQ(row_text(q->due_date), c.due) << c.days;
     }
 }
 
@@ -367,7 +385,7 @@ TEST(OrderEntrySave, WithoutLineEntryThePassStillCloses) {
     EXPECT_TRUE(has(r.transcript, "POPUP line_entry_not_built")) << r.transcript;
     const auto h = co.order("000043");
     ASSERT_TRUE(h) << r.transcript;
-    EXPECT_EQ(opord_text(h->customer), "C001");
+    EXPECT_EQ(row_text(h->customer), "C001");
     EXPECT_EQ(h->status[0], '5');
     // Back at the number screen after the pass, and F1 ends the program.
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;

@@ -45,7 +45,7 @@ void put(int file, const char* key_text, const Row& row) {
 
 }  // namespace
 
-std::string opord_text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+std::string row_text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 opord_company::opord_company() {
     const std::string root = temp_folder_make("vestra-opord");
@@ -98,7 +98,7 @@ std::string opord_company::key(const char* name) const {
     std::snprintf(key, sizeof key, "%s", name);
     const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) == 0;
     if (h >= 0) dbi_close(h, 0);
-    return found ? opord_text(row.value) : "<missing>";
+    return found ? row_text(row.value) : "<missing>";
 }
 
 void opord_company::add_customer(const opord_customer& c) {

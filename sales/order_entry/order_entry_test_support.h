@@ -65,8 +65,8 @@ private:
     std::filesystem::path dir_;
 };
 
-std::string opord_text(const char* field, size_t width);
+std::string row_text(const char* field, size_t width);
 template <size_t N>
-std::string opord_text(const char (&field)[N]) {
-    return opord_text(field, N);
+std::string row_text(const char (&field)[N]) {
+    return row_text(field, N);
 }

@@ -12,6 +12,7 @@
 #include "common/credit_check/credit_check.h"
 #include "common/forward_orders/forward_orders.h"
 #include "common/order_input/customer_balance.h"
+#include "common/order_xref/order_xref.h"
 #include "common/order_status/order_status.h"
 #include "common/sales_orders/sales_orders.h"
 #include "platform/base/dates.h"
@@ -178,11 +179,14 @@ int check_flags(opord_run& r, int wo_field, int btb_field) {
     if (o.amend == 0) return 0;
     const char was = lower(o.btb_at_arrival);
     const std::string number = opord_text(h.order_number, 10);
+    char padded[OPHEAD_KEY_SIZE];
+    std::snprintf(padded, sizeof padded, "%-10.10s", number.c_str());
     if ((was == 'c' || was == 'y') && btb == 'n') {
-        if (b2b_link_find(number.c_str(), 1)) {
+        if (xref_exists(r.s.order_dir, 1, padded) || b2b_link_find(number.c_str(), 1)) {
             fpopmsg("btb_swap_bad");
             return btb_field;
         }
+        xref_delete(r.s.order_dir, 1, padded);
         b2b_links_delete(number.c_str(), 1);
     }
     if (was == 'n' && (btb == 'y' || btb == 'c') && optopo_order_has_b2b(number.c_str())) {
@@ -201,8 +205,9 @@ int credit_check(opord_run& r, double old_value) {
     opord_order& o = r.o;
     if (syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0))) {
         double balance = 0;
-        const int result = sl_credit_check(opord_text(o.header.customer, 8), opord_text(o.header.statement_account, 8),
-                                           o.totals.value, &balance, old_value);
+        const std::string customer = opord_text(o.header.customer, 8);
+        const std::string statement = opord_text(o.header.statement_account, 8);
+        const int result = sl_credit_check(customer.c_str(), statement.c_str(), o.totals.value, &balance, old_value);
         return result == SL_CREDIT_OK ? 0 : -1;
     }
     int stop = 0;
@@ -239,7 +244,7 @@ bool set_status(opord_run& r) {
         o.credit_stop = credit_check(r, o.value_before);
         stock_row stock{};
         opdet_row line{};
-        char key[32] = "";
+        char key[64] = "";
         int back_order_lines = 0;
         double free_qty = 0;
         opord_formats_load(r);
@@ -296,6 +301,9 @@ opord_next opord_header_form(opord_run& r) {
         const char c = lower(h.back_to_back[0]);
         if (c != 'y' && c != 'c' && c != 'n') set_text(h.back_to_back, "N");
         if (!r.s.btb) {
+            char padded[OPHEAD_KEY_SIZE];
+            std::snprintf(padded, sizeof padded, "%-10.10s", h.order_number);
+            xref_delete(r.s.order_dir, 1, padded);
             b2b_links_delete(opord_text(h.order_number, 10), 1);
             set_text(h.back_to_back, "N");
         }
@@ -308,7 +316,7 @@ opord_next opord_header_form(opord_run& r) {
     putfield("main", "wh_prompt", fmsg("wh_prompt", o.amend ? opord_text(h.warehouse, 2) : ""));
 
     const bool custwh = syskey_yes("OPCUSTWH", "00") != 0;
-    const bool amend_customer = !(o.amend && std::strcmp(syskey_get("OPAMENDCUS", "00"), "NO") == 0);
+    const bool amend_customer = !(o.amend && rtrim(syskey_get("OPAMENDCUS", "00")) == "NO");
     int start = 1;
     for (;;) {
         useform("main");

@@ -101,7 +101,7 @@ const char* existing_refusal(const opord_run& r) {
     if (status == '9') return "order_deleted";
     if ((mode & OPMODE_SALES_ORDER) && status >= '7' && !r.o.view) return "no_amendment";
     if ((mode & OPMODE_SALES_ORDER) && status > '5' &&
-        std::strcmp(syskey_get("OPAMENDORD", "00"), "NO") == 0)
+        rtrim(syskey_get("OPAMENDORD", "00")) == "NO")
         return status == '6' ? "despatch_note_sent" : "order_despatched";
     if ((mode & OPMODE_STANDARD) && status != 'S') return "not_standard_order";
     if ((mode & OPMODE_QUOTATION) && status != 'Q') return "not_quotation";
@@ -131,7 +131,6 @@ opord_next opord_number_screen(opord_run& r) {
     static char last_key[OPHEAD_KEY_SIZE] = "";
     // Every arrival starts a fresh order: nothing of the last one is held.
     opord_release(r);
-    const std::string kept = o.number;
     o = opord_order{};
     o.back_order = r.s.back_orders;
     if (r.main_open) {
@@ -142,7 +141,6 @@ opord_next opord_number_screen(opord_run& r) {
     header(fmsg("title"), "Z9/1.318.1.31");
     const char* prefix = syskey_get("OPPREFIX", "00");
     std::snprintf(o.number, sizeof o.number, "%.2s", *prefix ? prefix : "");
-    (void)kept;
     putfield("main_1", "prompt", fmsg(prompt_key(r.s)));
 
     for (;;) {

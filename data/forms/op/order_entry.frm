@@ -114,6 +114,10 @@ form main title="Order header"
   field  order_value         -S14  17 56
   field  order_value_g       -S14  18 56
   field  date_entered        -S8   19 56
+  field  currcode            -S3   16 40
+  field  currdesc            -S30  16 46
+  field  order_cost          -S14  19 40
+  field  order_discount      -S14  20 56
 end
 
 # The header details: the delivery address and price date, then the codes
