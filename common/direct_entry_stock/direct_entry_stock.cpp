@@ -14,6 +14,7 @@
 #include "common/order_stock/line_work.h"
 #include "common/order_stock/order_stock.h"
 #include "common/sales_orders/sales_orders.h"
+#include "common/stock_history/stock_history.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
@@ -38,7 +39,8 @@
 
 namespace {
 
-constexpr int MODE_DIRECT = 0x1;
+oi_free_of_charge_fn free_of_charge = nullptr;
+
 constexpr int MODE_INVOICE = 0x4;
 constexpr int MODE_CREDIT = 0x8;
 constexpr int MODE_UPDATES_STOCK = 0x800 | 0x1000;
@@ -210,6 +212,8 @@ void set_line_cost(order_entry_context& context, opdet_row& line, double cost) {
 
 }  // namespace
 
+void oi_set_free_of_charge_step(oi_free_of_charge_fn fn) { free_of_charge = fn; }
+
 double oi_cost_elements_sum(const char* letters) {
     const stock_settings& s = st_settings();
     if (!letters || !*letters) return s.move_value;
@@ -284,6 +288,7 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
             issued += fifo_issue(kind, mode, handle, stock, wanted, date.c_str(), account.c_str(), key.c_str(),
                                  narrative.c_str(), description.c_str(), "", memo_text, "", &failure, work.project);
             issued = pellround(issued, dp, 0);
+            if (issued == 0 && IsProjectInstalled(514) && free_of_charge) free_of_charge(context, work, product);
             if (failure && lists) return refuse(context, work, "stock_locked", product.stock_key);
             if (!component || !differs(issued, qty)) break;
             // A bundle component is issued in full or not at all.
@@ -345,7 +350,13 @@ int oi_line_stock_receive(order_entry_context& context, line_entry_work& work, p
     if (context.stock_update == -1) {
         history_cost(context, line, stock, credit ? line.unit_cost : work.image.unit_cost);
         const ophead_row* h = context.header;
-        const std::string reference = syskey_yes("STBATCHRET", "00") ? key : order_number(context);
+        const bool batch_returns = syskey_yes("STBATCHRET", "00") != 0;
+        const std::string reference = batch_returns ? key : order_number(context);
+        if (!batch_returns && IsProjectInstalled(702)) {
+            char kept[64];
+            std::snprintf(kept, sizeof kept, "%s", key.c_str());
+            fifo_saved_key(2, kept);
+        }
         char reservation[21] = {};
         if (using_pr_da0558() && !blank(work.project, sizeof work.project)) {
             const std::string project(rtrim(field_text(work.project)));

@@ -30,6 +30,12 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
 int oi_line_stock_receive(order_entry_context& context, line_entry_work& work, product_work& product, double& qty,
                           double cost, int ask_switch, const char* stock_key);
 
+// The free-of-charge step of a line whose issue came to nothing (project
+// DA0514), registered by the free-of-charge lines. Nothing registered: the
+// line keeps the quantity 0 it was issued.
+using oi_free_of_charge_fn = int (*)(order_entry_context& context, line_entry_work& work, product_work& product);
+void oi_set_free_of_charge_step(oi_free_of_charge_fn fn);
+
 // The movement cost of the stock settings: the total when letters is
 // empty, else the sum over the letters of 'L', 'O', 'S' (the elements) and
 // 'M' (the total less the three elements); other letters add nothing.
