@@ -9,11 +9,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr uint64_t waiter_offset = uint64_t{1} << 56;
 constexpr uint64_t turn_byte = uint64_t{1} << 39;
+constexpr int lock_file_count = 16;
 
 // The signal that ends a wait for a record lock when its time is up. Its
 // handler does nothing: the signal only interrupts the waiting call.
@@ -43,16 +47,22 @@ struct flock byte_lock(uint64_t at, short type) {
     return fl;
 }
 
-// POSIX record locks on the bytes of the lock file.
+// POSIX record locks on the bytes of the lock files. The system keeps the
+// record locks of a file in one list that every new lock walks, so a
+// transaction holding thousands of rows would slow with each row it takes:
+// the rows are spread over several files by their byte, each byte always
+// in the same file.
 class file_target final : public lock_target {
 public:
-    explicit file_target(int fd) : fd_(fd) {}
-    // Closing the only descriptor gives back every lock of the process.
-    ~file_target() override { close(fd_); }
+    explicit file_target(std::vector<int> fds) : fds_(std::move(fds)) {}
+    // Closing the descriptors gives back every lock of the process.
+    ~file_target() override {
+        for (int fd : fds_) close(fd);
+    }
     bool set(uint64_t at, short type) override {
         struct flock fl = byte_lock(at, type);
         // Never waits: a held lock answers at once.
-        return fcntl(fd_, F_SETLK, &fl) == 0;
+        return fcntl(fd_of(at), F_SETLK, &fl) == 0;
     }
 
     int wait(uint64_t at, int ms) override {
@@ -61,11 +71,11 @@ public:
         if (ms <= 0) return 1;
         // Seen by the holder for as long as this process waits.
         struct flock mark = byte_lock(at + waiter_offset, F_RDLCK);
-        const bool marked = fcntl(fd_, F_SETLK, &mark) == 0;
+        const bool marked = fcntl(fd_of(at), F_SETLK, &mark) == 0;
         const int got = wait_blocking(at, ms);
         if (marked) {
             mark.l_type = F_UNLCK;
-            fcntl(fd_, F_SETLK, &mark);
+            fcntl(fd_of(at), F_SETLK, &mark);
         }
         return got;
     }
@@ -74,7 +84,7 @@ public:
         struct flock fl = byte_lock(at + waiter_offset, F_WRLCK);
         // Finds only other processes' locks: this process never conflicts
         // with itself.
-        return fcntl(fd_, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+        return fcntl(fd_of(at), F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
     }
 
 private:
@@ -98,7 +108,7 @@ private:
         int got = 1;
         for (;;) {
             struct flock fl = byte_lock(at, F_WRLCK);
-            if (fcntl(fd_, F_SETLKW, &fl) == 0) {
+            if (fcntl(fd_of(at), F_SETLKW, &fl) == 0) {
                 got = 0;
                 break;
             }
@@ -113,7 +123,10 @@ private:
         return got;
     }
 
-    int fd_;
+    // The file of a byte (a waiter's mark goes with its byte).
+    int fd_of(uint64_t at) const { return fds_[(at ^ (at >> 17)) % fds_.size()]; }
+
+    std::vector<int> fds_;
 };
 
 }  // namespace
@@ -121,12 +134,18 @@ private:
 lock_file::~lock_file() = default;
 
 bool lock_file::open(const std::string& path, std::string& err) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-    if (fd < 0) {
-        err = std::strerror(errno);
-        return false;
+    std::vector<int> fds;
+    for (int i = 0; i < lock_file_count; ++i) {
+        const std::string name = i == 0 ? path : path + "." + std::to_string(i);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+        if (fd < 0) {
+            err = std::strerror(errno);
+            for (int opened : fds) close(opened);
+            return false;
+        }
+        fds.push_back(fd);
     }
-    target_ = std::make_unique<file_target>(fd);
+    target_ = std::make_unique<file_target>(std::move(fds));
     return true;
 }
 
