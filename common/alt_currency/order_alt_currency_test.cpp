@@ -181,7 +181,16 @@ std::string home_with_line_screen() {
     for (const auto& e : fs::directory_iterator(real))
         if (e.path().filename() != "forms") fs::create_directory_symlink(e.path(), dir / "data" / e.path().filename());
     fs::copy(real / "forms", dir / "data" / "forms", fs::copy_options::recursive);
-    std::ofstream(dir / "data" / "forms" / "op" / "order_entry.frm", std::ios::app) << R"(
+    // The stand-ins replace forms of those names the installed file holds.
+    const fs::path file = dir / "data" / "forms" / "op" / "order_entry.frm";
+    std::string kept, line;
+    bool skipping = false;
+    for (std::ifstream in(file); std::getline(in, line);) {
+        if (line.rfind("form main ", 0) == 0 || line.rfind("form line_details ", 0) == 0) skipping = true;
+        if (!skipping) kept += line + "\n";
+        if (skipping && line == "end") skipping = false;
+    }
+    std::ofstream(file) << kept << R"(
 form main title="Lines"
   field  currcode             -S3   1 2
   field  currdesc             -S30  1 6

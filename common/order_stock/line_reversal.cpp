@@ -302,8 +302,10 @@ int receive_invoice_line(reversal& r) {
     double q = r.line.despatched_qty;
     const std::string key = line_key_text(r.line);
     const std::string stock_text(rtrim(stock_row_key(r.stock)));
+    int preset = 0;
     if (r.lists)
-        oi_stock_return_choice(q, r.work.update_switch, demand_setting(r.context), r.work.ask_switch, 0, r.stock);
+        preset = oi_stock_return_choice(q, r.work.update_switch, demand_setting(r.context), r.work.ask_switch, 0,
+                                        r.stock);
     stock_settings& settings = r.context.settings ? *r.context.settings : st_settings();
     settings.move_value = receipt_unit_cost(r);
     op_scale_line(&r.stock, q, &settings);
@@ -354,7 +356,7 @@ int receive_invoice_line(reversal& r) {
         if (status != OI_REVERSE_DONE) return status;
     }
     const std::string log_key = line_key_or_next(r);
-    log_demand(r, log_key, -1, r.work.update_switch, -q, (r.context.mode & MODE_CREDIT_NOTE) ? 1 : 0, 0);
+    log_demand(r, log_key, -1, r.work.update_switch, -q, (r.context.mode & MODE_CREDIT_NOTE) ? 1 : 0, preset);
     dbi_unlock(r.handle, 0);
     return OI_REVERSE_DONE;
 }
