@@ -1,5 +1,6 @@
 #include "common/back_to_back/b2b_orders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -78,6 +79,32 @@ int po_header_read_locked(const char* number, pohead_row& header) {
             return ARead(handle, DBI_EQUAL, k, 1, 1, &header, sizeof header);
         },
         policy);
+}
+
+// Writes a comment line at the first free line number of the purchase
+// order from line on (a gap left by an erased line is taken again); line
+// is left at the number written, so that the next comment of the order
+// searches on from there. The status of the write (DUPLICATE when every
+// line number is taken).
+int comment_write(const char* po_number, const char* text, const char* code, int& line) {
+    const int handle = FileOpen(PODET_FILE, UPDATE_SLOT);
+    podet_row row{};
+    char key[RECORD_KEY_MAX] = {};
+    for (line = std::max(line, 1); line <= ORDER_LINE_MAX; ++line) {
+        std::snprintf(key, sizeof key, "%-10s%4d", po_number, line);
+        if (ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0) < 0) break;
+    }
+    if (line > ORDER_LINE_MAX) return errcode = DUPLICATE;
+    std::snprintf(key, sizeof key, "%-10s%4d", po_number, line);
+    std::memcpy(row.order_no, key, 10);
+    std::memcpy(row.order_line_no, key + 10, 4);
+    field_set(row.line_type, "C");
+    const std::string given(code ? code : "");
+    std::snprintf(b2b_at(&row, 18), 4, "%-3.3s", given == "di" ? "d " : given.c_str());
+    std::memset(b2b_at(&row, 22), ' ', 20);
+    std::memset(b2b_at(&row, 44), ' ', 20);
+    std::snprintf(row.long_description, sizeof row.long_description, "%-40.40s", text ? text : "");
+    return AWrite(handle, &row, sizeof row, 0);
 }
 
 }  // namespace
@@ -255,28 +282,8 @@ int b2b_po_line_add(const char* po_number, const char* ship_date, const opdet_ro
 }
 
 int b2b_po_comment_add(const char* po_number, const char* text, const char* code) {
-    const int handle = FileOpen(PODET_FILE, UPDATE_SLOT);
-    podet_row row{};
-    char key[RECORD_KEY_MAX] = {};
-    // The first free line number from 1 (a gap left by an erased line is
-    // taken again).
     int line = 1;
-    for (; line <= ORDER_LINE_MAX; ++line) {
-        std::snprintf(key, sizeof key, "%-10s%4d", po_number, line);
-        if (ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0) < 0) break;
-    }
-    // Every line number of the order is taken: the comment is not added.
-    if (line > ORDER_LINE_MAX) return errcode = DUPLICATE;
-    std::snprintf(key, sizeof key, "%-10s%4d", po_number, line);
-    std::memcpy(row.order_no, key, 10);
-    std::memcpy(row.order_line_no, key + 10, 4);
-    field_set(row.line_type, "C");
-    const std::string given(code ? code : "");
-    std::snprintf(b2b_at(&row, 18), 4, "%-3.3s", given == "di" ? "d " : given.c_str());
-    std::memset(b2b_at(&row, 22), ' ', 20);
-    std::memset(b2b_at(&row, 44), ' ', 20);
-    std::snprintf(row.long_description, sizeof row.long_description, "%-40.40s", text ? text : "");
-    return AWrite(handle, &row, sizeof row, 0);
+    return comment_write(po_number, text, code, line);
 }
 
 bool b2b_code_in_list(const char* list, const char* code) {
@@ -351,9 +358,12 @@ int b2b_create_pos(const ophead_row& header, const char* mrp) {
     for (auto& [supplier, po] : orders) {
         pohead_row head{};
         if (po_header_read_locked(po.number, head) < 0) continue;
-        for (const copied_comment& c : comments)
-            if (b2b_po_comment_add(po.number, c.text.c_str(), c.code.c_str()) < 0)
+        int next_line = 1;
+        for (const copied_comment& c : comments) {
+            if (comment_write(po.number, c.text.c_str(), c.code.c_str(), next_line) < 0)
                 b2b_tell("po_comment_failed", text_of(po.number), std::to_string(errcode));
+            ++next_line;
+        }
         if (po.buyer_rule) {
             std::snprintf(head.buyer_id, sizeof head.buyer_id, "%-8.8s", s.buyer_auth == 'A' ? po.buyer.c_str() : "");
             if (ARewrite(FileOpen(POHEAD_FILE, UPDATE_SLOT), &head, sizeof head, 0) < 0)
