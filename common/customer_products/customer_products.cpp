@@ -45,12 +45,8 @@ constexpr int STOCK_PRODUCT = 2;
 constexpr int STOCK_DESCRIPTION = 36;
 constexpr int CUSTOMER_CURRENCY = 234;
 
-double get_double(const char* row, int offset) {
-    double d;
-    std::memcpy(&d, row + offset, sizeof d);
-    return d;
-}
-void put_double(char* row, int offset, double d) { std::memcpy(row + offset, &d, sizeof d); }
+double get_double(const char* row, int offset) { return field_double(row + offset); }
+void put_double(char* row, int offset, double d) { field_put_double(row + offset, d); }
 
 std::string text_at(const char* row, int offset, int width) {
     return std::string(rtrim(field_text(row + offset, static_cast<size_t>(width))));

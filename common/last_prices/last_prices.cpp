@@ -59,12 +59,8 @@ constexpr int L_DISCOUNT = 242;
 constexpr int C_TO_HOLD = 112;
 constexpr int C_HELD = 120;
 
-double get_double(const char* row, int offset) {
-    double d;
-    std::memcpy(&d, row + offset, sizeof d);
-    return d;
-}
-void put_double(char* row, int offset, double d) { std::memcpy(row + offset, &d, sizeof d); }
+double get_double(const char* row, int offset) { return field_double(row + offset); }
+void put_double(char* row, int offset, double d) { field_put_double(row + offset, d); }
 
 std::string text_at(const char* row, int offset, int width) {
     return std::string(rtrim(field_text(row + offset, static_cast<size_t>(width))));

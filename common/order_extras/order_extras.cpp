@@ -54,12 +54,8 @@ constexpr int L_SELL_ALLOCATED = 515;
 
 int series_cycle = SERIES_LAST;
 
-double get_double(const char* row, int offset) {
-    double d;
-    std::memcpy(&d, row + offset, sizeof d);
-    return d;
-}
-void put_double(char* row, int offset, double d) { std::memcpy(row + offset, &d, sizeof d); }
+double get_double(const char* row, int offset) { return field_double(row + offset); }
+void put_double(char* row, int offset, double d) { field_put_double(row + offset, d); }
 
 // The trimmed text of a field of width characters.
 std::string text_at(const char* row, int offset, int width) {

@@ -97,3 +97,5 @@ double field_double(const char* field) {
     std::memcpy(&value, field, sizeof value);
     return value;
 }
+
+void field_put_double(char* field, double value) { std::memcpy(field, &value, sizeof value); }

@@ -41,6 +41,8 @@ void field_set(char* field, size_t width, std::string_view text);
 void field_pad(char* field, size_t width, std::string_view text);
 // The double stored at field, a packed row's column that may lie unaligned.
 double field_double(const char* field);
+// Stores value at field in the same way.
+void field_put_double(char* field, double value);
 
 template <size_t N>
 std::string_view field_text(const char (&field)[N]) {
