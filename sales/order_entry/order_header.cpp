@@ -69,7 +69,6 @@ void new_order_defaults(opord_run& r) {
     for (char* f : {h.date_promised, h.date_despatched, h.due_date, h.invoice_date, h.invoice_account,
                     h.statement_account, h.group_reference, h.cust_alpha})
         std::snprintf(f, 9, "        ");
-    std::snprintf(h.reserved_354, sizeof h.reserved_354, "%-10s", "");
     std::memset(h.reserved_354, ' ', sizeof h.reserved_354);
     set_text(h.vehicle_reference, "          ");
     set_text(h.customer_order, "                    ");
