@@ -374,7 +374,9 @@ TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
     // Line entry finds the value already off the old customer.
     EXPECT_TRUE(has(r.lines_log, "order=E1 mode=18 demand=0 changed=-1")) << r.lines_log;
     EXPECT_TRUE(has(r.lines_log, "C001:0.00")) << r.lines_log;
-    EXPECT_EQ(co.customer("C001")->balance, 0);
+    // The packed row's double is copied out before it is compared.
+    const double balance = co.customer("C001")->balance;
+    EXPECT_EQ(balance, 0);
 }
 
 TEST(OrderEntrySave, WithoutLineEntryThePassStillCloses) {
