@@ -31,17 +31,14 @@
 namespace {
 
 using namespace common_test;
+using stock_test::item;
+using stock_test::stored;
 
 TempCompanyEnvironment* const company = temp_company();
 
 constexpr int INVOICE = 0x1 | 0x4;
 constexpr int CREDIT = 0x1 | 0x8;
 
-std::string item(const char* product) {
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, "01", product);
-    return key;
-}
 
 void put_item(const char* product, double units, double cost = 4) {
     stock_row r = stock_test::widget_record(item(product).c_str(), 'N', "0");
@@ -50,15 +47,6 @@ void put_item(const char* product, double units, double cost = 4) {
     put_row("st/stock.m", r);
 }
 
-stock_row stored(const char* product) {
-    stock_row r{};
-    char key[64];
-    std::snprintf(key, sizeof key, "%s", item(product).c_str());
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
-    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << product;
-    dbi_close(h, 0);
-    return r;
-}
 
 opdet_row invoice_line(const char* product, double qty, const char* unit = "EA", double cost = 9) {
     opdet_row line{};

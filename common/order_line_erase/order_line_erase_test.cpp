@@ -30,6 +30,8 @@
 namespace {
 
 using namespace common_test;
+using stock_test::item;
+using stock_test::stored;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -37,11 +39,6 @@ constexpr int ORDER_ENTRY = 0x12;
 constexpr int INVOICE = 0x1 | 0x4;
 constexpr int CREDIT_RECLAIM = 0x1 | 0x8 | 0x200;
 
-std::string item(const char* product) {
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, "01", product);
-    return key;
-}
 
 void put_item(const char* product, double units, double allocated = 0, const char* decimals = "0") {
     stock_row r = stock_test::widget_record(item(product).c_str(), 'N', decimals);
@@ -50,15 +47,6 @@ void put_item(const char* product, double units, double allocated = 0, const cha
     put_row("st/stock.m", r);
 }
 
-stock_row stored(const char* product) {
-    stock_row r{};
-    char key[64];
-    std::snprintf(key, sizeof key, "%s", item(product).c_str());
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
-    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << product;
-    dbi_close(h, 0);
-    return r;
-}
 
 opdet_row a_line(int number, char type, const char* product, double qty, char mark = ' ') {
     opdet_row line{};

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "tables/stock.h"
 
@@ -26,6 +28,25 @@ inline stock_row widget_record(const char* item, char tracking, const char* deci
     field_set(r.description, "Widget");
     field_set(r.number_of_dp, decimals);
     r.traceability[0] = tracking;
+    return r;
+}
+
+// The stock key of product in warehouse 01 (22 characters).
+inline std::string item(const char* product) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, "01", product);
+    return key;
+}
+
+// The stored stock record of product in warehouse 01; a missing one fails
+// the test.
+inline stock_row stored(const char* product) {
+    stock_row r{};
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", item(product).c_str());
+    const int h = dbi_open("st/stock.m", 0, 0, 0);
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << product;
+    dbi_close(h, 0);
     return r;
 }
 
