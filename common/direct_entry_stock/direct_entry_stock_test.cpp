@@ -19,6 +19,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/order_line_test_support.h"
 #include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -62,38 +63,15 @@ opdet_row invoice_line(const char* product, double qty, const char* unit = "EA",
 }
 
 // The blocks of one direct-entry line pass.
-struct direct_pass {
-    ophead_row header{};
-    ophead_x header_x{};
-    decimals_block decimals{};
-    order_handles handles{};
-    order_currency currency{};
-    int32_t stock_switch = -1;
-    char demand[12] = "NOUPDATE";
-    long dates[DEMAND_DATES_SIZE] = {};
-    order_entry_context context{};
-    line_entry_work work{};
-    product_work product{};
-
-    explicit direct_pass(int mode) {
-        field_set(header.order_number, "DI1");
+struct direct_pass : order_line_test::order_line_blocks {
+    explicit direct_pass(int mode) : order_line_blocks("DI1", mode) {
         field_set(header.date_despatched, "01/03/26");
         decimals.qty_dp = 0;
         decimals.unit_qty_dp = 0;
         decimals.value_dp = 2;
         handles.stock = FileOpen(STOCK_FILE, 2);
         handles.line = FileOpen(OPDET_FILE, 2);
-        context.header = &header;
-        context.header_x = &header_x;
-        context.decimals = &decimals;
-        context.handles = &handles;
-        context.currency = &currency;
-        context.stock_installed = &stock_switch;
-        context.mode = mode;
         context.stock_update = -1;
-        context.demand_update = demand;
-        context.period_dates = dates;
-        context.settings = &st_settings();
         product.kind = 2;
     }
     // A line on file with before-values was (product, quantity, unit) and

@@ -10,13 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/document_numbers/document_numbers.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/sales_orders.h"
-
-void tran_series_cycle_set(int numbers);
 
 namespace {
 

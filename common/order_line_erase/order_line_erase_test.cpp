@@ -18,6 +18,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/order_line_test_support.h"
 #include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -98,37 +99,14 @@ void install_projects(std::initializer_list<const char*> codes) {
 }
 
 // The blocks of one line pass on the line loaded from file.
-struct erase_pass {
-    ophead_row header{};
-    ophead_x header_x{};
-    decimals_block decimals{};
-    order_handles handles{};
-    order_currency currency{};
-    int32_t stock_switch = -1;
-    char demand[12] = "NOUPDATE";
-    long dates[DEMAND_DATES_SIZE] = {};
-    order_entry_context context{};
-    line_entry_work work{};
-    product_work product{};
-
-    erase_pass(int mode, int number) {
-        field_set(header.order_number, "E1");
+struct erase_pass : order_line_test::order_line_blocks {
+    erase_pass(int mode, int number) : order_line_blocks("E1", mode) {
         field_set(header.status, "2");
         decimals.qty_dp = 2;
         handles.stock = FileOpen(STOCK_FILE, 2);
         handles.line = FileOpen(OPDET_FILE, 2);
         handles.header = FileOpen(OPHEAD_FILE, 2);
-        context.header = &header;
-        context.header_x = &header_x;
-        context.decimals = &decimals;
-        context.handles = &handles;
-        context.currency = &currency;
-        context.stock_installed = &stock_switch;
-        context.mode = mode;
         context.stock_update = -1;
-        context.demand_update = demand;
-        context.period_dates = dates;
-        context.settings = &st_settings();
         work.amend = -1;
         work.read_row = -1;
         EXPECT_EQ(opdet_read(handles.line, "E1", number, 0, work.line, work.line_x), 1);

@@ -23,6 +23,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/order_line_test_support.h"
 #include "common/testing/stock_test_support.h"
 #include "common/updates/updlist.h"
 #include "platform/base/strings.h"
@@ -121,34 +122,11 @@ int allocate(opdet_row& line, const char* rule, const char* inspect = "", int du
 }
 
 // The order and line blocks of one line pass.
-struct line_pass {
-    ophead_row header{};
-    ophead_x header_x{};
-    decimals_block decimals{};
-    order_handles handles{};
-    order_currency currency{};
-    int32_t stock_switch = -1;
-    char demand[12] = "NOUPDATE";
-    long dates[DEMAND_DATES_SIZE] = {};
-    order_entry_context context{};
-    line_entry_work work{};
-    product_work product{};
-
-    explicit line_pass(const char* status = "") {
-        field_set(header.order_number, ORDER);
+struct line_pass : order_line_test::order_line_blocks {
+    explicit line_pass(const char* status = "") : order_line_blocks(ORDER, 0x12) {
         field_set(header.status, status);
         decimals.qty_dp = 2;
         handles.stock = stock_handle();
-        context.header = &header;
-        context.header_x = &header_x;
-        context.decimals = &decimals;
-        context.handles = &handles;
-        context.currency = &currency;
-        context.stock_installed = &stock_switch;
-        context.mode = 0x12;
-        context.demand_update = demand;
-        context.period_dates = dates;
-        context.settings = &st_settings();
         product.no_free_text = 1;
     }
 
