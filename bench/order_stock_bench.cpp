@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/order_bench_support.h"
+#include "bench/order_write_support.h"
 #include "common/forward_orders/forward_orders.h"
 #include "common/order_records/order_records.h"
 #include "common/order_values/order_values.h"
@@ -41,26 +42,17 @@ std::string product_of(int n) {
 
 // Writes the forward order of lines lines and, once, the products' stock.
 void fill(int lines) {
-    const std::string order = order_of(lines);
-    ophead_row h{};
-    ophead_x hx{};
-    field_set(h.order_number, order);
-    field_set(h.customer, "CUST1");
-    field_set(h.status, "1");
-    dbi_beginx();
-    if (ophead_write(-1, h, hx) != 1) std::abort();
-    for (int n = 1; n <= lines; ++n) {
-        opdet_row l{};
-        opdet_x x{};
-        if (opdet_new_line(l, x, order.c_str(), n, "EA") != 0) std::abort();
-        field_set(l.line_type, "P");
-        field_set(l.warehouse, "01");
-        field_set(l.product, product_of(n));
-        field_set(l.line_state, " ");
-        l.ordered_qty = l.sell_ordered_qty = 1 + n % 3;
-        if (opdet_write(-1, l, x) != 1) std::abort();
-    }
-    dbi_commitx();
+    bench_order_write(
+        order_of(lines), lines,
+        [](ophead_row& h) {
+            field_set(h.customer, "CUST1");
+            field_set(h.status, "1");
+        },
+        [](opdet_row& l, int n) {
+            field_set(l.product, product_of(n));
+            field_set(l.line_state, " ");
+            l.ordered_qty = l.sell_ordered_qty = 1 + n % 3;
+        });
 }
 
 void fill_stock() {

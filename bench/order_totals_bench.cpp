@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/order_bench_support.h"
+#include "bench/order_write_support.h"
 #include "common/order_records/order_records.h"
 #include "common/order_totals/order_totals.h"
 #include "common/order_values/order_values.h"
@@ -29,34 +30,25 @@ std::string order_of(int lines) { return "B" + std::to_string(lines); }
 
 // Writes the order of lines lines and, once, the break rows of the groups.
 void fill(int lines) {
-    const std::string order = order_of(lines);
-    ophead_row h{};
-    ophead_x hx{};
-    field_set(h.order_number, order);
-    field_set(h.customer, "CUST1");
-    field_set(h.discount_code, "CD");
-    field_set(h.price_list, "L1");
-    dbi_beginx();
-    if (ophead_write(-1, h, hx) != 1) std::abort();
-    for (int n = 1; n <= lines; ++n) {
-        opdet_row l{};
-        opdet_x x{};
-        char product[16], group[16];
-        std::snprintf(product, sizeof product, "P%02d", n % PRODUCTS);
-        std::snprintf(group, sizeof group, "G%02d", n % GROUPS);
-        if (opdet_new_line(l, x, order.c_str(), n, "EA") != 0) std::abort();
-        field_set(l.line_type, "P");
-        field_set(l.warehouse, "01");
-        field_set(l.product, product);
-        field_set(l.discount_group, group);
-        l.ordered_qty = l.sell_ordered_qty = l.allocated_qty = l.sell_allocated_qty = 1 + n % 3;
-        l.list_price = l.sell_list_price = l.net_price = l.sell_net_price = 10;
-        l.net_value = 10 * l.ordered_qty;
-        l.sell_unit_cost = 6;
-        l.unit_weight = 0.25;
-        if (opdet_write(-1, l, x) != 1) std::abort();
-    }
-    dbi_commitx();
+    bench_order_write(
+        order_of(lines), lines,
+        [](ophead_row& h) {
+            field_set(h.customer, "CUST1");
+            field_set(h.discount_code, "CD");
+            field_set(h.price_list, "L1");
+        },
+        [](opdet_row& l, int n) {
+            char product[16], group[16];
+            std::snprintf(product, sizeof product, "P%02d", n % PRODUCTS);
+            std::snprintf(group, sizeof group, "G%02d", n % GROUPS);
+            field_set(l.product, product);
+            field_set(l.discount_group, group);
+            l.ordered_qty = l.sell_ordered_qty = l.allocated_qty = l.sell_allocated_qty = 1 + n % 3;
+            l.list_price = l.sell_list_price = l.net_price = l.sell_net_price = 10;
+            l.net_value = 10 * l.ordered_qty;
+            l.sell_unit_cost = 6;
+            l.unit_weight = 0.25;
+        });
 }
 
 void fill_breaks() {
