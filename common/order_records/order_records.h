@@ -110,6 +110,22 @@ struct decimals_block {
 // currency's code and decimals.
 void decimals_block_load(decimals_block& block, const char* currency, int currency_dp);
 
+// Bits of the mode word of the order programs and line entry. Order
+// entry always has ORDER_ENTRY and one of SALES_ORDER, STANDARD, QUOTATION
+// or PICK_CONFIRM (with SALES_ORDER); direct invoice entry has DIRECT and
+// INVOICE, or DIRECT and CREDIT (and CREDIT_RECLAIM for a credit reclaim).
+constexpr int OPMODE_DIRECT = 1;
+constexpr int OPMODE_ORDER_ENTRY = 2;
+constexpr int OPMODE_INVOICE = 4;
+constexpr int OPMODE_CREDIT = 8;
+constexpr int OPMODE_SALES_ORDER = 0x10;
+constexpr int OPMODE_STANDARD = 0x20;
+constexpr int OPMODE_QUOTATION = 0x40;
+constexpr int OPMODE_PICK_CONFIRM = 0x80;
+constexpr int OPMODE_CREDIT_RECLAIM = 0x200;
+constexpr int OPMODE_CREDIT_STOCK = 0x800;   // a credit note whose lines may update stock
+constexpr int OPMODE_INVOICE_STOCK = 0x1000;  // an invoice whose lines may update stock
+
 // The open tables of order and line entry (0 for a table not opened).
 struct order_handles {
     int32_t* sysdir;

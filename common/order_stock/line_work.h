@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/nominal_validation/nl_context.h"
 #include "extensions/sales.h"
 #include "extensions/stock.h"
 #include "tables/sales_legal_paper.h"
@@ -64,6 +65,24 @@ struct line_entry_work {
     char preset_answer;      // demand log: a key chosen earlier in the pass (4, 8) or 0
     double saved_qty;
     char project[21];        // the line's project code
+    // The texts the line's quantity, price, old price, cost, value and
+    // weight fields show.
+    char qty_text[24];
+    char price_text[24];
+    char old_price_text[24];
+    char cost_text[24];
+    char value_text[24];
+    char weight_text[24];
+    nl_valid_context nl_check;  // nominal tables held open for the line's codes
+    int32_t nl_open;         // set while nl_check holds the tables open
+    int32_t list_price_changed;
+    int32_t net_price_changed;
+    double kept_list_price;
+    double kept_net_price;
+    int32_t pick_new_line;   // pick confirmation: -1 a line added during confirmation
+    int32_t view;            // toggle view of the line array, 1 the plain rows
+    int32_t insert_switch;   // -1 after a line was inserted before the current one
+    int32_t deleted_switch;  // -1 after the current line was deleted
 };
 
 // The product work area.

@@ -15,15 +15,6 @@ struct ophead_row;
 struct opheadl_row;
 struct decimals_block;
 
-// Bits of the mode word of the order programs.
-constexpr int OPMODE_DIRECT = 1;
-constexpr int OPMODE_ORDER_ENTRY = 2;
-constexpr int OPMODE_INVOICE = 4;
-constexpr int OPMODE_CREDIT = 8;
-constexpr int OPMODE_SALES_ORDER = 16;
-constexpr int OPMODE_STANDARD = 32;
-constexpr int OPMODE_QUOTATION = 64;
-constexpr int OPMODE_PICK_CONFIRM = 128;
 
 // The program letter that the order browses read to know which program
 // runs: "O" sales orders, "S" standard orders, "Q" quotations, "Z" pick
