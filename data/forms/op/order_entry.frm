@@ -256,6 +256,7 @@ form toggle_3 title="Order lines: analysis code 3"
   field  description2         -S40  12 25 array=8
   field  attach_comment_to    -S1   12 67 array=8
   field  tpresent             -S1   12 69 array=8
+end
 
 # line_screen: the service details of a service line (the _2 twin for a
 # line added during pick confirmation), the comment of a comment line
