@@ -336,12 +336,15 @@ TEST(LineQuantities, BadQuantitiesAreRefusedAtTheirField) {
         char status;
         const char* message;
         int field;
+        double pack = 0;  // on the unit screen
     } cases[] = {
         {"serial line of 2.5", "2.5", "", 'S', '5', "quantity_invalid", 1},
         {"nothing ordered", "0", "", ' ', '5', "quantity_invalid", 1},
         {"not a number", "ten", "", ' ', '5', "quantity_invalid", 1},
         {"more allocated than ordered", "4", "5", ' ', '5', "quantity_invalid", 2},
         {"despatch note sent, short allocation", "4", "3", ' ', '6', "qty_inv_no_bckord", 1},
+        {"not whole packs", "10", "", ' ', '5', "quantity_invalid", 1, 6},
+        {"allocation not whole packs", "12", "8", ' ', '5', "quantity_invalid", 2, 6},
     };
     for (const auto& c : cases) {
         const auto t = run([&] {
@@ -351,6 +354,11 @@ TEST(LineQuantities, BadQuantitiesAreRefusedAtTheirField) {
             p.product.free_qty = 100;
             p.work.line.serial_indicator[0] = c.serial;
             p.decimals.unit_qty_dp = 2;
+            if (c.pack) {
+                p.context.selling_units = 1;
+                p.work.unit_screen = 1;
+                p.product.pack_qty = c.pack;
+            }
             p.quantities(c.ordered, c.allocated);
             EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 0) << c.name;
             EXPECT_EQ(p.product.field, c.field) << c.name;
