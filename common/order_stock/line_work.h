@@ -83,6 +83,11 @@ struct line_entry_work {
     int32_t view;            // toggle view of the line array, 1 the plain rows
     int32_t insert_switch;   // -1 after a line was inserted before the current one
     int32_t deleted_switch;  // -1 after the current line was deleted
+    // Line completion (sales/line_save): the line as it stood on file when
+    // the completion began, whose amounts leave the order totals.
+    opdet_row stored_line;
+    opdet_x stored_line_x;
+    int32_t stored_line_held;  // set while stored_line holds the current line's row
 };
 
 // The product work area.
