@@ -345,7 +345,6 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
 
     // The old line's stock effect is taken off its own stock record.
     if (!oi_stock_read_locked(stock_handle, product.stock, work.image.stock_key, 0)) op_stock_error_exit(-2);
-    field_set(product.stock_key, field_text(work.image.stock_key));
     if (!(context.mode & (OPMODE_CREDIT_RECLAIM | OPMODE_STOCK_RUN))) oi_reverse_line(context, work, product, 6);
     if (!(using_da0651() && !blank(field_text(line.bundle_link)))) {
         if (ARewrite(stock_handle, &product.stock, sizeof product.stock, 0) < 0) {
