@@ -102,6 +102,11 @@ struct line_entry_work {
     double discount_shown;
     char surcharge_text[24];
     oi_saved_prices saved_prices[2];
+    // Line completion (sales/line_save): the line as it stood on file when
+    // the completion began, whose amounts leave the order totals.
+    opdet_row stored_line;
+    opdet_x stored_line_x;
+    int32_t stored_line_held;  // set while stored_line holds the current line's row
 };
 
 // The product work area.
