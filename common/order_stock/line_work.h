@@ -90,6 +90,12 @@ struct line_entry_work {
     char pick_text[24];
     char unit_text[7];
     int32_t alt_unit;        // set: the product has a second unit the clerk may use
+    // line_details: the list price and discount texts the comparison of a
+    // corrected line reads, and the discount it shows beside them.
+    char list_price_text[24];
+    char discount_text[24];
+    char tran_discount_text[24];
+    double discount_amount;
 };
 
 // The product work area.
