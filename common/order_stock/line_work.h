@@ -90,6 +90,11 @@ struct line_entry_work {
     char pick_text[24];
     char unit_text[7];
     int32_t alt_unit;        // set: the product has a second unit the clerk may use
+    // Line completion (sales/line_save): the line as it stood on file when
+    // the completion began, whose amounts leave the order totals.
+    opdet_row stored_line;
+    opdet_x stored_line_x;
+    int32_t stored_line_held;  // set while stored_line holds the current line's row
     // line_details: the list price and discount texts the comparison of a
     // corrected line reads, and the discount it shows beside them.
     char list_price_text[24];
