@@ -394,3 +394,35 @@ form comparison title="Corrected line"
   field  old_vat_code        -S3   10 22 label="VAT code"
   field  new_vat_code        -S3   10 46
 end
+
+# line_screen: the service details of a service line (the _2 twin for a
+# line added during pick confirmation), the comment of a comment line
+# (comments_1 where a comment is attached to a line), and the line number
+# to go to on an order with original-order records.
+form service_details title="Service details"
+  field  description   S20   13 20  label="Description"
+  field  long_desc     S40   14 20  label="Long description"
+  field  cost          N20.2 15 20  label="Cost"
+  field  tran_code1    S10   16 20  label="Analysis code 1"
+  field  tran_code2    S10   17 20  label="Analysis code 2"
+  field  tran_code3    S10   18 20  label="Analysis code 3"
+end
+
+form service_details_2 title="Service details"
+  field  description   S20   13 20  label="Description"
+  field  long_desc     S40   14 20  label="Long description"
+  field  cost          N20.2 15 20  label="Cost"
+end
+
+form comments title="Comment"
+  field  comment       S40   15 12  label="Comment"
+end
+
+form comments_1 title="Comment"
+  field  comment            S40   15 12  label="Comment"
+  field  attach_comment_to  L1    16 12  label="Attach to (n next, p previous line)" init=" "
+end
+
+form goto_line title="Go to line"
+  field  line_no       S4    15 20  label="Line number"
+end
