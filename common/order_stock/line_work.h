@@ -83,6 +83,13 @@ struct line_entry_work {
     int32_t view;            // toggle view of the line array, 1 the plain rows
     int32_t insert_switch;   // -1 after a line was inserted before the current one
     int32_t deleted_switch;  // -1 after the current line was deleted
+    // line_product: the allocated and back-order pick quantity texts of
+    // the details form, the unit text of the line's product and the
+    // switch of its alternative unit.
+    char alloc_text[24];
+    char pick_text[24];
+    char unit_text[7];
+    int32_t alt_unit;        // set: the product has a second unit the clerk may use
 };
 
 // The product work area.

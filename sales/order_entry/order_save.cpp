@@ -61,6 +61,7 @@ void fill_context(opord_run& r) {
     c.customer = &o.customer;
     c.currency = &o.currency;
     c.decimals = &r.decimals;
+    c.formats = &r.formats;
     c.handles = &r.h;
     c.stock_installed = &r.stock_installed_flag;
     c.totals = reinterpret_cast<double*>(&o.totals);

@@ -1,0 +1,150 @@
+// Completing and storing an order line: the completion steps of order
+// entry and of direct invoice entry (values, service cost, save, running
+// totals, header status, the stock side of an amended product line), the
+// re-pricing of a line whose price inputs changed, and the save of the
+// line with the rows that hang off it (rate stamp, memo lines, price
+// audit, line-history row, transport demand, EC trade statistics).
+//
+// The services of later work that the save calls (bundles, transport
+// planning, free-of-charge lines, legal-paper rows, original-order links,
+// Australian line tax, main components of contract lines, EC trade
+// records) are reached through the hooks at the end of this header; with
+// nothing registered a switched feature is not offered, and a bundle header
+// line is refused with "bundles_not_available".
+#pragma once
+#include <cstdint>
+
+struct order_entry_context;
+struct line_entry_work;
+struct product_work;
+struct order_totals;
+struct opdet_row;
+struct line_image;
+
+// ---------------------------------------------------------------- completion
+
+// The completion step of direct invoice and credit note entry: the line's
+// values and totals (opdet_line_values), the ordered quantities taken from
+// the invoiced ones unless the required quantity is entered, and the save.
+// STEP_FINISHED (-99) when the line was stored; STEP_BACK_TO_DETAILS (-4)
+// when the save was refused: then the totals are as they were before the
+// step. errcode: the status of the failed write, else of the last call.
+int opdet_finish_line(order_entry_context& context, line_entry_work& work, product_work& product);
+
+// The completion step of order entry: service cost, margin, save, the
+// line's share of the totals and the header status (opdet_line_totals),
+// the commit point of the stock queue and, for an amended product line,
+// the reversal of its old stock effect. STEP_FINISHED (-99) when the line
+// was stored; STEP_BACK_TO_DETAILS (-4) when the save was refused (totals,
+// status and stock untouched). A failed read of the old product's stock
+// record ends the program as a stock error.
+int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product);
+
+// Direct invoice entry: recomputes the line's tax, service cost and margin
+// and replaces its share of the order totals by the invoiced quantities
+// (the amended line's before-values leave, the new ones enter), shows the
+// row texts and the totals. errcode: as the tax calculation leaves it.
+void opdet_line_values(order_entry_context& context, line_entry_work& work, product_work& product);
+
+// Order entry: replaces the line's share of the order totals (before-values
+// of an amended line leave, the line's values enter unless kind has the
+// comment bit or the step switch is set), counts back-order lines and sets
+// the header status from the count ('2' <-> '3', '5' and later <-> '4');
+// standard orders and quotations keep their status. errcode untouched.
+void opdet_line_totals(order_entry_context& context, line_entry_work& work, int kind);
+
+// Prices the line again when its price inputs changed (a new line first
+// gets its key); an order-entry line despatched in part may keep its old
+// price after "price_changed". 1 to go on; 0 when the price lookup
+// refused the line.
+int opdet_price_changed(order_entry_context& context, line_entry_work& work, product_work& product);
+
+// True when text reads as zero and its first non-blank character is '-'.
+bool opdet_is_minus_zero(const char* text);
+
+// The service cost rule of a service line (type 'S'): a cost typed as -p
+// becomes the price per stock unit less p percent, a cost typed as minus
+// zero becomes that price, and the selling-unit cost (555) follows through
+// the line's selling unit, rounded to value_decimals; a zero typed without
+// a sign or a positive cost stays. cost_text is the cost as typed (null or
+// empty: the stored cost alone decides). True when the cost was changed.
+bool opdet_service_cost(opdet_row& line, const char* cost_text, int value_decimals);
+
+// ---------------------------------------------------------------- save
+
+// Stores the work area's current line: numbers a new line, writes, rewrites
+// or (type 'D' in order entry, step switch in direct entry) erases the
+// opdet.m row with its extension struct and keeps its companion rows in
+// step. True when the line was stored; false when the write or rewrite of
+// the line failed or a bundle service refused (nothing of the line is
+// stored then, errcode holds the status). A failed companion write shows
+// "companion_write_failed" with its status and does not fail the save.
+bool opdet_write_line(order_entry_context& context, line_entry_work& work, product_work& product);
+
+// The EC trade statistics of the current line (only when EC trade details
+// are in use and the line is not a comment), through the registered EC
+// trade service. errcode: the service's status.
+void opdet_ec_stats(order_entry_context& context, line_entry_work& work);
+
+// Writes one price audit row (oppaud.m on handle) for the current line:
+// key, user, date and time, the list price and price as loaded and as
+// they stand now. errcode: the status of the write.
+void opdet_price_audit(const line_entry_work& work, int handle);
+
+// The key "%-10.10s%4d" of the order's next line: its highest line number
+// plus one (1 for an order without lines). The text is static; empty after
+// "line_number_out_of_range" when the order already has line 9999.
+const char* opdet_next_line_key(const char* order_number);
+
+// Stores the current line as the order's next line (line insertion): with
+// the insert switch set the order's last line is rewritten with the work
+// area's line, otherwise the line is written new. errcode: the status of
+// the write or rewrite.
+void opdet_write_or_rewrite_line(order_entry_context& context, line_entry_work& work);
+
+// Erases the memo lines of the line key with their extension rows.
+// errcode: the status of the last erase.
+void opdet_memo_erase(const char* line_key);
+
+// Copies the line's partial_release to the bundle component lines that
+// follow it. Always -1. errcode: the status of the last rewrite.
+int opdet_partrel_copy(order_entry_context& context, line_entry_work& work);
+
+// The transport-planning demand code of an amended line against the row
+// on file: 5 the warehouse or product changed, else 1 or 2 the ordered
+// quantity rose or fell, else 3 the required ship date was brought forward
+// (or set), 4 put back (or cleared); 0 nothing to record.
+int opdet_transport_demand_code(const opdet_row& line, const opdet_row& stored);
+
+// ---------------------------------------------------------------- services of later work
+
+// The services the save calls for switched features. Each answers 0 when
+// done, else a status that the save shows with "companion_write_failed"
+// (the bundle calls answer 1 done, 0 refused). A null member: the feature
+// is not offered.
+struct opdet_save_services {
+    // Explodes a new bundle header into its components / processes an
+    // amended bundle header and updates its components.
+    int (*bundle_explode)(order_entry_context& context, line_entry_work& work, product_work& product);
+    int (*bundle_process)(order_entry_context& context, line_entry_work& work, product_work& product);
+    // Transport planning: the demand record of a changed line (code as
+    // opdet_transport_demand_code) and the plan update of the line.
+    int (*transport_demand)(const opdet_row& line, int code);
+    int (*transport_update)(order_entry_context& context, line_entry_work& work);
+    // Free-of-charge lines of discount schemes: remove (create 0) or create
+    // (create 1) those of the line.
+    int (*free_of_charge)(order_entry_context& context, line_entry_work& work, int create);
+    // Australian line tax in its modes (3 add, 4 rewrite, 5 remove).
+    int (*australian_tax)(line_entry_work& work, int mode);
+    // The line's legal-paper row (4 add, 5 rewrite, 9 erase).
+    int (*legal_paper)(line_entry_work& work, int mode);
+    // The line's original-order record (4 add, 5 rewrite, 9 erase).
+    int (*original_order)(order_entry_context& context, line_entry_work& work, int mode);
+    // The list of main components of a contract line.
+    int (*main_components)(order_entry_context& context, line_entry_work& work);
+    // The EC trade record of the line (kind 4 goods, 3 service; source the
+    // warehouse and product, or the product alone); 0 with kind 0 deletes it.
+    int (*ec_trade_record)(order_entry_context& context, line_entry_work& work, int kind, const char* source);
+};
+// Registers the services (null: none).
+void opdet_set_save_services(const opdet_save_services* services);
