@@ -202,12 +202,16 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     field_set(old.discount_text, field_text(work.discount_text));
     const int read_row = work.read_row;
 
-    // The old line becomes its own reversal before the screen opens.
-    negate_value(work.line);
-    opcomp_negate_quantities(work.line);
-    work.line.reversed_mark = 'X';
+    // The old line becomes its own reversal before the screen opens; a
+    // line compared before already is one.
+    const bool already_reversed = work.line.reversed_mark == 'X';
+    if (!already_reversed) {
+        negate_value(work.line);
+        opcomp_negate_quantities(work.line);
+        work.line.reversed_mark = 'X';
+    }
     work.read_row = -1;
-    if (!rewrite_line(context, work.line, work.line_x)) {
+    if (!already_reversed && !rewrite_line(context, work.line, work.line_x)) {
         fpopmsg("comparison_write_failed", errcode);
         work = first;
         return 1;
@@ -332,9 +336,11 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     closform("comparison");
 
     if (answer == OPCOMP_BACK_TO_STEP) {
-        // The old line is back on file as it was, not reversed.
+        // The old line is back on file as it was before the comparison,
+        // its mark blank.
         as_read.reversed_mark = ' ';
-        if (!rewrite_line(context, as_read, as_read_x)) fpopmsg("comparison_write_failed", errcode);
+        if (!already_reversed && !rewrite_line(context, as_read, as_read_x))
+            fpopmsg("comparison_write_failed", errcode);
         field_set(work.list_price_text, fixed("%-10.*f", value_dp, old.list_price));
         field_set(work.discount_text, field_text(old.discount_text));
         const line_entry_work texts = work;

@@ -184,4 +184,49 @@ TEST_F(LineComparison, AnInvalidListPriceKeepsTheClerkOnTheForm) {
     EXPECT_NE(shown.find("list_price_invalid"), std::string::npos) << shown;
 }
 
+TEST_F(LineComparison, F9WritesTheReversalAndTheCorrectedLineBehindIt) {
+    put_order("CR5", "1");
+    put_line(invoiced_line("CR5", 1));
+    reclaim_pass pass("CR5", 1);
+    std::string shown;
+    ASSERT_EQ(compare(pass, "TAB\nTAB\nTAB\nTAB\n=12.5%\nF9\n", &shown), STEP_FINISHED) << shown;
+    const opdet_row old = stored("CR5", 1);
+    EXPECT_EQ(old.reversed_mark, 'X');
+    EXPECT_EQ(old.despatched_qty, -5);
+    EXPECT_EQ(old.sell_ordered_qty, -5);
+    EXPECT_EQ(old.net_value, -45);
+    EXPECT_EQ(old.sell_discount, 10);
+    ASSERT_EQ(lines_of("CR5"), 2);
+    const opdet_row corrected = stored("CR5", 2);
+    EXPECT_EQ(corrected.reversed_mark, ' ');
+    EXPECT_EQ(corrected.despatched_qty, 5);
+    EXPECT_EQ(corrected.sell_ordered_qty, 5);
+    EXPECT_DOUBLE_EQ(corrected.sell_net_price, 8.75);
+    EXPECT_DOUBLE_EQ(corrected.net_value, 43.75);
+    EXPECT_EQ(field_text(corrected.tran_code1), "A1");
+
+    // Compared again, the old line keeps its reversal and the corrected
+    // line behind it is reused: no third line.
+    reclaim_pass again("CR5", 1);
+    ASSERT_EQ(compare(again, "TAB\nTAB\nTAB\nTAB\n=20%\nF9\n", &shown), STEP_FINISHED) << shown;
+    EXPECT_EQ(lines_of("CR5"), 2);
+    EXPECT_EQ(stored("CR5", 1).despatched_qty, -5);
+    EXPECT_EQ(stored("CR5", 1).reversed_mark, 'X');
+    EXPECT_DOUBLE_EQ(stored("CR5", 2).sell_net_price, 8);
+    EXPECT_DOUBLE_EQ(stored("CR5", 2).net_value, 40);
+    EXPECT_EQ(stored("CR5", 2).despatched_qty, 5);
+}
+
+TEST_F(LineComparison, AnUnchangedLineIsWrittenAsAPairWhenTheClerkInsists) {
+    put_order("CR6", "1");
+    put_line(invoiced_line("CR6", 1));
+    reclaim_pass pass("CR6", 1);
+    std::string shown;
+    ASSERT_EQ(compare(pass, "F9\nF9\n", &shown), STEP_FINISHED) << shown;
+    EXPECT_EQ(lines_of("CR6"), 2);
+    EXPECT_EQ(stored("CR6", 1).reversed_mark, 'X');
+    EXPECT_DOUBLE_EQ(stored("CR6", 2).net_value, 45);
+    EXPECT_DOUBLE_EQ(stored("CR6", 2).sell_net_price, 9);
+}
+
 }  // namespace
