@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/nominal_validation/nl_context.h"
+#include "common/order_values/order_values.h"
 #include "extensions/sales.h"
 #include "extensions/stock.h"
 #include "tables/sales_legal_paper.h"
@@ -90,6 +91,15 @@ struct line_entry_work {
     char pick_text[24];
     char unit_text[7];
     int32_t alt_unit;        // set: the product has a second unit the clerk may use
+    // Line entry driver and paging (sales/line_entry).
+    oi_line_texts texts;     // quantity, price and discount texts of the loaded line
+    int32_t renumber_switch;  // set: a standard comment inserts only its first text
+    int32_t renumber_count;  // back-order renumbering counter
+    int32_t saved_contracted;  // contracted flag of the loaded line
+    int32_t nl_segments[4];  // segment switches of the line's nominal-code check
+    int32_t nl_counter;
+    int32_t nl_switch;
+    int32_t last_key;        // the key that ended the line array's read
 };
 
 // The product work area.
