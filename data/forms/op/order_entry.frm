@@ -256,6 +256,22 @@ form toggle_3 title="Order lines: analysis code 3"
   field  description2         -S40  12 25 array=8
   field  attach_comment_to    -S1   12 67 array=8
   field  tpresent             -S1   12 69 array=8
+# matrix: a product family ordered through one grid of colours by sizes.
+# Quantities above, the free stock of the same cells below; the family
+# and the running total stand left of the free stock.
+form matrix title="Order a family by size and colour"
+  field  horiz_names     -S10  1 13 array=6 wrap=1 colstep=11
+  field  vert_names      -S10  2 1  array=10
+  field  quantities      N10.  2 13 array=60 wrap=10 colstep=11
+  text   12 1 "Free stock"
+  field  free_qty        -N10. 12 13 array=60 wrap=10 colstep=11
+  text   14 1 "Warehouse"
+  field  wh              -S2   15 1
+  text   16 1 "Family"
+  field  product_family  S20   17 1
+  field  family_desc     -S11  18 1
+  text   20 1 "Total"
+  field  total_qty       -S11  21 1
 end
 
 # line_screen: the service details of a service line (the _2 twin for a
