@@ -189,6 +189,25 @@ TEST_F(LineEntry, ACommentLineShowsItsTextAndABlankedRowShowsNothing) {
     }).status, 0);
 }
 
+TEST_F(LineEntry, WithExtendedTextsARowMarksALineThatHasOne) {
+    put_lines(product_lines(2));
+    char text[93] = {};
+    std::snprintf(text, sizeof text, "%-10.10s%4d%3d", ORDER, 2, 1);
+    put_row("op/opxtxt.m", text);
+    set_projects({"DA0730"});
+    ASSERT_EQ(in_child([] {
+        see_projects();
+        line_pass p;
+        EXPECT_EQ(cell("tpresent", 1), "");
+        EXPECT_EQ(cell("tpresent", 2), "T");
+        // The second view shows the rows on the first toggle form.
+        openform("toggle_1");
+        oi_show_line(1, 8, 0, p.handles.line, '5', ORDER, p.formats, 0, 0, 2, 0);
+        EXPECT_EQ(cell("product", 1, "toggle_1"), "ITEM");
+        EXPECT_EQ(cell("tpresent", 2, "toggle_1"), "T");
+    }).status, 0);
+}
+
 TEST_F(LineEntry, RowSlotsTakeAndGiveKeysOfRowsOneToEightOnly) {
     ASSERT_EQ(in_child([] {
         char key[ROW_KEY_SIZE] = "L1           5";

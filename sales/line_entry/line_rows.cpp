@@ -15,6 +15,8 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/forms.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
@@ -29,8 +31,8 @@ char selected_form[24] = "";
 
 // The form a row of the view is put on: the line form for view 1 (or
 // without views), else "toggle_<n-1>".
-std::string view_form(int view) {
-    if (view <= 1 || !using_da0431()) return oi_line_form_name();
+std::string view_form(int view, bool texts_too = false) {
+    if (view <= 1 || !(using_da0431() || (texts_too && using_da0730()))) return oi_line_form_name();
     return "toggle_" + std::to_string(view - 1);
 }
 
@@ -45,6 +47,22 @@ std::string number_text(const char* format, double value) {
 // The stock quantity a row shows its weight and cost by: ordered before
 // invoicing, invoiced from status '7' to '9'.
 bool invoiced_status(char status) { return status >= '7' && status <= '9'; }
+
+constexpr int OPXTXT_FILE = 975;
+
+// "T" when extended texts are in use and the line has one, else "".
+std::string text_present(const opdet_row& line) {
+    if (!using_da0730()) return "";
+    const int handle = FileOpen(OPXTXT_FILE, 1);
+    if (handle < 0) return "";
+    errcode_kept kept;
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    char row[93];
+    ARead(handle, DBI_EQUAL, key, 1, 0, row, sizeof row);
+    if (ARead(handle, DBI_NEXT, key, 1, 0, row, sizeof row) < 0) return "";
+    return std::strncmp(row, line.line_key, 14) == 0 ? "T" : "";
+}
 
 }  // namespace
 
@@ -114,7 +132,7 @@ void line_put_comment_row(const opdet_row& line, const opdet_x& x, int row, int 
 void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_formats& formats, int row,
                        int margin_switch, char order_status, const opdetl_row& legal, int view, const opdet_x& x,
                        int /*original_orders*/) {
-    const std::string form = view_form(view);
+    const std::string form = view_form(view, true);
     const char type = line.line_type[0];
     if (type == '\0' || type == ' ') {
         putarray(form, "description2", row, "");
@@ -157,6 +175,7 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
         putarray(form, "product", row, product);
         putarray(form, "analysis_code", row, analysis);
         putarray(form, "analysis_description", row, description ? text_of(description) : "");
+        putarray(form, "tpresent", row, text_present(line));
         return;
     }
     putarray(form, "warehouse", row, warehouse);
@@ -174,6 +193,7 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
     putarray(form, "section", row, "");
     putarray(form, "long_description", row, text_of(field_text(line.long_description)));
     putarray(form, "description2", row, "");
+    putarray(form, "tpresent", row, text_present(line));
     putarray(form, "attach_comment_to", row, using_da0431() ? text_of(field_text(x.attach_comment_to)) : "");
     char key[OPDET_KEY_SIZE];
     std::snprintf(key, sizeof key, "%.14s", line.line_key);
