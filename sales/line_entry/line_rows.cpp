@@ -15,12 +15,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/forms.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
@@ -49,6 +51,22 @@ std::string number_text(const char* format, double value) {
 bool invoiced_status(char status) { return status >= '7' && status <= '9'; }
 
 constexpr int OPXTXT_FILE = 975;
+constexpr int OPDETH_FILE = 626;
+
+// Puts one line on its row and its key in the row's slot.
+void show_on_row(const opdet_row& line, const opdet_x& x, int row, int margin_switch, char order_status,
+                 order_decimal_formats& formats, int units_switch, int view, int original_orders) {
+    opdetl_row legal{};
+    line_read_legal(line, legal);
+    if (line.line_type[0] == 'C')
+        line_put_comment_row(line, x, row, view);
+    else
+        oi_put_line_array(units_switch, line, formats, row, margin_switch, order_status, legal, view, x,
+                          original_orders);
+    char key[ROW_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    oi_row_key_slot(row, key, ROW_SLOT_PUT);
+}
 
 // "T" when extended texts are in use and the line has one, else "".
 std::string text_present(const opdet_row& line) {
@@ -226,26 +244,88 @@ void line_read_legal(const opdet_row& line, opdetl_row& legal) {
     errcode = kept;
 }
 
+bool line_sequence_order() { return using_project("DA0514", 0) != 0 || using_da0619() != 0; }
+
 void oi_show_line(int first_row, int last_row, int margin_switch, int line_handle, char order_status,
                   const char* order_number, order_decimal_formats& formats, int after_line, int units_switch,
                   int view, int original_orders) {
     oi_row_key_slot(0, nullptr, ROW_SLOT_CLEAR);
-    int after = after_line;
-    for (int row = first_row; row <= last_row; ++row) {
+    char start[OPDET_KEY_SIZE];
+    if (order_line_key(start, order_number, after_line) != 0) return;
+    if (!line_sequence_order()) {
+        int after = after_line;
+        for (int row = first_row; row <= last_row; ++row) {
+            opdet_row line{};
+            opdet_x x{};
+            if (!opdet_next(line_handle, order_number, after, line, x)) break;
+            after = opdet_line_number(line);
+            show_on_row(line, x, row, margin_switch, order_status, formats, units_switch, view, original_orders);
+        }
+        return;
+    }
+    // In display order: from the sequence row of the starting line (or,
+    // without one, from where the starting key would stand) on key 2.
+    const int sequence = FileOpen(OPDETH_FILE, 1);
+    if (sequence < 0) return;
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", start);
+    opdeth_row own{};
+    if (ARead(sequence, DBI_EQUAL, key, 1, 0, &own, sizeof own) >= 0)
+        std::snprintf(key, sizeof key, "%s", std::string(field_text(own.line_key)).c_str());
+    else
+        std::snprintf(key, sizeof key, "%s", start);
+    ARead(sequence, DBI_EQUAL, key, 2, 0, nullptr, 0);
+    int row = first_row;
+    while (row <= last_row) {
+        opdeth_row next{};
+        if (ARead(sequence, DBI_NEXT, key, 2, 0, &next, sizeof next) < 0) break;
+        if (std::strncmp(next.line_key, start, 10) != 0) break;
+        char line_key[ROW_KEY_SIZE];
+        std::snprintf(line_key, sizeof line_key, "%.14s", next.link_key);
         opdet_row line{};
         opdet_x x{};
-        if (!opdet_next(line_handle, order_number, after, line, x)) break;
         opdetl_row legal{};
-        line_read_legal(line, legal);
-        after = opdet_line_number(line);
-        if (line.line_type[0] == 'C')
-            line_put_comment_row(line, x, row, view);
-        else
-            oi_put_line_array(units_switch, line, formats, row, margin_switch, order_status, legal, view, x,
-                              original_orders);
-        char key[ROW_KEY_SIZE];
-        std::snprintf(key, sizeof key, "%.14s", line.line_key);
-        oi_row_key_slot(row, key, ROW_SLOT_PUT);
+        if (!line_read_key(line_handle, line_key, line, x, legal)) continue;  // a missing line takes no row
+        if (std::strncmp(line.line_key, start, 10) != 0) break;
+        show_on_row(line, x, row, margin_switch, order_status, formats, units_switch, view, original_orders);
+        ++row;
+    }
+}
+
+bool line_shown_before(int line_handle, const char* order_number, const char* key, opdet_row& line, opdet_x& x) {
+    char order10[OPHEAD_KEY_SIZE];
+    if (order_key(order10, order_number) != 0) return false;
+    if (!line_sequence_order()) {
+        char position[RECORD_KEY_MAX + 1];
+        std::snprintf(position, sizeof position, "%s", key);
+        opdet_row probe{};
+        opdet_x probe_x{};
+        FXMarkColumns(OPDET_FILE, -1);
+        FileReadx(OPDET_FILE, 1, line_handle, 'D', 1, position, 0, &probe, &probe_x, 0, sizeof probe, sizeof probe_x);
+        FXMarkColumns(OPDET_FILE, -1);
+        if (!FileReadx(OPDET_FILE, 1, line_handle, 'P', 1, position, 0, &line, &x, 0, sizeof line, sizeof x))
+            return false;
+        return std::strncmp(line.line_key, order10, 10) == 0;
+    }
+    const int sequence = FileOpen(OPDETH_FILE, 1);
+    if (sequence < 0) return false;
+    char position[RECORD_KEY_MAX + 1];
+    std::snprintf(position, sizeof position, "%s", key);
+    opdeth_row own{};
+    if (ARead(sequence, DBI_EQUAL, position, 1, 0, &own, sizeof own) >= 0)
+        std::snprintf(position, sizeof position, "%s", std::string(field_text(own.line_key)).c_str());
+    else
+        std::snprintf(position, sizeof position, "%s", key);
+    ARead(sequence, DBI_EQUAL, position, 2, 0, nullptr, 0);
+    for (;;) {
+        opdeth_row before{};
+        if (ARead(sequence, DBI_PREVIOUS, position, 2, 0, &before, sizeof before) < 0) return false;
+        if (std::strncmp(before.line_key, order10, 10) != 0) return false;
+        char line_key[ROW_KEY_SIZE];
+        std::snprintf(line_key, sizeof line_key, "%.14s", before.link_key);
+        opdetl_row legal{};
+        if (!line_read_key(line_handle, line_key, line, x, legal)) continue;
+        return std::strncmp(line.line_key, order10, 10) == 0;
     }
 }
 
