@@ -11,6 +11,7 @@
 #include "common/browses/common_browses.h"
 #include "common/customer_products/customer_products.h"
 #include "common/edition/edition_config.h"
+#include "common/price_browses/price_browses.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "platform/base/globals.h"
@@ -25,6 +26,7 @@
 #include "sales/line_entry/line_entry.h"
 #include "tables/common_browses.h"
 #include "tables/legal_paper_screens.h"
+#include "tables/prices.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -155,6 +157,20 @@ bool run_browse_action(int action, order_entry_context& context, line_entry_work
         key_from_line(line, key_text);
         return true;
     }
+    case LINE_BROWSE_PRICE_LIST: {
+        oplist_row row{};
+        const std::string code(rtrim(field_text(context.header->price_list)));
+        const std::string account(rtrim(field_text(context.header->customer)));
+        const std::string date(rtrim(field_text(context.header->price_date)));
+        if (!plist_price_browse(context.order_directory, reinterpret_cast<char*>(&row), code.c_str(),
+                                context.decimals ? context.decimals->value_dp : 2, account.c_str(), "Y",
+                                date.c_str(), fmsg("product_folio").c_str(), 0))
+            return false;
+        field_set(line.product, rtrim(std::string_view(row.product, sizeof row.product)));
+        description_from_stock(context, line);
+        key_from_line(line, key_text);
+        return true;
+    }
     case LINE_BROWSE_CUSTOMER_INFO: {
         char code[21] = {};
         if (!custinf_browse_by_customer(context.header->customer, code)) return false;
@@ -192,7 +208,7 @@ bool run_browse_action(int action, order_entry_context& context, line_entry_work
         return true;
     }
     default:
-        // The price-list and configuration browses come with their own units.
+        // The configuration browse comes with the configurations.
         fpopmsg("browse_not_available");
         return false;
     }
