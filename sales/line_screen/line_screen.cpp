@@ -187,6 +187,8 @@ namespace {
 
 // The original-order services of the go-to key.
 const opdet_original_line_services* g_original = nullptr;
+// The asset templates of lines.
+const opdet_line_template_hooks* g_templates = nullptr;
 
 bool stock_on(const order_entry_context& c) { return c.stock_installed && *c.stock_installed == -1; }
 
@@ -416,6 +418,8 @@ bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w
 
 void opdet_set_original_line_services(const opdet_original_line_services* services) { g_original = services; }
 
+void opdet_set_line_template_hooks(const opdet_line_template_hooks* hooks) { g_templates = hooks; }
+
 int opdet_next_view(int view, bool backwards) {
     if (using_da0730() && !using_da0431()) return view == 1 ? 2 : 1;
     view += backwards ? -1 : 1;
@@ -580,6 +584,14 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             w.unit_screen = 0;
         }
         closform("discounts");
+
+        if (line_run().fixed_assets && g_templates) {
+            if (w.read_row == 0 && index == -1) {
+                if (g_templates->erase) g_templates->erase(c, w);
+            } else if (w.line_x.templates_attached[0] == 'Y' && g_templates->update) {
+                g_templates->update(c, w);
+            }
+        }
 
         if (index < -2) {
             if (c.formats)
