@@ -12,12 +12,14 @@
 #include "common/customer_products/customer_products.h"
 #include "common/edition/edition_config.h"
 #include "common/price_browses/price_browses.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/catalogue/catalogue.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -92,6 +94,8 @@ std::vector<line_browse_entry> oi_line_browse_menu(int mode, bool stock, bool fo
 
 namespace {
 
+constexpr int FISCAL_DESCRIPTION_FILE = 281;  // stsdescl.m
+
 // Puts the line's warehouse and product into the key text.
 void key_from_line(const opdet_row& line, char* key_text) {
     std::snprintf(key_text, LINE_STOCK_KEY_SIZE, "%-2.2s%-20.20s", line.warehouse, line.product);
@@ -124,6 +128,13 @@ bool run_browse_action(int action, order_entry_context& context, line_entry_work
     const bool cost_switch = using_da0432() != 0;
     switch (action) {
     case LINE_BROWSE_STOCK:
+        if (using_legal_paper_doc()) {
+            const int h = FileOpen(FISCAL_DESCRIPTION_FILE, 1);
+            if (h < 0 || !oi_fiscal_product_choose(h, &line, reinterpret_cast<char*>(&work.line_legal))) return false;
+            key_from_line(line, key_text);
+            return true;
+        }
+        [[fallthrough]];
     case LINE_BROWSE_ALPHA:
     case LINE_BROWSE_LONG_DESC:
     case LINE_BROWSE_ALPHA_LONG_DESC: {
@@ -242,11 +253,14 @@ void oi_line_browse(order_entry_context& context, line_entry_work& work, product
         gotkey = 1;
         return;
     }
-    if (!run_browse_action(entries[choice - 2].action, context, work, product, key_text)) {
+    const int action = entries[choice - 2].action;
+    if (!run_browse_action(action, context, work, product, key_text)) {
         gotkey = 1;
         return;
     }
     gotkey = 9;
+    if (using_legal_paper_doc() && action != LINE_BROWSE_STOCK)
+        std::memset(work.line_legal.gap_151, 0, sizeof work.line_legal.gap_151);
     putarray(form, "warehouse", row, field_text(line.warehouse, 2));
     putarray(form, "product", row, rtrim(field_text(line.product)));
     putarray(form, "description2", row, "");

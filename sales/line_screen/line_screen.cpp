@@ -2,6 +2,7 @@
 // and the run of a line through the step table of the program's mode.
 #include "sales/line_screen/line_screen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "common/alt_currency/order_alt_currency.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/extended_texts/extended_texts.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
@@ -403,6 +405,34 @@ int ask_line_number(const char* order) {
     return number;
 }
 
+// The fiscal product code of the line's legal-paper row.
+std::string fiscal_code(const line_entry_work& w) {
+    return std::string(rtrim(std::string_view(w.line_legal.gap_151, sizeof w.line_legal.gap_151)));
+}
+
+void set_fiscal_code(line_entry_work& w, std::string_view code) {
+    std::memset(w.line_legal.gap_151, 0, sizeof w.line_legal.gap_151);
+    std::memcpy(w.line_legal.gap_151, code.data(), std::min(code.size(), sizeof w.line_legal.gap_151 - 1));
+}
+
+// With legal-paper documents a product typed without a warehouse is a
+// fiscal product code: kept on the legal-paper row when it names a stock
+// record, whose warehouse and product the line then takes; otherwise the
+// row's fiscal code is cleared.
+void take_fiscal_product(line_entry_work& w) {
+    const std::string typed(rtrim(field_text(w.line.product)));
+    char warehouse[3] = {};
+    char product[21] = {};
+    if (rtrim(field_text(w.line.warehouse)).empty() && !typed.empty() &&
+        oi_fiscal_product_stock(typed.c_str(), warehouse, product) == -1) {
+        set_fiscal_code(w, typed);
+        field_set(w.line.warehouse, std::string_view(warehouse, std::strlen(warehouse)));
+        field_set(w.line.product, rtrim(product));
+        return;
+    }
+    set_fiscal_code(w, "");
+}
+
 // Whether the stock-updating credit note refuses the row.
 bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w) {
     if (!((using_project("DA0611", 0) || using_da0263()) && (c.mode & OPMODE_CREDIT_STOCK))) return false;
@@ -441,12 +471,17 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             std::tolower(static_cast<unsigned char>(w.line.line_type[0])) == 'b' || !blank(field_text(w.line.bundle_link))
                 ? -1
                 : 0;
+        if (using_legal_paper_doc() && !fiscal_code(w).empty()) {
+            field_set(w.line.warehouse, "");
+            field_set(w.line.product, fiscal_code(w));
+        }
         if (pick) w.pick_new_line = w.read_row == -1 ? 0 : -1;
         if (w.view < 1) w.view = 1;
         show_legend(c, w, bundle_component);
         fnkey = 0;
 
         const screen_key k = key_loop(c, w, bundle_component);
+        if (using_legal_paper_doc()) take_fiscal_product(w);
         std::snprintf(key_text, sizeof key_text, "%-2.2s%-20.20s", w.line.warehouse, w.line.product);
         w.step_switch = 0;
 

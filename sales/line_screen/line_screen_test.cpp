@@ -30,6 +30,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/legal_paper_screens.h"
+#include "tables/sales_legal_paper.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
@@ -806,6 +807,37 @@ TEST_F(LineScreen, ArrayLegendJoinsItsTextsInOrder) {
         EXPECT_EQ(std::string(oi_line_legend_text(1)), fmsg("f2_f3_f6_f7"));
     });
     set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, FiscalProductCodeTypedWithoutWarehouseNamesItsStockRecord) {
+    clear_table("st/stsdescl.m");
+    stsdescl_row d{};
+    field_set(d.sales_type, "NCM1");
+    field_set(d.warehouse, "W1");
+    field_set(d.product, "HAT");
+    put_row("st/stsdescl.m", d);
+    set_key("LEGALPAPER", "INVOICE");
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            std::string seen;
+            rec.on_step = [&](int step, line_entry_work& w) {
+                if (step == 0)
+                    seen = std::string(field_text(w.line.warehouse)) + "/" +
+                           std::string(rtrim(field_text(w.line.product))) + "/" +
+                           std::string(rtrim(std::string_view(w.line_legal.gap_151)));
+            };
+            rec.answers = {STEP_BACK};
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(seen, "W1/HAT/NCM1");
+        },
+        "ENTER\n=NCM1\nF9\nF1\n");
+    set_key("LEGALPAPER", nullptr);
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
