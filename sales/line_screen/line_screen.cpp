@@ -486,9 +486,22 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
         w.step_switch = 0;
 
         if (k.key == 13 && (using_da0720() || using_da0740())) {
-            // Notes of an existing line; lots come with their own unit.
-            if (using_da0720() && w.read_row == -1) xtext_maintenance(7, w.line_key, 0);
-            else if (!using_da0720()) fpopmsg("feature_not_available");
+            bool notes = using_da0720() != 0;
+            const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(w.line.line_type[0])));
+            if (using_da0740() && (pick || (c.mode & OPMODE_INVOICE)) && (type == 'P' || type == 'B') &&
+                !bundle_component) {
+                std::vector<std::string> lines;
+                if (using_da0720()) lines.push_back(fmsg("f13_Notes"));
+                lines.push_back(fmsg("f4_Lot"));
+                allowkey(using_da0720() ? std::initializer_list<int>{4, 13, 1, 0} : std::initializer_list<int>{4, 1, 0});
+                const int choice = poplist(lines);
+                allowkey({0});
+                notes = choice == 13;
+                // The lots of a line are kept by the lot records' own screen.
+                if (choice == 4) fpopmsg("feature_not_available");
+            }
+            if (notes && w.read_row == -1) xtext_maintenance(7, w.line_key, 0);
+            fnkey = 0;
             continue;
         }
         if (k.key == 1) {
