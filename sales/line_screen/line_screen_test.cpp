@@ -31,6 +31,7 @@
 #include "tables/sales_orders.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_legal_paper.h"
+#include "tables/common_browses.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
@@ -838,6 +839,54 @@ TEST_F(LineScreen, FiscalProductCodeTypedWithoutWarehouseNamesItsStockRecord) {
         },
         "ENTER\n=NCM1\nF9\nF1\n");
     set_key("LEGALPAPER", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, BrowseFromTheWarehouseFieldEndsWhenNoWarehouseIsChosen) {
+    put_row("st/stkwh.m", [] {
+        stkwh_row w{};
+        field_set(w.warehouse, "W1");
+        return w;
+    }());
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            p.handles.warehouse = FileOpen(15, 1);
+            char key[LINE_STOCK_KEY_SIZE] = "W1ITEM";
+            oi_line_browse(p.context, p.work, p.product, 1, 1, key);
+            EXPECT_EQ(gotkey, 1);
+            EXPECT_EQ(rtrim(field_text(p.work.line.product)), "ITEM");
+        },
+        "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("BROWSE"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("MENU"), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, ServiceChosenFromTheMenuHasNoWarehouse) {
+    opserv_row sv{};
+    field_set(sv.service, "FIT");
+    field_set(sv.description, "Fitting");
+    put_row("op/opserv.m", sv);
+    const child_result r = in_child(
+        [] {
+            array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
+            p.handles.service = FileOpen(7, 1);
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            char key[LINE_STOCK_KEY_SIZE] = "W1";
+            field_set(p.work.line.warehouse, "W1");
+            oi_line_browse(p.context, p.work, p.product, 3, 1, key);
+            EXPECT_EQ(gotkey, 9);
+            EXPECT_EQ(std::string(p.work.line.warehouse), "  ");
+            EXPECT_EQ(rtrim(field_text(p.work.line.product)), "FIT");
+            EXPECT_EQ(rtrim(field_text(p.work.line.description)), "Fitting");
+            EXPECT_EQ(std::string(key), "  FIT                 ");
+        },
+        // Pick confirmation offers services first.
+        "F9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
