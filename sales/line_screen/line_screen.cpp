@@ -645,8 +645,11 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             if (c.formats)
                 oi_put_line_array(c.selling_units, w.line, *c.formats, w.current_row, c.margins,
                                   c.header->status[0], w.line_legal, w.view, w.line_x, c.original_orders);
-            if (using_da0619() && w.insert_switch) {
-                w.read_row = -1;
+            // Lines in sequence order, or a line inserted before others:
+            // the page is drawn again around the line.
+            const bool inserted = using_da0619() && w.insert_switch;
+            if (inserted || using_project("DA0514", 0)) {
+                if (inserted) w.read_row = -1;
                 refill_from_row_1(c, w);
                 w.insert_switch = 0;
             }
