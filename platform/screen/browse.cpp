@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int max_columns = 20;
+constexpr int max_columns = 21;
 constexpr int read_equal = 1, read_next = 2, read_prev = 3, read_first = 4, read_last = 5;
 
 struct br_column {
