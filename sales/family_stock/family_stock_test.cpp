@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/startup/programs.h"
 #include "platform/base/process.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/screen_state.h"
+#include "platform/screen/test_programs.h"
 #include "platform/db/dbi.h"
 #include "sales/family_stock/family_stock.h"
 #include "sales/family_stock/family_stock_test_support.h"
@@ -275,6 +280,36 @@ TEST(FamilyStock, NoWorkTableOutlivesAnEnquiry) {
     ASSERT_GE(after - before, 4) << "three enquiries each take a number";
     for (long n = before + 1; n < after; ++n)
         for (const std::string& path : co.work_tables(n)) EXPECT_EQ(dbi_exists(path.c_str()), 0) << path;
+}
+
+}  // namespace
+
+namespace {
+
+// Called by another program with a family's stock key, the enquiry shows
+// the grid and gives the caller its own application back.
+TEST(FamilyStock, AFamilyGivenByAnotherProgramLeavesItsApplicationAsItWas) {
+    family_company co;
+    co.sizes(1);
+    co.add('C', "RED", "0001", "Red");
+    co.stock("01", "DRESS1", 0, 0, "Dress");
+    co.stock("01", "DRESS1001RED", 3, 1);
+    const auto script = co.dir() / "caller_script.txt";
+    const auto transcript = co.dir() / "caller_transcript.txt";
+    std::ofstream(script) << "F1\nENTER\n";
+    screen_configure(script.string(), transcript.string());
+    setapp("op", "order_entry", 10);
+    const char* values[] = {"01DRESS1"};
+    EXPECT_EQ(vstr_opfmenq(program_params{1, values}), 0);
+    EXPECT_STREQ(c_appid, "op/order_entry");
+    // A second call with a key that is no family says so and returns too.
+    const char* wrong[] = {"01DRESS"};
+    EXPECT_EQ(vstr_opfmenq(program_params{1, wrong}), 0);
+    EXPECT_STREQ(c_appid, "op/order_entry");
+    screen_configure("", "");
+    const std::string t = read_file(transcript);
+    EXPECT_NE(t.find(expected_row(true, "Red", {"2.00"})), std::string::npos) << t;
+    EXPECT_NE(t.find("  | 01DRESS is not a family product"), std::string::npos) << t;
 }
 
 }  // namespace
