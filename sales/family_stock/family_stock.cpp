@@ -229,7 +229,7 @@ void fm_members(const fm_state& s, const std::string& family, Visit visit) {
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, family.c_str());
     ARead(s.stock.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (ARead(s.stock.get(), DBI_NEXT, nullptr, 1, 0, &row, STOCK_ROW) >= 0) {
-        if (std::memcmp(row.warehouse, s.warehouse, 2) != 0) break;
+        if (std::memcmp(row.warehouse, key, 2) != 0) break;  // the warehouse as the key pads it
         const std::string product = trimmed(row.product);
         if (product.compare(0, f, family) != 0 || product.size() < f) break;
         if (product.size() <= f) continue;
