@@ -67,6 +67,7 @@ struct line_pass : order_line_blocks {
         context.back_orders = back_orders;
         decimals.qty_dp = 0;
         decimals.unit_qty_dp = 0;
+        decimals.value_dp = 2;
         opdet_new_line(work.line, work.line_x, ORDER, 1, "EA");
         field_set(work.line_key, field_text(work.line.line_key));
     }
@@ -272,9 +273,12 @@ TEST(LineQuantities, AnAmendedLineCountsItsOwnAllocationAsFree) {
         p.product_of(s);
         p.work.line.ordered_qty = 6;
         p.work.line.allocated_qty = 6;
+        p.work.line.sell_ordered_qty = 6;
+        p.work.line.sell_net_price = 2.5;
         opdet_back_indicator(p.context, p.work, p.product);
         EXPECT_DOUBLE_EQ(p.product.free_qty, 6);
         EXPECT_EQ(p.work.line.line_state[0], ' ');
+        EXPECT_DOUBLE_EQ(p.work.line.net_value, 15) << "the amended line's value follows its quantity";
         p.quantities("6", "6");
         EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
         EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/order_line_erase/order_line_erase.h"
+#include "common/order_tax/order_tax.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_values/order_values.h"
@@ -98,6 +100,17 @@ bool whole_packs(const order_entry_context& context, const line_entry_work& work
                  double qty) {
     if (context.selling_units <= 0 || !work.unit_screen) return true;
     return qty_is_multiple(qty, product.pack_qty) != 0;
+}
+
+// The tax of a line on file recomputed for quantity (selling unit) on the
+// basis given (the legal-paper quantity basis of the line).
+void retax(order_entry_context& context, line_entry_work& work, double quantity, bool invoice_basis) {
+    work.line_legal.qty_basis =
+        invoice_basis ? lp_type_invoice(work.line_legal.qty_basis) : lp_type_order(work.line_legal.qty_basis);
+    order_decimal_formats local{};
+    const int dp = oi_value_decimals(lp_formats(context, local));
+    order_tax_calc(&work.line.net_value, quantity, work.line.sell_net_price, &work.line, dp, &work.line_legal,
+                   context.legal_header, &work.line_x);
 }
 
 int refuse(product_work& product, const char* key, int field) {
@@ -275,6 +288,7 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
         return refuse(product, "quantity_exceeded", 1);
     }
 
+    if (existing_line(work)) retax(context, work, line.sell_despatched_qty, true);
     field_set(line.line_state, "D");
     show_state(work);
     return 1;
@@ -283,6 +297,10 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
 void opdet_back_indicator(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     const int qty_dp = lp_stock_dp(context);
+    if (existing_line(work)) {
+        const bool partly = product.partly_despatched != 0;
+        retax(context, work, partly ? line.sell_allocated_qty : line.sell_ordered_qty, partly);
+    }
     field_set(line.line_state, " ");
 
     const bool product_kind = product_line(work, product) && !bundle_line(line);
