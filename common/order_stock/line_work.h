@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/nominal_validation/nl_context.h"
+#include "common/order_values/order_values.h"
 #include "extensions/sales.h"
 #include "extensions/stock.h"
 #include "tables/sales_legal_paper.h"
@@ -90,17 +91,22 @@ struct line_entry_work {
     char pick_text[24];
     char unit_text[7];
     int32_t alt_unit;        // set: the product has a second unit the clerk may use
+    // line_price: the list price and discount texts of the details form
+    // (the net price text is price_text), the discount shown beside the
+    // prices (positive), the surcharge percent text, and the line's prices
+    // as they stood at the price acceptance (first) and at the unit refresh
+    // (second): what F1 of the list price entry and of the net price entry
+    // put back.
+    char list_price_text[24];
+    char discount_text[24];
+    double discount_shown;
+    char surcharge_text[24];
+    oi_saved_prices saved_prices[2];
     // Line completion (sales/line_save): the line as it stood on file when
     // the completion began, whose amounts leave the order totals.
     opdet_row stored_line;
     opdet_x stored_line_x;
     int32_t stored_line_held;  // set while stored_line holds the current line's row
-    // line_details: the list price and discount texts the comparison of a
-    // corrected line reads, and the discount it shows beside them.
-    char list_price_text[24];
-    char discount_text[24];
-    char tran_discount_text[24];
-    double discount_amount;
 };
 
 // The product work area.
