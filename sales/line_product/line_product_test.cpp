@@ -243,6 +243,15 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
         EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, 6);
         opdet_back_indicator(p.context, p.work, p.product);
         EXPECT_EQ(p.work.line.line_state[0], 'B');
+
+        // The check counts the free stock itself, whatever was shown before.
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.row("W1", "SIX");
+        q.product_of(six);
+        q.product.free_qty = 0;
+        q.quantities("10", "6");
+        EXPECT_EQ(opdet_check_order_qty(q.context, q.work, q.product), 1);
+        EXPECT_DOUBLE_EQ(q.product.free_qty, 6);
     });
     EXPECT_TRUE(popped(t, "insufficient_stock")) << t;
     EXPECT_FALSE(popped(t, "below_reorder")) << t;
