@@ -19,6 +19,8 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "tables/common_browses.h"
@@ -432,6 +434,37 @@ TEST(LineQuantities, AStockCreditIsCutBackToWhatWasInvoiced) {
     });
     set_projects({});
     EXPECT_TRUE(popped(t, "quantity_exceeded")) << t;
+}
+
+TEST(LineQuantities, TheDetailsFormAsksTheQuantitiesOfTheMode) {
+    struct fields_case {
+        const char* name;
+        int mode;
+        int back_orders;
+        char order_flag;
+        int fields;
+    } cases[] = {
+        {"direct invoice entry: the invoiced quantity", OPMODE_DIRECT | OPMODE_INVOICE, -1, 'n', 1},
+        {"order with back orders: ordered and allocated", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'n', 2},
+        {"order without back orders: ordered", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, 0, 'n', 1},
+        {"quotation: ordered", OPMODE_ORDER_ENTRY | OPMODE_QUOTATION, -1, 'n', 1},
+        {"direct delivery product: ordered", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'y', 1},
+    };
+    for (const auto& c : cases) {
+        run([&] {
+            app_context_scope app("op", "order_entry", 10);
+            ASSERT_EQ(openform("details"), 0);
+            line_pass p(c.mode, '5', c.back_orders);
+            p.header.back_to_back[0] = c.order_flag;
+            int counter = 0;
+            opdet_qty_fields(counter, p.context, p.work, 0, c.mode, LINE_KIND_PRODUCT);
+            EXPECT_EQ(counter, c.fields) << c.name;
+            // Display only: shown, nothing bound.
+            counter = 0;
+            opdet_qty_fields(counter, p.context, p.work, 1, c.mode, LINE_KIND_PRODUCT);
+            EXPECT_EQ(counter, 0) << c.name;
+        });
+    }
 }
 
 // ---------------------------------------------------------------- defaults and resets

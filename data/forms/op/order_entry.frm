@@ -256,6 +256,8 @@ form toggle_3 title="Order lines: analysis code 3"
   field  description2         -S40  12 25 array=8
   field  attach_comment_to    -S1   12 67 array=8
   field  tpresent             -S1   12 69 array=8
+end
+
 # ---- line details: the details form of a line (and its twin for a line
 # added during pick confirmation), the invoiced order a credit-note line
 # credits, and the old and new values of a corrected invoice line.
