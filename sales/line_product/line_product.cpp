@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/back_to_back/optopo_orders.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/edition/edition_config.h"
 #include "common/order_line_erase/order_line_erase.h"
@@ -357,6 +358,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
         return 0;
     }
     std::snprintf(product.stock_key, sizeof product.stock_key, "%s", key);
+    if (!lp_line_legal_fields(LP_PRODUCT, key, nullptr)) return 0;
 
     if (family_code(family, line)) {
         opmatrix_enter(context, work, product, *family);
@@ -452,6 +454,7 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
         op_read_error(errcode);
         return 0;
     }
+    if (!lp_line_legal_fields(LP_SO_SERVICE, key, nullptr)) return 0;
 
     field_set(work.unit_text, field_text(service.unit).substr(0, 6));
     field_set(product.stock.unit_code, field_text(work.unit_text));
@@ -494,6 +497,7 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
             field_set(work.line_x.dtanale, field_text(service_x.svanale));
             field_set(work.line_x.dtanalf, field_text(service_x.svanalf));
         }
+        if (!lp_line_legal_fields(LP_SO_SERVICE, key, &work.line_legal)) return 0;
         lp_to_order_currency(context, line);
         if (!oi_line_units(units)) return 0;
         keep_unit_decimals(context, formats);

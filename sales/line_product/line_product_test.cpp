@@ -632,6 +632,27 @@ TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 
+TEST(LineDefaults, APartlyDespatchedLineKeepsItsProduct) {
+    put_product("FIRST", 10);
+    put_product("SECOND", 10);
+    const auto t = run([&] {
+        // 10 ordered, 4 of them despatched and allocated no more.
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.loaded("W1", "FIRST", 10, 4);
+        p.row("W1", "SECOND");
+        EXPECT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 0);
+        EXPECT_NE(p.product.partly_despatched, 0);
+
+        // Its own product it keeps, with its quantities fixed.
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.loaded("W1", "FIRST", 10, 4);
+        ASSERT_EQ(opdet_stock_product_step(q.context, q.work, q.product), 1);
+        q.quantities("10", "5");
+        EXPECT_EQ(opdet_check_order_qty(q.context, q.work, q.product), 0);
+    });
+    EXPECT_TRUE(popped(t, "backorder_line")) << t;
+}
+
 TEST(LineDefaults, DirectDeliveryNeedsAgreeingPurchaseAndSalesUnits) {
     set_key("STSUPPSEL", "P");
     set_key("STPRODCONV", "YES");
