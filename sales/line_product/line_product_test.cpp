@@ -306,6 +306,24 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
     EXPECT_FALSE(popped(t, "below_reorder")) << t;
 }
 
+TEST(LineQuantities, WithRestrictedUsersTheAllocationIsCutToWhatIsFree) {
+    const stock_row six = put_product("SIX", 6);
+    set_projects({"DA0432"});
+    const auto t = run([&] {
+        see_projects();
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "SIX");
+        p.product_of(six);
+        p.quantities("10", "8");
+        ASSERT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
+        EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);
+        EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, 6);
+        EXPECT_EQ(field_text(p.work.alloc_text), "6");
+    });
+    set_projects({});
+    EXPECT_FALSE(popped(t, "insufficient_stock")) << t;
+}
+
 TEST(LineQuantities, WhatStaysFreeBelowTheReorderLevelIsShown) {
     const stock_row twelve = put_product("TWELVE", 12, 0, 5);
     const auto t = run([&] {
