@@ -100,6 +100,22 @@ struct line_entry_work {
     int32_t nl_counter;
     int32_t nl_switch;
     int32_t last_key;        // the key that ended the line array's read
+    // line_price: the list price and discount texts of the details form
+    // (the net price text is price_text), the discount shown beside the
+    // prices (positive), the surcharge percent text, and the line's prices
+    // as they stood at the price acceptance (first) and at the unit refresh
+    // (second): what F1 of the list price entry and of the net price entry
+    // put back.
+    char list_price_text[24];
+    char discount_text[24];
+    double discount_shown;
+    char surcharge_text[24];
+    oi_saved_prices saved_prices[2];
+    // Line completion (sales/line_save): the line as it stood on file when
+    // the completion began, whose amounts leave the order totals.
+    opdet_row stored_line;
+    opdet_x stored_line_x;
+    int32_t stored_line_held;  // set while stored_line holds the current line's row
 };
 
 // The product work area.

@@ -1,44 +1,411 @@
-// Completion of an order line: values, totals, header status and the stock
-// side of an amended product line.
-#include "sales/line_save/line_save.h"
+// Completion of an order line: the values that follow from the entered
+// fields, the save, the line's share of the running totals, the header
+// status from the back-order lines, the commit point of the stock queue and
+// the stock side of an amended product line.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "common/cost_helpers/cost_sources.h"
+#include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
+#include "common/order_status/order_status.h"
 #include "common/order_stock/line_work.h"
+#include "common/order_stock/order_stock.h"
+#include "common/order_tax/order_tax.h"
+#include "common/order_totals/order_totals.h"
+#include "common/sales_orders/sales_orders.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/supersession/supersession.h"
 #include "platform/base/globals.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "platform/base/messages.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_save/line_save.h"
+#include "sales/line_save/line_save_internal.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
 
-int opdet_finish_line(order_entry_context&, line_entry_work&, product_work&) {
-    // not built yet
-    errcode = DBI_ERROR;
+namespace {
+
+order_totals& totals_of(order_entry_context& context) {
+    static order_totals none;
+    return context.totals ? *reinterpret_cast<order_totals*>(context.totals) : none;
+}
+
+int qty_decimals(const order_entry_context& context) {
+    return context.decimals ? context.decimals->qty_dp : st_settings().qty_dp;
+}
+
+int currency_decimals(const order_entry_context& context) {
+    return context.decimals ? context.decimals->currency_dp : 2;
+}
+
+// The decimals line values round to: the currency's where line values use
+// the currency decimals (OPCURECDEC), else the value decimals.
+int value_decimals(const order_entry_context& context) {
+    if (!context.decimals) return 2;
+    return syskey_yes("OPCURECDEC", "00") ? context.decimals->currency_dp : context.decimals->value_dp;
+}
+
+bool direct_entry(const order_entry_context& context) { return (context.mode & OPMODE_DIRECT) != 0; }
+
+bool standard_or_quotation(const order_entry_context& context) {
+    return (context.mode & (OPMODE_STANDARD | OPMODE_QUOTATION)) != 0;
+}
+
+bool blank(std::string_view text) { return rtrim(text).empty(); }
+
+// The row of the current line as it stands on file, kept before the save
+// replaces it: its amounts are the ones that leave the totals.
+void hold_stored_line(order_entry_context& context, line_entry_work& work) {
+    work.stored_line_held = 0;
+    if (work.read_row == 0) return;
+    errcode_kept kept;
+    char order[OPHEAD_KEY_SIZE] = {};
+    std::memcpy(order, work.line.line_key, OPHEAD_KEY_SIZE - 1);
+    const int handle = context.handles && context.handles->line > 0 ? context.handles->line : -1;
+    opdet_row row{};
+    opdet_x x{};
+    if (opdet_read(handle, order, opdet_line_number(work.line), 0, row, x)) {
+        work.stored_line = row;
+        work.stored_line_x = x;
+        work.stored_line_held = 1;
+    }
+}
+
+// The before-values of the amended line as a row: the stored row where it
+// was held, its figures overlaid by the line image the loader took.
+opdet_row old_line(const line_entry_work& work) {
+    opdet_row old = work.stored_line_held ? work.stored_line : opdet_row{};
+    std::memcpy(old.line_type, work.image.line_type, sizeof work.image.line_type);
+    std::memcpy(old.line_state, work.image.line_state, sizeof work.image.line_state);
+    old.ordered_qty = work.image.ordered_qty;
+    old.unit_cost = work.image.unit_cost;
+    old.net_value = work.image.line_value;
+    field_set(old.bundle_link, field_text(work.image.bundle_link));
+    // While the old values leave, a line whose own link is blank counts
+    // with the link the image holds.
+    if (blank(field_text(old.bundle_link))) field_set(old.bundle_link, field_text(work.line.bundle_link));
+    return old;
+}
+
+double gross_of(const opdet_row& line, const opdet_x& x) {
+    double gross = line.net_value + line.vat_amount + line.second_vat_amount;
+    if (using_legal_paper_india()) gross += x.excise_amount;
+    return gross;
+}
+
+// A line held as amended whose old amounts count in the totals.
+bool old_values_leave(const line_entry_work& work) { return work.read_row != 0 && work.image.line_type[0] != 'C'; }
+
+void show_totals(order_entry_context& context) {
+    order_totals& totals = totals_of(context);
+    totals.margin = oi_margin_pct(totals, using_legal_paper_doc() ? 1 : 0);
+    if (!context.header || !context.decimals) return;
+    oi_show_order_totals(totals, *context.header, context.margins, context.order_discount,
+                         context.decimals->currency_format, context.decimals->currency_dp);
+}
+
+// The status of the order from its back-order line count.
+char status_for_count(char status, int count) {
+    if (count > 0) {
+        if (status == '2') return '3';
+        if (status >= '5') return '4';
+    } else {
+        if (status == '3') return '2';
+        if (status == '4') return '5';
+    }
+    return status;
+}
+
+// The line's row texts on the current line form (direct invoice entry).
+void show_row_texts(const order_entry_context& context, const line_entry_work& work) {
+    errcode_kept kept;
+    const opdet_row& line = work.line;
+    const bool bundle = value_unless_b_line(&line, 1.0) == 0;
+    char text[64];
+    const char* currency_format = context.decimals ? context.decimals->currency_format : "%20.2f";
+    const char* value_format = context.decimals ? context.decimals->value_format : "%20.2f";
+    if (bundle) text[0] = '\0';
+    else std::snprintf(text, sizeof text, currency_format, line.net_value);
+    putfield("", "value", text);
+    putfield("", "quantity", encnum(line.sell_despatched_qty, qty_decimals(context)));
+    std::snprintf(text, sizeof text, value_format,
+                  context.price_list_pricing ? line.net_price : line.sell_net_price);
+    putfield("", "price", text);
+    std::snprintf(text, sizeof text, "%-20.5f", line.unit_weight * line.despatched_qty);
+    putfield("", "weight", text);
+    if (context.margins) {
+        std::snprintf(text, sizeof text, "%20.5f", line.margin_percent);
+        putfield("", "margin", text);
+    }
+}
+
+// The failed store of the line itself, shown with its status.
+void line_store_failed() {
+    errcode_kept kept;
+    fpopmsg("line_write_failed", std::to_string(errcode));
+}
+
+// The commit point of the stock queue: the header is rewritten and the
+// pass's transaction committed; a new one begins under a fresh header lock,
+// in which the line is allocated from the queue.
+void queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
+    ophead_row& header = *context.header;
+    const int header_handle = context.handles && context.handles->header > 0 ? context.handles->header : -1;
+    static ophead_x no_x;
+    ophead_x& header_x = context.header_x ? *context.header_x : no_x;
+    if (!ophead_rewrite(header_handle, header, header_x)) {
+        errcode_kept kept;
+        fpopmsg("order_rewrite_failed", std::to_string(errcode));
+    }
+    dbi_unlock(header_handle > 0 ? header_handle : FileOpen(OPHEAD_FILE, 1), 0);
+    dbi_commitx();
+    dbi_beginx();
+    line_entry_work probe = work;
+    probe.read_row = 0;  // only the header is read again here
+    oi_relock_order_line(context, probe);
+    opdet_row& line = work.line;
+    char order[OPHEAD_KEY_SIZE] = {};
+    std::snprintf(order, sizeof order, "%s", std::string(field_text(header.order_number)).c_str());
+    oi_line_queue_allocate(line, product.stock, order, context.handles ? context.handles->stock : -1,
+                           work.read_row, work.last_line - 1, line.allocated_qty - line.despatched_qty,
+                           work.image.second_qty, product.stock_key, work.image.stock_key,
+                           std::string(field_text(header.date_required)).c_str());
+}
+
+}  // namespace
+
+bool opdet_is_minus_zero(const char* text) {
+    if (!text) return false;
+    while (*text == ' ') ++text;
+    if (*text != '-') return false;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text) return false;
+    while (*end == ' ') ++end;
+    return *end == '\0' && value == 0;
+}
+
+bool opdet_service_cost(opdet_row& line, const char* cost_text, int decimals) {
+    if (line.line_type[0] != 'S') return false;
+    if (cost_text && *cost_text && opdet_is_minus_zero(cost_text)) {
+        line.unit_cost = line.net_price;
+    } else if (line.unit_cost < 0) {
+        line.unit_cost = line.net_price * (1 + line.unit_cost / 100);
+    } else {
+        return false;
+    }
+    // The selling unit holds factor stock units ('*') or a factor-th of one.
+    const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+    const double sell = line.unit_operator[0] == '/' ? line.unit_cost / factor : line.unit_cost * factor;
+    line.sell_unit_cost = pellround(sell, decimals);
+    return true;
+}
+
+void opdet_line_values(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& line = work.line;
+    order_totals& totals = totals_of(context);
+    const bool skip = (product.kind & LINE_KIND_COMMENT) || work.step_switch != 0;
+    if (!skip) {
+        double value = line.net_value;
+        order_tax_calc(&value, line.sell_despatched_qty, line.sell_net_price, &line, currency_decimals(context),
+                       using_legal_paper_doc() ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
+        opdet_service_cost(line, line_run().service_cost_text, value_decimals(context));
+        line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
+        totals.value += value_unless_b_line(&line, line.net_value);
+        totals.gross += value_unless_b_line(&line, gross_of(line, work.line_x));
+        totals.cost += value_unless_b_line(&line, line.despatched_qty * line.unit_cost);
+        totals.weight += value_unless_b_line(&line, line.despatched_qty * line.unit_weight);
+        show_row_texts(context, work);
+    }
+    if (old_values_leave(work)) {
+        // The old line leaves on the basis it entered: its invoiced quantity.
+        const opdet_row old = old_line(work);
+        const double invoiced = work.image.second_qty;
+        totals.value -= value_unless_b_line(&old, old.net_value);
+        totals.gross -= value_unless_b_line(&old, gross_of(old, work.stored_line_x));
+        totals.cost -= value_unless_b_line(&old, invoiced * old.unit_cost);
+        totals.weight -= value_unless_b_line(&old, invoiced * old.unit_weight);
+    }
+    show_totals(context);
+}
+
+void opdet_line_totals(order_entry_context& context, line_entry_work& work, int kind) {
+    opdet_row& line = work.line;
+    order_totals& totals = totals_of(context);
+    const int qdp = qty_decimals(context);
+    const bool da0690 = using_da0690() != 0;
+    int back_order_delta = 0;
+    if (old_values_leave(work)) {
+        const opdet_row old = old_line(work);
+        const opdet_x& old_x = work.stored_line_x;
+        totals.value -= value_unless_b_line(&old, old.net_value);
+        totals.gross -= value_unless_b_line(&old, gross_of(old, old_x));
+        totals.cost -= value_unless_b_line(&old, old.ordered_qty * old.unit_cost);
+        totals.weight -= value_unless_b_line(&old, old.ordered_qty * old.unit_weight);
+        totals.allocated = pellround(totals.allocated - work.image.second_qty, qdp);
+        if (context.line_count) --*context.line_count;
+        if (da0690 && work.stored_line_held) {
+            totals.assessable -= old_x.assessable_value * old.ordered_qty;
+            totals.surcharge -= old_x.surcharge * old.ordered_qty;
+            totals.gross -= old_x.surcharge * old.ordered_qty;
+        }
+        if (work.image.line_state[0] == 'B') --back_order_delta;
+    }
+    const bool enters = !(kind & LINE_KIND_COMMENT) && work.step_switch == 0 && line.line_type[0] != 'D';
+    if (enters) {
+        totals.value += value_unless_b_line(&line, line.net_value);
+        totals.gross += value_unless_b_line(&line, gross_of(line, work.line_x));
+        totals.cost += value_unless_b_line(&line, line.ordered_qty * line.unit_cost);
+        totals.weight += value_unless_b_line(&line, line.ordered_qty * line.unit_weight);
+        totals.allocated = pellround(totals.allocated + line.allocated_qty, qdp);
+        if (context.line_count) ++*context.line_count;
+        if (da0690) {
+            totals.assessable += work.line_x.assessable_value * line.ordered_qty;
+            totals.surcharge += work.line_x.surcharge * line.ordered_qty;
+            totals.gross += work.line_x.surcharge * line.ordered_qty;
+        }
+        if (line.line_state[0] == 'B') ++back_order_delta;
+    }
+    if (da0690 && context.header_x) {
+        context.header_x->tot_assess_value = totals.assessable;
+        context.header_x->tot_surcharge = totals.surcharge;
+    }
+    show_totals(context);
+    if (standard_or_quotation(context) || !context.header) return;
+    ophead_row& header = *context.header;
+    int count = context.back_order_count ? *context.back_order_count : 0;
+    count += back_order_delta;
+    if (count < 0) count = 0;
+    if (context.original_orders && !blank(field_text(header.derived_order))) count = 0;
+    if (context.back_order_count) *context.back_order_count = count;
+    header.status[0] = status_for_count(header.status[0], count);
+    errcode_kept kept;
+    op_status_text("main", header.status, context.mode, header.hold);
+}
+
+int opdet_finish_line(order_entry_context& context, line_entry_work& work, product_work& product) {
+    const order_totals before = totals_of(context);
+    hold_stored_line(context, work);
+    opdet_line_values(context, work, product);
+    if (!work.required_qty) {
+        char key[OPDET_KEY_SIZE] = {};
+        std::memcpy(key, work.line.line_key, OPDET_KEY_SIZE - 1);
+        const bool linked = using_project("DA0514", 0) && opdeth_exists(key);
+        if (!linked) {
+            work.line.ordered_qty = work.line.despatched_qty;
+            work.line.sell_ordered_qty = work.line.sell_despatched_qty;
+        }
+    }
+    if (opdet_write_line(context, work, product)) return STEP_FINISHED;
+    // Nothing of the line is stored: the totals it entered leave again.
+    totals_of(context) = before;
+    line_store_failed();
+    show_totals(context);
     return STEP_BACK_TO_DETAILS;
 }
 
-int opdet_complete_order_line(order_entry_context&, line_entry_work&, product_work&) {
-    // not built yet
-    errcode = DBI_ERROR;
-    return STEP_BACK_TO_DETAILS;
+int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& line = work.line;
+    if (!work.step_switch) opdet_service_cost(line, line_run().service_cost_text, value_decimals(context));
+    line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
+    hold_stored_line(context, work);
+    if (!opdet_write_line(context, work, product)) {
+        line_store_failed();
+        return STEP_BACK_TO_DETAILS;
+    }
+    if (!(context.mode & OPMODE_STOCK_RUN)) opdet_line_totals(context, work, product.kind);
+    const int stock_handle = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
+    if (stock_handle > 0) dbi_unlock(stock_handle, 0);
+
+    const char queue = context.settings ? context.settings->lifo_fifo : st_settings().lifo_fifo;
+    if (using_da0651() && (queue == 'L' || queue == 'F') && line.allocated_qty > 0 && line.line_type[0] == 'P' &&
+        blank(field_text(line.bundle_link)) && context.header)
+        queue_commit_point(context, work, product);
+
+    const bool amended_product = work.read_row != 0 && work.image.line_type[0] == 'P' && !product.partly_despatched &&
+                                 !standard_or_quotation(context) && context.stock_installed &&
+                                 *context.stock_installed != 0 && line.line_type[0] != 'B' &&
+                                 line.line_type[0] != 'b';
+    if (!amended_product) return STEP_FINISHED;
+
+    // The old line's stock effect is taken off its own stock record.
+    if (!oi_stock_read_locked(stock_handle, product.stock, work.image.stock_key, 0)) op_stock_error_exit(-2);
+    if (!(context.mode & (OPMODE_CREDIT_RECLAIM | OPMODE_STOCK_RUN))) oi_reverse_line(context, work, product, 6);
+    if (!(using_da0651() && !blank(field_text(line.bundle_link)))) {
+        if (ARewrite(stock_handle, &product.stock, sizeof product.stock, 0) < 0) {
+            errcode_kept kept;
+            fpopmsg("stock_rewrite_failed", std::to_string(errcode));
+        }
+        dbi_unlock(stock_handle, 0);
+    }
+    return STEP_FINISHED;
 }
 
-void opdet_line_values(order_entry_context&, line_entry_work&, product_work&) {
-    // not built yet
-}
-
-void opdet_line_totals(order_entry_context&, line_entry_work&, int) {
-    // not built yet
-}
-
-int opdet_price_changed(order_entry_context&, line_entry_work&, product_work&) {
-    // not built yet
-    return 0;
-}
-
-bool opdet_is_minus_zero(const char*) {
-    // not built yet
-    return false;
-}
-
-bool opdet_service_cost(opdet_row&, const char*, int) {
-    // not built yet
-    return false;
+int opdet_price_changed(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& line = work.line;
+    const bool order_mode = (context.mode & OPMODE_ORDER_ENTRY) != 0;
+    if (work.read_row == 0 && context.header) {
+        char key[OPDET_KEY_SIZE];
+        if (order_line_key(key, std::string(field_text(context.header->order_number)).c_str(), work.last_line + 1) ==
+            0)
+            field_set(line.line_key, key);
+    }
+    char stock_key[LINE_STOCK_KEY_SIZE];
+    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", std::string(field_text(line.warehouse)).c_str(),
+                  std::string(field_text(line.product)).c_str());
+    const bool same_product = rtrim(stock_key) == rtrim(field_text(work.image.stock_key));
+    const double qty_now = order_mode ? line.ordered_qty : line.despatched_qty;
+    const double qty_then = order_mode ? work.image.ordered_qty : work.image.second_qty;
+    const double sell_now = order_mode ? line.sell_ordered_qty : line.sell_despatched_qty;
+    const bool inputs_same = !line_qty_differs(qty_now, qty_then) && !line_qty_differs(sell_now, work.saved_qty) &&
+                             rtrim(field_text(line.unit).substr(0, 6)) == rtrim(field_text(work.image.unit));
+    const int handles_list = context.handles ? context.handles->price_list : -1;
+    const int handles_discount = context.handles ? context.handles->discount : -1;
+    const int price_dp = value_decimals(context);
+    auto lookup = [&](opdet_row& target, int hold) {
+        return oi_line_price_lookup(*context.header, target, &product.stock, context.mode, handles_list,
+                                    handles_discount, price_dp, qty_decimals(context), hold);
+    };
+    if (work.read_row != 0 && same_product && (line.discount != 0 || inputs_same)) {
+        // The price stands.
+    } else if (line.line_state[0] == 'D' && line.ordered_qty != 0 &&
+               line_qty_differs(line.ordered_qty, line.despatched_qty) && context.customer &&
+               !blank(std::string_view(reinterpret_cast<const char*>(context.customer) + 381, 1))) {
+        opdet_row copy = line;
+        if (!lookup(copy, 0)) return 0;
+        if (line_qty_differs(copy.list_price, line.list_price)) {
+            char now[32];
+            char then[32];
+            const char* format = context.decimals ? context.decimals->currency_format : "%20.2f";
+            std::snprintf(then, sizeof then, format, line.list_price);
+            std::snprintf(now, sizeof now, format, copy.list_price);
+            // F1 takes the new price, F9 keeps the line's own.
+            const int key = poplist_keys({fmsg("price_changed", std::string(trim(then)), std::string(trim(now))),
+                                          fmsg("f1_f9_ignore_accept")},
+                                         {1, 9});
+            if (key == 1 && !lookup(line, 0)) return 0;
+        }
+    } else if (!lookup(line, 0)) {
+        return 0;
+    }
+    line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
+    double value = line.net_value;
+    order_tax_calc(&value, sell_now, line.sell_net_price, &line, currency_decimals(context),
+                   using_legal_paper_doc() ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
+    return 1;
 }

@@ -1,0 +1,390 @@
+// Completion of order lines on a temporary company: the service cost rule,
+// the ordered quantity of direct entry, the totals an amended line
+// replaces, the header status from back-order lines, the stock of an
+// amended product line, a refused store, the commit point of the stock
+// queue and two clerks allocating one product at once.
+#include "sales/line_save/line_save.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "common/order_records/order_records.h"
+#include "common/order_stock/order_stock.h"
+#include "common/stock_record/stock_record.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
+#include "records/catalogue/catalogue.h"
+#include "sales/line_entry/line_step.h"
+#include "sales/line_save/line_save_test_support.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+using namespace line_save_test;
+
+const auto* env = temp_company();
+
+constexpr int ORDER_MODE = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
+constexpr int INVOICE_MODE = OPMODE_DIRECT | OPMODE_INVOICE;
+
+// Installs the projects so that this process and its children see them at
+// once.
+void install_projects(std::initializer_list<const char*> codes) {
+    static int changes = 0;
+    set_projects(codes);
+    const auto file = env->root() / "t1" / "projects";
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(10 * ++changes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+// Runs body in a child process at a scripted screen; the transcript.
+std::string run(const std::function<void()>& body, const std::string& script = "ENTER\n") {
+    const auto r = in_child(
+        [&] {
+            stock_test::load_settings();
+            body();
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return r.transcript;
+}
+
+class LineCompletion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_key("STLIFOFIFO", "");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
+        set_key("OPCURECDEC", "NO");
+        set_projects({});
+        fresh_order("5");
+    }
+};
+
+// ---------------------------------------------------------------- service cost
+
+TEST(LineCompletionRules, MinusZeroIsAZeroWithItsSign) {
+    const std::pair<const char*, bool> cases[] = {
+        {"-0", true},  {" -0.00", true}, {"-0 ", true}, {"0", false},   {"-", false},
+        {"-1", false}, {"abc", false},   {"-0x", false}, {"", false}, {"-.0", true},
+    };
+    for (const auto& [text, minus_zero] : cases) EXPECT_EQ(opdet_is_minus_zero(text), minus_zero) << text;
+    EXPECT_FALSE(opdet_is_minus_zero(nullptr));
+}
+
+TEST_F(LineCompletion, ServiceCostFollowsTheRule) {
+    struct cost_case {
+        const char* typed;
+        double cost;       // as the details form left it
+        double expected;   // cost per stock unit stored
+        double sell_cost;  // per selling unit (a box of 12)
+    };
+    const cost_case cases[] = {
+        {"-10", -10, 45.00, 540.00},  // a margin of 10 percent below the price
+        {"-0", 0, 50.00, 600.00},     // minus zero: the price
+        {"0", 0, 0, 0},               // a plain zero stays
+        {"12", 12, 12, 0},            // a positive cost stays
+    };
+    run([&] {
+        int number = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            line_pass pass(ORDER_MODE, "5");
+            opdet_row line = service_line(++number, 1, 50.00, c.cost);
+            field_set(line.unit_operator, "*");
+            line.unit_factor = 12;
+            pass.enter(line, number - 1);
+            std::snprintf(line_run().service_cost_text, sizeof line_run().service_cost_text, "%s", c.typed);
+            ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+            opdet_row stored{};
+            ASSERT_TRUE(stored_line(number, stored));
+            EXPECT_DOUBLE_EQ(stored.unit_cost, c.expected);
+            EXPECT_DOUBLE_EQ(stored.sell_unit_cost, c.sell_cost);
+            EXPECT_DOUBLE_EQ(pass.totals.cost, c.expected);
+        }
+        // A product line keeps a negative cost as it is: the rule is the
+        // service lines'.
+        line_pass pass(ORDER_MODE, "5");
+        opdet_row line = product_line(9, 1, 1, 50.00);
+        line.unit_cost = -10;
+        pass.enter(line, 8);
+        std::snprintf(line_run().service_cost_text, sizeof line_run().service_cost_text, "-10");
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(9, stored));
+        EXPECT_DOUBLE_EQ(stored.unit_cost, -10);
+    });
+}
+
+// ---------------------------------------------------------------- direct entry
+
+TEST_F(LineCompletion, DirectEntryOrdersWhatIsInvoiced) {
+    run([] {
+        line_pass pass(INVOICE_MODE, "5");
+        opdet_row line = product_line(1, 0, 0, 10.00);
+        line.despatched_qty = line.sell_despatched_qty = 3;
+        line.net_value = 30;
+        pass.enter(line, 0);
+        ASSERT_EQ(opdet_finish_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(1, stored));
+        EXPECT_DOUBLE_EQ(stored.ordered_qty, 3);
+        EXPECT_DOUBLE_EQ(stored.sell_ordered_qty, 3);
+        EXPECT_DOUBLE_EQ(pass.totals.value, 30);
+        EXPECT_DOUBLE_EQ(pass.totals.cost, 3 * 5.00);
+        EXPECT_DOUBLE_EQ(pass.totals.weight, 3 * 0.5);
+
+        // With the required quantity entered the ordered quantity is the
+        // clerk's own.
+        line_pass required(INVOICE_MODE, "5");
+        opdet_row second = product_line(2, 5, 0, 10.00);
+        second.despatched_qty = second.sell_despatched_qty = 3;
+        required.enter(second, 1);
+        required.work.required_qty = -1;
+        ASSERT_EQ(opdet_finish_line(required.context, required.work, required.product), STEP_FINISHED);
+        ASSERT_TRUE(stored_line(2, stored));
+        EXPECT_DOUBLE_EQ(stored.ordered_qty, 5);
+    });
+}
+
+// An amended direct-entry line leaves the totals on the basis it entered
+// them: its invoiced quantity, whatever it had allocated.
+TEST_F(LineCompletion, DirectEntryAmendmentTakesOffTheInvoicedQuantity) {
+    run([] {
+        line_pass pass(INVOICE_MODE, "5");
+        opdet_row before = product_line(1, 4, 4, 10.00);  // allocated 4
+        before.despatched_qty = before.sell_despatched_qty = 3;
+        before.net_value = 30;
+        pass.totals.value = 30;
+        pass.totals.cost = 3 * 5.00;
+        pass.totals.weight = 3 * 0.5;
+        opdet_row after = before;
+        after.despatched_qty = after.sell_despatched_qty = 2;
+        after.net_value = 20;
+        pass.amend(before, after);
+        ASSERT_EQ(opdet_finish_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_NEAR(pass.totals.value, 20, 1e-9);
+        EXPECT_NEAR(pass.totals.cost, 2 * 5.00, 1e-9);
+        EXPECT_NEAR(pass.totals.weight, 2 * 0.5, 1e-9);
+    });
+}
+
+// ---------------------------------------------------------------- totals and status
+
+TEST_F(LineCompletion, AmendedLineReplacesItsShareOfTheTotals) {
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        opdet_row line = product_line(1, 10, 10, 5.00);
+        line.vat_amount = 10;
+        pass.enter(line, 0);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_DOUBLE_EQ(pass.totals.value, 50);
+        EXPECT_DOUBLE_EQ(pass.totals.gross, 60);
+        EXPECT_DOUBLE_EQ(pass.totals.cost, 25);
+        EXPECT_DOUBLE_EQ(pass.totals.weight, 5);
+        EXPECT_DOUBLE_EQ(pass.totals.allocated, 10);
+        EXPECT_EQ(pass.line_count, 1);
+
+        // The same line amended to 8: its old share leaves, the new enters.
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(1, stored));
+        line_pass again(ORDER_MODE, "5");
+        again.totals = pass.totals;
+        again.line_count = pass.line_count;
+        opdet_row changed = stored;
+        changed.ordered_qty = changed.sell_ordered_qty = 8;
+        changed.allocated_qty = changed.sell_allocated_qty = 8;
+        changed.net_value = 40;
+        changed.vat_amount = 8;
+        again.work.amend = -1;
+        again.work.read_row = -1;
+        again.work.last_line = 1;
+        again.work.image.ordered_qty = 10;
+        again.work.image.second_qty = 10;
+        again.work.image.unit_cost = stored.unit_cost;
+        again.work.image.line_value = 50;
+        field_set(again.work.image.line_type, "P");
+        std::snprintf(again.work.image.stock_key, sizeof again.work.image.stock_key, "%s", ITEM);
+        again.work.line = changed;
+        again.product.kind = LINE_KIND_PRODUCT;
+        again.product.partly_despatched = -1;  // the stock side is not this test's
+        ASSERT_EQ(opdet_complete_order_line(again.context, again.work, again.product), STEP_FINISHED);
+        EXPECT_NEAR(again.totals.value, 40, 1e-9);
+        EXPECT_NEAR(again.totals.gross, 48, 1e-9);
+        EXPECT_NEAR(again.totals.cost, 20, 1e-9);
+        EXPECT_NEAR(again.totals.weight, 4, 1e-9);
+        EXPECT_NEAR(again.totals.allocated, 8, 1e-9);
+        EXPECT_EQ(again.line_count, 1);
+    });
+}
+
+TEST_F(LineCompletion, CommentAndBundleComponentLinesAddNoValue) {
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.enter(comment_line(1), 0);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        opdet_row component = product_line(2, 2, 2, 7.00);
+        field_set(component.bundle_link, "B   1");
+        pass.enter(component, 1);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_DOUBLE_EQ(pass.totals.value, 0);
+        EXPECT_DOUBLE_EQ(pass.totals.cost, 0);
+        EXPECT_EQ(line_rows(), 2);
+    });
+}
+
+TEST_F(LineCompletion, HeaderStatusFollowsTheBackOrderLines) {
+    struct status_case {
+        const char* what;
+        int mode;
+        const char* status;
+        int back_orders;        // before the line
+        const char* old_state;  // of the amended line; null for a new line
+        const char* new_state;
+        char expected;
+    };
+    const status_case cases[] = {
+        {"first back-order line of an order awaiting despatch", ORDER_MODE, "5", 0, nullptr, "B", '4'},
+        {"last back-order line allocated", ORDER_MODE, "4", 1, "B", "", '5'},
+        {"a second back-order line", ORDER_MODE, "4", 1, nullptr, "B", '4'},
+        {"one of two back-order lines allocated", ORDER_MODE, "4", 2, "B", "", '4'},
+        {"credit-stopped order gains a back order", ORDER_MODE, "2", 0, nullptr, "B", '3'},
+        {"credit-stopped order loses it", ORDER_MODE, "3", 1, "B", "", '2'},
+        {"a later status becomes back order", ORDER_MODE, "6", 0, nullptr, "B", '4'},
+        {"a forward order stays", ORDER_MODE, "1", 0, nullptr, "B", '1'},
+        {"standard order", OPMODE_ORDER_ENTRY | OPMODE_STANDARD, "S", 0, nullptr, "B", 'S'},
+        {"quotation", OPMODE_ORDER_ENTRY | OPMODE_QUOTATION, "Q", 1, "B", "", 'Q'},
+    };
+    run([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            clear_table("op/opdet.m");
+            line_pass pass(c.mode, c.status);
+            pass.back_orders = c.back_orders;
+            pass.product.partly_despatched = -1;
+            opdet_row line = product_line(1, 10, std::strcmp(c.new_state, "B") == 0 ? 0 : 10, 5.00);
+            field_set(line.line_state, c.new_state);
+            if (c.old_state) {
+                opdet_row before = line;
+                field_set(before.line_state, c.old_state);
+                pass.amend(before, line);
+            } else {
+                pass.enter(line, 0);
+            }
+            ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+            EXPECT_EQ(pass.header.status[0], c.expected);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- stock of an amended line
+
+TEST_F(LineCompletion, AmendedProductLineGivesBackItsOldStock) {
+    put_stock(ITEM, 20, 10);       // the line's 10 of the old product
+    put_stock(OTHER_ITEM, 20, 4);  // the new product already holds the new 4
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        const opdet_row before = product_line(1, 10, 10, 5.00);
+        const opdet_row after = product_line(1, 4, 4, 3.00, OTHER_ITEM);
+        dbi_beginx();
+        pass.amend(before, after);
+        pass.hold_stock(OTHER_ITEM);
+        EXPECT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_EQ(dbi_commitx(), 0);
+    });
+    EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 4);
+}
+
+TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {
+    for (const int kind : {OPMODE_STANDARD, OPMODE_QUOTATION}) {
+        fresh_order(kind == OPMODE_STANDARD ? "S" : "Q");
+        put_stock(ITEM, 20, 10);
+        put_stock(OTHER_ITEM, 20, 0);
+        run([kind] {
+            line_pass pass(OPMODE_ORDER_ENTRY | kind, kind == OPMODE_STANDARD ? "S" : "Q");
+            dbi_beginx();
+            pass.amend(product_line(1, 10, 10, 5.00), product_line(1, 4, 4, 3.00, OTHER_ITEM));
+            pass.hold_stock(OTHER_ITEM);
+            EXPECT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+            EXPECT_EQ(dbi_commitx(), 0);
+        });
+        EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 10) << kind;
+        EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 0) << kind;
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(1, stored));
+        EXPECT_DOUBLE_EQ(stored.ordered_qty, 4);
+    }
+}
+
+TEST_F(LineCompletion, MissingOldStockRecordEndsTheProgram) {
+    put_stock(OTHER_ITEM, 20, 4);
+    const auto r = in_child(
+        [] {
+            stock_test::load_settings();
+            line_pass pass(ORDER_MODE, "5");
+            dbi_beginx();
+            pass.amend(product_line(1, 10, 10, 5.00), product_line(1, 4, 4, 3.00, OTHER_ITEM));
+            pass.hold_stock(OTHER_ITEM);
+            opdet_complete_order_line(pass.context, pass.work, pass.product);
+            _exit(0);  // not reached
+        },
+        "ENTER\nENTER\n");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP prod_not_on_file1"), std::string::npos) << r.transcript;
+    // The fatal end aborted the pass: the amended line is not stored.
+    opdet_row stored{};
+    EXPECT_FALSE(stored_line(1, stored));
+}
+
+// ---------------------------------------------------------------- refused store
+
+TEST_F(LineCompletion, RefusedStoreKeepsTotalsStatusAndStock) {
+    put_stock(ITEM, 20, 0);
+    // Line 1 is on file already: a new line numbered 1 cannot be written.
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, product_line(1, 1, 1, 1.00), x));
+    const std::string transcript = run(
+        [] {
+            line_pass pass(ORDER_MODE, "5");
+            pass.totals.value = 100;
+            pass.totals.allocated = 3;
+            pass.line_count = 4;
+            pass.enter(product_line(1, 10, 0, 5.00), 0);
+            EXPECT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_BACK_TO_DETAILS);
+            EXPECT_DOUBLE_EQ(pass.totals.value, 100);
+            EXPECT_DOUBLE_EQ(pass.totals.allocated, 3);
+            EXPECT_EQ(pass.line_count, 4);
+            EXPECT_EQ(pass.back_orders, 0);
+            EXPECT_EQ(pass.header.status[0], '5');
+            EXPECT_EQ(pass.work.last_line, 0);
+
+            line_pass direct(INVOICE_MODE, "5");
+            direct.totals.value = 100;
+            opdet_row line = product_line(1, 0, 0, 5.00);
+            line.despatched_qty = 2;
+            line.net_value = 10;
+            direct.enter(line, 0);
+            EXPECT_EQ(opdet_finish_line(direct.context, direct.work, direct.product), STEP_BACK_TO_DETAILS);
+            EXPECT_DOUBLE_EQ(direct.totals.value, 100);
+        },
+        "ENTER\nENTER\n");
+    EXPECT_NE(transcript.find("POPUP line_write_failed"), std::string::npos) << transcript;
+    opdet_row stored{};
+    ASSERT_TRUE(stored_line(1, stored));
+    EXPECT_DOUBLE_EQ(stored.ordered_qty, 1);
+    EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
+}
+
+}  // namespace
