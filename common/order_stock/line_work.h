@@ -128,4 +128,7 @@ struct product_work {
     int32_t partly_despatched;  // -1: the line's stock figures are not touched
     int32_t no_free_text;    // set: the free-stock text is not shown
     double free_qty;         // free stock of the product as last computed
+    // line_product: the pack the product is sold in while the unit screen
+    // is open (0: any quantity).
+    double pack_qty;
 };

@@ -20,6 +20,14 @@ struct opdet_x;
 
 // ---------------------------------------------------------------- kinds and products
 
+// Whether a configuration exists for the product of the current line (a
+// row with a blank warehouse): -1 yes, 0 no. Configurations are kept by
+// the configuration service, which registers its answer here; with
+// nothing registered no product has a configuration, and such a row is a
+// service line.
+using lp_config_exists_fn = int (*)(order_entry_context& context, line_entry_work& work);
+void opdet_set_config_exists(lp_config_exists_fn fn);
+
 // Decides the kind of the current row from the warehouse and product typed
 // (work.line): comment ('C', LINE_KIND_COMMENT), service ('S',
 // LINE_KIND_SERVICE), configuration (type empty, LINE_KIND_CONFIGURATION),
