@@ -301,3 +301,165 @@ TEST(LineBrowseMenu, PickConfirmationNeverOffersAStockBrowse) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- service details
+
+// A pass of order entry on the scripted screen of op/order_entry.
+struct screen_pass : order_line_test::order_line_blocks {
+    explicit screen_pass(int mode = ORDER_ENTRY, const char* status = "2") : order_line_blocks("S1", mode) {
+        field_set(header.status, status);
+        decimals.value_dp = 2;
+        field_set(decimals.value_picture, "N20.2");
+        setapp("op", "order_entry", 10);
+    }
+};
+
+TEST(ServiceDetails, ProductLineBecomesAServiceOnlyOnStandardOrdersAndQuotations) {
+    const child_result refused = in_child(
+        [] {
+            screen_pass p(ORDER_ENTRY, "5");
+            p.work.read_row = -1;
+            field_set(p.work.image.line_type, "P");
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_BACK_2);
+        },
+        "ENTER\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("POPUP cannot_change_to_service"), std::string::npos) << refused.transcript;
+    EXPECT_EQ(refused.transcript.find("READ service_details"), std::string::npos);
+
+    const child_result allowed = in_child(
+        [] {
+            screen_pass p(ORDER_ENTRY | OPMODE_QUOTATION, "Q");
+            p.work.read_row = -1;
+            field_set(p.work.image.line_type, "P");
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
+        },
+        "F9\n");
+    EXPECT_EQ(allowed.status, 0) << allowed.transcript;
+    EXPECT_NE(allowed.transcript.find("READ service_details.description"), std::string::npos) << allowed.transcript;
+}
+
+TEST(ServiceDetails, CostIsReadBackAndABadCostKeepsTheFormOpen) {
+    const child_result r = in_child(
+        [] {
+            screen_pass p;
+            field_set(p.work.line.description, "Fitting");
+            p.work.line.unit_cost = 4;
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 12.5);
+            EXPECT_STREQ(line_run().service_cost_text, "12.50");
+            EXPECT_EQ(rtrim(field_text(p.work.line.long_description)), "Two hours on site");
+            EXPECT_EQ(p.product.field, 1);
+        },
+        "ENTER\n=Two hours on site\nENTER\n=abc\nF9\nENTER\n=12.5\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_number"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ service_details.cost = \"4.00\""), std::string::npos) << r.transcript;
+
+    const child_result abandoned = in_child(
+        [] {
+            screen_pass p;
+            p.work.line.unit_cost = 4;
+            std::snprintf(line_run().service_cost_text, sizeof line_run().service_cost_text, "old");
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_BACK_2);
+            EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 4);
+            EXPECT_STREQ(line_run().service_cost_text, "");
+        },
+        "ENTER\nENTER\n=9\nF1\n");
+    EXPECT_EQ(abandoned.status, 0) << abandoned.transcript;
+}
+
+// Runs the service details as step 1 of a line, reached forward and, when
+// backwards is set, once more from step 2; expects the run's final index.
+// The transcript of the run.
+std::string service_details_reached(bool backwards, const char* application, const char* script, int expected) {
+    const child_result r = in_child(
+        [&] {
+            screen_pass p;
+            setapp("op", application, 10);
+            static bool back_once;
+            back_once = backwards;
+            static const line_step_row table[] = {
+                {[](order_entry_context&, line_entry_work&, product_work&) { return STEP_NEXT; }},
+                {opdet_service_details},
+                {[](order_entry_context&, line_entry_work&, product_work&) {
+                    if (!back_once) return STEP_FINISHED;
+                    back_once = false;
+                    return STEP_BACK;
+                }},
+                {nullptr},
+            };
+            EXPECT_EQ(opdet_run_line_steps(p.context, p.work, p.product, table, 0), expected);
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return r.transcript;
+}
+
+TEST(ServiceDetails, FormWithoutFieldsIsPassedOverForwardAndBackwards) {
+    // Forward, nothing to enter: the line goes on without the form.
+    std::string t = service_details_reached(false, "line_screen_bare", "", 2 + STEP_FINISHED);
+    EXPECT_EQ(t.find("READ"), std::string::npos) << t;
+    // Back into it without fields: passed over backwards, which abandons
+    // the line from step 1.
+    t = service_details_reached(true, "line_screen_bare", "", -1);
+    EXPECT_EQ(t.find("READ"), std::string::npos) << t;
+    // With its fields the form is shown going forward and again going back.
+    t = service_details_reached(true, "order_entry", "F9\nF9\n", 2 + STEP_FINISHED);
+    const auto first = t.find("READ service_details.description");
+    ASSERT_NE(first, std::string::npos) << t;
+    EXPECT_NE(t.find("READ service_details.description", first + 1), std::string::npos) << t;
+}
+
+// ---------------------------------------------------------------- comment lines
+
+TEST(CommentEntry, AttachValueMustBeBlankNextOrPrevious) {
+    set_projects({"DA0431"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            screen_pass p;
+            EXPECT_EQ(opdet_comment_entry(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_EQ(rtrim(field_text(p.work.line.long_description)), "Deliver after 6pm");
+            EXPECT_EQ(p.work.line_x.attach_comment_to[0], 'p');
+        },
+        "=Deliver after 6pm\nENTER\n=x\nF9\nENTER\n=p\nF9\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ comments_1.comment"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_attach_to (\"x\")"), std::string::npos) << r.transcript;
+}
+
+TEST(CommentEntry, LoadedLineBecomesACommentOnlyOnStandardOrdersAndQuotations) {
+    struct comment_case {
+        char old_type;
+        const char* status;
+        int answer;
+        const char* text_after;  // the comment text once entered (or kept)
+    };
+    const comment_case cases[] = {
+        {'P', "5", STEP_BACK_2, "Widget long text"},  // refused: the line keeps its text
+        {'S', "5", STEP_BACK_2, "Widget long text"},
+        {'P', "Q", STEP_NEXT, "Now a comment"},       // a quotation's product line starts an empty comment
+        {'C', "5", STEP_NEXT, "Widget long text"},    // an existing comment is amended
+    };
+    for (const comment_case& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                screen_pass p(ORDER_ENTRY, c.status);
+                p.work.read_row = -1;
+                p.work.image.line_type[0] = c.old_type;
+                field_set(p.work.line.long_description, "Widget long text");
+                EXPECT_EQ(opdet_comment_entry(p.context, p.work, p.product), c.answer);
+                EXPECT_EQ(rtrim(field_text(p.work.line.long_description)), c.text_after);
+            },
+            c.old_type == 'P' && c.answer == STEP_NEXT ? "=Now a comment\nF9\n" : "F9\n");
+        EXPECT_EQ(r.status, 0) << c.old_type << c.status << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP cannot_change_line") != std::string::npos, c.answer == STEP_BACK_2)
+            << r.transcript;
+    }
+}
+
+}  // namespace
