@@ -86,29 +86,29 @@ const char* vat_form(const line_entry_work& work) {
 }
 
 void show_vat_details(order_entry_context& context, line_entry_work& work) {
-    if (!context.show_vat || lp_generated(work)) return;
+    if (!context.show_vat || lprice_generated(work)) return;
     const char* form = vat_form(work);
     if (openform(form) < 0) return;
     char texts[15][21] = {};
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     oi_vat_detail_values(texts, work.line, 1, f.currency_dp, *context.header, f, 0, &work.line_legal,
                          context.legal_header, &work.line_x);
 }
 
 void close_vat_details(order_entry_context& context, line_entry_work& work) {
-    if (!context.show_vat || lp_generated(work)) return;
+    if (!context.show_vat || lprice_generated(work)) return;
     closform("vat_details");
     closform("svat_details");
 }
 
 // The line on the details form and, where they apply, its discount breaks.
 void show_line(order_entry_context& context, line_entry_work& work, product_work& product) {
-    if (lp_generated(work)) return;
-    oi_line_work w = lp_line_work(context, work, product);
+    if (lprice_generated(work)) return;
+    oi_line_work w = lprice_line_work(context, work, product);
     w.texts = work.texts;
     std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
     const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
-    oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
+    oi_show_line_details(w, lprice_details_form(context, work), product.stock, stocked, 0, 0);
     if (!using_da0514() && !cost_option_skips(work) && disc_struct_breaks() > 0) {
         const double qty = quantity_basis(context, work, product);
         show_discounts(0, 0, qty, qty, work.line.sell_list_price);
@@ -118,14 +118,14 @@ void show_line(order_entry_context& context, line_entry_work& work, product_work
 // Margin and tax of the line after a price change, and its price texts
 // again.
 void line_values_again(order_entry_context& context, line_entry_work& work, product_work& product) {
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     opdet_row& line = work.line;
     const bool legal = using_legal_paper_doc() != 0;
     if (!legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
     order_tax_calc(value_cell(line), quantity_basis(context, work, product), line.sell_net_price, &line, f.currency_dp,
                    &work.line_legal, context.legal_header, &work.line_x);
     if (legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
-    lp_format_prices(context, work, product);
+    lprice_format_prices(context, work, product);
 }
 
 // The kind of surcharge of an excise code: 'y' a percentage of the net
@@ -175,7 +175,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
         field_set(line.line_state, " ");
     }
 
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     const int value_dp = oi_value_decimals(f);
     opdet_row copy = line;
     opdet_x copy_x = work.line_x;
@@ -226,7 +226,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
     } else if (existing) {
         oi_line_defaults(context, work);
     }
-    lp_format_prices(context, work, product);
+    lprice_format_prices(context, work, product);
     if (!existing) work.texts.discount = copy.discount == 0 ? 0 : -copy.discount;
 
     double kept = 0;
@@ -240,7 +240,7 @@ int opdet_accept_price(order_entry_context& context, line_entry_work& work, prod
     work.net_price_changed = 0;
     if (!opdet_price_changed(context, work, product)) return STEP_BACK;
     double kept = 0;
-    work.kept_net_price = numchk(work.texts.prices[2], -1, &kept) == 0 ? pellround(kept, lp_value_decimals(context)) : 0;
+    work.kept_net_price = numchk(work.texts.prices[2], -1, &kept) == 0 ? pellround(kept, lprice_value_decimals(context)) : 0;
     oi_save_line_prices(work.line, work.saved_prices[0]);
     return STEP_NEXT;
 }
@@ -259,7 +259,7 @@ int opdet_price_line(order_entry_context& context, line_entry_work& work, produc
     int reenter = 0;
     const int accepted = price_validate_sales_line(
         &work.line, work.texts.prices[1], work.texts.prices[0], sizeof work.texts.prices[0], &percentage,
-        lp_value_decimals(context), context.selling_units > 0 ? 1 : 0, context.price_list_pricing, work.unit_text,
+        lprice_value_decimals(context), context.selling_units > 0 ? 1 : 0, context.price_list_pricing, work.unit_text,
         &reenter);
     if (zero_discount) std::memcpy(work.texts.prices[0], typed, sizeof typed);
     if (accepted) work.texts.discount = percentage;
@@ -271,7 +271,7 @@ int opdet_price_line(order_entry_context& context, line_entry_work& work, produc
 
 int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, product_work& product, int) {
     opdet_row& line = work.line;
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     const int own = product.stock.number_of_dp[0] >= '0' && product.stock.number_of_dp[0] <= '9'
                         ? product.stock.number_of_dp[0] - '0'
                         : f.qty_dp;
@@ -290,7 +290,7 @@ int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, p
         second == pellround(work.image.sell_second_qty, own) && !changed_key)
         return 1;
 
-    oi_line_work w = lp_line_work(context, work, product);
+    oi_line_work w = lprice_line_work(context, work, product);
     const auto convert_price_unit = [&]() {
         oi_line_qty_from_units(context.mode, context.back_orders, work.required_qty, f, line);
         line_unit_qtys(reinterpret_cast<char*>(&line), oi_value_decimals(f));
@@ -336,15 +336,15 @@ int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, p
     // The unit screen shows the quantities in the stock unit while the line
     // is in another unit.
     const std::string stock_unit(rtrim(field_text(work.unit_text)));
-    if (context.selling_units > 0 && !work.unit_screen && unit != stock_unit && !lp_generated(work)) {
-        if (oi_unit_screen_open(w, lp_details_form(context, work))) work.unit_screen = 1;
+    if (context.selling_units > 0 && !work.unit_screen && unit != stock_unit && !lprice_generated(work)) {
+        if (oi_unit_screen_open(w, lprice_details_form(context, work))) work.unit_screen = 1;
     }
     int answer = 1;
     if (existing_line(work) || (syskey_yes("STPRODCONV", "00") && !context.price_list_pricing)) {
         if (syskey_yes("STPRODCONV", "00") && (unit != loaded || changed_key)) oi_line_keep_unit_prices(line);
         answer = convert_price_unit();
     }
-    if (work.unit_screen && unit == stock_unit && !lp_generated(work)) {
+    if (work.unit_screen && unit == stock_unit && !lprice_generated(work)) {
         closform("mult_unit_screen");
         work.unit_screen = 0;
     }
@@ -375,12 +375,12 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
                          : last_prices         ? "list_1289"
                          : da0514              ? "f1_f4d_f8_f9"
                                                : "f1_f8c_f9";
-    const char* form = lp_details_form(context, work);
+    const char* form = lprice_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const bool shows_prices = !cost_option_skips(work);
     const bool discount_shown = shows_prices && (!da0514 || line.line_type[0] == 'S');
-    const int value_dp = lp_value_decimals(context);
-    const order_decimal_formats& f = lp_formats(context);
+    const int value_dp = lprice_value_decimals(context);
+    const order_decimal_formats& f = lprice_formats(context);
     const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
 
     for (;;) {
@@ -410,7 +410,7 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
 
         if (key == KEY_F1) {
             oi_restore_line_prices(line, work.saved_prices[0]);
-            lp_format_prices(context, work, product);
+            lprice_format_prices(context, work, product);
             close_vat_details(context, work);
             return STEP_BACK_2;
         }
@@ -459,7 +459,7 @@ bool credit_price_capped(const order_entry_context& context) {
 int opdet_details_page2(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     work.net_price_changed = 0;
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     const int value_dp = oi_value_decimals(f);
     const bool last_prices = last_price_enabled();
     const bool f7 = f.price_entry && !(context.mode & OPMODE_PICK_CONFIRM);
@@ -480,7 +480,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         second = fmsg("f13_Notes");
     }
     keys[n] = 0;
-    const char* form = lp_details_form(context, work);
+    const char* form = lprice_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
     if (surcharges && work.surcharge_text[0] == '\0')
@@ -510,7 +510,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
 
         if (key == KEY_F1) {
             oi_restore_line_prices(line, work.saved_prices[1]);
-            lp_format_prices(context, work, product);
+            lprice_format_prices(context, work, product);
             close_vat_details(context, work);
             return STEP_BACK_2;
         }
@@ -539,13 +539,13 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
             return s;
         }();
         line.price_net_price = typed;
-        oi_line_work w = lp_line_work(context, work, product);
+        oi_line_work w = lprice_line_work(context, work, product);
         oi_reprice_line(w);
         if (rounded_differ(before, typed, value_dp)) {
             if (credit_price_capped(context) && pellround(typed, value_dp) > pellround(before, value_dp)) {
                 oi_restore_line_prices(line, kept_prices);
                 fpopmsg("price_exceeded");
-                lp_format_prices(context, work, product);
+                lprice_format_prices(context, work, product);
                 continue;
             }
             work.texts.discount = 0;
@@ -570,7 +570,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
                 const double net = line.price_net_price;
                 x.surcharge = surcharge_kind(x.excise_code) == 'y' ? percent / 100.0 * net : percent;
                 x.assessable_value = net + x.surcharge;
-                if (!lp_generated(work)) {
+                if (!lprice_generated(work)) {
                     putfield(form, "surcharge", encnum(x.surcharge, value_dp));
                     putfield(form, "assessable_value", encnum(x.assessable_value, value_dp));
                 }
