@@ -9,7 +9,9 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/browses/common_browses.h"
+#include "common/excise/excise.h"
 #include "common/line_codes/line_codes.h"
+#include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_stock/order_stock.h"
@@ -42,6 +44,7 @@
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
 #include "tables/common_browses.h"
+#include "tables/excise.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
@@ -153,6 +156,7 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     const bool new_line = work.read_row != -1;
     if (always_clear || ((new_line || stock_key_changed(work)) && !using_project("DA0651", 0))) clear_codes(line);
     int line_number = 0;
+    if (using_pr_da0558()) oi_detpr_write(std::string(field_text(line.line_key)).c_str(), work.project);
     if (!new_line) {
         line_number = opdet_line_number(line);
     } else {
@@ -262,6 +266,21 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
         if (!opdet_check_invoice_qty(context, work, product)) return 1;
     }
 
+    // Excise and use codes under the Indian legal paper.
+    if (using_legal_paper_india()) {
+        ceexcod_row excise{};
+        if (!excise_code_exists(text(x.excise_code).c_str(), &excise, 1, 0)) {
+            if (excise_use) excise_use->chosen = field_of(excise_use);
+            return field_of(excise_use);
+        }
+        x.excise_exempt[0] = excise.exempt[0];
+        x.excise_exempt[1] = '\0';
+        if (!usecode_exists(text(x.use_code).c_str(), 1, 0)) {
+            if (excise_use) excise_use->chosen = field_of(excise_use);
+            return field_of(excise_use);
+        }
+    }
+
     // Stock update and return reason of credit notes and invoices that may
     // move stock.
     if ((using_project("DA0611", 0) || using_da0263()) && product_line(product) &&
@@ -287,7 +306,6 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
                 putfield(form, "cust_rtn_code_desc", reason.empty() ? "" : narr_code_desc("070", reason.c_str()));
         }
     }
-    (void)excise_use;
 
     sell_unit_cost(context, line);
     lprice_format_prices(context, work, product);

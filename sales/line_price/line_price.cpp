@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/alt_currency/order_alt_currency.h"
 #include "common/excise/excise.h"
+#include "common/extended_texts/extended_texts.h"
 #include "common/last_prices/last_prices.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
@@ -140,6 +142,19 @@ char surcharge_kind(const char* excise_code) {
     FXMarkColumns(EXCISE_FILE, -1);
     if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return ' ';
     return static_cast<char>(std::tolower(static_cast<unsigned char>(x.sur_perc_ind[0])));
+}
+
+// The line in the order's alternative currency (F14).
+void alt_currency_line(order_entry_context& context, line_entry_work& work) {
+    alt_line_texts texts;
+    texts.line = &work.line;
+    texts.list_price = work.texts.prices[1];
+    texts.price = work.texts.prices[2];
+    texts.value = work.value_text;
+    texts.discount = work.texts.prices[0];
+    texts.cost = work.cost_text;
+    texts.pricing_unit = work.line.price_unit;
+    opdet_alt_currency_line(&context, texts);
 }
 
 bool rounded_differ(double a, double b, int decimals) { return pellround(a, decimals) != pellround(b, decimals); }
@@ -383,6 +398,14 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
     const order_decimal_formats& f = lprice_formats(context);
     const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
 
+    // A special price shows as the percent it lies below the list price.
+    const std::string special(rtrim(fmsg("special_price")));
+    const auto is_special = [&] { return using_da0450() && std::string(rtrim(work.texts.prices[0])) == special; };
+    if (is_special()) {
+        char out[21] = {};
+        line.discount = -oi_discount_pct(out, line.list_price, line.net_price, 0);
+    }
+
     for (;;) {
         show_line(context, work, product);
         show_vat_details(context, work);
@@ -435,7 +458,10 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         line_values_again(context, work, product);
         close_vat_details(context, work);
         if (key == KEY_F9) return opdet_cost_prompt(work, context);
-        if (key == KEY_F14) return STEP_SAME;
+        if (key == KEY_F14) {
+            alt_currency_line(context, work);
+            return STEP_SAME;
+        }
     }
 }
 
@@ -477,6 +503,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         keys[n++] = KEY_F14;
         second = fmsg("f14_currtoggle");
     } else if (using_da0720()) {
+        keys[n++] = 13;
         second = fmsg("f13_Notes");
     }
     keys[n] = 0;
@@ -524,6 +551,10 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         }
         if (key == KEY_F14 && !using_da0659()) {
             bell();
+            continue;
+        }
+        if (key == 13) {
+            xtext_maintenance(7, std::string(field_text(line.line_key)).c_str(), 0);
             continue;
         }
 
@@ -584,6 +615,10 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         if (!accept) continue;
         const int dp = f.currency_values ? f.currency_dp : value_dp;
         if (rounded_differ(work.kept_net_price, typed, dp)) work.net_price_changed = 1;
-        return key == KEY_F14 ? STEP_SAME : STEP_NEXT;
+        if (key == KEY_F14) {
+            alt_currency_line(context, work);
+            return STEP_SAME;
+        }
+        return STEP_NEXT;
     }
 }
