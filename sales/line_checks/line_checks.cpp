@@ -385,7 +385,7 @@ int opdet_discount_step(order_entry_context& context, line_entry_work& work, pro
 int opdet_cost_prompt(line_entry_work& work, order_entry_context& context) {
     const char* form = lprice_details_form(context, work);
     if (context.settings && context.settings->lifo_fifo != '\0') return 1;
-    if (fieldenq(form, "cost_msg") != 1) return 1;
+    if (FieldExistence("", form, "cost_msg") != 2) return 1;
     if (!syskey_yes("OPAMENDCST", "00")) return 1;
     const order_decimal_formats& f = lprice_formats(context);
     putfield(form, "cost_msg", fmsg("cost_msg"));

@@ -510,7 +510,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
     const char* form = lprice_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
-    if (surcharges && work.surcharge_text[0] == '\0')
+    if (surcharges)
         std::snprintf(work.surcharge_text, sizeof work.surcharge_text, "%.2f", work.line_x.surcharge_perc);
 
     for (;;) {
