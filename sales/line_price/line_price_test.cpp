@@ -112,9 +112,9 @@ struct price_pass : order_line_test::order_line_blocks {
         l.price_discount = l.sell_discount = l.discount = discount;
         l.ordered_qty = l.sell_ordered_qty = qty;
         l.despatched_qty = l.sell_despatched_qty = qty;
-        std::snprintf(work.list_price_text, sizeof work.list_price_text, "%.2f", list);
-        std::snprintf(work.price_text, sizeof work.price_text, "%.2f", net);
-        std::snprintf(work.discount_text, sizeof work.discount_text, "%.0f%%", -discount);
+        std::snprintf(work.texts.prices[1], sizeof work.texts.prices[1], "%.2f", list);
+        std::snprintf(work.texts.prices[2], sizeof work.texts.prices[2], "%.2f", net);
+        std::snprintf(work.texts.prices[0], sizeof work.texts.prices[0], "%.0f%%", -discount);
     }
 };
 
@@ -157,7 +157,7 @@ TEST_F(LinePrice, NewLineIsPricedBeforeItsQuantityCounts) {
                       EXPECT_DOUBLE_EQ(p.work.line.price_list_price, 20) << c.on_file;
                       if (!c.on_file) {
                           EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
-                          EXPECT_STREQ(p.work.list_price_text, "20.00");
+                          EXPECT_STREQ(p.work.texts.prices[1], "20.00");
                       }
                   }).status,
                   0)
@@ -246,7 +246,12 @@ TEST_F(LinePrice, BackKeyRestoresAcceptedPrices) {
             price_pass p(ORDER_MODE);
             p.prices(20, 18, -10, 2);
             p.work.display_off = 0;
-            oi_save_line_prices(p.work.line, p.work.saved_prices[0]);
+            p.loaded("W1SHIRT");
+            p.work.image.ordered_qty = p.work.image.sell_ordered_qty = 2;
+            field_set(p.work.image.unit, "EA");
+            p.work.saved_qty = 2;
+            ASSERT_EQ(opdet_accept_price(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_DOUBLE_EQ(p.work.kept_net_price, 18);
             EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_BACK_2);
             EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
             EXPECT_DOUBLE_EQ(p.work.line.net_price, 18);
