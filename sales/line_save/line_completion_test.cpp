@@ -269,7 +269,7 @@ TEST_F(LineCompletion, HeaderStatusFollowsTheBackOrderLines) {
     run([&] {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            clear_table("op/opdet.m");
+            clear_lines();
             line_pass pass(c.mode, c.status);
             pass.back_orders = c.back_orders;
             pass.product.partly_despatched = -1;
