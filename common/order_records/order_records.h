@@ -16,6 +16,7 @@ struct opdet_row;
 struct slcust_row;
 struct opheadl_row;
 struct stock_settings;
+struct order_decimal_formats;
 
 constexpr int OPHEAD_FILE = 44;
 constexpr int OPDET_FILE = 45;
@@ -216,4 +217,6 @@ struct order_entry_context {
     char cost_letters[12];      // STCOSTTYPE: the cost elements an issue is valued at
     int32_t stock_cost;         // set: issues are valued at the stock record's cost
     char credited_order[11];    // the invoice a credit note credits (DA0611)
+    // Line entry: the number formats of the order's line screen.
+    order_decimal_formats* formats;
 };

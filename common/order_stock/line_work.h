@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/nominal_validation/nl_context.h"
+#include "common/order_values/order_values.h"
 #include "extensions/sales.h"
 #include "extensions/stock.h"
 #include "tables/sales_legal_paper.h"
@@ -83,11 +84,42 @@ struct line_entry_work {
     int32_t view;            // toggle view of the line array, 1 the plain rows
     int32_t insert_switch;   // -1 after a line was inserted before the current one
     int32_t deleted_switch;  // -1 after the current line was deleted
+    // line_product: the allocated and back-order pick quantity texts of
+    // the details form, the unit text of the line's product and the
+    // switch of its alternative unit.
+    char alloc_text[24];
+    char pick_text[24];
+    char unit_text[7];
+    int32_t alt_unit;        // set: the product has a second unit the clerk may use
+    // Line entry driver and paging (sales/line_entry).
+    oi_line_texts texts;     // quantity, price and discount texts of the loaded line
+    int32_t renumber_switch;  // set: a standard comment inserts only its first text
+    int32_t renumber_count;  // back-order renumbering counter
+    int32_t saved_contracted;  // contracted flag of the loaded line
+    int32_t nl_segments[4];  // segment switches of the line's nominal-code check
+    int32_t nl_counter;
+    int32_t nl_switch;
+    int32_t last_key;        // the key that ended the line array's read
+    // line_price: the list price and discount texts of the details form
+    // (the net price text is price_text), the discount shown beside the
+    // prices (positive), the surcharge percent text, and the line's prices
+    // as they stood at the price acceptance (first) and at the unit refresh
+    // (second): what F1 of the list price entry and of the net price entry
+    // put back.
+    char list_price_text[24];
+    char discount_text[24];
+    double discount_shown;
+    char surcharge_text[24];
+    oi_saved_prices saved_prices[2];
     // Line completion (sales/line_save): the line as it stood on file when
     // the completion began, whose amounts leave the order totals.
     opdet_row stored_line;
     opdet_x stored_line_x;
     int32_t stored_line_held;  // set while stored_line holds the current line's row
+    // line_details: the discount text of the transaction-code discount the
+    // comparison of a corrected line reads, and the discount it shows.
+    char tran_discount_text[24];
+    double discount_amount;
 };
 
 // The product work area.
@@ -100,4 +132,7 @@ struct product_work {
     int32_t partly_despatched;  // -1: the line's stock figures are not touched
     int32_t no_free_text;    // set: the free-stock text is not shown
     double free_qty;         // free stock of the product as last computed
+    // line_product: the pack the product is sold in while the unit screen
+    // is open (0: any quantity).
+    double pack_qty;
 };

@@ -174,3 +174,437 @@ form header_details title="Order header details"
   field  appear              S60   21 17 label="Appearance"
   field  shipdept            U2    21 2
 end
+
+# line_entry: the line array of an order, eight rows of one line each
+# (line_details_pr adds the project code of project reservations), and
+# the toggle views showing the analysis codes of the lines. The texts of
+# comment lines (description2) stand over the description columns, which
+# comment lines leave empty.
+form line_details title="Order lines"
+  text   11 1  "Line Wh Product              Description          Quantity   Unit        Value"
+  field  lineno            -S4   12 1  array=8
+  field  warehouse         U2    12 6  array=8
+  field  product           U20   12 9  array=8
+  field  description       -S20  12 30 array=8
+  field  description2      -S40  12 30 array=8
+  field  quantity          -S10  12 51 array=8
+  field  unit              -S6   12 62 array=8
+  field  value             -S11  12 69 array=8
+  field  back_ind          -S1   12 81 array=8
+  field  serial_ind        -S1   12 83 array=8
+  field  tpresent          -S1   12 85 array=8
+  field  attach_comment_to -S1   12 87 array=8
+  field  section           -S4   12 89 array=8
+  field  margin            -S10  12 94 array=8
+  field  weight            -S12  12 105 array=8
+  field  line_cost         -S12  12 118 array=8
+  field  price             -S12  12 131 array=8
+  field  long_description  -S40  12 144 array=8
+end
+
+form line_details_pr title="Order lines"
+  text   11 1  "Line Wh Product              Project    Description      Quantity Unit      Value"
+  field  lineno            -S4   12 1  array=8
+  field  warehouse         U2    12 6  array=8
+  field  product           U20   12 9  array=8
+  field  proj_code         S10   12 30 array=8
+  field  description       -S16  12 41 array=8
+  field  description2      -S36  12 41 array=8
+  field  quantity          -S8   12 58 array=8
+  field  unit              -S6   12 67 array=8
+  field  value             -S8   12 73 array=8
+  field  back_ind          -S1   12 81 array=8
+  field  serial_ind        -S1   12 83 array=8
+  field  tpresent          -S1   12 85 array=8
+  field  attach_comment_to -S1   12 87 array=8
+  field  section           -S4   12 89 array=8
+  field  margin            -S10  12 94 array=8
+  field  weight            -S12  12 105 array=8
+  field  line_cost         -S12  12 118 array=8
+  field  price             -S12  12 131 array=8
+  field  long_description  -S40  12 144 array=8
+end
+
+form toggle_1 title="Order lines: analysis code 1"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
+form toggle_2 title="Order lines: analysis code 2"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
+form toggle_3 title="Order lines: analysis code 3"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+# matrix: a product family ordered through one grid of colours by sizes.
+# Quantities above, the free stock of the same cells below; the family
+# and the running total stand left of the free stock.
+form matrix title="Order a family by size and colour"
+  field  horiz_names     -S10  1 13 array=6 wrap=1 colstep=11
+  field  vert_names      -S10  2 1  array=10
+  field  quantities      N10.  2 13 array=60 wrap=10 colstep=11
+  text   12 1 "Free stock"
+  field  free_qty        -N10. 12 13 array=60 wrap=10 colstep=11
+  text   14 1 "Warehouse"
+  field  wh              -S2   15 1
+  text   16 1 "Family"
+  field  product_family  S20   17 1
+  field  family_desc     -S11  18 1
+  text   20 1 "Total"
+  field  total_qty       -S11  21 1
+end
+
+# line_screen: the service details of a service line (the _2 twin for a
+# line added during pick confirmation), the comment of a comment line
+# (comments_1 where a comment is attached to a line), and the line number
+# to go to on an order with original-order records.
+form service_details title="Service details"
+  field  description   S20   13 20  label="Description"
+  field  long_desc     S40   14 20  label="Long description"
+  field  cost          N20.2 15 20  label="Cost"
+  field  tran_code1    S10   16 20  label="Analysis code 1"
+  field  tran_code2    S10   17 20  label="Analysis code 2"
+  field  tran_code3    S10   18 20  label="Analysis code 3"
+end
+
+form service_details_2 title="Service details"
+  field  description   S20   13 20  label="Description"
+  field  long_desc     S40   14 20  label="Long description"
+  field  cost          N20.2 15 20  label="Cost"
+end
+
+form comments title="Comment"
+  field  comment       S40   15 12  label="Comment"
+end
+
+form comments_1 title="Comment"
+  field  comment            S40   15 12  label="Comment"
+  field  attach_comment_to  L1    16 12  label="Attach to (n next, p previous line)" init=" "
+end
+
+form goto_line title="Go to line"
+  field  line_no       S4    15 20  label="Line number"
+end
+
+# ---- line details: the details form of a line (and its twin for a line
+# added during pick confirmation), the invoiced order a credit-note line
+# credits, and the old and new values of a corrected invoice line.
+form details title="Line details"
+  field  warehouse           -S2   1 12 label="Warehouse"
+  field  product             -S20  1 28 label="Product"
+  field  description         S20   1 58
+  field  long_desc           S40   2 12 label="Description"
+  field  quantity            N20.  3 12 label="Quantity"
+  field  despatch_quantity   N20.  3 46 label="Invoiced"
+  field  reqd_qty_prompt     -S14  3 34
+  field  all_qty_prompt      -S14  4 2
+  field  all_quantity        N20.  4 16
+  field  bo_pick_qty_prompt  -S14  4 40
+  field  bo_pick_qty         N20.  4 56
+  field  unit                S6    5 12 label="Unit"
+  field  pricing_unit        -S6   5 28 label="Price unit"
+  field  per                 -S4   5 36
+  field  factor              -S12  5 42
+  field  operator            -S1   5 56
+  field  list_price_prompt   -S14  6 2
+  field  list_price          -S14  6 16
+  field  discount_prompt     -S10  6 32
+  field  discount            -S14  6 42
+  field  tran_list_price     -S14  6 16
+  field  tran_discount       -S14  6 42
+  field  discprice_prompt    -S14  7 2
+  field  price               -S14  7 16
+  field  tran_price          -S14  7 16
+  field  nett_value_prompt   -S10  7 32
+  field  value               -S14  7 42
+  field  svat_code           -S3   8 30 label="Second VAT"
+  field  vat_code            S3    8 12 label="VAT code"
+  field  weight              -S14  8 42 label="Weight"
+  field  volume              -S14  8 64
+  field  tran_code1_prompt   -S14  9 2
+  field  tran_code1          S10   9 16
+  field  tran_code2_prompt   -S14  9 30
+  field  tran_code2          S10   9 44
+  field  tran_code3_prompt   -S14  10 2
+  field  tran_code3          S10   10 16
+  field  dwo_make            S1    10 44 label="Works order"
+  field  package             S3    11 12 label="Package"
+  field  package_desc        -S30  11 18
+  field  no_of_labels_msg    -S14  12 2
+  field  no_of_labels        N5    12 16
+  field  label_type_msg      -S14  12 30
+  field  label_type          U1    12 44
+  field  crsd_msg            -S14  13 2
+  field  crsd                D8    13 16
+  field  supplier_msg        -S14  13 30
+  field  supplier_code       S8    13 44
+  field  order_type_p        -S14  14 2
+  field  order_type_msg      -S14  14 2
+  field  order_type          S10   14 16
+  field  partial_rel_prompt  -S14  14 30
+  field  partial_rel_flag    S1    14 44
+  field  section_prompt      -S14  15 2
+  field  section             S10   15 16
+  field  tplan_prompt        -S14  15 30
+  field  tplan_flag          Y1    15 44
+  field  update_stock_msg    -S14  16 2
+  field  update_stock        S1    16 16
+  field  cust_rtn_code_msg   -S14  16 30
+  field  cust_rtn_code       S3    16 44
+  field  cust_rtn_code_desc  -S30  16 48
+  field  cust_rtn_desc       -S30  16 48
+  field  geocode_msg         -S10  17 2
+  field  geocode             S10   17 12
+  field  in_city_msg         -S8   17 24
+  field  in_city_ind         -S1   17 32
+  field  product_tax_ind     S10   17 44
+  field  icms_a_b_msg        -S10  18 2
+  field  icms_a_code         -S4   18 12
+  field  icms_b_code         -S4   18 17
+  field  no_in_package_msg   -S14  18 30
+  field  no_in_package       N15   18 44
+  field  excise_code         S3    18 62 label="Excise"
+  field  use_code            S10   18 70
+  field  surcharge_perc_pr   -S10  19 2
+  field  surcharge_perc      -S8   19 12
+  field  surcharge_prompt    -S10  19 22
+  field  surcharge           -S12  19 32
+  field  assessable_value_pr -S10  19 46
+  field  assessable_value    -S14  19 56
+  field  cost_msg            -S10  20 2
+  field  cost                -S14  20 12
+  field  line_cost           -S14  20 28 label="Cost"
+  field  stock_message       -S40  21 2
+  field  product_group_a     -S10  22 2
+  field  product_group_b     -S10  22 13
+  field  product_group_c     -S10  22 24
+  field  product_group_d     -S10  22 35
+  field  product_group_e     -S10  22 46
+  field  product_group_f     -S10  22 57
+end
+
+form details_2 title="Line details (added at pick confirmation)"
+  field  warehouse           -S2   1 12 label="Warehouse"
+  field  product             -S20  1 28 label="Product"
+  field  description         S20   1 58
+  field  long_desc           S40   2 12 label="Description"
+  field  quantity            N20.  3 12 label="Quantity"
+  field  despatch_quantity   N20.  3 46 label="Invoiced"
+  field  reqd_qty_prompt     -S14  3 34
+  field  all_qty_prompt      -S14  4 2
+  field  all_quantity        N20.  4 16
+  field  bo_pick_qty_prompt  -S14  4 40
+  field  bo_pick_qty         N20.  4 56
+  field  unit                S6    5 12 label="Unit"
+  field  pricing_unit        -S6   5 28 label="Price unit"
+  field  per                 -S4   5 36
+  field  factor              -S12  5 42
+  field  operator            -S1   5 56
+  field  list_price_prompt   -S14  6 2
+  field  list_price          -S14  6 16
+  field  discount_prompt     -S10  6 32
+  field  discount            -S14  6 42
+  field  tran_list_price     -S14  6 16
+  field  tran_discount       -S14  6 42
+  field  discprice_prompt    -S14  7 2
+  field  price               -S14  7 16
+  field  tran_price          -S14  7 16
+  field  nett_value_prompt   -S10  7 32
+  field  value               -S14  7 42
+  field  svat_code           -S3   8 30 label="Second VAT"
+  field  vat_code            S3    8 12 label="VAT code"
+  field  weight              -S14  8 42 label="Weight"
+  field  volume              -S14  8 64
+  field  tran_code1_prompt   -S14  9 2
+  field  tran_code1          S10   9 16
+  field  tran_code2_prompt   -S14  9 30
+  field  tran_code2          S10   9 44
+  field  tran_code3_prompt   -S14  10 2
+  field  tran_code3          S10   10 16
+  field  dwo_make            S1    10 44 label="Works order"
+  field  package             S3    11 12 label="Package"
+  field  package_desc        -S30  11 18
+  field  no_of_labels_msg    -S14  12 2
+  field  no_of_labels        N5    12 16
+  field  label_type_msg      -S14  12 30
+  field  label_type          U1    12 44
+  field  crsd_msg            -S14  13 2
+  field  crsd                D8    13 16
+  field  supplier_msg        -S14  13 30
+  field  supplier_code       S8    13 44
+  field  order_type_p        -S14  14 2
+  field  order_type_msg      -S14  14 2
+  field  order_type          S10   14 16
+  field  partial_rel_prompt  -S14  14 30
+  field  partial_rel_flag    S1    14 44
+  field  section_prompt      -S14  15 2
+  field  section             S10   15 16
+  field  tplan_prompt        -S14  15 30
+  field  tplan_flag          Y1    15 44
+  field  update_stock_msg    -S14  16 2
+  field  update_stock        S1    16 16
+  field  cust_rtn_code_msg   -S14  16 30
+  field  cust_rtn_code       S3    16 44
+  field  cust_rtn_code_desc  -S30  16 48
+  field  cust_rtn_desc       -S30  16 48
+  field  geocode_msg         -S10  17 2
+  field  geocode             S10   17 12
+  field  in_city_msg         -S8   17 24
+  field  in_city_ind         -S1   17 32
+  field  product_tax_ind     S10   17 44
+  field  icms_a_b_msg        -S10  18 2
+  field  icms_a_code         -S4   18 12
+  field  icms_b_code         -S4   18 17
+  field  no_in_package_msg   -S14  18 30
+  field  no_in_package       N15   18 44
+  field  excise_code         S3    18 62 label="Excise"
+  field  use_code            S10   18 70
+  field  surcharge_perc_pr   -S10  19 2
+  field  surcharge_perc      -S8   19 12
+  field  surcharge_prompt    -S10  19 22
+  field  surcharge           -S12  19 32
+  field  assessable_value_pr -S10  19 46
+  field  assessable_value    -S14  19 56
+  field  cost_msg            -S10  20 2
+  field  cost                -S14  20 12
+  field  line_cost           -S14  20 28 label="Cost"
+  field  stock_message       -S40  21 2
+  field  product_group_a     -S10  22 2
+  field  product_group_b     -S10  22 13
+  field  product_group_c     -S10  22 24
+  field  product_group_d     -S10  22 35
+  field  product_group_e     -S10  22 46
+  field  product_group_f     -S10  22 57
+end
+
+form credit_notes title="Credited invoice"
+  text   1 2  "The goods come back to stock at the cost they were sold at."
+  field  cost                N20.  3 22 label="Unit cost"
+  field  order_no            S10   4 22 label="Invoiced order"
+end
+
+form comparison title="Corrected line"
+  text   1 22 "Old"
+  text   1 46 "New"
+  field  old_analysis_1      -S10  2 22 label="Analysis code 1"
+  field  new_analysis_1      S10   2 46
+  field  old_analysis_2      -S10  3 22 label="Analysis code 2"
+  field  new_analysis_2      S10   3 46
+  field  old_analysis_3      -S10  4 22 label="Analysis code 3"
+  field  new_analysis_3      S10   4 46
+  field  old_quantity        -S10  5 22 label="Quantity"
+  field  new_quantity        -S10  5 46
+  field  old_list_price      -S12  6 22 label="List price"
+  field  new_list_price      S12   6 46
+  field  old_discount        -S10  7 22 label="Discount"
+  field  new_discount        S10   7 46
+  field  old_net_price       -S12  8 22 label="Net price"
+  field  new_net_price       -S12  8 46
+  field  old_value           -S12  9 22 label="Value"
+  field  new_value           -S12  9 46
+  field  old_vat_code        -S3   10 22 label="VAT code"
+  field  new_vat_code        -S3   10 46
+end
+
+# line_entry: the line array of an order, eight rows of one line each
+# (line_details_pr adds the project code of project reservations), and
+# the toggle views showing the analysis codes of the lines. The texts of
+# comment lines (description2) stand over the description columns, which
+# comment lines leave empty.
+form line_details title="Order lines"
+  text   11 1  "Line Wh Product              Description          Quantity   Unit        Value"
+  field  lineno            -S4   12 1  array=8
+  field  warehouse         U2    12 6  array=8
+  field  product           U20   12 9  array=8
+  field  description       -S20  12 30 array=8
+  field  description2      -S40  12 30 array=8
+  field  quantity          -S10  12 51 array=8
+  field  unit              -S6   12 62 array=8
+  field  value             -S11  12 69 array=8
+  field  back_ind          -S1   12 81 array=8
+  field  serial_ind        -S1   12 83 array=8
+  field  tpresent          -S1   12 85 array=8
+  field  attach_comment_to -S1   12 87 array=8
+  field  section           -S4   12 89 array=8
+  field  margin            -S10  12 94 array=8
+  field  weight            -S12  12 105 array=8
+  field  line_cost         -S12  12 118 array=8
+  field  price             -S12  12 131 array=8
+  field  long_description  -S40  12 144 array=8
+end
+
+form line_details_pr title="Order lines"
+  text   11 1  "Line Wh Product              Project    Description      Quantity Unit      Value"
+  field  lineno            -S4   12 1  array=8
+  field  warehouse         U2    12 6  array=8
+  field  product           U20   12 9  array=8
+  field  proj_code         S10   12 30 array=8
+  field  description       -S16  12 41 array=8
+  field  description2      -S36  12 41 array=8
+  field  quantity          -S8   12 58 array=8
+  field  unit              -S6   12 67 array=8
+  field  value             -S8   12 73 array=8
+  field  back_ind          -S1   12 81 array=8
+  field  serial_ind        -S1   12 83 array=8
+  field  tpresent          -S1   12 85 array=8
+  field  attach_comment_to -S1   12 87 array=8
+  field  section           -S4   12 89 array=8
+  field  margin            -S10  12 94 array=8
+  field  weight            -S12  12 105 array=8
+  field  line_cost         -S12  12 118 array=8
+  field  price             -S12  12 131 array=8
+  field  long_description  -S40  12 144 array=8
+end
+
+form toggle_1 title="Order lines: analysis code 1"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
+form toggle_2 title="Order lines: analysis code 2"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
+form toggle_3 title="Order lines: analysis code 3"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end

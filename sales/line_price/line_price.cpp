@@ -1,0 +1,589 @@
+#include "sales/line_price/line_price.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/excise/excise.h"
+#include "common/last_prices/last_prices.h"
+#include "common/line_values/line_values.h"
+#include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
+#include "common/order_tax/order_tax.h"
+#include "common/order_totals/line_details.h"
+#include "common/order_values/order_values.h"
+#include "common/prices/discount_display.h"
+#include "common/prices/price_lines.h"
+#include "common/stock_access/stock_access.h"
+#include "common/units/units.h"
+#include "common/vat/vat.h"
+#include "extensions/common_currency.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "sales/line_checks/line_checks.h"
+#include "sales/line_details/line_details.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/line_entry/line_step.h"
+#include "sales/line_price/price_support.h"
+#include "sales/line_save/line_save.h"
+#include "tables/excise.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+constexpr int EXCISE_FILE = 191;  // ceexcod.m
+
+bool stock_key_changed(const line_entry_work& work) {
+    char key[LINE_STOCK_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
+    char old[LINE_STOCK_KEY_SIZE] = {};
+    std::snprintf(old, sizeof old, "%-22.22s", work.image.stock_key);
+    return std::strcmp(key, old) != 0;
+}
+
+// The day the order's prices are taken at: its price date, else today.
+int price_date(const ophead_row& header) {
+    const long day = datchk(std::string(rtrim(field_text(header.price_date))));
+    return static_cast<int>(day > 0 ? day : today());
+}
+
+bool existing_line(const line_entry_work& work) { return work.read_row == -1; }
+
+// The line's value is a packed column: the tax routine takes its address
+// as bytes.
+double* value_cell(opdet_row& line) {
+    return reinterpret_cast<double*>(reinterpret_cast<char*>(&line) + offsetof(opdet_row, net_value));
+}
+
+// The selling quantity the line's tax and value are reckoned on: invoiced
+// in direct invoice entry, allocated for a line despatched in part, else
+// ordered.
+double quantity_basis(const order_entry_context& context, const line_entry_work& work, const product_work& product) {
+    if (context.mode & OPMODE_DIRECT) return work.line.sell_despatched_qty;
+    if (product.partly_despatched == -1) return work.line.sell_allocated_qty;
+    return work.line.sell_ordered_qty;
+}
+
+bool cost_option_skips(const line_entry_work& work) { return using_da0432() && work.cost_option == 'Y'; }
+
+// The VAT details form of the line, when the order shows VAT.
+const char* vat_form(const line_entry_work& work) {
+    if (syskey_yes("OPSUPPVAT", "00") || using_da0691()) return "svat_details";
+    if (using_da0483() && vat_code_has_pair(std::string(rtrim(field_text(work.line.vat_code))).c_str()))
+        return "svat_details";
+    return "vat_details";
+}
+
+void show_vat_details(order_entry_context& context, line_entry_work& work) {
+    if (!context.show_vat || lp_generated(work)) return;
+    const char* form = vat_form(work);
+    if (openform(form) < 0) return;
+    char texts[15][21] = {};
+    order_decimal_formats& f = lp_formats(context);
+    oi_vat_detail_values(texts, work.line, 1, f.currency_dp, *context.header, f, 0, &work.line_legal,
+                         context.legal_header, &work.line_x);
+}
+
+void close_vat_details(order_entry_context& context, line_entry_work& work) {
+    if (!context.show_vat || lp_generated(work)) return;
+    closform("vat_details");
+    closform("svat_details");
+}
+
+// The line on the details form and, where they apply, its discount breaks.
+void show_line(order_entry_context& context, line_entry_work& work, product_work& product) {
+    if (lp_generated(work)) return;
+    oi_line_work w = lp_line_work(context, work, product);
+    w.texts = work.texts;
+    std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
+    const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
+    oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
+    if (!using_da0514() && !cost_option_skips(work) && disc_struct_breaks() > 0) {
+        const double qty = quantity_basis(context, work, product);
+        show_discounts(0, 0, qty, qty, work.line.sell_list_price);
+    }
+}
+
+// Margin and tax of the line after a price change, and its price texts
+// again.
+void line_values_again(order_entry_context& context, line_entry_work& work, product_work& product) {
+    order_decimal_formats& f = lp_formats(context);
+    opdet_row& line = work.line;
+    const bool legal = using_legal_paper_doc() != 0;
+    if (!legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
+    order_tax_calc(value_cell(line), quantity_basis(context, work, product), line.sell_net_price, &line, f.currency_dp,
+                   &work.line_legal, context.legal_header, &work.line_x);
+    if (legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
+    lp_format_prices(context, work, product);
+}
+
+// The kind of surcharge of an excise code: 'y' a percentage of the net
+// price, else an amount; blank for a code that cannot be read.
+char surcharge_kind(const char* excise_code) {
+    if (std::string(rtrim(field_text(excise_code, 4))).empty()) return ' ';
+    char key[8] = {};
+    std::snprintf(key, sizeof key, "%-3.3s", excise_code);
+    ceexcod_row row{};
+    ceexcod_x x{};
+    const errcode_kept kept;
+    FXMarkColumns(EXCISE_FILE, -1);
+    if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return ' ';
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(x.sur_perc_ind[0])));
+}
+
+bool rounded_differ(double a, double b, int decimals) { return pellround(a, decimals) != pellround(b, decimals); }
+
+// The key the last read ended with, as the step acts on it: Enter on the
+// last field counts as accepting.
+int key_read(int start) {
+    const int key = newget(start, 0);
+    return key == 0 ? KEY_F9 : key;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- price step
+
+int opdet_price_step(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& line = work.line;
+    const bool existing = existing_line(work);
+    if ((context.mode & OPMODE_CREDIT_RECLAIM) && existing && line.reversed_mark == 'X')
+        opcomp_negate_quantities(line);
+
+    const bool order_entry = (context.mode & OPMODE_ORDER_ENTRY) != 0;
+    const double stock_qty = order_entry ? line.ordered_qty : line.despatched_qty;
+    const double sell_qty = existing ? (order_entry ? line.sell_ordered_qty : line.sell_despatched_qty) : 1e-9;
+
+    // A line that changed its product keeps nothing of the old product's
+    // discounts or back order.
+    const bool changed = existing && stock_key_changed(work);
+    if (changed) {
+        line.price_discount = 0;
+        line.sell_discount = 0;
+        line.discount = 0;
+        field_set(line.line_state, " ");
+    }
+
+    order_decimal_formats& f = lp_formats(context);
+    const int value_dp = oi_value_decimals(f);
+    opdet_row copy = line;
+    opdet_x copy_x = work.line_x;
+    double bundle_qty = line.bundle_qty;
+    if (line.line_state[0] == 'B' && bundle_qty > 0) bundle_qty = -bundle_qty;
+    char alt_list[4] = {};
+    if (context.customer) std::memcpy(alt_list, reinterpret_cast<const char*>(context.customer) + 435, 3);
+    char excise[4] = {};
+    std::memcpy(excise, copy_x.excise_included, 2);
+    sales_price_line state;
+    price_state_sales_line(state, &copy, *context.header, stock_qty, sell_qty, value_dp, f.qty_dp,
+                           context.price_list_mandatory, context.selling_units > 0 ? 1 : 0,
+                           context.price_list_pricing, price_date(*context.header), work.unit_text, alt_list,
+                           context.decimal_point, bundle_qty, &product.stock, 0, 0, excise);
+    state.state.amending = existing ? 1 : 0;
+    if (price_lookup_sales_line(state) == PRICE_NO_UNITS) return STEP_BACK;
+    if (using_legal_paper_india()) std::memcpy(work.line_x.excise_included, excise, 2);
+
+    if (!existing) {
+        // A new line has no prices of its own yet: it takes every price the
+        // lists gave, per price unit, selling unit and stock unit.
+        std::memcpy(line.price_unit, copy.price_unit, sizeof line.price_unit);
+        line.price_operator = copy.price_operator;
+        line.price_factor = copy.price_factor;
+        line.price_list_price = copy.price_list_price;
+        line.price_net_price = copy.price_net_price;
+        line.price_discount = copy.price_discount;
+        line.sell_list_price = copy.sell_list_price;
+        line.sell_net_price = copy.sell_net_price;
+        line.sell_discount = copy.sell_discount;
+        line.list_price = copy.list_price;
+        line.net_price = copy.net_price;
+        line.discount = copy.discount;
+        line.discount_type[0] = copy.discount_type[0];
+    } else if (!context.price_list_pricing) {
+        std::memcpy(line.price_unit, copy.price_unit, sizeof line.price_unit);
+        line.price_operator = copy.price_operator;
+        line.price_factor = copy.price_factor;
+        line.price_list_price = copy.price_list_price;
+        line.price_net_price = copy.price_net_price;
+    }
+    if (existing && work.image.line_type[0] != 'C') {
+        if (changed) {
+            line.list_price = copy.list_price;
+            line.net_price = copy.net_price;
+        }
+        oi_line_price_texts(context, work);
+    } else if (existing) {
+        oi_line_defaults(context, work);
+    }
+    lp_format_prices(context, work, product);
+    if (!existing) work.texts.discount = copy.discount == 0 ? 0 : -copy.discount;
+
+    double kept = 0;
+    work.kept_list_price = numchk(work.texts.prices[1], -1, &kept) == 0 ? pellround(kept, value_dp) : 0;
+    if (!work.display_off) opdet_details_prompts(context, work, product);
+    return STEP_NEXT;
+}
+
+int opdet_accept_price(order_entry_context& context, line_entry_work& work, product_work& product) {
+    work.list_price_changed = 0;
+    work.net_price_changed = 0;
+    if (!opdet_price_changed(context, work, product)) return STEP_BACK;
+    double kept = 0;
+    work.kept_net_price = numchk(work.texts.prices[2], -1, &kept) == 0 ? pellround(kept, lp_value_decimals(context)) : 0;
+    oi_save_line_prices(work.line, work.saved_prices[0]);
+    return STEP_NEXT;
+}
+
+int opdet_price_save_step(order_entry_context&, line_entry_work& work, product_work&) {
+    work.net_price_changed = 0;
+    oi_save_line_prices(work.line, work.saved_prices[1]);
+    return STEP_NEXT;
+}
+
+int opdet_price_line(order_entry_context& context, line_entry_work& work, product_work& product, int zero_discount) {
+    char typed[sizeof work.texts.prices[0]];
+    std::memcpy(typed, work.texts.prices[0], sizeof typed);
+    if (zero_discount) field_set(work.texts.prices[0], "0");
+    double percentage = 0;
+    int reenter = 0;
+    const int accepted = price_validate_sales_line(
+        &work.line, work.texts.prices[1], work.texts.prices[0], sizeof work.texts.prices[0], &percentage,
+        lp_value_decimals(context), context.selling_units > 0 ? 1 : 0, context.price_list_pricing, work.unit_text,
+        &reenter);
+    if (zero_discount) std::memcpy(work.texts.prices[0], typed, sizeof typed);
+    if (accepted) work.texts.discount = percentage;
+    product.field = reenter == 2 ? 2 : 1;
+    return accepted ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- line units
+
+int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, product_work& product, int) {
+    opdet_row& line = work.line;
+    order_decimal_formats& f = lp_formats(context);
+    const int own = product.stock.number_of_dp[0] >= '0' && product.stock.number_of_dp[0] <= '9'
+                        ? product.stock.number_of_dp[0] - '0'
+                        : f.qty_dp;
+    const bool order_entry = (context.mode & OPMODE_ORDER_ENTRY) != 0;
+    double ordered = 0;
+    double second = 0;
+    if (numchk(work.qty_text, -1, &ordered) != 0) ordered = line.sell_ordered_qty;
+    if (numchk(work.alloc_text, -1, &second) != 0) second = order_entry ? line.sell_allocated_qty : line.sell_despatched_qty;
+    ordered = pellround(ordered, own);
+    second = pellround(second, own);
+
+    const std::string unit(rtrim(field_text(line.unit, 7)));
+    const std::string loaded(rtrim(field_text(work.image.unit)));
+    const bool changed_key = stock_key_changed(work);
+    if (existing_line(work) && unit == loaded && ordered == pellround(work.image.sell_ordered_qty, own) &&
+        second == pellround(work.image.sell_second_qty, own) && !changed_key)
+        return 1;
+
+    oi_line_work w = lp_line_work(context, work, product);
+    const auto convert_price_unit = [&]() {
+        oi_line_qty_from_units(context.mode, context.back_orders, work.required_qty, f, line);
+        line_unit_qtys(reinterpret_cast<char*>(&line), oi_value_decimals(f));
+        char from[8] = {};
+        std::snprintf(from, sizeof from, "%.6s", line.price_unit);
+        double factor = line.price_factor;
+        char op[3] = {line.price_operator ? line.price_operator : '*', '\0'};
+        const char line_op[2] = {line.unit_operator[0] ? line.unit_operator[0] : '*', '\0'};
+        if (!unit_conv_check(product.stock_key, from, work.unit_text, unit.c_str(), &factor, op, line.unit_factor,
+                             line_op, &product.stock, UNIT_USE_SALES, UNIT_OPT_PRODUCT))
+            return 0;
+        line.price_operator = op[0];
+        line.price_factor = factor;
+        return 1;
+    };
+
+    if (unit == "*value") {
+        f.line_unit_dp = f.qty_dp;
+        field_set(line.unit_operator, "*");
+        line.unit_factor = 1;
+        if (!convert_price_unit()) return 0;
+        oi_line_formats(f);
+        return 1;
+    }
+    if (context.selling_units == 0) return 1;
+    if (context.selling_units > 0) {
+        char code[8] = {};
+        std::snprintf(code, sizeof code, "%s", unit.c_str()[0] == '*' ? unit.c_str() + 1 : unit.c_str());
+        char digits[2] = {};
+        char op[3] = {};
+        double factor = line.unit_factor;
+        double from_to = 0;
+        double to_from = 0;
+        if (!unit_check(product.stock_key, &product.stock, code, digits, UNIT_USE_SALES, op, &factor, 1, f.qty_dp, 1,
+                        &from_to, &to_from, UNIT_OPT_PRODUCT, 0))
+            return 0;
+        if (digits[0] >= '0' && digits[0] <= '9') line.sell_qty_decs[0] = digits[0];
+        field_set(line.unit_operator, op[0] ? op : "*");
+        line.unit_factor = factor;
+        if (digits[0] >= '0' && digits[0] <= '9') f.line_unit_dp = digits[0] - '0';
+        oi_line_formats(f);
+    }
+    // The unit screen shows the quantities in the stock unit while the line
+    // is in another unit.
+    const std::string stock_unit(rtrim(field_text(work.unit_text)));
+    if (context.selling_units > 0 && !work.unit_screen && unit != stock_unit && !lp_generated(work)) {
+        if (oi_unit_screen_open(w, lp_details_form(context, work))) work.unit_screen = 1;
+    }
+    int answer = 1;
+    if (existing_line(work) || (syskey_yes("STPRODCONV", "00") && !context.price_list_pricing)) {
+        if (syskey_yes("STPRODCONV", "00") && (unit != loaded || changed_key)) oi_line_keep_unit_prices(line);
+        answer = convert_price_unit();
+    }
+    if (work.unit_screen && unit == stock_unit && !lp_generated(work)) {
+        closform("mult_unit_screen");
+        work.unit_screen = 0;
+    }
+    return answer;
+}
+
+// ---------------------------------------------------------------- list price and discount
+
+int opdet_price_entry(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& line = work.line;
+    work.list_price_changed = 0;
+    work.net_price_changed = 0;
+    if (using_da0514() && (line.line_type[0] == 'b' || line.bundle_link[0] == 'B')) return STEP_NEXT;
+
+    const bool last_prices = last_price_enabled();
+    const bool da0514 = using_da0514() != 0;
+    const bool currency_toggle = using_da0659() != 0;
+    int keys[8] = {};
+    int n = 0;
+    keys[n++] = KEY_F1;
+    if (last_prices) keys[n++] = 2;
+    if (da0514) keys[n++] = 4;
+    keys[n++] = 8;
+    keys[n++] = KEY_F9;
+    if (currency_toggle) keys[n++] = KEY_F14;
+    keys[n] = 0;
+    const char* legend = last_prices && da0514 ? "f1_f2_f4d_f8_f9"
+                         : last_prices         ? "list_1289"
+                         : da0514              ? "f1_f4d_f8_f9"
+                                               : "f1_f8c_f9";
+    const char* form = lp_details_form(context, work);
+    const bool fixed = line_run().fixed_price == 0;
+    const bool shows_prices = !cost_option_skips(work);
+    const bool discount_shown = shows_prices && (!da0514 || line.line_type[0] == 'S');
+    const int value_dp = lp_value_decimals(context);
+    const order_decimal_formats& f = lp_formats(context);
+    const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
+
+    for (;;) {
+        show_line(context, work, product);
+        show_vat_details(context, work);
+        openform(form);
+        int fields = 0;
+        if (shows_prices) {
+            putfield(form, "list_price_prompt", fmsg("list_price_prompt"));
+            if (!fixed) usefield(++fields, "list_price", 0, work.texts.prices[1], picture);
+            else putfield(form, "list_price", work.texts.prices[1]);
+        }
+        if (discount_shown) {
+            putfield(form, "discount_prompt", fmsg("discount_prompt"));
+            if (!fixed) usefield(++fields, "discount", 0, work.texts.prices[0], "S20");
+            else putfield(form, "discount", work.texts.prices[0]);
+        }
+        fkeys(fmsg(legend), currency_toggle ? fmsg("f14_currtoggle") : "");
+        allowkey(keys);
+
+        int key;
+        if (cost_option_skips(work)) key = KEY_F9;
+        else if (fields == 0 && line_run().back_into_list_price) key = KEY_F1;
+        else if (fields == 0) key = getkey();
+        else key = key_read(1);
+        product.field = 1;
+
+        if (key == KEY_F1) {
+            oi_restore_line_prices(line, work.saved_prices[0]);
+            lp_format_prices(context, work, product);
+            close_vat_details(context, work);
+            return STEP_BACK_2;
+        }
+        if (key == 2) {
+            if (last_prices)
+                last_price_browse(std::string(rtrim(field_text(context.header->customer))).c_str(),
+                                  std::string(rtrim(field_text(line.product))).c_str(), value_dp);
+            else
+                bell();
+            continue;
+        }
+        if (key == KEY_F14 && !currency_toggle) {
+            bell();
+            continue;
+        }
+        if (!opdet_price_line(context, work, product, 0)) continue;
+        if (key == KEY_F9 || key == KEY_F14) {
+            double typed = 0;
+            if (numchk(work.texts.prices[1], -1, &typed) != 0) typed = 0;
+            if (rounded_differ(work.kept_list_price, typed, value_dp)) work.list_price_changed = 1;
+        }
+        line_values_again(context, work, product);
+        close_vat_details(context, work);
+        if (key == KEY_F9) return opdet_cost_prompt(work, context);
+        if (key == KEY_F14) return STEP_SAME;
+    }
+}
+
+// ---------------------------------------------------------------- net price
+
+namespace {
+
+const char* net_price_legend(bool f2, bool f7, bool f8) {
+    if (f2) return f7 ? (f8 ? "list_12789" : "list_1279") : (f8 ? "list_1289" : "list_129");
+    if (f7 && f8 && using_da0588() && syskey_yes("PR_INSTAL", "00")) return "f1_f8c_f9";
+    return f7 ? (f8 ? "f1_f7_f8c_f9" : "f1_f7_f9") : (f8 ? "f1_f8c_f9" : "f1_f9");
+}
+
+// A stock-updating credit note may lower a line's price but not raise it.
+bool credit_price_capped(const order_entry_context& context) {
+    return (context.mode & OPMODE_CREDIT_STOCK) && (using_project("DA0611", 0) || using_da0263());
+}
+
+}  // namespace
+
+int opdet_details_page2(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& line = work.line;
+    work.net_price_changed = 0;
+    order_decimal_formats& f = lp_formats(context);
+    const int value_dp = oi_value_decimals(f);
+    const bool last_prices = last_price_enabled();
+    const bool f7 = f.price_entry && !(context.mode & OPMODE_PICK_CONFIRM);
+    const bool f8 = !using_da0514();
+    const bool surcharges = using_da0690() != 0;
+    int keys[10] = {};
+    int n = 0;
+    keys[n++] = KEY_F1;
+    if (last_prices) keys[n++] = 2;
+    if (f7) keys[n++] = 7;
+    if (f8) keys[n++] = 8;
+    keys[n++] = KEY_F9;
+    std::string second;
+    if (using_da0659()) {
+        keys[n++] = KEY_F14;
+        second = fmsg("f14_currtoggle");
+    } else if (using_da0720()) {
+        second = fmsg("f13_Notes");
+    }
+    keys[n] = 0;
+    const char* form = lp_details_form(context, work);
+    const bool fixed = line_run().fixed_price == 0;
+    const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
+    if (surcharges && work.surcharge_text[0] == '\0')
+        std::snprintf(work.surcharge_text, sizeof work.surcharge_text, "%.2f", work.line_x.surcharge_perc);
+
+    for (;;) {
+        show_line(context, work, product);
+        show_vat_details(context, work);
+        openform(form);
+        int fields = 0;
+        if (!cost_option_skips(work)) {
+            putfield(form, "discprice_prompt", fmsg("discprice_prompt"));
+            if (!fixed) usefield(++fields, "price", 0, work.texts.prices[2], picture);
+            else putfield(form, "price", work.texts.prices[2]);
+        }
+        if (surcharges) usefield(++fields, "surcharge_perc", 0, work.surcharge_text, "S10");
+        fkeys(fmsg(net_price_legend(last_prices, f7, f8)), second);
+        allowkey(keys);
+
+        int key;
+        if (cost_option_skips(work)) key = KEY_F9;
+        else if (fields > 0 || !line_run().back_into_net_price)
+            key = (using_da0514() || fixed || fields == 0) ? getkey() : key_read(1);
+        else key = KEY_F1;
+        if (key == KEY_ENTER_KEY) key = KEY_F9;
+        product.field = 1;
+
+        if (key == KEY_F1) {
+            oi_restore_line_prices(line, work.saved_prices[1]);
+            lp_format_prices(context, work, product);
+            close_vat_details(context, work);
+            return STEP_BACK_2;
+        }
+        if (key == 2) {
+            if (last_prices)
+                last_price_browse(std::string(rtrim(field_text(context.header->customer))).c_str(),
+                                  std::string(rtrim(field_text(line.product))).c_str(), value_dp);
+            else
+                bell();
+            continue;
+        }
+        if (key == KEY_F14 && !using_da0659()) {
+            bell();
+            continue;
+        }
+
+        double typed = 0;
+        if (numchk(work.texts.prices[2], value_dp, &typed) != 0) {
+            fpopmsg("price_invalid");
+            continue;
+        }
+        const double before = line.price_net_price;
+        const oi_saved_prices kept_prices = [&] {
+            oi_saved_prices s{};
+            oi_save_line_prices(line, s);
+            return s;
+        }();
+        line.price_net_price = typed;
+        oi_line_work w = lp_line_work(context, work, product);
+        oi_reprice_line(w);
+        if (rounded_differ(before, typed, value_dp)) {
+            if (credit_price_capped(context) && pellround(typed, value_dp) > pellround(before, value_dp)) {
+                oi_restore_line_prices(line, kept_prices);
+                fpopmsg("price_exceeded");
+                lp_format_prices(context, work, product);
+                continue;
+            }
+            work.texts.discount = 0;
+            line.discount = 0;
+            line.price_discount = 0;
+            line.sell_discount = 0;
+        }
+
+        if (surcharges) {
+            double percent = 0;
+            if (numchk(work.surcharge_text, -1, &percent) != 0) percent = 0;
+            const bool no_excise = std::string(rtrim(field_text(work.line_x.excise_code))).empty();
+            if (percent > 0 && no_excise) {
+                fpopmsg("no_excise_code");
+                continue;
+            }
+            opdet_x& x = work.line_x;
+            x.surcharge_perc = percent;
+            if (no_excise) {
+                x.assessable_value = 0;
+            } else if (percent != 0) {
+                const double net = line.price_net_price;
+                x.surcharge = surcharge_kind(x.excise_code) == 'y' ? percent / 100.0 * net : percent;
+                x.assessable_value = net + x.surcharge;
+                if (!lp_generated(work)) {
+                    putfield(form, "surcharge", encnum(x.surcharge, value_dp));
+                    putfield(form, "assessable_value", encnum(x.assessable_value, value_dp));
+                }
+            }
+        }
+
+        const bool accept = key == KEY_F9 || key == 7 || key == KEY_F14;
+        if (accept) f.net_price = (key == 7 || (using_da0588() && syskey_yes("PR_INSTAL", "00"))) ? 0 : -1;
+        line_values_again(context, work, product);
+        close_vat_details(context, work);
+        if (!accept) continue;
+        const int dp = f.currency_values ? f.currency_dp : value_dp;
+        if (rounded_differ(work.kept_net_price, typed, dp)) work.net_price_changed = 1;
+        return key == KEY_F14 ? STEP_SAME : STEP_NEXT;
+    }
+}

@@ -1,0 +1,340 @@
+#include "sales/line_price/line_price.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
+#include "common/order_values/order_values.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/order_line_test_support.h"
+#include "extensions/common_currency.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
+#include "records/access/extension_engine.h"
+#include "records/catalogue/system_keys.h"
+#include "sales/line_checks/line_checks.h"
+#include "sales/line_entry/line_step.h"
+#include "tables/excise.h"
+#include "tables/prices.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/units.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+constexpr int ORDER_MODE = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
+constexpr int STOCK_CREDIT_MODE = OPMODE_DIRECT | OPMODE_CREDIT | OPMODE_CREDIT_STOCK;
+
+oplist_row list_price(const char* product, double value) {
+    oplist_row r{};
+    field_pad(r.list_code, sizeof r.list_code, "L1");
+    field_pad(r.product, sizeof r.product, product);
+    field_pad(r.sequence, sizeof r.sequence, "");
+    field_pad(r.customer, sizeof r.customer, "");
+    r.price = value;
+    field_set(r.vat_code, "1");
+    return r;
+}
+
+// 5 % from 10 on, 10 % from 50 on, for group GRP and discount code D1.
+opdscnt_row breaks() {
+    opdscnt_row d{};
+    std::snprintf(d.discount_key, sizeof d.discount_key, "%-4.4s/%-8.8s/%-3.3s", "GRP", "D1", "L1");
+    d.discount_type = '1';
+    d.threshold_1 = 10;
+    d.break_value_1 = -5;
+    d.threshold_2 = 50;
+    d.break_value_2 = -10;
+    return d;
+}
+
+// One pass of order line entry on order A100 for product SHIRT in
+// warehouse W1 (unit EA), with the order's formats at 2 value decimals.
+struct price_pass : order_line_test::order_line_blocks {
+    order_decimal_formats formats{};
+
+    explicit price_pass(int mode) : order_line_blocks("A100", mode) {
+        field_set(header.customer, "CUST");
+        field_set(header.invoice_account, "INV1");
+        field_set(header.discount_code, "GRP");
+        field_set(header.price_list, "L1");
+        field_set(header.status, "5");
+        context.decimal_point = ' ';
+        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 0;
+        formats.value_dp = formats.currency_dp = 2;
+        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
+        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
+        std::snprintf(formats.value_picture, sizeof formats.value_picture, "N20.2");
+        std::snprintf(formats.currency_picture, sizeof formats.currency_picture, "N20.2");
+        context.formats = &formats;
+        opdet_row& l = work.line;
+        std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "A100", 1);
+        l.line_type[0] = 'P';
+        field_set(l.warehouse, "W1");
+        field_set(l.product, "SHIRT");
+        field_set(l.discount_group, "D1");
+        field_set(l.unit, "EA");
+        field_set(l.price_unit, "EA");
+        field_set(l.vat_code, "1");
+        field_set(l.works_order_flag, "N");
+        l.unit_operator[0] = '*';
+        l.unit_factor = 1;
+        l.price_operator = '*';
+        l.price_factor = 1;
+        field_set(work.unit_text, "EA");
+        std::memcpy(product.stock.warehouse, "W1", 2);
+        field_set(product.stock.product, "SHIRT");
+        field_set(product.stock.unit_code, "EA");
+        std::snprintf(product.stock_key, sizeof product.stock_key, "%-2.2s%-20.20s", "W1", "SHIRT");
+        product.kind = LINE_KIND_PRODUCT;
+        work.display_off = -1;
+        line_run().fixed_price = static_cast<char>(opdet_fixed_price(mode));
+    }
+    // The line as loaded from the order, its stock key as given.
+    void loaded(const char* stock_key) {
+        work.read_row = -1;
+        std::snprintf(work.image.stock_key, sizeof work.image.stock_key, "%-22.22s", stock_key);
+        work.image.line_type[0] = 'P';
+    }
+    void prices(double list, double net, double discount, double qty) {
+        opdet_row& l = work.line;
+        l.price_list_price = l.sell_list_price = l.list_price = list;
+        l.price_net_price = l.sell_net_price = l.net_price = net;
+        l.price_discount = l.sell_discount = l.discount = discount;
+        l.ordered_qty = l.sell_ordered_qty = qty;
+        l.despatched_qty = l.sell_despatched_qty = qty;
+        std::snprintf(work.texts.prices[1], sizeof work.texts.prices[1], "%.2f", list);
+        std::snprintf(work.texts.prices[2], sizeof work.texts.prices[2], "%.2f", net);
+        std::snprintf(work.texts.prices[0], sizeof work.texts.prices[0], "%.0f%%", -discount);
+    }
+};
+
+class LinePrice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"op/oplist.m", "op/opdscnt.m", "st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+        set_projects({});
+        set_key("OPCHECKPRC", nullptr);
+        set_key("OPFIXPRICE", nullptr);
+        stunitd_row ea{};
+        field_set(ea.unit_code, "EA");
+        field_set(ea.no_of_decs, "0");
+        put_row("st/stunitd.m", ea);
+        put_row("op/oplist.m", list_price("SHIRT", 20));
+        put_row("op/opdscnt.m", breaks());
+        cevat_row vat{};
+        field_set(vat.vat_code, "1");
+        put_row("ce/cevat.m", vat);
+    }
+};
+
+// A new line is priced before any quantity counts, so that no quantity
+// break applies to it; a line on file is priced at its own quantity.
+TEST_F(LinePrice, NewLineIsPricedBeforeItsQuantityCounts) {
+    const struct {
+        bool on_file;
+        double net, discount;
+    } cases[] = {{false, 20, 0}, {true, 18, -10}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(in_child([&] {
+                      price_pass p(ORDER_MODE);
+                      p.prices(0, 0, 0, 60);
+                      // A new line has its quantity typed after it is priced:
+                      // only the selling quantity of an earlier pass stands.
+                      if (c.on_file) p.loaded("W1SHIRT");
+                      else p.work.line.ordered_qty = 0;
+                      EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
+                      EXPECT_DOUBLE_EQ(p.work.line.price_net_price, c.net) << c.on_file;
+                      EXPECT_DOUBLE_EQ(p.work.line.price_list_price, 20) << c.on_file;
+                      if (!c.on_file) {
+                          EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
+                          EXPECT_STREQ(p.work.texts.prices[1], "20.00");
+                      }
+                  }).status,
+                  0)
+            << c.on_file;
+    }
+}
+
+// A line on file whose product changed loses the old product's discounts
+// and its back order before the new product is priced.
+TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
+    EXPECT_EQ(in_child([] {
+                  price_pass p(ORDER_MODE);
+                  p.prices(30, 27, -10, 5);
+                  p.loaded("W1OLDSHIRT");
+                  field_set(p.work.line.line_state, "B");
+                  EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
+                  const opdet_row& l = p.work.line;
+                  EXPECT_DOUBLE_EQ(l.discount, 0);
+                  EXPECT_DOUBLE_EQ(l.sell_discount, 0);
+                  EXPECT_DOUBLE_EQ(l.price_discount, 0);
+                  EXPECT_EQ(l.line_state[0], ' ');
+                  EXPECT_DOUBLE_EQ(l.list_price, 20);  // the new product's price
+                  EXPECT_DOUBLE_EQ(l.net_price, 20);
+              }).status,
+              0);
+    // The same product keeps its discount.
+    EXPECT_EQ(in_child([] {
+                  price_pass p(ORDER_MODE);
+                  p.prices(30, 27, -10, 5);
+                  p.loaded("W1SHIRT");
+                  EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
+                  EXPECT_DOUBLE_EQ(p.work.line.discount, -10);
+                  EXPECT_DOUBLE_EQ(p.work.line.list_price, 30);
+              }).status,
+              0);
+}
+
+// A line in the unit "*value" counts one for one with the stock unit.
+TEST_F(LinePrice, ValueUnitTakesFactorOne) {
+    EXPECT_EQ(in_child([] {
+                  price_pass p(ORDER_MODE);
+                  p.context.selling_units = 1;
+                  field_set(p.work.line.unit, "*value");
+                  field_set(p.work.line.unit_operator, "/");
+                  p.work.line.unit_factor = 12;
+                  field_set(p.work.qty_text, "3");
+                  opdet_check_line_unit(p.context, p.work, p.product, 0);
+                  EXPECT_EQ(p.work.line.unit_operator[0], '*');
+                  EXPECT_DOUBLE_EQ(p.work.line.unit_factor, 1);
+              }).status,
+              0);
+}
+
+// The list price and discount are fields only where OPFIXPRICE lets the
+// document change prices; elsewhere the step reads a key alone.
+TEST_F(LinePrice, FixedPricesAreOnlyShown) {
+    const struct {
+        const char* key;
+        int mode;
+        bool typed;
+    } cases[] = {{"O", ORDER_MODE, false}, {"O", STOCK_CREDIT_MODE, true}, {nullptr, ORDER_MODE, true}};
+    for (const auto& c : cases) {
+        set_key("OPFIXPRICE", c.key);
+        const child_result r = in_child(
+            [&] {
+                setapp("op", "order_entry", 1);
+                price_pass p(c.mode);
+                p.prices(20, 20, 0, 2);
+                p.work.display_off = 0;
+                EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_NEXT);
+            },
+            "F9\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("READ details.list_price") != std::string::npos, c.typed)
+            << (c.key ? c.key : "none") << " " << c.mode << "\n"
+            << r.transcript;
+    }
+}
+
+// F1 of the list price entry puts back the prices the line had when they
+// were accepted, whatever was typed since.
+TEST_F(LinePrice, BackKeyRestoresAcceptedPrices) {
+    const child_result r = in_child(
+        [] {
+            setapp("op", "order_entry", 1);
+            price_pass p(ORDER_MODE);
+            p.prices(20, 18, -10, 2);
+            p.work.display_off = 0;
+            oi_save_line_prices(p.work.line, p.work.saved_prices[0]);
+            EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_BACK_2);
+            EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
+            EXPECT_DOUBLE_EQ(p.work.line.net_price, 18);
+            EXPECT_DOUBLE_EQ(p.work.line.discount, -10);
+        },
+        "=25\nF8\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    // F8 took the typed price before F1 put the accepted one back.
+    EXPECT_NE(r.transcript.find("READ details.list_price = \"25.00\""), std::string::npos) << r.transcript;
+}
+
+// A typed net price replaces the line's discount, and the line's value
+// follows it.
+TEST_F(LinePrice, TypedNetPriceRemovesTheDiscount) {
+    const child_result r = in_child(
+        [] {
+            setapp("op", "order_entry", 1);
+            price_pass p(ORDER_MODE);
+            p.prices(20, 18, -10, 2);
+            p.work.display_off = 0;
+            EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
+            const opdet_row& l = p.work.line;
+            EXPECT_DOUBLE_EQ(l.price_net_price, 15);
+            EXPECT_DOUBLE_EQ(l.net_price, 15);
+            EXPECT_DOUBLE_EQ(l.discount, 0);
+            EXPECT_DOUBLE_EQ(l.sell_discount, 0);
+            EXPECT_DOUBLE_EQ(l.price_discount, 0);
+            EXPECT_DOUBLE_EQ(l.net_value, 30);
+            EXPECT_EQ(p.work.net_price_changed, 1);
+        },
+        "=15\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// A credit note that puts goods back into stock may lower a line's price,
+// never raise it.
+TEST_F(LinePrice, StockCreditNoteRefusesHigherPrice) {
+    set_projects({"DA0611"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            setapp("op", "order_entry", 1);
+            price_pass p(STOCK_CREDIT_MODE);
+            p.prices(20, 18, 0, 2);
+            p.work.display_off = 0;
+            EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_DOUBLE_EQ(p.work.line.price_net_price, 15);
+        },
+        "=25\nF9\nENTER\n=15\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP price_exceeded"), std::string::npos) << r.transcript;
+    set_projects({});
+}
+
+// With surcharges, a percentage kind takes its percent of the net price,
+// any other kind the figure itself; the assessable value adds it.
+TEST_F(LinePrice, SurchargeByKindOfExciseCode) {
+    const struct {
+        char kind;
+        double surcharge, assessable;
+    } cases[] = {{'y', 10, 210}, {'n', 5, 205}};
+    set_projects({"DA0690"});
+    for (const auto& c : cases) {
+        clear_table("ce/ceexcod.m");
+        clear_table("ce/cesurch.m");
+        const child_result r = in_child(
+            [&] {
+                see_projects();
+                ceexcod_row row{};
+                field_set(row.excise_code, "E1");
+                ceexcod_x x{};
+                x.sur_perc_ind[0] = c.kind;
+                FXMarkColumns(191, -1);
+                ASSERT_TRUE(FileWritex(191, 1, -1, &row, &x, 0, sizeof row, sizeof x));
+                setapp("op", "order_entry", 1);
+                price_pass p(ORDER_MODE);
+                p.prices(200, 200, 0, 1);
+                field_set(p.work.line_x.excise_code, "E1");
+                p.work.display_off = 0;
+                EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
+                EXPECT_DOUBLE_EQ(p.work.line_x.surcharge_perc, 5);
+                EXPECT_DOUBLE_EQ(p.work.line_x.surcharge, c.surcharge);
+                EXPECT_DOUBLE_EQ(p.work.line_x.assessable_value, c.assessable);
+            },
+            "ENTER\n=5\nF9\n");
+        EXPECT_EQ(r.status, 0) << c.kind << "\n" << r.transcript;
+    }
+    set_projects({});
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The defaults a product line takes from its stock record, and the small
+// services the product and service steps share: the supplementary VAT
+// code, the conversion into the order currency and the locked re-read of
+// the order header.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/back_to_back/b2b_links.h"
+#include "common/line_values/line_values.h"
+#include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
+#include "common/order_values/order_values.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/units/units.h"
+#include "common/vat/vat.h"
+#include "platform/base/globals.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/popups.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "sales/line_product/line_product.h"
+#include "sales/line_product/line_product_internal.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+std::string text(std::string_view s) { return std::string(rtrim(s)); }
+
+bool blank(std::string_view s) { return trim(s).empty(); }
+
+bool key_changed(const line_entry_work& work, const product_work& product) {
+    if (work.read_row != -1) return true;
+    return rtrim(std::string_view(product.stock_key)) != rtrim(std::string_view(work.image.stock_key));
+}
+
+}  // namespace
+
+int lp_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x) {
+    row_lock_policy policy;
+    policy.popup = "order_locked";
+    policy.popup_text = order_number;
+    policy.clerk_waits = true;
+    const int status = wait_for_row_lock(
+        [&] {
+            ophead_read(handle, order_number, 1, header, x);
+            return errcode;
+        },
+        policy);
+    if (status >= 0) return 1;
+    fpopmsg("read_error", status);
+    return 0;
+}
+
+void lp_second_vat_code(opdet_row& line) {
+    const bool wanted = syskey_yes("OPSUPPVAT", "00") || using_da0483() || using_da0691();
+    if (!wanted || blank(field_text(line.vat_code))) {
+        field_set(line.second_vat_code, "");
+        return;
+    }
+    char code[5] = {};
+    char second[5] = {};
+    std::snprintf(code, sizeof code, "%s", text(field_text(line.vat_code)).c_str());
+    vat_code_pair(code, second, using_da0370() ? "R " : "");
+    field_set(line.second_vat_code, second);
+}
+
+void lp_to_order_currency(order_entry_context& context, opdet_row& line) {
+    if (!context.decimals || blank(field_text(context.decimals->currency))) return;
+    order_decimal_formats local{};
+    const int dp = oi_value_decimals(lp_formats(context, local));
+    double rate = context.currency ? context.currency->rate : 1;
+    if (rate == 0) rate = 1;
+    const bool multiply = context.currency && context.currency->op[0] == '/';
+    auto convert = [&](double v) { return pellround(multiply ? v * rate : v / rate, dp); };
+    line.list_price = convert(line.list_price);
+    line.net_price = convert(line.net_price);
+    if (line.unit_cost != 0) line.unit_cost = convert(line.unit_cost);
+}
+
+int opdet_product_defaults(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& line = work.line;
+    const stock_row& s = product.stock;
+    work.list_price_changed = 0;
+    work.net_price_changed = 0;
+    const bool changed = key_changed(work, product);
+    if (changed) {
+        field_set(line.stock_qty_decs, "");
+        char vat[11] = {};
+        const std::string order_vat = context.header ? text(field_text(context.header->customer_code)) : "";
+        const std::string own_vat = text(field_text(s.vat_type));
+        vat_matrix_lookup(vat, order_vat.c_str(), own_vat.c_str(), own_vat.c_str());
+        field_set(line.vat_code, vat);
+        field_set(line.vat_inclusive, field_text(s.vat_ind));
+        lp_second_vat_code(line);
+    }
+
+    field_set(work.unit_text, field_text(s.unit_code).substr(0, 6));
+    order_decimal_formats local{};
+    order_decimal_formats& formats = lp_formats(context, local);
+    if (blank(field_text(line.stock_qty_decs)) || changed) {
+        const std::string own = text(field_text(s.number_of_dp));
+        formats.stock_unit_dp = unit_decimals(context.selling_units > 0 ? 1 : 0, text(field_text(work.unit_text)).c_str(),
+                                              line.stock_qty_decs, own.c_str(), syskey_int("STQTYDEC", "00"));
+    } else {
+        formats.stock_unit_dp = line.stock_qty_decs[0] - '0';
+    }
+    work.alt_unit = (context.selling_units < 0 && !blank(field_text(s.selling_units)) && s.selling_factor > 0) ? 1 : 0;
+
+    oi_line_work units{};
+    units.line = &line;
+    units.line_x = &work.line_x;
+    units.formats = &formats;
+    units.header = context.header;
+    units.stock = &product.stock;
+    units.product_stock = &product.stock;
+    units.product_key = product.stock_key;
+    units.units = context.selling_units;
+    units.back_order = context.back_orders;
+    units.required_qty = work.required_qty;
+    units.mode = context.mode;
+    units.on_file = work.read_row == -1 ? 1 : 0;
+    units.unit_screen = work.unit_screen;
+    field_set(units.stock_unit, field_text(work.unit_text));
+
+    if (!changed) {
+        oi_line_unit_decimals(units);
+        if (context.decimals) context.decimals->unit_qty_dp = formats.line_unit_dp;
+        return 1;
+    }
+
+    field_set(line.description, field_text(s.description));
+    if (context.header && context.customer)
+        oi_default_tran_codes(*context.header, &line, *context.customer, "", context.tran_code_keys);
+    char unit[8] = {};
+    if (context.selling_units != 0) unit_code_of(unit, &s, UNIT_USE_SALES);
+    else std::snprintf(unit, sizeof unit, "%s", work.unit_text);
+    field_set(line.unit, unit);
+    field_set(line.new_product_mark, "");
+    line.unit_factor = line.second_factor = line.price_factor = 1;
+    field_set(line.unit_operator, "*");
+    line.price_operator = '*';
+    char price_unit[8];
+    std::snprintf(price_unit, sizeof price_unit, "%-6.6s", work.unit_text);
+    field_set(line.price_unit, price_unit);
+    field_set(line.stock_reference, field_text(s.standard_bin));
+    field_set(line.long_description, field_text(s.long_description));
+    field_set(line.discount_group, field_text(s.discount_code));
+    field_set(line.category_code, field_text(s.sales_cat));
+    field_set(line.product_group1, field_text(s.pgroup_a));
+    field_set(line.product_group2, field_text(s.pgroup_b));
+    field_set(line.product_group3, field_text(s.pgroup_c));
+    field_set(line.serial_indicator, field_text(s.serial_numbered));
+    if (context.header && syskey_yes("OPSHIPDATE", "00")) field_set(line.ship_date, field_text(context.header->date_required));
+    else field_set(line.ship_date, std::string(8, ' '));
+    const bool flag_c = context.header && (context.header->back_to_back[0] == 'c' || context.header->back_to_back[0] == 'C');
+    const char* supplier = flag_c ? st_select_supplier(&s) : nullptr;
+    char supplier_text[10];
+    std::snprintf(supplier_text, sizeof supplier_text, "%-9.9s", supplier ? supplier : "");
+    field_set(line.supplier_code, supplier_text);
+    if (!(work.display_off == -1 && using_da0729()))
+        putarray("", "serial_ind", work.current_row > 0 ? work.current_row : 1, field_text(line.serial_indicator));
+    field_set(line.package_code, field_text(s.package).substr(0, 3));
+    line.unit_weight = s.weight;
+    line.list_price = s.price;
+    line.net_price = s.price;
+    line.unit_cost = cost_by_cost_type(&s, context.cost_letters, ' ');
+
+    lp_to_order_currency(context, line);
+    if (!oi_line_units(units)) return 0;
+    if (context.decimals) context.decimals->unit_qty_dp = formats.line_unit_dp;
+
+    const char method = context.settings ? context.settings->lifo_fifo : st_settings().lifo_fifo;
+    const char mark = s.traceability[0];
+    field_set(line.label_type, ((method == 'L' || method == 'F') && (mark == 'B' || mark == 'F')) ? "B" : "L");
+    return 1;
+}

@@ -1,0 +1,597 @@
+// The first steps of an order line on a temporary company: the kind a row
+// takes from its warehouse and product, the defaults a product or service
+// gives the line, the quantity checks and the back-order rule against the
+// free stock of the product, and the reset of a comment line.
+#include "sales/line_product/line_product.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/order_line_test_support.h"
+#include "common/testing/stock_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/line_entry/line_step.h"
+#include "tables/common_browses.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+using order_line_test::order_line_blocks;
+
+const auto* env = temp_company();
+
+constexpr const char* ORDER = "SO42";
+
+// A stock record of product in warehouse W1, in stock and allocated as
+// given, sold by the each at 12.50.
+stock_row put_product(const char* product, double in_stock, double allocated = 0, double reorder = 0,
+                      char bundle = ' ') {
+    char key[32];
+    std::snprintf(key, sizeof key, "W1%-20.20s", product);
+    stock_row r = stock_test::widget_record(key, 'N', "0");
+    field_set(r.unit_code, "EA");
+    field_set(r.standard_bin, "BIN-7");
+    field_set(r.discount_code, "DG1");
+    field_set(r.sales_cat, "CAT");
+    field_set(r.pgroup_a, "GRPA");
+    field_set(r.long_description, "A long widget");
+    r.units = in_stock;
+    r.allocated_qty = allocated;
+    r.minimum_stock = reorder;
+    r.price = 12.5;
+    r.weight = 0.25;
+    r.stock_type[0] = bundle;
+    put_row("st/stock.m", r);
+    return r;
+}
+
+// The blocks of one line of an order in status, mode and back-order
+// switch given; the header flag 511 'n' (no direct delivery).
+struct line_pass : order_line_blocks {
+    line_pass(int mode, char status = '5', int back_orders = -1) : order_line_blocks(ORDER, mode) {
+        header.status[0] = status;
+        header.back_to_back[0] = 'n';
+        field_set(header.warehouse, "W1");
+        context.back_orders = back_orders;
+        decimals.qty_dp = 0;
+        decimals.unit_qty_dp = 0;
+        opdet_new_line(work.line, work.line_x, ORDER, 1, "EA");
+        field_set(work.line_key, field_text(work.line.line_key));
+    }
+    // The current row holds warehouse and product: a new line.
+    void row(const char* warehouse, const char* product) {
+        field_set(work.line.warehouse, warehouse);
+        field_set(work.line.product, product);
+    }
+    // The current row holds a line on file of warehouse and product,
+    // ordered and allocated (stock units) as given.
+    void loaded(const char* warehouse, const char* product, double ordered, double allocated, char type = 'P') {
+        row(warehouse, product);
+        field_set(work.old_warehouse, warehouse);
+        field_set(work.old_product, product);
+        work.read_row = -1;
+        work.line.line_type[0] = type;
+        work.image.line_type[0] = type;
+        std::snprintf(work.image.stock_key, sizeof work.image.stock_key, "%-2.2s%-20.20s", warehouse, product);
+        work.image.ordered_qty = ordered;
+        work.image.second_qty = allocated;
+        work.image.sell_ordered_qty = ordered;
+        work.image.sell_second_qty = allocated;
+    }
+    // The product is read into the product work area as the product
+    // step leaves it.
+    void product_of(const stock_row& s) {
+        product.stock = s;
+        product.kind = LINE_KIND_PRODUCT;
+        work.line.line_type[0] = 'P';
+        std::snprintf(product.stock_key, sizeof product.stock_key, "%-2.2s%-20.20s", s.warehouse, s.product);
+    }
+    void quantities(const char* ordered, const char* allocated) {
+        field_set(work.qty_text, ordered);
+        field_set(work.alloc_text, allocated);
+    }
+};
+
+// Runs body in a child at a screen that answers every pop-up; the
+// transcript.
+std::string run(const std::function<void()>& body) {
+    const auto r = in_child(body, "ENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return r.transcript;
+}
+
+bool popped(const std::string& transcript, const char* key) {
+    return transcript.find(std::string("POPUP ") + key) != std::string::npos;
+}
+
+int configured(order_entry_context&, line_entry_work&) { return -1; }
+
+// The steps ask line paging whether a loaded line is partly despatched; a
+// new line never is.
+bool paging_built() {
+    ophead_row header{};
+    header.status[0] = '5';
+    opdet_row line{};
+    line_image image{};
+    return oi_partly_despatched(0, 0, header, line, image) == 0;
+}
+
+// ---------------------------------------------------------------- kinds
+
+TEST(LineKinds, WarehouseAndProductDecideTheKindOfARow) {
+    put_product("PLAIN", 10);
+    put_product("KIT", 10, 0, 0, 'B');
+    struct kind_case {
+        const char* name;
+        const char* warehouse;
+        const char* product;
+        char order_flag;
+        bool configuration;
+        int kind;
+        const char* type;
+    } cases[] = {
+        {"di is a comment", "di", "ANYTHING", 'n', false, LINE_KIND_COMMENT, "C"},
+        {"dd on a c order is a comment", "dd", "ANYTHING", 'c', false, LINE_KIND_COMMENT, "C"},
+        {"dd elsewhere is a product", "dd", "ANYTHING", 'n', false, LINE_KIND_PRODUCT, "P"},
+        {"two blanks are a service", "  ", "FITTING", 'n', false, LINE_KIND_SERVICE, "S"},
+        {"two blanks with a configuration", "  ", "FITTING", 'n', true, LINE_KIND_CONFIGURATION, ""},
+        {"a stock product", "W1", "PLAIN", 'n', false, LINE_KIND_PRODUCT, "P"},
+        {"a bundle product", "W1", "KIT", 'n', false, LINE_KIND_PRODUCT | LINE_KIND_BUNDLE, "B"},
+        {"no product", "W1", "", 'n', false, LINE_KIND_REFUSED, " "},
+    };
+    for (const auto& c : cases) {
+        const auto t = run([&] {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            p.header.back_to_back[0] = c.order_flag;
+            p.row(c.warehouse, c.product);
+            opdet_set_config_exists(c.configuration ? configured : nullptr);
+            EXPECT_EQ(opdet_check_line_type(p.context, p.work, p.product, 0), c.kind) << c.name;
+            EXPECT_EQ(field_text(p.work.line.line_type), c.type) << c.name;
+            EXPECT_EQ(p.product.kind, c.kind) << c.name;
+        });
+        EXPECT_EQ(t.find("POPUP"), std::string::npos) << c.name << t;
+    }
+}
+
+TEST(LineKinds, RowsThatMayNotChangeAreRefusedAndPutBack) {
+    put_product("PLAIN", 10);
+    put_product("OTHER", 10);
+    put_product("KIT", 10, 0, 0, 'B');
+    struct refusal {
+        const char* name;
+        int mode;
+        int read_row;      // -1 a loaded line of PLAIN
+        char loaded_type;
+        const char* warehouse;
+        const char* product;
+        bool configuration;
+        bool stock_off;
+        const char* message;
+        bool put_back;
+    } cases[] = {
+        {"pick confirmation, other product", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER | OPMODE_PICK_CONFIRM, -1, 'P',
+         "W1", "OTHER", false, false, "cant_change_pick", true},
+        {"pick confirmation, configuration", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER | OPMODE_PICK_CONFIRM, -1, 'P',
+         "  ", "PLAIN", true, false, "cant_change_pick", true},
+        {"pick confirmation, same stock line", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER | OPMODE_PICK_CONFIRM, -1,
+         'P', "W1", "PLAIN", false, false, "cant_enter_stock", false},
+        {"bundle line, other product", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'B', "W1", "OTHER", false, false,
+         "cant_change_bundle", true},
+        {"amended line to a bundle", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'P', "W1", "KIT", false, false,
+         "cant_chg_to_bundle", false},
+        {"stock not installed", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, 0, ' ', "W1", "PLAIN", false, true,
+         "stock_not_inst", false},
+    };
+    for (const auto& c : cases) {
+        const auto t = run([&] {
+            line_pass p(c.mode);
+            if (c.read_row == -1) p.loaded("W1", "PLAIN", 5, 5, c.loaded_type);
+            p.row(c.warehouse, c.product);
+            if (c.stock_off) p.stock_switch = 0;
+            opdet_set_config_exists(c.configuration ? configured : nullptr);
+            EXPECT_EQ(opdet_check_line_type(p.context, p.work, p.product, 0), LINE_KIND_REFUSED) << c.name;
+            EXPECT_EQ(field_text(p.work.line.line_type), " ") << c.name;
+            if (c.put_back) {
+                EXPECT_EQ(field_text(p.work.line.warehouse), "W1") << c.name;
+                EXPECT_EQ(field_text(p.work.line.product), "PLAIN") << c.name;
+            }
+        });
+        EXPECT_TRUE(popped(t, c.message)) << c.name << t;
+    }
+    // A line added during pick confirmation may take any product.
+    run([] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER | OPMODE_PICK_CONFIRM);
+        p.row("W1", "OTHER");
+        EXPECT_EQ(opdet_check_line_type(p.context, p.work, p.product, -1), LINE_KIND_PRODUCT);
+    });
+}
+
+// ---------------------------------------------------------------- quantities
+
+TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
+    const stock_row six = put_product("SIX", 6);
+    const auto t = run([&] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "SIX");
+        p.product_of(six);
+        p.work.line.ordered_qty = 10;
+        opdet_back_indicator(p.context, p.work, p.product);
+        EXPECT_DOUBLE_EQ(p.product.free_qty, 6);
+        EXPECT_EQ(p.work.line.line_state[0], 'B');
+
+        p.quantities("10", "8");
+        EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 0) << "8 of 6 free";
+        EXPECT_EQ(p.product.field, 2);
+
+        p.quantities("10", "6");
+        ASSERT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
+        EXPECT_DOUBLE_EQ(p.work.line.ordered_qty, 10);
+        EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);
+        EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, 6);
+        opdet_back_indicator(p.context, p.work, p.product);
+        EXPECT_EQ(p.work.line.line_state[0], 'B');
+    });
+    EXPECT_TRUE(popped(t, "insufficient_stock")) << t;
+    EXPECT_FALSE(popped(t, "below_reorder")) << t;
+}
+
+TEST(LineQuantities, WhatStaysFreeBelowTheReorderLevelIsShown) {
+    const stock_row twelve = put_product("TWELVE", 12, 0, 5);
+    const auto t = run([&] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "TWELVE");
+        p.product_of(twelve);
+        p.work.line.ordered_qty = 10;
+        p.work.line.allocated_qty = 10;
+        opdet_back_indicator(p.context, p.work, p.product);
+        EXPECT_EQ(p.work.line.line_state[0], ' ');
+        p.quantities("10", "10");
+        EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
+    });
+    EXPECT_TRUE(popped(t, "below_reorder (\"W1TWELVE\")")) << t;
+}
+
+TEST(LineQuantities, AnAmendedLineCountsItsOwnAllocationAsFree) {
+    // 6 in stock, 4 of them allocated to this very line.
+    const stock_row s = put_product("OWN", 6, 4);
+    run([&] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.loaded("W1", "OWN", 4, 4);
+        p.product_of(s);
+        p.work.line.ordered_qty = 6;
+        p.work.line.allocated_qty = 6;
+        opdet_back_indicator(p.context, p.work, p.product);
+        EXPECT_DOUBLE_EQ(p.product.free_qty, 6);
+        EXPECT_EQ(p.work.line.line_state[0], ' ');
+        p.quantities("6", "6");
+        EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
+        EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);
+
+        // Another product on the same row does not inherit it.
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.loaded("W1", "ELSE", 4, 4);
+        q.row("W1", "OWN");
+        q.product_of(s);
+        q.work.line.ordered_qty = 6;
+        q.work.line.allocated_qty = 6;
+        opdet_back_indicator(q.context, q.work, q.product);
+        EXPECT_DOUBLE_EQ(q.product.free_qty, 2);
+        EXPECT_EQ(q.work.line.line_state[0], 'B');
+    });
+}
+
+TEST(LineQuantities, AllocationFollowsTheKindOfOrder) {
+    const stock_row s = put_product("PLENTY", 100);
+    struct alloc_case {
+        const char* name;
+        int mode;
+        char status;
+        int back_orders;
+        char order_flag;
+        const char* typed;
+        double allocated;
+    } cases[] = {
+        {"forward order allocates nothing", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '1', -1, 'n', "5", 0},
+        {"standard order allocates nothing", OPMODE_ORDER_ENTRY | OPMODE_STANDARD, '5', -1, 'n', "5", 0},
+        {"quotation allocates nothing", OPMODE_ORDER_ENTRY | OPMODE_QUOTATION, '5', -1, 'n', "5", 0},
+        {"direct delivery allocates nothing", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5', -1, 'y', "5", 0},
+        {"without back orders all is allocated", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5', 0, 'n', "5", 10},
+        {"with back orders what is typed", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5', -1, 'n', "5", 5},
+        {"an empty allocation is all", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5', -1, 'n', "", 10},
+    };
+    for (const auto& c : cases) {
+        run([&] {
+            line_pass p(c.mode, c.status, c.back_orders);
+            p.header.back_to_back[0] = c.order_flag;
+            p.row("W1", "PLENTY");
+            p.product_of(s);
+            p.product.free_qty = 100;
+            p.quantities("10", c.typed);
+            EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1) << c.name;
+            EXPECT_DOUBLE_EQ(p.work.line.ordered_qty, 10) << c.name;
+            EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, c.allocated) << c.name;
+            EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, c.allocated) << c.name;
+        });
+    }
+}
+
+TEST(LineQuantities, BadQuantitiesAreRefusedAtTheirField) {
+    const stock_row s = put_product("PLENTY", 100);
+    struct bad_case {
+        const char* name;
+        const char* ordered;
+        const char* allocated;
+        char serial;
+        char status;
+        const char* message;
+        int field;
+        double pack = 0;  // on the unit screen
+    } cases[] = {
+        {"serial line of 2.5", "2.5", "", 'S', '5', "quantity_invalid", 1},
+        {"nothing ordered", "0", "", ' ', '5', "quantity_invalid", 1},
+        {"not a number", "ten", "", ' ', '5', "quantity_invalid", 1},
+        {"more allocated than ordered", "4", "5", ' ', '5', "quantity_invalid", 2},
+        {"despatch note sent, short allocation", "4", "3", ' ', '6', "qty_inv_no_bckord", 1},
+        {"not whole packs", "10", "", ' ', '5', "quantity_invalid", 1, 6},
+        {"allocation not whole packs", "12", "8", ' ', '5', "quantity_invalid", 2, 6},
+    };
+    for (const auto& c : cases) {
+        const auto t = run([&] {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, c.status);
+            p.row("W1", "PLENTY");
+            p.product_of(s);
+            p.product.free_qty = 100;
+            p.work.line.serial_indicator[0] = c.serial;
+            p.decimals.unit_qty_dp = 2;
+            if (c.pack) {
+                p.context.selling_units = 1;
+                p.work.unit_screen = 1;
+                p.product.pack_qty = c.pack;
+            }
+            p.quantities(c.ordered, c.allocated);
+            EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 0) << c.name;
+            EXPECT_EQ(p.product.field, c.field) << c.name;
+        });
+        EXPECT_TRUE(popped(t, c.message)) << c.name << t;
+    }
+}
+
+TEST(LineQuantities, InvoicedQuantitiesAreHeldAgainstFreeStock) {
+    const stock_row s = put_product("SIX", 6);
+    struct invoice_case {
+        const char* name;
+        const char* unit;
+        const char* typed;
+        char serial;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {"above free stock", "EA", "8", ' ', "insufficient_free (\"6\", \"EA\")"},
+        {"a value line is not held", "*value", "8", ' ', nullptr},
+        {"within free stock", "EA", "6", ' ', nullptr},
+        {"serial line of 2.5", "EA", "2.5", 'S', "invalid_quantity"},
+    };
+    for (const auto& c : cases) {
+        const auto t = run([&] {
+            line_pass p(OPMODE_DIRECT | OPMODE_INVOICE, 'C', -1);
+            p.row("W1", "SIX");
+            p.product_of(s);
+            p.product.free_qty = 6;
+            p.decimals.unit_qty_dp = 2;
+            field_set(p.work.line.unit, c.unit);
+            p.work.line.serial_indicator[0] = c.serial;
+            p.work.line.sell_ordered_qty = 10;
+            field_set(p.work.qty_text, c.typed);
+            const int r = opdet_check_invoice_qty(p.context, p.work, p.product);
+            EXPECT_EQ(r, c.message ? 0 : 1) << c.name;
+            if (!c.message) EXPECT_EQ(p.work.line.line_state[0], 'D') << c.name;
+        });
+        if (c.message) EXPECT_TRUE(popped(t, c.message)) << c.name << t;
+        else EXPECT_EQ(t.find("POPUP"), std::string::npos) << c.name << t;
+    }
+}
+
+TEST(LineQuantities, AStockCreditIsCutBackToWhatWasInvoiced) {
+    const stock_row s = put_product("BACK", 6);
+    set_projects({"DA0611"});
+    const auto t = run([&] {
+        see_projects();
+        line_pass p(OPMODE_DIRECT | OPMODE_CREDIT | OPMODE_CREDIT_STOCK, 'C', 0);
+        p.loaded("W1", "BACK", 3, 3);
+        p.product_of(s);
+        p.work.line.sell_ordered_qty = 3;
+        field_set(p.work.qty_text, "5");
+        EXPECT_EQ(opdet_check_invoice_qty(p.context, p.work, p.product), 0);
+        EXPECT_DOUBLE_EQ(p.work.line.despatched_qty, 3);
+        EXPECT_DOUBLE_EQ(p.work.line.sell_despatched_qty, 3);
+        EXPECT_EQ(field_text(p.work.qty_text), "3");
+    });
+    set_projects({});
+    EXPECT_TRUE(popped(t, "quantity_exceeded")) << t;
+}
+
+// ---------------------------------------------------------------- defaults and resets
+
+TEST(LineDefaults, ANewProductLineTakesItsDefaultsFromTheStockRecord) {
+    const stock_row s = put_product("FILLED", 10);
+    run([&] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "FILLED");
+        p.product_of(s);
+        ASSERT_EQ(opdet_product_defaults(p.context, p.work, p.product), 1);
+        const opdet_row& l = p.work.line;
+        EXPECT_EQ(field_text(l.description), "Widget");
+        EXPECT_EQ(field_text(l.long_description), "A long widget");
+        EXPECT_EQ(field_text(l.stock_reference), "BIN-7");
+        EXPECT_EQ(field_text(l.discount_group), "DG1");
+        EXPECT_EQ(field_text(l.category_code), "CAT");
+        EXPECT_EQ(field_text(l.product_group1), "GRPA");
+        EXPECT_EQ(rtrim(field_text(l.unit)), "EA");
+        EXPECT_EQ(rtrim(field_text(l.price_unit)), "EA");
+        EXPECT_DOUBLE_EQ(l.list_price, 12.5);
+        EXPECT_DOUBLE_EQ(l.net_price, 12.5);
+        EXPECT_DOUBLE_EQ(l.unit_weight, 0.25);
+        EXPECT_DOUBLE_EQ(l.unit_factor, 1);
+        EXPECT_EQ(l.unit_operator[0], '*');
+        EXPECT_EQ(field_text(l.label_type), "L");
+        EXPECT_EQ(field_text(p.work.unit_text), "EA");
+
+        // A loaded line of the same product keeps what it has.
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.loaded("W1", "FILLED", 2, 2);
+        q.product_of(s);
+        field_set(q.work.line.description, "Kept text");
+        q.work.line.list_price = 9;
+        ASSERT_EQ(opdet_product_defaults(q.context, q.work, q.product), 1);
+        EXPECT_EQ(field_text(q.work.line.description), "Kept text");
+        EXPECT_DOUBLE_EQ(q.work.line.list_price, 9);
+    });
+}
+
+TEST(LineDefaults, TheProductStepReadsTheProductAndFillsTheLine) {
+    if (!paging_built()) GTEST_SKIP() << "needs oi_partly_despatched";
+    put_product("STEPPED", 10);
+    const auto t = run([&] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "STEPPED");
+        ASSERT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 1);
+        EXPECT_EQ(rtrim(p.product.stock_key), "W1STEPPED");
+        EXPECT_DOUBLE_EQ(p.product.stock.units, 10);
+        EXPECT_EQ(field_text(p.work.line.description), "Widget");
+        EXPECT_DOUBLE_EQ(p.work.line.list_price, 12.5);
+
+        // Another warehouse than the order's, where the order asks for its own.
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.context.same_warehouse = 2;
+        field_set(q.header.warehouse, "W2");
+        q.row("W1", "STEPPED");
+        EXPECT_EQ(opdet_stock_product_step(q.context, q.work, q.product), 0);
+
+        line_pass r(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        r.row("W1", "NOSUCH");
+        EXPECT_EQ(opdet_stock_product_step(r.context, r.work, r.product), 0);
+    });
+    EXPECT_TRUE(popped(t, "not_same_wh (\"W2\")")) << t;
+    EXPECT_TRUE(popped(t, "prod_not_on_file")) << t;
+}
+
+TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
+    set_key("VXFAMCODE", "6");
+    set_key("VXSIZCODE", "2");
+    set_key("VXCOLCODE", "2");
+    put_product("SHIRTS", 0);
+    struct family_case {
+        char status;
+        int back_order_lines;
+        char after;
+    } cases[] = {{'2', 1, '3'}, {'3', 1, '3'}, {'5', 1, '4'}, {'5', 0, '5'}};
+    for (const auto& c : cases) {
+        line_pass stored(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, c.status);
+        put_row("op/ophead.m", stored.header);
+        run([&] {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, c.status);
+            int32_t back_lines = c.back_order_lines;
+            p.context.back_order_count = &back_lines;
+            p.row("W1", "SHIRTS");
+            dbi_beginx();
+            EXPECT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 0) << c.status;
+            EXPECT_EQ(p.header.status[0], c.after) << c.status;
+            dbi_commitx();
+        });
+        ophead_row header{};
+        ophead_x x{};
+        ASSERT_TRUE(ophead_read(-1, ORDER, 0, header, x));
+        EXPECT_EQ(header.status[0], c.after) << c.status << " with " << c.back_order_lines << " back-order lines";
+    }
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
+}
+
+TEST(LineDefaults, DirectDeliveryNeedsAgreeingPurchaseAndSalesUnits) {
+    set_key("STSUPPSEL", "P");
+    set_key("STPRODCONV", "YES");
+    plsupp_row supplier{};
+    field_set(supplier.supplier, "SUP1");
+    put_row("pl/plsupp.m", supplier);
+    stock_row s = put_product("BOXED", 10);
+    field_set(s.prefered_supplier, "SUP1");
+    field_set(s.purchase_units, "BOX");
+    s.purchase_factor = 12;
+    put_row("st/stock.m", s);
+    const auto t = run([&] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.header.back_to_back[0] = 'y';
+        p.row("W1", "BOXED");
+        EXPECT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 0);
+    });
+    set_key("STPRODCONV", nullptr);
+    set_key("STSUPPSEL", nullptr);
+    EXPECT_TRUE(popped(t, "inv_prod_spec_b2b")) << t;
+}
+
+TEST(LineDefaults, ACommentLineIsResetButKeepsFullyBackCodes) {
+    for (const char* code : {"Fully back", "OTHER"}) {
+        opdet_row line{};
+        opdet_x x{};
+        opdet_new_line(line, x, ORDER, 3, "EA");
+        line.ordered_qty = 4;
+        line.sell_allocated_qty = 2;
+        line.list_price = 7;
+        line.vat_amount = 1.4;
+        field_set(line.description, "Old text");
+        field_set(line.tran_code1, code);
+        field_set(line.tran_code2, "T2");
+        opdet_clear_line_values(line);
+        EXPECT_DOUBLE_EQ(line.ordered_qty, 0);
+        EXPECT_DOUBLE_EQ(line.sell_allocated_qty, 0);
+        EXPECT_DOUBLE_EQ(line.list_price, 0);
+        EXPECT_DOUBLE_EQ(line.vat_amount, 0);
+        EXPECT_EQ(field_text(line.description), std::string(20, ' '));
+        EXPECT_EQ(field_text(line.line_type), "C");
+        const bool kept = std::string(code) == "Fully back";
+        EXPECT_EQ(field_text(line.tran_code1), kept ? code : "") << code;
+        EXPECT_EQ(field_text(line.tran_code2), kept ? "T2" : "") << code;
+    }
+}
+
+TEST(LineDefaults, AServiceLineTakesItsDefaultsFromTheService) {
+    if (!paging_built()) GTEST_SKIP() << "needs oi_partly_despatched";
+    opserv_row service{};
+    field_set(service.service, "FITTING");
+    field_set(service.description, "Fitting");
+    field_set(service.unit, "HR");
+    field_set(service.discount_group, "SDG");
+    service.price = 40;
+    service.cost = 25;
+    put_row("op/opserv.m", service);
+    const auto t = run([&] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("  ", "FITTING");
+        p.work.line.line_type[0] = 'S';
+        EXPECT_EQ(opdet_service_first_step(p.context, p.work, p.product), STEP_NEXT);
+        EXPECT_EQ(field_text(p.work.line.description), "Fitting");
+        EXPECT_EQ(rtrim(field_text(p.work.line.unit)), "HR");
+        EXPECT_EQ(field_text(p.work.line.discount_group), "SDG");
+        EXPECT_DOUBLE_EQ(p.work.line.list_price, 40);
+        EXPECT_DOUBLE_EQ(p.work.line.net_price, 40);
+        EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 25);
+        EXPECT_EQ(field_text(p.work.line.label_type), "L");
+
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.row("  ", "NOSUCH");
+        EXPECT_EQ(opdet_service_first_step(q.context, q.work, q.product), STEP_BACK);
+    });
+    EXPECT_TRUE(popped(t, "prod_not_on_file")) << t;
+}
+
+}  // namespace
