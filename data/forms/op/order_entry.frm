@@ -256,6 +256,8 @@ form toggle_3 title="Order lines: analysis code 3"
   field  description2         -S40  12 25 array=8
   field  attach_comment_to    -S1   12 67 array=8
   field  tpresent             -S1   12 69 array=8
+end
+
 # matrix: a product family ordered through one grid of colours by sizes.
 # Quantities above, the free stock of the same cells below; the family
 # and the running total stand left of the free stock.
