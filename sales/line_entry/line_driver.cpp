@@ -1,167 +1,214 @@
-#include "sales/line_entry/line_entry.h"
+// The driver of line entry: the preparation of one call, the walk over
+// the lines after a change of customer, and the passes of the line
+// screen, each one transaction around the header read with lock.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/nominal_codes/nl_valid_context.h"
+#include "common/order_line_erase/order_line_erase.h"
+#include "common/order_values/order_values.h"
+#include "common/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/popups.h"
+#include "records/access/waiting_read.h"
+#include "records/audit/column_audit.h"
+#include "records/services/using.h"
+#include "sales/line_checks/line_checks.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/line_entry/line_entry_internal.h"
+#include "sales/line_screen/line_screen.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
 
-// not built yet
+namespace {
+
+const char* row_of(const ophead_row& header) { return reinterpret_cast<const char*>(&header); }
+
+// The row slots of the page and the work area, kept before stepping back
+// so that a failed step back can put both back.
+struct kept_position {
+    line_entry_work work;
+    char slots[LINE_ROWS][ROW_KEY_SIZE];
+};
+
+void keep_position(const line_entry_work& work, kept_position& kept) {
+    kept.work = work;
+    for (int row = 1; row <= LINE_ROWS; ++row) oi_row_key_slot(row, kept.slots[row - 1], ROW_SLOT_GET);
+}
+
+// Puts the kept work area back; when the step back drew another page, the
+// kept page is drawn again from its row slots.
+void restore_position(order_entry_context& context, line_entry_work& work, kept_position& kept) {
+    const bool redraw = work.page != kept.work.page;
+    work = kept.work;
+    work.amend = 0;
+    if (redraw) {
+        const std::string order = line_order_number(context);
+        for (int row = context.first_row; row <= line_last_row(context); ++row) {
+            oi_blank_line_row(row, work.view);
+            char* key = kept.slots[row - 1];
+            int number = *key ? std::atoi(std::string(field_text(key + 10, 4)).c_str()) : 0;
+            if (!*key || !oi_fill_row(row, context.handles->line, context.header->status[0], order.c_str(),
+                                      line_formats(context), &number, context.selling_units, work.view,
+                                      context.margins))
+                oi_row_key_slot(row, const_cast<char*>(""), ROW_SLOT_PUT);
+        }
+        op_show_page_count("main", work.page, work.page_total);
+    }
+    for (int row = 1; row <= LINE_ROWS; ++row) oi_row_key_slot(row, kept.slots[row - 1], ROW_SLOT_PUT);
+    if (work.read_row == -1) oi_load_current_line(context, work);
+}
+
+// Reads the header of the order with lock into the context, the clerk
+// pacing the tries while another user holds it ("order_locked"), then its
+// legal-paper row. Any other failure ends the program ("order_in_use").
+void read_header_locked(order_entry_context& context) {
+    const std::string order = line_order_number(context);
+    ophead_x spare{};
+    ophead_x& x = context.header_x ? *context.header_x : spare;
+    row_lock_policy policy;
+    policy.popup = "order_locked";
+    policy.popup_text = order.c_str();
+    policy.clerk_waits = true;
+    int status = wait_for_row_lock(
+        [&] {
+            ophead_read(context.handles->header, order.c_str(), 1, *context.header, x);
+            return errcode;
+        },
+        policy);
+    if (status >= 0 && context.legal_header && using_legal_paper_doc()) {
+        char key[OPHEAD_KEY_SIZE];
+        order_key(key, order.c_str());
+        if (!lp_record_read(LP_READ_EQUAL, 1, key, 1, context.legal_header, 8)) status = errcode;
+    }
+    if (status < 0) aborterr(fmsg("order_in_use", order));
+}
+
+// The walk over the order's lines after its customer changed: every line
+// but comment lines takes the new customer's codes; every line is
+// rewritten. Runs outside a transaction; a rewrite that fails is shown.
+void customer_change_walk(order_entry_context& context, line_entry_work& work) {
+    const std::string order = line_order_number(context);
+    for (;;) {
+        oi_next_line(context, work);
+        oi_load_current_line(context, work);
+        if (work.read_row != -1) break;
+        if (!line_of_order(context, work.line)) break;
+        if (work.line.line_type[0] != 'C') opdet_nominal_codes_new(context, work);
+        if (!opdet_rewrite(context.handles->line, work.line, work.line_x)) {
+            const int status = errcode;
+            fpopmsg("line_not_saved", std::string(field_text(work.line.line_key, 14)), status);
+        }
+    }
+}
+
+// The header's rewrite, its legal-paper row and column audit, the unlock
+// and the commit closing a pass. A failed rewrite aborts the pass.
+void close_pass(order_entry_context& context, dbi_transaction& txn) {
+    const std::string order = line_order_number(context);
+    ophead_x spare{};
+    const ophead_x& x = context.header_x ? *context.header_x : spare;
+    if (!ophead_rewrite(context.handles->header, *context.header, x)) {
+        const int status = errcode;
+        fpopmsg("header_not_saved", order, status);
+        txn.abort();
+        dbi_unlock(context.handles->header, 0);
+        lp_record_unlock(1, 8);
+        return;
+    }
+    if (context.legal_header && using_legal_paper_doc()) lp_record_write(LP_WRITE_REWRITE, 1, context.legal_header, 8);
+    audit_sop_amend(0, OPHEAD_FILE, row_of(*context.header));
+    dbi_unlock(context.handles->header, 0);
+    lp_record_unlock(1, 8);
+    const int status = txn.commit();
+    if (status < 0) fpopmsg("header_not_saved", order, status);
+}
+
+// Positions the walk on the order's first page.
+void first_page(order_entry_context& context, line_entry_work& work) {
+    oi_line_context_init(work, context.handles->line, line_order_number(context).c_str());
+}
+
+}  // namespace
+
+void opdet_show_first_page(order_entry_context& context) {
+    oi_line_form_select(context.mode);
+    openform(oi_line_form_name());
+    const int last = line_last_row(context);
+    oi_put_line_rows(context.first_row, last, 1);
+    const std::string order = line_order_number(context);
+    oi_show_line(context.first_row, last, context.margins, context.handles->line, context.header->status[0],
+                 order.c_str(), line_formats(context), 0, context.selling_units, 1, context.original_orders);
+}
+
 void opdet_enter_lines(order_entry_context& context, int caller_switch) {
-    errcode = DBI_ERROR;
-}
+    auto work_area = std::make_unique<line_entry_work>();
+    auto product_area = std::make_unique<product_work>();
+    auto kept = std::make_unique<kept_position>();
+    line_entry_work& work = *work_area;
+    line_run_values& run = line_run();
+    run.fixed_assets = using_da0476();
+    run.fixed_price = static_cast<char>(opdet_fixed_price(context.mode));
+    work.view = 1;
+    run.service_cost_text[0] = '\0';
+    const order_decimal_formats& formats = line_formats(context);
+    if (formats.nominal_validation && context.handles->sysdir) {
+        nl_open_files(*context.handles->sysdir, &work.nl_check, 1);
+        work.nl_open = -1;
+    }
+    oi_reset_line_nl_state(work.nl_switch, work.nl_counter, work);
+    work.redraw_off = -1;
+    work.step_switch = 0;
+    work.caller_switch = caller_switch;
+    first_page(context, work);
 
-// not built yet
-line_entry_work* opdet_current_work() {
-    return nullptr;
-}
+    if (context.customer_changed) {
+        customer_change_walk(context, work);
+        first_page(context, work);
+    }
 
-// not built yet
-void oi_line_context_init(line_entry_work& work, int line_handle, const char* order_number) {
-    errcode = DBI_ERROR;
-}
+    // 1 and -1 as the line screen answers; STAY loads the line of the
+    // current row again without moving.
+    constexpr int STAY = 2;
+    int code = 1;
+    for (;;) {
+        if (code == STAY) {
+            if (work.current_row < context.first_row) work.current_row = context.first_row;
+            work.read_row = -1;
+            oi_load_current_line(context, work);
+        } else if (code == 1) {
+            if (!(using_da0619() && (work.insert_switch || work.deleted_switch))) oi_next_line(context, work);
+            oi_load_current_line(context, work);
+        } else if (code == -1) {
+            keep_position(work, *kept);
+            if (work.amend) work.current_row = context.first_row;
+            if (!oi_step_back_row(context, work) || !oi_load_previous_line(context, work))
+                restore_position(context, work, *kept);
+        }
 
-// not built yet
-void oi_next_line(order_entry_context& context, line_entry_work& work) {
-    errcode = DBI_ERROR;
-}
+        dbi_transaction txn;
+        read_header_locked(context);
+        audit_sop_keep(0, OPHEAD_FILE, row_of(*context.header));
+        std::snprintf(work.project, sizeof work.project, "%s", work.line_key[0] ? oi_detpr_text(work.line_key) : "");
+        code = opdet_line_screen(context, work, *product_area);
+        close_pass(context, txn);
 
-// not built yet
-void oi_next_page(order_entry_context& context, line_entry_work& work) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-int oi_load_current_line(order_entry_context& context, line_entry_work& work) {
-    errcode = DBI_ERROR;
-    return -1;
-}
-
-// not built yet
-int oi_new_line(line_entry_work& work, order_entry_context& context) {
-    errcode = DBI_ERROR;
-    return -1;
-}
-
-// not built yet
-void oi_line_qty_texts(int mode, line_entry_work& work) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_line_price_texts(order_entry_context& context, line_entry_work& work) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_line_defaults(order_entry_context& context, line_entry_work& work) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_take_line_image(line_image& image, const opdet_row& line, int mode, const opdetl_row& legal,
-                        const opdet_x& x) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-int oi_partly_despatched(int switch_a, int switch_b, const ophead_row& header, const opdet_row& line,
-                         const line_image& image) {
-    errcode = DBI_ERROR;
-    return -1;
-}
-
-// not built yet
-int oi_insert_std_comment(order_entry_context& context, line_entry_work& work) {
-    errcode = DBI_ERROR;
-    return -1;
-}
-
-// not built yet
-void oi_reset_line_nl_state(int32_t& switch_out, int32_t& counter_out, line_entry_work& work) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_line_form_select(int mode) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-const char* oi_line_form_name() {
-    return "line_details";
-}
-
-// not built yet
-void oi_row_key_slot(int row, char* buffer, int op) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_formats& formats, int row,
-                       int margin_switch, char order_status, const opdetl_row& legal, int view, const opdet_x& x,
-                       int original_orders) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_put_line_rows(int first_row, int last_row, int view) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_blank_line_row(int row, int view) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_show_line(int first_row, int last_row, int margin_switch, int line_handle, char order_status,
-                  const char* order_number, order_decimal_formats& formats, int after_line, int units_switch,
-                  int view, int original_orders) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_reload_line_row(int units_switch, int line_handle, opdet_row& line, opdet_x& x,
-                        order_decimal_formats& formats, const char* stock_key, int row, int margin_switch,
-                        char order_status, order_entry_context& context, int view) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-void oi_clear_row_marks(char line_type, int row, const line_image& image, int after_take_over) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-int oi_load_previous_line(order_entry_context& context, line_entry_work& work) {
-    errcode = DBI_ERROR;
-    return -1;
-}
-
-// not built yet
-int oi_step_back_row(order_entry_context& context, line_entry_work& work) {
-    errcode = DBI_ERROR;
-    return -1;
-}
-
-// not built yet
-bool oi_previous_page_lines(order_entry_context& context, line_entry_work& work, int* row) {
-    errcode = DBI_ERROR;
-    return false;
-}
-
-// not built yet
-void oi_refill_rows(order_entry_context& context, line_entry_work& work, product_work& product, const char* line_key) {
-    errcode = DBI_ERROR;
-}
-
-// not built yet
-bool oi_fill_row(int row, int line_handle, char order_status, const char* order_number,
-                 order_decimal_formats& formats, int* line_number, int units_switch, int view, int margin_switch) {
-    errcode = DBI_ERROR;
-    return false;
-}
-
-// not built yet
-bool oi_line_locked_for_amend(const order_entry_context& context, const opdet_row& line) {
-    errcode = DBI_ERROR;
-    return false;
+        if (code != 0) continue;
+        if (context.header->comment_only[0] == 'Y' &&
+            opdet_di_line_check(line_order_number(context).c_str(), context.handles->line, work) != 0) {
+            code = STAY;
+            continue;
+        }
+        break;
+    }
+    if (work.nl_open) nl_close_files(&work.nl_check);
 }

@@ -13,7 +13,6 @@
 #include "common/order_stock/line_work.h"
 
 struct order_decimal_formats;
-struct sop_comment;
 
 // ---------------------------------------------------------------- the driver
 
@@ -27,10 +26,9 @@ struct sop_comment;
 // last committed when the call returns. An unreadable header ends the
 // program ("order_in_use").
 void opdet_enter_lines(order_entry_context& context, int caller_switch);
-
-// The line-entry work area of the call running now (null outside a call):
-// what a line step reaches when it is handed only the context.
-line_entry_work* opdet_current_work();
+// What the calling program does before line entry: selects and opens the
+// line form for the mode and shows the order's first page of lines.
+void opdet_show_first_page(order_entry_context& context);
 
 // ---------------------------------------------------------------- paging and the current line
 

@@ -18,6 +18,7 @@
 #include "common/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "tables/common_browses.h"
@@ -336,12 +337,15 @@ TEST(LineQuantities, BadQuantitiesAreRefusedAtTheirField) {
         char status;
         const char* message;
         int field;
+        double pack = 0;  // on the unit screen
     } cases[] = {
         {"serial line of 2.5", "2.5", "", 'S', '5', "quantity_invalid", 1},
         {"nothing ordered", "0", "", ' ', '5', "quantity_invalid", 1},
         {"not a number", "ten", "", ' ', '5', "quantity_invalid", 1},
         {"more allocated than ordered", "4", "5", ' ', '5', "quantity_invalid", 2},
         {"despatch note sent, short allocation", "4", "3", ' ', '6', "qty_inv_no_bckord", 1},
+        {"not whole packs", "10", "", ' ', '5', "quantity_invalid", 1, 6},
+        {"allocation not whole packs", "12", "8", ' ', '5', "quantity_invalid", 2, 6},
     };
     for (const auto& c : cases) {
         const auto t = run([&] {
@@ -351,6 +355,11 @@ TEST(LineQuantities, BadQuantitiesAreRefusedAtTheirField) {
             p.product.free_qty = 100;
             p.work.line.serial_indicator[0] = c.serial;
             p.decimals.unit_qty_dp = 2;
+            if (c.pack) {
+                p.context.selling_units = 1;
+                p.work.unit_screen = 1;
+                p.product.pack_qty = c.pack;
+            }
             p.quantities(c.ordered, c.allocated);
             EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 0) << c.name;
             EXPECT_EQ(p.product.field, c.field) << c.name;
@@ -475,6 +484,37 @@ TEST(LineDefaults, TheProductStepReadsTheProductAndFillsTheLine) {
     });
     EXPECT_TRUE(popped(t, "not_same_wh (\"W2\")")) << t;
     EXPECT_TRUE(popped(t, "prod_not_on_file")) << t;
+}
+
+TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
+    set_key("VXFAMCODE", "6");
+    set_key("VXSIZCODE", "2");
+    set_key("VXCOLCODE", "2");
+    put_product("SHIRTS", 0);
+    struct family_case {
+        char status;
+        int back_order_lines;
+        char after;
+    } cases[] = {{'2', 1, '3'}, {'3', 1, '3'}, {'5', 1, '4'}, {'5', 0, '5'}};
+    for (const auto& c : cases) {
+        line_pass stored(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, c.status);
+        put_row("op/ophead.m", stored.header);
+        run([&] {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, c.status);
+            int32_t back_lines = c.back_order_lines;
+            p.context.back_order_count = &back_lines;
+            p.row("W1", "SHIRTS");
+            dbi_beginx();
+            EXPECT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 0) << c.status;
+            EXPECT_EQ(p.header.status[0], c.after) << c.status;
+            dbi_commitx();
+        });
+        ophead_row header{};
+        ophead_x x{};
+        ASSERT_TRUE(ophead_read(-1, ORDER, 0, header, x));
+        EXPECT_EQ(header.status[0], c.after) << c.status << " with " << c.back_order_lines << " back-order lines";
+    }
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 
 TEST(LineDefaults, DirectDeliveryNeedsAgreeingPurchaseAndSalesUnits) {

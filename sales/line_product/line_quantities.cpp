@@ -93,6 +93,13 @@ int read_qty(char* text, size_t width, int decimals, double* out) {
     return rc;
 }
 
+// A quantity typed on the unit screen must come in whole packs.
+bool whole_packs(const order_entry_context& context, const line_entry_work& work, const product_work& product,
+                 double qty) {
+    if (context.selling_units <= 0 || !work.unit_screen) return true;
+    return qty_is_multiple(qty, product.pack_qty) != 0;
+}
+
 int refuse(product_work& product, const char* key, int field) {
     product.field = field;
     fpopmsg(key);
@@ -136,7 +143,8 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
     double ordered = 0;
     const int rc = read_qty(work.qty_text, sizeof work.qty_text, dp, &ordered);
     line.sell_ordered_qty = ordered;
-    if ((serial && !whole(ordered)) || rc != 0 || ordered <= 0) return refuse(product, "quantity_invalid", 1);
+    if ((serial && !whole(ordered)) || rc != 0 || ordered <= 0 || !whole_packs(context, work, product, ordered))
+        return refuse(product, "quantity_invalid", 1);
 
     // Allocation: none for forward, standard and quoted orders and for new
     // product lines of a direct delivery; all of it without back orders.
@@ -161,13 +169,14 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
         allocated = ordered;
     }
     line.sell_allocated_qty = allocated;
-    if ((serial && !whole(allocated)) || allocated < 0 || allocated > ordered + 1e-9)
+    if ((serial && !whole(allocated)) || allocated < 0 || allocated > ordered + 1e-9 ||
+        !whole_packs(context, work, product, allocated))
         return refuse(product, "quantity_invalid", 2);
 
     double pick = 0;
     if (pick_by_line()) {
         if (read_qty(work.pick_text, sizeof work.pick_text, dp, &pick) != 0 || (serial && !whole(pick)) || pick < 0 ||
-            pick + allocated > ordered + 1e-9)
+            pick + allocated > ordered + 1e-9 || !whole_packs(context, work, product, pick))
             return refuse(product, "quantity_invalid", 3);
     }
     work.line_x.dttrpick = pick;
@@ -228,6 +237,7 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
         double v = 0;
         rc = read_qty(work.qty_text, sizeof work.qty_text, dp, &v);
         line.sell_despatched_qty = v;
+        if (rc == 0 && !whole_packs(context, work, product, v)) rc = -1;
         if (rc == 0) line.despatched_qty = to_stock(context, line, v);
     } else {
         line.despatched_qty = work.image.second_qty;

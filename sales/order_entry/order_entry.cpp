@@ -188,18 +188,6 @@ void opord_release(opord_run& r) {
     lp_record_unlock(1, 8);
 }
 
-namespace {
-opdet_enter_lines_fn line_entry = nullptr;
-}
-
-void opord_set_line_entry(opdet_enter_lines_fn fn) { line_entry = fn; }
-
-int opdet_enter_lines(order_entry_context* context, int demand_flag) {
-    if (line_entry) return line_entry(context, demand_flag);
-    fpopmsg("line_entry_not_built");
-    return 0;
-}
-
 void opord_main(const char* parameter) {
     static opord_run r;
     if (getco("OE", 0, 1) < 0) {

@@ -54,18 +54,6 @@ bool opord_number_fits(const char* number, int suffix_length);
 // locks and ends with a non-zero status. Never returns.
 [[noreturn]] void opord_main(const char* parameter);
 
-// Line entry of an order: runs the lines of the order of the context until
-// the clerk leaves them. demand_flag is 0 in order entry. Its result is
-// not tested by the caller.
-using opdet_enter_lines_fn = int (*)(order_entry_context* context, int demand_flag);
-// Registers line entry (null: none). With nothing registered the program
-// says that line entry is not built yet ("line_entry_not_built") and goes
-// on to close the pass with the header as entered.
-void opord_set_line_entry(opdet_enter_lines_fn fn);
-// Runs the registered line entry, or says that it is not built. The
-// registered function's result, or 0.
-int opdet_enter_lines(order_entry_context* context, int demand_flag);
-
 // Asks the clerk whether to keep the changed values: the pop-up list
 // "accept_changes" with F1 and F9 allowed. True when the key was F9.
 bool opord_accept_changes();

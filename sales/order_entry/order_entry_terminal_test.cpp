@@ -45,8 +45,8 @@ TEST_F(OrderEntryTerminal, AClerkEntersANewOrderAndLeaves) {
     ASSERT_TRUE(pane_->wait_for("000043")) << pane_->screen();
     header_forms();
     pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("Line entry is not built yet")) << pane_->screen();
-    pane_->keys({"Enter"});
+    // The order's line array, left at once with F1.
+    if (!pane_->wait_for("F6 Next number")) pane_->keys({"F1"});
     ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();

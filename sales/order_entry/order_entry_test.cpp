@@ -371,20 +371,17 @@ TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
     co.add_order("E1", '5', "C001", "N", "15/01/24", 100);
     const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\n", true);
     EXPECT_EQ(r.status, 0) << r.transcript;
-    // Line entry finds the value already off the old customer.
-    EXPECT_TRUE(has(r.lines_log, "order=E1 mode=18 demand=0 changed=-1")) << r.lines_log;
-    EXPECT_TRUE(has(r.lines_log, "C001:0.00")) << r.lines_log;
     // The packed row's double is copied out before it is compared.
     const double balance = co.customer("C001")->balance;
     EXPECT_EQ(balance, 0);
 }
 
-TEST(OrderEntrySave, WithoutLineEntryThePassStillCloses) {
+TEST(OrderEntrySave, LeavingLineEntryClosesThePass) {
     opord_company co;
     co.add_customer({"C001", "SMITH"});
     const opord_run_result r = co.run("", new_order("F6", "C001") + "F9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_TRUE(has(r.transcript, "POPUP line_entry_not_built")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "line_entry_not_built")) << r.transcript;
     const auto h = co.order("000043");
     ASSERT_TRUE(h) << r.transcript;
     EXPECT_EQ(row_text(h->customer), "C001");

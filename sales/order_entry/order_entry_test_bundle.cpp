@@ -1,43 +1,41 @@
-// The vestrad bundle with a line entry of the tests: it writes what the
-// order context hands over (order, mode, customer-changed switch, and the
-// balance of every customer as line entry finds it) to the file named by
-// OPORD_LINES_LOG, one pass a line, and enters no lines.
+// The vestrad bundle whose line steps are those of the tests: every step
+// of every kind writes what it was handed (order, mode, caller switch,
+// customer-changed switch, row, line) to the file named by
+// OPORD_LINES_LOG, one step a line, and finishes the line without saving.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
 #include "common/startup/startup.h"
 #include "platform/base/strings.h"
-#include "platform/db/dbi.h"
-#include "records/access/record_access.h"
-#include "sales/order_entry/order_entry.h"
-#include "tables/sales_ledger.h"
+#include "sales/line_screen/line_screen.h"
 #include "tables/sales_orders.h"
 
 namespace {
 
-int logging_line_entry(order_entry_context* c, int demand_flag) {
+int logging_step(order_entry_context& c, line_entry_work& work, product_work&) {
     const char* path = std::getenv("OPORD_LINES_LOG");
-    if (!path) return 0;
+    if (!path) return STEP_FINISHED;
     FILE* f = std::fopen(path, "a");
-    if (!f) return 0;
-    std::fprintf(f, "order=%s mode=%d demand=%d changed=%d status=%s customer=%s", 
-                 std::string(rtrim(field_text(c->header->order_number, 10))).c_str(), c->mode, demand_flag,
-                 c->customer_changed, std::string(field_text(c->header->status, 1)).c_str(),
-                 std::string(rtrim(field_text(c->header->customer, 8))).c_str());
-    slcust_row row{};
-    char key[16] = "";
-    for (int mode = DBI_FIRST; ARead(c->handles->customer, mode, key, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
-        std::fprintf(f, " %s:%.2f", std::string(rtrim(field_text(row.customer, 8))).c_str(), row.balance);
-    std::fprintf(f, "\n");
+    if (!f) return STEP_FINISHED;
+    std::fprintf(f, "order=%s mode=%d caller=%d changed=%d row=%d product=%s\n",
+                 std::string(rtrim(field_text(c.header->order_number, 10))).c_str(), c.mode, work.caller_switch,
+                 c.customer_changed, work.current_row, std::string(rtrim(field_text(work.line.product))).c_str());
     std::fclose(f);
-    return 0;
+    return STEP_FINISHED;
 }
+
+const line_step_row steps[] = {
+    {logging_step, logging_step, logging_step, logging_step, logging_step},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+const line_step_tables tables{steps, steps, steps};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    opord_set_line_entry(logging_line_entry);
+    opdet_set_step_tables(&tables);
     return bundle_main(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "common/order_input/order_input_services.h"
 #include "common/order_status/order_status.h"
 #include "common/order_values/order_values.h"
+#include "sales/line_entry/line_entry.h"
 #include "common/shipping/ship_details.h"
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
@@ -218,7 +219,9 @@ opord_next opord_save_pass(opord_run& r) {
     lp_record_unlock(1, 8);
 
     fill_context(r);
-    opdet_enter_lines(&r.context, 0);
+    opdet_show_first_page(r.context);
+    opdet_enter_lines(r.context, 0);
+    closform(oi_line_form_name());
 
     dbi_transaction txn;
     if (txn.status() < 0) opord_system_error(txn.status());

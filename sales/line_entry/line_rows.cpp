@@ -1,0 +1,258 @@
+// The rows of the line array: which form carries them, the eight row-key
+// slots, and how a row is filled from an order line or blanked.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/order_line_erase/order_line_erase.h"
+#include "common/order_values/order_values.h"
+#include "common/units/units.h"
+#include "platform/base/globals.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/forms.h"
+#include "records/services/narrative_codes.h"
+#include "records/services/using.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/line_entry/line_entry_internal.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+char row_slots[LINE_ROWS][ROW_KEY_SIZE];
+char selected_form[24] = "";
+
+// The form a row of the view is put on: the line form for view 1 (or
+// without views), else "toggle_<n-1>".
+std::string view_form(int view) {
+    if (view <= 1 || !using_da0431()) return oi_line_form_name();
+    return "toggle_" + std::to_string(view - 1);
+}
+
+std::string text_of(std::string_view s) { return std::string(rtrim(s)); }
+
+std::string number_text(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return std::string(rtrim(ltrim_view(buffer)));
+}
+
+// The stock quantity a row shows its weight and cost by: ordered before
+// invoicing, invoiced from status '7' to '9'.
+bool invoiced_status(char status) { return status >= '7' && status <= '9'; }
+
+}  // namespace
+
+std::string_view ltrim_view(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+
+std::string line_fiscal_product(const opdetl_row& legal) {
+    if (!using_legal_paper_doc()) return "";
+    return text_of(field_text(legal.gap_151));
+}
+
+void oi_line_form_select(int mode) {
+    const bool reservations = using_pr_da0558() != 0;
+    const bool plain = (mode & OPMODE_CREDIT) || (mode & OPMODE_QUOTATION);
+    std::snprintf(selected_form, sizeof selected_form, "%s",
+                  reservations && !plain ? "line_details_pr" : "line_details");
+}
+
+const char* oi_line_form_name() { return *selected_form ? selected_form : "line_details"; }
+
+void oi_row_key_slot(int row, char* buffer, int op) {
+    if (op == ROW_SLOT_CLEAR) {
+        std::memset(row_slots, 0, sizeof row_slots);
+        return;
+    }
+    if (op != ROW_SLOT_GET && op != ROW_SLOT_PUT) return;
+    if (row < 1 || row > LINE_ROWS) {
+        if (op == ROW_SLOT_GET && buffer) *buffer = '\0';
+        return;
+    }
+    if (op == ROW_SLOT_GET)
+        std::snprintf(buffer, ROW_KEY_SIZE, "%s", row_slots[row - 1]);
+    else
+        std::snprintf(row_slots[row - 1], ROW_KEY_SIZE, "%s", buffer ? buffer : "");
+}
+
+void oi_blank_line_row(int row, int view) {
+    const std::string form = view_form(view);
+    if (form == oi_line_form_name()) {
+        for (const char* field : {"warehouse", "product", "quantity", "description", "description2", "value", "margin",
+                                  "serial_ind", "back_ind", "price", "weight", "unit", "line_cost", "lineno", "section",
+                                  "long_description"})
+            putarray(form, field, row, "");
+        return;
+    }
+    for (const char* field : {"warehouse", "product", "analysis_code", "analysis_description", "description2"})
+        putarray(form, field, row, "");
+}
+
+void oi_put_line_rows(int first_row, int last_row, int view) {
+    for (int row = first_row; row <= last_row; ++row) oi_blank_line_row(row, view);
+}
+
+void line_put_comment_row(const opdet_row& line, const opdet_x& x, int row, int view) {
+    const std::string form = view_form(view);
+    const std::string attach = using_da0431() ? text_of(field_text(x.attach_comment_to)) : "";
+    putarray(form, "warehouse", row, text_of(field_text(line.warehouse)));
+    putarray(form, "description2", row, text_of(field_text(line.long_description)));
+    putarray(form, "attach_comment_to", row, attach);
+    if (form != oi_line_form_name()) return;
+    putarray(form, "lineno", row, text_of(ltrim_view(field_text(line.line_key + 10, 4))));
+    putarray(form, "section", row, "");
+}
+
+void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_formats& formats, int row,
+                       int margin_switch, char order_status, const opdetl_row& legal, int view, const opdet_x& x,
+                       int /*original_orders*/) {
+    const std::string form = view_form(view);
+    const char type = line.line_type[0];
+    if (type == '\0' || type == ' ') {
+        putarray(form, "description2", row, "");
+        return;
+    }
+    if (type == 'C') {
+        line_put_comment_row(line, x, row, view);
+        return;
+    }
+    // The line's own quantity decimals: its override, else its unit's.
+    char decimals[2] = "";
+    const std::string own = text_of(field_text(line.sell_qty_decs));
+    const int dp = !own.empty() ? std::atoi(own.c_str())
+                               : unit_decimals(units_switch > 0 ? 1 : 0, line.unit, decimals, "", formats.qty_dp);
+    formats.line_unit_dp = dp;
+    oi_line_formats(formats);
+
+    const bool invoiced = invoiced_status(order_status);
+    const double sell_qty = invoiced ? line.sell_despatched_qty : line.sell_ordered_qty;
+    const double stock_qty = invoiced ? line.despatched_qty : line.ordered_qty;
+    const bool bundle = type == 'b' || line.bundle_link[0] == 'B';
+    const bool qty_shown = std::fabs(sell_qty) > 1e-8;
+
+    std::string warehouse = text_of(field_text(line.warehouse));
+    std::string product = text_of(field_text(line.product));
+    const std::string fiscal = line_fiscal_product(legal);
+    if (!fiscal.empty()) {
+        product = fiscal;
+        warehouse.clear();
+    }
+    if (form != oi_line_form_name()) {
+        const int n = view - 1;
+        char code[12] = "";
+        std::snprintf(code, sizeof code, "%.10s", line.tran_code1 + 11 * (n - 1));
+        char type_code[4];
+        std::snprintf(type_code, sizeof type_code, "01%d", n);
+        const std::string analysis = text_of(code);
+        const char* description = analysis.empty() ? nullptr : narr_code_desc(type_code, analysis.c_str());
+        putarray(form, "warehouse", row, warehouse);
+        putarray(form, "product", row, product);
+        putarray(form, "analysis_code", row, analysis);
+        putarray(form, "analysis_description", row, description ? text_of(description) : "");
+        return;
+    }
+    putarray(form, "warehouse", row, warehouse);
+    putarray(form, "product", row, product);
+    putarray(form, "quantity", row, qty_shown ? number_text(formats.qty_format[1], sell_qty) : "");
+    putarray(form, "description", row, text_of(field_text(line.description)));
+    putarray(form, "value", row, bundle ? "" : number_text(formats.currency_format, line.net_value));
+    putarray(form, "margin", row, margin_switch ? number_text("%20.5f", line.margin_percent) : " ");
+    putarray(form, "serial_ind", row, text_of(field_text(line.serial_indicator)));
+    putarray(form, "back_ind", row, text_of(field_text(line.line_state)));
+    putarray(form, "weight", row, qty_shown ? number_text("%-20.5f", line.unit_weight * stock_qty) : "");
+    putarray(form, "unit", row, text_of(field_text(line.unit)));
+    putarray(form, "line_cost", row, number_text(formats.value_format, line.unit_cost * stock_qty));
+    putarray(form, "lineno", row, text_of(ltrim_view(field_text(line.line_key + 10, 4))));
+    putarray(form, "section", row, "");
+    putarray(form, "long_description", row, text_of(field_text(line.long_description)));
+    putarray(form, "description2", row, "");
+    putarray(form, "attach_comment_to", row, using_da0431() ? text_of(field_text(x.attach_comment_to)) : "");
+    char key[OPDET_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    putarray(form, "proj_code", row, using_pr_da0558() ? text_of(oi_detpr_text(key)) : "");
+}
+
+bool line_read_key(int line_handle, const char* key, opdet_row& line, opdet_x& x, opdetl_row& legal) {
+    line = opdet_row{};
+    x = opdet_x{};
+    legal = opdetl_row{};
+    char order[11];
+    std::snprintf(order, sizeof order, "%.10s", key);
+    const int number = std::atoi(std::string(field_text(key + 10, 4)).c_str());
+    if (std::strlen(key) < 11 || !opdet_read(line_handle, order, number, 0, line, x)) {
+        line = opdet_row{};
+        x = opdet_x{};
+        return false;
+    }
+    line_read_legal(line, legal);
+    return true;
+}
+
+void line_read_legal(const opdet_row& line, opdetl_row& legal) {
+    legal = opdetl_row{};
+    if (!using_legal_paper_doc()) return;
+    char key[OPDET_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    const int kept = errcode;
+    lp_record_read(LP_READ_EQUAL, 1, key, 0, &legal, 9);
+    errcode = kept;
+}
+
+void oi_show_line(int first_row, int last_row, int margin_switch, int line_handle, char order_status,
+                  const char* order_number, order_decimal_formats& formats, int after_line, int units_switch,
+                  int view, int original_orders) {
+    oi_row_key_slot(0, nullptr, ROW_SLOT_CLEAR);
+    int after = after_line;
+    for (int row = first_row; row <= last_row; ++row) {
+        opdet_row line{};
+        opdet_x x{};
+        if (!opdet_next(line_handle, order_number, after, line, x)) break;
+        opdetl_row legal{};
+        line_read_legal(line, legal);
+        after = opdet_line_number(line);
+        if (line.line_type[0] == 'C')
+            line_put_comment_row(line, x, row, view);
+        else
+            oi_put_line_array(units_switch, line, formats, row, margin_switch, order_status, legal, view, x,
+                              original_orders);
+        char key[ROW_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%.14s", line.line_key);
+        oi_row_key_slot(row, key, ROW_SLOT_PUT);
+    }
+}
+
+void oi_reload_line_row(int units_switch, int line_handle, opdet_row& line, opdet_x& x,
+                        order_decimal_formats& formats, const char* stock_key, int row, int margin_switch,
+                        char order_status, order_entry_context& context, int view) {
+    char key[ROW_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    opdetl_row legal{};
+    const bool found = line_read_key(line_handle, key, line, x, legal);
+    if (found && using_legal_paper_doc() && stock_key) {
+        const bool warehouse_differs = std::strncmp(line.warehouse, stock_key, 2) != 0;
+        const bool product_differs = std::strncmp(line.product, stock_key + 2, 20) != 0;
+        if (warehouse_differs && product_differs) std::memset(legal.gap_151, 0, sizeof legal.gap_151);
+    }
+    if (found && stock_key) {
+        std::snprintf(line.warehouse, sizeof line.warehouse, "%-2.2s", stock_key);
+        std::snprintf(line.product, sizeof line.product, "%-20.20s", std::strlen(stock_key) > 2 ? stock_key + 2 : "");
+    }
+    oi_put_line_array(units_switch, line, formats, row, margin_switch, order_status, legal, view, x,
+                      context.original_orders);
+}
+
+void oi_clear_row_marks(char line_type, int row, const line_image& image, int after_take_over) {
+    const std::string form = oi_line_form_name();
+    putarray(form, "description2", row, "");
+    if (after_take_over != -1 || line_type == 'C') return;
+    if (line_type == 'S' && image.line_type[0] == 'P') putarray(form, "serial_ind", row, "");
+    if (image.line_type[0] == 'C') putarray(form, "description2", row, "");
+}
