@@ -527,3 +527,86 @@ form comparison title="Corrected line"
   field  old_vat_code        -S3   10 22 label="VAT code"
   field  new_vat_code        -S3   10 46
 end
+
+# line_entry: the line array of an order, eight rows of one line each
+# (line_details_pr adds the project code of project reservations), and
+# the toggle views showing the analysis codes of the lines. The texts of
+# comment lines (description2) stand over the description columns, which
+# comment lines leave empty.
+form line_details title="Order lines"
+  text   11 1  "Line Wh Product              Description          Quantity   Unit        Value"
+  field  lineno            -S4   12 1  array=8
+  field  warehouse         U2    12 6  array=8
+  field  product           U20   12 9  array=8
+  field  description       -S20  12 30 array=8
+  field  description2      -S40  12 30 array=8
+  field  quantity          -S10  12 51 array=8
+  field  unit              -S6   12 62 array=8
+  field  value             -S11  12 69 array=8
+  field  back_ind          -S1   12 81 array=8
+  field  serial_ind        -S1   12 83 array=8
+  field  tpresent          -S1   12 85 array=8
+  field  attach_comment_to -S1   12 87 array=8
+  field  section           -S4   12 89 array=8
+  field  margin            -S10  12 94 array=8
+  field  weight            -S12  12 105 array=8
+  field  line_cost         -S12  12 118 array=8
+  field  price             -S12  12 131 array=8
+  field  long_description  -S40  12 144 array=8
+end
+
+form line_details_pr title="Order lines"
+  text   11 1  "Line Wh Product              Project    Description      Quantity Unit      Value"
+  field  lineno            -S4   12 1  array=8
+  field  warehouse         U2    12 6  array=8
+  field  product           U20   12 9  array=8
+  field  proj_code         S10   12 30 array=8
+  field  description       -S16  12 41 array=8
+  field  description2      -S36  12 41 array=8
+  field  quantity          -S8   12 58 array=8
+  field  unit              -S6   12 67 array=8
+  field  value             -S8   12 73 array=8
+  field  back_ind          -S1   12 81 array=8
+  field  serial_ind        -S1   12 83 array=8
+  field  tpresent          -S1   12 85 array=8
+  field  attach_comment_to -S1   12 87 array=8
+  field  section           -S4   12 89 array=8
+  field  margin            -S10  12 94 array=8
+  field  weight            -S12  12 105 array=8
+  field  line_cost         -S12  12 118 array=8
+  field  price             -S12  12 131 array=8
+  field  long_description  -S40  12 144 array=8
+end
+
+form toggle_1 title="Order lines: analysis code 1"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
+form toggle_2 title="Order lines: analysis code 2"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
+form toggle_3 title="Order lines: analysis code 3"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
