@@ -19,6 +19,8 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "tables/common_browses.h"
@@ -67,6 +69,7 @@ struct line_pass : order_line_blocks {
         context.back_orders = back_orders;
         decimals.qty_dp = 0;
         decimals.unit_qty_dp = 0;
+        decimals.value_dp = 2;
         opdet_new_line(work.line, work.line_x, ORDER, 1, "EA");
         field_set(work.line_key, field_text(work.line.line_key));
     }
@@ -242,6 +245,15 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
         EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, 6);
         opdet_back_indicator(p.context, p.work, p.product);
         EXPECT_EQ(p.work.line.line_state[0], 'B');
+
+        // The check counts the free stock itself, whatever was shown before.
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.row("W1", "SIX");
+        q.product_of(six);
+        q.product.free_qty = 0;
+        q.quantities("10", "6");
+        EXPECT_EQ(opdet_check_order_qty(q.context, q.work, q.product), 1);
+        EXPECT_DOUBLE_EQ(q.product.free_qty, 6);
     });
     EXPECT_TRUE(popped(t, "insufficient_stock")) << t;
     EXPECT_FALSE(popped(t, "below_reorder")) << t;
@@ -272,9 +284,12 @@ TEST(LineQuantities, AnAmendedLineCountsItsOwnAllocationAsFree) {
         p.product_of(s);
         p.work.line.ordered_qty = 6;
         p.work.line.allocated_qty = 6;
+        p.work.line.sell_ordered_qty = 6;
+        p.work.line.sell_net_price = 2.5;
         opdet_back_indicator(p.context, p.work, p.product);
         EXPECT_DOUBLE_EQ(p.product.free_qty, 6);
         EXPECT_EQ(p.work.line.line_state[0], ' ');
+        EXPECT_DOUBLE_EQ(p.work.line.net_value, 15) << "the amended line's value follows its quantity";
         p.quantities("6", "6");
         EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
         EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);
@@ -419,6 +434,37 @@ TEST(LineQuantities, AStockCreditIsCutBackToWhatWasInvoiced) {
     });
     set_projects({});
     EXPECT_TRUE(popped(t, "quantity_exceeded")) << t;
+}
+
+TEST(LineQuantities, TheDetailsFormAsksTheQuantitiesOfTheMode) {
+    struct fields_case {
+        const char* name;
+        int mode;
+        int back_orders;
+        char order_flag;
+        int fields;
+    } cases[] = {
+        {"direct invoice entry: the invoiced quantity", OPMODE_DIRECT | OPMODE_INVOICE, -1, 'n', 1},
+        {"order with back orders: ordered and allocated", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'n', 2},
+        {"order without back orders: ordered", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, 0, 'n', 1},
+        {"quotation: ordered", OPMODE_ORDER_ENTRY | OPMODE_QUOTATION, -1, 'n', 1},
+        {"direct delivery product: ordered", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'y', 1},
+    };
+    for (const auto& c : cases) {
+        run([&] {
+            app_context_scope app("op", "order_entry", 10);
+            ASSERT_EQ(openform("details"), 0);
+            line_pass p(c.mode, '5', c.back_orders);
+            p.header.back_to_back[0] = c.order_flag;
+            int counter = 0;
+            opdet_qty_fields(counter, p.context, p.work, 0, c.mode, LINE_KIND_PRODUCT);
+            EXPECT_EQ(counter, c.fields) << c.name;
+            // Display only: shown, nothing bound.
+            counter = 0;
+            opdet_qty_fields(counter, p.context, p.work, 1, c.mode, LINE_KIND_PRODUCT);
+            EXPECT_EQ(counter, 0) << c.name;
+        });
+    }
 }
 
 // ---------------------------------------------------------------- defaults and resets
