@@ -27,6 +27,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
@@ -37,7 +38,6 @@
 #include "sales/line_product/line_product_internal.h"
 #include "sales/matrix/matrix.h"
 #include "tables/common_browses.h"
-#include "tables/projects.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -285,14 +285,15 @@ int opdet_check_project_code(line_entry_work& work) {
         }
     }
     if (code.empty()) return -1;
-    prpj_row row{};
+    // Room for the widest row the project table may hold.
+    char row[2048] = {};
     char key[64];
-    std::snprintf(key, sizeof key, "%-20.20s", code.c_str());
-    int status = FileOpenx(PRPJ_FILE, 3, 0);
+    std::snprintf(key, sizeof key, "%s", code.c_str());
+    int status = FileOpen(PRPJ_FILE, 3);
     if (status >= 0) {
-        FileRead(PRPJ_FILE, 3, 'D', 1, key, 0, &row, 0);
+        FileRead(PRPJ_FILE, 3, 'D', 1, key, 0, row, 0);
         status = errcode;
-        FileClosex(PRPJ_FILE, 3);
+        FileClose(PRPJ_FILE, 3);
     }
     if (status < 0) {
         fpopmsg("bad_project_code", code);

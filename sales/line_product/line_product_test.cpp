@@ -24,6 +24,8 @@
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "tables/common_browses.h"
+#include "tables/line_codes.h"
+#include "tables/projects.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -219,6 +221,51 @@ TEST(LineKinds, RowsThatMayNotChangeAreRefusedAndPutBack) {
         p.row("W1", "OTHER");
         EXPECT_EQ(opdet_check_line_type(p.context, p.work, p.product, -1), LINE_KIND_PRODUCT);
     });
+}
+
+TEST(LineKinds, AProjectMustExistAndStaysWithALineThatHasQuantities) {
+    prpj_row project{};
+    field_set(project.prpjkey_string, "PROJ1");
+    put_row("pr/prpj.m", project);
+    set_key("PR_INSTAL", "YES");
+    set_projects({"DA0558"});
+    struct project_case {
+        const char* name;
+        const char* stored;  // the line's project on file
+        double ordered;
+        const char* typed;
+        int answer;
+        const char* message;  // null: none
+        const char* after;
+    } cases[] = {
+        {"a project on file", "", 0, "PROJ1", -1, nullptr, "PROJ1"},
+        {"no project", "", 0, "", -1, nullptr, ""},
+        {"an unknown project", "", 0, "NOPROJ", 0, "bad_project_code (\"NOPROJ\")", "NOPROJ"},
+        {"a line with quantities keeps its project", "PROJ1", 4, "OTHER", 0, "project_code_locked", "PROJ1"},
+        {"the same project on such a line", "PROJ1", 4, "PROJ1", -1, nullptr, "PROJ1"},
+    };
+    for (const auto& c : cases) {
+        clear_table("op/opdetpr.m");
+        line_pass stored(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        if (*c.stored) {
+            opdetpr_row row{};
+            field_set(row.line_key, field_text(stored.work.line.line_key));
+            field_set(row.project, c.stored);
+            put_row("op/opdetpr.m", row);
+        }
+        const auto t = run([&] {
+            see_projects();
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            p.work.line.sell_ordered_qty = c.ordered;
+            field_set(p.work.project, c.typed);
+            EXPECT_EQ(opdet_check_project_code(p.work), c.answer) << c.name;
+            EXPECT_EQ(field_text(p.work.project), c.after) << c.name;
+        });
+        if (c.message) EXPECT_TRUE(popped(t, c.message)) << c.name << t;
+        else EXPECT_EQ(t.find("POPUP"), std::string::npos) << c.name << t;
+    }
+    set_projects({});
+    set_key("PR_INSTAL", nullptr);
 }
 
 // ---------------------------------------------------------------- quantities
@@ -503,6 +550,28 @@ TEST(LineDefaults, ANewProductLineTakesItsDefaultsFromTheStockRecord) {
         EXPECT_EQ(field_text(q.work.line.description), "Kept text");
         EXPECT_DOUBLE_EQ(q.work.line.list_price, 9);
     });
+}
+
+TEST(LineDefaults, PricesOfAForeignCurrencyOrderAreConverted) {
+    const stock_row s = put_product("ABROAD", 10);
+    struct currency_case {
+        const char* op;
+        double rate;
+        double price;
+    } cases[] = {{"*", 2, 6.25}, {"/", 2, 25}, {"*", 0, 12.5}};
+    for (const auto& c : cases) {
+        run([&] {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            field_set(p.decimals.currency, "USD");
+            field_set(p.currency.op, c.op);
+            p.currency.rate = c.rate;
+            p.row("W1", "ABROAD");
+            p.product_of(s);
+            ASSERT_EQ(opdet_product_defaults(p.context, p.work, p.product), 1);
+            EXPECT_DOUBLE_EQ(p.work.line.list_price, c.price) << c.op << c.rate;
+            EXPECT_DOUBLE_EQ(p.work.line.net_price, c.price) << c.op << c.rate;
+        });
+    }
 }
 
 TEST(LineDefaults, TheProductStepReadsTheProductAndFillsTheLine) {
