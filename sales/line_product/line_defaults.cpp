@@ -203,6 +203,11 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     field_set(line.product_group2, field_text(s.pgroup_b));
     field_set(line.product_group3, field_text(s.pgroup_c));
     field_set(line.serial_indicator, field_text(s.serial_numbered));
+    if (using_da0512() || using_da0263()) {
+        field_set(work.line_x.dtanald, field_text(product.stock_ext.stanald));
+        field_set(work.line_x.dtanale, field_text(product.stock_ext.stanale));
+        field_set(work.line_x.dtanalf, field_text(product.stock_ext.stanalf));
+    }
     if (context.header && syskey_yes("OPSHIPDATE", "00")) field_set(line.ship_date, field_text(context.header->date_required));
     else field_set(line.ship_date, std::string(8, ' '));
     const bool flag_c = context.header && (context.header->back_to_back[0] == 'c' || context.header->back_to_back[0] == 'C');
