@@ -160,8 +160,8 @@ int opcomp_check_discount(order_entry_context& context, line_entry_work& work) {
 void opcomp_discount_text(order_entry_context& context, line_entry_work& work) {
     const opdet_row& line = work.line;
     std::string text;
-    if (work.discount_amount != 0) {
-        text = encnum(work.discount_amount, context.decimals->value_dp);
+    if (work.discount_shown != 0) {
+        text = encnum(work.discount_shown, context.decimals->value_dp);
         // The amount as the clerk reads it: no trailing zeros.
         if (text.find('.') != std::string::npos) {
             while (text.back() == '0') text.pop_back();
@@ -197,7 +197,7 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     field_set(old.codes[2], rtrim(field_text(work.line.tran_code3)));
     old.list_price = list_price(work.line);
     old.discount = work.line.sell_discount;
-    work.discount_amount = work.line.sell_discount;
+    work.discount_shown = work.line.sell_discount;
     opcomp_discount_text(context, work);
     field_set(old.discount_text, field_text(work.discount_text));
     const int read_row = work.read_row;
@@ -257,7 +257,7 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
 
     fkeys(fmsg("comparison_keys"));
     allowkey({1, 2, 8, 9, 0});
-    work.discount_amount = work.line.sell_discount;
+    work.discount_shown = work.line.sell_discount;
     opcomp_discount_text(context, work);
     int field = 1;
     int answer = 0;
@@ -301,8 +301,8 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
         }
         // A number typed is a percentage off the list price, whether or
         // not the clerk typed its per-cent sign.
-        work.discount_amount = work.line.discount;
-        if (work.discount_amount != 0)
+        work.discount_shown = work.line.discount;
+        if (work.discount_shown != 0)
             opcomp_discount_text(context, work);
         else if (!is_price_word(work.discount_text))
             field_set(work.discount_text, "");

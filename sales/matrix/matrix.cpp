@@ -265,7 +265,7 @@ int matrix_begin(order_entry_context& context, line_entry_work& work, product_wo
     s.family_input = syskey_yes("VXGETFAMCD", "00") ? 1 : 0;
     s.supersede = syskey_yes("VXSTSUP", "00") ? 1 : 0;
     openform("matrix");
-    std::snprintf(s.warehouse, sizeof s.warehouse, "%.2s", work.line.warehouse);
+    std::snprintf(s.warehouse, sizeof s.warehouse, "%-2.2s", work.line.warehouse);
     std::snprintf(s.family, sizeof s.family, "%s", trimmed(field_text(work.line.product)).c_str());
     product.stock = stock_row{};
     if (read_stock(context, s.warehouse, s.family, product.stock) < 0) product.stock = stock_row{};

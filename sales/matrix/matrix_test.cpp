@@ -13,6 +13,8 @@
 #include "common/edition/edition_config.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/order_totals/order_totals.h"
+#include "common/order_values/order_values.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
@@ -21,7 +23,10 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "platform/screen/forms.h"
+#include <tuple>
 #include "sales/matrix/matrix_state.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
@@ -107,6 +112,12 @@ struct family_pass : order_line_blocks {
         setapp("op", "order_entry", 10);
     }
 };
+
+std::string enters(int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += "ENTER\n";
+    return keys;
+}
 
 std::string seq(const char (&s)[5]) { return std::string(field_text(s)); }
 
@@ -265,6 +276,142 @@ TEST_F(Matrix, FreeQuantityFollowsTheFormula) {
         matrix_end();
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// A pass that creates lines: the order's header on file, its totals and
+// counts wired in, the line rows of the screen formatted.
+struct creating_pass : family_pass {
+    order_totals totals{};
+    int32_t line_count = 0;
+    int32_t back_orders = 0;
+    order_decimal_formats formats{};
+    creating_pass(const char* order, int mode, char status) : family_pass(order, mode, "FAM") {
+        header.status[0] = status;
+        decimals.qty_dp = 2;
+        decimals.value_dp = 2;
+        decimals.currency_dp = 2;
+        std::snprintf(decimals.value_format, sizeof decimals.value_format, "%%20.2f");
+        std::snprintf(decimals.currency_format, sizeof decimals.currency_format, "%%20.2f");
+        handles.header = -1;
+        handles.line = -1;
+        context.totals = reinterpret_cast<double*>(&totals);
+        context.line_count = &line_count;
+        context.back_order_count = &back_orders;
+        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 0;
+        formats.value_dp = 2;
+        oi_line_formats(formats);
+        context.formats = &formats;
+        product.no_free_text = 1;
+        ophead_x x{};
+        EXPECT_TRUE(ophead_write(-1, header, x));
+        openform("line_details");
+    }
+};
+
+// Types quantities into cells (colour index, size index, quantity) of
+// the first window and creates the lines in one transaction.
+int create(creating_pass& p, std::initializer_list<std::tuple<int, int, const char*>> cells) {
+    if (matrix_begin(p.context, p.work, p.product, edition()) != 0) return -1;
+    matrix_state& s = matrix_now();
+    opmatrix_show_window(1, 1);
+    for (const auto& [c, z, text] : cells) std::snprintf(s.texts[c][z], sizeof s.texts[c][z], "%s", text);
+    EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
+    dbi_beginx();
+    opmatrix_create_lines(p.context, p.work, p.product);
+    dbi_commitx();
+    matrix_end();
+    return 0;
+}
+
+std::vector<opdet_row> lines_on_file(const char* order) {
+    std::vector<opdet_row> out;
+    opdet_row row{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(-1, order, after, row, x); after = opdet_line_number(row)) out.push_back(row);
+    return out;
+}
+
+TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
+    const struct {
+        const char* order;
+        int mode;
+        char status;
+        const char* no_allocation;  // VXOPALLOC
+        double allocated;
+        const char* state;
+        int back_orders;
+    } cases[] = {
+        {"N1", ORDER, '5', nullptr, 4, "B", 1},
+        {"N2", ORDER, '5', "NO", 0, "B", 1},
+        {"N3", STANDARD, '5', nullptr, 0, "", 0},
+        {"N4", QUOTATION, '5', nullptr, 0, "", 0},
+        {"N5", ORDER, '1', nullptr, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        put_stock("FAMSACA", 4);
+        set_key("VXOPALLOC", c.no_allocation);
+        const child_result r = in_child(
+            [&c] {
+                creating_pass p(c.order, c.mode, c.status);
+                ASSERT_EQ(create(p, {{0, 0, "10"}}), 0);
+                EXPECT_EQ(p.back_orders, c.back_orders);
+            },
+            enters(40));
+        set_key("VXOPALLOC", nullptr);
+        ASSERT_EQ(r.status, 0) << c.order << "\n" << r.transcript;
+        const std::vector<opdet_row> lines = lines_on_file(c.order);
+        ASSERT_EQ(lines.size(), 1u) << c.order << "\n" << r.transcript;
+        const opdet_row& l = lines[0];
+        EXPECT_EQ(std::string(rtrim(field_text(l.product))), "FAMSACA") << c.order;
+        EXPECT_DOUBLE_EQ(l.ordered_qty, 10) << c.order;
+        EXPECT_DOUBLE_EQ(l.allocated_qty, c.allocated) << c.order;
+        EXPECT_EQ(std::string(rtrim(field_text(l.line_state))), c.state) << c.order;
+        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.allocated) << c.order;
+    }
+}
+
+TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
+    put_stock("FAMSACA", 4);
+    put_stock("FAMSBCA", 4);
+    put_stock("FAMSACB", 4);
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N6", INVOICE, '5');
+            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+            matrix_state& s = matrix_now();
+            opmatrix_show_window(1, 1);
+            std::snprintf(s.texts[0][0], sizeof s.texts[0][0], "2");
+            std::snprintf(s.texts[0][1], sizeof s.texts[0][1], "3");
+            std::snprintf(s.texts[1][0], sizeof s.texts[1][0], "1");
+            EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
+            // Another user takes the middle cell's stock before the lines
+            // are made.
+            put_stock("FAMSBCA", 1);
+            dbi_beginx();
+            opmatrix_create_lines(p.context, p.work, p.product);
+            dbi_commitx();
+            matrix_end();
+        },
+        enters(40));
+    put_stock("FAMSBCA", 4);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP matrix_qty_unavail"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N6");
+    ASSERT_EQ(lines.size(), 2u) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSACB");
+    EXPECT_EQ(opdet_line_number(lines[1]), opdet_line_number(lines[0]) + 1);
+    // No stock row of the family is left locked.
+    const child_result other = in_child([] {
+        const int h = FileOpen(STOCK_FILE, 2);
+        for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACB"}) {
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", stock_test::item(product).c_str());
+            stock_row row{};
+            EXPECT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << product;
+        }
+    });
+    EXPECT_EQ(other.status, 0);
 }
 
 }  // namespace
