@@ -7,10 +7,12 @@
 #include <string>
 
 #include "common/back_to_back/b2b_links.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_values/order_values.h"
+#include "common/sales_orders/sales_orders.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/units/units.h"
 #include "common/vat/vat.h"
@@ -81,6 +83,51 @@ void lp_to_order_currency(order_entry_context& context, opdet_row& line) {
     line.list_price = convert(line.list_price);
     line.net_price = convert(line.net_price);
     if (line.unit_cost != 0) line.unit_cost = convert(line.unit_cost);
+}
+
+int lp_line_legal_fields(int type, const char* key, opdetl_row* line_legal) {
+    if (!using_legal_paper_doc()) return 1;
+    char k[64];
+    std::snprintf(k, sizeof k, "%s", key);
+    std::string icms_op, ipi_op, nomenclature;
+    if (type == LP_PRODUCT) {
+        stockl_row row{};
+        if (!lp_record_read(LP_READ_EQUAL, 0, k, 0, &row, LP_PRODUCT)) {
+            op_read_error(errcode);
+            return 0;
+        }
+        icms_op = field_text(row.icms_op);
+        ipi_op = field_text(row.ipi_op);
+        nomenclature = field_text(row.nom_merch);
+    } else {
+        opservl_row row{};
+        if (!lp_record_read(LP_READ_EQUAL, 0, k, 0, &row, LP_SO_SERVICE)) {
+            op_read_error(errcode);
+            return 0;
+        }
+        icms_op = field_text(row.icms_op);
+        ipi_op = field_text(row.ipi_op);
+    }
+    cetaxop_row icms{};
+    cetaxop_row ipi{};
+    char icms_key[8];
+    char ipi_key[8];
+    std::snprintf(icms_key, sizeof icms_key, "%s", icms_op.c_str());
+    std::snprintf(ipi_key, sizeof ipi_key, "%s", ipi_op.c_str());
+    if (!lp_record_read(LP_READ_EQUAL, 0, icms_key, 0, &icms, LP_TAX_OP) ||
+        !lp_record_read(LP_READ_EQUAL, 0, ipi_key, 0, &ipi, LP_TAX_OP)) {
+        fpopmsg("cant_get_tax_op");
+        return 0;
+    }
+    if (!line_legal) return 1;
+    field_set(line_legal->icms_tax_op, icms_op);
+    field_set(line_legal->ipi_tax_op, ipi_op);
+    if (type == LP_PRODUCT) field_set(line_legal->nomenclature, nomenclature);
+    field_set(line_legal->icms_tax_type, field_text(icms.icms_tax));
+    field_set(line_legal->icms_exempt, field_text(icms.tax_op_exempt));
+    field_set(line_legal->ipi_tax_type, field_text(ipi.ipi_tax));
+    field_set(line_legal->ipi_exempt, field_text(ipi.tax_op_exempt));
+    return 1;
 }
 
 int opdet_product_defaults(order_entry_context& context, line_entry_work& work, product_work& product) {
@@ -170,6 +217,8 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     line.list_price = s.price;
     line.net_price = s.price;
     line.unit_cost = cost_by_cost_type(&s, context.cost_letters, ' ');
+
+    if (!lp_line_legal_fields(LP_PRODUCT, product.stock_key, &work.line_legal)) return 0;
 
     lp_to_order_currency(context, line);
     if (!oi_line_units(units)) return 0;

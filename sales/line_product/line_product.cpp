@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/back_to_back/optopo_orders.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/edition/edition_config.h"
 #include "common/order_line_erase/order_line_erase.h"
@@ -27,6 +28,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
@@ -37,7 +39,6 @@
 #include "sales/line_product/line_product_internal.h"
 #include "sales/matrix/matrix.h"
 #include "tables/common_browses.h"
-#include "tables/projects.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -285,14 +286,15 @@ int opdet_check_project_code(line_entry_work& work) {
         }
     }
     if (code.empty()) return -1;
-    prpj_row row{};
+    // Room for the widest row the project table may hold.
+    char row[2048] = {};
     char key[64];
-    std::snprintf(key, sizeof key, "%-20.20s", code.c_str());
-    int status = FileOpenx(PRPJ_FILE, 3, 0);
+    std::snprintf(key, sizeof key, "%s", code.c_str());
+    int status = FileOpen(PRPJ_FILE, 3);
     if (status >= 0) {
-        FileRead(PRPJ_FILE, 3, 'D', 1, key, 0, &row, 0);
+        FileRead(PRPJ_FILE, 3, 'D', 1, key, 0, row, 0);
         status = errcode;
-        FileClosex(PRPJ_FILE, 3);
+        FileClose(PRPJ_FILE, 3);
     }
     if (status < 0) {
         fpopmsg("bad_project_code", code);
@@ -356,6 +358,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
         return 0;
     }
     std::snprintf(product.stock_key, sizeof product.stock_key, "%s", key);
+    if (!lp_line_legal_fields(LP_PRODUCT, key, nullptr)) return 0;
 
     if (family_code(family, line)) {
         opmatrix_enter(context, work, product, *family);
@@ -451,6 +454,7 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
         op_read_error(errcode);
         return 0;
     }
+    if (!lp_line_legal_fields(LP_SO_SERVICE, key, nullptr)) return 0;
 
     field_set(work.unit_text, field_text(service.unit).substr(0, 6));
     field_set(product.stock.unit_code, field_text(work.unit_text));
@@ -493,6 +497,7 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
             field_set(work.line_x.dtanale, field_text(service_x.svanale));
             field_set(work.line_x.dtanalf, field_text(service_x.svanalf));
         }
+        if (!lp_line_legal_fields(LP_SO_SERVICE, key, &work.line_legal)) return 0;
         lp_to_order_currency(context, line);
         if (!oi_line_units(units)) return 0;
         keep_unit_decimals(context, formats);

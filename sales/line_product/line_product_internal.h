@@ -30,3 +30,14 @@ void lp_second_vat_code(opdet_row& line);
 // by the context's rate (a zero rate taken as 1); nothing for an order in
 // the local currency.
 void lp_to_order_currency(order_entry_context& context, opdet_row& line);
+
+struct opdetl_row;
+
+// With legal-paper documents: reads the legal-paper row of the line's
+// product (type LP_PRODUCT, key the stock key) or service (LP_SO_SERVICE,
+// key the service code) and the two tax operations it names, and with
+// line_legal set copies their codes, nomenclature, tax types and
+// exemptions into the line's legal-paper row. 1 when read (always without
+// legal-paper documents); 0 after the read error of the product row
+// (op_read_error) or "cant_get_tax_op".
+int lp_line_legal_fields(int type, const char* key, opdetl_row* line_legal);

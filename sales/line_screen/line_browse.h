@@ -59,6 +59,7 @@ struct line_details_legend_inputs {
     bool contract_allowed = false;
     int unit_details_fields = 0;  // how often "unit_details" stands on the form
     char transport_status = ' ';  // header offset 518
+    bool ec_trade = false;        // EC trade details of lines are in use
 };
 
 // The two legend rows (message keys, at most 6 each) and the keys they

@@ -1,22 +1,600 @@
+// The line screen: the key loop of the line array, what each key does,
+// and the run of a line through the step table of the program's mode.
 #include "sales/line_screen/line_screen.h"
 
-#include "platform/base/globals.h"
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
-int opdet_line_screen(order_entry_context&, line_entry_work&, product_work&) {
-    errcode = -1;
-    return 0;  // not built yet
+#include "common/alt_currency/order_alt_currency.h"
+#include "common/cost_helpers/cost_sources.h"
+#include "common/extended_texts/extended_texts.h"
+#include "common/order_line_erase/order_line_erase.h"
+#include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "records/services/using.h"
+#include "sales/line_checks/line_checks.h"
+#include "sales/line_details/line_details.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/line_insert/line_insert.h"
+#include "sales/line_price/line_price.h"
+#include "sales/line_product/line_product.h"
+#include "sales/line_save/line_save.h"
+#include "sales/line_screen/line_browse.h"
+#include "sales/line_screen/line_steps.h"
+
+// ---------------------------------------------------------------- steps registered by other units
+
+namespace {
+
+line_step g_configuration[4] = {};
+line_step g_foc_qty = nullptr;
+
+// A step whose unit has not registered it: the line cannot be entered.
+int step_not_available() {
+    fpopmsg("feature_not_available");
+    return STEP_BACK_2;
 }
 
-static const line_step_tables* g_tables = nullptr;
-static const line_step_tables k_none{nullptr, nullptr, nullptr};
+int configuration_step(int n, order_entry_context& c, line_entry_work& w, product_work& p) {
+    return g_configuration[n] ? g_configuration[n](c, w, p) : step_not_available();
+}
+int configuration_step_1(order_entry_context& c, line_entry_work& w, product_work& p) {
+    return configuration_step(0, c, w, p);
+}
+int configuration_step_2(order_entry_context& c, line_entry_work& w, product_work& p) {
+    return configuration_step(1, c, w, p);
+}
+int configuration_step_3(order_entry_context& c, line_entry_work& w, product_work& p) {
+    return configuration_step(2, c, w, p);
+}
+int configuration_step_4(order_entry_context& c, line_entry_work& w, product_work& p) {
+    return configuration_step(3, c, w, p);
+}
+int foc_qty_screen(order_entry_context& c, line_entry_work& w, product_work& p) {
+    return g_foc_qty ? g_foc_qty(c, w, p) : step_not_available();
+}
 
-const line_step_tables& opdet_step_tables() { return g_tables ? *g_tables : k_none; }  // not built yet
+// ---------------------------------------------------------------- the step tables
+
+constexpr line_step END = opdet_step_end;
+
+// Order entry: columns service, product, comment, configuration,
+// free-of-charge records.
+const line_step_row k_order_entry[] = {
+    {opdet_service_first_step, opdet_validate_line, opdet_comment_first_step, configuration_step_1, foc_qty_screen},
+    {opdet_service_details, opdet_line_details, opdet_comment_entry, configuration_step_2, opdet_check_reversal},
+    {opdet_price_step, opdet_accept_price, opdet_complete_order_line, configuration_step_3, opdet_complete_order_line},
+    {opdet_line_details, opdet_price_entry, END, configuration_step_4, END},
+    {opdet_accept_price, opdet_price_save_step, END, END, END},
+    {opdet_price_entry, opdet_details_page2, END, END, END},
+    {opdet_price_save_step, opdet_discount_step, END, END, END},
+    {opdet_details_page2, opdet_nominal_codes, END, END, END},
+    {opdet_discount_step, opdet_check_reversal, END, END, END},
+    {opdet_nominal_codes, opdet_complete_order_line, END, END, END},
+    {opdet_complete_order_line, END, END, END, END},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Invoices: order entry with the completion of direct invoice entry.
+const line_step_row k_invoice[] = {
+    {opdet_service_first_step, opdet_validate_line, opdet_comment_first_step, configuration_step_1, foc_qty_screen},
+    {opdet_service_details, opdet_line_details, opdet_comment_entry, configuration_step_2, opdet_check_reversal},
+    {opdet_price_step, opdet_accept_price, opdet_finish_line, configuration_step_3, opdet_finish_line},
+    {opdet_line_details, opdet_price_entry, END, configuration_step_4, END},
+    {opdet_accept_price, opdet_price_save_step, END, END, END},
+    {opdet_price_entry, opdet_details_page2, END, END, END},
+    {opdet_price_save_step, opdet_discount_step, END, END, END},
+    {opdet_details_page2, opdet_nominal_codes, END, END, END},
+    {opdet_discount_step, opdet_check_reversal, END, END, END},
+    {opdet_nominal_codes, opdet_finish_line, END, END, END},
+    {opdet_finish_line, END, END, END, END},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Credit notes: product lines take the credited invoice's line before the
+// price acceptance; configuration lines are not entered.
+const line_step_row k_credit[] = {
+    {opdet_service_first_step, opdet_validate_line, opdet_comment_first_step, END, foc_qty_screen},
+    {opdet_service_details, opdet_line_details, opdet_comment_entry, END, opdet_check_reversal},
+    {opdet_price_step, opdet_step_next, opdet_finish_line, END, opdet_finish_line},
+    {opdet_line_details, opdet_credit_note_line, END, END, END},
+    {opdet_accept_price, opdet_accept_price, END, END, END},
+    {opdet_price_entry, opdet_price_entry, END, END, END},
+    {opdet_price_save_step, opdet_price_save_step, END, END, END},
+    {opdet_details_page2, opdet_details_page2, END, END, END},
+    {opdet_discount_step, opdet_discount_step, END, END, END},
+    {opdet_nominal_codes, opdet_nominal_codes, END, END, END},
+    {opdet_finish_line, opdet_check_reversal, END, END, END},
+    {END, opdet_finish_line, END, END, END},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+const line_step_tables k_real_tables{k_order_entry, k_invoice, k_credit};
+const line_step_tables* g_tables = nullptr;
+
+// The rows of a table before its end row.
+int table_rows(const line_step_row* table) {
+    int n = 0;
+    while (table[n][0] || table[n][1] || table[n][2] || table[n][3] || table[n][4]) ++n;
+    return n;
+}
+
+}  // namespace
+
+void opdet_set_configuration_step(int n, line_step step) {
+    if (n >= 1 && n <= 4) g_configuration[n - 1] = step;
+}
+
+void opdet_set_foc_qty_screen(line_step step) { g_foc_qty = step; }
+
+const line_step_tables& opdet_step_tables() { return g_tables ? *g_tables : k_real_tables; }
+
 void opdet_set_step_tables(const line_step_tables* tables) { g_tables = tables; }
 
-const line_step_row* opdet_step_table(int) { return nullptr; }  // not built yet
-int opdet_step_column(int) { return -1; }                        // not built yet
-int opdet_run_line_steps(order_entry_context&, line_entry_work&, product_work&, const line_step_row*, int) {
-    return STEP_BACK_2;  // not built yet
+const line_step_row* opdet_step_table(int mode) {
+    const line_step_tables& t = opdet_step_tables();
+    if (mode & OPMODE_ORDER_ENTRY) return t.order_entry;
+    if (mode & OPMODE_CREDIT) return t.credit;
+    if (mode & OPMODE_INVOICE) return t.invoice;
+    return nullptr;
 }
-void opdet_set_configuration_step(int, line_step) {}  // not built yet
-void opdet_set_foc_qty_screen(line_step) {}             // not built yet
+
+int opdet_step_column(int kind) {
+    if (kind & LINE_KIND_FREE_OF_CHARGE) return 4;
+    if (kind & LINE_KIND_PRODUCT) return 1;
+    if (kind & LINE_KIND_SERVICE) return 0;
+    if (kind & LINE_KIND_CONFIGURATION) return 3;
+    return 2;
+}
+
+int opdet_run_line_steps(order_entry_context& context, line_entry_work& work, product_work& product,
+                         const line_step_row* table, int column) {
+    if (!table || column < 0 || column >= LINE_STEP_COLUMNS) return STEP_BACK;
+    const int rows = table_rows(table);
+    line_run_values& run = line_run();
+    int index = 0;
+    int last = STEP_NEXT;
+    while (index >= 0) {
+        // A table that runs out without an end marker leaves the line as
+        // abandoned rather than running past its end.
+        if (index >= rows || !table[index][column]) return STEP_BACK_2;
+        const line_step step = table[index][column];
+        const int back = last != STEP_NEXT ? 1 : 0;
+        if (step == opdet_service_details) run.back_into_service_details = back;
+        if (step == opdet_price_entry) run.back_into_list_price = back;
+        if (step == opdet_details_page2) run.back_into_net_price = back;
+        last = step(context, work, product);
+        index += last;
+        if (index < -50 && (context.mode & OPMODE_CREDIT_RECLAIM) && (product.kind & LINE_KIND_PRODUCT))
+            index = opcomp_compare_line(context, work, product);
+    }
+    return index;
+}
+
+// ---------------------------------------------------------------- the screen
+
+namespace {
+
+// The original-order services of the go-to key.
+const opdet_original_line_services* g_original = nullptr;
+
+bool stock_on(const order_entry_context& c) { return c.stock_installed && *c.stock_installed == -1; }
+
+bool toggles_on() { return using_da0431() != 0 || using_da0730() != 0; }
+
+bool blank(std::string_view s) { return rtrim(s).empty(); }
+
+// A loaded product line of a credit reclaim that is not yet reversed.
+bool reclaim_locked(const order_entry_context& c, const line_entry_work& w) {
+    return (c.mode & OPMODE_CREDIT_RECLAIM) && w.read_row == -1 && std::toupper(w.image.line_type[0]) == 'P' &&
+           w.line.reversed_mark != 'X';
+}
+
+void unlock_stock(const order_entry_context& c) {
+    if (stock_on(c) && c.handles && c.handles->stock > 0) dbi_unlock(c.handles->stock, 0);
+}
+
+// Puts the row back from the table with the stock key of the line image.
+void reload_row(order_entry_context& c, line_entry_work& w) {
+    if (!c.formats) return;
+    oi_reload_line_row(c.selling_units, c.handles ? c.handles->line : 0, w.line, w.line_x, *c.formats,
+                       w.image.stock_key, w.current_row, c.margins, c.header->status[0], c, w.view);
+}
+
+// The line number of the line shown on row 1 less one: the rows are
+// filled again after it.
+int line_before_row_1() {
+    char key[ROW_KEY_SIZE] = {};
+    oi_row_key_slot(1, key, ROW_SLOT_GET);
+    if (std::strlen(key) < 14) return 0;
+    const int n = std::atoi(key + 10);
+    return n > 0 ? n - 1 : 0;
+}
+
+// Fills the rows again from the line of row 1 in the current view.
+void refill_from_row_1(order_entry_context& c, line_entry_work& w) {
+    if (!c.formats) return;
+    const int first = c.first_row > 0 ? c.first_row : 1;
+    const int last = c.rows > 0 ? first + c.rows - 1 : LINE_ROWS;
+    oi_put_line_rows(first, last, w.view);
+    oi_show_line(first, last, c.margins, c.handles ? c.handles->line : 0, c.header->status[0],
+                 c.header->order_number, *c.formats, line_before_row_1(), c.selling_units, w.view,
+                 c.original_orders);
+}
+
+// The legend of the line array for the current row.
+void show_legend(const order_entry_context& c, const line_entry_work& w, int bundle_component) {
+    if (w.view != 1 && toggles_on()) {
+        const char* second = using_da0431() && using_da0730() ? "f12_toggle"
+                             : using_da0730()                 ? "ord_fnkey_line4"
+                                                              : "toggle_keys";
+        fkeys(fmsg("f3_f6move"), fmsg(second));
+        return;
+    }
+    const bool contracted = w.line_x.contracted[0] != '\0' && w.line_x.contracted[0] != ' ' &&
+                            w.line_x.contracted[0] != 'N';
+    int sequence = 0;
+    int existing = 0;
+    if (using_project("DA0514", 0) || using_da0619()) {
+        sequence = using_da0619() ? w.insert_switch : 0;
+        existing = w.read_row == -1 && blank(field_text(w.line.bundle_link));
+    }
+    oi_line_fkey_sets(stock_on(c) ? -1 : 0, c.mode, 2, c.price_list_mandatory, bundle_component, w.pick_new_line,
+                      contracted, sequence, existing);
+}
+
+// What the key loop ended with.
+struct screen_key {
+    int key = 0;
+    bool from_move_list = false;
+    bool backwards = false;  // key 33 in a toggle view
+};
+
+// The move list: a key of the list, or 0 when it was cancelled.
+int move_list() {
+    allowkey({1, 3, 4, 7, 9, 14, 0});
+    const int k = poplist({fmsg("f1_abandon"), fmsg("f3"), fmsg("f4_end_line"), fmsg("f9_next_line"), fmsg("f7"),
+                           fmsg("f14_previous_line")});
+    allowkey({0});
+    switch (k) {
+    case 3:
+        return 3;
+    case 4:
+        return 6;
+    case 7:
+        return 13;
+    case 9:
+        return 7;
+    case 14:
+        return 14;
+    default:
+        return 0;
+    }
+}
+
+// The keys the line array accepts.
+std::vector<int> array_keys() {
+    std::vector<int> k{1, 2, 3, 4, 5, 6, 7, 9, 13, 14};
+    if (using_da0619()) k.push_back(8);
+    if (using_da0282()) k.push_back(10);
+    if (using_da0723()) k.push_back(11);
+    if (toggles_on()) k.push_back(12);
+    k.push_back(0);
+    return k;
+}
+
+// Reads the row until a key that leaves it.
+screen_key key_loop(order_entry_context& c, line_entry_work& w, int bundle_component) {
+    const bool pick = (c.mode & OPMODE_PICK_CONFIRM) != 0;
+    const bool foc_line = using_project("DA0514", 0) && w.read_row == -1 && opdeth_exists(w.line_key) != 0;
+    const char* form = oi_line_form_name();
+    const int row = w.current_row;
+    for (;;) {
+        screen_key out;
+        if (w.view != 1 && toggles_on()) {
+            if (c.formats) refill_from_row_1(c, w);
+            allowkey({3, 6, 12, 33, 34, 0});
+            const int k = getkey();
+            allowkey({0});
+            if (k == 3 || k == 6) {
+                out.key = k;
+            } else {
+                out.key = 12;
+                out.backwards = k == 33;
+            }
+            fnkey = out.key;
+            if (out.key == 6) {
+                const int m = move_list();
+                if (!m) continue;
+                out.key = m;
+                out.from_move_list = true;
+                fnkey = m;
+            }
+            return out;
+        }
+        const std::vector<int> keys = array_keys();
+        allowkey(keys.data());
+        const bool contracted = w.line_x.contracted[0] != '\0' && w.line_x.contracted[0] != ' ' &&
+                                w.line_x.contracted[0] != 'N';
+        const bool display_only = ((c.mode & OPMODE_DIRECT) && using_rb() && contracted) ||
+                                  (pick && w.read_row == -1) || foc_line;
+        useform(form);
+        if (display_only) {
+            usefield(1, "description", row, field_ref(w.line.description), "-S20");
+            newget(1, 0);
+        } else {
+            usefield(1, "warehouse", row, field_ref(w.line.warehouse), "S2");
+            usefield(2, "product", row, field_ref(w.line.product), "S20");
+            const char status = c.header->status[0];
+            if (using_pr_da0558() && (status == '5' || status == '7' || status == 'S' || status == '2') &&
+                w.line.sell_ordered_qty == 0 && w.line.sell_despatched_qty == 0)
+                usefield(3, "proj_code", row, field_ref(w.project), "S20");
+            newget(1, 0);
+        }
+        allowkey({0});
+        out.key = fnkey;
+        if (out.key == 0) continue;  // Enter on the last field: read the row again
+        if (out.key == 6) {
+            const int m = move_list();
+            if (!m) continue;
+            out.key = m;
+            out.from_move_list = true;
+            fnkey = m;
+        }
+        if (out.key == 13) return out;
+        if (out.key == 5 && foc_line) continue;
+        if (w.read_row == 0) {
+            if (out.key == 5 || out.key == 7) continue;
+            if (out.from_move_list && (out.key == 6 || out.key == 7)) continue;
+        }
+        if ((c.mode & OPMODE_DIRECT) && using_rb() && contracted && w.line.net_price == 0) {
+            if (out.key == 9) {
+                fpopmsg("contract_line");
+                continue;
+            }
+            if (out.key != 1 && out.key != 3 && out.key != 6 && out.key != 7) continue;
+        }
+        if (pick) {
+            const bool ok = out.key == 1 || out.key == 9 || out.key == 3 || out.key == 6 || out.key == 10 ||
+                            out.key == 7 || (w.read_row == 0 && out.key == 2);
+            if (!ok) continue;
+        }
+        if (out.key == 4 && (bundle_component || !stock_on(c))) continue;
+        return out;
+    }
+}
+
+// The go-to-line form: the line number typed, or 0 after F1.
+int ask_line_number(const char* order) {
+    const int count = g_original && g_original->count ? g_original->count(order) : 0;
+    openform("goto_line");
+    fkeys(fmsg("list_19"));
+    char text[8] = {};
+    int number = 0;
+    for (;;) {
+        allowkey({1, 9, 0});
+        useform("goto_line");
+        usefield(1, "line_no", 0, field_ref(text), "S4");
+        const int k = newget(1, 0);
+        allowkey({0});
+        if (k == 1) {
+            number = 0;
+            break;
+        }
+        if (k != 9) continue;
+        number = std::atoi(text);
+        if (number < 1) continue;
+        if (number > count) number = count;
+        break;
+    }
+    closform("goto_line");
+    return number;
+}
+
+// Whether the stock-updating credit note refuses the row.
+bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w) {
+    if (!((using_project("DA0611", 0) || using_da0263()) && (c.mode & OPMODE_CREDIT_STOCK))) return false;
+    if (w.read_row == 0) {
+        fpopmsg("comment_lines_only");
+        return true;
+    }
+    fpopmsg("cannot_change_whprod");
+    return true;
+}
+
+}  // namespace
+
+void opdet_set_original_line_services(const opdet_original_line_services* services) { g_original = services; }
+
+int opdet_line_screen(order_entry_context& context, line_entry_work& work, product_work& product) {
+    order_entry_context& c = context;
+    line_entry_work& w = work;
+    const bool pick = (c.mode & OPMODE_PICK_CONFIRM) != 0;
+    int result = 1;
+    char key_text[LINE_STOCK_KEY_SIZE] = {};
+    for (;;) {
+        // Entry: every start of the row.
+        product = product_work{};
+        w.deleted_switch = 0;
+        unlock_stock(c);
+        const int bundle_component =
+            std::tolower(static_cast<unsigned char>(w.line.line_type[0])) == 'b' || !blank(field_text(w.line.bundle_link))
+                ? -1
+                : 0;
+        if (pick) w.pick_new_line = w.read_row == -1 ? 0 : -1;
+        if (w.view < 1) w.view = 1;
+        show_legend(c, w, bundle_component);
+        fnkey = 0;
+
+        const screen_key k = key_loop(c, w, bundle_component);
+        std::snprintf(key_text, sizeof key_text, "%-2.2s%-20.20s", w.line.warehouse, w.line.product);
+        w.step_switch = 0;
+
+        if (k.key == 13 && (using_da0720() || using_da0740())) {
+            // Notes of an existing line; lots come with their own unit.
+            if (using_da0720() && w.read_row == -1) xtext_maintenance(7, w.line_key, 0);
+            else if (!using_da0720()) fpopmsg("feature_not_available");
+            continue;
+        }
+        if (k.key == 1) {
+            if (using_da0619() && w.insert_switch) {
+                if (opdet_delete_here(c, w) == -1) w.insert_switch = 0;
+                result = 1;
+            } else {
+                result = 0;
+            }
+            break;
+        }
+        if (k.key == 2) {
+            if (reclaim_locked(c, w)) {
+                fpopmsg("cr_no_stock_browse");
+            } else if (using_pr_da0558() && fieldnum == 3) {
+                oi_project_code_browse(w.project);
+            } else if ((using_project("DA0611", 0) || using_da0263()) && (c.mode & OPMODE_CREDIT_STOCK)) {
+                fpopmsg(w.read_row == 0 ? "comment_lines_only" : "cannot_change_whprod");
+            } else {
+                oi_line_browse(c, w, product, w.current_row, fieldnum, key_text);
+            }
+            continue;
+        }
+        if (k.key == 3) {
+            oi_line_context_init(w, c.handles ? c.handles->line : 0, c.header->order_number);
+            result = 1;
+            break;
+        }
+        if (k.key == 6 || k.key == 7) {
+            reload_row(c, w);
+            if (k.key == 6) w.amend = -1;
+            result = 1;
+            break;
+        }
+        if (k.key == 8 && using_da0619() && !w.insert_switch) {
+            if (w.read_row == 0) continue;
+            if (w.current_row == 1 && w.page <= 1) {
+                fpopmsg("no_insert_on_p1_l1");
+                continue;
+            }
+            if (opdet_insert_here(c, w) == -1) w.insert_switch = -1;
+            result = 1;
+            break;
+        }
+        if (k.key == 10 && using_da0282()) {
+            result = 1;
+            if (!c.original_orders || !g_original) break;
+            const int number = ask_line_number(c.header->order_number);
+            if (number > 0 && g_original->position) {
+                g_original->position(c, w, number);
+                fnkey = 8;
+            }
+            break;
+        }
+        if (k.key == 11 && using_da0723()) {
+            c.leave = -1;
+            result = 0;
+            break;
+        }
+        if (k.key == 14 && using_da0659() && !k.from_move_list) {
+            opdet_alt_currency_totals(&c, w.page);
+            continue;
+        }
+        if (k.key == 12 && toggles_on()) {
+            if (w.view > 1) {
+                char name[16];
+                std::snprintf(name, sizeof name, "toggle_%1d", w.view - 1);
+                closform(name);
+            }
+            if (using_da0730() && !using_da0431()) {
+                w.view = w.view == 1 ? 2 : 1;
+            } else {
+                w.view += k.backwards ? -1 : 1;
+                if (w.view < 1 || w.view > 4) w.view = 1;
+            }
+            if (w.view == 1) {
+                refill_from_row_1(c, w);
+                oi_load_current_line(c, w);
+            } else {
+                char name[16];
+                std::snprintf(name, sizeof name, "toggle_%1d", w.view - 1);
+                openform(name);
+            }
+            continue;
+        }
+        if (k.key == 14 || k.key == 13) {
+            w.amend = k.key == 13 ? -1 : 0;
+            reload_row(c, w);
+            result = -1;
+            break;
+        }
+        if (k.key == 5) {
+            if (reclaim_locked(c, w)) {
+                fpopmsg("cr_no_delete_detail");
+                continue;
+            }
+            if (oi_delete_line(c, w, product) == 0) continue;
+            if (using_da0619()) {
+                refill_from_row_1(c, w);
+                w.deleted_switch = -1;
+            }
+            result = 1;
+            break;
+        }
+        if (!(k.key == 9 || k.key == 4 || (k.key == 8 && w.insert_switch))) continue;
+
+        // Processing the line.
+        if (reclaim_locked(c, w)) {
+            fpopmsg("cr_no_process_detail");
+            fnkey = 0;
+            continue;
+        }
+        product.field = 1;
+        const int kind = opdet_check_line_type(c, w, product, w.pick_new_line);
+        product.kind = kind;
+        if (opdet_check_project_code(w) == 0 || kind == LINE_KIND_REFUSED) continue;
+        if (kind == LINE_KIND_PRODUCT &&
+            opdet_sites_differ(c.same_site, c.header->ship_site, w.line.warehouse, 1) == 0)
+            continue;
+        if (using_legal_paper_doc() && kind != LINE_KIND_SERVICE && kind != LINE_KIND_COMMENT && c.legal_header &&
+            reinterpret_cast<const char*>(c.legal_header)[298] == 'n') {
+            fpopmsg("no_post_no_stock");
+            continue;
+        }
+        if (kind != LINE_KIND_COMMENT && credit_stock_refused(c, w)) continue;
+        if (kind == LINE_KIND_COMMENT && w.read_row != 0 && credit_stock_refused(c, w)) continue;
+
+        const int index = opdet_run_line_steps(c, w, product, opdet_step_table(c.mode), opdet_step_column(kind));
+
+        closform(pick && w.pick_new_line ? "details_2" : "details");
+        if (w.unit_screen) {
+            closform("mult_unit_screen");
+            w.unit_screen = 0;
+        }
+        closform("discounts");
+
+        if (index < -2) {
+            if (c.formats)
+                oi_put_line_array(c.selling_units, w.line, *c.formats, w.current_row, c.margins,
+                                  c.header->status[0], w.line_legal, w.view, w.line_x, c.original_orders);
+            if (using_da0619() && w.insert_switch) {
+                w.read_row = -1;
+                refill_from_row_1(c, w);
+                w.insert_switch = 0;
+            }
+            result = 1;
+            break;
+        }
+        // Abandoned: the row shows its stored line again.
+        reload_row(c, w);
+    }
+    unlock_stock(c);
+    return result;
+}

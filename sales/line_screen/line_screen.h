@@ -58,3 +58,12 @@ int opdet_run_line_steps(order_entry_context& context, line_entry_work& work, pr
 // "feature_not_available" and abandons the line (-2).
 void opdet_set_configuration_step(int n, line_step step);  // n 1 to 4
 void opdet_set_foc_qty_screen(line_step step);
+
+// What the go-to-line key (F10) asks of the original-order records of an
+// order: how many original lines it has, and positioning the line context
+// on one of them. With nothing registered F10 goes on to the next line.
+struct opdet_original_line_services {
+    int (*count)(const char* order_number);
+    void (*position)(order_entry_context& context, line_entry_work& work, int line_number);
+};
+void opdet_set_original_line_services(const opdet_original_line_services* services);

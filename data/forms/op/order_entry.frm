@@ -175,6 +175,89 @@ form header_details title="Order header details"
   field  shipdept            U2    21 2
 end
 
+# line_entry: the line array of an order, eight rows of one line each
+# (line_details_pr adds the project code of project reservations), and
+# the toggle views showing the analysis codes of the lines. The texts of
+# comment lines (description2) stand over the description columns, which
+# comment lines leave empty.
+form line_details title="Order lines"
+  text   11 1  "Line Wh Product              Description          Quantity   Unit        Value"
+  field  lineno            -S4   12 1  array=8
+  field  warehouse         U2    12 6  array=8
+  field  product           U20   12 9  array=8
+  field  description       -S20  12 30 array=8
+  field  description2      -S40  12 30 array=8
+  field  quantity          -S10  12 51 array=8
+  field  unit              -S6   12 62 array=8
+  field  value             -S11  12 69 array=8
+  field  back_ind          -S1   12 81 array=8
+  field  serial_ind        -S1   12 83 array=8
+  field  tpresent          -S1   12 85 array=8
+  field  attach_comment_to -S1   12 87 array=8
+  field  section           -S4   12 89 array=8
+  field  margin            -S10  12 94 array=8
+  field  weight            -S12  12 105 array=8
+  field  line_cost         -S12  12 118 array=8
+  field  price             -S12  12 131 array=8
+  field  long_description  -S40  12 144 array=8
+end
+
+form line_details_pr title="Order lines"
+  text   11 1  "Line Wh Product              Project    Description      Quantity Unit      Value"
+  field  lineno            -S4   12 1  array=8
+  field  warehouse         U2    12 6  array=8
+  field  product           U20   12 9  array=8
+  field  proj_code         S10   12 30 array=8
+  field  description       -S16  12 41 array=8
+  field  description2      -S36  12 41 array=8
+  field  quantity          -S8   12 58 array=8
+  field  unit              -S6   12 67 array=8
+  field  value             -S8   12 73 array=8
+  field  back_ind          -S1   12 81 array=8
+  field  serial_ind        -S1   12 83 array=8
+  field  tpresent          -S1   12 85 array=8
+  field  attach_comment_to -S1   12 87 array=8
+  field  section           -S4   12 89 array=8
+  field  margin            -S10  12 94 array=8
+  field  weight            -S12  12 105 array=8
+  field  line_cost         -S12  12 118 array=8
+  field  price             -S12  12 131 array=8
+  field  long_description  -S40  12 144 array=8
+end
+
+form toggle_1 title="Order lines: analysis code 1"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
+form toggle_2 title="Order lines: analysis code 2"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
+form toggle_3 title="Order lines: analysis code 3"
+  text   11 1  "Wh Product              Analysis   Description"
+  field  warehouse            U2    12 1  array=8
+  field  product              U20   12 4  array=8
+  field  analysis_code        -S10  12 25 array=8
+  field  analysis_description -S30  12 36 array=8
+  field  description2         -S40  12 25 array=8
+  field  attach_comment_to    -S1   12 67 array=8
+  field  tpresent             -S1   12 69 array=8
+end
+
 # ---- line details: the details form of a line (and its twin for a line
 # added during pick confirmation), the invoiced order a credit-note line
 # credits, and the old and new values of a corrected invoice line.
@@ -395,85 +478,34 @@ form comparison title="Corrected line"
   field  new_vat_code        -S3   10 46
 end
 
-# line_entry: the line array of an order, eight rows of one line each
-# (line_details_pr adds the project code of project reservations), and
-# the toggle views showing the analysis codes of the lines. The texts of
-# comment lines (description2) stand over the description columns, which
-# comment lines leave empty.
-form line_details title="Order lines"
-  text   11 1  "Line Wh Product              Description          Quantity   Unit        Value"
-  field  lineno            -S4   12 1  array=8
-  field  warehouse         U2    12 6  array=8
-  field  product           U20   12 9  array=8
-  field  description       -S20  12 30 array=8
-  field  description2      -S40  12 30 array=8
-  field  quantity          -S10  12 51 array=8
-  field  unit              -S6   12 62 array=8
-  field  value             -S11  12 69 array=8
-  field  back_ind          -S1   12 81 array=8
-  field  serial_ind        -S1   12 83 array=8
-  field  tpresent          -S1   12 85 array=8
-  field  attach_comment_to -S1   12 87 array=8
-  field  section           -S4   12 89 array=8
-  field  margin            -S10  12 94 array=8
-  field  weight            -S12  12 105 array=8
-  field  line_cost         -S12  12 118 array=8
-  field  price             -S12  12 131 array=8
-  field  long_description  -S40  12 144 array=8
+# line_screen: the service details of a service line (the _2 twin for a
+# line added during pick confirmation), the comment of a comment line
+# (comments_1 where a comment is attached to a line), and the line number
+# to go to on an order with original-order records.
+form service_details title="Service details"
+  field  description   S20   13 20  label="Description"
+  field  long_desc     S40   14 20  label="Long description"
+  field  cost          N20.2 15 20  label="Cost"
+  field  tran_code1    S10   16 20  label="Analysis code 1"
+  field  tran_code2    S10   17 20  label="Analysis code 2"
+  field  tran_code3    S10   18 20  label="Analysis code 3"
 end
 
-form line_details_pr title="Order lines"
-  text   11 1  "Line Wh Product              Project    Description      Quantity Unit      Value"
-  field  lineno            -S4   12 1  array=8
-  field  warehouse         U2    12 6  array=8
-  field  product           U20   12 9  array=8
-  field  proj_code         S10   12 30 array=8
-  field  description       -S16  12 41 array=8
-  field  description2      -S36  12 41 array=8
-  field  quantity          -S8   12 58 array=8
-  field  unit              -S6   12 67 array=8
-  field  value             -S8   12 73 array=8
-  field  back_ind          -S1   12 81 array=8
-  field  serial_ind        -S1   12 83 array=8
-  field  tpresent          -S1   12 85 array=8
-  field  attach_comment_to -S1   12 87 array=8
-  field  section           -S4   12 89 array=8
-  field  margin            -S10  12 94 array=8
-  field  weight            -S12  12 105 array=8
-  field  line_cost         -S12  12 118 array=8
-  field  price             -S12  12 131 array=8
-  field  long_description  -S40  12 144 array=8
+form service_details_2 title="Service details"
+  field  description   S20   13 20  label="Description"
+  field  long_desc     S40   14 20  label="Long description"
+  field  cost          N20.2 15 20  label="Cost"
 end
 
-form toggle_1 title="Order lines: analysis code 1"
-  text   11 1  "Wh Product              Analysis   Description"
-  field  warehouse            U2    12 1  array=8
-  field  product              U20   12 4  array=8
-  field  analysis_code        -S10  12 25 array=8
-  field  analysis_description -S30  12 36 array=8
-  field  description2         -S40  12 25 array=8
-  field  attach_comment_to    -S1   12 67 array=8
-  field  tpresent             -S1   12 69 array=8
+form comments title="Comment"
+  field  comment       S40   15 12  label="Comment"
 end
 
-form toggle_2 title="Order lines: analysis code 2"
-  text   11 1  "Wh Product              Analysis   Description"
-  field  warehouse            U2    12 1  array=8
-  field  product              U20   12 4  array=8
-  field  analysis_code        -S10  12 25 array=8
-  field  analysis_description -S30  12 36 array=8
-  field  description2         -S40  12 25 array=8
-  field  attach_comment_to    -S1   12 67 array=8
-  field  tpresent             -S1   12 69 array=8
+form comments_1 title="Comment"
+  field  comment            S40   15 12  label="Comment"
+  field  attach_comment_to  L1    16 12  label="Attach to (n next, p previous line)" init=" "
 end
 
-form toggle_3 title="Order lines: analysis code 3"
-  text   11 1  "Wh Product              Analysis   Description"
-  field  warehouse            U2    12 1  array=8
-  field  product              U20   12 4  array=8
-  field  analysis_code        -S10  12 25 array=8
-  field  analysis_description -S30  12 36 array=8
-  field  description2         -S40  12 25 array=8
-  field  attach_comment_to    -S1   12 67 array=8
-  field  tpresent             -S1   12 69 array=8
+form goto_line title="Go to line"
+  field  line_no       S4    15 20  label="Line number"
 end

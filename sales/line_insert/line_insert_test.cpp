@@ -1,0 +1,126 @@
+// Inserting and deleting lines within an order's display sequence on a
+// temporary company.
+#include "sales/line_insert/line_insert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/order_records/order_records.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "sales/line_insert/line_sequence.h"
+#include "tables/cost_helpers.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string line_key(const char* order, int number) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
+    return key;
+}
+
+// A line of the order written with its anchor row in the sequence.
+void put_line(const char* order, int number, bool with_sequence = true) {
+    opdet_row line{};
+    opdet_x x{};
+    opdet_new_line(line, x, order, number, "EA");
+    field_set(line.warehouse, "01");
+    char product[21];
+    std::snprintf(product, sizeof product, "P%d", number);
+    field_set(line.product, product);
+    ASSERT_EQ(opdet_write(-1, line, x), 1);
+    if (!with_sequence) return;
+    opdeth_row row{};
+    field_set(row.link_key, line_key(order, number));
+    char sequence[LINE_SEQUENCE_KEY_SIZE + 1];
+    opdet_anchor_sequence_key(line_key(order, number).c_str(), sequence);
+    field_set(row.line_key, sequence);
+    put_row("op/opdeth.m", row);
+}
+
+bool line_there(const char* order, int number) {
+    opdet_row r{};
+    opdet_x x{};
+    return opdet_read(-1, order, number, 0, r, x) == 1;
+}
+
+// The order's lines in display order, each with its sequence number text
+// ("" for an anchor): "1 4:0001 2 3".
+std::string shown(const char* order) {
+    const int h = dbi_open("op/opdeth.m", 0, 0, 0);
+    std::string out;
+    opdeth_row row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    dbi_read(h, DBI_EQUAL, key, 2, 0, nullptr, 0);
+    while (dbi_read(h, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0) {
+        const std::string sequence(field_text(row.line_key));
+        if (sequence.compare(0, 10, line_key(order, 0), 0, 10) != 0) break;
+        if (!out.empty()) out += ' ';
+        out += std::to_string(std::atoi(std::string(field_text(row.link_key)).substr(10, 4).c_str()));
+        const std::string number = sequence.size() > 14 ? sequence.substr(14) : "";
+        if (number.find_first_not_of(' ') != std::string::npos) out += ":" + number;
+    }
+    dbi_close(h, 0);
+    return out;
+}
+
+TEST(LineSequence, InsertsBeforeALineAndClosesTheGapOnDelete) {
+    for (int n = 1; n <= 3; ++n) put_line("S1", n);
+    for (int n = 4; n <= 6; ++n) put_line("S1", n, false);
+    EXPECT_EQ(shown("S1"), "1 2 3");
+    // Line 4 goes before line 2: it follows line 1 as its first insert.
+    EXPECT_EQ(opdet_sequence_shift(line_key("S1", 2).c_str(), line_key("S1", 4).c_str(), 0, 0), -1);
+    EXPECT_EQ(shown("S1"), "1 4:0001 2 3");
+    // Line 5 before line 4 takes 0001 and moves line 4 down to 0002.
+    EXPECT_EQ(opdet_sequence_shift(line_key("S1", 4).c_str(), line_key("S1", 5).c_str(), 0, 0), -1);
+    EXPECT_EQ(shown("S1"), "1 5:0001 4:0002 2 3");
+    // From here: line 6 after line 5.
+    EXPECT_EQ(opdet_sequence_shift(line_key("S1", 5).c_str(), line_key("S1", 6).c_str(), 0, -1), -1);
+    EXPECT_EQ(shown("S1"), "1 5:0001 6:0002 4:0003 2 3");
+    // Deleting line 5 erases it and gives the lines after it their places.
+    EXPECT_EQ(opdet_sequence_shift(line_key("S1", 5).c_str(), "", -1, 0), -1);
+    EXPECT_FALSE(line_there("S1", 5));
+    EXPECT_EQ(shown("S1"), "1 6:0001 4:0002 2 3");
+    EXPECT_EQ(opdet_sequence_shift(line_key("S1", 6).c_str(), "", -1, 0), -1);
+    EXPECT_EQ(shown("S1"), "1 4:0001 2 3");
+    // Deleting an anchor: the line inserted after it stands in its place.
+    EXPECT_EQ(opdet_sequence_shift(line_key("S1", 1).c_str(), "", -1, 0), -1);
+    EXPECT_FALSE(line_there("S1", 1));
+    EXPECT_EQ(shown("S1"), "4 2 3");
+    EXPECT_TRUE(line_there("S1", 4));
+}
+
+TEST(LineSequence, RefusesWhatItCannotPlace) {
+    put_line("S2", 1);
+    put_line("S2", 2);
+    put_line("S2", 3, false);
+    // A line without a sequence row is neither a place nor deleted.
+    EXPECT_EQ(opdet_sequence_shift(line_key("S2", 3).c_str(), line_key("S2", 4).c_str(), 0, 0), 0);
+    EXPECT_EQ(opdet_sequence_shift(line_key("S2", 3).c_str(), "", -1, 0), 0);
+    EXPECT_TRUE(line_there("S2", 3));
+    // Nothing of the order stands before its first line.
+    EXPECT_EQ(opdet_sequence_shift(line_key("S2", 1).c_str(), line_key("S2", 4).c_str(), 0, 0), 0);
+    EXPECT_EQ(shown("S2"), "1 2");
+    EXPECT_EQ(opdet_sequence_row_exists(line_key("S2", 4).c_str()), 0);
+}
+
+TEST(LineSequence, AKeyWithAQuoteSelectsOnlyItsRows) {
+    put_line("Q'1", 1);
+    put_line("Q'1", 2);
+    put_line("Q'", 1);
+    EXPECT_EQ(opdet_sequence_shift(line_key("Q'1", 2).c_str(), line_key("Q'1", 3).c_str(), 0, 0), -1);
+    EXPECT_EQ(shown("Q'1"), "1 3:0001 2");
+    EXPECT_EQ(shown("Q'"), "1");
+}
+
+}  // namespace
