@@ -194,6 +194,10 @@ std::string form_file_check(const std::string& path, std::vector<form_def>* out)
                     if (!to_int(o.value, 1, 200, d.count)) return fail("field " + d.name + ": bad array size");
                 } else if (o.key == "step") {
                     if (!to_int(o.value, 0, 50, d.step)) return fail("field " + d.name + ": bad step");
+                } else if (o.key == "wrap") {
+                    if (!to_int(o.value, 1, 200, d.wrap)) return fail("field " + d.name + ": bad wrap");
+                } else if (o.key == "colstep") {
+                    if (!to_int(o.value, 0, 200, d.colstep)) return fail("field " + d.name + ": bad colstep");
                 } else
                     return fail("field " + d.name + ": unknown option " + (o.key.empty() ? o.value : o.key));
             }

@@ -19,9 +19,19 @@ struct form_field_def {
     int row = 1, col = 1;  // from 1, row 1 being the first line below the header
     int count = 0;         // elements of an array field; 0 for a plain field
     int step = 1;          // rows from one element to the next
+    int wrap = 0;          // elements a column holds before the next column (0: one column)
+    int colstep = 0;       // columns from one column of elements to the next
     std::string label;
     std::string init;  // initial value
 };
+
+// The screen position of element e (from 0) of an array field.
+inline void form_element_pos(const form_field_def& d, int e, int* row, int* col) {
+    const int down = d.wrap > 0 ? e % d.wrap : e;
+    const int across = d.wrap > 0 ? e / d.wrap : 0;
+    *row = d.row + down * d.step;
+    *col = d.col + across * d.colstep;
+}
 
 struct form_text_def {
     int row = 1, col = 1;

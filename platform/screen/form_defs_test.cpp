@@ -139,6 +139,26 @@ TEST_F(FormFiles, AreReadWithTheirFieldsTextsAndOptions) {
     EXPECT_EQ(f.find("nothing"), -1);
 }
 
+TEST_F(FormFiles, AGridArrayFillsColumnByColumn) {
+    ASSERT_EQ(check("form grid\n  field cells S10 4 10 array=60 wrap=10 colstep=11\nend\n"), "");
+    const form_field_def& d = forms_[0].fields[0];
+    const struct {
+        int element, row, col;
+    } cases[] = {{0, 4, 10}, {9, 13, 10}, {10, 4, 21}, {59, 13, 65}};
+    for (const auto& c : cases) {
+        int row = 0, col = 0;
+        form_element_pos(d, c.element, &row, &col);
+        EXPECT_EQ(row, c.row) << c.element;
+        EXPECT_EQ(col, c.col) << c.element;
+    }
+    form_field_def plain = d;
+    plain.wrap = 0;
+    int row = 0, col = 0;
+    form_element_pos(plain, 12, &row, &col);
+    EXPECT_EQ(row, 16);
+    EXPECT_EQ(col, 10);
+}
+
 TEST_F(FormFiles, FaultsNameTheLine) {
     const struct {
         const char* text;

@@ -113,8 +113,7 @@ int read_bound(int start, int new_record, bool check_all) {
         r.form = f->def->name;
         r.field = d.name;
         r.element = b.row;
-        r.row = d.row + (b.row > 0 ? (b.row - 1) * d.step : 0);
-        r.col = d.col;
+        form_element_pos(d, b.row > 0 ? b.row - 1 : 0, &r.row, &r.col);
         r.width = b.width;
         r.type = b.type;
         show_screen();

@@ -148,8 +148,7 @@ view_form form_view(const open_form& f) {
         for (int e = 0; e < elements; ++e) {
             const field_element& el = f.values[i][static_cast<size_t>(d.count > 0 ? e + 1 : 0)];
             view_item it;
-            it.row = d.row + e * d.step;
-            it.col = d.col;
+            form_element_pos(d, e, &it.row, &it.col);
             it.width = d.width;
             it.text = el.text;
             it.attr = el.attr | f.attrs[i];

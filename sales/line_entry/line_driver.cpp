@@ -102,7 +102,7 @@ void customer_change_walk(order_entry_context& context, line_entry_work& work) {
         oi_next_line(context, work);
         oi_load_current_line(context, work);
         if (work.read_row != -1) break;
-        if (std::strncmp(work.line.line_key, context.header->order_number, 10) != 0) break;
+        if (!line_of_order(context, work.line)) break;
         if (work.line.line_type[0] != 'C') opdet_nominal_codes_new(context, work);
         if (!opdet_rewrite(context.handles->line, work.line, work.line_x)) {
             const int status = errcode;

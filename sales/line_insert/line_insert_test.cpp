@@ -15,6 +15,12 @@
 #include "sales/line_insert/line_sequence.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
+#include "common/order_stock/line_work.h"
+#include "common/order_values/order_values.h"
+#include "common/testing/order_line_test_support.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "sales/line_entry/line_entry.h"
 
 namespace {
 
@@ -121,6 +127,116 @@ TEST(LineSequence, AKeyWithAQuoteSelectsOnlyItsRows) {
     EXPECT_EQ(opdet_sequence_shift(line_key("Q'1", 2).c_str(), line_key("Q'1", 3).c_str(), 0, 0), -1);
     EXPECT_EQ(shown("Q'1"), "1 3:0001 2");
     EXPECT_EQ(shown("Q'"), "1");
+}
+
+// One pass of line entry on order with the line array form open.
+struct insert_pass : order_line_test::order_line_blocks {
+    order_decimal_formats formats{};
+    explicit insert_pass(const char* order) : order_line_blocks(order, OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER) {
+        handles.line = -1;
+        formats.value_dp = 2;
+        oi_line_formats(formats);
+        context.formats = &formats;
+        setapp("op", "order_entry", 10);
+        openform("line_details");
+        work.view = 1;
+        work.page = 1;
+    }
+    // Puts the line keys on the rows as the line array shows them.
+    void rows(std::initializer_list<int> numbers) {
+        oi_row_key_slot(0, nullptr, ROW_SLOT_CLEAR);
+        int row = 1;
+        for (int n : numbers) {
+            char key[ROW_KEY_SIZE];
+            std::snprintf(key, sizeof key, "%s", line_key(header.order_number, n).c_str());
+            oi_row_key_slot(row++, key, ROW_SLOT_PUT);
+        }
+    }
+    std::string key_on(int row) {
+        char key[ROW_KEY_SIZE] = {};
+        oi_row_key_slot(row, key, ROW_SLOT_GET);
+        return key;
+    }
+};
+
+TEST(LineInsertion, InsertsBeforeTheCurrentRowAndDeletesTheInsertedLine) {
+    for (int n = 1; n <= 3; ++n) put_line("I1", n);
+    const child_result r = in_child(
+        [] {
+            insert_pass p("I1");
+            p.rows({1, 2, 3});
+            p.work.current_row = 2;
+            ASSERT_EQ(opdet_insert_here(p.context, p.work), -1);
+            EXPECT_EQ(shown("I1"), "1 4:0001 2 3");
+            EXPECT_TRUE(line_there("I1", 4));
+            EXPECT_STREQ(p.work.line_key, line_key("I1", 4).c_str());
+            EXPECT_EQ(p.work.read_row, 0);
+            // The new line stands on the current row.
+            EXPECT_EQ(p.key_on(p.work.current_row), line_key("I1", 4));
+            p.rows({1, 4, 2, 3});
+            p.work.current_row = 2;
+            ASSERT_EQ(opdet_insert_here(p.context, p.work), -1);
+            EXPECT_EQ(shown("I1"), "1 5:0001 4:0002 2 3");
+            p.rows({1, 5, 4, 2, 3});
+            p.work.current_row = 2;
+            ASSERT_EQ(opdet_delete_here(p.context, p.work), -1);
+            EXPECT_FALSE(line_there("I1", 5));
+            EXPECT_EQ(shown("I1"), "1 4:0001 2 3");
+            EXPECT_EQ(p.work.current_row, 1);
+            EXPECT_EQ(p.work.read_row, -1);
+        },
+        "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+}
+
+TEST(LineInsertion, RefusesLinesOutsideTheSequenceAndErasesNothing) {
+    put_line("I2", 1);
+    put_line("I2", 2);
+    put_line("I2", 3, false);
+    const child_result r = in_child(
+        [] {
+            insert_pass p("I2");
+            p.rows({1, 2, 3});
+            p.work.current_row = 3;
+            EXPECT_EQ(opdet_delete_here(p.context, p.work), 0);
+            EXPECT_EQ(opdet_insert_here(p.context, p.work), 0);
+            // Nothing of the order stands before its first line.
+            p.work.current_row = 1;
+            EXPECT_EQ(opdet_insert_here(p.context, p.work), 0);
+        },
+        "ENTER\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP error_del_line"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP error_ins_line"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(line_there("I2", 3));
+    EXPECT_FALSE(line_there("I2", 4));
+    EXPECT_EQ(shown("I2"), "1 2");
+}
+
+TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
+    for (int n = 1; n <= 10; ++n) put_line("I3", n);
+    ASSERT_EQ(opdet_sequence_shift(line_key("I3", 2).c_str(), line_key("I3", 11).c_str(), 0, 0), -1);
+    put_line("I3", 11, false);
+    const child_result r = in_child([] {
+        insert_pass p("I3");
+        // Page 1: 1 11 2 3 4 5 6 7; page 2: 8 9 10.
+        p.rows({8, 9, 10});
+        p.work.page = 2;
+        EXPECT_EQ(opdet_first_line_no(p.work, 2), 7);
+        EXPECT_EQ(opdet_first_line_no(p.work, 0), 7);
+        p.work.page = 1;
+        EXPECT_EQ(opdet_first_line_no(p.work, 2), 0);
+        p.rows({8, 9, 10});
+        p.work.page = 2;
+        p.work.current_row = 1;
+        ASSERT_EQ(opdet_delete_here(p.context, p.work), -1);
+        EXPECT_EQ(p.work.page, 1);
+        EXPECT_EQ(p.work.redraw_off, -1);
+        EXPECT_FALSE(line_there("I3", 8));
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(shown("I3"), "1 11:0001 2 3 4 5 6 7 9 10");
 }
 
 }  // namespace

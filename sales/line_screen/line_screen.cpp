@@ -416,6 +416,12 @@ bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w
 
 void opdet_set_original_line_services(const opdet_original_line_services* services) { g_original = services; }
 
+int opdet_next_view(int view, bool backwards) {
+    if (using_da0730() && !using_da0431()) return view == 1 ? 2 : 1;
+    view += backwards ? -1 : 1;
+    return view < 1 || view > 4 ? 1 : view;
+}
+
 int opdet_line_screen(order_entry_context& context, line_entry_work& work, product_work& product) {
     order_entry_context& c = context;
     line_entry_work& w = work;
@@ -513,12 +519,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
                 std::snprintf(name, sizeof name, "toggle_%1d", w.view - 1);
                 closform(name);
             }
-            if (using_da0730() && !using_da0431()) {
-                w.view = w.view == 1 ? 2 : 1;
-            } else {
-                w.view += k.backwards ? -1 : 1;
-                if (w.view < 1 || w.view > 4) w.view = 1;
-            }
+            w.view = opdet_next_view(w.view, k.backwards);
             if (w.view == 1) {
                 refill_from_row_1(c, w);
                 oi_load_current_line(c, w);

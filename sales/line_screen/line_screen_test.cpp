@@ -7,6 +7,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,6 +20,14 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/screen_state.h"
+#include "common/stock_record/stock_record.h"
+#include "records/catalogue/catalogue.h"
+#include "sales/line_entry/line_entry.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
 #include "sales/line_entry/line_step.h"
@@ -72,14 +81,17 @@ struct recording {
     const line_step_row* real = nullptr;  // the real table being stood in for
     std::vector<std::string> ran;
     std::deque<int> answers;  // scripted answers; then completion and end answer -99, others 1
+    // Called before a step answers: what a step would change on the way.
+    std::function<void(int step, line_entry_work& work)> on_step;
 };
 recording rec;
 
 template <int R, int C>
-int recorded(order_entry_context&, line_entry_work&, product_work&) {
+int recorded(order_entry_context&, line_entry_work& work, product_work&) {
     const line_step real = rec.real[R][C];
     const std::string name = step_name(real);
     rec.ran.push_back(name);
+    if (rec.on_step) rec.on_step(R, work);
     if (!rec.answers.empty()) {
         const int a = rec.answers.front();
         rec.answers.pop_front();
@@ -104,7 +116,7 @@ struct recorded_table {
     line_step_row rows[MAX_ROWS + 1] = {};
     explicit recorded_table(const line_step_row* real) {
         static const auto cells = recorded_cells(std::make_integer_sequence<int, MAX_ROWS>());
-        for (int r = 0; r < MAX_ROWS; ++r) {
+        for (int r = 0; real && r < MAX_ROWS; ++r) {
             bool any = false;
             for (int c = 0; c < LINE_STEP_COLUMNS; ++c) any |= real[r][c] != nullptr;
             if (!any) break;
@@ -298,6 +310,384 @@ TEST(LineBrowseMenu, PickConfirmationNeverOffersAStockBrowse) {
                     EXPECT_NE(e.action, LINE_BROWSE_ALPHA);
                     EXPECT_NE(e.action, LINE_BROWSE_STORE);
                 }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- service details
+
+// A pass of order entry on the scripted screen of op/order_entry.
+struct screen_pass : order_line_test::order_line_blocks {
+    explicit screen_pass(int mode = ORDER_ENTRY, const char* status = "2") : order_line_blocks("S1", mode) {
+        field_set(header.status, status);
+        decimals.value_dp = 2;
+        field_set(decimals.value_picture, "N20.2");
+        setapp("op", "order_entry", 10);
+    }
+};
+
+TEST(ServiceDetails, ProductLineBecomesAServiceOnlyOnStandardOrdersAndQuotations) {
+    const child_result refused = in_child(
+        [] {
+            screen_pass p(ORDER_ENTRY, "5");
+            p.work.read_row = -1;
+            field_set(p.work.image.line_type, "P");
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_BACK_2);
+        },
+        "ENTER\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("POPUP cannot_change_to_service"), std::string::npos) << refused.transcript;
+    EXPECT_EQ(refused.transcript.find("READ service_details"), std::string::npos);
+
+    const child_result allowed = in_child(
+        [] {
+            screen_pass p(ORDER_ENTRY | OPMODE_QUOTATION, "Q");
+            p.work.read_row = -1;
+            field_set(p.work.image.line_type, "P");
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
+        },
+        "F9\n");
+    EXPECT_EQ(allowed.status, 0) << allowed.transcript;
+    EXPECT_NE(allowed.transcript.find("READ service_details.description"), std::string::npos) << allowed.transcript;
+}
+
+TEST(ServiceDetails, CostIsReadBackAndABadCostKeepsTheFormOpen) {
+    const child_result r = in_child(
+        [] {
+            screen_pass p;
+            field_set(p.work.line.description, "Fitting");
+            p.work.line.unit_cost = 4;
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 12.5);
+            EXPECT_STREQ(line_run().service_cost_text, "12.50");
+            EXPECT_EQ(rtrim(field_text(p.work.line.long_description)), "Two hours on site");
+            EXPECT_EQ(p.product.field, 1);
+        },
+        "ENTER\n=Two hours on site\nENTER\n=abc\nF9\nENTER\n=12.5\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_number"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ service_details.cost = \"4.00\""), std::string::npos) << r.transcript;
+
+    const child_result abandoned = in_child(
+        [] {
+            screen_pass p;
+            p.work.line.unit_cost = 4;
+            std::snprintf(line_run().service_cost_text, sizeof line_run().service_cost_text, "old");
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_BACK_2);
+            EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 4);
+            EXPECT_STREQ(line_run().service_cost_text, "");
+        },
+        "ENTER\nENTER\n=9\nF1\n");
+    EXPECT_EQ(abandoned.status, 0) << abandoned.transcript;
+}
+
+// Runs the service details as step 1 of a line, reached forward and, when
+// backwards is set, once more from step 2; expects the run's final index.
+// The transcript of the run.
+std::string service_details_reached(bool backwards, const char* application, const char* script, int expected) {
+    const child_result r = in_child(
+        [&] {
+            screen_pass p;
+            setapp("op", application, 10);
+            static bool back_once;
+            back_once = backwards;
+            static const line_step_row table[] = {
+                {[](order_entry_context&, line_entry_work&, product_work&) { return STEP_NEXT; }},
+                {opdet_service_details},
+                {[](order_entry_context&, line_entry_work&, product_work&) {
+                    if (!back_once) return STEP_FINISHED;
+                    back_once = false;
+                    return STEP_BACK;
+                }},
+                {nullptr},
+            };
+            EXPECT_EQ(opdet_run_line_steps(p.context, p.work, p.product, table, 0), expected);
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return r.transcript;
+}
+
+TEST(ServiceDetails, FormWithoutFieldsIsPassedOverForwardAndBackwards) {
+    // Forward, nothing to enter: the line goes on without the form.
+    std::string t = service_details_reached(false, "line_screen_bare", "", 2 + STEP_FINISHED);
+    EXPECT_EQ(t.find("READ"), std::string::npos) << t;
+    // Back into it without fields: passed over backwards, which abandons
+    // the line from step 1.
+    t = service_details_reached(true, "line_screen_bare", "", -1);
+    EXPECT_EQ(t.find("READ"), std::string::npos) << t;
+    // With its fields the form is shown going forward and again going back.
+    t = service_details_reached(true, "order_entry", "F9\nF9\n", 2 + STEP_FINISHED);
+    const auto first = t.find("READ service_details.description");
+    ASSERT_NE(first, std::string::npos) << t;
+    EXPECT_NE(t.find("READ service_details.description", first + 1), std::string::npos) << t;
+}
+
+// ---------------------------------------------------------------- comment lines
+
+TEST(CommentEntry, AttachValueMustBeBlankNextOrPrevious) {
+    set_projects({"DA0431"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            screen_pass p;
+            EXPECT_EQ(opdet_comment_entry(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_EQ(rtrim(field_text(p.work.line.long_description)), "Deliver after 6pm");
+            EXPECT_EQ(p.work.line_x.attach_comment_to[0], 'p');
+        },
+        "=Deliver after 6pm\nENTER\n=x\nF9\nENTER\n=p\nF9\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ comments_1.comment"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_attach_to (\"x\")"), std::string::npos) << r.transcript;
+}
+
+TEST(CommentEntry, LoadedLineBecomesACommentOnlyOnStandardOrdersAndQuotations) {
+    struct comment_case {
+        char old_type;
+        const char* status;
+        int answer;
+        const char* text_after;  // the comment text once entered (or kept)
+    };
+    const comment_case cases[] = {
+        {'P', "5", STEP_BACK_2, "Widget long text"},  // refused: the line keeps its text
+        {'S', "5", STEP_BACK_2, "Widget long text"},
+        {'P', "Q", STEP_NEXT, "Now a comment"},       // a quotation's product line starts an empty comment
+        {'C', "5", STEP_NEXT, "Widget long text"},    // an existing comment is amended
+    };
+    for (const comment_case& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                screen_pass p(ORDER_ENTRY, c.status);
+                p.work.read_row = -1;
+                p.work.image.line_type[0] = c.old_type;
+                field_set(p.work.line.long_description, "Widget long text");
+                EXPECT_EQ(opdet_comment_entry(p.context, p.work, p.product), c.answer);
+                EXPECT_EQ(rtrim(field_text(p.work.line.long_description)), c.text_after);
+            },
+            c.old_type == 'P' && c.answer == STEP_NEXT ? "=Now a comment\nF9\n" : "F9\n");
+        EXPECT_EQ(r.status, 0) << c.old_type << c.status << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP cannot_change_line") != std::string::npos, c.answer == STEP_BACK_2)
+            << r.transcript;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the line array
+
+namespace {
+
+constexpr const char* ORDER = "S1";
+
+opdet_row stored_line(int number, char type = 'P', const char* product = "ITEM") {
+    opdet_row l{};
+    opdet_x x{};
+    opdet_new_line(l, x, ORDER, number, "EA");
+    l.line_type[0] = type;
+    std::snprintf(l.warehouse, sizeof l.warehouse, "W1");
+    std::snprintf(l.product, sizeof l.product, "%-20s", product);
+    std::snprintf(l.description, sizeof l.description, "Line %d", number);
+    std::snprintf(l.unit, sizeof l.unit, "EA");
+    l.line_state[0] = ' ';
+    l.sell_ordered_qty = l.ordered_qty = 2;
+    l.net_value = 10;
+    return l;
+}
+
+// A pass of line entry standing on the first line of the order, with the
+// line form open as order entry opens it; the step tables are those of
+// the real tables, every step recorded.
+struct array_pass : order_line_test::order_line_blocks {
+    order_decimal_formats formats{};
+    slcust_row customer{};
+    int32_t lines = 0;
+    recorded_table order_entry{nullptr};
+    line_step_tables tables{};
+    explicit array_pass(int mode = ORDER_ENTRY) : order_line_blocks(ORDER, mode) {
+        header.status[0] = '2';
+        handles.line = FileOpen(OPDET_FILE, 1);
+        handles.header = FileOpen(OPHEAD_FILE, 1);
+        handles.stock = FileOpen(STOCK_FILE, 1);
+        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 2;
+        formats.value_dp = formats.currency_dp = 2;
+        oi_line_formats(formats);
+        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
+        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
+        context.formats = &formats;
+        context.customer = &customer;
+        context.first_row = 1;
+        context.rows = 8;
+        context.line_count = &lines;
+        work.view = 1;
+        setapp("op", "order_entry", 10);
+        openform("main");
+        opdet_show_first_page(context);
+        work.redraw_off = -1;
+        oi_line_context_init(work, handles.line, ORDER);
+        oi_next_line(context, work);
+        oi_load_current_line(context, work);
+
+        opdet_set_step_tables(nullptr);
+        rec = recording{};
+        rec.real = opdet_step_table(mode);
+        order_entry = recorded_table(rec.real);
+        tables = {order_entry.rows, order_entry.rows, order_entry.rows};
+        opdet_set_step_tables(&tables);
+    }
+    ~array_pass() { opdet_set_step_tables(nullptr); }
+    int screen() { return opdet_line_screen(context, work, product); }
+};
+
+// What a row of the line form shows in a field.
+std::string cell(const char* field, int row, const char* form = "line_details") {
+    open_form* f = find_open_form(form);
+    if (!f) return "<no form>";
+    const int i = f->def->find(field);
+    if (i < 0 || row >= static_cast<int>(f->values[i].size())) return "<no field>";
+    return f->values[i][row].text;
+}
+
+class LineScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"op/opdet.m", "op/ophead.m", "st/stock.m"}) clear_table(t);
+        put_row("op/opdet.m", stored_line(1));
+        put_row("op/opdet.m", stored_line(2));
+        set_projects({});
+    }
+};
+
+TEST_F(LineScreen, ProductLineRunsItsStepsAndAbandoningShowsTheStoredLine) {
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            ASSERT_EQ(p.work.read_row, -1);
+            EXPECT_EQ(p.screen(), 1);
+            EXPECT_EQ(rec.ran, (names{"product_then_price", "line_details", "accept_price", "list_price",
+                                      "unit_refresh", "net_price", "discount", "line_codes", "reversal_check",
+                                      "complete_order_line"}));
+
+            // The details answer -2: the line is abandoned, the row and the
+            // work area hold the stored line again, and the screen reads
+            // the same row once more.
+            rec.ran.clear();
+            rec.answers = {STEP_NEXT, STEP_BACK_2};
+            rec.on_step = [](int step, line_entry_work& w) {
+                if (step != 0) return;
+                field_set(w.line.product, "CHANGED");
+                putarray("line_details", "product", w.current_row, "CHANGED");
+            };
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, (names{"product_then_price", "line_details"}));
+            EXPECT_EQ(rtrim(field_text(p.work.line.product)), "ITEM");
+            EXPECT_EQ(cell("product", 1), "ITEM");
+        },
+        "F9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, PickConfirmationIgnoresDeleteOnAnExistingLine) {
+    const child_result r = in_child(
+        [] {
+            array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
+            EXPECT_EQ(p.screen(), 0);
+            opdet_row l{};
+            opdet_x x{};
+            EXPECT_EQ(opdet_read(-1, ORDER, 1, 0, l, x), 1);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F5\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("CONFIRM"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, NoInsertBeforeTheFirstLineOfTheOrder) {
+    set_projects({"DA0619"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            array_pass p;
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(p.work.insert_switch, 0);
+        },
+        "F8\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP no_insert_on_p1_l1"), std::string::npos) << r.transcript;
+}
+
+// The original-order records the go-to key sees: five original lines.
+int g_positioned = 0;
+const opdet_original_line_services five_lines{
+    [](const char*) { return 5; },
+    [](order_entry_context&, line_entry_work&, int number) { g_positioned = number; },
+};
+
+TEST_F(LineScreen, GoToLineAsksAgainForZeroAndStopsAtTheLastOriginalLine) {
+    set_projects({"DA0282"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            opdet_set_original_line_services(&five_lines);
+            array_pass p;
+            p.context.original_orders = -1;
+            EXPECT_EQ(p.screen(), 1);
+            EXPECT_EQ(g_positioned, 5);
+            EXPECT_EQ(fnkey, 8);
+        },
+        "F10\n=0\nF9\n=9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto first = r.transcript.find("READ goto_line.line_no");
+    ASSERT_NE(first, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ goto_line.line_no", first + 1), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, TwelveTogglesTheViews) {
+    struct toggle_case {
+        const char* project;
+        bool backwards;  // Left, which the toggle views alone accept
+        int from;
+        std::vector<int> views;  // the views F12 (or Left) leads to in turn
+    };
+    const toggle_case cases[] = {
+        {"DA0730", false, 1, {2, 1, 2, 1}},
+        {"DA0431", false, 1, {2, 3, 4, 1, 2}},
+        {"DA0431", true, 4, {3, 2, 1}},
+        {"DA0431 DA0730", false, 1, {2, 3, 4, 1}},
+    };
+    for (const toggle_case& c : cases) {
+        if (std::string(c.project).find(' ') != std::string::npos) set_projects({"DA0431", "DA0730"});
+        else set_projects({c.project});
+        const child_result r = in_child([&] {
+            see_projects();
+            std::vector<int> views;
+            int view = c.from;
+            for (size_t i = 0; i < c.views.size(); ++i) views.push_back(view = opdet_next_view(view, c.backwards));
+            EXPECT_EQ(views, c.views);
+        });
+        EXPECT_EQ(r.status, 0) << c.project;
+    }
+    // On the screen: F12 shows the three toggle forms in turn and comes
+    // back to the line form, where F1 leaves.
+    set_projects({"DA0431"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            array_pass p;
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(p.work.view, 1);
+        },
+        "F12\nF12\nF12\nF12\nF1\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto t1 = r.transcript.find("FORM toggle_1");
+    const auto t2 = r.transcript.find("FORM toggle_2");
+    const auto t3 = r.transcript.find("FORM toggle_3");
+    const auto back = r.transcript.find("READ line_details.warehouse[1]", t3);
+    EXPECT_TRUE(t1 < t2 && t2 < t3 && t3 < back && back != std::string::npos) << r.transcript;
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
-#include "records/screen_helpers/screen_forms.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
@@ -34,20 +34,30 @@ int value_decimals(const order_entry_context& context) {
     return context.decimals ? context.decimals->value_dp : 2;
 }
 
-// The six fields of the service details form, bound from field 1 on.
-// True when at least one of them stands on the form.
-bool bind_service_fields(line_entry_work& work, char* cost, size_t cost_size, const char* form,
+const char* const k_service_fields[6] = {"description", "long_desc", "cost", "tran_code1", "tran_code2",
+                                         "tran_code3"};
+
+// True when at least one of the six fields stands on the form.
+bool service_form_has_fields(const char* form) {
+    for (const char* f : k_service_fields)
+        if (FieldExistence(c_appid, form, f) > 1) return true;
+    return false;
+}
+
+// Binds the six fields of the current form from field 1 on; a field the
+// form does not have is passed by.
+void bind_service_fields(line_entry_work& work, char* cost, size_t cost_size, const char* form,
                          const order_entry_context& context) {
     const char* picture = context.decimals && context.decimals->value_picture[0] ? context.decimals->value_picture
                                                                                   : "N20.2";
-    bool any = false;
-    any |= fm_field_exists(1, "description", 0, field_ref(work.line.description), "S20", form);
-    any |= fm_field_exists(2, "long_desc", 0, field_ref(work.line.long_description), "S40", form);
-    any |= fm_field_exists(3, "cost", 0, field_ref(cost, cost_size), picture, form);
-    any |= fm_field_exists(4, "tran_code1", 0, field_ref(work.line.tran_code1), "S10", form);
-    any |= fm_field_exists(5, "tran_code2", 0, field_ref(work.line.tran_code2), "S10", form);
-    any |= fm_field_exists(6, "tran_code3", 0, field_ref(work.line.tran_code3), "S10", form);
-    return any;
+    const field_ref values[6] = {field_ref(work.line.description), field_ref(work.line.long_description),
+                                 field_ref(cost, cost_size),       field_ref(work.line.tran_code1),
+                                 field_ref(work.line.tran_code2),  field_ref(work.line.tran_code3)};
+    const char* pictures[6] = {"S20", "S40", picture, "S10", "S10", "S10"};
+    int n = 0;
+    for (int i = 0; i < 6; ++i)
+        if (FieldExistence(c_appid, form, k_service_fields[i]) > 1)
+            usefield(++n, k_service_fields[i], 0, values[i], pictures[i]);
 }
 
 }  // namespace
@@ -68,7 +78,7 @@ int opdet_service_details(order_entry_context& context, line_entry_work& work, p
 
     char cost[24] = {};
     std::snprintf(cost, sizeof cost, "%.*f", value_decimals(context), work.line.unit_cost);
-    if (!bind_service_fields(work, cost, sizeof cost, form, context)) {
+    if (!service_form_has_fields(form)) {
         // Nothing to enter: going forward the line goes on as it is, going
         // back the step is passed over backwards.
         return backwards ? STEP_BACK_2 : STEP_NEXT;
@@ -171,15 +181,18 @@ int opdet_comment_entry(order_entry_context& context, line_entry_work& work, pro
     }
     allowkey({1, 9, 0});
     int key = 0;
+    int start = 1;
     for (;;) {
         useform(form);
         usefield(1, "comment", 0, field_ref(work.line.long_description), "S40");
         if (attach) usefield(2, "attach_comment_to", 0, field_ref(work.line_x.attach_comment_to), "L1");
-        key = newget(1, 0);
+        key = newget(start, 0);
+        start = 1;
         if (key == 1) break;
         if (key != 9) continue;
         if (attach && !attach_value_valid(work.line_x.attach_comment_to)) {
             fpopmsg("invalid_attach_to", std::string(rtrim(field_text(work.line_x.attach_comment_to))));
+            start = 2;
             continue;
         }
         break;

@@ -509,3 +509,21 @@ end
 form goto_line title="Go to line"
   field  line_no       S4    15 20  label="Line number"
 end
+
+# matrix: a product family ordered through one grid of colours by sizes.
+# Quantities above, the free stock of the same cells below; the family
+# and the running total stand left of the free stock.
+form matrix title="Order a family by size and colour"
+  field  horiz_names     -S10  1 13 array=6 wrap=1 colstep=11
+  field  vert_names      -S10  2 1  array=10
+  field  quantities      N10.  2 13 array=60 wrap=10 colstep=11
+  text   12 1 "Free stock"
+  field  free_qty        -N10. 12 13 array=60 wrap=10 colstep=11
+  text   14 1 "Warehouse"
+  field  wh              -S2   15 1
+  text   16 1 "Family"
+  field  product_family  S20   17 1
+  field  family_desc     -S11  18 1
+  text   20 1 "Total"
+  field  total_qty       -S11  21 1
+end

@@ -1,0 +1,417 @@
+// The size and colour matrix on a temporary company: a family of colours
+// by sizes loaded, paged, typed into and turned into order lines. Each
+// case runs in a child process under a script of its own.
+#include "sales/matrix/matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/edition/edition_config.h"
+#include "common/order_records/order_records.h"
+#include "common/order_stock/line_work.h"
+#include "common/order_totals/order_totals.h"
+#include "common/order_values/order_values.h"
+#include "common/stock_record/stock_record.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/order_line_test_support.h"
+#include "common/testing/stock_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "platform/screen/forms.h"
+#include <tuple>
+#include "sales/matrix/matrix_state.h"
+#include "tables/edition.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+using order_line_test::order_line_blocks;
+
+TempCompanyEnvironment* const company = temp_company();
+
+constexpr int ORDER = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
+constexpr int STANDARD = OPMODE_ORDER_ENTRY | OPMODE_STANDARD;
+constexpr int QUOTATION = OPMODE_ORDER_ENTRY | OPMODE_QUOTATION;
+constexpr int INVOICE = OPMODE_DIRECT | OPMODE_INVOICE;
+
+std::string code_of(char letter, int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%c", letter, static_cast<char>('A' + n));
+    return text;
+}
+
+std::string colour(int n) { return code_of('C', n); }  // CA, CB, ...
+std::string size(int n) { return code_of('S', n); }    // SA, SB, ...
+
+vestra_code_config edition() {
+    vestra_code_config config{};
+    sizecol_load_config(&config);
+    return config;
+}
+
+template <class Row>
+void put_code(const char* path, const std::string& code, int sequence, const std::string& description) {
+    Row row{};
+    field_set(row.code, code);
+    char seq[8];
+    std::snprintf(seq, sizeof seq, "%04d", sequence);
+    field_set(row.sequence, seq);
+    field_set(row.description, description);
+    put_row(path, row);
+}
+
+void put_stock(const std::string& product, double physical, const char* decimals = "0", double allocated = 0) {
+    stock_row r = stock_test::widget_record(stock_test::item(product.c_str()).c_str(), 'N', decimals);
+    r.units = physical;
+    r.allocated_qty = allocated;
+    field_set(r.unit_code, "EA");
+    r.price = 5;
+    put_row("st/stock.m", r);
+}
+
+// Family FAM of 12 colours by 8 sizes, each member with 4 free; family
+// DEC of one member kept with 3 decimals.
+class Matrix : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        set_key("VXFAMCODE", "3");
+        set_key("VXSIZCODE", "2");
+        set_key("VXCOLCODE", "2");
+        const vestra_code_config config = edition();
+        for (int c = 0; c < 12; ++c)
+            put_code<opprdcol_row>(config.colour_table_path, colour(c), c + 1, "Colour " + colour(c));
+        for (int s = 0; s < 8; ++s) put_code<opprdsiz_row>(config.size_table_path, size(s), s + 1, "Size " + size(s));
+        put_stock("FAM", 0);
+        for (int c = 0; c < 12; ++c)
+            for (int s = 0; s < 8; ++s) put_stock("FAM" + size(s) + colour(c), 4);
+        // A longer code of the same size and colour, and a colour not on file.
+        put_stock("FAMSACAX", 50);
+        put_stock("FAMSAZZ", 50);
+        put_stock("DEC", 0, "3");
+        put_stock("DECSACA", 9, "3");
+    }
+};
+
+// The blocks of an order pass whose current row is new and names family.
+struct family_pass : order_line_blocks {
+    family_pass(const char* order, int mode, const char* family) : order_line_blocks(order, mode) {
+        handles.stock = FileOpen(STOCK_FILE, 2);
+        field_set(work.line.warehouse, "01");
+        field_set(work.line.product, family);
+        header.status[0] = '5';
+        setapp("op", "order_entry", 10);
+    }
+};
+
+std::string enters(int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += "ENTER\n";
+    return keys;
+}
+
+std::string seq(const char (&s)[5]) { return std::string(field_text(s)); }
+
+TEST_F(Matrix, PagesColoursByTenAndSizesBySixAndWraps) {
+    const child_result r = in_child([] {
+        family_pass p("M1", ORDER, "FAM");
+        const vestra_code_config config = edition();
+        ASSERT_EQ(matrix_begin(p.context, p.work, p.product, config), 0);
+        matrix_state& s = matrix_now();
+        // One cell per size and colour: the longer code and the colour
+        // without a code row add none.
+        EXPECT_EQ(s.cells.count, 96);
+        opmatrix_show_window(1, 1);
+        EXPECT_EQ(seq(s.vert_seq[0]), "0001");
+        EXPECT_EQ(seq(s.vert_seq[9]), "0010");
+        EXPECT_EQ(seq(s.horiz_seq[5]), "0006");
+        opmatrix_show_window(0, 1);  // F6: colours 11 and 12, then blank rows
+        EXPECT_EQ(seq(s.vert_seq[0]), "0011");
+        EXPECT_EQ(seq(s.vert_seq[1]), "0012");
+        EXPECT_EQ(seq(s.vert_seq[2]), "");
+        EXPECT_EQ(s.vert_shown, 2);
+        opmatrix_show_window(0, 1);  // F6 again wraps
+        EXPECT_EQ(seq(s.vert_seq[0]), "0001");
+        opmatrix_show_window(0, -1);  // F7 on the first window stays
+        EXPECT_EQ(seq(s.vert_seq[0]), "0001");
+        EXPECT_EQ(seq(s.vert_seq[9]), "0010");
+        opmatrix_show_window(1, 0);  // F3: sizes 7 and 8
+        EXPECT_EQ(seq(s.horiz_seq[0]), "0007");
+        EXPECT_EQ(seq(s.horiz_seq[1]), "0008");
+        EXPECT_EQ(seq(s.horiz_seq[2]), "");
+        opmatrix_show_window(-1, 0);  // F2 back to sizes 1 to 6
+        EXPECT_EQ(seq(s.horiz_seq[0]), "0001");
+        opmatrix_show_window(1, 0);
+        opmatrix_show_window(1, 0);  // F3 after the last sizes wraps
+        EXPECT_EQ(seq(s.horiz_seq[0]), "0001");
+        // Every cell of the window takes input in an order.
+        EXPECT_EQ(s.input_fields, 60);
+        matrix_end();
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(Matrix, ReadsEachCellWithTheUnitsDecimals) {
+    struct {
+        const char* family;
+        int mode;
+        const char* text;
+        const char* message;  // null: accepted
+        double stored;
+    } cases[] = {
+        {"FAM", ORDER, "3", nullptr, 3},
+        {"FAM", ORDER, "-1", "invalid_matrix_qty", 0},
+        {"FAM", ORDER, "x", "invalid_matrix_qty", 0},
+        {"FAM", ORDER, "2.5", "invalid_matrix_qty", 0},
+        {"DEC", ORDER, "2.125", nullptr, 2.125},
+        {"DEC", ORDER, "2.1255", "invalid_matrix_qty", 0},
+        {"FAM", INVOICE, "10", "matrix_qty_unavail", 0},
+        {"FAM", INVOICE, "4", nullptr, 4},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&c] {
+                family_pass p("M2", c.mode, c.family);
+                ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+                matrix_state& s = matrix_now();
+                opmatrix_show_window(1, 1);
+                std::snprintf(s.texts[0][0], sizeof s.texts[0][0], "%s", c.text);
+                // A cell after the bad one keeps nothing of the pass.
+                std::snprintf(s.texts[0][1], sizeof s.texts[0][1], "%s", "1");
+                const int valid = opmatrix_validate_window(p.context, p.work, p.product);
+                EXPECT_EQ(valid, c.message ? 0 : -1);
+                matrix_cell cell{};
+                ASSERT_TRUE(matrix_find_cell(s.vert_seq[0], s.horiz_seq[0], &cell));
+                EXPECT_DOUBLE_EQ(cell.quantity, c.stored);
+                EXPECT_DOUBLE_EQ(s.total, c.message ? 0 : c.stored + (s.horiz_seq[1][0] ? 1 : 0));
+                if (c.message) EXPECT_EQ(s.resume_field, 1);
+                matrix_end();
+            },
+            "ENTER\n");
+        EXPECT_EQ(r.status, 0) << c.family << " " << c.text << "\n" << r.transcript;
+        if (c.message)
+            EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.message + " (\"" + c.text + "\""), std::string::npos)
+                << c.text << "\n" << r.transcript;
+        else
+            EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << c.text << "\n" << r.transcript;
+    }
+}
+
+TEST_F(Matrix, AnInvoiceOffersOnlyCellsWithFreeStock) {
+    put_stock("FAMSBCA", 0);
+    const child_result r = in_child([] {
+        family_pass p("M3", INVOICE, "FAM");
+        ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+        matrix_state& s = matrix_now();
+        opmatrix_show_window(1, 1);
+        EXPECT_EQ(s.input_fields, 59);
+        // The first input field is the cell at colour 1, size 1; the second
+        // skips size 2, which has nothing free.
+        EXPECT_EQ(s.field_horiz[2], 2);
+        matrix_end();
+    });
+    put_stock("FAMSBCA", 4);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+int lines_of(const char* order) {
+    int n = 0;
+    opdet_row row{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(-1, order, after, row, x); after = opdet_line_number(row)) ++n;
+    return n;
+}
+
+TEST_F(Matrix, RefusesARowThatHoldsALineAndLeavingWritesNothing) {
+    const child_result r = in_child(
+        [] {
+            family_pass p("M4", ORDER, "FAM");
+            p.work.read_row = -1;
+            EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), -1);
+            p.work.read_row = 0;
+            // Typed, then F1: nothing is written.
+            EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), -1);
+            // F9 with nothing typed: accepted, nothing written.
+            EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), 0);
+        },
+        "ENTER\n=5\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP matrix_not_allowed"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines_of("M4"), 0);
+}
+
+TEST_F(Matrix, AFormulaThatDoesNotParseEndsTheProgram) {
+    set_key("STCALCFQTY", "P*A");
+    const child_result r = in_child([] {
+        family_pass p("M5", ORDER, "FAM");
+        matrix_begin(p.context, p.work, p.product, edition());
+        ADD_FAILURE() << "the program went on";
+    });
+    set_key("STCALCFQTY", nullptr);
+    EXPECT_NE(r.status, 0);
+}
+
+TEST_F(Matrix, FreeQuantityFollowsTheFormula) {
+    const child_result r = in_child([] {
+        family_pass p("M6", ORDER, "FAM");
+        ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+        stock_row row{};
+        row.units = 10;
+        row.allocated_qty = 3;
+        row.uninspected = 2;
+        EXPECT_DOUBLE_EQ(opmatrix_free_qty(row), 7);
+        row.traceability[0] = 'F';
+        EXPECT_DOUBLE_EQ(opmatrix_free_qty(row), 5);
+        row.allocated_qty = 30;
+        EXPECT_DOUBLE_EQ(opmatrix_free_qty(row), 0);
+        matrix_end();
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// A pass that creates lines: the order's header on file, its totals and
+// counts wired in, the line rows of the screen formatted.
+struct creating_pass : family_pass {
+    order_totals totals{};
+    int32_t line_count = 0;
+    int32_t back_orders = 0;
+    order_decimal_formats formats{};
+    creating_pass(const char* order, int mode, char status) : family_pass(order, mode, "FAM") {
+        header.status[0] = status;
+        decimals.qty_dp = 2;
+        decimals.value_dp = 2;
+        decimals.currency_dp = 2;
+        std::snprintf(decimals.value_format, sizeof decimals.value_format, "%%20.2f");
+        std::snprintf(decimals.currency_format, sizeof decimals.currency_format, "%%20.2f");
+        handles.header = -1;
+        handles.line = -1;
+        context.totals = reinterpret_cast<double*>(&totals);
+        context.line_count = &line_count;
+        context.back_order_count = &back_orders;
+        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 0;
+        formats.value_dp = 2;
+        oi_line_formats(formats);
+        context.formats = &formats;
+        product.no_free_text = 1;
+        ophead_x x{};
+        EXPECT_TRUE(ophead_write(-1, header, x));
+        openform("line_details");
+    }
+};
+
+// Types quantities into cells (colour index, size index, quantity) of
+// the first window and creates the lines in one transaction.
+int create(creating_pass& p, std::initializer_list<std::tuple<int, int, const char*>> cells) {
+    if (matrix_begin(p.context, p.work, p.product, edition()) != 0) return -1;
+    matrix_state& s = matrix_now();
+    opmatrix_show_window(1, 1);
+    for (const auto& [c, z, text] : cells) std::snprintf(s.texts[c][z], sizeof s.texts[c][z], "%s", text);
+    EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
+    dbi_beginx();
+    opmatrix_create_lines(p.context, p.work, p.product);
+    dbi_commitx();
+    matrix_end();
+    return 0;
+}
+
+std::vector<opdet_row> lines_on_file(const char* order) {
+    std::vector<opdet_row> out;
+    opdet_row row{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(-1, order, after, row, x); after = opdet_line_number(row)) out.push_back(row);
+    return out;
+}
+
+TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
+    const struct {
+        const char* order;
+        int mode;
+        char status;
+        const char* no_allocation;  // VXOPALLOC
+        double allocated;
+        const char* state;
+        int back_orders;
+    } cases[] = {
+        {"N1", ORDER, '5', nullptr, 4, "B", 1},
+        {"N2", ORDER, '5', "NO", 0, "B", 1},
+        {"N3", STANDARD, '5', nullptr, 0, "", 0},
+        {"N4", QUOTATION, '5', nullptr, 0, "", 0},
+        {"N5", ORDER, '1', nullptr, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        put_stock("FAMSACA", 4);
+        set_key("VXOPALLOC", c.no_allocation);
+        const child_result r = in_child(
+            [&c] {
+                creating_pass p(c.order, c.mode, c.status);
+                ASSERT_EQ(create(p, {{0, 0, "10"}}), 0);
+                EXPECT_EQ(p.back_orders, c.back_orders);
+            },
+            enters(40));
+        set_key("VXOPALLOC", nullptr);
+        ASSERT_EQ(r.status, 0) << c.order << "\n" << r.transcript;
+        const std::vector<opdet_row> lines = lines_on_file(c.order);
+        ASSERT_EQ(lines.size(), 1u) << c.order << "\n" << r.transcript;
+        const opdet_row& l = lines[0];
+        EXPECT_EQ(std::string(rtrim(field_text(l.product))), "FAMSACA") << c.order;
+        EXPECT_DOUBLE_EQ(l.ordered_qty, 10) << c.order;
+        EXPECT_DOUBLE_EQ(l.allocated_qty, c.allocated) << c.order;
+        EXPECT_EQ(std::string(rtrim(field_text(l.line_state))), c.state) << c.order;
+        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.allocated) << c.order;
+    }
+}
+
+TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
+    put_stock("FAMSACA", 4);
+    put_stock("FAMSBCA", 4);
+    put_stock("FAMSACB", 4);
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N6", INVOICE, '5');
+            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+            matrix_state& s = matrix_now();
+            opmatrix_show_window(1, 1);
+            std::snprintf(s.texts[0][0], sizeof s.texts[0][0], "2");
+            std::snprintf(s.texts[0][1], sizeof s.texts[0][1], "3");
+            std::snprintf(s.texts[1][0], sizeof s.texts[1][0], "1");
+            EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
+            // Another user takes the middle cell's stock before the lines
+            // are made.
+            put_stock("FAMSBCA", 1);
+            dbi_beginx();
+            opmatrix_create_lines(p.context, p.work, p.product);
+            dbi_commitx();
+            matrix_end();
+        },
+        enters(40));
+    put_stock("FAMSBCA", 4);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP matrix_qty_unavail"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N6");
+    ASSERT_EQ(lines.size(), 2u) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSACB");
+    EXPECT_EQ(opdet_line_number(lines[1]), opdet_line_number(lines[0]) + 1);
+    // No stock row of the family is left locked.
+    const child_result other = in_child([] {
+        const int h = FileOpen(STOCK_FILE, 2);
+        for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACB"}) {
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", stock_test::item(product).c_str());
+            stock_row row{};
+            EXPECT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << product;
+        }
+    });
+    EXPECT_EQ(other.status, 0);
+}
+
+}  // namespace
