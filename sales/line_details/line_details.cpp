@@ -10,7 +10,9 @@
 
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/order_totals/line_details.h"
 #include "common/order_values/order_values.h"
+#include "common/prices/discount_display.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/units/units.h"
 #include "common/unit_entry/unit_entry.h"
@@ -30,6 +32,7 @@
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_screen/line_browse.h"
 #include "tables/sales_legal_paper.h"
@@ -511,7 +514,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     work.list_price_changed = 0;
     work.net_price_changed = 0;
     field_set(s.previous_vat, text(line.vat_code));
-    s.f.form = (mode & OPMODE_PICK_CONFIRM) && work.pick_new_line == -1 ? "details_2" : "details";
+    s.f.form = lp_details_form(context, work);
     const char delivery = lower(context.header->back_to_back[0]);
     s.direct_delivery = delivery == 'y' || delivery == 'c';
     s.sections = context.order_sections && section_services != nullptr;
@@ -526,6 +529,23 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     else if (india())
         std::snprintf(s.number_in_pack, sizeof s.number_in_pack, "%d", std::atoi(text(x.number_in_pack).c_str()));
 
+    // The discount breaks of the line's price beside the form.
+    if (!using_project("DA0514", 0) && !(using_da0432() && work.cost_option == 'Y')) {
+        const bool entry = s.order_entry;
+        show_discounts(line.bundle_qty, field_double(reinterpret_cast<const char*>(&line) + 459),
+                       entry ? line.sell_ordered_qty : line.sell_despatched_qty,
+                       entry ? line.ordered_qty : line.despatched_qty, line.sell_list_price);
+    }
+    // The form stands open with its prompts once the price step ran; a
+    // line reaching it first opens it here.
+    if (std::strcmp(_useform, s.f.form) != 0) {
+        const int field = product.field;
+        opdet_details_prompts(context, work, product);
+        if (field > 0) product.field = field;
+    } else {
+        oi_line_work shown = lp_line_work(context, work, product);
+        oi_show_line_details(shown, s.f.form, product.stock, product_kind(product) ? 1 : 0, 0, 0);
+    }
     openform(s.f.form);
     show_legend(s);
     // An invoiced order with original-order records no longer changes here.

@@ -145,6 +145,12 @@ TEST_F(LineDetails, F9AcceptsAndF1Abandons) {
     t = run("F1\n", nullptr, SALES_ORDER, '5', STEP_BACK_2);
 }
 
+TEST_F(LineDetails, F2OnAFieldWithoutBrowseSaysSoAndKeepsTheForm) {
+    // Field 3 is the long description.
+    const std::string t = run("TAB\nTAB\nF2\nENTER\nF9\n", nullptr, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_NE(t.find("POPUP details_no_browse"), std::string::npos) << t;
+}
+
 TEST_F(LineDetails, AnInvoicedOrderWithOriginalOrdersIgnoresEveryKeyButF1) {
     const auto frozen = [](details_pass& p) { p.context.original_orders = -1; };
     std::string t = run("F9\nF2\nF7\nF1\n", frozen, SALES_ORDER, '8', STEP_BACK_2);
