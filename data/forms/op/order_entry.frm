@@ -175,11 +175,12 @@ form header_details title="Order header details"
   field  shipdept            U2    21 2
 end
 
-# line_entry: the line array of an order, eight rows of one line each
-# (line_details_pr adds the project code of project reservations), and
-# the toggle views showing the analysis codes of the lines. The texts of
-# comment lines (description2) stand over the description columns, which
-# comment lines leave empty.
+# line_entry: the line array of an order on a screen of its own, eight
+# lines of two rows each (line_details_pr adds the project code of
+# project reservations), and the toggle views showing the analysis codes
+# of the lines. The text of a comment line (description2) stands over the
+# description and quantity columns, which comment lines leave empty; the
+# price column of an empty row stands over the margin.
 form line_details title="Order lines"
   field  order_number      -S10  1 1
   field  page_count        -S20  1 61
