@@ -91,10 +91,15 @@ struct line_entry_work {
     char pick_text[24];
     char unit_text[7];
     int32_t alt_unit;        // set: the product has a second unit the clerk may use
-    // line_price: the surcharge percent text of the details form, and the
-    // line's prices as they stood at the price acceptance (first) and at
-    // the unit refresh (second): what F1 of the list price entry and of the
-    // net price entry put back.
+    // line_price: the list price and discount texts of the details form
+    // (the net price text is price_text), the discount shown beside the
+    // prices (positive), the surcharge percent text, and the line's prices
+    // as they stood at the price acceptance (first) and at the unit refresh
+    // (second): what F1 of the list price entry and of the net price entry
+    // put back.
+    char list_price_text[24];
+    char discount_text[24];
+    double discount_shown;
     char surcharge_text[24];
     oi_saved_prices saved_prices[2];
     // Line completion (sales/line_save): the line as it stood on file when
