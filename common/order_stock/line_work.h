@@ -116,10 +116,6 @@ struct line_entry_work {
     opdet_row stored_line;
     opdet_x stored_line_x;
     int32_t stored_line_held;  // set while stored_line holds the current line's row
-    // line_details: the discount text of the transaction-code discount the
-    // comparison of a corrected line reads, and the discount it shows.
-    char tran_discount_text[24];
-    double discount_amount;
 };
 
 // The product work area.

@@ -514,7 +514,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     work.list_price_changed = 0;
     work.net_price_changed = 0;
     field_set(s.previous_vat, text(line.vat_code));
-    s.f.form = lp_details_form(context, work);
+    s.f.form = lprice_details_form(context, work);
     const char delivery = lower(context.header->back_to_back[0]);
     s.direct_delivery = delivery == 'y' || delivery == 'c';
     s.sections = context.order_sections && section_services != nullptr;
@@ -543,7 +543,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         opdet_details_prompts(context, work, product);
         if (field > 0) product.field = field;
     } else {
-        oi_line_work shown = lp_line_work(context, work, product);
+        oi_line_work shown = lprice_line_work(context, work, product);
         oi_show_line_details(shown, s.f.form, product.stock, product_kind(product) ? 1 : 0, 0, 0);
     }
     openform(s.f.form);
