@@ -414,4 +414,64 @@ TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
     EXPECT_EQ(other.status, 0);
 }
 
+TEST_F(Matrix, AClerkPagesTypesLooksAtFreeStockAndCreatesTheLines) {
+    for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACK"}) put_stock(product, 4);
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N7", ORDER, '5');
+            EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), 0);
+            // The row of the line screen is empty again for the next line.
+            EXPECT_EQ(std::string(rtrim(field_text(p.work.line.product))), "");
+        },
+        // Colour 1: 2 of size 1, 3 of size 2; F6 to colours 11 and 12: 1 of
+        // colour 11, size 1; F8 shows the free stock until F9; F9 makes the
+        // lines.
+        "=2\nTAB\n=3\nF6\n=1\nF8\nF9\nF9\n" + enters(20));
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("F6 Next colours"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("vert_names[1] = \"Colour CK\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("F9 Continue"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N7");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    const struct {
+        const char* product;
+        double qty;
+    } expected[] = {{"FAMSACA", 2}, {"FAMSBCA", 3}, {"FAMSACK", 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(rtrim(field_text(lines[i].product))), expected[i].product) << i;
+        EXPECT_DOUBLE_EQ(lines[i].ordered_qty, expected[i].qty) << i;
+        EXPECT_DOUBLE_EQ(lines[i].allocated_qty, expected[i].qty) << i;
+    }
+}
+
+TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
+    const auto with_alpha = [](const char* product, const char* alpha, const char* warehouse = "01") {
+        stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), 'N', "0");
+        std::memcpy(r.warehouse, warehouse, 2);
+        field_set(r.alpha_code, alpha);
+        r.units = 7;
+        put_row("st/stock.m", r);
+    };
+    with_alpha("DRESS", "ALF");
+    with_alpha("DRESS-RED-S", "ALFSACA");
+    with_alpha("DRESS-RED-M", "ALFSBCA");
+    with_alpha("DRESS-BLUE", "ALFSACB", "02");  // another warehouse
+    with_alpha("ALF", "ALFSACC");               // no longer than a family
+    set_key("VX17773", "YES");
+    const child_result r = in_child([] {
+        family_pass p("M8", ORDER, "DRESS");
+        ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+        matrix_state& s = matrix_now();
+        EXPECT_EQ(s.cells.count, 2);
+        opmatrix_show_window(1, 1);
+        matrix_cell cell{};
+        ASSERT_TRUE(matrix_find_cell(s.vert_seq[0], s.horiz_seq[1], &cell));
+        EXPECT_EQ(std::string(rtrim(field_text(cell.stock_key))), "01DRESS-RED-M");
+        EXPECT_DOUBLE_EQ(cell.free_qty, 7);
+        matrix_end();
+    });
+    set_key("VX17773", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 }  // namespace
