@@ -19,7 +19,9 @@
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
+#include "platform/screen/test_programs.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -27,6 +29,9 @@
 #include "records/catalogue/catalogue.h"
 #include "platform/screen/forms.h"
 #include <tuple>
+#include <fstream>
+#include <unistd.h>
+#include "tables/sales_ledger.h"
 #include "sales/matrix/matrix_state.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
@@ -472,6 +477,56 @@ TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
     });
     set_key("VX17773", nullptr);
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// The whole program: a clerk enters a new order and orders the family
+// through the grid from the line screen.
+TEST_F(Matrix, OrderEntryHandsAFamilyCodeToTheGrid) {
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) put_stock(product, 4);
+    slcust_row customer{};
+    field_set(customer.customer, "C001");
+    field_set(customer.alpha, "SMITH");
+    customer.credit_limit = -2;
+    put_row("sl/slcust.m", customer);
+    set_key("OPTRANCO1", "NO");
+    const auto dir = company->root();
+    const std::string script = (dir / "whole.script").string();
+    const std::string transcript = (dir / "whole.transcript").string();
+    std::ofstream(script) << "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n"
+                             "=01\nTAB\n=FAM\nF9\n"
+                             "=2\nTAB\n=3\nF9\n"
+                             "F1\nF1\n";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + dir.string());
+    env.push_back("VESTRA_COMPANY=t1");
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    env.push_back("VESTRA_SCRIPT=" + script);
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    const int status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "whole.err");
+    const std::string shown = read_file(transcript);
+    ASSERT_EQ(status, 0) << shown << read_file(dir / "whole.err");
+    EXPECT_NE(shown.find("FORM matrix"), std::string::npos) << shown;
+    const size_t at = shown.find("order_number = \"", shown.find("KEY F6"));
+    ASSERT_NE(at, std::string::npos) << shown;
+    const size_t from = at + std::strlen("order_number = \"");
+    const std::string order = std::string(rtrim(shown.substr(from, shown.find('"', from) - from)));
+    const std::vector<opdet_row> lines = lines_on_file(order.c_str());
+    ASSERT_EQ(lines.size(), 2u) << order << "\n" << shown;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 2);
+    EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSBCA");
+    EXPECT_DOUBLE_EQ(lines[1].ordered_qty, 3);
+    // The rows of the line screen show them.
+    EXPECT_NE(shown.find("product[2] = \"FAMSBCA"), std::string::npos) << shown;
 }
 
 }  // namespace
