@@ -138,6 +138,20 @@ TEST(LineSequence, RefusesWhatItCannotPlace) {
     EXPECT_EQ(opdet_sequence_row_exists(line_key("S2", 4).c_str()), 0);
 }
 
+TEST(LineSequence, AnAnchorStoredAsTheBareLineKeyIsTheSameAnchor) {
+    // The save of a line writes its anchor row as the line key alone.
+    for (int n = 1; n <= 3; ++n) {
+        put_line("B1", n, false);
+        opdeth_row row{};
+        field_set(row.link_key, line_key("B1", n));
+        field_set(row.line_key, line_key("B1", n));
+        put_row("op/opdeth.m", row);
+    }
+    put_line("B1", 4, false);
+    EXPECT_EQ(opdet_sequence_shift(line_key("B1", 3).c_str(), line_key("B1", 4).c_str(), 0, 0), -1);
+    EXPECT_EQ(shown("B1"), "1 2 4:0001 3");
+}
+
 TEST(LineSequence, AKeyWithAQuoteSelectsOnlyItsRows) {
     put_line("Q'1", 1);
     put_line("Q'1", 2);
