@@ -115,8 +115,9 @@ void member_add(order_entry_context& context, line_entry_work& work, stock_row r
         char price_row[128] = {};
         const ophead_row& h = *context.header;
         const std::string product(field_text(row.product));
-        const bool standing = price_list_read(0, h.price_list, product.c_str(), h.customer, price_row,
-                                              context.handles->price_list, nullptr) != 0;
+        const int handle = context.handles->price_list;
+        const bool standing =
+            handle > 0 && price_list_read(0, h.price_list, product.c_str(), h.customer, price_row, handle, nullptr) != 0;
         if (!standing && !price_on_oplist(h.price_list, product.c_str())) {
             ++not_on_list;
             return;

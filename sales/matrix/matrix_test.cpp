@@ -32,6 +32,7 @@
 #include <fstream>
 #include <unistd.h>
 #include "tables/sales_ledger.h"
+#include "tables/prices.h"
 #include "sales/matrix/matrix_state.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
@@ -477,6 +478,30 @@ TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
     });
     set_key("VX17773", nullptr);
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(Matrix, APortfolioOrderTakesOnlyTheMembersOnItsPriceList) {
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) {
+        oplist_row row{};
+        field_pad(row.list_code, sizeof row.list_code, "L1");
+        field_pad(row.product, sizeof row.product, product);
+        field_pad(row.sequence, sizeof row.sequence, "");
+        field_pad(row.customer, sizeof row.customer, "");
+        row.price = 9;
+        put_row("op/oplist.m", row);
+    }
+    const child_result r = in_child(
+        [] {
+            family_pass p("M9", ORDER, "FAM");
+            p.context.price_list_mandatory = -1;
+            field_set(p.header.price_list, "L1");
+            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+            EXPECT_EQ(matrix_now().cells.count, 2);
+            matrix_end();
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("not available on portfolio"), std::string::npos) << r.transcript;
 }
 
 // The whole program: a clerk enters a new order and orders the family
