@@ -49,6 +49,7 @@ constexpr int ORDER = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 constexpr int STANDARD = OPMODE_ORDER_ENTRY | OPMODE_STANDARD;
 constexpr int QUOTATION = OPMODE_ORDER_ENTRY | OPMODE_QUOTATION;
 constexpr int INVOICE = OPMODE_DIRECT | OPMODE_INVOICE;
+constexpr int CREDIT = OPMODE_DIRECT | OPMODE_CREDIT;
 
 std::string code_of(char letter, int n) {
     char text[8];
@@ -346,12 +347,15 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
         double allocated;
         const char* state;
         int back_orders;
+        double stock_allocated;  // of the member's stock record afterwards
     } cases[] = {
-        {"N1", ORDER, '5', nullptr, 4, "B", 1},
-        {"N2", ORDER, '5', "NO", 0, "B", 1},
-        {"N3", STANDARD, '5', nullptr, 0, "", 0},
-        {"N4", QUOTATION, '5', nullptr, 0, "", 0},
-        {"N5", ORDER, '1', nullptr, 0, "", 0},
+        {"N1", ORDER, '5', nullptr, 4, "B", 1, 4},
+        {"N2", ORDER, '5', "NO", 0, "B", 1, 0},
+        {"N3", STANDARD, '5', nullptr, 0, "", 0, 0},
+        {"N4", QUOTATION, '5', nullptr, 0, "", 0, 0},
+        {"N5", ORDER, '1', nullptr, 0, "", 0, 0},
+        // A credit note takes the whole quantity back, whatever is free.
+        {"N8", CREDIT, '5', nullptr, 10, "D", 0, 0},
     };
     for (const auto& c : cases) {
         put_stock("FAMSACA", 4);
@@ -372,7 +376,8 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
         EXPECT_DOUBLE_EQ(l.ordered_qty, 10) << c.order;
         EXPECT_DOUBLE_EQ(l.allocated_qty, c.allocated) << c.order;
         EXPECT_EQ(std::string(rtrim(field_text(l.line_state))), c.state) << c.order;
-        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.allocated) << c.order;
+        EXPECT_DOUBLE_EQ(l.despatched_qty, c.mode == CREDIT ? 10 : 0) << c.order;
+        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.stock_allocated) << c.order;
     }
 }
 
