@@ -102,10 +102,7 @@ void sell_unit_cost(order_entry_context& context, opdet_row& line) {
 void show_details(order_entry_context& context, line_entry_work& work, product_work& product) {
     if (lp_generated(work)) return;
     oi_line_work w = lp_line_work(context, work, product);
-    w.texts.discount = work.discount_shown;
-    std::snprintf(w.texts.prices[0], sizeof w.texts.prices[0], "%s", work.discount_text);
-    std::snprintf(w.texts.prices[1], sizeof w.texts.prices[1], "%s", work.list_price_text);
-    std::snprintf(w.texts.prices[2], sizeof w.texts.prices[2], "%s", work.price_text);
+    w.texts = work.texts;
     std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
     const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
     oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
@@ -353,7 +350,7 @@ int opdet_check_reversal(order_entry_context& context, line_entry_work& work, pr
 int opdet_discount_step(order_entry_context& context, line_entry_work& work, product_work& product) {
     show_details(context, work, product);
     const std::string special = fmsg("special_price");
-    if (std::string(rtrim(work.discount_text)) == rtrim(special)) work.discount_shown = -work.discount_shown;
+    if (std::string(rtrim(work.texts.prices[0])) == rtrim(special)) work.texts.discount = -work.texts.discount;
     if (lp_generated(work) || using_da0514()) return STEP_NEXT;
     if (using_da0432() && work.cost_option == 'Y') return STEP_NEXT;
     if (disc_struct_breaks() > 0) {

@@ -44,7 +44,7 @@ int oi_load_previous_line(order_entry_context& context, line_entry_work& work) {
         opdet_x x{};
         opdetl_row legal{};
         if (!*key || !line_read_key(context.handles->line, key, line, x, legal) ||
-            std::strncmp(line.line_key, context.header->order_number, 10) != 0) {
+            !line_of_order(context, line)) {
             oi_new_line(work, context);
             return 0;
         }
@@ -89,7 +89,7 @@ bool oi_previous_page_lines(order_entry_context& context, line_entry_work& work,
     // holds none, at the order's last line.
     bool have = false;
     if (*key && line_read_key(context.handles->line, key, line, x, legal) &&
-        std::strncmp(line.line_key, context.header->order_number, 10) == 0) {
+        line_of_order(context, line)) {
         have = previous_line_of_order(context.handles->line, order.c_str(), key, line, x);
     } else {
         char end[OPDET_KEY_SIZE];

@@ -24,6 +24,8 @@ void line_read_legal(const opdet_row& line, opdetl_row& legal);
 // The number formats of the order: the context's, or defaults built once
 // from the system keys when the caller gave none.
 order_decimal_formats& line_formats(order_entry_context& context);
+// True when the line belongs to the order of the context.
+bool line_of_order(const order_entry_context& context, const opdet_row& line);
 // The last row of the line array of the context.
 int line_last_row(const order_entry_context& context);
 // The order number of the context's header, without trailing blanks.

@@ -69,6 +69,12 @@ order_decimal_formats& line_formats(order_entry_context& context) {
     return fallback;
 }
 
+bool line_of_order(const order_entry_context& context, const opdet_row& line) {
+    char key[OPHEAD_KEY_SIZE];
+    if (order_key(key, line_order_number(context).c_str()) != 0) return false;
+    return std::strncmp(line.line_key, key, 10) == 0;
+}
+
 int line_last_row(const order_entry_context& context) {
     const int rows = context.rows > 0 && context.rows <= LINE_ROWS ? context.rows : LINE_ROWS;
     return context.first_row + rows - 1;
@@ -122,6 +128,7 @@ void oi_next_page(order_entry_context& context, line_entry_work& work) {
         const int last = line_last_row(context);
         oi_put_line_rows(context.first_row, last, work.view);
         op_show_page_count("main", work.page, work.page_total);
+        op_show_page_count(oi_line_form_name(), work.page, work.page_total);
         const std::string order = line_order_number(context);
         oi_show_line(context.first_row, last, context.margins, context.handles->line, context.header->status[0],
                      order.c_str(), line_formats(context), work.last_line, context.selling_units, work.view,
@@ -152,7 +159,7 @@ int oi_load_current_line(order_entry_context& context, line_entry_work& work) {
         opdet_x x{};
         opdetl_row legal{};
         if (!*key || !line_read_key(context.handles->line, key, line, x, legal)) break;
-        if (std::strncmp(line.line_key, context.header->order_number, 10) != 0) break;
+        if (!line_of_order(context, line)) break;
         work.last_line = opdet_line_number(line);
         work.saved_contracted = x.contracted[0];
         const bool loadable = !work.amend && !oi_line_locked_for_amend(context, line);
@@ -315,7 +322,7 @@ int oi_insert_std_comment(order_entry_context& context, line_entry_work& work) {
             char slot[ROW_KEY_SIZE];
             oi_row_key_slot(work.current_row, slot, ROW_SLOT_GET);
             existing = *slot && line_read_key(context.handles->line, slot, line, x, legal) &&
-                       std::strncmp(line.line_key, context.header->order_number, 10) == 0;
+                       line_of_order(context, line);
         }
         if (existing && line.line_type[0] != 'C') break;
         if (existing) {

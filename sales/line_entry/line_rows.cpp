@@ -107,7 +107,7 @@ void line_put_comment_row(const opdet_row& line, const opdet_x& x, int row, int 
     putarray(form, "description2", row, text_of(field_text(line.long_description)));
     putarray(form, "attach_comment_to", row, attach);
     if (form != oi_line_form_name()) return;
-    putarray(form, "lineno", row, text_of(field_text(line.line_key + 10, 4)));
+    putarray(form, "lineno", row, text_of(ltrim_view(field_text(line.line_key + 10, 4))));
     putarray(form, "section", row, "");
 }
 
@@ -170,7 +170,7 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
     putarray(form, "weight", row, qty_shown ? number_text("%-20.5f", line.unit_weight * stock_qty) : "");
     putarray(form, "unit", row, text_of(field_text(line.unit)));
     putarray(form, "line_cost", row, number_text(formats.value_format, line.unit_cost * stock_qty));
-    putarray(form, "lineno", row, text_of(field_text(line.line_key + 10, 4)));
+    putarray(form, "lineno", row, text_of(ltrim_view(field_text(line.line_key + 10, 4))));
     putarray(form, "section", row, "");
     putarray(form, "long_description", row, text_of(field_text(line.long_description)));
     putarray(form, "description2", row, "");

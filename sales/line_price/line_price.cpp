@@ -105,10 +105,7 @@ void close_vat_details(order_entry_context& context, line_entry_work& work) {
 void show_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     if (lp_generated(work)) return;
     oi_line_work w = lp_line_work(context, work, product);
-    w.texts.discount = work.discount_shown;
-    std::snprintf(w.texts.prices[0], sizeof w.texts.prices[0], "%s", work.discount_text);
-    std::snprintf(w.texts.prices[1], sizeof w.texts.prices[1], "%s", work.list_price_text);
-    std::snprintf(w.texts.prices[2], sizeof w.texts.prices[2], "%s", work.price_text);
+    w.texts = work.texts;
     std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
     const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
     oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
@@ -230,10 +227,10 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
         oi_line_defaults(context, work);
     }
     lp_format_prices(context, work, product);
-    if (!existing) work.discount_shown = copy.discount == 0 ? 0 : -copy.discount;
+    if (!existing) work.texts.discount = copy.discount == 0 ? 0 : -copy.discount;
 
     double kept = 0;
-    work.kept_list_price = numchk(work.list_price_text, -1, &kept) == 0 ? pellround(kept, value_dp) : 0;
+    work.kept_list_price = numchk(work.texts.prices[1], -1, &kept) == 0 ? pellround(kept, value_dp) : 0;
     if (!work.display_off) opdet_details_prompts(context, work, product);
     return STEP_NEXT;
 }
@@ -243,7 +240,7 @@ int opdet_accept_price(order_entry_context& context, line_entry_work& work, prod
     work.net_price_changed = 0;
     if (!opdet_price_changed(context, work, product)) return STEP_BACK;
     double kept = 0;
-    work.kept_net_price = numchk(work.price_text, -1, &kept) == 0 ? pellround(kept, lp_value_decimals(context)) : 0;
+    work.kept_net_price = numchk(work.texts.prices[2], -1, &kept) == 0 ? pellround(kept, lp_value_decimals(context)) : 0;
     oi_save_line_prices(work.line, work.saved_prices[0]);
     return STEP_NEXT;
 }
@@ -255,17 +252,17 @@ int opdet_price_save_step(order_entry_context&, line_entry_work& work, product_w
 }
 
 int opdet_price_line(order_entry_context& context, line_entry_work& work, product_work& product, int zero_discount) {
-    char typed[sizeof work.discount_text];
-    std::memcpy(typed, work.discount_text, sizeof typed);
-    if (zero_discount) field_set(work.discount_text, "0");
+    char typed[sizeof work.texts.prices[0]];
+    std::memcpy(typed, work.texts.prices[0], sizeof typed);
+    if (zero_discount) field_set(work.texts.prices[0], "0");
     double percentage = 0;
     int reenter = 0;
     const int accepted = price_validate_sales_line(
-        &work.line, work.list_price_text, work.discount_text, sizeof work.discount_text, &percentage,
+        &work.line, work.texts.prices[1], work.texts.prices[0], sizeof work.texts.prices[0], &percentage,
         lp_value_decimals(context), context.selling_units > 0 ? 1 : 0, context.price_list_pricing, work.unit_text,
         &reenter);
-    if (zero_discount) std::memcpy(work.discount_text, typed, sizeof typed);
-    if (accepted) work.discount_shown = percentage;
+    if (zero_discount) std::memcpy(work.texts.prices[0], typed, sizeof typed);
+    if (accepted) work.texts.discount = percentage;
     product.field = reenter == 2 ? 2 : 1;
     return accepted ? 1 : 0;
 }
@@ -393,13 +390,13 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         int fields = 0;
         if (shows_prices) {
             putfield(form, "list_price_prompt", fmsg("list_price_prompt"));
-            if (!fixed) usefield(++fields, "list_price", 0, work.list_price_text, picture);
-            else putfield(form, "list_price", work.list_price_text);
+            if (!fixed) usefield(++fields, "list_price", 0, work.texts.prices[1], picture);
+            else putfield(form, "list_price", work.texts.prices[1]);
         }
         if (discount_shown) {
             putfield(form, "discount_prompt", fmsg("discount_prompt"));
-            if (!fixed) usefield(++fields, "discount", 0, work.discount_text, "S20");
-            else putfield(form, "discount", work.discount_text);
+            if (!fixed) usefield(++fields, "discount", 0, work.texts.prices[0], "S20");
+            else putfield(form, "discount", work.texts.prices[0]);
         }
         fkeys(fmsg(legend), currency_toggle ? fmsg("f14_currtoggle") : "");
         allowkey(keys);
@@ -432,7 +429,7 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         if (!opdet_price_line(context, work, product, 0)) continue;
         if (key == KEY_F9 || key == KEY_F14) {
             double typed = 0;
-            if (numchk(work.list_price_text, -1, &typed) != 0) typed = 0;
+            if (numchk(work.texts.prices[1], -1, &typed) != 0) typed = 0;
             if (rounded_differ(work.kept_list_price, typed, value_dp)) work.list_price_changed = 1;
         }
         line_values_again(context, work, product);
@@ -496,8 +493,8 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         int fields = 0;
         if (!cost_option_skips(work)) {
             putfield(form, "discprice_prompt", fmsg("discprice_prompt"));
-            if (!fixed) usefield(++fields, "price", 0, work.price_text, picture);
-            else putfield(form, "price", work.price_text);
+            if (!fixed) usefield(++fields, "price", 0, work.texts.prices[2], picture);
+            else putfield(form, "price", work.texts.prices[2]);
         }
         if (surcharges) usefield(++fields, "surcharge_perc", 0, work.surcharge_text, "S10");
         fkeys(fmsg(net_price_legend(last_prices, f7, f8)), second);
@@ -531,7 +528,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         }
 
         double typed = 0;
-        if (numchk(work.price_text, value_dp, &typed) != 0) {
+        if (numchk(work.texts.prices[2], value_dp, &typed) != 0) {
             fpopmsg("price_invalid");
             continue;
         }
@@ -551,7 +548,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
                 lp_format_prices(context, work, product);
                 continue;
             }
-            work.discount_shown = 0;
+            work.texts.discount = 0;
             line.discount = 0;
             line.price_discount = 0;
             line.sell_discount = 0;

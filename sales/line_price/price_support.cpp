@@ -55,13 +55,14 @@ const char* lp_details_form(const order_entry_context& context, const line_entry
 
 void lp_format_prices(order_entry_context& context, line_entry_work& work, product_work& product) {
     oi_line_work w = lp_line_work(context, work, product);
-    w.texts.discount = work.line.discount == 0 ? 0 : -work.line.discount;
-    oi_format_line_prices(context.price_list_pricing, work.unit_screen, *w.formats, work.line, w.texts);
-    work.discount_shown = w.texts.discount;
-    std::snprintf(work.discount_text, sizeof work.discount_text, "%s", std::string(trim(w.texts.prices[0])).c_str());
-    std::snprintf(work.list_price_text, sizeof work.list_price_text, "%s", std::string(trim(w.texts.prices[1])).c_str());
-    std::snprintf(work.price_text, sizeof work.price_text, "%s", std::string(trim(w.texts.prices[2])).c_str());
-    std::snprintf(work.value_text, sizeof work.value_text, "%s", std::string(trim(w.texts.value)).c_str());
+    work.texts.discount = work.line.discount == 0 ? 0 : -work.line.discount;
+    oi_format_line_prices(context.price_list_pricing, work.unit_screen, *w.formats, work.line, work.texts);
+    // The three texts the clerk types into are kept without their padding.
+    for (int i = 0; i < 3; ++i) {
+        const std::string shown(trim(work.texts.prices[i]));
+        std::snprintf(work.texts.prices[i], sizeof work.texts.prices[i], "%s", shown.c_str());
+    }
+    std::snprintf(work.value_text, sizeof work.value_text, "%s", std::string(trim(work.texts.value)).c_str());
 }
 
 bool lp_generated(const line_entry_work& work) { return work.display_off == -1; }

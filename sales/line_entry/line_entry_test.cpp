@@ -1,0 +1,521 @@
+// Line paging, the rows of the line array and stepping back, on a
+// temporary company: each case runs in a child process whose screen is
+// driven by a script, and reads the rows the services put on the line form.
+#include "sales/line_entry/line_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/order_values/order_values.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/order_line_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/screen_state.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/legal_paper_screens.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+using namespace common_test;
+using order_line_test::order_line_blocks;
+
+const auto* env = temp_company();
+
+constexpr const char* ORDER = "L1";
+
+struct line_spec {
+    int number;
+    char type = 'P';
+    const char* product = "ITEM";
+    double qty = 1;
+    char state = ' ';
+    double value = 10;
+};
+
+opdet_row a_line(const line_spec& s, const char* order = ORDER) {
+    opdet_row l{};
+    opdet_x x{};
+    opdet_new_line(l, x, order, s.number, "EA");
+    l.line_type[0] = s.type;
+    std::snprintf(l.warehouse, sizeof l.warehouse, "W1");
+    std::snprintf(l.product, sizeof l.product, "%-20s", s.type == 'C' ? "" : s.product);
+    std::snprintf(l.description, sizeof l.description, "%s %d", s.type == 'C' ? "" : "Line", s.number);
+    if (s.type == 'C') std::snprintf(l.long_description, sizeof l.long_description, "Comment %d", s.number);
+    std::snprintf(l.unit, sizeof l.unit, "EA");
+    l.line_state[0] = s.state;
+    l.sell_ordered_qty = l.ordered_qty = s.qty;
+    l.sell_despatched_qty = l.despatched_qty = s.qty / 2;
+    l.net_value = s.value;
+    l.unit_weight = 2;
+    l.unit_cost = 3;
+    return l;
+}
+
+void put_lines(const std::vector<line_spec>& lines, const char* order = ORDER) {
+    for (const line_spec& s : lines) put_row("op/opdet.m", a_line(s, order));
+}
+
+std::vector<line_spec> product_lines(int count, char state = ' ') {
+    std::vector<line_spec> v;
+    for (int n = 1; n <= count; ++n) v.push_back({n, 'P', "ITEM", 1, state});
+    return v;
+}
+
+// The blocks of one call of line entry on ORDER in order entry, with the
+// line form open as order entry opens it.
+struct line_pass : order_line_blocks {
+    order_decimal_formats formats{};
+    slcust_row customer{};
+    int32_t lines = 0;
+    explicit line_pass(int mode = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER) : order_line_blocks(ORDER, mode) {
+        header.status[0] = '5';
+        handles.line = FileOpen(OPDET_FILE, 1);
+        handles.header = FileOpen(OPHEAD_FILE, 1);
+        handles.comment = FileOpen(23, 1);
+        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 2;
+        formats.value_dp = formats.currency_dp = 2;
+        oi_line_formats(formats);
+        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
+        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
+        context.formats = &formats;
+        context.customer = &customer;
+        context.first_row = 1;
+        context.rows = 8;
+        context.line_count = &lines;
+        work.view = 1;
+        setapp("op", "order_entry", 10);
+        openform("main");
+        opdet_show_first_page(context);
+        work.redraw_off = -1;
+        oi_line_context_init(work, handles.line, ORDER);
+    }
+};
+
+// What a row of the line form shows in a field.
+std::string cell(const char* field, int row, const char* form = "line_details") {
+    open_form* f = find_open_form(form);
+    if (!f) return "<no form>";
+    const int i = f->def->find(field);
+    if (i < 0 || row >= static_cast<int>(f->values[i].size())) return "<no field>";
+    return f->values[i][row].text;
+}
+
+std::string slot(int row) {
+    char key[ROW_KEY_SIZE];
+    oi_row_key_slot(row, key, ROW_SLOT_GET);
+    return std::string(rtrim(key));
+}
+
+std::string loaded_key(const line_entry_work& work) { return std::string(rtrim(work.line_key)); }
+
+class LineEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"op/opdet.m", "op/ophead.m", "op/opcomm.m"}) clear_table(t);
+        set_projects({});
+    }
+};
+
+// ---------------------------------------------------------------- rows
+
+TEST_F(LineEntry, ThreeLinesFillTheFirstRowsAndLeaveTheOtherSlotsEmpty) {
+    put_lines(product_lines(3));
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        for (int row = 1; row <= 3; ++row) {
+            EXPECT_EQ(slot(row), "L1           " + std::to_string(row)) << row;
+            EXPECT_EQ(cell("description", row), "Line " + std::to_string(row));
+            EXPECT_EQ(cell("lineno", row), std::to_string(row));
+        }
+        for (int row = 4; row <= 8; ++row) {
+            EXPECT_EQ(slot(row), "") << row;
+            EXPECT_EQ(cell("product", row), "") << row;
+        }
+    }).status, 0);
+}
+
+TEST_F(LineEntry, ARowShowsWhatItsLineAndTheOrderStatusCallFor) {
+    struct row_case {
+        const char* what;
+        line_spec line;
+        char status;
+        const char* decimals;
+        const char* quantity, *weight, *value, *cost;
+    };
+    const row_case cases[] = {
+        {"an ordered line", {1, 'P', "ITEM", 4}, '5', "", "4.00", "8.00000", "10.00", "12.00"},
+        {"a zero quantity keeps its value", {1, 'P', "ITEM", 0}, '5', "", "", "", "10.00", "0.00"},
+        {"status 8 shows the invoiced quantity", {1, 'P', "ITEM", 4}, '8', "", "2.00", "4.00000", "10.00", "6.00"},
+        {"a bundle line shows no value", {1, 'b', "KIT", 4}, '5', "", "4.00", "8.00000", "", "12.00"},
+        {"a decimals override wins over the unit", {1, 'P', "ITEM", 2.5}, '5', "3", "2.500", "5.00000", "10.00", "7.50"},
+    };
+    for (const row_case& c : cases) {
+        opdet_row line = a_line(c.line);
+        std::snprintf(line.sell_qty_decs, sizeof line.sell_qty_decs, "%s", c.decimals);
+        clear_table("op/opdet.m");
+        put_row("op/opdet.m", line);
+        ASSERT_EQ(in_child([&] {
+            line_pass p;
+            p.header.status[0] = c.status;
+            oi_put_line_rows(1, 8, 1);
+            oi_show_line(1, 8, 0, p.handles.line, c.status, ORDER, p.formats, 0, 0, 1, 0);
+            EXPECT_EQ(cell("quantity", 1), c.quantity) << c.what;
+            EXPECT_EQ(cell("weight", 1), c.weight) << c.what;
+            EXPECT_EQ(cell("value", 1), c.value) << c.what;
+            EXPECT_EQ(cell("line_cost", 1), c.cost) << c.what;
+        }).status, 0) << c.what;
+    }
+}
+
+TEST_F(LineEntry, ACommentLineShowsItsTextAndABlankedRowShowsNothing) {
+    put_lines({{1, 'C'}, {2}});
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        EXPECT_EQ(cell("description2", 1), "Comment 1");
+        EXPECT_EQ(cell("product", 1), "");
+        EXPECT_EQ(cell("product", 2), "ITEM");
+        oi_blank_line_row(2, 1);
+        EXPECT_EQ(cell("product", 2), "");
+        EXPECT_EQ(cell("description", 2), "");
+    }).status, 0);
+}
+
+TEST_F(LineEntry, RowSlotsTakeAndGiveKeysOfRowsOneToEightOnly) {
+    ASSERT_EQ(in_child([] {
+        char key[ROW_KEY_SIZE] = "L1           5";
+        oi_row_key_slot(8, key, ROW_SLOT_PUT);
+        oi_row_key_slot(9, key, ROW_SLOT_PUT);
+        oi_row_key_slot(0, key, ROW_SLOT_PUT);
+        EXPECT_EQ(slot(8), "L1           5");
+        char out[ROW_KEY_SIZE] = "junk";
+        oi_row_key_slot(9, out, ROW_SLOT_GET);
+        EXPECT_STREQ(out, "");
+        oi_row_key_slot(3, out, 7);  // no such op: nothing happens
+        EXPECT_EQ(slot(8), "L1           5");
+        oi_row_key_slot(0, nullptr, ROW_SLOT_CLEAR);
+        EXPECT_EQ(slot(8), "");
+    }).status, 0);
+}
+
+TEST_F(LineEntry, TheLineFormFollowsReservationsAndTheMode) {
+    ASSERT_EQ(in_child([] {
+        EXPECT_STREQ(oi_line_form_name(), "line_details");
+        oi_line_form_select(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        EXPECT_STREQ(oi_line_form_name(), "line_details");  // reservations not installed
+    }).status, 0);
+}
+
+// ---------------------------------------------------------------- paging
+
+TEST_F(LineEntry, AdvancingFromRowEightTurnsToPageTwoWithTheNinthLine) {
+    put_lines(product_lines(9));
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        EXPECT_EQ(p.work.page_total, 2);
+        for (int n = 1; n <= 8; ++n) {
+            oi_next_line(p.context, p.work);
+            ASSERT_EQ(oi_load_current_line(p.context, p.work), 0);
+            EXPECT_EQ(p.work.current_row, n);
+            EXPECT_EQ(p.work.read_row, -1);
+            EXPECT_EQ(loaded_key(p.work), "L1           " + std::to_string(n));
+        }
+        EXPECT_EQ(p.work.page, 1);
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        EXPECT_EQ(p.work.current_row, 1);
+        EXPECT_EQ(p.work.page, 2);
+        EXPECT_EQ(p.work.page_total, 2);
+        EXPECT_EQ(loaded_key(p.work), "L1           9");
+        EXPECT_EQ(cell("lineno", 1), "9");
+        for (int row = 2; row <= 8; ++row) {
+            EXPECT_EQ(cell("product", row), "") << row;
+            EXPECT_EQ(slot(row), "") << row;
+        }
+        // The next advance stands on the free row 2: a new line.
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        EXPECT_EQ(p.work.current_row, 2);
+        EXPECT_EQ(p.work.read_row, 0);
+        EXPECT_EQ(p.work.first_field, 1);
+        EXPECT_EQ(p.work.last_line, 9);
+    }).status, 0);
+}
+
+TEST_F(LineEntry, AnOrderWhoseLinesAreAllDespatchedEndsOnANewLine) {
+    put_lines(product_lines(10, 'D'));
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        oi_next_line(p.context, p.work);
+        EXPECT_EQ(oi_load_current_line(p.context, p.work), 0);
+        EXPECT_EQ(p.work.read_row, 0);
+        EXPECT_EQ(p.work.page, 2);
+        EXPECT_EQ(p.work.current_row, 3);
+        EXPECT_EQ(p.work.last_line, 10);
+    }).status, 0);
+}
+
+TEST_F(LineEntry, PartDespatchedAndDespatchedLinesAreLoadedOutsideOrderEntry) {
+    put_lines({{1, 'P', "ITEM", 1, 'P'}});
+    ASSERT_EQ(in_child([] {
+        line_pass p(OPMODE_DIRECT | OPMODE_INVOICE);
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        EXPECT_EQ(p.work.read_row, -1);
+        EXPECT_EQ(loaded_key(p.work), "L1           1");
+        EXPECT_EQ(p.work.image.line_state[0], 'P');
+        EXPECT_EQ(p.work.image.second_qty, 0.5);  // invoiced, outside order entry
+    }).status, 0);
+}
+
+TEST_F(LineEntry, ANewLineTakesTheOrderWarehouseWhenTheSameWarehouseApplies) {
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        std::snprintf(p.header.warehouse, sizeof p.header.warehouse, "W2");
+        p.context.same_warehouse = 1;
+        oi_new_line(p.work, p.context);
+        EXPECT_EQ(std::string(p.work.line.warehouse), "W2");
+        EXPECT_EQ(p.work.first_field, 0);
+        EXPECT_EQ(p.work.line.unit_factor, 1.0);
+        EXPECT_EQ(p.work.line.unit_operator[0], '*');
+        p.context.same_warehouse = 0;
+        oi_new_line(p.work, p.context);
+        EXPECT_EQ(std::string(p.work.line.warehouse), "  ");
+        EXPECT_EQ(p.work.first_field, 1);
+    }).status, 0);
+}
+
+TEST_F(LineEntry, PartlyDespatchedNeedsBothSwitchesAndAQuantityBetweenZeroAndOrdered) {
+    ophead_row header{};
+    header.status[0] = '5';
+    opdet_row line{};
+    line.line_state[0] = ' ';
+    line_image image{};
+    image.ordered_qty = 4;
+    image.second_qty = 2;
+    EXPECT_EQ(oi_partly_despatched(-1, -1, header, line, image), -1);
+    EXPECT_EQ(oi_partly_despatched(-1, 0, header, line, image), 0);
+    image.second_qty = 4;
+    EXPECT_EQ(oi_partly_despatched(-1, -1, header, line, image), 0);
+    image.second_qty = 2;
+    header.status[0] = '1';
+    EXPECT_EQ(oi_partly_despatched(-1, -1, header, line, image), 0);
+    header.status[0] = '5';
+    line.line_state[0] = 'B';
+    EXPECT_EQ(oi_partly_despatched(-1, -1, header, line, image), 0);
+}
+
+// ---------------------------------------------------------------- standard comments
+
+opcomm_row a_comment(const char* code, std::initializer_list<const char*> texts) {
+    opcomm_row c{};
+    std::snprintf(c.comment, sizeof c.comment, "%-6s", code);
+    char* lines[6] = {c.line1, c.line2, c.line3, c.line4, c.line5, c.line6};
+    int i = 0;
+    for (const char* t : texts) {
+        std::memset(lines[i], ' ', 42);
+        std::memcpy(lines[i], t, std::strlen(t));
+        ++i;
+    }
+    for (; i < 6; ++i) std::memset(lines[i], ' ', 42);
+    return c;
+}
+
+TEST_F(LineEntry, AStandardCommentInsertsItsFilledTextsOnConsecutiveRows) {
+    put_row("op/opcomm.m", a_comment("TERMS", {"Text one", "Text two", "", "Text four"}));
+    put_lines({{1}});
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        ASSERT_EQ(p.work.current_row, 2);
+        std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "TERMS");
+        EXPECT_EQ(oi_insert_std_comment(p.context, p.work), 0);
+        EXPECT_EQ(p.work.current_row, 4);
+        EXPECT_EQ(cell("description2", 2), "Text one");
+        EXPECT_EQ(cell("description2", 3), "Text two");
+        EXPECT_EQ(cell("description2", 4), "Text four");
+        EXPECT_EQ(slot(4), "L1           4");
+        EXPECT_EQ(p.lines, 3);
+        opdet_row line{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(p.handles.line, ORDER, 3, 0, line, x));
+        EXPECT_EQ(line.line_type[0], 'C');
+        EXPECT_EQ(std::string(rtrim(line.long_description)), "Text two");
+        EXPECT_FALSE(opdet_read(p.handles.line, ORDER, 5, 0, line, x));
+    }).status, 0);
+}
+
+TEST_F(LineEntry, AStandardCommentStopsAtAProductLineAndRewritesCommentLines) {
+    put_row("op/opcomm.m", a_comment("TERMS", {"New one", "New two", "New three"}));
+    put_lines({{1, 'C'}, {2, 'C'}, {3}});
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "TERMS");
+        EXPECT_EQ(oi_insert_std_comment(p.context, p.work), 0);
+        opdet_row line{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(p.handles.line, ORDER, 2, 0, line, x));
+        EXPECT_EQ(std::string(rtrim(line.long_description)), "New two");
+        ASSERT_TRUE(opdet_read(p.handles.line, ORDER, 3, 0, line, x));
+        EXPECT_EQ(line.line_type[0], 'P');
+        EXPECT_EQ(std::string(rtrim(line.product)), "ITEM");
+        EXPECT_FALSE(opdet_read(p.handles.line, ORDER, 4, 0, line, x));
+        EXPECT_EQ(p.lines, 0);
+    }).status, 0);
+}
+
+TEST_F(LineEntry, WithRenumberingOnlyTheFirstCommentTextIsInserted) {
+    put_row("op/opcomm.m", a_comment("TERMS", {"Text one", "Text two"}));
+    set_projects({"DA0619"});
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        p.work.renumber_switch = -1;
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "TERMS");
+        EXPECT_EQ(oi_insert_std_comment(p.context, p.work), 0);
+        EXPECT_EQ(p.lines, 1);
+        EXPECT_EQ(cell("description2", 1), "Text one");
+        EXPECT_EQ(cell("description2", 2), "");
+    }).status, 0);
+}
+
+TEST_F(LineEntry, AnUnknownStandardCommentIsRefused) {
+    const child_result r = in_child(
+        [] {
+            line_pass p;
+            oi_next_line(p.context, p.work);
+            oi_load_current_line(p.context, p.work);
+            std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "NOPE'X");
+            EXPECT_EQ(oi_insert_std_comment(p.context, p.work), -1);
+            EXPECT_EQ(errcode, MISSING);
+            EXPECT_EQ(p.lines, 0);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP no_such_comment (\"NOPE'X\")"), std::string::npos) << r.transcript;
+}
+
+// ---------------------------------------------------------------- stepping back
+
+TEST_F(LineEntry, SteppingBackFromTheFirstRowOfTheFirstPageFails) {
+    put_lines(product_lines(2));
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        EXPECT_EQ(oi_step_back_row(p.context, p.work), 0);
+        EXPECT_EQ(p.work.current_row, 1);
+        EXPECT_EQ(p.work.page, 1);
+    }).status, 0);
+}
+
+TEST_F(LineEntry, SteppingBackLoadsTheLineAboveAndSkipsDespatchedLines) {
+    put_lines({{1}, {2, 'P', "ITEM", 1, 'D'}, {3}});
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        // Row 2 is passed over going forward: the third advance stands on
+        // the free row 4.
+        for (int n = 0; n < 3; ++n) {
+            oi_next_line(p.context, p.work);
+            oi_load_current_line(p.context, p.work);
+        }
+        ASSERT_EQ(p.work.current_row, 4);
+        ASSERT_EQ(p.work.read_row, 0);
+        ASSERT_EQ(oi_step_back_row(p.context, p.work), 1);
+        EXPECT_EQ(oi_load_previous_line(p.context, p.work), 1);
+        EXPECT_EQ(loaded_key(p.work), "L1           3");
+        ASSERT_EQ(oi_step_back_row(p.context, p.work), 1);
+        EXPECT_EQ(oi_load_previous_line(p.context, p.work), 1);
+        EXPECT_EQ(p.work.current_row, 1);
+        EXPECT_EQ(loaded_key(p.work), "L1           1");
+    }).status, 0);
+}
+
+TEST_F(LineEntry, SteppingBackSkipsDespatchedLinesPageAfterPage) {
+    // Page 1: line 1 open, 2-8 despatched; page 2: 9-16 despatched; page 3:
+    // line 17 on row 1.
+    std::vector<line_spec> lines = product_lines(17, 'D');
+    lines[0].state = ' ';
+    lines[16].state = ' ';
+    put_lines(lines);
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        ASSERT_EQ(loaded_key(p.work), "L1           1");
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        ASSERT_EQ(p.work.page, 3);
+        ASSERT_EQ(loaded_key(p.work), "L1          17");
+        ASSERT_EQ(p.work.current_row, 1);
+        // Page 2 holds nothing that may be amended: it is not stood on.
+        EXPECT_EQ(oi_step_back_row(p.context, p.work), 0);
+        EXPECT_EQ(p.work.page, 3);
+        EXPECT_EQ(p.work.current_row, 1);
+    }).status, 0);
+}
+
+TEST_F(LineEntry, SteppingBackFromPageTwoStandsOnTheLowestAmendableLine) {
+    std::vector<line_spec> lines = product_lines(9);
+    lines[7].state = 'D';  // line 8 on row 8 of page 1
+    put_lines(lines);
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        for (int n = 0; n < 8; ++n) {
+            oi_next_line(p.context, p.work);
+            oi_load_current_line(p.context, p.work);
+        }
+        ASSERT_EQ(p.work.page, 2);
+        ASSERT_EQ(loaded_key(p.work), "L1           9");
+        ASSERT_EQ(oi_step_back_row(p.context, p.work), 1);
+        EXPECT_EQ(p.work.page, 1);
+        EXPECT_EQ(p.work.current_row, 7);
+        EXPECT_EQ(cell("lineno", 1), "1");
+        EXPECT_EQ(cell("lineno", 8), "8");
+        EXPECT_EQ(oi_load_previous_line(p.context, p.work), 1);
+        EXPECT_EQ(loaded_key(p.work), "L1           7");
+    }).status, 0);
+}
+
+TEST_F(LineEntry, RefillingRowsShowsTheFollowingLinesFromAKeyOn) {
+    put_lines(product_lines(4));
+    ASSERT_EQ(in_child([] {
+        line_pass p;
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        // Lines 2 and 3 renumbered to 5 and 6 by another service.
+        opdet_row line{};
+        opdet_x x{};
+        for (int n : {2, 3}) {
+            ASSERT_TRUE(opdet_read(p.handles.line, ORDER, n, 1, line, x));
+            ASSERT_TRUE(opdet_erase(p.handles.line, ORDER, n));
+            std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", ORDER, n + 3);
+            ASSERT_TRUE(opdet_write(p.handles.line, line, x));
+        }
+        oi_refill_rows(p.context, p.work, p.product, "L1           2");
+        EXPECT_EQ(cell("lineno", 2), "4");
+        EXPECT_EQ(cell("lineno", 3), "5");
+        EXPECT_EQ(cell("lineno", 4), "6");
+        EXPECT_EQ(cell("lineno", 5), "");
+        EXPECT_EQ(slot(5), "");
+        EXPECT_EQ(p.work.last_line, 6);
+    }).status, 0);
+}
+
+}  // namespace
