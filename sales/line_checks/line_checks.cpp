@@ -9,7 +9,9 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/browses/common_browses.h"
+#include "common/excise/excise.h"
 #include "common/line_codes/line_codes.h"
+#include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_stock/order_stock.h"
@@ -19,6 +21,7 @@
 #include "common/purchase_enquiry/purchase_enquiry.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/direct_entry_stock/direct_entry_stock.h"
+#include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/vat/vat.h"
 #include "extensions/common_currency.h"
@@ -26,6 +29,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
@@ -40,6 +44,7 @@
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
 #include "tables/common_browses.h"
+#include "tables/excise.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
@@ -73,7 +78,7 @@ bool stock_key_changed(const line_entry_work& work) {
 // customer trades in a currency other than the base one (the value
 // decimals unless OPCURECDEC is YES), else the value decimals.
 int cost_decimals(order_entry_context& context) {
-    const order_decimal_formats& f = lp_formats(context);
+    const order_decimal_formats& f = lprice_formats(context);
     const std::string currency = context.customer ? text(context.customer->currency) : "";
     const std::string base = rtrim(syskey_get("BASECURR", "00")).data();
     if (!currency.empty() && currency != std::string(rtrim(base)))
@@ -100,12 +105,12 @@ void sell_unit_cost(order_entry_context& context, opdet_row& line) {
 }
 
 void show_details(order_entry_context& context, line_entry_work& work, product_work& product) {
-    if (lp_generated(work)) return;
-    oi_line_work w = lp_line_work(context, work, product);
+    if (lprice_generated(work)) return;
+    oi_line_work w = lprice_line_work(context, work, product);
     w.texts = work.texts;
     std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
     const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
-    oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
+    oi_show_line_details(w, lprice_details_form(context, work), product.stock, stocked, 0, 0);
 }
 
 int field_of(const opdet_field_choice* choice) { return choice && choice->use ? choice->field : 1; }
@@ -151,6 +156,7 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     const bool new_line = work.read_row != -1;
     if (always_clear || ((new_line || stock_key_changed(work)) && !using_project("DA0651", 0))) clear_codes(line);
     int line_number = 0;
+    if (using_pr_da0558()) oi_detpr_write(std::string(field_text(line.line_key)).c_str(), work.project);
     if (!new_line) {
         line_number = opdet_line_number(line);
     } else {
@@ -161,7 +167,7 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     if (using_da0432() && work.cost_option == 'Y') return 1;
     code_settings& s = run_code_settings(context);
     const int sysdir = context.handles && context.handles->sysdir ? *context.handles->sysdir : -1;
-    const order_decimal_formats& f = lp_formats(context);
+    const order_decimal_formats& f = lprice_formats(context);
     const bool service = line.line_type[0] == 'S';
     const std::string order = text(context.header->order_number);
     const int answer = nljc_code_screen(
@@ -181,8 +187,8 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
                       opdet_field_choice* excise_use, opdet_field_choice* stock_update) {
     opdet_row& line = work.line;
     opdet_x& x = work.line_x;
-    const char* form = lp_details_form(context, work);
-    const bool generated = lp_generated(work);
+    const char* form = lprice_details_form(context, work);
+    const bool generated = lprice_generated(work);
     const bool order = (context.mode & (OPMODE_SALES_ORDER | OPMODE_STANDARD)) != 0;
 
     // Tax codes.
@@ -260,6 +266,21 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
         if (!opdet_check_invoice_qty(context, work, product)) return 1;
     }
 
+    // Excise and use codes under the Indian legal paper.
+    if (using_legal_paper_india()) {
+        ceexcod_row excise{};
+        if (!excise_code_exists(text(x.excise_code).c_str(), &excise, 1, 0)) {
+            if (excise_use) excise_use->chosen = field_of(excise_use);
+            return field_of(excise_use);
+        }
+        x.excise_exempt[0] = excise.exempt[0];
+        x.excise_exempt[1] = '\0';
+        if (!usecode_exists(text(x.use_code).c_str(), 1, 0)) {
+            if (excise_use) excise_use->chosen = field_of(excise_use);
+            return field_of(excise_use);
+        }
+    }
+
     // Stock update and return reason of credit notes and invoices that may
     // move stock.
     if ((using_project("DA0611", 0) || using_da0263()) && product_line(product) &&
@@ -285,10 +306,9 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
                 putfield(form, "cust_rtn_code_desc", reason.empty() ? "" : narr_code_desc("070", reason.c_str()));
         }
     }
-    (void)excise_use;
 
     sell_unit_cost(context, line);
-    lp_format_prices(context, work, product);
+    lprice_format_prices(context, work, product);
     show_details(context, work, product);
     return 0;
 }
@@ -301,11 +321,11 @@ int opdet_line_checks_all(order_entry_context& context, line_entry_work& work, p
 }
 
 void opdet_details_prompts(order_entry_context& context, line_entry_work& work, product_work& product) {
-    const char* form = lp_details_form(context, work);
-    const bool generated = lp_generated(work);
+    const char* form = lprice_details_form(context, work);
+    const bool generated = lprice_generated(work);
     if (openform(form) < 0) return;
     if (work.unit_screen && !generated) {
-        oi_line_work w = lp_line_work(context, work, product);
+        oi_line_work w = lprice_line_work(context, work, product);
         oi_unit_screen_open(w, form);
         openform(form);
     }
@@ -351,7 +371,7 @@ int opdet_discount_step(order_entry_context& context, line_entry_work& work, pro
     show_details(context, work, product);
     const std::string special = fmsg("special_price");
     if (std::string(rtrim(work.texts.prices[0])) == rtrim(special)) work.texts.discount = -work.texts.discount;
-    if (lp_generated(work) || using_da0514()) return STEP_NEXT;
+    if (lprice_generated(work) || using_da0514()) return STEP_NEXT;
     if (using_da0432() && work.cost_option == 'Y') return STEP_NEXT;
     if (disc_struct_breaks() > 0) {
         const bool order_entry = (context.mode & OPMODE_ORDER_ENTRY) != 0;
@@ -363,11 +383,11 @@ int opdet_discount_step(order_entry_context& context, line_entry_work& work, pro
 }
 
 int opdet_cost_prompt(line_entry_work& work, order_entry_context& context) {
-    const char* form = lp_details_form(context, work);
+    const char* form = lprice_details_form(context, work);
     if (context.settings && context.settings->lifo_fifo != '\0') return 1;
-    if (fieldenq(form, "cost_msg") != 1) return 1;
+    if (FieldExistence("", form, "cost_msg") != 2) return 1;
     if (!syskey_yes("OPAMENDCST", "00")) return 1;
-    const order_decimal_formats& f = lp_formats(context);
+    const order_decimal_formats& f = lprice_formats(context);
     putfield(form, "cost_msg", fmsg("cost_msg"));
     char cost[24] = {};
     std::snprintf(cost, sizeof cost, "%.*f", f.value_dp, work.line.unit_cost);
@@ -418,12 +438,21 @@ int opdet_di_line_check(const char* order_number, int line_handle, line_entry_wo
 int opdet_bundle_product_check(order_entry_context& context, line_entry_work& work, stock_row& stock) {
     opdet_row& line = work.line;
     if (!text(line.bundle_link).empty()) return 32;
-    std::string key = stock_key_of(line.warehouse, line.product);
-    char buffer[LINE_STOCK_KEY_SIZE + 2] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", key.c_str());
-    const int handle = context.handles ? context.handles->stock : 0;
+    char buffer[STOCK_KEY_LENGTH + 1];
+    stock_key(buffer, field_text(line.warehouse, 2), rtrim(field_text(line.product)));
     stock = stock_row{};
-    if (handle <= 0 || ARead(handle, DBI_EQUAL, buffer, 1, 0, &stock, sizeof stock) < 0) return 0;
+    const errcode_kept kept;
+    int handle = context.handles ? context.handles->stock : 0;
+    bool own = false;
+    if (handle <= 0) {
+        char path[512];
+        buildpath(path, "STFILESDD", "stock.m");
+        handle = dbi_open(path, 0, 0, 0);
+        own = handle >= 0;
+    }
+    const bool found = handle >= 0 && dbi_read(handle, DBI_EQUAL, buffer, 1, 0, &stock, sizeof stock) >= 0;
+    if (own) dbi_close(handle, 0);
+    if (!found) return 0;
     const char type = stock.stock_type[0];
     if (type != 'B' && type != 'b') return 0;
     if (work.read_row == -1 && stock_key_changed(work)) {
@@ -459,8 +488,8 @@ int opdet_duplicate_product(const char* warehouse, const char* product, const ch
     };
     if (!says_no("EPPRODDUP") && !says_no("VXPRODDUP")) return 0;
     const errcode_kept kept;
-    char path[256] = {};
-    std::snprintf(path, sizeof path, "%sopdet.m", co_dirkey_value("OPFILESDD"));
+    char path[512];
+    buildpath(path, "OPFILESDD", "opdet.m");
     const int handle = dbi_open(path, 0, 0, 0);
     if (handle < 0) return 0;
     const std::string wanted = stock_key_of(warehouse, product);
@@ -489,10 +518,10 @@ int opdet_duplicate_product(const char* warehouse, const char* product, const ch
 
 void opdet_outstanding_orders(order_entry_context& context, product_work& product) {
     const errcode_kept kept;
-    char path[256] = {};
-    std::snprintf(path, sizeof path, "%sophead.m", co_dirkey_value("OPFILESDD"));
+    char path[512];
+    buildpath(path, "OPFILESDD", "ophead.m");
     const int headers = dbi_open(path, 0, 0, 0);
-    std::snprintf(path, sizeof path, "%sopdet.m", co_dirkey_value("OPFILESDD"));
+    buildpath(path, "OPFILESDD", "opdet.m");
     const int lines = dbi_open(path, 0, 0, 0);
     if (headers >= 0 && lines >= 0) {
         const std::string customer = text(context.header->customer);
@@ -516,7 +545,7 @@ void opdet_outstanding_orders(order_entry_context& context, product_work& produc
                     const char type = row.line_type[0];
                     if (type != 'C' && type != 'S' && stock_key_of(row.warehouse, row.product) == wanted) {
                         char qty[32] = {};
-                        std::snprintf(qty, sizeof qty, lp_formats(context).currency_format, row.sell_ordered_qty);
+                        std::snprintf(qty, sizeof qty, lprice_formats(context).currency_format, row.sell_ordered_qty);
                         fpopmsg("outstanding_order", number, wanted, std::string(trim(qty)), text(row.unit));
                     }
                     if (after >= ORDER_LINE_MAX) break;
@@ -532,7 +561,9 @@ void opdet_outstanding_orders(order_entry_context& context, product_work& produc
 int opdet_sites_differ(int check, const char* site, const char* warehouse, int popup) {
     if (!check || !site || trim(site).empty()) return -1;
     const errcode_kept kept;
-    const int handle = dbi_open(co_table_path("stkwh.m"), 0, 0, 0);
+    char path[512];
+    buildpath(path, "STFILESDD", "stkwh.m");
+    const int handle = dbi_open(path, 0, 0, 0);
     if (handle < 0) return -1;
     char key[8] = {};
     std::snprintf(key, sizeof key, "%-2.2s", warehouse ? warehouse : "");
@@ -570,7 +601,9 @@ int opdet_tax_comment(opheadl_row& order_legal, opdetl_row& line_legal) {
 int opdet_status_desc(const char* code, char* description) {
     if (!code || trim(code).empty()) return 0;
     const errcode_kept kept;
-    const int handle = dbi_open(co_table_path("stsdescl.m"), 0, 0, 0);
+    char path[512];
+    buildpath(path, "STFILESDD", "stsdescl.m");
+    const int handle = dbi_open(path, 0, 0, 0);
     if (handle < 0) return 0;
     char key[32] = {};
     std::snprintf(key, sizeof key, "%-20.20s", code);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/alt_currency/order_alt_currency.h"
 #include "common/excise/excise.h"
+#include "common/extended_texts/extended_texts.h"
 #include "common/last_prices/last_prices.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
@@ -86,29 +88,29 @@ const char* vat_form(const line_entry_work& work) {
 }
 
 void show_vat_details(order_entry_context& context, line_entry_work& work) {
-    if (!context.show_vat || lp_generated(work)) return;
+    if (!context.show_vat || lprice_generated(work)) return;
     const char* form = vat_form(work);
     if (openform(form) < 0) return;
     char texts[15][21] = {};
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     oi_vat_detail_values(texts, work.line, 1, f.currency_dp, *context.header, f, 0, &work.line_legal,
                          context.legal_header, &work.line_x);
 }
 
 void close_vat_details(order_entry_context& context, line_entry_work& work) {
-    if (!context.show_vat || lp_generated(work)) return;
+    if (!context.show_vat || lprice_generated(work)) return;
     closform("vat_details");
     closform("svat_details");
 }
 
 // The line on the details form and, where they apply, its discount breaks.
 void show_line(order_entry_context& context, line_entry_work& work, product_work& product) {
-    if (lp_generated(work)) return;
-    oi_line_work w = lp_line_work(context, work, product);
+    if (lprice_generated(work)) return;
+    oi_line_work w = lprice_line_work(context, work, product);
     w.texts = work.texts;
     std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
     const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
-    oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
+    oi_show_line_details(w, lprice_details_form(context, work), product.stock, stocked, 0, 0);
     if (!using_da0514() && !cost_option_skips(work) && disc_struct_breaks() > 0) {
         const double qty = quantity_basis(context, work, product);
         show_discounts(0, 0, qty, qty, work.line.sell_list_price);
@@ -118,14 +120,14 @@ void show_line(order_entry_context& context, line_entry_work& work, product_work
 // Margin and tax of the line after a price change, and its price texts
 // again.
 void line_values_again(order_entry_context& context, line_entry_work& work, product_work& product) {
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     opdet_row& line = work.line;
     const bool legal = using_legal_paper_doc() != 0;
     if (!legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
     order_tax_calc(value_cell(line), quantity_basis(context, work, product), line.sell_net_price, &line, f.currency_dp,
                    &work.line_legal, context.legal_header, &work.line_x);
     if (legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
-    lp_format_prices(context, work, product);
+    lprice_format_prices(context, work, product);
 }
 
 // The kind of surcharge of an excise code: 'y' a percentage of the net
@@ -140,6 +142,19 @@ char surcharge_kind(const char* excise_code) {
     FXMarkColumns(EXCISE_FILE, -1);
     if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return ' ';
     return static_cast<char>(std::tolower(static_cast<unsigned char>(x.sur_perc_ind[0])));
+}
+
+// The line in the order's alternative currency (F14).
+void alt_currency_line(order_entry_context& context, line_entry_work& work) {
+    alt_line_texts texts;
+    texts.line = &work.line;
+    texts.list_price = work.texts.prices[1];
+    texts.price = work.texts.prices[2];
+    texts.value = work.value_text;
+    texts.discount = work.texts.prices[0];
+    texts.cost = work.cost_text;
+    texts.pricing_unit = work.line.price_unit;
+    opdet_alt_currency_line(&context, texts);
 }
 
 bool rounded_differ(double a, double b, int decimals) { return pellround(a, decimals) != pellround(b, decimals); }
@@ -175,7 +190,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
         field_set(line.line_state, " ");
     }
 
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     const int value_dp = oi_value_decimals(f);
     opdet_row copy = line;
     opdet_x copy_x = work.line_x;
@@ -226,7 +241,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
     } else if (existing) {
         oi_line_defaults(context, work);
     }
-    lp_format_prices(context, work, product);
+    lprice_format_prices(context, work, product);
     if (!existing) work.texts.discount = copy.discount == 0 ? 0 : -copy.discount;
 
     double kept = 0;
@@ -240,7 +255,7 @@ int opdet_accept_price(order_entry_context& context, line_entry_work& work, prod
     work.net_price_changed = 0;
     if (!opdet_price_changed(context, work, product)) return STEP_BACK;
     double kept = 0;
-    work.kept_net_price = numchk(work.texts.prices[2], -1, &kept) == 0 ? pellround(kept, lp_value_decimals(context)) : 0;
+    work.kept_net_price = numchk(work.texts.prices[2], -1, &kept) == 0 ? pellround(kept, lprice_value_decimals(context)) : 0;
     oi_save_line_prices(work.line, work.saved_prices[0]);
     return STEP_NEXT;
 }
@@ -259,7 +274,7 @@ int opdet_price_line(order_entry_context& context, line_entry_work& work, produc
     int reenter = 0;
     const int accepted = price_validate_sales_line(
         &work.line, work.texts.prices[1], work.texts.prices[0], sizeof work.texts.prices[0], &percentage,
-        lp_value_decimals(context), context.selling_units > 0 ? 1 : 0, context.price_list_pricing, work.unit_text,
+        lprice_value_decimals(context), context.selling_units > 0 ? 1 : 0, context.price_list_pricing, work.unit_text,
         &reenter);
     if (zero_discount) std::memcpy(work.texts.prices[0], typed, sizeof typed);
     if (accepted) work.texts.discount = percentage;
@@ -271,7 +286,7 @@ int opdet_price_line(order_entry_context& context, line_entry_work& work, produc
 
 int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, product_work& product, int) {
     opdet_row& line = work.line;
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     const int own = product.stock.number_of_dp[0] >= '0' && product.stock.number_of_dp[0] <= '9'
                         ? product.stock.number_of_dp[0] - '0'
                         : f.qty_dp;
@@ -290,7 +305,7 @@ int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, p
         second == pellround(work.image.sell_second_qty, own) && !changed_key)
         return 1;
 
-    oi_line_work w = lp_line_work(context, work, product);
+    oi_line_work w = lprice_line_work(context, work, product);
     const auto convert_price_unit = [&]() {
         oi_line_qty_from_units(context.mode, context.back_orders, work.required_qty, f, line);
         line_unit_qtys(reinterpret_cast<char*>(&line), oi_value_decimals(f));
@@ -336,15 +351,15 @@ int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, p
     // The unit screen shows the quantities in the stock unit while the line
     // is in another unit.
     const std::string stock_unit(rtrim(field_text(work.unit_text)));
-    if (context.selling_units > 0 && !work.unit_screen && unit != stock_unit && !lp_generated(work)) {
-        if (oi_unit_screen_open(w, lp_details_form(context, work))) work.unit_screen = 1;
+    if (context.selling_units > 0 && !work.unit_screen && unit != stock_unit && !lprice_generated(work)) {
+        if (oi_unit_screen_open(w, lprice_details_form(context, work))) work.unit_screen = 1;
     }
     int answer = 1;
     if (existing_line(work) || (syskey_yes("STPRODCONV", "00") && !context.price_list_pricing)) {
         if (syskey_yes("STPRODCONV", "00") && (unit != loaded || changed_key)) oi_line_keep_unit_prices(line);
         answer = convert_price_unit();
     }
-    if (work.unit_screen && unit == stock_unit && !lp_generated(work)) {
+    if (work.unit_screen && unit == stock_unit && !lprice_generated(work)) {
         closform("mult_unit_screen");
         work.unit_screen = 0;
     }
@@ -375,13 +390,21 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
                          : last_prices         ? "list_1289"
                          : da0514              ? "f1_f4d_f8_f9"
                                                : "f1_f8c_f9";
-    const char* form = lp_details_form(context, work);
+    const char* form = lprice_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const bool shows_prices = !cost_option_skips(work);
     const bool discount_shown = shows_prices && (!da0514 || line.line_type[0] == 'S');
-    const int value_dp = lp_value_decimals(context);
-    const order_decimal_formats& f = lp_formats(context);
+    const int value_dp = lprice_value_decimals(context);
+    const order_decimal_formats& f = lprice_formats(context);
     const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
+
+    // A special price shows as the percent it lies below the list price.
+    const std::string special(rtrim(fmsg("special_price")));
+    const auto is_special = [&] { return using_da0450() && std::string(rtrim(work.texts.prices[0])) == special; };
+    if (is_special()) {
+        char out[21] = {};
+        line.discount = -oi_discount_pct(out, line.list_price, line.net_price, 0);
+    }
 
     for (;;) {
         show_line(context, work, product);
@@ -410,7 +433,7 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
 
         if (key == KEY_F1) {
             oi_restore_line_prices(line, work.saved_prices[0]);
-            lp_format_prices(context, work, product);
+            lprice_format_prices(context, work, product);
             close_vat_details(context, work);
             return STEP_BACK_2;
         }
@@ -435,7 +458,10 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         line_values_again(context, work, product);
         close_vat_details(context, work);
         if (key == KEY_F9) return opdet_cost_prompt(work, context);
-        if (key == KEY_F14) return STEP_SAME;
+        if (key == KEY_F14) {
+            alt_currency_line(context, work);
+            return STEP_SAME;
+        }
     }
 }
 
@@ -459,7 +485,7 @@ bool credit_price_capped(const order_entry_context& context) {
 int opdet_details_page2(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     work.net_price_changed = 0;
-    order_decimal_formats& f = lp_formats(context);
+    order_decimal_formats& f = lprice_formats(context);
     const int value_dp = oi_value_decimals(f);
     const bool last_prices = last_price_enabled();
     const bool f7 = f.price_entry && !(context.mode & OPMODE_PICK_CONFIRM);
@@ -477,13 +503,14 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         keys[n++] = KEY_F14;
         second = fmsg("f14_currtoggle");
     } else if (using_da0720()) {
+        keys[n++] = 13;
         second = fmsg("f13_Notes");
     }
     keys[n] = 0;
-    const char* form = lp_details_form(context, work);
+    const char* form = lprice_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
-    if (surcharges && work.surcharge_text[0] == '\0')
+    if (surcharges)
         std::snprintf(work.surcharge_text, sizeof work.surcharge_text, "%.2f", work.line_x.surcharge_perc);
 
     for (;;) {
@@ -510,7 +537,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
 
         if (key == KEY_F1) {
             oi_restore_line_prices(line, work.saved_prices[1]);
-            lp_format_prices(context, work, product);
+            lprice_format_prices(context, work, product);
             close_vat_details(context, work);
             return STEP_BACK_2;
         }
@@ -526,6 +553,10 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
             bell();
             continue;
         }
+        if (key == 13) {
+            xtext_maintenance(7, std::string(field_text(line.line_key)).c_str(), 0);
+            continue;
+        }
 
         double typed = 0;
         if (numchk(work.texts.prices[2], value_dp, &typed) != 0) {
@@ -539,13 +570,13 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
             return s;
         }();
         line.price_net_price = typed;
-        oi_line_work w = lp_line_work(context, work, product);
+        oi_line_work w = lprice_line_work(context, work, product);
         oi_reprice_line(w);
         if (rounded_differ(before, typed, value_dp)) {
             if (credit_price_capped(context) && pellround(typed, value_dp) > pellround(before, value_dp)) {
                 oi_restore_line_prices(line, kept_prices);
                 fpopmsg("price_exceeded");
-                lp_format_prices(context, work, product);
+                lprice_format_prices(context, work, product);
                 continue;
             }
             work.texts.discount = 0;
@@ -570,7 +601,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
                 const double net = line.price_net_price;
                 x.surcharge = surcharge_kind(x.excise_code) == 'y' ? percent / 100.0 * net : percent;
                 x.assessable_value = net + x.surcharge;
-                if (!lp_generated(work)) {
+                if (!lprice_generated(work)) {
                     putfield(form, "surcharge", encnum(x.surcharge, value_dp));
                     putfield(form, "assessable_value", encnum(x.assessable_value, value_dp));
                 }
@@ -584,6 +615,10 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         if (!accept) continue;
         const int dp = f.currency_values ? f.currency_dp : value_dp;
         if (rounded_differ(work.kept_net_price, typed, dp)) work.net_price_changed = 1;
-        return key == KEY_F14 ? STEP_SAME : STEP_NEXT;
+        if (key == KEY_F14) {
+            alt_currency_line(context, work);
+            return STEP_SAME;
+        }
+        return STEP_NEXT;
     }
 }

@@ -246,7 +246,12 @@ TEST_F(LinePrice, BackKeyRestoresAcceptedPrices) {
             price_pass p(ORDER_MODE);
             p.prices(20, 18, -10, 2);
             p.work.display_off = 0;
-            oi_save_line_prices(p.work.line, p.work.saved_prices[0]);
+            p.loaded("W1SHIRT");
+            p.work.image.ordered_qty = p.work.image.sell_ordered_qty = 2;
+            field_set(p.work.image.unit, "EA");
+            p.work.saved_qty = 2;
+            ASSERT_EQ(opdet_accept_price(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_DOUBLE_EQ(p.work.kept_net_price, 18);
             EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_BACK_2);
             EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
             EXPECT_DOUBLE_EQ(p.work.line.net_price, 18);

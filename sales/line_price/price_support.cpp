@@ -16,7 +16,7 @@ order_decimal_formats own_formats{};
 char own_order[OPHEAD_KEY_SIZE] = "";
 }  // namespace
 
-order_decimal_formats& lp_formats(order_entry_context& context) {
+order_decimal_formats& lprice_formats(order_entry_context& context) {
     if (context.formats) return *context.formats;
     if (!context.header) return own_formats;
     if (std::memcmp(own_order, context.header->order_number, OPHEAD_KEY_SIZE - 1) != 0 || own_order[0] == '\0') {
@@ -26,13 +26,13 @@ order_decimal_formats& lp_formats(order_entry_context& context) {
     return own_formats;
 }
 
-int lp_value_decimals(order_entry_context& context) { return oi_value_decimals(lp_formats(context)); }
+int lprice_value_decimals(order_entry_context& context) { return oi_value_decimals(lprice_formats(context)); }
 
-oi_line_work lp_line_work(order_entry_context& context, line_entry_work& work, product_work& product) {
+oi_line_work lprice_line_work(order_entry_context& context, line_entry_work& work, product_work& product) {
     oi_line_work w{};
     w.line = &work.line;
     w.line_x = &work.line_x;
-    w.formats = &lp_formats(context);
+    w.formats = &lprice_formats(context);
     w.header = context.header;
     w.stock = &product.stock;
     w.product_stock = &product.stock;
@@ -45,16 +45,16 @@ oi_line_work lp_line_work(order_entry_context& context, line_entry_work& work, p
     w.on_file = work.read_row == -1 ? 1 : 0;
     w.unit_screen = work.unit_screen;
     std::snprintf(w.stock_unit, sizeof w.stock_unit, "%.6s", std::string(rtrim(field_text(product.stock.unit_code))).c_str());
-    std::snprintf(w.active_form, sizeof w.active_form, "%s", lp_details_form(context, work));
+    std::snprintf(w.active_form, sizeof w.active_form, "%s", lprice_details_form(context, work));
     return w;
 }
 
-const char* lp_details_form(const order_entry_context& context, const line_entry_work& work) {
+const char* lprice_details_form(const order_entry_context& context, const line_entry_work& work) {
     return (context.mode & OPMODE_PICK_CONFIRM) && work.pick_new_line == -1 ? "details_2" : "details";
 }
 
-void lp_format_prices(order_entry_context& context, line_entry_work& work, product_work& product) {
-    oi_line_work w = lp_line_work(context, work, product);
+void lprice_format_prices(order_entry_context& context, line_entry_work& work, product_work& product) {
+    oi_line_work w = lprice_line_work(context, work, product);
     work.texts.discount = work.line.discount == 0 ? 0 : -work.line.discount;
     oi_format_line_prices(context.price_list_pricing, work.unit_screen, *w.formats, work.line, work.texts);
     // The three texts the clerk types into are kept without their padding.
@@ -65,4 +65,4 @@ void lp_format_prices(order_entry_context& context, line_entry_work& work, produ
     std::snprintf(work.value_text, sizeof work.value_text, "%s", std::string(trim(work.texts.value)).c_str());
 }
 
-bool lp_generated(const line_entry_work& work) { return work.display_off == -1; }
+bool lprice_generated(const line_entry_work& work) { return work.display_off == -1; }

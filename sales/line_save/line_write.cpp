@@ -22,7 +22,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "records/catalogue/company_paths.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_entry/line_step.h"
@@ -100,7 +100,10 @@ int price_audit_handle(order_entry_context& context) {
     static int opened = -1;
     if (context.handles && context.handles->price_audit > 0) return context.handles->price_audit;
     if (opened < 0) {
-        AOpen(co_table_path("oppaud.m"), nullptr, 0, &opened, 1, 0);
+        std::string path(rtrim(syskey_get("OPFILESDD", "01")));
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += "oppaud.m";
+        AOpen(path.c_str(), nullptr, 0, &opened, 1, 0);
         if (opened < 0) return -1;
     }
     if (context.handles) context.handles->price_audit = opened;
@@ -151,13 +154,8 @@ void main_components(order_entry_context& context, line_entry_work& work) {
 
 // The transport demand of an amended works-order line against its row on
 // file.
-void transport_demand(order_entry_context& context, line_entry_work& work) {
+void transport_demand(order_entry_context& context, line_entry_work& work, const opdet_row& stored) {
     if (!order_entry(context) || !using_da0746_da0820() || work.line.works_order_flag[0] != 'C') return;
-    opdet_row stored{};
-    opdet_x stored_x{};
-    char order[OPHEAD_KEY_SIZE] = {};
-    std::memcpy(order, work.line.line_key, OPHEAD_KEY_SIZE - 1);
-    if (!opdet_read(line_handle(context), order, opdet_line_number(work.line), 0, stored, stored_x)) return;
     const int code = opdet_transport_demand_code(work.line, stored);
     if (code != 0 && services && services->transport_demand)
         companion_status(services->transport_demand(work.line, code));
@@ -181,6 +179,12 @@ bool erase_line(order_entry_context& context, line_entry_work& work) {
 
 // 6b/6c. An amended line rewritten with its companion rows.
 bool rewrite_line(order_entry_context& context, line_entry_work& work, product_work& product) {
+    // The row on file, held with lock, is the one the rewrite replaces.
+    opdet_row stored{};
+    opdet_x stored_x{};
+    char order[OPHEAD_KEY_SIZE] = {};
+    std::memcpy(order, work.line.line_key, OPHEAD_KEY_SIZE - 1);
+    if (!opdet_read(line_handle(context), order, opdet_line_number(work.line), 1, stored, stored_x)) return false;
     const bool bundle = bundle_header(work.line) && !(context.mode & OPMODE_STOCK_RUN);
     if (bundle) {
         if (!services || !services->bundle_process) {
@@ -191,7 +195,7 @@ bool rewrite_line(order_entry_context& context, line_entry_work& work, product_w
         if (!services->bundle_process(context, work, product)) return false;
         transport_update(context, work);
     } else {
-        transport_demand(context, work);
+        transport_demand(context, work, stored);
         transport_update(context, work);
     }
     if (!opdet_rewrite(line_handle(context), work.line, work.line_x)) return false;
