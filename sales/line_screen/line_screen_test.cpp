@@ -890,4 +890,29 @@ TEST_F(LineScreen, ServiceChosenFromTheMenuHasNoWarehouse) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
+TEST_F(LineScreen, MoveListKeepsAnExistingLineAndIsIgnoredOnANewRow) {
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            // F6, then "keep the line and go on": the row is put back and
+            // the line counts as amended.
+            p.work.amend = 0;
+            EXPECT_EQ(p.screen(), 1);
+            EXPECT_NE(p.work.amend, 0);
+            // F6, then "previous page" (F7 in the list) goes back a page.
+            EXPECT_EQ(p.screen(), -1);
+            // On a new row keeping and advancing are ignored; F1 leaves.
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            ASSERT_EQ(p.work.read_row, 0);
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F6\nF4\nF6\nF7\nF6\nF4\nF6\nF9\nF7\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
