@@ -433,13 +433,21 @@ void take_fiscal_product(line_entry_work& w) {
     set_fiscal_code(w, "");
 }
 
-// Whether the stock-updating credit note refuses the row.
-bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w) {
+// On a credit note whose lines move stock a new row must be a comment
+// and an existing line keeps its warehouse and product: true after the
+// refusal.
+bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w, int kind) {
     if (!((using_project("DA0611", 0) || using_da0263()) && (c.mode & OPMODE_CREDIT_STOCK))) return false;
     if (w.read_row == 0) {
+        if (kind == LINE_KIND_COMMENT) return false;
         fpopmsg("comment_lines_only");
         return true;
     }
+    char key[LINE_STOCK_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", w.line.warehouse, w.line.product);
+    char loaded[LINE_STOCK_KEY_SIZE] = {};
+    std::snprintf(loaded, sizeof loaded, "%-22.22s", w.image.stock_key);
+    if (std::strcmp(key, loaded) == 0) return false;
     fpopmsg("cannot_change_whprod");
     return true;
 }
@@ -621,8 +629,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             fpopmsg("no_post_no_stock");
             continue;
         }
-        if (kind != LINE_KIND_COMMENT && credit_stock_refused(c, w)) continue;
-        if (kind == LINE_KIND_COMMENT && w.read_row != 0 && credit_stock_refused(c, w)) continue;
+        if (credit_stock_refused(c, w, kind)) continue;
 
         const int index = opdet_run_line_steps(c, w, product, opdet_step_table(c.mode), opdet_step_column(kind));
 

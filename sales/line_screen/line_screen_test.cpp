@@ -915,4 +915,27 @@ TEST_F(LineScreen, MoveListKeepsAnExistingLineAndIsIgnoredOnANewRow) {
     EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
 }
 
+TEST_F(LineScreen, StockCreditNoteKeepsTheStockKeyOfItsLinesAndTakesNewCommentsOnly) {
+    set_projects({"DA0611"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            array_pass p(CREDIT | OPMODE_CREDIT_STOCK);
+            ASSERT_EQ(p.work.read_row, -1);
+            // The stock key as loaded: the line's steps run (and here
+            // abandon it at once).
+            rec.answers = {STEP_BACK};
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, (names{"product_then_price"}));
+            // Another product on the same line is refused before any step.
+            rec.ran.clear();
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F9\nF1\nTAB\n=OTHER\nF9\nENTER\nF1\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP cannot_change_whprod"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
