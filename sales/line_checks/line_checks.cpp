@@ -169,12 +169,19 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     return answer == 1 ? 1 : STEP_BACK_2;
 }
 
+opdet_contract_check_fn contract_check = nullptr;
+opdet_original_allocation_fn original_allocation = nullptr;
+
 }  // namespace
+
+void opdet_set_contract_check(opdet_contract_check_fn fn) { contract_check = fn; }
+void opdet_set_original_allocation(opdet_original_allocation_fn fn) { original_allocation = fn; }
 
 // ---------------------------------------------------------------- line checks
 
 int opdet_line_checks(order_entry_context& context, line_entry_work& work, product_work& product,
-                      const opdet_contract_fields*, const opdet_check_fields& fields, const char* previous_vat_code,
+                      const opdet_contract_fields* contract, const opdet_check_fields& fields,
+                      const char* previous_vat_code,
                       opdet_field_choice* excise_use, opdet_field_choice* stock_update) {
     opdet_row& line = work.line;
     opdet_x& x = work.line_x;
@@ -255,6 +262,14 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
         opdet_back_indicator(context, work, product);
     } else if (context.mode & OPMODE_DIRECT) {
         if (!opdet_check_invoice_qty(context, work, product)) return 1;
+    }
+
+    // Contract details under contract billing, outside invoices and lines
+    // a discount scheme made.
+    if (contract_check && using_rb() && !(context.mode & OPMODE_INVOICE) &&
+        !(using_da0729() && lp_generated(work))) {
+        const int field = contract_check(context, work, contract);
+        if (field) return field;
     }
 
     // Excise and use codes under the Indian legal paper.
@@ -351,6 +366,13 @@ int opdet_check_reversal(order_entry_context& context, line_entry_work& work, pr
     if (context.mode & OPMODE_CREDIT_RECLAIM) return 1;
     if (!product_line(product)) return 1;
     if (context.mode & (OPMODE_SALES_ORDER)) {
+        if (context.original_orders && text(line.bundle_link).empty()) {
+            if (!original_allocation) {
+                fpopmsg("oo_not_available");
+                return -2;
+            }
+            if (!original_allocation(context, work, product)) return -2;
+        }
         if (oi_reverse_line(context, work, product, 2) == 0) return -3;
     } else if (context.mode & OPMODE_DIRECT) {
         if (!oi_direct_entry_movement(context, work, product)) return -3;

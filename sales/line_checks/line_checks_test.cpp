@@ -445,4 +445,39 @@ TEST_F(LineChecks, ShipFromDefault) {
     set_key("OPSERVDEF", nullptr);
 }
 
+// A changed line of an order kept with original-order records is first
+// allocated against them; without that service the change is refused.
+int original_answer = 0;
+int original_calls = 0;
+int original_double(order_entry_context&, line_entry_work&, product_work&) {
+    ++original_calls;
+    return original_answer;
+}
+
+TEST_F(LineChecks, ReversalOfOriginalOrderLines) {
+    const struct {
+        bool service;
+        int answer;
+        bool popup;
+    } cases[] = {{false, -2, true}, {true, -2, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                opdet_set_original_allocation(c.service ? original_double : nullptr);
+                original_answer = 0;
+                check_pass p(ORDER);
+                p.context.original_orders = -1;
+                p.work.read_row = -1;
+                EXPECT_EQ(opdet_check_reversal(p.context, p.work, p.product), c.answer);
+                EXPECT_EQ(original_calls, c.service ? 1 : 0);
+                // Bundle lines and credit reclaims pass untouched.
+                field_set(p.work.line.line_type, "B");
+                EXPECT_EQ(opdet_check_reversal(p.context, p.work, p.product), 1);
+            },
+            c.popup ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP oo_not_available") != std::string::npos, c.popup) << r.transcript;
+    }
+}
+
 }  // namespace

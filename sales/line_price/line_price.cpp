@@ -162,7 +162,11 @@ int key_read(int start) {
     return key == 0 ? KEY_F9 : key;
 }
 
+opdet_discount_schemes_fn discount_schemes = nullptr;
+
 }  // namespace
+
+void opdet_set_discount_schemes(opdet_discount_schemes_fn fn) { discount_schemes = fn; }
 
 // ---------------------------------------------------------------- price step
 
@@ -372,20 +376,21 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
 
     const bool last_prices = last_price_enabled();
     const bool da0514 = using_da0514() != 0;
+    const bool schemes = da0514 && discount_schemes != nullptr;
     const bool currency_toggle = using_da0659() != 0;
     int keys[8] = {};
     int n = 0;
     keys[n++] = KEY_F1;
     if (last_prices) keys[n++] = 2;
-    if (da0514) keys[n++] = 4;
+    if (schemes) keys[n++] = 4;
     keys[n++] = 8;
     keys[n++] = KEY_F9;
     if (currency_toggle) keys[n++] = KEY_F14;
     keys[n] = 0;
-    const char* legend = last_prices && da0514 ? "f1_f2_f4d_f8_f9"
-                         : last_prices         ? "list_1289"
-                         : da0514              ? "f1_f4d_f8_f9"
-                                               : "f1_f8c_f9";
+    const char* legend = last_prices && schemes ? "f1_f2_f4d_f8_f9"
+                         : last_prices          ? "list_1289"
+                         : schemes              ? "f1_f4d_f8_f9"
+                                                : "f1_f8c_f9";
     const char* form = lp_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const bool shows_prices = !cost_option_skips(work);
@@ -445,7 +450,17 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
             bell();
             continue;
         }
-        if (!opdet_price_line(context, work, product, 0)) continue;
+        const char type = line.line_type[0];
+        if (!schemes || type == 'b' || type == 'C' || type == 'S') {
+            if (!opdet_price_line(context, work, product, 0)) continue;
+        } else {
+            // The schemes work on the line's price before its own discount.
+            if (!opdet_price_line(context, work, product, 1)) continue;
+            if (key == 8 || key == KEY_F9 || key == 4) {
+                if (!discount_schemes(context, work, product, key) || !opdet_price_line(context, work, product, 0))
+                    continue;
+            }
+        }
         if (key == KEY_F9 || key == KEY_F14) {
             double typed = 0;
             if (numchk(work.list_price_text, -1, &typed) != 0) typed = 0;
