@@ -238,7 +238,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
             line.net_price = copy.net_price;
         }
         oi_line_price_texts(context, work);
-    } else if (existing) {
+    } else {
         oi_line_defaults(context, work);
     }
     lp_format_prices(context, work, product);
