@@ -285,6 +285,15 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
             if (excise_use) excise_use->chosen = field_of(excise_use);
             return field_of(excise_use);
         }
+        // A line without a surcharge of its own shows its excise code's.
+        double surcharge = 0;
+        char kind = ' ';
+        if (using_da0690() && x.surcharge_perc == 0 && !generated &&
+            lp_excise_surcharge(x.excise_code, &surcharge, &kind)) {
+            char shown[24];
+            std::snprintf(shown, sizeof shown, "%.2f", surcharge);
+            putfield(form, "surcharge_perc", shown);
+        }
     }
 
     // Stock update and return reason of credit notes and invoices that may

@@ -44,8 +44,6 @@
 
 namespace {
 
-constexpr int EXCISE_FILE = 191;  // ceexcod.m
-
 bool stock_key_changed(const line_entry_work& work) {
     char key[LINE_STOCK_KEY_SIZE] = {};
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
@@ -124,20 +122,6 @@ void line_values_again(order_entry_context& context, line_entry_work& work, prod
                    &work.line_legal, context.legal_header, &work.line_x);
     if (legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
     lp_format_prices(context, work, product);
-}
-
-// The kind of surcharge of an excise code: 'y' a percentage of the net
-// price, else an amount; blank for a code that cannot be read.
-char surcharge_kind(const char* excise_code) {
-    if (std::string(rtrim(field_text(excise_code, 4))).empty()) return ' ';
-    char key[8] = {};
-    std::snprintf(key, sizeof key, "%-3.3s", excise_code);
-    ceexcod_row row{};
-    ceexcod_x x{};
-    const errcode_kept kept;
-    FXMarkColumns(EXCISE_FILE, -1);
-    if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return ' ';
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(x.sur_perc_ind[0])));
 }
 
 // The line in the order's alternative currency (F14).
@@ -610,7 +594,10 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
                 x.assessable_value = 0;
             } else if (percent != 0) {
                 const double net = line.price_net_price;
-                x.surcharge = surcharge_kind(x.excise_code) == 'y' ? percent / 100.0 * net : percent;
+                double figure = 0;
+                char kind = ' ';
+                lp_excise_surcharge(x.excise_code, &figure, &kind);
+                x.surcharge = kind == 'y' ? percent / 100.0 * net : percent;
                 x.assessable_value = net + x.surcharge;
                 if (!lp_generated(work)) {
                     putfield(form, "surcharge", encnum(x.surcharge, value_dp));
