@@ -38,6 +38,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
@@ -323,6 +324,7 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
     }
 
     sell_unit_cost(context, line);
+    oi_line_price_texts(context, work);
     lp_format_prices(context, work, product);
     lp_show_details(context, work, product);
     return 0;
