@@ -629,10 +629,14 @@ int opdet_status_desc(const char* code, char* description) {
     buildpath(path, "STFILESDD", "stsdescl.m");
     const int handle = dbi_open(path, 0, 0, 0);
     if (handle < 0) return 0;
-    char key[32] = {};
-    std::snprintf(key, sizeof key, "%-20.20s", code);
+    // The code is the first part of the key: the first row at or after it
+    // must carry it.
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", std::string(rtrim(code)).c_str());
     stsdescl_row row{};
-    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (!found && errcode == MISSING) found = dbi_read(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0;
+    if (found) found = text(row.sales_type) == std::string(rtrim(code));
     dbi_close(handle, 0);
     if (!found || text(row.description).empty()) return 0;
     std::snprintf(description, 31, "%s", text(row.description).c_str());
@@ -640,10 +644,15 @@ int opdet_status_desc(const char* code, char* description) {
 }
 
 bool opdet_vat_code_c(const char* vat_code) {
+    constexpr int VAT_FILE = 3;  // cevat.m
+    if (!vat_code || trim(vat_code).empty()) return false;
     const errcode_kept kept;
+    char key[8] = {};
+    std::snprintf(key, sizeof key, "%-3.3s", vat_code);
     cevat_row row{};
     cevat_ext x{};
-    if (!vat_code_check(vat_code, &row, VAT_CHECK_SILENT, 0, "", &x)) return false;
+    FXMarkColumns(VAT_FILE, -1);
+    if (!FileReadx(VAT_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return false;
     return x.vat_type == 'C';
 }
 
