@@ -19,6 +19,7 @@
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_access/stock_access.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_reservations/reservation_screens.h"
 #include "common/supersession/supersession.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
@@ -217,8 +218,10 @@ int opdet_check_line_type(order_entry_context& context, line_entry_work& work, p
             if (!blank(field_text(line.bundle_link))) {
                 kind = LINE_KIND_PRODUCT | LINE_KIND_BUNDLE_COMPONENT;
             } else {
-                char key[LINE_STOCK_KEY_SIZE];
-                row_stock_key(key, line);
+                char stock_key[LINE_STOCK_KEY_SIZE];
+                row_stock_key(stock_key, line);
+                char key[64];  // the read may hand back a key of the index's width
+                std::snprintf(key, sizeof key, "%s", stock_key);
                 stock_row s{};
                 const int h = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
                 if (h > 0) ARead(h, DBI_EQUAL, key, 1, 0, &s, sizeof s);
@@ -271,9 +274,7 @@ int opdet_check_line_type(order_entry_context& context, line_entry_work& work, p
 int opdet_check_project_code(line_entry_work& work) {
     if (!using_pr_da0558()) return -1;
     const std::string code = text(field_text(work.project));
-    if (using_da0555() && !code.empty()) {
-        // The project authorisation service is not part of this system yet:
-        // without it no reservation can be granted.
+    if (using_da0555() && !code.empty() && !st_resv_project_authorised(code.c_str())) {
         fpopmsg("cant_reserve_proj", code);
         return 0;
     }

@@ -12,6 +12,7 @@
 
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/stock_reservations/reservation_screens.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
@@ -266,6 +267,30 @@ TEST(LineKinds, AProjectMustExistAndStaysWithALineThatHasQuantities) {
     }
     set_projects({});
     set_key("PR_INSTAL", nullptr);
+}
+
+long authority(const char* project) { return std::string(project) == "PROJ1" ? 131072 : 0; }
+
+TEST(LineKinds, WithProjectAuthorityOnlyProjectsTheUserMayReserveFor) {
+    for (const char* code : {"PROJ1", "PROJ2"}) {
+        prpj_row project{};
+        field_set(project.prpjkey_string, code);
+        put_row("pr/prpj.m", project);
+    }
+    set_key("PR_INSTAL", "YES");
+    set_projects({"DA0558", "DA0555"});
+    const auto t = run([] {
+        see_projects();
+        st_resv_set_project_authority(authority);
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        field_set(p.work.project, "PROJ1");
+        EXPECT_EQ(opdet_check_project_code(p.work), -1);
+        field_set(p.work.project, "PROJ2");
+        EXPECT_EQ(opdet_check_project_code(p.work), 0);
+    });
+    set_projects({});
+    set_key("PR_INSTAL", nullptr);
+    EXPECT_TRUE(popped(t, "cant_reserve_proj (\"PROJ2\")")) << t;
 }
 
 // ---------------------------------------------------------------- quantities
