@@ -78,6 +78,12 @@ bool direct_delivery(const order_entry_context& context) {
 
 bool blank(std::string_view s) { return trim(s).empty(); }
 
+// The order's stock table, else this unit's own slot of it.
+int stock_handle(const order_entry_context& context) {
+    if (context.handles && context.handles->stock > 0) return context.handles->stock;
+    return FileOpen(STOCK_FILE, 1);
+}
+
 // The stock key of the row differs from the line loaded (or the line is
 // new): the line takes its defaults afresh.
 bool stock_key_changed(const line_entry_work& work) {
@@ -223,9 +229,7 @@ int opdet_check_line_type(order_entry_context& context, line_entry_work& work, p
                 char key[64];  // the read may hand back a key of the index's width
                 std::snprintf(key, sizeof key, "%s", stock_key);
                 stock_row s{};
-                const int h = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
-                if (h > 0) ARead(h, DBI_EQUAL, key, 1, 0, &s, sizeof s);
-                else FileRead(STOCK_FILE, 1, 'D', 1, key, 0, &s, 0);
+                ARead(stock_handle(context), DBI_EQUAL, key, 1, 0, &s, sizeof s);
                 const char letter = errcode >= 0 ? s.stock_type[0] : ' ';
                 if (letter == 'B' || letter == 'b') {
                     if (work.read_row == -1) {
@@ -349,7 +353,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", wh.c_str(), member);
     }
     const int lock = stalloc_lock_on() && !using_da0651() ? 1 : 0;
-    const int h = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
+    const int h = stock_handle(context);
     char read_key[64];
     std::snprintf(read_key, sizeof read_key, "%s", key);
     FileReadx(STOCK_FILE, 1, h, 'D', 1, read_key, lock, &product.stock, &product.stock_ext, 0, sizeof product.stock,

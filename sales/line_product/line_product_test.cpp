@@ -675,6 +675,28 @@ TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 
+TEST(LineDefaults, ASupersededProductGivesWayToItsSuccessor) {
+    set_key("OPSUPERMAN", "AUTO");
+    stock_row old = put_product("OLDPART", 10);
+    std::memcpy(old.super_ware, "W1", 2);
+    field_set(old.super_prod, "NEWPART");
+    put_row("st/stock.m", old);
+    stock_row successor = put_product("NEWPART", 10);
+    field_set(successor.description, "Successor");
+    successor.price = 20;
+    put_row("st/stock.m", successor);
+    run([] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "OLDPART");
+        ASSERT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 1);
+        EXPECT_EQ(rtrim(field_text(p.work.line.product)), "NEWPART");
+        EXPECT_EQ(rtrim(p.product.stock_key), "W1NEWPART");
+        EXPECT_EQ(field_text(p.work.line.description), "Successor");
+        EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
+    });
+    set_key("OPSUPERMAN", nullptr);
+}
+
 TEST(LineDefaults, APartlyDespatchedLineKeepsItsProduct) {
     put_product("FIRST", 10);
     put_product("SECOND", 10);
