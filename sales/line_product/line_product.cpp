@@ -69,11 +69,11 @@ void put_back_loaded(line_entry_work& work) {
 }
 
 bool order_flag_c(const order_entry_context& context) {
-    return context.header && (context.header->back_to_back[0] == 'c' || context.header->back_to_back[0] == 'C');
+    return lprod_delivery_flag(context) == 'c';
 }
 
 bool direct_delivery(const order_entry_context& context) {
-    return context.header && (context.header->back_to_back[0] == 'y' || context.header->back_to_back[0] == 'c');
+    return lprod_delivery_flag(context) != 'n';
 }
 
 bool blank(std::string_view s) { return trim(s).empty(); }

@@ -318,6 +318,14 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
         opdet_back_indicator(p.context, p.work, p.product);
         EXPECT_EQ(p.work.line.line_state[0], 'B');
 
+        // Order entry stores the flag of an order not delivered direct as 'N'.
+        line_pass upper(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        upper.header.back_to_back[0] = 'N';
+        upper.row("W1", "SIX");
+        upper.product_of(six);
+        upper.quantities("10", "8");
+        EXPECT_EQ(opdet_check_order_qty(upper.context, upper.work, upper.product), 0) << "8 of 6 free, flag N";
+
         // The check counts the free stock itself, whatever was shown before.
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         q.row("W1", "SIX");
