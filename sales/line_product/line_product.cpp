@@ -530,12 +530,18 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
     }
     if (product.partly_despatched && changed) return 0;
 
+    // A service counts in the standard quantity decimals unless the line
+    // has its own.
     const int qty_dp = formats.qty_dp;
     if (blank(field_text(line.stock_qty_decs))) {
         field_set(line.stock_qty_decs, std::to_string(qty_dp % 10));
-        if (context.decimals) context.decimals->unit_qty_dp = qty_dp;
+        formats.stock_unit_dp = qty_dp;
     }
-    if (blank(field_text(line.sell_qty_decs))) field_set(line.sell_qty_decs, std::to_string(qty_dp % 10));
+    if (blank(field_text(line.sell_qty_decs))) {
+        field_set(line.sell_qty_decs, std::to_string(qty_dp % 10));
+        formats.line_unit_dp = qty_dp;
+    }
     oi_line_formats(formats);
+    keep_unit_decimals(context, formats);
     return 1;
 }
