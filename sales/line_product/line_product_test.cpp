@@ -726,6 +726,37 @@ TEST(LineDefaults, APartlyDespatchedLineKeepsItsProduct) {
     EXPECT_TRUE(popped(t, "backorder_line")) << t;
 }
 
+TEST(LineDefaults, AfterTheMatrixAHeldOrderIsWaitedForBeforeItIsRewritten) {
+    set_key("VXFAMCODE", "6");
+    set_key("VXSIZCODE", "2");
+    set_key("VXCOLCODE", "2");
+    put_product("SHIRTS", 0);
+    line_pass stored(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5');
+    put_row("op/ophead.m", stored.header);
+    char key[OPHEAD_KEY_SIZE];
+    order_key(key, ORDER);
+    with_row_locked("op/ophead.m", key, [] {
+        // The clerk answers the wait three times, then the script ends.
+        const auto r = in_child(
+            [] {
+                line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5');
+                int32_t back_lines = 1;
+                p.context.back_order_count = &back_lines;
+                p.row("W1", "SHIRTS");
+                dbi_beginx();
+                opdet_stock_product_step(p.context, p.work, p.product);
+            },
+            "ENTER\nENTER\nENTER\nENTER\n");
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP order_locked"), std::string::npos) << r.transcript;
+    });
+    ophead_row header{};
+    ophead_x x{};
+    ASSERT_TRUE(ophead_read(-1, ORDER, 0, header, x));
+    EXPECT_EQ(header.status[0], '5') << "nothing rewritten while the order was held";
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
+}
+
 TEST(LineDefaults, DirectDeliveryNeedsAgreeingPurchaseAndSalesUnits) {
     set_key("STSUPPSEL", "P");
     set_key("STPRODCONV", "YES");
