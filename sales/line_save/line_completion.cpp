@@ -11,6 +11,7 @@
 
 #include "common/cost_helpers/cost_sources.h"
 #include "common/line_values/line_values.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_records/order_records.h"
 #include "common/order_status/order_status.h"
 #include "common/order_stock/line_work.h"
@@ -19,6 +20,7 @@
 #include "common/order_totals/order_totals.h"
 #include "common/order_values/order_values.h"
 #include "common/sales_orders/sales_orders.h"
+#include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/supersession/supersession.h"
 #include "platform/base/globals.h"
@@ -124,6 +126,18 @@ double gross_of(const opdet_row& line, const opdet_x& x) {
     return gross;
 }
 
+// The volume of qty of the line's product (with volumes in use), read
+// through a handle of its own so that the held stock record keeps its
+// place.
+double line_volume(const opdet_row& line, double qty) {
+    if (!using_da0450()) return 0;
+    errcode_kept kept;
+    const int handle = FileOpen(STOCK_FILE, 4);
+    const double volume = oi_product_volume(nullptr, handle, std::string(field_text(line.warehouse)).c_str(),
+                                            std::string(field_text(line.product)).c_str());
+    return value_unless_b_line(&line, volume * qty);
+}
+
 // A line held as amended whose old amounts count in the totals.
 bool old_values_leave(const line_entry_work& work) { return work.read_row != 0 && work.image.line_type[0] != 'C'; }
 
@@ -180,8 +194,14 @@ void line_store_failed() {
 void queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
     ophead_row& header = *context.header;
     const int header_handle = context.handles && context.handles->header > 0 ? context.handles->header : -1;
-    static ophead_x no_x;
-    ophead_x& header_x = context.header_x ? *context.header_x : no_x;
+    // Without the header's extension block in the context, the stored one
+    // is kept.
+    ophead_x stored_x{};
+    if (!context.header_x) {
+        ophead_row stored{};
+        ophead_read(header_handle, std::string(field_text(header.order_number)).c_str(), 1, stored, stored_x);
+    }
+    const ophead_x& header_x = context.header_x ? *context.header_x : stored_x;
     if (!ophead_rewrite(header_handle, header, header_x)) {
         errcode_kept kept;
         fpopmsg("order_rewrite_failed", std::to_string(errcode));
@@ -244,6 +264,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.gross += value_unless_b_line(&line, gross_of(line, work.line_x));
         totals.cost += value_unless_b_line(&line, line.despatched_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.despatched_qty * line.unit_weight);
+        totals.volume += line_volume(line, line.despatched_qty);
         show_row_texts(context, work);
     }
     if (old_values_leave(work)) {
@@ -254,6 +275,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.gross -= value_unless_b_line(&old, gross_of(old, work.stored_line_x));
         totals.cost -= value_unless_b_line(&old, invoiced * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, invoiced * old.unit_weight);
+        totals.volume -= line_volume(old, invoiced);
     }
     show_totals(context);
 }
@@ -271,6 +293,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.gross -= value_unless_b_line(&old, gross_of(old, old_x));
         totals.cost -= value_unless_b_line(&old, old.ordered_qty * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, old.ordered_qty * old.unit_weight);
+        totals.volume -= line_volume(old, old.ordered_qty);
         totals.allocated = pellround(totals.allocated - work.image.second_qty, qdp);
         if (context.line_count) --*context.line_count;
         if (da0690 && work.stored_line_held) {
@@ -286,6 +309,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.gross += value_unless_b_line(&line, gross_of(line, work.line_x));
         totals.cost += value_unless_b_line(&line, line.ordered_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.ordered_qty * line.unit_weight);
+        totals.volume += line_volume(line, line.ordered_qty);
         totals.allocated = pellround(totals.allocated + line.allocated_qty, qdp);
         if (context.line_count) ++*context.line_count;
         if (da0690) {
@@ -361,6 +385,12 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
     if (!oi_stock_read_locked(stock_handle, product.stock, work.image.stock_key, 0)) op_stock_error_exit(-2);
     if (!(context.mode & (OPMODE_CREDIT_RECLAIM | OPMODE_STOCK_RUN))) oi_reverse_line(context, work, product, 6);
     if (!(using_da0651() && !blank(field_text(line.bundle_link)))) {
+        // The reversal may have read other rows through the handle: the
+        // old product's record becomes its current row again first.
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", work.image.stock_key);
+        stock_row current{};
+        ARead(stock_handle, DBI_EQUAL, key, 1, 1, &current, sizeof current);
         if (ARewrite(stock_handle, &product.stock, sizeof product.stock, 0) < 0) {
             errcode_kept kept;
             fpopmsg("stock_rewrite_failed", std::to_string(errcode));
