@@ -78,7 +78,7 @@ bool stock_key_changed(const line_entry_work& work) {
 // customer trades in a currency other than the base one (the value
 // decimals unless OPCURECDEC is YES), else the value decimals.
 int cost_decimals(order_entry_context& context) {
-    const order_decimal_formats& f = lprice_formats(context);
+    const order_decimal_formats& f = lp_formats(context);
     const std::string currency = context.customer ? text(context.customer->currency) : "";
     const std::string base = rtrim(syskey_get("BASECURR", "00")).data();
     if (!currency.empty() && currency != std::string(rtrim(base)))
@@ -102,15 +102,6 @@ void sell_unit_cost(order_entry_context& context, opdet_row& line) {
         break;
     }
     line.sell_unit_cost = pellround(cost, dp);
-}
-
-void show_details(order_entry_context& context, line_entry_work& work, product_work& product) {
-    if (lprice_generated(work)) return;
-    oi_line_work w = lprice_line_work(context, work, product);
-    w.texts = work.texts;
-    std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
-    const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
-    oi_show_line_details(w, lprice_details_form(context, work), product.stock, stocked, 0, 0);
 }
 
 int field_of(const opdet_field_choice* choice) { return choice && choice->use ? choice->field : 1; }
@@ -167,7 +158,7 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     if (using_da0432() && work.cost_option == 'Y') return 1;
     code_settings& s = run_code_settings(context);
     const int sysdir = context.handles && context.handles->sysdir ? *context.handles->sysdir : -1;
-    const order_decimal_formats& f = lprice_formats(context);
+    const order_decimal_formats& f = lp_formats(context);
     const bool service = line.line_type[0] == 'S';
     const std::string order = text(context.header->order_number);
     const int answer = nljc_code_screen(
@@ -187,8 +178,8 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
                       opdet_field_choice* excise_use, opdet_field_choice* stock_update) {
     opdet_row& line = work.line;
     opdet_x& x = work.line_x;
-    const char* form = lprice_details_form(context, work);
-    const bool generated = lprice_generated(work);
+    const char* form = lp_details_form(context, work);
+    const bool generated = lp_generated(work);
     const bool order = (context.mode & (OPMODE_SALES_ORDER | OPMODE_STANDARD)) != 0;
 
     // Tax codes.
@@ -308,8 +299,8 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
     }
 
     sell_unit_cost(context, line);
-    lprice_format_prices(context, work, product);
-    show_details(context, work, product);
+    lp_format_prices(context, work, product);
+    lp_show_details(context, work, product);
     return 0;
 }
 
@@ -321,11 +312,11 @@ int opdet_line_checks_all(order_entry_context& context, line_entry_work& work, p
 }
 
 void opdet_details_prompts(order_entry_context& context, line_entry_work& work, product_work& product) {
-    const char* form = lprice_details_form(context, work);
-    const bool generated = lprice_generated(work);
+    const char* form = lp_details_form(context, work);
+    const bool generated = lp_generated(work);
     if (openform(form) < 0) return;
     if (work.unit_screen && !generated) {
-        oi_line_work w = lprice_line_work(context, work, product);
+        oi_line_work w = lp_line_work(context, work, product);
         oi_unit_screen_open(w, form);
         openform(form);
     }
@@ -350,7 +341,7 @@ void opdet_details_prompts(order_entry_context& context, line_entry_work& work, 
         }
     }
     if (context.order_sections) putfield(form, "section_prompt", fmsg("section"));
-    show_details(context, work, product);
+    lp_show_details(context, work, product);
     product.field = 1;
 }
 
@@ -368,10 +359,10 @@ int opdet_check_reversal(order_entry_context& context, line_entry_work& work, pr
 }
 
 int opdet_discount_step(order_entry_context& context, line_entry_work& work, product_work& product) {
-    show_details(context, work, product);
+    lp_show_details(context, work, product);
     const std::string special = fmsg("special_price");
-    if (std::string(rtrim(work.texts.prices[0])) == rtrim(special)) work.texts.discount = -work.texts.discount;
-    if (lprice_generated(work) || using_da0514()) return STEP_NEXT;
+    if (std::string(rtrim(work.discount_text)) == rtrim(special)) work.discount_shown = -work.discount_shown;
+    if (lp_generated(work) || using_da0514()) return STEP_NEXT;
     if (using_da0432() && work.cost_option == 'Y') return STEP_NEXT;
     if (disc_struct_breaks() > 0) {
         const bool order_entry = (context.mode & OPMODE_ORDER_ENTRY) != 0;
@@ -383,11 +374,11 @@ int opdet_discount_step(order_entry_context& context, line_entry_work& work, pro
 }
 
 int opdet_cost_prompt(line_entry_work& work, order_entry_context& context) {
-    const char* form = lprice_details_form(context, work);
+    const char* form = lp_details_form(context, work);
     if (context.settings && context.settings->lifo_fifo != '\0') return 1;
     if (FieldExistence("", form, "cost_msg") != 2) return 1;
     if (!syskey_yes("OPAMENDCST", "00")) return 1;
-    const order_decimal_formats& f = lprice_formats(context);
+    const order_decimal_formats& f = lp_formats(context);
     putfield(form, "cost_msg", fmsg("cost_msg"));
     char cost[24] = {};
     std::snprintf(cost, sizeof cost, "%.*f", f.value_dp, work.line.unit_cost);
@@ -545,7 +536,7 @@ void opdet_outstanding_orders(order_entry_context& context, product_work& produc
                     const char type = row.line_type[0];
                     if (type != 'C' && type != 'S' && stock_key_of(row.warehouse, row.product) == wanted) {
                         char qty[32] = {};
-                        std::snprintf(qty, sizeof qty, lprice_formats(context).currency_format, row.sell_ordered_qty);
+                        std::snprintf(qty, sizeof qty, lp_formats(context).currency_format, row.sell_ordered_qty);
                         fpopmsg("outstanding_order", number, wanted, std::string(trim(qty)), text(row.unit));
                     }
                     if (after >= ORDER_LINE_MAX) break;

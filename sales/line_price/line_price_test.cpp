@@ -112,9 +112,9 @@ struct price_pass : order_line_test::order_line_blocks {
         l.price_discount = l.sell_discount = l.discount = discount;
         l.ordered_qty = l.sell_ordered_qty = qty;
         l.despatched_qty = l.sell_despatched_qty = qty;
-        std::snprintf(work.texts.prices[1], sizeof work.texts.prices[1], "%.2f", list);
-        std::snprintf(work.texts.prices[2], sizeof work.texts.prices[2], "%.2f", net);
-        std::snprintf(work.texts.prices[0], sizeof work.texts.prices[0], "%.0f%%", -discount);
+        std::snprintf(work.list_price_text, sizeof work.list_price_text, "%.2f", list);
+        std::snprintf(work.price_text, sizeof work.price_text, "%.2f", net);
+        std::snprintf(work.discount_text, sizeof work.discount_text, "%.0f%%", -discount);
     }
 };
 
@@ -157,7 +157,7 @@ TEST_F(LinePrice, NewLineIsPricedBeforeItsQuantityCounts) {
                       EXPECT_DOUBLE_EQ(p.work.line.price_list_price, 20) << c.on_file;
                       if (!c.on_file) {
                           EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
-                          EXPECT_STREQ(p.work.texts.prices[1], "20.00");
+                          EXPECT_STREQ(p.work.list_price_text, "20.00");
                       }
                   }).status,
                   0)
