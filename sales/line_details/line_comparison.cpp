@@ -335,18 +335,20 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     allowkey({});
     closform("comparison");
 
+    // After F1 the work area is the one the comparison began with, with
+    // the old list price and discount texts.
+    const auto restore_first = [&] {
+        work = first;
+        field_set(work.list_price_text, fixed("%-10.*f", value_dp, old.list_price));
+        field_set(work.discount_text, field_text(old.discount_text));
+    };
     if (answer == OPCOMP_BACK_TO_STEP) {
         // The old line is back on file as it was before the comparison,
         // its mark blank.
         as_read.reversed_mark = ' ';
         if (!already_reversed && !rewrite_line(context, as_read, as_read_x))
             fpopmsg("comparison_write_failed", errcode);
-        field_set(work.list_price_text, fixed("%-10.*f", value_dp, old.list_price));
-        field_set(work.discount_text, field_text(old.discount_text));
-        const line_entry_work texts = work;
-        work = first;
-        std::memcpy(work.list_price_text, texts.list_price_text, sizeof work.list_price_text);
-        std::memcpy(work.discount_text, texts.discount_text, sizeof work.discount_text);
+        restore_first();
         show_on_row(context, work);
         if (read_row == 0) {
             // A new line leaves again as it came.
@@ -362,12 +364,14 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     opdet_read(line_handle, order.c_str(), answer == STEP_FINISHED ? opdet_line_number(work.line) : number, 0,
                work.line, work.line_x);
     if (answer == OPCOMP_BACK_TO_STEP) {
-        char list_text[24], discount_text[24];
-        std::memcpy(list_text, work.list_price_text, sizeof list_text);
-        std::memcpy(discount_text, work.discount_text, sizeof discount_text);
-        work = first;
-        std::memcpy(work.list_price_text, list_text, sizeof list_text);
-        std::memcpy(work.discount_text, discount_text, sizeof discount_text);
+        const int last_line = work.last_line;
+        restore_first();
+        // A new line's number was given back above: it stays given back.
+        if (read_row == 0) {
+            work.last_line = last_line;
+            work.step_switch = 0;
+            work.read_row = 0;
+        }
     }
     return answer;
 }
