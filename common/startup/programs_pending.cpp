@@ -12,7 +12,6 @@ int vstr_opdent(program_params) { program_not_built("vstr_opdent"); }
 int vstr_opdesp(program_params) { program_not_built("vstr_opdesp"); }
 int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
 int vstr_openq(program_params) { program_not_built("vstr_openq"); }
-int vstr_opfmenq(program_params) { program_not_built("vstr_opfmenq"); }
 int vstr_opinv(program_params) { program_not_built("vstr_opinv"); }
 int vstr_oppickle(program_params) { program_not_built("vstr_oppickle"); }
 int vstr_opquote(program_params) { program_not_built("vstr_opquote"); }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int max_columns = 20;
+constexpr int max_columns = 21;
 constexpr int read_equal = 1, read_next = 2, read_prev = 3, read_first = 4, read_last = 5;
 
 struct br_column {
@@ -376,6 +376,9 @@ private:
         const bool saved_repos = repos_asked;
         ensue = -1;
         repos_asked = false;
+        // The routine's own forms and pop-ups are shown without the page
+        // over them; the page comes back when the browse goes on.
+        term().overlay(nullptr);
         s_.keys[static_cast<size_t>(k)]();
         const int how = ensue;
         const bool repos = repos_asked;

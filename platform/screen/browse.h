@@ -26,7 +26,7 @@
 constexpr int BR_TEXT = 'S';
 constexpr int BR_NUMBER = 'N';
 
-// Declares column (from 1, at most 20) with its title. Text columns
+// Declares column (from 1, at most 21) with its title. Text columns
 // ('S') show up to width characters of the text at field (up to its NUL);
 // number columns ('N') show the number at field, right-aligned in width
 // with decimals: a double when size is 8 or 0, a 32-bit integer for 4, a

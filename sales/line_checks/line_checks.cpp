@@ -9,7 +9,9 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/browses/common_browses.h"
+#include "common/excise/excise.h"
 #include "common/line_codes/line_codes.h"
+#include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_stock/order_stock.h"
@@ -19,6 +21,7 @@
 #include "common/purchase_enquiry/purchase_enquiry.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/direct_entry_stock/direct_entry_stock.h"
+#include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/vat/vat.h"
 #include "extensions/common_currency.h"
@@ -26,6 +29,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
@@ -34,12 +38,14 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
 #include "tables/common_browses.h"
+#include "tables/excise.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
@@ -99,15 +105,6 @@ void sell_unit_cost(order_entry_context& context, opdet_row& line) {
     line.sell_unit_cost = pellround(cost, dp);
 }
 
-void show_details(order_entry_context& context, line_entry_work& work, product_work& product) {
-    if (lp_generated(work)) return;
-    oi_line_work w = lp_line_work(context, work, product);
-    w.texts = work.texts;
-    std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
-    const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
-    oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
-}
-
 int field_of(const opdet_field_choice* choice) { return choice && choice->use ? choice->field : 1; }
 
 // The stock key "%-2.2s%-20.20s" of the warehouse and product.
@@ -151,6 +148,7 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     const bool new_line = work.read_row != -1;
     if (always_clear || ((new_line || stock_key_changed(work)) && !using_project("DA0651", 0))) clear_codes(line);
     int line_number = 0;
+    if (using_pr_da0558()) oi_detpr_write(std::string(field_text(line.line_key)).c_str(), work.project);
     if (!new_line) {
         line_number = opdet_line_number(line);
     } else {
@@ -172,12 +170,19 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     return answer == 1 ? 1 : STEP_BACK_2;
 }
 
+opdet_contract_check_fn contract_check = nullptr;
+opdet_original_allocation_fn original_allocation = nullptr;
+
 }  // namespace
+
+void opdet_set_contract_check(opdet_contract_check_fn fn) { contract_check = fn; }
+void opdet_set_original_allocation(opdet_original_allocation_fn fn) { original_allocation = fn; }
 
 // ---------------------------------------------------------------- line checks
 
 int opdet_line_checks(order_entry_context& context, line_entry_work& work, product_work& product,
-                      const opdet_contract_fields*, const opdet_check_fields& fields, const char* previous_vat_code,
+                      const opdet_contract_fields* contract, const opdet_check_fields& fields,
+                      const char* previous_vat_code,
                       opdet_field_choice* excise_use, opdet_field_choice* stock_update) {
     opdet_row& line = work.line;
     opdet_x& x = work.line_x;
@@ -260,6 +265,38 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
         if (!opdet_check_invoice_qty(context, work, product)) return 1;
     }
 
+    // Contract details under contract billing, outside invoices and lines
+    // a discount scheme made.
+    if (contract_check && using_rb() && !(context.mode & OPMODE_INVOICE) &&
+        !(using_da0729() && lp_generated(work))) {
+        const int field = contract_check(context, work, contract);
+        if (field) return field;
+    }
+
+    // Excise and use codes under the Indian legal paper.
+    if (using_legal_paper_india()) {
+        ceexcod_row excise{};
+        if (!excise_code_exists(text(x.excise_code).c_str(), &excise, 1, 0)) {
+            if (excise_use) excise_use->chosen = field_of(excise_use);
+            return field_of(excise_use);
+        }
+        x.excise_exempt[0] = excise.exempt[0];
+        x.excise_exempt[1] = '\0';
+        if (!usecode_exists(text(x.use_code).c_str(), 1, 0)) {
+            if (excise_use) excise_use->chosen = field_of(excise_use);
+            return field_of(excise_use);
+        }
+        // A line without a surcharge of its own shows its excise code's.
+        double surcharge = 0;
+        char kind = ' ';
+        if (using_da0690() && x.surcharge_perc == 0 && !generated &&
+            lp_excise_surcharge(x.excise_code, &surcharge, &kind)) {
+            char shown[24];
+            std::snprintf(shown, sizeof shown, "%.2f", surcharge);
+            putfield(form, "surcharge_perc", shown);
+        }
+    }
+
     // Stock update and return reason of credit notes and invoices that may
     // move stock.
     if ((using_project("DA0611", 0) || using_da0263()) && product_line(product) &&
@@ -285,11 +322,11 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
                 putfield(form, "cust_rtn_code_desc", reason.empty() ? "" : narr_code_desc("070", reason.c_str()));
         }
     }
-    (void)excise_use;
 
     sell_unit_cost(context, line);
+    oi_line_price_texts(context, work);
     lp_format_prices(context, work, product);
-    show_details(context, work, product);
+    lp_show_details(context, work, product);
     return 0;
 }
 
@@ -330,7 +367,7 @@ void opdet_details_prompts(order_entry_context& context, line_entry_work& work, 
         }
     }
     if (context.order_sections) putfield(form, "section_prompt", fmsg("section"));
-    show_details(context, work, product);
+    lp_show_details(context, work, product);
     product.field = 1;
 }
 
@@ -340,6 +377,13 @@ int opdet_check_reversal(order_entry_context& context, line_entry_work& work, pr
     if (context.mode & OPMODE_CREDIT_RECLAIM) return 1;
     if (!product_line(product)) return 1;
     if (context.mode & (OPMODE_SALES_ORDER)) {
+        if (context.original_orders && text(line.bundle_link).empty()) {
+            if (!original_allocation) {
+                fpopmsg("oo_not_available");
+                return -2;
+            }
+            if (!original_allocation(context, work, product)) return -2;
+        }
         if (oi_reverse_line(context, work, product, 2) == 0) return -3;
     } else if (context.mode & OPMODE_DIRECT) {
         if (!oi_direct_entry_movement(context, work, product)) return -3;
@@ -348,9 +392,9 @@ int opdet_check_reversal(order_entry_context& context, line_entry_work& work, pr
 }
 
 int opdet_discount_step(order_entry_context& context, line_entry_work& work, product_work& product) {
-    show_details(context, work, product);
+    lp_show_details(context, work, product);
     const std::string special = fmsg("special_price");
-    if (std::string(rtrim(work.texts.prices[0])) == rtrim(special)) work.texts.discount = -work.texts.discount;
+    if (std::string(rtrim(work.discount_text)) == rtrim(special)) work.discount_shown = -work.discount_shown;
     if (lp_generated(work) || using_da0514()) return STEP_NEXT;
     if (using_da0432() && work.cost_option == 'Y') return STEP_NEXT;
     if (disc_struct_breaks() > 0) {
@@ -365,7 +409,7 @@ int opdet_discount_step(order_entry_context& context, line_entry_work& work, pro
 int opdet_cost_prompt(line_entry_work& work, order_entry_context& context) {
     const char* form = lp_details_form(context, work);
     if (context.settings && context.settings->lifo_fifo != '\0') return 1;
-    if (fieldenq(form, "cost_msg") != 1) return 1;
+    if (FieldExistence("", form, "cost_msg") != 2) return 1;
     if (!syskey_yes("OPAMENDCST", "00")) return 1;
     const order_decimal_formats& f = lp_formats(context);
     putfield(form, "cost_msg", fmsg("cost_msg"));
@@ -418,12 +462,21 @@ int opdet_di_line_check(const char* order_number, int line_handle, line_entry_wo
 int opdet_bundle_product_check(order_entry_context& context, line_entry_work& work, stock_row& stock) {
     opdet_row& line = work.line;
     if (!text(line.bundle_link).empty()) return 32;
-    std::string key = stock_key_of(line.warehouse, line.product);
-    char buffer[LINE_STOCK_KEY_SIZE + 2] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", key.c_str());
-    const int handle = context.handles ? context.handles->stock : 0;
+    char buffer[STOCK_KEY_LENGTH + 1];
+    stock_key(buffer, field_text(line.warehouse, 2), rtrim(field_text(line.product)));
     stock = stock_row{};
-    if (handle <= 0 || ARead(handle, DBI_EQUAL, buffer, 1, 0, &stock, sizeof stock) < 0) return 0;
+    const errcode_kept kept;
+    int handle = context.handles ? context.handles->stock : 0;
+    bool own = false;
+    if (handle <= 0) {
+        char path[512];
+        buildpath(path, "STFILESDD", "stock.m");
+        handle = dbi_open(path, 0, 0, 0);
+        own = handle >= 0;
+    }
+    const bool found = handle >= 0 && dbi_read(handle, DBI_EQUAL, buffer, 1, 0, &stock, sizeof stock) >= 0;
+    if (own) dbi_close(handle, 0);
+    if (!found) return 0;
     const char type = stock.stock_type[0];
     if (type != 'B' && type != 'b') return 0;
     if (work.read_row == -1 && stock_key_changed(work)) {
@@ -459,8 +512,8 @@ int opdet_duplicate_product(const char* warehouse, const char* product, const ch
     };
     if (!says_no("EPPRODDUP") && !says_no("VXPRODDUP")) return 0;
     const errcode_kept kept;
-    char path[256] = {};
-    std::snprintf(path, sizeof path, "%sopdet.m", co_dirkey_value("OPFILESDD"));
+    char path[512];
+    buildpath(path, "OPFILESDD", "opdet.m");
     const int handle = dbi_open(path, 0, 0, 0);
     if (handle < 0) return 0;
     const std::string wanted = stock_key_of(warehouse, product);
@@ -489,10 +542,10 @@ int opdet_duplicate_product(const char* warehouse, const char* product, const ch
 
 void opdet_outstanding_orders(order_entry_context& context, product_work& product) {
     const errcode_kept kept;
-    char path[256] = {};
-    std::snprintf(path, sizeof path, "%sophead.m", co_dirkey_value("OPFILESDD"));
+    char path[512];
+    buildpath(path, "OPFILESDD", "ophead.m");
     const int headers = dbi_open(path, 0, 0, 0);
-    std::snprintf(path, sizeof path, "%sopdet.m", co_dirkey_value("OPFILESDD"));
+    buildpath(path, "OPFILESDD", "opdet.m");
     const int lines = dbi_open(path, 0, 0, 0);
     if (headers >= 0 && lines >= 0) {
         const std::string customer = text(context.header->customer);
@@ -532,7 +585,9 @@ void opdet_outstanding_orders(order_entry_context& context, product_work& produc
 int opdet_sites_differ(int check, const char* site, const char* warehouse, int popup) {
     if (!check || !site || trim(site).empty()) return -1;
     const errcode_kept kept;
-    const int handle = dbi_open(co_table_path("stkwh.m"), 0, 0, 0);
+    char path[512];
+    buildpath(path, "STFILESDD", "stkwh.m");
+    const int handle = dbi_open(path, 0, 0, 0);
     if (handle < 0) return -1;
     char key[8] = {};
     std::snprintf(key, sizeof key, "%-2.2s", warehouse ? warehouse : "");
@@ -570,12 +625,18 @@ int opdet_tax_comment(opheadl_row& order_legal, opdetl_row& line_legal) {
 int opdet_status_desc(const char* code, char* description) {
     if (!code || trim(code).empty()) return 0;
     const errcode_kept kept;
-    const int handle = dbi_open(co_table_path("stsdescl.m"), 0, 0, 0);
+    char path[512];
+    buildpath(path, "STFILESDD", "stsdescl.m");
+    const int handle = dbi_open(path, 0, 0, 0);
     if (handle < 0) return 0;
-    char key[32] = {};
-    std::snprintf(key, sizeof key, "%-20.20s", code);
+    // The code is the first part of the key: the first row at or after it
+    // must carry it.
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", std::string(rtrim(code)).c_str());
     stsdescl_row row{};
-    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (!found && errcode == MISSING) found = dbi_read(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0;
+    if (found) found = text(row.sales_type) == std::string(rtrim(code));
     dbi_close(handle, 0);
     if (!found || text(row.description).empty()) return 0;
     std::snprintf(description, 31, "%s", text(row.description).c_str());
@@ -583,10 +644,15 @@ int opdet_status_desc(const char* code, char* description) {
 }
 
 bool opdet_vat_code_c(const char* vat_code) {
+    constexpr int VAT_FILE = 3;  // cevat.m
+    if (!vat_code || trim(vat_code).empty()) return false;
     const errcode_kept kept;
+    char key[8] = {};
+    std::snprintf(key, sizeof key, "%-3.3s", vat_code);
     cevat_row row{};
     cevat_ext x{};
-    if (!vat_code_check(vat_code, &row, VAT_CHECK_SILENT, 0, "", &x)) return false;
+    FXMarkColumns(VAT_FILE, -1);
+    if (!FileReadx(VAT_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return false;
     return x.vat_type == 'C';
 }
 

@@ -15,6 +15,12 @@
 #include "sales/line_insert/line_sequence.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
+#include "common/order_stock/line_work.h"
+#include "common/order_values/order_values.h"
+#include "common/testing/order_line_test_support.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "sales/line_entry/line_entry.h"
 
 namespace {
 
@@ -100,6 +106,24 @@ TEST(LineSequence, InsertsBeforeALineAndClosesTheGapOnDelete) {
     EXPECT_TRUE(line_there("S1", 4));
 }
 
+TEST(LineSequence, WalksAnOrderInDisplayOrder) {
+    for (int n = 1; n <= 3; ++n) put_line("W1", n);
+    put_line("W1", 4, false);
+    put_line("W2", 1);
+    ASSERT_EQ(opdet_sequence_shift(line_key("W1", 2).c_str(), line_key("W1", 4).c_str(), 0, 0), -1);
+    std::string walk;
+    char key[16] = {};
+    for (std::string after = line_key("W1", 0); opdet_sequence_next_line("W1", after.c_str(), key); after = key)
+        walk += std::to_string(std::atoi(key + 10)) + " ";
+    EXPECT_EQ(walk, "1 4 2 3 ");
+    EXPECT_EQ(opdet_sequence_next_line("W1", line_key("W1", 4).c_str(), key), 1);
+    EXPECT_STREQ(key, line_key("W1", 2).c_str());
+    char before[16] = {};
+    EXPECT_EQ(opdet_sequence_neighbour(line_key("W1", 2).c_str(), -1, before), 1);
+    EXPECT_STREQ(before, line_key("W1", 4).c_str());
+    EXPECT_EQ(opdet_sequence_neighbour(line_key("W1", 1).c_str(), -1, before), 0);
+}
+
 TEST(LineSequence, RefusesWhatItCannotPlace) {
     put_line("S2", 1);
     put_line("S2", 2);
@@ -114,6 +138,20 @@ TEST(LineSequence, RefusesWhatItCannotPlace) {
     EXPECT_EQ(opdet_sequence_row_exists(line_key("S2", 4).c_str()), 0);
 }
 
+TEST(LineSequence, AnAnchorStoredAsTheBareLineKeyIsTheSameAnchor) {
+    // The save of a line writes its anchor row as the line key alone.
+    for (int n = 1; n <= 3; ++n) {
+        put_line("B1", n, false);
+        opdeth_row row{};
+        field_set(row.link_key, line_key("B1", n));
+        field_set(row.line_key, line_key("B1", n));
+        put_row("op/opdeth.m", row);
+    }
+    put_line("B1", 4, false);
+    EXPECT_EQ(opdet_sequence_shift(line_key("B1", 3).c_str(), line_key("B1", 4).c_str(), 0, 0), -1);
+    EXPECT_EQ(shown("B1"), "1 2 4:0001 3");
+}
+
 TEST(LineSequence, AKeyWithAQuoteSelectsOnlyItsRows) {
     put_line("Q'1", 1);
     put_line("Q'1", 2);
@@ -121,6 +159,116 @@ TEST(LineSequence, AKeyWithAQuoteSelectsOnlyItsRows) {
     EXPECT_EQ(opdet_sequence_shift(line_key("Q'1", 2).c_str(), line_key("Q'1", 3).c_str(), 0, 0), -1);
     EXPECT_EQ(shown("Q'1"), "1 3:0001 2");
     EXPECT_EQ(shown("Q'"), "1");
+}
+
+// One pass of line entry on order with the line array form open.
+struct insert_pass : order_line_test::order_line_blocks {
+    order_decimal_formats formats{};
+    explicit insert_pass(const char* order) : order_line_blocks(order, OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER) {
+        handles.line = -1;
+        formats.value_dp = 2;
+        oi_line_formats(formats);
+        context.formats = &formats;
+        setapp("op", "order_entry", 10);
+        openform("line_details");
+        work.view = 1;
+        work.page = 1;
+    }
+    // Puts the line keys on the rows as the line array shows them.
+    void rows(std::initializer_list<int> numbers) {
+        oi_row_key_slot(0, nullptr, ROW_SLOT_CLEAR);
+        int row = 1;
+        for (int n : numbers) {
+            char key[ROW_KEY_SIZE];
+            std::snprintf(key, sizeof key, "%s", line_key(header.order_number, n).c_str());
+            oi_row_key_slot(row++, key, ROW_SLOT_PUT);
+        }
+    }
+    std::string key_on(int row) {
+        char key[ROW_KEY_SIZE] = {};
+        oi_row_key_slot(row, key, ROW_SLOT_GET);
+        return key;
+    }
+};
+
+TEST(LineInsertion, InsertsBeforeTheCurrentRowAndDeletesTheInsertedLine) {
+    for (int n = 1; n <= 3; ++n) put_line("I1", n);
+    const child_result r = in_child(
+        [] {
+            insert_pass p("I1");
+            p.rows({1, 2, 3});
+            p.work.current_row = 2;
+            ASSERT_EQ(opdet_insert_here(p.context, p.work), -1);
+            EXPECT_EQ(shown("I1"), "1 4:0001 2 3");
+            EXPECT_TRUE(line_there("I1", 4));
+            EXPECT_STREQ(p.work.line_key, line_key("I1", 4).c_str());
+            EXPECT_EQ(p.work.read_row, 0);
+            // The new line stands on the current row.
+            EXPECT_EQ(p.key_on(p.work.current_row), line_key("I1", 4));
+            p.rows({1, 4, 2, 3});
+            p.work.current_row = 2;
+            ASSERT_EQ(opdet_insert_here(p.context, p.work), -1);
+            EXPECT_EQ(shown("I1"), "1 5:0001 4:0002 2 3");
+            p.rows({1, 5, 4, 2, 3});
+            p.work.current_row = 2;
+            ASSERT_EQ(opdet_delete_here(p.context, p.work), -1);
+            EXPECT_FALSE(line_there("I1", 5));
+            EXPECT_EQ(shown("I1"), "1 4:0001 2 3");
+            EXPECT_EQ(p.work.current_row, 1);
+            EXPECT_EQ(p.work.read_row, -1);
+        },
+        "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+}
+
+TEST(LineInsertion, RefusesLinesOutsideTheSequenceAndErasesNothing) {
+    put_line("I2", 1);
+    put_line("I2", 2);
+    put_line("I2", 3, false);
+    const child_result r = in_child(
+        [] {
+            insert_pass p("I2");
+            p.rows({1, 2, 3});
+            p.work.current_row = 3;
+            EXPECT_EQ(opdet_delete_here(p.context, p.work), 0);
+            EXPECT_EQ(opdet_insert_here(p.context, p.work), 0);
+            // Nothing of the order stands before its first line.
+            p.work.current_row = 1;
+            EXPECT_EQ(opdet_insert_here(p.context, p.work), 0);
+        },
+        "ENTER\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP error_del_line"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP error_ins_line"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(line_there("I2", 3));
+    EXPECT_FALSE(line_there("I2", 4));
+    EXPECT_EQ(shown("I2"), "1 2");
+}
+
+TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
+    for (int n = 1; n <= 10; ++n) put_line("I3", n);
+    ASSERT_EQ(opdet_sequence_shift(line_key("I3", 2).c_str(), line_key("I3", 11).c_str(), 0, 0), -1);
+    put_line("I3", 11, false);
+    const child_result r = in_child([] {
+        insert_pass p("I3");
+        // Page 1: 1 11 2 3 4 5 6 7; page 2: 8 9 10.
+        p.rows({8, 9, 10});
+        p.work.page = 2;
+        EXPECT_EQ(opdet_first_line_no(p.work, 2), 7);
+        EXPECT_EQ(opdet_first_line_no(p.work, 0), 7);
+        p.work.page = 1;
+        EXPECT_EQ(opdet_first_line_no(p.work, 2), 0);
+        p.rows({8, 9, 10});
+        p.work.page = 2;
+        p.work.current_row = 1;
+        ASSERT_EQ(opdet_delete_here(p.context, p.work), -1);
+        EXPECT_EQ(p.work.page, 1);
+        EXPECT_EQ(p.work.redraw_off, -1);
+        EXPECT_FALSE(line_there("I3", 8));
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(shown("I3"), "1 11:0001 2 3 4 5 6 7 9 10");
 }
 
 }  // namespace

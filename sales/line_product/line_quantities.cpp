@@ -3,11 +3,14 @@
 // stock units, the free stock of the product and the back-order state it
 // gives the line, the quantity fields of the details form and the reset of
 // a comment line.
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/order_line_erase/order_line_erase.h"
+#include "common/order_tax/order_tax.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_values/order_values.h"
@@ -38,7 +41,7 @@ char order_status(const order_entry_context& context) {
 }
 
 bool direct_delivery(const order_entry_context& context) {
-    const char f = context.header ? context.header->back_to_back[0] : ' ';
+    const char f = lprod_delivery_flag(context);
     return f == 'y' || f == 'c';
 }
 
@@ -66,12 +69,12 @@ void show_state(const line_entry_work& work) {
 
 // Stock units of a selling-unit quantity of the line.
 double to_stock(const order_entry_context& context, const opdet_row& line, double qty) {
-    return unit_qty_apply(qty, lp_stock_dp(context), line.unit_factor ? line.unit_factor : 1,
+    return unit_qty_apply(qty, lprod_stock_dp(context), line.unit_factor ? line.unit_factor : 1,
                           line.unit_operator[0] ? line.unit_operator : "*");
 }
 
 double to_selling(const order_entry_context& context, const opdet_row& line, double qty) {
-    return unit_qty_unapply(qty, lp_selling_dp(context), line.unit_factor ? line.unit_factor : 1,
+    return unit_qty_unapply(qty, lprod_selling_dp(context), line.unit_factor ? line.unit_factor : 1,
                             line.unit_operator[0] ? line.unit_operator : "*");
 }
 
@@ -100,6 +103,35 @@ bool whole_packs(const order_entry_context& context, const line_entry_work& work
     return qty_is_multiple(qty, product.pack_qty) != 0;
 }
 
+// The tax of a line on file recomputed for quantity (selling unit) on the
+// basis given (the legal-paper quantity basis of the line).
+void retax(order_entry_context& context, line_entry_work& work, double quantity, bool invoice_basis) {
+    work.line_legal.qty_basis =
+        invoice_basis ? lp_type_invoice(work.line_legal.qty_basis) : lp_type_order(work.line_legal.qty_basis);
+    order_decimal_formats local{};
+    const int dp = oi_value_decimals(lprod_formats(context, local));
+    order_tax_calc(&work.line.net_value, quantity, work.line.sell_net_price, &work.line, dp, &work.line_legal,
+                   context.legal_header, &work.line_x);
+}
+
+// The free stock of the line's product as this line may take it: in
+// stock less allocated and held back, plus the line's own quantity where
+// it belongs to a bundle, the stock reserved for its project, and what the
+// line allocated (or invoiced) before while it is amended.
+double free_for_line(const order_entry_context& context, const line_entry_work& work, const product_work& product) {
+    const opdet_row& line = work.line;
+    const int qty_dp = lprod_stock_dp(context);
+    double f = stock_free_qty(product.stock, reinterpret_cast<const char*>(&product.stock_ext), qty_dp);
+    if (has_bundle_link(line)) f = pellround(f + line.ordered_qty, qty_dp);
+    if (!trim(field_text(work.project)).empty()) {
+        char key[LINE_STOCK_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+        f += oi_project_reserved_qty(key, work.project);
+    }
+    if (existing_line(work) && work.image.line_type[0] == 'P' && same_stock_key(work)) f += work.image.second_qty;
+    return pellround(f, qty_dp);
+}
+
 int refuse(product_work& product, const char* key, int field) {
     product.field = field;
     fpopmsg(key);
@@ -108,22 +140,27 @@ int refuse(product_work& product, const char* key, int field) {
 
 }  // namespace
 
-int lp_stock_dp(const order_entry_context& context) {
+char lprod_delivery_flag(const order_entry_context& context) {
+    const char f = context.header ? static_cast<char>(std::tolower(static_cast<unsigned char>(context.header->back_to_back[0]))) : 'n';
+    return (f == 'y' || f == 'c') ? f : 'n';
+}
+
+int lprod_stock_dp(const order_entry_context& context) {
     if (context.formats) return context.formats->stock_unit_dp;
     return context.decimals ? context.decimals->qty_dp : st_settings().qty_dp;
 }
 
-int lp_selling_dp(const order_entry_context& context) {
+int lprod_selling_dp(const order_entry_context& context) {
     if (context.formats) return context.formats->line_unit_dp;
     return context.decimals ? context.decimals->unit_qty_dp : st_settings().qty_dp;
 }
 
-order_decimal_formats& lp_formats(order_entry_context& context, order_decimal_formats& local) {
+order_decimal_formats& lprod_formats(order_entry_context& context, order_decimal_formats& local) {
     if (context.formats) return *context.formats;
     local = order_decimal_formats{};
-    local.qty_dp = lp_stock_dp(context);
+    local.qty_dp = lprod_stock_dp(context);
     local.stock_unit_dp = local.qty_dp;
-    local.line_unit_dp = lp_selling_dp(context);
+    local.line_unit_dp = lprod_selling_dp(context);
     if (context.decimals) {
         local.local_dp = context.decimals->local_dp;
         local.value_dp = context.decimals->value_dp;
@@ -137,7 +174,7 @@ order_decimal_formats& lp_formats(order_entry_context& context, order_decimal_fo
 int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     const bool serial = serial_line(line);
-    const int dp = serial ? 0 : lp_selling_dp(context);
+    const int dp = serial ? 0 : lprod_selling_dp(context);
     work.saved_qty = line.sell_ordered_qty;
 
     double ordered = 0;
@@ -212,7 +249,10 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
 
     // The stock rule: what is allocated must be free.
     if (product_line(work, product) && context.back_orders == -1 && !bundle_line(line) && !has_bundle_link(line) &&
-        context.header && context.header->back_to_back[0] == 'n') {
+        lprod_delivery_flag(context) == 'n') {
+        // Counted afresh: the figure shown with the details may leave out
+        // what this line allocated before.
+        product.free_qty = free_for_line(context, work, product);
         const double f = product.free_qty;
         const bool short_of_stock =
             (f > 0 && line.allocated_qty > f + 1e-9) || (f <= 0 && !amounts_equal(line.allocated_qty, 0));
@@ -229,7 +269,7 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
 int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     const bool serial = serial_line(line);
-    const int dp = serial ? 0 : lp_selling_dp(context);
+    const int dp = serial ? 0 : lprod_selling_dp(context);
     work.saved_qty = line.sell_despatched_qty;
 
     int rc = 0;
@@ -257,11 +297,12 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
         const char method = context.settings ? context.settings->lifo_fifo : st_settings().lifo_fifo;
         const bool by_value = rtrim(field_text(line.unit)).substr(0, 6) == "*value";
         const bool project_held = using_pr_da0558() && !trim(field_text(work.project)).empty();
-        if (product_line(work, product) && !bundle_line(line) && !has_bundle_link(line) && !by_value &&
-            (method == 'L' || method == 'F' || context.back_orders != 0) && !project_held &&
-            line.despatched_qty > product.free_qty + 1e-9) {
+        const bool held = product_line(work, product) && !bundle_line(line) && !has_bundle_link(line) &&
+                          !by_value && (method == 'L' || method == 'F' || context.back_orders != 0) && !project_held;
+        if (held) product.free_qty = free_for_line(context, work, product);
+        if (held && line.despatched_qty > product.free_qty + 1e-9) {
             product.field = 1;
-            fpopmsg("insufficient_free", encnum(product.free_qty, lp_stock_dp(context)),
+            fpopmsg("insufficient_free", encnum(product.free_qty, lprod_stock_dp(context)),
                     std::string(rtrim(field_text(product.stock.unit_code))));
             return 0;
         }
@@ -275,6 +316,7 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
         return refuse(product, "quantity_exceeded", 1);
     }
 
+    if (existing_line(work)) retax(context, work, line.sell_despatched_qty, true);
     field_set(line.line_state, "D");
     show_state(work);
     return 1;
@@ -282,19 +324,15 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
 
 void opdet_back_indicator(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
-    const int qty_dp = lp_stock_dp(context);
+    const int qty_dp = lprod_stock_dp(context);
+    if (existing_line(work)) {
+        const bool partly = product.partly_despatched != 0;
+        retax(context, work, partly ? line.sell_allocated_qty : line.sell_ordered_qty, partly);
+    }
     field_set(line.line_state, " ");
 
     const bool product_kind = product_line(work, product) && !bundle_line(line);
-    if (product_kind) {
-        double f = stock_free_qty(product.stock, reinterpret_cast<const char*>(&product.stock_ext), qty_dp);
-        if (has_bundle_link(line)) f = pellround(f + line.ordered_qty, qty_dp);
-        char key[LINE_STOCK_KEY_SIZE];
-        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
-        if (!trim(field_text(work.project)).empty()) f += oi_project_reserved_qty(key, work.project);
-        if (existing_line(work) && work.image.line_type[0] == 'P' && same_stock_key(work)) f += work.image.second_qty;
-        product.free_qty = pellround(f, qty_dp);
-    }
+    if (product_kind) product.free_qty = free_for_line(context, work, product);
 
     const char status = order_status(context);
     const bool may_back_order =
@@ -314,7 +352,6 @@ void opdet_back_indicator(order_entry_context& context, line_entry_work& work, p
         if (has_bundle_link(line)) product.free_qty = pellround(product.free_qty - line.ordered_qty, qty_dp);
     }
     if (may_back_order && line.line_state[0] != 'B' && line.ordered_qty > line.allocated_qty + 1e-9) {
-        context.back_orders = -1;
         field_set(line.line_state, "B");
         show_state(work);
     }
@@ -334,8 +371,7 @@ void opdet_qty_fields(int& field_counter, order_entry_context& context, line_ent
         field("despatch_quantity", work.qty_text, sizeof work.qty_text, "");
         return;
     }
-    const bool product_b2b = (kind > 0 && (kind & LINE_KIND_PRODUCT)) && context.header &&
-                             context.header->back_to_back[0] != 'n' && !trim(field_text(context.header->back_to_back)).empty();
+    const bool product_b2b = (kind > 0 && (kind & LINE_KIND_PRODUCT)) && lprod_delivery_flag(context) != 'n';
     if (context.back_orders != -1 || !(mode & OPMODE_SALES_ORDER) || product_b2b) {
         field("quantity", work.qty_text, sizeof work.qty_text, "");
         return;

@@ -26,6 +26,12 @@
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "tables/stock.h"
+#include "tables/stock_queue.h"
+#include "tables/stock_reservations.h"
+#include "platform/db/company.h"
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -229,6 +235,40 @@ TEST_F(LineCompletion, AmendedLineReplacesItsShareOfTheTotals) {
     });
 }
 
+// With volumes in use the line's product volume follows its quantity.
+TEST_F(LineCompletion, VolumeFollowsTheProductAndTheQuantity) {
+    install_projects({"DA0450"});
+    for (const auto& [item, edge] : {std::pair{ITEM, 2.0}, {OTHER_ITEM, 3.0}}) {
+        stock_row r = stock_test::widget_record(item, 'N', "2");
+        r.units = 100;
+        r.length_ = r.width = r.height = edge;  // 8 and 27 a unit
+        put_row("st/stock.m", r);
+    }
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.product.partly_despatched = -1;
+        pass.enter(product_line(1, 10, 10, 5.00), 0);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_DOUBLE_EQ(pass.totals.volume, 80);
+        line_pass again(ORDER_MODE, "5");
+        again.totals = pass.totals;
+        again.product.partly_despatched = -1;
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(1, stored));
+        again.work.amend = again.work.read_row = -1;
+        again.work.last_line = 1;
+        again.work.image.ordered_qty = 10;
+        again.work.image.second_qty = 10;
+        field_set(again.work.image.line_type, "P");
+        std::snprintf(again.work.image.stock_key, sizeof again.work.image.stock_key, "%s", ITEM);
+        again.work.line = product_line(1, 2, 2, 5.00, OTHER_ITEM);
+        again.product.kind = LINE_KIND_PRODUCT;
+        ASSERT_EQ(opdet_complete_order_line(again.context, again.work, again.product), STEP_FINISHED);
+        EXPECT_NEAR(again.totals.volume, 54, 1e-9);
+    });
+    install_projects({});
+}
+
 TEST_F(LineCompletion, CommentAndBundleComponentLinesAddNoValue) {
     run([] {
         line_pass pass(ORDER_MODE, "5");
@@ -269,7 +309,7 @@ TEST_F(LineCompletion, HeaderStatusFollowsTheBackOrderLines) {
     run([&] {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            clear_table("op/opdet.m");
+            clear_lines();
             line_pass pass(c.mode, c.status);
             pass.back_orders = c.back_orders;
             pass.product.partly_despatched = -1;
@@ -385,6 +425,171 @@ TEST_F(LineCompletion, RefusedStoreKeepsTotalsStatusAndStock) {
     ASSERT_TRUE(stored_line(1, stored));
     EXPECT_DOUBLE_EQ(stored.ordered_qty, 1);
     EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
+}
+
+// ---------------------------------------------------------------- stock queue commit point
+
+void put_layer(const char* sequence, double quantity) {
+    stque_row q{};
+    std::memcpy(q.stock_key, ITEM, 22);
+    field_set(q.sequence, sequence);
+    q.passed[0] = 'Y';
+    char k[40];
+    std::snprintf(k, sizeof k, "%.22s999999%s", ITEM, sequence);
+    field_set(q.expiry_key, k);
+    q.quantity = quantity;
+    q.free_quantity = quantity;
+    q.unit_cost = 2;
+    put_row("st/stque.m", q);
+}
+
+double queue_held(const char* reference) {
+    double total = 0;
+    const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+    stalloc_row a{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &a, sizeof a) >= 0; mode = DBI_NEXT)
+        if (std::strncmp(a.order_ref, reference, std::strlen(reference)) == 0) total += a.alloc_qty;
+    if (h >= 0) dbi_close(h, 0);
+    return total;
+}
+
+class LineCompletionQueue : public LineCompletion {
+protected:
+    void SetUp() override {
+        LineCompletion::SetUp();
+        for (const char* t : {"st/stque.m", "st/stalloc.m"}) clear_table(t);
+        set_key("STLIFOFIFO", "FIFO");
+        install_projects({"DA0651"});
+        put_stock(ITEM, 10, 4);  // the 4 of the line, as its allocation left them
+        put_layer("000001", 3);
+        put_layer("000002", 7);
+    }
+    void TearDown() override { install_projects({}); }
+};
+
+// The pass's writes up to the line are committed with the header before the
+// queue allocation: an abort after it keeps the line and the header.
+TEST_F(LineCompletionQueue, AllocatedLineCommitsBeforeTheQueueAllocation) {
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        dbi_beginx();
+        ASSERT_TRUE(ophead_read(-1, ORDER, 1, pass.header, pass.header_x));
+        field_set(pass.header.customer_order, "REF-9");
+        pass.enter(product_line(1, 4, 4, 5.00), 0);
+        pass.hold_stock(ITEM);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_DOUBLE_EQ(queue_held("SSO1          1"), 4);
+        dbi_abortx();
+    });
+    opdet_row stored{};
+    EXPECT_TRUE(stored_line(1, stored));
+    EXPECT_EQ(field_text(stored_header().customer_order), "REF-9");
+    EXPECT_DOUBLE_EQ(queue_held("SSO1          1"), 0);  // the aborted part
+
+    // Without an allocation nothing is committed at the line.
+    fresh_order("5");
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        dbi_beginx();
+        ASSERT_TRUE(ophead_read(-1, ORDER, 1, pass.header, pass.header_x));
+        pass.enter(product_line(1, 4, 0, 5.00), 0);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        dbi_abortx();
+    });
+    EXPECT_EQ(line_rows(), 0);
+}
+
+// A second user who takes the header at the commit point is waited for with
+// "order_locked"; the queue allocation waits with it.
+TEST_F(LineCompletionQueue, HeaderTakenAtTheCommitPointIsWaitedFor) {
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(go[1]);
+        db_company_open("t1");
+        char c = 0;
+        if (read(go[0], &c, 1) != 1) _exit(2);
+        // Waits until the clerk's commit lets the header go, then keeps it.
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        char key[32] = "SO1       ";
+        if (dbi_read_wait(h, DBI_EQUAL, key, 1, nullptr, 0, 20000) < 0) _exit(3);
+        usleep(3000 * 1000);
+        _exit(0);
+    }
+    close(go[0]);
+    db_company_open("t1");
+    std::string script;
+    for (int i = 0; i < 50; ++i) script += "ENTER\n";
+    const auto r = in_child(
+        [&] {
+            stock_test::load_settings();
+            line_pass pass(ORDER_MODE, "5");
+            dbi_beginx();
+            ASSERT_TRUE(ophead_read(-1, ORDER, 1, pass.header, pass.header_x));
+            if (write(go[1], "g", 1) != 1) _exit(4);
+            usleep(500 * 1000);  // the holder is waiting for the header
+            pass.enter(product_line(1, 4, 4, 5.00), 0);
+            pass.hold_stock(ITEM);
+            opdet_complete_order_line(pass.context, pass.work, pass.product);
+            _exit(5);  // not reached while the holder keeps the header
+        },
+        script);
+    close(go[1]);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(r.transcript.find("POPUP order_locked"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("order_rewrite_failed"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.status, 5);
+    EXPECT_DOUBLE_EQ(queue_held("SSO1          1"), 0);
+    opdet_row stored{};
+    EXPECT_TRUE(stored_line(1, stored));  // committed before the wait
+}
+
+// ---------------------------------------------------------------- two clerks at once
+
+// Two clerks each enter 8 of a product with 10 free at the same moment:
+// the stock record never holds more allocated than in stock, and the
+// second clerk's line gets only the 2 left.
+TEST_F(LineCompletion, TwoClerksShareTheFreeStock) {
+    put_stock(ITEM, 10, 0);
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, product_line(99, 0, 0, 0), x));  // the line table exists
+    opdet_erase(-1, ORDER, 99);
+    const std::string answers = (env->root() / "answers").string();
+    {
+        std::ofstream out(answers);
+        for (int i = 0; i < 2000; ++i) out << "ENTER\n";
+    }
+    at_once(2, [&](int p) {
+        screen_configure(answers, (env->root() / ("clerk-" + std::to_string(p))).string());
+        stock_test::load_settings();
+        line_pass pass(ORDER_MODE, "5");
+        opdet_row line = product_line(p + 1, 8, 0, 5.00);
+        dbi_beginx();
+        stock_row stock{};
+        int back = -1;
+        oi_line_stock_allocate(line, stock, "B", "", pass.handles.stock, -1, 2, nullptr, 0, 0, &back, nullptr, 0);
+        pass.enter(line, p);
+        pass.product.stock = stock;
+        if (opdet_complete_order_line(pass.context, pass.work, pass.product) != STEP_FINISHED) return 1;
+        if (dbi_commitx() < 0) return 2;
+        return 0;
+    });
+    const stock_row stock = stored_stock(ITEM);
+    EXPECT_LE(stock.allocated_qty, stock.units);
+    EXPECT_DOUBLE_EQ(stock.allocated_qty, 10);
+    EXPECT_DOUBLE_EQ(stock.back_order_qty, 6);
+    opdet_row first{}, second{};
+    ASSERT_TRUE(stored_line(1, first));
+    ASSERT_TRUE(stored_line(2, second));
+    const double least = std::min(first.allocated_qty, second.allocated_qty);
+    EXPECT_DOUBLE_EQ(first.allocated_qty + second.allocated_qty, 10);
+    EXPECT_DOUBLE_EQ(least, 2);
+    EXPECT_EQ(first.allocated_qty == 2 ? first.line_state[0] : second.line_state[0], 'B');
 }
 
 }  // namespace

@@ -18,6 +18,20 @@ namespace line_save_test {
 
 using namespace common_test;
 
+namespace {
+// The partial-release mark of order lines is an extension table of its
+// switch; the record layer decides once per process which extension tables
+// are installed, so the switch is on for every test of the program.
+struct partial_release_on : ::testing::Environment {
+    void SetUp() override {
+        temp_company();
+        set_key("OP_INSTAL", "YES");
+        set_key("OPPARTREL", "YES");
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new partial_release_on);
+}  // namespace
+
 line_pass::line_pass(int mode, const char* status) : order_line_blocks(ORDER, mode) {
     field_set(header.status, status);
     decimals.qty_dp = 2;
@@ -78,13 +92,20 @@ void line_pass::hold_stock(const char* item) {
 }
 
 void fresh_order(const char* status) {
-    for (const char* t : {"op/ophead.m", "op/opdet.m", "st/stock.m", "op/opmem.m", "op/oppaud.m", "op/opdeth.m"})
+    for (const char* t : {"op/ophead.m", "op/opheadp.m", "op/ophdtp.m", "st/stock.m", "op/opmem.m", "op/oppaud.m",
+                          "op/opdeth.m"})
         clear_table(t);
+    clear_lines();
     ophead_row header{};
     ophead_x x{};
     field_set(header.order_number, ORDER);
     field_set(header.status, status);
     ASSERT_TRUE(ophead_write(-1, header, x));
+}
+
+void clear_lines() {
+    // The extension tables the tests' switches install.
+    for (const char* t : {"op/opdet.m", "op/opdetp.m", "op/opdttp.m"}) clear_table(t);
 }
 
 namespace {

@@ -39,6 +39,8 @@ struct line_pass : order_line_test::order_line_blocks {
 // Clears the order tables and the stock table; writes the header of SO1
 // with status.
 void fresh_order(const char* status);
+// Clears the order lines with their extension rows.
+void clear_lines();
 // A product line of SO1 for item (warehouse and product, 22 characters).
 opdet_row product_line(int number, double ordered, double allocated, double price, const char* item = ITEM);
 // A service line of SO1 priced price with unit cost cost.

@@ -13,6 +13,7 @@
 #include "common/order_input/order_input_services.h"
 #include "common/order_memos/order_memos.h"
 #include "common/order_records/order_records.h"
+#include "common/vat/vat.h"
 #include "common/order_stock/line_work.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -22,9 +23,10 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "records/catalogue/company_paths.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_save/line_save.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save_internal.h"
 #include "tables/cost_helpers.h"
@@ -81,6 +83,27 @@ void stamp_rate(const order_entry_context& context, line_entry_work& work) {
     oi_line_key_set_qty(context.currency->rate, op, 9, work.line.rate_code);
 }
 
+// The line's key in the row-key slot of its row on the line screen.
+void put_row_key(const line_entry_work& work) {
+    char slot[ROW_KEY_SIZE] = {};
+    std::memcpy(slot, work.line.line_key, std::min<size_t>(OPDET_KEY_SIZE - 1, ROW_KEY_SIZE - 1));
+    oi_row_key_slot(work.current_row, slot, ROW_SLOT_PUT);
+}
+
+// The customs account and rate of the line's VAT code (or of the default
+// code) go into the line's extension columns.
+void customs_duty(line_entry_work& work) {
+    if (!using_da0515()) return;
+    errcode_kept kept;
+    char code[8] = {};
+    std::snprintf(code, sizeof code, "%s", std::string(rtrim(field_text(work.line.vat_code))).c_str());
+    if (!code[0]) std::snprintf(code, sizeof code, "%.3s", syskey_get("OPVATCODE", "00"));
+    cevat_ext x{};
+    if (!vat_code_check(code, nullptr, VAT_CHECK_SILENT, 0, "", &x)) return;
+    field_set(work.line_x.gl_customs_acc, field_text(x.gl_customs_acc));
+    work.line_x.customs_rate = x.custom_perc;
+}
+
 // The line-history row of a new line: its key at 0 and at 15, written when
 // the key has none.
 void write_history_row(const char* key) {
@@ -100,7 +123,10 @@ int price_audit_handle(order_entry_context& context) {
     static int opened = -1;
     if (context.handles && context.handles->price_audit > 0) return context.handles->price_audit;
     if (opened < 0) {
-        AOpen(co_table_path("oppaud.m"), nullptr, 0, &opened, 1, 0);
+        std::string path(rtrim(syskey_get("OPFILESDD", "01")));
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += "oppaud.m";
+        AOpen(path.c_str(), nullptr, 0, &opened, 1, 0);
         if (opened < 0) return -1;
     }
     if (context.handles) context.handles->price_audit = opened;
@@ -151,13 +177,8 @@ void main_components(order_entry_context& context, line_entry_work& work) {
 
 // The transport demand of an amended works-order line against its row on
 // file.
-void transport_demand(order_entry_context& context, line_entry_work& work) {
+void transport_demand(order_entry_context& context, line_entry_work& work, const opdet_row& stored) {
     if (!order_entry(context) || !using_da0746_da0820() || work.line.works_order_flag[0] != 'C') return;
-    opdet_row stored{};
-    opdet_x stored_x{};
-    char order[OPHEAD_KEY_SIZE] = {};
-    std::memcpy(order, work.line.line_key, OPHEAD_KEY_SIZE - 1);
-    if (!opdet_read(line_handle(context), order, opdet_line_number(work.line), 0, stored, stored_x)) return;
     const int code = opdet_transport_demand_code(work.line, stored);
     if (code != 0 && services && services->transport_demand)
         companion_status(services->transport_demand(work.line, code));
@@ -181,6 +202,12 @@ bool erase_line(order_entry_context& context, line_entry_work& work) {
 
 // 6b/6c. An amended line rewritten with its companion rows.
 bool rewrite_line(order_entry_context& context, line_entry_work& work, product_work& product) {
+    // The row on file, held with lock, is the one the rewrite replaces.
+    opdet_row stored{};
+    opdet_x stored_x{};
+    char order[OPHEAD_KEY_SIZE] = {};
+    std::memcpy(order, work.line.line_key, OPHEAD_KEY_SIZE - 1);
+    if (!opdet_read(line_handle(context), order, opdet_line_number(work.line), 1, stored, stored_x)) return false;
     const bool bundle = bundle_header(work.line) && !(context.mode & OPMODE_STOCK_RUN);
     if (bundle) {
         if (!services || !services->bundle_process) {
@@ -191,7 +218,7 @@ bool rewrite_line(order_entry_context& context, line_entry_work& work, product_w
         if (!services->bundle_process(context, work, product)) return false;
         transport_update(context, work);
     } else {
-        transport_demand(context, work);
+        transport_demand(context, work, stored);
         transport_update(context, work);
     }
     if (!opdet_rewrite(line_handle(context), work.line, work.line_x)) return false;
@@ -232,6 +259,7 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
         return false;
     }
     field_set(work.line.line_key, key);
+    put_row_key(work);
     const int last_before = work.last_line;
     work.last_line = number;
     if (bundle) {
@@ -278,7 +306,9 @@ void opdet_set_save_services(const opdet_save_services* s) { services = s; }
 
 bool opdet_write_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     stamp_rate(context, work);
+    customs_duty(work);
     if (work.read_row != 0) {
+        put_row_key(work);
         const bool deleted = order_entry(context) ? line_type(work.line) == 'D' : work.step_switch != 0;
         if (deleted) return erase_line(context, work);
         return rewrite_line(context, work, product);

@@ -52,6 +52,11 @@ int opdet_step_column(int kind);
 int opdet_run_line_steps(order_entry_context& context, line_entry_work& work, product_work& product,
                          const line_step_row* table, int column);
 
+// The view F12 moves to from view: with DA0730 alone views 1 and 2
+// alternate; otherwise the next view (the previous one when backwards),
+// a view outside 1 to 4 becoming 1.
+int opdet_next_view(int view, bool backwards);
+
 // The configuration steps (column 4 of order entry and invoices) and the
 // quantity-only entry of lines with free-of-charge records (column 5) are
 // registered by their own units; with nothing registered the step shows
@@ -67,3 +72,13 @@ struct opdet_original_line_services {
     void (*position)(order_entry_context& context, line_entry_work& work, int line_number);
 };
 void opdet_set_original_line_services(const opdet_original_line_services* services);
+
+// The asset templates of a line when fixed assets are in use: erase those
+// of a new line that was abandoned, bring those of a line with templates
+// attached up to date once its steps ended. Registered by the asset
+// templates; with nothing registered a line has no templates to settle.
+struct opdet_line_template_hooks {
+    void (*erase)(order_entry_context& context, line_entry_work& work);
+    void (*update)(order_entry_context& context, line_entry_work& work);
+};
+void opdet_set_line_template_hooks(const opdet_line_template_hooks* hooks);

@@ -71,8 +71,7 @@ double raw_free(const stock_row& row) {
 
 // Sets the quantities of the line for the cell quantity q and the
 // allocatable quantity a. false when the line is refused (message shown).
-bool set_quantities(order_entry_context& context, opdet_row& line, const stock_row& row, double q, double a,
-                    int& back_orders) {
+bool set_quantities(order_entry_context& context, opdet_row& line, const stock_row& row, double q, double a) {
     const int mode = matrix_now().mode;
     const int d = line_decimals(line);
     const char status = context.header->status[0];
@@ -98,7 +97,6 @@ bool set_quantities(order_entry_context& context, opdet_row& line, const stock_r
         const bool whole = !((line.allocated_qty + 5e-11) - line.ordered_qty > 1e-8 ||
                              (line.ordered_qty + 5e-11) - line.allocated_qty > 1e-8);
         field_set(line.line_state, whole ? " " : "B");
-        if (!whole) ++back_orders;
     } else if (mode & OPMODE_INVOICE) {
         line.allocated_qty = a;
         line.despatched_qty = line.ordered_qty = a;
@@ -201,7 +199,6 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
     getinitval("no_of_labels", labels);
     closform("details");
     useform("matrix");
-    int back_orders = 0;
     bool made_line = false;
     matrix_cell cell{};
     for (int more = ll_read(&s.cells, 'F', 0, nullptr, &cell); more; more = ll_read(&s.cells, 'N', 0, nullptr, &cell)) {
@@ -241,8 +238,7 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
             continue;
         }
         opdet_row& line = work.line;
-        int counted = 0;
-        if (!set_quantities(context, line, product.stock, q, a, counted)) {
+        if (!set_quantities(context, line, product.stock, q, a)) {
             work.line = opdet_row{};
             release_stock(context);
             continue;
@@ -275,7 +271,6 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
             release_stock(context);
             continue;
         }
-        back_orders += counted;
         made_line = true;
         if (context.formats)
             oi_put_line_array(context.selling_units, work.line, *context.formats, work.current_row, context.margins,
@@ -289,7 +284,7 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
     field_set(work.line.product, "");
     std::snprintf(product.stock_key, sizeof product.stock_key, "%-2.2s%-20.20s", work.line.warehouse,
                   work.line.product);
-    if (context.back_order_count) *context.back_order_count += back_orders;
+    // The completion of each line has counted its back order already.
     oi_next_line(context, work);
     return oi_load_current_line(context, work);
 }

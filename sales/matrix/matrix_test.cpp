@@ -13,15 +13,26 @@
 #include "common/edition/edition_config.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/order_totals/order_totals.h"
+#include "common/order_values/order_values.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
+#include "platform/screen/test_programs.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "platform/screen/forms.h"
+#include <tuple>
+#include <fstream>
+#include <unistd.h>
+#include "tables/sales_ledger.h"
+#include "tables/prices.h"
 #include "sales/matrix/matrix_state.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
@@ -38,6 +49,7 @@ constexpr int ORDER = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 constexpr int STANDARD = OPMODE_ORDER_ENTRY | OPMODE_STANDARD;
 constexpr int QUOTATION = OPMODE_ORDER_ENTRY | OPMODE_QUOTATION;
 constexpr int INVOICE = OPMODE_DIRECT | OPMODE_INVOICE;
+constexpr int CREDIT = OPMODE_DIRECT | OPMODE_CREDIT;
 
 std::string code_of(char letter, int n) {
     char text[8];
@@ -107,6 +119,12 @@ struct family_pass : order_line_blocks {
         setapp("op", "order_entry", 10);
     }
 };
+
+std::string enters(int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += "ENTER\n";
+    return keys;
+}
 
 std::string seq(const char (&s)[5]) { return std::string(field_text(s)); }
 
@@ -265,6 +283,280 @@ TEST_F(Matrix, FreeQuantityFollowsTheFormula) {
         matrix_end();
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// A pass that creates lines: the order's header on file, its totals and
+// counts wired in, the line rows of the screen formatted.
+struct creating_pass : family_pass {
+    order_totals totals{};
+    int32_t line_count = 0;
+    int32_t back_orders = 0;
+    order_decimal_formats formats{};
+    creating_pass(const char* order, int mode, char status) : family_pass(order, mode, "FAM") {
+        header.status[0] = status;
+        decimals.qty_dp = 2;
+        decimals.value_dp = 2;
+        decimals.currency_dp = 2;
+        std::snprintf(decimals.value_format, sizeof decimals.value_format, "%%20.2f");
+        std::snprintf(decimals.currency_format, sizeof decimals.currency_format, "%%20.2f");
+        handles.header = -1;
+        handles.line = -1;
+        context.totals = reinterpret_cast<double*>(&totals);
+        context.line_count = &line_count;
+        context.back_order_count = &back_orders;
+        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 0;
+        formats.value_dp = 2;
+        oi_line_formats(formats);
+        context.formats = &formats;
+        product.no_free_text = 1;
+        ophead_x x{};
+        EXPECT_TRUE(ophead_write(-1, header, x));
+        openform("line_details");
+    }
+};
+
+// Types quantities into cells (colour index, size index, quantity) of
+// the first window and creates the lines in one transaction.
+int create(creating_pass& p, std::initializer_list<std::tuple<int, int, const char*>> cells) {
+    if (matrix_begin(p.context, p.work, p.product, edition()) != 0) return -1;
+    matrix_state& s = matrix_now();
+    opmatrix_show_window(1, 1);
+    for (const auto& [c, z, text] : cells) std::snprintf(s.texts[c][z], sizeof s.texts[c][z], "%s", text);
+    EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
+    dbi_beginx();
+    opmatrix_create_lines(p.context, p.work, p.product);
+    dbi_commitx();
+    matrix_end();
+    return 0;
+}
+
+std::vector<opdet_row> lines_on_file(const char* order) {
+    std::vector<opdet_row> out;
+    opdet_row row{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(-1, order, after, row, x); after = opdet_line_number(row)) out.push_back(row);
+    return out;
+}
+
+TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
+    const struct {
+        const char* order;
+        int mode;
+        char status;
+        const char* no_allocation;  // VXOPALLOC
+        double allocated;
+        const char* state;
+        int back_orders;
+        double stock_allocated;  // of the member's stock record afterwards
+    } cases[] = {
+        {"N1", ORDER, '5', nullptr, 4, "B", 1, 4},
+        {"N2", ORDER, '5', "NO", 0, "B", 1, 0},
+        {"N3", STANDARD, '5', nullptr, 0, "", 0, 0},
+        {"N4", QUOTATION, '5', nullptr, 0, "", 0, 0},
+        {"N5", ORDER, '1', nullptr, 0, "", 0, 0},
+        // A credit note takes the whole quantity back, whatever is free.
+        {"N8", CREDIT, '5', nullptr, 10, "D", 0, 0},
+    };
+    for (const auto& c : cases) {
+        put_stock("FAMSACA", 4);
+        set_key("VXOPALLOC", c.no_allocation);
+        const child_result r = in_child(
+            [&c] {
+                creating_pass p(c.order, c.mode, c.status);
+                ASSERT_EQ(create(p, {{0, 0, "10"}}), 0);
+                EXPECT_EQ(p.back_orders, c.back_orders);
+            },
+            enters(40));
+        set_key("VXOPALLOC", nullptr);
+        ASSERT_EQ(r.status, 0) << c.order << "\n" << r.transcript;
+        const std::vector<opdet_row> lines = lines_on_file(c.order);
+        ASSERT_EQ(lines.size(), 1u) << c.order << "\n" << r.transcript;
+        const opdet_row& l = lines[0];
+        EXPECT_EQ(std::string(rtrim(field_text(l.product))), "FAMSACA") << c.order;
+        EXPECT_DOUBLE_EQ(l.ordered_qty, 10) << c.order;
+        EXPECT_DOUBLE_EQ(l.allocated_qty, c.allocated) << c.order;
+        EXPECT_EQ(std::string(rtrim(field_text(l.line_state))), c.state) << c.order;
+        EXPECT_DOUBLE_EQ(l.despatched_qty, c.mode == CREDIT ? 10 : 0) << c.order;
+        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.stock_allocated) << c.order;
+    }
+}
+
+TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
+    put_stock("FAMSACA", 4);
+    put_stock("FAMSBCA", 4);
+    put_stock("FAMSACB", 4);
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N6", INVOICE, '5');
+            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+            matrix_state& s = matrix_now();
+            opmatrix_show_window(1, 1);
+            std::snprintf(s.texts[0][0], sizeof s.texts[0][0], "2");
+            std::snprintf(s.texts[0][1], sizeof s.texts[0][1], "3");
+            std::snprintf(s.texts[1][0], sizeof s.texts[1][0], "1");
+            EXPECT_EQ(opmatrix_validate_window(p.context, p.work, p.product), -1);
+            // Another user takes the middle cell's stock before the lines
+            // are made.
+            put_stock("FAMSBCA", 1);
+            dbi_beginx();
+            opmatrix_create_lines(p.context, p.work, p.product);
+            dbi_commitx();
+            matrix_end();
+        },
+        enters(40));
+    put_stock("FAMSBCA", 4);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP matrix_qty_unavail"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N6");
+    ASSERT_EQ(lines.size(), 2u) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSACB");
+    EXPECT_EQ(opdet_line_number(lines[1]), opdet_line_number(lines[0]) + 1);
+    // No stock row of the family is left locked.
+    const child_result other = in_child([] {
+        const int h = FileOpen(STOCK_FILE, 2);
+        for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACB"}) {
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", stock_test::item(product).c_str());
+            stock_row row{};
+            EXPECT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << product;
+        }
+    });
+    EXPECT_EQ(other.status, 0);
+}
+
+TEST_F(Matrix, AClerkPagesTypesLooksAtFreeStockAndCreatesTheLines) {
+    for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACK"}) put_stock(product, 4);
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N7", ORDER, '5');
+            EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), 0);
+            // The row of the line screen is empty again for the next line.
+            EXPECT_EQ(std::string(rtrim(field_text(p.work.line.product))), "");
+        },
+        // Colour 1: 2 of size 1, 3 of size 2; F6 to colours 11 and 12: 1 of
+        // colour 11, size 1; F8 shows the free stock until F9; F9 makes the
+        // lines.
+        "=2\nTAB\n=3\nF6\n=1\nF8\nF9\nF9\n" + enters(20));
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("F6 Next colours"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("vert_names[1] = \"Colour CK\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("F9 Continue"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N7");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    const struct {
+        const char* product;
+        double qty;
+    } expected[] = {{"FAMSACA", 2}, {"FAMSBCA", 3}, {"FAMSACK", 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(rtrim(field_text(lines[i].product))), expected[i].product) << i;
+        EXPECT_DOUBLE_EQ(lines[i].ordered_qty, expected[i].qty) << i;
+        EXPECT_DOUBLE_EQ(lines[i].allocated_qty, expected[i].qty) << i;
+    }
+}
+
+TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
+    const auto with_alpha = [](const char* product, const char* alpha, const char* warehouse = "01") {
+        stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), 'N', "0");
+        std::memcpy(r.warehouse, warehouse, 2);
+        field_set(r.alpha_code, alpha);
+        r.units = 7;
+        put_row("st/stock.m", r);
+    };
+    with_alpha("DRESS", "ALF");
+    with_alpha("DRESS-RED-S", "ALFSACA");
+    with_alpha("DRESS-RED-M", "ALFSBCA");
+    with_alpha("DRESS-BLUE", "ALFSACB", "02");  // another warehouse
+    with_alpha("ALF", "ALFSACC");               // no longer than a family
+    set_key("VX17773", "YES");
+    const child_result r = in_child([] {
+        family_pass p("M8", ORDER, "DRESS");
+        ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+        matrix_state& s = matrix_now();
+        EXPECT_EQ(s.cells.count, 2);
+        opmatrix_show_window(1, 1);
+        matrix_cell cell{};
+        ASSERT_TRUE(matrix_find_cell(s.vert_seq[0], s.horiz_seq[1], &cell));
+        EXPECT_EQ(std::string(rtrim(field_text(cell.stock_key))), "01DRESS-RED-M");
+        EXPECT_DOUBLE_EQ(cell.free_qty, 7);
+        matrix_end();
+    });
+    set_key("VX17773", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(Matrix, APortfolioOrderTakesOnlyTheMembersOnItsPriceList) {
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) {
+        oplist_row row{};
+        field_pad(row.list_code, sizeof row.list_code, "L1");
+        field_pad(row.product, sizeof row.product, product);
+        field_pad(row.sequence, sizeof row.sequence, "");
+        field_pad(row.customer, sizeof row.customer, "");
+        row.price = 9;
+        put_row("op/oplist.m", row);
+    }
+    const child_result r = in_child(
+        [] {
+            family_pass p("M9", ORDER, "FAM");
+            p.context.price_list_mandatory = -1;
+            field_set(p.header.price_list, "L1");
+            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+            EXPECT_EQ(matrix_now().cells.count, 2);
+            matrix_end();
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("not available on portfolio"), std::string::npos) << r.transcript;
+}
+
+// The whole program: a clerk enters a new order and orders the family
+// through the grid from the line screen.
+TEST_F(Matrix, OrderEntryHandsAFamilyCodeToTheGrid) {
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) put_stock(product, 4);
+    slcust_row customer{};
+    field_set(customer.customer, "C001");
+    field_set(customer.alpha, "SMITH");
+    customer.credit_limit = -2;
+    put_row("sl/slcust.m", customer);
+    set_key("OPTRANCO1", "NO");
+    const auto dir = company->root();
+    const std::string script = (dir / "whole.script").string();
+    const std::string transcript = (dir / "whole.transcript").string();
+    std::ofstream(script) << "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n"
+                             "=01\nTAB\n=FAM\nF9\n"
+                             "=2\nTAB\n=3\nF9\n"
+                             "F1\nF1\n";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + dir.string());
+    env.push_back("VESTRA_COMPANY=t1");
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    env.push_back("VESTRA_SCRIPT=" + script);
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    const int status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "whole.err");
+    const std::string shown = read_file(transcript);
+    ASSERT_EQ(status, 0) << shown << read_file(dir / "whole.err");
+    EXPECT_NE(shown.find("FORM matrix"), std::string::npos) << shown;
+    const size_t at = shown.find("order_number = \"", shown.find("KEY F6"));
+    ASSERT_NE(at, std::string::npos) << shown;
+    const size_t from = at + std::strlen("order_number = \"");
+    const std::string order = std::string(rtrim(shown.substr(from, shown.find('"', from) - from)));
+    const std::vector<opdet_row> lines = lines_on_file(order.c_str());
+    ASSERT_EQ(lines.size(), 2u) << order << "\n" << shown;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 2);
+    EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSBCA");
+    EXPECT_DOUBLE_EQ(lines[1].ordered_qty, 3);
+    // The rows of the line screen show them.
+    EXPECT_NE(shown.find("product[2] = \"FAMSBCA"), std::string::npos) << shown;
 }
 
 }  // namespace

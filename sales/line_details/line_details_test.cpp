@@ -1,0 +1,273 @@
+// The line details form of a product line on a temporary company: which
+// keys act, the section, partial-release and order-type checks of F9 and
+// the asset-template decision.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "common/order_values/order_values.h"
+#include "common/testing/stock_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/screen/appctx.h"
+#include "sales/line_details/line_details.h"
+#include "sales/line_details/line_details_test_support.h"
+#include "tables/stock.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace common_test;
+using namespace line_details_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+constexpr int SALES_ORDER = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
+constexpr int QUOTATION = OPMODE_ORDER_ENTRY | OPMODE_QUOTATION;
+
+// Installs the projects so that children see them at once.
+void install_projects(std::initializer_list<const char*> codes) {
+    static int changes = 0;
+    set_projects(codes);
+    const auto file = company->root() / "t1" / "projects";
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(10 * ++changes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+stock_row widget() {
+    char key[32];
+    std::snprintf(key, sizeof key, "W1%-20.20s", "WIDGET");
+    stock_row r = stock_test::widget_record(key, 'N', "0");
+    field_set(r.unit_code, "EA");
+    r.units = 100;
+    r.price = 10;
+    return r;
+}
+
+// One line of order DT1 loaded for amendment: 5 of the widget, ordered
+// and allocated.
+struct details_pass : order_line_test::order_line_blocks {
+    order_decimal_formats formats{};
+    double totals[11] = {};
+    explicit details_pass(int mode, char status = '5') : order_line_blocks("DT1", mode) {
+        header.status[0] = status;
+        header.back_to_back[0] = 'n';
+        context.back_orders = -1;
+        context.header_x = &header_x;
+        handles.header = FileOpen(OPHEAD_FILE, 2);
+        handles.line = FileOpen(OPDET_FILE, 2);
+        formats.value_dp = formats.currency_dp = 2;
+        context.formats = &formats;
+        context.totals = totals;
+        oi_tran_code_keys(context.tran_code_keys);
+        opdet_new_line(work.line, work.line_x, "DT1", 1, "EA");
+        work.line.line_type[0] = 'P';
+        field_set(work.line.warehouse, "W1");
+        field_set(work.line.product, "WIDGET");
+        field_set(work.line.unit, "EA");
+        field_set(work.line.vat_code, "1");
+        field_set(work.line.works_order_flag, "N");
+        field_set(work.line.line_state, " ");
+        work.line.ordered_qty = work.line.allocated_qty = 5;
+        work.line.sell_ordered_qty = work.line.sell_allocated_qty = 5;
+        field_set(work.line_key, field_text(work.line.line_key));
+        work.read_row = -1;
+        work.image.ordered_qty = work.image.second_qty = 5;
+        work.image.line_type[0] = 'P';
+        field_set(work.qty_text, "5");
+        field_set(work.alloc_text, "5");
+        product.stock = widget();
+        product.kind = LINE_KIND_PRODUCT;
+        product.free_qty = 100;
+        std::snprintf(product.stock_key, sizeof product.stock_key, "W1%-20.20s", "WIDGET");
+    }
+};
+
+// The section services of a derived order whose line stands in section S1.
+int derived(const char*) { return -1; }
+void in_s1(const order_entry_context&, const line_entry_work&, char* out) { std::strcpy(out, "S1"); }
+int same_section(const order_entry_context&, const line_entry_work&, const char*) { return 0; }
+int exists(const order_entry_context&, const char*) { return -1; }
+const opdet_section_services derived_sections = {derived, in_s1, same_section, nullptr, exists, exists,
+                                                 nullptr, nullptr, nullptr};
+
+char asset_y(const order_entry_context&, const line_entry_work&, const product_work&) { return 'Y'; }
+int settled = 0;
+int settle(order_entry_context&, line_entry_work& work, product_work&, char) {
+    ++settled;
+    field_set(work.line_x.templates_attached, "Y");
+    return 1;
+}
+const opdet_template_services templates = {asset_y, settle, nullptr};
+
+// Transport planning that refuses the requirements of the first line
+// it is shown and accepts them after.
+int requirement_screens = 0;
+std::string planned_key;
+int requirements(order_entry_context&, line_entry_work& work) {
+    planned_key = std::string(field_text(work.line.line_key));
+    return ++requirement_screens > 1 ? 1 : 0;
+}
+const opdet_details_services transport = {requirements, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr,      nullptr, nullptr, nullptr, nullptr};
+
+struct LineDetails : ::testing::Test {
+    static void SetUpTestSuite() {
+        put_row("st/stock.m", widget());
+        cevat_row vat{};
+        field_set(vat.vat_code, "1");
+        put_row("ce/cevat.m", vat);
+    }
+    void SetUp() override {
+        for (const char* k : {"OPSECTSPLT", "OP_INSTAL", "OPPARTREL", "OPTRANCOA", "OPTRANCOB", "OPTRANCOC"})
+            set_key(k, nullptr);
+        install_projects({});
+    }
+    // Runs the step on pass in a child under keys; the transcript. The
+    // answer and the line as the step left it come back through the
+    // expectations of check.
+    std::string run(const std::string& keys, const std::function<void(details_pass&)>& prepare, int mode,
+                    char status, int expected, const std::function<void(details_pass&)>& check = nullptr) {
+        const auto r = in_child(
+            [&] {
+                app_context_scope app("op", "order_entry", 10);
+                details_pass pass(mode, status);
+                if (prepare) prepare(pass);
+                const int answer = opdet_line_details(pass.context, pass.work, pass.product);
+                EXPECT_EQ(answer, expected);
+                if (check) check(pass);
+                opdet_set_section_services(nullptr);
+                opdet_set_template_services(nullptr);
+            },
+            keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        return r.transcript;
+    }
+};
+
+TEST_F(LineDetails, F9AcceptsAndF1Abandons) {
+    std::string t = run("F9\n", nullptr, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_NE(t.find("FORM details (op/order_entry)"), std::string::npos) << t;
+    EXPECT_EQ(t.find("POPUP"), std::string::npos) << t;
+    t = run("F1\n", nullptr, SALES_ORDER, '5', STEP_BACK_2);
+}
+
+TEST_F(LineDetails, F2OnAFieldWithoutBrowseSaysSoAndKeepsTheForm) {
+    // Field 3 is the long description.
+    const std::string t = run("TAB\nTAB\nF2\nENTER\nF9\n", nullptr, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_NE(t.find("POPUP details_no_browse"), std::string::npos) << t;
+}
+
+TEST_F(LineDetails, AnInvoicedOrderWithOriginalOrdersIgnoresEveryKeyButF1) {
+    const auto frozen = [](details_pass& p) { p.context.original_orders = -1; };
+    std::string t = run("F9\nF2\nF7\nF1\n", frozen, SALES_ORDER, '8', STEP_BACK_2);
+    EXPECT_EQ(t.find("POPUP"), std::string::npos) << t;
+    EXPECT_EQ(t.find("UNUSED"), std::string::npos) << t;
+    // A quotation is not held so, and neither is an order before despatch.
+    run("F9\n", frozen, QUOTATION, '8', STEP_NEXT);
+    run("F9\n", frozen, SALES_ORDER, '5', STEP_NEXT);
+}
+
+TEST_F(LineDetails, ADerivedLineInASectionIsOnlyReducedToNothing) {
+    const auto sections = [](details_pass& p) {
+        p.context.order_sections = -1;
+        opdet_set_section_services(&derived_sections);
+    };
+    // Raised from 5 to 7: refused on the allocation; 0 then passes.
+    std::string t = run("=7\nTAB\n=7\nF9\nENTER\n=0\nF9\n", sections, SALES_ORDER, '5', STEP_NEXT,
+                        [](details_pass& p) { EXPECT_EQ(p.work.line.allocated_qty, 0); });
+    EXPECT_NE(t.find("POPUP os_no_reduction"), std::string::npos) << t;
+    EXPECT_NE(t.find("READ details.all_quantity = \"7\""), std::string::npos) << t;
+    EXPECT_NE(t.find("section = \"S1\""), std::string::npos) << t;
+
+    // Where sections may be split the quantity may change.
+    set_key("OPSECTSPLT", "YES");
+    t = run("=7\nTAB\n=7\nF9\n", sections, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_EQ(t.find("os_no_reduction"), std::string::npos) << t;
+
+    // Without a section service the form offers no section at all.
+    set_key("OPSECTSPLT", nullptr);
+    t = run("=7\nTAB\n=7\nF9\n", [](details_pass& p) { p.context.order_sections = -1; }, SALES_ORDER, '5',
+            STEP_NEXT);
+    EXPECT_EQ(t.find("os_no_reduction"), std::string::npos) << t;
+    EXPECT_EQ(t.find("section = \"S1\""), std::string::npos) << t;
+}
+
+TEST_F(LineDetails, ThePartialReleaseFlagIsYNOrDWhereDIsInstalled) {
+    set_key("OP_INSTAL", "YES");
+    set_key("OPPARTREL", "YES");
+    const auto order_flag = [](const char* flag) {
+        return [flag](details_pass& p) {
+            field_set(p.header_x.partial_release, flag);
+            p.product.field = 10;  // the flag: after quantities, texts, codes and unit
+        };
+    };
+    // The flag is typed where the order releases in part: X and D are
+    // refused, y is taken as Y.
+    std::string t = run("=X\nF9\nENTER\n=d\nF9\nENTER\n=y\nF9\n", order_flag("Y"), SALES_ORDER, '5', STEP_NEXT,
+                        [](details_pass& p) { EXPECT_EQ(p.work.line_x.partial_release[0], 'Y'); });
+    EXPECT_NE(t.find("POPUP bad_part_rel_flag\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("bad_part_rel_flag2"), std::string::npos) << t;
+
+    // With D installed the line takes the order's flag, and D passes.
+    install_projects({"DA0683"});
+    t = run("F9\n", order_flag("D"), SALES_ORDER, '5', STEP_NEXT,
+            [](details_pass& p) { EXPECT_EQ(p.work.line_x.partial_release[0], 'D'); });
+    EXPECT_EQ(t.find("READ details.partial_rel_flag"), std::string::npos) << t;
+    EXPECT_EQ(t.find("POPUP"), std::string::npos) << t;
+    // and anything else is refused with the message naming D.
+    t = run("F9\nENTER\nF1\n", order_flag("X"), SALES_ORDER, '5', STEP_BACK_2);
+    EXPECT_NE(t.find("POPUP bad_part_rel_flag2"), std::string::npos) << t;
+}
+
+TEST_F(LineDetails, AQuotationAttachesNoAssetTemplates) {
+    install_projects({"DA0476"});
+    const auto with_templates = [](details_pass& p) {
+        opdet_set_template_services(&templates);
+        field_set(p.work.line_x.order_type, "NEW");
+        field_set(p.work.line_x.templates_attached, "Y");
+    };
+    run("F9\n", with_templates, QUOTATION, '1', STEP_NEXT, [](details_pass& p) {
+        EXPECT_EQ(field_text(p.work.line_x.templates_attached), "N");
+        EXPECT_EQ(p.work.line_x.fa_integration[0], 'Y');
+        EXPECT_EQ(settled, 0);
+    });
+    // An order settles them through the template service.
+    run("F9\n", with_templates, SALES_ORDER, '5', STEP_NEXT,
+        [](details_pass&) { EXPECT_EQ(settled, 1); });
+    // Without the service the line that needs them stays on the form.
+    const std::string t = run("F9\nENTER\n", [](details_pass& p) { field_set(p.work.line_x.order_type, "NEW"); },
+                              SALES_ORDER, '5', STEP_SAME);
+    EXPECT_NE(t.find("POPUP fa_templates_unavailable"), std::string::npos) << t;
+}
+
+TEST_F(LineDetails, ANewLinePlannedForTransportStatesItsRequirementsBeforeItIsAccepted) {
+    install_projects({"DA0746", "DA0820"});
+    const auto planned = [](details_pass& p) {
+        opdet_set_details_services(&transport);
+        p.header_x.planning_status[0] = '1';
+        p.work.read_row = 0;
+        p.work.last_line = 3;
+        p.work.image = line_image{};
+        p.work.line.allocated_qty = p.work.line.sell_allocated_qty = 0;
+    };
+    // Refused by the requirements screen the form stays; accepted the
+    // line goes on, keyed as the order's next line.
+    const std::string t = run("F9\nF9\n", planned, SALES_ORDER, '5', STEP_NEXT, [](details_pass& p) {
+        EXPECT_EQ(requirement_screens, 2);
+        EXPECT_EQ(planned_key, "DT1          4");
+        EXPECT_EQ(p.work.line_x.planning_required[0], 'Y');
+        opdet_set_details_services(nullptr);
+    });
+    EXPECT_NE(t.find("tplan_prompt = \"Planning\""), std::string::npos) << t;
+    // Without the transport service the form offers no planning field.
+    const std::string without = run(
+        "F9\n", [](details_pass& p) { p.header_x.planning_status[0] = '1'; }, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_EQ(without.find("tplan_prompt = \"Planning\""), std::string::npos) << without;
+}
+
+}  // namespace
