@@ -48,6 +48,13 @@ void copy_partial_release(const order_entry_context& context, line_entry_work& w
                   customer->partial_release);
 }
 
+// True when the back-order pick quantities of lines are kept (DA0609 with
+// OPBACKPICK "LINES").
+bool pick_lines() {
+    if (!using_project("DA0609", 0)) return false;
+    return std::string(rtrim(syskey_get("OPBACKPICK", "00"))) == "LINES";
+}
+
 // The decimals a line's quantities are written with: its own override,
 // else the stock quantity decimals.
 int line_qty_decimals(const opdet_row& line) {
@@ -233,6 +240,8 @@ void oi_line_qty_texts(int mode, line_entry_work& work) {
         std::snprintf(work.texts.qty1, sizeof work.texts.qty1, "%s", encnum(l.sell_ordered_qty, dp).c_str());
         const double second = (mode & OPMODE_ORDER_ENTRY) ? l.sell_allocated_qty : l.sell_despatched_qty;
         std::snprintf(work.texts.qty2, sizeof work.texts.qty2, "%s", encnum(second, dp).c_str());
+        if ((mode & OPMODE_ORDER_ENTRY) && pick_lines())
+            std::snprintf(work.texts.pick, sizeof work.texts.pick, "%s", encnum(work.line_x.dttrpick, dp).c_str());
     }
     std::snprintf(work.qty_text, sizeof work.qty_text, "%s", work.texts.qty1);
     if (mode & OPMODE_DIRECT) work.required_qty = nonzero(work.line.allocated_qty) ? -1 : 0;
@@ -248,6 +257,11 @@ void oi_line_price_texts(order_entry_context& context, line_entry_work& work) {
         std::snprintf(work.line.works_order_flag, sizeof work.line.works_order_flag, "%.1s",
                       context.header->status);
     work.texts.pick[0] = '\0';
+    if (pick_lines()) {
+        char text[64];
+        std::snprintf(text, sizeof text, formats.qty_format[1], work.line_x.dttrpick);
+        std::snprintf(work.texts.pick, sizeof work.texts.pick, "%s", std::string(rtrim(ltrim_view(text))).c_str());
+    }
     std::snprintf(work.qty_text, sizeof work.qty_text, "%s", work.texts.qty1);
     std::snprintf(work.price_text, sizeof work.price_text, "%s", work.texts.prices[2]);
     std::snprintf(work.value_text, sizeof work.value_text, "%s", work.texts.value);
