@@ -269,6 +269,27 @@ TEST(LineKinds, AProjectMustExistAndStaysWithALineThatHasQuantities) {
     set_key("PR_INSTAL", nullptr);
 }
 
+TEST(LineKinds, BranchRestrictionsKeepStockLinesToTheUsersWarehouses) {
+    put_product("PLAIN", 10);
+    set_projects({"DA0744"});
+    const auto t = run([] {
+        see_projects();
+        struct { const char* warehouse; const char* product; int kind; } rows[] = {
+            {"W1", "PLAIN", LINE_KIND_REFUSED},  // a warehouse of no branch of the user
+            {"di", "NOTE", LINE_KIND_COMMENT},
+            {"  ", "FITTING", LINE_KIND_SERVICE},
+        };
+        for (const auto& r : rows) {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            p.row(r.warehouse, r.product);
+            EXPECT_EQ(opdet_check_line_type(p.context, p.work, p.product, 0), r.kind) << r.warehouse;
+        }
+    });
+    set_projects({});
+    EXPECT_NE(t.find("POPUP invalid_branch"), std::string::npos) << t;
+    EXPECT_EQ(t.find("POPUP invalid_branch"), t.rfind("POPUP invalid_branch")) << "only the stock line" << t;
+}
+
 long authority(const char* project) { return std::string(project) == "PROJ1" ? 131072 : 0; }
 
 TEST(LineKinds, WithProjectAuthorityOnlyProjectsTheUserMayReserveFor) {
