@@ -711,6 +711,29 @@ TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 
+TEST(LineDefaults, AProductLineIsPricedOnceItsProductIsAccepted) {
+    put_product("PRICED", 10);
+    const auto t = run([] {
+        app_context_scope app("op", "order_entry", 10);
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "PRICED");
+        EXPECT_EQ(opdet_validate_line(p.context, p.work, p.product), STEP_NEXT);
+        EXPECT_EQ(rtrim(p.product.stock_key), "W1PRICED");
+
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.row("W1", "NOSUCH");
+        EXPECT_EQ(opdet_validate_line(q.context, q.work, q.product), STEP_BACK);
+
+        line_pass c(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        c.row("di", "A NOTE");
+        c.work.line.list_price = 5;
+        EXPECT_EQ(opdet_comment_first_step(c.context, c.work, c.product), STEP_NEXT);
+        EXPECT_DOUBLE_EQ(c.work.line.list_price, 0);
+        EXPECT_EQ(field_text(c.work.line.line_type), "C");
+    });
+    EXPECT_TRUE(popped(t, "prod_not_on_file")) << t;
+}
+
 TEST(LineDefaults, ASupersededProductGivesWayToItsSuccessor) {
     set_key("OPSUPERMAN", "AUTO");
     stock_row old = put_product("OLDPART", 10);
