@@ -16,10 +16,13 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "common/vat/vat.h"
 #include "sales/line_entry/line_step.h"
 #include "extensions/sales.h"
 #include "tables/common_browses.h"
+#include "tables/legal_paper_screens.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/vat.h"
@@ -443,6 +446,86 @@ TEST_F(LineChecks, ShipFromDefault) {
                   0);
     }
     set_key("OPSERVDEF", nullptr);
+}
+
+// A changed line of an order kept with original-order records is first
+// allocated against them; without that service the change is refused.
+int original_answer = 0;
+int original_calls = 0;
+int original_double(order_entry_context&, line_entry_work&, product_work&) {
+    ++original_calls;
+    return original_answer;
+}
+
+TEST_F(LineChecks, ReversalOfOriginalOrderLines) {
+    const struct {
+        bool service;
+        int answer;
+        bool popup;
+    } cases[] = {{false, -2, true}, {true, -2, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                opdet_set_original_allocation(c.service ? original_double : nullptr);
+                original_answer = 0;
+                check_pass p(ORDER);
+                p.context.original_orders = -1;
+                p.work.read_row = -1;
+                EXPECT_EQ(opdet_check_reversal(p.context, p.work, p.product), c.answer);
+                EXPECT_EQ(original_calls, c.service ? 1 : 0);
+                // Bundle lines and credit reclaims pass untouched.
+                field_set(p.work.line.line_type, "B");
+                EXPECT_EQ(opdet_check_reversal(p.context, p.work, p.product), 1);
+            },
+            c.popup ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP oo_not_available") != std::string::npos, c.popup) << r.transcript;
+    }
+}
+
+// Look-ups of a code's description and of a VAT code's type.
+TEST_F(LineChecks, StatusDescriptionAndVatType) {
+    clear_table("st/stsdescl.m");
+    const struct {
+        const char* code;
+        const char* description;
+    } rows[] = {{"ST1", "Standard goods"}, {"ST2", ""}, {"ST10", "Other goods"}};
+    for (const auto& r : rows) {
+        stsdescl_row row{};
+        field_set(row.sales_type, r.code);
+        field_set(row.description, r.description);
+        put_row("st/stsdescl.m", row);
+    }
+    set_projects({"DA0483"});  // the VAT type is kept with the VAT pairs
+    clear_table("ce/cevat.m");
+    clear_table("ce/cevatcv.m");
+    for (const char* code : {"C", "S"}) {
+        cevat_row row{};
+        cevat_ext x{};
+        field_set(row.vat_code, code);
+        x.vat_type = code[0];
+        EXPECT_EQ(in_child([&] {
+                      see_projects();
+                      FXMarkColumns(3, -1);
+                      EXPECT_TRUE(FileWritex(3, 1, -1, &row, &x, 0, sizeof row, sizeof x)) << code;
+                  }).status,
+                  0);
+    }
+    EXPECT_EQ(in_child([] {
+                  see_projects();
+                  char description[64] = {};
+                  EXPECT_EQ(opdet_status_desc("ST1", description), -1);
+                  EXPECT_STREQ(description, "Standard goods");
+                  EXPECT_EQ(opdet_status_desc("ST2", description), 0);   // no description
+                  EXPECT_EQ(opdet_status_desc("ST", description), 0);    // not a code
+                  EXPECT_EQ(opdet_status_desc("ST9", description), 0);   // missing
+                  EXPECT_EQ(opdet_status_desc("   ", description), 0);   // blank
+                  EXPECT_TRUE(opdet_vat_code_c("C"));
+                  EXPECT_FALSE(opdet_vat_code_c("S"));
+                  EXPECT_FALSE(opdet_vat_code_c("Q"));
+              }).status,
+              0);
+    set_projects({});
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/legal_paper_screens.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/common_browses.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
@@ -807,6 +809,133 @@ TEST_F(LineScreen, ArrayLegendJoinsItsTextsInOrder) {
     });
     set_projects({});
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, FiscalProductCodeTypedWithoutWarehouseNamesItsStockRecord) {
+    clear_table("st/stsdescl.m");
+    stsdescl_row d{};
+    field_set(d.sales_type, "NCM1");
+    field_set(d.warehouse, "W1");
+    field_set(d.product, "HAT");
+    put_row("st/stsdescl.m", d);
+    set_key("LEGALPAPER", "INVOICE");
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            std::string seen;
+            rec.on_step = [&](int step, line_entry_work& w) {
+                if (step == 0)
+                    seen = std::string(field_text(w.line.warehouse)) + "/" +
+                           std::string(rtrim(field_text(w.line.product))) + "/" +
+                           std::string(rtrim(std::string_view(w.line_legal.gap_151)));
+            };
+            rec.answers = {STEP_BACK};
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(seen, "W1/HAT/NCM1");
+        },
+        "ENTER\n=NCM1\nF9\nF1\n");
+    set_key("LEGALPAPER", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, BrowseFromTheWarehouseFieldEndsWhenNoWarehouseIsChosen) {
+    put_row("st/stkwh.m", [] {
+        stkwh_row w{};
+        field_set(w.warehouse, "W1");
+        return w;
+    }());
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            p.handles.warehouse = FileOpen(15, 1);
+            char key[LINE_STOCK_KEY_SIZE] = "W1ITEM";
+            oi_line_browse(p.context, p.work, p.product, 1, 1, key);
+            EXPECT_EQ(gotkey, 1);
+            EXPECT_EQ(rtrim(field_text(p.work.line.product)), "ITEM");
+        },
+        "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("BROWSE"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("MENU"), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, ServiceChosenFromTheMenuHasNoWarehouse) {
+    opserv_row sv{};
+    field_set(sv.service, "FIT");
+    field_set(sv.description, "Fitting");
+    put_row("op/opserv.m", sv);
+    const child_result r = in_child(
+        [] {
+            array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
+            p.handles.service = FileOpen(7, 1);
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            char key[LINE_STOCK_KEY_SIZE] = "W1";
+            field_set(p.work.line.warehouse, "W1");
+            oi_line_browse(p.context, p.work, p.product, 3, 1, key);
+            EXPECT_EQ(gotkey, 9);
+            EXPECT_EQ(std::string(p.work.line.warehouse), "  ");
+            EXPECT_EQ(rtrim(field_text(p.work.line.product)), "FIT");
+            EXPECT_EQ(rtrim(field_text(p.work.line.description)), "Fitting");
+            EXPECT_EQ(std::string(key), "  FIT                 ");
+        },
+        // Pick confirmation offers services first.
+        "F9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, MoveListKeepsAnExistingLineAndIsIgnoredOnANewRow) {
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            // F6, then "keep the line and go on": the row is put back and
+            // the line counts as amended.
+            p.work.amend = 0;
+            EXPECT_EQ(p.screen(), 1);
+            EXPECT_NE(p.work.amend, 0);
+            // F6, then "previous page" (F7 in the list) goes back a page.
+            EXPECT_EQ(p.screen(), -1);
+            // On a new row keeping and advancing are ignored; F1 leaves.
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            ASSERT_EQ(p.work.read_row, 0);
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F6\nF4\nF6\nF7\nF6\nF4\nF6\nF9\nF7\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, StockCreditNoteKeepsTheStockKeyOfItsLinesAndTakesNewCommentsOnly) {
+    set_projects({"DA0611"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            array_pass p(CREDIT | OPMODE_CREDIT_STOCK);
+            ASSERT_EQ(p.work.read_row, -1);
+            // The stock key as loaded: the line's steps run (and here
+            // abandon it at once).
+            rec.answers = {STEP_BACK};
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, (names{"product_then_price"}));
+            // Another product on the same line is refused before any step.
+            rec.ran.clear();
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F9\nF1\nTAB\n=OTHER\nF9\nENTER\nF1\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP cannot_change_whprod"), std::string::npos) << r.transcript;
 }
 
 }  // namespace
