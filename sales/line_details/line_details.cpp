@@ -18,7 +18,7 @@
 #include "common/unit_entry/unit_entry.h"
 #include "common/vat/vat.h"
 #include "common/browses/common_browses.h"
-#include "common/field_checks/field_checks.h"
+#include "common/ec_trade/ec_party.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -43,6 +43,11 @@ namespace {
 
 const opdet_section_services* section_services = nullptr;
 const opdet_template_services* template_services = nullptr;
+const opdet_details_services* details_services = nullptr;
+
+bool transport_offered() { return details_services && details_services->transport_line_entry; }
+bool ec_offered() { return details_services && details_services->ec_details && ec_trade_in_use(); }
+bool contracts_offered() { return details_services && details_services->contract_fields && using_rb(); }
 
 constexpr int VAT_FILE = 3;  // cevat.m
 
@@ -88,6 +93,8 @@ struct details_fields {
     int update_stock = 0;
     int return_code = 0;
     int section = 0;
+    int contract_first = 0;  // the contract fields, first to last
+    int contract_last = -1;
 };
 
 // What the step keeps for the read of its fields.
@@ -125,7 +132,8 @@ bool fixed_asset_fields(const details_state& s) {
 
 bool planning_fields(const details_state& s) {
     const char state = planning_state(s.context);
-    return using_da0746_da0820() && s.order_entry && product_kind(s.product) && (state == '0' || state == '1');
+    return using_da0746_da0820() && transport_offered() && s.order_entry && product_kind(s.product) &&
+           (state == '0' || state == '1');
 }
 
 bool labels_fields(const details_state& s) {
@@ -237,6 +245,12 @@ void declare_fields(details_state& s) {
         }
     }
     f.package = bind(s, "package", line.package_code, 4, "S3");
+    if (contracts_offered()) {
+        const int before_contract = f.count;
+        details_services->contract_fields(context, work, f.count);
+        f.contract_first = before_contract + 1;
+        f.contract_last = f.count;
+    }
     const bool stock_update_mode = (context.mode & (OPMODE_CREDIT_STOCK | OPMODE_INVOICE_STOCK)) != 0;
     if ((using_project("DA0611", 0) || using_da0263()) && stock_update_mode && product_kind(s.product)) {
         put_message(s, "update_stock_msg", "update_stock_msg");
@@ -269,6 +283,21 @@ void show_legend(details_state& s) {
     in.unit_details_fields = s.f.all_quantity > s.f.quantity ? 2 : 1;
     in.transport_status = planning_state(s.context);
     oi_line_fkey_legend(in);
+}
+
+// A new line takes its key before a service files rows under it: the
+// order's last line number plus one.
+void new_line_key(const order_entry_context& context, line_entry_work& work) {
+    char key[OPDET_KEY_SIZE] = {};
+    if (order_line_key(key, text(context.header->order_number).c_str(), work.last_line + 1) != 0) return;
+    std::memcpy(work.line.line_key, key, sizeof work.line.line_key - 1);
+    field_set(work.line_key, key);
+}
+
+bool stock_key_changed(const line_entry_work& work) {
+    char now[LINE_STOCK_KEY_SIZE];
+    std::snprintf(now, sizeof now, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
+    return std::strncmp(now, work.image.stock_key, LINE_STOCK_KEY_SIZE - 1) != 0;
 }
 
 // The name of the field the read ended on, for the browse of F2.
@@ -335,6 +364,8 @@ void browse_field(details_state& s, int field) {
             }
             putfield(f.form, "svat_code", text(line.second_vat_code));
         }
+    } else if (field >= f.contract_first && field <= f.contract_last && details_services->contract_browse) {
+        details_services->contract_browse(context, s.work, field);
     } else if (field_role(f, field, &details_fields::return_code)) {
         browse_narrative("070", x.return_reason, sizeof x.return_reason, f.form, "cust_rtn_desc");
     } else if (field_role(f, field, &details_fields::section) && section_services &&
@@ -428,11 +459,11 @@ int field_checks(details_state& s) {
             field_set(x.planning_required, "N");
             field_set(x.planning_status, "0");
         }
-        if (!check_yes_no(x.planning_required)) {
+        x.planning_required[0] = upper(x.planning_required[0]);
+        if (text(x.planning_required) != "Y" && text(x.planning_required) != "N") {
             fpopmsg("invalid_planreq");
             return s.f.planning ? s.f.planning : 1;
         }
-        x.planning_required[0] = upper(x.planning_required[0]);
         if (text(x.planning_status).empty()) field_set(x.planning_status, "0");
     }
     return 0;
@@ -498,6 +529,7 @@ int settle_templates(details_state& s, int answer) {
 
 void opdet_set_section_services(const opdet_section_services* services) { section_services = services; }
 void opdet_set_template_services(const opdet_template_services* services) { template_services = services; }
+void opdet_set_details_services(const opdet_details_services* services) { details_services = services; }
 
 int opdet_line_details(order_entry_context& context, line_entry_work& work, product_work& product) {
     details_state s{context, work, product};
@@ -546,6 +578,9 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         oi_line_work shown = lp_line_work(context, work, product);
         oi_show_line_details(shown, s.f.form, product.stock, product_kind(product) ? 1 : 0, 0, 0);
     }
+    if (ec_offered() && details_services->ec_take_row && work.read_row != 0 &&
+        work.image.line_type[0] != 'C' && stock_key_changed(work))
+        details_services->ec_take_row(context, work);
     openform(s.f.form);
     show_legend(s);
     // An invoiced order with original-order records no longer changes here.
@@ -561,6 +596,8 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         if (s.direct_delivery) field_set(line.works_order_flag, "N");
         if (fnkey == 1) {
             answer = STEP_BACK_2;
+            if (ec_offered() && details_services->ec_abandon)
+                details_services->ec_abandon(context, work, work.read_row == 0 || product.kind == LINE_KIND_COMMENT);
             break;
         }
         if (frozen) {
@@ -581,12 +618,24 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
             show_legend(s);
             break;
         case 7: {
-            if (!(mode & OPMODE_DIRECT) && s.f.all_quantity == s.f.quantity) break;
+            if ((mode & (OPMODE_SALES_ORDER | OPMODE_PICK_CONFIRM)) && s.f.all_quantity == s.f.quantity) break;
+            oi_line_work units = lp_line_work(context, work, product);
+            if (!oi_line_units(units)) break;
+            double quantity = numval(trim(field_text(work.qty_text)));
+            const int stock_dp = line.serial_indicator[0] == 'Y' ? 0 : context.decimals->qty_dp;
+            const int sell_dp = context.decimals->unit_qty_dp;
             if (context.selling_units < 0 && work.alt_unit) {
-                double quantity = numval(trim(field_text(work.qty_text)));
-                const int decimals = line.serial_indicator[0] == 'Y' ? 0 : context.decimals->qty_dp;
-                sell_units_entry(product.stock, &quantity, decimals);
-                if (fnkey == 9) field_set(work.qty_text, encnum(quantity, decimals));
+                sell_units_entry(product.stock, &quantity, stock_dp);
+                if (fnkey == 9) field_set(work.qty_text, encnum(quantity, stock_dp));
+            } else if (context.selling_units > 0 && (using_da0326() || work.unit_screen)) {
+                if (!using_da0326()) fkeys(fmsg("f1_f8_f9"));
+                const char* typed =
+                    using_da0326()
+                        ? alt_units_entry(product.stock, &quantity, line.unit, line.unit_factor, line.unit_operator,
+                                          stock_dp, sell_dp, 0)
+                        : mult_units_entry(product.stock, &quantity, line.unit, line.unit_factor, line.unit_operator,
+                                           stock_dp, sell_dp, 0);
+                if (fnkey == 9 && typed) field_set(work.qty_text, trim(typed));
             }
             show_legend(s);
             break;
@@ -597,9 +646,38 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
                 product.field = back;
                 break;
             }
+            if (contracts_offered() && details_services->contract_accepted)
+                details_services->contract_accepted(context, work);
+            // A line newly planned for transport states its requirements.
+            if (planning_fields(s) && upper(x.planning_required[0]) == 'Y' && planning_state(context) == '1' &&
+                (work.read_row == 0 || s.planning_loaded != 'Y')) {
+                if (work.read_row == 0) new_line_key(context, work);
+                if (!details_services->transport_line_entry(context, work)) {
+                    product.field = 1;
+                    break;
+                }
+            }
             answer = STEP_NEXT;
             break;
         }
+        case 6:
+            if (contracts_offered() && details_services->contract_next_number)
+                details_services->contract_next_number(context, work);
+            break;
+        case 13:
+            if (planning_fields(s) && planning_state(context) == '1' && upper(x.planning_required[0]) == 'Y' &&
+                details_services->transport_menu) {
+                if (work.read_row == 0) new_line_key(context, work);
+                details_services->transport_menu(context, work);
+                show_legend(s);
+            }
+            break;
+        case 14:
+            if (ec_offered() && !(work.pick_new_line == -1)) {
+                if (work.read_row == 0) new_line_key(context, work);
+                details_services->ec_details(context, work, product);
+            }
+            break;
         case 11:
         case 12:
             if (!using_da0263() || product_kind(product)) break;
@@ -613,5 +691,8 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
             break;
         }
     }
+    if (answer == STEP_BACK_2 && work.read_row == 0 && planning_fields(s) &&
+        details_services->transport_drop_new_line)
+        details_services->transport_drop_new_line(context, work);
     return settle_templates(s, answer);
 }

@@ -71,6 +71,34 @@ struct opdet_template_services {
 // Registers the template services (null: none).
 void opdet_set_template_services(const opdet_template_services* services);
 
+// What line details asks of transport planning, EC trade details and
+// contract billing. With nothing registered for a feature the form offers
+// none of its fields and keys, whatever the switches say.
+struct opdet_details_services {
+    // Transport planning: the requirements screen of the line (1 accepted,
+    // 0 the form stays), the transport menu of the line (F13), and the
+    // planning row of a new line abandoned with F1 dropped.
+    int (*transport_line_entry)(order_entry_context& context, line_entry_work& work);
+    void (*transport_menu)(order_entry_context& context, line_entry_work& work);
+    void (*transport_drop_new_line)(order_entry_context& context, line_entry_work& work);
+    // EC trade details: the line's row kept aside when its stock key
+    // changed (as the step opens), put back or dropped on F1 (new_line set
+    // for a new line or a comment), and the details screen of F14.
+    void (*ec_take_row)(order_entry_context& context, line_entry_work& work);
+    void (*ec_abandon)(order_entry_context& context, line_entry_work& work, int new_line);
+    void (*ec_details)(order_entry_context& context, line_entry_work& work, product_work& product);
+    // Contract billing: declares the contract fields after the package
+    // (advancing field_counter), browses the contract field read on F2,
+    // takes the next contract number (F6) and settles the contract labels
+    // of an accepted line.
+    void (*contract_fields)(order_entry_context& context, line_entry_work& work, int& field_counter);
+    void (*contract_browse)(order_entry_context& context, line_entry_work& work, int field);
+    void (*contract_next_number)(order_entry_context& context, line_entry_work& work);
+    void (*contract_accepted)(order_entry_context& context, line_entry_work& work);
+};
+// Registers the services (null: none).
+void opdet_set_details_services(const opdet_details_services* services);
+
 // ---------------------------------------------------------------- credit-note lines
 
 // The credit-note step of a product line of a credit note when the stock

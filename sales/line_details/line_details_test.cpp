@@ -104,6 +104,17 @@ int settle(order_entry_context&, line_entry_work& work, product_work&, char) {
 }
 const opdet_template_services templates = {asset_y, settle, nullptr};
 
+// Transport planning that refuses the requirements of the first line
+// it is shown and accepts them after.
+int requirement_screens = 0;
+std::string planned_key;
+int requirements(order_entry_context&, line_entry_work& work) {
+    planned_key = std::string(field_text(work.line.line_key));
+    return ++requirement_screens > 1 ? 1 : 0;
+}
+const opdet_details_services transport = {requirements, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr,      nullptr, nullptr, nullptr, nullptr};
+
 struct LineDetails : ::testing::Test {
     static void SetUpTestSuite() {
         put_row("st/stock.m", widget());
@@ -232,6 +243,31 @@ TEST_F(LineDetails, AQuotationAttachesNoAssetTemplates) {
     const std::string t = run("F9\nENTER\n", [](details_pass& p) { field_set(p.work.line_x.order_type, "NEW"); },
                               SALES_ORDER, '5', STEP_SAME);
     EXPECT_NE(t.find("POPUP fa_templates_unavailable"), std::string::npos) << t;
+}
+
+TEST_F(LineDetails, ANewLinePlannedForTransportStatesItsRequirementsBeforeItIsAccepted) {
+    install_projects({"DA0746", "DA0820"});
+    const auto planned = [](details_pass& p) {
+        opdet_set_details_services(&transport);
+        p.header_x.planning_status[0] = '1';
+        p.work.read_row = 0;
+        p.work.last_line = 3;
+        p.work.image = line_image{};
+        p.work.line.allocated_qty = p.work.line.sell_allocated_qty = 0;
+    };
+    // Refused by the requirements screen the form stays; accepted the
+    // line goes on, keyed as the order's next line.
+    const std::string t = run("F9\nF9\n", planned, SALES_ORDER, '5', STEP_NEXT, [](details_pass& p) {
+        EXPECT_EQ(requirement_screens, 2);
+        EXPECT_EQ(planned_key, "DT1          4");
+        EXPECT_EQ(p.work.line_x.planning_required[0], 'Y');
+        opdet_set_details_services(nullptr);
+    });
+    EXPECT_NE(t.find("tplan_prompt = \"Planning\""), std::string::npos) << t;
+    // Without the transport service the form offers no planning field.
+    const std::string without = run(
+        "F9\n", [](details_pass& p) { p.header_x.planning_status[0] = '1'; }, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_EQ(without.find("tplan_prompt = \"Planning\""), std::string::npos) << without;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ bool key_changed(const line_entry_work& work, const product_work& product) {
 
 }  // namespace
 
-int lp_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x) {
+int lprod_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x) {
     row_lock_policy policy;
     policy.popup = "order_locked";
     policy.popup_text = order_number;
@@ -59,7 +59,7 @@ int lp_read_header_locked(int handle, const char* order_number, ophead_row& head
     return 0;
 }
 
-void lp_second_vat_code(opdet_row& line) {
+void lprod_second_vat_code(opdet_row& line) {
     const bool wanted = syskey_yes("OPSUPPVAT", "00") || using_da0483() || using_da0691();
     if (!wanted || blank(field_text(line.vat_code))) {
         field_set(line.second_vat_code, "");
@@ -72,10 +72,10 @@ void lp_second_vat_code(opdet_row& line) {
     field_set(line.second_vat_code, second);
 }
 
-void lp_to_order_currency(order_entry_context& context, opdet_row& line) {
+void lprod_to_order_currency(order_entry_context& context, opdet_row& line) {
     if (!context.decimals || blank(field_text(context.decimals->currency))) return;
     order_decimal_formats local{};
-    const int dp = oi_value_decimals(lp_formats(context, local));
+    const int dp = oi_value_decimals(lprod_formats(context, local));
     double rate = context.currency ? context.currency->rate : 1;
     if (rate == 0) rate = 1;
     const bool multiply = context.currency && context.currency->op[0] == '/';
@@ -85,7 +85,7 @@ void lp_to_order_currency(order_entry_context& context, opdet_row& line) {
     if (line.unit_cost != 0) line.unit_cost = convert(line.unit_cost);
 }
 
-int lp_line_legal_fields(int type, const char* key, opdetl_row* line_legal) {
+int lprod_line_legal_fields(int type, const char* key, opdetl_row* line_legal) {
     if (!using_legal_paper_doc()) return 1;
     char k[64];
     std::snprintf(k, sizeof k, "%s", key);
@@ -144,12 +144,12 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
         vat_matrix_lookup(vat, order_vat.c_str(), own_vat.c_str(), own_vat.c_str());
         field_set(line.vat_code, vat);
         field_set(line.vat_inclusive, field_text(s.vat_ind));
-        lp_second_vat_code(line);
+        lprod_second_vat_code(line);
     }
 
     field_set(work.unit_text, field_text(s.unit_code).substr(0, 6));
     order_decimal_formats local{};
-    order_decimal_formats& formats = lp_formats(context, local);
+    order_decimal_formats& formats = lprod_formats(context, local);
     if (blank(field_text(line.stock_qty_decs)) || changed) {
         const std::string own = text(field_text(s.number_of_dp));
         formats.stock_unit_dp = unit_decimals(context.selling_units > 0 ? 1 : 0, text(field_text(work.unit_text)).c_str(),
@@ -203,6 +203,11 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     field_set(line.product_group2, field_text(s.pgroup_b));
     field_set(line.product_group3, field_text(s.pgroup_c));
     field_set(line.serial_indicator, field_text(s.serial_numbered));
+    if (using_da0512() || using_da0263()) {
+        field_set(work.line_x.dtanald, field_text(product.stock_ext.stanald));
+        field_set(work.line_x.dtanale, field_text(product.stock_ext.stanale));
+        field_set(work.line_x.dtanalf, field_text(product.stock_ext.stanalf));
+    }
     if (context.header && syskey_yes("OPSHIPDATE", "00")) field_set(line.ship_date, field_text(context.header->date_required));
     else field_set(line.ship_date, std::string(8, ' '));
     const bool flag_c = context.header && (context.header->back_to_back[0] == 'c' || context.header->back_to_back[0] == 'C');
@@ -218,9 +223,9 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     line.net_price = s.price;
     line.unit_cost = cost_by_cost_type(&s, context.cost_letters, ' ');
 
-    if (!lp_line_legal_fields(LP_PRODUCT, product.stock_key, &work.line_legal)) return 0;
+    if (!lprod_line_legal_fields(LP_PRODUCT, product.stock_key, &work.line_legal)) return 0;
 
-    lp_to_order_currency(context, line);
+    lprod_to_order_currency(context, line);
     if (!oi_line_units(units)) return 0;
     if (context.decimals) context.decimals->unit_qty_dp = formats.line_unit_dp;
 

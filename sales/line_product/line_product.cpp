@@ -43,7 +43,7 @@
 
 namespace {
 
-lp_config_exists_fn config_exists_hook = nullptr;
+lprod_config_exists_fn config_exists_hook = nullptr;
 
 constexpr int OPSERV_FILE = 7;
 constexpr int PRPJ_FILE = 339;
@@ -171,7 +171,7 @@ bool b2b_units_agree(const stock_row& s) {
 
 }  // namespace
 
-void opdet_set_config_exists(lp_config_exists_fn fn) { config_exists_hook = fn; }
+void opdet_set_config_exists(lprod_config_exists_fn fn) { config_exists_hook = fn; }
 
 int opdet_check_line_type(order_entry_context& context, line_entry_work& work, product_work& product,
                           int pick_new_line) {
@@ -316,7 +316,7 @@ static void after_matrix(order_entry_context& context) {
     if (!context.header || !context.header_x || !context.handles) return;
     const std::string number = text(field_text(context.header->order_number));
     const int h = context.handles->header ? context.handles->header : -1;
-    if (!lp_read_header_locked(h, number.c_str(), *context.header, *context.header_x)) return;
+    if (!lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x)) return;
     if (context.back_order_count && *context.back_order_count > 0) {
         const char s = context.header->status[0];
         context.header->status[0] = (s == '2' || s == '3') ? '3' : '4';
@@ -324,7 +324,7 @@ static void after_matrix(order_entry_context& context) {
             fpopmsg("write_error", errcode);
             return;
         }
-        lp_read_header_locked(h, number.c_str(), *context.header, *context.header_x);
+        lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x);
     }
 }
 
@@ -358,7 +358,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
         return 0;
     }
     std::snprintf(product.stock_key, sizeof product.stock_key, "%s", key);
-    if (!lp_line_legal_fields(LP_PRODUCT, key, nullptr)) return 0;
+    if (!lprod_line_legal_fields(LP_PRODUCT, key, nullptr)) return 0;
 
     if (family_code(family, line)) {
         opmatrix_enter(context, work, product, *family);
@@ -454,14 +454,14 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
         op_read_error(errcode);
         return 0;
     }
-    if (!lp_line_legal_fields(LP_SO_SERVICE, key, nullptr)) return 0;
+    if (!lprod_line_legal_fields(LP_SO_SERVICE, key, nullptr)) return 0;
 
     field_set(work.unit_text, field_text(service.unit).substr(0, 6));
     field_set(product.stock.unit_code, field_text(work.unit_text));
     if (!on_list(context, line)) return 0;
 
     order_decimal_formats local{};
-    order_decimal_formats& formats = lp_formats(context, local);
+    order_decimal_formats& formats = lprod_formats(context, local);
     oi_line_work units = unit_work(context, work, product, formats, false);
     const bool changed = stock_key_changed(work);
     if (changed) {
@@ -471,7 +471,7 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
         vat_matrix_lookup(vat, order_vat.c_str(), own_vat.c_str(), own_vat.c_str());
         field_set(line.vat_code, vat);
         field_set(line.vat_inclusive, field_text(service.vat_inclusive));
-        lp_second_vat_code(line);
+        lprod_second_vat_code(line);
         field_set(line.new_product_mark, "");
         line.unit_factor = line.second_factor = line.price_factor = 1;
         field_set(line.unit_operator, "*");
@@ -497,8 +497,8 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
             field_set(work.line_x.dtanale, field_text(service_x.svanale));
             field_set(work.line_x.dtanalf, field_text(service_x.svanalf));
         }
-        if (!lp_line_legal_fields(LP_SO_SERVICE, key, &work.line_legal)) return 0;
-        lp_to_order_currency(context, line);
+        if (!lprod_line_legal_fields(LP_SO_SERVICE, key, &work.line_legal)) return 0;
+        lprod_to_order_currency(context, line);
         if (!oi_line_units(units)) return 0;
         keep_unit_decimals(context, formats);
         line.unit_weight = service.weight;

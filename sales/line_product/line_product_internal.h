@@ -6,12 +6,12 @@ struct order_decimal_formats;
 
 // The stock-unit and selling-unit quantity decimals of the line being
 // entered (the order's decimal block; STQTYDEC without one).
-int lp_stock_dp(const order_entry_context& context);
-int lp_selling_dp(const order_entry_context& context);
+int lprod_stock_dp(const order_entry_context& context);
+int lprod_selling_dp(const order_entry_context& context);
 
 // The number formats of the order: the context's, else local filled from
 // its decimal block (what the unit services of a line work on).
-order_decimal_formats& lp_formats(order_entry_context& context, order_decimal_formats& local);
+order_decimal_formats& lprod_formats(order_entry_context& context, order_decimal_formats& local);
 
 struct ophead_row;
 struct ophead_x;
@@ -20,16 +20,16 @@ struct opdet_row;
 // Reads the order header with lock, the clerk pacing the wait with
 // "order_locked" while another process holds it. 1 read; 0 after a
 // pop-up with the status of another failure (errcode).
-int lp_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x);
+int lprod_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x);
 
 // The supplementary VAT code of the line (704) from its VAT code where
 // OPSUPPVAT, DA0483 or DA0691 ask for one; else empty.
-void lp_second_vat_code(opdet_row& line);
+void lprod_second_vat_code(opdet_row& line);
 
 // Converts the line's list price, price and cost into the order currency
 // by the context's rate (a zero rate taken as 1); nothing for an order in
 // the local currency.
-void lp_to_order_currency(order_entry_context& context, opdet_row& line);
+void lprod_to_order_currency(order_entry_context& context, opdet_row& line);
 
 struct opdetl_row;
 
@@ -40,4 +40,4 @@ struct opdetl_row;
 // exemptions into the line's legal-paper row. 1 when read (always without
 // legal-paper documents); 0 after the read error of the product row
 // (op_read_error) or "cant_get_tax_op".
-int lp_line_legal_fields(int type, const char* key, opdetl_row* line_legal);
+int lprod_line_legal_fields(int type, const char* key, opdetl_row* line_legal);

@@ -68,12 +68,12 @@ void show_state(const line_entry_work& work) {
 
 // Stock units of a selling-unit quantity of the line.
 double to_stock(const order_entry_context& context, const opdet_row& line, double qty) {
-    return unit_qty_apply(qty, lp_stock_dp(context), line.unit_factor ? line.unit_factor : 1,
+    return unit_qty_apply(qty, lprod_stock_dp(context), line.unit_factor ? line.unit_factor : 1,
                           line.unit_operator[0] ? line.unit_operator : "*");
 }
 
 double to_selling(const order_entry_context& context, const opdet_row& line, double qty) {
-    return unit_qty_unapply(qty, lp_selling_dp(context), line.unit_factor ? line.unit_factor : 1,
+    return unit_qty_unapply(qty, lprod_selling_dp(context), line.unit_factor ? line.unit_factor : 1,
                             line.unit_operator[0] ? line.unit_operator : "*");
 }
 
@@ -108,7 +108,7 @@ void retax(order_entry_context& context, line_entry_work& work, double quantity,
     work.line_legal.qty_basis =
         invoice_basis ? lp_type_invoice(work.line_legal.qty_basis) : lp_type_order(work.line_legal.qty_basis);
     order_decimal_formats local{};
-    const int dp = oi_value_decimals(lp_formats(context, local));
+    const int dp = oi_value_decimals(lprod_formats(context, local));
     order_tax_calc(&work.line.net_value, quantity, work.line.sell_net_price, &work.line, dp, &work.line_legal,
                    context.legal_header, &work.line_x);
 }
@@ -119,7 +119,7 @@ void retax(order_entry_context& context, line_entry_work& work, double quantity,
 // line allocated (or invoiced) before while it is amended.
 double free_for_line(const order_entry_context& context, const line_entry_work& work, const product_work& product) {
     const opdet_row& line = work.line;
-    const int qty_dp = lp_stock_dp(context);
+    const int qty_dp = lprod_stock_dp(context);
     double f = stock_free_qty(product.stock, reinterpret_cast<const char*>(&product.stock_ext), qty_dp);
     if (has_bundle_link(line)) f = pellround(f + line.ordered_qty, qty_dp);
     if (!trim(field_text(work.project)).empty()) {
@@ -139,22 +139,22 @@ int refuse(product_work& product, const char* key, int field) {
 
 }  // namespace
 
-int lp_stock_dp(const order_entry_context& context) {
+int lprod_stock_dp(const order_entry_context& context) {
     if (context.formats) return context.formats->stock_unit_dp;
     return context.decimals ? context.decimals->qty_dp : st_settings().qty_dp;
 }
 
-int lp_selling_dp(const order_entry_context& context) {
+int lprod_selling_dp(const order_entry_context& context) {
     if (context.formats) return context.formats->line_unit_dp;
     return context.decimals ? context.decimals->unit_qty_dp : st_settings().qty_dp;
 }
 
-order_decimal_formats& lp_formats(order_entry_context& context, order_decimal_formats& local) {
+order_decimal_formats& lprod_formats(order_entry_context& context, order_decimal_formats& local) {
     if (context.formats) return *context.formats;
     local = order_decimal_formats{};
-    local.qty_dp = lp_stock_dp(context);
+    local.qty_dp = lprod_stock_dp(context);
     local.stock_unit_dp = local.qty_dp;
-    local.line_unit_dp = lp_selling_dp(context);
+    local.line_unit_dp = lprod_selling_dp(context);
     if (context.decimals) {
         local.local_dp = context.decimals->local_dp;
         local.value_dp = context.decimals->value_dp;
@@ -168,7 +168,7 @@ order_decimal_formats& lp_formats(order_entry_context& context, order_decimal_fo
 int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     const bool serial = serial_line(line);
-    const int dp = serial ? 0 : lp_selling_dp(context);
+    const int dp = serial ? 0 : lprod_selling_dp(context);
     work.saved_qty = line.sell_ordered_qty;
 
     double ordered = 0;
@@ -263,7 +263,7 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
 int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     const bool serial = serial_line(line);
-    const int dp = serial ? 0 : lp_selling_dp(context);
+    const int dp = serial ? 0 : lprod_selling_dp(context);
     work.saved_qty = line.sell_despatched_qty;
 
     int rc = 0;
@@ -296,7 +296,7 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
         if (held) product.free_qty = free_for_line(context, work, product);
         if (held && line.despatched_qty > product.free_qty + 1e-9) {
             product.field = 1;
-            fpopmsg("insufficient_free", encnum(product.free_qty, lp_stock_dp(context)),
+            fpopmsg("insufficient_free", encnum(product.free_qty, lprod_stock_dp(context)),
                     std::string(rtrim(field_text(product.stock.unit_code))));
             return 0;
         }
@@ -318,7 +318,7 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
 
 void opdet_back_indicator(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
-    const int qty_dp = lp_stock_dp(context);
+    const int qty_dp = lprod_stock_dp(context);
     if (existing_line(work)) {
         const bool partly = product.partly_despatched != 0;
         retax(context, work, partly ? line.sell_allocated_qty : line.sell_ordered_qty, partly);

@@ -17,6 +17,7 @@
 #include "common/order_stock/order_stock.h"
 #include "common/order_tax/order_tax.h"
 #include "common/order_totals/order_totals.h"
+#include "common/order_values/order_values.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/supersession/supersession.h"
@@ -33,6 +34,8 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_price/line_price.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_internal.h"
 #include "tables/sales_orders.h"
@@ -46,16 +49,29 @@ order_totals& totals_of(order_entry_context& context) {
 }
 
 int qty_decimals(const order_entry_context& context) {
+    if (context.formats) return context.formats->qty_dp;
     return context.decimals ? context.decimals->qty_dp : st_settings().qty_dp;
 }
 
 int currency_decimals(const order_entry_context& context) {
+    if (context.formats) return context.formats->currency_dp;
     return context.decimals ? context.decimals->currency_dp : 2;
 }
 
+const char* currency_format(const order_entry_context& context) {
+    if (context.formats) return context.formats->currency_format;
+    return context.decimals ? context.decimals->currency_format : "%20.2f";
+}
+
+const char* value_format(const order_entry_context& context) {
+    if (context.formats) return context.formats->value_format;
+    return context.decimals ? context.decimals->value_format : "%20.2f";
+}
+
 // The decimals line values round to: the currency's where line values use
-// the currency decimals (OPCURECDEC), else the value decimals.
+// the currency decimals, else the value decimals.
 int value_decimals(const order_entry_context& context) {
+    if (context.formats) return oi_value_decimals(*context.formats);
     if (!context.decimals) return 2;
     return syskey_yes("OPCURECDEC", "00") ? context.decimals->currency_dp : context.decimals->value_dp;
 }
@@ -114,9 +130,9 @@ bool old_values_leave(const line_entry_work& work) { return work.read_row != 0 &
 void show_totals(order_entry_context& context) {
     order_totals& totals = totals_of(context);
     totals.margin = oi_margin_pct(totals, using_legal_paper_doc() ? 1 : 0);
-    if (!context.header || !context.decimals) return;
-    oi_show_order_totals(totals, *context.header, context.margins, context.order_discount,
-                         context.decimals->currency_format, context.decimals->currency_dp);
+    if (!context.header) return;
+    oi_show_order_totals(totals, *context.header, context.margins, context.order_discount, currency_format(context),
+                         currency_decimals(context));
 }
 
 // The status of the order from its back-order line count.
@@ -137,13 +153,11 @@ void show_row_texts(const order_entry_context& context, const line_entry_work& w
     const opdet_row& line = work.line;
     const bool bundle = value_unless_b_line(&line, 1.0) == 0;
     char text[64];
-    const char* currency_format = context.decimals ? context.decimals->currency_format : "%20.2f";
-    const char* value_format = context.decimals ? context.decimals->value_format : "%20.2f";
     if (bundle) text[0] = '\0';
-    else std::snprintf(text, sizeof text, currency_format, line.net_value);
+    else std::snprintf(text, sizeof text, currency_format(context), line.net_value);
     putfield("", "value", text);
     putfield("", "quantity", encnum(line.sell_despatched_qty, qty_decimals(context)));
-    std::snprintf(text, sizeof text, value_format,
+    std::snprintf(text, sizeof text, value_format(context),
                   context.price_list_pricing ? line.net_price : line.sell_net_price);
     putfield("", "price", text);
     std::snprintf(text, sizeof text, "%-20.5f", line.unit_weight * line.despatched_qty);
@@ -374,38 +388,40 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
     const double sell_now = order_mode ? line.sell_ordered_qty : line.sell_despatched_qty;
     const bool inputs_same = !line_qty_differs(qty_now, qty_then) && !line_qty_differs(sell_now, work.saved_qty) &&
                              rtrim(field_text(line.unit).substr(0, 6)) == rtrim(field_text(work.image.unit));
-    const int handles_list = context.handles ? context.handles->price_list : -1;
-    const int handles_discount = context.handles ? context.handles->discount : -1;
-    const int price_dp = value_decimals(context);
-    auto lookup = [&](opdet_row& target, int hold) {
-        return oi_line_price_lookup(*context.header, target, &product.stock, context.mode, handles_list,
-                                    handles_discount, price_dp, qty_decimals(context), hold);
-    };
     if (work.read_row != 0 && same_product && (line.discount != 0 || inputs_same)) {
-        // The price stands.
-    } else if (line.line_state[0] == 'D' && line.ordered_qty != 0 &&
+        // The price stands; a back-order line with a bundle quantity is
+        // priced again keeping its discount.
+        if (line.line_state[0] == 'B' && line.bundle_qty > 0 && !opdet_price_line(context, work, product, 0))
+            return 0;
+    } else if (order_mode && line.line_state[0] == 'D' && line_qty_differs(line.ordered_qty, 0) &&
                line_qty_differs(line.ordered_qty, line.despatched_qty) && context.customer &&
                !blank(std::string_view(reinterpret_cast<const char*>(context.customer) + 381, 1))) {
-        opdet_row copy = line;
-        if (!lookup(copy, 0)) return 0;
-        if (line_qty_differs(copy.list_price, line.list_price)) {
-            char now[32];
+        // A line despatched in part: the clerk chooses between the price it
+        // was despatched at and the price it would have now.
+        line_entry_work copy = work;
+        product_work copy_product = product;
+        if (!opdet_price_line(context, copy, copy_product, 0)) return 0;
+        if (line_qty_differs(copy.line.list_price, line.list_price)) {
             char then[32];
-            const char* format = context.decimals ? context.decimals->currency_format : "%20.2f";
-            std::snprintf(then, sizeof then, format, line.list_price);
-            std::snprintf(now, sizeof now, format, copy.list_price);
+            char now[32];
+            std::snprintf(then, sizeof then, currency_format(context), line.list_price);
+            std::snprintf(now, sizeof now, currency_format(context), copy.line.list_price);
             // F1 takes the new price, F9 keeps the line's own.
             const int key = poplist_keys({fmsg("price_changed", std::string(trim(then)), std::string(trim(now))),
                                           fmsg("f1_f9_ignore_accept")},
                                          {1, 9});
-            if (key == 1 && !lookup(line, 0)) return 0;
+            if (key == 1 && !opdet_price_line(context, work, product, 0)) return 0;
         }
-    } else if (!lookup(line, 0)) {
+    } else if (!opdet_price_line(context, work, product, 0)) {
         return 0;
     }
-    line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
+    // Margin and tax: the margin first unless legal papers name a document.
+    const bool legal = using_legal_paper_doc() != 0;
+    if (!legal) line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
     double value = line.net_value;
     order_tax_calc(&value, sell_now, line.sell_net_price, &line, currency_decimals(context),
-                   using_legal_paper_doc() ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
+                   legal ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
+    if (legal) line_margin_percent(&line, currency_decimals(context), &work.line_legal, &work.line_x);
+    lp_format_prices(context, work, product);
     return 1;
 }

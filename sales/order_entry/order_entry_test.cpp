@@ -394,3 +394,36 @@ TEST(OrderEntrySave, LeavingLineEntryClosesThePass) {
     // Back at the number screen after the pass, and F1 ends the program.
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
 }
+
+// ---------------------------------------------------------------- lines
+
+TEST(OrderEntryLines, LinesAreEnteredPagedSteppedBackAndLeft) {
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.add_customer({"C001", "SMITH"});
+    co.add_warehouse("W1");
+    co.add_order("E1", '5', "C001");
+    for (int line = 1; line <= 8; ++line) co.add_line("E1", line, 0, 0);
+    std::string script = amend_order("E1");
+    for (int row = 1; row <= 8; ++row) script += "F7\n";           // on to page 2
+    script += "=d\nTAB\n=Deliver before noon\nF9\n";                // a comment line on its row 1
+    script += "=W1\nTAB\n=ITEM\nF9\n";                             // a product line on row 2
+    script += "F14\nF14\nF14\n";                                   // back to row 8 of page 1
+    script += LEAVE_LINES + "F1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.lines_log, "order=E1 mode=18 caller=0 changed=0 row=1 page=2 kind=4 product=Deliver before noon"))
+        << r.lines_log;
+    EXPECT_TRUE(has(r.lines_log, "row=2 page=2 kind=2 product=ITEM")) << r.lines_log;
+    EXPECT_TRUE(has(r.transcript, "page_count = \"Page 2 of 2\"")) << r.transcript;
+    // Stepping back: line 10, line 9, then line 8 on the last row of page 1.
+    const size_t product = r.transcript.find("TYPE \"ITEM\"");
+    const size_t back_10 = r.transcript.find("READ line_details.warehouse[2] = \"W1\"", product);
+    const size_t back_9 = r.transcript.find("READ line_details.warehouse[1] = \"d\"", back_10);
+    const size_t back_8 = r.transcript.find("READ line_details.warehouse[8]", back_9);
+    EXPECT_NE(back_10, std::string::npos) << r.transcript;
+    EXPECT_NE(back_9, std::string::npos) << r.transcript;
+    EXPECT_NE(back_8, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("page_count = \"Page 1 of 2\"", back_9), std::string::npos) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+}
