@@ -103,7 +103,6 @@ struct details_state {
     line_entry_work& work;
     product_work& product;
     bool component = false;     // a bundle component
-    bool bundle_like = false;   // a component or a bundle ('b')
     bool alt_unit_answer = false;
     bool direct_delivery = false;  // header 511 'y' or 'c'
     bool order_entry = false;
@@ -536,7 +535,6 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     const int mode = context.mode;
     s.order_entry = (mode & OPMODE_ORDER_ENTRY) != 0;
     s.component = !text(line.bundle_link).empty();
-    s.bundle_like = s.component || line.line_type[0] == 'b';
     s.alt_unit_answer = syskey_yes("OPALTUNIT", "00") != 0;
     line_run().fixed_assets = using_da0476() ? -1 : 0;
     field_set(s.order_type_loaded, text(x.order_type));
