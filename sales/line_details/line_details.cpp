@@ -542,7 +542,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     work.list_price_changed = 0;
     work.net_price_changed = 0;
     field_set(s.previous_vat, text(line.vat_code));
-    s.f.form = lprice_details_form(context, work);
+    s.f.form = lp_details_form(context, work);
     const char delivery = lower(context.header->back_to_back[0]);
     s.direct_delivery = delivery == 'y' || delivery == 'c';
     s.sections = context.order_sections && section_services != nullptr;
@@ -571,7 +571,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         opdet_details_prompts(context, work, product);
         if (field > 0) product.field = field;
     } else {
-        oi_line_work shown = lprice_line_work(context, work, product);
+        oi_line_work shown = lp_line_work(context, work, product);
         oi_show_line_details(shown, s.f.form, product.stock, product_kind(product) ? 1 : 0, 0, 0);
     }
     if (ec_offered() && details_services->ec_take_row && work.read_row != 0 &&
@@ -615,7 +615,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
             break;
         case 7: {
             if ((mode & (OPMODE_SALES_ORDER | OPMODE_PICK_CONFIRM)) && s.f.all_quantity == s.f.quantity) break;
-            oi_line_work units = lprice_line_work(context, work, product);
+            oi_line_work units = lp_line_work(context, work, product);
             if (!oi_line_units(units)) break;
             double quantity = numval(trim(field_text(work.qty_text)));
             const int stock_dp = line.serial_indicator[0] == 'Y' ? 0 : context.decimals->qty_dp;

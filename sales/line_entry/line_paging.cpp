@@ -128,6 +128,7 @@ void oi_next_page(order_entry_context& context, line_entry_work& work) {
         const int last = line_last_row(context);
         oi_put_line_rows(context.first_row, last, work.view);
         op_show_page_count("main", work.page, work.page_total);
+        op_show_page_count(oi_line_form_name(), work.page, work.page_total);
         const std::string order = line_order_number(context);
         oi_show_line(context.first_row, last, context.margins, context.handles->line, context.header->status[0],
                      order.c_str(), line_formats(context), work.last_line, context.selling_units, work.view,

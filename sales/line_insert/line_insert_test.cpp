@@ -106,6 +106,24 @@ TEST(LineSequence, InsertsBeforeALineAndClosesTheGapOnDelete) {
     EXPECT_TRUE(line_there("S1", 4));
 }
 
+TEST(LineSequence, WalksAnOrderInDisplayOrder) {
+    for (int n = 1; n <= 3; ++n) put_line("W1", n);
+    put_line("W1", 4, false);
+    put_line("W2", 1);
+    ASSERT_EQ(opdet_sequence_shift(line_key("W1", 2).c_str(), line_key("W1", 4).c_str(), 0, 0), -1);
+    std::string walk;
+    char key[16] = {};
+    for (std::string after = line_key("W1", 0); opdet_sequence_next_line("W1", after.c_str(), key); after = key)
+        walk += std::to_string(std::atoi(key + 10)) + " ";
+    EXPECT_EQ(walk, "1 4 2 3 ");
+    EXPECT_EQ(opdet_sequence_next_line("W1", line_key("W1", 4).c_str(), key), 1);
+    EXPECT_STREQ(key, line_key("W1", 2).c_str());
+    char before[16] = {};
+    EXPECT_EQ(opdet_sequence_neighbour(line_key("W1", 2).c_str(), -1, before), 1);
+    EXPECT_STREQ(before, line_key("W1", 4).c_str());
+    EXPECT_EQ(opdet_sequence_neighbour(line_key("W1", 1).c_str(), -1, before), 0);
+}
+
 TEST(LineSequence, RefusesWhatItCannotPlace) {
     put_line("S2", 1);
     put_line("S2", 2);
@@ -118,6 +136,20 @@ TEST(LineSequence, RefusesWhatItCannotPlace) {
     EXPECT_EQ(opdet_sequence_shift(line_key("S2", 1).c_str(), line_key("S2", 4).c_str(), 0, 0), 0);
     EXPECT_EQ(shown("S2"), "1 2");
     EXPECT_EQ(opdet_sequence_row_exists(line_key("S2", 4).c_str()), 0);
+}
+
+TEST(LineSequence, AnAnchorStoredAsTheBareLineKeyIsTheSameAnchor) {
+    // The save of a line writes its anchor row as the line key alone.
+    for (int n = 1; n <= 3; ++n) {
+        put_line("B1", n, false);
+        opdeth_row row{};
+        field_set(row.link_key, line_key("B1", n));
+        field_set(row.line_key, line_key("B1", n));
+        put_row("op/opdeth.m", row);
+    }
+    put_line("B1", 4, false);
+    EXPECT_EQ(opdet_sequence_shift(line_key("B1", 3).c_str(), line_key("B1", 4).c_str(), 0, 0), -1);
+    EXPECT_EQ(shown("B1"), "1 2 4:0001 3");
 }
 
 TEST(LineSequence, AKeyWithAQuoteSelectsOnlyItsRows) {

@@ -12,6 +12,7 @@
 
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/stock_reservations/reservation_screens.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
@@ -268,6 +269,30 @@ TEST(LineKinds, AProjectMustExistAndStaysWithALineThatHasQuantities) {
     set_key("PR_INSTAL", nullptr);
 }
 
+long authority(const char* project) { return std::string(project) == "PROJ1" ? 131072 : 0; }
+
+TEST(LineKinds, WithProjectAuthorityOnlyProjectsTheUserMayReserveFor) {
+    for (const char* code : {"PROJ1", "PROJ2"}) {
+        prpj_row project{};
+        field_set(project.prpjkey_string, code);
+        put_row("pr/prpj.m", project);
+    }
+    set_key("PR_INSTAL", "YES");
+    set_projects({"DA0558", "DA0555"});
+    const auto t = run([] {
+        see_projects();
+        st_resv_set_project_authority(authority);
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        field_set(p.work.project, "PROJ1");
+        EXPECT_EQ(opdet_check_project_code(p.work), -1);
+        field_set(p.work.project, "PROJ2");
+        EXPECT_EQ(opdet_check_project_code(p.work), 0);
+    });
+    set_projects({});
+    set_key("PR_INSTAL", nullptr);
+    EXPECT_TRUE(popped(t, "cant_reserve_proj (\"PROJ2\")")) << t;
+}
+
 // ---------------------------------------------------------------- quantities
 
 TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
@@ -293,6 +318,14 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
         opdet_back_indicator(p.context, p.work, p.product);
         EXPECT_EQ(p.work.line.line_state[0], 'B');
 
+        // Order entry stores the flag of an order not delivered direct as 'N'.
+        line_pass upper(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        upper.header.back_to_back[0] = 'N';
+        upper.row("W1", "SIX");
+        upper.product_of(six);
+        upper.quantities("10", "8");
+        EXPECT_EQ(opdet_check_order_qty(upper.context, upper.work, upper.product), 0) << "8 of 6 free, flag N";
+
         // The check counts the free stock itself, whatever was shown before.
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         q.row("W1", "SIX");
@@ -304,6 +337,24 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
     });
     EXPECT_TRUE(popped(t, "insufficient_stock")) << t;
     EXPECT_FALSE(popped(t, "below_reorder")) << t;
+}
+
+TEST(LineQuantities, WithRestrictedUsersTheAllocationIsCutToWhatIsFree) {
+    const stock_row six = put_product("SIX", 6);
+    set_projects({"DA0432"});
+    const auto t = run([&] {
+        see_projects();
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "SIX");
+        p.product_of(six);
+        p.quantities("10", "8");
+        ASSERT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
+        EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);
+        EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, 6);
+        EXPECT_EQ(field_text(p.work.alloc_text), "6");
+    });
+    set_projects({});
+    EXPECT_FALSE(popped(t, "insufficient_stock")) << t;
 }
 
 TEST(LineQuantities, WhatStaysFreeBelowTheReorderLevelIsShown) {
@@ -629,6 +680,80 @@ TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
         ASSERT_TRUE(ophead_read(-1, ORDER, 0, header, x));
         EXPECT_EQ(header.status[0], c.after) << c.status << " with " << c.back_order_lines << " back-order lines";
     }
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
+}
+
+TEST(LineDefaults, ASupersededProductGivesWayToItsSuccessor) {
+    set_key("OPSUPERMAN", "AUTO");
+    stock_row old = put_product("OLDPART", 10);
+    std::memcpy(old.super_ware, "W1", 2);
+    field_set(old.super_prod, "NEWPART");
+    put_row("st/stock.m", old);
+    stock_row successor = put_product("NEWPART", 10);
+    field_set(successor.description, "Successor");
+    successor.price = 20;
+    put_row("st/stock.m", successor);
+    run([] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "OLDPART");
+        ASSERT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 1);
+        EXPECT_EQ(rtrim(field_text(p.work.line.product)), "NEWPART");
+        EXPECT_EQ(rtrim(p.product.stock_key), "W1NEWPART");
+        EXPECT_EQ(field_text(p.work.line.description), "Successor");
+        EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
+    });
+    set_key("OPSUPERMAN", nullptr);
+}
+
+TEST(LineDefaults, APartlyDespatchedLineKeepsItsProduct) {
+    put_product("FIRST", 10);
+    put_product("SECOND", 10);
+    const auto t = run([&] {
+        // 10 ordered, 4 of them despatched and allocated no more.
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.loaded("W1", "FIRST", 10, 4);
+        p.row("W1", "SECOND");
+        EXPECT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 0);
+        EXPECT_NE(p.product.partly_despatched, 0);
+
+        // Its own product it keeps, with its quantities fixed.
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.loaded("W1", "FIRST", 10, 4);
+        ASSERT_EQ(opdet_stock_product_step(q.context, q.work, q.product), 1);
+        q.quantities("10", "5");
+        EXPECT_EQ(opdet_check_order_qty(q.context, q.work, q.product), 0);
+    });
+    EXPECT_TRUE(popped(t, "backorder_line")) << t;
+}
+
+TEST(LineDefaults, AfterTheMatrixAHeldOrderIsWaitedForBeforeItIsRewritten) {
+    set_key("VXFAMCODE", "6");
+    set_key("VXSIZCODE", "2");
+    set_key("VXCOLCODE", "2");
+    put_product("SHIRTS", 0);
+    line_pass stored(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5');
+    put_row("op/ophead.m", stored.header);
+    char key[OPHEAD_KEY_SIZE];
+    order_key(key, ORDER);
+    with_row_locked("op/ophead.m", key, [] {
+        // The clerk answers the wait three times, then the script ends.
+        const auto r = in_child(
+            [] {
+                line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5');
+                int32_t back_lines = 1;
+                p.context.back_order_count = &back_lines;
+                p.row("W1", "SHIRTS");
+                dbi_beginx();
+                opdet_stock_product_step(p.context, p.work, p.product);
+            },
+            "ENTER\nENTER\nENTER\nENTER\n");
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP order_locked"), std::string::npos) << r.transcript;
+    });
+    ophead_row header{};
+    ophead_x x{};
+    ASSERT_TRUE(ophead_read(-1, ORDER, 0, header, x));
+    EXPECT_EQ(header.status[0], '5') << "nothing rewritten while the order was held";
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 

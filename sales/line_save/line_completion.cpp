@@ -11,13 +11,16 @@
 
 #include "common/cost_helpers/cost_sources.h"
 #include "common/line_values/line_values.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_records/order_records.h"
 #include "common/order_status/order_status.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_stock/order_stock.h"
 #include "common/order_tax/order_tax.h"
 #include "common/order_totals/order_totals.h"
+#include "common/order_values/order_values.h"
 #include "common/sales_orders/sales_orders.h"
+#include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/supersession/supersession.h"
 #include "platform/base/globals.h"
@@ -33,6 +36,8 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_price/line_price.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_internal.h"
 #include "tables/sales_orders.h"
@@ -46,16 +51,29 @@ order_totals& totals_of(order_entry_context& context) {
 }
 
 int qty_decimals(const order_entry_context& context) {
+    if (context.formats) return context.formats->qty_dp;
     return context.decimals ? context.decimals->qty_dp : st_settings().qty_dp;
 }
 
 int currency_decimals(const order_entry_context& context) {
+    if (context.formats) return context.formats->currency_dp;
     return context.decimals ? context.decimals->currency_dp : 2;
 }
 
+const char* currency_format(const order_entry_context& context) {
+    if (context.formats) return context.formats->currency_format;
+    return context.decimals ? context.decimals->currency_format : "%20.2f";
+}
+
+const char* value_format(const order_entry_context& context) {
+    if (context.formats) return context.formats->value_format;
+    return context.decimals ? context.decimals->value_format : "%20.2f";
+}
+
 // The decimals line values round to: the currency's where line values use
-// the currency decimals (OPCURECDEC), else the value decimals.
+// the currency decimals, else the value decimals.
 int value_decimals(const order_entry_context& context) {
+    if (context.formats) return oi_value_decimals(*context.formats);
     if (!context.decimals) return 2;
     return syskey_yes("OPCURECDEC", "00") ? context.decimals->currency_dp : context.decimals->value_dp;
 }
@@ -108,15 +126,27 @@ double gross_of(const opdet_row& line, const opdet_x& x) {
     return gross;
 }
 
+// The volume of qty of the line's product (with volumes in use), read
+// through a handle of its own so that the held stock record keeps its
+// place.
+double line_volume(const opdet_row& line, double qty) {
+    if (!using_da0450()) return 0;
+    errcode_kept kept;
+    const int handle = FileOpen(STOCK_FILE, 4);
+    const double volume = oi_product_volume(nullptr, handle, std::string(field_text(line.warehouse)).c_str(),
+                                            std::string(field_text(line.product)).c_str());
+    return value_unless_b_line(&line, volume * qty);
+}
+
 // A line held as amended whose old amounts count in the totals.
 bool old_values_leave(const line_entry_work& work) { return work.read_row != 0 && work.image.line_type[0] != 'C'; }
 
 void show_totals(order_entry_context& context) {
     order_totals& totals = totals_of(context);
     totals.margin = oi_margin_pct(totals, using_legal_paper_doc() ? 1 : 0);
-    if (!context.header || !context.decimals) return;
-    oi_show_order_totals(totals, *context.header, context.margins, context.order_discount,
-                         context.decimals->currency_format, context.decimals->currency_dp);
+    if (!context.header) return;
+    oi_show_order_totals(totals, *context.header, context.margins, context.order_discount, currency_format(context),
+                         currency_decimals(context));
 }
 
 // The status of the order from its back-order line count.
@@ -137,13 +167,11 @@ void show_row_texts(const order_entry_context& context, const line_entry_work& w
     const opdet_row& line = work.line;
     const bool bundle = value_unless_b_line(&line, 1.0) == 0;
     char text[64];
-    const char* currency_format = context.decimals ? context.decimals->currency_format : "%20.2f";
-    const char* value_format = context.decimals ? context.decimals->value_format : "%20.2f";
     if (bundle) text[0] = '\0';
-    else std::snprintf(text, sizeof text, currency_format, line.net_value);
+    else std::snprintf(text, sizeof text, currency_format(context), line.net_value);
     putfield("", "value", text);
     putfield("", "quantity", encnum(line.sell_despatched_qty, qty_decimals(context)));
-    std::snprintf(text, sizeof text, value_format,
+    std::snprintf(text, sizeof text, value_format(context),
                   context.price_list_pricing ? line.net_price : line.sell_net_price);
     putfield("", "price", text);
     std::snprintf(text, sizeof text, "%-20.5f", line.unit_weight * line.despatched_qty);
@@ -166,8 +194,14 @@ void line_store_failed() {
 void queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
     ophead_row& header = *context.header;
     const int header_handle = context.handles && context.handles->header > 0 ? context.handles->header : -1;
-    static ophead_x no_x;
-    ophead_x& header_x = context.header_x ? *context.header_x : no_x;
+    // Without the header's extension block in the context, the stored one
+    // is kept.
+    ophead_x stored_x{};
+    if (!context.header_x) {
+        ophead_row stored{};
+        ophead_read(header_handle, std::string(field_text(header.order_number)).c_str(), 1, stored, stored_x);
+    }
+    const ophead_x& header_x = context.header_x ? *context.header_x : stored_x;
     if (!ophead_rewrite(header_handle, header, header_x)) {
         errcode_kept kept;
         fpopmsg("order_rewrite_failed", std::to_string(errcode));
@@ -230,6 +264,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.gross += value_unless_b_line(&line, gross_of(line, work.line_x));
         totals.cost += value_unless_b_line(&line, line.despatched_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.despatched_qty * line.unit_weight);
+        totals.volume += line_volume(line, line.despatched_qty);
         show_row_texts(context, work);
     }
     if (old_values_leave(work)) {
@@ -240,6 +275,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.gross -= value_unless_b_line(&old, gross_of(old, work.stored_line_x));
         totals.cost -= value_unless_b_line(&old, invoiced * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, invoiced * old.unit_weight);
+        totals.volume -= line_volume(old, invoiced);
     }
     show_totals(context);
 }
@@ -257,6 +293,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.gross -= value_unless_b_line(&old, gross_of(old, old_x));
         totals.cost -= value_unless_b_line(&old, old.ordered_qty * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, old.ordered_qty * old.unit_weight);
+        totals.volume -= line_volume(old, old.ordered_qty);
         totals.allocated = pellround(totals.allocated - work.image.second_qty, qdp);
         if (context.line_count) --*context.line_count;
         if (da0690 && work.stored_line_held) {
@@ -272,6 +309,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.gross += value_unless_b_line(&line, gross_of(line, work.line_x));
         totals.cost += value_unless_b_line(&line, line.ordered_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.ordered_qty * line.unit_weight);
+        totals.volume += line_volume(line, line.ordered_qty);
         totals.allocated = pellround(totals.allocated + line.allocated_qty, qdp);
         if (context.line_count) ++*context.line_count;
         if (da0690) {
@@ -347,6 +385,12 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
     if (!oi_stock_read_locked(stock_handle, product.stock, work.image.stock_key, 0)) op_stock_error_exit(-2);
     if (!(context.mode & (OPMODE_CREDIT_RECLAIM | OPMODE_STOCK_RUN))) oi_reverse_line(context, work, product, 6);
     if (!(using_da0651() && !blank(field_text(line.bundle_link)))) {
+        // The reversal may have read other rows through the handle: the
+        // old product's record becomes its current row again first.
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", work.image.stock_key);
+        stock_row current{};
+        ARead(stock_handle, DBI_EQUAL, key, 1, 1, &current, sizeof current);
         if (ARewrite(stock_handle, &product.stock, sizeof product.stock, 0) < 0) {
             errcode_kept kept;
             fpopmsg("stock_rewrite_failed", std::to_string(errcode));
@@ -374,38 +418,40 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
     const double sell_now = order_mode ? line.sell_ordered_qty : line.sell_despatched_qty;
     const bool inputs_same = !line_qty_differs(qty_now, qty_then) && !line_qty_differs(sell_now, work.saved_qty) &&
                              rtrim(field_text(line.unit).substr(0, 6)) == rtrim(field_text(work.image.unit));
-    const int handles_list = context.handles ? context.handles->price_list : -1;
-    const int handles_discount = context.handles ? context.handles->discount : -1;
-    const int price_dp = value_decimals(context);
-    auto lookup = [&](opdet_row& target, int hold) {
-        return oi_line_price_lookup(*context.header, target, &product.stock, context.mode, handles_list,
-                                    handles_discount, price_dp, qty_decimals(context), hold);
-    };
     if (work.read_row != 0 && same_product && (line.discount != 0 || inputs_same)) {
-        // The price stands.
-    } else if (line.line_state[0] == 'D' && line.ordered_qty != 0 &&
+        // The price stands; a back-order line with a bundle quantity is
+        // priced again keeping its discount.
+        if (line.line_state[0] == 'B' && line.bundle_qty > 0 && !opdet_price_line(context, work, product, 0))
+            return 0;
+    } else if (order_mode && line.line_state[0] == 'D' && line_qty_differs(line.ordered_qty, 0) &&
                line_qty_differs(line.ordered_qty, line.despatched_qty) && context.customer &&
                !blank(std::string_view(reinterpret_cast<const char*>(context.customer) + 381, 1))) {
-        opdet_row copy = line;
-        if (!lookup(copy, 0)) return 0;
-        if (line_qty_differs(copy.list_price, line.list_price)) {
-            char now[32];
+        // A line despatched in part: the clerk chooses between the price it
+        // was despatched at and the price it would have now.
+        line_entry_work copy = work;
+        product_work copy_product = product;
+        if (!opdet_price_line(context, copy, copy_product, 0)) return 0;
+        if (line_qty_differs(copy.line.list_price, line.list_price)) {
             char then[32];
-            const char* format = context.decimals ? context.decimals->currency_format : "%20.2f";
-            std::snprintf(then, sizeof then, format, line.list_price);
-            std::snprintf(now, sizeof now, format, copy.list_price);
+            char now[32];
+            std::snprintf(then, sizeof then, currency_format(context), line.list_price);
+            std::snprintf(now, sizeof now, currency_format(context), copy.line.list_price);
             // F1 takes the new price, F9 keeps the line's own.
             const int key = poplist_keys({fmsg("price_changed", std::string(trim(then)), std::string(trim(now))),
                                           fmsg("f1_f9_ignore_accept")},
                                          {1, 9});
-            if (key == 1 && !lookup(line, 0)) return 0;
+            if (key == 1 && !opdet_price_line(context, work, product, 0)) return 0;
         }
-    } else if (!lookup(line, 0)) {
+    } else if (!opdet_price_line(context, work, product, 0)) {
         return 0;
     }
-    line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
+    // Margin and tax: the margin first unless legal papers name a document.
+    const bool legal = using_legal_paper_doc() != 0;
+    if (!legal) line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
     double value = line.net_value;
     order_tax_calc(&value, sell_now, line.sell_net_price, &line, currency_decimals(context),
-                   using_legal_paper_doc() ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
+                   legal ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
+    if (legal) line_margin_percent(&line, currency_decimals(context), &work.line_legal, &work.line_x);
+    lp_format_prices(context, work, product);
     return 1;
 }

@@ -235,6 +235,40 @@ TEST_F(LineCompletion, AmendedLineReplacesItsShareOfTheTotals) {
     });
 }
 
+// With volumes in use the line's product volume follows its quantity.
+TEST_F(LineCompletion, VolumeFollowsTheProductAndTheQuantity) {
+    install_projects({"DA0450"});
+    for (const auto& [item, edge] : {std::pair{ITEM, 2.0}, {OTHER_ITEM, 3.0}}) {
+        stock_row r = stock_test::widget_record(item, 'N', "2");
+        r.units = 100;
+        r.length_ = r.width = r.height = edge;  // 8 and 27 a unit
+        put_row("st/stock.m", r);
+    }
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.product.partly_despatched = -1;
+        pass.enter(product_line(1, 10, 10, 5.00), 0);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_DOUBLE_EQ(pass.totals.volume, 80);
+        line_pass again(ORDER_MODE, "5");
+        again.totals = pass.totals;
+        again.product.partly_despatched = -1;
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(1, stored));
+        again.work.amend = again.work.read_row = -1;
+        again.work.last_line = 1;
+        again.work.image.ordered_qty = 10;
+        again.work.image.second_qty = 10;
+        field_set(again.work.image.line_type, "P");
+        std::snprintf(again.work.image.stock_key, sizeof again.work.image.stock_key, "%s", ITEM);
+        again.work.line = product_line(1, 2, 2, 5.00, OTHER_ITEM);
+        again.product.kind = LINE_KIND_PRODUCT;
+        ASSERT_EQ(opdet_complete_order_line(again.context, again.work, again.product), STEP_FINISHED);
+        EXPECT_NEAR(again.totals.volume, 54, 1e-9);
+    });
+    install_projects({});
+}
+
 TEST_F(LineCompletion, CommentAndBundleComponentLinesAddNoValue) {
     run([] {
         line_pass pass(ORDER_MODE, "5");

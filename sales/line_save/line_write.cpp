@@ -13,6 +13,7 @@
 #include "common/order_input/order_input_services.h"
 #include "common/order_memos/order_memos.h"
 #include "common/order_records/order_records.h"
+#include "common/vat/vat.h"
 #include "common/order_stock/line_work.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -25,6 +26,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_save/line_save.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save_internal.h"
 #include "tables/cost_helpers.h"
@@ -79,6 +81,27 @@ void stamp_rate(const order_entry_context& context, line_entry_work& work) {
     if (!stamp) return;
     const char op = using_da0659() && context.currency->op[0] == '*' ? '*' : '/';
     oi_line_key_set_qty(context.currency->rate, op, 9, work.line.rate_code);
+}
+
+// The line's key in the row-key slot of its row on the line screen.
+void put_row_key(const line_entry_work& work) {
+    char slot[ROW_KEY_SIZE] = {};
+    std::memcpy(slot, work.line.line_key, std::min<size_t>(OPDET_KEY_SIZE - 1, ROW_KEY_SIZE - 1));
+    oi_row_key_slot(work.current_row, slot, ROW_SLOT_PUT);
+}
+
+// The customs account and rate of the line's VAT code (or of the default
+// code) go into the line's extension columns.
+void customs_duty(line_entry_work& work) {
+    if (!using_da0515()) return;
+    errcode_kept kept;
+    char code[8] = {};
+    std::snprintf(code, sizeof code, "%s", std::string(rtrim(field_text(work.line.vat_code))).c_str());
+    if (!code[0]) std::snprintf(code, sizeof code, "%.3s", syskey_get("OPVATCODE", "00"));
+    cevat_ext x{};
+    if (!vat_code_check(code, nullptr, VAT_CHECK_SILENT, 0, "", &x)) return;
+    field_set(work.line_x.gl_customs_acc, field_text(x.gl_customs_acc));
+    work.line_x.customs_rate = x.custom_perc;
 }
 
 // The line-history row of a new line: its key at 0 and at 15, written when
@@ -236,6 +259,7 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
         return false;
     }
     field_set(work.line.line_key, key);
+    put_row_key(work);
     const int last_before = work.last_line;
     work.last_line = number;
     if (bundle) {
@@ -282,7 +306,9 @@ void opdet_set_save_services(const opdet_save_services* s) { services = s; }
 
 bool opdet_write_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     stamp_rate(context, work);
+    customs_duty(work);
     if (work.read_row != 0) {
+        put_row_key(work);
         const bool deleted = order_entry(context) ? line_type(work.line) == 'D' : work.step_switch != 0;
         if (deleted) return erase_line(context, work);
         return rewrite_line(context, work, product);

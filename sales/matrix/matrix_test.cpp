@@ -19,7 +19,9 @@
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
+#include "platform/screen/test_programs.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -27,6 +29,10 @@
 #include "records/catalogue/catalogue.h"
 #include "platform/screen/forms.h"
 #include <tuple>
+#include <fstream>
+#include <unistd.h>
+#include "tables/sales_ledger.h"
+#include "tables/prices.h"
 #include "sales/matrix/matrix_state.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
@@ -43,6 +49,7 @@ constexpr int ORDER = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 constexpr int STANDARD = OPMODE_ORDER_ENTRY | OPMODE_STANDARD;
 constexpr int QUOTATION = OPMODE_ORDER_ENTRY | OPMODE_QUOTATION;
 constexpr int INVOICE = OPMODE_DIRECT | OPMODE_INVOICE;
+constexpr int CREDIT = OPMODE_DIRECT | OPMODE_CREDIT;
 
 std::string code_of(char letter, int n) {
     char text[8];
@@ -340,12 +347,15 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
         double allocated;
         const char* state;
         int back_orders;
+        double stock_allocated;  // of the member's stock record afterwards
     } cases[] = {
-        {"N1", ORDER, '5', nullptr, 4, "B", 1},
-        {"N2", ORDER, '5', "NO", 0, "B", 1},
-        {"N3", STANDARD, '5', nullptr, 0, "", 0},
-        {"N4", QUOTATION, '5', nullptr, 0, "", 0},
-        {"N5", ORDER, '1', nullptr, 0, "", 0},
+        {"N1", ORDER, '5', nullptr, 4, "B", 1, 4},
+        {"N2", ORDER, '5', "NO", 0, "B", 1, 0},
+        {"N3", STANDARD, '5', nullptr, 0, "", 0, 0},
+        {"N4", QUOTATION, '5', nullptr, 0, "", 0, 0},
+        {"N5", ORDER, '1', nullptr, 0, "", 0, 0},
+        // A credit note takes the whole quantity back, whatever is free.
+        {"N8", CREDIT, '5', nullptr, 10, "D", 0, 0},
     };
     for (const auto& c : cases) {
         put_stock("FAMSACA", 4);
@@ -366,7 +376,8 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
         EXPECT_DOUBLE_EQ(l.ordered_qty, 10) << c.order;
         EXPECT_DOUBLE_EQ(l.allocated_qty, c.allocated) << c.order;
         EXPECT_EQ(std::string(rtrim(field_text(l.line_state))), c.state) << c.order;
-        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.allocated) << c.order;
+        EXPECT_DOUBLE_EQ(l.despatched_qty, c.mode == CREDIT ? 10 : 0) << c.order;
+        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.stock_allocated) << c.order;
     }
 }
 
@@ -412,6 +423,140 @@ TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
         }
     });
     EXPECT_EQ(other.status, 0);
+}
+
+TEST_F(Matrix, AClerkPagesTypesLooksAtFreeStockAndCreatesTheLines) {
+    for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACK"}) put_stock(product, 4);
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N7", ORDER, '5');
+            EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), 0);
+            // The row of the line screen is empty again for the next line.
+            EXPECT_EQ(std::string(rtrim(field_text(p.work.line.product))), "");
+        },
+        // Colour 1: 2 of size 1, 3 of size 2; F6 to colours 11 and 12: 1 of
+        // colour 11, size 1; F8 shows the free stock until F9; F9 makes the
+        // lines.
+        "=2\nTAB\n=3\nF6\n=1\nF8\nF9\nF9\n" + enters(20));
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("F6 Next colours"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("vert_names[1] = \"Colour CK\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("F9 Continue"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N7");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    const struct {
+        const char* product;
+        double qty;
+    } expected[] = {{"FAMSACA", 2}, {"FAMSBCA", 3}, {"FAMSACK", 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(rtrim(field_text(lines[i].product))), expected[i].product) << i;
+        EXPECT_DOUBLE_EQ(lines[i].ordered_qty, expected[i].qty) << i;
+        EXPECT_DOUBLE_EQ(lines[i].allocated_qty, expected[i].qty) << i;
+    }
+}
+
+TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
+    const auto with_alpha = [](const char* product, const char* alpha, const char* warehouse = "01") {
+        stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), 'N', "0");
+        std::memcpy(r.warehouse, warehouse, 2);
+        field_set(r.alpha_code, alpha);
+        r.units = 7;
+        put_row("st/stock.m", r);
+    };
+    with_alpha("DRESS", "ALF");
+    with_alpha("DRESS-RED-S", "ALFSACA");
+    with_alpha("DRESS-RED-M", "ALFSBCA");
+    with_alpha("DRESS-BLUE", "ALFSACB", "02");  // another warehouse
+    with_alpha("ALF", "ALFSACC");               // no longer than a family
+    set_key("VX17773", "YES");
+    const child_result r = in_child([] {
+        family_pass p("M8", ORDER, "DRESS");
+        ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+        matrix_state& s = matrix_now();
+        EXPECT_EQ(s.cells.count, 2);
+        opmatrix_show_window(1, 1);
+        matrix_cell cell{};
+        ASSERT_TRUE(matrix_find_cell(s.vert_seq[0], s.horiz_seq[1], &cell));
+        EXPECT_EQ(std::string(rtrim(field_text(cell.stock_key))), "01DRESS-RED-M");
+        EXPECT_DOUBLE_EQ(cell.free_qty, 7);
+        matrix_end();
+    });
+    set_key("VX17773", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(Matrix, APortfolioOrderTakesOnlyTheMembersOnItsPriceList) {
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) {
+        oplist_row row{};
+        field_pad(row.list_code, sizeof row.list_code, "L1");
+        field_pad(row.product, sizeof row.product, product);
+        field_pad(row.sequence, sizeof row.sequence, "");
+        field_pad(row.customer, sizeof row.customer, "");
+        row.price = 9;
+        put_row("op/oplist.m", row);
+    }
+    const child_result r = in_child(
+        [] {
+            family_pass p("M9", ORDER, "FAM");
+            p.context.price_list_mandatory = -1;
+            field_set(p.header.price_list, "L1");
+            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+            EXPECT_EQ(matrix_now().cells.count, 2);
+            matrix_end();
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("not available on portfolio"), std::string::npos) << r.transcript;
+}
+
+// The whole program: a clerk enters a new order and orders the family
+// through the grid from the line screen.
+TEST_F(Matrix, OrderEntryHandsAFamilyCodeToTheGrid) {
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) put_stock(product, 4);
+    slcust_row customer{};
+    field_set(customer.customer, "C001");
+    field_set(customer.alpha, "SMITH");
+    customer.credit_limit = -2;
+    put_row("sl/slcust.m", customer);
+    set_key("OPTRANCO1", "NO");
+    const auto dir = company->root();
+    const std::string script = (dir / "whole.script").string();
+    const std::string transcript = (dir / "whole.transcript").string();
+    std::ofstream(script) << "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n"
+                             "=01\nTAB\n=FAM\nF9\n"
+                             "=2\nTAB\n=3\nF9\n"
+                             "F1\nF1\n";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + dir.string());
+    env.push_back("VESTRA_COMPANY=t1");
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    env.push_back("VESTRA_SCRIPT=" + script);
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    const int status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "whole.err");
+    const std::string shown = read_file(transcript);
+    ASSERT_EQ(status, 0) << shown << read_file(dir / "whole.err");
+    EXPECT_NE(shown.find("FORM matrix"), std::string::npos) << shown;
+    const size_t at = shown.find("order_number = \"", shown.find("KEY F6"));
+    ASSERT_NE(at, std::string::npos) << shown;
+    const size_t from = at + std::strlen("order_number = \"");
+    const std::string order = std::string(rtrim(shown.substr(from, shown.find('"', from) - from)));
+    const std::vector<opdet_row> lines = lines_on_file(order.c_str());
+    ASSERT_EQ(lines.size(), 2u) << order << "\n" << shown;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 2);
+    EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSBCA");
+    EXPECT_DOUBLE_EQ(lines[1].ordered_qty, 3);
+    // The rows of the line screen show them.
+    EXPECT_NE(shown.find("product[2] = \"FAMSBCA"), std::string::npos) << shown;
 }
 
 }  // namespace
