@@ -332,6 +332,11 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
     if (context.original_orders && !blank(field_text(header.derived_order))) count = 0;
     if (context.back_order_count) *context.back_order_count = count;
     header.status[0] = status_for_count(header.status[0], count);
+    const opdet_save_services* services = opdet_save_services_of();
+    if (context.original_orders && services && services->original_order_filed && header.status[0] > '4' &&
+        header.status[0] != '9' &&
+        services->original_order_filed(std::string(field_text(header.order_number)).c_str()))
+        header.status[0] = '4';
     errcode_kept kept;
     op_status_text("main", header.status, context.mode, header.hold);
 }

@@ -304,6 +304,8 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
 
 void opdet_set_save_services(const opdet_save_services* s) { services = s; }
 
+const opdet_save_services* opdet_save_services_of() { return services; }
+
 bool opdet_write_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     stamp_rate(context, work);
     customs_duty(work);
