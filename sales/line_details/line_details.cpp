@@ -525,6 +525,7 @@ int settle_templates(details_state& s, int answer) {
 }  // namespace
 
 void opdet_set_section_services(const opdet_section_services* services) { section_services = services; }
+const opdet_section_services* opdet_section_services_in_use() { return section_services; }
 void opdet_set_template_services(const opdet_template_services* services) { template_services = services; }
 void opdet_set_details_services(const opdet_details_services* services) { details_services = services; }
 

@@ -54,6 +54,8 @@ struct opdet_section_services {
 };
 // Registers the section services (null: none).
 void opdet_set_section_services(const opdet_section_services* services);
+// The section services registered, null when none.
+const opdet_section_services* opdet_section_services_in_use();
 
 // What line details asks of the asset templates of a line. With nothing
 // registered a line whose product asks for templates (the product's asset
