@@ -328,6 +328,28 @@ TEST_F(LineCompletion, HeaderStatusFollowsTheBackOrderLines) {
     });
 }
 
+// An order with original-order records filed under it never goes beyond
+// back order ('4') but to '9'; without records the status stands.
+int filed_under_so1(const char* order) { return std::strcmp(order, "SO1") == 0 ? 1 : 0; }
+
+TEST_F(LineCompletion, OriginalOrdersHoldTheStatusAtBackOrder) {
+    run([] {
+        opdet_save_services filed{};
+        filed.original_order_filed = filed_under_so1;
+        opdet_set_save_services(&filed);
+        for (const auto& [status, expected] : {std::pair{'5', '4'}, {'6', '4'}, {'9', '9'}, {'2', '2'}}) {
+            clear_lines();
+            const char text[2] = {status, 0};
+            line_pass pass(ORDER_MODE, text);
+            pass.context.original_orders = -1;
+            pass.enter(product_line(1, 1, 1, 5.00), 0);
+            ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+            EXPECT_EQ(pass.header.status[0], expected) << status;
+        }
+        opdet_set_save_services(nullptr);
+    });
+}
+
 // ---------------------------------------------------------------- stock of an amended line
 
 TEST_F(LineCompletion, AmendedProductLineGivesBackItsOldStock) {
