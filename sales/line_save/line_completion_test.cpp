@@ -24,6 +24,7 @@
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -651,6 +652,47 @@ TEST_F(LineCompletion, TwoClerksShareTheFreeStock) {
     EXPECT_DOUBLE_EQ(first.allocated_qty + second.allocated_qty, 10);
     EXPECT_DOUBLE_EQ(least, 2);
     EXPECT_EQ(first.allocated_qty == 2 ? first.line_state[0] : second.line_state[0], 'B');
+}
+
+// The clerk who comes second finds 2 of the 10 free: 8 is refused with
+// "insufficient_stock", the 2 are allocated and stored.
+TEST_F(LineCompletion, SecondClerkGetsOnlyWhatIsLeft) {
+    put_stock(ITEM, 10, 0);
+    const std::string transcript = run(
+        [] {
+            for (const auto& [number, wanted] : {std::pair{1, "8"}, {2, "8"}, {2, "2"}}) {
+                line_pass pass(ORDER_MODE, "5");
+                pass.context.back_orders = -1;  // back orders taken
+                pass.header.back_to_back[0] = 'n';
+                opdet_row line = product_line(number, 0, 0, 5.00);
+                pass.enter(line, number - 1);
+                pass.product.stock = stored_stock(ITEM);
+                std::snprintf(pass.product.stock_key, sizeof pass.product.stock_key, "%s", ITEM);
+                field_set(pass.work.qty_text, "8");
+                field_set(pass.work.alloc_text, wanted);
+                dbi_beginx();
+                if (!opdet_check_order_qty(pass.context, pass.work, pass.product)) {
+                    dbi_abortx();
+                    EXPECT_EQ(number, 2) << wanted;
+                    continue;
+                }
+                EXPECT_TRUE(number == 1 || std::strcmp(wanted, "2") == 0);
+                stock_row stock{};
+                oi_line_stock_allocate(pass.work.line, stock, "B", "", pass.handles.stock, -1, 2, nullptr, 0, 0,
+                                       nullptr, nullptr, 0);
+                pass.product.stock = stock;
+                ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+                EXPECT_EQ(dbi_commitx(), 0);
+            }
+        },
+        "ENTER\nENTER\n");
+    EXPECT_NE(transcript.find("POPUP insufficient_stock"), std::string::npos) << transcript;
+    const stock_row stock = stored_stock(ITEM);
+    EXPECT_DOUBLE_EQ(stock.allocated_qty, 10);
+    opdet_row second{};
+    ASSERT_TRUE(stored_line(2, second));
+    EXPECT_DOUBLE_EQ(second.allocated_qty, 2);
+    EXPECT_DOUBLE_EQ(second.ordered_qty, 8);
 }
 
 }  // namespace
