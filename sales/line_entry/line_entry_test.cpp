@@ -424,6 +424,10 @@ TEST_F(LineEntry, WithRenumberingOnlyTheFirstCommentTextIsInserted) {
         EXPECT_EQ(p.lines, 1);
         EXPECT_EQ(cell("description2", 1), "Text one");
         EXPECT_EQ(cell("description2", 2), "");
+        // The comment line stands in the display sequence as its own anchor.
+        oi_show_line(1, 8, 0, p.handles.line, '5', ORDER, p.formats, 0, 0, 1, 0);
+        EXPECT_EQ(cell("description2", 1), "Text one");
+        EXPECT_EQ(slot(1), "L1           1");
     }).status, 0);
 }
 
