@@ -427,6 +427,7 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         else if (fields == 0 && line_run().back_into_list_price) key = KEY_F1;
         else if (fields == 0) key = getkey();
         else key = key_read(1);
+        if (key == KEY_ENTER_KEY) key = KEY_F9;
         product.field = 1;
 
         if (key == KEY_F1) {
