@@ -140,6 +140,9 @@ struct opdet_save_services {
     int (*legal_paper)(line_entry_work& work, int mode);
     // The line's original-order record (4 add, 5 rewrite, 9 erase).
     int (*original_order)(order_entry_context& context, line_entry_work& work, int mode);
+    // 1 when an original-order record is filed under the order (then the
+    // header of a derived order never shows a status above '4' but '9').
+    int (*original_order_filed)(const char* order_number);
     // The list of main components of a contract line.
     int (*main_components)(order_entry_context& context, line_entry_work& work);
     // The EC trade record of the line (kind 4 goods, 3 service; source the
