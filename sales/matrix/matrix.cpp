@@ -23,6 +23,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/matrix/matrix_state.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
@@ -323,14 +324,16 @@ int opmatrix_enter(order_entry_context& context, line_entry_work& work, product_
     if (matrix_begin(context, work, product, config) < 0) return -1;
     matrix_state& s = state;
     opmatrix_key_loop(context, work, product);
-    useform("line_details");
+    useform(oi_line_form_name());
     if (fnkey == 1) {
         matrix_end();
+        useform(oi_line_form_name());
         return -1;
     }
     if (s.total > 0) opmatrix_create_lines(context, work, product);
     field_set(work.line.warehouse, "");
     field_set(work.line.product, "");
     matrix_end();
+    useform(oi_line_form_name());
     return 0;
 }
