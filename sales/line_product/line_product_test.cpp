@@ -269,6 +269,27 @@ TEST(LineKinds, AProjectMustExistAndStaysWithALineThatHasQuantities) {
     set_key("PR_INSTAL", nullptr);
 }
 
+TEST(LineKinds, BranchRestrictionsKeepStockLinesToTheUsersWarehouses) {
+    put_product("PLAIN", 10);
+    set_projects({"DA0744"});
+    const auto t = run([] {
+        see_projects();
+        struct { const char* warehouse; const char* product; int kind; } rows[] = {
+            {"W1", "PLAIN", LINE_KIND_REFUSED},  // a warehouse of no branch of the user
+            {"di", "NOTE", LINE_KIND_COMMENT},
+            {"  ", "FITTING", LINE_KIND_SERVICE},
+        };
+        for (const auto& r : rows) {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            p.row(r.warehouse, r.product);
+            EXPECT_EQ(opdet_check_line_type(p.context, p.work, p.product, 0), r.kind) << r.warehouse;
+        }
+    });
+    set_projects({});
+    EXPECT_NE(t.find("POPUP invalid_branch"), std::string::npos) << t;
+    EXPECT_EQ(t.find("POPUP invalid_branch"), t.rfind("POPUP invalid_branch")) << "only the stock line" << t;
+}
+
 long authority(const char* project) { return std::string(project) == "PROJ1" ? 131072 : 0; }
 
 TEST(LineKinds, WithProjectAuthorityOnlyProjectsTheUserMayReserveFor) {
@@ -549,19 +570,26 @@ TEST(LineQuantities, TheDetailsFormAsksTheQuantitiesOfTheMode) {
         {"direct delivery product: ordered", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'y', 1},
     };
     for (const auto& c : cases) {
-        run([&] {
+        const auto t = run([&] {
             app_context_scope app("op", "order_entry", 10);
             ASSERT_EQ(openform("details"), 0);
             line_pass p(c.mode, '5', c.back_orders);
             p.header.back_to_back[0] = c.order_flag;
             int counter = 0;
+            field_set(p.work.qty_text, "7");
+            field_set(p.work.alloc_text, "3");
             opdet_qty_fields(counter, p.context, p.work, 0, c.mode, LINE_KIND_PRODUCT);
             EXPECT_EQ(counter, c.fields) << c.name;
+            newput();
+            flushscr();
             // Display only: shown, nothing bound.
             counter = 0;
             opdet_qty_fields(counter, p.context, p.work, 1, c.mode, LINE_KIND_PRODUCT);
             EXPECT_EQ(counter, 0) << c.name;
         });
+        const char* shown = (c.mode & OPMODE_DIRECT) ? "despatch_quantity = \"7\"" : "  quantity = \"7\"";
+        EXPECT_NE(t.find(shown), std::string::npos) << c.name << t;
+        if (c.fields == 2) EXPECT_NE(t.find("all_quantity = \"3\""), std::string::npos) << c.name << t;
     }
 }
 

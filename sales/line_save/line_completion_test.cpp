@@ -369,6 +369,45 @@ TEST_F(LineCompletion, AmendedProductLineGivesBackItsOldStock) {
     EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 4);
 }
 
+// A line deleted in order entry leaves the totals, the back-order count
+// and its stock.
+TEST_F(LineCompletion, DeletedLineLeavesTotalsStatusAndStock) {
+    {
+        stock_row r = stock_test::widget_record(ITEM, 'N', "2");
+        r.units = 4;
+        r.allocated_qty = 4;
+        r.back_order_qty = 6;
+        put_row("st/stock.m", r);
+    }
+    run([] {
+        line_pass pass(ORDER_MODE, "4");
+        pass.back_orders = 1;
+        pass.line_count = 1;
+        pass.totals.value = 50;
+        pass.totals.cost = 25;
+        pass.totals.allocated = 4;
+        const opdet_row before = product_line(1, 10, 4, 5.00);  // back order: 4 allocated, 6 to come
+        opdet_row gone = before;
+        field_set(gone.line_type, "D");
+        dbi_beginx();
+        pass.amend(before, gone);
+        pass.hold_stock(ITEM);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_EQ(dbi_commitx(), 0);
+        EXPECT_NEAR(pass.totals.value, 0, 1e-9);
+        EXPECT_NEAR(pass.totals.cost, 0, 1e-9);
+        EXPECT_NEAR(pass.totals.allocated, 0, 1e-9);
+        EXPECT_EQ(pass.line_count, 0);
+        EXPECT_EQ(pass.back_orders, 0);
+        EXPECT_EQ(pass.header.status[0], '5');
+    });
+    opdet_row stored{};
+    EXPECT_FALSE(stored_line(1, stored));
+    const stock_row stock = stored_stock(ITEM);
+    EXPECT_DOUBLE_EQ(stock.allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(stock.back_order_qty, 0);
+}
+
 TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {
     for (const int kind : {OPMODE_STANDARD, OPMODE_QUOTATION}) {
         fresh_order(kind == OPMODE_STANDARD ? "S" : "Q");
