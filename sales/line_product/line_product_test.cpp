@@ -855,6 +855,26 @@ TEST(LineDefaults, AServiceLineTakesItsDefaultsFromTheService) {
         EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 25);
         EXPECT_EQ(field_text(p.work.line.label_type), "L");
 
+        // On an order in another currency the prices and cost are converted.
+        line_pass f(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        field_set(f.decimals.currency, "USD");
+        field_set(f.currency.op, "*");
+        f.currency.rate = 2;
+        f.row("  ", "FITTING");
+        f.work.line.line_type[0] = 'S';
+        EXPECT_EQ(opdet_service_first_step(f.context, f.work, f.product), STEP_NEXT);
+        EXPECT_DOUBLE_EQ(f.work.line.list_price, 20);
+        EXPECT_DOUBLE_EQ(f.work.line.unit_cost, 12.5);
+
+        // A loaded service line keeps what was typed on it.
+        line_pass k(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        k.loaded("  ", "FITTING", 1, 1, 'S');
+        field_set(k.work.line.description, "Typed text");
+        k.work.line.list_price = 33;
+        EXPECT_EQ(opdet_service_first_step(k.context, k.work, k.product), STEP_NEXT);
+        EXPECT_EQ(field_text(k.work.line.description), "Typed text");
+        EXPECT_DOUBLE_EQ(k.work.line.list_price, 33);
+
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         q.row("  ", "NOSUCH");
         EXPECT_EQ(opdet_service_first_step(q.context, q.work, q.product), STEP_BACK);
