@@ -21,6 +21,10 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "sales/line_entry/line_entry.h"
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
+#include "tables/sales_ledger.h"
+#include <fstream>
 
 namespace {
 
@@ -269,6 +273,73 @@ TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(shown("I3"), "1 11:0001 2 3 4 5 6 7 9 10");
+}
+
+// The whole program: order entry with line insertion switched on; a
+// comment line inserted with F8 before the line on the second row.
+TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
+    slcust_row customer{};
+    field_set(customer.customer, "C001");
+    field_set(customer.alpha, "SMITH");
+    customer.credit_limit = -2;
+    put_row("sl/slcust.m", customer);
+    set_key("OPTRANCO1", "NO");
+    set_key("OPFWDDAYS", "999");  // the order stays one awaiting despatch
+    ophead_row h{};
+    ophead_x hx{};
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", "I9");
+    std::snprintf(h.customer, sizeof h.customer, "%-8.8s", "C001");
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C001");
+    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C001");
+    h.status[0] = '5';
+    h.hold[0] = ' ';
+    std::snprintf(h.hwo_make, sizeof h.hwo_make, "N");
+    std::snprintf(h.date_received, sizeof h.date_received, "15/01/24");
+    std::snprintf(h.date_required, sizeof h.date_required, "15/01/24");
+    std::snprintf(h.price_date, sizeof h.price_date, "15/01/24");
+    std::snprintf(h.comment_only, sizeof h.comment_only, "N");
+    std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
+    std::snprintf(h.ship_note_flag, sizeof h.ship_note_flag, "N");
+    h.credit_limit = -2;
+    ASSERT_TRUE(ophead_write(-1, h, hx));
+    for (int n = 1; n <= 3; ++n) put_line("I9", n);
+    set_projects({"DA0619"});
+    const auto dir = company->root();
+    const std::string script = (dir / "insert.script").string();
+    const std::string transcript = (dir / "insert.transcript").string();
+    // The order, its header and both groups of details; on the line
+    // screen row 1 (line 1), F7 to row 2, F8, a comment on the new row.
+    std::ofstream(script) << "=I9\nF9\nF9\nF9\nF9\nF7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\nF1\n";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + dir.string());
+    env.push_back("VESTRA_COMPANY=t1");
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    env.push_back("VESTRA_SCRIPT=" + script);
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    const int status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "insert.err");
+    set_projects({});
+    const std::string screen = read_file(transcript);
+    ASSERT_EQ(status, 0) << screen << read_file(dir / "insert.err");
+    EXPECT_EQ(screen.find("POPUP"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("UNUSED"), std::string::npos) << screen;
+    // The line array offers the insertion in its legend.
+    EXPECT_NE(screen.find("F8 Insert"), std::string::npos) << screen;
+    // Line 4 stands between lines 1 and 2 and holds the comment.
+    EXPECT_EQ(shown("I9"), "1 4:0001 2 3") << screen;
+    opdet_row line{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_read(-1, "I9", 4, 0, line, x), 1) << screen;
+    EXPECT_EQ(line.line_type[0], 'C');
+    EXPECT_NE(std::string(field_text(line.long_description)).find("Inserted"), std::string::npos) << screen;
 }
 
 }  // namespace
