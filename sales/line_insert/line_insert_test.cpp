@@ -275,9 +275,11 @@ TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
     EXPECT_EQ(shown("I3"), "1 11:0001 2 3 4 5 6 7 9 10");
 }
 
-// The whole program: order entry with line insertion switched on; a
-// comment line inserted with F8 before the line on the second row.
-TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
+// A run of order entry on order with line insertion switched on: the
+// order, its header and both groups of details, then on the line screen
+// row 1 (line 1), F7 to row 2, F8, and a comment on the new row. The
+// transcript; the run's status in *status.
+std::string insert_run(const char* order, int* status) {
     slcust_row customer{};
     field_set(customer.customer, "C001");
     field_set(customer.alpha, "SMITH");
@@ -287,7 +289,7 @@ TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
     set_key("OPFWDDAYS", "999");  // the order stays one awaiting despatch
     ophead_row h{};
     ophead_x hx{};
-    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", "I9");
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", order);
     std::snprintf(h.customer, sizeof h.customer, "%-8.8s", "C001");
     std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C001");
     std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C001");
@@ -301,15 +303,13 @@ TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
     std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
     std::snprintf(h.ship_note_flag, sizeof h.ship_note_flag, "N");
     h.credit_limit = -2;
-    ASSERT_TRUE(ophead_write(-1, h, hx));
-    for (int n = 1; n <= 3; ++n) put_line("I9", n);
+    EXPECT_TRUE(ophead_write(-1, h, hx));
+    for (int n = 1; n <= 3; ++n) put_line(order, n);
     set_projects({"DA0619"});
     const auto dir = company->root();
     const std::string script = (dir / "insert.script").string();
     const std::string transcript = (dir / "insert.transcript").string();
-    // The order, its header and both groups of details; on the line
-    // screen row 1 (line 1), F7 to row 2, F8, a comment on the new row.
-    std::ofstream(script) << "=I9\nF9\nF9\nF9\nF9\nF7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\nF1\n";
+    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\nF7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\nF1\n";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -325,10 +325,17 @@ TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
     env.push_back("VESTRA_USER=clerk");
     env.push_back("VESTRA_SCRIPT=" + script);
     env.push_back("VESTRA_TRANSCRIPT=" + transcript);
-    const int status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "insert.err");
+    *status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "insert.err");
     set_projects({});
-    const std::string screen = read_file(transcript);
-    ASSERT_EQ(status, 0) << screen << read_file(dir / "insert.err");
+    return read_file(transcript) + read_file(dir / "insert.err");
+}
+
+// The whole program: a comment line inserted with F8 before the line on
+// the second row.
+TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
+    int status = -1;
+    const std::string screen = insert_run("I9", &status);
+    ASSERT_EQ(status, 0) << screen;
     EXPECT_EQ(screen.find("POPUP"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("UNUSED"), std::string::npos) << screen;
     // The line array offers the insertion in its legend.
@@ -340,6 +347,20 @@ TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
     ASSERT_EQ(opdet_read(-1, "I9", 4, 0, line, x), 1) << screen;
     EXPECT_EQ(line.line_type[0], 'C');
     EXPECT_NE(std::string(field_text(line.long_description)).find("Inserted"), std::string::npos) << screen;
+}
+
+// The rows of the line array follow the display order: the inserted line
+// is shown on row 2.
+TEST(LineInsertion, TheRowsShowTheInsertedLineInItsPlace) {
+    GTEST_SKIP() << "needs oi_show_line to fill the rows in the display order (opdet_sequence_next_line)";
+    int status = -1;
+    const std::string screen = insert_run("I8", &status);
+    ASSERT_EQ(status, 0) << screen;
+    const size_t last = screen.rfind("FORM line_details");
+    ASSERT_NE(last, std::string::npos) << screen;
+    const std::string rows = screen.substr(last);
+    EXPECT_NE(rows.find("description2[2] = \"Inserted\""), std::string::npos) << rows;
+    EXPECT_NE(rows.find("product[3] = \"P2\""), std::string::npos) << rows;
 }
 
 }  // namespace
