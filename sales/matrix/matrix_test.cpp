@@ -456,6 +456,32 @@ TEST_F(Matrix, AClerkPagesTypesLooksAtFreeStockAndCreatesTheLines) {
     }
 }
 
+TEST_F(Matrix, AnInvoiceLineTakesNoMoreThanIsPhysicallyFree) {
+    // Free by the site's formula is the physical stock alone; what the line
+    // may take is physical less allocated.
+    set_key("STCALCFQTY", "P");
+    put_stock("FAMSACA", 4, "0", 3);  // 1 left
+    put_stock("FAMSBCA", 4, "0", 4);  // none left
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N10", INVOICE, '5');
+            ASSERT_EQ(create(p, {{0, 0, "3"}, {0, 1, "2"}}), 0);
+        },
+        enters(10));
+    set_key("STCALCFQTY", nullptr);
+    put_stock("FAMSACA", 4);
+    put_stock("FAMSBCA", 4);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP req_qty_reduced"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP no_stock (\"01\", \"FAMSBCA\")"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N10");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 1);
+    EXPECT_DOUBLE_EQ(lines[0].despatched_qty, 1);
+    EXPECT_EQ(std::string(field_text(lines[0].line_state)), "D");
+}
+
 TEST_F(Matrix, AMemberHeldByAnotherUserIsAskedForAgainAtTheClerksPace) {
     put_stock("FAMSACA", 4);
     child_result r;
