@@ -148,7 +148,10 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     const bool new_line = work.read_row != -1;
     if (always_clear || ((new_line || stock_key_changed(work)) && !using_project("DA0651", 0))) clear_codes(line);
     int line_number = 0;
-    if (using_pr_da0558()) oi_detpr_write(std::string(field_text(line.line_key)).c_str(), work.project);
+    if (using_pr_da0558() && !oi_detpr_write(std::string(field_text(line.line_key)).c_str(), work.project)) {
+        const int status = errcode;
+        fpopmsg("project_row_not_saved", status);
+    }
     if (!new_line) {
         line_number = opdet_line_number(line);
     } else {

@@ -16,6 +16,7 @@
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -656,7 +657,16 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             // the page is drawn again around the line.
             const bool inserted = using_da0619() && w.insert_switch;
             if (inserted || using_project("DA0514", 0)) {
-                if (inserted) w.read_row = -1;
+                if (inserted) {
+                    // The inserted line adds to the pages of the order.
+                    w.read_row = -1;
+                    char key[ROW_KEY_SIZE] = {};
+                    std::snprintf(key, sizeof key, "%-10.10s", c.header->order_number);
+                    if (c.handles && c.handles->line > 0) {
+                        w.page_total = op_count_line_pages("main", c.handles->line, key);
+                        op_show_page_count("main", w.page, w.page_total);
+                    }
+                }
                 refill_from_row_1(c, w);
                 w.insert_switch = 0;
             }

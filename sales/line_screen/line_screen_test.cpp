@@ -32,6 +32,7 @@
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/common_browses.h"
+#include "tables/cost_helpers.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
@@ -559,9 +560,17 @@ std::string cell(const char* field, int row, const char* form = "line_details") 
 class LineScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"op/opdet.m", "op/ophead.m", "st/stock.m", "op/opcomm.m"}) clear_table(t);
-        put_row("op/opdet.m", stored_line(1));
-        put_row("op/opdet.m", stored_line(2));
+        for (const char* t : {"op/opdet.m", "op/ophead.m", "st/stock.m", "op/opcomm.m", "op/opdeth.m"})
+            clear_table(t);
+        for (int n = 1; n <= 2; ++n) {
+            put_row("op/opdet.m", stored_line(n));
+            // The display sequence of the lines, for sites that insert
+            // lines: each line its own anchor.
+            opdeth_row seq{};
+            std::snprintf(seq.link_key, sizeof seq.link_key, "%-10.10s%4d", ORDER, n);
+            std::snprintf(seq.line_key, sizeof seq.line_key, "%-10.10s%4d    ", ORDER, n);
+            put_row("op/opdeth.m", seq);
+        }
         set_projects({});
     }
 };

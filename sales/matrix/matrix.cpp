@@ -182,7 +182,8 @@ int opmatrix_load(order_entry_context& context, line_entry_work& work, product_w
     matrix_state& s = state;
     putfield("matrix", "wh", s.warehouse);
     putfield("matrix", "product_family", s.family);
-    putfield("matrix", "family_desc", s.family_desc);
+    // The left column is 11 characters wide.
+    putfield("matrix", "family_desc", std::string(s.family_desc).substr(0, 11));
     flushscr();
     int handle_colour = -1;
     int handle_size = -1;
@@ -264,6 +265,9 @@ int matrix_begin(order_entry_context& context, line_entry_work& work, product_wo
     }
     s.family_input = syskey_yes("VXGETFAMCD", "00") ? 1 : 0;
     s.supersede = syskey_yes("VXSTSUP", "00") ? 1 : 0;
+    // The grid is a screen of its own: the line array comes back with its
+    // next read.
+    blkscn();
     openform("matrix");
     std::snprintf(s.warehouse, sizeof s.warehouse, "%-2.2s", work.line.warehouse);
     std::snprintf(s.family, sizeof s.family, "%s", trimmed(field_text(work.line.product)).c_str());
