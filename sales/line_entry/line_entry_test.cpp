@@ -606,4 +606,21 @@ TEST_F(LineEntry, WithLineInsertionRowsFollowTheDisplaySequenceBothWays) {
     }).status, 0);
 }
 
+TEST_F(LineEntry, WithFreeOfChargeRecordsARowShowsTheLineItsSequenceRowNames) {
+    put_lines(product_lines(3));
+    put_sequence(3, 1, 0);  // the sequence key of line 1 names line 3
+    set_projects({"DA0514"});
+    ASSERT_EQ(in_child([] {
+        see_projects();
+        line_pass p;
+        int number = 1;
+        ASSERT_TRUE(oi_fill_row(5, p.handles.line, '5', ORDER, p.formats, &number, 0, 1, 0));
+        EXPECT_EQ(slot(5), "L1           3");
+        EXPECT_EQ(number, 4);
+        // A number past the order's last line fills nothing.
+        EXPECT_FALSE(oi_fill_row(6, p.handles.line, '5', ORDER, p.formats, &number, 0, 1, 0));
+        EXPECT_EQ(slot(6), "");
+    }).status, 0);
+}
+
 }  // namespace
