@@ -116,6 +116,7 @@ struct line_entry_work {
     opdet_row stored_line;
     opdet_x stored_line_x;
     int32_t stored_line_held;  // set while stored_line holds the current line's row
+    opdetl_row stored_line_legal;  // its legal-paper row (legal papers in use)
     // line_details: the discount text of the transaction-code discount the
     // comparison of a corrected line reads, and the discount it shows.
     char tran_discount_text[24];

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/line_values/line_values.h"
 #include "common/order_input/order_input_services.h"
@@ -41,6 +42,7 @@
 #include "sales/line_price/price_support.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_internal.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -102,7 +104,18 @@ void hold_stored_line(order_entry_context& context, line_entry_work& work) {
         work.stored_line = row;
         work.stored_line_x = x;
         work.stored_line_held = 1;
+        work.stored_line_legal = opdetl_row{};
+        char key[OPDET_KEY_SIZE] = {};
+        std::memcpy(key, row.line_key, OPDET_KEY_SIZE - 1);
+        lp_record_read(LP_READ_EQUAL, 1, key, 0, &work.stored_line_legal, LP_ORDER_LINE);
     }
+}
+
+// The part of a line's value that is legal-paper tax (legal papers naming
+// a document type), 0 for bundle component lines.
+double legal_tax_of(const opdet_row& line, const opdetl_row& legal) {
+    if (!using_legal_paper_doc()) return 0;
+    return value_unless_b_line(&line, legal.icms_value - legal.icms_discount);
 }
 
 // The before-values of the amended line as a row: the stored row where it
@@ -270,6 +283,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.cost += value_unless_b_line(&line, line.despatched_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.despatched_qty * line.unit_weight);
         totals.volume += line_volume(line, line.despatched_qty);
+        totals.legal_tax += legal_tax_of(line, work.line_legal);
         show_row_texts(context, work);
     }
     if (old_values_leave(work)) {
@@ -281,6 +295,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.cost -= value_unless_b_line(&old, invoiced * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, invoiced * old.unit_weight);
         totals.volume -= line_volume(old, invoiced);
+        if (work.stored_line_held) totals.legal_tax -= legal_tax_of(old, work.stored_line_legal);
     }
     show_totals(context);
 }
@@ -299,6 +314,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.cost -= value_unless_b_line(&old, old.ordered_qty * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, old.ordered_qty * old.unit_weight);
         totals.volume -= line_volume(old, old.ordered_qty);
+        if (work.stored_line_held) totals.legal_tax -= legal_tax_of(old, work.stored_line_legal);
         totals.allocated = pellround(totals.allocated - work.image.second_qty, qdp);
         if (context.line_count) --*context.line_count;
         if (da0690 && work.stored_line_held) {
@@ -315,6 +331,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.cost += value_unless_b_line(&line, line.ordered_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.ordered_qty * line.unit_weight);
         totals.volume += line_volume(line, line.ordered_qty);
+        totals.legal_tax += legal_tax_of(line, work.line_legal);
         totals.allocated = pellround(totals.allocated + line.allocated_qty, qdp);
         if (context.line_count) ++*context.line_count;
         if (da0690) {
