@@ -273,6 +273,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
     order_totals& totals = totals_of(context);
     const bool skip = (product.kind & LINE_KIND_COMMENT) || work.step_switch != 0;
     if (!skip) {
+        work.line_legal.qty_basis = lp_type_invoice(work.line_legal.qty_basis);
         order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line,
                        currency_decimals(context), using_legal_paper_doc() ? &work.line_legal : nullptr,
                        context.legal_header, &work.line_x);
@@ -499,10 +500,24 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
     } else if (!opdet_price_line(context, work, product, 0)) {
         return 0;
     }
+    // The legal-paper quantity basis and the quantity the tax is taken on:
+    // order entry prices a line despatched in part on what is allocated,
+    // another line on what is ordered (the quotation basis); direct entry
+    // on what is invoiced.
+    double basis_qty = sell_now;
+    const int basis = work.line_legal.qty_basis;
+    if (!order_mode) {
+        work.line_legal.qty_basis = lp_type_invoice(basis);
+    } else if (product.partly_despatched) {
+        work.line_legal.qty_basis = lp_type_order(basis);
+        basis_qty = line.sell_allocated_qty;
+    } else {
+        work.line_legal.qty_basis = lp_type_quote(basis);
+    }
     // Margin and tax: the margin first unless legal papers name a document.
     const bool legal = using_legal_paper_doc() != 0;
     if (!legal) line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
-    order_tax_calc(&line.net_value, sell_now, line.sell_net_price, &line, currency_decimals(context),
+    order_tax_calc(&line.net_value, basis_qty, line.sell_net_price, &line, currency_decimals(context),
                    legal ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
     if (legal) line_margin_percent(&line, currency_decimals(context), &work.line_legal, &work.line_x);
     lprice_format_prices(context, work, product);
