@@ -81,8 +81,6 @@ int value_decimals(const order_entry_context& context) {
     return syskey_yes("OPCURECDEC", "00") ? context.decimals->currency_dp : context.decimals->value_dp;
 }
 
-bool direct_entry(const order_entry_context& context) { return (context.mode & OPMODE_DIRECT) != 0; }
-
 bool standard_or_quotation(const order_entry_context& context) {
     return (context.mode & (OPMODE_STANDARD | OPMODE_QUOTATION)) != 0;
 }
