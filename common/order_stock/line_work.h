@@ -91,15 +91,6 @@ struct line_entry_work {
     char pick_text[24];
     char unit_text[7];
     int32_t alt_unit;        // set: the product has a second unit the clerk may use
-    // Line entry driver and paging (sales/line_entry).
-    oi_line_texts texts;     // quantity, price and discount texts of the loaded line
-    int32_t renumber_switch;  // set: a standard comment inserts only its first text
-    int32_t renumber_count;  // back-order renumbering counter
-    int32_t saved_contracted;  // contracted flag of the loaded line
-    int32_t nl_segments[4];  // segment switches of the line's nominal-code check
-    int32_t nl_counter;
-    int32_t nl_switch;
-    int32_t last_key;        // the key that ended the line array's read
     // line_price: the list price and discount texts of the details form
     // (the net price text is price_text), the discount shown beside the
     // prices (positive), the surcharge percent text, and the line's prices
@@ -121,6 +112,15 @@ struct line_entry_work {
     // comparison of a corrected line reads, and the discount it shows.
     char tran_discount_text[24];
     double discount_amount;
+    // Line entry driver and paging (sales/line_entry).
+    oi_line_texts texts;     // quantity, price and discount texts of the loaded line
+    int32_t renumber_switch;  // set: a standard comment inserts only its first text
+    int32_t renumber_count;  // back-order renumbering counter
+    int32_t saved_contracted;  // contracted flag of the loaded line
+    int32_t nl_segments[4];  // segment switches of the line's nominal-code check
+    int32_t nl_counter;
+    int32_t nl_switch;
+    int32_t last_key;        // the key that ended the line array's read
 };
 
 // The product work area.

@@ -9,14 +9,21 @@
 #include "common/order_stock/line_work.h"
 #include "common/order_values/order_values.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "common/vat/vat.h"
 #include "sales/line_entry/line_step.h"
+#include "extensions/sales.h"
+#include "tables/common_browses.h"
+#include "tables/legal_paper_screens.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/vat.h"
@@ -45,6 +52,7 @@ struct check_pass : order_line_test::order_line_blocks {
         formats.value_dp = formats.currency_dp = 2;
         std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
         std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
+        std::snprintf(formats.value_picture, sizeof formats.value_picture, "N20.2");
         context.formats = &formats;
         opdet_row& l = work.line;
         std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "A100", 1);
@@ -319,6 +327,240 @@ TEST_F(LineChecks, LineCodesStepClearsCodesOfNewOrChangedLines) {
         EXPECT_NE(r.transcript.find("FORM nl_code_form"), std::string::npos) << r.transcript;
     }
     set_key("NL_INSTAL", ledger == "<missing>" ? nullptr : ledger.c_str());
+}
+
+// With OPAMENDCST YES the unit cost may be changed after the prices: a text
+// that is no number is asked again; the cost per selling unit follows.
+TEST_F(LineChecks, CostAmendment) {
+    const struct {
+        const char* key;
+        const char* script;
+        int answer;
+        double cost, sell_cost;
+        bool refused_text;
+    } cases[] = {{"YES", "=abc\nF9\nENTER\n=12.5\nF9\n", 1, 12.5, 150, true},
+                 {"YES", "=12.5\nF1\n", -2, 4, 0, false},
+                 {"NO", "", 1, 4, 0, false}};
+    for (const auto& c : cases) {
+        set_key("OPAMENDCST", c.key);
+        const child_result r = in_child(
+            [&] {
+                setapp("op", "order_entry", 1);
+                check_pass p(ORDER);
+                st_settings().lifo_fifo = '\0';
+                p.work.line.unit_cost = 4;
+                field_set(p.work.line.unit_operator, "*");
+                p.work.line.unit_factor = 12;
+                EXPECT_EQ(opdet_cost_prompt(p.work, p.context), c.answer);
+                EXPECT_DOUBLE_EQ(p.work.line.unit_cost, c.cost);
+                EXPECT_DOUBLE_EQ(p.work.line.sell_unit_cost, c.sell_cost);
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        // A text that is no number is refused and asked again.
+        EXPECT_EQ(r.transcript.find("READ details.cost = \"abc\"") != std::string::npos, c.refused_text)
+            << r.transcript;
+        EXPECT_EQ(r.transcript.find("READ details.cost") != std::string::npos, std::string(c.key) == "YES");
+    }
+    set_key("OPAMENDCST", nullptr);
+}
+
+// A warehouse on another site than the order's is reported.
+TEST_F(LineChecks, SitesDiffer) {
+    clear_table("st/stkwh.m");
+    stkwh_row wh{};
+    field_set(wh.warehouse, "W1");
+    std::memcpy(reinterpret_cast<char*>(&wh) + 666, "S1", 2);
+    put_row("st/stkwh.m", wh);
+    const struct {
+        int check;
+        const char* site;
+        int answer;
+    } cases[] = {{0, "S2", -1}, {1, "", -1}, {1, "S1", -1}, {1, "S2", 0}};
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] { EXPECT_EQ(opdet_sites_differ(c.check, c.site, "W1", 1), c.answer); },
+                                        c.answer == 0 ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP sites_differ (\"S2\", \"S1\")") != std::string::npos, c.answer == 0)
+            << r.transcript;
+    }
+}
+
+// Other open orders of the customer for the line's product are reported,
+// each with its quantity; closed orders and other customers' are not.
+TEST_F(LineChecks, OutstandingOrdersOfTheCustomer) {
+    clear_table("op/ophead.m");
+    const struct {
+        const char* order;
+        const char* customer;
+        const char* status;
+    } headers[] = {{"A100", "CUST", "5"}, {"A200", "CUST", "4"}, {"A300", "CUST", "8"}, {"A400", "OTHER", "5"},
+                   {"A500", "CUST", "1"}};
+    for (const auto& h : headers) {
+        ophead_row row{};
+        field_set(row.order_number, h.order);
+        field_pad(row.customer, sizeof row.customer - 1, h.customer);
+        field_set(row.status, h.status);
+        put_row("op/ophead.m", row);
+    }
+    opdet_row a200 = stored_line("A200", 1, "W1", "O'SHIRT");
+    a200.sell_ordered_qty = 7;
+    opdet_row a500 = stored_line("A500", 1, "W1", "HAT");
+    store_lines({stored_line("A100", 1, "W1", "O'SHIRT"), a200, stored_line("A300", 1, "W1", "O'SHIRT"),
+                 stored_line("A400", 1, "W1", "O'SHIRT"), a500});
+    const child_result r = in_child(
+        [] {
+            check_pass p(ORDER);
+            field_pad(p.header.customer, sizeof p.header.customer - 1, "CUST");
+            std::snprintf(p.product.stock_key, sizeof p.product.stock_key, "%-2.2s%-20.20s", "W1", "O'SHIRT");
+            opdet_outstanding_orders(p.context, p.product);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP outstanding_order (\"A200\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("\"7.00\""), std::string::npos) << r.transcript;
+    for (const char* other : {"\"A100\"", "\"A300\"", "\"A400\"", "\"A500\""})
+        EXPECT_EQ(r.transcript.find(other), std::string::npos) << other << r.transcript;
+}
+
+// A line's ship-from code comes from the order's ship-to or order
+// acceptance codes, as OPSERVDEF says.
+TEST_F(LineChecks, ShipFromDefault) {
+    const struct {
+        const char* key;
+        const char* code;
+        char flag;
+    } cases[] = {{"SHIPTO", "ACCEPT", 'a'}, {nullptr, "SHIPPED", 's'}};
+    for (const auto& c : cases) {
+        set_key("OPSERVDEF", c.key);
+        EXPECT_EQ(in_child([&] {
+                      ophead_x header{};
+                      field_set(header.ship_to, "SHIPPED");
+                      field_set(header.order_acceptance, "ACCEPT");
+                      header.ord_acc_in_city[0] = 'a';
+                      header.ship_to_in_city[0] = 's';
+                      opdet_x line{};
+                      opdet_ship_to_default(line, header);
+                      EXPECT_EQ(std::string(rtrim(field_text(line.ship_from))), c.code);
+                      EXPECT_EQ(line.ship_from_ici[0], c.flag);
+                  }).status,
+                  0);
+    }
+    set_key("OPSERVDEF", nullptr);
+}
+
+// A changed line of an order kept with original-order records is first
+// allocated against them; without that service the change is refused.
+int original_answer = 0;
+int original_calls = 0;
+int original_double(order_entry_context&, line_entry_work&, product_work&) {
+    ++original_calls;
+    return original_answer;
+}
+
+TEST_F(LineChecks, ReversalOfOriginalOrderLines) {
+    const struct {
+        bool service;
+        int answer;
+        bool popup;
+    } cases[] = {{false, -2, true}, {true, -2, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                opdet_set_original_allocation(c.service ? original_double : nullptr);
+                original_answer = 0;
+                check_pass p(ORDER);
+                p.context.original_orders = -1;
+                p.work.read_row = -1;
+                EXPECT_EQ(opdet_check_reversal(p.context, p.work, p.product), c.answer);
+                EXPECT_EQ(original_calls, c.service ? 1 : 0);
+                // Bundle lines and credit reclaims pass untouched.
+                field_set(p.work.line.line_type, "B");
+                EXPECT_EQ(opdet_check_reversal(p.context, p.work, p.product), 1);
+            },
+            c.popup ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP oo_not_available") != std::string::npos, c.popup) << r.transcript;
+    }
+}
+
+// Look-ups of a code's description and of a VAT code's type.
+TEST_F(LineChecks, StatusDescriptionAndVatType) {
+    clear_table("st/stsdescl.m");
+    const struct {
+        const char* code;
+        const char* description;
+    } rows[] = {{"ST1", "Standard goods"}, {"ST2", ""}, {"ST10", "Other goods"}};
+    for (const auto& r : rows) {
+        stsdescl_row row{};
+        field_set(row.sales_type, r.code);
+        field_set(row.description, r.description);
+        put_row("st/stsdescl.m", row);
+    }
+    set_projects({"DA0483"});  // the VAT type is kept with the VAT pairs
+    clear_table("ce/cevat.m");
+    clear_table("ce/cevatcv.m");
+    for (const char* code : {"C", "S"}) {
+        cevat_row row{};
+        cevat_ext x{};
+        field_set(row.vat_code, code);
+        x.vat_type = code[0];
+        EXPECT_EQ(in_child([&] {
+                      see_projects();
+                      FXMarkColumns(3, -1);
+                      EXPECT_TRUE(FileWritex(3, 1, -1, &row, &x, 0, sizeof row, sizeof x)) << code;
+                  }).status,
+                  0);
+    }
+    EXPECT_EQ(in_child([] {
+                  see_projects();
+                  char description[64] = {};
+                  EXPECT_EQ(opdet_status_desc("ST1", description), -1);
+                  EXPECT_STREQ(description, "Standard goods");
+                  EXPECT_EQ(opdet_status_desc("ST2", description), 0);   // no description
+                  EXPECT_EQ(opdet_status_desc("ST", description), 0);    // not a code
+                  EXPECT_EQ(opdet_status_desc("ST9", description), 0);   // missing
+                  EXPECT_EQ(opdet_status_desc("   ", description), 0);   // blank
+                  EXPECT_TRUE(opdet_vat_code_c("C"));
+                  EXPECT_FALSE(opdet_vat_code_c("S"));
+                  EXPECT_FALSE(opdet_vat_code_c("Q"));
+              }).status,
+              0);
+    set_projects({});
+}
+
+// The details form asks for the allocated quantity only on orders that
+// allocate from stock (not those bought in for the order), and for labels
+// only on product lines of orders and invoices.
+TEST_F(LineChecks, DetailsPromptsByDocument) {
+    const struct {
+        int mode;
+        const char* bought_in;
+        int kind;
+        bool allocated, labels;
+    } cases[] = {{ORDER, "n", LINE_KIND_PRODUCT, true, true},
+                 {ORDER, "y", LINE_KIND_PRODUCT, false, true},
+                 {ORDER, "n", LINE_KIND_SERVICE, true, false},
+                 {CREDIT, "n", LINE_KIND_PRODUCT, false, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            setapp("op", "order_entry", 1);
+            check_pass p(c.mode);
+            p.context.back_orders = -1;
+            field_set(p.header.back_to_back, c.bought_in);
+            p.product.kind = c.kind;
+            p.work.display_off = 0;
+            opdet_details_prompts(p.context, p.work, p.product);
+            EXPECT_EQ(p.product.field, 1);
+            flushscr();
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("all_qty_prompt = \"Allocated\"") != std::string::npos, c.allocated)
+            << c.mode << c.bought_in << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("no_of_labels_msg = \"Labels\"") != std::string::npos, c.labels)
+            << c.mode << c.kind << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find("tran_code1_prompt = \"Analysis 1\""), std::string::npos) << r.transcript;
+    }
 }
 
 }  // namespace

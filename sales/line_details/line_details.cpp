@@ -10,13 +10,15 @@
 
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/order_totals/line_details.h"
 #include "common/order_values/order_values.h"
+#include "common/prices/discount_display.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/units/units.h"
 #include "common/unit_entry/unit_entry.h"
 #include "common/vat/vat.h"
 #include "common/browses/common_browses.h"
-#include "common/field_checks/field_checks.h"
+#include "common/ec_trade/ec_party.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -30,6 +32,7 @@
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_screen/line_browse.h"
 #include "tables/sales_legal_paper.h"
@@ -40,6 +43,11 @@ namespace {
 
 const opdet_section_services* section_services = nullptr;
 const opdet_template_services* template_services = nullptr;
+const opdet_details_services* details_services = nullptr;
+
+bool transport_offered() { return details_services && details_services->transport_line_entry; }
+bool ec_offered() { return details_services && details_services->ec_details && ec_trade_in_use(); }
+bool contracts_offered() { return details_services && details_services->contract_fields && using_rb(); }
 
 constexpr int VAT_FILE = 3;  // cevat.m
 
@@ -85,6 +93,8 @@ struct details_fields {
     int update_stock = 0;
     int return_code = 0;
     int section = 0;
+    int contract_first = 0;  // the contract fields, first to last
+    int contract_last = -1;
 };
 
 // What the step keeps for the read of its fields.
@@ -93,7 +103,6 @@ struct details_state {
     line_entry_work& work;
     product_work& product;
     bool component = false;     // a bundle component
-    bool bundle_like = false;   // a component or a bundle ('b')
     bool alt_unit_answer = false;
     bool direct_delivery = false;  // header 511 'y' or 'c'
     bool order_entry = false;
@@ -122,7 +131,8 @@ bool fixed_asset_fields(const details_state& s) {
 
 bool planning_fields(const details_state& s) {
     const char state = planning_state(s.context);
-    return using_da0746_da0820() && s.order_entry && product_kind(s.product) && (state == '0' || state == '1');
+    return using_da0746_da0820() && transport_offered() && s.order_entry && product_kind(s.product) &&
+           (state == '0' || state == '1');
 }
 
 bool labels_fields(const details_state& s) {
@@ -234,6 +244,12 @@ void declare_fields(details_state& s) {
         }
     }
     f.package = bind(s, "package", line.package_code, 4, "S3");
+    if (contracts_offered()) {
+        const int before_contract = f.count;
+        details_services->contract_fields(context, work, f.count);
+        f.contract_first = before_contract + 1;
+        f.contract_last = f.count;
+    }
     const bool stock_update_mode = (context.mode & (OPMODE_CREDIT_STOCK | OPMODE_INVOICE_STOCK)) != 0;
     if ((using_project("DA0611", 0) || using_da0263()) && stock_update_mode && product_kind(s.product)) {
         put_message(s, "update_stock_msg", "update_stock_msg");
@@ -266,6 +282,21 @@ void show_legend(details_state& s) {
     in.unit_details_fields = s.f.all_quantity > s.f.quantity ? 2 : 1;
     in.transport_status = planning_state(s.context);
     oi_line_fkey_legend(in);
+}
+
+// A new line takes its key before a service files rows under it: the
+// order's last line number plus one.
+void new_line_key(const order_entry_context& context, line_entry_work& work) {
+    char key[OPDET_KEY_SIZE] = {};
+    if (order_line_key(key, text(context.header->order_number).c_str(), work.last_line + 1) != 0) return;
+    std::memcpy(work.line.line_key, key, sizeof work.line.line_key - 1);
+    field_set(work.line_key, key);
+}
+
+bool stock_key_changed(const line_entry_work& work) {
+    char now[LINE_STOCK_KEY_SIZE];
+    std::snprintf(now, sizeof now, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
+    return std::strncmp(now, work.image.stock_key, LINE_STOCK_KEY_SIZE - 1) != 0;
 }
 
 // The name of the field the read ended on, for the browse of F2.
@@ -332,6 +363,8 @@ void browse_field(details_state& s, int field) {
             }
             putfield(f.form, "svat_code", text(line.second_vat_code));
         }
+    } else if (field >= f.contract_first && field <= f.contract_last && details_services->contract_browse) {
+        details_services->contract_browse(context, s.work, field);
     } else if (field_role(f, field, &details_fields::return_code)) {
         browse_narrative("070", x.return_reason, sizeof x.return_reason, f.form, "cust_rtn_desc");
     } else if (field_role(f, field, &details_fields::section) && section_services &&
@@ -425,11 +458,11 @@ int field_checks(details_state& s) {
             field_set(x.planning_required, "N");
             field_set(x.planning_status, "0");
         }
-        if (!check_yes_no(x.planning_required)) {
+        x.planning_required[0] = upper(x.planning_required[0]);
+        if (text(x.planning_required) != "Y" && text(x.planning_required) != "N") {
             fpopmsg("invalid_planreq");
             return s.f.planning ? s.f.planning : 1;
         }
-        x.planning_required[0] = upper(x.planning_required[0]);
         if (text(x.planning_status).empty()) field_set(x.planning_status, "0");
     }
     return 0;
@@ -457,14 +490,19 @@ int accept_checks(details_state& s) {
     return field_checks(s);
 }
 
+// The product's template setting: 'Y' templates always, 'V' on request,
+// blank for none.
+char asset_code_of(const product_work& product) {
+    const char code = product.stock_ext.fa_integration[0];
+    return code == 'Y' || code == 'V' ? code : ' ';
+}
+
 // The asset templates of a line accepted with F9. The step's answer.
 int settle_templates(details_state& s, int answer) {
     opdet_x& x = s.work.line_x;
     const int mode = s.context.mode;
     const bool fixed_assets = line_run().fixed_assets && !(mode & OPMODE_CREDIT);
-    char asset_code = ' ';
-    if (fixed_assets && template_services && template_services->asset_code)
-        asset_code = template_services->asset_code(s.context, s.work, s.product);
+    const char asset_code = fixed_assets ? asset_code_of(s.product) : ' ';
     if (fixed_assets && s.work.read_row != 0 && text(s.order_type_loaded) != text(x.order_type) && template_services &&
         template_services->delete_line)
         template_services->delete_line(s.context, s.work);
@@ -474,17 +512,10 @@ int settle_templates(details_state& s, int answer) {
         return answer;
     }
     if (!fixed_assets || answer != STEP_NEXT || text(x.order_type).empty()) return answer;
-    if (!template_services || !template_services->asset_code) {
-        // Without the template service a product that asks for templates
-        // cannot be settled: the clerk learns it and stays on the form.
-        if (!text(x.order_type).empty()) {
-            fpopmsg("fa_templates_unavailable");
-            return STEP_SAME;
-        }
-        return answer;
-    }
     if (asset_code != 'Y' && asset_code != 'V') return answer;
-    if (!template_services->settle) {
+    if (!template_services || !template_services->settle) {
+        // Without the template service the templates the product asks for
+        // cannot be settled: the clerk learns it and stays on the form.
         fpopmsg("fa_templates_unavailable");
         return STEP_SAME;
     }
@@ -494,7 +525,9 @@ int settle_templates(details_state& s, int answer) {
 }  // namespace
 
 void opdet_set_section_services(const opdet_section_services* services) { section_services = services; }
+const opdet_section_services* opdet_section_services_in_use() { return section_services; }
 void opdet_set_template_services(const opdet_template_services* services) { template_services = services; }
+void opdet_set_details_services(const opdet_details_services* services) { details_services = services; }
 
 int opdet_line_details(order_entry_context& context, line_entry_work& work, product_work& product) {
     details_state s{context, work, product};
@@ -503,7 +536,6 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     const int mode = context.mode;
     s.order_entry = (mode & OPMODE_ORDER_ENTRY) != 0;
     s.component = !text(line.bundle_link).empty();
-    s.bundle_like = s.component || line.line_type[0] == 'b';
     s.alt_unit_answer = syskey_yes("OPALTUNIT", "00") != 0;
     line_run().fixed_assets = using_da0476() ? -1 : 0;
     field_set(s.order_type_loaded, text(x.order_type));
@@ -511,7 +543,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     work.list_price_changed = 0;
     work.net_price_changed = 0;
     field_set(s.previous_vat, text(line.vat_code));
-    s.f.form = (mode & OPMODE_PICK_CONFIRM) && work.pick_new_line == -1 ? "details_2" : "details";
+    s.f.form = lp_details_form(context, work);
     const char delivery = lower(context.header->back_to_back[0]);
     s.direct_delivery = delivery == 'y' || delivery == 'c';
     s.sections = context.order_sections && section_services != nullptr;
@@ -526,6 +558,26 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     else if (india())
         std::snprintf(s.number_in_pack, sizeof s.number_in_pack, "%d", std::atoi(text(x.number_in_pack).c_str()));
 
+    // The discount breaks of the line's price beside the form.
+    if (!using_project("DA0514", 0) && !(using_da0432() && work.cost_option == 'Y')) {
+        const bool entry = s.order_entry;
+        show_discounts(line.bundle_qty, field_double(reinterpret_cast<const char*>(&line) + 459),
+                       entry ? line.sell_ordered_qty : line.sell_despatched_qty,
+                       entry ? line.ordered_qty : line.despatched_qty, line.sell_list_price);
+    }
+    // The form stands open with its prompts once the price step ran; a
+    // line reaching it first opens it here.
+    if (std::strcmp(_useform, s.f.form) != 0) {
+        const int field = product.field;
+        opdet_details_prompts(context, work, product);
+        if (field > 0) product.field = field;
+    } else {
+        oi_line_work shown = lp_line_work(context, work, product);
+        oi_show_line_details(shown, s.f.form, product.stock, product_kind(product) ? 1 : 0, 0, 0);
+    }
+    if (ec_offered() && details_services->ec_take_row && work.read_row != 0 &&
+        work.image.line_type[0] != 'C' && stock_key_changed(work))
+        details_services->ec_take_row(context, work);
     openform(s.f.form);
     show_legend(s);
     // An invoiced order with original-order records no longer changes here.
@@ -541,6 +593,8 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         if (s.direct_delivery) field_set(line.works_order_flag, "N");
         if (fnkey == 1) {
             answer = STEP_BACK_2;
+            if (ec_offered() && details_services->ec_abandon)
+                details_services->ec_abandon(context, work, work.read_row == 0 || product.kind == LINE_KIND_COMMENT);
             break;
         }
         if (frozen) {
@@ -561,12 +615,24 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
             show_legend(s);
             break;
         case 7: {
-            if (!(mode & OPMODE_DIRECT) && s.f.all_quantity == s.f.quantity) break;
+            if ((mode & (OPMODE_SALES_ORDER | OPMODE_PICK_CONFIRM)) && s.f.all_quantity == s.f.quantity) break;
+            oi_line_work units = lp_line_work(context, work, product);
+            if (!oi_line_units(units)) break;
+            double quantity = numval(trim(field_text(work.qty_text)));
+            const int stock_dp = line.serial_indicator[0] == 'Y' ? 0 : context.decimals->qty_dp;
+            const int sell_dp = context.decimals->unit_qty_dp;
             if (context.selling_units < 0 && work.alt_unit) {
-                double quantity = numval(trim(field_text(work.qty_text)));
-                const int decimals = line.serial_indicator[0] == 'Y' ? 0 : context.decimals->qty_dp;
-                sell_units_entry(product.stock, &quantity, decimals);
-                if (fnkey == 9) field_set(work.qty_text, encnum(quantity, decimals));
+                sell_units_entry(product.stock, &quantity, stock_dp);
+                if (fnkey == 9) field_set(work.qty_text, encnum(quantity, stock_dp));
+            } else if (context.selling_units > 0 && (using_da0326() || work.unit_screen)) {
+                if (!using_da0326()) fkeys(fmsg("f1_f8_f9"));
+                const char* typed =
+                    using_da0326()
+                        ? alt_units_entry(product.stock, &quantity, line.unit, line.unit_factor, line.unit_operator,
+                                          stock_dp, sell_dp, 0)
+                        : mult_units_entry(product.stock, &quantity, line.unit, line.unit_factor, line.unit_operator,
+                                           stock_dp, sell_dp, 0);
+                if (fnkey == 9 && typed) field_set(work.qty_text, trim(typed));
             }
             show_legend(s);
             break;
@@ -577,9 +643,38 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
                 product.field = back;
                 break;
             }
+            if (contracts_offered() && details_services->contract_accepted)
+                details_services->contract_accepted(context, work);
+            // A line newly planned for transport states its requirements.
+            if (planning_fields(s) && upper(x.planning_required[0]) == 'Y' && planning_state(context) == '1' &&
+                (work.read_row == 0 || s.planning_loaded != 'Y')) {
+                if (work.read_row == 0) new_line_key(context, work);
+                if (!details_services->transport_line_entry(context, work)) {
+                    product.field = 1;
+                    break;
+                }
+            }
             answer = STEP_NEXT;
             break;
         }
+        case 6:
+            if (contracts_offered() && details_services->contract_next_number)
+                details_services->contract_next_number(context, work);
+            break;
+        case 13:
+            if (planning_fields(s) && planning_state(context) == '1' && upper(x.planning_required[0]) == 'Y' &&
+                details_services->transport_menu) {
+                if (work.read_row == 0) new_line_key(context, work);
+                details_services->transport_menu(context, work);
+                show_legend(s);
+            }
+            break;
+        case 14:
+            if (ec_offered() && !(work.pick_new_line == -1)) {
+                if (work.read_row == 0) new_line_key(context, work);
+                details_services->ec_details(context, work, product);
+            }
+            break;
         case 11:
         case 12:
             if (!using_da0263() || product_kind(product)) break;
@@ -593,5 +688,8 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
             break;
         }
     }
+    if (answer == STEP_BACK_2 && work.read_row == 0 && planning_fields(s) &&
+        details_services->transport_drop_new_line)
+        details_services->transport_drop_new_line(context, work);
     return settle_templates(s, answer);
 }

@@ -54,22 +54,50 @@ struct opdet_section_services {
 };
 // Registers the section services (null: none).
 void opdet_set_section_services(const opdet_section_services* services);
+// The section services registered, null when none.
+const opdet_section_services* opdet_section_services_in_use();
 
 // What line details asks of the asset templates of a line. With nothing
-// registered a line that would need asset templates is refused at F9
-// (answer 0 after "fa_templates_unavailable"); lines that need none go on.
+// registered a line whose product asks for templates (the product's asset
+// code 'Y' or 'V') is refused at F9 (answer 0 after
+// "fa_templates_unavailable"); lines that need none go on.
 struct opdet_template_services {
-    // The asset code of the product of the line ('Y', 'V' or blank).
-    char (*asset_code)(const order_entry_context& context, const line_entry_work& work,
-                       const product_work& product);
-    // Settles the templates of the line after F9: 1 settled, 0 the clerk
-    // left without settling them.
+    // Settles the templates of the line after F9 for the product's asset
+    // code: 1 settled, 0 the clerk left without settling them.
     int (*settle)(order_entry_context& context, line_entry_work& work, product_work& product, char asset_code);
     // Deletes the templates of an existing line whose order type changed.
     void (*delete_line)(order_entry_context& context, line_entry_work& work);
 };
 // Registers the template services (null: none).
 void opdet_set_template_services(const opdet_template_services* services);
+
+// What line details asks of transport planning, EC trade details and
+// contract billing. With nothing registered for a feature the form offers
+// none of its fields and keys, whatever the switches say.
+struct opdet_details_services {
+    // Transport planning: the requirements screen of the line (1 accepted,
+    // 0 the form stays), the transport menu of the line (F13), and the
+    // planning row of a new line abandoned with F1 dropped.
+    int (*transport_line_entry)(order_entry_context& context, line_entry_work& work);
+    void (*transport_menu)(order_entry_context& context, line_entry_work& work);
+    void (*transport_drop_new_line)(order_entry_context& context, line_entry_work& work);
+    // EC trade details: the line's row kept aside when its stock key
+    // changed (as the step opens), put back or dropped on F1 (new_line set
+    // for a new line or a comment), and the details screen of F14.
+    void (*ec_take_row)(order_entry_context& context, line_entry_work& work);
+    void (*ec_abandon)(order_entry_context& context, line_entry_work& work, int new_line);
+    void (*ec_details)(order_entry_context& context, line_entry_work& work, product_work& product);
+    // Contract billing: declares the contract fields after the package
+    // (advancing field_counter), browses the contract field read on F2,
+    // takes the next contract number (F6) and settles the contract labels
+    // of an accepted line.
+    void (*contract_fields)(order_entry_context& context, line_entry_work& work, int& field_counter);
+    void (*contract_browse)(order_entry_context& context, line_entry_work& work, int field);
+    void (*contract_next_number)(order_entry_context& context, line_entry_work& work);
+    void (*contract_accepted)(order_entry_context& context, line_entry_work& work);
+};
+// Registers the services (null: none).
+void opdet_set_details_services(const opdet_details_services* services);
 
 // ---------------------------------------------------------------- credit-note lines
 

@@ -9,6 +9,7 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/nominal_codes/nl_valid_context.h"
+#include "common/order_extras/order_extras.h"
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_values/order_values.h"
 #include "common/sales_orders/sales_orders.h"
@@ -143,6 +144,11 @@ void first_page(order_entry_context& context, line_entry_work& work) {
 void opdet_show_first_page(order_entry_context& context) {
     oi_line_form_select(context.mode);
     openform(oi_line_form_name());
+    const std::string number = line_order_number(context);
+    putfield(oi_line_form_name(), "order_number", number);
+    char key[OPHEAD_KEY_SIZE];
+    order_key(key, number.c_str());
+    op_show_page_count(oi_line_form_name(), 1, opplus_page_count(context.handles->line, key));
     const int last = line_last_row(context);
     oi_put_line_rows(context.first_row, last, 1);
     const std::string order = line_order_number(context);

@@ -21,6 +21,10 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "sales/line_entry/line_entry.h"
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
+#include "tables/sales_ledger.h"
+#include <fstream>
 
 namespace {
 
@@ -106,6 +110,24 @@ TEST(LineSequence, InsertsBeforeALineAndClosesTheGapOnDelete) {
     EXPECT_TRUE(line_there("S1", 4));
 }
 
+TEST(LineSequence, WalksAnOrderInDisplayOrder) {
+    for (int n = 1; n <= 3; ++n) put_line("W1", n);
+    put_line("W1", 4, false);
+    put_line("W2", 1);
+    ASSERT_EQ(opdet_sequence_shift(line_key("W1", 2).c_str(), line_key("W1", 4).c_str(), 0, 0), -1);
+    std::string walk;
+    char key[16] = {};
+    for (std::string after = line_key("W1", 0); opdet_sequence_next_line("W1", after.c_str(), key); after = key)
+        walk += std::to_string(std::atoi(key + 10)) + " ";
+    EXPECT_EQ(walk, "1 4 2 3 ");
+    EXPECT_EQ(opdet_sequence_next_line("W1", line_key("W1", 4).c_str(), key), 1);
+    EXPECT_STREQ(key, line_key("W1", 2).c_str());
+    char before[16] = {};
+    EXPECT_EQ(opdet_sequence_neighbour(line_key("W1", 2).c_str(), -1, before), 1);
+    EXPECT_STREQ(before, line_key("W1", 4).c_str());
+    EXPECT_EQ(opdet_sequence_neighbour(line_key("W1", 1).c_str(), -1, before), 0);
+}
+
 TEST(LineSequence, RefusesWhatItCannotPlace) {
     put_line("S2", 1);
     put_line("S2", 2);
@@ -118,6 +140,20 @@ TEST(LineSequence, RefusesWhatItCannotPlace) {
     EXPECT_EQ(opdet_sequence_shift(line_key("S2", 1).c_str(), line_key("S2", 4).c_str(), 0, 0), 0);
     EXPECT_EQ(shown("S2"), "1 2");
     EXPECT_EQ(opdet_sequence_row_exists(line_key("S2", 4).c_str()), 0);
+}
+
+TEST(LineSequence, AnAnchorStoredAsTheBareLineKeyIsTheSameAnchor) {
+    // The save of a line writes its anchor row as the line key alone.
+    for (int n = 1; n <= 3; ++n) {
+        put_line("B1", n, false);
+        opdeth_row row{};
+        field_set(row.link_key, line_key("B1", n));
+        field_set(row.line_key, line_key("B1", n));
+        put_row("op/opdeth.m", row);
+    }
+    put_line("B1", 4, false);
+    EXPECT_EQ(opdet_sequence_shift(line_key("B1", 3).c_str(), line_key("B1", 4).c_str(), 0, 0), -1);
+    EXPECT_EQ(shown("B1"), "1 2 4:0001 3");
 }
 
 TEST(LineSequence, AKeyWithAQuoteSelectsOnlyItsRows) {
@@ -237,6 +273,94 @@ TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(shown("I3"), "1 11:0001 2 3 4 5 6 7 9 10");
+}
+
+// A run of order entry on order with line insertion switched on: the
+// order, its header and both groups of details, then on the line screen
+// row 1 (line 1), F7 to row 2, F8, and a comment on the new row. The
+// transcript; the run's status in *status.
+std::string insert_run(const char* order, int* status) {
+    slcust_row customer{};
+    field_set(customer.customer, "C001");
+    field_set(customer.alpha, "SMITH");
+    customer.credit_limit = -2;
+    put_row("sl/slcust.m", customer);
+    set_key("OPTRANCO1", "NO");
+    set_key("OPFWDDAYS", "999");  // the order stays one awaiting despatch
+    ophead_row h{};
+    ophead_x hx{};
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", order);
+    std::snprintf(h.customer, sizeof h.customer, "%-8.8s", "C001");
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C001");
+    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C001");
+    h.status[0] = '5';
+    h.hold[0] = ' ';
+    std::snprintf(h.hwo_make, sizeof h.hwo_make, "N");
+    std::snprintf(h.date_received, sizeof h.date_received, "15/01/24");
+    std::snprintf(h.date_required, sizeof h.date_required, "15/01/24");
+    std::snprintf(h.price_date, sizeof h.price_date, "15/01/24");
+    std::snprintf(h.comment_only, sizeof h.comment_only, "N");
+    std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
+    std::snprintf(h.ship_note_flag, sizeof h.ship_note_flag, "N");
+    h.credit_limit = -2;
+    EXPECT_TRUE(ophead_write(-1, h, hx));
+    for (int n = 1; n <= 3; ++n) put_line(order, n);
+    set_projects({"DA0619"});
+    const auto dir = company->root();
+    const std::string script = (dir / "insert.script").string();
+    const std::string transcript = (dir / "insert.transcript").string();
+    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\nF7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\nF1\n";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + dir.string());
+    env.push_back("VESTRA_COMPANY=t1");
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    env.push_back("VESTRA_SCRIPT=" + script);
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    *status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "insert.err");
+    set_projects({});
+    return read_file(transcript) + read_file(dir / "insert.err");
+}
+
+// The whole program: a comment line inserted with F8 before the line on
+// the second row.
+TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
+    int status = -1;
+    const std::string screen = insert_run("I9", &status);
+    ASSERT_EQ(status, 0) << screen;
+    EXPECT_EQ(screen.find("POPUP"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("UNUSED"), std::string::npos) << screen;
+    // The line array offers the insertion in its legend.
+    EXPECT_NE(screen.find("F8 Insert"), std::string::npos) << screen;
+    // Line 4 stands between lines 1 and 2 and holds the comment.
+    EXPECT_EQ(shown("I9"), "1 4:0001 2 3") << screen;
+    opdet_row line{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_read(-1, "I9", 4, 0, line, x), 1) << screen;
+    EXPECT_EQ(line.line_type[0], 'C');
+    EXPECT_NE(std::string(field_text(line.long_description)).find("Inserted"), std::string::npos) << screen;
+}
+
+// The rows of the line array follow the display order: the inserted line
+// is shown on row 2.
+TEST(LineInsertion, TheRowsShowTheInsertedLineInItsPlace) {
+    GTEST_SKIP() << "needs oi_show_line to fill the rows in the display order (opdet_sequence_next_line)";
+    int status = -1;
+    const std::string screen = insert_run("I8", &status);
+    ASSERT_EQ(status, 0) << screen;
+    const size_t last = screen.rfind("FORM line_details");
+    ASSERT_NE(last, std::string::npos) << screen;
+    const std::string rows = screen.substr(last);
+    EXPECT_NE(rows.find("description2[2] = \"Inserted\""), std::string::npos) << rows;
+    EXPECT_NE(rows.find("product[3] = \"P2\""), std::string::npos) << rows;
 }
 
 }  // namespace

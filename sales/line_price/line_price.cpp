@@ -11,6 +11,7 @@
 #include "common/excise/excise.h"
 #include "common/extended_texts/extended_texts.h"
 #include "common/last_prices/last_prices.h"
+#include "common/legal_paper_screens/legal_paper_details.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
@@ -43,8 +44,6 @@
 #include "tables/sales_orders.h"
 
 namespace {
-
-constexpr int EXCISE_FILE = 191;  // ceexcod.m
 
 bool stock_key_changed(const line_entry_work& work) {
     char key[LINE_STOCK_KEY_SIZE] = {};
@@ -88,29 +87,25 @@ const char* vat_form(const line_entry_work& work) {
 }
 
 void show_vat_details(order_entry_context& context, line_entry_work& work) {
-    if (!context.show_vat || lprice_generated(work)) return;
+    if (!context.show_vat || lp_generated(work)) return;
     const char* form = vat_form(work);
     if (openform(form) < 0) return;
     char texts[15][21] = {};
-    order_decimal_formats& f = lprice_formats(context);
+    order_decimal_formats& f = lp_formats(context);
     oi_vat_detail_values(texts, work.line, 1, f.currency_dp, *context.header, f, 0, &work.line_legal,
                          context.legal_header, &work.line_x);
 }
 
 void close_vat_details(order_entry_context& context, line_entry_work& work) {
-    if (!context.show_vat || lprice_generated(work)) return;
+    if (!context.show_vat || lp_generated(work)) return;
     closform("vat_details");
     closform("svat_details");
 }
 
 // The line on the details form and, where they apply, its discount breaks.
 void show_line(order_entry_context& context, line_entry_work& work, product_work& product) {
-    if (lprice_generated(work)) return;
-    oi_line_work w = lprice_line_work(context, work, product);
-    w.texts = work.texts;
-    std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
-    const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
-    oi_show_line_details(w, lprice_details_form(context, work), product.stock, stocked, 0, 0);
+    if (lp_generated(work)) return;
+    lp_show_details(context, work, product);
     if (!using_da0514() && !cost_option_skips(work) && disc_struct_breaks() > 0) {
         const double qty = quantity_basis(context, work, product);
         show_discounts(0, 0, qty, qty, work.line.sell_list_price);
@@ -120,41 +115,39 @@ void show_line(order_entry_context& context, line_entry_work& work, product_work
 // Margin and tax of the line after a price change, and its price texts
 // again.
 void line_values_again(order_entry_context& context, line_entry_work& work, product_work& product) {
-    order_decimal_formats& f = lprice_formats(context);
+    order_decimal_formats& f = lp_formats(context);
     opdet_row& line = work.line;
     const bool legal = using_legal_paper_doc() != 0;
     if (!legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
     order_tax_calc(value_cell(line), quantity_basis(context, work, product), line.sell_net_price, &line, f.currency_dp,
                    &work.line_legal, context.legal_header, &work.line_x);
     if (legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
-    lprice_format_prices(context, work, product);
-}
-
-// The kind of surcharge of an excise code: 'y' a percentage of the net
-// price, else an amount; blank for a code that cannot be read.
-char surcharge_kind(const char* excise_code) {
-    if (std::string(rtrim(field_text(excise_code, 4))).empty()) return ' ';
-    char key[8] = {};
-    std::snprintf(key, sizeof key, "%-3.3s", excise_code);
-    ceexcod_row row{};
-    ceexcod_x x{};
-    const errcode_kept kept;
-    FXMarkColumns(EXCISE_FILE, -1);
-    if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return ' ';
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(x.sur_perc_ind[0])));
+    lp_format_prices(context, work, product);
 }
 
 // The line in the order's alternative currency (F14).
 void alt_currency_line(order_entry_context& context, line_entry_work& work) {
     alt_line_texts texts;
     texts.line = &work.line;
-    texts.list_price = work.texts.prices[1];
-    texts.price = work.texts.prices[2];
+    texts.list_price = work.list_price_text;
+    texts.price = work.price_text;
     texts.value = work.value_text;
-    texts.discount = work.texts.prices[0];
+    texts.discount = work.discount_text;
     texts.cost = work.cost_text;
     texts.pricing_unit = work.line.price_unit;
     opdet_alt_currency_line(&context, texts);
+}
+
+// The legal-paper comment keys of the line (F3), offered with the keys its
+// tax operations give.
+void legal_comment_keys(order_entry_context& context, line_entry_work& work) {
+    opdetl_row& row = work.line_legal;
+    opdetl_row proposed = row;
+    if (context.legal_header) opdet_tax_comment(*context.legal_header, proposed);
+    lp_comment_keys_entry("ENTRY", row.ipi_object, row.ipi_tax_type, row.icms_object, row.icms_tax_type,
+                          row.ipi_exempt, row.icms_exempt, proposed.ipi_exempt, proposed.icms_exempt,
+                          proposed.icms_tax_type, proposed.ipi_tax_type, proposed.icms_object, proposed.ipi_object,
+                          context.handles ? context.handles->comment : -1);
 }
 
 bool rounded_differ(double a, double b, int decimals) { return pellround(a, decimals) != pellround(b, decimals); }
@@ -166,7 +159,11 @@ int key_read(int start) {
     return key == 0 ? KEY_F9 : key;
 }
 
+opdet_discount_schemes_fn discount_schemes = nullptr;
+
 }  // namespace
+
+void opdet_set_discount_schemes(opdet_discount_schemes_fn fn) { discount_schemes = fn; }
 
 // ---------------------------------------------------------------- price step
 
@@ -190,7 +187,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
         field_set(line.line_state, " ");
     }
 
-    order_decimal_formats& f = lprice_formats(context);
+    order_decimal_formats& f = lp_formats(context);
     const int value_dp = oi_value_decimals(f);
     opdet_row copy = line;
     opdet_x copy_x = work.line_x;
@@ -238,14 +235,14 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
             line.net_price = copy.net_price;
         }
         oi_line_price_texts(context, work);
-    } else if (existing) {
+    } else {
         oi_line_defaults(context, work);
     }
-    lprice_format_prices(context, work, product);
-    if (!existing) work.texts.discount = copy.discount == 0 ? 0 : -copy.discount;
+    lp_format_prices(context, work, product);
+    if (!existing) work.discount_shown = copy.discount == 0 ? 0 : -copy.discount;
 
     double kept = 0;
-    work.kept_list_price = numchk(work.texts.prices[1], -1, &kept) == 0 ? pellround(kept, value_dp) : 0;
+    work.kept_list_price = numchk(work.list_price_text, -1, &kept) == 0 ? pellround(kept, value_dp) : 0;
     if (!work.display_off) opdet_details_prompts(context, work, product);
     return STEP_NEXT;
 }
@@ -255,7 +252,7 @@ int opdet_accept_price(order_entry_context& context, line_entry_work& work, prod
     work.net_price_changed = 0;
     if (!opdet_price_changed(context, work, product)) return STEP_BACK;
     double kept = 0;
-    work.kept_net_price = numchk(work.texts.prices[2], -1, &kept) == 0 ? pellround(kept, lprice_value_decimals(context)) : 0;
+    work.kept_net_price = numchk(work.price_text, -1, &kept) == 0 ? pellround(kept, lp_value_decimals(context)) : 0;
     oi_save_line_prices(work.line, work.saved_prices[0]);
     return STEP_NEXT;
 }
@@ -267,17 +264,17 @@ int opdet_price_save_step(order_entry_context&, line_entry_work& work, product_w
 }
 
 int opdet_price_line(order_entry_context& context, line_entry_work& work, product_work& product, int zero_discount) {
-    char typed[sizeof work.texts.prices[0]];
-    std::memcpy(typed, work.texts.prices[0], sizeof typed);
-    if (zero_discount) field_set(work.texts.prices[0], "0");
+    char typed[sizeof work.discount_text];
+    std::memcpy(typed, work.discount_text, sizeof typed);
+    if (zero_discount) field_set(work.discount_text, "0");
     double percentage = 0;
     int reenter = 0;
     const int accepted = price_validate_sales_line(
-        &work.line, work.texts.prices[1], work.texts.prices[0], sizeof work.texts.prices[0], &percentage,
-        lprice_value_decimals(context), context.selling_units > 0 ? 1 : 0, context.price_list_pricing, work.unit_text,
+        &work.line, work.list_price_text, work.discount_text, sizeof work.discount_text, &percentage,
+        lp_value_decimals(context), context.selling_units > 0 ? 1 : 0, context.price_list_pricing, work.unit_text,
         &reenter);
-    if (zero_discount) std::memcpy(work.texts.prices[0], typed, sizeof typed);
-    if (accepted) work.texts.discount = percentage;
+    if (zero_discount) std::memcpy(work.discount_text, typed, sizeof typed);
+    if (accepted) work.discount_shown = percentage;
     product.field = reenter == 2 ? 2 : 1;
     return accepted ? 1 : 0;
 }
@@ -286,7 +283,7 @@ int opdet_price_line(order_entry_context& context, line_entry_work& work, produc
 
 int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, product_work& product, int) {
     opdet_row& line = work.line;
-    order_decimal_formats& f = lprice_formats(context);
+    order_decimal_formats& f = lp_formats(context);
     const int own = product.stock.number_of_dp[0] >= '0' && product.stock.number_of_dp[0] <= '9'
                         ? product.stock.number_of_dp[0] - '0'
                         : f.qty_dp;
@@ -305,7 +302,7 @@ int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, p
         second == pellround(work.image.sell_second_qty, own) && !changed_key)
         return 1;
 
-    oi_line_work w = lprice_line_work(context, work, product);
+    oi_line_work w = lp_line_work(context, work, product);
     const auto convert_price_unit = [&]() {
         oi_line_qty_from_units(context.mode, context.back_orders, work.required_qty, f, line);
         line_unit_qtys(reinterpret_cast<char*>(&line), oi_value_decimals(f));
@@ -351,15 +348,15 @@ int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, p
     // The unit screen shows the quantities in the stock unit while the line
     // is in another unit.
     const std::string stock_unit(rtrim(field_text(work.unit_text)));
-    if (context.selling_units > 0 && !work.unit_screen && unit != stock_unit && !lprice_generated(work)) {
-        if (oi_unit_screen_open(w, lprice_details_form(context, work))) work.unit_screen = 1;
+    if (context.selling_units > 0 && !work.unit_screen && unit != stock_unit && !lp_generated(work)) {
+        if (oi_unit_screen_open(w, lp_details_form(context, work))) work.unit_screen = 1;
     }
     int answer = 1;
     if (existing_line(work) || (syskey_yes("STPRODCONV", "00") && !context.price_list_pricing)) {
         if (syskey_yes("STPRODCONV", "00") && (unit != loaded || changed_key)) oi_line_keep_unit_prices(line);
         answer = convert_price_unit();
     }
-    if (work.unit_screen && unit == stock_unit && !lprice_generated(work)) {
+    if (work.unit_screen && unit == stock_unit && !lp_generated(work)) {
         closform("mult_unit_screen");
         work.unit_screen = 0;
     }
@@ -376,31 +373,32 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
 
     const bool last_prices = last_price_enabled();
     const bool da0514 = using_da0514() != 0;
+    const bool schemes = da0514 && discount_schemes != nullptr;
     const bool currency_toggle = using_da0659() != 0;
     int keys[8] = {};
     int n = 0;
     keys[n++] = KEY_F1;
     if (last_prices) keys[n++] = 2;
-    if (da0514) keys[n++] = 4;
+    if (schemes) keys[n++] = 4;
     keys[n++] = 8;
     keys[n++] = KEY_F9;
     if (currency_toggle) keys[n++] = KEY_F14;
     keys[n] = 0;
-    const char* legend = last_prices && da0514 ? "f1_f2_f4d_f8_f9"
-                         : last_prices         ? "list_1289"
-                         : da0514              ? "f1_f4d_f8_f9"
-                                               : "f1_f8c_f9";
-    const char* form = lprice_details_form(context, work);
+    const char* legend = last_prices && schemes ? "f1_f2_f4d_f8_f9"
+                         : last_prices          ? "list_1289"
+                         : schemes              ? "f1_f4d_f8_f9"
+                                                : "f1_f8c_f9";
+    const char* form = lp_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const bool shows_prices = !cost_option_skips(work);
     const bool discount_shown = shows_prices && (!da0514 || line.line_type[0] == 'S');
-    const int value_dp = lprice_value_decimals(context);
-    const order_decimal_formats& f = lprice_formats(context);
+    const int value_dp = lp_value_decimals(context);
+    const order_decimal_formats& f = lp_formats(context);
     const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
 
     // A special price shows as the percent it lies below the list price.
     const std::string special(rtrim(fmsg("special_price")));
-    const auto is_special = [&] { return using_da0450() && std::string(rtrim(work.texts.prices[0])) == special; };
+    const auto is_special = [&] { return using_da0450() && std::string(rtrim(work.discount_text)) == special; };
     if (is_special()) {
         char out[21] = {};
         line.discount = -oi_discount_pct(out, line.list_price, line.net_price, 0);
@@ -413,13 +411,13 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         int fields = 0;
         if (shows_prices) {
             putfield(form, "list_price_prompt", fmsg("list_price_prompt"));
-            if (!fixed) usefield(++fields, "list_price", 0, work.texts.prices[1], picture);
-            else putfield(form, "list_price", work.texts.prices[1]);
+            if (!fixed) usefield(++fields, "list_price", 0, work.list_price_text, picture);
+            else putfield(form, "list_price", work.list_price_text);
         }
         if (discount_shown) {
             putfield(form, "discount_prompt", fmsg("discount_prompt"));
-            if (!fixed) usefield(++fields, "discount", 0, work.texts.prices[0], "S20");
-            else putfield(form, "discount", work.texts.prices[0]);
+            if (!fixed) usefield(++fields, "discount", 0, work.discount_text, "S20");
+            else putfield(form, "discount", work.discount_text);
         }
         fkeys(fmsg(legend), currency_toggle ? fmsg("f14_currtoggle") : "");
         allowkey(keys);
@@ -429,11 +427,12 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         else if (fields == 0 && line_run().back_into_list_price) key = KEY_F1;
         else if (fields == 0) key = getkey();
         else key = key_read(1);
+        if (key == KEY_ENTER_KEY) key = KEY_F9;
         product.field = 1;
 
         if (key == KEY_F1) {
             oi_restore_line_prices(line, work.saved_prices[0]);
-            lprice_format_prices(context, work, product);
+            lp_format_prices(context, work, product);
             close_vat_details(context, work);
             return STEP_BACK_2;
         }
@@ -449,10 +448,20 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
             bell();
             continue;
         }
-        if (!opdet_price_line(context, work, product, 0)) continue;
+        const char type = line.line_type[0];
+        if (!schemes || type == 'b' || type == 'C' || type == 'S') {
+            if (!opdet_price_line(context, work, product, 0)) continue;
+        } else {
+            // The schemes work on the line's price before its own discount.
+            if (!opdet_price_line(context, work, product, 1)) continue;
+            if (key == 8 || key == KEY_F9 || key == 4) {
+                if (!discount_schemes(context, work, product, key) || !opdet_price_line(context, work, product, 0))
+                    continue;
+            }
+        }
         if (key == KEY_F9 || key == KEY_F14) {
             double typed = 0;
-            if (numchk(work.texts.prices[1], -1, &typed) != 0) typed = 0;
+            if (numchk(work.list_price_text, -1, &typed) != 0) typed = 0;
             if (rounded_differ(work.kept_list_price, typed, value_dp)) work.list_price_changed = 1;
         }
         line_values_again(context, work, product);
@@ -485,13 +494,13 @@ bool credit_price_capped(const order_entry_context& context) {
 int opdet_details_page2(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     work.net_price_changed = 0;
-    order_decimal_formats& f = lprice_formats(context);
+    order_decimal_formats& f = lp_formats(context);
     const int value_dp = oi_value_decimals(f);
     const bool last_prices = last_price_enabled();
     const bool f7 = f.price_entry && !(context.mode & OPMODE_PICK_CONFIRM);
     const bool f8 = !using_da0514();
     const bool surcharges = using_da0690() != 0;
-    int keys[10] = {};
+    int keys[12] = {};
     int n = 0;
     keys[n++] = KEY_F1;
     if (last_prices) keys[n++] = 2;
@@ -506,11 +515,16 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         keys[n++] = 13;
         second = fmsg("f13_Notes");
     }
+    const bool legal_papers = using_legal_paper_doc() != 0;
+    if (legal_papers) {
+        keys[n++] = 3;
+        second = second.empty() ? fmsg("f3_comments") : second + "  " + fmsg("f3_comments");
+    }
     keys[n] = 0;
-    const char* form = lprice_details_form(context, work);
+    const char* form = lp_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const char* picture = f.currency_values ? f.currency_picture : f.value_picture;
-    if (surcharges && work.surcharge_text[0] == '\0')
+    if (surcharges)
         std::snprintf(work.surcharge_text, sizeof work.surcharge_text, "%.2f", work.line_x.surcharge_perc);
 
     for (;;) {
@@ -520,8 +534,8 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         int fields = 0;
         if (!cost_option_skips(work)) {
             putfield(form, "discprice_prompt", fmsg("discprice_prompt"));
-            if (!fixed) usefield(++fields, "price", 0, work.texts.prices[2], picture);
-            else putfield(form, "price", work.texts.prices[2]);
+            if (!fixed) usefield(++fields, "price", 0, work.price_text, picture);
+            else putfield(form, "price", work.price_text);
         }
         if (surcharges) usefield(++fields, "surcharge_perc", 0, work.surcharge_text, "S10");
         fkeys(fmsg(net_price_legend(last_prices, f7, f8)), second);
@@ -537,7 +551,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
 
         if (key == KEY_F1) {
             oi_restore_line_prices(line, work.saved_prices[1]);
-            lprice_format_prices(context, work, product);
+            lp_format_prices(context, work, product);
             close_vat_details(context, work);
             return STEP_BACK_2;
         }
@@ -557,9 +571,13 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
             xtext_maintenance(7, std::string(field_text(line.line_key)).c_str(), 0);
             continue;
         }
+        if (key == 3 && legal_papers) {
+            legal_comment_keys(context, work);
+            continue;
+        }
 
         double typed = 0;
-        if (numchk(work.texts.prices[2], value_dp, &typed) != 0) {
+        if (numchk(work.price_text, value_dp, &typed) != 0) {
             fpopmsg("price_invalid");
             continue;
         }
@@ -570,16 +588,16 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
             return s;
         }();
         line.price_net_price = typed;
-        oi_line_work w = lprice_line_work(context, work, product);
+        oi_line_work w = lp_line_work(context, work, product);
         oi_reprice_line(w);
         if (rounded_differ(before, typed, value_dp)) {
             if (credit_price_capped(context) && pellround(typed, value_dp) > pellround(before, value_dp)) {
                 oi_restore_line_prices(line, kept_prices);
                 fpopmsg("price_exceeded");
-                lprice_format_prices(context, work, product);
+                lp_format_prices(context, work, product);
                 continue;
             }
-            work.texts.discount = 0;
+            work.discount_shown = 0;
             line.discount = 0;
             line.price_discount = 0;
             line.sell_discount = 0;
@@ -599,9 +617,12 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
                 x.assessable_value = 0;
             } else if (percent != 0) {
                 const double net = line.price_net_price;
-                x.surcharge = surcharge_kind(x.excise_code) == 'y' ? percent / 100.0 * net : percent;
+                double figure = 0;
+                char kind = ' ';
+                lp_excise_surcharge(x.excise_code, &figure, &kind);
+                x.surcharge = kind == 'y' ? percent / 100.0 * net : percent;
                 x.assessable_value = net + x.surcharge;
-                if (!lprice_generated(work)) {
+                if (!lp_generated(work)) {
                     putfield(form, "surcharge", encnum(x.surcharge, value_dp));
                     putfield(form, "assessable_value", encnum(x.assessable_value, value_dp));
                 }

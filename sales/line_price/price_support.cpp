@@ -1,13 +1,19 @@
 #include "sales/line_price/price_support.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/order_totals/line_details.h"
 #include "common/order_values/order_values.h"
+#include "extensions/common_currency.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "records/access/extension_engine.h"
+#include "tables/excise.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -16,7 +22,7 @@ order_decimal_formats own_formats{};
 char own_order[OPHEAD_KEY_SIZE] = "";
 }  // namespace
 
-order_decimal_formats& lprice_formats(order_entry_context& context) {
+order_decimal_formats& lp_formats(order_entry_context& context) {
     if (context.formats) return *context.formats;
     if (!context.header) return own_formats;
     if (std::memcmp(own_order, context.header->order_number, OPHEAD_KEY_SIZE - 1) != 0 || own_order[0] == '\0') {
@@ -26,13 +32,13 @@ order_decimal_formats& lprice_formats(order_entry_context& context) {
     return own_formats;
 }
 
-int lprice_value_decimals(order_entry_context& context) { return oi_value_decimals(lprice_formats(context)); }
+int lp_value_decimals(order_entry_context& context) { return oi_value_decimals(lp_formats(context)); }
 
-oi_line_work lprice_line_work(order_entry_context& context, line_entry_work& work, product_work& product) {
+oi_line_work lp_line_work(order_entry_context& context, line_entry_work& work, product_work& product) {
     oi_line_work w{};
     w.line = &work.line;
     w.line_x = &work.line_x;
-    w.formats = &lprice_formats(context);
+    w.formats = &lp_formats(context);
     w.header = context.header;
     w.stock = &product.stock;
     w.product_stock = &product.stock;
@@ -45,24 +51,58 @@ oi_line_work lprice_line_work(order_entry_context& context, line_entry_work& wor
     w.on_file = work.read_row == -1 ? 1 : 0;
     w.unit_screen = work.unit_screen;
     std::snprintf(w.stock_unit, sizeof w.stock_unit, "%.6s", std::string(rtrim(field_text(product.stock.unit_code))).c_str());
-    std::snprintf(w.active_form, sizeof w.active_form, "%s", lprice_details_form(context, work));
+    std::snprintf(w.active_form, sizeof w.active_form, "%s", lp_details_form(context, work));
     return w;
 }
 
-const char* lprice_details_form(const order_entry_context& context, const line_entry_work& work) {
+const char* lp_details_form(const order_entry_context& context, const line_entry_work& work) {
     return (context.mode & OPMODE_PICK_CONFIRM) && work.pick_new_line == -1 ? "details_2" : "details";
 }
 
-void lprice_format_prices(order_entry_context& context, line_entry_work& work, product_work& product) {
-    oi_line_work w = lprice_line_work(context, work, product);
+void lp_format_prices(order_entry_context& context, line_entry_work& work, product_work& product) {
+    oi_line_work w = lp_line_work(context, work, product);
     work.texts.discount = work.line.discount == 0 ? 0 : -work.line.discount;
     oi_format_line_prices(context.price_list_pricing, work.unit_screen, *w.formats, work.line, work.texts);
-    // The three texts the clerk types into are kept without their padding.
-    for (int i = 0; i < 3; ++i) {
-        const std::string shown(trim(work.texts.prices[i]));
-        std::snprintf(work.texts.prices[i], sizeof work.texts.prices[i], "%s", shown.c_str());
-    }
-    std::snprintf(work.value_text, sizeof work.value_text, "%s", std::string(trim(work.texts.value)).c_str());
+    // The fields the clerk types into take the texts without their padding.
+    work.discount_shown = work.texts.discount;
+    const auto field = [](char* out, size_t size, const char* text) {
+        std::snprintf(out, size, "%s", std::string(trim(text)).c_str());
+    };
+    field(work.discount_text, sizeof work.discount_text, work.texts.prices[0]);
+    field(work.list_price_text, sizeof work.list_price_text, work.texts.prices[1]);
+    field(work.price_text, sizeof work.price_text, work.texts.prices[2]);
+    field(work.value_text, sizeof work.value_text, work.texts.value);
 }
 
-bool lprice_generated(const line_entry_work& work) { return work.display_off == -1; }
+void lp_show_details(order_entry_context& context, line_entry_work& work, product_work& product) {
+    if (lp_generated(work)) return;
+    oi_line_work w = lp_line_work(context, work, product);
+    w.texts = work.texts;
+    w.texts.discount = work.discount_shown;
+    std::snprintf(w.texts.prices[0], sizeof w.texts.prices[0], "%s", work.discount_text);
+    std::snprintf(w.texts.prices[1], sizeof w.texts.prices[1], "%s", work.list_price_text);
+    std::snprintf(w.texts.prices[2], sizeof w.texts.prices[2], "%s", work.price_text);
+    std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
+    const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
+    oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
+}
+
+bool lp_excise_surcharge(const char* excise_code, double* surcharge, char* kind) {
+    constexpr int EXCISE_FILE = 191;  // ceexcod.m
+    *surcharge = 0;
+    *kind = ' ';
+    const std::string code(rtrim(field_text(excise_code ? excise_code : "", 4)));
+    if (trim(code).empty()) return false;
+    char key[8] = {};
+    std::snprintf(key, sizeof key, "%-3.3s", code.c_str());
+    ceexcod_row row{};
+    ceexcod_x x{};
+    const errcode_kept kept;
+    FXMarkColumns(EXCISE_FILE, -1);
+    if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return false;
+    *surcharge = x.surcharge;
+    *kind = static_cast<char>(std::tolower(static_cast<unsigned char>(x.sur_perc_ind[0])));
+    return true;
+}
+
+bool lp_generated(const line_entry_work& work) { return work.display_off == -1; }

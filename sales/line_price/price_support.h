@@ -12,22 +12,31 @@ struct oi_line_work;
 
 // The number formats of the order: the context's, or (when the caller
 // built none) the order's own, made once per order.
-order_decimal_formats& lprice_formats(order_entry_context& context);
+order_decimal_formats& lp_formats(order_entry_context& context);
 
 // The unit and text work of the current line (units, price units, the
 // product held, the unit screen).
-oi_line_work lprice_line_work(order_entry_context& context, line_entry_work& work, product_work& product);
+oi_line_work lp_line_work(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // The details form of the pass: "details_2" for a line added during pick
 // confirmation, else "details".
-const char* lprice_details_form(const order_entry_context& context, const line_entry_work& work);
+const char* lp_details_form(const order_entry_context& context, const line_entry_work& work);
 
 // Formats the discount, list price and net price texts of the line (and
 // the discount shown, from the line's discount) into the work area.
-void lprice_format_prices(order_entry_context& context, line_entry_work& work, product_work& product);
+void lp_format_prices(order_entry_context& context, line_entry_work& work, product_work& product);
+
+// Puts the current line with its texts on the details form of the pass
+// (nothing for a line filled without the screen).
+void lp_show_details(order_entry_context& context, line_entry_work& work, product_work& product);
+
+// The surcharge of an excise code (its figure, and its kind in lower
+// case: 'y' a percentage of the net price, else an amount). false, with
+// 0 and a blank kind, for a blank code or one that cannot be read.
+bool lp_excise_surcharge(const char* excise_code, double* surcharge, char* kind);
 
 // The decimals line prices are typed and rounded with.
-int lprice_value_decimals(order_entry_context& context);
+int lp_value_decimals(order_entry_context& context);
 
 // Lines filled without the screen put nothing on the forms.
-bool lprice_generated(const line_entry_work& work);
+bool lp_generated(const line_entry_work& work);

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "common/back_to_back/b2b_links.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_values/order_values.h"
+#include "common/sales_orders/sales_orders.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/units/units.h"
 #include "common/vat/vat.h"
@@ -41,7 +43,7 @@ bool key_changed(const line_entry_work& work, const product_work& product) {
 
 }  // namespace
 
-int lp_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x) {
+int lprod_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x) {
     row_lock_policy policy;
     policy.popup = "order_locked";
     policy.popup_text = order_number;
@@ -57,7 +59,7 @@ int lp_read_header_locked(int handle, const char* order_number, ophead_row& head
     return 0;
 }
 
-void lp_second_vat_code(opdet_row& line) {
+void lprod_second_vat_code(opdet_row& line) {
     const bool wanted = syskey_yes("OPSUPPVAT", "00") || using_da0483() || using_da0691();
     if (!wanted || blank(field_text(line.vat_code))) {
         field_set(line.second_vat_code, "");
@@ -70,10 +72,10 @@ void lp_second_vat_code(opdet_row& line) {
     field_set(line.second_vat_code, second);
 }
 
-void lp_to_order_currency(order_entry_context& context, opdet_row& line) {
+void lprod_to_order_currency(order_entry_context& context, opdet_row& line) {
     if (!context.decimals || blank(field_text(context.decimals->currency))) return;
     order_decimal_formats local{};
-    const int dp = oi_value_decimals(lp_formats(context, local));
+    const int dp = oi_value_decimals(lprod_formats(context, local));
     double rate = context.currency ? context.currency->rate : 1;
     if (rate == 0) rate = 1;
     const bool multiply = context.currency && context.currency->op[0] == '/';
@@ -81,6 +83,51 @@ void lp_to_order_currency(order_entry_context& context, opdet_row& line) {
     line.list_price = convert(line.list_price);
     line.net_price = convert(line.net_price);
     if (line.unit_cost != 0) line.unit_cost = convert(line.unit_cost);
+}
+
+int lprod_line_legal_fields(int type, const char* key, opdetl_row* line_legal) {
+    if (!using_legal_paper_doc()) return 1;
+    char k[64];
+    std::snprintf(k, sizeof k, "%s", key);
+    std::string icms_op, ipi_op, nomenclature;
+    if (type == LP_PRODUCT) {
+        stockl_row row{};
+        if (!lp_record_read(LP_READ_EQUAL, 0, k, 0, &row, LP_PRODUCT)) {
+            op_read_error(errcode);
+            return 0;
+        }
+        icms_op = field_text(row.icms_op);
+        ipi_op = field_text(row.ipi_op);
+        nomenclature = field_text(row.nom_merch);
+    } else {
+        opservl_row row{};
+        if (!lp_record_read(LP_READ_EQUAL, 0, k, 0, &row, LP_SO_SERVICE)) {
+            op_read_error(errcode);
+            return 0;
+        }
+        icms_op = field_text(row.icms_op);
+        ipi_op = field_text(row.ipi_op);
+    }
+    cetaxop_row icms{};
+    cetaxop_row ipi{};
+    char icms_key[8];
+    char ipi_key[8];
+    std::snprintf(icms_key, sizeof icms_key, "%s", icms_op.c_str());
+    std::snprintf(ipi_key, sizeof ipi_key, "%s", ipi_op.c_str());
+    if (!lp_record_read(LP_READ_EQUAL, 0, icms_key, 0, &icms, LP_TAX_OP) ||
+        !lp_record_read(LP_READ_EQUAL, 0, ipi_key, 0, &ipi, LP_TAX_OP)) {
+        fpopmsg("cant_get_tax_op");
+        return 0;
+    }
+    if (!line_legal) return 1;
+    field_set(line_legal->icms_tax_op, icms_op);
+    field_set(line_legal->ipi_tax_op, ipi_op);
+    if (type == LP_PRODUCT) field_set(line_legal->nomenclature, nomenclature);
+    field_set(line_legal->icms_tax_type, field_text(icms.icms_tax));
+    field_set(line_legal->icms_exempt, field_text(icms.tax_op_exempt));
+    field_set(line_legal->ipi_tax_type, field_text(ipi.ipi_tax));
+    field_set(line_legal->ipi_exempt, field_text(ipi.tax_op_exempt));
+    return 1;
 }
 
 int opdet_product_defaults(order_entry_context& context, line_entry_work& work, product_work& product) {
@@ -97,12 +144,12 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
         vat_matrix_lookup(vat, order_vat.c_str(), own_vat.c_str(), own_vat.c_str());
         field_set(line.vat_code, vat);
         field_set(line.vat_inclusive, field_text(s.vat_ind));
-        lp_second_vat_code(line);
+        lprod_second_vat_code(line);
     }
 
     field_set(work.unit_text, field_text(s.unit_code).substr(0, 6));
     order_decimal_formats local{};
-    order_decimal_formats& formats = lp_formats(context, local);
+    order_decimal_formats& formats = lprod_formats(context, local);
     if (blank(field_text(line.stock_qty_decs)) || changed) {
         const std::string own = text(field_text(s.number_of_dp));
         formats.stock_unit_dp = unit_decimals(context.selling_units > 0 ? 1 : 0, text(field_text(work.unit_text)).c_str(),
@@ -156,9 +203,14 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     field_set(line.product_group2, field_text(s.pgroup_b));
     field_set(line.product_group3, field_text(s.pgroup_c));
     field_set(line.serial_indicator, field_text(s.serial_numbered));
+    if (using_da0512() || using_da0263()) {
+        field_set(work.line_x.dtanald, field_text(product.stock_ext.stanald));
+        field_set(work.line_x.dtanale, field_text(product.stock_ext.stanale));
+        field_set(work.line_x.dtanalf, field_text(product.stock_ext.stanalf));
+    }
     if (context.header && syskey_yes("OPSHIPDATE", "00")) field_set(line.ship_date, field_text(context.header->date_required));
     else field_set(line.ship_date, std::string(8, ' '));
-    const bool flag_c = context.header && (context.header->back_to_back[0] == 'c' || context.header->back_to_back[0] == 'C');
+    const bool flag_c = lprod_delivery_flag(context) == 'c';
     const char* supplier = flag_c ? st_select_supplier(&s) : nullptr;
     char supplier_text[10];
     std::snprintf(supplier_text, sizeof supplier_text, "%-9.9s", supplier ? supplier : "");
@@ -171,7 +223,9 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     line.net_price = s.price;
     line.unit_cost = cost_by_cost_type(&s, context.cost_letters, ' ');
 
-    lp_to_order_currency(context, line);
+    if (!lprod_line_legal_fields(LP_PRODUCT, product.stock_key, &work.line_legal)) return 0;
+
+    lprod_to_order_currency(context, line);
     if (!oi_line_units(units)) return 0;
     if (context.decimals) context.decimals->unit_qty_dp = formats.line_unit_dp;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/back_to_back/optopo_orders.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/edition/edition_config.h"
 #include "common/order_line_erase/order_line_erase.h"
@@ -18,6 +19,7 @@
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_access/stock_access.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_reservations/reservation_screens.h"
 #include "common/supersession/supersession.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
@@ -27,6 +29,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
@@ -37,12 +40,11 @@
 #include "sales/line_product/line_product_internal.h"
 #include "sales/matrix/matrix.h"
 #include "tables/common_browses.h"
-#include "tables/projects.h"
 #include "tables/sales_orders.h"
 
 namespace {
 
-lp_config_exists_fn config_exists_hook = nullptr;
+lprod_config_exists_fn config_exists_hook = nullptr;
 
 constexpr int OPSERV_FILE = 7;
 constexpr int PRPJ_FILE = 339;
@@ -67,14 +69,20 @@ void put_back_loaded(line_entry_work& work) {
 }
 
 bool order_flag_c(const order_entry_context& context) {
-    return context.header && (context.header->back_to_back[0] == 'c' || context.header->back_to_back[0] == 'C');
+    return lprod_delivery_flag(context) == 'c';
 }
 
 bool direct_delivery(const order_entry_context& context) {
-    return context.header && (context.header->back_to_back[0] == 'y' || context.header->back_to_back[0] == 'c');
+    return lprod_delivery_flag(context) != 'n';
 }
 
 bool blank(std::string_view s) { return trim(s).empty(); }
+
+// The order's stock table, else this unit's own slot of it.
+int stock_handle(const order_entry_context& context) {
+    if (context.handles && context.handles->stock > 0) return context.handles->stock;
+    return FileOpen(STOCK_FILE, 1);
+}
 
 // The stock key of the row differs from the line loaded (or the line is
 // new): the line takes its defaults afresh.
@@ -170,7 +178,7 @@ bool b2b_units_agree(const stock_row& s) {
 
 }  // namespace
 
-void opdet_set_config_exists(lp_config_exists_fn fn) { config_exists_hook = fn; }
+void opdet_set_config_exists(lprod_config_exists_fn fn) { config_exists_hook = fn; }
 
 int opdet_check_line_type(order_entry_context& context, line_entry_work& work, product_work& product,
                           int pick_new_line) {
@@ -216,12 +224,12 @@ int opdet_check_line_type(order_entry_context& context, line_entry_work& work, p
             if (!blank(field_text(line.bundle_link))) {
                 kind = LINE_KIND_PRODUCT | LINE_KIND_BUNDLE_COMPONENT;
             } else {
-                char key[LINE_STOCK_KEY_SIZE];
-                row_stock_key(key, line);
+                char stock_key[LINE_STOCK_KEY_SIZE];
+                row_stock_key(stock_key, line);
+                char key[64];  // the read may hand back a key of the index's width
+                std::snprintf(key, sizeof key, "%s", stock_key);
                 stock_row s{};
-                const int h = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
-                if (h > 0) ARead(h, DBI_EQUAL, key, 1, 0, &s, sizeof s);
-                else FileRead(STOCK_FILE, 1, 'D', 1, key, 0, &s, 0);
+                ARead(stock_handle(context), DBI_EQUAL, key, 1, 0, &s, sizeof s);
                 const char letter = errcode >= 0 ? s.stock_type[0] : ' ';
                 if (letter == 'B' || letter == 'b') {
                     if (work.read_row == -1) {
@@ -270,9 +278,7 @@ int opdet_check_line_type(order_entry_context& context, line_entry_work& work, p
 int opdet_check_project_code(line_entry_work& work) {
     if (!using_pr_da0558()) return -1;
     const std::string code = text(field_text(work.project));
-    if (using_da0555() && !code.empty()) {
-        // The project authorisation service is not part of this system yet:
-        // without it no reservation can be granted.
+    if (using_da0555() && !code.empty() && !st_resv_project_authorised(code.c_str())) {
         fpopmsg("cant_reserve_proj", code);
         return 0;
     }
@@ -285,14 +291,15 @@ int opdet_check_project_code(line_entry_work& work) {
         }
     }
     if (code.empty()) return -1;
-    prpj_row row{};
+    // Room for the widest row the project table may hold.
+    char row[2048] = {};
     char key[64];
-    std::snprintf(key, sizeof key, "%-20.20s", code.c_str());
-    int status = FileOpenx(PRPJ_FILE, 3, 0);
+    std::snprintf(key, sizeof key, "%s", code.c_str());
+    int status = FileOpen(PRPJ_FILE, 3);
     if (status >= 0) {
-        FileRead(PRPJ_FILE, 3, 'D', 1, key, 0, &row, 0);
+        FileRead(PRPJ_FILE, 3, 'D', 1, key, 0, row, 0);
         status = errcode;
-        FileClosex(PRPJ_FILE, 3);
+        FileClose(PRPJ_FILE, 3);
     }
     if (status < 0) {
         fpopmsg("bad_project_code", code);
@@ -314,7 +321,7 @@ static void after_matrix(order_entry_context& context) {
     if (!context.header || !context.header_x || !context.handles) return;
     const std::string number = text(field_text(context.header->order_number));
     const int h = context.handles->header ? context.handles->header : -1;
-    if (!lp_read_header_locked(h, number.c_str(), *context.header, *context.header_x)) return;
+    if (!lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x)) return;
     if (context.back_order_count && *context.back_order_count > 0) {
         const char s = context.header->status[0];
         context.header->status[0] = (s == '2' || s == '3') ? '3' : '4';
@@ -322,7 +329,7 @@ static void after_matrix(order_entry_context& context) {
             fpopmsg("write_error", errcode);
             return;
         }
-        lp_read_header_locked(h, number.c_str(), *context.header, *context.header_x);
+        lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x);
     }
 }
 
@@ -346,7 +353,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", wh.c_str(), member);
     }
     const int lock = stalloc_lock_on() && !using_da0651() ? 1 : 0;
-    const int h = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
+    const int h = stock_handle(context);
     char read_key[64];
     std::snprintf(read_key, sizeof read_key, "%s", key);
     FileReadx(STOCK_FILE, 1, h, 'D', 1, read_key, lock, &product.stock, &product.stock_ext, 0, sizeof product.stock,
@@ -356,6 +363,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
         return 0;
     }
     std::snprintf(product.stock_key, sizeof product.stock_key, "%s", key);
+    if (!lprod_line_legal_fields(LP_PRODUCT, key, nullptr)) return 0;
 
     if (family_code(family, line)) {
         opmatrix_enter(context, work, product, *family);
@@ -451,13 +459,14 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
         op_read_error(errcode);
         return 0;
     }
+    if (!lprod_line_legal_fields(LP_SO_SERVICE, key, nullptr)) return 0;
 
     field_set(work.unit_text, field_text(service.unit).substr(0, 6));
     field_set(product.stock.unit_code, field_text(work.unit_text));
     if (!on_list(context, line)) return 0;
 
     order_decimal_formats local{};
-    order_decimal_formats& formats = lp_formats(context, local);
+    order_decimal_formats& formats = lprod_formats(context, local);
     oi_line_work units = unit_work(context, work, product, formats, false);
     const bool changed = stock_key_changed(work);
     if (changed) {
@@ -467,7 +476,7 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
         vat_matrix_lookup(vat, order_vat.c_str(), own_vat.c_str(), own_vat.c_str());
         field_set(line.vat_code, vat);
         field_set(line.vat_inclusive, field_text(service.vat_inclusive));
-        lp_second_vat_code(line);
+        lprod_second_vat_code(line);
         field_set(line.new_product_mark, "");
         line.unit_factor = line.second_factor = line.price_factor = 1;
         field_set(line.unit_operator, "*");
@@ -493,7 +502,8 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
             field_set(work.line_x.dtanale, field_text(service_x.svanale));
             field_set(work.line_x.dtanalf, field_text(service_x.svanalf));
         }
-        lp_to_order_currency(context, line);
+        if (!lprod_line_legal_fields(LP_SO_SERVICE, key, &work.line_legal)) return 0;
+        lprod_to_order_currency(context, line);
         if (!oi_line_units(units)) return 0;
         keep_unit_decimals(context, formats);
         line.unit_weight = service.weight;
@@ -520,12 +530,18 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
     }
     if (product.partly_despatched && changed) return 0;
 
+    // A service counts in the standard quantity decimals unless the line
+    // has its own.
     const int qty_dp = formats.qty_dp;
     if (blank(field_text(line.stock_qty_decs))) {
         field_set(line.stock_qty_decs, std::to_string(qty_dp % 10));
-        if (context.decimals) context.decimals->unit_qty_dp = qty_dp;
+        formats.stock_unit_dp = qty_dp;
     }
-    if (blank(field_text(line.sell_qty_decs))) field_set(line.sell_qty_decs, std::to_string(qty_dp % 10));
+    if (blank(field_text(line.sell_qty_decs))) {
+        field_set(line.sell_qty_decs, std::to_string(qty_dp % 10));
+        formats.line_unit_dp = qty_dp;
+    }
     oi_line_formats(formats);
+    keep_unit_decimals(context, formats);
     return 1;
 }

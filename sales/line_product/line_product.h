@@ -25,8 +25,8 @@ struct opdet_x;
 // the configuration service, which registers its answer here; with
 // nothing registered no product has a configuration, and such a row is a
 // service line.
-using lp_config_exists_fn = int (*)(order_entry_context& context, line_entry_work& work);
-void opdet_set_config_exists(lp_config_exists_fn fn);
+using lprod_config_exists_fn = int (*)(order_entry_context& context, line_entry_work& work);
+void opdet_set_config_exists(lprod_config_exists_fn fn);
 
 // Decides the kind of the current row from the warehouse and product typed
 // (work.line): comment ('C', LINE_KIND_COMMENT), service ('S',

@@ -6,12 +6,16 @@ struct order_decimal_formats;
 
 // The stock-unit and selling-unit quantity decimals of the line being
 // entered (the order's decimal block; STQTYDEC without one).
-int lp_stock_dp(const order_entry_context& context);
-int lp_selling_dp(const order_entry_context& context);
+int lprod_stock_dp(const order_entry_context& context);
+int lprod_selling_dp(const order_entry_context& context);
+
+// The order's direct-delivery flag in lower case: 'y' or 'c' for goods
+// delivered by the supplier, else 'n' (a blank flag included).
+char lprod_delivery_flag(const order_entry_context& context);
 
 // The number formats of the order: the context's, else local filled from
 // its decimal block (what the unit services of a line work on).
-order_decimal_formats& lp_formats(order_entry_context& context, order_decimal_formats& local);
+order_decimal_formats& lprod_formats(order_entry_context& context, order_decimal_formats& local);
 
 struct ophead_row;
 struct ophead_x;
@@ -20,13 +24,24 @@ struct opdet_row;
 // Reads the order header with lock, the clerk pacing the wait with
 // "order_locked" while another process holds it. 1 read; 0 after a
 // pop-up with the status of another failure (errcode).
-int lp_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x);
+int lprod_read_header_locked(int handle, const char* order_number, ophead_row& header, ophead_x& x);
 
 // The supplementary VAT code of the line (704) from its VAT code where
 // OPSUPPVAT, DA0483 or DA0691 ask for one; else empty.
-void lp_second_vat_code(opdet_row& line);
+void lprod_second_vat_code(opdet_row& line);
 
 // Converts the line's list price, price and cost into the order currency
 // by the context's rate (a zero rate taken as 1); nothing for an order in
 // the local currency.
-void lp_to_order_currency(order_entry_context& context, opdet_row& line);
+void lprod_to_order_currency(order_entry_context& context, opdet_row& line);
+
+struct opdetl_row;
+
+// With legal-paper documents: reads the legal-paper row of the line's
+// product (type LP_PRODUCT, key the stock key) or service (LP_SO_SERVICE,
+// key the service code) and the two tax operations it names, and with
+// line_legal set copies their codes, nomenclature, tax types and
+// exemptions into the line's legal-paper row. 1 when read (always without
+// legal-paper documents); 0 after the read error of the product row
+// (op_read_error) or "cant_get_tax_op".
+int lprod_line_legal_fields(int type, const char* key, opdetl_row* line_legal);

@@ -3,6 +3,7 @@
 // stock units, the free stock of the product and the back-order state it
 // gives the line, the quantity fields of the details form and the reset of
 // a comment line.
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -40,7 +41,7 @@ char order_status(const order_entry_context& context) {
 }
 
 bool direct_delivery(const order_entry_context& context) {
-    const char f = context.header ? context.header->back_to_back[0] : ' ';
+    const char f = lprod_delivery_flag(context);
     return f == 'y' || f == 'c';
 }
 
@@ -68,12 +69,12 @@ void show_state(const line_entry_work& work) {
 
 // Stock units of a selling-unit quantity of the line.
 double to_stock(const order_entry_context& context, const opdet_row& line, double qty) {
-    return unit_qty_apply(qty, lp_stock_dp(context), line.unit_factor ? line.unit_factor : 1,
+    return unit_qty_apply(qty, lprod_stock_dp(context), line.unit_factor ? line.unit_factor : 1,
                           line.unit_operator[0] ? line.unit_operator : "*");
 }
 
 double to_selling(const order_entry_context& context, const opdet_row& line, double qty) {
-    return unit_qty_unapply(qty, lp_selling_dp(context), line.unit_factor ? line.unit_factor : 1,
+    return unit_qty_unapply(qty, lprod_selling_dp(context), line.unit_factor ? line.unit_factor : 1,
                             line.unit_operator[0] ? line.unit_operator : "*");
 }
 
@@ -108,7 +109,7 @@ void retax(order_entry_context& context, line_entry_work& work, double quantity,
     work.line_legal.qty_basis =
         invoice_basis ? lp_type_invoice(work.line_legal.qty_basis) : lp_type_order(work.line_legal.qty_basis);
     order_decimal_formats local{};
-    const int dp = oi_value_decimals(lp_formats(context, local));
+    const int dp = oi_value_decimals(lprod_formats(context, local));
     order_tax_calc(&work.line.net_value, quantity, work.line.sell_net_price, &work.line, dp, &work.line_legal,
                    context.legal_header, &work.line_x);
 }
@@ -119,7 +120,7 @@ void retax(order_entry_context& context, line_entry_work& work, double quantity,
 // line allocated (or invoiced) before while it is amended.
 double free_for_line(const order_entry_context& context, const line_entry_work& work, const product_work& product) {
     const opdet_row& line = work.line;
-    const int qty_dp = lp_stock_dp(context);
+    const int qty_dp = lprod_stock_dp(context);
     double f = stock_free_qty(product.stock, reinterpret_cast<const char*>(&product.stock_ext), qty_dp);
     if (has_bundle_link(line)) f = pellround(f + line.ordered_qty, qty_dp);
     if (!trim(field_text(work.project)).empty()) {
@@ -139,22 +140,27 @@ int refuse(product_work& product, const char* key, int field) {
 
 }  // namespace
 
-int lp_stock_dp(const order_entry_context& context) {
+char lprod_delivery_flag(const order_entry_context& context) {
+    const char f = context.header ? static_cast<char>(std::tolower(static_cast<unsigned char>(context.header->back_to_back[0]))) : 'n';
+    return (f == 'y' || f == 'c') ? f : 'n';
+}
+
+int lprod_stock_dp(const order_entry_context& context) {
     if (context.formats) return context.formats->stock_unit_dp;
     return context.decimals ? context.decimals->qty_dp : st_settings().qty_dp;
 }
 
-int lp_selling_dp(const order_entry_context& context) {
+int lprod_selling_dp(const order_entry_context& context) {
     if (context.formats) return context.formats->line_unit_dp;
     return context.decimals ? context.decimals->unit_qty_dp : st_settings().qty_dp;
 }
 
-order_decimal_formats& lp_formats(order_entry_context& context, order_decimal_formats& local) {
+order_decimal_formats& lprod_formats(order_entry_context& context, order_decimal_formats& local) {
     if (context.formats) return *context.formats;
     local = order_decimal_formats{};
-    local.qty_dp = lp_stock_dp(context);
+    local.qty_dp = lprod_stock_dp(context);
     local.stock_unit_dp = local.qty_dp;
-    local.line_unit_dp = lp_selling_dp(context);
+    local.line_unit_dp = lprod_selling_dp(context);
     if (context.decimals) {
         local.local_dp = context.decimals->local_dp;
         local.value_dp = context.decimals->value_dp;
@@ -168,7 +174,7 @@ order_decimal_formats& lp_formats(order_entry_context& context, order_decimal_fo
 int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     const bool serial = serial_line(line);
-    const int dp = serial ? 0 : lp_selling_dp(context);
+    const int dp = serial ? 0 : lprod_selling_dp(context);
     work.saved_qty = line.sell_ordered_qty;
 
     double ordered = 0;
@@ -243,7 +249,7 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
 
     // The stock rule: what is allocated must be free.
     if (product_line(work, product) && context.back_orders == -1 && !bundle_line(line) && !has_bundle_link(line) &&
-        context.header && context.header->back_to_back[0] == 'n') {
+        lprod_delivery_flag(context) == 'n') {
         // Counted afresh: the figure shown with the details may leave out
         // what this line allocated before.
         product.free_qty = free_for_line(context, work, product);
@@ -263,7 +269,7 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
 int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     const bool serial = serial_line(line);
-    const int dp = serial ? 0 : lp_selling_dp(context);
+    const int dp = serial ? 0 : lprod_selling_dp(context);
     work.saved_qty = line.sell_despatched_qty;
 
     int rc = 0;
@@ -296,7 +302,7 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
         if (held) product.free_qty = free_for_line(context, work, product);
         if (held && line.despatched_qty > product.free_qty + 1e-9) {
             product.field = 1;
-            fpopmsg("insufficient_free", encnum(product.free_qty, lp_stock_dp(context)),
+            fpopmsg("insufficient_free", encnum(product.free_qty, lprod_stock_dp(context)),
                     std::string(rtrim(field_text(product.stock.unit_code))));
             return 0;
         }
@@ -318,7 +324,7 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
 
 void opdet_back_indicator(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
-    const int qty_dp = lp_stock_dp(context);
+    const int qty_dp = lprod_stock_dp(context);
     if (existing_line(work)) {
         const bool partly = product.partly_despatched != 0;
         retax(context, work, partly ? line.sell_allocated_qty : line.sell_ordered_qty, partly);
@@ -346,7 +352,6 @@ void opdet_back_indicator(order_entry_context& context, line_entry_work& work, p
         if (has_bundle_link(line)) product.free_qty = pellround(product.free_qty - line.ordered_qty, qty_dp);
     }
     if (may_back_order && line.line_state[0] != 'B' && line.ordered_qty > line.allocated_qty + 1e-9) {
-        context.back_orders = -1;
         field_set(line.line_state, "B");
         show_state(work);
     }
@@ -366,8 +371,7 @@ void opdet_qty_fields(int& field_counter, order_entry_context& context, line_ent
         field("despatch_quantity", work.qty_text, sizeof work.qty_text, "");
         return;
     }
-    const bool product_b2b = (kind > 0 && (kind & LINE_KIND_PRODUCT)) && context.header &&
-                             context.header->back_to_back[0] != 'n' && !trim(field_text(context.header->back_to_back)).empty();
+    const bool product_b2b = (kind > 0 && (kind & LINE_KIND_PRODUCT)) && lprod_delivery_flag(context) != 'n';
     if (context.back_orders != -1 || !(mode & OPMODE_SALES_ORDER) || product_b2b) {
         field("quantity", work.qty_text, sizeof work.qty_text, "");
         return;

@@ -518,6 +518,6 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
     order_tax_calc(&line.net_value, basis_qty, line.sell_net_price, &line, currency_decimals(context),
                    legal ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
     if (legal) line_margin_percent(&line, currency_decimals(context), &work.line_legal, &work.line_x);
-    lprice_format_prices(context, work, product);
+    lp_format_prices(context, work, product);
     return 1;
 }

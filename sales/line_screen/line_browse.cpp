@@ -11,12 +11,15 @@
 #include "common/browses/common_browses.h"
 #include "common/customer_products/customer_products.h"
 #include "common/edition/edition_config.h"
+#include "common/price_browses/price_browses.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/catalogue/catalogue.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -25,6 +28,7 @@
 #include "sales/line_entry/line_entry.h"
 #include "tables/common_browses.h"
 #include "tables/legal_paper_screens.h"
+#include "tables/prices.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -90,6 +94,8 @@ std::vector<line_browse_entry> oi_line_browse_menu(int mode, bool stock, bool fo
 
 namespace {
 
+constexpr int FISCAL_DESCRIPTION_FILE = 281;  // stsdescl.m
+
 // Puts the line's warehouse and product into the key text.
 void key_from_line(const opdet_row& line, char* key_text) {
     std::snprintf(key_text, LINE_STOCK_KEY_SIZE, "%-2.2s%-20.20s", line.warehouse, line.product);
@@ -122,6 +128,13 @@ bool run_browse_action(int action, order_entry_context& context, line_entry_work
     const bool cost_switch = using_da0432() != 0;
     switch (action) {
     case LINE_BROWSE_STOCK:
+        if (using_legal_paper_doc()) {
+            const int h = FileOpen(FISCAL_DESCRIPTION_FILE, 1);
+            if (h < 0 || !oi_fiscal_product_choose(h, &line, reinterpret_cast<char*>(&work.line_legal))) return false;
+            key_from_line(line, key_text);
+            return true;
+        }
+        [[fallthrough]];
     case LINE_BROWSE_ALPHA:
     case LINE_BROWSE_LONG_DESC:
     case LINE_BROWSE_ALPHA_LONG_DESC: {
@@ -152,6 +165,20 @@ bool run_browse_action(int action, order_entry_context& context, line_entry_work
         if (!context.handles || !comment_browse(context.handles->comment, &row)) return false;
         field_set(line.product, rtrim(field_text(row.comment)));
         field_set(line.description, rtrim(field_text(row.description)));
+        key_from_line(line, key_text);
+        return true;
+    }
+    case LINE_BROWSE_PRICE_LIST: {
+        oplist_row row{};
+        const std::string code(rtrim(field_text(context.header->price_list)));
+        const std::string account(rtrim(field_text(context.header->customer)));
+        const std::string date(rtrim(field_text(context.header->price_date)));
+        if (!plist_price_browse(context.order_directory, reinterpret_cast<char*>(&row), code.c_str(),
+                                context.decimals ? context.decimals->value_dp : 2, account.c_str(), "Y",
+                                date.c_str(), fmsg("product_folio").c_str(), 0))
+            return false;
+        field_set(line.product, rtrim(std::string_view(row.product, sizeof row.product)));
+        description_from_stock(context, line);
         key_from_line(line, key_text);
         return true;
     }
@@ -192,7 +219,7 @@ bool run_browse_action(int action, order_entry_context& context, line_entry_work
         return true;
     }
     default:
-        // The price-list and configuration browses come with their own units.
+        // The configuration browse comes with the configurations.
         fpopmsg("browse_not_available");
         return false;
     }
@@ -226,11 +253,14 @@ void oi_line_browse(order_entry_context& context, line_entry_work& work, product
         gotkey = 1;
         return;
     }
-    if (!run_browse_action(entries[choice - 2].action, context, work, product, key_text)) {
+    const int action = entries[choice - 2].action;
+    if (!run_browse_action(action, context, work, product, key_text)) {
         gotkey = 1;
         return;
     }
     gotkey = 9;
+    if (using_legal_paper_doc() && action != LINE_BROWSE_STOCK)
+        std::memset(work.line_legal.gap_151, 0, sizeof work.line_legal.gap_151);
     putarray(form, "warehouse", row, field_text(line.warehouse, 2));
     putarray(form, "product", row, rtrim(field_text(line.product)));
     putarray(form, "description2", row, "");

@@ -2,6 +2,7 @@
 // and the run of a line through the step table of the program's mode.
 #include "sales/line_screen/line_screen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +12,11 @@
 #include "common/alt_currency/order_alt_currency.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/extended_texts/extended_texts.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -187,6 +190,8 @@ namespace {
 
 // The original-order services of the go-to key.
 const opdet_original_line_services* g_original = nullptr;
+// The asset templates of lines.
+const opdet_line_template_hooks* g_templates = nullptr;
 
 bool stock_on(const order_entry_context& c) { return c.stock_installed && *c.stock_installed == -1; }
 
@@ -401,13 +406,49 @@ int ask_line_number(const char* order) {
     return number;
 }
 
-// Whether the stock-updating credit note refuses the row.
-bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w) {
+// The fiscal product code of the line's legal-paper row.
+std::string fiscal_code(const line_entry_work& w) {
+    return std::string(rtrim(std::string_view(w.line_legal.gap_151, sizeof w.line_legal.gap_151)));
+}
+
+void set_fiscal_code(line_entry_work& w, std::string_view code) {
+    std::memset(w.line_legal.gap_151, 0, sizeof w.line_legal.gap_151);
+    std::memcpy(w.line_legal.gap_151, code.data(), std::min(code.size(), sizeof w.line_legal.gap_151 - 1));
+}
+
+// With legal-paper documents a product typed without a warehouse is a
+// fiscal product code: kept on the legal-paper row when it names a stock
+// record, whose warehouse and product the line then takes; otherwise the
+// row's fiscal code is cleared.
+void take_fiscal_product(line_entry_work& w) {
+    const std::string typed(rtrim(field_text(w.line.product)));
+    char warehouse[3] = {};
+    char product[21] = {};
+    if (rtrim(field_text(w.line.warehouse)).empty() && !typed.empty() &&
+        oi_fiscal_product_stock(typed.c_str(), warehouse, product) == -1) {
+        set_fiscal_code(w, typed);
+        field_set(w.line.warehouse, std::string_view(warehouse, std::strlen(warehouse)));
+        field_set(w.line.product, rtrim(product));
+        return;
+    }
+    set_fiscal_code(w, "");
+}
+
+// On a credit note whose lines move stock a new row must be a comment
+// and an existing line keeps its warehouse and product: true after the
+// refusal.
+bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w, int kind) {
     if (!((using_project("DA0611", 0) || using_da0263()) && (c.mode & OPMODE_CREDIT_STOCK))) return false;
     if (w.read_row == 0) {
+        if (kind == LINE_KIND_COMMENT) return false;
         fpopmsg("comment_lines_only");
         return true;
     }
+    char key[LINE_STOCK_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", w.line.warehouse, w.line.product);
+    char loaded[LINE_STOCK_KEY_SIZE] = {};
+    std::snprintf(loaded, sizeof loaded, "%-22.22s", w.image.stock_key);
+    if (std::strcmp(key, loaded) == 0) return false;
     fpopmsg("cannot_change_whprod");
     return true;
 }
@@ -415,6 +456,8 @@ bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w
 }  // namespace
 
 void opdet_set_original_line_services(const opdet_original_line_services* services) { g_original = services; }
+
+void opdet_set_line_template_hooks(const opdet_line_template_hooks* hooks) { g_templates = hooks; }
 
 int opdet_next_view(int view, bool backwards) {
     if (using_da0730() && !using_da0431()) return view == 1 ? 2 : 1;
@@ -437,19 +480,37 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             std::tolower(static_cast<unsigned char>(w.line.line_type[0])) == 'b' || !blank(field_text(w.line.bundle_link))
                 ? -1
                 : 0;
+        if (using_legal_paper_doc() && !fiscal_code(w).empty()) {
+            field_set(w.line.warehouse, "");
+            field_set(w.line.product, fiscal_code(w));
+        }
         if (pick) w.pick_new_line = w.read_row == -1 ? 0 : -1;
         if (w.view < 1) w.view = 1;
         show_legend(c, w, bundle_component);
         fnkey = 0;
 
         const screen_key k = key_loop(c, w, bundle_component);
+        if (using_legal_paper_doc()) take_fiscal_product(w);
         std::snprintf(key_text, sizeof key_text, "%-2.2s%-20.20s", w.line.warehouse, w.line.product);
         w.step_switch = 0;
 
         if (k.key == 13 && (using_da0720() || using_da0740())) {
-            // Notes of an existing line; lots come with their own unit.
-            if (using_da0720() && w.read_row == -1) xtext_maintenance(7, w.line_key, 0);
-            else if (!using_da0720()) fpopmsg("feature_not_available");
+            bool notes = using_da0720() != 0;
+            const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(w.line.line_type[0])));
+            if (using_da0740() && (pick || (c.mode & OPMODE_INVOICE)) && (type == 'P' || type == 'B') &&
+                !bundle_component) {
+                std::vector<std::string> lines;
+                if (using_da0720()) lines.push_back(fmsg("f13_Notes"));
+                lines.push_back(fmsg("f4_Lot"));
+                allowkey(using_da0720() ? std::initializer_list<int>{4, 13, 1, 0} : std::initializer_list<int>{4, 1, 0});
+                const int choice = poplist(lines);
+                allowkey({0});
+                notes = choice == 13;
+                // The lots of a line are kept by the lot records' own screen.
+                if (choice == 4) fpopmsg("feature_not_available");
+            }
+            if (notes && w.read_row == -1) xtext_maintenance(7, w.line_key, 0);
+            fnkey = 0;
             continue;
         }
         if (k.key == 1) {
@@ -569,8 +630,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             fpopmsg("no_post_no_stock");
             continue;
         }
-        if (kind != LINE_KIND_COMMENT && credit_stock_refused(c, w)) continue;
-        if (kind == LINE_KIND_COMMENT && w.read_row != 0 && credit_stock_refused(c, w)) continue;
+        if (credit_stock_refused(c, w, kind)) continue;
 
         const int index = opdet_run_line_steps(c, w, product, opdet_step_table(c.mode), opdet_step_column(kind));
 
@@ -581,12 +641,32 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
         }
         closform("discounts");
 
+        if (line_run().fixed_assets && g_templates) {
+            if (w.read_row == 0 && index == -1) {
+                if (g_templates->erase) g_templates->erase(c, w);
+            } else if (w.line_x.templates_attached[0] == 'Y' && g_templates->update) {
+                g_templates->update(c, w);
+            }
+        }
+
         if (index < -2) {
             if (c.formats)
                 oi_put_line_array(c.selling_units, w.line, *c.formats, w.current_row, c.margins,
                                   c.header->status[0], w.line_legal, w.view, w.line_x, c.original_orders);
-            if (using_da0619() && w.insert_switch) {
-                w.read_row = -1;
+            // Lines in sequence order, or a line inserted before others:
+            // the page is drawn again around the line.
+            const bool inserted = using_da0619() && w.insert_switch;
+            if (inserted || using_project("DA0514", 0)) {
+                if (inserted) {
+                    // The inserted line adds to the pages of the order.
+                    w.read_row = -1;
+                    char key[ROW_KEY_SIZE] = {};
+                    std::snprintf(key, sizeof key, "%-10.10s", c.header->order_number);
+                    if (c.handles && c.handles->line > 0) {
+                        w.page_total = op_count_line_pages("main", c.handles->line, key);
+                        op_show_page_count("main", w.page, w.page_total);
+                    }
+                }
                 refill_from_row_1(c, w);
                 w.insert_switch = 0;
             }

@@ -72,3 +72,13 @@ struct opdet_original_line_services {
     void (*position)(order_entry_context& context, line_entry_work& work, int line_number);
 };
 void opdet_set_original_line_services(const opdet_original_line_services* services);
+
+// The asset templates of a line when fixed assets are in use: erase those
+// of a new line that was abandoned, bring those of a line with templates
+// attached up to date once its steps ended. Registered by the asset
+// templates; with nothing registered a line has no templates to settle.
+struct opdet_line_template_hooks {
+    void (*erase)(order_entry_context& context, line_entry_work& work);
+    void (*update)(order_entry_context& context, line_entry_work& work);
+};
+void opdet_set_line_template_hooks(const opdet_line_template_hooks* hooks);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -27,6 +29,10 @@
 #include "sales/line_entry/line_entry.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "tables/legal_paper_screens.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/common_browses.h"
+#include "tables/cost_helpers.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
@@ -511,6 +517,7 @@ struct array_pass : order_line_test::order_line_blocks {
         handles.line = FileOpen(OPDET_FILE, 1);
         handles.header = FileOpen(OPHEAD_FILE, 1);
         handles.stock = FileOpen(STOCK_FILE, 1);
+        handles.comment = FileOpen(23, 1);
         formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 2;
         formats.value_dp = formats.currency_dp = 2;
         oi_line_formats(formats);
@@ -553,9 +560,17 @@ std::string cell(const char* field, int row, const char* form = "line_details") 
 class LineScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"op/opdet.m", "op/ophead.m", "st/stock.m"}) clear_table(t);
-        put_row("op/opdet.m", stored_line(1));
-        put_row("op/opdet.m", stored_line(2));
+        for (const char* t : {"op/opdet.m", "op/ophead.m", "st/stock.m", "op/opcomm.m", "op/opdeth.m"})
+            clear_table(t);
+        for (int n = 1; n <= 2; ++n) {
+            put_row("op/opdet.m", stored_line(n));
+            // The display sequence of the lines, for sites that insert
+            // lines: each line its own anchor.
+            opdeth_row seq{};
+            std::snprintf(seq.link_key, sizeof seq.link_key, "%-10.10s%4d", ORDER, n);
+            std::snprintf(seq.line_key, sizeof seq.line_key, "%-10.10s%4d    ", ORDER, n);
+            put_row("op/opdeth.m", seq);
+        }
         set_projects({});
     }
 };
@@ -688,6 +703,248 @@ TEST_F(LineScreen, TwelveTogglesTheViews) {
     const auto t3 = r.transcript.find("FORM toggle_3");
     const auto back = r.transcript.find("READ line_details.warehouse[1]", t3);
     EXPECT_TRUE(t1 < t2 && t2 < t3 && t3 < back && back != std::string::npos) << r.transcript;
+}
+
+opcomm_row a_comment(const char* code, std::initializer_list<const char*> texts) {
+    opcomm_row c{};
+    std::snprintf(c.comment, sizeof c.comment, "%-6s", code);
+    char* lines[6] = {c.line1, c.line2, c.line3, c.line4, c.line5, c.line6};
+    int i = 0;
+    for (const char* t : texts) {
+        std::memset(lines[i], ' ', 42);
+        std::memcpy(lines[i], t, std::strlen(t));
+        ++i;
+    }
+    for (; i < 6; ++i) std::memset(lines[i], ' ', 42);
+    return c;
+}
+
+TEST_F(LineScreen, StandardCommentCodeOnANewRowInsertsItsLines) {
+    put_row("op/opcomm.m", a_comment("TERMS", {"Net 30 days", "Carriage paid", "", "Thank you"}));
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            opdet_set_step_tables(nullptr);  // the real steps of comment lines
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            ASSERT_EQ(p.work.current_row, 3);
+            ASSERT_EQ(p.work.read_row, 0);
+            EXPECT_EQ(p.screen(), 1);
+            EXPECT_EQ(p.lines, 3);
+            EXPECT_EQ(cell("description2", 3), "Net 30 days");
+            EXPECT_EQ(cell("description2", 4), "Carriage paid");
+            EXPECT_EQ(cell("description2", 5), "Thank you");
+            opdet_row line{};
+            opdet_x x{};
+            ASSERT_EQ(opdet_read(-1, ORDER, 5, 0, line, x), 1);
+            EXPECT_EQ(line.line_type[0], 'C');
+            EXPECT_EQ(rtrim(field_text(line.long_description)), "Thank you");
+            EXPECT_NE(opdet_read(-1, ORDER, 6, 0, line, x), 1);
+        },
+        "=d\nENTER\n=TERMS\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, StoreBrowseWithoutAProductRefusesAndLeavesTheRow) {
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            char key[LINE_STOCK_KEY_SIZE] = "W1";
+            field_set(p.work.line.warehouse, "W1");
+            oi_line_browse(p.context, p.work, p.product, 3, 2, key);
+            EXPECT_EQ(gotkey, 1);
+            EXPECT_EQ(rtrim(field_text(p.work.line.product)), "");
+            EXPECT_EQ(cell("product", 3), "");
+        },
+        // The seventh entry of the order-entry menu is the store browse.
+        "DOWN\nDOWN\nDOWN\nDOWN\nDOWN\nDOWN\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP no_product_specified"), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, DetailsLegendHoldsAtMostSixTextsARow) {
+    set_projects({"DA0263", "DA0746", "DA0820", "DA0277", "DA0282"});
+    set_key("RB_INSTAL", "YES");
+    const child_result r = in_child([] {
+        see_projects();
+        line_details_legend_inputs in;
+        in.mode = ORDER_ENTRY;
+        in.stock_item_flags = 2;
+        in.stock_installed = in.bom_installed = true;
+        in.units_switch = 1;
+        in.multi_unit = true;
+        in.unit_details_fields = 2;
+        in.contract_allowed = true;
+        in.ec_trade = true;
+        in.transport_status = '1';
+        const line_details_legend l = oi_line_details_legend(in);
+        EXPECT_EQ(l.row_a, (names{"f6_contract", "f2_browse", "f4_trial_kit", "f8_future_stock", "f7_unit_details",
+                                  "f3_next_section_no"}));
+        EXPECT_EQ(l.row_b, (names{"f1_abandon", "f14_ec_dets", "tax_fnkey_msg", "f13_transport", "f10_amend_section",
+                                  "f9_accept"}));
+        std::vector<int> keys = l.keys;
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+        // Pick confirmation shows no EC details.
+        in.mode |= OPMODE_PICK_CONFIRM;
+        const line_details_legend m = oi_line_details_legend(in);
+        EXPECT_EQ(std::count(m.row_b.begin(), m.row_b.end(), "f14_ec_dets"), 0);
+    });
+    set_projects({});
+    set_key("RB_INSTAL", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, ArrayLegendJoinsItsTextsInOrder) {
+    set_projects({"DA0730", "DA0282"});
+    const child_result r = in_child([] {
+        see_projects();
+        oi_line_fkey_sets(-1, ORDER_ENTRY, 2, 0, 0, 0, 0, 0, -1);
+        EXPECT_EQ(std::string(oi_line_legend_text(2)),
+                  fmsg("f1_f9") + ", " + fmsg("ord_fnkey_line4") + ", " + fmsg("f10_goto_line") + fmsg("f6_move"));
+        EXPECT_EQ(std::string(oi_line_legend_text(1)), fmsg("f2_f3_f4_f5_f6_f7"));
+        // In pick confirmation the first line offers no delete, and browse
+        // only on a line added during the confirmation.
+        oi_line_fkey_sets(-1, ORDER_ENTRY | OPMODE_PICK_CONFIRM, 2, 0, 0, 0, 0, 0, -1);
+        EXPECT_EQ(std::string(oi_line_legend_text(1)), fmsg("f3_f6_f7"));
+        oi_line_fkey_sets(-1, ORDER_ENTRY | OPMODE_PICK_CONFIRM, 2, 0, 0, -1, 0, 0, 0);
+        EXPECT_EQ(std::string(oi_line_legend_text(1)), fmsg("f2_f3_f6_f7"));
+    });
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, FiscalProductCodeTypedWithoutWarehouseNamesItsStockRecord) {
+    clear_table("st/stsdescl.m");
+    stsdescl_row d{};
+    field_set(d.sales_type, "NCM1");
+    field_set(d.warehouse, "W1");
+    field_set(d.product, "HAT");
+    put_row("st/stsdescl.m", d);
+    set_key("LEGALPAPER", "INVOICE");
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            std::string seen;
+            rec.on_step = [&](int step, line_entry_work& w) {
+                if (step == 0)
+                    seen = std::string(field_text(w.line.warehouse)) + "/" +
+                           std::string(rtrim(field_text(w.line.product))) + "/" +
+                           std::string(rtrim(std::string_view(w.line_legal.gap_151)));
+            };
+            rec.answers = {STEP_BACK};
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(seen, "W1/HAT/NCM1");
+        },
+        "ENTER\n=NCM1\nF9\nF1\n");
+    set_key("LEGALPAPER", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, BrowseFromTheWarehouseFieldEndsWhenNoWarehouseIsChosen) {
+    put_row("st/stkwh.m", [] {
+        stkwh_row w{};
+        field_set(w.warehouse, "W1");
+        return w;
+    }());
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            p.handles.warehouse = FileOpen(15, 1);
+            char key[LINE_STOCK_KEY_SIZE] = "W1ITEM";
+            oi_line_browse(p.context, p.work, p.product, 1, 1, key);
+            EXPECT_EQ(gotkey, 1);
+            EXPECT_EQ(rtrim(field_text(p.work.line.product)), "ITEM");
+        },
+        "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("BROWSE"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("MENU"), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, ServiceChosenFromTheMenuHasNoWarehouse) {
+    opserv_row sv{};
+    field_set(sv.service, "FIT");
+    field_set(sv.description, "Fitting");
+    put_row("op/opserv.m", sv);
+    const child_result r = in_child(
+        [] {
+            array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
+            p.handles.service = FileOpen(7, 1);
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            char key[LINE_STOCK_KEY_SIZE] = "W1";
+            field_set(p.work.line.warehouse, "W1");
+            oi_line_browse(p.context, p.work, p.product, 3, 1, key);
+            EXPECT_EQ(gotkey, 9);
+            EXPECT_EQ(std::string(p.work.line.warehouse), "  ");
+            EXPECT_EQ(rtrim(field_text(p.work.line.product)), "FIT");
+            EXPECT_EQ(rtrim(field_text(p.work.line.description)), "Fitting");
+            EXPECT_EQ(std::string(key), "  FIT                 ");
+        },
+        // Pick confirmation offers services first.
+        "F9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, MoveListKeepsAnExistingLineAndIsIgnoredOnANewRow) {
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            // F6, then "keep the line and go on": the row is put back and
+            // the line counts as amended.
+            p.work.amend = 0;
+            EXPECT_EQ(p.screen(), 1);
+            EXPECT_NE(p.work.amend, 0);
+            // F6, then "previous page" (F7 in the list) goes back a page.
+            EXPECT_EQ(p.screen(), -1);
+            // On a new row keeping and advancing are ignored; F1 leaves.
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            ASSERT_EQ(p.work.read_row, 0);
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F6\nF4\nF6\nF7\nF6\nF4\nF6\nF9\nF7\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, StockCreditNoteKeepsTheStockKeyOfItsLinesAndTakesNewCommentsOnly) {
+    set_projects({"DA0611"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            array_pass p(CREDIT | OPMODE_CREDIT_STOCK);
+            ASSERT_EQ(p.work.read_row, -1);
+            // The stock key as loaded: the line's steps run (and here
+            // abandon it at once).
+            rec.answers = {STEP_BACK};
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, (names{"product_then_price"}));
+            // Another product on the same line is refused before any step.
+            rec.ran.clear();
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F9\nF1\nTAB\n=OTHER\nF9\nENTER\nF1\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP cannot_change_whprod"), std::string::npos) << r.transcript;
 }
 
 }  // namespace

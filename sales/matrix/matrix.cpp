@@ -23,6 +23,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/matrix/matrix_state.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
@@ -115,8 +116,9 @@ void member_add(order_entry_context& context, line_entry_work& work, stock_row r
         char price_row[128] = {};
         const ophead_row& h = *context.header;
         const std::string product(field_text(row.product));
-        const bool standing = price_list_read(0, h.price_list, product.c_str(), h.customer, price_row,
-                                              context.handles->price_list, nullptr) != 0;
+        const int handle = context.handles->price_list;
+        const bool standing =
+            handle > 0 && price_list_read(0, h.price_list, product.c_str(), h.customer, price_row, handle, nullptr) != 0;
         if (!standing && !price_on_oplist(h.price_list, product.c_str())) {
             ++not_on_list;
             return;
@@ -180,7 +182,8 @@ int opmatrix_load(order_entry_context& context, line_entry_work& work, product_w
     matrix_state& s = state;
     putfield("matrix", "wh", s.warehouse);
     putfield("matrix", "product_family", s.family);
-    putfield("matrix", "family_desc", s.family_desc);
+    // The left column is 11 characters wide.
+    putfield("matrix", "family_desc", std::string(s.family_desc).substr(0, 11));
     flushscr();
     int handle_colour = -1;
     int handle_size = -1;
@@ -218,19 +221,17 @@ int opmatrix_load(order_entry_context& context, line_entry_work& work, product_w
             if (ARead(stock, DBI_NEXT, key, 3, 0, &row, sizeof row) < 0) break;
             if (std::strncmp(row.alpha_code, family_alpha.c_str(), f) != 0) break;
             if (static_cast<int>(rtrim(field_text(row.product)).size()) <= f || !same_warehouse(row)) continue;
-            char member[RECORD_KEY_MAX + 1] = {};
-            std::snprintf(member, sizeof member, "%-2.2s%-20.20s", row.warehouse, row.product);
             member_add(context, work, row, colours.get(), sizes.get(), not_on_list);
             // Back on the member, in the order of the alpha key.
+            const auto is_member = [&row](const stock_row& r) {
+                return std::memcmp(r.warehouse, row.warehouse, 2) == 0 &&
+                       std::strncmp(r.product, row.product, sizeof row.product) == 0;
+            };
             stock_row again{};
-            ARead(stock, DBI_EQUAL, member, 1, 0, &again, sizeof again);
-            std::snprintf(key, sizeof key, "%s", std::string(field_text(again.alpha_code)).c_str());
-            ARead(stock, DBI_EQUAL, key, 3, 0, nullptr, 0);
-            while (ARead(stock, DBI_NEXT, key, 3, 0, &again, sizeof again) >= 0) {
-                if (std::memcmp(again.warehouse, row.warehouse, 2) == 0 &&
-                    std::strncmp(again.product, row.product, sizeof row.product) == 0)
-                    break;
-            }
+            std::snprintf(key, sizeof key, "%s", std::string(field_text(row.alpha_code)).c_str());
+            int read = ARead(stock, DBI_EQUAL, key, 3, 0, &again, sizeof again);
+            while (read >= 0 && !is_member(again)) read = ARead(stock, DBI_NEXT, key, 3, 0, &again, sizeof again);
+            if (read < 0) break;
         }
     }
     if (context.price_list_mandatory && not_on_list > 0)
@@ -264,8 +265,11 @@ int matrix_begin(order_entry_context& context, line_entry_work& work, product_wo
     }
     s.family_input = syskey_yes("VXGETFAMCD", "00") ? 1 : 0;
     s.supersede = syskey_yes("VXSTSUP", "00") ? 1 : 0;
+    // The grid is a screen of its own: the line array comes back with its
+    // next read.
+    blkscn();
     openform("matrix");
-    std::snprintf(s.warehouse, sizeof s.warehouse, "%.2s", work.line.warehouse);
+    std::snprintf(s.warehouse, sizeof s.warehouse, "%-2.2s", work.line.warehouse);
     std::snprintf(s.family, sizeof s.family, "%s", trimmed(field_text(work.line.product)).c_str());
     product.stock = stock_row{};
     if (read_stock(context, s.warehouse, s.family, product.stock) < 0) product.stock = stock_row{};
@@ -324,14 +328,16 @@ int opmatrix_enter(order_entry_context& context, line_entry_work& work, product_
     if (matrix_begin(context, work, product, config) < 0) return -1;
     matrix_state& s = state;
     opmatrix_key_loop(context, work, product);
-    useform("line_details");
+    useform(oi_line_form_name());
     if (fnkey == 1) {
         matrix_end();
+        useform(oi_line_form_name());
         return -1;
     }
     if (s.total > 0) opmatrix_create_lines(context, work, product);
     field_set(work.line.warehouse, "");
     field_set(work.line.product, "");
     matrix_end();
+    useform(oi_line_form_name());
     return 0;
 }

@@ -19,7 +19,9 @@
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
+#include "platform/screen/test_programs.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -27,6 +29,11 @@
 #include "records/catalogue/catalogue.h"
 #include "platform/screen/forms.h"
 #include <tuple>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include "tables/sales_ledger.h"
+#include "tables/prices.h"
 #include "sales/matrix/matrix_state.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
@@ -43,6 +50,7 @@ constexpr int ORDER = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 constexpr int STANDARD = OPMODE_ORDER_ENTRY | OPMODE_STANDARD;
 constexpr int QUOTATION = OPMODE_ORDER_ENTRY | OPMODE_QUOTATION;
 constexpr int INVOICE = OPMODE_DIRECT | OPMODE_INVOICE;
+constexpr int CREDIT = OPMODE_DIRECT | OPMODE_CREDIT;
 
 std::string code_of(char letter, int n) {
     char text[8];
@@ -340,12 +348,15 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
         double allocated;
         const char* state;
         int back_orders;
+        double stock_allocated;  // of the member's stock record afterwards
     } cases[] = {
-        {"N1", ORDER, '5', nullptr, 4, "B", 1},
-        {"N2", ORDER, '5', "NO", 0, "B", 1},
-        {"N3", STANDARD, '5', nullptr, 0, "", 0},
-        {"N4", QUOTATION, '5', nullptr, 0, "", 0},
-        {"N5", ORDER, '1', nullptr, 0, "", 0},
+        {"N1", ORDER, '5', nullptr, 4, "B", 1, 4},
+        {"N2", ORDER, '5', "NO", 0, "B", 1, 0},
+        {"N3", STANDARD, '5', nullptr, 0, "", 0, 0},
+        {"N4", QUOTATION, '5', nullptr, 0, "", 0, 0},
+        {"N5", ORDER, '1', nullptr, 0, "", 0, 0},
+        // A credit note takes the whole quantity back, whatever is free.
+        {"N8", CREDIT, '5', nullptr, 10, "D", 0, 0},
     };
     for (const auto& c : cases) {
         put_stock("FAMSACA", 4);
@@ -366,7 +377,8 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
         EXPECT_DOUBLE_EQ(l.ordered_qty, 10) << c.order;
         EXPECT_DOUBLE_EQ(l.allocated_qty, c.allocated) << c.order;
         EXPECT_EQ(std::string(rtrim(field_text(l.line_state))), c.state) << c.order;
-        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.allocated) << c.order;
+        EXPECT_DOUBLE_EQ(l.despatched_qty, c.mode == CREDIT ? 10 : 0) << c.order;
+        EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.stock_allocated) << c.order;
     }
 }
 
@@ -412,6 +424,254 @@ TEST_F(Matrix, CellsBecomeLinesInCellOrderAndAPassedOverCellLeavesNoLine) {
         }
     });
     EXPECT_EQ(other.status, 0);
+}
+
+TEST_F(Matrix, AClerkPagesTypesLooksAtFreeStockAndCreatesTheLines) {
+    for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACK"}) put_stock(product, 4);
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N7", ORDER, '5');
+            EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), 0);
+            // The row of the line screen is empty again for the next line.
+            EXPECT_EQ(std::string(rtrim(field_text(p.work.line.product))), "");
+        },
+        // Colour 1: 2 of size 1, 3 of size 2; F6 to colours 11 and 12: 1 of
+        // colour 11, size 1; F8 shows the free stock until F9; F9 makes the
+        // lines.
+        "=2\nTAB\n=3\nF6\n=1\nF8\nF9\nF9\n" + enters(20));
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("F6 Next colours"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("vert_names[1] = \"Colour CK\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("F9 Continue"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N7");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    const struct {
+        const char* product;
+        double qty;
+    } expected[] = {{"FAMSACA", 2}, {"FAMSBCA", 3}, {"FAMSACK", 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(rtrim(field_text(lines[i].product))), expected[i].product) << i;
+        EXPECT_DOUBLE_EQ(lines[i].ordered_qty, expected[i].qty) << i;
+        EXPECT_DOUBLE_EQ(lines[i].allocated_qty, expected[i].qty) << i;
+    }
+}
+
+TEST_F(Matrix, AnInvoiceLineTakesNoMoreThanIsPhysicallyFree) {
+    // Free by the site's formula is the physical stock alone; what the line
+    // may take is physical less allocated.
+    set_key("STCALCFQTY", "P");
+    put_stock("FAMSACA", 4, "0", 3);  // 1 left
+    put_stock("FAMSBCA", 4, "0", 4);  // none left
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N10", INVOICE, '5');
+            ASSERT_EQ(create(p, {{0, 0, "3"}, {0, 1, "2"}}), 0);
+        },
+        enters(10));
+    set_key("STCALCFQTY", nullptr);
+    put_stock("FAMSACA", 4);
+    put_stock("FAMSBCA", 4);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP req_qty_reduced"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP no_stock (\"01\", \"FAMSBCA\")"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N10");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 1);
+    EXPECT_DOUBLE_EQ(lines[0].despatched_qty, 1);
+    EXPECT_EQ(std::string(field_text(lines[0].line_state)), "D");
+}
+
+TEST_F(Matrix, AMemberHeldByAnotherUserIsAskedForAgainAtTheClerksPace) {
+    put_stock("FAMSACA", 4);
+    child_result r;
+    with_row_locked("st/stock.m", stock_test::item("FAMSACA").c_str(), [&r] {
+        r = in_child(
+            [] {
+                creating_pass p("N9", ORDER, '5');
+                create(p, {{0, 0, "1"}});
+                ADD_FAILURE() << "the lines were made past a held row";
+            },
+            "ENTER\nENTER\n");
+    });
+    // Each try shows the pop-up with the key and waits for the clerk; the
+    // script ends while the third one waits.
+    size_t popups = 0;
+    for (size_t at = r.transcript.find("POPUP record_locked (\"01FAMSACA"); at != std::string::npos;
+         at = r.transcript.find("POPUP record_locked (\"01FAMSACA", at + 1))
+        ++popups;
+    EXPECT_EQ(popups, 3u) << r.transcript;
+    EXPECT_NE(r.transcript.find("SCRIPT ENDED while waiting for POPUP record_locked"), std::string::npos)
+        << r.transcript;
+    EXPECT_TRUE(lines_on_file("N9").empty());
+}
+
+TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
+    const auto with_alpha = [](const char* product, const char* alpha, const char* warehouse = "01") {
+        stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), 'N', "0");
+        std::memcpy(r.warehouse, warehouse, 2);
+        field_set(r.alpha_code, alpha);
+        r.units = 7;
+        put_row("st/stock.m", r);
+    };
+    with_alpha("DRESS", "ALF");
+    with_alpha("DRESS-RED-S", "ALFSACA");
+    with_alpha("DRESS-RED-M", "ALFSBCA");
+    with_alpha("DRESS-BLUE", "ALFSACB", "02");  // another warehouse
+    with_alpha("ALF", "ALFSACC");               // no longer than a family
+    set_key("VX17773", "YES");
+    const child_result r = in_child([] {
+        family_pass p("M8", ORDER, "DRESS");
+        ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+        matrix_state& s = matrix_now();
+        EXPECT_EQ(s.cells.count, 2);
+        opmatrix_show_window(1, 1);
+        matrix_cell cell{};
+        ASSERT_TRUE(matrix_find_cell(s.vert_seq[0], s.horiz_seq[1], &cell));
+        EXPECT_EQ(std::string(rtrim(field_text(cell.stock_key))), "01DRESS-RED-M");
+        EXPECT_DOUBLE_EQ(cell.free_qty, 7);
+        matrix_end();
+    });
+    set_key("VX17773", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(Matrix, APortfolioOrderTakesOnlyTheMembersOnItsPriceList) {
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) {
+        oplist_row row{};
+        field_pad(row.list_code, sizeof row.list_code, "L1");
+        field_pad(row.product, sizeof row.product, product);
+        field_pad(row.sequence, sizeof row.sequence, "");
+        field_pad(row.customer, sizeof row.customer, "");
+        row.price = 9;
+        put_row("op/oplist.m", row);
+    }
+    const child_result r = in_child(
+        [] {
+            family_pass p("M9", ORDER, "FAM");
+            p.context.price_list_mandatory = -1;
+            field_set(p.header.price_list, "L1");
+            ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+            EXPECT_EQ(matrix_now().cells.count, 2);
+            matrix_end();
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("not available on portfolio"), std::string::npos) << r.transcript;
+}
+
+// The company's environment for a run of the real bundle, with the
+// customer C001 of the orders.
+std::vector<std::string> program_environment() {
+    slcust_row customer{};
+    field_set(customer.customer, "C001");
+    field_set(customer.alpha, "SMITH");
+    customer.credit_limit = -2;
+    put_row("sl/slcust.m", customer);
+    set_key("OPTRANCO1", "NO");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + company->root().string());
+    env.push_back("VESTRA_COMPANY=t1");
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    return env;
+}
+
+// The order number the number screen drew with F6.
+std::string drawn_order(const std::string& shown) {
+    const size_t at = shown.find("order_number = \"", shown.find("KEY F6"));
+    if (at == std::string::npos) return "";
+    const size_t from = at + std::strlen("order_number = \"");
+    return std::string(rtrim(shown.substr(from, shown.find('"', from) - from)));
+}
+
+void expect_two_family_lines(const std::string& order, const std::string& shown) {
+    const std::vector<opdet_row> lines = lines_on_file(order.c_str());
+    ASSERT_EQ(lines.size(), 2u) << order << "\n" << shown;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 2);
+    EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSBCA");
+    EXPECT_DOUBLE_EQ(lines[1].ordered_qty, 3);
+}
+
+// The whole program: a clerk enters a new order and orders the family
+// through the grid from the line screen.
+TEST_F(Matrix, OrderEntryHandsAFamilyCodeToTheGrid) {
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) put_stock(product, 4);
+    std::vector<std::string> env = program_environment();
+    const auto dir = company->root();
+    const std::string script = (dir / "whole.script").string();
+    const std::string transcript = (dir / "whole.transcript").string();
+    std::ofstream(script) << "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n"
+                             "=01\nTAB\n=FAM\nF9\n"
+                             "=2\nTAB\n=3\nF9\n"
+                             "F1\nF1\n";
+    env.push_back("VESTRA_SCRIPT=" + script);
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    const int status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "whole.err");
+    const std::string shown = read_file(transcript);
+    ASSERT_EQ(status, 0) << shown << read_file(dir / "whole.err");
+    EXPECT_NE(shown.find("FORM matrix"), std::string::npos) << shown;
+    const std::string order = drawn_order(shown);
+    ASSERT_FALSE(order.empty()) << shown;
+    expect_two_family_lines(order, shown);
+    // The rows of the line screen show them.
+    EXPECT_NE(shown.find("product[2] = \"FAMSBCA"), std::string::npos) << shown;
+}
+
+// The same at a clerk's terminal: the grid fits the 80 by 24 screen.
+TEST_F(Matrix, AClerkOrdersAFamilyAtTheTerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    for (const char* product : {"FAMSACA", "FAMSBCA"}) put_stock(product, 4);
+    const std::vector<std::string> env = program_environment();
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(env, {VESTRAD_BIN, "vstr_opord", ""}));
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("Customer")) << pane.screen();
+    pane.keys({"Tab", "Tab", "Tab", "Tab"});
+    pane.type("C001");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Deliver to")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Territory")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Line Wh Product")) << pane.screen();
+    pane.type("01");
+    pane.keys({"Tab"});
+    pane.type("FAM");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F9 Create the lines")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("Colour CJ")) << pane.screen();
+    const std::string grid = pane.screen();
+    EXPECT_NE(grid.find("Size SF"), std::string::npos) << grid;
+    EXPECT_NE(grid.find("Free stock"), std::string::npos) << grid;
+    pane.type("2");
+    pane.keys({"Tab"});
+    pane.type("3");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("FAMSBCA")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    // The newest order of the company holds the two lines.
+    ophead_row last{};
+    const int h = dbi_open("op/ophead.m", 0, 0, 0);
+    ASSERT_GE(dbi_read(h, DBI_LAST, nullptr, 1, 0, &last, sizeof last), 0);
+    dbi_close(h, 0);
+    expect_two_family_lines(std::string(rtrim(field_text(last.order_number))), pane.screen());
 }
 
 }  // namespace

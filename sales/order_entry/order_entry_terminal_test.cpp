@@ -46,7 +46,9 @@ TEST_F(OrderEntryTerminal, AClerkEntersANewOrderAndLeaves) {
     header_forms();
     pane_->keys({"F9"});
     // The order's line array, left at once with F1.
-    if (!pane_->wait_for("F6 Next number")) pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("Line Wh Product")) << pane_->screen();
+    ASSERT_TRUE(pane_->wait_for("F1 Leave  F9 Accept")) << pane_->screen();
+    pane_->keys({"F1"});
     ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();

@@ -32,6 +32,9 @@ std::string amend_order(const std::string& number, const std::string& header_key
     return "=" + number + "\nF9\n" + header_keys + "F9\nF9\n" + details_keys + "F9\n";
 }
 
+// F1 on the first row of the line array leaves line entry.
+const std::string LEAVE_LINES = "F1\n";
+
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
@@ -117,7 +120,7 @@ TEST(OrderEntryNumber, UseNextRefusesTypedNewNumberButTakesDrawnOne) {
     opord_company co;
     co.set_key("OPUSENEXT", "YES");
     co.add_customer({"C001", "SMITH"});
-    const opord_run_result r = co.run("", "=A200\nF9\nF9\n" + new_order("F6", "C001") + "F1\n", true);
+    const opord_run_result r = co.run("", "=A200\nF9\nF9\n" + new_order("F6", "C001") + LEAVE_LINES + "F1\n", true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_order (\"A200\")")) << r.transcript;
     EXPECT_FALSE(co.order("A200"));
@@ -224,7 +227,8 @@ TEST(OrderEntryHeader, FirstStatusOfNewSalesOrder) {
         const std::string number = "B" + std::to_string(++n);
         const std::string customer = c.credit_limit == -1 ? "C002" : "C001";
         const opord_run_result r = co.run(
-            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\nF1\n", true);
+            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\n" + LEAVE_LINES + "F1\n",
+            true);
         const auto h = co.order(number.c_str());
         ASSERT_TRUE(h) << c.required << r.transcript;
         EXPECT_EQ(h->status[0], c.status) << c.required << " " << c.credit_limit;
@@ -251,10 +255,11 @@ TEST(OrderEntryHeader, CustomerDefaultsAndAlphaCode) {
     co.add_customer({"C002", "JONES", "", -2, 0, "2 Low Road"});
     co.add_order("B3", '5', "C001");
     // A new order keeps a typed alpha code; a blank one takes the customer's.
-    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + new_order("B5", "C001") + "F1\n", true);
+    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + LEAVE_LINES + new_order("B5", "C001") + LEAVE_LINES + "F1\n",
+           true);
     // Changing the customer of an existing order takes the new one's alpha
     // code and address.
-    const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\n", true);
+    const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + LEAVE_LINES + "F1\n", true);
     const auto b4 = co.order("B4"), b5 = co.order("B5"), b3 = co.order("B3");
     ASSERT_TRUE(b4 && b5 && b3) << r.transcript;
     EXPECT_EQ(row_text(b4->cust_alpha), "MINE");
@@ -315,8 +320,8 @@ TEST(OrderEntryHeader, AcknowledgementOfferedBelowDespatchNote) {
     co.add_customer({"C001"});
     co.add_order("B7", '5', "C001");
     co.add_order("B8", '6', "C001");
-    const opord_run_result five = co.run("", amend_order("B7") + "F1\n", true);
-    const opord_run_result six = co.run("", amend_order("B8") + "F1\n", true);
+    const opord_run_result five = co.run("", amend_order("B7") + LEAVE_LINES + "F1\n", true);
+    const opord_run_result six = co.run("", amend_order("B8") + LEAVE_LINES + "F1\n", true);
     EXPECT_TRUE(has(five.transcript, "print_ack_prompt = \"Print acknowledgement\"")) << five.transcript;
     EXPECT_FALSE(has(six.transcript, "print_ack_prompt = \"Print acknowledgement\"")) << six.transcript;
     EXPECT_EQ(six.status, 0) << six.transcript;
@@ -369,7 +374,7 @@ TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
     co.add_customer({"C001", "", "", -2, 100});
     co.add_customer({"C002", "", "", -2, 0});
     co.add_order("E1", '5', "C001", "N", "15/01/24", 100);
-    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\n", true);
+    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + LEAVE_LINES + "F1\n", true);
     EXPECT_EQ(r.status, 0) << r.transcript;
     // The packed row's double is copied out before it is compared.
     const double balance = co.customer("C001")->balance;
@@ -379,7 +384,7 @@ TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
 TEST(OrderEntrySave, LeavingLineEntryClosesThePass) {
     opord_company co;
     co.add_customer({"C001", "SMITH"});
-    const opord_run_result r = co.run("", new_order("F6", "C001") + "F9\nF1\n");
+    const opord_run_result r = co.run("", new_order("F6", "C001") + LEAVE_LINES + "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "line_entry_not_built")) << r.transcript;
     const auto h = co.order("000043");
@@ -387,5 +392,38 @@ TEST(OrderEntrySave, LeavingLineEntryClosesThePass) {
     EXPECT_EQ(row_text(h->customer), "C001");
     EXPECT_EQ(h->status[0], '5');
     // Back at the number screen after the pass, and F1 ends the program.
+    EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+}
+
+// ---------------------------------------------------------------- lines
+
+TEST(OrderEntryLines, LinesAreEnteredPagedSteppedBackAndLeft) {
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.add_customer({"C001", "SMITH"});
+    co.add_warehouse("W1");
+    co.add_order("E1", '5', "C001");
+    for (int line = 1; line <= 8; ++line) co.add_line("E1", line, 0, 0);
+    std::string script = amend_order("E1");
+    for (int row = 1; row <= 8; ++row) script += "F7\n";           // on to page 2
+    script += "=d\nTAB\n=Deliver before noon\nF9\n";                // a comment line on its row 1
+    script += "=W1\nTAB\n=ITEM\nF9\n";                             // a product line on row 2
+    script += "F14\nF14\nF14\n";                                   // back to row 8 of page 1
+    script += LEAVE_LINES + "F1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.lines_log, "order=E1 mode=18 caller=0 changed=0 row=1 page=2 kind=4 product=Deliver before noon"))
+        << r.lines_log;
+    EXPECT_TRUE(has(r.lines_log, "row=2 page=2 kind=2 product=ITEM")) << r.lines_log;
+    EXPECT_TRUE(has(r.transcript, "page_count = \"Page 2 of 2\"")) << r.transcript;
+    // Stepping back: line 10, line 9, then line 8 on the last row of page 1.
+    const size_t product = r.transcript.find("TYPE \"ITEM\"");
+    const size_t back_10 = r.transcript.find("READ line_details.warehouse[2] = \"W1\"", product);
+    const size_t back_9 = r.transcript.find("READ line_details.warehouse[1] = \"d\"", back_10);
+    const size_t back_8 = r.transcript.find("READ line_details.warehouse[8]", back_9);
+    EXPECT_NE(back_10, std::string::npos) << r.transcript;
+    EXPECT_NE(back_9, std::string::npos) << r.transcript;
+    EXPECT_NE(back_8, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("page_count = \"Page 1 of 2\"", back_9), std::string::npos) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
 }

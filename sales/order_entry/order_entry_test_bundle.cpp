@@ -1,29 +1,47 @@
-// The vestrad bundle whose line steps are those of the tests: every step
-// of every kind writes what it was handed (order, mode, caller switch,
-// customer-changed switch, row, line) to the file named by
-// OPORD_LINES_LOG, one step a line, and finishes the line without saving.
+// The vestrad bundle whose line steps are those of the tests: one step for
+// every kind writes what it was handed (order, mode, caller switch,
+// customer-changed switch, row, kind, line) to the file named by
+// OPORD_LINES_LOG, one line a step, stores a new line under the next line
+// number as the completion would (an amended one is rewritten), and
+// finishes the line.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/startup/startup.h"
 #include "platform/base/strings.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/line_screen/line_screen.h"
 #include "tables/sales_orders.h"
 
 namespace {
 
-int logging_step(order_entry_context& c, line_entry_work& work, product_work&) {
-    const char* path = std::getenv("OPORD_LINES_LOG");
-    if (!path) return STEP_FINISHED;
-    FILE* f = std::fopen(path, "a");
-    if (!f) return STEP_FINISHED;
-    std::fprintf(f, "order=%s mode=%d caller=%d changed=%d row=%d product=%s\n",
-                 std::string(rtrim(field_text(c.header->order_number, 10))).c_str(), c.mode, work.caller_switch,
-                 c.customer_changed, work.current_row, std::string(rtrim(field_text(work.line.product))).c_str());
-    std::fclose(f);
+int logging_step(order_entry_context& c, line_entry_work& work, product_work& product) {
+    if (const char* path = std::getenv("OPORD_LINES_LOG")) {
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "order=%s mode=%d caller=%d changed=%d row=%d page=%d kind=%d product=%s\n",
+                         std::string(rtrim(field_text(c.header->order_number, 10))).c_str(), c.mode,
+                         work.caller_switch, c.customer_changed, work.current_row, work.page, product.kind,
+                         std::string(rtrim(field_text(work.line.product))).c_str());
+            std::fclose(f);
+        }
+    }
+    if (work.read_row == 0) {
+        const int number = work.last_line + 1;
+        char key[OPDET_KEY_SIZE];
+        if (order_line_key(key, std::string(rtrim(field_text(c.header->order_number, 10))).c_str(), number) != 0)
+            return STEP_BACK_TO_DETAILS;
+        std::memcpy(work.line.line_key, key, 14);
+        if (!opdet_write(c.handles->line, work.line, work.line_x)) return STEP_BACK_TO_DETAILS;
+        work.last_line = number;
+        std::snprintf(work.line_key, sizeof work.line_key, "%s", key);
+        oi_row_key_slot(work.current_row, key, ROW_SLOT_PUT);
+    } else if (!opdet_rewrite(c.handles->line, work.line, work.line_x)) {
+        return STEP_BACK_TO_DETAILS;
+    }
     return STEP_FINISHED;
 }
 

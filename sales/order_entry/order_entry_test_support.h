@@ -17,7 +17,7 @@ struct opord_run_result {
     int status = -1;  // exit status, -1 when the program did not exit normally
     std::string transcript;
     std::string err;
-    std::string lines_log;  // what the line-entry double saw, one pass a line
+    std::string lines_log;  // what the scripted line steps saw, one step a line
 };
 
 // A customer of the tests.
@@ -56,7 +56,8 @@ public:
 
     // Runs "<bundle> vstr_opord <parameter>" under the script, with the
     // test clock 15/01/24 10:00:00. with_lines: the test bundle whose line
-    // entry is the double (it logs what the context says).
+    // steps are scripted (each logs what it was handed in lines_log and
+    // stores or rewrites the line).
     opord_run_result run(const std::string& parameter, const std::string& script, bool with_lines = false,
                          const std::string& name = "") const;
     std::vector<std::string> environment() const;

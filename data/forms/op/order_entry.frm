@@ -175,87 +175,54 @@ form header_details title="Order header details"
   field  shipdept            U2    21 2
 end
 
-# line_entry: the line array of an order, eight rows of one line each
-# (line_details_pr adds the project code of project reservations), and
-# the toggle views showing the analysis codes of the lines. The texts of
-# comment lines (description2) stand over the description columns, which
-# comment lines leave empty.
-form line_details title="Order lines"
-  text   11 1  "Line Wh Product              Description          Quantity   Unit        Value"
-  field  lineno            -S4   12 1  array=8
-  field  warehouse         U2    12 6  array=8
-  field  product           U20   12 9  array=8
-  field  description       -S20  12 30 array=8
-  field  description2      -S40  12 30 array=8
-  field  quantity          -S10  12 51 array=8
-  field  unit              -S6   12 62 array=8
-  field  value             -S11  12 69 array=8
-  field  back_ind          -S1   12 81 array=8
-  field  serial_ind        -S1   12 83 array=8
-  field  tpresent          -S1   12 85 array=8
-  field  attach_comment_to -S1   12 87 array=8
-  field  section           -S4   12 89 array=8
-  field  margin            -S10  12 94 array=8
-  field  weight            -S12  12 105 array=8
-  field  line_cost         -S12  12 118 array=8
-  field  price             -S12  12 131 array=8
-  field  long_description  -S40  12 144 array=8
+# matrix: a product family ordered through one grid of colours by sizes.
+# Quantities above, the free stock of the same cells below; the family
+# and the running total stand left of the free stock.
+form matrix title="Order a family by size and colour"
+  field  horiz_names     -S10  1 13 array=6 wrap=1 colstep=11
+  field  vert_names      -S10  2 1  array=10
+  field  quantities      N10.  2 13 array=60 wrap=10 colstep=11
+  text   12 1 "Free stock"
+  field  free_qty        -N10. 12 13 array=60 wrap=10 colstep=11
+  text   14 1 "Warehouse"
+  field  wh              -S2   15 1
+  text   16 1 "Family"
+  field  product_family  S20   17 1
+  field  family_desc     -S11  18 1
+  text   20 1 "Total"
+  field  total_qty       -S11  21 1
 end
 
-form line_details_pr title="Order lines"
-  text   11 1  "Line Wh Product              Project    Description      Quantity Unit      Value"
-  field  lineno            -S4   12 1  array=8
-  field  warehouse         U2    12 6  array=8
-  field  product           U20   12 9  array=8
-  field  proj_code         S10   12 30 array=8
-  field  description       -S16  12 41 array=8
-  field  description2      -S36  12 41 array=8
-  field  quantity          -S8   12 58 array=8
-  field  unit              -S6   12 67 array=8
-  field  value             -S8   12 73 array=8
-  field  back_ind          -S1   12 81 array=8
-  field  serial_ind        -S1   12 83 array=8
-  field  tpresent          -S1   12 85 array=8
-  field  attach_comment_to -S1   12 87 array=8
-  field  section           -S4   12 89 array=8
-  field  margin            -S10  12 94 array=8
-  field  weight            -S12  12 105 array=8
-  field  line_cost         -S12  12 118 array=8
-  field  price             -S12  12 131 array=8
-  field  long_description  -S40  12 144 array=8
+# line_screen: the service details of a service line (the _2 twin for a
+# line added during pick confirmation), the comment of a comment line
+# (comments_1 where a comment is attached to a line), and the line number
+# to go to on an order with original-order records.
+form service_details title="Service details"
+  field  description   S20   13 20  label="Description"
+  field  long_desc     S40   14 20  label="Long description"
+  field  cost          N20.2 15 20  label="Cost"
+  field  tran_code1    S10   16 20  label="Analysis code 1"
+  field  tran_code2    S10   17 20  label="Analysis code 2"
+  field  tran_code3    S10   18 20  label="Analysis code 3"
 end
 
-form toggle_1 title="Order lines: analysis code 1"
-  text   11 1  "Wh Product              Analysis   Description"
-  field  warehouse            U2    12 1  array=8
-  field  product              U20   12 4  array=8
-  field  analysis_code        -S10  12 25 array=8
-  field  analysis_description -S30  12 36 array=8
-  field  description2         -S40  12 25 array=8
-  field  attach_comment_to    -S1   12 67 array=8
-  field  tpresent             -S1   12 69 array=8
+form service_details_2 title="Service details"
+  field  description   S20   13 20  label="Description"
+  field  long_desc     S40   14 20  label="Long description"
+  field  cost          N20.2 15 20  label="Cost"
 end
 
-form toggle_2 title="Order lines: analysis code 2"
-  text   11 1  "Wh Product              Analysis   Description"
-  field  warehouse            U2    12 1  array=8
-  field  product              U20   12 4  array=8
-  field  analysis_code        -S10  12 25 array=8
-  field  analysis_description -S30  12 36 array=8
-  field  description2         -S40  12 25 array=8
-  field  attach_comment_to    -S1   12 67 array=8
-  field  tpresent             -S1   12 69 array=8
+form comments title="Comment"
+  field  comment       S40   15 12  label="Comment"
 end
 
-form toggle_3 title="Order lines: analysis code 3"
-  text   11 1  "Wh Product              Analysis   Description"
-  field  warehouse            U2    12 1  array=8
-  field  product              U20   12 4  array=8
-  field  analysis_code        -S10  12 25 array=8
-  field  analysis_description -S30  12 36 array=8
-  field  description2         -S40  12 25 array=8
-  field  attach_comment_to    -S1   12 67 array=8
-  field  tpresent             -S1   12 69 array=8
+form comments_1 title="Comment"
+  field  comment            S40   15 12  label="Comment"
+  field  attach_comment_to  L1    16 12  label="Attach to (n next, p previous line)" init=" "
+end
+
+form goto_line title="Go to line"
+  field  line_no       S4    15 20  label="Line number"
 end
 
 # ---- line details: the details form of a line (and its twin for a line
@@ -478,52 +445,131 @@ form comparison title="Corrected line"
   field  new_vat_code        -S3   10 46
 end
 
-# line_screen: the service details of a service line (the _2 twin for a
-# line added during pick confirmation), the comment of a comment line
-# (comments_1 where a comment is attached to a line), and the line number
-# to go to on an order with original-order records.
-form service_details title="Service details"
-  field  description   S20   13 20  label="Description"
-  field  long_desc     S40   14 20  label="Long description"
-  field  cost          N20.2 15 20  label="Cost"
-  field  tran_code1    S10   16 20  label="Analysis code 1"
-  field  tran_code2    S10   17 20  label="Analysis code 2"
-  field  tran_code3    S10   18 20  label="Analysis code 3"
+# line_entry: the line array of an order on a screen of its own, eight
+# lines of two rows each (line_details_pr adds the project code of
+# project reservations), and the toggle views showing the analysis codes
+# of the lines. The text of a comment line (description2) stands over the
+# description and quantity columns, which comment lines leave empty; the
+# price column of an empty row stands over the margin. Blank texts cover
+# the order header's form while the lines are entered.
+form line_details title="Order lines"
+  text   1 1  "                                                                                "
+  text   4 1  "                                                                                "
+  text   5 1  "                                                                                "
+  text   6 1  "                                                                                "
+  text   7 1  "                                                                                "
+  text   8 1  "                                                                                "
+  text   9 1  "                                                                                "
+  text   10 1  "                                                                                "
+  text   11 1  "                                                                                "
+  text   12 1  "                                                                                "
+  text   13 1  "                                                                                "
+  text   14 1  "                                                                                "
+  text   15 1  "                                                                                "
+  text   16 1  "                                                                                "
+  text   17 1  "                                                                                "
+  text   18 1  "                                                                                "
+  text   19 1  "                                                                                "
+  text   20 1  "                                                                                "
+  text   21 1  "                                                                                "
+  field  order_number      -S10  1 1
+  field  page_count        -S20  1 61
+  text   2 1  "Line Wh Product              B S Description          Quantity   Unit      Value"
+  text   3 1  "T Sect  A Long description                     Margin    Weight       Cost      "
+  field  lineno            -S4   4 1 array=8 step=2
+  field  warehouse         U2    4 6 array=8 step=2
+  field  product           U20   4 9 array=8 step=2
+  field  back_ind          -S1   4 30 array=8 step=2
+  field  serial_ind        -S1   4 32 array=8 step=2
+  field  description       -S20  4 34 array=8 step=2
+  field  description2      -S40  4 34 array=8 step=2
+  field  quantity          -S10  4 55 array=8 step=2
+  field  unit              -S4   4 66 array=8 step=2
+  field  value             -S10  4 71 array=8 step=2
+  field  tpresent          -S1   5 1 array=8 step=2
+  field  section           -S4   5 3 array=8 step=2
+  field  attach_comment_to -S1   5 9 array=8 step=2
+  field  long_description  -S36  5 11 array=8 step=2
+  field  margin            -S10  5 48 array=8 step=2
+  field  price             -S10  5 48 array=8 step=2
+  field  weight            -S10  5 60 array=8 step=2
+  field  line_cost         -S10  5 71 array=8 step=2
 end
 
-form service_details_2 title="Service details"
-  field  description   S20   13 20  label="Description"
-  field  long_desc     S40   14 20  label="Long description"
-  field  cost          N20.2 15 20  label="Cost"
+form line_details_pr title="Order lines"
+  text   1 1  "                                                                                "
+  text   4 1  "                                                                                "
+  text   5 1  "                                                                                "
+  text   6 1  "                                                                                "
+  text   7 1  "                                                                                "
+  text   8 1  "                                                                                "
+  text   9 1  "                                                                                "
+  text   10 1  "                                                                                "
+  text   11 1  "                                                                                "
+  text   12 1  "                                                                                "
+  text   13 1  "                                                                                "
+  text   14 1  "                                                                                "
+  text   15 1  "                                                                                "
+  text   16 1  "                                                                                "
+  text   17 1  "                                                                                "
+  text   18 1  "                                                                                "
+  text   19 1  "                                                                                "
+  text   20 1  "                                                                                "
+  text   21 1  "                                                                                "
+  field  order_number      -S10  1 1
+  field  page_count        -S20  1 61
+  text   2 1  "Line Wh Product              B S Description          Quantity   Unit      Value"
+  text   3 1  "T Sect  A  Project    Long description                    Weight       Cost     "
+  field  lineno            -S4   4 1 array=8 step=2
+  field  warehouse         U2    4 6 array=8 step=2
+  field  product           U20   4 9 array=8 step=2
+  field  back_ind          -S1   4 30 array=8 step=2
+  field  serial_ind        -S1   4 32 array=8 step=2
+  field  description       -S20  4 34 array=8 step=2
+  field  description2      -S40  4 34 array=8 step=2
+  field  quantity          -S10  4 55 array=8 step=2
+  field  unit              -S4   4 66 array=8 step=2
+  field  value             -S10  4 71 array=8 step=2
+  field  tpresent          -S1   5 1 array=8 step=2
+  field  section           -S4   5 3 array=8 step=2
+  field  attach_comment_to -S1   5 9 array=8 step=2
+  field  proj_code         S10   5 12 array=8 step=2
+  field  long_description  -S30  5 23 array=8 step=2
+  field  margin            -S6   5 53 array=8 step=2
+  field  price             -S6   5 53 array=8 step=2
+  field  weight            -S10  5 60 array=8 step=2
+  field  line_cost         -S10  5 71 array=8 step=2
 end
 
-form comments title="Comment"
-  field  comment       S40   15 12  label="Comment"
+form toggle_1 title="Order lines: analysis code 1"
+  text   2 1  "      Wh Product              Analysis   Description"
+  field  warehouse            U2    4 6 array=8 step=2
+  field  product              U20   4 9 array=8 step=2
+  field  analysis_code        -S10  4 30 array=8 step=2
+  field  analysis_description -S30  4 41 array=8 step=2
+  field  description2         -S40  4 30 array=8 step=2
+  field  tpresent             -S1   5 1 array=8 step=2
+  field  attach_comment_to    -S1   5 9 array=8 step=2
 end
 
-form comments_1 title="Comment"
-  field  comment            S40   15 12  label="Comment"
-  field  attach_comment_to  L1    16 12  label="Attach to (n next, p previous line)" init=" "
+form toggle_2 title="Order lines: analysis code 2"
+  text   2 1  "      Wh Product              Analysis   Description"
+  field  warehouse            U2    4 6 array=8 step=2
+  field  product              U20   4 9 array=8 step=2
+  field  analysis_code        -S10  4 30 array=8 step=2
+  field  analysis_description -S30  4 41 array=8 step=2
+  field  description2         -S40  4 30 array=8 step=2
+  field  tpresent             -S1   5 1 array=8 step=2
+  field  attach_comment_to    -S1   5 9 array=8 step=2
 end
 
-form goto_line title="Go to line"
-  field  line_no       S4    15 20  label="Line number"
-end
-
-# matrix: a product family ordered through one grid of colours by sizes.
-# Quantities above, the free stock of the same cells below; the family
-# and the running total stand left of the free stock.
-form matrix title="Order a family by size and colour"
-  field  horiz_names     -S10  1 13 array=6 wrap=1 colstep=11
-  field  vert_names      -S10  2 1  array=10
-  field  quantities      N10.  2 13 array=60 wrap=10 colstep=11
-  text   12 1 "Free stock"
-  field  free_qty        -N10. 12 13 array=60 wrap=10 colstep=11
-  text   14 1 "Warehouse"
-  field  wh              -S2   15 1
-  text   16 1 "Family"
-  field  product_family  S20   17 1
-  field  family_desc     -S11  18 1
-  text   20 1 "Total"
-  field  total_qty       -S11  21 1
+form toggle_3 title="Order lines: analysis code 3"
+  text   2 1  "      Wh Product              Analysis   Description"
+  field  warehouse            U2    4 6 array=8 step=2
+  field  product              U20   4 9 array=8 step=2
+  field  analysis_code        -S10  4 30 array=8 step=2
+  field  analysis_description -S30  4 41 array=8 step=2
+  field  description2         -S40  4 30 array=8 step=2
+  field  tpresent             -S1   5 1 array=8 step=2
+  field  attach_comment_to    -S1   5 9 array=8 step=2
 end
