@@ -16,6 +16,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "common/vat/vat.h"
@@ -526,6 +527,40 @@ TEST_F(LineChecks, StatusDescriptionAndVatType) {
               }).status,
               0);
     set_projects({});
+}
+
+// The details form asks for the allocated quantity only on orders that
+// allocate from stock (not those bought in for the order), and for labels
+// only on product lines of orders and invoices.
+TEST_F(LineChecks, DetailsPromptsByDocument) {
+    const struct {
+        int mode;
+        const char* bought_in;
+        int kind;
+        bool allocated, labels;
+    } cases[] = {{ORDER, "n", LINE_KIND_PRODUCT, true, true},
+                 {ORDER, "y", LINE_KIND_PRODUCT, false, true},
+                 {ORDER, "n", LINE_KIND_SERVICE, true, false},
+                 {CREDIT, "n", LINE_KIND_PRODUCT, false, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            setapp("op", "order_entry", 1);
+            check_pass p(c.mode);
+            p.context.back_orders = -1;
+            field_set(p.header.back_to_back, c.bought_in);
+            p.product.kind = c.kind;
+            p.work.display_off = 0;
+            opdet_details_prompts(p.context, p.work, p.product);
+            EXPECT_EQ(p.product.field, 1);
+            flushscr();
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("all_qty_prompt = \"Allocated\"") != std::string::npos, c.allocated)
+            << c.mode << c.bought_in << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("no_of_labels_msg = \"Labels\"") != std::string::npos, c.labels)
+            << c.mode << c.kind << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find("tran_code1_prompt = \"Analysis 1\""), std::string::npos) << r.transcript;
+    }
 }
 
 }  // namespace

@@ -61,6 +61,14 @@ struct details_pass : order_line_test::order_line_blocks {
         handles.header = FileOpen(OPHEAD_FILE, 2);
         handles.line = FileOpen(OPDET_FILE, 2);
         formats.value_dp = formats.currency_dp = 2;
+        for (int i = 0; i < 3; ++i) {
+            std::strcpy(formats.qty_format[i], "%20.0f");
+            std::strcpy(formats.qty_picture[i], "N20.0");
+        }
+        std::strcpy(formats.value_format, "%20.2f");
+        std::strcpy(formats.currency_format, "%20.2f");
+        std::strcpy(formats.value_picture, "N20.2");
+        std::strcpy(formats.currency_picture, "N20.2");
         context.formats = &formats;
         context.totals = totals;
         oi_tran_code_keys(context.tran_code_keys);

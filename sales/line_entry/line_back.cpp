@@ -49,9 +49,7 @@ int oi_step_back_row(order_entry_context& context, line_entry_work& work) {
     }
     work.current_row = row;
     work.page -= 2;
-    const int amend = work.amend;
     oi_next_page(context, work);
-    work.amend = amend;
     return 1;
 }
 

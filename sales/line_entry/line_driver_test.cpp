@@ -350,4 +350,23 @@ TEST_F(LineDriver, AnOrderWhoseHeaderCannotBeReadEndsTheProgram) {
     EXPECT_FALSE(has(r.transcript, "READ line_details.warehouse")) << r.transcript;
 }
 
+TEST_F(LineDriver, PreviousPageFromPageTwoStandsOnTheLastRowOfPageOne) {
+    put_header();
+    for (int line = 1; line <= 9; ++line) put_line(line, 'P', "W1", "ITEM");
+    std::string script;
+    for (int n = 0; n < 9; ++n) script += "F7\n";  // to the free row 2 of page 2
+    const child_result r = in_child(
+        [] {
+            driver_pass p;
+            opdet_enter_lines(p.context, 0);
+        },
+        script + "F13\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t back = r.transcript.find("READ line_details.warehouse[2] = \"\"\n  KEY F13");
+    ASSERT_NE(back, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("page_count = \"Page 1 of 2\"", back), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ line_details.warehouse[8] = \"W1\"\n  KEY F1", back), std::string::npos)
+        << r.transcript;
+}
+
 }  // namespace

@@ -327,6 +327,26 @@ TEST_F(LineEntry, ANewLineTakesTheOrderWarehouseWhenTheSameWarehouseApplies) {
     }).status, 0);
 }
 
+TEST_F(LineEntry, PriceTextsTakeTheDiscountTheStatusAndThePickQuantity) {
+    opdet_row line = a_line({1});
+    line.discount = 5;
+    put_row("op/opdet.m", line);
+    set_key("OPBACKPICK", "LINES");
+    set_projects({"DA0609"});
+    ASSERT_EQ(in_child([] {
+        see_projects();
+        line_pass p;
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        p.work.line_x.dttrpick = 1.5;
+        oi_line_price_texts(p.context, p.work);
+        EXPECT_EQ(p.work.texts.discount, -5);
+        EXPECT_EQ(p.work.line.works_order_flag[0], '5');
+        EXPECT_STREQ(p.work.texts.pick, "1.50");
+    }).status, 0);
+    set_key("OPBACKPICK", nullptr);
+}
+
 TEST_F(LineEntry, PartlyDespatchedNeedsBothSwitchesAndAQuantityBetweenZeroAndOrdered) {
     ophead_row header{};
     header.status[0] = '5';
@@ -424,6 +444,10 @@ TEST_F(LineEntry, WithRenumberingOnlyTheFirstCommentTextIsInserted) {
         EXPECT_EQ(p.lines, 1);
         EXPECT_EQ(cell("description2", 1), "Text one");
         EXPECT_EQ(cell("description2", 2), "");
+        // The comment line stands in the display sequence as its own anchor.
+        oi_show_line(1, 8, 0, p.handles.line, '5', ORDER, p.formats, 0, 0, 1, 0);
+        EXPECT_EQ(cell("description2", 1), "Text one");
+        EXPECT_EQ(slot(1), "L1           1");
     }).status, 0);
 }
 

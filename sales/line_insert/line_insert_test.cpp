@@ -21,6 +21,10 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "sales/line_entry/line_entry.h"
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
+#include "tables/sales_ledger.h"
+#include <fstream>
 
 namespace {
 
@@ -269,6 +273,94 @@ TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(shown("I3"), "1 11:0001 2 3 4 5 6 7 9 10");
+}
+
+// A run of order entry on order with line insertion switched on: the
+// order, its header and both groups of details, then on the line screen
+// row 1 (line 1), F7 to row 2, F8, and a comment on the new row. The
+// transcript; the run's status in *status.
+std::string insert_run(const char* order, int* status) {
+    slcust_row customer{};
+    field_set(customer.customer, "C001");
+    field_set(customer.alpha, "SMITH");
+    customer.credit_limit = -2;
+    put_row("sl/slcust.m", customer);
+    set_key("OPTRANCO1", "NO");
+    set_key("OPFWDDAYS", "999");  // the order stays one awaiting despatch
+    ophead_row h{};
+    ophead_x hx{};
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", order);
+    std::snprintf(h.customer, sizeof h.customer, "%-8.8s", "C001");
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C001");
+    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C001");
+    h.status[0] = '5';
+    h.hold[0] = ' ';
+    std::snprintf(h.hwo_make, sizeof h.hwo_make, "N");
+    std::snprintf(h.date_received, sizeof h.date_received, "15/01/24");
+    std::snprintf(h.date_required, sizeof h.date_required, "15/01/24");
+    std::snprintf(h.price_date, sizeof h.price_date, "15/01/24");
+    std::snprintf(h.comment_only, sizeof h.comment_only, "N");
+    std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
+    std::snprintf(h.ship_note_flag, sizeof h.ship_note_flag, "N");
+    h.credit_limit = -2;
+    EXPECT_TRUE(ophead_write(-1, h, hx));
+    for (int n = 1; n <= 3; ++n) put_line(order, n);
+    set_projects({"DA0619"});
+    const auto dir = company->root();
+    const std::string script = (dir / "insert.script").string();
+    const std::string transcript = (dir / "insert.transcript").string();
+    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\nF7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\nF1\n";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + dir.string());
+    env.push_back("VESTRA_COMPANY=t1");
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    env.push_back("VESTRA_SCRIPT=" + script);
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    *status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "insert.err");
+    set_projects({});
+    return read_file(transcript) + read_file(dir / "insert.err");
+}
+
+// The whole program: a comment line inserted with F8 before the line on
+// the second row.
+TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
+    int status = -1;
+    const std::string screen = insert_run("I9", &status);
+    ASSERT_EQ(status, 0) << screen;
+    EXPECT_EQ(screen.find("POPUP"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("UNUSED"), std::string::npos) << screen;
+    // The line array offers the insertion in its legend.
+    EXPECT_NE(screen.find("F8 Insert"), std::string::npos) << screen;
+    // Line 4 stands between lines 1 and 2 and holds the comment.
+    EXPECT_EQ(shown("I9"), "1 4:0001 2 3") << screen;
+    opdet_row line{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_read(-1, "I9", 4, 0, line, x), 1) << screen;
+    EXPECT_EQ(line.line_type[0], 'C');
+    EXPECT_NE(std::string(field_text(line.long_description)).find("Inserted"), std::string::npos) << screen;
+}
+
+// The rows of the line array follow the display order: the inserted line
+// is shown on row 2.
+TEST(LineInsertion, TheRowsShowTheInsertedLineInItsPlace) {
+    GTEST_SKIP() << "needs oi_show_line to fill the rows in the display order (opdet_sequence_next_line)";
+    int status = -1;
+    const std::string screen = insert_run("I8", &status);
+    ASSERT_EQ(status, 0) << screen;
+    const size_t last = screen.rfind("FORM line_details");
+    ASSERT_NE(last, std::string::npos) << screen;
+    const std::string rows = screen.substr(last);
+    EXPECT_NE(rows.find("description2[2] = \"Inserted\""), std::string::npos) << rows;
+    EXPECT_NE(rows.find("product[3] = \"P2\""), std::string::npos) << rows;
 }
 
 }  // namespace

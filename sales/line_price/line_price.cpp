@@ -11,6 +11,7 @@
 #include "common/excise/excise.h"
 #include "common/extended_texts/extended_texts.h"
 #include "common/last_prices/last_prices.h"
+#include "common/legal_paper_screens/legal_paper_details.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
@@ -135,6 +136,18 @@ void alt_currency_line(order_entry_context& context, line_entry_work& work) {
     texts.cost = work.cost_text;
     texts.pricing_unit = work.line.price_unit;
     opdet_alt_currency_line(&context, texts);
+}
+
+// The legal-paper comment keys of the line (F3), offered with the keys its
+// tax operations give.
+void legal_comment_keys(order_entry_context& context, line_entry_work& work) {
+    opdetl_row& row = work.line_legal;
+    opdetl_row proposed = row;
+    if (context.legal_header) opdet_tax_comment(*context.legal_header, proposed);
+    lp_comment_keys_entry("ENTRY", row.ipi_object, row.ipi_tax_type, row.icms_object, row.icms_tax_type,
+                          row.ipi_exempt, row.icms_exempt, proposed.ipi_exempt, proposed.icms_exempt,
+                          proposed.icms_tax_type, proposed.ipi_tax_type, proposed.icms_object, proposed.ipi_object,
+                          context.handles ? context.handles->comment : -1);
 }
 
 bool rounded_differ(double a, double b, int decimals) { return pellround(a, decimals) != pellround(b, decimals); }
@@ -414,6 +427,7 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         else if (fields == 0 && line_run().back_into_list_price) key = KEY_F1;
         else if (fields == 0) key = getkey();
         else key = key_read(1);
+        if (key == KEY_ENTER_KEY) key = KEY_F9;
         product.field = 1;
 
         if (key == KEY_F1) {
@@ -486,7 +500,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
     const bool f7 = f.price_entry && !(context.mode & OPMODE_PICK_CONFIRM);
     const bool f8 = !using_da0514();
     const bool surcharges = using_da0690() != 0;
-    int keys[10] = {};
+    int keys[12] = {};
     int n = 0;
     keys[n++] = KEY_F1;
     if (last_prices) keys[n++] = 2;
@@ -500,6 +514,11 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
     } else if (using_da0720()) {
         keys[n++] = 13;
         second = fmsg("f13_Notes");
+    }
+    const bool legal_papers = using_legal_paper_doc() != 0;
+    if (legal_papers) {
+        keys[n++] = 3;
+        second = second.empty() ? fmsg("f3_comments") : second + "  " + fmsg("f3_comments");
     }
     keys[n] = 0;
     const char* form = lp_details_form(context, work);
@@ -550,6 +569,10 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         }
         if (key == 13) {
             xtext_maintenance(7, std::string(field_text(line.line_key)).c_str(), 0);
+            continue;
+        }
+        if (key == 3 && legal_papers) {
+            legal_comment_keys(context, work);
             continue;
         }
 

@@ -269,6 +269,27 @@ TEST(LineKinds, AProjectMustExistAndStaysWithALineThatHasQuantities) {
     set_key("PR_INSTAL", nullptr);
 }
 
+TEST(LineKinds, BranchRestrictionsKeepStockLinesToTheUsersWarehouses) {
+    put_product("PLAIN", 10);
+    set_projects({"DA0744"});
+    const auto t = run([] {
+        see_projects();
+        struct { const char* warehouse; const char* product; int kind; } rows[] = {
+            {"W1", "PLAIN", LINE_KIND_REFUSED},  // a warehouse of no branch of the user
+            {"di", "NOTE", LINE_KIND_COMMENT},
+            {"  ", "FITTING", LINE_KIND_SERVICE},
+        };
+        for (const auto& r : rows) {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            p.row(r.warehouse, r.product);
+            EXPECT_EQ(opdet_check_line_type(p.context, p.work, p.product, 0), r.kind) << r.warehouse;
+        }
+    });
+    set_projects({});
+    EXPECT_NE(t.find("POPUP invalid_branch"), std::string::npos) << t;
+    EXPECT_EQ(t.find("POPUP invalid_branch"), t.rfind("POPUP invalid_branch")) << "only the stock line" << t;
+}
+
 long authority(const char* project) { return std::string(project) == "PROJ1" ? 131072 : 0; }
 
 TEST(LineKinds, WithProjectAuthorityOnlyProjectsTheUserMayReserveFor) {
@@ -549,19 +570,26 @@ TEST(LineQuantities, TheDetailsFormAsksTheQuantitiesOfTheMode) {
         {"direct delivery product: ordered", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'y', 1},
     };
     for (const auto& c : cases) {
-        run([&] {
+        const auto t = run([&] {
             app_context_scope app("op", "order_entry", 10);
             ASSERT_EQ(openform("details"), 0);
             line_pass p(c.mode, '5', c.back_orders);
             p.header.back_to_back[0] = c.order_flag;
             int counter = 0;
+            field_set(p.work.qty_text, "7");
+            field_set(p.work.alloc_text, "3");
             opdet_qty_fields(counter, p.context, p.work, 0, c.mode, LINE_KIND_PRODUCT);
             EXPECT_EQ(counter, c.fields) << c.name;
+            newput();
+            flushscr();
             // Display only: shown, nothing bound.
             counter = 0;
             opdet_qty_fields(counter, p.context, p.work, 1, c.mode, LINE_KIND_PRODUCT);
             EXPECT_EQ(counter, 0) << c.name;
         });
+        const char* shown = (c.mode & OPMODE_DIRECT) ? "despatch_quantity = \"7\"" : "  quantity = \"7\"";
+        EXPECT_NE(t.find(shown), std::string::npos) << c.name << t;
+        if (c.fields == 2) EXPECT_NE(t.find("all_quantity = \"3\""), std::string::npos) << c.name << t;
     }
 }
 
@@ -681,6 +709,29 @@ TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
         EXPECT_EQ(header.status[0], c.after) << c.status << " with " << c.back_order_lines << " back-order lines";
     }
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
+}
+
+TEST(LineDefaults, AProductLineIsPricedOnceItsProductIsAccepted) {
+    put_product("PRICED", 10);
+    const auto t = run([] {
+        app_context_scope app("op", "order_entry", 10);
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "PRICED");
+        EXPECT_EQ(opdet_validate_line(p.context, p.work, p.product), STEP_NEXT);
+        EXPECT_EQ(rtrim(p.product.stock_key), "W1PRICED");
+
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.row("W1", "NOSUCH");
+        EXPECT_EQ(opdet_validate_line(q.context, q.work, q.product), STEP_BACK);
+
+        line_pass c(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        c.row("di", "A NOTE");
+        c.work.line.list_price = 5;
+        EXPECT_EQ(opdet_comment_first_step(c.context, c.work, c.product), STEP_NEXT);
+        EXPECT_DOUBLE_EQ(c.work.line.list_price, 0);
+        EXPECT_EQ(field_text(c.work.line.line_type), "C");
+    });
+    EXPECT_TRUE(popped(t, "prod_not_on_file")) << t;
 }
 
 TEST(LineDefaults, ASupersededProductGivesWayToItsSuccessor) {
@@ -826,6 +877,26 @@ TEST(LineDefaults, AServiceLineTakesItsDefaultsFromTheService) {
         EXPECT_DOUBLE_EQ(p.work.line.net_price, 40);
         EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 25);
         EXPECT_EQ(field_text(p.work.line.label_type), "L");
+
+        // On an order in another currency the prices and cost are converted.
+        line_pass f(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        field_set(f.decimals.currency, "USD");
+        field_set(f.currency.op, "*");
+        f.currency.rate = 2;
+        f.row("  ", "FITTING");
+        f.work.line.line_type[0] = 'S';
+        EXPECT_EQ(opdet_service_first_step(f.context, f.work, f.product), STEP_NEXT);
+        EXPECT_DOUBLE_EQ(f.work.line.list_price, 20);
+        EXPECT_DOUBLE_EQ(f.work.line.unit_cost, 12.5);
+
+        // A loaded service line keeps what was typed on it.
+        line_pass k(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        k.loaded("  ", "FITTING", 1, 1, 'S');
+        field_set(k.work.line.description, "Typed text");
+        k.work.line.list_price = 33;
+        EXPECT_EQ(opdet_service_first_step(k.context, k.work, k.product), STEP_NEXT);
+        EXPECT_EQ(field_text(k.work.line.description), "Typed text");
+        EXPECT_DOUBLE_EQ(k.work.line.list_price, 33);
 
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         q.row("  ", "NOSUCH");

@@ -22,6 +22,7 @@
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
+#include "common/units/units.h"
 #include "common/supersession/supersession.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -408,7 +409,18 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
 
     // The old line's stock effect is taken off its own stock record.
     if (!oi_stock_read_locked(stock_handle, product.stock, work.image.stock_key, 0)) op_stock_error_exit(-2);
-    if (!(context.mode & (OPMODE_CREDIT_RECLAIM | OPMODE_STOCK_RUN))) oi_reverse_line(context, work, product, 6);
+    // The old figures round to the decimals of the old selling unit: the
+    // line's own where it kept some, else the unit's.
+    if (!(context.mode & (OPMODE_CREDIT_RECLAIM | OPMODE_STOCK_RUN))) {
+        const int order_dp = context.decimals ? context.decimals->qty_dp : 0;
+        char own[3] = {};
+        if (work.stored_line_held) std::memcpy(own, work.stored_line.sell_qty_decs, 1);
+        char decimals_text[2] = {};
+        const int old_dp = unit_decimals(1, work.image.unit, decimals_text, own, order_dp);
+        if (context.decimals) context.decimals->qty_dp = old_dp;
+        oi_reverse_line(context, work, product, 6);
+        if (context.decimals) context.decimals->qty_dp = order_dp;
+    }
     if (!(using_da0651() && !blank(field_text(line.bundle_link)))) {
         // The reversal may have read other rows through the handle: the
         // old product's record becomes its current row again first.

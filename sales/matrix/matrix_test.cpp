@@ -456,6 +456,56 @@ TEST_F(Matrix, AClerkPagesTypesLooksAtFreeStockAndCreatesTheLines) {
     }
 }
 
+TEST_F(Matrix, AnInvoiceLineTakesNoMoreThanIsPhysicallyFree) {
+    // Free by the site's formula is the physical stock alone; what the line
+    // may take is physical less allocated.
+    set_key("STCALCFQTY", "P");
+    put_stock("FAMSACA", 4, "0", 3);  // 1 left
+    put_stock("FAMSBCA", 4, "0", 4);  // none left
+    const child_result r = in_child(
+        [] {
+            creating_pass p("N10", INVOICE, '5');
+            ASSERT_EQ(create(p, {{0, 0, "3"}, {0, 1, "2"}}), 0);
+        },
+        enters(10));
+    set_key("STCALCFQTY", nullptr);
+    put_stock("FAMSACA", 4);
+    put_stock("FAMSBCA", 4);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP req_qty_reduced"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP no_stock (\"01\", \"FAMSBCA\")"), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_on_file("N10");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
+    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 1);
+    EXPECT_DOUBLE_EQ(lines[0].despatched_qty, 1);
+    EXPECT_EQ(std::string(field_text(lines[0].line_state)), "D");
+}
+
+TEST_F(Matrix, AMemberHeldByAnotherUserIsAskedForAgainAtTheClerksPace) {
+    put_stock("FAMSACA", 4);
+    child_result r;
+    with_row_locked("st/stock.m", stock_test::item("FAMSACA").c_str(), [&r] {
+        r = in_child(
+            [] {
+                creating_pass p("N9", ORDER, '5');
+                create(p, {{0, 0, "1"}});
+                ADD_FAILURE() << "the lines were made past a held row";
+            },
+            "ENTER\nENTER\n");
+    });
+    // Each try shows the pop-up with the key and waits for the clerk; the
+    // script ends while the third one waits.
+    size_t popups = 0;
+    for (size_t at = r.transcript.find("POPUP record_locked (\"01FAMSACA"); at != std::string::npos;
+         at = r.transcript.find("POPUP record_locked (\"01FAMSACA", at + 1))
+        ++popups;
+    EXPECT_EQ(popups, 3u) << r.transcript;
+    EXPECT_NE(r.transcript.find("SCRIPT ENDED while waiting for POPUP record_locked"), std::string::npos)
+        << r.transcript;
+    EXPECT_TRUE(lines_on_file("N9").empty());
+}
+
 TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
     const auto with_alpha = [](const char* product, const char* alpha, const char* warehouse = "01") {
         stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), 'N', "0");

@@ -11,6 +11,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -20,6 +21,13 @@
 #include "tables/sales_orders.h"
 
 namespace {
+
+// The grid's key legends share their keys with those of the line array:
+// their texts are the grid's own section of the texts.
+std::string legend(std::string_view key) {
+    const app_context_scope texts("op", "order_matrix", 10);
+    return fmsg(key);
+}
 
 // The entries of one axis letter in display (sequence) order.
 std::vector<matrix_axis_entry> axis_entries(char letter) {
@@ -146,7 +154,7 @@ void opmatrix_show_free(int flag) {
         }
     }
     if (flag != -1) return;
-    fkeys(fmsg("f9_cont"));
+    fkeys(legend("f9_cont"));
     allowkey({9, 0});
     while (getkey() != 9) {
     }
@@ -205,7 +213,7 @@ void opmatrix_key_loop(order_entry_context& context, line_entry_work& work, prod
     s.vert_shown = s.horiz_shown = 0;
     opmatrix_show_window(1, 1);
     for (;;) {
-        fkeys(fmsg("f2_f3_f6_f7"), fmsg("f1_f8_f9"));
+        fkeys(legend("f2_f3_f6_f7"), legend("f1_f8_f9"));
         allowkey({1, 2, 3, 6, 7, 8, 9, 0});
         if (s.input_fields > 0 || s.family_input) {
             cells_bind();
