@@ -116,10 +116,6 @@ struct line_entry_work {
     int32_t nl_counter;
     int32_t nl_switch;
     int32_t last_key;        // the key that ended the line array's read
-    // line_details: the discount text of the transaction-code discount the
-    // comparison of a corrected line reads, and the discount it shows.
-    char tran_discount_text[24];
-    double discount_amount;
 };
 
 // The product work area.

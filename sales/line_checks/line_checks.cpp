@@ -38,6 +38,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
@@ -147,7 +148,10 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     const bool new_line = work.read_row != -1;
     if (always_clear || ((new_line || stock_key_changed(work)) && !using_project("DA0651", 0))) clear_codes(line);
     int line_number = 0;
-    if (using_pr_da0558()) oi_detpr_write(std::string(field_text(line.line_key)).c_str(), work.project);
+    if (using_pr_da0558() && !oi_detpr_write(std::string(field_text(line.line_key)).c_str(), work.project)) {
+        const int status = errcode;
+        fpopmsg("project_row_not_saved", status);
+    }
     if (!new_line) {
         line_number = opdet_line_number(line);
     } else {
@@ -169,12 +173,19 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     return answer == 1 ? 1 : STEP_BACK_2;
 }
 
+opdet_contract_check_fn contract_check = nullptr;
+opdet_original_allocation_fn original_allocation = nullptr;
+
 }  // namespace
+
+void opdet_set_contract_check(opdet_contract_check_fn fn) { contract_check = fn; }
+void opdet_set_original_allocation(opdet_original_allocation_fn fn) { original_allocation = fn; }
 
 // ---------------------------------------------------------------- line checks
 
 int opdet_line_checks(order_entry_context& context, line_entry_work& work, product_work& product,
-                      const opdet_contract_fields*, const opdet_check_fields& fields, const char* previous_vat_code,
+                      const opdet_contract_fields* contract, const opdet_check_fields& fields,
+                      const char* previous_vat_code,
                       opdet_field_choice* excise_use, opdet_field_choice* stock_update) {
     opdet_row& line = work.line;
     opdet_x& x = work.line_x;
@@ -257,6 +268,14 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
         if (!opdet_check_invoice_qty(context, work, product)) return 1;
     }
 
+    // Contract details under contract billing, outside invoices and lines
+    // a discount scheme made.
+    if (contract_check && using_rb() && !(context.mode & OPMODE_INVOICE) &&
+        !(using_da0729() && lp_generated(work))) {
+        const int field = contract_check(context, work, contract);
+        if (field) return field;
+    }
+
     // Excise and use codes under the Indian legal paper.
     if (using_legal_paper_india()) {
         ceexcod_row excise{};
@@ -269,6 +288,15 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
         if (!usecode_exists(text(x.use_code).c_str(), 1, 0)) {
             if (excise_use) excise_use->chosen = field_of(excise_use);
             return field_of(excise_use);
+        }
+        // A line without a surcharge of its own shows its excise code's.
+        double surcharge = 0;
+        char kind = ' ';
+        if (using_da0690() && x.surcharge_perc == 0 && !generated &&
+            lp_excise_surcharge(x.excise_code, &surcharge, &kind)) {
+            char shown[24];
+            std::snprintf(shown, sizeof shown, "%.2f", surcharge);
+            putfield(form, "surcharge_perc", shown);
         }
     }
 
@@ -299,6 +327,7 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
     }
 
     sell_unit_cost(context, line);
+    oi_line_price_texts(context, work);
     lp_format_prices(context, work, product);
     lp_show_details(context, work, product);
     return 0;
@@ -351,6 +380,13 @@ int opdet_check_reversal(order_entry_context& context, line_entry_work& work, pr
     if (context.mode & OPMODE_CREDIT_RECLAIM) return 1;
     if (!product_line(product)) return 1;
     if (context.mode & (OPMODE_SALES_ORDER)) {
+        if (context.original_orders && text(line.bundle_link).empty()) {
+            if (!original_allocation) {
+                fpopmsg("oo_not_available");
+                return -2;
+            }
+            if (!original_allocation(context, work, product)) return -2;
+        }
         if (oi_reverse_line(context, work, product, 2) == 0) return -3;
     } else if (context.mode & OPMODE_DIRECT) {
         if (!oi_direct_entry_movement(context, work, product)) return -3;
@@ -596,10 +632,14 @@ int opdet_status_desc(const char* code, char* description) {
     buildpath(path, "STFILESDD", "stsdescl.m");
     const int handle = dbi_open(path, 0, 0, 0);
     if (handle < 0) return 0;
-    char key[32] = {};
-    std::snprintf(key, sizeof key, "%-20.20s", code);
+    // The code is the first part of the key: the first row at or after it
+    // must carry it.
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", std::string(rtrim(code)).c_str());
     stsdescl_row row{};
-    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (!found && errcode == MISSING) found = dbi_read(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0;
+    if (found) found = text(row.sales_type) == std::string(rtrim(code));
     dbi_close(handle, 0);
     if (!found || text(row.description).empty()) return 0;
     std::snprintf(description, 31, "%s", text(row.description).c_str());
@@ -607,10 +647,15 @@ int opdet_status_desc(const char* code, char* description) {
 }
 
 bool opdet_vat_code_c(const char* vat_code) {
+    constexpr int VAT_FILE = 3;  // cevat.m
+    if (!vat_code || trim(vat_code).empty()) return false;
     const errcode_kept kept;
+    char key[8] = {};
+    std::snprintf(key, sizeof key, "%-3.3s", vat_code);
     cevat_row row{};
     cevat_ext x{};
-    if (!vat_code_check(vat_code, &row, VAT_CHECK_SILENT, 0, "", &x)) return false;
+    FXMarkColumns(VAT_FILE, -1);
+    if (!FileReadx(VAT_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return false;
     return x.vat_type == 'C';
 }
 

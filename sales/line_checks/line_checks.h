@@ -41,6 +41,20 @@ struct opdet_contract_fields {
     int32_t contract = 1;
 };
 
+// Services of later work that the checks call when they are there.
+// The contract checks of a line under contract billing: 0 valid, else the
+// field to go back to (after its pop-up). Without one registered no
+// contract details are checked (nothing enters them).
+using opdet_contract_check_fn = int (*)(order_entry_context& context, line_entry_work& work,
+                                        const opdet_contract_fields* fields);
+void opdet_set_contract_check(opdet_contract_check_fn fn);
+// The allocation of a changed line against its original-order records: 1
+// accepted, 0 refused (after its pop-up). Without one registered an order
+// kept with original-order records refuses the change ("oo_not_available").
+using opdet_original_allocation_fn = int (*)(order_entry_context& context, line_entry_work& work,
+                                             product_work& product);
+void opdet_set_original_allocation(opdet_original_allocation_fn fn);
+
 // The final checks of the line, in order: tax codes, works-order flag,
 // analysis codes, supplier, package code, units, labels, quantities and
 // the back-order indicator, contract details, excise and use codes,

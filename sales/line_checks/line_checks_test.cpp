@@ -16,10 +16,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "common/vat/vat.h"
 #include "sales/line_entry/line_step.h"
 #include "extensions/sales.h"
 #include "tables/common_browses.h"
+#include "tables/legal_paper_screens.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/vat.h"
@@ -443,6 +447,120 @@ TEST_F(LineChecks, ShipFromDefault) {
                   0);
     }
     set_key("OPSERVDEF", nullptr);
+}
+
+// A changed line of an order kept with original-order records is first
+// allocated against them; without that service the change is refused.
+int original_answer = 0;
+int original_calls = 0;
+int original_double(order_entry_context&, line_entry_work&, product_work&) {
+    ++original_calls;
+    return original_answer;
+}
+
+TEST_F(LineChecks, ReversalOfOriginalOrderLines) {
+    const struct {
+        bool service;
+        int answer;
+        bool popup;
+    } cases[] = {{false, -2, true}, {true, -2, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                opdet_set_original_allocation(c.service ? original_double : nullptr);
+                original_answer = 0;
+                check_pass p(ORDER);
+                p.context.original_orders = -1;
+                p.work.read_row = -1;
+                EXPECT_EQ(opdet_check_reversal(p.context, p.work, p.product), c.answer);
+                EXPECT_EQ(original_calls, c.service ? 1 : 0);
+                // Bundle lines and credit reclaims pass untouched.
+                field_set(p.work.line.line_type, "B");
+                EXPECT_EQ(opdet_check_reversal(p.context, p.work, p.product), 1);
+            },
+            c.popup ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP oo_not_available") != std::string::npos, c.popup) << r.transcript;
+    }
+}
+
+// Look-ups of a code's description and of a VAT code's type.
+TEST_F(LineChecks, StatusDescriptionAndVatType) {
+    clear_table("st/stsdescl.m");
+    const struct {
+        const char* code;
+        const char* description;
+    } rows[] = {{"ST1", "Standard goods"}, {"ST2", ""}, {"ST10", "Other goods"}};
+    for (const auto& r : rows) {
+        stsdescl_row row{};
+        field_set(row.sales_type, r.code);
+        field_set(row.description, r.description);
+        put_row("st/stsdescl.m", row);
+    }
+    set_projects({"DA0483"});  // the VAT type is kept with the VAT pairs
+    clear_table("ce/cevat.m");
+    clear_table("ce/cevatcv.m");
+    for (const char* code : {"C", "S"}) {
+        cevat_row row{};
+        cevat_ext x{};
+        field_set(row.vat_code, code);
+        x.vat_type = code[0];
+        EXPECT_EQ(in_child([&] {
+                      see_projects();
+                      FXMarkColumns(3, -1);
+                      EXPECT_TRUE(FileWritex(3, 1, -1, &row, &x, 0, sizeof row, sizeof x)) << code;
+                  }).status,
+                  0);
+    }
+    EXPECT_EQ(in_child([] {
+                  see_projects();
+                  char description[64] = {};
+                  EXPECT_EQ(opdet_status_desc("ST1", description), -1);
+                  EXPECT_STREQ(description, "Standard goods");
+                  EXPECT_EQ(opdet_status_desc("ST2", description), 0);   // no description
+                  EXPECT_EQ(opdet_status_desc("ST", description), 0);    // not a code
+                  EXPECT_EQ(opdet_status_desc("ST9", description), 0);   // missing
+                  EXPECT_EQ(opdet_status_desc("   ", description), 0);   // blank
+                  EXPECT_TRUE(opdet_vat_code_c("C"));
+                  EXPECT_FALSE(opdet_vat_code_c("S"));
+                  EXPECT_FALSE(opdet_vat_code_c("Q"));
+              }).status,
+              0);
+    set_projects({});
+}
+
+// The details form asks for the allocated quantity only on orders that
+// allocate from stock (not those bought in for the order), and for labels
+// only on product lines of orders and invoices.
+TEST_F(LineChecks, DetailsPromptsByDocument) {
+    const struct {
+        int mode;
+        const char* bought_in;
+        int kind;
+        bool allocated, labels;
+    } cases[] = {{ORDER, "n", LINE_KIND_PRODUCT, true, true},
+                 {ORDER, "y", LINE_KIND_PRODUCT, false, true},
+                 {ORDER, "n", LINE_KIND_SERVICE, true, false},
+                 {CREDIT, "n", LINE_KIND_PRODUCT, false, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            setapp("op", "order_entry", 1);
+            check_pass p(c.mode);
+            p.context.back_orders = -1;
+            field_set(p.header.back_to_back, c.bought_in);
+            p.product.kind = c.kind;
+            p.work.display_off = 0;
+            opdet_details_prompts(p.context, p.work, p.product);
+            EXPECT_EQ(p.product.field, 1);
+            flushscr();
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("all_qty_prompt = \"Allocated\"") != std::string::npos, c.allocated)
+            << c.mode << c.bought_in << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("no_of_labels_msg = \"Labels\"") != std::string::npos, c.labels)
+            << c.mode << c.kind << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find("tran_code1_prompt = \"Analysis 1\""), std::string::npos) << r.transcript;
+    }
 }
 
 }  // namespace

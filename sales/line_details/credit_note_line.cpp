@@ -156,7 +156,8 @@ int opdet_credit_note_line(order_entry_context& context, line_entry_work& work, 
     if (context.handles && context.header) {
         ophead_row again{};
         ophead_x again_x{};
-        ophead_read(context.handles->header, field_text(context.header->order_number).data(), 0, again, again_x);
+        const std::string order(rtrim(field_text(context.header->order_number)));
+        ophead_read(context.handles->header, order.c_str(), 0, again, again_x);
     }
     return answer;
 }

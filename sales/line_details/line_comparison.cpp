@@ -10,7 +10,6 @@
 #include "common/order_tax/order_tax.h"
 #include "common/order_totals/order_totals.h"
 #include "common/order_values/order_values.h"
-#include "common/prices/price_lines.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -20,6 +19,7 @@
 #include "sales/line_details/line_details.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_price/line_price.h"
 #include "sales/line_save/line_save.h"
 #include "tables/sales_orders.h"
 
@@ -77,14 +77,16 @@ bool matches_old(const line_entry_work& work, const old_values& old) {
            trim(field_text(work.discount_text)) == trim(field_text(old.discount_text));
 }
 
-// Prices the candidate line from the list price and discount texts and
-// values it at its invoiced quantity. 1 priced, 0 refused (after the
-// price check's pop-up).
-int reprice(order_entry_context& context, line_entry_work& work) {
-    const int decimals = context.decimals->value_dp;
-    if (!price_validate_sales_line(&work.line, work.list_price_text, work.discount_text, sizeof work.discount_text,
-                                   nullptr, decimals, context.selling_units > 0 ? 1 : 0, 1, nullptr, nullptr))
-        return 0;
+// Prices the candidate line from the list price and discount texts (by
+// the price step's own check) and values it at its invoiced quantity. 1
+// priced, 0 refused (after the price check's pop-up).
+int reprice(order_entry_context& context, line_entry_work& work, product_work& product) {
+    field_set(work.texts.prices[1], trim(field_text(work.list_price_text)));
+    field_set(work.texts.prices[0], trim(field_text(work.discount_text)));
+    const int field = product.field;
+    const int accepted = opdet_price_line(context, work, product, 0);
+    product.field = field;
+    if (!accepted) return 0;
     order_tax_calc(&work.line.net_value, work.line.despatched_qty, work.line.net_price, &work.line,
                    context.decimals->currency_dp, &work.line_legal, context.legal_header, &work.line_x);
     opcomp_discount_text(context, work);
@@ -306,7 +308,7 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
             opcomp_discount_text(context, work);
         else if (!is_price_word(work.discount_text))
             field_set(work.discount_text, "");
-        if (!reprice(context, work)) continue;
+        if (!reprice(context, work, product)) continue;
         if (fnkey == 8) continue;
         if (matches_old(work, old)) {
             allowkey({1, 9, 0});
@@ -335,18 +337,20 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     allowkey({});
     closform("comparison");
 
+    // After F1 the work area is the one the comparison began with, with
+    // the old list price and discount texts.
+    const auto restore_first = [&] {
+        work = first;
+        field_set(work.list_price_text, fixed("%-10.*f", value_dp, old.list_price));
+        field_set(work.discount_text, field_text(old.discount_text));
+    };
     if (answer == OPCOMP_BACK_TO_STEP) {
         // The old line is back on file as it was before the comparison,
         // its mark blank.
         as_read.reversed_mark = ' ';
         if (!already_reversed && !rewrite_line(context, as_read, as_read_x))
             fpopmsg("comparison_write_failed", errcode);
-        field_set(work.list_price_text, fixed("%-10.*f", value_dp, old.list_price));
-        field_set(work.discount_text, field_text(old.discount_text));
-        const line_entry_work texts = work;
-        work = first;
-        std::memcpy(work.list_price_text, texts.list_price_text, sizeof work.list_price_text);
-        std::memcpy(work.discount_text, texts.discount_text, sizeof work.discount_text);
+        restore_first();
         show_on_row(context, work);
         if (read_row == 0) {
             // A new line leaves again as it came.
@@ -362,12 +366,14 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     opdet_read(line_handle, order.c_str(), answer == STEP_FINISHED ? opdet_line_number(work.line) : number, 0,
                work.line, work.line_x);
     if (answer == OPCOMP_BACK_TO_STEP) {
-        char list_text[24], discount_text[24];
-        std::memcpy(list_text, work.list_price_text, sizeof list_text);
-        std::memcpy(discount_text, work.discount_text, sizeof discount_text);
-        work = first;
-        std::memcpy(work.list_price_text, list_text, sizeof list_text);
-        std::memcpy(work.discount_text, discount_text, sizeof discount_text);
+        const int last_line = work.last_line;
+        restore_first();
+        // A new line's number was given back above: it stays given back.
+        if (read_row == 0) {
+            work.last_line = last_line;
+            work.step_switch = 0;
+            work.read_row = 0;
+        }
     }
     return answer;
 }

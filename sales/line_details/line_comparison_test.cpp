@@ -130,6 +130,20 @@ TEST_F(LineComparison, F1LeavesTheOldLineAsItWasNotReversed) {
     EXPECT_EQ(pass.work.read_row, -1);
 }
 
+TEST_F(LineComparison, F1OnANewLineTakesItOffTheOrderAgain) {
+    put_order("CR7", "1");
+    put_line(invoiced_line("CR7", 1));
+    reclaim_pass pass("CR7", 1);
+    pass.work.read_row = 0;  // the line was entered in this pass
+    pass.work.last_line = 1;
+    std::string shown;
+    EXPECT_EQ(compare(pass, "F1\n", &shown), OPCOMP_BACK_TO_STEP) << shown;
+    EXPECT_EQ(lines_of("CR7"), 0) << shown;
+    EXPECT_EQ(pass.work.last_line, 0);
+    EXPECT_EQ(pass.work.read_row, 0);
+    EXPECT_EQ(pass.work.step_switch, 0);
+}
+
 TEST_F(LineComparison, TheDiscountIsCheckedAndTheLineRepricedOnF8) {
     put_order("CR2", "1");
     put_line(invoiced_line("CR2", 1));

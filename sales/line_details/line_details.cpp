@@ -103,7 +103,6 @@ struct details_state {
     line_entry_work& work;
     product_work& product;
     bool component = false;     // a bundle component
-    bool bundle_like = false;   // a component or a bundle ('b')
     bool alt_unit_answer = false;
     bool direct_delivery = false;  // header 511 'y' or 'c'
     bool order_entry = false;
@@ -491,14 +490,19 @@ int accept_checks(details_state& s) {
     return field_checks(s);
 }
 
+// The product's template setting: 'Y' templates always, 'V' on request,
+// blank for none.
+char asset_code_of(const product_work& product) {
+    const char code = product.stock_ext.fa_integration[0];
+    return code == 'Y' || code == 'V' ? code : ' ';
+}
+
 // The asset templates of a line accepted with F9. The step's answer.
 int settle_templates(details_state& s, int answer) {
     opdet_x& x = s.work.line_x;
     const int mode = s.context.mode;
     const bool fixed_assets = line_run().fixed_assets && !(mode & OPMODE_CREDIT);
-    char asset_code = ' ';
-    if (fixed_assets && template_services && template_services->asset_code)
-        asset_code = template_services->asset_code(s.context, s.work, s.product);
+    const char asset_code = fixed_assets ? asset_code_of(s.product) : ' ';
     if (fixed_assets && s.work.read_row != 0 && text(s.order_type_loaded) != text(x.order_type) && template_services &&
         template_services->delete_line)
         template_services->delete_line(s.context, s.work);
@@ -508,17 +512,10 @@ int settle_templates(details_state& s, int answer) {
         return answer;
     }
     if (!fixed_assets || answer != STEP_NEXT || text(x.order_type).empty()) return answer;
-    if (!template_services || !template_services->asset_code) {
-        // Without the template service a product that asks for templates
-        // cannot be settled: the clerk learns it and stays on the form.
-        if (!text(x.order_type).empty()) {
-            fpopmsg("fa_templates_unavailable");
-            return STEP_SAME;
-        }
-        return answer;
-    }
     if (asset_code != 'Y' && asset_code != 'V') return answer;
-    if (!template_services->settle) {
+    if (!template_services || !template_services->settle) {
+        // Without the template service the templates the product asks for
+        // cannot be settled: the clerk learns it and stays on the form.
         fpopmsg("fa_templates_unavailable");
         return STEP_SAME;
     }
@@ -528,6 +525,7 @@ int settle_templates(details_state& s, int answer) {
 }  // namespace
 
 void opdet_set_section_services(const opdet_section_services* services) { section_services = services; }
+const opdet_section_services* opdet_section_services_in_use() { return section_services; }
 void opdet_set_template_services(const opdet_template_services* services) { template_services = services; }
 void opdet_set_details_services(const opdet_details_services* services) { details_services = services; }
 
@@ -538,7 +536,6 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     const int mode = context.mode;
     s.order_entry = (mode & OPMODE_ORDER_ENTRY) != 0;
     s.component = !text(line.bundle_link).empty();
-    s.bundle_like = s.component || line.line_type[0] == 'b';
     s.alt_unit_answer = syskey_yes("OPALTUNIT", "00") != 0;
     line_run().fixed_assets = using_da0476() ? -1 : 0;
     field_set(s.order_type_loaded, text(x.order_type));

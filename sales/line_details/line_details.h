@@ -54,16 +54,16 @@ struct opdet_section_services {
 };
 // Registers the section services (null: none).
 void opdet_set_section_services(const opdet_section_services* services);
+// The section services registered, null when none.
+const opdet_section_services* opdet_section_services_in_use();
 
 // What line details asks of the asset templates of a line. With nothing
-// registered a line that would need asset templates is refused at F9
-// (answer 0 after "fa_templates_unavailable"); lines that need none go on.
+// registered a line whose product asks for templates (the product's asset
+// code 'Y' or 'V') is refused at F9 (answer 0 after
+// "fa_templates_unavailable"); lines that need none go on.
 struct opdet_template_services {
-    // The asset code of the product of the line ('Y', 'V' or blank).
-    char (*asset_code)(const order_entry_context& context, const line_entry_work& work,
-                       const product_work& product);
-    // Settles the templates of the line after F9: 1 settled, 0 the clerk
-    // left without settling them.
+    // Settles the templates of the line after F9 for the product's asset
+    // code: 1 settled, 0 the clerk left without settling them.
     int (*settle)(order_entry_context& context, line_entry_work& work, product_work& product, char asset_code);
     // Deletes the templates of an existing line whose order type changed.
     void (*delete_line)(order_entry_context& context, line_entry_work& work);

@@ -61,6 +61,14 @@ struct details_pass : order_line_test::order_line_blocks {
         handles.header = FileOpen(OPHEAD_FILE, 2);
         handles.line = FileOpen(OPDET_FILE, 2);
         formats.value_dp = formats.currency_dp = 2;
+        for (int i = 0; i < 3; ++i) {
+            std::strcpy(formats.qty_format[i], "%20.0f");
+            std::strcpy(formats.qty_picture[i], "N20.0");
+        }
+        std::strcpy(formats.value_format, "%20.2f");
+        std::strcpy(formats.currency_format, "%20.2f");
+        std::strcpy(formats.value_picture, "N20.2");
+        std::strcpy(formats.currency_picture, "N20.2");
         context.formats = &formats;
         context.totals = totals;
         oi_tran_code_keys(context.tran_code_keys);
@@ -95,14 +103,13 @@ int exists(const order_entry_context&, const char*) { return -1; }
 const opdet_section_services derived_sections = {derived, in_s1, same_section, nullptr, exists, exists,
                                                  nullptr, nullptr, nullptr};
 
-char asset_y(const order_entry_context&, const line_entry_work&, const product_work&) { return 'Y'; }
 int settled = 0;
 int settle(order_entry_context&, line_entry_work& work, product_work&, char) {
     ++settled;
     field_set(work.line_x.templates_attached, "Y");
     return 1;
 }
-const opdet_template_services templates = {asset_y, settle, nullptr};
+const opdet_template_services templates = {settle, nullptr};
 
 // Transport planning that refuses the requirements of the first line
 // it is shown and accepts them after.
@@ -228,6 +235,7 @@ TEST_F(LineDetails, AQuotationAttachesNoAssetTemplates) {
     install_projects({"DA0476"});
     const auto with_templates = [](details_pass& p) {
         opdet_set_template_services(&templates);
+        p.product.stock_ext.fa_integration[0] = 'Y';
         field_set(p.work.line_x.order_type, "NEW");
         field_set(p.work.line_x.templates_attached, "Y");
     };
@@ -240,9 +248,16 @@ TEST_F(LineDetails, AQuotationAttachesNoAssetTemplates) {
     run("F9\n", with_templates, SALES_ORDER, '5', STEP_NEXT,
         [](details_pass&) { EXPECT_EQ(settled, 1); });
     // Without the service the line that needs them stays on the form.
-    const std::string t = run("F9\nENTER\n", [](details_pass& p) { field_set(p.work.line_x.order_type, "NEW"); },
-                              SALES_ORDER, '5', STEP_SAME);
+    const auto needs_templates = [](details_pass& p) {
+        p.product.stock_ext.fa_integration[0] = 'V';
+        field_set(p.work.line_x.order_type, "NEW");
+    };
+    std::string t = run("F9\nENTER\n", needs_templates, SALES_ORDER, '5', STEP_SAME);
     EXPECT_NE(t.find("POPUP fa_templates_unavailable"), std::string::npos) << t;
+    // A product without an asset code needs none.
+    t = run("F9\n", [](details_pass& p) { field_set(p.work.line_x.order_type, "NEW"); }, SALES_ORDER, '5',
+            STEP_NEXT);
+    EXPECT_EQ(t.find("POPUP"), std::string::npos) << t;
 }
 
 TEST_F(LineDetails, ANewLinePlannedForTransportStatesItsRequirementsBeforeItIsAccepted) {

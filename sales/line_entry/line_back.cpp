@@ -15,26 +15,6 @@
 #include "sales/line_entry/line_entry_internal.h"
 #include "tables/sales_orders.h"
 
-namespace {
-
-// Reads the line before key (in key order) into line; false when there is
-// none of the order.
-bool previous_line_of_order(int line_handle, const char* order_number, const char* key, opdet_row& line,
-                            opdet_x& x) {
-    char position[RECORD_KEY_MAX + 1];
-    std::snprintf(position, sizeof position, "%s", key);
-    opdet_row probe{};
-    opdet_x probe_x{};
-    FXMarkColumns(OPDET_FILE, -1);
-    FileReadx(OPDET_FILE, 1, line_handle, 'D', 1, position, 0, &probe, &probe_x, 0, sizeof probe, sizeof probe_x);
-    FXMarkColumns(OPDET_FILE, -1);
-    if (!FileReadx(OPDET_FILE, 1, line_handle, 'P', 1, position, 0, &line, &x, 0, sizeof line, sizeof x)) return false;
-    char order_key_text[OPHEAD_KEY_SIZE];
-    order_key(order_key_text, order_number);
-    return std::strncmp(line.line_key, order_key_text, 10) == 0;
-}
-
-}  // namespace
 
 int oi_load_previous_line(order_entry_context& context, line_entry_work& work) {
     for (;;) {
@@ -69,9 +49,7 @@ int oi_step_back_row(order_entry_context& context, line_entry_work& work) {
     }
     work.current_row = row;
     work.page -= 2;
-    const int amend = work.amend;
     oi_next_page(context, work);
-    work.amend = amend;
     return 1;
 }
 
@@ -90,11 +68,11 @@ bool oi_previous_page_lines(order_entry_context& context, line_entry_work& work,
     bool have = false;
     if (*key && line_read_key(context.handles->line, key, line, x, legal) &&
         line_of_order(context, line)) {
-        have = previous_line_of_order(context.handles->line, order.c_str(), key, line, x);
+        have = line_shown_before(context.handles->line, order.c_str(), key, line, x);
     } else {
         char end[OPDET_KEY_SIZE];
         if (order_last_line_key(end, order.c_str()) != 0) return false;
-        have = previous_line_of_order(context.handles->line, order.c_str(), end, line, x);
+        have = line_shown_before(context.handles->line, order.c_str(), end, line, x);
     }
     int found = 0;
     int amendable = 0;
@@ -110,10 +88,13 @@ bool oi_previous_page_lines(order_entry_context& context, line_entry_work& work,
         }
         char here[OPDET_KEY_SIZE];
         std::snprintf(here, sizeof here, "%.14s", line.line_key);
-        have = previous_line_of_order(context.handles->line, order.c_str(), here, line, x);
+        have = line_shown_before(context.handles->line, order.c_str(), here, line, x);
     }
     if (found < page_rows || amendable == 0) return false;
-    work.last_line = first_number - 1;
+    // The page is drawn from the line shown before its first line.
+    char top[OPDET_KEY_SIZE];
+    order_line_key(top, order.c_str(), first_number);
+    work.last_line = line_shown_before(context.handles->line, order.c_str(), top, line, x) ? opdet_line_number(line) : 0;
     *row = work.amend ? last : stand;
     return true;
 }

@@ -143,7 +143,6 @@ void first_page(order_entry_context& context, line_entry_work& work) {
 
 void opdet_show_first_page(order_entry_context& context) {
     oi_line_form_select(context.mode);
-    blkscn();
     openform(oi_line_form_name());
     const std::string number = line_order_number(context);
     putfield(oi_line_form_name(), "order_number", number);

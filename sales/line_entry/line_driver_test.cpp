@@ -71,6 +71,19 @@ const line_step_row scripted[] = {
 };
 const line_step_tables scripted_tables{scripted, scripted, scripted};
 
+// Stores the line, then takes the header away under the pass.
+int header_erasing_step(order_entry_context& c, line_entry_work& w, product_work& p) {
+    storing_step(c, w, p);
+    EXPECT_TRUE(ophead_erase(c.handles->header, ORDER)) << errcode;
+    return STEP_FINISHED;
+}
+
+const line_step_row erasing[] = {
+    {header_erasing_step, header_erasing_step, header_erasing_step, header_erasing_step, header_erasing_step},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+const line_step_tables erasing_tables{erasing, erasing, erasing};
+
 void put_header(char comment_only = 'N') {
     ophead_row h{};
     ophead_x x{};
@@ -304,6 +317,56 @@ TEST_F(LineDriver, PreviousLineOnTheFirstRowOfPageOneShowsTheSameLineAgain) {
         "F14\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(count_of(r.transcript, "READ line_details.warehouse[1] = \"W1\""), 2u) << r.transcript;
+}
+
+TEST_F(LineDriver, AHeaderThatCannotBeRewrittenUndoesThePass) {
+    put_header();
+    const child_result r = in_child(
+        [] {
+            driver_pass p;
+            opdet_set_step_tables(&erasing_tables);
+            opdet_enter_lines(p.context, 0);
+            EXPECT_EQ(dbi_intrans(), 0);
+        },
+        COMMENT_LINE + "ENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP header_not_saved (\"D1\"")) << r.transcript;
+    // The pass's line and the erase went with it; the next pass goes on.
+    EXPECT_FALSE(stored_line(1));
+    EXPECT_TRUE(stored_header());
+    EXPECT_TRUE(has(r.transcript, "READ line_details.warehouse[2] = \"\"\n  KEY F1")) << r.transcript;
+}
+
+TEST_F(LineDriver, AnOrderWhoseHeaderCannotBeReadEndsTheProgram) {
+    const child_result r = in_child(
+        [] {
+            driver_pass p;
+            std::snprintf(p.header.order_number, sizeof p.header.order_number, "%-10.10s", ORDER);
+            opdet_enter_lines(p.context, 0);
+            ADD_FAILURE() << "line entry went on";
+        },
+        "F1\n");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "READ line_details.warehouse")) << r.transcript;
+}
+
+TEST_F(LineDriver, PreviousPageFromPageTwoStandsOnTheLastRowOfPageOne) {
+    put_header();
+    for (int line = 1; line <= 9; ++line) put_line(line, 'P', "W1", "ITEM");
+    std::string script;
+    for (int n = 0; n < 9; ++n) script += "F7\n";  // to the free row 2 of page 2
+    const child_result r = in_child(
+        [] {
+            driver_pass p;
+            opdet_enter_lines(p.context, 0);
+        },
+        script + "F13\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t back = r.transcript.find("READ line_details.warehouse[2] = \"\"\n  KEY F13");
+    ASSERT_NE(back, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("page_count = \"Page 1 of 2\"", back), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ line_details.warehouse[8] = \"W1\"\n  KEY F1", back), std::string::npos)
+        << r.transcript;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // Every call works on the order of the context and the line-entry work
 // area of one call of the driver; nothing here writes a line except the
 // standard comment insertion and the customer-change walk of the driver.
+// Unless said otherwise a service leaves in errcode the status of its last
+// table call.
 #pragma once
 #include <cstdint>
 
@@ -99,8 +101,11 @@ void oi_put_line_rows(int first_row, int last_row, int view);
 // Blanks one row of the view.
 void oi_blank_line_row(int row, int view);
 // Fills the rows first to last with the lines of the order after line
-// after_line; rows past the order's last line are left as they were. The
-// row slots name the lines shown.
+// after_line: in line-number order, or in the order of the display
+// sequence (opdeth.m) when lines can be inserted (DA0619) or carry
+// free-of-charge records (DA0514), a sequence row whose line is gone
+// taking no row. Rows past the order's last line are left as they were.
+// The row slots name the lines shown.
 void oi_show_line(int first_row, int last_row, int margin_switch, int line_handle, char order_status,
                   const char* order_number, order_decimal_formats& formats, int after_line, int units_switch,
                   int view, int original_orders);

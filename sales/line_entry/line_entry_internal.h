@@ -26,6 +26,14 @@ void line_read_legal(const opdet_row& line, opdetl_row& legal);
 order_decimal_formats& line_formats(order_entry_context& context);
 // True when the line belongs to the order of the context.
 bool line_of_order(const order_entry_context& context, const opdet_row& line);
+// True when the order's lines are shown in the order of their display
+// sequence (opdeth.m key 2) rather than by line number.
+bool line_sequence_order();
+// The line shown before the line of key (a "%-10s%4d" line key of the
+// order; the order's last-line key "%-10.10s~~~~" for the last line
+// shown), in display order, with its extension columns. false when there
+// is none of the order.
+bool line_shown_before(int line_handle, const char* order_number, const char* key, opdet_row& line, opdet_x& x);
 // The last row of the line array of the context.
 int line_last_row(const order_entry_context& context);
 // The order number of the context's header, without trailing blanks.

@@ -19,6 +19,7 @@
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/cost_helpers.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
@@ -117,10 +118,24 @@ std::string slot(int row) {
 
 std::string loaded_key(const line_entry_work& work) { return std::string(rtrim(work.line_key)); }
 
+// The display sequence row of a line: its own key as anchor, or the
+// anchor's key and a number for a line placed after that anchor.
+void put_sequence(int line, int anchor, int number) {
+    opdeth_row row{};
+    std::snprintf(row.link_key, sizeof row.link_key, "%-10.10s%4d", ORDER, line);
+    char sequence[32];
+    if (number == 0)
+        std::snprintf(sequence, sizeof sequence, "%-10.10s%4d    ", ORDER, anchor);
+    else
+        std::snprintf(sequence, sizeof sequence, "%-10.10s%4d%04d", ORDER, anchor, number);
+    std::snprintf(row.line_key, sizeof row.line_key, "%s", sequence);
+    put_row("op/opdeth.m", row);
+}
+
 class LineEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"op/opdet.m", "op/ophead.m", "op/opcomm.m"}) clear_table(t);
+        for (const char* t : {"op/opdet.m", "op/ophead.m", "op/opcomm.m", "op/opdeth.m"}) clear_table(t);
         set_projects({});
     }
 };
@@ -186,6 +201,25 @@ TEST_F(LineEntry, ACommentLineShowsItsTextAndABlankedRowShowsNothing) {
         oi_blank_line_row(2, 1);
         EXPECT_EQ(cell("product", 2), "");
         EXPECT_EQ(cell("description", 2), "");
+    }).status, 0);
+}
+
+TEST_F(LineEntry, WithExtendedTextsARowMarksALineThatHasOne) {
+    put_lines(product_lines(2));
+    char text[93] = {};
+    std::snprintf(text, sizeof text, "%-10.10s%4d%3d", ORDER, 2, 1);
+    put_row("op/opxtxt.m", text);
+    set_projects({"DA0730"});
+    ASSERT_EQ(in_child([] {
+        see_projects();
+        line_pass p;
+        EXPECT_EQ(cell("tpresent", 1), "");
+        EXPECT_EQ(cell("tpresent", 2), "T");
+        // The second view shows the rows on the first toggle form.
+        openform("toggle_1");
+        oi_show_line(1, 8, 0, p.handles.line, '5', ORDER, p.formats, 0, 0, 2, 0);
+        EXPECT_EQ(cell("product", 1, "toggle_1"), "ITEM");
+        EXPECT_EQ(cell("tpresent", 2, "toggle_1"), "T");
     }).status, 0);
 }
 
@@ -293,6 +327,26 @@ TEST_F(LineEntry, ANewLineTakesTheOrderWarehouseWhenTheSameWarehouseApplies) {
     }).status, 0);
 }
 
+TEST_F(LineEntry, PriceTextsTakeTheDiscountTheStatusAndThePickQuantity) {
+    opdet_row line = a_line({1});
+    line.discount = 5;
+    put_row("op/opdet.m", line);
+    set_key("OPBACKPICK", "LINES");
+    set_projects({"DA0609"});
+    ASSERT_EQ(in_child([] {
+        see_projects();
+        line_pass p;
+        oi_next_line(p.context, p.work);
+        oi_load_current_line(p.context, p.work);
+        p.work.line_x.dttrpick = 1.5;
+        oi_line_price_texts(p.context, p.work);
+        EXPECT_EQ(p.work.texts.discount, -5);
+        EXPECT_EQ(p.work.line.works_order_flag[0], '5');
+        EXPECT_STREQ(p.work.texts.pick, "1.50");
+    }).status, 0);
+    set_key("OPBACKPICK", nullptr);
+}
+
 TEST_F(LineEntry, PartlyDespatchedNeedsBothSwitchesAndAQuantityBetweenZeroAndOrdered) {
     ophead_row header{};
     header.status[0] = '5';
@@ -390,6 +444,10 @@ TEST_F(LineEntry, WithRenumberingOnlyTheFirstCommentTextIsInserted) {
         EXPECT_EQ(p.lines, 1);
         EXPECT_EQ(cell("description2", 1), "Text one");
         EXPECT_EQ(cell("description2", 2), "");
+        // The comment line stands in the display sequence as its own anchor.
+        oi_show_line(1, 8, 0, p.handles.line, '5', ORDER, p.formats, 0, 0, 1, 0);
+        EXPECT_EQ(cell("description2", 1), "Text one");
+        EXPECT_EQ(slot(1), "L1           1");
     }).status, 0);
 }
 
@@ -515,6 +573,36 @@ TEST_F(LineEntry, RefillingRowsShowsTheFollowingLinesFromAKeyOn) {
         EXPECT_EQ(cell("lineno", 5), "");
         EXPECT_EQ(slot(5), "");
         EXPECT_EQ(p.work.last_line, 6);
+    }).status, 0);
+}
+
+TEST_F(LineEntry, WithLineInsertionRowsFollowTheDisplaySequenceBothWays) {
+    // Line 9 was inserted after line 1; a sequence row whose line is gone
+    // takes no row.
+    put_lines(product_lines(9));
+    for (int line = 1; line <= 8; ++line) put_sequence(line, line, 0);
+    put_sequence(9, 1, 1);
+    put_sequence(20, 1, 2);
+    set_projects({"DA0619"});
+    ASSERT_EQ(in_child([] {
+        see_projects();
+        line_pass p;
+        const char* page_1[] = {"1", "9", "2", "3", "4", "5", "6", "7"};
+        for (int row = 1; row <= 8; ++row) EXPECT_EQ(cell("lineno", row), page_1[row - 1]) << row;
+        for (int n = 0; n < 9; ++n) {
+            oi_next_line(p.context, p.work);
+            oi_load_current_line(p.context, p.work);
+        }
+        ASSERT_EQ(p.work.page, 2);
+        EXPECT_EQ(loaded_key(p.work), "L1           8");
+        EXPECT_EQ(cell("lineno", 2), "");
+        // Back to page 1 as it was shown, on its last row.
+        ASSERT_EQ(oi_step_back_row(p.context, p.work), 1);
+        EXPECT_EQ(p.work.page, 1);
+        EXPECT_EQ(p.work.current_row, 8);
+        for (int row = 1; row <= 8; ++row) EXPECT_EQ(cell("lineno", row), page_1[row - 1]) << row;
+        EXPECT_EQ(oi_load_previous_line(p.context, p.work), 1);
+        EXPECT_EQ(loaded_key(p.work), "L1           7");
     }).status, 0);
 }
 

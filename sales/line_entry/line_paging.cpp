@@ -20,10 +20,14 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
+#include "sales/line_insert/line_insert.h"
+#include "sales/line_insert/line_sequence.h"
+#include "tables/cost_helpers.h"
 #include "tables/legal_paper_screens.h"
 #include "extensions/sales.h"
 #include "tables/sales_ledger.h"
@@ -44,11 +48,33 @@ void copy_partial_release(const order_entry_context& context, line_entry_work& w
                   customer->partial_release);
 }
 
+// True when the back-order pick quantities of lines are kept (DA0609 with
+// OPBACKPICK "LINES").
+bool pick_lines() {
+    if (!using_project("DA0609", 0)) return false;
+    return std::string(rtrim(syskey_get("OPBACKPICK", "00"))) == "LINES";
+}
+
 // The decimals a line's quantities are written with: its own override,
 // else the stock quantity decimals.
 int line_qty_decimals(const opdet_row& line) {
     const std::string own = text_of(ltrim_view(field_text(line.sell_qty_decs)));
     return !own.empty() ? std::atoi(own.c_str()) : syskey_int("STQTYDEC", "00");
+}
+
+// Gives a new line its own row in the display sequence when the lines are
+// shown in sequence order and it has none. false (errcode set) when the
+// row could not be written.
+bool add_sequence_row(const char* line_key) {
+    if (!line_sequence_order() || opdet_sequence_row_exists(line_key)) return true;
+    const int handle = FileOpen(OPDETH_FILE, 1);
+    if (handle < 0) return false;
+    opdeth_row row{};
+    std::snprintf(row.link_key, sizeof row.link_key, "%.14s", line_key);
+    char sequence[LINE_SEQUENCE_KEY_SIZE + 1];
+    opdet_anchor_sequence_key(line_key, sequence);
+    std::snprintf(row.line_key, sizeof row.line_key, "%s", sequence);
+    return AWrite(handle, &row, sizeof row, 0) >= 0;
 }
 
 }  // namespace
@@ -214,6 +240,8 @@ void oi_line_qty_texts(int mode, line_entry_work& work) {
         std::snprintf(work.texts.qty1, sizeof work.texts.qty1, "%s", encnum(l.sell_ordered_qty, dp).c_str());
         const double second = (mode & OPMODE_ORDER_ENTRY) ? l.sell_allocated_qty : l.sell_despatched_qty;
         std::snprintf(work.texts.qty2, sizeof work.texts.qty2, "%s", encnum(second, dp).c_str());
+        if ((mode & OPMODE_ORDER_ENTRY) && pick_lines())
+            std::snprintf(work.texts.pick, sizeof work.texts.pick, "%s", encnum(work.line_x.dttrpick, dp).c_str());
     }
     std::snprintf(work.qty_text, sizeof work.qty_text, "%s", work.texts.qty1);
     if (mode & OPMODE_DIRECT) work.required_qty = nonzero(work.line.allocated_qty) ? -1 : 0;
@@ -229,6 +257,11 @@ void oi_line_price_texts(order_entry_context& context, line_entry_work& work) {
         std::snprintf(work.line.works_order_flag, sizeof work.line.works_order_flag, "%.1s",
                       context.header->status);
     work.texts.pick[0] = '\0';
+    if (pick_lines()) {
+        char text[64];
+        std::snprintf(text, sizeof text, formats.qty_format[1], work.line_x.dttrpick);
+        std::snprintf(work.texts.pick, sizeof work.texts.pick, "%s", std::string(rtrim(ltrim_view(text))).c_str());
+    }
     std::snprintf(work.qty_text, sizeof work.qty_text, "%s", work.texts.qty1);
     std::snprintf(work.price_text, sizeof work.price_text, "%s", work.texts.prices[2]);
     std::snprintf(work.value_text, sizeof work.value_text, "%s", work.texts.value);
@@ -343,7 +376,7 @@ int oi_insert_std_comment(order_entry_context& context, line_entry_work& work) {
             std::snprintf(line.warehouse, sizeof line.warehouse, "%-2.2s", warehouse.c_str());
             std::snprintf(line.product, sizeof line.product, "%-20s", "");
             std::snprintf(line.long_description, sizeof line.long_description, "%-40.40s", text.c_str());
-            if (!opdet_write(context.handles->line, line, x)) {
+            if (!opdet_write(context.handles->line, line, x) || !add_sequence_row(line.line_key)) {
                 const int status = errcode;
                 fpopmsg("write_failed", std::string(field_text(line.line_key, 14)), status);
                 errcode = status;

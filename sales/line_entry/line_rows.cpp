@@ -15,10 +15,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/forms.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
@@ -29,8 +33,8 @@ char selected_form[24] = "";
 
 // The form a row of the view is put on: the line form for view 1 (or
 // without views), else "toggle_<n-1>".
-std::string view_form(int view) {
-    if (view <= 1 || !using_da0431()) return oi_line_form_name();
+std::string view_form(int view, bool texts_too = false) {
+    if (view <= 1 || !(using_da0431() || (texts_too && using_da0730()))) return oi_line_form_name();
     return "toggle_" + std::to_string(view - 1);
 }
 
@@ -45,6 +49,38 @@ std::string number_text(const char* format, double value) {
 // The stock quantity a row shows its weight and cost by: ordered before
 // invoicing, invoiced from status '7' to '9'.
 bool invoiced_status(char status) { return status >= '7' && status <= '9'; }
+
+constexpr int OPXTXT_FILE = 975;
+constexpr int OPDETH_FILE = 626;
+
+// Puts one line on its row and its key in the row's slot.
+void show_on_row(const opdet_row& line, const opdet_x& x, int row, int margin_switch, char order_status,
+                 order_decimal_formats& formats, int units_switch, int view, int original_orders) {
+    opdetl_row legal{};
+    line_read_legal(line, legal);
+    if (line.line_type[0] == 'C')
+        line_put_comment_row(line, x, row, view);
+    else
+        oi_put_line_array(units_switch, line, formats, row, margin_switch, order_status, legal, view, x,
+                          original_orders);
+    char key[ROW_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    oi_row_key_slot(row, key, ROW_SLOT_PUT);
+}
+
+// "T" when extended texts are in use and the line has one, else "".
+std::string text_present(const opdet_row& line) {
+    if (!using_da0730()) return "";
+    const int handle = FileOpen(OPXTXT_FILE, 1);
+    if (handle < 0) return "";
+    errcode_kept kept;
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    char row[93];
+    ARead(handle, DBI_EQUAL, key, 1, 0, row, sizeof row);
+    if (ARead(handle, DBI_NEXT, key, 1, 0, row, sizeof row) < 0) return "";
+    return std::strncmp(row, line.line_key, 14) == 0 ? "T" : "";
+}
 
 }  // namespace
 
@@ -114,7 +150,7 @@ void line_put_comment_row(const opdet_row& line, const opdet_x& x, int row, int 
 void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_formats& formats, int row,
                        int margin_switch, char order_status, const opdetl_row& legal, int view, const opdet_x& x,
                        int /*original_orders*/) {
-    const std::string form = view_form(view);
+    const std::string form = view_form(view, true);
     const char type = line.line_type[0];
     if (type == '\0' || type == ' ') {
         putarray(form, "description2", row, "");
@@ -157,6 +193,7 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
         putarray(form, "product", row, product);
         putarray(form, "analysis_code", row, analysis);
         putarray(form, "analysis_description", row, description ? text_of(description) : "");
+        putarray(form, "tpresent", row, text_present(line));
         return;
     }
     putarray(form, "warehouse", row, warehouse);
@@ -174,6 +211,7 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
     putarray(form, "section", row, "");
     putarray(form, "long_description", row, text_of(field_text(line.long_description)));
     putarray(form, "description2", row, "");
+    putarray(form, "tpresent", row, text_present(line));
     putarray(form, "attach_comment_to", row, using_da0431() ? text_of(field_text(x.attach_comment_to)) : "");
     char key[OPDET_KEY_SIZE];
     std::snprintf(key, sizeof key, "%.14s", line.line_key);
@@ -206,26 +244,88 @@ void line_read_legal(const opdet_row& line, opdetl_row& legal) {
     errcode = kept;
 }
 
+bool line_sequence_order() { return using_project("DA0514", 0) != 0 || using_da0619() != 0; }
+
 void oi_show_line(int first_row, int last_row, int margin_switch, int line_handle, char order_status,
                   const char* order_number, order_decimal_formats& formats, int after_line, int units_switch,
                   int view, int original_orders) {
     oi_row_key_slot(0, nullptr, ROW_SLOT_CLEAR);
-    int after = after_line;
-    for (int row = first_row; row <= last_row; ++row) {
+    char start[OPDET_KEY_SIZE];
+    if (order_line_key(start, order_number, after_line) != 0) return;
+    if (!line_sequence_order()) {
+        int after = after_line;
+        for (int row = first_row; row <= last_row; ++row) {
+            opdet_row line{};
+            opdet_x x{};
+            if (!opdet_next(line_handle, order_number, after, line, x)) break;
+            after = opdet_line_number(line);
+            show_on_row(line, x, row, margin_switch, order_status, formats, units_switch, view, original_orders);
+        }
+        return;
+    }
+    // In display order: from the sequence row of the starting line (or,
+    // without one, from where the starting key would stand) on key 2.
+    const int sequence = FileOpen(OPDETH_FILE, 1);
+    if (sequence < 0) return;
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", start);
+    opdeth_row own{};
+    if (ARead(sequence, DBI_EQUAL, key, 1, 0, &own, sizeof own) >= 0)
+        std::snprintf(key, sizeof key, "%s", std::string(field_text(own.line_key)).c_str());
+    else
+        std::snprintf(key, sizeof key, "%s", start);
+    ARead(sequence, DBI_EQUAL, key, 2, 0, nullptr, 0);
+    int row = first_row;
+    while (row <= last_row) {
+        opdeth_row next{};
+        if (ARead(sequence, DBI_NEXT, key, 2, 0, &next, sizeof next) < 0) break;
+        if (std::strncmp(next.line_key, start, 10) != 0) break;
+        char line_key[ROW_KEY_SIZE];
+        std::snprintf(line_key, sizeof line_key, "%.14s", next.link_key);
         opdet_row line{};
         opdet_x x{};
-        if (!opdet_next(line_handle, order_number, after, line, x)) break;
         opdetl_row legal{};
-        line_read_legal(line, legal);
-        after = opdet_line_number(line);
-        if (line.line_type[0] == 'C')
-            line_put_comment_row(line, x, row, view);
-        else
-            oi_put_line_array(units_switch, line, formats, row, margin_switch, order_status, legal, view, x,
-                              original_orders);
-        char key[ROW_KEY_SIZE];
-        std::snprintf(key, sizeof key, "%.14s", line.line_key);
-        oi_row_key_slot(row, key, ROW_SLOT_PUT);
+        if (!line_read_key(line_handle, line_key, line, x, legal)) continue;  // a missing line takes no row
+        if (std::strncmp(line.line_key, start, 10) != 0) break;
+        show_on_row(line, x, row, margin_switch, order_status, formats, units_switch, view, original_orders);
+        ++row;
+    }
+}
+
+bool line_shown_before(int line_handle, const char* order_number, const char* key, opdet_row& line, opdet_x& x) {
+    char order10[OPHEAD_KEY_SIZE];
+    if (order_key(order10, order_number) != 0) return false;
+    if (!line_sequence_order()) {
+        char position[RECORD_KEY_MAX + 1];
+        std::snprintf(position, sizeof position, "%s", key);
+        opdet_row probe{};
+        opdet_x probe_x{};
+        FXMarkColumns(OPDET_FILE, -1);
+        FileReadx(OPDET_FILE, 1, line_handle, 'D', 1, position, 0, &probe, &probe_x, 0, sizeof probe, sizeof probe_x);
+        FXMarkColumns(OPDET_FILE, -1);
+        if (!FileReadx(OPDET_FILE, 1, line_handle, 'P', 1, position, 0, &line, &x, 0, sizeof line, sizeof x))
+            return false;
+        return std::strncmp(line.line_key, order10, 10) == 0;
+    }
+    const int sequence = FileOpen(OPDETH_FILE, 1);
+    if (sequence < 0) return false;
+    char position[RECORD_KEY_MAX + 1];
+    std::snprintf(position, sizeof position, "%s", key);
+    opdeth_row own{};
+    if (ARead(sequence, DBI_EQUAL, position, 1, 0, &own, sizeof own) >= 0)
+        std::snprintf(position, sizeof position, "%s", std::string(field_text(own.line_key)).c_str());
+    else
+        std::snprintf(position, sizeof position, "%s", key);
+    ARead(sequence, DBI_EQUAL, position, 2, 0, nullptr, 0);
+    for (;;) {
+        opdeth_row before{};
+        if (ARead(sequence, DBI_PREVIOUS, position, 2, 0, &before, sizeof before) < 0) return false;
+        if (std::strncmp(before.line_key, order10, 10) != 0) return false;
+        char line_key[ROW_KEY_SIZE];
+        std::snprintf(line_key, sizeof line_key, "%.14s", before.link_key);
+        opdetl_row legal{};
+        if (!line_read_key(line_handle, line_key, line, x, legal)) continue;
+        return std::strncmp(line.line_key, order10, 10) == 0;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "common/excise/excise.h"
 #include "common/extended_texts/extended_texts.h"
 #include "common/last_prices/last_prices.h"
+#include "common/legal_paper_screens/legal_paper_details.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
@@ -43,8 +44,6 @@
 #include "tables/sales_orders.h"
 
 namespace {
-
-constexpr int EXCISE_FILE = 191;  // ceexcod.m
 
 bool stock_key_changed(const line_entry_work& work) {
     char key[LINE_STOCK_KEY_SIZE] = {};
@@ -126,20 +125,6 @@ void line_values_again(order_entry_context& context, line_entry_work& work, prod
     lp_format_prices(context, work, product);
 }
 
-// The kind of surcharge of an excise code: 'y' a percentage of the net
-// price, else an amount; blank for a code that cannot be read.
-char surcharge_kind(const char* excise_code) {
-    if (std::string(rtrim(field_text(excise_code, 4))).empty()) return ' ';
-    char key[8] = {};
-    std::snprintf(key, sizeof key, "%-3.3s", excise_code);
-    ceexcod_row row{};
-    ceexcod_x x{};
-    const errcode_kept kept;
-    FXMarkColumns(EXCISE_FILE, -1);
-    if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return ' ';
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(x.sur_perc_ind[0])));
-}
-
 // The line in the order's alternative currency (F14).
 void alt_currency_line(order_entry_context& context, line_entry_work& work) {
     alt_line_texts texts;
@@ -153,6 +138,18 @@ void alt_currency_line(order_entry_context& context, line_entry_work& work) {
     opdet_alt_currency_line(&context, texts);
 }
 
+// The legal-paper comment keys of the line (F3), offered with the keys its
+// tax operations give.
+void legal_comment_keys(order_entry_context& context, line_entry_work& work) {
+    opdetl_row& row = work.line_legal;
+    opdetl_row proposed = row;
+    if (context.legal_header) opdet_tax_comment(*context.legal_header, proposed);
+    lp_comment_keys_entry("ENTRY", row.ipi_object, row.ipi_tax_type, row.icms_object, row.icms_tax_type,
+                          row.ipi_exempt, row.icms_exempt, proposed.ipi_exempt, proposed.icms_exempt,
+                          proposed.icms_tax_type, proposed.ipi_tax_type, proposed.icms_object, proposed.ipi_object,
+                          context.handles ? context.handles->comment : -1);
+}
+
 bool rounded_differ(double a, double b, int decimals) { return pellround(a, decimals) != pellround(b, decimals); }
 
 // The key the last read ended with, as the step acts on it: Enter on the
@@ -162,7 +159,11 @@ int key_read(int start) {
     return key == 0 ? KEY_F9 : key;
 }
 
+opdet_discount_schemes_fn discount_schemes = nullptr;
+
 }  // namespace
+
+void opdet_set_discount_schemes(opdet_discount_schemes_fn fn) { discount_schemes = fn; }
 
 // ---------------------------------------------------------------- price step
 
@@ -234,7 +235,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
             line.net_price = copy.net_price;
         }
         oi_line_price_texts(context, work);
-    } else if (existing) {
+    } else {
         oi_line_defaults(context, work);
     }
     lp_format_prices(context, work, product);
@@ -372,20 +373,21 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
 
     const bool last_prices = last_price_enabled();
     const bool da0514 = using_da0514() != 0;
+    const bool schemes = da0514 && discount_schemes != nullptr;
     const bool currency_toggle = using_da0659() != 0;
     int keys[8] = {};
     int n = 0;
     keys[n++] = KEY_F1;
     if (last_prices) keys[n++] = 2;
-    if (da0514) keys[n++] = 4;
+    if (schemes) keys[n++] = 4;
     keys[n++] = 8;
     keys[n++] = KEY_F9;
     if (currency_toggle) keys[n++] = KEY_F14;
     keys[n] = 0;
-    const char* legend = last_prices && da0514 ? "f1_f2_f4d_f8_f9"
-                         : last_prices         ? "list_1289"
-                         : da0514              ? "f1_f4d_f8_f9"
-                                               : "f1_f8c_f9";
+    const char* legend = last_prices && schemes ? "f1_f2_f4d_f8_f9"
+                         : last_prices          ? "list_1289"
+                         : schemes              ? "f1_f4d_f8_f9"
+                                                : "f1_f8c_f9";
     const char* form = lp_details_form(context, work);
     const bool fixed = line_run().fixed_price == 0;
     const bool shows_prices = !cost_option_skips(work);
@@ -425,6 +427,7 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         else if (fields == 0 && line_run().back_into_list_price) key = KEY_F1;
         else if (fields == 0) key = getkey();
         else key = key_read(1);
+        if (key == KEY_ENTER_KEY) key = KEY_F9;
         product.field = 1;
 
         if (key == KEY_F1) {
@@ -445,7 +448,17 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
             bell();
             continue;
         }
-        if (!opdet_price_line(context, work, product, 0)) continue;
+        const char type = line.line_type[0];
+        if (!schemes || type == 'b' || type == 'C' || type == 'S') {
+            if (!opdet_price_line(context, work, product, 0)) continue;
+        } else {
+            // The schemes work on the line's price before its own discount.
+            if (!opdet_price_line(context, work, product, 1)) continue;
+            if (key == 8 || key == KEY_F9 || key == 4) {
+                if (!discount_schemes(context, work, product, key) || !opdet_price_line(context, work, product, 0))
+                    continue;
+            }
+        }
         if (key == KEY_F9 || key == KEY_F14) {
             double typed = 0;
             if (numchk(work.list_price_text, -1, &typed) != 0) typed = 0;
@@ -487,7 +500,7 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
     const bool f7 = f.price_entry && !(context.mode & OPMODE_PICK_CONFIRM);
     const bool f8 = !using_da0514();
     const bool surcharges = using_da0690() != 0;
-    int keys[10] = {};
+    int keys[12] = {};
     int n = 0;
     keys[n++] = KEY_F1;
     if (last_prices) keys[n++] = 2;
@@ -501,6 +514,11 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
     } else if (using_da0720()) {
         keys[n++] = 13;
         second = fmsg("f13_Notes");
+    }
+    const bool legal_papers = using_legal_paper_doc() != 0;
+    if (legal_papers) {
+        keys[n++] = 3;
+        second = second.empty() ? fmsg("f3_comments") : second + "  " + fmsg("f3_comments");
     }
     keys[n] = 0;
     const char* form = lp_details_form(context, work);
@@ -553,6 +571,10 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
             xtext_maintenance(7, std::string(field_text(line.line_key)).c_str(), 0);
             continue;
         }
+        if (key == 3 && legal_papers) {
+            legal_comment_keys(context, work);
+            continue;
+        }
 
         double typed = 0;
         if (numchk(work.price_text, value_dp, &typed) != 0) {
@@ -595,7 +617,10 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
                 x.assessable_value = 0;
             } else if (percent != 0) {
                 const double net = line.price_net_price;
-                x.surcharge = surcharge_kind(x.excise_code) == 'y' ? percent / 100.0 * net : percent;
+                double figure = 0;
+                char kind = ' ';
+                lp_excise_surcharge(x.excise_code, &figure, &kind);
+                x.surcharge = kind == 'y' ? percent / 100.0 * net : percent;
                 x.assessable_value = net + x.surcharge;
                 if (!lp_generated(work)) {
                     putfield(form, "surcharge", encnum(x.surcharge, value_dp));

@@ -44,6 +44,14 @@ int opdet_price_line(order_entry_context& context, line_entry_work& work, produc
 // settled, 0 refused (after the unit services' pop-up).
 int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, product_work& product, int browse);
 
+// The discount schemes of the order applied to the line (F4, F8 and F9 of
+// the list price entry where discount schemes are installed): 1 applied,
+// 0 refused (after its pop-up). key is the key pressed. Without one
+// registered F4 is not offered and no scheme is applied.
+using opdet_discount_schemes_fn = int (*)(order_entry_context& context, line_entry_work& work, product_work& product,
+                                          int key);
+void opdet_set_discount_schemes(opdet_discount_schemes_fn fn);
+
 // The list price and discount entry of the details form: fields where the
 // fixed-price rule lets prices be typed, F1 puts back the prices of the
 // acceptance step, F9 accepts (then the cost prompt), F2 the last prices.

@@ -342,4 +342,91 @@ TEST_F(LinePrice, SurchargeByKindOfExciseCode) {
     set_projects({});
 }
 
+// Where discount schemes are installed the list price entry hands the line
+// to the schemes' service (F4 offered only with one), and the line takes
+// the discount it leaves; without a service the typed discount stands.
+int schemes_calls = 0;
+int twenty_five_percent(order_entry_context&, line_entry_work& work, product_work&, int) {
+    ++schemes_calls;
+    field_set(work.discount_text, "25%");
+    return 1;
+}
+
+TEST_F(LinePrice, DiscountSchemesTakeOverTheDiscount) {
+    set_projects({"DA0514"});
+    const struct {
+        bool service;
+        double discount;
+        const char* legend;
+    } cases[] = {{true, -25, "F4 Discounts"}, {false, -10, "F1 Back  F8 Calculate  F9 Accept"}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                see_projects();
+                setapp("op", "order_entry", 1);
+                opdet_set_discount_schemes(c.service ? twenty_five_percent : nullptr);
+                price_pass p(ORDER_MODE);
+                p.prices(20, 18, -10, 2);
+                p.work.display_off = 0;
+                EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_NEXT);
+                EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
+                EXPECT_EQ(schemes_calls, c.service ? 1 : 0);
+            },
+            "F9\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find(c.legend), std::string::npos) << r.transcript;
+    }
+    set_projects({});
+}
+
+// A line in another unit than the product's settles its conversion, opens
+// the unit screen and, with STPRODCONV YES, keeps the prices it had in its
+// previous unit; an unknown unit is refused; back in the stock unit the
+// unit screen closes.
+TEST_F(LinePrice, ChangedUnitOfANewLine) {
+    put_row("st/stunitd.m", [] {
+        stunitd_row r{};
+        field_set(r.unit_code, "BOX");
+        field_set(r.no_of_decs, "0");
+        return r;
+    }());
+    stunitc_row box{};
+    field_pad(box.from_unit, sizeof box.from_unit, "BOX");
+    field_pad(box.to_unit, sizeof box.to_unit, "EA");
+    box.method = ' ';
+    box.conv_factor = 12;
+    box.conv_method[0] = '*';
+    put_row("st/stunitc.m", box);
+    set_key("STPRODCONV", "YES");
+    const child_result r = in_child(
+        [] {
+            setapp("op", "order_entry", 1);
+            price_pass p(ORDER_MODE);
+            p.context.selling_units = 1;
+            p.prices(2, 2, 0, 0);
+            p.work.line.sell_list_price = 24;
+            p.work.display_off = 0;
+            field_set(p.work.line.unit, "BOX");
+            field_set(p.work.qty_text, "3");
+            EXPECT_EQ(opdet_check_line_unit(p.context, p.work, p.product, 0), 1);
+            EXPECT_DOUBLE_EQ(p.work.line.unit_factor, 12);
+            EXPECT_EQ(p.work.line.unit_operator[0], '*');
+            EXPECT_EQ(std::string(rtrim(field_text(p.work.line.price_unit))), "BOX");
+            EXPECT_DOUBLE_EQ(p.work.line.price_list_price, 24);  // the price it had per box
+            EXPECT_EQ(p.work.unit_screen, 1);
+
+            field_set(p.work.line.unit, "XX");
+            EXPECT_EQ(opdet_check_line_unit(p.context, p.work, p.product, 0), 0);
+
+            field_set(p.work.line.unit, "EA");
+            p.work.line.unit_factor = 1;
+            opdet_check_line_unit(p.context, p.work, p.product, 0);
+            EXPECT_EQ(p.work.unit_screen, 0);
+        },
+        "ENTER\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM mult_unit_screen"), std::string::npos) << r.transcript;
+    set_key("STPRODCONV", nullptr);
+}
+
 }  // namespace

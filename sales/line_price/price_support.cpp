@@ -1,5 +1,6 @@
 #include "sales/line_price/price_support.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,7 +9,11 @@
 #include "common/order_stock/line_work.h"
 #include "common/order_totals/line_details.h"
 #include "common/order_values/order_values.h"
+#include "extensions/common_currency.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "records/access/extension_engine.h"
+#include "tables/excise.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -80,6 +85,24 @@ void lp_show_details(order_entry_context& context, line_entry_work& work, produc
     std::snprintf(w.texts.value, sizeof w.texts.value, "%s", work.value_text);
     const int stocked = context.stock_installed && *context.stock_installed == -1 ? 1 : 0;
     oi_show_line_details(w, lp_details_form(context, work), product.stock, stocked, 0, 0);
+}
+
+bool lp_excise_surcharge(const char* excise_code, double* surcharge, char* kind) {
+    constexpr int EXCISE_FILE = 191;  // ceexcod.m
+    *surcharge = 0;
+    *kind = ' ';
+    const std::string code(rtrim(field_text(excise_code ? excise_code : "", 4)));
+    if (trim(code).empty()) return false;
+    char key[8] = {};
+    std::snprintf(key, sizeof key, "%-3.3s", code.c_str());
+    ceexcod_row row{};
+    ceexcod_x x{};
+    const errcode_kept kept;
+    FXMarkColumns(EXCISE_FILE, -1);
+    if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return false;
+    *surcharge = x.surcharge;
+    *kind = static_cast<char>(std::tolower(static_cast<unsigned char>(x.sur_perc_ind[0])));
+    return true;
 }
 
 bool lp_generated(const line_entry_work& work) { return work.display_off == -1; }

@@ -30,6 +30,11 @@ void lp_format_prices(order_entry_context& context, line_entry_work& work, produ
 // (nothing for a line filled without the screen).
 void lp_show_details(order_entry_context& context, line_entry_work& work, product_work& product);
 
+// The surcharge of an excise code (its figure, and its kind in lower
+// case: 'y' a percentage of the net price, else an amount). false, with
+// 0 and a blank kind, for a blank code or one that cannot be read.
+bool lp_excise_surcharge(const char* excise_code, double* surcharge, char* kind);
+
 // The decimals line prices are typed and rounded with.
 int lp_value_decimals(order_entry_context& context);
 

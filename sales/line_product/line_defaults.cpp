@@ -210,7 +210,7 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     }
     if (context.header && syskey_yes("OPSHIPDATE", "00")) field_set(line.ship_date, field_text(context.header->date_required));
     else field_set(line.ship_date, std::string(8, ' '));
-    const bool flag_c = context.header && (context.header->back_to_back[0] == 'c' || context.header->back_to_back[0] == 'C');
+    const bool flag_c = lprod_delivery_flag(context) == 'c';
     const char* supplier = flag_c ? st_select_supplier(&s) : nullptr;
     char supplier_text[10];
     std::snprintf(supplier_text, sizeof supplier_text, "%-9.9s", supplier ? supplier : "");

@@ -19,6 +19,7 @@
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_access/stock_access.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_reservations/reservation_screens.h"
 #include "common/supersession/supersession.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
@@ -68,14 +69,20 @@ void put_back_loaded(line_entry_work& work) {
 }
 
 bool order_flag_c(const order_entry_context& context) {
-    return context.header && (context.header->back_to_back[0] == 'c' || context.header->back_to_back[0] == 'C');
+    return lprod_delivery_flag(context) == 'c';
 }
 
 bool direct_delivery(const order_entry_context& context) {
-    return context.header && (context.header->back_to_back[0] == 'y' || context.header->back_to_back[0] == 'c');
+    return lprod_delivery_flag(context) != 'n';
 }
 
 bool blank(std::string_view s) { return trim(s).empty(); }
+
+// The order's stock table, else this unit's own slot of it.
+int stock_handle(const order_entry_context& context) {
+    if (context.handles && context.handles->stock > 0) return context.handles->stock;
+    return FileOpen(STOCK_FILE, 1);
+}
 
 // The stock key of the row differs from the line loaded (or the line is
 // new): the line takes its defaults afresh.
@@ -217,12 +224,12 @@ int opdet_check_line_type(order_entry_context& context, line_entry_work& work, p
             if (!blank(field_text(line.bundle_link))) {
                 kind = LINE_KIND_PRODUCT | LINE_KIND_BUNDLE_COMPONENT;
             } else {
-                char key[LINE_STOCK_KEY_SIZE];
-                row_stock_key(key, line);
+                char stock_key[LINE_STOCK_KEY_SIZE];
+                row_stock_key(stock_key, line);
+                char key[64];  // the read may hand back a key of the index's width
+                std::snprintf(key, sizeof key, "%s", stock_key);
                 stock_row s{};
-                const int h = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
-                if (h > 0) ARead(h, DBI_EQUAL, key, 1, 0, &s, sizeof s);
-                else FileRead(STOCK_FILE, 1, 'D', 1, key, 0, &s, 0);
+                ARead(stock_handle(context), DBI_EQUAL, key, 1, 0, &s, sizeof s);
                 const char letter = errcode >= 0 ? s.stock_type[0] : ' ';
                 if (letter == 'B' || letter == 'b') {
                     if (work.read_row == -1) {
@@ -271,9 +278,7 @@ int opdet_check_line_type(order_entry_context& context, line_entry_work& work, p
 int opdet_check_project_code(line_entry_work& work) {
     if (!using_pr_da0558()) return -1;
     const std::string code = text(field_text(work.project));
-    if (using_da0555() && !code.empty()) {
-        // The project authorisation service is not part of this system yet:
-        // without it no reservation can be granted.
+    if (using_da0555() && !code.empty() && !st_resv_project_authorised(code.c_str())) {
         fpopmsg("cant_reserve_proj", code);
         return 0;
     }
@@ -348,7 +353,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", wh.c_str(), member);
     }
     const int lock = stalloc_lock_on() && !using_da0651() ? 1 : 0;
-    const int h = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
+    const int h = stock_handle(context);
     char read_key[64];
     std::snprintf(read_key, sizeof read_key, "%s", key);
     FileReadx(STOCK_FILE, 1, h, 'D', 1, read_key, lock, &product.stock, &product.stock_ext, 0, sizeof product.stock,
@@ -525,12 +530,18 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
     }
     if (product.partly_despatched && changed) return 0;
 
+    // A service counts in the standard quantity decimals unless the line
+    // has its own.
     const int qty_dp = formats.qty_dp;
     if (blank(field_text(line.stock_qty_decs))) {
         field_set(line.stock_qty_decs, std::to_string(qty_dp % 10));
-        if (context.decimals) context.decimals->unit_qty_dp = qty_dp;
+        formats.stock_unit_dp = qty_dp;
     }
-    if (blank(field_text(line.sell_qty_decs))) field_set(line.sell_qty_decs, std::to_string(qty_dp % 10));
+    if (blank(field_text(line.sell_qty_decs))) {
+        field_set(line.sell_qty_decs, std::to_string(qty_dp % 10));
+        formats.line_unit_dp = qty_dp;
+    }
     oi_line_formats(formats);
+    keep_unit_decimals(context, formats);
     return 1;
 }

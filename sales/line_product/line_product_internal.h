@@ -9,6 +9,10 @@ struct order_decimal_formats;
 int lprod_stock_dp(const order_entry_context& context);
 int lprod_selling_dp(const order_entry_context& context);
 
+// The order's direct-delivery flag in lower case: 'y' or 'c' for goods
+// delivered by the supplier, else 'n' (a blank flag included).
+char lprod_delivery_flag(const order_entry_context& context);
+
 // The number formats of the order: the context's, else local filled from
 // its decimal block (what the unit services of a line work on).
 order_decimal_formats& lprod_formats(order_entry_context& context, order_decimal_formats& local);

@@ -12,6 +12,7 @@
 
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/stock_reservations/reservation_screens.h"
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/order_line_test_support.h"
@@ -268,6 +269,51 @@ TEST(LineKinds, AProjectMustExistAndStaysWithALineThatHasQuantities) {
     set_key("PR_INSTAL", nullptr);
 }
 
+TEST(LineKinds, BranchRestrictionsKeepStockLinesToTheUsersWarehouses) {
+    put_product("PLAIN", 10);
+    set_projects({"DA0744"});
+    const auto t = run([] {
+        see_projects();
+        struct { const char* warehouse; const char* product; int kind; } rows[] = {
+            {"W1", "PLAIN", LINE_KIND_REFUSED},  // a warehouse of no branch of the user
+            {"di", "NOTE", LINE_KIND_COMMENT},
+            {"  ", "FITTING", LINE_KIND_SERVICE},
+        };
+        for (const auto& r : rows) {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            p.row(r.warehouse, r.product);
+            EXPECT_EQ(opdet_check_line_type(p.context, p.work, p.product, 0), r.kind) << r.warehouse;
+        }
+    });
+    set_projects({});
+    EXPECT_NE(t.find("POPUP invalid_branch"), std::string::npos) << t;
+    EXPECT_EQ(t.find("POPUP invalid_branch"), t.rfind("POPUP invalid_branch")) << "only the stock line" << t;
+}
+
+long authority(const char* project) { return std::string(project) == "PROJ1" ? 131072 : 0; }
+
+TEST(LineKinds, WithProjectAuthorityOnlyProjectsTheUserMayReserveFor) {
+    for (const char* code : {"PROJ1", "PROJ2"}) {
+        prpj_row project{};
+        field_set(project.prpjkey_string, code);
+        put_row("pr/prpj.m", project);
+    }
+    set_key("PR_INSTAL", "YES");
+    set_projects({"DA0558", "DA0555"});
+    const auto t = run([] {
+        see_projects();
+        st_resv_set_project_authority(authority);
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        field_set(p.work.project, "PROJ1");
+        EXPECT_EQ(opdet_check_project_code(p.work), -1);
+        field_set(p.work.project, "PROJ2");
+        EXPECT_EQ(opdet_check_project_code(p.work), 0);
+    });
+    set_projects({});
+    set_key("PR_INSTAL", nullptr);
+    EXPECT_TRUE(popped(t, "cant_reserve_proj (\"PROJ2\")")) << t;
+}
+
 // ---------------------------------------------------------------- quantities
 
 TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
@@ -292,6 +338,14 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
         EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, 6);
         opdet_back_indicator(p.context, p.work, p.product);
         EXPECT_EQ(p.work.line.line_state[0], 'B');
+
+        // Order entry stores the flag of an order not delivered direct as 'N'.
+        line_pass upper(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        upper.header.back_to_back[0] = 'N';
+        upper.row("W1", "SIX");
+        upper.product_of(six);
+        upper.quantities("10", "8");
+        EXPECT_EQ(opdet_check_order_qty(upper.context, upper.work, upper.product), 0) << "8 of 6 free, flag N";
 
         // The check counts the free stock itself, whatever was shown before.
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
@@ -516,19 +570,26 @@ TEST(LineQuantities, TheDetailsFormAsksTheQuantitiesOfTheMode) {
         {"direct delivery product: ordered", OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, -1, 'y', 1},
     };
     for (const auto& c : cases) {
-        run([&] {
+        const auto t = run([&] {
             app_context_scope app("op", "order_entry", 10);
             ASSERT_EQ(openform("details"), 0);
             line_pass p(c.mode, '5', c.back_orders);
             p.header.back_to_back[0] = c.order_flag;
             int counter = 0;
+            field_set(p.work.qty_text, "7");
+            field_set(p.work.alloc_text, "3");
             opdet_qty_fields(counter, p.context, p.work, 0, c.mode, LINE_KIND_PRODUCT);
             EXPECT_EQ(counter, c.fields) << c.name;
+            newput();
+            flushscr();
             // Display only: shown, nothing bound.
             counter = 0;
             opdet_qty_fields(counter, p.context, p.work, 1, c.mode, LINE_KIND_PRODUCT);
             EXPECT_EQ(counter, 0) << c.name;
         });
+        const char* shown = (c.mode & OPMODE_DIRECT) ? "despatch_quantity = \"7\"" : "  quantity = \"7\"";
+        EXPECT_NE(t.find(shown), std::string::npos) << c.name << t;
+        if (c.fields == 2) EXPECT_NE(t.find("all_quantity = \"3\""), std::string::npos) << c.name << t;
     }
 }
 
@@ -650,6 +711,51 @@ TEST(LineDefaults, AFamilyGoesToTheMatrixAndTheOrderTakesItsBackOrderStatus) {
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 
+TEST(LineDefaults, AProductLineIsPricedOnceItsProductIsAccepted) {
+    put_product("PRICED", 10);
+    const auto t = run([] {
+        app_context_scope app("op", "order_entry", 10);
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "PRICED");
+        EXPECT_EQ(opdet_validate_line(p.context, p.work, p.product), STEP_NEXT);
+        EXPECT_EQ(rtrim(p.product.stock_key), "W1PRICED");
+
+        line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        q.row("W1", "NOSUCH");
+        EXPECT_EQ(opdet_validate_line(q.context, q.work, q.product), STEP_BACK);
+
+        line_pass c(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        c.row("di", "A NOTE");
+        c.work.line.list_price = 5;
+        EXPECT_EQ(opdet_comment_first_step(c.context, c.work, c.product), STEP_NEXT);
+        EXPECT_DOUBLE_EQ(c.work.line.list_price, 0);
+        EXPECT_EQ(field_text(c.work.line.line_type), "C");
+    });
+    EXPECT_TRUE(popped(t, "prod_not_on_file")) << t;
+}
+
+TEST(LineDefaults, ASupersededProductGivesWayToItsSuccessor) {
+    set_key("OPSUPERMAN", "AUTO");
+    stock_row old = put_product("OLDPART", 10);
+    std::memcpy(old.super_ware, "W1", 2);
+    field_set(old.super_prod, "NEWPART");
+    put_row("st/stock.m", old);
+    stock_row successor = put_product("NEWPART", 10);
+    field_set(successor.description, "Successor");
+    successor.price = 20;
+    put_row("st/stock.m", successor);
+    run([] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        p.row("W1", "OLDPART");
+        ASSERT_EQ(opdet_stock_product_step(p.context, p.work, p.product), 1);
+        EXPECT_EQ(rtrim(field_text(p.work.line.product)), "NEWPART");
+        EXPECT_EQ(rtrim(p.product.stock_key), "W1NEWPART");
+        EXPECT_EQ(field_text(p.work.line.description), "Successor");
+        EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
+    });
+    set_key("OPSUPERMAN", nullptr);
+}
+
 TEST(LineDefaults, APartlyDespatchedLineKeepsItsProduct) {
     put_product("FIRST", 10);
     put_product("SECOND", 10);
@@ -669,6 +775,37 @@ TEST(LineDefaults, APartlyDespatchedLineKeepsItsProduct) {
         EXPECT_EQ(opdet_check_order_qty(q.context, q.work, q.product), 0);
     });
     EXPECT_TRUE(popped(t, "backorder_line")) << t;
+}
+
+TEST(LineDefaults, AfterTheMatrixAHeldOrderIsWaitedForBeforeItIsRewritten) {
+    set_key("VXFAMCODE", "6");
+    set_key("VXSIZCODE", "2");
+    set_key("VXCOLCODE", "2");
+    put_product("SHIRTS", 0);
+    line_pass stored(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5');
+    put_row("op/ophead.m", stored.header);
+    char key[OPHEAD_KEY_SIZE];
+    order_key(key, ORDER);
+    with_row_locked("op/ophead.m", key, [] {
+        // The clerk answers the wait three times, then the script ends.
+        const auto r = in_child(
+            [] {
+                line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5');
+                int32_t back_lines = 1;
+                p.context.back_order_count = &back_lines;
+                p.row("W1", "SHIRTS");
+                dbi_beginx();
+                opdet_stock_product_step(p.context, p.work, p.product);
+            },
+            "ENTER\nENTER\nENTER\nENTER\n");
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP order_locked"), std::string::npos) << r.transcript;
+    });
+    ophead_row header{};
+    ophead_x x{};
+    ASSERT_TRUE(ophead_read(-1, ORDER, 0, header, x));
+    EXPECT_EQ(header.status[0], '5') << "nothing rewritten while the order was held";
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 
 TEST(LineDefaults, DirectDeliveryNeedsAgreeingPurchaseAndSalesUnits) {
@@ -740,6 +877,26 @@ TEST(LineDefaults, AServiceLineTakesItsDefaultsFromTheService) {
         EXPECT_DOUBLE_EQ(p.work.line.net_price, 40);
         EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 25);
         EXPECT_EQ(field_text(p.work.line.label_type), "L");
+
+        // On an order in another currency the prices and cost are converted.
+        line_pass f(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        field_set(f.decimals.currency, "USD");
+        field_set(f.currency.op, "*");
+        f.currency.rate = 2;
+        f.row("  ", "FITTING");
+        f.work.line.line_type[0] = 'S';
+        EXPECT_EQ(opdet_service_first_step(f.context, f.work, f.product), STEP_NEXT);
+        EXPECT_DOUBLE_EQ(f.work.line.list_price, 20);
+        EXPECT_DOUBLE_EQ(f.work.line.unit_cost, 12.5);
+
+        // A loaded service line keeps what was typed on it.
+        line_pass k(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        k.loaded("  ", "FITTING", 1, 1, 'S');
+        field_set(k.work.line.description, "Typed text");
+        k.work.line.list_price = 33;
+        EXPECT_EQ(opdet_service_first_step(k.context, k.work, k.product), STEP_NEXT);
+        EXPECT_EQ(field_text(k.work.line.description), "Typed text");
+        EXPECT_DOUBLE_EQ(k.work.line.list_price, 33);
 
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         q.row("  ", "NOSUCH");

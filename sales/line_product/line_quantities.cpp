@@ -3,6 +3,7 @@
 // stock units, the free stock of the product and the back-order state it
 // gives the line, the quantity fields of the details form and the reset of
 // a comment line.
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -40,7 +41,7 @@ char order_status(const order_entry_context& context) {
 }
 
 bool direct_delivery(const order_entry_context& context) {
-    const char f = context.header ? context.header->back_to_back[0] : ' ';
+    const char f = lprod_delivery_flag(context);
     return f == 'y' || f == 'c';
 }
 
@@ -138,6 +139,11 @@ int refuse(product_work& product, const char* key, int field) {
 }
 
 }  // namespace
+
+char lprod_delivery_flag(const order_entry_context& context) {
+    const char f = context.header ? static_cast<char>(std::tolower(static_cast<unsigned char>(context.header->back_to_back[0]))) : 'n';
+    return (f == 'y' || f == 'c') ? f : 'n';
+}
 
 int lprod_stock_dp(const order_entry_context& context) {
     if (context.formats) return context.formats->stock_unit_dp;
@@ -243,7 +249,7 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
 
     // The stock rule: what is allocated must be free.
     if (product_line(work, product) && context.back_orders == -1 && !bundle_line(line) && !has_bundle_link(line) &&
-        context.header && context.header->back_to_back[0] == 'n') {
+        lprod_delivery_flag(context) == 'n') {
         // Counted afresh: the figure shown with the details may leave out
         // what this line allocated before.
         product.free_qty = free_for_line(context, work, product);
@@ -346,7 +352,6 @@ void opdet_back_indicator(order_entry_context& context, line_entry_work& work, p
         if (has_bundle_link(line)) product.free_qty = pellround(product.free_qty - line.ordered_qty, qty_dp);
     }
     if (may_back_order && line.line_state[0] != 'B' && line.ordered_qty > line.allocated_qty + 1e-9) {
-        context.back_orders = -1;
         field_set(line.line_state, "B");
         show_state(work);
     }
@@ -366,8 +371,7 @@ void opdet_qty_fields(int& field_counter, order_entry_context& context, line_ent
         field("despatch_quantity", work.qty_text, sizeof work.qty_text, "");
         return;
     }
-    const bool product_b2b = (kind > 0 && (kind & LINE_KIND_PRODUCT)) && context.header &&
-                             context.header->back_to_back[0] != 'n' && !trim(field_text(context.header->back_to_back)).empty();
+    const bool product_b2b = (kind > 0 && (kind & LINE_KIND_PRODUCT)) && lprod_delivery_flag(context) != 'n';
     if (context.back_orders != -1 || !(mode & OPMODE_SALES_ORDER) || product_b2b) {
         field("quantity", work.qty_text, sizeof work.qty_text, "");
         return;

@@ -11,6 +11,7 @@
 
 #include "common/cost_helpers/cost_sources.h"
 #include "common/line_values/line_values.h"
+#include "common/order_input/order_input_services.h"
 #include "common/order_records/order_records.h"
 #include "common/order_status/order_status.h"
 #include "common/order_stock/line_work.h"
@@ -19,7 +20,9 @@
 #include "common/order_totals/order_totals.h"
 #include "common/order_values/order_values.h"
 #include "common/sales_orders/sales_orders.h"
+#include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
+#include "common/units/units.h"
 #include "common/supersession/supersession.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -124,6 +127,18 @@ double gross_of(const opdet_row& line, const opdet_x& x) {
     return gross;
 }
 
+// The volume of qty of the line's product (with volumes in use), read
+// through a handle of its own so that the held stock record keeps its
+// place.
+double line_volume(const opdet_row& line, double qty) {
+    if (!using_da0450()) return 0;
+    errcode_kept kept;
+    const int handle = FileOpen(STOCK_FILE, 4);
+    const double volume = oi_product_volume(nullptr, handle, std::string(field_text(line.warehouse)).c_str(),
+                                            std::string(field_text(line.product)).c_str());
+    return value_unless_b_line(&line, volume * qty);
+}
+
 // A line held as amended whose old amounts count in the totals.
 bool old_values_leave(const line_entry_work& work) { return work.read_row != 0 && work.image.line_type[0] != 'C'; }
 
@@ -177,21 +192,28 @@ void line_store_failed() {
 // The commit point of the stock queue: the header is rewritten and the
 // pass's transaction committed; a new one begins under a fresh header lock,
 // in which the line is allocated from the queue.
-void queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
+bool queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
     ophead_row& header = *context.header;
     const int header_handle = context.handles && context.handles->header > 0 ? context.handles->header : -1;
-    static ophead_x no_x;
-    ophead_x& header_x = context.header_x ? *context.header_x : no_x;
+    // Without the header's extension block in the context, the stored one
+    // is kept.
+    ophead_x stored_x{};
+    if (!context.header_x) {
+        ophead_row stored{};
+        ophead_read(header_handle, std::string(field_text(header.order_number)).c_str(), 1, stored, stored_x);
+    }
+    const ophead_x& header_x = context.header_x ? *context.header_x : stored_x;
     if (!ophead_rewrite(header_handle, header, header_x)) {
         errcode_kept kept;
         fpopmsg("order_rewrite_failed", std::to_string(errcode));
     }
     dbi_unlock(header_handle > 0 ? header_handle : FileOpen(OPHEAD_FILE, 1), 0);
-    dbi_commitx();
+    const int committed = dbi_commitx();
     dbi_beginx();
     line_entry_work probe = work;
     probe.read_row = 0;  // only the header is read again here
     oi_relock_order_line(context, probe);
+    if (committed < 0) return false;
     opdet_row& line = work.line;
     char order[OPHEAD_KEY_SIZE] = {};
     std::snprintf(order, sizeof order, "%s", std::string(field_text(header.order_number)).c_str());
@@ -199,6 +221,7 @@ void queue_commit_point(order_entry_context& context, line_entry_work& work, pro
                            work.read_row, work.last_line - 1, line.allocated_qty - line.despatched_qty,
                            work.image.second_qty, product.stock_key, work.image.stock_key,
                            std::string(field_text(header.date_required)).c_str());
+    return true;
 }
 
 }  // namespace
@@ -216,7 +239,9 @@ bool opdet_is_minus_zero(const char* text) {
 
 bool opdet_service_cost(opdet_row& line, const char* cost_text, int decimals) {
     if (line.line_type[0] != 'S') return false;
-    if (cost_text && *cost_text && opdet_is_minus_zero(cost_text)) {
+    // A cost typed as minus zero is stored as 0: a text left from another
+    // line does not turn a cost of its own into the price.
+    if (line.unit_cost == 0 && cost_text && *cost_text && opdet_is_minus_zero(cost_text)) {
         line.unit_cost = line.net_price;
     } else if (line.unit_cost < 0) {
         line.unit_cost = line.net_price * (1 + line.unit_cost / 100);
@@ -235,15 +260,16 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
     order_totals& totals = totals_of(context);
     const bool skip = (product.kind & LINE_KIND_COMMENT) || work.step_switch != 0;
     if (!skip) {
-        double value = line.net_value;
-        order_tax_calc(&value, line.sell_despatched_qty, line.sell_net_price, &line, currency_decimals(context),
-                       using_legal_paper_doc() ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
+        order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line,
+                       currency_decimals(context), using_legal_paper_doc() ? &work.line_legal : nullptr,
+                       context.legal_header, &work.line_x);
         opdet_service_cost(line, line_run().service_cost_text, value_decimals(context));
         line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
         totals.value += value_unless_b_line(&line, line.net_value);
         totals.gross += value_unless_b_line(&line, gross_of(line, work.line_x));
         totals.cost += value_unless_b_line(&line, line.despatched_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.despatched_qty * line.unit_weight);
+        totals.volume += line_volume(line, line.despatched_qty);
         show_row_texts(context, work);
     }
     if (old_values_leave(work)) {
@@ -254,6 +280,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.gross -= value_unless_b_line(&old, gross_of(old, work.stored_line_x));
         totals.cost -= value_unless_b_line(&old, invoiced * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, invoiced * old.unit_weight);
+        totals.volume -= line_volume(old, invoiced);
     }
     show_totals(context);
 }
@@ -271,6 +298,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.gross -= value_unless_b_line(&old, gross_of(old, old_x));
         totals.cost -= value_unless_b_line(&old, old.ordered_qty * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, old.ordered_qty * old.unit_weight);
+        totals.volume -= line_volume(old, old.ordered_qty);
         totals.allocated = pellround(totals.allocated - work.image.second_qty, qdp);
         if (context.line_count) --*context.line_count;
         if (da0690 && work.stored_line_held) {
@@ -286,6 +314,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.gross += value_unless_b_line(&line, gross_of(line, work.line_x));
         totals.cost += value_unless_b_line(&line, line.ordered_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.ordered_qty * line.unit_weight);
+        totals.volume += line_volume(line, line.ordered_qty);
         totals.allocated = pellround(totals.allocated + line.allocated_qty, qdp);
         if (context.line_count) ++*context.line_count;
         if (da0690) {
@@ -308,6 +337,11 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
     if (context.original_orders && !blank(field_text(header.derived_order))) count = 0;
     if (context.back_order_count) *context.back_order_count = count;
     header.status[0] = status_for_count(header.status[0], count);
+    const opdet_save_services* services = opdet_save_services_of();
+    if (context.original_orders && services && services->original_order_filed && header.status[0] > '4' &&
+        header.status[0] != '9' &&
+        services->original_order_filed(std::string(field_text(header.order_number)).c_str()))
+        header.status[0] = '4';
     errcode_kept kept;
     op_status_text("main", header.status, context.mode, header.hold);
 }
@@ -342,14 +376,30 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
         line_store_failed();
         return STEP_BACK_TO_DETAILS;
     }
+    // What the line changes in the order, kept for a commit that fails.
+    const order_totals totals_before = totals_of(context);
+    const char status_before = context.header ? context.header->status[0] : ' ';
+    const int lines_before = context.line_count ? *context.line_count : 0;
+    const int back_orders_before = context.back_order_count ? *context.back_order_count : 0;
+    const int last_line_before = work.last_line;
     if (!(context.mode & OPMODE_STOCK_RUN)) opdet_line_totals(context, work, product.kind);
     const int stock_handle = context.handles && context.handles->stock > 0 ? context.handles->stock : -1;
     if (stock_handle > 0) dbi_unlock(stock_handle, 0);
 
     const char queue = context.settings ? context.settings->lifo_fifo : st_settings().lifo_fifo;
     if (using_da0651() && (queue == 'L' || queue == 'F') && line.allocated_qty > 0 && line.line_type[0] == 'P' &&
-        blank(field_text(line.bundle_link)) && context.header)
-        queue_commit_point(context, work, product);
+        blank(field_text(line.bundle_link)) && context.header && !queue_commit_point(context, work, product)) {
+        // The pass was lost with the commit: nothing of the line stands.
+        errcode_kept kept;
+        fpopmsg("line_commit_failed");
+        totals_of(context) = totals_before;
+        if (context.header) context.header->status[0] = status_before;
+        if (context.line_count) *context.line_count = lines_before;
+        if (context.back_order_count) *context.back_order_count = back_orders_before;
+        work.last_line = last_line_before;
+        show_totals(context);
+        return STEP_BACK_TO_DETAILS;
+    }
 
     const bool amended_product = work.read_row != 0 && work.image.line_type[0] == 'P' && !product.partly_despatched &&
                                  !standard_or_quotation(context) && context.stock_installed &&
@@ -359,8 +409,25 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
 
     // The old line's stock effect is taken off its own stock record.
     if (!oi_stock_read_locked(stock_handle, product.stock, work.image.stock_key, 0)) op_stock_error_exit(-2);
-    if (!(context.mode & (OPMODE_CREDIT_RECLAIM | OPMODE_STOCK_RUN))) oi_reverse_line(context, work, product, 6);
+    // The old figures round to the decimals of the old selling unit: the
+    // line's own where it kept some, else the unit's.
+    if (!(context.mode & (OPMODE_CREDIT_RECLAIM | OPMODE_STOCK_RUN))) {
+        const int order_dp = context.decimals ? context.decimals->qty_dp : 0;
+        char own[3] = {};
+        if (work.stored_line_held) std::memcpy(own, work.stored_line.sell_qty_decs, 1);
+        char decimals_text[2] = {};
+        const int old_dp = unit_decimals(1, work.image.unit, decimals_text, own, order_dp);
+        if (context.decimals) context.decimals->qty_dp = old_dp;
+        oi_reverse_line(context, work, product, 6);
+        if (context.decimals) context.decimals->qty_dp = order_dp;
+    }
     if (!(using_da0651() && !blank(field_text(line.bundle_link)))) {
+        // The reversal may have read other rows through the handle: the
+        // old product's record becomes its current row again first.
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", work.image.stock_key);
+        stock_row current{};
+        ARead(stock_handle, DBI_EQUAL, key, 1, 1, &current, sizeof current);
         if (ARewrite(stock_handle, &product.stock, sizeof product.stock, 0) < 0) {
             errcode_kept kept;
             fpopmsg("stock_rewrite_failed", std::to_string(errcode));
@@ -418,8 +485,7 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
     // Margin and tax: the margin first unless legal papers name a document.
     const bool legal = using_legal_paper_doc() != 0;
     if (!legal) line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
-    double value = line.net_value;
-    order_tax_calc(&value, sell_now, line.sell_net_price, &line, currency_decimals(context),
+    order_tax_calc(&line.net_value, sell_now, line.sell_net_price, &line, currency_decimals(context),
                    legal ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
     if (legal) line_margin_percent(&line, currency_decimals(context), &work.line_legal, &work.line_x);
     lp_format_prices(context, work, product);

@@ -24,6 +24,7 @@
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -235,6 +236,40 @@ TEST_F(LineCompletion, AmendedLineReplacesItsShareOfTheTotals) {
     });
 }
 
+// With volumes in use the line's product volume follows its quantity.
+TEST_F(LineCompletion, VolumeFollowsTheProductAndTheQuantity) {
+    install_projects({"DA0450"});
+    for (const auto& [item, edge] : {std::pair{ITEM, 2.0}, {OTHER_ITEM, 3.0}}) {
+        stock_row r = stock_test::widget_record(item, 'N', "2");
+        r.units = 100;
+        r.length_ = r.width = r.height = edge;  // 8 and 27 a unit
+        put_row("st/stock.m", r);
+    }
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.product.partly_despatched = -1;
+        pass.enter(product_line(1, 10, 10, 5.00), 0);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_DOUBLE_EQ(pass.totals.volume, 80);
+        line_pass again(ORDER_MODE, "5");
+        again.totals = pass.totals;
+        again.product.partly_despatched = -1;
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(1, stored));
+        again.work.amend = again.work.read_row = -1;
+        again.work.last_line = 1;
+        again.work.image.ordered_qty = 10;
+        again.work.image.second_qty = 10;
+        field_set(again.work.image.line_type, "P");
+        std::snprintf(again.work.image.stock_key, sizeof again.work.image.stock_key, "%s", ITEM);
+        again.work.line = product_line(1, 2, 2, 5.00, OTHER_ITEM);
+        again.product.kind = LINE_KIND_PRODUCT;
+        ASSERT_EQ(opdet_complete_order_line(again.context, again.work, again.product), STEP_FINISHED);
+        EXPECT_NEAR(again.totals.volume, 54, 1e-9);
+    });
+    install_projects({});
+}
+
 TEST_F(LineCompletion, CommentAndBundleComponentLinesAddNoValue) {
     run([] {
         line_pass pass(ORDER_MODE, "5");
@@ -294,6 +329,28 @@ TEST_F(LineCompletion, HeaderStatusFollowsTheBackOrderLines) {
     });
 }
 
+// An order with original-order records filed under it never goes beyond
+// back order ('4') but to '9'; without records the status stands.
+int filed_under_so1(const char* order) { return std::strcmp(order, "SO1") == 0 ? 1 : 0; }
+
+TEST_F(LineCompletion, OriginalOrdersHoldTheStatusAtBackOrder) {
+    run([] {
+        opdet_save_services filed{};
+        filed.original_order_filed = filed_under_so1;
+        opdet_set_save_services(&filed);
+        for (const auto& [status, expected] : {std::pair{'5', '4'}, {'6', '4'}, {'9', '9'}, {'2', '2'}}) {
+            clear_lines();
+            const char text[2] = {status, 0};
+            line_pass pass(ORDER_MODE, text);
+            pass.context.original_orders = -1;
+            pass.enter(product_line(1, 1, 1, 5.00), 0);
+            ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+            EXPECT_EQ(pass.header.status[0], expected) << status;
+        }
+        opdet_set_save_services(nullptr);
+    });
+}
+
 // ---------------------------------------------------------------- stock of an amended line
 
 TEST_F(LineCompletion, AmendedProductLineGivesBackItsOldStock) {
@@ -311,6 +368,45 @@ TEST_F(LineCompletion, AmendedProductLineGivesBackItsOldStock) {
     });
     EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
     EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 4);
+}
+
+// A line deleted in order entry leaves the totals, the back-order count
+// and its stock.
+TEST_F(LineCompletion, DeletedLineLeavesTotalsStatusAndStock) {
+    {
+        stock_row r = stock_test::widget_record(ITEM, 'N', "2");
+        r.units = 4;
+        r.allocated_qty = 4;
+        r.back_order_qty = 6;
+        put_row("st/stock.m", r);
+    }
+    run([] {
+        line_pass pass(ORDER_MODE, "4");
+        pass.back_orders = 1;
+        pass.line_count = 1;
+        pass.totals.value = 50;
+        pass.totals.cost = 25;
+        pass.totals.allocated = 4;
+        const opdet_row before = product_line(1, 10, 4, 5.00);  // back order: 4 allocated, 6 to come
+        opdet_row gone = before;
+        field_set(gone.line_type, "D");
+        dbi_beginx();
+        pass.amend(before, gone);
+        pass.hold_stock(ITEM);
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_EQ(dbi_commitx(), 0);
+        EXPECT_NEAR(pass.totals.value, 0, 1e-9);
+        EXPECT_NEAR(pass.totals.cost, 0, 1e-9);
+        EXPECT_NEAR(pass.totals.allocated, 0, 1e-9);
+        EXPECT_EQ(pass.line_count, 0);
+        EXPECT_EQ(pass.back_orders, 0);
+        EXPECT_EQ(pass.header.status[0], '5');
+    });
+    opdet_row stored{};
+    EXPECT_FALSE(stored_line(1, stored));
+    const stock_row stock = stored_stock(ITEM);
+    EXPECT_DOUBLE_EQ(stock.allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(stock.back_order_qty, 0);
 }
 
 TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {
@@ -556,6 +652,47 @@ TEST_F(LineCompletion, TwoClerksShareTheFreeStock) {
     EXPECT_DOUBLE_EQ(first.allocated_qty + second.allocated_qty, 10);
     EXPECT_DOUBLE_EQ(least, 2);
     EXPECT_EQ(first.allocated_qty == 2 ? first.line_state[0] : second.line_state[0], 'B');
+}
+
+// The clerk who comes second finds 2 of the 10 free: 8 is refused with
+// "insufficient_stock", the 2 are allocated and stored.
+TEST_F(LineCompletion, SecondClerkGetsOnlyWhatIsLeft) {
+    put_stock(ITEM, 10, 0);
+    const std::string transcript = run(
+        [] {
+            for (const auto& [number, wanted] : {std::pair{1, "8"}, {2, "8"}, {2, "2"}}) {
+                line_pass pass(ORDER_MODE, "5");
+                pass.context.back_orders = -1;  // back orders taken
+                pass.header.back_to_back[0] = 'n';
+                opdet_row line = product_line(number, 0, 0, 5.00);
+                pass.enter(line, number - 1);
+                pass.product.stock = stored_stock(ITEM);
+                std::snprintf(pass.product.stock_key, sizeof pass.product.stock_key, "%s", ITEM);
+                field_set(pass.work.qty_text, "8");
+                field_set(pass.work.alloc_text, wanted);
+                dbi_beginx();
+                if (!opdet_check_order_qty(pass.context, pass.work, pass.product)) {
+                    dbi_abortx();
+                    EXPECT_EQ(number, 2) << wanted;
+                    continue;
+                }
+                EXPECT_TRUE(number == 1 || std::strcmp(wanted, "2") == 0);
+                stock_row stock{};
+                oi_line_stock_allocate(pass.work.line, stock, "B", "", pass.handles.stock, -1, 2, nullptr, 0, 0,
+                                       nullptr, nullptr, 0);
+                pass.product.stock = stock;
+                ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+                EXPECT_EQ(dbi_commitx(), 0);
+            }
+        },
+        "ENTER\nENTER\n");
+    EXPECT_NE(transcript.find("POPUP insufficient_stock"), std::string::npos) << transcript;
+    const stock_row stock = stored_stock(ITEM);
+    EXPECT_DOUBLE_EQ(stock.allocated_qty, 10);
+    opdet_row second{};
+    ASSERT_TRUE(stored_line(2, second));
+    EXPECT_DOUBLE_EQ(second.allocated_qty, 2);
+    EXPECT_DOUBLE_EQ(second.ordered_qty, 8);
 }
 
 }  // namespace

@@ -17,9 +17,7 @@
 struct order_entry_context;
 struct line_entry_work;
 struct product_work;
-struct order_totals;
 struct opdet_row;
-struct line_image;
 
 // ---------------------------------------------------------------- completion
 
@@ -28,16 +26,20 @@ struct line_image;
 // the invoiced ones unless the required quantity is entered, and the save.
 // STEP_FINISHED (-99) when the line was stored; STEP_BACK_TO_DETAILS (-4)
 // when the save was refused: then the totals are as they were before the
-// step. errcode: the status of the failed write, else of the last call.
+// step ("line_write_failed" shows the status). errcode: the status of the
+// failed write, else of the last call.
 int opdet_finish_line(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // The completion step of order entry: service cost, margin, save, the
 // line's share of the totals and the header status (opdet_line_totals),
 // the commit point of the stock queue and, for an amended product line,
 // the reversal of its old stock effect. STEP_FINISHED (-99) when the line
-// was stored; STEP_BACK_TO_DETAILS (-4) when the save was refused (totals,
-// status and stock untouched). A failed read of the old product's stock
-// record ends the program as a stock error.
+// was stored; STEP_BACK_TO_DETAILS (-4) after "line_write_failed" when the
+// save was refused (totals, status and stock untouched), or after
+// "line_commit_failed" when the commit of the stock queue's commit point
+// failed (the pass's writes are lost; totals and status are put back and a
+// new transaction holds the header again). A failed read of the old
+// product's stock record ends the program as a stock error.
 int opdet_complete_order_line(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // Direct invoice entry: recomputes the line's tax, service cost and margin
@@ -49,14 +51,19 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
 // Order entry: replaces the line's share of the order totals (before-values
 // of an amended line leave, the line's values enter unless kind has the
 // comment bit or the step switch is set), counts back-order lines and sets
-// the header status from the count ('2' <-> '3', '5' and later <-> '4');
-// standard orders and quotations keep their status. errcode untouched.
+// the header status from the count ('2' <-> '3', '5' and later <-> '4';
+// held at '4' while original-order records are filed under a derived
+// order); standard orders and quotations keep their status. errcode
+// untouched.
 void opdet_line_totals(order_entry_context& context, line_entry_work& work, int kind);
 
-// Prices the line again when its price inputs changed (a new line first
-// gets its key); an order-entry line despatched in part may keep its old
-// price after "price_changed". 1 to go on; 0 when the price lookup
-// refused the line.
+// Prices the line again from its list price and discount texts (the price
+// validation of the price steps) unless it was loaded for amendment with
+// the same product and the same price inputs; a new line first gets its
+// key. An order-entry line despatched in part asks with "price_changed"
+// whether to take the new list price (F1) or keep its own (F9). Then the
+// line's margin, value and tax, and its price texts. 1 to go on; 0 when
+// the validation refused the line (after its pop-up).
 int opdet_price_changed(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // True when text reads as zero and its first non-blank character is '-'.
@@ -67,7 +74,8 @@ bool opdet_is_minus_zero(const char* text);
 // zero becomes that price, and the selling-unit cost (555) follows through
 // the line's selling unit, rounded to value_decimals; a zero typed without
 // a sign or a positive cost stays. cost_text is the cost as typed (null or
-// empty: the stored cost alone decides). True when the cost was changed.
+// empty: the stored cost alone decides; minus zero counts only while the
+// cost is 0). True when the cost was changed.
 bool opdet_service_cost(opdet_row& line, const char* cost_text, int value_decimals);
 
 // ---------------------------------------------------------------- save
@@ -140,6 +148,9 @@ struct opdet_save_services {
     int (*legal_paper)(line_entry_work& work, int mode);
     // The line's original-order record (4 add, 5 rewrite, 9 erase).
     int (*original_order)(order_entry_context& context, line_entry_work& work, int mode);
+    // 1 when an original-order record is filed under the order (then the
+    // header of a derived order never shows a status above '4' but '9').
+    int (*original_order_filed)(const char* order_number);
     // The list of main components of a contract line.
     int (*main_components)(order_entry_context& context, line_entry_work& work);
     // The EC trade record of the line (kind 4 goods, 3 service; source the

@@ -80,7 +80,8 @@ void stamp_rate(const order_entry_context& context, line_entry_work& work) {
     const bool stamp = type == 'S' || ((work.read_row == 0 || stock_key_changed(work)) && type != 'C');
     if (!stamp) return;
     const char op = using_da0659() && context.currency->op[0] == '*' ? '*' : '/';
-    oi_line_key_set_qty(context.currency->rate, op, 9, work.line.rate_code);
+    const double rate = context.currency->rate == 0 ? 1 : context.currency->rate;
+    oi_line_key_set_qty(rate, op, 9, work.line.rate_code);
 }
 
 // The line's key in the row-key slot of its row on the line screen.
@@ -117,9 +118,10 @@ void write_history_row(const char* key) {
     if (!FileWrite(OPDETH_FILE, 1, &row, 0)) companion_status(errcode);
 }
 
-// The price audit table of the order directory, opened once and kept in
-// the order handles.
-int price_audit_handle(order_entry_context& context) {
+// The price audit table: the order handles' when order entry opened it,
+// else the one opened here by path in the order directory and kept for the
+// run (the record layer sets it back to -1 when the table is closed).
+int price_audit_handle(const order_entry_context& context) {
     static int opened = -1;
     if (context.handles && context.handles->price_audit > 0) return context.handles->price_audit;
     if (opened < 0) {
@@ -127,9 +129,7 @@ int price_audit_handle(order_entry_context& context) {
         if (!path.empty() && path.back() != '/') path += '/';
         path += "oppaud.m";
         AOpen(path.c_str(), nullptr, 0, &opened, 1, 0);
-        if (opened < 0) return -1;
     }
-    if (context.handles) context.handles->price_audit = opened;
     return opened;
 }
 
@@ -285,6 +285,7 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
         return false;
     }
     line_key_text(work.line, key);
+    put_row_key(work);  // the write may have numbered it again
     if (using_project("DA0514", 0) || using_da0619()) write_history_row(key);
     if (using_project("DA0514", 0)) {
         free_quantity(context, work, 1);
@@ -303,6 +304,8 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
 }  // namespace
 
 void opdet_set_save_services(const opdet_save_services* s) { services = s; }
+
+const opdet_save_services* opdet_save_services_of() { return services; }
 
 bool opdet_write_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     stamp_rate(context, work);

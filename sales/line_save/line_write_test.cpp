@@ -24,6 +24,7 @@
 #include "sales/line_save/line_save_test_support.h"
 #include "tables/sales_line_save.h"
 #include "tables/stock_history.h"
+#include "tables/cost_helpers.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int refuse_bundle(order_entry_context&, line_entry_work&, product_work&) {
 
 const opdet_save_services recording{
     refuse_bundle, refuse_bundle, record_demand, record_transport, nullptr, nullptr, record_legal, record_original,
-    nullptr, nullptr};
+    nullptr, nullptr, nullptr};
 
 class LineWrite : public ::testing::Test {
 protected:
@@ -357,6 +358,80 @@ TEST_F(LineWrite, FailedCompanionRowIsShownAndTheLineStays) {
         "ENTER\nENTER\n");
     EXPECT_NE(transcript.find("POPUP companion_write_failed (\"-8\")"), std::string::npos) << transcript;
     EXPECT_EQ(line_rows(), 1);
+}
+
+// ---------------------------------------------------------------- EC trade and line history
+
+std::vector<std::string> ec_calls;
+int record_ec(order_entry_context&, line_entry_work& work, int kind, const char* source) {
+    ec_calls.push_back(std::to_string(opdet_line_number(work.line)) + " " + std::to_string(kind) + " [" +
+                       std::string(rtrim(source)) + "]");
+    return 0;
+}
+
+TEST_F(LineWrite, EcTradeStatisticsByKindOfLine) {
+    set_key("SL_INSTAL", "YES");
+    run([] {
+        opdet_save_services ec{};
+        ec.ec_trade_record = record_ec;
+        opdet_set_save_services(&ec);
+        line_pass pass(ORDER_MODE, "5");
+        pass.enter(product_line(0, 1, 1, 10), 0);
+        ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        pass.enter(service_line(0, 1, 10, 5), pass.work.last_line);
+        ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        pass.enter(comment_line(0), pass.work.last_line);
+        ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        EXPECT_EQ(ec_calls, (std::vector<std::string>{"1 4 [W1SHIRT]", "2 3 [FITTING]"}));
+        opdet_set_save_services(nullptr);
+    });
+    set_key("SL_INSTAL", nullptr);
+}
+
+std::vector<std::pair<std::string, std::string>> history_rows() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const int h = dbi_open("op/opdeth.m", 0, 0, 0);
+    opdeth_row r{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT)
+        rows.emplace_back(std::string(r.link_key, 14), std::string(r.line_key, 14));
+    if (h >= 0) dbi_close(h, 0);
+    return rows;
+}
+
+// With line insertion a new line is numbered after the order's last line
+// and gets its line-history row; an inserted line takes the place of the
+// last line, which the insertion has moved up.
+TEST_F(LineWrite, LineInsertionNumbersFromTheOrderAndKeepsHistory) {
+    install_projects({"DA0619"});
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, product_line(7, 1, 1, 1), x));
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.enter(product_line(0, 2, 2, 3), 2);  // the work area is behind the file
+        ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        EXPECT_EQ(std::string(pass.work.line.line_key, 14), "SO1          8");
+        EXPECT_EQ(pass.work.last_line, 8);
+
+        line_pass insert(ORDER_MODE, "5");
+        insert.enter(product_line(0, 5, 5, 3), 3);
+        insert.work.insert_switch = -1;
+        dbi_beginx();
+        opdet_row last{};
+        opdet_x last_x{};
+        ASSERT_TRUE(opdet_read(-1, ORDER, 8, 1, last, last_x));
+        ASSERT_TRUE(opdet_write_line(insert.context, insert.work, insert.product));
+        EXPECT_EQ(dbi_commitx(), 0);
+        EXPECT_EQ(std::string(insert.work.line.line_key, 14), "SO1          8");
+    });
+    install_projects({});
+    EXPECT_EQ(line_rows(), 2);
+    opdet_row eighth{};
+    ASSERT_TRUE(stored_line(8, eighth));
+    EXPECT_DOUBLE_EQ(eighth.ordered_qty, 5);
+    const auto rows = history_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].first, "SO1          8");
+    EXPECT_EQ(rows[0].second, "SO1          8");
 }
 
 // ---------------------------------------------------------------- partial release

@@ -16,6 +16,7 @@
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -433,13 +434,21 @@ void take_fiscal_product(line_entry_work& w) {
     set_fiscal_code(w, "");
 }
 
-// Whether the stock-updating credit note refuses the row.
-bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w) {
+// On a credit note whose lines move stock a new row must be a comment
+// and an existing line keeps its warehouse and product: true after the
+// refusal.
+bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w, int kind) {
     if (!((using_project("DA0611", 0) || using_da0263()) && (c.mode & OPMODE_CREDIT_STOCK))) return false;
     if (w.read_row == 0) {
+        if (kind == LINE_KIND_COMMENT) return false;
         fpopmsg("comment_lines_only");
         return true;
     }
+    char key[LINE_STOCK_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", w.line.warehouse, w.line.product);
+    char loaded[LINE_STOCK_KEY_SIZE] = {};
+    std::snprintf(loaded, sizeof loaded, "%-22.22s", w.image.stock_key);
+    if (std::strcmp(key, loaded) == 0) return false;
     fpopmsg("cannot_change_whprod");
     return true;
 }
@@ -621,8 +630,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             fpopmsg("no_post_no_stock");
             continue;
         }
-        if (kind != LINE_KIND_COMMENT && credit_stock_refused(c, w)) continue;
-        if (kind == LINE_KIND_COMMENT && w.read_row != 0 && credit_stock_refused(c, w)) continue;
+        if (credit_stock_refused(c, w, kind)) continue;
 
         const int index = opdet_run_line_steps(c, w, product, opdet_step_table(c.mode), opdet_step_column(kind));
 
@@ -649,7 +657,16 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             // the page is drawn again around the line.
             const bool inserted = using_da0619() && w.insert_switch;
             if (inserted || using_project("DA0514", 0)) {
-                if (inserted) w.read_row = -1;
+                if (inserted) {
+                    // The inserted line adds to the pages of the order.
+                    w.read_row = -1;
+                    char key[ROW_KEY_SIZE] = {};
+                    std::snprintf(key, sizeof key, "%-10.10s", c.header->order_number);
+                    if (c.handles && c.handles->line > 0) {
+                        w.page_total = op_count_line_pages("main", c.handles->line, key);
+                        op_show_page_count("main", w.page, w.page_total);
+                    }
+                }
                 refill_from_row_1(c, w);
                 w.insert_switch = 0;
             }

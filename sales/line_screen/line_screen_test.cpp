@@ -32,6 +32,7 @@
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/common_browses.h"
+#include "tables/cost_helpers.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
@@ -559,9 +560,17 @@ std::string cell(const char* field, int row, const char* form = "line_details") 
 class LineScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"op/opdet.m", "op/ophead.m", "st/stock.m", "op/opcomm.m"}) clear_table(t);
-        put_row("op/opdet.m", stored_line(1));
-        put_row("op/opdet.m", stored_line(2));
+        for (const char* t : {"op/opdet.m", "op/ophead.m", "st/stock.m", "op/opcomm.m", "op/opdeth.m"})
+            clear_table(t);
+        for (int n = 1; n <= 2; ++n) {
+            put_row("op/opdet.m", stored_line(n));
+            // The display sequence of the lines, for sites that insert
+            // lines: each line its own anchor.
+            opdeth_row seq{};
+            std::snprintf(seq.link_key, sizeof seq.link_key, "%-10.10s%4d", ORDER, n);
+            std::snprintf(seq.line_key, sizeof seq.line_key, "%-10.10s%4d    ", ORDER, n);
+            put_row("op/opdeth.m", seq);
+        }
         set_projects({});
     }
 };
@@ -888,6 +897,54 @@ TEST_F(LineScreen, ServiceChosenFromTheMenuHasNoWarehouse) {
         // Pick confirmation offers services first.
         "F9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineScreen, MoveListKeepsAnExistingLineAndIsIgnoredOnANewRow) {
+    const child_result r = in_child(
+        [] {
+            array_pass p;
+            // F6, then "keep the line and go on": the row is put back and
+            // the line counts as amended.
+            p.work.amend = 0;
+            EXPECT_EQ(p.screen(), 1);
+            EXPECT_NE(p.work.amend, 0);
+            // F6, then "previous page" (F7 in the list) goes back a page.
+            EXPECT_EQ(p.screen(), -1);
+            // On a new row keeping and advancing are ignored; F1 leaves.
+            for (int i = 0; i < 2; ++i) {
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+            }
+            ASSERT_EQ(p.work.read_row, 0);
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F6\nF4\nF6\nF7\nF6\nF4\nF6\nF9\nF7\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+}
+
+TEST_F(LineScreen, StockCreditNoteKeepsTheStockKeyOfItsLinesAndTakesNewCommentsOnly) {
+    set_projects({"DA0611"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            array_pass p(CREDIT | OPMODE_CREDIT_STOCK);
+            ASSERT_EQ(p.work.read_row, -1);
+            // The stock key as loaded: the line's steps run (and here
+            // abandon it at once).
+            rec.answers = {STEP_BACK};
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, (names{"product_then_price"}));
+            // Another product on the same line is refused before any step.
+            rec.ran.clear();
+            EXPECT_EQ(p.screen(), 0);
+            EXPECT_EQ(rec.ran, names{});
+        },
+        "F9\nF1\nTAB\n=OTHER\nF9\nENTER\nF1\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP cannot_change_whprod"), std::string::npos) << r.transcript;
 }
 
 }  // namespace

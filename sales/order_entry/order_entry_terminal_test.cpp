@@ -47,7 +47,7 @@ TEST_F(OrderEntryTerminal, AClerkEntersANewOrderAndLeaves) {
     pane_->keys({"F9"});
     // The order's line array, left at once with F1.
     ASSERT_TRUE(pane_->wait_for("Line Wh Product")) << pane_->screen();
-    ASSERT_TRUE(pane_->wait_for("F1 Leave lines")) << pane_->screen();
+    ASSERT_TRUE(pane_->wait_for("F1 Leave  F9 Accept")) << pane_->screen();
     pane_->keys({"F1"});
     ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
     pane_->keys({"F1"});

@@ -450,12 +450,32 @@ end
 # project reservations), and the toggle views showing the analysis codes
 # of the lines. The text of a comment line (description2) stands over the
 # description and quantity columns, which comment lines leave empty; the
-# price column of an empty row stands over the margin.
+# price column of an empty row stands over the margin. Blank texts cover
+# the order header's form while the lines are entered.
 form line_details title="Order lines"
+  text   1 1  "                                                                                "
+  text   4 1  "                                                                                "
+  text   5 1  "                                                                                "
+  text   6 1  "                                                                                "
+  text   7 1  "                                                                                "
+  text   8 1  "                                                                                "
+  text   9 1  "                                                                                "
+  text   10 1  "                                                                                "
+  text   11 1  "                                                                                "
+  text   12 1  "                                                                                "
+  text   13 1  "                                                                                "
+  text   14 1  "                                                                                "
+  text   15 1  "                                                                                "
+  text   16 1  "                                                                                "
+  text   17 1  "                                                                                "
+  text   18 1  "                                                                                "
+  text   19 1  "                                                                                "
+  text   20 1  "                                                                                "
+  text   21 1  "                                                                                "
   field  order_number      -S10  1 1
   field  page_count        -S20  1 61
   text   2 1  "Line Wh Product              B S Description          Quantity   Unit      Value"
-  text   3 1  "T Sect  A Long description                     Margin    Weight       Cost"
+  text   3 1  "T Sect  A Long description                     Margin    Weight       Cost      "
   field  lineno            -S4   4 1 array=8 step=2
   field  warehouse         U2    4 6 array=8 step=2
   field  product           U20   4 9 array=8 step=2
@@ -477,10 +497,29 @@ form line_details title="Order lines"
 end
 
 form line_details_pr title="Order lines"
+  text   1 1  "                                                                                "
+  text   4 1  "                                                                                "
+  text   5 1  "                                                                                "
+  text   6 1  "                                                                                "
+  text   7 1  "                                                                                "
+  text   8 1  "                                                                                "
+  text   9 1  "                                                                                "
+  text   10 1  "                                                                                "
+  text   11 1  "                                                                                "
+  text   12 1  "                                                                                "
+  text   13 1  "                                                                                "
+  text   14 1  "                                                                                "
+  text   15 1  "                                                                                "
+  text   16 1  "                                                                                "
+  text   17 1  "                                                                                "
+  text   18 1  "                                                                                "
+  text   19 1  "                                                                                "
+  text   20 1  "                                                                                "
+  text   21 1  "                                                                                "
   field  order_number      -S10  1 1
   field  page_count        -S20  1 61
   text   2 1  "Line Wh Product              B S Description          Quantity   Unit      Value"
-  text   3 1  "T Sect  A  Project    Long description                    Weight       Cost"
+  text   3 1  "T Sect  A  Project    Long description                    Weight       Cost     "
   field  lineno            -S4   4 1 array=8 step=2
   field  warehouse         U2    4 6 array=8 step=2
   field  product           U20   4 9 array=8 step=2
