@@ -121,6 +121,8 @@ struct line_entry_work {
     int32_t nl_counter;
     int32_t nl_switch;
     int32_t last_key;        // the key that ended the line array's read
+    // line_screen: the order section of a comment line as the clerk gave it.
+    char section[11];
 };
 
 // The product work area.
