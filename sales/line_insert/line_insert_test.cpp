@@ -350,9 +350,8 @@ TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
 }
 
 // The rows of the line array follow the display order: the inserted line
-// is shown on row 2.
+// is shown on row 2, line 2 moves down to row 3.
 TEST(LineInsertion, TheRowsShowTheInsertedLineInItsPlace) {
-    GTEST_SKIP() << "needs oi_show_line to fill the rows in the display order (opdet_sequence_next_line)";
     int status = -1;
     const std::string screen = insert_run("I8", &status);
     ASSERT_EQ(status, 0) << screen;
@@ -360,6 +359,7 @@ TEST(LineInsertion, TheRowsShowTheInsertedLineInItsPlace) {
     ASSERT_NE(last, std::string::npos) << screen;
     const std::string rows = screen.substr(last);
     EXPECT_NE(rows.find("description2[2] = \"Inserted\""), std::string::npos) << rows;
+    EXPECT_NE(rows.find("lineno[2] = \"4\""), std::string::npos) << rows;
     EXPECT_NE(rows.find("product[3] = \"P2\""), std::string::npos) << rows;
 }
 
