@@ -110,18 +110,10 @@ TEST(LineSequence, InsertsBeforeALineAndClosesTheGapOnDelete) {
     EXPECT_TRUE(line_there("S1", 4));
 }
 
-TEST(LineSequence, WalksAnOrderInDisplayOrder) {
+TEST(LineSequence, KnowsTheLineBeforeALine) {
     for (int n = 1; n <= 3; ++n) put_line("W1", n);
     put_line("W1", 4, false);
-    put_line("W2", 1);
     ASSERT_EQ(opdet_sequence_shift(line_key("W1", 2).c_str(), line_key("W1", 4).c_str(), 0, 0), -1);
-    std::string walk;
-    char key[16] = {};
-    for (std::string after = line_key("W1", 0); opdet_sequence_next_line("W1", after.c_str(), key); after = key)
-        walk += std::to_string(std::atoi(key + 10)) + " ";
-    EXPECT_EQ(walk, "1 4 2 3 ");
-    EXPECT_EQ(opdet_sequence_next_line("W1", line_key("W1", 4).c_str(), key), 1);
-    EXPECT_STREQ(key, line_key("W1", 2).c_str());
     char before[16] = {};
     EXPECT_EQ(opdet_sequence_neighbour(line_key("W1", 2).c_str(), -1, before), 1);
     EXPECT_STREQ(before, line_key("W1", 4).c_str());
@@ -279,7 +271,8 @@ TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
 // order, its header and both groups of details, then on the line screen
 // row 1 (line 1), F7 to row 2, F8, and a comment on the new row. The
 // transcript; the run's status in *status.
-std::string insert_run(const char* order, int* status) {
+std::string insert_run(const char* order, int* status,
+                       const std::string& line_keys = "F7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\n") {
     slcust_row customer{};
     field_set(customer.customer, "C001");
     field_set(customer.alpha, "SMITH");
@@ -309,7 +302,7 @@ std::string insert_run(const char* order, int* status) {
     const auto dir = company->root();
     const std::string script = (dir / "insert.script").string();
     const std::string transcript = (dir / "insert.transcript").string();
-    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\nF7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\nF1\n";
+    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\n" << line_keys << "F1\n";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -349,10 +342,19 @@ TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
     EXPECT_NE(std::string(field_text(line.long_description)).find("Inserted"), std::string::npos) << screen;
 }
 
+// Nothing can be put before the first line of an order.
+TEST(LineInsertion, TheFirstRowOfTheFirstPageTakesNoInsertion) {
+    int status = -1;
+    const std::string screen = insert_run("I7", &status, "F8\nENTER\nF1\n");
+    ASSERT_EQ(status, 0) << screen;
+    EXPECT_NE(screen.find("POPUP no_insert_on_p1_l1"), std::string::npos) << screen;
+    EXPECT_FALSE(line_there("I7", 4));
+    EXPECT_EQ(shown("I7"), "1 2 3");
+}
+
 // The rows of the line array follow the display order: the inserted line
-// is shown on row 2.
+// is shown on row 2, line 2 moves down to row 3.
 TEST(LineInsertion, TheRowsShowTheInsertedLineInItsPlace) {
-    GTEST_SKIP() << "needs oi_show_line to fill the rows in the display order (opdet_sequence_next_line)";
     int status = -1;
     const std::string screen = insert_run("I8", &status);
     ASSERT_EQ(status, 0) << screen;
@@ -360,6 +362,7 @@ TEST(LineInsertion, TheRowsShowTheInsertedLineInItsPlace) {
     ASSERT_NE(last, std::string::npos) << screen;
     const std::string rows = screen.substr(last);
     EXPECT_NE(rows.find("description2[2] = \"Inserted\""), std::string::npos) << rows;
+    EXPECT_NE(rows.find("lineno[2] = \"4\""), std::string::npos) << rows;
     EXPECT_NE(rows.find("product[3] = \"P2\""), std::string::npos) << rows;
 }
 

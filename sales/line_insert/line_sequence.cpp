@@ -194,39 +194,6 @@ int opdet_sequence_neighbour(const char* line_key, int direction, char* key_out)
     return 1;
 }
 
-int opdet_sequence_next_line(const char* order_number, const char* after_key, char* key_out) {
-    key_out[0] = '\0';
-    const int handle = FileOpen(OPDETH_FILE, 2);
-    if (handle < 0) return 0;
-    opdeth_row row{};
-    std::string from;
-    if (read_own_row(handle, after_key, row, 0) >= 0) {
-        from = sequence_of(row);
-    } else {
-        char text[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(text, sizeof text, "%-14.14s", after_key);
-        from = text;
-    }
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", from.c_str());
-    int read = ARead(handle, DBI_EQUAL, key, 2, 0, &row, sizeof row);
-    if (read >= 0) {
-        // Rows of one sequence key stand in the order they were written:
-        // pass to the line's own row among them, the next row follows it.
-        while (read >= 0 && sequence_of(row) == from && std::strncmp(row.link_key, after_key, ANCHOR_CHARS) != 0)
-            read = ARead(handle, DBI_NEXT, key, 2, 0, &row, sizeof row);
-        if (read >= 0 && sequence_of(row) == from) read = ARead(handle, DBI_NEXT, key, 2, 0, &row, sizeof row);
-    } else {
-        read = ARead(handle, DBI_NEXT, key, 2, 0, &row, sizeof row);
-    }
-    if (read < 0) return 0;
-    char order[16] = {};
-    std::snprintf(order, sizeof order, "%-10.10s", order_number);
-    if (std::strncmp(row.line_key, order, ORDER_CHARS) != 0) return 0;
-    std::snprintf(key_out, ANCHOR_CHARS + 1, "%s", std::string(field_text(row.link_key)).c_str());
-    return 1;
-}
-
 int opdet_sequence_row_exists(const char* line_key) {
     const int handle = FileOpen(OPDETH_FILE, 2);
     if (handle < 0) return 0;

@@ -11,9 +11,3 @@ int opdet_sequence_row_exists(const char* line_key);
 // no sequence row or no line of its order stands there (key_out empty).
 int opdet_sequence_neighbour(const char* line_key, int direction, char* key_out);
 
-// The key (15 bytes) of the line of order_number that follows after_key in
-// the display sequence: after its sequence row, or where the key itself
-// would stand when it has none (an order's "%-10.10s   0" gives its first
-// line). 1 found; 0 after the order's last line (key_out empty). This is
-// how the rows of the line array are filled while lines can be inserted.
-int opdet_sequence_next_line(const char* order_number, const char* after_key, char* key_out);

@@ -80,8 +80,8 @@ struct price_pass : order_line_test::order_line_blocks {
         l.price_discount = l.sell_discount = l.discount = discount;
         l.ordered_qty = l.sell_ordered_qty = qty;
         l.net_value = qty * net;
-        std::snprintf(work.texts.prices[1], sizeof work.texts.prices[1], "%s", list_text);
-        std::snprintf(work.texts.prices[0], sizeof work.texts.prices[0], "%s", discount_text);
+        std::snprintf(work.list_price_text, sizeof work.list_price_text, "%s", list_text);
+        std::snprintf(work.discount_text, sizeof work.discount_text, "%s", discount_text);
     }
 };
 
