@@ -1,0 +1,83 @@
+// Rows of an order typed on the real line screen of sales order entry, run
+// through the bundle under the script driver: the kind each row takes and
+// the line it leaves on file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <cstring>
+
+#include "common/order_records/order_records.h"
+#include "common/stock_record/stock_record.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "sales/order_entry/order_entry_test_support.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/vat.h"
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The stored line of the order; false when there is none.
+bool stored_line(const char* order, int number, opdet_row& row) {
+    opdet_x x{};
+    return opdet_read(-1, order, number, 0, row, x) != 0;
+}
+
+TEST(LineKindsOnTheScreen, ACommentRowOfAnOrderIsStoredAsACommentLine) {
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.add_customer({"C001", "SMITH"});
+    co.add_warehouse("W1");
+    co.add_order("E1", '5', "C001");
+    std::string script = "=E1\nF9\nF9\nF9\nF9\n";                 // the order, both header forms
+    script += "=d\nF9\n";                                         // a comment row
+    script += "=Deliver before noon\nF9\n";                       // its comment
+    script += "F1\nF1\n";                                         // out of the lines and the program
+    const opord_run_result r = co.run("", script);
+    opdet_row line{};
+    ASSERT_TRUE(stored_line("E1", 1, line)) << r.transcript;
+    EXPECT_EQ(line.line_type[0], 'C');
+}
+
+TEST(LineKindsOnTheScreen, AProductRowAllocatesNoMoreThanIsFree) {
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("OPBACKORD", "YES");
+    co.add_customer({"C001", "SMITH"});
+    co.add_warehouse("W1");
+    co.add_order("E2", '5', "C001");
+    stock_row s{};
+    stock_record_clear(s);
+    std::memcpy(s.warehouse, "W1", 2);
+    field_set(s.product, "SHIRT");
+    field_set(s.description, "Shirt");
+    field_set(s.unit_code, "EA");
+    field_set(s.number_of_dp, "0");
+    field_set(s.vat_type, "1");
+    s.units = 6;
+    s.price = 12.5;
+    common_test::put_row("st/stock.m", s);
+    cevat_row vat{};
+    field_set(vat.vat_code, "1");
+    common_test::put_row("ce/cevat.m", vat);
+    std::string script = "=E2\nF9\nF9\nF9\nF9\n";
+    script += "=W1\nTAB\n=SHIRT\nF9\n";  // a product row
+    script += "=10\nTAB\n=8\nF9\nF9\n";  // 10 ordered, 8 of the 6 free allocated: refused
+    script += "TAB\n=6\nF9\n";             // 6 allocated: on to the price
+    script += "F1\nF1\nF1\nF1\n";         // back, abandon the line, leave, exit
+    const opord_run_result r = co.run("", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t refused = r.transcript.find("POPUP insufficient_stock");
+    ASSERT_NE(refused, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("TYPE \"6\"", refused), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ details.discount", refused), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP insufficient_stock", refused + 1), std::string::npos) << r.transcript;
+    opdet_row line{};
+    EXPECT_FALSE(stored_line("E2", 1, line)) << "an abandoned line is not stored";
+}
+
+}  // namespace
