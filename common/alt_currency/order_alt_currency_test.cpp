@@ -144,7 +144,7 @@ TEST_F(OrderAltCurrency, LineDetailsShowConvertedAndTheRateRecordComesBack) {
     EXPECT_TRUE(has(shown, "cost = \"45.20\"")) << shown;
     EXPECT_TRUE(has(shown, "vat = \"22.60\"")) << shown;
     EXPECT_TRUE(has(shown, "gross = \"135.60\"")) << shown;
-    EXPECT_TRUE(has(shown, "KEYS \"F14 Order currency\"")) << shown;
+    EXPECT_TRUE(has(shown, "KEYS \"F14 Switch currency\"")) << shown;
     EXPECT_DOUBLE_EQ(line.discount, 20);
     EXPECT_EQ(std::memcmp(&curr_last_rate(), &before, sizeof before), 0) << "the rate record is given back";
     EXPECT_EQ(fnkey, 0);
