@@ -271,7 +271,8 @@ TEST(LineInsertion, PageTwoKnowsTheLineBeforeItAndGoesBackWhenItsFirstRowGoes) {
 // order, its header and both groups of details, then on the line screen
 // row 1 (line 1), F7 to row 2, F8, and a comment on the new row. The
 // transcript; the run's status in *status.
-std::string insert_run(const char* order, int* status) {
+std::string insert_run(const char* order, int* status,
+                       const std::string& line_keys = "F7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\n") {
     slcust_row customer{};
     field_set(customer.customer, "C001");
     field_set(customer.alpha, "SMITH");
@@ -301,7 +302,7 @@ std::string insert_run(const char* order, int* status) {
     const auto dir = company->root();
     const std::string script = (dir / "insert.script").string();
     const std::string transcript = (dir / "insert.transcript").string();
-    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\nF7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF1\nF1\n";
+    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\n" << line_keys << "F1\n";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -339,6 +340,16 @@ TEST(LineInsertion, AClerkInsertsALineBeforeTheSecondRow) {
     ASSERT_EQ(opdet_read(-1, "I9", 4, 0, line, x), 1) << screen;
     EXPECT_EQ(line.line_type[0], 'C');
     EXPECT_NE(std::string(field_text(line.long_description)).find("Inserted"), std::string::npos) << screen;
+}
+
+// Nothing can be put before the first line of an order.
+TEST(LineInsertion, TheFirstRowOfTheFirstPageTakesNoInsertion) {
+    int status = -1;
+    const std::string screen = insert_run("I7", &status, "F8\nENTER\nF1\n");
+    ASSERT_EQ(status, 0) << screen;
+    EXPECT_NE(screen.find("POPUP no_insert_on_p1_l1"), std::string::npos) << screen;
+    EXPECT_FALSE(line_there("I7", 4));
+    EXPECT_EQ(shown("I7"), "1 2 3");
 }
 
 // The rows of the line array follow the display order: the inserted line
