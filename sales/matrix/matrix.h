@@ -41,7 +41,8 @@ struct matrix_cell {
 // the lines. 0 when the window was accepted with F9 (lines created as far
 // as they passed); -1 when refused before the window ("matrix_not_allowed"
 // and the like) or left with F1 (nothing written). A free-quantity formula
-// (STCALCFQTY) that does not parse ends the program.
+// (STCALCFQTY) that does not parse ends the program. errcode: as the last
+// read or save of a line leaves it.
 int opmatrix_enter(order_entry_context& context, line_entry_work& work, product_work& product,
                    const vestra_code_config& config);
 
@@ -70,8 +71,10 @@ void opmatrix_show_free(int flag);
 // matrix; also kept as the current free quantity.
 double opmatrix_free_qty(const stock_row& row);
 
-// Creates one order line per cell with a quantity, in cell order. The
-// result is that of loading the current line afterwards.
+// Creates one order line per cell with a quantity, in cell order. A cell
+// whose line cannot be made or completed gives no line and leaves its
+// stock row unlocked; the walk goes on. The result is that of loading the
+// current line afterwards. errcode: as the last save leaves it.
 int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // Starts the current line afresh for the member of cell.
