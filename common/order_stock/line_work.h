@@ -107,6 +107,11 @@ struct line_entry_work {
     opdet_row stored_line;
     opdet_x stored_line_x;
     int32_t stored_line_held;  // set while stored_line holds the current line's row
+    opdetl_row stored_line_legal;  // its legal-paper row (legal papers in use)
+    // line_details: the discount text of the transaction-code discount the
+    // comparison of a corrected line reads, and the discount it shows.
+    char tran_discount_text[24];
+    double discount_amount;
     // Line entry driver and paging (sales/line_entry).
     oi_line_texts texts;     // quantity, price and discount texts of the loaded line
     int32_t renumber_switch;  // set: a standard comment inserts only its first text
@@ -116,6 +121,8 @@ struct line_entry_work {
     int32_t nl_counter;
     int32_t nl_switch;
     int32_t last_key;        // the key that ended the line array's read
+    // line_screen: the order section of a comment line as the clerk gave it.
+    char section[11];
 };
 
 // The product work area.

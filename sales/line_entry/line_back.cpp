@@ -11,6 +11,10 @@
 #include "platform/screen/forms.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+#include "sales/line_insert/line_sequence.h"
+#include "tables/cost_helpers.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
 #include "tables/sales_orders.h"
@@ -103,10 +107,29 @@ bool oi_fill_row(int row, int line_handle, char order_status, const char* order_
                  order_decimal_formats& formats, int* line_number, int units_switch, int view, int margin_switch) {
     opdet_row line{};
     opdet_x x{};
-    if (!opdet_read(line_handle, order_number, *line_number, 0, line, x) &&
+    opdetl_row legal{};
+    // With free-of-charge records the row of the sequence whose sequence
+    // key is the line's key names the line to show.
+    bool found = false;
+    if (using_project("DA0514", 0)) {
+        char key[OPDET_KEY_SIZE];
+        const int sequence = FileOpen(OPDETH_FILE, 1);
+        opdeth_row row{};
+        char position[RECORD_KEY_MAX + 1];
+        if (order_line_key(key, order_number, *line_number) == 0 && sequence >= 0) {
+            std::snprintf(position, sizeof position, "%s", key);
+            if (ARead(sequence, DBI_EQUAL, position, 2, 0, &row, sizeof row) >= 0) {
+                char named[ROW_KEY_SIZE];
+                std::snprintf(named, sizeof named, "%.14s", row.link_key);
+                found = line_read_key(line_handle, named, line, x, legal);
+            }
+        }
+    }
+    if (!found && !opdet_read(line_handle, order_number, *line_number, 0, line, x) &&
         !opdet_next(line_handle, order_number, *line_number, line, x))
         return false;
-    opdetl_row legal{};
+    char order10[OPHEAD_KEY_SIZE];
+    if (order_key(order10, order_number) != 0 || std::strncmp(line.line_key, order10, 10) != 0) return false;
     line_read_legal(line, legal);
     *line_number = opdet_line_number(line) + 1;
     if (line.line_type[0] == 'C')

@@ -33,7 +33,7 @@ const auto* env = temp_company();
 
 constexpr const char* ORDER = "L1";
 
-struct line_spec {
+struct line_shape {
     int number;
     char type = 'P';
     const char* product = "ITEM";
@@ -42,7 +42,7 @@ struct line_spec {
     double value = 10;
 };
 
-opdet_row a_line(const line_spec& s, const char* order = ORDER) {
+opdet_row a_line(const line_shape& s, const char* order = ORDER) {
     opdet_row l{};
     opdet_x x{};
     opdet_new_line(l, x, order, s.number, "EA");
@@ -61,12 +61,12 @@ opdet_row a_line(const line_spec& s, const char* order = ORDER) {
     return l;
 }
 
-void put_lines(const std::vector<line_spec>& lines, const char* order = ORDER) {
-    for (const line_spec& s : lines) put_row("op/opdet.m", a_line(s, order));
+void put_lines(const std::vector<line_shape>& lines, const char* order = ORDER) {
+    for (const line_shape& s : lines) put_row("op/opdet.m", a_line(s, order));
 }
 
-std::vector<line_spec> product_lines(int count, char state = ' ') {
-    std::vector<line_spec> v;
+std::vector<line_shape> product_lines(int count, char state = ' ') {
+    std::vector<line_shape> v;
     for (int n = 1; n <= count; ++n) v.push_back({n, 'P', "ITEM", 1, state});
     return v;
 }
@@ -161,7 +161,7 @@ TEST_F(LineEntry, ThreeLinesFillTheFirstRowsAndLeaveTheOtherSlotsEmpty) {
 TEST_F(LineEntry, ARowShowsWhatItsLineAndTheOrderStatusCallFor) {
     struct row_case {
         const char* what;
-        line_spec line;
+        line_shape line;
         char status;
         const char* decimals;
         const char* quantity, *weight, *value, *cost;
@@ -506,7 +506,7 @@ TEST_F(LineEntry, SteppingBackLoadsTheLineAboveAndSkipsDespatchedLines) {
 TEST_F(LineEntry, SteppingBackSkipsDespatchedLinesPageAfterPage) {
     // Page 1: line 1 open, 2-8 despatched; page 2: 9-16 despatched; page 3:
     // line 17 on row 1.
-    std::vector<line_spec> lines = product_lines(17, 'D');
+    std::vector<line_shape> lines = product_lines(17, 'D');
     lines[0].state = ' ';
     lines[16].state = ' ';
     put_lines(lines);
@@ -528,7 +528,7 @@ TEST_F(LineEntry, SteppingBackSkipsDespatchedLinesPageAfterPage) {
 }
 
 TEST_F(LineEntry, SteppingBackFromPageTwoStandsOnTheLowestAmendableLine) {
-    std::vector<line_spec> lines = product_lines(9);
+    std::vector<line_shape> lines = product_lines(9);
     lines[7].state = 'D';  // line 8 on row 8 of page 1
     put_lines(lines);
     ASSERT_EQ(in_child([] {
@@ -603,6 +603,23 @@ TEST_F(LineEntry, WithLineInsertionRowsFollowTheDisplaySequenceBothWays) {
         for (int row = 1; row <= 8; ++row) EXPECT_EQ(cell("lineno", row), page_1[row - 1]) << row;
         EXPECT_EQ(oi_load_previous_line(p.context, p.work), 1);
         EXPECT_EQ(loaded_key(p.work), "L1           7");
+    }).status, 0);
+}
+
+TEST_F(LineEntry, WithFreeOfChargeRecordsARowShowsTheLineItsSequenceRowNames) {
+    put_lines(product_lines(3));
+    put_sequence(3, 1, 0);  // the sequence key of line 1 names line 3
+    set_projects({"DA0514"});
+    ASSERT_EQ(in_child([] {
+        see_projects();
+        line_pass p;
+        int number = 1;
+        ASSERT_TRUE(oi_fill_row(5, p.handles.line, '5', ORDER, p.formats, &number, 0, 1, 0));
+        EXPECT_EQ(slot(5), "L1           3");
+        EXPECT_EQ(number, 4);
+        // A number past the order's last line fills nothing.
+        EXPECT_FALSE(oi_fill_row(6, p.handles.line, '5', ORDER, p.formats, &number, 0, 1, 0));
+        EXPECT_EQ(slot(6), "");
     }).status, 0);
 }
 

@@ -8,7 +8,9 @@
 // Steps answer the moves of sales/line_entry/line_step.h; the checks answer
 // 1 accepted and 0 refused after their pop-up. Nothing here writes a table,
 // except the header rewrite after a family was ordered through the size by
-// colour matrix.
+// colour matrix. errcode is left as the last table call made here left it:
+// a refusal after a failed read (product or service missing, held by
+// another user) leaves that read's status.
 #pragma once
 #include <cstdint>
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/line_values/line_values.h"
 #include "common/order_input/order_input_services.h"
@@ -41,6 +42,7 @@
 #include "sales/line_price/price_support.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_internal.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -79,8 +81,6 @@ int value_decimals(const order_entry_context& context) {
     return syskey_yes("OPCURECDEC", "00") ? context.decimals->currency_dp : context.decimals->value_dp;
 }
 
-bool direct_entry(const order_entry_context& context) { return (context.mode & OPMODE_DIRECT) != 0; }
-
 bool standard_or_quotation(const order_entry_context& context) {
     return (context.mode & (OPMODE_STANDARD | OPMODE_QUOTATION)) != 0;
 }
@@ -102,7 +102,18 @@ void hold_stored_line(order_entry_context& context, line_entry_work& work) {
         work.stored_line = row;
         work.stored_line_x = x;
         work.stored_line_held = 1;
+        work.stored_line_legal = opdetl_row{};
+        char key[OPDET_KEY_SIZE] = {};
+        std::memcpy(key, row.line_key, OPDET_KEY_SIZE - 1);
+        lp_record_read(LP_READ_EQUAL, 1, key, 0, &work.stored_line_legal, LP_ORDER_LINE);
     }
+}
+
+// The part of a line's value that is legal-paper tax (legal papers naming
+// a document type), 0 for bundle component lines.
+double legal_tax_of(const opdet_row& line, const opdetl_row& legal) {
+    if (!using_legal_paper_doc()) return 0;
+    return value_unless_b_line(&line, legal.icms_value - legal.icms_discount);
 }
 
 // The before-values of the amended line as a row: the stored row where it
@@ -260,6 +271,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
     order_totals& totals = totals_of(context);
     const bool skip = (product.kind & LINE_KIND_COMMENT) || work.step_switch != 0;
     if (!skip) {
+        work.line_legal.qty_basis = lp_type_invoice(work.line_legal.qty_basis);
         order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line,
                        currency_decimals(context), using_legal_paper_doc() ? &work.line_legal : nullptr,
                        context.legal_header, &work.line_x);
@@ -270,6 +282,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.cost += value_unless_b_line(&line, line.despatched_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.despatched_qty * line.unit_weight);
         totals.volume += line_volume(line, line.despatched_qty);
+        totals.legal_tax += legal_tax_of(line, work.line_legal);
         show_row_texts(context, work);
     }
     if (old_values_leave(work)) {
@@ -281,6 +294,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
         totals.cost -= value_unless_b_line(&old, invoiced * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, invoiced * old.unit_weight);
         totals.volume -= line_volume(old, invoiced);
+        if (work.stored_line_held) totals.legal_tax -= legal_tax_of(old, work.stored_line_legal);
     }
     show_totals(context);
 }
@@ -299,6 +313,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.cost -= value_unless_b_line(&old, old.ordered_qty * old.unit_cost);
         totals.weight -= value_unless_b_line(&old, old.ordered_qty * old.unit_weight);
         totals.volume -= line_volume(old, old.ordered_qty);
+        if (work.stored_line_held) totals.legal_tax -= legal_tax_of(old, work.stored_line_legal);
         totals.allocated = pellround(totals.allocated - work.image.second_qty, qdp);
         if (context.line_count) --*context.line_count;
         if (da0690 && work.stored_line_held) {
@@ -315,6 +330,7 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
         totals.cost += value_unless_b_line(&line, line.ordered_qty * line.unit_cost);
         totals.weight += value_unless_b_line(&line, line.ordered_qty * line.unit_weight);
         totals.volume += line_volume(line, line.ordered_qty);
+        totals.legal_tax += legal_tax_of(line, work.line_legal);
         totals.allocated = pellround(totals.allocated + line.allocated_qty, qdp);
         if (context.line_count) ++*context.line_count;
         if (da0690) {
@@ -482,10 +498,24 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
     } else if (!opdet_price_line(context, work, product, 0)) {
         return 0;
     }
+    // The legal-paper quantity basis and the quantity the tax is taken on:
+    // order entry prices a line despatched in part on what is allocated,
+    // another line on what is ordered (the quotation basis); direct entry
+    // on what is invoiced.
+    double basis_qty = sell_now;
+    const int basis = work.line_legal.qty_basis;
+    if (!order_mode) {
+        work.line_legal.qty_basis = lp_type_invoice(basis);
+    } else if (product.partly_despatched) {
+        work.line_legal.qty_basis = lp_type_order(basis);
+        basis_qty = line.sell_allocated_qty;
+    } else {
+        work.line_legal.qty_basis = lp_type_quote(basis);
+    }
     // Margin and tax: the margin first unless legal papers name a document.
     const bool legal = using_legal_paper_doc() != 0;
     if (!legal) line_margin_percent(&line, currency_decimals(context), nullptr, &work.line_x);
-    order_tax_calc(&line.net_value, sell_now, line.sell_net_price, &line, currency_decimals(context),
+    order_tax_calc(&line.net_value, basis_qty, line.sell_net_price, &line, currency_decimals(context),
                    legal ? &work.line_legal : nullptr, context.legal_header, &work.line_x);
     if (legal) line_margin_percent(&line, currency_decimals(context), &work.line_legal, &work.line_x);
     lp_format_prices(context, work, product);

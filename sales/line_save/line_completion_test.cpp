@@ -27,6 +27,8 @@
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "tables/stock.h"
+#include "tables/sales_legal_paper.h"
+#include <vector>
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
 #include "platform/db/company.h"
@@ -268,6 +270,72 @@ TEST_F(LineCompletion, VolumeFollowsTheProductAndTheQuantity) {
         EXPECT_NEAR(again.totals.volume, 54, 1e-9);
     });
     install_projects({});
+}
+
+// With legal papers the line's legal-paper row is kept with it and its tax
+// share follows it in the totals.
+std::vector<std::pair<std::string, double>> legal_rows() {
+    std::vector<std::pair<std::string, double>> rows;
+    const int h = dbi_open("op/opdetl.m", 0, 0, 0);
+    opdetl_row r{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT)
+        rows.emplace_back(std::string(r.line_key, 14), r.icms_value);
+    if (h >= 0) dbi_close(h, 0);
+    return rows;
+}
+
+TEST_F(LineCompletion, LegalPaperRowAndTaxFollowTheLine) {
+    clear_table("op/opdetl.m");
+    set_key("LEGALPAPER", "INVOICE");
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.product.partly_despatched = -1;
+        pass.enter(product_line(1, 2, 2, 50.00), 0);
+        pass.work.line_legal.icms_value = 7;
+        pass.work.line_legal.icms_discount = 1;
+        ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
+        EXPECT_DOUBLE_EQ(pass.totals.legal_tax, 6);
+
+        line_pass again(ORDER_MODE, "5");
+        again.totals = pass.totals;
+        again.product.partly_despatched = -1;
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(1, stored));
+        again.work.amend = again.work.read_row = -1;
+        again.work.last_line = 1;
+        field_set(again.work.image.line_type, "P");
+        std::snprintf(again.work.image.stock_key, sizeof again.work.image.stock_key, "%s", ITEM);
+        again.work.line = stored;
+        again.work.line_legal = opdetl_row{};
+        field_set(again.work.line_legal.line_key, std::string(stored.line_key, 14));
+        again.work.line_legal.icms_value = 10;
+        again.product.kind = LINE_KIND_PRODUCT;
+        ASSERT_EQ(opdet_complete_order_line(again.context, again.work, again.product), STEP_FINISHED);
+        EXPECT_NEAR(again.totals.legal_tax, 10, 1e-9);
+    });
+    auto rows = legal_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].first, "SO1          1");
+    EXPECT_DOUBLE_EQ(rows[0].second, 10);
+
+    run([] {
+        line_pass gone(ORDER_MODE, "5");
+        gone.product.partly_despatched = -1;
+        gone.totals.legal_tax = 10;
+        opdet_row stored{};
+        ASSERT_TRUE(stored_line(1, stored));
+        gone.work.amend = gone.work.read_row = -1;
+        gone.work.last_line = 1;
+        field_set(gone.work.image.line_type, "P");
+        std::snprintf(gone.work.image.stock_key, sizeof gone.work.image.stock_key, "%s", ITEM);
+        gone.work.line = stored;
+        field_set(gone.work.line.line_type, "D");
+        gone.product.kind = LINE_KIND_PRODUCT;
+        ASSERT_EQ(opdet_complete_order_line(gone.context, gone.work, gone.product), STEP_FINISHED);
+        EXPECT_NEAR(gone.totals.legal_tax, 0, 1e-9);
+    });
+    EXPECT_TRUE(legal_rows().empty());
+    set_key("LEGALPAPER", nullptr);
 }
 
 TEST_F(LineCompletion, CommentAndBundleComponentLinesAddNoValue) {

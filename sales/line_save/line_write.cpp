@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/ec_trade/ec_party.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_memos/order_memos.h"
@@ -160,9 +161,17 @@ void australian_tax(line_entry_work& work, int mode) {
     companion_status(services->australian_tax(work, mode));
 }
 
+// The line's legal-paper row: added (4), rewritten (5) or erased (9). The
+// record I/O does nothing while legal papers are not in use.
 void legal_paper(line_entry_work& work, int mode) {
-    if (!services || !services->legal_paper) return;
-    companion_status(services->legal_paper(work, mode));
+    if (!using_legal_paper_doc()) return;
+    if (mode == 9) {
+        char key[OPDET_KEY_SIZE];
+        line_key_text(work.line, key);
+        if (!lp_record_erase(1, key, LP_ORDER_LINE) && errcode < 0 && errcode != MISSING) companion_status(errcode);
+        return;
+    }
+    if (!lp_record_write(mode, 1, &work.line_legal, LP_ORDER_LINE)) companion_status(errcode < 0 ? errcode : DBI_ERROR);
 }
 
 void original_order(order_entry_context& context, line_entry_work& work, int mode) {

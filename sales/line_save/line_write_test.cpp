@@ -57,7 +57,7 @@ std::string run(const std::function<void()>& body, const std::string& script = "
 
 // What the registered services were asked, in order.
 std::vector<std::string> calls;
-int answer_legal = 0;
+int answer_original = 0;
 
 int record_demand(const opdet_row& line, int code) {
     calls.push_back("demand " + std::to_string(opdet_line_number(line)) + " " + std::to_string(code));
@@ -67,13 +67,9 @@ int record_transport(order_entry_context&, line_entry_work&) {
     calls.push_back("transport");
     return 0;
 }
-int record_legal(line_entry_work&, int mode) {
-    calls.push_back("legal " + std::to_string(mode));
-    return answer_legal;
-}
 int record_original(order_entry_context&, line_entry_work&, int mode) {
     calls.push_back("original " + std::to_string(mode));
-    return 0;
+    return answer_original;
 }
 int refuse_bundle(order_entry_context&, line_entry_work&, product_work&) {
     calls.push_back("bundle");
@@ -81,7 +77,7 @@ int refuse_bundle(order_entry_context&, line_entry_work&, product_work&) {
 }
 
 const opdet_save_services recording{
-    refuse_bundle, refuse_bundle, record_demand, record_transport, nullptr, nullptr, record_legal, record_original,
+    refuse_bundle, refuse_bundle, record_demand, record_transport, nullptr, nullptr, record_original,
     nullptr, nullptr, nullptr};
 
 class LineWrite : public ::testing::Test {
@@ -91,7 +87,7 @@ protected:
         set_key("STLIFOFIFO", "");
         fresh_order("5");
         calls.clear();
-        answer_legal = 0;
+        answer_original = 0;
     }
     void TearDown() override { opdet_set_save_services(nullptr); }
 };
@@ -232,7 +228,6 @@ TEST_F(LineWrite, WorksOrderLineWritesItsTransportDemand) {
             std::vector<std::string> expected;
             if (c.expected) expected.push_back(c.expected);
             expected.push_back("transport");
-            expected.push_back("legal 5");
             EXPECT_EQ(calls, expected) << c.item << c.flag;
         }
     });
@@ -305,7 +300,7 @@ TEST_F(LineWrite, DeletedLineLeavesWithItsMemoRows) {
         pass.amend(gone, gone);
         field_set(pass.work.line.line_type, "D");
         ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
-        EXPECT_EQ(calls, (std::vector<std::string>{"legal 9", "original 9"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"original 9"}));
     });
     opdet_row row{};
     EXPECT_FALSE(stored_line(1, row));
@@ -350,8 +345,9 @@ TEST_F(LineWrite, FailedCompanionRowIsShownAndTheLineStays) {
     const std::string transcript = run(
         [] {
             opdet_set_save_services(&recording);
-            answer_legal = -8;
+            answer_original = -8;
             line_pass pass(ORDER_MODE, "5");
+            pass.context.original_orders = -1;
             pass.enter(product_line(0, 1, 1, 10), 0);
             EXPECT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
         },

@@ -947,4 +947,59 @@ TEST_F(LineScreen, StockCreditNoteKeepsTheStockKeyOfItsLinesAndTakesNewCommentsO
     EXPECT_NE(r.transcript.find("POPUP cannot_change_whprod"), std::string::npos) << r.transcript;
 }
 
+// The order sections of a test order: S0001 and S0002 exist, codes are an
+// S and four digits, and the sections screen adds the section it is shown.
+std::vector<std::string> g_sections;
+std::vector<std::string> g_screens;
+const opdet_section_services test_sections{
+    nullptr,
+    [](const order_entry_context&, const line_entry_work&, char* out) { out[0] = '\0'; },
+    nullptr,
+    nullptr,
+    [](const order_entry_context&, const char* section) {
+        const std::string s(rtrim(section));
+        return std::find(g_sections.begin(), g_sections.end(), s) != g_sections.end() ? -1 : 0;
+    },
+    [](const order_entry_context&, const char* section) {
+        const std::string s(rtrim(section));
+        return s.size() == 5 && s[0] == 'S' && s.find_first_not_of("0123456789", 1) == std::string::npos ? -1 : 0;
+    },
+    [](const order_entry_context&, char* out) { std::snprintf(out, 11, "S%04zu", g_sections.size() + 1); },
+    [](order_entry_context&, const char* section) {
+        g_screens.push_back(std::string(rtrim(section)));
+        g_sections.push_back(std::string(rtrim(section)));
+    },
+    nullptr,
+};
+
+TEST(CommentSections, NextSectionAndUnknownOrBadCodes) {
+    set_projects({"DA0277", "DA0282"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            opdet_set_section_services(&test_sections);
+            screen_pass p;
+            field_set(p.header.date_required, "20260105");
+            g_sections = {"S0001", "S0002"};
+            // F6 proposes the section after S0002 and opens its screen;
+            // F9 then takes it.
+            EXPECT_EQ(opdet_comment_entry(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_EQ(rtrim(field_text(p.work.section)), "S0003");
+            EXPECT_EQ(rtrim(field_text(p.work.line.ship_date)), "20260105");
+            EXPECT_EQ(g_screens, (names{"S0003"}));
+            // A code that does not exist opens the sections screen; one that
+            // does not fit the format is refused.
+            g_screens.clear();
+            EXPECT_EQ(opdet_comment_entry(p.context, p.work, p.product), STEP_BACK_2);
+            EXPECT_EQ(g_screens, (names{"X1"}));
+            opdet_set_section_services(nullptr);
+        },
+        "=Deliver Monday\nF6\nF9\n=Note\nTAB\n=X1\nF9\nF9\nENTER\nF1\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ comments.section"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP os_bad_section"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+}
+
 }  // namespace

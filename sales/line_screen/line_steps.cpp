@@ -18,6 +18,7 @@
 #include "platform/screen/popups.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
+#include "sales/line_details/line_details.h"
 #include "sales/line_entry/line_step.h"
 
 namespace {
@@ -135,19 +136,21 @@ bool attach_value_valid(const char* value) {
 }
 
 // Puts the comment of the current line on its row of the line form.
-void put_comment_row(const line_entry_work& work) {
+void put_comment_row(const line_entry_work& work, bool sections) {
     const char* form = oi_line_form_name();
     const int row = work.current_row;
     putarray(form, "description2", row, rtrim(field_text(work.line.long_description)));
     putarray(form, "lineno", row, using_da0282() ? std::string(work.line.line_key + 10, 4) : std::string());
-    putarray(form, "section", row, "");
+    putarray(form, "section", row, sections ? std::string(rtrim(field_text(work.section))) : std::string());
 }
 
 }  // namespace
 
 int opdet_comment_entry(order_entry_context& context, line_entry_work& work, product_work& product) {
     const bool attach = using_da0431() != 0;
-    fkeys(fmsg("f1_f9"));
+    // Order sections are offered where their services are registered.
+    const opdet_section_services* sections = using_da0277() ? opdet_section_services_in_use() : nullptr;
+    fkeys(fmsg(sections ? "f1_f2_f6_f9_f13" : "f1_f9"));
 
     // A standard comment code in the product field.
     if (!rtrim(field_text(work.line.product)).empty() &&
@@ -179,28 +182,58 @@ int opdet_comment_entry(order_entry_context& context, line_entry_work& work, pro
         getinitval("attach_comment_to", initial, sizeof initial);
         field_set(work.line_x.attach_comment_to, rtrim(initial));
     }
-    allowkey({1, 9, 0});
+    if (sections) {
+        if (sections->line_section) sections->line_section(context, work, work.section);
+        field_set(work.line.ship_date, rtrim(field_text(context.header->date_required)));
+    }
     int key = 0;
     int start = 1;
     for (;;) {
+        allowkey(sections ? std::initializer_list<int>{1, 2, 6, 9, 13, 0} : std::initializer_list<int>{1, 9, 0});
         useform(form);
         usefield(1, "comment", 0, field_ref(work.line.long_description), "S40");
         if (attach) usefield(2, "attach_comment_to", 0, field_ref(work.line_x.attach_comment_to), "L1");
+        else if (sections) usefield(2, "section", 0, field_ref(work.section), "S10");
         key = newget(start, 0);
         start = 1;
+        allowkey({0});
         if (key == 1) break;
+        if (sections && !attach && (key == 2 || key == 6 || key == 13)) {
+            if (key == 2) {
+                if (sections->section_browse && sections->section_browse(context, work.section) != -1 &&
+                    sections->section_exists && sections->section_exists(context, work.section) != -1)
+                    work.section[0] = '\0';
+            } else {
+                if (key == 6 && sections->next_section) sections->next_section(context, work.section);
+                if (!rtrim(field_text(work.section)).empty() && sections->sections_screen)
+                    sections->sections_screen(context, work.section);
+            }
+            start = 2;
+            continue;
+        }
         if (key != 9) continue;
         if (attach && !attach_value_valid(work.line_x.attach_comment_to)) {
             fpopmsg("invalid_attach_to", std::string(rtrim(field_text(work.line_x.attach_comment_to))));
             start = 2;
             continue;
         }
+        if (sections && !attach && !rtrim(field_text(work.section)).empty()) {
+            if (sections->section_exists && sections->section_exists(context, work.section) != -1) {
+                if (sections->sections_screen) sections->sections_screen(context, work.section);
+                start = 2;
+                continue;
+            }
+            if (sections->section_fits && sections->section_fits(context, work.section) != -1) {
+                fpopmsg("os_bad_section");
+                start = 2;
+                continue;
+            }
+        }
         break;
     }
-    allowkey({0});
     closform(form);
     if (key == 1) return STEP_BACK_2;
-    put_comment_row(work);
+    put_comment_row(work, sections != nullptr);
     (void)product;
     return STEP_NEXT;
 }

@@ -214,6 +214,7 @@ end
 
 form comments title="Comment"
   field  comment       S40   15 12  label="Comment"
+  field  section       S10   16 12  label="Section"
 end
 
 form comments_1 title="Comment"
