@@ -37,6 +37,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
@@ -173,24 +174,27 @@ char status_for_count(char status, int count) {
     return status;
 }
 
-// The line's row texts on the current line form (direct invoice entry).
+// The line's texts on its row of the line form (direct invoice entry).
 void show_row_texts(const order_entry_context& context, const line_entry_work& work) {
+    if (work.current_row < 1 || work.current_row > 8 || work.display_off) return;
     errcode_kept kept;
     const opdet_row& line = work.line;
+    const char* form = oi_line_form_name();
+    const int row = work.current_row;
     const bool bundle = value_unless_b_line(&line, 1.0) == 0;
     char text[64];
     if (bundle) text[0] = '\0';
     else std::snprintf(text, sizeof text, currency_format(context), line.net_value);
-    putfield("", "value", text);
-    putfield("", "quantity", encnum(line.sell_despatched_qty, qty_decimals(context)));
+    putarray(form, "value", row, trim(text));
+    putarray(form, "quantity", row, encnum(line.sell_despatched_qty, qty_decimals(context)));
     std::snprintf(text, sizeof text, value_format(context),
                   context.price_list_pricing ? line.net_price : line.sell_net_price);
-    putfield("", "price", text);
+    putarray(form, "price", row, trim(text));
     std::snprintf(text, sizeof text, "%-20.5f", line.unit_weight * line.despatched_qty);
-    putfield("", "weight", text);
+    putarray(form, "weight", row, trim(text));
     if (context.margins) {
         std::snprintf(text, sizeof text, "%20.5f", line.margin_percent);
-        putfield("", "margin", text);
+        putarray(form, "margin", row, trim(text));
     }
 }
 
