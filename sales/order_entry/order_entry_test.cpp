@@ -427,3 +427,18 @@ TEST(OrderEntryLines, LinesAreEnteredPagedSteppedBackAndLeft) {
     EXPECT_NE(r.transcript.find("page_count = \"Page 1 of 2\"", back_9), std::string::npos) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
 }
+
+TEST(OrderEntryLines, PickConfirmationShowsTheOrdersLinesOnTheLineScreen) {
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("OPAMENDORD", "YES");
+    co.add_customer({"C001", "SMITH"});
+    co.add_warehouse("W1");
+    co.add_order("P1", '6', "C001");
+    co.add_line("P1", 1, 4, 0);
+    const opord_run_result r = co.run("P", amend_order("P1") + LEAVE_LINES + "F1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "form_not_found")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM line_details (op/order_entry)")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+}

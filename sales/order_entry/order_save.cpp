@@ -4,6 +4,7 @@
 // committed and released.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/brazil_taxes/legal_paper.h"
@@ -22,6 +23,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -219,9 +221,15 @@ opord_next opord_save_pass(opord_run& r) {
     lp_record_unlock(1, 8);
 
     fill_context(r);
-    opdet_show_first_page(r.context);
-    opdet_enter_lines(r.context, 0);
-    closform(oi_line_form_name());
+    {
+        // Pick confirmation enters its lines on order entry's line forms
+        // and texts: one set of line screens for every kind of order.
+        std::optional<app_context_scope> line_forms;
+        if (r.context.mode & OPMODE_PICK_CONFIRM) line_forms.emplace("op", "order_entry", app_number());
+        opdet_show_first_page(r.context);
+        opdet_enter_lines(r.context, 0);
+        closform(oi_line_form_name());
+    }
 
     dbi_transaction txn;
     if (txn.status() < 0) opord_system_error(txn.status());
