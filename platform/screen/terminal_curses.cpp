@@ -360,7 +360,12 @@ private:
             put(0, 1, base_.title, header_attr);
             put(0, COLS - 1 - chars_of(base_.right), base_.right, header_attr);
         }
+        bool first = true;
         for (const view_form& f : base_.forms) {
+            // A form opened over another covers the box its items span, so
+            // the texts of the form below never show between its own.
+            if (!first) blank_box_of(f);
+            first = false;
             for (const view_item& it : f.items) {
                 if (it.row >= LINES - 2) continue;
                 int a = attr_of(it.attr);
@@ -378,6 +383,19 @@ private:
             if (has_overlay_) draw_popup();
         }
         refresh();
+    }
+
+    void blank_box_of(const view_form& f) {
+        int top = LINES, bottom = -1, left = COLS, right = 0;
+        for (const view_item& it : f.items) {
+            if (it.row >= LINES - 2) continue;
+            top = std::min(top, it.row);
+            bottom = std::max(bottom, it.row);
+            left = std::min(left, it.col - 1);
+            right = std::max(right, it.col - 1 + std::max(it.width, chars_of(it.text)));
+        }
+        right = std::min(right, COLS);
+        for (int y = top; y <= bottom; ++y) put(y, left, "", 0, right - left);
     }
 
     void draw_keys(const std::string (&keys)[2], int attr) {

@@ -315,12 +315,12 @@ form details title="Line details"
   field  cost                -S14  20 12
   field  line_cost           -S14  20 28 label="Cost"
   field  stock_message       -S40  21 2
-  field  product_group_a     -S10  22 2
-  field  product_group_b     -S10  22 13
-  field  product_group_c     -S10  22 24
-  field  product_group_d     -S10  22 35
-  field  product_group_e     -S10  22 46
-  field  product_group_f     -S10  22 57
+  field  product_group_a     -S10  20 44
+  field  product_group_b     -S10  20 55
+  field  product_group_c     -S10  20 66
+  field  product_group_d     -S10  21 44
+  field  product_group_e     -S10  21 55
+  field  product_group_f     -S10  21 66
 end
 
 form details_2 title="Line details (added at pick confirmation)"
@@ -409,12 +409,12 @@ form details_2 title="Line details (added at pick confirmation)"
   field  cost                -S14  20 12
   field  line_cost           -S14  20 28 label="Cost"
   field  stock_message       -S40  21 2
-  field  product_group_a     -S10  22 2
-  field  product_group_b     -S10  22 13
-  field  product_group_c     -S10  22 24
-  field  product_group_d     -S10  22 35
-  field  product_group_e     -S10  22 46
-  field  product_group_f     -S10  22 57
+  field  product_group_a     -S10  20 44
+  field  product_group_b     -S10  20 55
+  field  product_group_c     -S10  20 66
+  field  product_group_d     -S10  21 44
+  field  product_group_e     -S10  21 55
+  field  product_group_f     -S10  21 66
 end
 
 form credit_notes title="Credited invoice"
