@@ -46,6 +46,13 @@ struct catalogue_state {
     char cached_table[21] = "";
     int cached_file = -1;
     ll_list* buckets[kBuckets] = {};
+
+    // A process that ends without the finish handlers (a program called
+    // from another one) still gives its extension contexts back.
+    ~catalogue_state() {
+        for (filedef& e : entries)
+            if (e.extension) fx_context_free(e.extension);
+    }
 };
 
 catalogue_state& state() {

@@ -352,8 +352,8 @@ TEST_F(LineChecks, CostAmendment) {
                 field_set(p.work.line.unit_operator, "*");
                 p.work.line.unit_factor = 12;
                 EXPECT_EQ(opdet_cost_prompt(p.work, p.context), c.answer);
-                EXPECT_DOUBLE_EQ(p.work.line.unit_cost, c.cost);
-                EXPECT_DOUBLE_EQ(p.work.line.sell_unit_cost, c.sell_cost);
+                EXPECT_DOUBLE_EQ(double(p.work.line.unit_cost), c.cost);
+                EXPECT_DOUBLE_EQ(double(p.work.line.sell_unit_cost), c.sell_cost);
             },
             c.script);
         EXPECT_EQ(r.status, 0) << r.transcript;

@@ -85,7 +85,7 @@ TEST_F(CreditNoteLines, TheCreditedOrderIsCheckedAgainstItsInvoicedLines) {
         });
         EXPECT_EQ(result, c.result) << shown;
         EXPECT_EQ(pass.product.field, c.result ? 1 : 2);
-        EXPECT_NEAR(pass.work.line.unit_cost, c.cost, 1e-9);
+        EXPECT_NEAR(double(pass.work.line.unit_cost), c.cost, 1e-9);
         EXPECT_FALSE(std::isnan(pass.work.line.unit_cost));
         if (*c.popup) {
             EXPECT_TRUE(shown.find(c.popup) != std::string::npos ||
@@ -111,7 +111,7 @@ TEST_F(CreditNoteLines, AnOrderWithoutTheProductAsksWhetherToGoOn) {
         EXPECT_NE(shown.find(popup_of("no_detail_line")), std::string::npos) << shown;
         EXPECT_EQ(shown.find(popup_of("credit_too_much")), std::string::npos) << shown;
         EXPECT_EQ(result, key[1] == '9' ? 1 : 0);
-        EXPECT_EQ(pass.work.line.unit_cost, 0);
+        EXPECT_EQ(double(pass.work.line.unit_cost), 0);
     }
 }
 
@@ -158,8 +158,8 @@ TEST_F(CreditNoteLines, TheStepTakesTheOrderAndTheCostPerSellingUnit) {
     EXPECT_EQ(result, STEP_NEXT) << shown;
     EXPECT_NE(shown.find("FORM credit_notes"), std::string::npos) << shown;
     EXPECT_EQ(field_text(pass.work.line.credited_order), "INV1");
-    EXPECT_NEAR(pass.work.line.unit_cost, 78.0 / 7, 1e-9);
-    EXPECT_DOUBLE_EQ(pass.work.line.sell_unit_cost, 22.29);
+    EXPECT_NEAR(double(pass.work.line.unit_cost), 78.0 / 7, 1e-9);
+    EXPECT_DOUBLE_EQ(double(pass.work.line.sell_unit_cost), 22.29);
     EXPECT_EQ(shown.find("POP"), std::string::npos) << shown;
 }
 
@@ -174,8 +174,8 @@ TEST_F(CreditNoteLines, ATypedCostIsKeptAndARefusedOrderKeepsTheFormOpen) {
     });
     EXPECT_EQ(result, STEP_NEXT) << shown;
     EXPECT_NE(shown.find("order_not_invoiced"), std::string::npos) << shown;
-    EXPECT_DOUBLE_EQ(pass.work.line.unit_cost, 7.5);
-    EXPECT_DOUBLE_EQ(pass.work.line.sell_unit_cost, 7.5);
+    EXPECT_DOUBLE_EQ(double(pass.work.line.unit_cost), 7.5);
+    EXPECT_DOUBLE_EQ(double(pass.work.line.sell_unit_cost), 7.5);
     EXPECT_EQ(field_text(pass.work.line.credited_order), "");
 }
 
@@ -215,7 +215,7 @@ TEST_F(CreditNoteLines, WithoutTheStockQueueOrOnOtherLinesNothingIsAsked) {
         });
         EXPECT_EQ(result, STEP_NEXT);
         EXPECT_EQ(shown.find("FORM credit_notes"), std::string::npos) << shown;
-        EXPECT_EQ(pass.work.line.unit_cost, 0);
+        EXPECT_EQ(double(pass.work.line.unit_cost), 0);
     }
     // Reached going back with F1, the step goes back further.
     st_settings().lifo_fifo = 0;

@@ -42,8 +42,9 @@ std::string fixed(const char* format, int decimals, double value) {
 
 // The list price, price and discount of the line as the comparison reads
 // and writes them: the prices per selling unit.
-double& list_price(opdet_row& line) { return line.sell_list_price; }
-double& net_price(opdet_row& line) { return line.sell_net_price; }
+double list_price(const opdet_row& line) { return line.sell_list_price; }
+double net_price(const opdet_row& line) { return line.sell_net_price; }
+void set_list_price(opdet_row& line, double price) { line.sell_list_price = price; }
 
 // True when text is the special-price or free-of-charge word.
 bool is_price_word(const char* text) {
@@ -286,7 +287,7 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
             field = FIELD_LIST_PRICE;
             continue;
         }
-        list_price(work.line) = typed_list;
+        set_list_price(work.line, typed_list);
         if (fnkey == 2) {
             opcomp_code_browse(context, work, field);
             continue;

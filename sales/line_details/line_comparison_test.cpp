@@ -92,12 +92,12 @@ TEST_F(LineComparison, NegatingTurnsTheFourQuantitiesAndNothingElse) {
     opdet_row line = invoiced_line("X", 1);
     line.allocated_qty = 3;
     opcomp_negate_quantities(line);
-    EXPECT_EQ(line.despatched_qty, -5);
-    EXPECT_EQ(line.sell_despatched_qty, -5);
-    EXPECT_EQ(line.ordered_qty, -5);
-    EXPECT_EQ(line.sell_ordered_qty, -5);
-    EXPECT_EQ(line.allocated_qty, 3);
-    EXPECT_EQ(line.net_value, 45);
+    EXPECT_EQ(double(line.despatched_qty), -5);
+    EXPECT_EQ(double(line.sell_despatched_qty), -5);
+    EXPECT_EQ(double(line.ordered_qty), -5);
+    EXPECT_EQ(double(line.sell_ordered_qty), -5);
+    EXPECT_EQ(double(line.allocated_qty), 3);
+    EXPECT_EQ(double(line.net_value), 45);
 }
 
 TEST_F(LineComparison, ALineThatHasGoneIsIgnored) {
@@ -122,11 +122,11 @@ TEST_F(LineComparison, F1LeavesTheOldLineAsItWasNotReversed) {
     EXPECT_NE(shown.find("new_quantity = \"         5\""), std::string::npos) << shown;
     const opdet_row after = stored("CR1", 1);
     EXPECT_EQ(after.reversed_mark, ' ');
-    EXPECT_EQ(after.despatched_qty, 5);
-    EXPECT_EQ(after.sell_ordered_qty, 5);
-    EXPECT_EQ(after.net_value, 45);
+    EXPECT_EQ(double(after.despatched_qty), 5);
+    EXPECT_EQ(double(after.sell_ordered_qty), 5);
+    EXPECT_EQ(double(after.net_value), 45);
     EXPECT_EQ(lines_of("CR1"), 1);
-    EXPECT_EQ(pass.work.line.despatched_qty, 5);
+    EXPECT_EQ(double(pass.work.line.despatched_qty), 5);
     EXPECT_EQ(pass.work.read_row, -1);
 }
 
@@ -206,17 +206,17 @@ TEST_F(LineComparison, F9WritesTheReversalAndTheCorrectedLineBehindIt) {
     ASSERT_EQ(compare(pass, "TAB\nTAB\nTAB\nTAB\n=12.5%\nF9\n", &shown), STEP_FINISHED) << shown;
     const opdet_row old = stored("CR5", 1);
     EXPECT_EQ(old.reversed_mark, 'X');
-    EXPECT_EQ(old.despatched_qty, -5);
-    EXPECT_EQ(old.sell_ordered_qty, -5);
-    EXPECT_EQ(old.net_value, -45);
-    EXPECT_EQ(old.sell_discount, 10);
+    EXPECT_EQ(double(old.despatched_qty), -5);
+    EXPECT_EQ(double(old.sell_ordered_qty), -5);
+    EXPECT_EQ(double(old.net_value), -45);
+    EXPECT_EQ(double(old.sell_discount), 10);
     ASSERT_EQ(lines_of("CR5"), 2);
     const opdet_row corrected = stored("CR5", 2);
     EXPECT_EQ(corrected.reversed_mark, ' ');
-    EXPECT_EQ(corrected.despatched_qty, 5);
-    EXPECT_EQ(corrected.sell_ordered_qty, 5);
-    EXPECT_DOUBLE_EQ(corrected.sell_net_price, 8.75);
-    EXPECT_DOUBLE_EQ(corrected.net_value, 43.75);
+    EXPECT_EQ(double(corrected.despatched_qty), 5);
+    EXPECT_EQ(double(corrected.sell_ordered_qty), 5);
+    EXPECT_DOUBLE_EQ(double(corrected.sell_net_price), 8.75);
+    EXPECT_DOUBLE_EQ(double(corrected.net_value), 43.75);
     EXPECT_EQ(field_text(corrected.tran_code1), "A1");
 
     // Compared again, the old line keeps its reversal and the corrected

@@ -186,7 +186,7 @@ TEST_F(LineDetails, ADerivedLineInASectionIsOnlyReducedToNothing) {
     };
     // Raised from 5 to 7: refused on the allocation; 0 then passes.
     std::string t = run("=7\nTAB\n=7\nF9\nENTER\n=0\nF9\n", sections, SALES_ORDER, '5', STEP_NEXT,
-                        [](details_pass& p) { EXPECT_EQ(p.work.line.allocated_qty, 0); });
+                        [](details_pass& p) { EXPECT_EQ(double(p.work.line.allocated_qty), 0); });
     EXPECT_NE(t.find("POPUP os_no_reduction"), std::string::npos) << t;
     EXPECT_NE(t.find("READ details.all_quantity = \"7\""), std::string::npos) << t;
     EXPECT_NE(t.find("section = \"S1\""), std::string::npos) << t;

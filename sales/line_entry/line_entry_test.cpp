@@ -254,7 +254,7 @@ TEST_F(LineEntry, AdvancingFromRowEightTurnsToPageTwoWithTheNinthLine) {
     put_lines(product_lines(9));
     ASSERT_EQ(in_child([] {
         line_pass p;
-        EXPECT_EQ(p.work.page_total, 2);
+        EXPECT_EQ(double(p.work.page_total), 2);
         for (int n = 1; n <= 8; ++n) {
             oi_next_line(p.context, p.work);
             ASSERT_EQ(oi_load_current_line(p.context, p.work), 0);
@@ -267,7 +267,7 @@ TEST_F(LineEntry, AdvancingFromRowEightTurnsToPageTwoWithTheNinthLine) {
         oi_load_current_line(p.context, p.work);
         EXPECT_EQ(p.work.current_row, 1);
         EXPECT_EQ(p.work.page, 2);
-        EXPECT_EQ(p.work.page_total, 2);
+        EXPECT_EQ(double(p.work.page_total), 2);
         EXPECT_EQ(loaded_key(p.work), "L1           9");
         EXPECT_EQ(cell("lineno", 1), "9");
         for (int row = 2; row <= 8; ++row) {
@@ -306,7 +306,7 @@ TEST_F(LineEntry, PartDespatchedAndDespatchedLinesAreLoadedOutsideOrderEntry) {
         EXPECT_EQ(p.work.read_row, -1);
         EXPECT_EQ(loaded_key(p.work), "L1           1");
         EXPECT_EQ(p.work.image.line_state[0], 'P');
-        EXPECT_EQ(p.work.image.second_qty, 0.5);  // invoiced, outside order entry
+        EXPECT_EQ(double(p.work.image.second_qty), 0.5);  // invoiced, outside order entry
     }).status, 0);
 }
 
@@ -318,7 +318,7 @@ TEST_F(LineEntry, ANewLineTakesTheOrderWarehouseWhenTheSameWarehouseApplies) {
         oi_new_line(p.work, p.context);
         EXPECT_EQ(std::string(p.work.line.warehouse), "W2");
         EXPECT_EQ(p.work.first_field, 0);
-        EXPECT_EQ(p.work.line.unit_factor, 1.0);
+        EXPECT_EQ(double(p.work.line.unit_factor), 1.0);
         EXPECT_EQ(p.work.line.unit_operator[0], '*');
         p.context.same_warehouse = 0;
         oi_new_line(p.work, p.context);

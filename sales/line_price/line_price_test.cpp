@@ -153,8 +153,8 @@ TEST_F(LinePrice, NewLineIsPricedBeforeItsQuantityCounts) {
                       if (c.on_file) p.loaded("W1SHIRT");
                       else p.work.line.ordered_qty = 0;
                       EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
-                      EXPECT_DOUBLE_EQ(p.work.line.price_net_price, c.net) << c.on_file;
-                      EXPECT_DOUBLE_EQ(p.work.line.price_list_price, 20) << c.on_file;
+                      EXPECT_DOUBLE_EQ(double(p.work.line.price_net_price), c.net) << c.on_file;
+                      EXPECT_DOUBLE_EQ(double(p.work.line.price_list_price), 20) << c.on_file;
                       if (!c.on_file) {
                           EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
                           EXPECT_STREQ(p.work.list_price_text, "20.00");
@@ -179,8 +179,8 @@ TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
                   EXPECT_DOUBLE_EQ(l.sell_discount, 0);
                   EXPECT_DOUBLE_EQ(l.price_discount, 0);
                   EXPECT_EQ(l.line_state[0], ' ');
-                  EXPECT_DOUBLE_EQ(l.list_price, 20);  // the new product's price
-                  EXPECT_DOUBLE_EQ(l.net_price, 20);
+                  EXPECT_DOUBLE_EQ(double(l.list_price), 20);  // the new product's price
+                  EXPECT_DOUBLE_EQ(double(l.net_price), 20);
               }).status,
               0);
     // The same product keeps its discount.
@@ -190,7 +190,7 @@ TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
                   p.loaded("W1SHIRT");
                   EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
                   EXPECT_DOUBLE_EQ(p.work.line.discount, -10);
-                  EXPECT_DOUBLE_EQ(p.work.line.list_price, 30);
+                  EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 30);
               }).status,
               0);
 }
@@ -206,7 +206,7 @@ TEST_F(LinePrice, ValueUnitTakesFactorOne) {
                   field_set(p.work.qty_text, "3");
                   opdet_check_line_unit(p.context, p.work, p.product, 0);
                   EXPECT_EQ(p.work.line.unit_operator[0], '*');
-                  EXPECT_DOUBLE_EQ(p.work.line.unit_factor, 1);
+                  EXPECT_DOUBLE_EQ(double(p.work.line.unit_factor), 1);
               }).status,
               0);
 }
@@ -251,10 +251,10 @@ TEST_F(LinePrice, BackKeyRestoresAcceptedPrices) {
             field_set(p.work.image.unit, "EA");
             p.work.saved_qty = 2;
             ASSERT_EQ(opdet_accept_price(p.context, p.work, p.product), STEP_NEXT);
-            EXPECT_DOUBLE_EQ(p.work.kept_net_price, 18);
+            EXPECT_DOUBLE_EQ(double(p.work.kept_net_price), 18);
             EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_BACK_2);
-            EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
-            EXPECT_DOUBLE_EQ(p.work.line.net_price, 18);
+            EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 20);
+            EXPECT_DOUBLE_EQ(double(p.work.line.net_price), 18);
             EXPECT_DOUBLE_EQ(p.work.line.discount, -10);
         },
         "=25\nF8\nF1\n");
@@ -274,12 +274,12 @@ TEST_F(LinePrice, TypedNetPriceRemovesTheDiscount) {
             p.work.display_off = 0;
             EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
             const opdet_row& l = p.work.line;
-            EXPECT_DOUBLE_EQ(l.price_net_price, 15);
-            EXPECT_DOUBLE_EQ(l.net_price, 15);
+            EXPECT_DOUBLE_EQ(double(l.price_net_price), 15);
+            EXPECT_DOUBLE_EQ(double(l.net_price), 15);
             EXPECT_DOUBLE_EQ(l.discount, 0);
             EXPECT_DOUBLE_EQ(l.sell_discount, 0);
             EXPECT_DOUBLE_EQ(l.price_discount, 0);
-            EXPECT_DOUBLE_EQ(l.net_value, 30);
+            EXPECT_DOUBLE_EQ(double(l.net_value), 30);
             EXPECT_EQ(p.work.net_price_changed, 1);
         },
         "=15\nF9\n");
@@ -298,7 +298,7 @@ TEST_F(LinePrice, StockCreditNoteRefusesHigherPrice) {
             p.prices(20, 18, 0, 2);
             p.work.display_off = 0;
             EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
-            EXPECT_DOUBLE_EQ(p.work.line.price_net_price, 15);
+            EXPECT_DOUBLE_EQ(double(p.work.line.price_net_price), 15);
         },
         "=25\nF9\nENTER\n=15\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -334,7 +334,7 @@ TEST_F(LinePrice, SurchargeByKindOfExciseCode) {
                 EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
                 EXPECT_DOUBLE_EQ(p.work.line_x.surcharge_perc, 5);
                 EXPECT_DOUBLE_EQ(p.work.line_x.surcharge, c.surcharge);
-                EXPECT_DOUBLE_EQ(p.work.line_x.assessable_value, c.assessable);
+                EXPECT_DOUBLE_EQ(double(p.work.line_x.assessable_value), c.assessable);
             },
             "ENTER\n=5\nF9\n");
         EXPECT_EQ(r.status, 0) << c.kind << "\n" << r.transcript;
@@ -409,10 +409,10 @@ TEST_F(LinePrice, ChangedUnitOfANewLine) {
             field_set(p.work.line.unit, "BOX");
             field_set(p.work.qty_text, "3");
             EXPECT_EQ(opdet_check_line_unit(p.context, p.work, p.product, 0), 1);
-            EXPECT_DOUBLE_EQ(p.work.line.unit_factor, 12);
+            EXPECT_DOUBLE_EQ(double(p.work.line.unit_factor), 12);
             EXPECT_EQ(p.work.line.unit_operator[0], '*');
             EXPECT_EQ(std::string(rtrim(field_text(p.work.line.price_unit))), "BOX");
-            EXPECT_DOUBLE_EQ(p.work.line.price_list_price, 24);  // the price it had per box
+            EXPECT_DOUBLE_EQ(double(p.work.line.price_list_price), 24);  // the price it had per box
             EXPECT_EQ(p.work.unit_screen, 1);
 
             field_set(p.work.line.unit, "XX");

@@ -324,7 +324,7 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
         p.product_of(six);
         p.work.line.ordered_qty = 10;
         opdet_back_indicator(p.context, p.work, p.product);
-        EXPECT_DOUBLE_EQ(p.product.free_qty, 6);
+        EXPECT_DOUBLE_EQ(double(p.product.free_qty), 6);
         EXPECT_EQ(p.work.line.line_state[0], 'B');
 
         p.quantities("10", "8");
@@ -333,9 +333,9 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
 
         p.quantities("10", "6");
         ASSERT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
-        EXPECT_DOUBLE_EQ(p.work.line.ordered_qty, 10);
-        EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);
-        EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, 6);
+        EXPECT_DOUBLE_EQ(double(p.work.line.ordered_qty), 10);
+        EXPECT_DOUBLE_EQ(double(p.work.line.allocated_qty), 6);
+        EXPECT_DOUBLE_EQ(double(p.work.line.sell_allocated_qty), 6);
         opdet_back_indicator(p.context, p.work, p.product);
         EXPECT_EQ(p.work.line.line_state[0], 'B');
 
@@ -354,7 +354,7 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
         q.product.free_qty = 0;
         q.quantities("10", "6");
         EXPECT_EQ(opdet_check_order_qty(q.context, q.work, q.product), 1);
-        EXPECT_DOUBLE_EQ(q.product.free_qty, 6);
+        EXPECT_DOUBLE_EQ(double(q.product.free_qty), 6);
     });
     EXPECT_TRUE(popped(t, "insufficient_stock")) << t;
     EXPECT_FALSE(popped(t, "below_reorder")) << t;
@@ -370,8 +370,8 @@ TEST(LineQuantities, WithRestrictedUsersTheAllocationIsCutToWhatIsFree) {
         p.product_of(six);
         p.quantities("10", "8");
         ASSERT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
-        EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);
-        EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, 6);
+        EXPECT_DOUBLE_EQ(double(p.work.line.allocated_qty), 6);
+        EXPECT_DOUBLE_EQ(double(p.work.line.sell_allocated_qty), 6);
         EXPECT_EQ(field_text(p.work.alloc_text), "6");
     });
     set_projects({});
@@ -406,12 +406,12 @@ TEST(LineQuantities, AnAmendedLineCountsItsOwnAllocationAsFree) {
         p.work.line.sell_ordered_qty = 6;
         p.work.line.sell_net_price = 2.5;
         opdet_back_indicator(p.context, p.work, p.product);
-        EXPECT_DOUBLE_EQ(p.product.free_qty, 6);
+        EXPECT_DOUBLE_EQ(double(p.product.free_qty), 6);
         EXPECT_EQ(p.work.line.line_state[0], ' ');
-        EXPECT_DOUBLE_EQ(p.work.line.net_value, 15) << "the amended line's value follows its quantity";
+        EXPECT_DOUBLE_EQ(double(p.work.line.net_value), 15) << "the amended line's value follows its quantity";
         p.quantities("6", "6");
         EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1);
-        EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, 6);
+        EXPECT_DOUBLE_EQ(double(p.work.line.allocated_qty), 6);
 
         // Another product on the same row does not inherit it.
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
@@ -421,7 +421,7 @@ TEST(LineQuantities, AnAmendedLineCountsItsOwnAllocationAsFree) {
         q.work.line.ordered_qty = 6;
         q.work.line.allocated_qty = 6;
         opdet_back_indicator(q.context, q.work, q.product);
-        EXPECT_DOUBLE_EQ(q.product.free_qty, 2);
+        EXPECT_DOUBLE_EQ(double(q.product.free_qty), 2);
         EXPECT_EQ(q.work.line.line_state[0], 'B');
     });
 }
@@ -454,9 +454,9 @@ TEST(LineQuantities, AllocationFollowsTheKindOfOrder) {
             p.product.free_qty = 100;
             p.quantities("10", c.typed);
             EXPECT_EQ(opdet_check_order_qty(p.context, p.work, p.product), 1) << c.name;
-            EXPECT_DOUBLE_EQ(p.work.line.ordered_qty, 10) << c.name;
-            EXPECT_DOUBLE_EQ(p.work.line.allocated_qty, c.allocated) << c.name;
-            EXPECT_DOUBLE_EQ(p.work.line.sell_allocated_qty, c.allocated) << c.name;
+            EXPECT_DOUBLE_EQ(double(p.work.line.ordered_qty), 10) << c.name;
+            EXPECT_DOUBLE_EQ(double(p.work.line.allocated_qty), c.allocated) << c.name;
+            EXPECT_DOUBLE_EQ(double(p.work.line.sell_allocated_qty), c.allocated) << c.name;
         });
     }
 }
@@ -547,8 +547,8 @@ TEST(LineQuantities, AStockCreditIsCutBackToWhatWasInvoiced) {
         p.work.line.sell_ordered_qty = 3;
         field_set(p.work.qty_text, "5");
         EXPECT_EQ(opdet_check_invoice_qty(p.context, p.work, p.product), 0);
-        EXPECT_DOUBLE_EQ(p.work.line.despatched_qty, 3);
-        EXPECT_DOUBLE_EQ(p.work.line.sell_despatched_qty, 3);
+        EXPECT_DOUBLE_EQ(double(p.work.line.despatched_qty), 3);
+        EXPECT_DOUBLE_EQ(double(p.work.line.sell_despatched_qty), 3);
         EXPECT_EQ(field_text(p.work.qty_text), "3");
     });
     set_projects({});
@@ -611,10 +611,10 @@ TEST(LineDefaults, ANewProductLineTakesItsDefaultsFromTheStockRecord) {
         EXPECT_EQ(field_text(l.product_group1), "GRPA");
         EXPECT_EQ(rtrim(field_text(l.unit)), "EA");
         EXPECT_EQ(rtrim(field_text(l.price_unit)), "EA");
-        EXPECT_DOUBLE_EQ(l.list_price, 12.5);
-        EXPECT_DOUBLE_EQ(l.net_price, 12.5);
-        EXPECT_DOUBLE_EQ(l.unit_weight, 0.25);
-        EXPECT_DOUBLE_EQ(l.unit_factor, 1);
+        EXPECT_DOUBLE_EQ(double(l.list_price), 12.5);
+        EXPECT_DOUBLE_EQ(double(l.net_price), 12.5);
+        EXPECT_DOUBLE_EQ(double(l.unit_weight), 0.25);
+        EXPECT_DOUBLE_EQ(double(l.unit_factor), 1);
         EXPECT_EQ(l.unit_operator[0], '*');
         EXPECT_EQ(field_text(l.label_type), "L");
         EXPECT_EQ(field_text(p.work.unit_text), "EA");
@@ -627,7 +627,7 @@ TEST(LineDefaults, ANewProductLineTakesItsDefaultsFromTheStockRecord) {
         q.work.line.list_price = 9;
         ASSERT_EQ(opdet_product_defaults(q.context, q.work, q.product), 1);
         EXPECT_EQ(field_text(q.work.line.description), "Kept text");
-        EXPECT_DOUBLE_EQ(q.work.line.list_price, 9);
+        EXPECT_DOUBLE_EQ(double(q.work.line.list_price), 9);
     });
 }
 
@@ -647,8 +647,8 @@ TEST(LineDefaults, PricesOfAForeignCurrencyOrderAreConverted) {
             p.row("W1", "ABROAD");
             p.product_of(s);
             ASSERT_EQ(opdet_product_defaults(p.context, p.work, p.product), 1);
-            EXPECT_DOUBLE_EQ(p.work.line.list_price, c.price) << c.op << c.rate;
-            EXPECT_DOUBLE_EQ(p.work.line.net_price, c.price) << c.op << c.rate;
+            EXPECT_DOUBLE_EQ(double(p.work.line.list_price), c.price) << c.op << c.rate;
+            EXPECT_DOUBLE_EQ(double(p.work.line.net_price), c.price) << c.op << c.rate;
         });
     }
 }
@@ -663,7 +663,7 @@ TEST(LineDefaults, TheProductStepReadsTheProductAndFillsTheLine) {
         EXPECT_EQ(rtrim(p.product.stock_key), "W1STEPPED");
         EXPECT_DOUBLE_EQ(p.product.stock.units, 10);
         EXPECT_EQ(field_text(p.work.line.description), "Widget");
-        EXPECT_DOUBLE_EQ(p.work.line.list_price, 12.5);
+        EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 12.5);
 
         // Another warehouse than the order's, where the order asks for its own.
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
@@ -728,7 +728,7 @@ TEST(LineDefaults, AProductLineIsPricedOnceItsProductIsAccepted) {
         c.row("di", "A NOTE");
         c.work.line.list_price = 5;
         EXPECT_EQ(opdet_comment_first_step(c.context, c.work, c.product), STEP_NEXT);
-        EXPECT_DOUBLE_EQ(c.work.line.list_price, 0);
+        EXPECT_DOUBLE_EQ(double(c.work.line.list_price), 0);
         EXPECT_EQ(field_text(c.work.line.line_type), "C");
     });
     EXPECT_TRUE(popped(t, "prod_not_on_file")) << t;
@@ -751,7 +751,7 @@ TEST(LineDefaults, ASupersededProductGivesWayToItsSuccessor) {
         EXPECT_EQ(rtrim(field_text(p.work.line.product)), "NEWPART");
         EXPECT_EQ(rtrim(p.product.stock_key), "W1NEWPART");
         EXPECT_EQ(field_text(p.work.line.description), "Successor");
-        EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
+        EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 20);
     });
     set_key("OPSUPERMAN", nullptr);
 }
@@ -843,10 +843,10 @@ TEST(LineDefaults, ACommentLineIsResetButKeepsFullyBackCodes) {
         field_set(line.tran_code1, code);
         field_set(line.tran_code2, "T2");
         opdet_clear_line_values(line);
-        EXPECT_DOUBLE_EQ(line.ordered_qty, 0);
-        EXPECT_DOUBLE_EQ(line.sell_allocated_qty, 0);
-        EXPECT_DOUBLE_EQ(line.list_price, 0);
-        EXPECT_DOUBLE_EQ(line.vat_amount, 0);
+        EXPECT_DOUBLE_EQ(double(line.ordered_qty), 0);
+        EXPECT_DOUBLE_EQ(double(line.sell_allocated_qty), 0);
+        EXPECT_DOUBLE_EQ(double(line.list_price), 0);
+        EXPECT_DOUBLE_EQ(double(line.vat_amount), 0);
         EXPECT_EQ(field_text(line.description), std::string(20, ' '));
         EXPECT_EQ(field_text(line.line_type), "C");
         const bool kept = std::string(code) == "Fully back";
@@ -873,9 +873,9 @@ TEST(LineDefaults, AServiceLineTakesItsDefaultsFromTheService) {
         EXPECT_EQ(field_text(p.work.line.description), "Fitting");
         EXPECT_EQ(rtrim(field_text(p.work.line.unit)), "HR");
         EXPECT_EQ(field_text(p.work.line.discount_group), "SDG");
-        EXPECT_DOUBLE_EQ(p.work.line.list_price, 40);
-        EXPECT_DOUBLE_EQ(p.work.line.net_price, 40);
-        EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 25);
+        EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 40);
+        EXPECT_DOUBLE_EQ(double(p.work.line.net_price), 40);
+        EXPECT_DOUBLE_EQ(double(p.work.line.unit_cost), 25);
         EXPECT_EQ(field_text(p.work.line.label_type), "L");
 
         // On an order in another currency the prices and cost are converted.
@@ -886,8 +886,8 @@ TEST(LineDefaults, AServiceLineTakesItsDefaultsFromTheService) {
         f.row("  ", "FITTING");
         f.work.line.line_type[0] = 'S';
         EXPECT_EQ(opdet_service_first_step(f.context, f.work, f.product), STEP_NEXT);
-        EXPECT_DOUBLE_EQ(f.work.line.list_price, 20);
-        EXPECT_DOUBLE_EQ(f.work.line.unit_cost, 12.5);
+        EXPECT_DOUBLE_EQ(double(f.work.line.list_price), 20);
+        EXPECT_DOUBLE_EQ(double(f.work.line.unit_cost), 12.5);
 
         // A loaded service line keeps what was typed on it.
         line_pass k(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
@@ -896,7 +896,7 @@ TEST(LineDefaults, AServiceLineTakesItsDefaultsFromTheService) {
         k.work.line.list_price = 33;
         EXPECT_EQ(opdet_service_first_step(k.context, k.work, k.product), STEP_NEXT);
         EXPECT_EQ(field_text(k.work.line.description), "Typed text");
-        EXPECT_DOUBLE_EQ(k.work.line.list_price, 33);
+        EXPECT_DOUBLE_EQ(double(k.work.line.list_price), 33);
 
         line_pass q(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         q.row("  ", "NOSUCH");

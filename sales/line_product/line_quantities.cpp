@@ -383,13 +383,31 @@ void opdet_qty_fields(int& field_counter, order_entry_context& context, line_ent
 }
 
 void opdet_clear_line_values(opdet_row& line) {
-    for (double* d : {&line.ordered_qty, &line.allocated_qty, &line.despatched_qty, &line.bundle_qty,
-                      &line.sell_ordered_qty, &line.sell_allocated_qty, &line.sell_despatched_qty, &line.list_price,
-                      &line.net_price, &line.discount, &line.sell_list_price, &line.sell_net_price,
-                      &line.sell_discount, &line.net_value, &line.margin_percent, &line.unit_cost, &line.unit_weight,
-                      &line.sell_unit_cost, &line.vat_amount, &line.vat_rate, &line.second_vat_amount,
-                      &line.price_list_price, &line.price_net_price, &line.price_discount})
-        *d = 0;
+    // Packed row: each field is set by name, never through a double pointer.
+    line.ordered_qty = 0;
+    line.allocated_qty = 0;
+    line.despatched_qty = 0;
+    line.bundle_qty = 0;
+    line.sell_ordered_qty = 0;
+    line.sell_allocated_qty = 0;
+    line.sell_despatched_qty = 0;
+    line.list_price = 0;
+    line.net_price = 0;
+    line.discount = 0;
+    line.sell_list_price = 0;
+    line.sell_net_price = 0;
+    line.sell_discount = 0;
+    line.net_value = 0;
+    line.margin_percent = 0;
+    line.unit_cost = 0;
+    line.unit_weight = 0;
+    line.sell_unit_cost = 0;
+    line.vat_amount = 0;
+    line.vat_rate = 0;
+    line.second_vat_amount = 0;
+    line.price_list_price = 0;
+    line.price_net_price = 0;
+    line.price_discount = 0;
     field_set(line.description, std::string(20, ' '));
     field_set(line.unit, std::string(6, ' '));
     field_set(line.stock_reference, std::string(10, ' '));

@@ -118,8 +118,8 @@ TEST_F(LineCompletion, ServiceCostFollowsTheRule) {
             ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
             opdet_row stored{};
             ASSERT_TRUE(stored_line(number, stored));
-            EXPECT_DOUBLE_EQ(stored.unit_cost, c.expected);
-            EXPECT_DOUBLE_EQ(stored.sell_unit_cost, c.sell_cost);
+            EXPECT_DOUBLE_EQ(double(stored.unit_cost), c.expected);
+            EXPECT_DOUBLE_EQ(double(stored.sell_unit_cost), c.sell_cost);
             EXPECT_DOUBLE_EQ(pass.totals.cost, c.expected);
         }
         // A product line keeps a negative cost as it is: the rule is the
@@ -132,7 +132,7 @@ TEST_F(LineCompletion, ServiceCostFollowsTheRule) {
         ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
         opdet_row stored{};
         ASSERT_TRUE(stored_line(9, stored));
-        EXPECT_DOUBLE_EQ(stored.unit_cost, -10);
+        EXPECT_DOUBLE_EQ(double(stored.unit_cost), -10);
     });
 }
 
@@ -148,8 +148,8 @@ TEST_F(LineCompletion, DirectEntryOrdersWhatIsInvoiced) {
         ASSERT_EQ(opdet_finish_line(pass.context, pass.work, pass.product), STEP_FINISHED);
         opdet_row stored{};
         ASSERT_TRUE(stored_line(1, stored));
-        EXPECT_DOUBLE_EQ(stored.ordered_qty, 3);
-        EXPECT_DOUBLE_EQ(stored.sell_ordered_qty, 3);
+        EXPECT_DOUBLE_EQ(double(stored.ordered_qty), 3);
+        EXPECT_DOUBLE_EQ(double(stored.sell_ordered_qty), 3);
         EXPECT_DOUBLE_EQ(pass.totals.value, 30);
         EXPECT_DOUBLE_EQ(pass.totals.cost, 3 * 5.00);
         EXPECT_DOUBLE_EQ(pass.totals.weight, 3 * 0.5);
@@ -163,7 +163,7 @@ TEST_F(LineCompletion, DirectEntryOrdersWhatIsInvoiced) {
         required.work.required_qty = -1;
         ASSERT_EQ(opdet_finish_line(required.context, required.work, required.product), STEP_FINISHED);
         ASSERT_TRUE(stored_line(2, stored));
-        EXPECT_DOUBLE_EQ(stored.ordered_qty, 5);
+        EXPECT_DOUBLE_EQ(double(stored.ordered_qty), 5);
     });
 }
 
@@ -279,7 +279,7 @@ std::vector<std::pair<std::string, double>> legal_rows() {
     const int h = dbi_open("op/opdetl.m", 0, 0, 0);
     opdetl_row r{};
     for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT)
-        rows.emplace_back(std::string(r.line_key, 14), r.icms_value);
+        rows.emplace_back(std::string(r.line_key, 14), double(r.icms_value));
     if (h >= 0) dbi_close(h, 0);
     return rows;
 }
@@ -473,8 +473,8 @@ TEST_F(LineCompletion, DeletedLineLeavesTotalsStatusAndStock) {
     opdet_row stored{};
     EXPECT_FALSE(stored_line(1, stored));
     const stock_row stock = stored_stock(ITEM);
-    EXPECT_DOUBLE_EQ(stock.allocated_qty, 0);
-    EXPECT_DOUBLE_EQ(stock.back_order_qty, 0);
+    EXPECT_DOUBLE_EQ(double(stock.allocated_qty), 0);
+    EXPECT_DOUBLE_EQ(double(stock.back_order_qty), 0);
 }
 
 TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {
@@ -494,7 +494,7 @@ TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {
         EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 0) << kind;
         opdet_row stored{};
         ASSERT_TRUE(stored_line(1, stored));
-        EXPECT_DOUBLE_EQ(stored.ordered_qty, 4);
+        EXPECT_DOUBLE_EQ(double(stored.ordered_qty), 4);
     }
 }
 
@@ -553,7 +553,7 @@ TEST_F(LineCompletion, RefusedStoreKeepsTotalsStatusAndStock) {
     EXPECT_NE(transcript.find("POPUP line_write_failed"), std::string::npos) << transcript;
     opdet_row stored{};
     ASSERT_TRUE(stored_line(1, stored));
-    EXPECT_DOUBLE_EQ(stored.ordered_qty, 1);
+    EXPECT_DOUBLE_EQ(double(stored.ordered_qty), 1);
     EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
 }
 
@@ -710,13 +710,13 @@ TEST_F(LineCompletion, TwoClerksShareTheFreeStock) {
         return 0;
     });
     const stock_row stock = stored_stock(ITEM);
-    EXPECT_LE(stock.allocated_qty, stock.units);
-    EXPECT_DOUBLE_EQ(stock.allocated_qty, 10);
-    EXPECT_DOUBLE_EQ(stock.back_order_qty, 6);
+    EXPECT_LE(double(stock.allocated_qty), double(stock.units));
+    EXPECT_DOUBLE_EQ(double(stock.allocated_qty), 10);
+    EXPECT_DOUBLE_EQ(double(stock.back_order_qty), 6);
     opdet_row first{}, second{};
     ASSERT_TRUE(stored_line(1, first));
     ASSERT_TRUE(stored_line(2, second));
-    const double least = std::min(first.allocated_qty, second.allocated_qty);
+    const double least = std::min(double(first.allocated_qty), double(second.allocated_qty));
     EXPECT_DOUBLE_EQ(first.allocated_qty + second.allocated_qty, 10);
     EXPECT_DOUBLE_EQ(least, 2);
     EXPECT_EQ(first.allocated_qty == 2 ? first.line_state[0] : second.line_state[0], 'B');
@@ -756,11 +756,11 @@ TEST_F(LineCompletion, SecondClerkGetsOnlyWhatIsLeft) {
         "ENTER\nENTER\n");
     EXPECT_NE(transcript.find("POPUP insufficient_stock"), std::string::npos) << transcript;
     const stock_row stock = stored_stock(ITEM);
-    EXPECT_DOUBLE_EQ(stock.allocated_qty, 10);
+    EXPECT_DOUBLE_EQ(double(stock.allocated_qty), 10);
     opdet_row second{};
     ASSERT_TRUE(stored_line(2, second));
-    EXPECT_DOUBLE_EQ(second.allocated_qty, 2);
-    EXPECT_DOUBLE_EQ(second.ordered_qty, 8);
+    EXPECT_DOUBLE_EQ(double(second.allocated_qty), 2);
+    EXPECT_DOUBLE_EQ(double(second.ordered_qty), 8);
 }
 
 }  // namespace

@@ -269,10 +269,10 @@ TEST_F(LineWrite, TypedPriceLeavesOneAuditRow) {
     EXPECT_EQ(std::string(rows[0].line_key, 14), "SO1          1");
     EXPECT_FALSE(rtrim(field_text(rows[0].user_name)).empty());
     EXPECT_EQ(field_text(rows[0].audit_date).size(), 8u);
-    EXPECT_DOUBLE_EQ(rows[0].old_list_price, 10.00);
-    EXPECT_DOUBLE_EQ(rows[0].new_list_price, 12.50);
-    EXPECT_DOUBLE_EQ(rows[0].old_price, 10.00);
-    EXPECT_DOUBLE_EQ(rows[0].new_price, 11.25);
+    EXPECT_DOUBLE_EQ(double(rows[0].old_list_price), 10.00);
+    EXPECT_DOUBLE_EQ(double(rows[0].new_list_price), 12.50);
+    EXPECT_DOUBLE_EQ(double(rows[0].old_price), 10.00);
+    EXPECT_DOUBLE_EQ(double(rows[0].new_price), 11.25);
 }
 
 // ---------------------------------------------------------------- deleted lines
@@ -423,7 +423,7 @@ TEST_F(LineWrite, LineInsertionNumbersFromTheOrderAndKeepsHistory) {
     EXPECT_EQ(line_rows(), 2);
     opdet_row eighth{};
     ASSERT_TRUE(stored_line(8, eighth));
-    EXPECT_DOUBLE_EQ(eighth.ordered_qty, 5);
+    EXPECT_DOUBLE_EQ(double(eighth.ordered_qty), 5);
     const auto rows = history_rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].first, "SO1          8");

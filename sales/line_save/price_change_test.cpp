@@ -119,9 +119,9 @@ TEST_F(PriceChange, NewLineTakesItsKeyAndTypedPrices) {
             p.prices(20, 20, 0, 2, "20.00", "10%");
             EXPECT_EQ(opdet_price_changed(p.context, p.work, p.product), 1);
             EXPECT_EQ(std::string(p.work.line.line_key, 14), "A100         5");
-            EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
-            EXPECT_DOUBLE_EQ(p.work.line.net_price, 18);
-            EXPECT_DOUBLE_EQ(p.work.line.net_value, 36);
+            EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 20);
+            EXPECT_DOUBLE_EQ(double(p.work.line.net_price), 18);
+            EXPECT_DOUBLE_EQ(double(p.work.line.net_value), 36);
         },
         "ENTER\n");
 }
@@ -133,8 +133,8 @@ TEST_F(PriceChange, AmendedLineAsLoadedKeepsItsPrice) {
             p.prices(20, 18, -10, 2, "30.00", "50");
             p.loaded();
             EXPECT_EQ(opdet_price_changed(p.context, p.work, p.product), 1);
-            EXPECT_DOUBLE_EQ(p.work.line.list_price, 20);
-            EXPECT_DOUBLE_EQ(p.work.line.net_price, 18);
+            EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 20);
+            EXPECT_DOUBLE_EQ(double(p.work.line.net_price), 18);
 
             // Another quantity prices it again from the texts.
             price_pass q;
@@ -142,7 +142,7 @@ TEST_F(PriceChange, AmendedLineAsLoadedKeepsItsPrice) {
             q.loaded();
             q.work.line.ordered_qty = q.work.line.sell_ordered_qty = 3;
             EXPECT_EQ(opdet_price_changed(q.context, q.work, q.product), 1);
-            EXPECT_DOUBLE_EQ(q.work.line.list_price, 30);
+            EXPECT_DOUBLE_EQ(double(q.work.line.list_price), 30);
         },
         "ENTER\n");
 }
@@ -172,7 +172,7 @@ TEST_F(PriceChange, PartlyDespatchedLineAsksForTheNewPrice) {
                 field_set(p.work.line.line_state, "D");
                 reinterpret_cast<char*>(&p.customer)[381] = 'Y';
                 EXPECT_EQ(opdet_price_changed(p.context, p.work, p.product), 1);
-                EXPECT_DOUBLE_EQ(p.work.line.list_price, expected);
+                EXPECT_DOUBLE_EQ(double(p.work.line.list_price), expected);
             },
             std::string(key) + "\n");
         EXPECT_NE(transcript.find("The list price was 20.00 and is now 25.00"), std::string::npos) << transcript;

@@ -366,7 +366,7 @@ TEST(ServiceDetails, CostIsReadBackAndABadCostKeepsTheFormOpen) {
             field_set(p.work.line.description, "Fitting");
             p.work.line.unit_cost = 4;
             EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
-            EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 12.5);
+            EXPECT_DOUBLE_EQ(double(p.work.line.unit_cost), 12.5);
             EXPECT_STREQ(line_run().service_cost_text, "12.50");
             EXPECT_EQ(rtrim(field_text(p.work.line.long_description)), "Two hours on site");
             EXPECT_EQ(p.product.field, 1);
@@ -382,7 +382,7 @@ TEST(ServiceDetails, CostIsReadBackAndABadCostKeepsTheFormOpen) {
             p.work.line.unit_cost = 4;
             std::snprintf(line_run().service_cost_text, sizeof line_run().service_cost_text, "old");
             EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_BACK_2);
-            EXPECT_DOUBLE_EQ(p.work.line.unit_cost, 4);
+            EXPECT_DOUBLE_EQ(double(p.work.line.unit_cost), 4);
             EXPECT_STREQ(line_run().service_cost_text, "");
         },
         "ENTER\nENTER\n=9\nF1\n");

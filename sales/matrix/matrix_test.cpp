@@ -374,10 +374,10 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
         ASSERT_EQ(lines.size(), 1u) << c.order << "\n" << r.transcript;
         const opdet_row& l = lines[0];
         EXPECT_EQ(std::string(rtrim(field_text(l.product))), "FAMSACA") << c.order;
-        EXPECT_DOUBLE_EQ(l.ordered_qty, 10) << c.order;
-        EXPECT_DOUBLE_EQ(l.allocated_qty, c.allocated) << c.order;
+        EXPECT_DOUBLE_EQ(double(l.ordered_qty), 10) << c.order;
+        EXPECT_DOUBLE_EQ(double(l.allocated_qty), c.allocated) << c.order;
         EXPECT_EQ(std::string(rtrim(field_text(l.line_state))), c.state) << c.order;
-        EXPECT_DOUBLE_EQ(l.despatched_qty, c.mode == CREDIT ? 10 : 0) << c.order;
+        EXPECT_DOUBLE_EQ(double(l.despatched_qty), c.mode == CREDIT ? 10 : 0) << c.order;
         EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.stock_allocated) << c.order;
     }
 }
@@ -477,8 +477,8 @@ TEST_F(Matrix, AnInvoiceLineTakesNoMoreThanIsPhysicallyFree) {
     const std::vector<opdet_row> lines = lines_on_file("N10");
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
-    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 1);
-    EXPECT_DOUBLE_EQ(lines[0].despatched_qty, 1);
+    EXPECT_DOUBLE_EQ(double(lines[0].ordered_qty), 1);
+    EXPECT_DOUBLE_EQ(double(lines[0].despatched_qty), 1);
     EXPECT_EQ(std::string(field_text(lines[0].line_state)), "D");
 }
 
@@ -529,7 +529,7 @@ TEST_F(Matrix, AFamilyByAlphaCodeTakesItsMembersFromTheirAlphaCodes) {
         matrix_cell cell{};
         ASSERT_TRUE(matrix_find_cell(s.vert_seq[0], s.horiz_seq[1], &cell));
         EXPECT_EQ(std::string(rtrim(field_text(cell.stock_key))), "01DRESS-RED-M");
-        EXPECT_DOUBLE_EQ(cell.free_qty, 7);
+        EXPECT_DOUBLE_EQ(double(cell.free_qty), 7);
         matrix_end();
     });
     set_key("VX17773", nullptr);
@@ -597,9 +597,9 @@ void expect_two_family_lines(const std::string& order, const std::string& shown)
     const std::vector<opdet_row> lines = lines_on_file(order.c_str());
     ASSERT_EQ(lines.size(), 2u) << order << "\n" << shown;
     EXPECT_EQ(std::string(rtrim(field_text(lines[0].product))), "FAMSACA");
-    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 2);
+    EXPECT_DOUBLE_EQ(double(lines[0].ordered_qty), 2);
     EXPECT_EQ(std::string(rtrim(field_text(lines[1].product))), "FAMSBCA");
-    EXPECT_DOUBLE_EQ(lines[1].ordered_qty, 3);
+    EXPECT_DOUBLE_EQ(double(lines[1].ordered_qty), 3);
 }
 
 // The whole program: a clerk enters a new order and orders the family
