@@ -340,7 +340,7 @@ TEST_F(LineEntry, PriceTextsTakeTheDiscountTheStatusAndThePickQuantity) {
         oi_load_current_line(p.context, p.work);
         p.work.line_x.dttrpick = 1.5;
         oi_line_price_texts(p.context, p.work);
-        EXPECT_EQ(p.work.texts.discount, -5);
+        EXPECT_EQ(double(p.work.texts.discount), -5);
         EXPECT_EQ(p.work.line.works_order_flag[0], '5');
         EXPECT_STREQ(p.work.texts.pick, "1.50");
     }).status, 0);

@@ -156,7 +156,7 @@ TEST_F(LinePrice, NewLineIsPricedBeforeItsQuantityCounts) {
                       EXPECT_DOUBLE_EQ(double(p.work.line.price_net_price), c.net) << c.on_file;
                       EXPECT_DOUBLE_EQ(double(p.work.line.price_list_price), 20) << c.on_file;
                       if (!c.on_file) {
-                          EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
+                          EXPECT_DOUBLE_EQ(double(p.work.line.discount), c.discount);
                           EXPECT_STREQ(p.work.list_price_text, "20.00");
                       }
                   }).status,
@@ -175,8 +175,8 @@ TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
                   field_set(p.work.line.line_state, "B");
                   EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
                   const opdet_row& l = p.work.line;
-                  EXPECT_DOUBLE_EQ(l.discount, 0);
-                  EXPECT_DOUBLE_EQ(l.sell_discount, 0);
+                  EXPECT_DOUBLE_EQ(double(l.discount), 0);
+                  EXPECT_DOUBLE_EQ(double(l.sell_discount), 0);
                   EXPECT_DOUBLE_EQ(l.price_discount, 0);
                   EXPECT_EQ(l.line_state[0], ' ');
                   EXPECT_DOUBLE_EQ(double(l.list_price), 20);  // the new product's price
@@ -189,7 +189,7 @@ TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
                   p.prices(30, 27, -10, 5);
                   p.loaded("W1SHIRT");
                   EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
-                  EXPECT_DOUBLE_EQ(p.work.line.discount, -10);
+                  EXPECT_DOUBLE_EQ(double(p.work.line.discount), -10);
                   EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 30);
               }).status,
               0);
@@ -255,7 +255,7 @@ TEST_F(LinePrice, BackKeyRestoresAcceptedPrices) {
             EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_BACK_2);
             EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 20);
             EXPECT_DOUBLE_EQ(double(p.work.line.net_price), 18);
-            EXPECT_DOUBLE_EQ(p.work.line.discount, -10);
+            EXPECT_DOUBLE_EQ(double(p.work.line.discount), -10);
         },
         "=25\nF8\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -276,8 +276,8 @@ TEST_F(LinePrice, TypedNetPriceRemovesTheDiscount) {
             const opdet_row& l = p.work.line;
             EXPECT_DOUBLE_EQ(double(l.price_net_price), 15);
             EXPECT_DOUBLE_EQ(double(l.net_price), 15);
-            EXPECT_DOUBLE_EQ(l.discount, 0);
-            EXPECT_DOUBLE_EQ(l.sell_discount, 0);
+            EXPECT_DOUBLE_EQ(double(l.discount), 0);
+            EXPECT_DOUBLE_EQ(double(l.sell_discount), 0);
             EXPECT_DOUBLE_EQ(l.price_discount, 0);
             EXPECT_DOUBLE_EQ(double(l.net_value), 30);
             EXPECT_EQ(p.work.net_price_changed, 1);
@@ -369,7 +369,7 @@ TEST_F(LinePrice, DiscountSchemesTakeOverTheDiscount) {
                 p.prices(20, 18, -10, 2);
                 p.work.display_off = 0;
                 EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_NEXT);
-                EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
+                EXPECT_DOUBLE_EQ(double(p.work.line.discount), c.discount);
                 EXPECT_EQ(schemes_calls, c.service ? 1 : 0);
             },
             "F9\n");

@@ -434,8 +434,8 @@ TEST_F(LineCompletion, AmendedProductLineGivesBackItsOldStock) {
         EXPECT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
         EXPECT_EQ(dbi_commitx(), 0);
     });
-    EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
-    EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 4);
+    EXPECT_DOUBLE_EQ(double(stored_stock(ITEM).allocated_qty), 0);
+    EXPECT_DOUBLE_EQ(double(stored_stock(OTHER_ITEM).allocated_qty), 4);
 }
 
 // A line deleted in order entry leaves the totals, the back-order count
@@ -490,8 +490,8 @@ TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {
             EXPECT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
             EXPECT_EQ(dbi_commitx(), 0);
         });
-        EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 10) << kind;
-        EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 0) << kind;
+        EXPECT_DOUBLE_EQ(double(stored_stock(ITEM).allocated_qty), 10) << kind;
+        EXPECT_DOUBLE_EQ(double(stored_stock(OTHER_ITEM).allocated_qty), 0) << kind;
         opdet_row stored{};
         ASSERT_TRUE(stored_line(1, stored));
         EXPECT_DOUBLE_EQ(double(stored.ordered_qty), 4);
@@ -554,7 +554,7 @@ TEST_F(LineCompletion, RefusedStoreKeepsTotalsStatusAndStock) {
     opdet_row stored{};
     ASSERT_TRUE(stored_line(1, stored));
     EXPECT_DOUBLE_EQ(double(stored.ordered_qty), 1);
-    EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(double(stored_stock(ITEM).allocated_qty), 0);
 }
 
 // ---------------------------------------------------------------- stock queue commit point
