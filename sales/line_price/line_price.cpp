@@ -161,6 +161,32 @@ int key_read(int start) {
 
 opdet_discount_schemes_fn discount_schemes = nullptr;
 
+// Answers the keys both price pages take alike. F1 puts back the prices
+// the page was opened with (saved) and closes the VAT details: result
+// STEP_BACK_2. Key 2 browses the customer's last prices of the product
+// where they are kept, else rings the bell: result KEY_ANSWERED, the page
+// reads again. 0 for any other key, which the page handles itself.
+constexpr int KEY_ANSWERED = -1000;
+int shared_price_key(order_entry_context& context, line_entry_work& work, product_work& product, int key,
+                     const oi_saved_prices& saved, bool last_prices, int value_dp) {
+    opdet_row& line = work.line;
+    if (key == KEY_F1) {
+        oi_restore_line_prices(line, saved);
+        lp_format_prices(context, work, product);
+        close_vat_details(context, work);
+        return STEP_BACK_2;
+    }
+    if (key == 2) {
+        if (last_prices)
+            last_price_browse(std::string(rtrim(field_text(context.header->customer))).c_str(),
+                              std::string(rtrim(field_text(line.product))).c_str(), value_dp);
+        else
+            bell();
+        return KEY_ANSWERED;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void opdet_set_discount_schemes(opdet_discount_schemes_fn fn) { discount_schemes = fn; }
@@ -430,20 +456,9 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         if (key == KEY_ENTER_KEY) key = KEY_F9;
         product.field = 1;
 
-        if (key == KEY_F1) {
-            oi_restore_line_prices(line, work.saved_prices[0]);
-            lp_format_prices(context, work, product);
-            close_vat_details(context, work);
-            return STEP_BACK_2;
-        }
-        if (key == 2) {
-            if (last_prices)
-                last_price_browse(std::string(rtrim(field_text(context.header->customer))).c_str(),
-                                  std::string(rtrim(field_text(line.product))).c_str(), value_dp);
-            else
-                bell();
-            continue;
-        }
+        const int shared = shared_price_key(context, work, product, key, work.saved_prices[0], last_prices, value_dp);
+        if (shared == KEY_ANSWERED) continue;
+        if (shared != 0) return shared;
         if (key == KEY_F14 && !currency_toggle) {
             bell();
             continue;
@@ -549,20 +564,9 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         if (key == KEY_ENTER_KEY) key = KEY_F9;
         product.field = 1;
 
-        if (key == KEY_F1) {
-            oi_restore_line_prices(line, work.saved_prices[1]);
-            lp_format_prices(context, work, product);
-            close_vat_details(context, work);
-            return STEP_BACK_2;
-        }
-        if (key == 2) {
-            if (last_prices)
-                last_price_browse(std::string(rtrim(field_text(context.header->customer))).c_str(),
-                                  std::string(rtrim(field_text(line.product))).c_str(), value_dp);
-            else
-                bell();
-            continue;
-        }
+        const int shared = shared_price_key(context, work, product, key, work.saved_prices[1], last_prices, value_dp);
+        if (shared == KEY_ANSWERED) continue;
+        if (shared != 0) return shared;
         if (key == KEY_F14 && !using_da0659()) {
             bell();
             continue;
