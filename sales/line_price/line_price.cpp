@@ -45,14 +45,6 @@
 
 namespace {
 
-bool stock_key_changed(const line_entry_work& work) {
-    char key[LINE_STOCK_KEY_SIZE] = {};
-    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
-    char old[LINE_STOCK_KEY_SIZE] = {};
-    std::snprintf(old, sizeof old, "%-22.22s", work.image.stock_key);
-    return std::strcmp(key, old) != 0;
-}
-
 // The day the order's prices are taken at: its price date, else today.
 int price_date(const ophead_row& header) {
     const long day = datchk(std::string(rtrim(field_text(header.price_date))));
@@ -205,7 +197,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
 
     // A line that changed its product keeps nothing of the old product's
     // discounts or back order.
-    const bool changed = existing && stock_key_changed(work);
+    const bool changed = existing && opdet_stock_key_changed(work);
     if (changed) {
         line.price_discount = 0;
         line.sell_discount = 0;
@@ -323,7 +315,7 @@ int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, p
 
     const std::string unit(rtrim(field_text(line.unit, 7)));
     const std::string loaded(rtrim(field_text(work.image.unit)));
-    const bool changed_key = stock_key_changed(work);
+    const bool changed_key = opdet_stock_key_changed(work);
     if (existing_line(work) && unit == loaded && ordered == pellround(work.image.sell_ordered_qty, own) &&
         second == pellround(work.image.sell_second_qty, own) && !changed_key)
         return 1;

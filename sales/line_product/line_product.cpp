@@ -87,10 +87,7 @@ int stock_handle(const order_entry_context& context) {
 // The stock key of the row differs from the line loaded (or the line is
 // new): the line takes its defaults afresh.
 bool stock_key_changed(const line_entry_work& work) {
-    if (work.read_row != -1) return true;
-    char key[LINE_STOCK_KEY_SIZE];
-    row_stock_key(key, work.line);
-    return rtrim(std::string_view(key)) != rtrim(std::string_view(work.image.stock_key));
+    return work.read_row != -1 || opdet_stock_key_changed(work);
 }
 
 // The stock allocation lock: stock rows are read with lock while the
