@@ -333,19 +333,7 @@ TEST_F(LineEntry, PartlyDespatchedNeedsBothSwitchesAndAQuantityBetweenZeroAndOrd
 
 // ---------------------------------------------------------------- standard comments
 
-opcomm_row a_comment(const char* code, std::initializer_list<const char*> texts) {
-    opcomm_row c{};
-    std::snprintf(c.comment, sizeof c.comment, "%-6s", code);
-    char* lines[6] = {c.line1, c.line2, c.line3, c.line4, c.line5, c.line6};
-    int i = 0;
-    for (const char* t : texts) {
-        std::memset(lines[i], ' ', 42);
-        std::memcpy(lines[i], t, std::strlen(t));
-        ++i;
-    }
-    for (; i < 6; ++i) std::memset(lines[i], ' ', 42);
-    return c;
-}
+using line_entry_test::a_comment;
 
 TEST_F(LineEntry, AStandardCommentInsertsItsFilledTextsOnConsecutiveRows) {
     put_row("op/opcomm.m", a_comment("TERMS", {"Text one", "Text two", "", "Text four"}));

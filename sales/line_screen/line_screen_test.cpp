@@ -679,19 +679,7 @@ TEST_F(LineScreen, TwelveTogglesTheViews) {
     EXPECT_TRUE(t1 < t2 && t2 < t3 && t3 < back && back != std::string::npos) << r.transcript;
 }
 
-opcomm_row a_comment(const char* code, std::initializer_list<const char*> texts) {
-    opcomm_row c{};
-    std::snprintf(c.comment, sizeof c.comment, "%-6s", code);
-    char* lines[6] = {c.line1, c.line2, c.line3, c.line4, c.line5, c.line6};
-    int i = 0;
-    for (const char* t : texts) {
-        std::memset(lines[i], ' ', 42);
-        std::memcpy(lines[i], t, std::strlen(t));
-        ++i;
-    }
-    for (; i < 6; ++i) std::memset(lines[i], ' ', 42);
-    return c;
-}
+using line_entry_test::a_comment;
 
 TEST_F(LineScreen, StandardCommentCodeOnANewRowInsertsItsLines) {
     put_row("op/opcomm.m", a_comment("TERMS", {"Net 30 days", "Carriage paid", "", "Thank you"}));

@@ -1,6 +1,7 @@
 #include "sales/testing/line_entry_test_support.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/order_values/order_values.h"
 #include "platform/base/strings.h"
@@ -33,6 +34,20 @@ std::string slot(int row) {
     char key[ROW_KEY_SIZE];
     oi_row_key_slot(row, key, ROW_SLOT_GET);
     return std::string(rtrim(key));
+}
+
+opcomm_row a_comment(const char* code, std::initializer_list<const char*> texts) {
+    opcomm_row c{};
+    std::snprintf(c.comment, sizeof c.comment, "%-6s", code);
+    char* lines[6] = {c.line1, c.line2, c.line3, c.line4, c.line5, c.line6};
+    int i = 0;
+    for (const char* t : texts) {
+        std::memset(lines[i], ' ', 42);
+        std::memcpy(lines[i], t, std::strlen(t));
+        ++i;
+    }
+    for (; i < 6; ++i) std::memset(lines[i], ' ', 42);
+    return c;
 }
 
 line_form_pass::line_form_pass(const char* order, int mode) : order_line_blocks(order, mode), order_number(order) {

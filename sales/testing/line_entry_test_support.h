@@ -3,9 +3,11 @@
 // tests read back from the line array.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "common/testing/order_line_test_support.h"
+#include "tables/legal_paper_screens.h"
 #include "tables/sales_ledger.h"
 
 namespace line_entry_test {
@@ -19,6 +21,10 @@ std::string cell(const char* field, int row, const char* form = "line_details");
 
 // The line key the array keeps for a row, without trailing blanks.
 std::string slot(int row);
+
+// A standard comment of code whose lines are texts (at most six), the
+// rest blank.
+opcomm_row a_comment(const char* code, std::initializer_list<const char*> texts);
 
 // The blocks order entry hands to line entry for order in mode: the line,
 // header and comment tables open, two-decimal formats, a customer, eight
