@@ -18,6 +18,7 @@
 #include "records/catalogue/system_keys.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/testing/shirt_line_test_support.h"
 #include "tables/excise.h"
 #include "tables/prices.h"
 #include "tables/sales_orders.h"
@@ -59,35 +60,20 @@ opdscnt_row breaks() {
 
 // One pass of order line entry on order A100 for product SHIRT in
 // warehouse W1 (unit EA), with the order's formats at 2 value decimals.
-struct price_pass : order_line_test::order_line_blocks {
-    order_decimal_formats formats{};
-
-    explicit price_pass(int mode) : order_line_blocks("A100", mode) {
-        field_set(header.customer, "CUST");
+struct price_pass : line_entry_test::shirt_line_blocks {
+    explicit price_pass(int mode) : shirt_line_blocks(mode) {
         field_set(header.invoice_account, "INV1");
         field_set(header.discount_code, "GRP");
         field_set(header.price_list, "L1");
-        field_set(header.status, "5");
         context.decimal_point = ' ';
         formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 0;
-        formats.value_dp = formats.currency_dp = 2;
-        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
-        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
         std::snprintf(formats.value_picture, sizeof formats.value_picture, "N20.2");
         std::snprintf(formats.currency_picture, sizeof formats.currency_picture, "N20.2");
-        context.formats = &formats;
         opdet_row& l = work.line;
         std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "A100", 1);
-        l.line_type[0] = 'P';
-        field_set(l.warehouse, "W1");
-        field_set(l.product, "SHIRT");
         field_set(l.discount_group, "D1");
-        field_set(l.unit, "EA");
         field_set(l.price_unit, "EA");
-        field_set(l.vat_code, "1");
         field_set(l.works_order_flag, "N");
-        l.unit_operator[0] = '*';
-        l.unit_factor = 1;
         l.price_operator = '*';
         l.price_factor = 1;
         field_set(work.unit_text, "EA");
@@ -95,8 +81,6 @@ struct price_pass : order_line_test::order_line_blocks {
         field_set(product.stock.product, "SHIRT");
         field_set(product.stock.unit_code, "EA");
         std::snprintf(product.stock_key, sizeof product.stock_key, "%-2.2s%-20.20s", "W1", "SHIRT");
-        product.kind = LINE_KIND_PRODUCT;
-        work.display_off = -1;
         line_run().fixed_price = static_cast<char>(opdet_fixed_price(mode));
     }
     // The line as loaded from the order, its stock key as given.
