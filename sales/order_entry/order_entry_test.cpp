@@ -442,3 +442,31 @@ TEST(OrderEntryLines, PickConfirmationShowsTheOrdersLinesOnTheLineScreen) {
     EXPECT_TRUE(has(r.transcript, "FORM line_details (op/order_entry)")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
 }
+
+TEST(OrderEntryLines, NewLineIsPricedFromThePriceListOfTheBlankCode) {
+    // An order whose header names no price list takes the general prices
+    // of the blank list code; the clerk sees them and the line keeps them.
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("NL_INSTAL", "NO");
+    co.add_customer({"C001", "SMITH"});
+    co.add_warehouse("W1");
+    co.add_priced_product("W1", "DRESS", 39.99);
+    std::string script = new_order("F6", "C001");
+    script += "=W1\nTAB\n=DRESS\nF9\n=3\nF9\n";  // product, then its quantity
+    script += "F9\nF9\nF9\n";                    // list price and discount, net price, nominal codes
+    script += LEAVE_LINES + "F1\n";
+    const opord_run_result r = co.run("", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "READ details.list_price = \"39.99\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ details.price = \"39.99\"")) << r.transcript;
+    const auto lines = co.lines("000043");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].product), "DRESS");
+    EXPECT_DOUBLE_EQ(lines[0].list_price, 39.99);
+    EXPECT_DOUBLE_EQ(lines[0].net_price, 39.99);
+    EXPECT_NEAR(lines[0].net_value, 119.97, 1e-9);
+    const auto h = co.order("000043");
+    ASSERT_TRUE(h);
+    EXPECT_NEAR(h->net_total, 119.97, 1e-9);
+}
