@@ -230,6 +230,10 @@ end
 # added during pick confirmation), the invoiced order a credit-note line
 # credits, and the old and new values of a corrected invoice line.
 form details title="Line details"
+  # Blanks in the first and the last column: the form covers the whole
+  # width of the line array it is opened over.
+  text   1 1  " "
+  text   1 80 " "
   field  warehouse           -S2   1 12 label="Warehouse"
   field  product             -S20  1 28 label="Product"
   field  description         S20   1 58
@@ -324,6 +328,10 @@ form details title="Line details"
 end
 
 form details_2 title="Line details (added at pick confirmation)"
+  # Blanks in the first and the last column: the form covers the whole
+  # width of the line array it is opened over.
+  text   1 1  " "
+  text   1 80 " "
   field  warehouse           -S2   1 12 label="Warehouse"
   field  product             -S20  1 28 label="Product"
   field  description         S20   1 58
