@@ -22,6 +22,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -627,15 +628,20 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         work.image.line_type[0] != 'C' && stock_key_changed(work))
         details_services->ec_take_row(context, work);
     openform(s.f.form);
-    show_legend(s);
     // An invoiced order with original-order records no longer changes here.
     const bool frozen = !(mode & OPMODE_QUOTATION) && context.original_orders &&
                         context.header->status[0] >= '7';
     int answer = STEP_SAME;
     if (product.field < 1) product.field = 1;
+    bool legend_shown = false;
     while (answer == STEP_SAME) {
         useform(s.f.form);
         declare_fields(s);
+        // The legend counts the quantity fields, known once declared.
+        if (!legend_shown) {
+            show_legend(s);
+            legend_shown = true;
+        }
         get(product.field);
         const int field = fieldnum;
         if (s.direct_delivery) field_set(line.works_order_flag, "N");
@@ -673,7 +679,12 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
                 sell_units_entry(product.stock, &quantity, stock_dp);
                 if (fnkey == 9) field_set(work.qty_text, encnum(quantity, stock_dp));
             } else if (context.selling_units > 0 && (using_da0326() || work.unit_screen)) {
-                if (!using_da0326()) fkeys(fmsg("f1_f8_f9"));
+                if (!using_da0326()) {
+                    // The line array has a legend of the same key: the units
+                    // screen's text is in its own section.
+                    const app_context_scope texts("op", "op_mult_units", 10);
+                    fkeys(fmsg("f1_f8_f9"));
+                }
                 const char* typed =
                     using_da0326()
                         ? alt_units_entry(product.stock, &quantity, line.unit, line.unit_factor, line.unit_operator,

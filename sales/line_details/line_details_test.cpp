@@ -131,7 +131,7 @@ struct LineDetails : ::testing::Test {
     }
     void SetUp() override {
         for (const char* k : {"OPSECTSPLT", "OP_INSTAL", "OPPARTREL", "OPTRANCOA", "OPTRANCOB", "OPTRANCOC",
-                             "BM_INSTAL"})
+                             "BM_INSTAL", "OPALTUNIT"})
             set_key(k, nullptr);
         install_projects({});
     }
@@ -346,6 +346,20 @@ TEST_F(LineDetails, WithoutTheEnquiriesF4AndF8SaySoAndTheLineStaysOnTheForm) {
     const std::string without = run("F4\nF9\n", none, SALES_ORDER, '5', STEP_NEXT);
     EXPECT_EQ(without.find("F4 Trial kit"), std::string::npos) << without;
     EXPECT_EQ(without.find("POPUP"), std::string::npos) << without;
+}
+
+TEST_F(LineDetails, F7IsOfferedFromTheStartAndItsUnitsScreenShowsItsOwnKeys) {
+    set_key("OPALTUNIT", "YES");
+    const auto units = [](details_pass& p) {
+        p.context.selling_units = 1;
+        p.work.unit_screen = 1;
+    };
+    const std::string t = run("F7\nF1\nF9\n", units, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_NE(t.find("FORM unit_details (op/op_mult_units)"), std::string::npos) << t;
+    EXPECT_NE(t.find("KEYS \"F1 Leave   F8 Convert   F9 Accept\""), std::string::npos) << t;
+    EXPECT_EQ(t.find("Leave lines"), std::string::npos) << t;
+    // The form's legend offers F7 from the start, as it has two quantities.
+    EXPECT_LT(t.find("F7 Unit details"), t.find("KEY F7")) << t;
 }
 
 }  // namespace
