@@ -298,12 +298,6 @@ void new_line_key(const order_entry_context& context, line_entry_work& work) {
     field_set(work.line_key, key);
 }
 
-bool stock_key_changed(const line_entry_work& work) {
-    char now[LINE_STOCK_KEY_SIZE];
-    std::snprintf(now, sizeof now, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
-    return std::strncmp(now, work.image.stock_key, LINE_STOCK_KEY_SIZE - 1) != 0;
-}
-
 // The name of the field the read ended on, for the browse of F2.
 int field_role(const details_fields& f, int field, const int details_fields::*role) {
     return field != 0 && f.*role == field;
@@ -625,7 +619,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         oi_show_line_details(shown, s.f.form, product.stock, product_kind(product) ? 1 : 0, 0, 0);
     }
     if (ec_offered() && details_services->ec_take_row && work.read_row != 0 &&
-        work.image.line_type[0] != 'C' && stock_key_changed(work))
+        work.image.line_type[0] != 'C' && opdet_stock_key_changed(work))
         details_services->ec_take_row(context, work);
     openform(s.f.form);
     // An invoiced order with original-order records no longer changes here.

@@ -28,16 +28,6 @@ TempCompanyEnvironment* const company = temp_company();
 constexpr int SALES_ORDER = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 constexpr int QUOTATION = OPMODE_ORDER_ENTRY | OPMODE_QUOTATION;
 
-// Installs the projects so that children see them at once.
-void install_projects(std::initializer_list<const char*> codes) {
-    static int changes = 0;
-    set_projects(codes);
-    const auto file = company->root() / "t1" / "projects";
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
-
 stock_row widget() {
     char key[32];
     std::snprintf(key, sizeof key, "W1%-20.20s", "WIDGET");
