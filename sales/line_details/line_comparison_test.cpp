@@ -243,4 +243,17 @@ TEST_F(LineComparison, AnUnchangedLineIsWrittenAsAPairWhenTheClerkInsists) {
     EXPECT_DOUBLE_EQ(double(stored("CR6", 2).sell_net_price), 9);
 }
 
+TEST_F(LineComparison, AnInvalidDiscountIsToldAsTheLinesDiscount) {
+    put_order("CR9", "1");
+    put_line(invoiced_line("CR9", 1));
+    reclaim_pass pass("CR9", 1);
+    std::string shown;
+    EXPECT_EQ(compare(pass, "TAB\nTAB\nTAB\nTAB\n=150\nF8\nENTER\nF1\n", &shown), OPCOMP_BACK_TO_STEP);
+    EXPECT_NE(shown.find("POPUP discount_invalid\n  | The line discount must be a percentage"), std::string::npos)
+        << shown;
+    // The comparison form and its texts stand as before the pop-up.
+    EXPECT_EQ(shown.find("Settlement"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("order discount"), std::string::npos) << shown;
+}
+
 }  // namespace
