@@ -36,6 +36,13 @@ struct line_image {
     char stock_key[LINE_STOCK_KEY_SIZE];  // warehouse (18) and product (22)
     char return_code[2];     // extension column update_stk (347)
     char credited_order[11];  // 190, outside order entry
+    double list_price;       // 226
+    double net_price;        // 234
+    double unit_weight;      // 274
+    double sell_list_price;  // 531
+    double sell_net_price;   // 539
+    double sell_unit_cost;   // 555
+    double back_pick_qty[2];  // back-order pick quantities (extension 216, 224) when picked by line
 };
 
 // The line-entry work area.

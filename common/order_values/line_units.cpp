@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/order_stock/line_work.h"
 #include "common/order_values/order_values.h"
 #include "common/prices/price_entry.h"
 #include "common/prices/price_lines.h"
@@ -247,4 +248,73 @@ void oi_restore_line_prices(opdet_row& line, const oi_saved_prices& saved) {
     line.price_net_price = saved.prices[7];
     line.price_discount = saved.prices[8];
     std::memcpy(line.vat_inclusive, saved.vat_inclusive, sizeof saved.vat_inclusive);
+}
+
+// ---------------------------------------------------------------- texts of the before-values
+
+namespace {
+
+bool image_bundle(const line_image& image) { return image.line_type[0] == 'b' || image.bundle_link[0] == 'B'; }
+
+}  // namespace
+
+void oi_unit_text_slots(int unit_screen, oi_line_texts& texts, oi_text_slots& slots, char* form, char* other_form) {
+    if (unit_screen) {
+        slots = {texts.unit_qty1, texts.unit_qty2, texts.unit_price, texts.unit_cost, texts.unit_pick};
+        char kept[32];
+        std::snprintf(kept, sizeof kept, "%s", form);
+        std::snprintf(form, 32, "%s", other_form);
+        std::snprintf(other_form, 32, "%s", kept);
+        return;
+    }
+    slots = {texts.qty1, texts.qty2, texts.prices[1], texts.cost, texts.pick};
+}
+
+void oi_unit_qty_texts_fill(const line_image& image, const order_decimal_formats& formats, oi_line_texts& texts) {
+    put_number(texts.unit_qty1, formats.qty_format[0], image.ordered_qty);
+    put_number(texts.unit_qty2, formats.qty_format[0], image.second_qty);
+}
+
+void oi_image_qty_texts_fill(const line_image& image, const order_decimal_formats& formats, int unit_screen,
+                             oi_line_texts& texts) {
+    put_number(texts.qty1, formats.qty_format[1], unit_screen ? image.sell_ordered_qty : image.ordered_qty);
+    put_number(texts.qty2, formats.qty_format[1], unit_screen ? image.sell_second_qty : image.second_qty);
+    std::snprintf(texts.weight, sizeof texts.weight, "%s", encnum(image.unit_weight, 5).c_str());
+    if (unit_screen) oi_unit_qty_texts_fill(image, formats, texts);
+}
+
+void oi_image_price_texts_clear(oi_line_texts& texts) {
+    for (auto& text : texts.prices) text[0] = '\0';
+    texts.value[0] = '\0';
+}
+
+void oi_image_price_texts_fill(const line_image& image, const order_decimal_formats& formats, int unit_screen,
+                               oi_line_texts& texts) {
+    put_number(texts.prices[1], formats.value_format, image.list_price);
+    put_number(texts.prices[2], formats.value_format, image.net_price);
+    if (image_bundle(image))
+        std::snprintf(texts.value, sizeof texts.value, "%29s", "");
+    else
+        put_number(texts.value, formats.currency_format, image.line_value);
+    if (unit_screen) oi_unit_price_texts_fill(image, formats, texts);
+}
+
+void oi_image_cost_texts_clear(oi_line_texts& texts) { texts.cost[0] = '\0'; }
+
+void oi_image_cost_texts_fill(const line_image& image, const order_decimal_formats& formats, int unit_screen,
+                              oi_line_texts& texts) {
+    put_number(texts.cost, formats.value_format, image.unit_cost);
+    if (unit_screen) oi_unit_cost_text_fill(image, formats, texts);
+}
+
+void oi_unit_price_texts_clear(oi_line_texts& texts) { texts.unit_price[0] = '\0'; }
+
+void oi_unit_price_texts_fill(const line_image& image, const order_decimal_formats& formats, oi_line_texts& texts) {
+    put_number(texts.unit_price, formats.value_format, image.sell_list_price);
+}
+
+void oi_unit_cost_text_clear(oi_line_texts& texts) { texts.unit_cost[0] = '\0'; }
+
+void oi_unit_cost_text_fill(const line_image& image, const order_decimal_formats& formats, oi_line_texts& texts) {
+    put_number(texts.unit_cost, formats.value_format, image.sell_net_price);
 }

@@ -15,6 +15,7 @@ struct opheadl_row;
 struct opdet_x;
 struct slcust_row;
 struct stock_row;
+struct line_image;
 
 // The decimals and edit formats every order-input screen uses.
 struct order_decimal_formats {
@@ -155,6 +156,9 @@ struct oi_line_texts {
     char unit_qty2[31];
     char pick[31];            // back-order pick texts
     char unit_pick[31];
+    char cost[31];            // the line's unit cost
+    char unit_price[31];      // the unit screen's price and cost texts
+    char unit_cost[31];
 };
 
 // What line entry hands the unit and text services.
@@ -228,6 +232,46 @@ int oi_unit_screen_open(oi_line_work& work, const char* line_form);
 // screen's quantity and pick texts.
 void oi_image_qty_texts_clear(oi_line_texts& texts);
 void oi_unit_qty_texts_clear(oi_line_texts& texts);
+
+// The five display slots of a line's quantity, price and cost texts:
+// where the screen reads them, on the line form or on the unit screen.
+struct oi_text_slots {
+    char* qty1;
+    char* qty2;
+    char* price;
+    char* cost;
+    char* pick;
+};
+// Points the slots at the unit screen's texts when unit_screen is set,
+// else at the line form's, and swaps the two form names (each 32 bytes)
+// when the unit screen is in use, so that the first names the form the
+// slots belong to.
+void oi_unit_text_slots(int unit_screen, oi_line_texts& texts, oi_text_slots& slots, char* form, char* other_form);
+
+// The texts of a loaded line from its before-values. The quantity texts
+// use the line quantity format, the unit screen's the stock-unit one; the
+// prices and costs the value format; the value the currency format.
+// Quantities, weight and, with unit_screen, the unit screen's quantities
+// (the selling-unit quantities then stand on the line form).
+void oi_image_qty_texts_fill(const line_image& image, const order_decimal_formats& formats, int unit_screen,
+                             oi_line_texts& texts);
+// The unit screen's two stock-unit quantity texts.
+void oi_unit_qty_texts_fill(const line_image& image, const order_decimal_formats& formats, oi_line_texts& texts);
+// List price, price and value texts (the value blank for a bundle line);
+// with unit_screen also the unit screen's price text.
+void oi_image_price_texts_clear(oi_line_texts& texts);
+void oi_image_price_texts_fill(const line_image& image, const order_decimal_formats& formats, int unit_screen,
+                               oi_line_texts& texts);
+// The unit cost text; with unit_screen also the unit screen's cost text.
+void oi_image_cost_texts_clear(oi_line_texts& texts);
+void oi_image_cost_texts_fill(const line_image& image, const order_decimal_formats& formats, int unit_screen,
+                              oi_line_texts& texts);
+// The unit screen's price text: the selling-unit list price.
+void oi_unit_price_texts_clear(oi_line_texts& texts);
+void oi_unit_price_texts_fill(const line_image& image, const order_decimal_formats& formats, oi_line_texts& texts);
+// The unit screen's cost text: the selling-unit price.
+void oi_unit_cost_text_clear(oi_line_texts& texts);
+void oi_unit_cost_text_fill(const line_image& image, const order_decimal_formats& formats, oi_line_texts& texts);
 
 // ---------------------------------------------------------------- alternative currency
 

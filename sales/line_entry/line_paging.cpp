@@ -293,6 +293,16 @@ void oi_take_line_image(line_image& image, const opdet_row& line, int mode, cons
     image.sell_ordered_qty = line.sell_ordered_qty;
     image.sell_second_qty = entry ? line.sell_allocated_qty : line.sell_despatched_qty;
     image.unit_factor = line.unit_factor;
+    image.list_price = line.list_price;
+    image.net_price = line.net_price;
+    image.unit_weight = line.unit_weight;
+    image.sell_list_price = line.sell_list_price;
+    image.sell_net_price = line.sell_net_price;
+    image.sell_unit_cost = line.sell_unit_cost;
+    if (entry && pick_lines()) {
+        image.back_pick_qty[0] = x.dtpick;
+        image.back_pick_qty[1] = x.dttrpick;
+    }
     std::snprintf(image.unit_operator, sizeof image.unit_operator, "%.1s", line.unit_operator);
     std::snprintf(image.unit, sizeof image.unit, "%.6s", line.unit);
     std::snprintf(image.line_type, sizeof image.line_type, "%.1s", line.line_type);
