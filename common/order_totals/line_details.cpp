@@ -1,9 +1,12 @@
 #include "common/order_totals/line_details.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "common/cost_helpers/cost_sources.h"
 #include "common/excise/excise.h"
+#include "common/free_quantity/free_quantity.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_values/order_values.h"
 #include "common/stock_access/stock_access.h"
@@ -36,6 +39,22 @@ void special_price_discount(oi_line_work& work) {
     work.line->discount = oi_discount_pct(text, work.line->list_price, work.line->net_price, 0);
 }
 
+// The second stock message, by the site's free-quantity formula.
+bool formula_message_installed() { return using_project("DA0283", 0) && using_project("DA0546", 0); }
+
+// Back-order pick quantities are kept line by line.
+bool pick_by_line() {
+    return using_project("DA0609", 0) && std::string(rtrim(syskey_get("OPBACKPICK", "00"))) == "LINES";
+}
+
+// The line earns free quantities: it has a line-history link of its own.
+bool earns_free_quantity(const opdet_row& line) {
+    if (!using_project("DA0514", 0)) return false;
+    char key[sizeof line.line_key + 1] = {};
+    std::memcpy(key, line.line_key, sizeof line.line_key);
+    return opdeth_exists(key) != 0;
+}
+
 // The second quantity's field of the form pair by the mode.
 const char* second_quantity_field(int mode) { return (mode & MODE_ORDER_ENTRY) ? "all_quantity" : "despatch_quantity"; }
 
@@ -46,9 +65,12 @@ void oi_set_project_reserved_qty(oi_project_reserved_qty_fn fn) { reserved_fn = 
 double oi_project_reserved_qty(const opdet_row& line) { return reserved_fn ? reserved_fn(line) : 0; }
 
 std::string oi_free_stock_message(const opdet_row& line, const stock_row& stock, int stocked, int mode_flags,
-                                  int qty_decimals, const char* form) {
+                                  int qty_decimals, const char* form, const char* formula_letters,
+                                  const char* formula_signs) {
     const errcode_kept keep;
     std::string message;
+    std::string formula_message;
+    const bool formula = formula_letters && formula_signs && formula_letters[0] && formula_message_installed();
     const bool bundle = line.line_type[0] == 'B' || line.line_type[0] == 'b';
     if (stocked && !(mode_flags & OI_MODE_CREDIT_NOTE) && !bundle) {
         double free = stock_free_qty(stock, nullptr, qty_decimals) + oi_project_reserved_qty(line);
@@ -59,10 +81,17 @@ std::string oi_free_stock_message(const opdet_row& line, const stock_row& stock,
         if (!override_dp.empty() && override_dp[0] >= '0' && override_dp[0] <= '9') decimals = override_dp[0] - '0';
         char quantity[64];
         std::snprintf(quantity, sizeof quantity, "%.*f", decimals, free);
-        message = fmsg(using_da0651() ? "current_free" : "free_stock", quantity,
-                       std::string(rtrim(field_text(stock.unit_code, sizeof stock.unit_code))));
+        const char* key = using_da0651() ? "current_free" : "free_stock";
+        const std::string unit(rtrim(field_text(stock.unit_code, sizeof stock.unit_code)));
+        message = fmsg(key, quantity, unit);
+        if (formula) {
+            std::snprintf(quantity, sizeof quantity, "%.*f", decimals,
+                          fqty_formula_eval(formula_letters, formula_signs, stock));
+            formula_message = fmsg(key, quantity, unit);
+        }
     }
     if (form) putfield(form, "stock_message", message);
+    if (form && formula_message_installed()) putfield(form, "stock_message_x", formula_message);
     return message;
 }
 
@@ -76,6 +105,9 @@ void oi_show_line_details(oi_line_work& work, const char* form, const stock_row&
     std::snprintf(cost, sizeof cost, work.formats->currency_format[0] ? work.formats->currency_format : "%20.2f",
                   line.unit_cost * qty);
     special_price_discount(work);
+    std::string discount_text(trim(work.texts.prices[0]));
+    if (trim(work.texts.prices[0]) != trim(fmsg("special_price")) && earns_free_quantity(line))
+        discount_text = fmsg("free_quantity");
     putfield(form, "warehouse", trimmed(line.warehouse, sizeof line.warehouse));
     putfield(form, "product", trimmed(line.product, sizeof line.product));
     putfield(form, "quantity", direct_typed ? "" : std::string(trim(work.texts.qty1)));
@@ -109,10 +141,27 @@ void oi_show_line_details(oi_line_work& work, const char* form, const stock_row&
             putfield(form, "product_group_f", trimmed(work.line_x->dtanalf, sizeof work.line_x->dtanalf));
         }
     }
-    putfield(form, "list_price", std::string(trim(work.texts.prices[1])));
-    putfield(form, "price", std::string(trim(work.texts.prices[2])));
-    putfield(form, "discount", std::string(trim(work.texts.prices[0])));
-    putfield(form, "value", std::string(trim(work.texts.value)));
+    const bool suppressed = using_da0729() && work.display_off == -1;
+    if (!suppressed) {
+        if (using_da0263())
+            putfield(form, "product_tax_ind",
+                     work.line_x ? trimmed(work.line_x->product_tax_ind, sizeof work.line_x->product_tax_ind) : "");
+        else
+            putfield(form, "vat_code", trimmed(line.vat_code, sizeof line.vat_code));
+    }
+    if (pick_by_line()) putfield(form, "bo_pick_qty", work.pick_text ? std::string(trim(work.pick_text)) : "");
+    if (using_da0432() && work.cost_option == 'Y') {
+        const char* format = work.formats->currency_values ? work.formats->currency_format : work.formats->value_format;
+        char current[64];
+        std::snprintf(current, sizeof current, format[0] ? format : "%20.2f", line.unit_cost);
+        putfield(form, "current_cost_prompt", fmsg("current_cost_prompt"));
+        putfield(form, "current_cost", std::string(trim(current)));
+    } else {
+        putfield(form, "list_price", std::string(trim(work.texts.prices[1])));
+        putfield(form, "price", std::string(trim(work.texts.prices[2])));
+        putfield(form, "discount", discount_text);
+        putfield(form, "value", std::string(trim(work.texts.value)));
+    }
     if (syskey_yes("OPAMENDCST", "00")) {
         char unit_cost[64];
         std::snprintf(unit_cost, sizeof unit_cost, work.formats->value_format[0] ? work.formats->value_format : "%20.2f",
@@ -120,7 +169,8 @@ void oi_show_line_details(oi_line_work& work, const char* form, const stock_row&
         putfield(form, "cost_msg", fmsg("cost_msg"));
         putfield(form, "cost", std::string(trim(unit_cost)));
     }
-    oi_free_stock_message(line, stock, stocked, work.mode, work.formats->qty_dp, form);
+    oi_free_stock_message(line, stock, stocked, work.mode, work.formats->qty_dp, form, work.free_qty_letters,
+                          work.free_qty_signs);
     if (tran_prices) oi_show_tran_prices(work, form);
     if (work.unit_screen) oi_show_unit_screen(work);
 }
@@ -146,4 +196,5 @@ void oi_show_unit_screen(oi_line_work& work) {
     putfield(form, "list_price", std::string(trim(work.texts.prices[7])));
     putfield(form, "discount", std::string(trim(work.texts.prices[6])));
     putfield(form, "price", std::string(trim(work.texts.prices[8])));
+    if (pick_by_line()) putfield(form, "bo_pick_qty", work.pick_text ? std::string(trim(work.pick_text)) : "");
 }

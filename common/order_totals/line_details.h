@@ -28,8 +28,13 @@ constexpr int OI_MODE_CREDIT_NOTE = 0x8;
 // line's own decimals override when it has one, and the stock unit. The
 // message is put into "stock_message" of form (when given and open).
 // errcode is left as it was.
+// With the free-quantity formula given (letters and signs, both
+// projects DA0283 and DA0546 installed) the quantity the formula gives for
+// the record goes, in the same words and format, into "stock_message_x";
+// that text is emptied where the stock message is.
 std::string oi_free_stock_message(const opdet_row& line, const stock_row& stock, int stocked, int mode_flags,
-                                  int qty_decimals, const char* form);
+                                  int qty_decimals, const char* form, const char* formula_letters = nullptr,
+                                  const char* formula_signs = nullptr);
 
 // Puts the current line of work on the details form (form): warehouse,
 // product, the quantity texts (the first empty in direct invoice entry
@@ -38,7 +43,11 @@ std::string oi_free_stock_message(const opdet_row& line, const stock_row& stock,
 // the works-order mark, the line cost (unit cost times the allocated
 // quantity of a back-order split, the invoiced quantity in direct invoice
 // entry, else the ordered quantity), the price texts (a special price
-// sets the line's discount to its percentage), the cost with OPAMENDCST
+// sets the line's discount to its percentage; with DA0514 a line that
+// earns free quantities shows "free_quantity" instead), the current cost
+// instead of the prices for a customer whose cost flag is 'Y' (DA0432),
+// the product tax indicator (DA0263) or the VAT code, the back-order pick
+// text when pick quantities are kept by line, the cost with OPAMENDCST
 // YES, the free-stock message of oi_free_stock_message, the
 // transaction-currency prices when tran_prices is set and the unit screen
 // when work uses it. errcode is left as it was.

@@ -179,6 +179,16 @@ struct oi_line_work {
     int32_t on_file;          // the line is already on file
     int32_t unit_differs;     // set here
     int32_t unit_screen;      // the unit screen is in use
+    // What the line details show besides the line: the customer's cost
+    // flag ('Y' shows the current cost instead of the prices), the
+    // display-suppression switch (-1 while the line is filled without the
+    // screen), the back-order pick text, and the order's parsed
+    // free-quantity formula (letters and signs; null or empty: none).
+    char cost_option;
+    int32_t display_off;
+    const char* pick_text;
+    const char* free_qty_letters;
+    const char* free_qty_signs;
     char stock_unit[7];       // of the line's product
     char active_form[32];
     char other_form[32];

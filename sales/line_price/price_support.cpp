@@ -50,6 +50,11 @@ oi_line_work lp_line_work(order_entry_context& context, line_entry_work& work, p
     w.mode = context.mode;
     w.on_file = work.read_row == -1 ? 1 : 0;
     w.unit_screen = work.unit_screen;
+    w.cost_option = work.cost_option;
+    w.display_off = work.display_off;
+    w.pick_text = work.pick_text;
+    w.free_qty_letters = context.free_qty_formula[0];
+    w.free_qty_signs = context.free_qty_formula[1];
     std::snprintf(w.stock_unit, sizeof w.stock_unit, "%.6s", std::string(rtrim(field_text(product.stock.unit_code))).c_str());
     std::snprintf(w.active_form, sizeof w.active_form, "%s", lp_details_form(context, work));
     return w;
