@@ -11,6 +11,7 @@
 #include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_rate.h"
 #include "common/order_records/order_records.h"
+#include "common/order_totals/line_details.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -254,6 +255,8 @@ void opdet_alt_currency_line(const order_entry_context* context, const alt_line_
             std::snprintf(text, sizeof text, "%.2f", percent);
             shown = text;
             if (texts.line) texts.line->discount = percent;
+        } else if (texts.line && oi_line_earns_free_quantity(*texts.line)) {
+            shown = fmsg("free_quantity");
         } else if (!numeric(discount_text, &discount)) {
             shown = discount_text;
         } else {

@@ -59,7 +59,8 @@ void opdet_alt_currency_totals(const order_entry_context* context, int page);
 // F14 on the line details: the line's figures converted on the form
 // "price_alt_curr"; waits for a key; the rate record is restored. For a
 // special price the line's discount becomes the percent of the price
-// below the list price.
+// below the list price; a line that earns free quantities shows
+// "free_quantity" as its discount.
 void opdet_alt_currency_line(const order_entry_context* context, const alt_line_texts& line);
 
 // The keeper of the line's last tax texts: operation 2 stores the VAT

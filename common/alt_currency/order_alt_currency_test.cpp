@@ -7,6 +7,7 @@
 #include "common/alt_currency/order_alt_currency.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_scripted.h"
 #include "records/access/record_access.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
@@ -148,6 +150,56 @@ TEST_F(OrderAltCurrency, LineDetailsShowConvertedAndTheRateRecordComesBack) {
     EXPECT_DOUBLE_EQ(line.discount, 20);
     EXPECT_EQ(std::memcmp(&curr_last_rate(), &before, sizeof before), 0) << "the rate record is given back";
     EXPECT_EQ(fnkey, 0);
+}
+
+// The installed projects of the classic company, seen by the runtime at
+// once: the list gets a time of its own and the runtime's second passes.
+void classic_projects(const char* list) {
+    static long stamp = 2000000;
+    const std::string file = (env->root() / kClassic / "projects").string();
+    std::ofstream(file) << list;
+    const timeval times[2] = {{static_cast<time_t>(++stamp), 0}, {static_cast<time_t>(stamp), 0}};
+    utimes(file.c_str(), times);
+    usleep(1100 * 1000);
+}
+
+TEST_F(OrderAltCurrency, ALineEarningFreeQuantitiesShowsItAsItsDiscount) {
+    // Line 1 of ORD1 has a line-history link of its own; line 2 has none.
+    const int h = dbi_open("op/opdeth.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    opdeth_row link{};
+    field_set(link.link_key, "ORD1         1");
+    field_set(link.line_key, "ORD1         0");
+    dbi_write(h, &link, sizeof link, 0);
+    dbi_close(h, 0);
+    const struct {
+        const char* what;
+        const char* projects;
+        const char* line_key;
+        const char* discount;
+    } cases[] = {
+        {"linked line with the project", "DA0659\nDA0514\n", "ORD1         1", "discount = \"FREE QUANTITY\""},
+        {"a line without a link", "DA0659\nDA0514\n", "ORD1         2", "discount = \"11.30\""},
+        {"without the project", "DA0659\n", "ORD1         1", "discount = \"11.30\""},
+    };
+    for (const auto& c : cases) {
+        classic_projects(c.projects);
+        order_fixture o("", "EUR");
+        opdet_row line{};
+        field_set(line.line_key, c.line_key);
+        alt_line_texts texts;
+        texts.line = &line;
+        texts.list_price = "100.00";
+        texts.price = "90.00";
+        texts.discount = "10.00";
+        curr_convert_with_rates("GBP", "GBP", 1, "*", 0, "", "15/03/24", "", 0, 0);
+        const std::string shown = screen_scripted("F14\n", [&] {
+            setapp("op", "order_entry", 0);
+            opdet_alt_currency_line(&o.context, texts);
+        });
+        EXPECT_TRUE(has(shown, c.discount)) << c.what << "\n" << shown;
+    }
+    classic_projects("DA0659\n");
 }
 
 TEST_F(OrderAltCurrency, TotalsNeedTheOrderFigures) {

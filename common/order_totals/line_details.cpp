@@ -47,20 +47,20 @@ bool pick_by_line() {
     return using_project("DA0609", 0) && std::string(rtrim(syskey_get("OPBACKPICK", "00"))) == "LINES";
 }
 
-// The line earns free quantities: it has a line-history link of its own.
-bool earns_free_quantity(const opdet_row& line) {
-    if (!using_project("DA0514", 0)) return false;
-    char key[sizeof line.line_key + 1] = {};
-    std::memcpy(key, line.line_key, sizeof line.line_key);
-    return opdeth_exists(key) != 0;
-}
-
 // The second quantity's field of the form pair by the mode.
 const char* second_quantity_field(int mode) { return (mode & MODE_ORDER_ENTRY) ? "all_quantity" : "despatch_quantity"; }
 
 }  // namespace
 
 void oi_set_project_reserved_qty(oi_project_reserved_qty_fn fn) { reserved_fn = fn; }
+
+bool oi_line_earns_free_quantity(const opdet_row& line) {
+    if (!using_project("DA0514", 0)) return false;
+    const errcode_kept keep;
+    char key[sizeof line.line_key + 1] = {};
+    std::memcpy(key, line.line_key, sizeof line.line_key);
+    return opdeth_exists(key) != 0;
+}
 
 double oi_project_reserved_qty(const opdet_row& line) { return reserved_fn ? reserved_fn(line) : 0; }
 
@@ -106,7 +106,7 @@ void oi_show_line_details(oi_line_work& work, const char* form, const stock_row&
                   line.unit_cost * qty);
     special_price_discount(work);
     std::string discount_text(trim(work.texts.prices[0]));
-    if (trim(work.texts.prices[0]) != trim(fmsg("special_price")) && earns_free_quantity(line))
+    if (trim(work.texts.prices[0]) != trim(fmsg("special_price")) && oi_line_earns_free_quantity(line))
         discount_text = fmsg("free_quantity");
     putfield(form, "warehouse", trimmed(line.warehouse, sizeof line.warehouse));
     putfield(form, "product", trimmed(line.product, sizeof line.product));

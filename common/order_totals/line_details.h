@@ -16,6 +16,11 @@ void oi_set_project_reserved_qty(oi_project_reserved_qty_fn fn);
 // The registered reservation of the line, 0 without a service.
 double oi_project_reserved_qty(const opdet_row& line);
 
+// True when project DA0514 is installed and the line earns free
+// quantities: it has a line-history link of its own (opdeth.m). Its
+// discount is then shown as "free_quantity". errcode is left as it was.
+bool oi_line_earns_free_quantity(const opdet_row& line);
+
 // Mode flag of a credit note: no stock message.
 constexpr int OI_MODE_CREDIT_NOTE = 0x8;
 
