@@ -79,6 +79,12 @@ bool add_sequence_row(const char* line_key) {
 
 }  // namespace
 
+char oi_cost_option(const order_entry_context& context) {
+    if (!using_da0432() || !context.customer_x) return ' ';
+    const char flag = static_cast<const slcust_x*>(context.customer_x)->internal[0];
+    return flag == 'Y' ? 'Y' : ' ';
+}
+
 order_decimal_formats& line_formats(order_entry_context& context) {
     if (context.formats) return *context.formats;
     static order_decimal_formats fallback{};

@@ -534,6 +534,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             field_set(w.line.product, fiscal_code(w));
         }
         if (pick) w.pick_new_line = w.read_row == -1 ? 0 : -1;
+        if (using_da0432()) w.cost_option = oi_cost_option(c);
         if (w.view < 1) w.view = 1;
         show_legend(c, w, bundle_component);
         fnkey = 0;
