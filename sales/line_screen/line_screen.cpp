@@ -241,6 +241,37 @@ void refill_from_row_1(order_entry_context& c, line_entry_work& w) {
                  c.original_orders);
 }
 
+// An inserted line has been finished: it stays on its row as an existing
+// line, the pages are counted again and the page is drawn again from the
+// line shown before its first row. The row steps back by one so that
+// going on to the next row comes back to the inserted line; from the first
+// row that is the last row of the page before, drawn again by nobody (the
+// next page shown is this one again). The insert switch is cleared.
+void finish_inserted_line(order_entry_context& c, line_entry_work& w) {
+    const int first = c.first_row > 0 ? c.first_row : 1;
+    const int last = c.rows > 0 ? first + c.rows - 1 : LINE_ROWS;
+    --w.current_row;
+    w.read_row = -1;
+    if (c.handles && c.handles->line > 0) {
+        char key[ROW_KEY_SIZE] = {};
+        std::snprintf(key, sizeof key, "%-10.10s", c.header->order_number);
+        w.page_total = op_count_line_pages("main", c.handles->line, key);
+        op_show_page_count("main", w.page, w.page_total);
+    }
+    const int after = opdet_first_line_no(w, 2);
+    if (c.formats) {
+        oi_put_line_rows(first, last, w.view);
+        oi_show_line(first, last, c.margins, c.handles ? c.handles->line : 0, c.header->status[0],
+                     c.header->order_number, *c.formats, after, c.selling_units, w.view, c.original_orders);
+    }
+    if (w.current_row < first) w.current_row = last;
+    if (w.current_row == last) {
+        if (w.page > 1) --w.page;
+        w.redraw_off = -1;
+    }
+    w.insert_switch = 0;
+}
+
 // The legend of the line array for the current row.
 void show_legend(const order_entry_context& c, const line_entry_work& w, int bundle_component) {
     if (w.view != 1 && toggles_on()) {
@@ -707,17 +738,9 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             // Lines in sequence order, or a line inserted before others:
             // the page is drawn again around the line.
             const bool inserted = using_da0619() && w.insert_switch;
-            if (inserted || using_project("DA0514", 0)) {
-                if (inserted) {
-                    // The inserted line adds to the pages of the order.
-                    w.read_row = -1;
-                    char key[ROW_KEY_SIZE] = {};
-                    std::snprintf(key, sizeof key, "%-10.10s", c.header->order_number);
-                    if (c.handles && c.handles->line > 0) {
-                        w.page_total = op_count_line_pages("main", c.handles->line, key);
-                        op_show_page_count("main", w.page, w.page_total);
-                    }
-                }
+            if (inserted) {
+                finish_inserted_line(c, w);
+            } else if (using_project("DA0514", 0)) {
                 refill_from_row_1(c, w);
                 w.insert_switch = 0;
             }
