@@ -232,6 +232,15 @@ int oi_new_line(line_entry_work& work, order_entry_context& context) {
     work.unit_screen = 0;
     work.texts = oi_line_texts{};
     copy_partial_release(context, work);
+    // Credit notes and invoices that move stock: a new line moves none
+    // until the clerk says so, and a credit note line takes the return
+    // reason of the order.
+    if (using_project("DA0611", 0) || using_da0263()) {
+        if (context.mode & (OPMODE_CREDIT_STOCK | OPMODE_INVOICE_STOCK))
+            std::snprintf(work.line_x.update_stk, sizeof work.line_x.update_stk, "n");
+        if ((context.mode & OPMODE_CREDIT) && context.header_x)
+            field_set(work.line_x.return_reason, field_text(context.header_x->return_reason));
+    }
     return 0;
 }
 
@@ -286,9 +295,12 @@ void oi_line_defaults(order_entry_context& context, line_entry_work& work) {
     work.texts.value[0] = '\0';
     work.value_text[0] = work.cost_text[0] = work.old_price_text[0] = '\0';
     work.qty_text[0] = work.weight_text[0] = '\0';
+    work.order_type[0] = '\0';
+    if (using_da0476() && context.header_x)
+        field_set(work.order_type, field_text(context.header_x->order_type));
 }
 
-void oi_take_line_image(line_image& image, const opdet_row& line, int mode, const opdetl_row& /*legal*/,
+void oi_take_line_image(line_image& image, const opdet_row& line, int mode, const opdetl_row& legal,
                         const opdet_x& x) {
     image = line_image{};
     const bool entry = (mode & OPMODE_ORDER_ENTRY) != 0;
@@ -309,6 +321,27 @@ void oi_take_line_image(line_image& image, const opdet_row& line, int mode, cons
                          (using_project("DA0611", 0) != 0);
     if (returns) std::snprintf(image.return_code, sizeof image.return_code, "%.1s", x.update_stk);
     if (!entry) std::snprintf(image.credited_order, sizeof image.credited_order, "%.10s", line.credited_order);
+    image.tax_amount = line.vat_amount;
+    image.second_vat_amount = line.second_vat_amount;
+    image.list_price = line.list_price;
+    image.net_price = line.net_price;
+    image.unit_weight = line.unit_weight;
+    image.stock_qty_decs[0] = line.stock_qty_decs[0];
+    image.sell_list_price = line.sell_list_price;
+    image.sell_net_price = line.sell_net_price;
+    image.sell_unit_cost = line.sell_unit_cost;
+    image.price_list_price = line.price_list_price;
+    image.price_net_price = line.price_net_price;
+    if (entry && pick_lines()) {
+        image.pick_qty = x.dtpick;
+        image.transfer_pick_qty = x.dttrpick;
+    }
+    if (using_legal_paper_doc()) image.legal_difference = legal.icms_value - legal.icms_discount;
+    if (using_legal_paper_india()) image.excise_amount = x.excise_amount;
+    if (using_da0746_da0820()) {
+        std::snprintf(image.ship_date, sizeof image.ship_date, "%.10s", line.ship_date);
+        std::snprintf(image.planning_required, sizeof image.planning_required, "%.1s", x.planning_required);
+    }
 }
 
 int oi_partly_despatched(int switch_a, int switch_b, const ophead_row& header, const opdet_row& line,
