@@ -32,6 +32,8 @@
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/common_browses.h"
+#include "tables/branches.h"
+#include "records/services/branches.h"
 #include "tables/cost_helpers.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
@@ -1094,6 +1096,55 @@ TEST_F(LineScreen, FinishedInsertedLineStaysOnItsRowAsAnExistingLine) {
             },
             "F8\n=d\nTAB\n=Note\nF9\n");
         EXPECT_EQ(r.status, 0) << c.rows << "\n" << r.transcript;
+    }
+    set_projects({});
+}
+
+// With branches in use the browses of the line array offer only what the
+// user's branches allow: the warehouse browse shows the branch column while
+// the call runs, the restriction is off again after it, and a user without
+// any branch gets no browse at all.
+TEST_F(LineScreen, BrowsesRunUnderTheBranchRestriction) {
+    put_row("st/stkwh.m", [] {
+        stkwh_row w{};
+        field_set(w.warehouse, "W1");
+        return w;
+    }());
+    stkwbr_row wb{};
+    std::memcpy(wb.branch, "N1", 2);
+    std::memcpy(wb.warehouse, "W1", 2);
+    put_row("st/stkwbr.m", wb);
+    stkubr_row ub{};
+    std::memcpy(ub.user_name, "clerk   ", 8);
+    ub.branch[0] = ub.branch[1] = HighChar();
+    put_row("st/stkubr.m", ub);
+    const struct {
+        const char* projects;
+        const char* user;
+        bool browsed, branch_column;
+    } cases[] = {
+        {"DA0744", "clerk", true, true},
+        {"DA0744", "nobody", false, false},
+        {"", "clerk", true, false},
+    };
+    for (const auto& c : cases) {
+        if (*c.projects) set_projects({c.projects});
+        else set_projects({});
+        const child_result r = in_child(
+            [&] {
+                see_projects();
+                setenv("VESTRA_USER", c.user, 1);
+                array_pass p;
+                p.handles.warehouse = FileOpen(15, 1);
+                char key[LINE_STOCK_KEY_SIZE] = "W1ITEM";
+                oi_line_browse(p.context, p.work, p.product, 1, 1, key);
+                EXPECT_EQ(branch_restrict_flag(2), 0);
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << c.projects << " " << c.user << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("BROWSE") != std::string::npos, c.browsed) << c.user << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find(" Br ") != std::string::npos, c.branch_column) << c.projects << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP no_branches") != std::string::npos, !c.browsed) << r.transcript;
     }
     set_projects({});
 }
