@@ -39,23 +39,6 @@ std::string product_of(int n) {
     return p;
 }
 
-void fill_stock() {
-    const int h = dbi_open("st/stock.m", 1, 0, 1);
-    if (h < 0) std::abort();
-    dbi_beginx();
-    for (int p = 0; p < PRODUCTS; ++p) {
-        stock_row s{};
-        stock_record_clear(s);
-        stock_row_key_set(s, "01", product_of(p));
-        field_set(s.description, "Stocked product");
-        field_set(s.number_of_dp, "0");
-        s.units = 1e6;
-        if (dbi_write(h, &s, sizeof s, 0) < 0) std::abort();
-    }
-    dbi_commitx();
-    dbi_close(h, 0);
-}
-
 bench_timing order(int lines) {
     const std::string number = order_of(lines);
     order_handles handles{};
@@ -128,7 +111,7 @@ void company() {
     if (!root.empty()) return;
     root = bench_company_make("linesave", false);
     bench_stock_run();
-    fill_stock();
+    bench_stock_write(PRODUCTS, product_of, [](stock_row& s) { field_set(s.description, "Stocked product"); });
     for (const int lines : {1000, 2000})
         bench_order_write(order_of(lines), 0, [](ophead_row& h) {
             field_set(h.customer, "CUST1");

@@ -55,21 +55,6 @@ void fill(int lines) {
         });
 }
 
-void fill_stock() {
-    const int h = dbi_open("st/stock.m", 1, 0, 1);
-    if (h < 0) std::abort();
-    for (int p = 0; p < PRODUCTS; ++p) {
-        stock_row s{};
-        stock_record_clear(s);
-        stock_row_key_set(s, "01", product_of(p));
-        field_set(s.number_of_dp, "0");
-        s.units = 1e6;
-        s.forward_order_qty = 1e5;
-        if (dbi_write(h, &s, sizeof s, 0) < 0) std::abort();
-    }
-    dbi_close(h, 0);
-}
-
 bench_timing order(int lines) {
     const std::string number = order_of(lines);
     order_handles handles{};
@@ -108,7 +93,7 @@ void company() {
     bench_key_set("STLIFOFIFO", "FIFO");
     bench_key_set("OPBACKORD", "YES");
     bench_stock_run();
-    fill_stock();
+    bench_stock_write(PRODUCTS, product_of, [](stock_row& s) { s.forward_order_qty = 1e5; });
     fill(1000);
     fill(2000);
     // The conversion's question, once per run.

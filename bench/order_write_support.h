@@ -1,13 +1,16 @@
 // The order a benchmark runs on: its header and its product lines in
-// warehouse 01, written in one transaction.
+// warehouse 01, and the stock records of its products, each written in one
+// transaction.
 #pragma once
 #include <cstdlib>
 #include <string>
 
 #include "common/order_records/order_records.h"
+#include "common/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
 
 // Writes order with lines product lines (line n filled further by
 // line_fill(line, n)) after its header (filled further by
@@ -30,4 +33,26 @@ void bench_order_write(const std::string& order, int lines, HeaderFill header_fi
         if (opdet_write(-1, l, x) != 1) std::abort();
     }
     dbi_commitx();
+}
+
+// Writes the stock records of products 0 to count - 1 in warehouse 01
+// (product p named product_of(p)), kept without decimals with 1,000,000
+// units in stock and filled further by fill(stock); a failure ends the
+// program.
+template <class ProductOf, class Fill>
+void bench_stock_write(int count, ProductOf product_of, Fill fill) {
+    const int h = dbi_open("st/stock.m", 1, 0, 1);
+    if (h < 0) std::abort();
+    dbi_beginx();
+    for (int p = 0; p < count; ++p) {
+        stock_row s{};
+        stock_record_clear(s);
+        stock_row_key_set(s, "01", product_of(p));
+        field_set(s.number_of_dp, "0");
+        s.units = 1e6;
+        fill(s);
+        if (dbi_write(h, &s, sizeof s, 0) < 0) std::abort();
+    }
+    dbi_commitx();
+    dbi_close(h, 0);
 }

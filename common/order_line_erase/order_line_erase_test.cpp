@@ -88,16 +88,6 @@ bool project_row_there(const char* key) {
     return found;
 }
 
-// Installs the projects so that children see them at once.
-void install_projects(std::initializer_list<const char*> codes) {
-    static int changes = 0;
-    set_projects(codes);
-    const auto file = company->root() / "t1" / "projects";
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
-
 // The blocks of one line pass on the line loaded from file.
 struct erase_pass : order_line_test::order_line_blocks {
     erase_pass(int mode, int number) : order_line_blocks("E1", mode) {

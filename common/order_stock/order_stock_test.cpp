@@ -96,18 +96,6 @@ opdet_row product_line(int number, double ordered, double allocated = 0, const c
 
 int stock_handle() { return FileOpen(8, 0); }
 
-// Installs the projects so that this process and its children see them at
-// once: the list is read again only when its file's time changes and
-// after a second has passed.
-void install_projects(std::initializer_list<const char*> codes) {
-    static int changes = 0;
-    set_projects(codes);
-    const auto file = env->root() / "t1" / "projects";
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
-
 // Allocates the line by rule against the stored item; the answer of the rule.
 int allocate(opdet_row& line, const char* rule, const char* inspect = "", int due = 0, int horizon = 0,
              double* free_qty = nullptr) {
@@ -510,20 +498,6 @@ TEST_F(OrderStock, ChangedLineRefusesAHeldOrMissingStockRecord) {
 
 // ---------------------------------------------------------------- queue allocations
 
-void layer(const char* sequence, double quantity) {
-    stque_row q{};
-    std::memcpy(q.stock_key, ITEM, 22);
-    field_set(q.sequence, sequence);
-    q.passed[0] = 'Y';
-    char k[40];
-    std::snprintf(k, sizeof k, "%.22s999999%s", ITEM, sequence);
-    field_set(q.expiry_key, k);
-    q.quantity = quantity;
-    q.free_quantity = quantity;
-    q.unit_cost = 2;
-    put_row("st/stque.m", q);
-}
-
 double layer_free(const char* sequence) {
     stque_row q{};
     char key[40];
@@ -541,8 +515,8 @@ double held_by_line() { return sum_allocations("SSO1          1"); }
 TEST_F(OrderStock, QueueAllocationsFollowTheLine) {
     set_key("STLIFOFIFO", "FIFO");
     put_item(10, 0);
-    layer("000001", 3);
-    layer("000002", 7);
+    stock_test::put_passed_layer(ITEM, "000001", 3);
+    stock_test::put_passed_layer(ITEM, "000002", 7);
     const auto run = in_child([] {
         stock_test::start(0);
         {
@@ -607,7 +581,7 @@ TEST_F(OrderStock, BatchProductAllocatesOnlyWhenTheClerkChooses) {
     set_key("STLIFOFIFO", "FIFO");
     set_key("STBATINFO", "YES");
     put_item(10, 0, {}, 0, 'Y');
-    layer("000001", 10);
+    stock_test::put_passed_layer(ITEM, "000001", 10);
     const auto run = in_child(
         [] {
             stock_test::start(0);
@@ -733,7 +707,7 @@ double layers_total() {
 TEST_F(OrderStock, ErasedDirectEntryLinesMoveTheirStockBack) {
     set_key("STLIFOFIFO", "FIFO");
     put_item(10, 0);
-    layer("000001", 10);
+    stock_test::put_passed_layer(ITEM, "000001", 10);
     const auto run = in_child([] {
         stock_test::start(0);
         {
@@ -789,7 +763,7 @@ TEST_F(OrderStock, ErasedDirectEntryLinesMoveTheirStockBack) {
 TEST_F(OrderStock, ShortIssueOfAComponentIsRefusedWithF1) {
     set_key("STLIFOFIFO", "FIFO");
     put_item(2, 0);
-    layer("000001", 2);
+    stock_test::put_passed_layer(ITEM, "000001", 2);
     clear_table("op/ophead.m");
     {
         ophead_row header{};

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/globals.h"
@@ -125,6 +127,18 @@ inline void set_projects(std::initializer_list<const char*> codes) {
 // In a child process: waits until the runtime looks at the project list
 // again (it does so at most once a second).
 inline void see_projects() { usleep(1100 * 1000); }
+
+// The installed projects of the company, seen at once by this process and
+// by a child it starts afterwards: the list's time is set ahead of any it
+// had, and a second is waited so that the runtime looks at it again.
+inline void install_projects(std::initializer_list<const char*> codes) {
+    static int changes = 0;
+    set_projects(codes);
+    const auto file = temp_company()->root() / "t1" / "projects";
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(10 * ++changes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
 
 struct child_result {
     int status = -1;          // exit status, -1 when the child did not exit

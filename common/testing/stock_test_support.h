@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "tables/stock.h"
+#include "tables/stock_queue.h"
 
 namespace stock_test {
 
@@ -48,6 +50,22 @@ inline stock_row stored(const char* product) {
     EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << product;
     dbi_close(h, 0);
     return r;
+}
+
+// Puts a stock queue layer of item (22 characters) at sequence: passed,
+// quantity units all free, unit cost 2, without an expiry date.
+inline void put_passed_layer(const char* item, const char* sequence, double quantity) {
+    stque_row q{};
+    std::memcpy(q.stock_key, item, 22);
+    field_set(q.sequence, sequence);
+    q.passed[0] = 'Y';
+    char k[40];
+    std::snprintf(k, sizeof k, "%.22s999999%s", item, sequence);
+    field_set(q.expiry_key, k);
+    q.quantity = quantity;
+    q.free_quantity = quantity;
+    q.unit_cost = 2;
+    common_test::put_row("st/stque.m", q);
 }
 
 // Loads the stock settings of the open company, as a program does at its

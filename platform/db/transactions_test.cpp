@@ -28,6 +28,16 @@ TEST_P(Txn, CommitKeepsAndAbortDropsTheWrites) {
     EXPECT_EQ(count("tx.t"), 1);
 }
 
+TEST_P(Txn, ARefusedDuplicateLosesNoEarlierWriteOfTheTransaction) {
+    put("tx.t", "A", "x");
+    ASSERT_EQ(dbi_beginx(), 0);
+    EXPECT_EQ(put("tx.t", "B", "x"), 0);
+    EXPECT_NE(put("tx.t", "A", "y"), 0);  // refused: the key is taken
+    EXPECT_EQ(put("tx.t", "C", "x"), 0);
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(count("tx.t"), 3);
+}
+
 TEST_P(Txn, AnotherProcessSeesOnlyCommittedRows) {
     helper_process other;
     dbi_beginx();

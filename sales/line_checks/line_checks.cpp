@@ -67,14 +67,6 @@ char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 
 bool product_line(const product_work& product) { return (product.kind & LINE_KIND_PRODUCT) != 0; }
 
-bool stock_key_changed(const line_entry_work& work) {
-    char key[LINE_STOCK_KEY_SIZE] = {};
-    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
-    char old[LINE_STOCK_KEY_SIZE] = {};
-    std::snprintf(old, sizeof old, "%-22.22s", work.image.stock_key);
-    return std::strcmp(key, old) != 0;
-}
-
 // The decimals a line's costs round to: the order currency's when the
 // customer trades in a currency other than the base one (the value
 // decimals unless OPCURECDEC is YES), else the value decimals.
@@ -146,7 +138,7 @@ code_settings& run_code_settings(order_entry_context& context) {
 int nominal_code_step(order_entry_context& context, line_entry_work& work, bool always_clear) {
     opdet_row& line = work.line;
     const bool new_line = work.read_row != -1;
-    if (always_clear || ((new_line || stock_key_changed(work)) && !using_project("DA0651", 0))) clear_codes(line);
+    if (always_clear || ((new_line || opdet_stock_key_changed(work)) && !using_project("DA0651", 0))) clear_codes(line);
     int line_number = 0;
     if (using_pr_da0558() && !oi_detpr_write(std::string(field_text(line.line_key)).c_str(), work.project)) {
         const int status = errcode;
@@ -482,7 +474,7 @@ int opdet_bundle_product_check(order_entry_context& context, line_entry_work& wo
     if (!found) return 0;
     const char type = stock.stock_type[0];
     if (type != 'B' && type != 'b') return 0;
-    if (work.read_row == -1 && stock_key_changed(work)) {
+    if (work.read_row == -1 && opdet_stock_key_changed(work)) {
         fpopmsg("cant_chg_to_bundle");
         return -1;
     }

@@ -21,6 +21,7 @@
 #include "records/access/record_access.h"
 #include "common/vat/vat.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/testing/shirt_line_test_support.h"
 #include "extensions/sales.h"
 #include "tables/common_browses.h"
 #include "tables/legal_paper_screens.h"
@@ -43,33 +44,16 @@ constexpr int INVOICE = OPMODE_DIRECT | OPMODE_INVOICE;
 
 // A line of order A100 as one pass of line entry holds it: product SHIRT
 // in warehouse W1, VAT code 1, works-order flag N.
-struct check_pass : order_line_test::order_line_blocks {
-    order_decimal_formats formats{};
-
-    explicit check_pass(int mode) : order_line_blocks("A100", mode) {
-        field_set(header.customer, "CUST");
-        field_set(header.status, "5");
-        formats.value_dp = formats.currency_dp = 2;
-        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
-        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
+struct check_pass : line_entry_test::shirt_line_blocks {
+    explicit check_pass(int mode) : shirt_line_blocks(mode) {
         std::snprintf(formats.value_picture, sizeof formats.value_picture, "N20.2");
-        context.formats = &formats;
         opdet_row& l = work.line;
         std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "A100", 1);
-        l.line_type[0] = 'P';
-        field_set(l.warehouse, "W1");
-        field_set(l.product, "SHIRT");
-        field_set(l.unit, "EA");
-        field_set(l.vat_code, "1");
         field_set(l.works_order_flag, "N");
-        l.unit_operator[0] = '*';
-        l.unit_factor = 1;
         l.ordered_qty = l.sell_ordered_qty = 2;
         l.despatched_qty = l.sell_despatched_qty = 2;
         field_set(work.qty_text, "2");
-        product.kind = LINE_KIND_PRODUCT;
         product.free_qty = 100;
-        work.display_off = -1;
     }
 };
 

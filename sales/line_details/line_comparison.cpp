@@ -10,6 +10,7 @@
 #include "common/order_tax/order_tax.h"
 #include "common/order_totals/order_totals.h"
 #include "common/order_values/order_values.h"
+#include "platform/screen/appctx.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -153,6 +154,9 @@ int opcomp_check_discount(order_entry_context& context, line_entry_work& work) {
     if (status != 0 && !typed.empty() && typed.back() == '%')
         status = numchk(std::string_view(typed).substr(0, typed.size() - 1), decimals, &number);
     if (status != 0 || number > 100) {
+        // Order entry's text of this key speaks of the order's discount:
+        // the line's own is in a section of its own.
+        const app_context_scope texts("op", "line_comparison", 10);
         fpopmsg("discount_invalid");
         return 0;
     }

@@ -224,11 +224,11 @@ TEST_F(LineComparison, F9WritesTheReversalAndTheCorrectedLineBehindIt) {
     reclaim_pass again("CR5", 1);
     ASSERT_EQ(compare(again, "TAB\nTAB\nTAB\nTAB\n=20%\nF9\n", &shown), STEP_FINISHED) << shown;
     EXPECT_EQ(lines_of("CR5"), 2);
-    EXPECT_EQ(stored("CR5", 1).despatched_qty, -5);
+    EXPECT_EQ(double(stored("CR5", 1).despatched_qty), -5);
     EXPECT_EQ(stored("CR5", 1).reversed_mark, 'X');
-    EXPECT_DOUBLE_EQ(stored("CR5", 2).sell_net_price, 8);
-    EXPECT_DOUBLE_EQ(stored("CR5", 2).net_value, 40);
-    EXPECT_EQ(stored("CR5", 2).despatched_qty, 5);
+    EXPECT_DOUBLE_EQ(double(stored("CR5", 2).sell_net_price), 8);
+    EXPECT_DOUBLE_EQ(double(stored("CR5", 2).net_value), 40);
+    EXPECT_EQ(double(stored("CR5", 2).despatched_qty), 5);
 }
 
 TEST_F(LineComparison, AnUnchangedLineIsWrittenAsAPairWhenTheClerkInsists) {
@@ -239,8 +239,21 @@ TEST_F(LineComparison, AnUnchangedLineIsWrittenAsAPairWhenTheClerkInsists) {
     ASSERT_EQ(compare(pass, "F9\nF9\n", &shown), STEP_FINISHED) << shown;
     EXPECT_EQ(lines_of("CR6"), 2);
     EXPECT_EQ(stored("CR6", 1).reversed_mark, 'X');
-    EXPECT_DOUBLE_EQ(stored("CR6", 2).net_value, 45);
-    EXPECT_DOUBLE_EQ(stored("CR6", 2).sell_net_price, 9);
+    EXPECT_DOUBLE_EQ(double(stored("CR6", 2).net_value), 45);
+    EXPECT_DOUBLE_EQ(double(stored("CR6", 2).sell_net_price), 9);
+}
+
+TEST_F(LineComparison, AnInvalidDiscountIsToldAsTheLinesDiscount) {
+    put_order("CR9", "1");
+    put_line(invoiced_line("CR9", 1));
+    reclaim_pass pass("CR9", 1);
+    std::string shown;
+    EXPECT_EQ(compare(pass, "TAB\nTAB\nTAB\nTAB\n=150\nF8\nENTER\nF1\n", &shown), OPCOMP_BACK_TO_STEP);
+    EXPECT_NE(shown.find("POPUP discount_invalid\n  | The line discount must be a percentage"), std::string::npos)
+        << shown;
+    // The comparison form and its texts stand as before the pop-up.
+    EXPECT_EQ(shown.find("Settlement"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("order discount"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -44,6 +45,8 @@ namespace {
 const opdet_section_services* section_services = nullptr;
 const opdet_template_services* template_services = nullptr;
 const opdet_details_services* details_services = nullptr;
+trial_kit_enquiry_fn trial_kit_enquiry = nullptr;
+mr_stock_roll_select_fn mr_stock_roll_select = nullptr;
 
 bool transport_offered() { return details_services && details_services->transport_line_entry; }
 bool ec_offered() { return details_services && details_services->ec_details && ec_trade_in_use(); }
@@ -104,6 +107,7 @@ struct details_state {
     product_work& product;
     bool component = false;     // a bundle component
     bool alt_unit_answer = false;
+    bool bom_installed = false;  // BM_INSTAL: the trial kit is offered
     bool direct_delivery = false;  // header 511 'y' or 'c'
     bool order_entry = false;
     bool sections = false;      // order sections offered (a service registered)
@@ -276,6 +280,7 @@ void show_legend(details_state& s) {
     in.stock_installed = s.context.stock_installed && *s.context.stock_installed == -1;
     in.units_switch = s.context.selling_units;
     in.multi_unit = s.alt_unit_answer;
+    in.bom_installed = s.bom_installed;
     in.alt_units = s.work.alt_unit != 0;
     in.unit_line = s.work.unit_screen != 0;
     in.pick_new_line = s.work.pick_new_line;
@@ -291,12 +296,6 @@ void new_line_key(const order_entry_context& context, line_entry_work& work) {
     if (order_line_key(key, text(context.header->order_number).c_str(), work.last_line + 1) != 0) return;
     std::memcpy(work.line.line_key, key, sizeof work.line.line_key - 1);
     field_set(work.line_key, key);
-}
-
-bool stock_key_changed(const line_entry_work& work) {
-    char now[LINE_STOCK_KEY_SIZE];
-    std::snprintf(now, sizeof now, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
-    return std::strncmp(now, work.image.stock_key, LINE_STOCK_KEY_SIZE - 1) != 0;
 }
 
 // The name of the field the read ended on, for the browse of F2.
@@ -497,6 +496,45 @@ char asset_code_of(const product_work& product) {
     return code == 'Y' || code == 'V' ? code : ' ';
 }
 
+// F4 and F8 act on product lines of order entry where stock is
+// controlled; elsewhere the keys are ignored.
+bool stock_enquiries_offered(const details_state& s) {
+    return s.order_entry && product_kind(s.product) && s.context.stock_installed &&
+           *s.context.stock_installed == -1;
+}
+
+const char* enquiry_application(const details_state& s) {
+    return (s.context.mode & OPMODE_PICK_CONFIRM) ? "pick_confirmation" : "order_entry";
+}
+
+// F4: the trial kit of the product for the typed quantity, once the unit
+// and the quantities of the line have settled. Leaves product.field on
+// the field a refused check names.
+void trial_kit_key(details_state& s) {
+    if (!opdet_check_line_unit(s.context, s.work, s.product, 0)) return;
+    if (!opdet_check_order_qty(s.context, s.work, s.product)) return;
+    if (!trial_kit_enquiry) {
+        fpopmsg("trial_kit_unavailable");
+        return;
+    }
+    char stock_key[LINE_STOCK_KEY_SIZE];
+    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", s.work.line.warehouse, s.work.line.product);
+    trial_kit_enquiry("op", enquiry_application(s), stock_key, text(s.work.qty_text).c_str());
+    show_legend(s);
+}
+
+// F8: the stock roll of the product.
+void stock_roll_key(details_state& s) {
+    if (!mr_stock_roll_select) {
+        fpopmsg("stock_roll_unavailable");
+        return;
+    }
+    char stock_key[LINE_STOCK_KEY_SIZE];
+    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", s.work.line.warehouse, s.work.line.product);
+    mr_stock_roll_select("op", enquiry_application(s), stock_key);
+    show_legend(s);
+}
+
 // The asset templates of a line accepted with F9. The step's answer.
 int settle_templates(details_state& s, int answer) {
     opdet_x& x = s.work.line_x;
@@ -528,6 +566,10 @@ void opdet_set_section_services(const opdet_section_services* services) { sectio
 const opdet_section_services* opdet_section_services_in_use() { return section_services; }
 void opdet_set_template_services(const opdet_template_services* services) { template_services = services; }
 void opdet_set_details_services(const opdet_details_services* services) { details_services = services; }
+void opdet_set_stock_enquiries(trial_kit_enquiry_fn trial_kit, mr_stock_roll_select_fn stock_roll) {
+    trial_kit_enquiry = trial_kit;
+    mr_stock_roll_select = stock_roll;
+}
 
 int opdet_line_details(order_entry_context& context, line_entry_work& work, product_work& product) {
     details_state s{context, work, product};
@@ -537,6 +579,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
     s.order_entry = (mode & OPMODE_ORDER_ENTRY) != 0;
     s.component = !text(line.bundle_link).empty();
     s.alt_unit_answer = syskey_yes("OPALTUNIT", "00") != 0;
+    s.bom_installed = syskey_yes("BM_INSTAL", "00") != 0;
     line_run().fixed_assets = using_da0476() ? -1 : 0;
     field_set(s.order_type_loaded, text(x.order_type));
     s.planning_loaded = x.planning_required[0];
@@ -576,18 +619,23 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
         oi_show_line_details(shown, s.f.form, product.stock, product_kind(product) ? 1 : 0, 0, 0);
     }
     if (ec_offered() && details_services->ec_take_row && work.read_row != 0 &&
-        work.image.line_type[0] != 'C' && stock_key_changed(work))
+        work.image.line_type[0] != 'C' && opdet_stock_key_changed(work))
         details_services->ec_take_row(context, work);
     openform(s.f.form);
-    show_legend(s);
     // An invoiced order with original-order records no longer changes here.
     const bool frozen = !(mode & OPMODE_QUOTATION) && context.original_orders &&
                         context.header->status[0] >= '7';
     int answer = STEP_SAME;
     if (product.field < 1) product.field = 1;
+    bool legend_shown = false;
     while (answer == STEP_SAME) {
         useform(s.f.form);
         declare_fields(s);
+        // The legend counts the quantity fields, known once declared.
+        if (!legend_shown) {
+            show_legend(s);
+            legend_shown = true;
+        }
         get(product.field);
         const int field = fieldnum;
         if (s.direct_delivery) field_set(line.works_order_flag, "N");
@@ -625,7 +673,12 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
                 sell_units_entry(product.stock, &quantity, stock_dp);
                 if (fnkey == 9) field_set(work.qty_text, encnum(quantity, stock_dp));
             } else if (context.selling_units > 0 && (using_da0326() || work.unit_screen)) {
-                if (!using_da0326()) fkeys(fmsg("f1_f8_f9"));
+                if (!using_da0326()) {
+                    // The line array has a legend of the same key: the units
+                    // screen's text is in its own section.
+                    const app_context_scope texts("op", "op_mult_units", 10);
+                    fkeys(fmsg("f1_f8_f9"));
+                }
                 const char* typed =
                     using_da0326()
                         ? alt_units_entry(product.stock, &quantity, line.unit, line.unit_factor, line.unit_operator,
@@ -657,6 +710,12 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
             answer = STEP_NEXT;
             break;
         }
+        case 4:
+            if (stock_enquiries_offered(s) && s.bom_installed) trial_kit_key(s);
+            break;
+        case 8:
+            if (stock_enquiries_offered(s)) stock_roll_key(s);
+            break;
         case 6:
             if (contracts_offered() && details_services->contract_next_number)
                 details_services->contract_next_number(context, work);

@@ -99,6 +99,19 @@ struct opdet_details_services {
 // Registers the services (null: none).
 void opdet_set_details_services(const opdet_details_services* services);
 
+// The enquiries of a stock line in order entry (F4 and F8 of the details
+// form). The trial kit takes the line's product as an assembly for the
+// typed quantity text; the stock roll shows the planned stock of the
+// product. Both are given module "op", the application ("order_entry" or
+// "pick_confirmation") and the stock key (warehouse and product, 22
+// characters). With nothing registered the key tells the clerk the
+// enquiry is not available and the form stays as it was.
+using trial_kit_enquiry_fn = void (*)(const char* module, const char* application, const char* stock_key,
+                                      const char* quantity);
+using mr_stock_roll_select_fn = void (*)(const char* module, const char* application, const char* stock_key);
+// Registers the enquiries (null: not available).
+void opdet_set_stock_enquiries(trial_kit_enquiry_fn trial_kit, mr_stock_roll_select_fn stock_roll);
+
 // ---------------------------------------------------------------- credit-note lines
 
 // The credit-note step of a product line of a credit note when the stock

@@ -28,16 +28,6 @@ TempCompanyEnvironment* const company = temp_company();
 constexpr int SALES_ORDER = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 constexpr int QUOTATION = OPMODE_ORDER_ENTRY | OPMODE_QUOTATION;
 
-// Installs the projects so that children see them at once.
-void install_projects(std::initializer_list<const char*> codes) {
-    static int changes = 0;
-    set_projects(codes);
-    const auto file = company->root() / "t1" / "projects";
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
-
 stock_row widget() {
     char key[32];
     std::snprintf(key, sizeof key, "W1%-20.20s", "WIDGET");
@@ -130,7 +120,8 @@ struct LineDetails : ::testing::Test {
         put_row("ce/cevat.m", vat);
     }
     void SetUp() override {
-        for (const char* k : {"OPSECTSPLT", "OP_INSTAL", "OPPARTREL", "OPTRANCOA", "OPTRANCOB", "OPTRANCOC"})
+        for (const char* k : {"OPSECTSPLT", "OP_INSTAL", "OPPARTREL", "OPTRANCOA", "OPTRANCOB", "OPTRANCOC",
+                             "BM_INSTAL", "OPALTUNIT"})
             set_key(k, nullptr);
         install_projects({});
     }
@@ -283,6 +274,82 @@ TEST_F(LineDetails, ANewLinePlannedForTransportStatesItsRequirementsBeforeItIsAc
     const std::string without = run(
         "F9\n", [](details_pass& p) { p.header_x.planning_status[0] = '1'; }, SALES_ORDER, '5', STEP_NEXT);
     EXPECT_EQ(without.find("tplan_prompt = \"Planning\""), std::string::npos) << without;
+}
+
+// The enquiry doubles: what each was asked, in the child that ran them.
+std::string enquiries;
+void trial_kit_double(const char* module, const char* application, const char* key, const char* quantity) {
+    enquiries += std::string("kit ") + module + "/" + application + " [" + key + "] " + quantity + ";";
+}
+void stock_roll_double(const char* module, const char* application, const char* key) {
+    enquiries += std::string("roll ") + module + "/" + application + " [" + key + "];";
+}
+
+TEST_F(LineDetails, F4AndF8OpenTheTrialKitAndTheStockRollOfAStockLine) {
+    set_key("BM_INSTAL", "YES");
+    const auto registered = [](details_pass&) {
+        enquiries.clear();
+        opdet_set_stock_enquiries(trial_kit_double, stock_roll_double);
+    };
+    std::string t = run("F4\nF8\nF9\n", registered, SALES_ORDER, '5', STEP_NEXT, [](details_pass&) {
+        EXPECT_EQ(enquiries, "kit op/order_entry [W1WIDGET              ] 5;"
+                             "roll op/order_entry [W1WIDGET              ];");
+    });
+    EXPECT_EQ(t.find("POPUP"), std::string::npos) << t;
+    // Pick confirmation names its own application.
+    run("F8\nF9\n", registered, OPMODE_ORDER_ENTRY | OPMODE_PICK_CONFIRM, '5', STEP_NEXT, [](details_pass&) {
+        EXPECT_EQ(enquiries, "roll op/pick_confirmation [W1WIDGET              ];");
+    });
+    // A quantity that does not check keeps the trial kit shut.
+    run("=abc\nF4\nENTER\n=5\nF9\n", registered, SALES_ORDER, '5', STEP_NEXT,
+        [](details_pass&) { EXPECT_EQ(enquiries, ""); });
+
+    // On a service line, or without stock control, both keys do nothing.
+    const auto service = [registered](details_pass& p) {
+        registered(p);
+        p.product.kind = LINE_KIND_SERVICE;
+    };
+    const auto no_stock = [registered](details_pass& p) {
+        registered(p);
+        p.stock_switch = 0;
+    };
+    for (const auto& prepare : {std::function<void(details_pass&)>(service), std::function<void(details_pass&)>(no_stock)}) {
+        t = run("F4\nF8\nF9\n", prepare, SALES_ORDER, '5', STEP_NEXT,
+                [](details_pass&) { EXPECT_EQ(enquiries, ""); });
+        EXPECT_EQ(t.find("POPUP"), std::string::npos) << t;
+    }
+    // Nor in direct invoice entry.
+    run("F4\nF8\nF9\n", registered, OPMODE_DIRECT | OPMODE_INVOICE, '5', STEP_NEXT,
+        [](details_pass&) { EXPECT_EQ(enquiries, ""); });
+}
+
+TEST_F(LineDetails, WithoutTheEnquiriesF4AndF8SaySoAndTheLineStaysOnTheForm) {
+    set_key("BM_INSTAL", "YES");
+    const auto none = [](details_pass&) { opdet_set_stock_enquiries(nullptr, nullptr); };
+    const std::string t = run("F4\nENTER\nF8\nENTER\nF9\n", none, SALES_ORDER, '5', STEP_NEXT,
+                              [](details_pass& p) { EXPECT_EQ(double(p.work.line.ordered_qty), 5); });
+    EXPECT_NE(t.find("POPUP trial_kit_unavailable"), std::string::npos) << t;
+    EXPECT_NE(t.find("POPUP stock_roll_unavailable"), std::string::npos) << t;
+    EXPECT_NE(t.find("F4 Trial kit"), std::string::npos) << t;
+    // Without bills of materials there is no trial kit to offer.
+    set_key("BM_INSTAL", nullptr);
+    const std::string without = run("F4\nF9\n", none, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_EQ(without.find("F4 Trial kit"), std::string::npos) << without;
+    EXPECT_EQ(without.find("POPUP"), std::string::npos) << without;
+}
+
+TEST_F(LineDetails, F7IsOfferedFromTheStartAndItsUnitsScreenShowsItsOwnKeys) {
+    set_key("OPALTUNIT", "YES");
+    const auto units = [](details_pass& p) {
+        p.context.selling_units = 1;
+        p.work.unit_screen = 1;
+    };
+    const std::string t = run("F7\nF1\nF9\n", units, SALES_ORDER, '5', STEP_NEXT);
+    EXPECT_NE(t.find("FORM unit_details (op/op_mult_units)"), std::string::npos) << t;
+    EXPECT_NE(t.find("KEYS \"F1 Leave   F8 Convert   F9 Accept\""), std::string::npos) << t;
+    EXPECT_EQ(t.find("Leave lines"), std::string::npos) << t;
+    // The form's legend offers F7 from the start, as it has two quantities.
+    EXPECT_LT(t.find("F7 Unit details"), t.find("KEY F7")) << t;
 }
 
 }  // namespace

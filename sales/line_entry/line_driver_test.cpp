@@ -14,7 +14,6 @@
 
 #include "common/order_values/order_values.h"
 #include "common/testing/common_test_support.h"
-#include "common/testing/order_line_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -23,13 +22,14 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_screen/line_screen.h"
+#include "sales/testing/line_entry_test_support.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
 namespace {
 
 using namespace common_test;
-using order_line_test::order_line_blocks;
+using line_entry_test::line_form_pass;
 
 const auto* env = temp_company();
 
@@ -125,28 +125,12 @@ std::optional<ophead_row> stored_header() {
 
 // The blocks order entry hands to line entry, the header as read from
 // the table, and the first page drawn.
-struct driver_pass : order_line_blocks {
-    order_decimal_formats formats{};
-    slcust_row customer{};
-    int32_t lines = 0;
+struct driver_pass : line_form_pass {
     int32_t sysdir = -1;
-    driver_pass() : order_line_blocks(ORDER, OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER) {
-        handles.line = FileOpen(OPDET_FILE, 1);
-        handles.header = FileOpen(OPHEAD_FILE, 1);
-        handles.comment = FileOpen(23, 1);
+    driver_pass() : line_form_pass(ORDER, OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER) {
         handles.sysdir = &sysdir;
         ophead_read(handles.header, ORDER, 0, header, header_x);
-        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 2;
-        formats.value_dp = formats.currency_dp = 2;
-        oi_line_formats(formats);
-        context.formats = &formats;
-        context.customer = &customer;
-        context.first_row = 1;
-        context.rows = 8;
-        context.line_count = &lines;
-        setapp("op", "order_entry", 10);
-        openform("main");
-        opdet_show_first_page(context);
+        show_first_page();
         opdet_set_step_tables(&scripted_tables);
     }
 };

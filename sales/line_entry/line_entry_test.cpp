@@ -12,13 +12,13 @@
 
 #include "common/order_values/order_values.h"
 #include "common/testing/common_test_support.h"
-#include "common/testing/order_line_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/testing/line_entry_test_support.h"
 #include "tables/cost_helpers.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_ledger.h"
@@ -27,7 +27,9 @@
 namespace {
 
 using namespace common_test;
-using order_line_test::order_line_blocks;
+using line_entry_test::cell;
+using line_entry_test::line_form_pass;
+using line_entry_test::slot;
 
 const auto* env = temp_company();
 
@@ -73,48 +75,14 @@ std::vector<line_shape> product_lines(int count, char state = ' ') {
 
 // The blocks of one call of line entry on ORDER in order entry, with the
 // line form open as order entry opens it.
-struct line_pass : order_line_blocks {
-    order_decimal_formats formats{};
-    slcust_row customer{};
-    int32_t lines = 0;
-    explicit line_pass(int mode = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER) : order_line_blocks(ORDER, mode) {
+struct line_pass : line_form_pass {
+    explicit line_pass(int mode = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER) : line_form_pass(ORDER, mode) {
         header.status[0] = '5';
-        handles.line = FileOpen(OPDET_FILE, 1);
-        handles.header = FileOpen(OPHEAD_FILE, 1);
-        handles.comment = FileOpen(23, 1);
-        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 2;
-        formats.value_dp = formats.currency_dp = 2;
-        oi_line_formats(formats);
-        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
-        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
-        context.formats = &formats;
-        context.customer = &customer;
-        context.first_row = 1;
-        context.rows = 8;
-        context.line_count = &lines;
         work.view = 1;
-        setapp("op", "order_entry", 10);
-        openform("main");
-        opdet_show_first_page(context);
-        work.redraw_off = -1;
-        oi_line_context_init(work, handles.line, ORDER);
+        show_first_page();
+        start_rows();
     }
 };
-
-// What a row of the line form shows in a field.
-std::string cell(const char* field, int row, const char* form = "line_details") {
-    open_form* f = find_open_form(form);
-    if (!f) return "<no form>";
-    const int i = f->def->find(field);
-    if (i < 0 || row >= static_cast<int>(f->values[i].size())) return "<no field>";
-    return f->values[i][row].text;
-}
-
-std::string slot(int row) {
-    char key[ROW_KEY_SIZE];
-    oi_row_key_slot(row, key, ROW_SLOT_GET);
-    return std::string(rtrim(key));
-}
 
 std::string loaded_key(const line_entry_work& work) { return std::string(rtrim(work.line_key)); }
 
@@ -263,8 +231,7 @@ TEST_F(LineEntry, AdvancingFromRowEightTurnsToPageTwoWithTheNinthLine) {
             EXPECT_EQ(loaded_key(p.work), "L1           " + std::to_string(n));
         }
         EXPECT_EQ(p.work.page, 1);
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         EXPECT_EQ(p.work.current_row, 1);
         EXPECT_EQ(p.work.page, 2);
         EXPECT_EQ(double(p.work.page_total), 2);
@@ -275,8 +242,7 @@ TEST_F(LineEntry, AdvancingFromRowEightTurnsToPageTwoWithTheNinthLine) {
             EXPECT_EQ(slot(row), "") << row;
         }
         // The next advance stands on the free row 2: a new line.
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         EXPECT_EQ(p.work.current_row, 2);
         EXPECT_EQ(p.work.read_row, 0);
         EXPECT_EQ(p.work.first_field, 1);
@@ -301,8 +267,7 @@ TEST_F(LineEntry, PartDespatchedAndDespatchedLinesAreLoadedOutsideOrderEntry) {
     put_lines({{1, 'P', "ITEM", 1, 'P'}});
     ASSERT_EQ(in_child([] {
         line_pass p(OPMODE_DIRECT | OPMODE_INVOICE);
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         EXPECT_EQ(p.work.read_row, -1);
         EXPECT_EQ(loaded_key(p.work), "L1           1");
         EXPECT_EQ(p.work.image.line_state[0], 'P');
@@ -336,11 +301,10 @@ TEST_F(LineEntry, PriceTextsTakeTheDiscountTheStatusAndThePickQuantity) {
     ASSERT_EQ(in_child([] {
         see_projects();
         line_pass p;
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         p.work.line_x.dttrpick = 1.5;
         oi_line_price_texts(p.context, p.work);
-        EXPECT_EQ(p.work.texts.discount, -5);
+        EXPECT_EQ(double(p.work.texts.discount), -5);
         EXPECT_EQ(p.work.line.works_order_flag[0], '5');
         EXPECT_STREQ(p.work.texts.pick, "1.50");
     }).status, 0);
@@ -369,29 +333,15 @@ TEST_F(LineEntry, PartlyDespatchedNeedsBothSwitchesAndAQuantityBetweenZeroAndOrd
 
 // ---------------------------------------------------------------- standard comments
 
-opcomm_row a_comment(const char* code, std::initializer_list<const char*> texts) {
-    opcomm_row c{};
-    std::snprintf(c.comment, sizeof c.comment, "%-6s", code);
-    char* lines[6] = {c.line1, c.line2, c.line3, c.line4, c.line5, c.line6};
-    int i = 0;
-    for (const char* t : texts) {
-        std::memset(lines[i], ' ', 42);
-        std::memcpy(lines[i], t, std::strlen(t));
-        ++i;
-    }
-    for (; i < 6; ++i) std::memset(lines[i], ' ', 42);
-    return c;
-}
+using line_entry_test::a_comment;
 
 TEST_F(LineEntry, AStandardCommentInsertsItsFilledTextsOnConsecutiveRows) {
     put_row("op/opcomm.m", a_comment("TERMS", {"Text one", "Text two", "", "Text four"}));
     put_lines({{1}});
     ASSERT_EQ(in_child([] {
         line_pass p;
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
+        p.advance();
         ASSERT_EQ(p.work.current_row, 2);
         std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "TERMS");
         EXPECT_EQ(oi_insert_std_comment(p.context, p.work), 0);
@@ -415,8 +365,7 @@ TEST_F(LineEntry, AStandardCommentStopsAtAProductLineAndRewritesCommentLines) {
     put_lines({{1, 'C'}, {2, 'C'}, {3}});
     ASSERT_EQ(in_child([] {
         line_pass p;
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "TERMS");
         EXPECT_EQ(oi_insert_std_comment(p.context, p.work), 0);
         opdet_row line{};
@@ -437,8 +386,7 @@ TEST_F(LineEntry, WithRenumberingOnlyTheFirstCommentTextIsInserted) {
     ASSERT_EQ(in_child([] {
         line_pass p;
         p.work.renumber_switch = -1;
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "TERMS");
         EXPECT_EQ(oi_insert_std_comment(p.context, p.work), 0);
         EXPECT_EQ(p.lines, 1);
@@ -455,8 +403,7 @@ TEST_F(LineEntry, AnUnknownStandardCommentIsRefused) {
     const child_result r = in_child(
         [] {
             line_pass p;
-            oi_next_line(p.context, p.work);
-            oi_load_current_line(p.context, p.work);
+            p.advance();
             std::snprintf(p.work.line.product, sizeof p.work.line.product, "%-20s", "NOPE'X");
             EXPECT_EQ(oi_insert_std_comment(p.context, p.work), -1);
             EXPECT_EQ(errcode, MISSING);
@@ -473,8 +420,7 @@ TEST_F(LineEntry, SteppingBackFromTheFirstRowOfTheFirstPageFails) {
     put_lines(product_lines(2));
     ASSERT_EQ(in_child([] {
         line_pass p;
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         EXPECT_EQ(oi_step_back_row(p.context, p.work), 0);
         EXPECT_EQ(p.work.current_row, 1);
         EXPECT_EQ(p.work.page, 1);
@@ -487,10 +433,7 @@ TEST_F(LineEntry, SteppingBackLoadsTheLineAboveAndSkipsDespatchedLines) {
         line_pass p;
         // Row 2 is passed over going forward: the third advance stands on
         // the free row 4.
-        for (int n = 0; n < 3; ++n) {
-            oi_next_line(p.context, p.work);
-            oi_load_current_line(p.context, p.work);
-        }
+        p.advance(3);
         ASSERT_EQ(p.work.current_row, 4);
         ASSERT_EQ(p.work.read_row, 0);
         ASSERT_EQ(oi_step_back_row(p.context, p.work), 1);
@@ -512,11 +455,9 @@ TEST_F(LineEntry, SteppingBackSkipsDespatchedLinesPageAfterPage) {
     put_lines(lines);
     ASSERT_EQ(in_child([] {
         line_pass p;
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         ASSERT_EQ(loaded_key(p.work), "L1           1");
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
         ASSERT_EQ(p.work.page, 3);
         ASSERT_EQ(loaded_key(p.work), "L1          17");
         ASSERT_EQ(p.work.current_row, 1);
@@ -533,10 +474,7 @@ TEST_F(LineEntry, SteppingBackFromPageTwoStandsOnTheLowestAmendableLine) {
     put_lines(lines);
     ASSERT_EQ(in_child([] {
         line_pass p;
-        for (int n = 0; n < 8; ++n) {
-            oi_next_line(p.context, p.work);
-            oi_load_current_line(p.context, p.work);
-        }
+        p.advance(8);
         ASSERT_EQ(p.work.page, 2);
         ASSERT_EQ(loaded_key(p.work), "L1           9");
         ASSERT_EQ(oi_step_back_row(p.context, p.work), 1);
@@ -553,10 +491,8 @@ TEST_F(LineEntry, RefillingRowsShowsTheFollowingLinesFromAKeyOn) {
     put_lines(product_lines(4));
     ASSERT_EQ(in_child([] {
         line_pass p;
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
-        oi_next_line(p.context, p.work);
-        oi_load_current_line(p.context, p.work);
+        p.advance();
+        p.advance();
         // Lines 2 and 3 renumbered to 5 and 6 by another service.
         opdet_row line{};
         opdet_x x{};
@@ -589,10 +525,7 @@ TEST_F(LineEntry, WithLineInsertionRowsFollowTheDisplaySequenceBothWays) {
         line_pass p;
         const char* page_1[] = {"1", "9", "2", "3", "4", "5", "6", "7"};
         for (int row = 1; row <= 8; ++row) EXPECT_EQ(cell("lineno", row), page_1[row - 1]) << row;
-        for (int n = 0; n < 9; ++n) {
-            oi_next_line(p.context, p.work);
-            oi_load_current_line(p.context, p.work);
-        }
+        p.advance(9);
         ASSERT_EQ(p.work.page, 2);
         EXPECT_EQ(loaded_key(p.work), "L1           8");
         EXPECT_EQ(cell("lineno", 2), "");

@@ -250,6 +250,37 @@ void line_read_legal(const opdet_row& line, opdetl_row& legal) {
 
 bool line_sequence_order() { return using_project("DA0514", 0) != 0 || using_da0619() != 0; }
 
+namespace {
+
+// Opens the display sequence (opdeth.m) and leaves it positioned, on its
+// key 2, where the line of key stands: at that line's own sequence row
+// when it has one, else at key itself, which then falls between the
+// rows around it. position receives the key 2 value to read on from.
+// The handle, or -1 when the sequence cannot be opened.
+int sequence_open_at(const char* key, char (&position)[RECORD_KEY_MAX + 1]) {
+    const int sequence = FileOpen(OPDETH_FILE, 1);
+    if (sequence < 0) return -1;
+    std::snprintf(position, sizeof position, "%s", key);
+    opdeth_row own{};
+    if (ARead(sequence, DBI_EQUAL, position, 1, 0, &own, sizeof own) >= 0)
+        std::snprintf(position, sizeof position, "%s", std::string(field_text(own.line_key)).c_str());
+    else
+        std::snprintf(position, sizeof position, "%s", key);
+    ARead(sequence, DBI_EQUAL, position, 2, 0, nullptr, 0);
+    return sequence;
+}
+
+// Reads the order line a sequence row stands for, with its extension
+// columns. false when that line is missing.
+bool sequence_line(int line_handle, const opdeth_row& row, opdet_row& line, opdet_x& x) {
+    char line_key[ROW_KEY_SIZE];
+    std::snprintf(line_key, sizeof line_key, "%.14s", row.link_key);
+    opdetl_row legal{};
+    return line_read_key(line_handle, line_key, line, x, legal);
+}
+
+}  // namespace
+
 void oi_show_line(int first_row, int last_row, int margin_switch, int line_handle, char order_status,
                   const char* order_number, order_decimal_formats& formats, int after_line, int units_switch,
                   int view, int original_orders) {
@@ -269,27 +300,17 @@ void oi_show_line(int first_row, int last_row, int margin_switch, int line_handl
     }
     // In display order: from the sequence row of the starting line (or,
     // without one, from where the starting key would stand) on key 2.
-    const int sequence = FileOpen(OPDETH_FILE, 1);
-    if (sequence < 0) return;
     char key[RECORD_KEY_MAX + 1];
-    std::snprintf(key, sizeof key, "%s", start);
-    opdeth_row own{};
-    if (ARead(sequence, DBI_EQUAL, key, 1, 0, &own, sizeof own) >= 0)
-        std::snprintf(key, sizeof key, "%s", std::string(field_text(own.line_key)).c_str());
-    else
-        std::snprintf(key, sizeof key, "%s", start);
-    ARead(sequence, DBI_EQUAL, key, 2, 0, nullptr, 0);
+    const int sequence = sequence_open_at(start, key);
+    if (sequence < 0) return;
     int row = first_row;
     while (row <= last_row) {
         opdeth_row next{};
         if (ARead(sequence, DBI_NEXT, key, 2, 0, &next, sizeof next) < 0) break;
         if (std::strncmp(next.line_key, start, 10) != 0) break;
-        char line_key[ROW_KEY_SIZE];
-        std::snprintf(line_key, sizeof line_key, "%.14s", next.link_key);
         opdet_row line{};
         opdet_x x{};
-        opdetl_row legal{};
-        if (!line_read_key(line_handle, line_key, line, x, legal)) continue;  // a missing line takes no row
+        if (!sequence_line(line_handle, next, line, x)) continue;  // a missing line takes no row
         if (std::strncmp(line.line_key, start, 10) != 0) break;
         show_on_row(line, x, row, margin_switch, order_status, formats, units_switch, view, original_orders);
         ++row;
@@ -311,24 +332,14 @@ bool line_shown_before(int line_handle, const char* order_number, const char* ke
             return false;
         return std::strncmp(line.line_key, order10, 10) == 0;
     }
-    const int sequence = FileOpen(OPDETH_FILE, 1);
-    if (sequence < 0) return false;
     char position[RECORD_KEY_MAX + 1];
-    std::snprintf(position, sizeof position, "%s", key);
-    opdeth_row own{};
-    if (ARead(sequence, DBI_EQUAL, position, 1, 0, &own, sizeof own) >= 0)
-        std::snprintf(position, sizeof position, "%s", std::string(field_text(own.line_key)).c_str());
-    else
-        std::snprintf(position, sizeof position, "%s", key);
-    ARead(sequence, DBI_EQUAL, position, 2, 0, nullptr, 0);
+    const int sequence = sequence_open_at(key, position);
+    if (sequence < 0) return false;
     for (;;) {
         opdeth_row before{};
         if (ARead(sequence, DBI_PREVIOUS, position, 2, 0, &before, sizeof before) < 0) return false;
         if (std::strncmp(before.line_key, order10, 10) != 0) return false;
-        char line_key[ROW_KEY_SIZE];
-        std::snprintf(line_key, sizeof line_key, "%.14s", before.link_key);
-        opdetl_row legal{};
-        if (!line_read_key(line_handle, line_key, line, x, legal)) continue;
+        if (!sequence_line(line_handle, before, line, x)) continue;
         return std::strncmp(line.line_key, order10, 10) == 0;
     }
 }

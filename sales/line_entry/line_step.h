@@ -53,3 +53,8 @@ struct line_run_values {
 
 // The run values of this process.
 line_run_values& line_run();
+
+// True when the warehouse and product of the current line differ from the
+// stock key the line was loaded with (a new line's image is blank),
+// trailing blanks aside.
+bool opdet_stock_key_changed(const line_entry_work& work);

@@ -45,14 +45,6 @@
 
 namespace {
 
-bool stock_key_changed(const line_entry_work& work) {
-    char key[LINE_STOCK_KEY_SIZE] = {};
-    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", work.line.warehouse, work.line.product);
-    char old[LINE_STOCK_KEY_SIZE] = {};
-    std::snprintf(old, sizeof old, "%-22.22s", work.image.stock_key);
-    return std::strcmp(key, old) != 0;
-}
-
 // The day the order's prices are taken at: its price date, else today.
 int price_date(const ophead_row& header) {
     const long day = datchk(std::string(rtrim(field_text(header.price_date))));
@@ -161,6 +153,32 @@ int key_read(int start) {
 
 opdet_discount_schemes_fn discount_schemes = nullptr;
 
+// Answers the keys both price pages take alike. F1 puts back the prices
+// the page was opened with (saved) and closes the VAT details: result
+// STEP_BACK_2. Key 2 browses the customer's last prices of the product
+// where they are kept, else rings the bell: result KEY_ANSWERED, the page
+// reads again. 0 for any other key, which the page handles itself.
+constexpr int KEY_ANSWERED = -1000;
+int shared_price_key(order_entry_context& context, line_entry_work& work, product_work& product, int key,
+                     const oi_saved_prices& saved, bool last_prices, int value_dp) {
+    opdet_row& line = work.line;
+    if (key == KEY_F1) {
+        oi_restore_line_prices(line, saved);
+        lp_format_prices(context, work, product);
+        close_vat_details(context, work);
+        return STEP_BACK_2;
+    }
+    if (key == 2) {
+        if (last_prices)
+            last_price_browse(std::string(rtrim(field_text(context.header->customer))).c_str(),
+                              std::string(rtrim(field_text(line.product))).c_str(), value_dp);
+        else
+            bell();
+        return KEY_ANSWERED;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void opdet_set_discount_schemes(opdet_discount_schemes_fn fn) { discount_schemes = fn; }
@@ -179,7 +197,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
 
     // A line that changed its product keeps nothing of the old product's
     // discounts or back order.
-    const bool changed = existing && stock_key_changed(work);
+    const bool changed = existing && opdet_stock_key_changed(work);
     if (changed) {
         line.price_discount = 0;
         line.sell_discount = 0;
@@ -297,7 +315,7 @@ int opdet_check_line_unit(order_entry_context& context, line_entry_work& work, p
 
     const std::string unit(rtrim(field_text(line.unit, 7)));
     const std::string loaded(rtrim(field_text(work.image.unit)));
-    const bool changed_key = stock_key_changed(work);
+    const bool changed_key = opdet_stock_key_changed(work);
     if (existing_line(work) && unit == loaded && ordered == pellround(work.image.sell_ordered_qty, own) &&
         second == pellround(work.image.sell_second_qty, own) && !changed_key)
         return 1;
@@ -430,20 +448,9 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         if (key == KEY_ENTER_KEY) key = KEY_F9;
         product.field = 1;
 
-        if (key == KEY_F1) {
-            oi_restore_line_prices(line, work.saved_prices[0]);
-            lp_format_prices(context, work, product);
-            close_vat_details(context, work);
-            return STEP_BACK_2;
-        }
-        if (key == 2) {
-            if (last_prices)
-                last_price_browse(std::string(rtrim(field_text(context.header->customer))).c_str(),
-                                  std::string(rtrim(field_text(line.product))).c_str(), value_dp);
-            else
-                bell();
-            continue;
-        }
+        const int shared = shared_price_key(context, work, product, key, work.saved_prices[0], last_prices, value_dp);
+        if (shared == KEY_ANSWERED) continue;
+        if (shared != 0) return shared;
         if (key == KEY_F14 && !currency_toggle) {
             bell();
             continue;
@@ -549,20 +556,9 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         if (key == KEY_ENTER_KEY) key = KEY_F9;
         product.field = 1;
 
-        if (key == KEY_F1) {
-            oi_restore_line_prices(line, work.saved_prices[1]);
-            lp_format_prices(context, work, product);
-            close_vat_details(context, work);
-            return STEP_BACK_2;
-        }
-        if (key == 2) {
-            if (last_prices)
-                last_price_browse(std::string(rtrim(field_text(context.header->customer))).c_str(),
-                                  std::string(rtrim(field_text(line.product))).c_str(), value_dp);
-            else
-                bell();
-            continue;
-        }
+        const int shared = shared_price_key(context, work, product, key, work.saved_prices[1], last_prices, value_dp);
+        if (shared == KEY_ANSWERED) continue;
+        if (shared != 0) return shared;
         if (key == KEY_F14 && !using_da0659()) {
             bell();
             continue;

@@ -18,6 +18,7 @@
 #include "records/catalogue/system_keys.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/testing/shirt_line_test_support.h"
 #include "tables/excise.h"
 #include "tables/prices.h"
 #include "tables/sales_orders.h"
@@ -59,35 +60,20 @@ opdscnt_row breaks() {
 
 // One pass of order line entry on order A100 for product SHIRT in
 // warehouse W1 (unit EA), with the order's formats at 2 value decimals.
-struct price_pass : order_line_test::order_line_blocks {
-    order_decimal_formats formats{};
-
-    explicit price_pass(int mode) : order_line_blocks("A100", mode) {
-        field_set(header.customer, "CUST");
+struct price_pass : line_entry_test::shirt_line_blocks {
+    explicit price_pass(int mode) : shirt_line_blocks(mode) {
         field_set(header.invoice_account, "INV1");
         field_set(header.discount_code, "GRP");
         field_set(header.price_list, "L1");
-        field_set(header.status, "5");
         context.decimal_point = ' ';
         formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 0;
-        formats.value_dp = formats.currency_dp = 2;
-        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
-        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
         std::snprintf(formats.value_picture, sizeof formats.value_picture, "N20.2");
         std::snprintf(formats.currency_picture, sizeof formats.currency_picture, "N20.2");
-        context.formats = &formats;
         opdet_row& l = work.line;
         std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "A100", 1);
-        l.line_type[0] = 'P';
-        field_set(l.warehouse, "W1");
-        field_set(l.product, "SHIRT");
         field_set(l.discount_group, "D1");
-        field_set(l.unit, "EA");
         field_set(l.price_unit, "EA");
-        field_set(l.vat_code, "1");
         field_set(l.works_order_flag, "N");
-        l.unit_operator[0] = '*';
-        l.unit_factor = 1;
         l.price_operator = '*';
         l.price_factor = 1;
         field_set(work.unit_text, "EA");
@@ -95,8 +81,6 @@ struct price_pass : order_line_test::order_line_blocks {
         field_set(product.stock.product, "SHIRT");
         field_set(product.stock.unit_code, "EA");
         std::snprintf(product.stock_key, sizeof product.stock_key, "%-2.2s%-20.20s", "W1", "SHIRT");
-        product.kind = LINE_KIND_PRODUCT;
-        work.display_off = -1;
         line_run().fixed_price = static_cast<char>(opdet_fixed_price(mode));
     }
     // The line as loaded from the order, its stock key as given.
@@ -156,7 +140,7 @@ TEST_F(LinePrice, NewLineIsPricedBeforeItsQuantityCounts) {
                       EXPECT_DOUBLE_EQ(double(p.work.line.price_net_price), c.net) << c.on_file;
                       EXPECT_DOUBLE_EQ(double(p.work.line.price_list_price), 20) << c.on_file;
                       if (!c.on_file) {
-                          EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
+                          EXPECT_DOUBLE_EQ(double(p.work.line.discount), c.discount);
                           EXPECT_STREQ(p.work.list_price_text, "20.00");
                       }
                   }).status,
@@ -175,8 +159,8 @@ TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
                   field_set(p.work.line.line_state, "B");
                   EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
                   const opdet_row& l = p.work.line;
-                  EXPECT_DOUBLE_EQ(l.discount, 0);
-                  EXPECT_DOUBLE_EQ(l.sell_discount, 0);
+                  EXPECT_DOUBLE_EQ(double(l.discount), 0);
+                  EXPECT_DOUBLE_EQ(double(l.sell_discount), 0);
                   EXPECT_DOUBLE_EQ(l.price_discount, 0);
                   EXPECT_EQ(l.line_state[0], ' ');
                   EXPECT_DOUBLE_EQ(double(l.list_price), 20);  // the new product's price
@@ -189,7 +173,7 @@ TEST_F(LinePrice, ChangedProductLosesDiscountsAndBackOrder) {
                   p.prices(30, 27, -10, 5);
                   p.loaded("W1SHIRT");
                   EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
-                  EXPECT_DOUBLE_EQ(p.work.line.discount, -10);
+                  EXPECT_DOUBLE_EQ(double(p.work.line.discount), -10);
                   EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 30);
               }).status,
               0);
@@ -255,7 +239,7 @@ TEST_F(LinePrice, BackKeyRestoresAcceptedPrices) {
             EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_BACK_2);
             EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 20);
             EXPECT_DOUBLE_EQ(double(p.work.line.net_price), 18);
-            EXPECT_DOUBLE_EQ(p.work.line.discount, -10);
+            EXPECT_DOUBLE_EQ(double(p.work.line.discount), -10);
         },
         "=25\nF8\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
@@ -276,8 +260,8 @@ TEST_F(LinePrice, TypedNetPriceRemovesTheDiscount) {
             const opdet_row& l = p.work.line;
             EXPECT_DOUBLE_EQ(double(l.price_net_price), 15);
             EXPECT_DOUBLE_EQ(double(l.net_price), 15);
-            EXPECT_DOUBLE_EQ(l.discount, 0);
-            EXPECT_DOUBLE_EQ(l.sell_discount, 0);
+            EXPECT_DOUBLE_EQ(double(l.discount), 0);
+            EXPECT_DOUBLE_EQ(double(l.sell_discount), 0);
             EXPECT_DOUBLE_EQ(l.price_discount, 0);
             EXPECT_DOUBLE_EQ(double(l.net_value), 30);
             EXPECT_EQ(p.work.net_price_changed, 1);
@@ -369,7 +353,7 @@ TEST_F(LinePrice, DiscountSchemesTakeOverTheDiscount) {
                 p.prices(20, 18, -10, 2);
                 p.work.display_off = 0;
                 EXPECT_EQ(opdet_price_entry(p.context, p.work, p.product), STEP_NEXT);
-                EXPECT_DOUBLE_EQ(p.work.line.discount, c.discount);
+                EXPECT_DOUBLE_EQ(double(p.work.line.discount), c.discount);
                 EXPECT_EQ(schemes_calls, c.service ? 1 : 0);
             },
             "F9\n");

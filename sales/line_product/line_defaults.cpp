@@ -159,21 +159,7 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     }
     work.alt_unit = (context.selling_units < 0 && !blank(field_text(s.selling_units)) && s.selling_factor > 0) ? 1 : 0;
 
-    oi_line_work units{};
-    units.line = &line;
-    units.line_x = &work.line_x;
-    units.formats = &formats;
-    units.header = context.header;
-    units.stock = &product.stock;
-    units.product_stock = &product.stock;
-    units.product_key = product.stock_key;
-    units.units = context.selling_units;
-    units.back_order = context.back_orders;
-    units.required_qty = work.required_qty;
-    units.mode = context.mode;
-    units.on_file = work.read_row == -1 ? 1 : 0;
-    units.unit_screen = work.unit_screen;
-    field_set(units.stock_unit, field_text(work.unit_text));
+    oi_line_work units = lprod_unit_work(context, work, product, formats, true);
 
     if (!changed) {
         oi_line_unit_decimals(units);

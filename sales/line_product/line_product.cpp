@@ -87,10 +87,7 @@ int stock_handle(const order_entry_context& context) {
 // The stock key of the row differs from the line loaded (or the line is
 // new): the line takes its defaults afresh.
 bool stock_key_changed(const line_entry_work& work) {
-    if (work.read_row != -1) return true;
-    char key[LINE_STOCK_KEY_SIZE];
-    row_stock_key(key, work.line);
-    return rtrim(std::string_view(key)) != rtrim(std::string_view(work.image.stock_key));
+    return work.read_row != -1 || opdet_stock_key_changed(work);
 }
 
 // The stock allocation lock: stock rows are read with lock while the
@@ -111,28 +108,6 @@ const vestra_code_config* family_config() {
 
 bool family_code(const vestra_code_config* config, const opdet_row& line) {
     return config && static_cast<int>(rtrim(field_text(line.product)).size()) == config->family_length;
-}
-
-// What the unit services of the line need, over the line and product of
-// the step.
-oi_line_work unit_work(order_entry_context& context, line_entry_work& work, product_work& product,
-                       order_decimal_formats& formats, bool with_stock) {
-    oi_line_work u{};
-    u.line = &work.line;
-    u.line_x = &work.line_x;
-    u.formats = &formats;
-    u.header = context.header;
-    u.stock = with_stock ? &product.stock : nullptr;
-    u.product_stock = with_stock ? &product.stock : nullptr;
-    u.product_key = product.stock_key;
-    u.units = context.selling_units;
-    u.back_order = context.back_orders;
-    u.required_qty = work.required_qty;
-    u.mode = context.mode;
-    u.on_file = work.read_row == -1 ? 1 : 0;
-    u.unit_screen = work.unit_screen;
-    field_set(u.stock_unit, field_text(work.unit_text));
-    return u;
 }
 
 // Copies the unit decimals the unit services settled back into the
@@ -177,6 +152,26 @@ bool b2b_units_agree(const stock_row& s) {
 }
 
 }  // namespace
+
+oi_line_work lprod_unit_work(order_entry_context& context, line_entry_work& work, product_work& product,
+                             order_decimal_formats& formats, bool with_stock) {
+    oi_line_work u{};
+    u.line = &work.line;
+    u.line_x = &work.line_x;
+    u.formats = &formats;
+    u.header = context.header;
+    u.stock = with_stock ? &product.stock : nullptr;
+    u.product_stock = with_stock ? &product.stock : nullptr;
+    u.product_key = product.stock_key;
+    u.units = context.selling_units;
+    u.back_order = context.back_orders;
+    u.required_qty = work.required_qty;
+    u.mode = context.mode;
+    u.on_file = work.read_row == -1 ? 1 : 0;
+    u.unit_screen = work.unit_screen;
+    field_set(u.stock_unit, field_text(work.unit_text));
+    return u;
+}
 
 void opdet_set_config_exists(lprod_config_exists_fn fn) { config_exists_hook = fn; }
 
@@ -467,7 +462,7 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
 
     order_decimal_formats local{};
     order_decimal_formats& formats = lprod_formats(context, local);
-    oi_line_work units = unit_work(context, work, product, formats, false);
+    oi_line_work units = lprod_unit_work(context, work, product, formats, false);
     const bool changed = stock_key_changed(work);
     if (changed) {
         char vat[11] = {};

@@ -17,6 +17,17 @@ char lprod_delivery_flag(const order_entry_context& context);
 // its decimal block (what the unit services of a line work on).
 order_decimal_formats& lprod_formats(order_entry_context& context, order_decimal_formats& local);
 
+struct line_entry_work;
+struct product_work;
+struct oi_line_work;
+
+// What the unit services of the line need, over the step's line (its
+// extension columns, required quantity, unit screen and unit text) and
+// product, with formats as the number formats; with_stock false leaves
+// the stock rows out (a product not read yet). Changes nothing itself.
+oi_line_work lprod_unit_work(order_entry_context& context, line_entry_work& work, product_work& product,
+                             order_decimal_formats& formats, bool with_stock);
+
 struct ophead_row;
 struct ophead_x;
 struct opdet_row;

@@ -74,7 +74,7 @@ TEST(LineKindsOnTheScreen, AProductRowAllocatesNoMoreThanIsFree) {
     const size_t refused = r.transcript.find("POPUP insufficient_stock");
     ASSERT_NE(refused, std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("TYPE \"6\"", refused), std::string::npos) << r.transcript;
-    EXPECT_NE(r.transcript.find("READ details.discount", refused), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ details.list_price = \"12.50\"", refused), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("POPUP insufficient_stock", refused + 1), std::string::npos) << r.transcript;
     opdet_row line{};
     EXPECT_FALSE(stored_line("E2", 1, line)) << "an abandoned line is not stored";

@@ -46,29 +46,6 @@ const auto* env = temp_company();
 constexpr int ORDER_MODE = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 constexpr int INVOICE_MODE = OPMODE_DIRECT | OPMODE_INVOICE;
 
-// Installs the projects so that this process and its children see them at
-// once.
-void install_projects(std::initializer_list<const char*> codes) {
-    static int changes = 0;
-    set_projects(codes);
-    const auto file = env->root() / "t1" / "projects";
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
-
-// Runs body in a child process at a scripted screen; the transcript.
-std::string run(const std::function<void()>& body, const std::string& script = "ENTER\n") {
-    const auto r = in_child(
-        [&] {
-            stock_test::load_settings();
-            body();
-        },
-        script);
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    return r.transcript;
-}
-
 class LineCompletion : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -257,13 +234,9 @@ TEST_F(LineCompletion, VolumeFollowsTheProductAndTheQuantity) {
         again.totals = pass.totals;
         again.product.partly_despatched = -1;
         opdet_row stored{};
-        ASSERT_TRUE(stored_line(1, stored));
-        again.work.amend = again.work.read_row = -1;
-        again.work.last_line = 1;
+        ASSERT_TRUE(again.amend_stored(1, stored));
         again.work.image.ordered_qty = 10;
         again.work.image.second_qty = 10;
-        field_set(again.work.image.line_type, "P");
-        std::snprintf(again.work.image.stock_key, sizeof again.work.image.stock_key, "%s", ITEM);
         again.work.line = product_line(1, 2, 2, 5.00, OTHER_ITEM);
         again.product.kind = LINE_KIND_PRODUCT;
         ASSERT_EQ(opdet_complete_order_line(again.context, again.work, again.product), STEP_FINISHED);
@@ -300,11 +273,7 @@ TEST_F(LineCompletion, LegalPaperRowAndTaxFollowTheLine) {
         again.totals = pass.totals;
         again.product.partly_despatched = -1;
         opdet_row stored{};
-        ASSERT_TRUE(stored_line(1, stored));
-        again.work.amend = again.work.read_row = -1;
-        again.work.last_line = 1;
-        field_set(again.work.image.line_type, "P");
-        std::snprintf(again.work.image.stock_key, sizeof again.work.image.stock_key, "%s", ITEM);
+        ASSERT_TRUE(again.amend_stored(1, stored));
         again.work.line = stored;
         again.work.line_legal = opdetl_row{};
         field_set(again.work.line_legal.line_key, std::string(stored.line_key, 14));
@@ -323,11 +292,7 @@ TEST_F(LineCompletion, LegalPaperRowAndTaxFollowTheLine) {
         gone.product.partly_despatched = -1;
         gone.totals.legal_tax = 10;
         opdet_row stored{};
-        ASSERT_TRUE(stored_line(1, stored));
-        gone.work.amend = gone.work.read_row = -1;
-        gone.work.last_line = 1;
-        field_set(gone.work.image.line_type, "P");
-        std::snprintf(gone.work.image.stock_key, sizeof gone.work.image.stock_key, "%s", ITEM);
+        ASSERT_TRUE(gone.amend_stored(1, stored));
         gone.work.line = stored;
         field_set(gone.work.line.line_type, "D");
         gone.product.kind = LINE_KIND_PRODUCT;
@@ -434,8 +399,8 @@ TEST_F(LineCompletion, AmendedProductLineGivesBackItsOldStock) {
         EXPECT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
         EXPECT_EQ(dbi_commitx(), 0);
     });
-    EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
-    EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 4);
+    EXPECT_DOUBLE_EQ(double(stored_stock(ITEM).allocated_qty), 0);
+    EXPECT_DOUBLE_EQ(double(stored_stock(OTHER_ITEM).allocated_qty), 4);
 }
 
 // A line deleted in order entry leaves the totals, the back-order count
@@ -490,8 +455,8 @@ TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {
             EXPECT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), STEP_FINISHED);
             EXPECT_EQ(dbi_commitx(), 0);
         });
-        EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 10) << kind;
-        EXPECT_DOUBLE_EQ(stored_stock(OTHER_ITEM).allocated_qty, 0) << kind;
+        EXPECT_DOUBLE_EQ(double(stored_stock(ITEM).allocated_qty), 10) << kind;
+        EXPECT_DOUBLE_EQ(double(stored_stock(OTHER_ITEM).allocated_qty), 0) << kind;
         opdet_row stored{};
         ASSERT_TRUE(stored_line(1, stored));
         EXPECT_DOUBLE_EQ(double(stored.ordered_qty), 4);
@@ -554,24 +519,10 @@ TEST_F(LineCompletion, RefusedStoreKeepsTotalsStatusAndStock) {
     opdet_row stored{};
     ASSERT_TRUE(stored_line(1, stored));
     EXPECT_DOUBLE_EQ(double(stored.ordered_qty), 1);
-    EXPECT_DOUBLE_EQ(stored_stock(ITEM).allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(double(stored_stock(ITEM).allocated_qty), 0);
 }
 
 // ---------------------------------------------------------------- stock queue commit point
-
-void put_layer(const char* sequence, double quantity) {
-    stque_row q{};
-    std::memcpy(q.stock_key, ITEM, 22);
-    field_set(q.sequence, sequence);
-    q.passed[0] = 'Y';
-    char k[40];
-    std::snprintf(k, sizeof k, "%.22s999999%s", ITEM, sequence);
-    field_set(q.expiry_key, k);
-    q.quantity = quantity;
-    q.free_quantity = quantity;
-    q.unit_cost = 2;
-    put_row("st/stque.m", q);
-}
 
 double queue_held(const char* reference) {
     double total = 0;
@@ -591,8 +542,8 @@ protected:
         set_key("STLIFOFIFO", "FIFO");
         install_projects({"DA0651"});
         put_stock(ITEM, 10, 4);  // the 4 of the line, as its allocation left them
-        put_layer("000001", 3);
-        put_layer("000002", 7);
+        stock_test::put_passed_layer(ITEM, "000001", 3);
+        stock_test::put_passed_layer(ITEM, "000002", 7);
     }
     void TearDown() override { install_projects({}); }
 };

@@ -84,6 +84,17 @@ void line_pass::amend(const opdet_row& as_stored, const opdet_row& line) {
     product.kind = type == 'S' ? 1 : type == 'C' ? 4 : 2;
 }
 
+bool line_pass::amend_stored(int number, opdet_row& stored) {
+    if (!stored_line(number, stored)) return false;
+    work.amend = -1;
+    work.read_row = -1;
+    work.last_line = number;
+    field_set(work.image.line_type, field_text(stored.line_type));
+    std::snprintf(work.image.stock_key, sizeof work.image.stock_key, "%-2.2s%-20.20s",
+                  std::string(field_text(stored.warehouse)).c_str(), std::string(field_text(stored.product)).c_str());
+    return true;
+}
+
 void line_pass::hold_stock(const char* item) {
     char key[32];
     std::snprintf(key, sizeof key, "%s", item);
@@ -184,6 +195,17 @@ int line_rows() {
     opdet_x x{};
     for (int after = 0; opdet_next(-1, ORDER, after, row, x); after = opdet_line_number(row)) ++count;
     return count;
+}
+
+std::string run(const std::function<void()>& body, const std::string& script) {
+    const auto r = in_child(
+        [&] {
+            stock_test::load_settings();
+            body();
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return r.transcript;
 }
 
 }  // namespace line_save_test

@@ -2,6 +2,7 @@
 // entry over order SO1 of the temporary company, with its totals and
 // counts wired into the order context, and the rows the tests put and read.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "common/order_records/order_records.h"
@@ -31,6 +32,11 @@ struct line_pass : order_line_test::order_line_blocks {
     // A line loaded for amendment: as_stored is on file, line is the
     // changed line in memory.
     void amend(const opdet_row& as_stored, const opdet_row& line);
+    // Line number of SO1 as it stands on file, loaded for amendment without
+    // writing it again: stored receives it, the image holds only its type
+    // and stock key (a case sets the rest it needs). false when it is not
+    // on file.
+    bool amend_stored(int number, opdet_row& stored);
     // Holds the stock record of item (22 characters) with lock in the
     // product work area.
     void hold_stock(const char* item);
@@ -57,5 +63,9 @@ bool stored_line(int number, opdet_row& row);
 ophead_row stored_header();
 // Number of lines of SO1 on file.
 int line_rows();
+
+// Runs body in a child process, the stock settings loaded, at a screen
+// driven by script; expects the child to succeed. The transcript.
+std::string run(const std::function<void()>& body, const std::string& script = "ENTER\n");
 
 }  // namespace line_save_test

@@ -70,15 +70,11 @@ std::string stock_key_of(const opdet_row& line) {
     return key;
 }
 
-bool stock_key_changed(const line_entry_work& work) {
-    return rtrim(stock_key_of(work.line)) != rtrim(field_text(work.image.stock_key));
-}
-
 // 1. The rate of a foreign-currency order stamped on the line.
 void stamp_rate(const order_entry_context& context, line_entry_work& work) {
     if (!context.currency || rtrim(field_text(context.currency->code)).empty()) return;
     const char type = line_type(work.line);
-    const bool stamp = type == 'S' || ((work.read_row == 0 || stock_key_changed(work)) && type != 'C');
+    const bool stamp = type == 'S' || ((work.read_row == 0 || opdet_stock_key_changed(work)) && type != 'C');
     if (!stamp) return;
     const char op = using_da0659() && context.currency->op[0] == '*' ? '*' : '/';
     const double rate = context.currency->rate == 0 ? 1 : context.currency->rate;

@@ -35,26 +35,6 @@ const auto* env = temp_company();
 
 constexpr int ORDER_MODE = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 
-void install_projects(std::initializer_list<const char*> codes) {
-    static int changes = 0;
-    set_projects(codes);
-    const auto file = env->root() / "t1" / "projects";
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
-
-std::string run(const std::function<void()>& body, const std::string& script = "ENTER\n") {
-    const auto r = in_child(
-        [&] {
-            stock_test::load_settings();
-            body();
-        },
-        script);
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    return r.transcript;
-}
-
 // What the registered services were asked, in order.
 std::vector<std::string> calls;
 int answer_original = 0;

@@ -17,6 +17,7 @@
 #include "platform/screen/appctx.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save.h"
+#include "sales/testing/shirt_line_test_support.h"
 #include "tables/sales_orders.h"
 #include "tables/sales_ledger.h"
 #include "tables/units.h"
@@ -32,34 +33,18 @@ constexpr int ORDER_MODE = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
 
 // One pass on order A100 for product SHIRT of warehouse W1, unit EA, with
 // the order's formats at 2 value decimals.
-struct price_pass : order_line_test::order_line_blocks {
-    order_decimal_formats formats{};
+struct price_pass : line_entry_test::shirt_line_blocks {
     slcust_row customer{};
 
-    price_pass() : order_line_blocks("A100", ORDER_MODE) {
-        field_set(header.customer, "CUST");
-        field_set(header.status, "5");
+    price_pass() : shirt_line_blocks(ORDER_MODE) {
         context.customer = &customer;
-        formats.value_dp = formats.currency_dp = 2;
-        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
-        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
-        context.formats = &formats;
         opdet_row& l = work.line;
-        l.line_type[0] = 'P';
-        field_set(l.warehouse, "W1");
-        field_set(l.product, "SHIRT");
-        field_set(l.unit, "EA");
         field_set(l.price_unit, "EA");
-        field_set(l.vat_code, "1");
-        l.unit_operator[0] = '*';
-        l.unit_factor = 1;
         l.price_operator = '*';
         l.price_factor = 1;
         field_set(work.unit_text, "EA");
         field_set(product.stock.unit_code, "EA");
         std::snprintf(product.stock_key, sizeof product.stock_key, "%-2.2s%-20.20s", "W1", "SHIRT");
-        product.kind = LINE_KIND_PRODUCT;
-        work.display_off = -1;
     }
     // The line as loaded for amendment, with the quantities it has now.
     void loaded() {

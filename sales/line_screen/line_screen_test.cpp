@@ -44,6 +44,7 @@
 #include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_browse.h"
 #include "sales/line_screen/line_steps.h"
+#include "sales/testing/line_entry_test_support.h"
 
 namespace {
 
@@ -508,36 +509,16 @@ opdet_row stored_line(int number, char type = 'P', const char* product = "ITEM")
 // A pass of line entry standing on the first line of the order, with the
 // line form open as order entry opens it; the step tables are those of
 // the real tables, every step recorded.
-struct array_pass : order_line_test::order_line_blocks {
-    order_decimal_formats formats{};
-    slcust_row customer{};
-    int32_t lines = 0;
+struct array_pass : line_entry_test::line_form_pass {
     recorded_table order_entry{nullptr};
     line_step_tables tables{};
-    explicit array_pass(int mode = ORDER_ENTRY) : order_line_blocks(ORDER, mode) {
+    explicit array_pass(int mode = ORDER_ENTRY) : line_form_pass(ORDER, mode) {
         header.status[0] = '2';
-        handles.line = FileOpen(OPDET_FILE, 1);
-        handles.header = FileOpen(OPHEAD_FILE, 1);
         handles.stock = FileOpen(STOCK_FILE, 1);
-        handles.comment = FileOpen(23, 1);
-        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 2;
-        formats.value_dp = formats.currency_dp = 2;
-        oi_line_formats(formats);
-        std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
-        std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
-        context.formats = &formats;
-        context.customer = &customer;
-        context.first_row = 1;
-        context.rows = 8;
-        context.line_count = &lines;
         work.view = 1;
-        setapp("op", "order_entry", 10);
-        openform("main");
-        opdet_show_first_page(context);
-        work.redraw_off = -1;
-        oi_line_context_init(work, handles.line, ORDER);
-        oi_next_line(context, work);
-        oi_load_current_line(context, work);
+        show_first_page();
+        start_rows();
+        advance();
 
         opdet_set_step_tables(nullptr);
         rec = recording{};
@@ -550,14 +531,7 @@ struct array_pass : order_line_test::order_line_blocks {
     int screen() { return opdet_line_screen(context, work, product); }
 };
 
-// What a row of the line form shows in a field.
-std::string cell(const char* field, int row, const char* form = "line_details") {
-    open_form* f = find_open_form(form);
-    if (!f) return "<no form>";
-    const int i = f->def->find(field);
-    if (i < 0 || row >= static_cast<int>(f->values[i].size())) return "<no field>";
-    return f->values[i][row].text;
-}
+using line_entry_test::cell;
 
 class LineScreen : public ::testing::Test {
 protected:
@@ -707,19 +681,7 @@ TEST_F(LineScreen, TwelveTogglesTheViews) {
     EXPECT_TRUE(t1 < t2 && t2 < t3 && t3 < back && back != std::string::npos) << r.transcript;
 }
 
-opcomm_row a_comment(const char* code, std::initializer_list<const char*> texts) {
-    opcomm_row c{};
-    std::snprintf(c.comment, sizeof c.comment, "%-6s", code);
-    char* lines[6] = {c.line1, c.line2, c.line3, c.line4, c.line5, c.line6};
-    int i = 0;
-    for (const char* t : texts) {
-        std::memset(lines[i], ' ', 42);
-        std::memcpy(lines[i], t, std::strlen(t));
-        ++i;
-    }
-    for (; i < 6; ++i) std::memset(lines[i], ' ', 42);
-    return c;
-}
+using line_entry_test::a_comment;
 
 TEST_F(LineScreen, StandardCommentCodeOnANewRowInsertsItsLines) {
     put_row("op/opcomm.m", a_comment("TERMS", {"Net 30 days", "Carriage paid", "", "Thank you"}));
@@ -727,10 +689,7 @@ TEST_F(LineScreen, StandardCommentCodeOnANewRowInsertsItsLines) {
         [] {
             array_pass p;
             opdet_set_step_tables(nullptr);  // the real steps of comment lines
-            for (int i = 0; i < 2; ++i) {
-                oi_next_line(p.context, p.work);
-                oi_load_current_line(p.context, p.work);
-            }
+            p.advance(2);
             ASSERT_EQ(p.work.current_row, 3);
             ASSERT_EQ(p.work.read_row, 0);
             EXPECT_EQ(p.screen(), 1);
@@ -753,10 +712,7 @@ TEST_F(LineScreen, StoreBrowseWithoutAProductRefusesAndLeavesTheRow) {
     const child_result r = in_child(
         [] {
             array_pass p;
-            for (int i = 0; i < 2; ++i) {
-                oi_next_line(p.context, p.work);
-                oi_load_current_line(p.context, p.work);
-            }
+            p.advance(2);
             char key[LINE_STOCK_KEY_SIZE] = "W1";
             field_set(p.work.line.warehouse, "W1");
             oi_line_browse(p.context, p.work, p.product, 3, 2, key);
@@ -833,10 +789,7 @@ TEST_F(LineScreen, FiscalProductCodeTypedWithoutWarehouseNamesItsStockRecord) {
     const child_result r = in_child(
         [] {
             array_pass p;
-            for (int i = 0; i < 2; ++i) {
-                oi_next_line(p.context, p.work);
-                oi_load_current_line(p.context, p.work);
-            }
+            p.advance(2);
             std::string seen;
             rec.on_step = [&](int step, line_entry_work& w) {
                 if (step == 0)
@@ -883,10 +836,7 @@ TEST_F(LineScreen, ServiceChosenFromTheMenuHasNoWarehouse) {
         [] {
             array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
             p.handles.service = FileOpen(7, 1);
-            for (int i = 0; i < 2; ++i) {
-                oi_next_line(p.context, p.work);
-                oi_load_current_line(p.context, p.work);
-            }
+            p.advance(2);
             char key[LINE_STOCK_KEY_SIZE] = "W1";
             field_set(p.work.line.warehouse, "W1");
             oi_line_browse(p.context, p.work, p.product, 3, 1, key);
@@ -913,10 +863,7 @@ TEST_F(LineScreen, MoveListKeepsAnExistingLineAndIsIgnoredOnANewRow) {
             // F6, then "previous page" (F7 in the list) goes back a page.
             EXPECT_EQ(p.screen(), -1);
             // On a new row keeping and advancing are ignored; F1 leaves.
-            for (int i = 0; i < 2; ++i) {
-                oi_next_line(p.context, p.work);
-                oi_load_current_line(p.context, p.work);
-            }
+            p.advance(2);
             ASSERT_EQ(p.work.read_row, 0);
             EXPECT_EQ(p.screen(), 0);
             EXPECT_EQ(rec.ran, names{});

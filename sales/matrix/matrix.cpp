@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/forms.h"
+#include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -184,12 +185,16 @@ int opmatrix_load(order_entry_context& context, line_entry_work& work, product_w
     putfield("matrix", "product_family", s.family);
     // The left column is 11 characters wide.
     putfield("matrix", "family_desc", std::string(s.family_desc).substr(0, 11));
+    // A large family takes a moment: the key line says what is going on
+    // without waiting for a key, and is cleared once the grid is ready.
+    fkeys(fmsg("matrix_setup"));
     flushscr();
     int handle_colour = -1;
     int handle_size = -1;
     if (AOpen(config.colour_table_path, nullptr, 0, &handle_colour, 0, 0) < 0 ||
         AOpen(config.size_table_path, nullptr, 0, &handle_size, 0, 0) < 0) {
         if (handle_colour >= 0) dbi_close(handle_colour, 0);
+        fkeys("");
         fpopmsg("no_matrix_items", s.family);
         return -1;
     }
@@ -234,6 +239,7 @@ int opmatrix_load(order_entry_context& context, line_entry_work& work, product_w
             if (read < 0) break;
         }
     }
+    fkeys("");
     if (context.price_list_mandatory && not_on_list > 0)
         poplist({"Some or all of this product family are not available on portfolio"});
     if (s.cells.count == 0) {

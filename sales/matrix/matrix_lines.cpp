@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/forward_orders/line_stock_reads.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
+#include "common/order_stock/order_stock.h"
 #include "common/order_values/order_values.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/units/units.h"
@@ -45,6 +47,24 @@ int read_stock_locked(order_entry_context& context, const char* stock_key, stock
 }
 
 void release_stock(order_entry_context& context) { dbi_unlock(context.handles->stock, 0); }
+
+// An order line refused by its completion gives back what its take-up put
+// on the member's stock record (allocation, back order and demand), as a
+// deleted line does, so that nothing of it stands. errcode as the rewrite
+// left it.
+void give_back_stock(order_entry_context& context, line_entry_work& work, product_work& product,
+                     const char* stock_key) {
+    if (!(matrix_now().mode & OPMODE_SALES_ORDER)) return;
+    stock_row row{};
+    if (read_stock_locked(context, stock_key, row) < 0) return;
+    product.stock = row;
+    oi_reverse_line(context, work, product, 5);
+    if (oi_stock_rewrite(context.handles->stock, product.stock) < 0) {
+        fpopmsg("stock_rewrite_failed", std::to_string(errcode));
+        return;
+    }
+    oi_reverse_line(context, work, product, 1);
+}
 
 // Work area and product work area set for a new line.
 void new_line_state(line_entry_work& work, product_work& product) {
@@ -266,7 +286,9 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
         }
         useform("matrix");
         if (stored != STEP_FINISHED) {
-            // A refused line leaves nothing: no line, no row, no count.
+            // A refused line leaves nothing: no line, no row, no count,
+            // no allocation.
+            if (s.mode & OPMODE_ORDER_ENTRY) give_back_stock(context, work, product, cell.stock_key);
             work.line = opdet_row{};
             release_stock(context);
             continue;

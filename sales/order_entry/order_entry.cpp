@@ -174,6 +174,10 @@ void opord_formats_load(opord_run& r) {
     f.local_dp = syskey_int("LOCALDEC", "00");
     f.qty_dp = f.stock_unit_dp = f.line_unit_dp = syskey_int("STQTYDEC", "00");
     f.value_dp = syskey_int("STVALDEC", "00");
+    std::snprintf(f.qty_format[2], sizeof f.qty_format[2], "%%20.%df", f.qty_dp);
+    std::snprintf(f.qty_picture[2], sizeof f.qty_picture[2], "N20.%d", f.qty_dp);
+    std::snprintf(f.value_format, sizeof f.value_format, "%%20.%df", f.value_dp);
+    std::snprintf(f.value_picture, sizeof f.value_picture, "N20.%d", f.value_dp);
     std::snprintf(f.period, sizeof f.period, "%.3s", syskey_get("SLPERIOD", "00"));
     std::snprintf(f.year, sizeof f.year, "%.2s", syskey_get("SLYEAR", "00"));
     std::snprintf(f.currency_type, sizeof f.currency_type, "%.2s", syskey_get("SLCURRTYPE", "00"));

@@ -3,10 +3,15 @@
 // with the rows they leave read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/document_numbers/order_numbering.h"
 #include "common/order_xref/order_xref.h"
+#include "platform/base/messages.h"
+#include "platform/screen/form_defs.h"
 #include "platform/base/strings.h"
 #include "sales/order_entry/order_entry.h"
 #include "sales/order_entry/order_entry_test_support.h"
@@ -441,4 +446,128 @@ TEST(OrderEntryLines, PickConfirmationShowsTheOrdersLinesOnTheLineScreen) {
     EXPECT_FALSE(has(r.transcript, "form_not_found")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "FORM line_details (op/order_entry)")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+}
+
+TEST(OrderEntryLines, NewLineIsPricedFromThePriceListOfTheBlankCode) {
+    // An order whose header names no price list takes the general prices
+    // of the blank list code; the clerk sees them and the line keeps them.
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("NL_INSTAL", "NO");
+    co.add_customer({"C001", "SMITH"});
+    co.add_warehouse("W1");
+    co.add_priced_product("W1", "DRESS", 39.99);
+    std::string script = new_order("F6", "C001");
+    script += "=W1\nTAB\n=DRESS\nF9\n=3\nF9\n";  // product, then its quantity
+    script += "F9\nF9\nF9\n";                    // list price and discount, net price, nominal codes
+    script += LEAVE_LINES + "F1\n";
+    const opord_run_result r = co.run("", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "READ details.list_price = \"39.99\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ details.price = \"39.99\"")) << r.transcript;
+    const auto lines = co.lines("000043");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].product), "DRESS");
+    EXPECT_DOUBLE_EQ(lines[0].list_price, 39.99);
+    EXPECT_DOUBLE_EQ(lines[0].net_price, 39.99);
+    EXPECT_NEAR(lines[0].net_value, 119.97, 1e-9);
+    const auto h = co.order("000043");
+    ASSERT_TRUE(h);
+    EXPECT_NEAR(h->net_total, 119.97, 1e-9);
+}
+
+// ---------------------------------------------------------------- forms at the terminal
+
+namespace {
+
+// The columns one item of a form takes on its row.
+struct form_span {
+    std::string what;
+    int row, first, last;
+};
+
+// Every label and every field element of the form, a field as wide as
+// widths gives (its read picture or its shown text), else its format.
+std::vector<form_span> form_spans(const form_def& form, const std::map<std::string, int>& widths) {
+    std::vector<form_span> out;
+    for (const form_field_def& f : form.fields) {
+        const auto w = widths.find(f.name);
+        const int width = w == widths.end() ? f.width : std::max(f.width, w->second);
+        for (int e = 0; e < std::max(f.count, 1); ++e) {
+            int row = 0, col = 0;
+            form_element_pos(f, e, &row, &col);
+            out.push_back({f.name, row, col, col + width - 1});
+            if (e == 0 && !f.label.empty()) {
+                const int len = static_cast<int>(f.label.size());
+                out.push_back({f.name + " label", row, col - len - 1, col - 2});
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OrderEntryForms, HeaderDetailsLabelsAndFieldsFitAScreenOf80By24) {
+    // The prompts of the second group show these texts; each must fit its
+    // field, and no text may run into another item.
+    msg_set_application("op", "order_entry");
+    const std::map<std::string, std::string> prompts = {
+        {"territory_prompt", "territory"},     {"ind_class_prompt", "ind_class"},
+        {"region_prompt", "region"},           {"price_list_prompt", "price_list"},
+        {"due_date_prompt", "valid_until"},    {"print_ack_prompt", "print_ack"},
+        {"consol_flag_msg", "consol_flag"},    {"quote_prompt", "quote_message"},
+        {"tran_code1_prompt", "header_tran_1"}, {"tran_code2_prompt", "header_tran_2"},
+        {"tran_code3_prompt", "header_tran_3"}, {"language_prompt", "language"},
+        {"delmeth_prompt", "delmeth"},         {"carrier_prompt", "carrier"},
+        {"currency_desc", "local_currency"}};
+    const form_def* form = form_find("op", "order_entry", "header_details");
+    ASSERT_NE(form, nullptr);
+    std::map<std::string, int> widths;
+    for (const auto& [field, key] : prompts) {
+        const int i = form->find(field);
+        ASSERT_GE(i, 0) << field;
+        const std::string text = fmsg(key);
+        EXPECT_GE(form->fields[i].width, static_cast<int>(text.size())) << field << " shows \"" << text << "\"";
+        widths[field] = static_cast<int>(text.size());
+    }
+    const std::vector<form_span> spans = form_spans(*form, widths);
+    for (size_t a = 0; a < spans.size(); ++a) {
+        EXPECT_GE(spans[a].first, 1) << spans[a].what;
+        EXPECT_LE(spans[a].last, 80) << spans[a].what;
+        EXPECT_LE(spans[a].row, 21) << spans[a].what;  // below the header line, above the two key lines
+        for (size_t b = a + 1; b < spans.size(); ++b) {
+            const bool overlap = spans[a].row == spans[b].row && spans[a].first <= spans[b].last &&
+                                 spans[b].first <= spans[a].last;
+            EXPECT_FALSE(overlap) << spans[a].what << " and " << spans[b].what << " on row " << spans[a].row;
+        }
+    }
+}
+
+TEST(OrderEntryForms, LineDetailsPricesLeaveTheirNeighboursReadable) {
+    // List price and net price are read with the value picture, 20
+    // characters wide; the long description's label needs its own columns.
+    struct pair_case {
+        const char* field;
+        const char* neighbour;
+    };
+    const pair_case cases[] = {{"list_price", "discount_prompt"}, {"price", "nett_value_prompt"},
+                               {"list_price", "discount"},        {"price", "value"}};
+    for (const char* name : {"details", "details_2"}) {
+        const form_def* form = form_find("op", "order_entry", name);
+        ASSERT_NE(form, nullptr) << name;
+        const std::vector<form_span> spans = form_spans(*form, {{"list_price", 20}, {"price", 20}});
+        auto span_of = [&](const std::string& what) {
+            for (const form_span& s : spans)
+                if (s.what == what) return s;
+            ADD_FAILURE() << name << " has no " << what;
+            return form_span{};
+        };
+        for (const pair_case& c : cases) {
+            const form_span a = span_of(c.field), b = span_of(c.neighbour);
+            EXPECT_FALSE(a.row == b.row && a.first <= b.last && b.first <= a.last)
+                << name << ": " << c.field << " runs into " << c.neighbour;
+        }
+        EXPECT_GE(span_of("long_desc label").first, 1) << name;
+    }
 }

@@ -17,6 +17,9 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
+#include "tables/prices.h"
+#include "tables/stock.h"
+#include "tables/vat.h"
 
 extern char** environ;
 
@@ -27,6 +30,8 @@ namespace {
 constexpr int CUSTOMER_FILE = 18;
 constexpr int WAREHOUSE_FILE = 15;
 constexpr int PRICE_LIST_FILE = 12;
+constexpr int VAT_FILE = 3;
+constexpr int STOCK_FILE = 8;
 
 // Writes row on the handle of the file, replacing the row of its key.
 template <class Row>
@@ -173,6 +178,42 @@ void opord_company::add_line(const char* number, int line, double allocated, dou
     const int handle = FileOpen(OPDET_FILE, 1);
     ASSERT_GE(handle, 0);
     EXPECT_TRUE(opdet_write(handle, row, x)) << number << " " << errcode;
+}
+
+void opord_company::add_priced_product(const char* warehouse, const char* product, double list_price) {
+    cevat_row vat{};
+    field_set(vat.vat_code, "1");
+    field_set(vat.description, "Standard rate");
+    vat.rate = 20;
+    put(VAT_FILE, "1   ", vat);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
+    stock_row stock{};
+    std::memcpy(stock.warehouse, key, sizeof stock.warehouse);
+    std::snprintf(stock.product, sizeof stock.product, "%-20.20s", product);
+    field_set(stock.description, "Priced product");
+    field_set(stock.vat_type, "1");
+    stock.units = 50;
+    put(STOCK_FILE, key, stock);
+    oplist_row price{};
+    std::snprintf(key, sizeof key, "%-3.3s%-20.20s%-2.2s%-8.8s", "", product, "", "");
+    std::memcpy(&price, key, 33);
+    price.price = list_price;
+    field_set(price.vat_code, "1");
+    put(PRICE_LIST_FILE, key, price);
+}
+
+std::vector<opdet_row> opord_company::lines(const char* number) const {
+    std::vector<opdet_row> out;
+    const int h = FileOpen(OPDET_FILE, 1);
+    opdet_row row{};
+    opdet_x x{};
+    int after = 0;
+    while (opdet_next(h, number, after, row, x)) {
+        out.push_back(row);
+        after = opdet_line_number(row);
+    }
+    return out;
 }
 
 std::optional<ophead_row> opord_company::order(const char* number) const {

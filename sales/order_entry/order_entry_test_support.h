@@ -51,7 +51,12 @@ public:
                    const char* date_required = "15/01/24", double net_total = 0, const char* date_promised = "");
     // A product line of the order with quantities allocated and despatched.
     void add_line(const char* number, int line, double allocated, double despatched);
+    // A stock record of the warehouse (50 in stock, VAT code 1 at 20 %)
+    // and its general price on the price list of the blank code.
+    void add_priced_product(const char* warehouse, const char* product, double list_price);
     std::optional<ophead_row> order(const char* number) const;
+    // The order's lines in line order.
+    std::vector<opdet_row> lines(const char* number) const;
     std::optional<slcust_row> customer(const char* code) const;
 
     // Runs "<bundle> vstr_opord <parameter>" under the script, with the

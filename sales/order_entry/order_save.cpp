@@ -76,6 +76,9 @@ void fill_context(opord_run& r) {
     order_entry_context& c = r.context;
     opord_order& o = r.o;
     c = order_entry_context{};
+    // The lines are shown and priced in the decimals of this order's
+    // currency, whichever order the run worked on before.
+    opord_formats_load(r);
     c.header = &o.header;
     c.customer = &o.customer;
     c.currency = &o.currency;

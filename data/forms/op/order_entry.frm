@@ -138,27 +138,27 @@ form header_details title="Order header details"
   field  price_list          S3    9 17
   field  due_date_prompt     -S14  9 26
   field  due_date            D8    9 41
-  field  print_ack_prompt    -S14  9 52
-  field  print_ack           L1    9 67  init="y"
+  field  print_ack_prompt    -S21  9 52
+  field  print_ack           L1    9 74  init="y"
   field  smt_disc            N20.5 10 17 label="Settlement %"
   field  smt_days            N10   10 52 label="Days"
   field  consol_flag_msg     -S14  11 2
   field  consol_flag         U1    11 17
-  field  quote_prompt        -S14  11 26
-  field  quote               U1    11 41 init="Q"
-  field  tran_code1_prompt   -S14  12 2
-  field  tran_code1          S10   12 17
-  field  tran_code2_prompt   -S14  12 30
-  field  tran_code2          S10   12 45
-  field  tran_code3_prompt   -S14  13 2
-  field  tran_code3          S10   13 17
-  field  warehouse           S2    13 45 label="Whse"
+  field  quote_prompt        -S20  11 26
+  field  quote               U1    11 47 init="Q"
+  field  tran_code1_prompt   -S18  12 2
+  field  tran_code1          S10   12 21
+  field  tran_code2_prompt   -S18  12 34
+  field  tran_code2          S10   12 53
+  field  tran_code3_prompt   -S18  13 2
+  field  tran_code3          S10   13 21
+  field  warehouse           S2    13 53 label="Whse"
   field  comment_only        U1    14 17 label="Comment only"
   field  produce_invs        U1    14 41 label="Invoices"
   field  direct_debit        U1    14 60 label="Direct debit"
   field  language_prompt     -S14  15 2
   field  language            S10   15 17
-  field  delmeth_prompt      -S14  15 30
+  field  delmeth_prompt      -S15  15 29
   field  delmeth             S10   15 45
   field  carrier_prompt      -S14  16 2
   field  carrier             S10   16 17
@@ -230,10 +230,14 @@ end
 # added during pick confirmation), the invoiced order a credit-note line
 # credits, and the old and new values of a corrected invoice line.
 form details title="Line details"
+  # Blanks in the first and the last column: the form covers the whole
+  # width of the line array it is opened over.
+  text   1 1  " "
+  text   1 80 " "
   field  warehouse           -S2   1 12 label="Warehouse"
   field  product             -S20  1 28 label="Product"
   field  description         S20   1 58
-  field  long_desc           S40   2 12 label="Description"
+  field  long_desc           S40   2 14 label="Description"
   field  quantity            N20.  3 12 label="Quantity"
   field  despatch_quantity   N20.  3 46 label="Invoiced"
   field  reqd_qty_prompt     -S14  3 34
@@ -248,15 +252,15 @@ form details title="Line details"
   field  operator            -S1   5 56
   field  list_price_prompt   -S14  6 2
   field  list_price          -S14  6 16
-  field  discount_prompt     -S10  6 32
-  field  discount            -S14  6 42
+  field  discount_prompt     -S10  6 37
+  field  discount            -S20  6 48
   field  tran_list_price     -S14  6 16
-  field  tran_discount       -S14  6 42
+  field  tran_discount       -S14  6 48
   field  discprice_prompt    -S14  7 2
   field  price               -S14  7 16
   field  tran_price          -S14  7 16
-  field  nett_value_prompt   -S10  7 32
-  field  value               -S14  7 42
+  field  nett_value_prompt   -S10  7 37
+  field  value               -S14  7 48
   field  svat_code           -S3   8 30 label="Second VAT"
   field  vat_code            S3    8 12 label="VAT code"
   field  weight              -S14  8 42 label="Weight"
@@ -324,10 +328,14 @@ form details title="Line details"
 end
 
 form details_2 title="Line details (added at pick confirmation)"
+  # Blanks in the first and the last column: the form covers the whole
+  # width of the line array it is opened over.
+  text   1 1  " "
+  text   1 80 " "
   field  warehouse           -S2   1 12 label="Warehouse"
   field  product             -S20  1 28 label="Product"
   field  description         S20   1 58
-  field  long_desc           S40   2 12 label="Description"
+  field  long_desc           S40   2 14 label="Description"
   field  quantity            N20.  3 12 label="Quantity"
   field  despatch_quantity   N20.  3 46 label="Invoiced"
   field  reqd_qty_prompt     -S14  3 34
@@ -342,15 +350,15 @@ form details_2 title="Line details (added at pick confirmation)"
   field  operator            -S1   5 56
   field  list_price_prompt   -S14  6 2
   field  list_price          -S14  6 16
-  field  discount_prompt     -S10  6 32
-  field  discount            -S14  6 42
+  field  discount_prompt     -S10  6 37
+  field  discount            -S20  6 48
   field  tran_list_price     -S14  6 16
-  field  tran_discount       -S14  6 42
+  field  tran_discount       -S14  6 48
   field  discprice_prompt    -S14  7 2
   field  price               -S14  7 16
   field  tran_price          -S14  7 16
-  field  nett_value_prompt   -S10  7 32
-  field  value               -S14  7 42
+  field  nett_value_prompt   -S10  7 37
+  field  value               -S14  7 48
   field  svat_code           -S3   8 30 label="Second VAT"
   field  vat_code            S3    8 12 label="VAT code"
   field  weight              -S14  8 42 label="Weight"
