@@ -36,13 +36,28 @@ struct line_image {
     char stock_key[LINE_STOCK_KEY_SIZE];  // warehouse (18) and product (22)
     char return_code[2];     // extension column update_stk (347)
     char credited_order[11];  // 190, outside order entry
+    double tax_amount;       // 443
+    double second_vat_amount;  // 708
     double list_price;       // 226
     double net_price;        // 234
     double unit_weight;      // 274
+    char stock_qty_decs[2];  // 495
     double sell_list_price;  // 531
     double sell_net_price;   // 539
     double sell_unit_cost;   // 555
-    double back_pick_qty[2];  // back-order pick quantities (extension 216, 224) when picked by line
+    double price_list_price;  // 676, alternative currency
+    double price_net_price;   // 684, alternative currency
+    // Order entry with back-order pick quantities kept by line: the pick
+    // quantities of the extension columns (216, 224).
+    double pick_qty;
+    double transfer_pick_qty;
+    // Legal papers: the difference of the line's two legal-paper amounts;
+    // with India legal papers the excise amount of the extension columns.
+    double legal_difference;
+    double excise_amount;
+    // Transport planning: the line's ship date (738) and planned flag (x 409).
+    char ship_date[11];
+    char planning_required[2];
 };
 
 // The line-entry work area.
@@ -128,6 +143,9 @@ struct line_entry_work {
     int32_t nl_counter;
     int32_t nl_switch;
     int32_t last_key;        // the key that ended the line array's read
+    // Asset integration: the order type of the order's extension columns,
+    // taken up as each line is entered.
+    char order_type[12];
     // line_screen: the order section of a comment line as the clerk gave it.
     char section[11];
 };

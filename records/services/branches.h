@@ -19,6 +19,24 @@ constexpr int FILE_STKWBR = 969;  // branch of a warehouse
 // any other value only asks. Returns the switch.
 int branch_restrict_flag(int value);
 
+// Switches the browse restriction on while it lives when on is set (the
+// caller's answer to whether branches are in use), and off again at its
+// end, whichever way the caller leaves.
+class branch_restriction_scope {
+public:
+    explicit branch_restriction_scope(bool on) : on_(on) {
+        if (on_) branch_restrict_flag(1);
+    }
+    ~branch_restriction_scope() {
+        if (on_) branch_restrict_flag(0);
+    }
+    branch_restriction_scope(const branch_restriction_scope&) = delete;
+    branch_restriction_scope& operator=(const branch_restriction_scope&) = delete;
+
+private:
+    bool on_;
+};
+
 // The branch of a warehouse (2 characters), or two blanks when it has no
 // branch row. One static text, overwritten by the next call.
 const char* branch_of_wh(const char* warehouse);

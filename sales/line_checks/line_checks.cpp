@@ -652,10 +652,9 @@ bool opdet_vat_code_c(const char* vat_code) {
 }
 
 void opdet_ship_to_default(opdet_x& line_x, const ophead_x& header_x) {
-    const char* h = reinterpret_cast<const char*>(&header_x);
     const bool ship_to = std::string(rtrim(syskey_get("OPSERVDEF", "00"))) == "SHIPTO";
-    field_set(line_x.ship_from, field_text(h + (ship_to ? 270 : 258), 11));
-    line_x.ship_from_ici[0] = h[ship_to ? 315 : 317];
+    field_set(line_x.ship_from, ship_to ? field_text(header_x.ship_to, 11) : field_text(header_x.order_acceptance, 11));
+    line_x.ship_from_ici[0] = ship_to ? header_x.ship_to_in_city[0] : header_x.ord_acc_in_city[0];
     line_x.ship_from_ici[1] = '\0';
 }
 

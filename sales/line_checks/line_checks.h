@@ -139,7 +139,8 @@ int opdet_status_desc(const char* code, char* description);
 // true when the VAT code's type is 'C'.
 bool opdet_vat_code_c(const char* vat_code);
 
-// The line's ship-from code and flag from the order header extension.
+// The line's ship-from code and flag from the order header extension: its
+// ship-to pair when OPSERVDEF is "SHIPTO", else its order-acceptance pair.
 void opdet_ship_to_default(opdet_x& line_x, const ophead_x& header_x);
 
 // Offers the general-address browse; the chosen address's tax code and

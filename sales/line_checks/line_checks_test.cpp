@@ -414,7 +414,7 @@ TEST_F(LineChecks, ShipFromDefault) {
         const char* key;
         const char* code;
         char flag;
-    } cases[] = {{"SHIPTO", "ACCEPT", 'a'}, {nullptr, "SHIPPED", 's'}};
+    } cases[] = {{"SHIPTO", "SHIPPED", 's'}, {nullptr, "ACCEPT", 'a'}};
     for (const auto& c : cases) {
         set_key("OPSERVDEF", c.key);
         EXPECT_EQ(in_child([&] {

@@ -166,6 +166,7 @@ void opdet_enter_lines(order_entry_context& context, int caller_switch) {
     run.fixed_price = static_cast<char>(opdet_fixed_price(context.mode));
     work.view = 1;
     run.service_cost_text[0] = '\0';
+    run.cost_option = oi_cost_option(context);
     const order_decimal_formats& formats = line_formats(context);
     if (formats.nominal_validation && context.handles->sysdir) {
         nl_open_files(*context.handles->sysdir, &work.nl_check, 1);

@@ -92,7 +92,12 @@ const char* oi_line_form_name();
 // buffer (ROW_KEY_SIZE bytes), op 2 copies buffer into slot row; a row
 // outside 1-8 or another op does nothing (buffer emptied for op 1).
 void oi_row_key_slot(int row, char* buffer, int op);
-// Puts one line on one row of the current view.
+// The cost option of the order: the cost flag of its customer's extension
+// columns when cost types (DA0432) are in use and the context carries
+// them, else a blank. 'Y' shows line costs in place of prices and values.
+char oi_cost_option(const order_entry_context& context);
+// Puts one line on one row of the current view. With the run's cost
+// option 'Y' (DA0432) the value column shows the line's cost.
 void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_formats& formats, int row,
                        int margin_switch, char order_status, const opdetl_row& legal, int view, const opdet_x& x,
                        int original_orders);

@@ -79,6 +79,12 @@ bool add_sequence_row(const char* line_key) {
 
 }  // namespace
 
+char oi_cost_option(const order_entry_context& context) {
+    if (!using_da0432() || !context.customer_x) return ' ';
+    const char flag = static_cast<const slcust_x*>(context.customer_x)->internal[0];
+    return flag == 'Y' ? 'Y' : ' ';
+}
+
 order_decimal_formats& line_formats(order_entry_context& context) {
     if (context.formats) return *context.formats;
     static order_decimal_formats fallback{};
@@ -226,6 +232,15 @@ int oi_new_line(line_entry_work& work, order_entry_context& context) {
     work.unit_screen = 0;
     work.texts = oi_line_texts{};
     copy_partial_release(context, work);
+    // Credit notes and invoices that move stock: a new line moves none
+    // until the clerk says so, and a credit note line takes the return
+    // reason of the order.
+    if (using_project("DA0611", 0) || using_da0263()) {
+        if (context.mode & (OPMODE_CREDIT_STOCK | OPMODE_INVOICE_STOCK))
+            std::snprintf(work.line_x.update_stk, sizeof work.line_x.update_stk, "n");
+        if ((context.mode & OPMODE_CREDIT) && context.header_x)
+            field_set(work.line_x.return_reason, field_text(context.header_x->return_reason));
+    }
     return 0;
 }
 
@@ -280,9 +295,12 @@ void oi_line_defaults(order_entry_context& context, line_entry_work& work) {
     work.texts.value[0] = '\0';
     work.value_text[0] = work.cost_text[0] = work.old_price_text[0] = '\0';
     work.qty_text[0] = work.weight_text[0] = '\0';
+    work.order_type[0] = '\0';
+    if (using_da0476() && context.header_x)
+        field_set(work.order_type, field_text(context.header_x->order_type));
 }
 
-void oi_take_line_image(line_image& image, const opdet_row& line, int mode, const opdetl_row& /*legal*/,
+void oi_take_line_image(line_image& image, const opdet_row& line, int mode, const opdetl_row& legal,
                         const opdet_x& x) {
     image = line_image{};
     const bool entry = (mode & OPMODE_ORDER_ENTRY) != 0;
@@ -293,16 +311,6 @@ void oi_take_line_image(line_image& image, const opdet_row& line, int mode, cons
     image.sell_ordered_qty = line.sell_ordered_qty;
     image.sell_second_qty = entry ? line.sell_allocated_qty : line.sell_despatched_qty;
     image.unit_factor = line.unit_factor;
-    image.list_price = line.list_price;
-    image.net_price = line.net_price;
-    image.unit_weight = line.unit_weight;
-    image.sell_list_price = line.sell_list_price;
-    image.sell_net_price = line.sell_net_price;
-    image.sell_unit_cost = line.sell_unit_cost;
-    if (entry && pick_lines()) {
-        image.back_pick_qty[0] = x.dtpick;
-        image.back_pick_qty[1] = x.dttrpick;
-    }
     std::snprintf(image.unit_operator, sizeof image.unit_operator, "%.1s", line.unit_operator);
     std::snprintf(image.unit, sizeof image.unit, "%.6s", line.unit);
     std::snprintf(image.line_type, sizeof image.line_type, "%.1s", line.line_type);
@@ -313,6 +321,27 @@ void oi_take_line_image(line_image& image, const opdet_row& line, int mode, cons
                          (using_project("DA0611", 0) != 0);
     if (returns) std::snprintf(image.return_code, sizeof image.return_code, "%.1s", x.update_stk);
     if (!entry) std::snprintf(image.credited_order, sizeof image.credited_order, "%.10s", line.credited_order);
+    image.tax_amount = line.vat_amount;
+    image.second_vat_amount = line.second_vat_amount;
+    image.list_price = line.list_price;
+    image.net_price = line.net_price;
+    image.unit_weight = line.unit_weight;
+    image.stock_qty_decs[0] = line.stock_qty_decs[0];
+    image.sell_list_price = line.sell_list_price;
+    image.sell_net_price = line.sell_net_price;
+    image.sell_unit_cost = line.sell_unit_cost;
+    image.price_list_price = line.price_list_price;
+    image.price_net_price = line.price_net_price;
+    if (entry && pick_lines()) {
+        image.pick_qty = x.dtpick;
+        image.transfer_pick_qty = x.dttrpick;
+    }
+    if (using_legal_paper_doc()) image.legal_difference = legal.icms_value - legal.icms_discount;
+    if (using_legal_paper_india()) image.excise_amount = x.excise_amount;
+    if (using_da0746_da0820()) {
+        std::snprintf(image.ship_date, sizeof image.ship_date, "%.10s", line.ship_date);
+        std::snprintf(image.planning_required, sizeof image.planning_required, "%.1s", x.planning_required);
+    }
 }
 
 int oi_partly_despatched(int switch_a, int switch_b, const ophead_row& header, const opdet_row& line,

@@ -22,6 +22,7 @@
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
+#include "sales/line_entry/line_step.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -200,7 +201,10 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
     putarray(form, "product", row, product);
     putarray(form, "quantity", row, qty_shown ? number_text(formats.qty_format[1], sell_qty) : "");
     putarray(form, "description", row, text_of(field_text(line.description)));
-    putarray(form, "value", row, bundle ? "" : number_text(formats.currency_format, line.net_value));
+    const bool cost_shown = using_da0432() && line_run().cost_option == 'Y';
+    const double value =
+        cost_shown ? pellround(line.sell_ordered_qty * line.unit_cost, formats.currency_dp) : line.net_value;
+    putarray(form, "value", row, bundle ? "" : number_text(formats.currency_format, value));
     putarray(form, "margin", row, margin_switch ? number_text("%20.5f", line.margin_percent) : " ");
     putarray(form, "serial_ind", row, text_of(field_text(line.serial_indicator)));
     putarray(form, "back_ind", row, text_of(field_text(line.line_state)));

@@ -41,6 +41,7 @@ struct line_run_values {
     int32_t fixed_assets;          // asset templates are in use
     char fixed_price;              // the fixed-price rule's answer for the mode
     char service_cost_text[23];    // the service cost as the clerk last typed it
+    char cost_option;              // 'Y': the rows show the line's cost as its value
     // Set to 1 before the service details, the list price and discount
     // entry and the net price entry run when the clerk came back to them
     // (the previous step's answer was not 1), else 0: such a step shows its

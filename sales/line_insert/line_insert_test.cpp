@@ -353,11 +353,15 @@ TEST(LineInsertion, TheFirstRowOfTheFirstPageTakesNoInsertion) {
 }
 
 // The rows of the line array follow the display order: the inserted line
-// is shown on row 2, line 2 moves down to row 3.
+// is shown on row 2, line 2 moves down to row 3. Once entered, the clerk
+// is back on the inserted line; the next row holds line 2.
 TEST(LineInsertion, TheRowsShowTheInsertedLineInItsPlace) {
     int status = -1;
-    const std::string screen = insert_run("I8", &status);
+    const std::string screen = insert_run("I8", &status, "F7\nF8\n=d\nTAB\nF9\n=Inserted\nF9\nF7\nF1\n");
     ASSERT_EQ(status, 0) << screen;
+    const size_t entered = screen.find("TYPE \"Inserted\"");
+    ASSERT_NE(entered, std::string::npos) << screen;
+    EXPECT_NE(screen.find("READ line_details.warehouse[2] = \"d\"\n  KEY F7", entered), std::string::npos) << screen;
     const size_t last = screen.rfind("FORM line_details");
     ASSERT_NE(last, std::string::npos) << screen;
     const std::string rows = screen.substr(last);

@@ -20,6 +20,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/branches.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -125,7 +126,7 @@ void description_from_stock(order_entry_context& context, opdet_row& line) {
 bool run_browse_action(int action, order_entry_context& context, line_entry_work& work, product_work& product,
                        char* key_text) {
     opdet_row& line = work.line;
-    const bool cost_switch = using_da0432() != 0;
+    const bool cost_switch = oi_cost_option(context) == 'Y';
     switch (action) {
     case LINE_BROWSE_STOCK:
         if (using_legal_paper_doc()) {
@@ -233,6 +234,8 @@ void oi_line_browse(order_entry_context& context, line_entry_work& work, product
     const char* form = oi_line_form_name();
     opdet_row& line = work.line;
     gotkey = 1;
+    // The browses offer only what the user's branches allow.
+    const branch_restriction_scope branches(using_da0744() != 0);
 
     // The warehouse first, from its own field.
     if (!(context.mode & OPMODE_PICK_CONFIRM) && field == 1 && stock) {

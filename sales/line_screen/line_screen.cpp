@@ -24,6 +24,8 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
@@ -34,6 +36,8 @@
 #include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_browse.h"
 #include "sales/line_screen/line_steps.h"
+#include "tables/extensions_common_currency.h"
+#include "tables/extensions_stock.h"
 
 // ---------------------------------------------------------------- steps registered by other units
 
@@ -237,6 +241,37 @@ void refill_from_row_1(order_entry_context& c, line_entry_work& w) {
                  c.original_orders);
 }
 
+// An inserted line has been finished: it stays on its row as an existing
+// line, the pages are counted again and the page is drawn again from the
+// line shown before its first row. The row steps back by one so that
+// going on to the next row comes back to the inserted line; from the first
+// row that is the last row of the page before, drawn again by nobody (the
+// next page shown is this one again). The insert switch is cleared.
+void finish_inserted_line(order_entry_context& c, line_entry_work& w) {
+    const int first = c.first_row > 0 ? c.first_row : 1;
+    const int last = c.rows > 0 ? first + c.rows - 1 : LINE_ROWS;
+    --w.current_row;
+    w.read_row = -1;
+    if (c.handles && c.handles->line > 0) {
+        char key[ROW_KEY_SIZE] = {};
+        std::snprintf(key, sizeof key, "%-10.10s", c.header->order_number);
+        w.page_total = op_count_line_pages("main", c.handles->line, key);
+        op_show_page_count("main", w.page, w.page_total);
+    }
+    const int after = opdet_first_line_no(w, 2);
+    if (c.formats) {
+        oi_put_line_rows(first, last, w.view);
+        oi_show_line(first, last, c.margins, c.handles ? c.handles->line : 0, c.header->status[0],
+                     c.header->order_number, *c.formats, after, c.selling_units, w.view, c.original_orders);
+    }
+    if (w.current_row < first) w.current_row = last;
+    if (w.current_row == last) {
+        if (w.page > 1) --w.page;
+        w.redraw_off = -1;
+    }
+    w.insert_switch = 0;
+}
+
 // The legend of the line array for the current row.
 void show_legend(const order_entry_context& c, const line_entry_work& w, int bundle_component) {
     if (w.view != 1 && toggles_on()) {
@@ -434,6 +469,51 @@ void take_fiscal_product(line_entry_work& w) {
     set_fiscal_code(w, "");
 }
 
+}  // namespace
+
+int opdet_line_tax_geography(const order_entry_context& c, line_entry_work& w, int kind) {
+    if (!using_da0263() || kind == LINE_KIND_COMMENT) return -1;
+    const errcode_kept kept;
+    if (kind == LINE_KIND_SERVICE) {
+        if (w.read_row != 0 || !c.header_x) return -1;
+        const ophead_x& h = *c.header_x;
+        const bool ship_to = rtrim(syskey_get("OPSERVDEF", "00")) == "SHIPTO";
+        field_set(w.line_x.ship_from, field_text(ship_to ? h.ship_to : h.order_acceptance, 11));
+        w.line_x.ship_from_ici[0] = (ship_to ? h.ship_to_in_city : h.ord_acc_in_city)[0];
+        w.line_x.ship_from_ici[1] = '\0';
+        return -1;
+    }
+    constexpr int WAREHOUSE_TAX_FILE = 1014;  // stkwhus.m
+    constexpr int ADDRESS_TAX_FILE = 1012;    // ceaddru.m
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s", w.line.warehouse);
+    stkwhus_row warehouse{};
+    if (!FileRead(WAREHOUSE_TAX_FILE, 1, 'D', 1, key, 0, &warehouse, 0)) {
+        fpopmsg("unable_to_get_ici");
+        return -1;
+    }
+    ceaddru_row address{};
+    const std::string address_key(trim(field_text(warehouse.address_code)));
+    if (!address_key.empty()) {
+        std::snprintf(key, sizeof key, "%-10.10s", address_key.c_str());
+        if (!FileRead(ADDRESS_TAX_FILE, 1, 'D', 1, key, 0, &address, 0)) {
+            fpopmsg("vst_bad_usga");
+            return 0;
+        }
+    }
+    field_set(w.line_x.ship_from, field_text(address.geo_code, 11));
+    w.line_x.ship_from_ici[0] = address.in_city_ind[0];
+    w.line_x.ship_from_ici[1] = '\0';
+    const std::string ship_to(c.header_x ? trim(field_text(c.header_x->ship_to, 11)) : std::string_view());
+    if (!ship_to.empty() && ship_to != trim(field_text(w.line_x.ship_from))) {
+        fpopmsg("vst_bad_ship");
+        return 0;
+    }
+    return -1;
+}
+
+namespace {
+
 // On a credit note whose lines move stock a new row must be a comment
 // and an existing line keeps its warehouse and product: true after the
 // refusal.
@@ -485,6 +565,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             field_set(w.line.product, fiscal_code(w));
         }
         if (pick) w.pick_new_line = w.read_row == -1 ? 0 : -1;
+        if (using_da0432()) w.cost_option = oi_cost_option(c);
         if (w.view < 1) w.view = 1;
         show_legend(c, w, bundle_component);
         fnkey = 0;
@@ -625,6 +706,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
         if (kind == LINE_KIND_PRODUCT &&
             opdet_sites_differ(c.same_site, c.header->ship_site, w.line.warehouse, 1) == 0)
             continue;
+        if (opdet_line_tax_geography(c, w, kind) == 0) continue;
         if (using_legal_paper_doc() && kind != LINE_KIND_SERVICE && kind != LINE_KIND_COMMENT && c.legal_header &&
             reinterpret_cast<const char*>(c.legal_header)[298] == 'n') {
             fpopmsg("no_post_no_stock");
@@ -656,17 +738,9 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             // Lines in sequence order, or a line inserted before others:
             // the page is drawn again around the line.
             const bool inserted = using_da0619() && w.insert_switch;
-            if (inserted || using_project("DA0514", 0)) {
-                if (inserted) {
-                    // The inserted line adds to the pages of the order.
-                    w.read_row = -1;
-                    char key[ROW_KEY_SIZE] = {};
-                    std::snprintf(key, sizeof key, "%-10.10s", c.header->order_number);
-                    if (c.handles && c.handles->line > 0) {
-                        w.page_total = op_count_line_pages("main", c.handles->line, key);
-                        op_show_page_count("main", w.page, w.page_total);
-                    }
-                }
+            if (inserted) {
+                finish_inserted_line(c, w);
+            } else if (using_project("DA0514", 0)) {
                 refill_from_row_1(c, w);
                 w.insert_switch = 0;
             }

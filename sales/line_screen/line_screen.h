@@ -52,6 +52,17 @@ int opdet_step_column(int kind);
 int opdet_run_line_steps(order_entry_context& context, line_entry_work& work, product_work& product,
                          const line_step_row* table, int column);
 
+// The sales-tax geography a line is entered with (DA0263 sites): a new
+// service line takes the ship-from geocode and inside-city flag of the
+// order's ship-to pair when OPSERVDEF is "SHIPTO", else of its order
+// acceptance pair; any other line but a comment takes those of its
+// warehouse's tax address. Answers -1 to go on, 0 when the line may not
+// be entered ("vst_bad_usga": the warehouse's address has no geocode row;
+// "vst_bad_ship": the order ships to another geocode). A warehouse
+// without a tax row is told ("unable_to_get_ici") and the line goes on as
+// it is. Without DA0263 nothing changes. errcode is left as found.
+int opdet_line_tax_geography(const order_entry_context& context, line_entry_work& work, int kind);
+
 // The view F12 moves to from view: with DA0730 alone views 1 and 2
 // alternate; otherwise the next view (the previous one when backwards),
 // a view outside 1 to 4 becoming 1.

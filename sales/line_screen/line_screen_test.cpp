@@ -32,6 +32,8 @@
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/common_browses.h"
+#include "tables/branches.h"
+#include "records/services/branches.h"
 #include "tables/cost_helpers.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_checks/line_checks.h"
@@ -947,6 +949,151 @@ TEST(CommentSections, NextSectionAndUnknownOrBadCodes) {
     EXPECT_NE(r.transcript.find("READ comments.section"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP os_bad_section"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+}
+
+// The key a row slot holds.
+std::string row_slot(int row) {
+    char key[ROW_KEY_SIZE] = {};
+    oi_row_key_slot(row, key, ROW_SLOT_GET);
+    return std::string(rtrim(key));
+}
+
+std::string line_key_of(int number) {
+    char key[ROW_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", ORDER, number);
+    return key;
+}
+
+// A line inserted before another and finished stays on its row as an
+// existing line: the page is drawn again in the order of the sequence, the
+// row steps back by one so that the next row is the inserted line again,
+// and the insert switch is cleared. On the first row of a page the row
+// steps back to the last row of the page before, which the next row turns
+// into this page again without drawing it.
+TEST_F(LineScreen, FinishedInsertedLineStaysOnItsRowAsAnExistingLine) {
+    set_projects({"DA0619"});
+    const struct {
+        int rows;          // rows of a page
+        int steps;         // rows gone on from the first before the insertion
+        int page_after;    // page once the driver went on to the next row
+        const char* rows_after[2];  // lines on the first two rows then
+    } cases[] = {
+        {8, 1, 1, {"1", "4"}},  // line 4 before line 2 on row 2 of page 1
+        {2, 2, 2, {"4", "3"}},  // line 4 before line 3 on row 1 of page 2
+    };
+    for (const auto& c : cases) {
+        // Lines 1 to 3, each its own anchor.
+        for (const char* t : {"op/opdet.m", "op/opdeth.m"}) clear_table(t);
+        for (int n = 1; n <= 3; ++n) {
+            put_row("op/opdet.m", stored_line(n));
+            opdeth_row seq{};
+            std::snprintf(seq.link_key, sizeof seq.link_key, "%-10.10s%4d", ORDER, n);
+            std::snprintf(seq.line_key, sizeof seq.line_key, "%-10.10s%4d    ", ORDER, n);
+            put_row("op/opdeth.m", seq);
+        }
+        const child_result r = in_child(
+            [&] {
+                see_projects();
+                array_pass p;
+                p.context.rows = c.rows;
+                line_entry_work fresh{};
+                fresh.view = 1;
+                p.work = fresh;
+                opdet_show_first_page(p.context);
+                p.work.redraw_off = -1;
+                oi_line_context_init(p.work, p.handles.line, ORDER);
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+                for (int i = 0; i < c.steps; ++i) {
+                    oi_next_line(p.context, p.work);
+                    oi_load_current_line(p.context, p.work);
+                }
+                const int row = p.work.current_row;
+                const int page = p.work.page;
+
+                EXPECT_EQ(p.screen(), 1);  // F8: line 4 stands on the row
+                ASSERT_EQ(p.work.insert_switch, -1);
+                ASSERT_EQ(row_slot(row), line_key_of(4));
+                oi_load_current_line(p.context, p.work);
+                EXPECT_EQ(p.screen(), 1);  // entered and finished
+
+                EXPECT_EQ(p.work.insert_switch, 0);
+                EXPECT_EQ(p.work.read_row, -1);
+                EXPECT_EQ(row_slot(row), line_key_of(4));
+                EXPECT_EQ(row_slot(row + 1), line_key_of(c.steps == 1 ? 2 : 3));
+                if (row == 1) {
+                    EXPECT_EQ(p.work.current_row, c.rows);
+                    EXPECT_EQ(p.work.page, page - 1);
+                    EXPECT_EQ(p.work.redraw_off, -1);
+                } else {
+                    EXPECT_EQ(p.work.current_row, row - 1);
+                    EXPECT_EQ(p.work.page, page);
+                }
+
+                // The driver goes on to the next row: the inserted line.
+                oi_next_line(p.context, p.work);
+                oi_load_current_line(p.context, p.work);
+                EXPECT_EQ(p.work.page, c.page_after);
+                EXPECT_EQ(p.work.current_row, row);
+                EXPECT_EQ(std::string(rtrim(p.work.line_key)), line_key_of(4));
+                // Drawn in the order of the sequence: line 2 after the inserted line.
+                if (c.rows == 8) EXPECT_EQ(cell("lineno", 3), "2");
+                EXPECT_EQ(row_slot(1), line_key_of(std::atoi(c.rows_after[0])));
+                EXPECT_EQ(row_slot(2), line_key_of(std::atoi(c.rows_after[1])));
+            },
+            "F8\n=d\nTAB\n=Note\nF9\n");
+        EXPECT_EQ(r.status, 0) << c.rows << "\n" << r.transcript;
+    }
+    set_projects({});
+}
+
+// With branches in use the browses of the line array offer only what the
+// user's branches allow: the warehouse browse shows the branch column while
+// the call runs, the restriction is off again after it, and a user without
+// any branch gets no browse at all.
+TEST_F(LineScreen, BrowsesRunUnderTheBranchRestriction) {
+    put_row("st/stkwh.m", [] {
+        stkwh_row w{};
+        field_set(w.warehouse, "W1");
+        return w;
+    }());
+    stkwbr_row wb{};
+    std::memcpy(wb.branch, "N1", 2);
+    std::memcpy(wb.warehouse, "W1", 2);
+    put_row("st/stkwbr.m", wb);
+    stkubr_row ub{};
+    std::memcpy(ub.user_name, "clerk   ", 8);
+    ub.branch[0] = ub.branch[1] = HighChar();
+    put_row("st/stkubr.m", ub);
+    const struct {
+        const char* projects;
+        const char* user;
+        bool browsed, branch_column;
+    } cases[] = {
+        {"DA0744", "clerk", true, true},
+        {"DA0744", "nobody", false, false},
+        {"", "clerk", true, false},
+    };
+    for (const auto& c : cases) {
+        if (*c.projects) set_projects({c.projects});
+        else set_projects({});
+        const child_result r = in_child(
+            [&] {
+                see_projects();
+                setenv("VESTRA_USER", c.user, 1);
+                array_pass p;
+                p.handles.warehouse = FileOpen(15, 1);
+                char key[LINE_STOCK_KEY_SIZE] = "W1ITEM";
+                oi_line_browse(p.context, p.work, p.product, 1, 1, key);
+                EXPECT_EQ(branch_restrict_flag(2), 0);
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << c.projects << " " << c.user << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("BROWSE") != std::string::npos, c.browsed) << c.user << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find(" Br ") != std::string::npos, c.branch_column) << c.projects << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP no_branches") != std::string::npos, !c.browsed) << r.transcript;
+    }
+    set_projects({});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/shipping/ship_details.h"
 #include "common/context_stack/context_stack.h"
 #include "sales/order_entry/order_entry.h"
+#include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -81,6 +82,7 @@ struct opord_order {
     ophead_x x{};
     opheadl_row legal{};
     slcust_row customer{};
+    slcust_x customer_x{};  // the customer's extension columns, read for line entry
     order_currency currency{};
     order_totals totals{};
     order_line_counts counts{};

@@ -25,6 +25,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
@@ -51,6 +52,21 @@ void move_value_off_old_customer(opord_run& r) {
     int first = 0;
     oi_customer_balance_update(r.h.customer, &buffer, &old, &first, 0.0, o.value_before, statement ? 1 : 0);
     o.customer_changed = true;
+}
+
+// The extension columns of the order's customer (its cost flag and partial
+// release code), blank when the customer is not found.
+void read_customer_columns(opord_run& r) {
+    constexpr int CUSTOMER_FILE = 18;
+    opord_order& o = r.o;
+    const errcode_kept kept;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", opord_text(o.header.customer, 8));
+    slcust_row row{};
+    o.customer_x = slcust_x{};
+    FXMarkColumns(CUSTOMER_FILE, -1);
+    if (!FileReadx(CUSTOMER_FILE, 1, -1, 'D', 1, key, 0, &row, &o.customer_x, 0, sizeof row, sizeof o.customer_x))
+        o.customer_x = slcust_x{};
 }
 
 // The order context handed to line entry.
@@ -96,6 +112,8 @@ void fill_context(opord_run& r) {
     oi_tran_code_keys(c.tran_code_keys);
     c.header_x = &o.x;
     c.legal_header = &o.legal;
+    read_customer_columns(r);
+    c.customer_x = &o.customer_x;
     c.customer_changed = o.customer_changed ? -1 : 0;
     c.leave = 0;
 }
