@@ -8,6 +8,7 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
 #include "common/document_numbers/order_numbering.h"
+#include "common/free_quantity/free_quantity.h"
 #include "common/edition/edition_config.h"
 #include "common/order_browses/order_browses.h"
 #include "common/order_input/customer_balance.h"
@@ -94,6 +95,13 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     key_text("SLCRCHECK", s.slcrcheck, sizeof s.slcrcheck);
     const int credit_days = syskey_int("SLCREDDAYS", "00");
     s.fwd_days = syskey_int("OPFWDDAYS", "00");
+    if (s.parameter[0] == '\0' && using_project("DA0283", 0) && using_project("DA0546", 0)) {
+        const std::string formula = syskey_get("OPCALCFQTY", "00");
+        if (!fqty_formula_parse(formula.c_str(), s.free_qty_formula[0], s.free_qty_formula[1])) {
+            fpopmsg("bad_system_key", "OPCALCFQTY", formula.c_str());
+            finish(1);
+        }
+    }
     s.back_orders = yes("OPBACKORD");
     s.smt_disc = yes("OPSMTDISC");
     s.intphase = intphase_check();

@@ -19,6 +19,7 @@ struct opord_settings {
     char parameter[2] = "";
     opord_mode kind;
     bool stock_installed = false;
+    char free_qty_formula[2][32] = {};  // OPCALCFQTY parsed: letters, signs
     bool back_orders = false;     // OPBACKORD YES
     bool backorder_override = false;  // OPBCKOVRDE YES
     int backorder_limit = 9;      // OPBKORDLIM as taken

@@ -1,6 +1,7 @@
 // Sales order entry driven through its bundle under the script driver:
 // the start-up, the number screen, the header forms and the save pass,
 // with the rows they leave read back.
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -570,4 +571,20 @@ TEST(OrderEntryForms, LineDetailsPricesLeaveTheirNeighboursReadable) {
         }
         EXPECT_GE(span_of("long_desc label").first, 1) << name;
     }
+}
+
+// With the free-quantity formula in use, a formula that does not parse
+// ends the program at its start; a sound one lets it run.
+TEST(OrderEntryStart, FreeQuantityFormulaMustParse) {
+    opord_company co;
+    std::ofstream(co.dir() / "oe" / "projects") << "DA0283\nDA0546\n";
+    co.set_key("OPCALCFQTY", "P-+A");
+    opord_run_result r = co.run("", "F1\n");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP bad_system_key")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM main_1")) << r.transcript;
+    co.set_key("OPCALCFQTY", "P-A");
+    r = co.run("", "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "FORM main_1")) << r.transcript;
 }

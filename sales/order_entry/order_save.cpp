@@ -101,6 +101,7 @@ void fill_context(opord_run& r) {
     c.tran_code_checks[0] = r.s.tran_code_check;
     c.back_order_count = &r.back_order_count;
     c.line_count = &r.line_count;
+    std::memcpy(c.free_qty_formula, r.s.free_qty_formula, sizeof c.free_qty_formula);
     op_load_period_dates(period_dates);
     c.period_dates = period_dates;
     c.settings = &settings;
