@@ -26,6 +26,7 @@
 #include "sales/line_entry/line_entry.h"
 #include "sales/matrix/matrix.h"
 #include "sales/matrix/matrix_state.h"
+#include "sales/matrix/matrix_test_support.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -34,6 +35,7 @@ namespace {
 
 using namespace common_test;
 using order_line_test::order_line_blocks;
+using namespace matrix_test;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -98,23 +100,6 @@ protected:
     void TearDown() override { set_key("VXSTSUP", nullptr); }
 };
 
-// The blocks of an order pass whose current row is new and names family.
-struct family_pass : order_line_blocks {
-    family_pass(const char* order, const char* family) : order_line_blocks(order, ORDER) {
-        handles.stock = FileOpen(STOCK_FILE, 2);
-        field_set(work.line.warehouse, "01");
-        field_set(work.line.product, family);
-        header.status[0] = '5';
-        setapp("op", "order_entry", 10);
-    }
-};
-
-std::string enters(int n) {
-    std::string keys;
-    for (int i = 0; i < n; ++i) keys += "ENTER\n";
-    return keys;
-}
-
 // The stock keys of the cells loaded, in cell order.
 std::vector<std::string> cell_products() {
     std::vector<std::string> out;
@@ -128,7 +113,7 @@ std::vector<std::string> cell_products() {
 TEST_F(MatrixPaths, AFamilyTakenOverBySuccessorShowsTheSuccessorsMembers) {
     const child_result r = in_child(
         [] {
-            family_pass p("S1", "OLD");
+            family_pass p("S1", ORDER, "OLD");
             ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
             EXPECT_STREQ(matrix_now().family, "NEW");
             EXPECT_EQ(cell_products(), (std::vector<std::string>{"NEWSACA", "NEWSBCB"}));
@@ -152,7 +137,7 @@ TEST_F(MatrixPaths, AFamilyWhoseSuccessorIsMissingOrNoFamilyIsRefused) {
     for (const auto& c : cases) {
         const child_result r = in_child(
             [&c] {
-                family_pass p("S2", c.family);
+                family_pass p("S2", ORDER, c.family);
                 const int answer = matrix_begin(p.context, p.work, p.product, edition());
                 // A successor that is missing ends the walk on the family
                 // itself, which has no members of its own.
@@ -168,7 +153,7 @@ TEST_F(MatrixPaths, AMemberIsShownByItsSuccessorAndKeepsItsOwnCellWhenTheSuccess
     set_key("OPSUPERMAN", "AUTO");
     const child_result r = in_child(
         [] {
-            family_pass p("S3", "MEM");
+            family_pass p("S3", ORDER, "MEM");
             ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
             // MEMSACA stands as MEMSBCB (MEMSBCB itself falls on the same
             // cell and is dropped); the walk of MEMSBCA stops at the
@@ -181,35 +166,6 @@ TEST_F(MatrixPaths, AMemberIsShownByItsSuccessorAndKeepsItsOwnCellWhenTheSuccess
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("missing_super"), std::string::npos) << r.transcript;
 }
-
-// A pass that creates lines: the order's header on file, its totals and
-// counts wired in, the line rows of the screen formatted.
-struct creating_pass : family_pass {
-    order_totals totals{};
-    int32_t line_count = 0;
-    int32_t back_orders = 0;
-    order_decimal_formats formats{};
-    explicit creating_pass(const char* order) : family_pass(order, "NEW") {
-        decimals.qty_dp = 2;
-        decimals.value_dp = 2;
-        decimals.currency_dp = 2;
-        std::snprintf(decimals.value_format, sizeof decimals.value_format, "%%20.2f");
-        std::snprintf(decimals.currency_format, sizeof decimals.currency_format, "%%20.2f");
-        handles.header = -1;
-        handles.line = -1;
-        context.totals = reinterpret_cast<double*>(&totals);
-        context.line_count = &line_count;
-        context.back_order_count = &back_orders;
-        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 0;
-        formats.value_dp = 2;
-        oi_line_formats(formats);
-        context.formats = &formats;
-        product.no_free_text = 1;
-        ophead_x x{};
-        EXPECT_TRUE(ophead_write(-1, header, x));
-        openform("line_details");
-    }
-};
 
 std::vector<opdet_row> lines_on_file(const char* order) {
     std::vector<opdet_row> out;
@@ -232,7 +188,7 @@ TEST_F(MatrixPaths, ALineWhoseCompletionRefusesLeavesNothingAndTheOthersStand) {
     put_stock("NEWSBCB", 4);
     const child_result r = in_child(
         [] {
-            creating_pass p("R1");
+            creating_pass p("R1", ORDER, '5', "NEW");
             ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
             matrix_state& s = matrix_now();
             opmatrix_show_window(1, 1);

@@ -35,6 +35,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/prices.h"
 #include "sales/matrix/matrix_state.h"
+#include "sales/matrix/matrix_test_support.h"
 #include "tables/edition.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -43,6 +44,7 @@ namespace {
 
 using namespace common_test;
 using order_line_test::order_line_blocks;
+using namespace matrix_test;
 
 TempCompanyEnvironment* const company = temp_company();
 
@@ -109,23 +111,6 @@ protected:
         put_stock("DECSACA", 9, "3");
     }
 };
-
-// The blocks of an order pass whose current row is new and names family.
-struct family_pass : order_line_blocks {
-    family_pass(const char* order, int mode, const char* family) : order_line_blocks(order, mode) {
-        handles.stock = FileOpen(STOCK_FILE, 2);
-        field_set(work.line.warehouse, "01");
-        field_set(work.line.product, family);
-        header.status[0] = '5';
-        setapp("op", "order_entry", 10);
-    }
-};
-
-std::string enters(int n) {
-    std::string keys;
-    for (int i = 0; i < n; ++i) keys += "ENTER\n";
-    return keys;
-}
 
 std::string seq(const char (&s)[5]) { return std::string(field_text(s)); }
 
@@ -285,36 +270,6 @@ TEST_F(Matrix, FreeQuantityFollowsTheFormula) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
-
-// A pass that creates lines: the order's header on file, its totals and
-// counts wired in, the line rows of the screen formatted.
-struct creating_pass : family_pass {
-    order_totals totals{};
-    int32_t line_count = 0;
-    int32_t back_orders = 0;
-    order_decimal_formats formats{};
-    creating_pass(const char* order, int mode, char status) : family_pass(order, mode, "FAM") {
-        header.status[0] = status;
-        decimals.qty_dp = 2;
-        decimals.value_dp = 2;
-        decimals.currency_dp = 2;
-        std::snprintf(decimals.value_format, sizeof decimals.value_format, "%%20.2f");
-        std::snprintf(decimals.currency_format, sizeof decimals.currency_format, "%%20.2f");
-        handles.header = -1;
-        handles.line = -1;
-        context.totals = reinterpret_cast<double*>(&totals);
-        context.line_count = &line_count;
-        context.back_order_count = &back_orders;
-        formats.qty_dp = formats.stock_unit_dp = formats.line_unit_dp = 0;
-        formats.value_dp = 2;
-        oi_line_formats(formats);
-        context.formats = &formats;
-        product.no_free_text = 1;
-        ophead_x x{};
-        EXPECT_TRUE(ophead_write(-1, header, x));
-        openform("line_details");
-    }
-};
 
 // Types quantities into cells (colour index, size index, quantity) of
 // the first window and creates the lines in one transaction.
