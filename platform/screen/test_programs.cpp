@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/base/build_paths.h"
+
 extern char** environ;
 
 int run_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err) {
@@ -149,4 +151,21 @@ int terminal_pane::program_pid() const {
         return std::atoi(name.c_str());
     }
     return -1;
+}
+
+std::vector<std::string> program_environment(const std::filesystem::path& root, const std::string& company) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
+            env.push_back(v);
+    }
+    const char* home = std::getenv("VESTRA_HOME");
+    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
+    env.push_back("VESTRA_ROOT=" + root.string());
+    env.push_back("VESTRA_COMPANY=" + company);
+    env.push_back("VESTRA_TODAY=20240115");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=clerk");
+    return env;
 }

@@ -10,6 +10,12 @@
 // when it did not start or did not exit normally.
 int run_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err);
 
+// The environment of a program run by a test on company of root, as a
+// clerk on the test clock (15/01/2024 10:00:00): the outside settings
+// except this system's own (the back-end choice stays), the data of this
+// source tree unless VESTRA_HOME names other data.
+std::vector<std::string> program_environment(const std::filesystem::path& root, const std::string& company);
+
 // Reads a whole file ("" when it cannot).
 std::string read_file(const std::filesystem::path& p);
 

@@ -303,19 +303,7 @@ std::string insert_run(const char* order, int* status,
     const std::string script = (dir / "insert.script").string();
     const std::string transcript = (dir / "insert.transcript").string();
     std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\n" << line_keys << "F1\n";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
-            env.push_back(v);
-    }
-    const char* home = std::getenv("VESTRA_HOME");
-    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
-    env.push_back("VESTRA_ROOT=" + dir.string());
-    env.push_back("VESTRA_COMPANY=t1");
-    env.push_back("VESTRA_TODAY=20240115");
-    env.push_back("VESTRA_TIME=10:00:00");
-    env.push_back("VESTRA_USER=clerk");
+    std::vector<std::string> env = program_environment(dir, "t1");
     env.push_back("VESTRA_SCRIPT=" + script);
     env.push_back("VESTRA_TRANSCRIPT=" + transcript);
     *status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "insert.err");

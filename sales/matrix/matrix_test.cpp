@@ -517,27 +517,14 @@ TEST_F(Matrix, APortfolioOrderTakesOnlyTheMembersOnItsPriceList) {
 
 // The company's environment for a run of the real bundle, with the
 // customer C001 of the orders.
-std::vector<std::string> program_environment() {
+std::vector<std::string> order_environment() {
     slcust_row customer{};
     field_set(customer.customer, "C001");
     field_set(customer.alpha, "SMITH");
     customer.credit_limit = -2;
     put_row("sl/slcust.m", customer);
     set_key("OPTRANCO1", "NO");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
-            env.push_back(v);
-    }
-    const char* home = std::getenv("VESTRA_HOME");
-    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
-    env.push_back("VESTRA_ROOT=" + company->root().string());
-    env.push_back("VESTRA_COMPANY=t1");
-    env.push_back("VESTRA_TODAY=20240115");
-    env.push_back("VESTRA_TIME=10:00:00");
-    env.push_back("VESTRA_USER=clerk");
-    return env;
+    return program_environment(company->root(), "t1");
 }
 
 // The order number the number screen drew with F6.
@@ -561,7 +548,7 @@ void expect_two_family_lines(const std::string& order, const std::string& shown)
 // through the grid from the line screen.
 TEST_F(Matrix, OrderEntryHandsAFamilyCodeToTheGrid) {
     for (const char* product : {"FAMSACA", "FAMSBCA"}) put_stock(product, 4);
-    std::vector<std::string> env = program_environment();
+    std::vector<std::string> env = order_environment();
     const auto dir = company->root();
     const std::string script = (dir / "whole.script").string();
     const std::string transcript = (dir / "whole.transcript").string();
@@ -587,7 +574,7 @@ TEST_F(Matrix, AClerkOrdersAFamilyAtTheTerminal) {
     const std::string tmux = terminal_pane::find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
     for (const char* product : {"FAMSACA", "FAMSBCA"}) put_stock(product, 4);
-    const std::vector<std::string> env = program_environment();
+    const std::vector<std::string> env = order_environment();
     const auto dir = company->root() / "pane";
     std::filesystem::create_directories(dir);
     terminal_pane pane(tmux, dir);

@@ -21,7 +21,6 @@
 #include "tables/stock.h"
 #include "tables/vat.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -233,20 +232,7 @@ std::optional<slcust_row> opord_company::customer(const char* code) const {
 }
 
 std::vector<std::string> opord_company::environment() const {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
-            env.push_back(v);
-    }
-    const char* home = std::getenv("VESTRA_HOME");
-    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
-    env.push_back("VESTRA_ROOT=" + dir_.string());
-    env.push_back("VESTRA_COMPANY=oe");
-    env.push_back("VESTRA_TODAY=20240115");
-    env.push_back("VESTRA_TIME=10:00:00");
-    env.push_back("VESTRA_USER=clerk");
-    return env;
+    return program_environment(dir_, "oe");
 }
 
 opord_run_result opord_company::run(const std::string& parameter, const std::string& script, bool with_lines,

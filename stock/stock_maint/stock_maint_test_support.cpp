@@ -24,7 +24,6 @@
 #include <sys/wait.h>
 #include "platform/base/build_paths.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -150,20 +149,7 @@ std::optional<stock_row> stkcr_company::stock(const char* warehouse, const char*
 }
 
 std::vector<std::string> stkcr_company::environment() const {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("VESTRA_", 0) != 0 || v.rfind("VESTRA_PG", 0) == 0 || v.rfind("VESTRA_BACKEND", 0) == 0)
-            env.push_back(v);
-    }
-    const char* home = std::getenv("VESTRA_HOME");
-    env.push_back(std::string("VESTRA_HOME=") + (home ? home : build_source_dir()));
-    env.push_back("VESTRA_ROOT=" + dir_.string());
-    env.push_back("VESTRA_COMPANY=sm");
-    env.push_back("VESTRA_TODAY=20240115");
-    env.push_back("VESTRA_TIME=10:00:00");
-    env.push_back("VESTRA_USER=clerk");
-    return env;
+    return program_environment(dir_, "sm");
 }
 
 std::string stkcr_company::system_log() const { return read_file(dir_ / "sm" / "log" / "system.log"); }
