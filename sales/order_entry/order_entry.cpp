@@ -220,6 +220,7 @@ void opord_main(const char* parameter) {
             case opord_next::details: next = opord_details_form(r); break;
             case opord_next::save:
             case opord_next::lines: next = opord_save_pass(r); break;
+            case opord_next::finish: next = opord_finish_converted(r); break;
             case opord_next::quit:
                 opord_release(r);
                 close_all_tables();

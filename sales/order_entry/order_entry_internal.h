@@ -88,6 +88,7 @@ struct opord_order {
     order_totals totals{};
     order_line_counts counts{};
     ship_details ship{};
+    bool converted = false;        // the order was converted on the header form (F4)
 };
 
 // A run of the program.
@@ -107,7 +108,7 @@ struct opord_run {
 };
 
 // Where the cycle goes after a screen.
-enum class opord_next { number, header, details, save, lines, quit };
+enum class opord_next { number, header, details, save, lines, finish, quit };
 
 // ---------------------------------------------------------------- start
 // Reads the settings of the run; ends the program on the start-up
@@ -140,6 +141,25 @@ opord_next opord_header_form(opord_run& r);
 opord_next opord_details_form(opord_run& r);
 // The header write, the line entry pass and the close of the pass.
 opord_next opord_save_pass(opord_run& r);
+
+// ---------------------------------------------------------------- the end of an order
+class dbi_transaction;
+// Finishing an order inside txn, the order's transaction with the header
+// read with lock: status, credit override, back orders, the finish menu,
+// the rewrite and balances, advances and the picking list. Commits txn;
+// the cycle goes on at the number screen.
+opord_next opord_finish(opord_run& r, dbi_transaction& txn);
+// F1 on a header form after a conversion: the customer is read, the
+// order's transaction starts and the order is finished.
+opord_next opord_finish_converted(opord_run& r);
+// F5 on the header form of an existing order: the deletion. true when the
+// order was deleted (the cycle restarts at the number screen), false when
+// a check refused it or the clerk declined.
+bool opord_delete(opord_run& r);
+// F4 on the header form of a new sales order: the conversion of a standard
+// order or quotation into this order. 0 converted (the order goes on as an
+// existing order, o.converted set), -1 not converted.
+int opord_convert(opord_run& r);
 
 // The text of a fixed-width field without trailing blanks, in a buffer that
 // the next call overwrites: copy it before a second call in one expression.

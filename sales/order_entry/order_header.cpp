@@ -327,6 +327,9 @@ opord_next opord_header_form(opord_run& r) {
             return n;
         };
         const bool view = o.view;
+        const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
+        const bool may_delete = !view && !pick && o.amend != 0;
+        const bool may_convert = !view && !pick && o.amend == 0 && r.s.kind.mode == (OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         field("date_received", h.date_received, "", !view);
         field("date_required", h.date_required, "", true);
         f_promised = field("date_promised", h.date_promised, "", true);
@@ -343,12 +346,27 @@ opord_next opord_header_form(opord_run& r) {
             fkeys(fnkey_prompt({"9", "1"}));
         } else {
             keys_allow_only({9, 1, 2});
-            fkeys(fnkey_prompt({"1", "2", "9"}));
+            if (may_convert) keys_allow_more({4});
+            if (may_delete) keys_allow_more({5});
+            fkeys(fnkey_prompt(may_delete    ? std::initializer_list<std::string_view>{"1", "2", "5", "9"}
+                               : may_convert ? std::initializer_list<std::string_view>{"1", "2", "4", "9"}
+                                             : std::initializer_list<std::string_view>{"1", "2", "9"}));
         }
         keys_apply();
         const int k = offered ? newget(start, 0) : (getkey(), 9);
         start = 1;
-        if (k == 1) return opord_next::number;
+        if (k == 1) return o.converted ? opord_next::finish : opord_next::number;
+        if (k == 5 && may_delete) {
+            if (opord_delete(r)) return opord_next::number;
+            continue;
+        }
+        if (k == 4 && may_convert) {
+            if (opord_convert(r) == 0) {
+                o.converted = true;
+                return opord_next::header;
+            }
+            continue;
+        }
         if (k == 2) {
             if (fieldnum == f_wh && f_wh) {
                 stkwh_row wh{};

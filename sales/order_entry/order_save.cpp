@@ -261,17 +261,5 @@ opord_next opord_save_pass(opord_run& r) {
         gosub_return(r.stack);
     });
 
-    // The close of the pass: the header with its audit, committed.
-    if (!ophead_rewrite(r.h.header, h, o.x)) {
-        fpopmsg("write_failed", number, errcode);
-        txn.abort();
-        return opord_next::number;
-    }
-    lp_record_write(5, 1, &o.legal, 8);
-    audit_sop_amend(0, OPHEAD_FILE, row_of(h));
-    dbi_unlock(r.h.header, 0);
-    lp_record_unlock(1, 8);
-    const int committed = txn.commit();
-    if (committed < 0) opord_system_error(committed);
-    return opord_next::number;
+    return opord_finish(r, txn);
 }
