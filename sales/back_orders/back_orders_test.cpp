@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <functional>
@@ -170,6 +172,9 @@ std::vector<int> line_numbers(const char* order) {
     return numbers;
 }
 
+// The company's system log.
+std::filesystem::path system_log() { return temp_company()->root() / "t1" / "log" / "system.log"; }
+
 // What a run gave back.
 struct run_result {
     int result = 0;
@@ -270,6 +275,215 @@ TEST(BackOrderRun, MovesTheBackOrderedPartWithItsShareOfTheDiscount) {
     EXPECT_EQ(text_of(comment.warehouse), "di");
     EXPECT_EQ(text_of(comment.long_description), "Back order 12345678/1 to follow");
     EXPECT_EQ(std::string(comment.description, 20), "Back order12345678/1");
+}
+
+// The back order's number: the original's with the next suffix, a fresh
+// order number once the suffixes up to the limit are taken, and no run at
+// all where the original number leaves no room for a suffix.
+TEST(BackOrderRun, NumbersTheBackOrderFromTheOriginal) {
+    struct {
+        const char* name;
+        const char* order;
+        std::vector<std::string> taken;
+        const char* limit;
+        int result;
+        const char* number;
+        const char* message;
+    } cases[] = {
+        {"the first back order", ORDER, {}, "9", -1, "12345678/1", ""},
+        {"a suffix taken is passed over", ORDER, {"12345678/1"}, "9", -1, "12345678/2", ""},
+        {"every suffix taken: a fresh number", "123456", {}, "99", -1, "000042", ""},
+        {"limit 0: always a fresh number", ORDER, {}, "0", -1, "000042", ""},
+        {"a back order of a back order", "12345678/3", {}, "9", -1, "12345678/4", ""},
+        {"too long for a suffix", "1234567890", {}, "9", 0, "", "POPUP ord_no_too_big"},
+    };
+    for (const auto& c : cases) {
+        clear_orders();
+        put_order(c.order, 0, {{1, 'P', 'B', 10, 0, 0}});
+        std::vector<std::string> taken = c.taken;
+        if (std::string(c.name).find("every suffix") != std::string::npos)
+            for (int k = 1; k <= 99; ++k) taken.push_back(std::string(c.order) + "/" + std::to_string(k));
+        for (const std::string& t : taken) put_order(t.c_str(), 0, {});
+        set_key("OPLASTORD", "000041");
+        const std::string transcript = in_run({{"OPBKORDLIM", c.limit}}, [&] {
+            const run_result r = back_order(c.order, OPBACK_ORDER_ENTRY, OPBACK_MAKE, 1);
+            EXPECT_EQ(r.result, c.result) << c.name;
+            EXPECT_EQ(r.number, c.number) << c.name;
+        }, "ENTER\n");
+        if (*c.message) {
+            EXPECT_NE(transcript.find(c.message), std::string::npos) << c.name << "\n" << transcript;
+            EXPECT_EQ(line_numbers(c.order), std::vector<int>({1})) << c.name;
+            continue;
+        }
+        ophead_row back{};
+        EXPECT_TRUE(read_header(c.number, back)) << c.name;
+        EXPECT_EQ(text_of(back.source_order), c.order) << c.name;
+        EXPECT_EQ(line_numbers(c.number), std::vector<int>({1})) << c.name;
+    }
+}
+
+// The release run makes its back order without a pop-up: the number goes
+// to the system log, and the stock allocations of a moved line follow it.
+TEST(BackOrderRun, ReleaseRunLogsTheNumberAndMovesAllocations) {
+    clear_orders();
+    put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 0}});
+    stalloc_row a{};
+    field_set(a.queue_key, "01P1                  000001");
+    field_set(a.order_ref, "S12345678     1");
+    a.alloc_qty = 10;
+    put_row("st/stalloc.m", a);
+    const auto log = system_log();
+    const std::string before = slurp(log);
+    const std::string transcript = in_run({{"OPBKORDLIM", "9"}}, [&] {
+        const run_result r = back_order(ORDER, OPBACK_RELEASE, OPBACK_MAKE, 1);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.number, "12345678/1");
+    });
+    EXPECT_EQ(transcript.find("POPUP"), std::string::npos) << transcript;
+    const std::string after = slurp(log);
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_NE(after.substr(before.size()).find("Back order 12345678/1         created"), std::string::npos)
+        << log << ":\n" << after;
+    EXPECT_EQ(line_numbers("12345678/1"), std::vector<int>({1}));
+    EXPECT_EQ(line_numbers(ORDER), std::vector<int>({2}));  // only the comment line is left
+
+    const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+    stalloc_row row{};
+    char k[64] = {};
+    std::vector<std::string> refs;
+    while (dbi_read(h, DBI_NEXT, k, 1, 0, &row, sizeof row) >= 0) refs.emplace_back(rtrim(field_text(row.order_ref)));
+    dbi_close(h, 0);
+    EXPECT_EQ(refs, std::vector<std::string>({"S12345678/1   1"}));
+}
+
+// Cancelling writes no back order: the lines keep what is allocated, the
+// stock record's back-order quantity loses the rest, and the discount
+// follows the value that stays.
+TEST(BackOrderRun, CancelKeepsTheAllocatedPartOnly) {
+    clear_orders();
+    put_order(ORDER, 40.0, {{1, 'P', 'B', 10, 4, 0}, {2, 'C', ' ', 0, 0, 0}, {3, 'P', 'B', 10, 0, 0}});
+    put_stock(1, 4, 6);
+    put_stock(3, 0, 10);
+    const std::string transcript = in_run({{"ST_INSTAL", "YES"}, {"OPBCKQTY", "YES"}}, [&] {
+        const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_CANCEL, 1);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.number, "");
+        EXPECT_DOUBLE_EQ(r.back_value, 0);
+        // 40 of 200 stays: a fifth of the discount.
+        EXPECT_DOUBLE_EQ(r.header.order_discount, 8.0);
+        EXPECT_EQ(text_of(r.header.derived_order), "");
+    });
+    EXPECT_EQ(transcript.find("POPUP"), std::string::npos) << transcript;
+    ophead_row none{};
+    EXPECT_FALSE(read_header("12345678/1", none));
+    // Line 3 went and its "Fully back" comment stands in its place; no
+    // comment line was added after the last line.
+    EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1, 2, 3}));
+    opdet_row kept{};
+    ASSERT_TRUE(read_line(ORDER, 1, kept));
+    EXPECT_DOUBLE_EQ(kept.ordered_qty, 4);
+    EXPECT_DOUBLE_EQ(kept.allocated_qty, 4);
+    EXPECT_EQ(kept.line_state[0], ' ');
+    EXPECT_DOUBLE_EQ(kept.net_value, 40);
+    opdet_row fully{};
+    ASSERT_TRUE(read_line(ORDER, 3, fully));
+    EXPECT_EQ(fully.line_type[0], 'C');
+    EXPECT_EQ(text_of(fully.tran_code1), "Fully back");
+    EXPECT_EQ(text_of(fully.product), "P3");
+    EXPECT_DOUBLE_EQ(stock_of(1).back_order_qty, 0);
+    EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, 4);
+    EXPECT_DOUBLE_EQ(stock_of(3).back_order_qty, 0);
+}
+
+// An order whose lines are worth nothing gives the back order no share of
+// its discount (and divides by nothing).
+TEST(BackOrderRun, OrderValueZeroGivesNoDiscountShare) {
+    clear_orders();
+    put_order(ORDER, 50.0, {{1, 'P', ' ', 10, 10, 0, 0}, {2, 'P', 'B', 10, 0, 0, 0}});
+    in_run({{"OPBKORDLIM", "9"}}, [&] {
+        const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_DOUBLE_EQ(r.header.order_discount, 50.0);
+    });
+    ophead_row back{};
+    ASSERT_TRUE(read_header("12345678/1", back));
+    EXPECT_DOUBLE_EQ(back.order_discount, 0.0);
+    EXPECT_FALSE(std::isnan(back.order_discount));
+}
+
+// ---------------------------------------------------------------- the line split
+
+// One line through the run, case by case: what stays on the original
+// order, what the back-order line holds, and the stock record.
+TEST(BackOrderLineSplit, EachCase) {
+    struct expected_line {
+        bool exists;
+        char state;
+        double ordered, allocated;
+    };
+    struct {
+        const char* name;
+        int run_type;
+        int mode;
+        const char* backord;
+        line_spec line;
+        expected_line original;
+        expected_line back;
+        double before_split;  // ordered before the split on the back-order line
+        double stock_allocated, stock_back;  // from 10 and 10
+    } cases[] = {
+        {"order entry, partly allocated", OPBACK_ORDER_ENTRY, OPBACK_MAKE, "NO", {1, 'P', 'B', 10, 4, 0},
+         {true, ' ', 10, 4}, {true, 'B', 6, 0}, 10, 10, 10},
+        {"order entry, nothing allocated", OPBACK_ORDER_ENTRY, OPBACK_MAKE, "NO", {1, 'P', 'B', 10, 0, 0},
+         {false, ' ', 0, 0}, {true, 'B', 10, 0}, 10, 10, 10},
+        {"order entry, not back-ordered", OPBACK_ORDER_ENTRY, OPBACK_MAKE, "NO", {1, 'P', ' ', 10, 10, 0},
+         {true, ' ', 10, 10}, {false, ' ', 0, 0}, 0, 10, 10},
+        {"short despatch", OPBACK_DESPATCH, OPBACK_MAKE, "NO", {1, 'P', ' ', 10, 10, 7},
+         {true, 'D', 10, 10}, {true, ' ', 3, 3}, 10, 10, 10},
+        {"short despatch, back orders unallocated", OPBACK_DESPATCH, OPBACK_MAKE, "YES", {1, 'P', ' ', 10, 10, 7},
+         {true, 'D', 10, 10}, {true, 'B', 3, 0}, 10, 7, 13},
+        {"despatch groups leave the stock", OPBACK_DESPATCH_GROUP, OPBACK_MAKE, "YES", {1, 'P', ' ', 10, 10, 7},
+         {true, 'D', 10, 10}, {true, 'B', 3, 0}, 10, 10, 10},
+        {"over and under: all despatched", OPBACK_DESPATCH_DIFF, OPBACK_MAKE, "NO", {1, 'P', ' ', 10, 10, 10},
+         {true, ' ', 10, 10}, {false, ' ', 0, 0}, 0, 10, 10},
+        {"over and under: short", OPBACK_DESPATCH_DIFF, OPBACK_MAKE, "NO", {1, 'P', ' ', 10, 10, 6},
+         {true, 'D', 10, 10}, {true, 'B', 0, 0}, 10, 10, 10},
+        {"cancel, partly allocated", OPBACK_ORDER_ENTRY, OPBACK_CANCEL, "NO", {1, 'P', 'B', 10, 4, 0},
+         {true, ' ', 4, 4}, {false, ' ', 0, 0}, 0, 10, 4},
+        {"release: the line moves whole", OPBACK_RELEASE, OPBACK_MAKE, "NO", {1, 'P', ' ', 10, 10, 0},
+         {false, ' ', 0, 0}, {true, ' ', 10, 10}, 0, 10, 10},
+    };
+    for (const auto& c : cases) {
+        clear_orders();
+        put_order(ORDER, 0, {c.line});
+        put_stock(1, 10, 10);
+        in_run({{"ST_INSTAL", "YES"}, {"OPBACKORD", c.backord}, {"OPBKORDLIM", "9"}}, [&] {
+            const run_result r = back_order(ORDER, c.run_type, c.mode);
+            EXPECT_EQ(r.result, -1) << c.name;
+        });
+        opdet_row original{};
+        ASSERT_EQ(read_line(ORDER, 1, original), c.original.exists) << c.name;
+        if (c.original.exists) {
+            EXPECT_EQ(original.line_state[0], c.original.state) << c.name;
+            EXPECT_DOUBLE_EQ(original.ordered_qty, c.original.ordered) << c.name;
+            EXPECT_DOUBLE_EQ(original.allocated_qty, c.original.allocated) << c.name;
+        }
+        opdet_row back{};
+        ASSERT_EQ(read_line("12345678/1", 1, back), c.back.exists) << c.name;
+        if (c.back.exists) {
+            EXPECT_EQ(back.line_state[0], c.back.state) << c.name;
+            EXPECT_DOUBLE_EQ(back.ordered_qty, c.back.ordered) << c.name;
+            EXPECT_DOUBLE_EQ(back.sell_ordered_qty, c.back.ordered) << c.name;
+            EXPECT_DOUBLE_EQ(back.allocated_qty, c.back.allocated) << c.name;
+            EXPECT_DOUBLE_EQ(back.despatched_qty, 0) << c.name;
+            EXPECT_DOUBLE_EQ(back.net_value, c.back.ordered * 10) << c.name;
+            double before = 0;
+            std::memcpy(&before, reinterpret_cast<const char*>(&back) + 459, sizeof before);
+            EXPECT_DOUBLE_EQ(before, c.before_split) << c.name;
+        }
+        EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, c.stock_allocated) << c.name;
+        EXPECT_DOUBLE_EQ(stock_of(1).back_order_qty, c.stock_back) << c.name;
+    }
 }
 
 }  // namespace
