@@ -129,8 +129,20 @@ void put_order(const char* order, double discount, const std::vector<line_spec>&
     for (const line_spec& l : lines) put_row("op/opdet.m", make_line(order, l));
 }
 
+// Empties the order tables, their extension tables among them (the run
+// writes lines and headers with their extension rows).
 void clear_orders() {
-    for (const char* t : {"op/ophead.m", "op/opdet.m", "op/opdeth.m", "st/stalloc.m", "st/stock.m"}) clear_table(t);
+    for (const char* t : {"op/ophead.m", "op/opdet.m", "op/opdeth.m", "op/opheadl.m", "op/opdetl.m", "st/stalloc.m",
+                          "st/stock.m"})
+        clear_table(t);
+    for (const char* e : {"r", "p", "co", "t", "c", "pg", "cv", "fa", "n", "s"}) {
+        const std::string line = std::string("op/opdet") + e + ".m";
+        if (dbi_exists(line.c_str()) > 0) clear_table(line.c_str());
+    }
+    for (const char* e : {"p", "g", "t", "c", "a", "f", "n", "s", "eu", "as"}) {
+        const std::string header = std::string("op/ophead") + e + ".m";
+        if (dbi_exists(header.c_str()) > 0) clear_table(header.c_str());
+    }
 }
 
 // The stock record of the product of line n in warehouse 01.
@@ -484,6 +496,46 @@ TEST(BackOrderLineSplit, EachCase) {
         EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, c.stock_allocated) << c.name;
         EXPECT_DOUBLE_EQ(stock_of(1).back_order_qty, c.stock_back) << c.name;
     }
+}
+
+// Comment lines follow the lines they belong to: plain comments only with
+// OPBACKCOMM, comments attached to the next line ('n') or the one before
+// ('p') exactly when that line moves. Every comment stays on the original.
+TEST(BackOrderLineSplit, CommentsFollowTheirLines) {
+    install_projects({"DA0431"});
+    struct {
+        const char* backcomm;
+        std::vector<int> back;
+    } cases[] = {
+        {"YES", {1, 2, 3, 7, 8}},
+        {"NO", {2, 3, 7, 8}},
+    };
+    for (const auto& c : cases) {
+        clear_orders();
+        put_order(ORDER, 0, {});
+        const int lh = FileOpen(OPDET_FILE, 2);
+        const std::vector<std::pair<line_spec, char>> lines = {
+            {{1, 'C', ' ', 0, 0, 0}, ' '}, {{2, 'P', 'B', 10, 0, 0}, ' '}, {{3, 'C', ' ', 0, 0, 0}, 'p'},
+            {{4, 'C', ' ', 0, 0, 0}, 'n'}, {{5, 'P', ' ', 10, 10, 0}, ' '}, {{6, 'C', ' ', 0, 0, 0}, 'p'},
+            {{7, 'C', ' ', 0, 0, 0}, 'n'}, {{8, 'P', 'B', 10, 0, 0}, ' '},
+        };
+        for (const auto& [spec, attached] : lines) {
+            opdet_row row = make_line(ORDER, spec);
+            opdet_x x{};
+            x.attach_comment_to[0] = attached;
+            ASSERT_TRUE(opdet_write(lh, row, x)) << spec.number;
+        }
+        opdet_row probe{};
+        opdet_x probe_x{};
+        ASSERT_TRUE(opdet_read(lh, ORDER, 3, 0, probe, probe_x));
+        ASSERT_EQ(probe_x.attach_comment_to[0], 'p') << "the line extension keeps the attachment";
+        in_run({{"OPBACKCOMM", c.backcomm}, {"OPBKORDLIM", "9"}}, [&] {
+            EXPECT_EQ(back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE).result, -1);
+        });
+        EXPECT_EQ(line_numbers("12345678/1"), c.back) << c.backcomm;
+        EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1, 3, 4, 5, 6, 7, 9})) << c.backcomm;
+    }
+    install_projects({});
 }
 
 }  // namespace
