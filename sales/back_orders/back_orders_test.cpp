@@ -604,4 +604,27 @@ TEST(BackOrderRun, HeaderOfTheBackOrderAndStatusOfTheOriginal) {
     }
 }
 
+// Lines that cannot be read are not taken for the end of the order: the
+// run ends the program with the status, and the caller's transaction with
+// it, so that no back order stands half made.
+TEST(BackOrderRun, ALineReadFailureEndsTheProgram) {
+    clear_orders();
+    put_order(ORDER, 10.0, {{1, 'P', 'B', 10, 0, 0}});
+    set_key("OPBKORDLIM", "9");
+    with_table_held("op/opdet.m", [&] {
+        const child_result r = in_child([&] { back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE, 1); }, "ENTER\n");
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP system_error"), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("back_order_created"), std::string::npos) << r.transcript;
+    });
+    set_key("OPBKORDLIM", nullptr);
+    ophead_row none{};
+    EXPECT_FALSE(read_header("12345678/1", none));
+    ophead_row original{};
+    ASSERT_TRUE(read_header(ORDER, original));
+    EXPECT_DOUBLE_EQ(original.order_discount, 10.0);
+    EXPECT_EQ(text_of(original.derived_order), "");
+    EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1}));
+}
+
 }  // namespace
