@@ -552,7 +552,6 @@ double opback_recalc_discounts(const char* order, const char* customer_key, cons
     (void)customer;
     if (ok) *ok = false;
     if (!charge_calculation) {
-        errcode_kept kept;
         fpopmsg("discount_engine_unavailable");
         errcode = DBI_ERROR;
         return 0;
