@@ -18,11 +18,14 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "common/charge_repository/charge_repository.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/stock_test_support.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -625,6 +628,54 @@ TEST(BackOrderRun, ALineReadFailureEndsTheProgram) {
     EXPECT_DOUBLE_EQ(original.order_discount, 10.0);
     EXPECT_EQ(text_of(original.derived_order), "");
     EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1}));
+}
+
+// With discount schemes the back order's discount is what the order-level
+// entries move to it, and a line's entries move with the line.
+TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
+    clear_orders();
+    {
+        // The repository through the record layer, wherever it lies.
+        char key[RECORD_KEY_MAX + 1] = {};
+        cgrepos_row r{};
+        while (FileRead(CG_REPOS_FILE, 2, 'F', 1, key, 1, &r, 0) && errcode == 0) FileErase(CG_REPOS_FILE, 2);
+    }
+    install_projects({"DA0514"});
+    put_order(ORDER, 50.0, {{1, 'P', ' ', 30, 30, 0}, {2, 'P', 'B', 10, 0, 0}});
+    const auto entry = [](const char* entity, double amount) {
+        cgrepos_row e{};
+        std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, "0001"));
+        std::snprintf(e.repos_key3, sizeof e.repos_key3, "%s", CGEntityKey("OPORD", entity, "SCH1"));
+        std::snprintf(e.chg_type, sizeof e.chg_type, "%s", "AMT");
+        std::snprintf(e.ratequal, sizeof e.ratequal, "%s", "GBP");
+        std::snprintf(e.rateval, sizeof e.rateval, "%20.6f", amount);
+        e.baseval = e.chg_value = e.basecurrval = e.trancurrval = amount;
+        return e;
+    };
+    for (const cgrepos_row& e : {entry("12345678  ~~~~", 50), entry("12345678     2", 30)})
+        ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
+    in_run({{"OPBKORDLIM", "9"}}, [&] {
+        const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_DOUBLE_EQ(r.header.order_discount, 37.5);
+    });
+    install_projects({});
+    ophead_row back{};
+    ASSERT_TRUE(read_header("12345678/1", back));
+    EXPECT_DOUBLE_EQ(back.order_discount, 12.5);
+    const auto of = [](const char* entity) {
+        std::vector<double> values;
+        int first = 1;
+        cgrepos_row r{};
+        while (CGRepNext(1, 'Y', "DISC", "OPORD", entity, &r, &first)) values.push_back(r.chg_value);
+        return values;
+    };
+    EXPECT_EQ(of("12345678  ~~~~"), std::vector<double>({37.5}));
+    EXPECT_EQ(of("12345678/1~~~~"), std::vector<double>({12.5}));
+    EXPECT_EQ(of("12345678     2"), std::vector<double>({}));
+    EXPECT_EQ(of("12345678/1   2"), std::vector<double>({30}));
+    // The moved line and the comment line have their history rows.
+    EXPECT_EQ(history_keys(), std::vector<std::string>({"12345678     3", "12345678/1   2"}));
 }
 
 }  // namespace
