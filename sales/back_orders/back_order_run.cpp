@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/document_numbers/order_numbering.h"
@@ -112,6 +113,7 @@ struct back_run {
     bool scheme_values = false;  // DA0514 with DA0864
     bool history = false;      // DA0514 or DA0619
     bool line_texts = false;   // DA0720
+    bool australian_tax = false;  // DA0418
     bool fully_back_comments = false;
     slcust_row customer{};
     decimals_block decimals_of_order{};
@@ -313,8 +315,14 @@ bool write_back_header(back_run& run, int hold) {
     if (run.legal) lp_record_write(LP_WRITE_ADD, LEGAL_SLOT, &run.back_legal, LP_ORDER_HEAD);
     audit_sop_create(OPHEAD_FILE, row_of(run.back));
     if (run.line_texts && opback_copy_header_texts(run.number, run.original.c_str()) < 0) split_failed(errcode);
-    // The EC extension of the header and the Australian tax row of the
-    // header have no record service in this system yet: nothing to copy.
+    // The EC extension of the header has no record service in this system
+    // yet: nothing to copy.
+    if (run.australian_tax) {
+        const std::string registration = aus_head_tax(run.header, nullptr, AUS_GET, "", 0, "");
+        aus_head_tax(&run.back, nullptr, AUS_SET, registration.c_str(), 0, "");
+        aus_head_tax(&run.back, nullptr, AUS_ADD, "", 0, "");
+        if (aus_head_tax_failed()) split_failed(errcode);
+    }
     return true;
 }
 
@@ -420,6 +428,10 @@ void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
     run.kept_value += opback_line_value(line, *run.header, type, run.decimals, &x);
     lock_line(run, run.original, opdet_line_number(line));
     if (!opdet_rewrite(run.line_handle, line, x)) split_failed(errcode);
+    if (run.australian_tax) {
+        aus_line_tax(line.line_key, AUS_SAVE, 0);
+        if (aus_line_tax_failed()) split_failed(errcode);
+    }
     lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, &legal, LP_ORDER_LINE);
 }
 
@@ -465,6 +477,14 @@ void write_back_line(back_run& run, const opdet_row& old, opdet_row& line, opdet
     if (!old_history && !opdet_write(run.line_handle, line, x)) split_failed(errcode);
     if (run.line_texts && opback_copy_line_texts(new_key, old_key) < 0) split_failed(errcode);
     if (syskey_yes("PR_INSTAL", "00") && !comment) nljc_copy_line_codes(run.number, new_key, new_key, &run.back);
+    if (run.australian_tax) {
+        // A line whose value was worked out again has its taxable value
+        // cached under the new key already; any other takes the old one.
+        if (comment || run.run_type == OPBACK_RELEASE)
+            aus_line_tax(new_key, AUS_SET, aus_line_tax(old_key, AUS_GET, 0));
+        aus_line_tax(new_key, AUS_ADD, 0);
+        if (aus_line_tax_failed()) split_failed(errcode);
+    }
     lp_record_write(LP_WRITE_ADD, LEGAL_SLOT, &legal, LP_ORDER_LINE);
     if (run.history && !old_history) write_history(new_key);
     if (run.discounts && line.line_type[0] == 'P') {
@@ -693,6 +713,7 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     run.scheme_values = run.discounts && using_project("DA0864", 0);
     run.history = run.discounts || using_project("DA0619", 0);
     run.line_texts = using_project("DA0720", 0) != 0;
+    run.australian_tax = using_project("DA0418", 0) != 0;
     decimals_block_load(run.decimals_of_order, "", decimals);
 
     // The caller's header as it stands, then read again with lock. The

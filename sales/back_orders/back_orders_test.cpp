@@ -18,6 +18,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "common/australian_tax/australian_tax.h"
 #include "common/charge_repository/charge_repository.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
@@ -676,6 +677,27 @@ TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
     EXPECT_EQ(of("12345678/1   2"), std::vector<double>({30}));
     // The moved line and the comment line have their history rows.
     EXPECT_EQ(history_keys(), std::vector<std::string>({"12345678     3", "12345678/1   2"}));
+}
+
+// With the Australian sales tax the back order keeps the original's tax
+// registration, and a moved line its taxable value.
+TEST(BackOrderRun, AustralianTaxRowsFollowTheBackOrder) {
+    clear_orders();
+    install_projects({"DA0418"});
+    put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 0}});
+    in_run({{"OPBKORDLIM", "9"}}, [&] {
+        aus_head_tax(nullptr, ORDER, AUS_SET, "REG123", 0, "");
+        aus_head_tax(nullptr, ORDER, AUS_ADD, "", 0, "");
+        aus_line_tax("12345678     1", AUS_SET, 55.5);
+        aus_line_tax("12345678     1", AUS_ADD, 0);
+        ASSERT_FALSE(aus_head_tax_failed() || aus_line_tax_failed());
+        EXPECT_EQ(back_order(ORDER, OPBACK_RELEASE, OPBACK_MAKE).result, -1);
+    });
+    in_run({}, [] {
+        EXPECT_EQ(std::string(rtrim(aus_head_tax(nullptr, "12345678/1", AUS_GET, "", 0, ""))), "REG123");
+        EXPECT_DOUBLE_EQ(aus_line_tax("12345678/1   1", AUS_GET, 0), 55.5);
+    });
+    install_projects({});
 }
 
 }  // namespace
