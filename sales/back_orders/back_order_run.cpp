@@ -127,7 +127,7 @@ int read_header_locked(const back_run& run, const std::string& number, ophead_ro
     row_lock_policy policy;
     policy.popup = run.interactive ? "header_locked" : nullptr;
     policy.popup_text = number.c_str();
-    policy.clerk_waits = true;
+    policy.clerk_waits = run.interactive != 0;
     policy.give_up = [&number] { printlog(fmsg("header_locked", number)); };
     return wait_for_row_lock(
         [&] {
@@ -170,7 +170,7 @@ stock_row read_stock_locked(const back_run& run, const opdet_row& line) {
     row_lock_policy policy;
     policy.popup = run.interactive ? "stock_locked" : nullptr;
     policy.popup_text = shown.c_str();
-    policy.clerk_waits = true;
+    policy.clerk_waits = run.interactive != 0;
     policy.give_up = [&shown] { printlog(fmsg("stock_locked", shown)); };
     const int status = wait_for_row_lock(
         [&] {
@@ -212,8 +212,9 @@ void write_history(const char* key) {
 }
 
 // Moves every stock allocation of old_key (key 2: 'S' + line key) to
-// new_key.
-void move_allocations(const char* old_key, const char* new_key) {
+// new_key; a row held by another user is waited for (a clerk's run for as
+// long as it takes, another about a minute, then the program ends).
+void move_allocations(const back_run& run, const char* old_key, const char* new_key) {
     const int handle = FileOpen(STALLOC_FILE, UPDATE_SLOT);
     if (handle < 0) split_failed(errcode);
     char reference[RECORD_KEY_MAX] = {};
@@ -223,7 +224,7 @@ void move_allocations(const char* old_key, const char* new_key) {
         char k[RECORD_KEY_MAX] = {};
         std::snprintf(k, sizeof k, "%s", reference);
         row_lock_policy policy;
-        policy.clerk_waits = true;
+        policy.clerk_waits = run.interactive != 0;
         const int status =
             wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, k, 2, 1, &row, sizeof row); }, policy);
         if (status == MISSING) break;
@@ -395,7 +396,7 @@ void lock_line(const back_run& run, const std::string& order, int number) {
     row_lock_policy policy;
     policy.popup = run.interactive ? "record_locked" : nullptr;
     policy.popup_text = shown.c_str();
-    policy.clerk_waits = true;
+    policy.clerk_waits = run.interactive != 0;
     policy.give_up = [&shown] { printlog(fmsg("record_locked", shown)); };
     const int status = wait_for_row_lock(
         [&] {
@@ -497,7 +498,7 @@ void write_back_line(back_run& run, const opdet_row& old, opdet_row& line, opdet
     const bool product = line.line_type[0] == 'P' && !op_is_nonstock_wh(text(line.warehouse, 2).c_str());
     if (run.run_type == OPBACK_DESPATCH && !run.from_groups && run.backord_yes && run.stock_installed && product)
         stock_move(run, line, -line.ordered_qty, line.ordered_qty);
-    if (run.run_type == OPBACK_RELEASE && run.mode == OPBACK_MAKE) move_allocations(old_key, new_key);
+    if (run.run_type == OPBACK_RELEASE && run.mode == OPBACK_MAKE) move_allocations(run, old_key, new_key);
 }
 
 // One line of the walk that takes part.

@@ -228,18 +228,23 @@ int ec_double(const char* source_key, const opdet_row* line, const ophead_row*, 
     return 1;
 }
 
-// Runs back_order in a child process with the system keys given (the run
-// reads them once a process), the screen under script; the transcript.
-std::string in_run(const std::vector<std::pair<const char*, const char*>>& keys, const std::function<void()>& body,
-                   const std::string& script = "") {
-    for (const auto& [k, v] : keys) set_key(k, v);
-    const child_result r = in_child(
+// Runs body in a child process with the EC statistics double in place.
+child_result in_run_child(const std::function<void()>& body, const std::string& script = "") {
+    return in_child(
         [&] {
             ec_calls.clear();
             op_set_ec_line_stats(ec_double);
             body();
         },
         script);
+}
+
+// Runs back_order in a child process with the system keys given (the run
+// reads them once a process), the screen under script; the transcript.
+std::string in_run(const std::vector<std::pair<const char*, const char*>>& keys, const std::function<void()>& body,
+                   const std::string& script = "") {
+    for (const auto& [k, v] : keys) set_key(k, v);
+    const child_result r = in_run_child(body, script);
     for (const auto& [k, v] : keys) set_key(k, nullptr);
     EXPECT_EQ(r.status, 0) << r.transcript;
     return r.transcript;
@@ -698,6 +703,42 @@ TEST(BackOrderRun, AustralianTaxRowsFollowTheBackOrder) {
         EXPECT_DOUBLE_EQ(aus_line_tax("12345678/1   1", AUS_GET, 0), 55.5);
     });
     install_projects({});
+}
+
+// A run without a clerk never waits for ever: a stock record held by
+// another user is tried about a minute, then the run log names it and the
+// program ends, its transaction with it; a clerk is asked at each try.
+TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
+    clear_orders();
+    put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 7}});
+    put_stock(1, 10, 10);
+    set_key("OPBACKORD", "YES");
+    set_key("ST_INSTAL", "YES");
+    set_key("OPBKORDLIM", "9");
+    setenv("SLEEP", "1", 1);
+    const std::string log_before = slurp(system_log());
+    with_row_locked("st/stock.m", stock_test::item("P1").c_str(), [&] {
+        const child_result unattended =
+            in_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 0); });
+        EXPECT_NE(unattended.status, 0) << unattended.transcript;
+        EXPECT_EQ(unattended.transcript.find("POPUP stock_locked"), std::string::npos) << unattended.transcript;
+        const child_result clerk =
+            in_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 1); }, "ENTER\nENTER\n");
+        EXPECT_NE(clerk.status, 0) << clerk.transcript;
+        const size_t first = clerk.transcript.find("POPUP stock_locked");
+        ASSERT_NE(first, std::string::npos) << clerk.transcript;
+        EXPECT_NE(clerk.transcript.find("POPUP stock_locked", first + 1), std::string::npos) << clerk.transcript;
+    });
+    unsetenv("SLEEP");
+    for (const char* k : {"OPBACKORD", "ST_INSTAL", "OPBKORDLIM"}) set_key(k, nullptr);
+    const std::string log = slurp(system_log());
+    EXPECT_NE(log.substr(log_before.size()).find("P1"), std::string::npos) << log;
+    ophead_row none{};
+    EXPECT_FALSE(read_header("12345678/1", none));
+    opdet_row line{};
+    ASSERT_TRUE(read_line(ORDER, 1, line));
+    EXPECT_EQ(line.line_state[0], ' ');
+    EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, 10);
 }
 
 }  // namespace
