@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "common/australian_tax/australian_tax.h"
+#include "common/back_to_back/b2b_links.h"
 #include "common/charge_repository/charge_repository.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
@@ -26,7 +27,10 @@
 #include "common/testing/stock_test_support.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/back_to_back.h"
 #include "tables/charge_repository.h"
+#include "tables/extended_texts.h"
+#include "tables/purchase_orders.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -268,6 +272,9 @@ TEST(BackOrderRun, MovesTheBackOrderedPartWithItsShareOfTheDiscount) {
         EXPECT_DOUBLE_EQ(r.header.order_discount, 75.0);
         EXPECT_EQ(text_of(r.header.derived_order), "12345678/1");
         EXPECT_EQ(text_of(r.header.status), "5");
+        // The moved line's EC statistics go with it; the line that stayed
+        // keeps its own.
+        EXPECT_EQ(ec_calls, std::vector<std::string>({"12345678     2>12345678/1   2 moved"}));
     }, "ENTER\n");
     EXPECT_NE(transcript.find("POPUP back_order_created"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("Back order 12345678/1 has been created"), std::string::npos) << transcript;
@@ -739,6 +746,67 @@ TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
     ASSERT_TRUE(read_line(ORDER, 1, line));
     EXPECT_EQ(line.line_state[0], ' ');
     EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, 10);
+}
+
+// A line bought back-to-back keeps its link on the back order while the
+// purchase is under way; with OPNOMORE (DA0349) such a line stays where it
+// is. The line texts go with the lines (DA0720).
+TEST(BackOrderLineSplit, BackToBackLinksAndTexts) {
+    struct {
+        const char* name;
+        const char* nomore;
+        const char* po_status;
+        std::vector<int> back;
+        std::string link_of_back;  // the purchase line of the back-order line's link
+        bool old_link;
+    } cases[] = {
+        {"purchase under way: the link follows", "NO", "2", {1}, "PO1          1", false},
+        {"purchase not placed: no link", "NO", "", {1}, "", true},
+        {"no more ordered: the line stays", "YES", "2", {}, "", true},
+    };
+    install_projects({"DA0349", "DA0720"});
+    for (const auto& c : cases) {
+        clear_orders();
+        clear_table("op/optopo.m");
+        clear_table("op/opxtxt.m");
+        put_order(ORDER, 0, {{1, 'P', 'B', 10, 0, 0}});
+        optopo_row link{};
+        field_set(link.sales_line_key, "12345678     1");
+        field_set(link.po_line_key, "PO1          1");
+        put_row("op/optopo.m", link);
+        podet_row po{};
+        std::memcpy(po.order_no, "PO1       ", 10);
+        std::memcpy(po.order_line_no, "   1", 4);
+        field_set(po.status, c.po_status);
+        ASSERT_TRUE(FileWrite(PODET_FILE, 2, &po, 0) || errcode == DUPLICATE);
+        if (errcode == DUPLICATE) {
+            char key[RECORD_KEY_MAX] = "PO1          1";
+            podet_row held{};
+            ASSERT_TRUE(FileRead(PODET_FILE, 2, 'D', 1, key, 1, &held, 0));
+            ASSERT_TRUE(FileRewrite(PODET_FILE, 2, &po));
+        }
+        opxtxt_row text{};
+        field_set(text.text_key, "12345678     1  7");
+        field_set(text.text, "Deliver to the back door");
+        put_row("op/opxtxt.m", text);
+        in_run({{"OPNOMORE", c.nomore}, {"OPBKORDLIM", "9"}}, [&] {
+            EXPECT_EQ(back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE).result, -1) << c.name;
+        });
+        EXPECT_EQ(line_numbers("12345678/1"), c.back) << c.name;
+        optopo_row found{};
+        const bool moved = b2b_link_read_key("12345678/1   1", 1, &found) != 0;
+        EXPECT_EQ(moved, !c.link_of_back.empty()) << c.name;
+        if (moved) EXPECT_EQ(text_of(found.po_line_key), c.link_of_back) << c.name;
+        EXPECT_EQ(b2b_link_read_key("12345678     1", 1, &found) != 0, c.old_link) << c.name;
+        // The text was copied under the new line as its first.
+        const int h = dbi_open("op/opxtxt.m", 0, 0, 0);
+        char key[64] = "12345678/1   1  1";
+        opxtxt_row copied{};
+        EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, &copied, sizeof copied) >= 0, !c.back.empty()) << c.name;
+        if (!c.back.empty()) EXPECT_EQ(text_of(copied.text), "Deliver to the back door") << c.name;
+        dbi_close(h, 0);
+    }
+    install_projects({});
 }
 
 }  // namespace
