@@ -267,11 +267,11 @@ void make_back_header(back_run& run, int hold) {
     run.back_x = run.x;
     field_set(b.order_number, run.number);
     switch (run.run_type) {
-        case OPBACK_ORDER_ENTRY: {
-            // The clerk's default of "print_ack" on the header details.
+        case OPBACK_ORDER_ENTRY:
+            // The header details start "print_ack" at "y", which a back
+            // order takes as blank: its acknowledgement is printed anew.
             field_set(b.acknowledgement, " ");
             break;
-        }
         case OPBACK_DESPATCH:
         case OPBACK_DESPATCH_DIFF:
             field_set(b.acknowledgement, "N");

@@ -99,7 +99,7 @@ constexpr const char* ORDER = "12345678";
 
 // A line of the order: type, state, quantities ordered, allocated and
 // despatched (the selling unit the same), at price 10.
-struct line_spec {
+struct line_case {
     int number;
     char type;
     char state;
@@ -107,7 +107,7 @@ struct line_spec {
     double value = -1;  // -1: the value of the ordered quantity
 };
 
-opdet_row make_line(const char* order, const line_spec& l) {
+opdet_row make_line(const char* order, const line_case& l) {
     opdet_row row{};
     opdet_x x{};
     opdet_new_line(row, x, order, l.number, "EACH");
@@ -127,14 +127,14 @@ opdet_row make_line(const char* order, const line_spec& l) {
 }
 
 // Writes order with its discount and status, and its lines.
-void put_order(const char* order, double discount, const std::vector<line_spec>& lines, const char* status = "5") {
+void put_order(const char* order, double discount, const std::vector<line_case>& lines, const char* status = "5") {
     ophead_row h{};
     field_set(h.order_number, order);
     field_set(h.customer, "C1");
     field_set(h.status, status);
     h.order_discount = discount;
     put_row("op/ophead.m", h);
-    for (const line_spec& l : lines) put_row("op/opdet.m", make_line(order, l));
+    for (const line_case& l : lines) put_row("op/opdet.m", make_line(order, l));
 }
 
 // Empties the order tables, their extension tables among them (the run
@@ -454,7 +454,7 @@ TEST(BackOrderLineSplit, EachCase) {
         int run_type;
         int mode;
         const char* backord;
-        line_spec line;
+        line_case line;
         expected_line original;
         expected_line back;
         double before_split;  // ordered before the split on the back-order line
@@ -530,16 +530,16 @@ TEST(BackOrderLineSplit, CommentsFollowTheirLines) {
         clear_orders();
         put_order(ORDER, 0, {});
         const int lh = FileOpen(OPDET_FILE, 2);
-        const std::vector<std::pair<line_spec, char>> lines = {
+        const std::vector<std::pair<line_case, char>> lines = {
             {{1, 'C', ' ', 0, 0, 0}, ' '}, {{2, 'P', 'B', 10, 0, 0}, ' '}, {{3, 'C', ' ', 0, 0, 0}, 'p'},
             {{4, 'C', ' ', 0, 0, 0}, 'n'}, {{5, 'P', ' ', 10, 10, 0}, ' '}, {{6, 'C', ' ', 0, 0, 0}, 'p'},
             {{7, 'C', ' ', 0, 0, 0}, 'n'}, {{8, 'P', 'B', 10, 0, 0}, ' '},
         };
-        for (const auto& [spec, attached] : lines) {
-            opdet_row row = make_line(ORDER, spec);
+        for (const auto& [shape, attached] : lines) {
+            opdet_row row = make_line(ORDER, shape);
             opdet_x x{};
             x.attach_comment_to[0] = attached;
-            ASSERT_TRUE(opdet_write(lh, row, x)) << spec.number;
+            ASSERT_TRUE(opdet_write(lh, row, x)) << shape.number;
         }
         opdet_row probe{};
         opdet_x probe_x{};
