@@ -1,4 +1,4 @@
-#include "stock/ean_codes/ean_codes.h"
+#include "common/ean_codes/ean_codes.h"
 
 #include <cctype>
 #include <cstdio>

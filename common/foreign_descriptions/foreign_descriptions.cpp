@@ -1,4 +1,4 @@
-#include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 
 #include <cstdio>
 #include <cstring>

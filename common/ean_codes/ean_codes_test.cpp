@@ -1,6 +1,6 @@
 // EAN codes of products: check digits, what a clerk may enter, and the
 // rows kept in line with the entries, on a temporary company.
-#include "stock/ean_codes/ean_codes.h"
+#include "common/ean_codes/ean_codes.h"
 
 #include <gtest/gtest.h>
 
