@@ -323,7 +323,8 @@ void ean_item_lookup(const void* row_bytes) {
         bool found = false;
         if (type == EAN_CONSUMER) {
             FXMarkColumns(FILE_STOCK, FILE_STOCKXPG);
-            found = FileReadx(FILE_STOCK, 2, -1, 'D', 1, key, 0, &stock, &x, 0, sizeof stock, sizeof x) >= 0;
+            FileReadx(FILE_STOCK, 2, -1, 'D', 1, key, 0, &stock, &x, 0, sizeof stock, sizeof x);
+            found = errcode >= 0;
         } else {
             const int h = FileOpen(FILE_STOCK, 2);
             found = h >= 0 && ARead(h, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0;

@@ -137,6 +137,12 @@ TEST_F(EanCodes, DuplicatesFollowTheSiteRule) {
         EXPECT_EQ(r.status, 0) << c.rule << " " << c.code << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("is held by product") != std::string::npos, *c.answer != '\0')
             << c.rule << " " << c.code << "\n" << r.transcript;
+        // The pop-up names the other row's warehouse and product.
+        if (*c.answer)
+            EXPECT_NE(r.transcript.find(std::string(c.code)[0] == '4' ? "product OTHER in warehouse 01"
+                                                                     : "product P1 in warehouse 02"),
+                      std::string::npos)
+                << r.transcript;
     }
 }
 
@@ -316,7 +322,8 @@ TEST_F(EanCodes, ARowNamesItsItemWithTheUnitOfItsType) {
     stock_x x{};
     field_set(x.consumer_unit, "PC");
     FXMarkColumns(8, -1);
-    ASSERT_GE(FileWritex(8, 1, -1, &s, &x, 0, sizeof s, sizeof x), 0);
+    FileWritex(8, 1, -1, &s, &x, 0, sizeof s, sizeof x);
+    ASSERT_GE(errcode, 0);
     opserv_row service{};
     field_set(service.service, "SRV1");
     field_set(service.description, "Fitting");

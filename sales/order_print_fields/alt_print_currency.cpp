@@ -59,7 +59,9 @@ bool read_customer(const char* account, slcust_row* row, slcust_x* x) {
     *row = slcust_row{};
     *x = slcust_x{};
     FXMarkColumns(FILE_SLCUST, FILE_SLCUSTEU);
-    return FileReadx(FILE_SLCUST, 1, -1, 'D', 1, key, 0, row, x, 0, sizeof *row, sizeof *x) >= 0;
+    // The extended read answers a truth value; its status is in errcode.
+    FileReadx(FILE_SLCUST, 1, -1, 'D', 1, key, 0, row, x, 0, sizeof *row, sizeof *x);
+    return errcode >= 0;
 }
 
 // The customer's currency, default_currency when blank.
@@ -115,8 +117,11 @@ void start_document(const ophead_row* header) {
     char key[40];
     std::snprintf(key, sizeof key, "%-10.10s", header->order_number);
     FXMarkColumns(FILE_OPHEAD, FILE_OPHEADEU);
-    if (FileReadx(FILE_OPHEAD, 1, -1, 'D', 1, key, 0, &row, &list.header_x, 0, sizeof row, sizeof list.header_x) < 0)
+    FileReadx(FILE_OPHEAD, 1, -1, 'D', 1, key, 0, &row, &list.header_x, 0, sizeof row, sizeof list.header_x);
+    if (errcode < 0) {
+        list.header_x = ophead_x{};
         return;
+    }
     const std::string alt(rtrim(field_text(list.header_x.alt_currcode)));
     if (alt.empty()) return;
     const std::string source(rtrim(field_text(list.customer.currency)));
@@ -195,7 +200,8 @@ int op_fix_spool_rate(const ophead_row* header, int* failure_count, const char* 
     char key[40];
     std::snprintf(key, sizeof key, "%-10.10s", header->order_number);
     FXMarkColumns(FILE_OPHEAD, FILE_OPHEADEU);
-    if (FileReadx(FILE_OPHEAD, 4, -1, 'D', 1, key, 1, &row, &x, 0, sizeof row, sizeof x) < 0) {
+    FileReadx(FILE_OPHEAD, 4, -1, 'D', 1, key, 1, &row, &x, 0, sizeof row, sizeof x);
+    if (errcode < 0) {
         refuse(errcode == LOCKED ? "record_locked" : "order_not_spooled", order, false, failure_count);
         return 0;
     }
@@ -214,7 +220,8 @@ int op_fix_spool_rate(const ophead_row* header, int* failure_count, const char* 
         x.alt_op2[0] = rate.cross_op[0];
         x.alt_op2[1] = '\0';
         FXMarkColumns(FILE_OPHEAD, FILE_OPHEADEU);
-        if (FileRewritex(FILE_OPHEAD, 4, -1, &row, &x, nullptr, sizeof row, sizeof x) < 0) {
+        FileRewritex(FILE_OPHEAD, 4, -1, &row, &x, nullptr, sizeof row, sizeof x);
+        if (errcode < 0) {
             refuse("order_not_spooled", order, true, failure_count);
             done = 0;
         }

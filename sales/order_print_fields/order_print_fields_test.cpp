@@ -29,6 +29,7 @@
 #include "platform/screen/screen_state.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "tables/sales_order_print_fields.h"
 
 namespace {
@@ -102,9 +103,13 @@ void put_customer(const char* account, const char* currency, const char* alt, ch
     char key[16];
     std::snprintf(key, sizeof key, "%-8.8s", account);
     FXMarkColumns(18, -1);
-    if (FileReadx(18, 1, -1, 'D', 1, key, 1, nullptr, nullptr, 0, 0, 0) >= 0) FileErasex(18, 1, -1, key, 1);
+    slcust_row old{};
+    slcust_x old_x{};
+    FileReadx(18, 1, -1, 'D', 1, key, 1, &old, &old_x, 0, sizeof old, sizeof old_x);
+    if (errcode >= 0) FileErasex(18, 1, -1, key, 1);
     FXMarkColumns(18, -1);
-    ASSERT_GE(FileWritex(18, 1, -1, &c, &x, 0, sizeof c, sizeof x), 0) << account;
+    FileWritex(18, 1, -1, &c, &x, 0, sizeof c, sizeof x);
+    ASSERT_GE(errcode, 0) << account;
 }
 
 ophead_row order_header(const char* order, const char* account) {
@@ -119,10 +124,14 @@ void put_order(const ophead_row& h) {
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
     FXMarkColumns(44, -1);
-    if (FileReadx(44, 1, -1, 'D', 1, key, 1, nullptr, nullptr, 0, 0, 0) >= 0) FileErasex(44, 1, -1, key, 1);
+    ophead_row old{};
     ophead_x x{};
+    FileReadx(44, 1, -1, 'D', 1, key, 1, &old, &x, 0, sizeof old, sizeof x);
+    if (errcode >= 0) FileErasex(44, 1, -1, key, 1);
+    x = ophead_x{};
     FXMarkColumns(44, -1);
-    ASSERT_GE(FileWritex(44, 1, -1, &h, &x, 0, sizeof h, sizeof x), 0);
+    FileWritex(44, 1, -1, &h, &x, 0, sizeof h, sizeof x);
+    ASSERT_GE(errcode, 0);
 }
 
 // The extension of the order as stored.
@@ -134,6 +143,39 @@ ophead_x stored_extension(const char* order) {
     FXMarkColumns(44, -1);
     FileReadx(44, 1, -1, 'D', 1, key, 0, &h, &x, 0, sizeof h, sizeof x);
     return x;
+}
+
+// Runs body while another process holds the order header locked.
+void with_order_locked(const char* order, const std::function<void()>& body) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    dbi_shutdown();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(done[1]);
+        db_company_open(kClassic);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", order);
+        ophead_row row{};
+        const int h = FileOpen(44, 1);
+        const char c = h >= 0 && ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        char w;
+        (void)!read(done[0], &w, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char c = 0;
+    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    use_company(kClassic);
+    if (held) body();
+    close(done[1]);
+    waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(held) << "the order could not be locked";
 }
 
 class OrderPrintFields : public ::testing::Test {
@@ -368,6 +410,75 @@ TEST_F(OrderPrintFields, AnOrderWithoutARateIsNotSpooledAndSaysSo) {
         EXPECT_EQ(has(r.transcript, "POPUP order_not_spooled"), c.popup) << r.transcript;
     }
     EXPECT_STREQ(stored_extension("ORD4").alt_currcode, "");
+}
+
+TEST_F(OrderPrintFields, AnOrderHeldByAnotherUserIsPassedOverAndCounted) {
+    put_customer("C3", "GBP", "EUR");
+    put_order(order_header("ORD3", "C3"));
+    const std::string log = runlog_path();
+    with_order_locked("ORD3", [&] {
+        for (const char* script : {"", "ENTER\n"}) {
+            const auto before = std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0;
+            const auto r = in_child(
+                [] {
+                    const ophead_row h = order_header("ORD3", "C3");
+                    int failures = 2;
+                    EXPECT_EQ(op_fix_spool_rate(&h, &failures, "GBP", "SP", "01/03/24"), 0);
+                    EXPECT_EQ(failures, 3);
+                },
+                script);
+            EXPECT_EQ(r.status, 0) << r.transcript;
+            const std::string text = std::filesystem::exists(log) ? slurp(log).substr(before) : "";
+            // Without a user the run log tells it; with one, a pop-up.
+            EXPECT_EQ(has(text, "ORD3 is in use by another user"), !*script) << text;
+            EXPECT_EQ(has(r.transcript, "POPUP record_locked (\"ORD3\")"), *script != '\0') << r.transcript;
+        }
+    });
+    EXPECT_STREQ(stored_extension("ORD3").alt_currcode, "");
+}
+
+TEST_F(OrderPrintFields, LineFieldsFollowTheInstalledModules) {
+    const struct {
+        const char* rb;
+        char contracted;
+        const char* legal;
+        int count;
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        {"NO", 'C', "", 6, {"warehouse: 01", "analysis_1: AN1", "package: BX", "shipcat: HAZ"}, {"contract_number", "excise"}},
+        {"YES", ' ', "", 9, {"contract_number: K1", "tmp_system_number:"}, {"model_number", "ser_no"}},
+        {"YES", 'C', "", 12, {"model_number: M1", "ser_no: S123", "usage_type:"}, {"excise"}},
+        {"NO", ' ', "INDIA", 13, {"excise_code: E1", "excise_rate: 12.50", "excise_amount: 25.00", "use_code: U1"}, {}},
+    };
+    for (const auto& c : cases) {
+        set_key(kClassic, "RB_INSTAL", c.rb);
+        set_key(kClassic, "LEGALPAPER", c.legal);
+        const std::string got = declared([&] {
+            opdet_row line{};
+            field_set(line.warehouse, "01");
+            field_set(line.line_type, "S");
+            field_set(line.tran_code1, "AN1");
+            field_set(line.package_code, "BX");
+            opdet_x x{};
+            x.contracted[0] = c.contracted;
+            field_set(x.contract_number, "K1");
+            field_set(x.model_number, "M1");
+            field_set(x.serial_number, "S123");
+            field_set(x.excise_code, "E1");
+            field_set(x.use_code, "U1");
+            x.excise_rate = 12.5;
+            x.excise_amount = 25;
+            order_print_line print{};
+            field_set(print.stock.shipcat, "HAZ");
+            op_line_excise_fields(&line, &print, &x, "%.2f");
+            int count = 0;
+            op_put_line_fields(&line, &print, &count, &x);
+            return count;
+        });
+        EXPECT_EQ(std::atoi(got.c_str()), c.count) << got;
+        for (const char* p : c.present) EXPECT_TRUE(has(got, p)) << p << "\n" << got;
+        for (const char* a : c.absent) EXPECT_FALSE(has(got, std::string(" ") + a)) << a << "\n" << got;
+    }
 }
 
 }  // namespace
