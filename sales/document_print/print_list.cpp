@@ -153,6 +153,7 @@ const char* dsplst_add(const char* order, int header_handle, char kind, int oper
             std::snprintf(node->key, sizeof node->key, "%s", key);
             insert(node);
             ++list.count;
+            list.started = false;  // the next read starts from the smallest key
             break;
         }
         case DSPLST_NEXT:

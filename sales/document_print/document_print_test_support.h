@@ -1,0 +1,45 @@
+// Test support of the document print services: order headers and lines
+// of the temporary company, and the print list emptied between tests.
+#pragma once
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/testing/common_test_support.h"
+#include "tables/sales_orders.h"
+
+namespace document_print_test {
+
+using namespace common_test;
+
+// An order header with its number and customer; the code fields as given.
+inline ophead_row header(const char* order, const char* customer = "C1", const char* code1 = "",
+                         const char* code2 = "", const char* code3 = "") {
+    ophead_row h{};
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", order);
+    std::snprintf(h.customer, sizeof h.customer, "%s", customer);
+    std::snprintf(h.tran_code1, sizeof h.tran_code1, "%s", code1);
+    std::snprintf(h.tran_code2, sizeof h.tran_code2, "%s", code2);
+    std::snprintf(h.tran_code3, sizeof h.tran_code3, "%s", code3);
+    return h;
+}
+
+// An order line: type ' ' (goods) unless given, net price and despatched
+// quantity.
+inline opdet_row line(const char* order, int number, char type, double price, double despatched) {
+    opdet_row l{};
+    std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", order, number);
+    l.line_type[0] = type;
+    l.net_price = price;
+    l.despatched_qty = despatched;
+    return l;
+}
+
+// A handle on a table of the company (relative path), opened for writing.
+inline int open_table(const char* path) {
+    int handle = -1;
+    AOpen(path, nullptr, 0, &handle, 1, 0);
+    return handle;
+}
+
+}  // namespace document_print_test
