@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/testing/common_test_support.h"
+#include "platform/base/dates.h"
+#include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
 
 namespace document_print_test {
