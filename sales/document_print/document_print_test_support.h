@@ -6,7 +6,9 @@
 #include <string>
 
 #include "common/testing/common_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
+#include "platform/print/print_forms.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
 
@@ -42,6 +44,24 @@ inline int open_table(const char* path) {
     int handle = -1;
     AOpen(path, nullptr, 0, &handle, 1, 0);
     return handle;
+}
+
+// In a child process: the print forms of the data home and, besides them,
+// the forms of text (a catalogue of its own), as if the data home held it.
+inline void add_print_forms(const std::string& text) {
+    namespace fs = std::filesystem;
+    const fs::path home = temp_company()->root() / ("home-" + std::to_string(getpid()));
+    const fs::path data = fs::path(build_source_dir()) / "data";
+    fs::create_directories(home / "data" / "print");
+    for (const auto& entry : fs::directory_iterator(data)) {
+        if (entry.path().filename() == "print") continue;
+        fs::create_directory_symlink(entry.path(), home / "data" / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(data / "print"))
+        fs::create_symlink(entry.path(), home / "data" / "print" / entry.path().filename());
+    std::ofstream(home / "data" / "print" / "zz_fixture.prt") << text;
+    setenv("VESTRA_HOME", home.c_str(), 1);
+    print_forms_reload();
 }
 
 }  // namespace document_print_test
