@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/context_stack/context_stack.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "records/lists/linked_list.h"
@@ -382,6 +383,41 @@ TEST(EngineLines, GridMemberTable) {
     opdprint_grid_set_member_table(-1);
     dbi_close(h, 0);
     dbi_drop(path, 0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace document_print_test;
+
+TEST(EngineLines, ExportTestsAndProductInformation) {
+    const ophead_row h = header("E1");
+    EXPECT_FALSE(opdprint_eo_customer(&h, "nowhere", "INVOICE")) << "a missing table answers false";
+    EXPECT_FALSE(opdprint_eo_partner("PARTNER", ""));
+    const child_result run = in_child([] {
+        add_print_forms("[]\nform info_fixture\nsection prod_info\n|{product_type  } {product_qty   }\n");
+        ASSERT_GE(spoolopn(10, "info"), 0);
+        useprint("info_fixture");
+        opdprint_prod_info("HAZARDOUS-CLASS3-EXTRA", "%.3f", 2.5);
+        spoolcl();
+        const std::string text = newest_spool_text();
+        EXPECT_NE(text.find("HAZARDOUS-CLASS3"), std::string::npos) << text;
+        EXPECT_EQ(text.find("HAZARDOUS-CLASS3-"), std::string::npos) << "16 characters of the type";
+        EXPECT_NE(text.find("2.500"), std::string::npos) << text;
+    });
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(EngineLines, AStepReturnsToItsCaller) {
+    gosub_stack stack;
+    int after = 0;
+    gosub(stack, "step", [&] {
+        ++after;
+        return opdprint_return(stack);
+    });
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(stack.depth, 0);
 }
 
 }  // namespace

@@ -331,7 +331,8 @@ void bind_batch_fields(const opdet_row* line, const invp1_batch* batch, const ch
 
 int invp1_batch_line(const opdet_row* line, const invp1_batch* batch, const char* quantity, const char* unit) {
     const bool with_expiry = !using_da0467() && field_enquiry_ok("print_form3", "batch_expiry");
-    useprint("batch_line");
+    // Without its form (the run log names it) nothing is bound.
+    if (useprint("batch_line") != 0) return with_expiry ? 11 : 10;
     bind_batch_fields(line, batch, quantity, unit);
     usefield(10, "batch_serial", 0, batch ? batch->serial : "");
     if (!with_expiry) return 10;
@@ -342,9 +343,9 @@ int invp1_batch_line(const opdet_row* line, const invp1_batch* batch, const char
 int invp1_batch_line_c(const opdet_row* line, const invp1_batch* batch, const char* quantity, const char* unit,
                        const char* serials, int count) {
     static char serial_texts[64][23];
-    useprint("batch_line");
-    bind_batch_fields(line, batch, quantity, unit);
     const int shown = count < 0 ? 0 : count > 64 ? 64 : count;
+    if (useprint("batch_line") != 0) return shown + 9;
+    bind_batch_fields(line, batch, quantity, unit);
     for (int i = 0; i < shown; ++i) {
         std::memcpy(serial_texts[i], serials + 22 * i, 22);
         serial_texts[i][22] = '\0';

@@ -293,3 +293,76 @@ TEST(InvoiceText, PlaceTextAndVatRows) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace document_print_test;
+
+constexpr const char* HEADING_FORM = R"(
+[]
+form invoice_fixture
+section head
+|{order     } {invoice_number} {delref   } {shipno    } {carrier_code}
+|{delivery_address1               } {delivery_address4               } {delivery_address5  }
+|{date_in_words      } {client_inv_vat_state} {client_inv_vat_regno} {client_str_vat_state}
+|{our_vat_state} {our_vat_regno  } {client_vat_state}
+)";
+
+const invp1_ec_ops ec_double = {
+    [](const char* account, char* state, char* regno) {
+        if (std::string(rtrim(account)) != "INV1") return false;
+        std::snprintf(state, 4, "DE");
+        std::snprintf(regno, 22, "DE123456789");
+        return true;
+    },
+    [](const char*, char*) { return false; },
+    [](char* state) {
+        std::snprintf(state, 4, "GB");
+        return true;
+    },
+    [](const char* state, char* regno) {
+        std::snprintf(regno, 22, "%s999", state);
+        return true;
+    },
+};
+
+TEST(InvoiceHeading, FieldsOfTheHeaderAndTheVatStates) {
+    const child_result run = in_child([] {
+        add_print_forms(HEADING_FORM);
+        ophead_row h = header("H1", "DEL1");
+        std::snprintf(h.invoice_account, sizeof h.invoice_account, "INV1");
+        std::snprintf(h.statement_account, sizeof h.statement_account, "NOEC");
+        std::snprintf(h.reserved_628, sizeof h.reserved_628, "0000000042");
+        std::snprintf(h.carrier, sizeof h.carrier, "DHL");
+        std::snprintf(h.address1, sizeof h.address1, "1 Quay Street");
+        std::snprintf(h.address4, sizeof h.address4, "Harbour Town");
+        std::snprintf(h.address5, sizeof h.address5, "HT1 2AB");
+        invp1_heading heading{};
+        std::snprintf(heading.invoice_number, sizeof heading.invoice_number, "INV0000777");
+        std::snprintf(heading.invoice_date, sizeof heading.invoice_date, "05/03/24");
+        ASSERT_GE(spoolopn(4, "heading"), 0);
+        ASSERT_EQ(useprint("invoice_fixture"), 0);
+
+        // Without EC services the states print blank.
+        int n = invp1_header_fields(&h, &heading);
+        EXPECT_GT(n, 60);
+        printout("head");
+        invp1_set_ec_ops(&ec_double);
+        EXPECT_EQ(invp1_header_fields(&h, &heading), n) << "the same fields, whatever the answers";
+        printout("head");
+        invp1_set_ec_ops(nullptr);
+        spoolcl();
+        const std::string text = newest_spool_text();
+        for (const char* s : {"H1", "INV0000777", "DEL1", "0000000042", "DHL", "1 Quay Street", "Harbour Town",
+                              "HT1 2AB"})
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        const size_t second = text.find("DE123456789");
+        EXPECT_NE(second, std::string::npos) << text;
+        EXPECT_EQ(text.find("DE123456789", second + 1), std::string::npos) << "the second account has no EC data";
+        EXPECT_NE(text.find("GB999"), std::string::npos) << text;
+        EXPECT_EQ(text.find("DE123456789"), text.rfind("DE123456789")) << "the first print had none";
+    });
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
