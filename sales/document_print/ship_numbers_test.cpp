@@ -82,6 +82,51 @@ TEST_F(ShipNumbers, MissingKeyLeavesTheNumberBlank) {
     EXPECT_EQ(key_value("LASTSHNO07"), "<missing>");
 }
 
+// A clerk is asked again for as long as another user holds the key; each
+// answer tries once more (the script's end stops the test's clerk).
+TEST_F(ShipNumbers, HeldKeyAsksTheClerk) {
+    with_row_locked("sysdir.m", "LASTSHNO01", [] {
+        const child_result r = in_child(
+            [] {
+                char number[12] = {};
+                opdprint_ship_number(number, "01");
+            },
+            "ENTER\n");
+        EXPECT_NE(r.status, 0);
+        size_t asked = 0;
+        const std::string text = "POPUP ship_key_locked (\"LASTSHNO01\")";
+        for (size_t at = r.transcript.find(text); at != std::string::npos; at = r.transcript.find(text, at + 1))
+            ++asked;
+        EXPECT_EQ(asked, 2u) << "one answered, the second waiting\n" << r.transcript;
+    });
+    EXPECT_EQ(key_value("LASTSHNO01"), "0000000041");
+}
+
+std::vector<std::string>& logged() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// A run without a user gives up on a key another process holds, with a
+// run-log line naming it, no pop-up and no number.
+TEST_F(ShipNumbers, HeldKeyEndsARunWithoutAUser) {
+    with_row_locked("sysdir.m", "LASTSHNO01", [] {
+        const child_result r = in_child([] {
+            _testing = 0;
+            setenv("SLEEP", "1", 1);  // the tries follow at once
+            set_runlog_sink([](std::string_view line) { logged().emplace_back(line); });
+            char number[12] = "x";
+            EXPECT_EQ(opdprint_ship_number(number, "01"), 0);
+            EXPECT_STREQ(number, "");
+            ASSERT_EQ(logged().size(), 1u);
+            EXPECT_NE(logged()[0].find("LASTSHNO01"), std::string::npos) << logged()[0];
+        });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+    });
+    EXPECT_EQ(key_value("LASTSHNO01"), "0000000041");
+}
+
 TEST_F(ShipNumbers, EveryPrintAddsARowAndOnlyTheNewestIsN) {
     const ophead_row h = shipped("A1", "0000000007");
     double unnumbered = -1;
