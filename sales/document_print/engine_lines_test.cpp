@@ -421,3 +421,41 @@ TEST(EngineLines, AStepReturnsToItsCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace document_print_test;
+
+// The serial numbers of order lines: a fixture of opserial.m's rows (the
+// line key and a sequence in the first 21 bytes, the serial from 21).
+TEST(EngineLines, PurchaseSerialsOfALineInTurn) {
+    const char* path = "op/opserial.m";
+    dbi_drop(path, 0, 0);
+    ASSERT_EQ(dbi_create(path, 0, 42, 0, 1, {{0, 21}}), 0) << dbi_errmsg();
+    const int h = dbi_open(path, 1, 0, 1);
+    ASSERT_GE(h, 0);
+    for (const auto& [key, serial] : {std::pair{"S1           1001", "SN-A"}, std::pair{"S1           1002", "SN-B"},
+                                      std::pair{"S1           2001", "SN-OTHER"}}) {
+        char row[42] = {};
+        std::snprintf(row, 21, "%s", key);
+        std::snprintf(row + 21, 21, "%s", serial);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+    }
+    dbi_close(h, 0);
+    opdet_row l = line("S1", 1, ' ', 0, 0);
+    char running[22] = {}, serial[22] = "x";
+    std::vector<std::string> serials;
+    for (int i = 0; i < 5; ++i) {
+        opdprint_serial_next(running, &l, serial);
+        if (!*serial) break;
+        serials.push_back(serial);
+    }
+    EXPECT_EQ(serials, (std::vector<std::string>{"SN-A", "SN-B"}));
+    running[0] = '\0';
+    l.line_type[0] = 'b';
+    opdprint_serial_next(running, &l, serial);
+    EXPECT_STREQ(serial, "") << "a bundle line has none";
+    dbi_drop(path, 0, 0);
+}
+
+}  // namespace
