@@ -105,7 +105,6 @@ void clear() {
 
 }  // namespace
 
-// Makes the next node allocation of dsplst_add fail (tests only).
 void dsplst_fail_next_allocation() { fail_next_allocation = true; }
 
 const char* dsplst_key(const char* order, int header_handle, char kind, int select1, int select2, int select3) {

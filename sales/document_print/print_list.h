@@ -40,3 +40,7 @@ const char* dsplst_key(const char* order, int header_handle, char kind, int sele
 
 // The number of orders in the list (for the tests and callers that count).
 int dsplst_count();
+
+// Makes the next allocation of operation 1 fail, as when no memory is left
+// (for the tests of that path).
+void dsplst_fail_next_allocation();

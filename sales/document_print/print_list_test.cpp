@@ -12,7 +12,6 @@
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/sales_document_print.h"
 
-void dsplst_fail_next_allocation();
 
 namespace {
 
