@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/allocation/allocation.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/charge_repository/charge_repository.h"
 #include "common/forward_orders/line_stock_reads.h"
 #include "common/order_discounts/order_discounts.h"
@@ -33,6 +34,7 @@
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -220,8 +222,12 @@ int foc_move(cgrepos_row& entry, int line_handle, int run_type, const std::strin
                                        project);
                 }
             }
+            opdetl_row legal{};
+            const bool has_legal = lp_record_read(LP_READ_EQUAL, 1, free_key.c_str(), 1, &legal, LP_ORDER_LINE) != 0;
+            errcode = 0;
             if (!opdet_erase(line_handle, free_key.substr(0, ORDER_LEN).c_str(), number) || errcode < 0)
                 return -1;
+            if (has_legal && !lp_record_erase(1, free_key.c_str(), LP_ORDER_LINE)) return -1;
             if (erase_history_row(history.link_key) < 0) return -1;
             if (syskey_yes("OPBCKQTY", "00") && !opback_full_back_comment(line_handle, line)) return -1;
             double moved_qty = entry.baseval;
@@ -239,6 +245,12 @@ int foc_move(cgrepos_row& entry, int line_handle, int run_type, const std::strin
             line.sell_allocated_qty = 0;
             errcode = 0;
             if (!opdet_write(line_handle, line, x) || errcode < 0) return -1;
+            if (has_legal) {
+                field_set(legal.line_key, new_key);
+                if (!lp_record_write(LP_WRITE_ADD, 1, &legal, LP_ORDER_LINE)) return -1;
+            }
+            // The free line's EC trade statistics and Australian tax row
+            // are not kept by the free-line move of this installation.
             if (last_key) std::snprintf(last_key, OPDET_KEY_SIZE, "%s", free_key.c_str());
             if (write_new_entry(entry, new_entity) < 0) return -1;
             opdeth_row row{};
@@ -328,9 +340,6 @@ int opback_disc_percent_split(cgrepos_row& entry, const opdet_row& new_line, dou
 
 int opback_foc_line_move(cgrepos_row& entry, int line_handle, int run_type, int, int, int, const slcust_row*,
                          const opdet_row& new_line, const char* old_line_key, char* last_key) {
-    // The free line's EC statistics, Australian tax and legal-paper rows
-    // are not kept by this installation's order lines; the line moves with
-    // its extension.
     const std::string old_key = line_entity(old_line_key);
     const std::string new_entity = line_entity(new_line.line_key);
     return foc_move(entry, line_handle, run_type, old_key, LINE_KEY_LEN, new_entity,

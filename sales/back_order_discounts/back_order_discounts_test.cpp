@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/charge_repository/charge_repository.h"
 #include "common/order_discounts/order_discounts.h"
 #include "common/order_records/order_records.h"
@@ -348,6 +349,32 @@ TEST_F(BackOrderDiscounts, AFreeOfChargeLineMovesWholeWithItsEntry) {
         std::strcpy(key, "ORD1         2");
         EXPECT_FALSE(FileRead(OPDETH_HISTORY_FILE, 1, 'D', 1, key, 0, &h, 0)) << c.what;
     }
+}
+
+TEST_F(BackOrderDiscounts, AFreeLineTakesItsLegalPaperRowAlong) {
+    opdet_row free_line = line("ORD1", 2, 1, 0);
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, free_line, x));
+    opdeth_row tie{};
+    field_set(tie.link_key, "ORD1         2");
+    ASSERT_EQ(opdsc_deth_append(OLD_LINE, tie), 0);
+    put(disc(OLD_LINE, "0001", "FOC", 1, 0, 0));
+    clear_table("op/opdetl.m");
+    opdetl_row legal{};
+    field_set(legal.line_key, "ORD1         2");
+    legal.pack_size = 12;
+    put_row("op/opdetl.m", legal);
+    set_key("LEGALPAPER", "INVOICE");
+    const child_result r = in_child([] {
+        opdet_row back = line("ORD1/1", 1, 6, 60);
+        ASSERT_EQ(opback_line_discounts(back, OLD_LINE, nullptr, 100, 10, 1, 0, 0, 2, -1, 40, false, nullptr), 0);
+        opdetl_row moved{};
+        EXPECT_TRUE(lp_record_read(LP_READ_EQUAL, 1, "ORD1/1       2", 0, &moved, LP_ORDER_LINE));
+        EXPECT_EQ(moved.pack_size, 12);
+        EXPECT_FALSE(lp_record_read(LP_READ_EQUAL, 1, "ORD1         2", 0, &moved, LP_ORDER_LINE));
+    });
+    set_key("LEGALPAPER", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 TEST_F(BackOrderDiscounts, AnOrderFreeOfChargeEntryMovesToTheBackOrder) {
