@@ -457,8 +457,8 @@ TEST_F(BackOrderDiscounts, TheBackOrderRunMovesTheDiscountsWithTheLines) {
     field_set(h.status, "5");
     h.order_discount = 100;
     put_row("op/ophead.m", h);
-    struct { int n; char state; double ordered, allocated; } specs[] = {{1, ' ', 30, 30}, {2, 'B', 10, 0}};
-    for (const auto& l : specs) {
+    struct { int n; char state; double ordered, allocated; } order_lines[] = {{1, ' ', 30, 30}, {2, 'B', 10, 0}};
+    for (const auto& l : order_lines) {
         opdet_row row = line(ORDER, l.n, l.ordered, l.ordered * 10, 10);
         row.line_state[0] = l.state;
         row.allocated_qty = row.sell_allocated_qty = l.allocated;
