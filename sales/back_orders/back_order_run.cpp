@@ -695,7 +695,14 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     run.line_texts = using_project("DA0720", 0) != 0;
     decimals_block_load(run.decimals_of_order, "", decimals);
 
-    // The caller's header as it stands, then read again with lock.
+    // The caller's header as it stands, then read again with lock. The
+    // stored row is read first so that the rewrite lands on this order's
+    // row whatever the caller read through the handle since.
+    {
+        ophead_row stored{};
+        ophead_x stored_x{};
+        if (read_header_locked(run, run.original, stored, stored_x) < 0) split_failed(errcode);
+    }
     if (ARewrite(header_handle, header, sizeof *header, 0) < 0) split_failed(errcode);
     if (legal) lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, legal, LP_ORDER_HEAD);
     audit_sop_amend(0, OPHEAD_FILE, row_of(*header));
