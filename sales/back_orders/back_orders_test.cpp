@@ -20,6 +20,7 @@
 #include "platform/db/dbi.h"
 #include "common/australian_tax/australian_tax.h"
 #include "common/back_to_back/b2b_links.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/charge_repository/charge_repository.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
@@ -807,6 +808,36 @@ TEST(BackOrderLineSplit, BackToBackLinksAndTexts) {
         dbi_close(h, 0);
     }
     install_projects({});
+}
+
+// Where legal papers are kept, the back order and its lines get their
+// legal-paper rows, and the lines' quantity basis says what they count.
+TEST(BackOrderRun, LegalPaperRowsFollowTheBackOrder) {
+    clear_orders();
+    put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 0}, {2, 'P', 'B', 10, 0, 0}});
+    opheadl_row head{};
+    field_set(head.order_no, ORDER);
+    put_row("op/opheadl.m", head);
+    for (const char* key : {"12345678     1", "12345678     2"}) {
+        opdetl_row line{};
+        field_set(line.line_key, key);
+        put_row("op/opdetl.m", line);
+    }
+    in_run({{"LEGALPAPER", "COMMERCIAL"}, {"OPBKORDLIM", "9"}}, [&] {
+        EXPECT_EQ(back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE).result, -1);
+        opheadl_row back{};
+        char key[32] = "12345678/1";
+        EXPECT_EQ(lp_record_read(LP_READ_EQUAL, 1, key, 0, &back, LP_ORDER_HEAD), -1);
+        opdetl_row moved{};
+        char line_key[32] = "12345678/1   2";
+        EXPECT_EQ(lp_record_read(LP_READ_EQUAL, 1, line_key, 0, &moved, LP_ORDER_LINE), -1);
+        opdetl_row gone{};
+        char old_key[32] = "12345678     2";
+        EXPECT_EQ(lp_record_read(LP_READ_EQUAL, 1, old_key, 0, &gone, LP_ORDER_LINE), 0);
+        opdetl_row kept{};
+        char kept_key[32] = "12345678     1";
+        EXPECT_EQ(lp_record_read(LP_READ_EQUAL, 1, kept_key, 0, &kept, LP_ORDER_LINE), -1);
+    });
 }
 
 }  // namespace
