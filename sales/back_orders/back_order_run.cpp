@@ -440,7 +440,8 @@ void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
 // place.
 void erase_line(back_run& run, const opdet_row& line) {
     const int number = opdet_line_number(line);
-    lock_line(run, run.original, number);
+    // The erase reads the line with lock itself; the lines of an order
+    // whose header this run holds are not held by anyone else.
     if (!opdet_erase(run.line_handle, run.original.c_str(), number)) split_failed(errcode);
     char key[OPDET_KEY_SIZE];
     order_line_key(key, run.original.c_str(), number);
