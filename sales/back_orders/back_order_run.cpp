@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/allocation/allocation.h"
 #include "common/australian_tax/australian_tax.h"
 #include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/legal_paper.h"
@@ -114,6 +115,7 @@ struct back_run {
     bool history = false;      // DA0514 or DA0619
     bool line_texts = false;   // DA0720
     bool australian_tax = false;  // DA0418
+    bool queue_valued = false;    // STLIFOFIFO LIFO or FIFO
     bool fully_back_comments = false;
     slcust_row customer{};
     decimals_block decimals_of_order{};
@@ -502,6 +504,28 @@ void write_back_line(back_run& run, const opdet_row& old, opdet_row& line, opdet
     if (run.run_type == OPBACK_RELEASE && run.mode == OPBACK_MAKE) move_allocations(run, old_key, new_key);
 }
 
+// A product line whose stock is kept in the warehouse.
+bool stock_product(const opdet_row& line) {
+    return line.line_type[0] == 'P' && !op_is_nonstock_wh(text(line.warehouse, 2).c_str());
+}
+
+// Allocates stock queue layers to the line (reference 'S' and its key) for
+// its ordered quantity.
+void allocate_queue(const opdet_row& line) {
+    char item[STOCK_KEY_LENGTH + 1];
+    stock_key(item, field_text(line.warehouse), field_text(line.product));
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%s", item);
+    stock_row stock{};
+    if (!FileRead(STOCK_FILE, 1, 'D', 1, key, 0, &stock, 0)) return;
+    char line_key[OPDET_KEY_SIZE];
+    std::snprintf(line_key, sizeof line_key, "%.14s", line.line_key);
+    char project[ALLOC_PROJECT_SIZE] = {};
+    std::snprintf(project, sizeof project, "%-20.20s", "");
+    char spare[2] = "";
+    fifo_allocate_select('S', "op", stock, 0, line.ordered_qty, "", line_key, spare, project);
+}
+
 // One line of the walk that takes part.
 void split_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal, const line_gross& gross) {
     const opdet_row old = line;
@@ -510,8 +534,9 @@ void split_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal, c
     const bool comment = opback_comment(line);
     bool stays = true;
     if (!comment) {
-        // Stock queue allocation of despatched lines (LIFO/FIFO valuation)
-        // belongs to the stock queue services, not built yet.
+        if ((run.run_type == OPBACK_DESPATCH || run.run_type == OPBACK_DESPATCH_DIFF) && run.queue_valued &&
+            stock_product(line))
+            allocate_queue(line);
         const double cancelled = line.ordered_qty - line.allocated_qty;
         if (run.mode == OPBACK_CANCEL) {
             run.cancelled_allocated += line.allocated_qty;
@@ -716,6 +741,10 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     run.history = run.discounts || using_project("DA0619", 0);
     run.line_texts = using_project("DA0720", 0) != 0;
     run.australian_tax = using_project("DA0418", 0) != 0;
+    {
+        const std::string valuation(rtrim(syskey_get("STLIFOFIFO", "00")));
+        run.queue_valued = valuation == "LIFO" || valuation == "FIFO";
+    }
     decimals_block_load(run.decimals_of_order, "", decimals);
 
     // The caller's header as it stands, then read again with lock. The

@@ -840,4 +840,26 @@ TEST(BackOrderRun, LegalPaperRowsFollowTheBackOrder) {
     });
 }
 
+// Where stock is valued by its queue, a short-despatched line has queue
+// layers allocated for its ordered quantity.
+TEST(BackOrderLineSplit, QueueValuedStockIsAllocatedOnShortDespatch) {
+    clear_orders();
+    clear_table("st/stque.m");
+    put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 7}});
+    put_stock(1, 10, 10);
+    stock_test::put_passed_layer(stock_test::item("P1").c_str(), "000001", 50);
+    in_run({{"STLIFOFIFO", "FIFO"}, {"OPBKORDLIM", "9"}}, [&] {
+        stock_test::start(2);
+        EXPECT_EQ(back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE).result, -1);
+    });
+    const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+    stalloc_row row{};
+    char k[64] = {};
+    double allocated = 0;
+    while (dbi_read(h, DBI_NEXT, k, 1, 0, &row, sizeof row) >= 0)
+        if (std::string(rtrim(field_text(row.order_ref))) == "S12345678     1") allocated += row.alloc_qty;
+    dbi_close(h, 0);
+    EXPECT_DOUBLE_EQ(allocated, 10);
+}
+
 }  // namespace
