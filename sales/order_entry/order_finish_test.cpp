@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "records/catalogue/catalogue.h"
 #include "records/testing/read_back.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/extensions_sales.h"
+#include "tables/sales_order_advances.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -108,6 +111,55 @@ int credit_override_events() {
     for (const audit_event_row& e : read_back::rows_of<audit_event_row>("au/ceaueve.m"))
         if (std::string(e.event_code) == "OPCREDOVER") ++n;
     return n;
+}
+
+// Writes row to the table at path, replacing the row of its key.
+template <class Row>
+void put_row(const std::string& path, const Row& row) {
+    const int h = dbi_open(path.c_str(), 1, 0, 1);
+    ASSERT_GE(h, 0) << path << ": " << dbi_errmsg();
+    if (dbi_write(h, &row, sizeof row, 0) == DUPLICATE) {
+        char key[64] = {};
+        std::memcpy(key, &row, sizeof row < sizeof key - 1 ? sizeof row : sizeof key - 1);
+        if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) dbi_rewrt(h, &row, sizeof row, 0);
+    }
+    dbi_close(h, 0);
+}
+
+// A customer who must pay percent of an order in advance, with one open
+// advance A1 of balance.
+void advance_customer(opord_company& co, const char* account, double percent, double balance) {
+    co.add_customer({account});
+    slcadv_row x{};
+    std::snprintf(x.base_key, sizeof x.base_key, "%-8.8s", account);
+    x.min_adv_req = percent;
+    put_row(co.key("SLFILESDD") + "/slcadv.m", x);
+    opadvh_row advance{};
+    std::snprintf(advance.account, sizeof advance.account + 1, "%-8.8s", account);
+    std::memcpy(advance.advance_number, "A1        ", 10);
+    std::memcpy(advance.filler, "  ", 2);
+    advance.balance = balance;
+    put_row(co.key("OPFILESDD") + "/opadvh.m", advance);
+}
+
+double advance_balance(const opord_company& co) {
+    for (const opadvh_row& r : read_back::rows_of<opadvh_row>((co.key("OPFILESDD") + "/opadvh.m").c_str()))
+        if (std::memcmp(r.advance_number, "A1", 2) == 0) return r.balance;
+    return -1;
+}
+
+// An allocated product line worth 100.
+void add_valued_line(const char* number, int line) {
+    opdet_row row{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_new_line(row, x, number, line, "EACH"), 0);
+    row.line_type[0] = 'P';
+    std::snprintf(row.warehouse, sizeof row.warehouse, "W1");
+    std::snprintf(row.product, sizeof row.product, "%-20.20s", "PROD1");
+    row.ordered_qty = row.allocated_qty = 10;
+    row.list_price = row.net_price = 10;
+    row.net_value = 100;
+    EXPECT_TRUE(opdet_write(FileOpen(OPDET_FILE, 1), row, x)) << number << " " << errcode;
 }
 
 char status_of(const opord_company& co, const char* number) {
@@ -277,6 +329,66 @@ TEST(OrderFinishBackOrders, OfferedOnlyWhenSomeButNotAllLinesAreBackOrdered) {
             << r.transcript;
         EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
     }
+}
+
+// ---------------------------------------------------------------- advance payments
+
+TEST(OrderFinishAdvances, AcceptedOrderPaysItsAdvanceAHeldOneIsNotAsked) {
+    struct advance_case {
+        const char* what;
+        const char* keys;  // at the finish menu, then on "adv_alloc"
+        char hold;
+        double balance_after;
+        bool asked;
+    };
+    const advance_case cases[] = {
+        {"accepted: half of 100 allocated", "F9\n=50\nF9\n", ' ', 150, true},
+        {"held: no advance check", "F1\nF9\n", 'H', 200, false},
+    };
+    for (const advance_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        std::ofstream(co.dir() / "oe" / "projects") << "DA0688\n";
+        advance_customer(co, "C001", 50, 200);
+        co.add_order("E1", '5', "C001");
+        add_valued_line("E1", 1);
+        const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + c.keys + QUIT, true);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "FORM adv_alloc"), c.asked) << r.transcript;
+        EXPECT_EQ(hold_of(co, "E1"), c.hold) << r.transcript;
+        EXPECT_DOUBLE_EQ(advance_balance(co), c.balance_after) << r.transcript;
+        ophead_row h{};
+        ophead_x x{};
+        ASSERT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), "E1", 0, h, x));
+        EXPECT_DOUBLE_EQ(x.advance_amnt, c.asked ? 50 : 0);
+    }
+}
+
+TEST(OrderFinishAdvances, ALockedAdvanceHoldsTheOrderAndChangesNothing) {
+    opord_company co;
+    std::ofstream(co.dir() / "oe" / "projects") << "DA0688\n";
+    co.set_key("OPINSTDN", "YES");
+    advance_customer(co, "C001", 50, 200);
+    co.add_order("E1", '5', "C001");
+    add_valued_line("E1", 1);
+    // Another user holds the advance.
+    const int h = dbi_open((co.key("OPFILESDD") + "/opadvh.m").c_str(), 1, 0, 1);
+    ASSERT_GE(h, 0);
+    char key[32];
+    std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C001", "A1");
+    opadvh_row held{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
+    const pick_log picks(co);
+    const opord_run_result r =
+        co.run("", amend_order("E1") + LEAVE_LINES + "F10\n=50\nF9\nENTER\nENTER\n" + QUIT, true);
+    dbi_close(h, 0);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP suspend_order")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+    EXPECT_EQ(hold_of(co, "E1"), 'H');
+    EXPECT_DOUBLE_EQ(advance_balance(co), 200);
+    EXPECT_EQ(picks.text(), "") << r.transcript;
+    EXPECT_TRUE(read_back::rows_of<opadvd_row>((co.key("OPFILESDD") + "/opadvd.m").c_str()).empty());
 }
 
 // ---------------------------------------------------------------- pick confirmation
