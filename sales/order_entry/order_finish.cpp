@@ -359,39 +359,46 @@ bool rewrite_header(opord_run& r) {
 }
 
 // The order's value moves on the customer's balance, and the customer is
-// read again.
-void balances(opord_run& r) {
+// read again. false when the balance could not be changed (its pop-up was
+// shown): the order's transaction must not be committed then.
+bool balances(opord_run& r) {
     opord_order& o = r.o;
     const double value = o.header.net_total;
     if (o.customer_changed || !amounts_equal(value, o.value_before)) {
         int first = o.customer_changed ? 1 : 0;
         slcust_row buffer{};
-        oi_customer_balance_update(r.h.customer, &buffer, &o.header, &first, value, o.value_before,
-                                   r.s.stat_order ? 1 : 0);
+        const int status = oi_customer_balance_update(r.h.customer, &buffer, &o.header, &first, value,
+                                                      o.value_before, r.s.stat_order ? 1 : 0);
+        if (status < 0 && status != MISSING) return false;
     }
     char key[16];
     std::snprintf(key, sizeof key, "%-8.8s", o.header.customer);
     slcust_row customer{};
     if (ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &customer, sizeof customer) >= 0) o.customer = customer;
+    return true;
 }
 
-// The advance payment the order needs before it is released. false when
-// it is not covered: the order is then held.
-bool advance_check(opord_run& r, const finish_state& st) {
+enum class advance_result { not_asked, stored, not_covered };
+
+// The advance payment the order needs before it is released: not asked
+// for a held order, one left in pick confirmation, or where advances do
+// not apply; stored in the header's extension when covered; otherwise the
+// order is held after "suspend_order".
+advance_result advance_check(opord_run& r, const finish_state& st) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
     const double value = h.net_total;
     if (st.hold || st.leave || !using_project("DA0688", 0) || r.s.consolidate || h.consol_flag[0] == 'O' ||
         value <= 0)
-        return true;
+        return advance_result::not_asked;
     const std::string account = opord_text(h.customer, 8);
     if (opord_advance_check(account.c_str(), h, value)) {
         o.x.advance_amnt = opord_advance_amount();
-        return true;
+        return advance_result::stored;
     }
     fpopmsg("suspend_order", opord_text(h.order_number, 10));
     h.hold[0] = 'H';
-    return false;
+    return advance_result::not_covered;
 }
 
 // The picking list between the two commits; the tables are positioned on
@@ -409,6 +416,14 @@ void build_picking_list(opord_run& r) {
     ophead_row again{};
     ophead_x again_x{};
     ophead_read(r.h.header, opord_text(order, 10), 0, again, again_x);
+}
+
+// A failed write ends finishing: nothing of it is kept, the order is
+// released and the number screen comes back.
+opord_next abandon(opord_run& r, dbi_transaction& txn) {
+    txn.abort();
+    opord_release(r);
+    return opord_next::number;
 }
 
 }  // namespace
@@ -473,20 +488,16 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
         if (st.override) op_audit_credit_override(&h);
     }
     if (!rewrite_header(r)) {
-        txn.abort();
-        return opord_next::number;
+        return abandon(r, txn);
     }
     if (!standard) {
-        balances(r);
-        if (!advance_check(r, st)) {
-            st.pick = false;
-            if (!rewrite_header(r)) {
-                txn.abort();
-                return opord_next::number;
-            }
-        } else if (o.x.advance_amnt != 0 && !rewrite_header(r)) {
-            txn.abort();
-            return opord_next::number;
+        if (!balances(r)) {
+            return abandon(r, txn);
+        }
+        const advance_result advance = advance_check(r, st);
+        if (advance == advance_result::not_covered) st.pick = false;
+        if (advance != advance_result::not_asked && !rewrite_header(r)) {
+            return abandon(r, txn);
         }
     }
     dbi_unlock(r.h.header, 0);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -220,6 +221,36 @@ TEST(OrderFinishStatus, CreditRecheckAndOverrideBringTheStatusInLine) {
     }
 }
 
+TEST(OrderFinishStatus, LedgerCreditCheckShowsThePositionItJudged) {
+    struct ledger_case {
+        const char* what;
+        double limit;
+        double balance;
+        char after;
+        const char* shown;  // a pattern the transcript shows
+    };
+    const ledger_case cases[] = {
+        {"always stopped", -1, 0, '2', "credit_limit = \" *-1\\.00\""},
+        {"within the limit", 500, 20, '5', "sl_balance = \" *20\\.00\""},
+        {"no check: the position is emptied", -2, 0, '5', "cr_limit_prompt = \"\"\n  credit_limit = \"\""},
+    };
+    for (const ledger_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.set_key("SLCREDGEN", "YES");
+        co.add_customer({"C001", "", "", c.limit, c.balance});
+        co.add_order("E1", '5', "C001");
+        const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + "F9\n" + QUIT, true);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(status_of(co, "E1"), c.after) << r.transcript;
+        // The position as the finish menu shows it.
+        const size_t menu = r.transcript.rfind("KEYS \"F1 Hold  F9 Accept\"");
+        ASSERT_NE(menu, std::string::npos) << r.transcript;
+        const size_t form = r.transcript.rfind("FORM main ", menu);
+        EXPECT_TRUE(std::regex_search(r.transcript.substr(form, menu - form), std::regex(c.shown))) << r.transcript;
+    }
+}
+
 // ---------------------------------------------------------------- the finish menu
 
 TEST(OrderFinishMenu, AcceptHoldAndPickChoices) {
@@ -427,6 +458,7 @@ TEST(OrderFinishPickConfirmation, ShipNoteChoiceAndTheLastKey) {
         const char* key_line;  // "" when no key is asked
         char flag_after;
         bool picked;
+        const char* back_to_back = "N";
     };
     const ship_case cases[] = {
         {"F1 holds a ready ship note", 'Y', "F1\n", "F1 Hold the ship note, F9 Ship note ready, F10 Print the ship note",
@@ -438,13 +470,16 @@ TEST(OrderFinishPickConfirmation, ShipNoteChoiceAndTheLastKey) {
         {"F1 leaves a printed ship note printed", 'P', "F1\n", "F1 Abandon, F10 Reprint the ship note", 'P', false},
         {"F10 reprints and picks", 'P', "F10\n", "F1 Abandon, F10 Reprint the ship note", 'P', true},
         {"no ship-note key: F1 that left the lines decides", 'N', "", "", 'N', false},
+        {"back-to-back without ship-note keys: F2 browses, F1 leaves", 'N', "F2\nF1\nF1\n",
+         "F1 Abandon, F2 Back-to-back orders", 'N', false, "Y"},
     };
     for (const ship_case& c : cases) {
         SCOPED_TRACE(c.what);
         opord_company co;
         co.set_key("OPAMENDORD", "YES");
+        co.set_key("OPPOBACK", "YES");
         co.add_customer({"C001"});
-        co.add_order("P1", '6', "C001");
+        co.add_order("P1", '6', "C001", c.back_to_back);
         const char flag = c.flag;
         change_header("P1", [flag](ophead_row& h, ophead_x&) { h.ship_note_flag[0] = flag; });
         const pick_log picks(co);
