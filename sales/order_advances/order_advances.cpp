@@ -276,6 +276,9 @@ int opord_advance_alloc(const char* account, const char* order, double required,
             break;
         }
         const int status = store_all(acc, ord, first_time, changes);
+        // Rows read with lock and left as they were go back now; the rows
+        // written stay held until the order's transaction ends.
+        unlock_all();
         if (status < 0) {
             fpopmsg("adv_write_failed", status);
             errcode = status;

@@ -60,13 +60,16 @@ void stored(const char* order, int number, int unit, const char* serial) {
     put_row((opdir() + "/opserial.m").c_str(), r);
 }
 
-// The stored serials by their key.
-std::map<std::string, std::string> serials() {
+// The stored serials of the order by their key.
+std::map<std::string, std::string> serials(const char* order = ORDER) {
+    char prefix[11];
+    std::snprintf(prefix, sizeof prefix, "%-10.10s", order);
     std::map<std::string, std::string> out;
     const int h = dbi_open((opdir() + "/opserial.m").c_str(), 0, 0, 0);
     opserial_row r{};
     for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT)
-        out[std::string(field_text(r.serial_key))] = std::string(rtrim(field_text(r.serial_number)));
+        if (std::strncmp(r.serial_key, prefix, 10) == 0)
+            out[std::string(field_text(r.serial_key))] = std::string(rtrim(field_text(r.serial_number)));
     if (h >= 0) dbi_close(h, 0);
     return out;
 }
@@ -116,6 +119,7 @@ protected:
         line(ORDER, 2, "WIDGET", 1);
         line(ORDER, 3, "WIDGET", 4, false);  // not serialised
         line("0005'01", 1, "WIDGET", 1);     // an order whose number begins the same
+        stored("0005'01", 1, 1, "N001");
     }
 };
 
@@ -131,6 +135,7 @@ TEST_F(OrderSerials, EnteredSerialsGoToTheLinesOfTheirProductInLineOrder) {
     EXPECT_TRUE(has(again, "serial[3] = \"S003\"")) << again;
     EXPECT_EQ(serials().at(key_of(ORDER, 1, 1)), "S009");
     EXPECT_EQ(serials().size(), 3u);
+    EXPECT_EQ(serials("0005'01").at(key_of("0005'01", 1, 1)), "N001");  // the neighbour's serial stays
     // An order without serialised lines needs none and has no screen.
     run([] { EXPECT_EQ(opserial_needed("0005'01"), -1); EXPECT_EQ(opserial_needed("000777"), 0); }, "");
     const std::string none = run([] { opserial_enter("000777"); }, "ENTER\n");
