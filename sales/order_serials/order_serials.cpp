@@ -32,9 +32,11 @@ namespace {
 constexpr int OPDET_FILE = 45;
 constexpr int OPMEM_FILE = 46;
 constexpr int OPSERIAL_FILE = 104;
-constexpr int LINE_SLOT = 1;    // the order's lines, in key order
-constexpr int LOOKUP_SLOT = 3;  // a line of another order, looked up by key
-constexpr int SLOT = 1;
+// The lines and memos are read through a slot of their own, so that the
+// position and current row of order entry's line handle (slot 1) stay as
+// the program left them.
+constexpr int READ_SLOT = 4;
+constexpr int SLOT = 1;  // opserial.m
 constexpr int PAGE_ROWS_MAX = 50;
 constexpr int SERIAL_WIDTH = 20;
 constexpr int LINE_KEY_WIDTH = 14;   // order number and line number
@@ -68,10 +70,10 @@ std::vector<order_line> order_lines(const std::string& order) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", order.c_str());
     opdet_row row{};
-    bool found = FileRead(OPDET_FILE, LINE_SLOT, 'D', 1, key, 0, &row, 0) ||
-                 FileRead(OPDET_FILE, LINE_SLOT, 'N', 1, key, 0, &row, 0);
+    bool found = FileRead(OPDET_FILE, READ_SLOT, 'D', 1, key, 0, &row, 0) ||
+                 FileRead(OPDET_FILE, READ_SLOT, 'N', 1, key, 0, &row, 0);
     for (; found && std::memcmp(row.line_key, order.data(), 10) == 0;
-         found = FileRead(OPDET_FILE, LINE_SLOT, 'N', 1, key, 0, &row, 0)) {
+         found = FileRead(OPDET_FILE, READ_SLOT, 'N', 1, key, 0, &row, 0)) {
         order_line l;
         l.key = fixed(field_text(row.line_key), LINE_KEY_WIDTH);
         l.stock_key = stock_key_of(field_text(row.warehouse), field_text(row.product));
@@ -183,7 +185,7 @@ bool duplicate_on_other_order(const std::string& order, const std::string& seria
         char line_key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(line_key, sizeof line_key, "%-14.14s", row.serial_key);
         opdet_row line{};
-        if (!FileRead(OPDET_FILE, LOOKUP_SLOT, 'D', 1, line_key, 0, &line, 0)) continue;
+        if (!FileRead(OPDET_FILE, READ_SLOT, 'D', 1, line_key, 0, &line, 0)) continue;
         if (stock_key_of(field_text(line.warehouse), field_text(line.product)) == stock_key) return true;
     }
     return false;
@@ -194,10 +196,10 @@ bool duplicate_in_memos(const std::string& serial, const std::string& stock_key)
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", stock_key.c_str());
     opmem_row row{};
-    bool found = FileRead(OPMEM_FILE, SLOT, 'D', 1, key, 0, &row, 0) ||
-                 FileRead(OPMEM_FILE, SLOT, 'N', 1, key, 0, &row, 0);
+    bool found = FileRead(OPMEM_FILE, READ_SLOT, 'D', 1, key, 0, &row, 0) ||
+                 FileRead(OPMEM_FILE, READ_SLOT, 'N', 1, key, 0, &row, 0);
     for (; found && std::memcmp(row.layer_key, stock_key.data(), STOCK_KEY_WIDTH) == 0;
-         found = FileRead(OPMEM_FILE, SLOT, 'N', 1, key, 0, &row, 0)) {
+         found = FileRead(OPMEM_FILE, READ_SLOT, 'N', 1, key, 0, &row, 0)) {
         if (trimmed(row.serial_number, sizeof row.serial_number) == serial) return true;
     }
     return false;
