@@ -50,16 +50,20 @@ struct order_line {
     bool serialised = false;
 };
 
+// text cut or blank-padded to width.
 std::string fixed(std::string_view text, int width) {
     std::string s(text.substr(0, std::min(text.size(), static_cast<size_t>(width))));
     s.resize(static_cast<size_t>(width), ' ');
     return s;
 }
 
+// The field's text without trailing blanks.
 std::string trimmed(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
+// The order number as the keys hold it: 10 characters, blank-padded.
 std::string order_number(const char* order) { return fixed(order ? field_text(order, 10) : "", 10); }
 
+// "%-2.2s%-20.20s" of warehouse and product.
 std::string stock_key_of(std::string_view warehouse, std::string_view product) {
     return fixed(rtrim(warehouse), 2) + fixed(rtrim(product), 20);
 }
@@ -93,6 +97,7 @@ void position_text(int position, char* out) {
     std::memcpy(out, text, 7);
 }
 
+// An entry of the position with nothing in it, as entered.
 serial_entry_rec blank_entry(int position) {
     serial_entry_rec e{};
     position_text(position, e.position);
@@ -100,6 +105,7 @@ serial_entry_rec blank_entry(int position) {
     return e;
 }
 
+// The entry of the position into e; false when the list has none.
 bool entry_at(ll_list* list, int position, serial_entry_rec& e) {
     char key[8];
     position_text(position, key);
@@ -115,6 +121,7 @@ bool entry_put(ll_list* list, const serial_entry_rec& e) {
     return ll_rewrite(list, &e) != 0;
 }
 
+// Copies of the list's entries in position order.
 std::vector<serial_entry_rec> entries_of(ll_list* list) {
     std::vector<serial_entry_rec> out;
     serial_entry_rec e{};
@@ -122,6 +129,7 @@ std::vector<serial_entry_rec> entries_of(ll_list* list) {
     return out;
 }
 
+// The entry's serial and stock key without trailing blanks.
 std::string serial_of(const serial_entry_rec& e) { return trimmed(e.serial, sizeof e.serial); }
 std::string stock_of(const serial_entry_rec& e) { return trimmed(e.stock_key, sizeof e.stock_key); }
 
@@ -147,10 +155,12 @@ int load_line(ll_list* list, const order_line& line, int next, int32_t state) {
     return next;
 }
 
+// The line that tells the clerk which key closes a pop-up.
 std::string press_enter() { return fmsg("press_label", getlabel(31)); }
 
 // ---------------------------------------------------------------- validation
 
+// What the check of one F9 reads once: the order's lines and the keys.
 struct check_context {
     std::string order;
     std::vector<order_line> lines;
@@ -285,6 +295,7 @@ bool assign_line(const check_context& c, std::vector<serial_entry_rec>& entries,
 
 // ---------------------------------------------------------------- the screen
 
+// The texts of the rows of the page on the screen, bound to its fields.
 struct page_rows {
     char warehouse[PAGE_ROWS_MAX][3] = {};
     char product[PAGE_ROWS_MAX][21] = {};
@@ -355,12 +366,10 @@ void generate(ll_list* list, int field, int page, int per_page, int total) {
     char generated[PAGE_ROWS_MAX][SERIAL_ENTRY_SIZE] = {};
     char format[SERIAL_ENTRY_SIZE] = {};
     std::snprintf(format, sizeof format, "%s", syskey_value("STSNFORMAT"));
-    int made = 0;
     {
         app_context_scope app("st", "lifo_fifo", 10);
-        made = serial_range_entry(PAGE_ROWS_MAX, count, generated, format, 0);
+        serial_range_entry(PAGE_ROWS_MAX, count, generated, format, 0);
     }
-    (void)made;
     for (int i = 0; i < count; ++i) {
         if (generated[i][0] == '\0') continue;
         serial_entry_rec e{};
