@@ -247,6 +247,12 @@ TEST_F(OrderSerials, BlankSerialsFollowTheBlankRule) {
                                   c.complete ? "" : "ENTER\n");
         EXPECT_EQ(has(t, "POPUP blank_serial"), c.complete == 0) << c.rule << t;
     }
+    // "YES" judges each product alone: WIDGET all blank, GADGET filled.
+    SetUp();
+    set_key("OPSNBLANK", "YES");
+    line(ORDER, 4, "GADGET", 1);
+    stored(ORDER, 4, 1, "G001");
+    run([] { EXPECT_EQ(opserial_complete(ORDER), -1); }, "");
     // On the screen: "NO" refuses a blank serial, "BLANK" stores what is given.
     SetUp();
     const std::string no = enter(row("WIDGET", "S001") + row("WIDGET", "") + row("WIDGET", "S003", "F9") +
