@@ -331,6 +331,32 @@ TEST(OrderFinishBackOrders, OfferedOnlyWhenSomeButNotAllLinesAreBackOrdered) {
     }
 }
 
+TEST(OrderFinishBackOrders, F6AtTheOfferMovesTheBackOrderedLinesOntoABackOrder) {
+    opord_company co;
+    co.set_key("OPBACKORD", "YES");
+    co.add_customer({"C001"});
+    co.add_order("E1", '4', "C001");
+    add_state_line("E1", 1, 'B', 4);
+    add_state_line("E1", 2, ' ', 10);
+    // The run's notices are answered, then F9 accepts the original.
+    const opord_run_result r =
+        co.run("", amend_order("E1") + LEAVE_LINES + "F6\nENTER\nENTER\nF9\n" + QUIT, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP back_order_created (\"E1/1\")")) << r.transcript;
+    const auto back = co.order("E1/1");
+    ASSERT_TRUE(back) << r.transcript;
+    const std::vector<opdet_row> moved = co.lines("E1/1");
+    ASSERT_EQ(moved.size(), 1u);
+    const double moved_qty = moved[0].ordered_qty;
+    EXPECT_DOUBLE_EQ(moved_qty, 6);
+    const std::vector<opdet_row> kept = co.lines("E1");
+    ASSERT_GE(kept.size(), 2u);  // and the note of the back order to follow
+    const double kept_qty = kept[0].allocated_qty;
+    EXPECT_DOUBLE_EQ(kept_qty, 4);
+    EXPECT_EQ(status_of(co, "E1"), '5');
+    EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+}
+
 // ---------------------------------------------------------------- advance payments
 
 TEST(OrderFinishAdvances, AcceptedOrderPaysItsAdvanceAHeldOneIsNotAsked) {
