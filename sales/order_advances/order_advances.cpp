@@ -32,6 +32,7 @@ constexpr int ADVANCE_ROWS_MAX = 50;  // rows the form may show at most
 
 double g_allocated = 0;  // the total of the last successful allocation
 
+// The field's text without trailing blanks.
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 // "%-8.8s" of the account: the key part of every advance row.
@@ -41,6 +42,7 @@ std::string account_key(const char* account) {
     return key;
 }
 
+// "%-10.10s" of the order number and of an advance number.
 std::string order_key(const char* order) {
     char key[11];
     std::snprintf(key, sizeof key, "%-10.10s", order ? order : "");
@@ -115,6 +117,8 @@ bool lock_all(const std::string& account, const std::string& order, const opadv_
     return true;
 }
 
+// Gives back this process's locks on the advance tables (rows written in
+// an open transaction stay held until it ends).
 void unlock_all() {
     FileUnlock(OPADVH_FILE, SLOT);
     FileUnlock(OPADVD_FILE, SLOT);
@@ -171,6 +175,7 @@ int store_all(const std::string& account, const std::string& order, bool first_t
     return status < 0 ? status : 0;
 }
 
+// An amount as the form shows it: "%12.2f".
 std::string money(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%12.2f", value);
@@ -276,6 +281,9 @@ int opord_advance_alloc(const char* account, const char* order, double required,
             break;
         }
         const int status = store_all(acc, ord, first_time, changes);
+        // Rows read with lock and left as they were go back now; the rows
+        // written stay held until the order's transaction ends.
+        unlock_all();
         if (status < 0) {
             fpopmsg("adv_write_failed", status);
             errcode = status;

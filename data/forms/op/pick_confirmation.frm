@@ -113,3 +113,15 @@ form adv_alloc title="Advance payments"
   field  balance            -S12  6 16  array=12
   field  alloc_amnt         N12.2 6 32  array=12
 end
+
+# ---- order serials: the serial number of every unit that leaves with the
+# order, page by page.
+form serial_entry title="Serial numbers"
+  field  page       -S30  1 2
+  text   3 2  "Wh"
+  text   3 6  "Product"
+  text   3 28 "Serial number"
+  field  warehouse  S2    4 2   array=12
+  field  product    S20   4 6   array=12
+  field  serial     S20   4 28  array=12
+end
