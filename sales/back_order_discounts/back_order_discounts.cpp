@@ -18,6 +18,7 @@
 #include "common/order_discounts/order_discounts.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
+#include "common/stock_record/stock_record.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -43,7 +44,6 @@ constexpr int WALK_SLOT = 1;   // the walks over an entity's entries
 constexpr int WRITE_SLOT = 2;  // reads that rewrite or erase, and writes
 constexpr int ORDER_LEN = 10;
 constexpr int LINE_KEY_LEN = 14;
-constexpr int STOCK_FILE_NO = 8;
 constexpr int TEXT_DECIMALS = 6;
 
 cg_charge_calc_fn charge_calculation = nullptr;
@@ -173,17 +173,17 @@ int foc_stock_move(opdet_row& line, int run_type, double* entry_qty) {
     if (run_type == 2) qty = line.ordered_qty - line.despatched_qty;
     else if (run_type == 1) qty = line.ordered_qty - line.allocated_qty;
     else return 0;
-    const int handle = FileOpen(STOCK_FILE_NO, 1);
+    const int handle = FileOpen(STOCK_FILE, 1);
     stock_row stock{};
-    char key[64] = {};
-    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+    char key[STOCK_KEY_LENGTH + 1] = {};
+    stock_key(key, field_text(line.warehouse), field_text(line.product));
     const int status = oi_stock_read_waiting(handle, key, stock, nullptr);
     if (status == LOCKED) return status;
     if (status < 0) op_stock_error_exit(status);
     stock.allocated_qty = pellround(stock.allocated_qty - qty, 6);
     stock.back_order_qty = pellround(stock.back_order_qty + qty, 6);
     const int rewritten = oi_stock_rewrite(handle, stock);
-    FileUnlock(STOCK_FILE_NO, 1);
+    FileUnlock(STOCK_FILE, 1);
     if (rewritten < 0) return rewritten;
     if (run_type == 2) {
         line.ordered_qty = qty;
@@ -210,9 +210,9 @@ int foc_move(cgrepos_row& entry, int line_handle, int run_type, const std::strin
             if ((run_type == 2 || run_type == 3) && (stock_method == "LIFO" || stock_method == "FIFO") &&
                 product_line(line)) {
                 stock_row stock{};
-                char skey[RECORD_KEY_MAX + 1] = {};
-                std::snprintf(skey, sizeof skey, "%-2.2s%-20.20s", line.warehouse, line.product);
-                if (FileRead(STOCK_FILE_NO, 3, 'D', 1, skey, 0, &stock, 0) && errcode == 0) {
+                char skey[STOCK_KEY_LENGTH + 1] = {};
+                stock_key(skey, field_text(line.warehouse), field_text(line.product));
+                if (FileRead(STOCK_FILE, 3, 'D', 1, skey, 0, &stock, 0) && errcode == 0) {
                     char project[ALLOC_PROJECT_SIZE] = {};
                     std::snprintf(project, sizeof project, "%-20.20s", "");
                     const std::string reference = "S" + free_key;

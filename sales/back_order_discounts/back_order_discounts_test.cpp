@@ -11,7 +11,9 @@
 #include "common/charge_repository/charge_repository.h"
 #include "common/order_discounts/order_discounts.h"
 #include "common/order_records/order_records.h"
+#include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
@@ -264,47 +266,105 @@ TEST_F(BackOrderDiscounts, AnOrderAmountMovesByTheShareOfTheOrderValue) {
 }
 
 TEST_F(BackOrderDiscounts, AFreeOfChargeLineMovesWholeWithItsEntry) {
-    // Line 1 earned the free line 2; their history row ties them.
-    opdet_row earning = line("ORD1", 1, 10, 100);
-    opdet_row free_line = line("ORD1", 2, 2, 0);
-    free_line.allocated_qty = 2;
+    struct Case {
+        const char* what;
+        bool tied;             // a history row ties the free line to line 1
+        int run_type;
+        bool back_ordering;    // OPBACKORD and ST_INSTAL YES
+        double moved_qty;      // the free line's ordered quantity on the back order
+        double stock_allocated, stock_back;
+    } cases[] = {
+        {"order entry", true, 1, false, 3, 10, 0},
+        {"despatch, back-ordering: what is left to despatch goes on back order", true, 2, true, 2, 8, 2},
+        {"no free line: the entry moves alone", false, 1, false, 0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_key("OPBACKORD", c.back_ordering ? "YES" : "NO");
+        set_key("ST_INSTAL", c.back_ordering ? "YES" : "NO");
+        stock_row stock = stock_test::widget_record(stock_test::item("SHIRT").c_str(), 'N');
+        stock.allocated_qty = 10;
+        {
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%s", stock_test::item("SHIRT").c_str());
+            stock_row old{};
+            if (FileRead(STOCK_FILE, 2, 'D', 1, key, 1, &old, 0) && errcode == 0) FileErase(STOCK_FILE, 2);
+            ASSERT_TRUE(FileWrite(STOCK_FILE, 2, &stock, 0));
+        }
+        opdet_row earning = line("ORD1", 1, 10, 100);
+        opdet_row free_line = line("ORD1", 2, 3, 0);
+        free_line.allocated_qty = 3;
+        free_line.despatched_qty = 1;
+        opdet_x x{};
+        ASSERT_TRUE(opdet_write(-1, earning, x));
+        ASSERT_TRUE(opdet_write(-1, free_line, x));
+        opdeth_row own{};
+        field_set(own.link_key, OLD_LINE);
+        field_set(own.line_key, OLD_LINE);
+        ASSERT_TRUE(FileWrite(OPDETH_HISTORY_FILE, 2, &own, 0));
+        if (c.tied) {
+            opdeth_row tie{};
+            field_set(tie.link_key, "ORD1         2");
+            ASSERT_EQ(opdsc_deth_append(OLD_LINE, tie), 0);
+        }
+        put(disc(OLD_LINE, "0001", "FOC", 3, 0, 0));
+
+        opdet_row back = line("ORD1/1", 1, 6, 60);
+        char last[32] = {};
+        ASSERT_EQ(opback_line_discounts(back, OLD_LINE, nullptr, 100, 10, c.run_type, 0, 0, 2, -1, 40, false, last),
+                  0)
+            << c.what;
+        EXPECT_TRUE(entries(OLD_LINE).empty()) << c.what;
+        const auto moved = entries(NEW_LINE);
+        ASSERT_EQ(moved.size(), 1u) << c.what;
+        EXPECT_EQ(trim(field_text(moved[0].chg_type)), "FOC") << c.what;
+        EXPECT_DOUBLE_EQ(moved[0].baseval, c.tied ? c.moved_qty : 3) << c.what;
+        const stock_row after = stock_test::stored("SHIRT");
+        EXPECT_DOUBLE_EQ(after.allocated_qty, c.stock_allocated) << c.what;
+        EXPECT_DOUBLE_EQ(after.back_order_qty, c.stock_back) << c.what;
+
+        opdet_row read{};
+        opdet_x rx{};
+        if (!c.tied) {
+            EXPECT_STREQ(last, "") << c.what;
+            EXPECT_TRUE(opdet_read(-1, "ORD1", 2, 0, read, rx)) << c.what;
+            continue;
+        }
+        EXPECT_STREQ(last, "ORD1         2") << c.what;
+        EXPECT_FALSE(opdet_read(-1, "ORD1", 2, 0, read, rx)) << c.what;
+        ASSERT_TRUE(opdet_read(-1, "ORD1/1", 2, 0, read, rx)) << c.what;
+        EXPECT_EQ(read.line_state[0], 'B') << c.what;
+        EXPECT_DOUBLE_EQ(read.allocated_qty, 0) << c.what;
+        EXPECT_DOUBLE_EQ(read.ordered_qty, c.moved_qty) << c.what;
+        // Its history now ties it to the back-order line.
+        char key[RECORD_KEY_MAX + 1] = "ORD1/1       2";
+        opdeth_row h{};
+        ASSERT_TRUE(FileRead(OPDETH_HISTORY_FILE, 1, 'D', 1, key, 0, &h, 0)) << c.what;
+        EXPECT_EQ(std::string(field_text(h.line_key)), std::string(NEW_LINE) + "0001") << c.what;
+        std::strcpy(key, "ORD1         2");
+        EXPECT_FALSE(FileRead(OPDETH_HISTORY_FILE, 1, 'D', 1, key, 0, &h, 0)) << c.what;
+    }
+}
+
+TEST_F(BackOrderDiscounts, AnOrderFreeOfChargeEntryMovesToTheBackOrder) {
+    opdet_row free_line = line("ORD1", 3, 1, 0);
     opdet_x x{};
-    ASSERT_TRUE(opdet_write(-1, earning, x));
     ASSERT_TRUE(opdet_write(-1, free_line, x));
-    opdeth_row own{};
-    field_set(own.link_key, OLD_LINE);
-    field_set(own.line_key, OLD_LINE);
-    ASSERT_TRUE(FileWrite(OPDETH_HISTORY_FILE, 2, &own, 0));
     opdeth_row tie{};
-    field_set(tie.link_key, "ORD1         2");
-    ASSERT_EQ(opdsc_deth_append(OLD_LINE, tie), 0);
-    cgrepos_row foc = disc(OLD_LINE, "0001", "FOC", 2, 0, 0);
-    put(foc);
-
-    opdet_row back = line("ORD1/1", 1, 6, 60);
-    char last[32] = {};
-    ASSERT_EQ(opback_line_discounts(back, OLD_LINE, nullptr, 100, 10, 1, 0, 0, 2, -1, 40, false, last), 0);
-    EXPECT_STREQ(last, "ORD1         2");
-    EXPECT_TRUE(entries(OLD_LINE).empty());
-    const auto moved = entries(NEW_LINE);
-    ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(trim(field_text(moved[0].chg_type)), "FOC");
-    EXPECT_DOUBLE_EQ(moved[0].baseval, 2);
-
+    field_set(tie.link_key, "ORD1         3");
+    ASSERT_EQ(opdsc_deth_append("ORD1      ~~~~", tie), 0);
+    put(disc("ORD1      ~~~~", "0001", "FOC", 1, 0, 0));
+    EXPECT_DOUBLE_EQ(opback_order_discounts(400, 100, "ORD1", "ORD1/1", 1, -1, 1, 0, 2, nullptr), 0);
+    EXPECT_TRUE(entries("ORD1      ~~~~").empty());
+    ASSERT_EQ(entries("ORD1/1    ~~~~").size(), 1u);
     opdet_row read{};
     opdet_x rx{};
-    EXPECT_FALSE(opdet_read(-1, "ORD1", 2, 0, read, rx));
-    ASSERT_TRUE(opdet_read(-1, "ORD1/1", 2, 0, read, rx));
+    ASSERT_TRUE(opdet_read(-1, "ORD1/1", 3, 0, read, rx));
     EXPECT_EQ(read.line_state[0], 'B');
-    EXPECT_DOUBLE_EQ(read.allocated_qty, 0);
-    EXPECT_DOUBLE_EQ(read.ordered_qty, 2);
-    // Its history now ties it to the back-order line.
-    char key[RECORD_KEY_MAX + 1] = "ORD1/1       2";
+    char key[RECORD_KEY_MAX + 1] = "ORD1/1       3";
     opdeth_row h{};
     ASSERT_TRUE(FileRead(OPDETH_HISTORY_FILE, 1, 'D', 1, key, 0, &h, 0));
-    EXPECT_EQ(std::string(field_text(h.line_key)), std::string(NEW_LINE) + "0001");
-    std::strcpy(key, "ORD1         2");
-    EXPECT_FALSE(FileRead(OPDETH_HISTORY_FILE, 1, 'D', 1, key, 0, &h, 0));
+    EXPECT_EQ(std::string(field_text(h.line_key)), "ORD1/1    ~~~~0001");
 }
 
 TEST_F(BackOrderDiscounts, SchemeRowsRecordLineValuesAndShareTheOrderEntry) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/legal_paper.h"
@@ -541,12 +542,28 @@ void write_follow_comment(back_run& run) {
     }
 }
 
+// The comments attached to the next line (numbers), taken with it.
+void take_waiting_comments(back_run& run, const std::vector<int>& numbers) {
+    for (const int number : numbers) {
+        opdet_row comment{};
+        opdet_x x{};
+        if (!opdet_read(run.line_handle, run.original.c_str(), number, 0, comment, x)) split_failed(errcode);
+        char key[OPDET_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%.14s", comment.line_key);
+        opdetl_row legal{};
+        lp_record_read(LP_READ_EQUAL, LEGAL_SLOT, key, 0, &legal, LP_ORDER_LINE);
+        split_line(run, comment, x, legal, line_gross{});
+    }
+}
+
 // Walks the lines of the original order.
 void walk_lines(back_run& run) {
     const bool count_history = using_project("DA0619", 0) && !run.bckqty_yes;
     int bundle_follows = 0;
     int after = 0;
     bool last_taken = false;  // the last line that is not a comment was taken
+    char previous_attached = ' ';
+    std::vector<int> waiting;  // comments attached to the next line, by number
     for (;;) {
         opdet_row line{};
         opdet_x x{};
@@ -584,10 +601,23 @@ void walk_lines(back_run& run) {
             opback_scheme_lines(key, run.number, gross.gross, true, false) < 0)
             split_failed(errcode);
         const bool comment = opback_comment(line);
+        const char attached = opback_attached_comment(line, x) ? x.attach_comment_to[0] : ' ';
+        const bool after_next = previous_attached == 'n';
+        previous_attached = attached;
+        if (attached == 'p' && after_next) continue;  // it belongs to the comments before it
+        if (attached == 'n') {
+            // Comments for the next line wait for that line's decision.
+            if (run.mode == OPBACK_MAKE) waiting.push_back(after);
+            continue;
+        }
         bool take = run.mode == OPBACK_CANCEL ||
                     opback_line_selected(line, run.run_type, bundle_follows, x, last_taken ? 1 : 0) != 0;
         if (!comment) last_taken = take;
         if (run.mode == OPBACK_CANCEL && comment) take = false;  // comments stay as they are
+        if (!comment) {
+            if (take) take_waiting_comments(run, waiting);
+            waiting.clear();
+        }
         if (!take) continue;
         split_line(run, line, x, legal, gross);
     }
@@ -665,7 +695,14 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     run.line_texts = using_project("DA0720", 0) != 0;
     decimals_block_load(run.decimals_of_order, "", decimals);
 
-    // The caller's header as it stands, then read again with lock.
+    // The caller's header as it stands, then read again with lock. The
+    // stored row is read first so that the rewrite lands on this order's
+    // row whatever the caller read through the handle since.
+    {
+        ophead_row stored{};
+        ophead_x stored_x{};
+        if (read_header_locked(run, run.original, stored, stored_x) < 0) split_failed(errcode);
+    }
     if (ARewrite(header_handle, header, sizeof *header, 0) < 0) split_failed(errcode);
     if (legal) lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, legal, LP_ORDER_HEAD);
     audit_sop_amend(0, OPHEAD_FILE, row_of(*header));

@@ -18,11 +18,14 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "common/charge_repository/charge_repository.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/stock_test_support.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -129,8 +132,20 @@ void put_order(const char* order, double discount, const std::vector<line_spec>&
     for (const line_spec& l : lines) put_row("op/opdet.m", make_line(order, l));
 }
 
+// Empties the order tables, their extension tables among them (the run
+// writes lines and headers with their extension rows).
 void clear_orders() {
-    for (const char* t : {"op/ophead.m", "op/opdet.m", "op/opdeth.m", "st/stalloc.m", "st/stock.m"}) clear_table(t);
+    for (const char* t : {"op/ophead.m", "op/opdet.m", "op/opdeth.m", "op/opheadl.m", "op/opdetl.m", "st/stalloc.m",
+                          "st/stock.m"})
+        clear_table(t);
+    for (const char* e : {"r", "p", "co", "t", "c", "pg", "cv", "fa", "n", "s"}) {
+        const std::string line = std::string("op/opdet") + e + ".m";
+        if (dbi_exists(line.c_str()) > 0) clear_table(line.c_str());
+    }
+    for (const char* e : {"p", "g", "t", "c", "a", "f", "n", "s", "eu", "as"}) {
+        const std::string header = std::string("op/ophead") + e + ".m";
+        if (dbi_exists(header.c_str()) > 0) clear_table(header.c_str());
+    }
 }
 
 // The stock record of the product of line n in warehouse 01.
@@ -185,7 +200,7 @@ struct run_result {
 
 // Runs the back-order run over order in the order's transaction, committed
 // afterwards as the caller's save would (with the header the run left).
-run_result back_order(const char* order, int run_type, int mode, int interactive = 0, int hold = 0) {
+run_result back_order(const char* order, int run_type, int mode, int interactive = 0, int hold = 0, int pick = 0) {
     run_result out;
     const int hh = FileOpen(OPHEAD_FILE, 2);
     const int lh = FileOpen(OPDET_FILE, 2);
@@ -195,7 +210,7 @@ run_result back_order(const char* order, int run_type, int mode, int interactive
     opheadl_row legal{};
     char number[OP_NUMBER_SIZE_TEST] = "";
     const char* current = order;
-    out.result = opback_create(&out.header, hh, lh, 2, run_type, &out.back_value, 0, &legal, hold, interactive,
+    out.result = opback_create(&out.header, hh, lh, 2, run_type, &out.back_value, pick, &legal, hold, interactive,
                                number, mode, &current, &x, 0, -1, -1, nullptr);
     EXPECT_EQ(current, order);
     out.number = std::string(rtrim(number));
@@ -484,6 +499,183 @@ TEST(BackOrderLineSplit, EachCase) {
         EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, c.stock_allocated) << c.name;
         EXPECT_DOUBLE_EQ(stock_of(1).back_order_qty, c.stock_back) << c.name;
     }
+}
+
+// Comment lines follow the lines they belong to: plain comments only with
+// OPBACKCOMM, comments attached to the next line ('n') or the one before
+// ('p') exactly when that line moves. Every comment stays on the original.
+TEST(BackOrderLineSplit, CommentsFollowTheirLines) {
+    install_projects({"DA0431"});
+    struct {
+        const char* backcomm;
+        std::vector<int> back;
+    } cases[] = {
+        {"YES", {1, 2, 3, 7, 8}},
+        {"NO", {2, 3, 7, 8}},
+    };
+    for (const auto& c : cases) {
+        clear_orders();
+        put_order(ORDER, 0, {});
+        const int lh = FileOpen(OPDET_FILE, 2);
+        const std::vector<std::pair<line_spec, char>> lines = {
+            {{1, 'C', ' ', 0, 0, 0}, ' '}, {{2, 'P', 'B', 10, 0, 0}, ' '}, {{3, 'C', ' ', 0, 0, 0}, 'p'},
+            {{4, 'C', ' ', 0, 0, 0}, 'n'}, {{5, 'P', ' ', 10, 10, 0}, ' '}, {{6, 'C', ' ', 0, 0, 0}, 'p'},
+            {{7, 'C', ' ', 0, 0, 0}, 'n'}, {{8, 'P', 'B', 10, 0, 0}, ' '},
+        };
+        for (const auto& [spec, attached] : lines) {
+            opdet_row row = make_line(ORDER, spec);
+            opdet_x x{};
+            x.attach_comment_to[0] = attached;
+            ASSERT_TRUE(opdet_write(lh, row, x)) << spec.number;
+        }
+        opdet_row probe{};
+        opdet_x probe_x{};
+        ASSERT_TRUE(opdet_read(lh, ORDER, 3, 0, probe, probe_x));
+        ASSERT_EQ(probe_x.attach_comment_to[0], 'p') << "the line extension keeps the attachment";
+        in_run({{"OPBACKCOMM", c.backcomm}, {"OPBKORDLIM", "9"}}, [&] {
+            EXPECT_EQ(back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE).result, -1);
+        });
+        EXPECT_EQ(line_numbers("12345678/1"), c.back) << c.backcomm;
+        EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1, 3, 4, 5, 6, 7, 9})) << c.backcomm;
+    }
+    install_projects({});
+}
+
+// The back order's header is a copy of the original marked as a back
+// order, with the status, acknowledgement and hold its caller gives it;
+// the original's status follows the run.
+TEST(BackOrderRun, HeaderOfTheBackOrderAndStatusOfTheOriginal) {
+    struct {
+        const char* name;
+        int run_type;
+        const char* backord;
+        int hold, pick;
+        const char* status_before;
+        const char* back_status;  // of the back order
+        const char* ack;
+        const char* hold_flag;
+        const char* status_after;  // of the original
+    } cases[] = {
+        {"order entry, held", OPBACK_ORDER_ENTRY, "NO", 1, 0, "3", "3", "", "H", "2"},
+        {"order entry", OPBACK_ORDER_ENTRY, "NO", 0, 0, "5", "5", "", "", "5"},
+        {"pick confirmation", OPBACK_ORDER_ENTRY, "NO", 0, 1, "5", "5", "", "", "6"},
+        {"despatch", OPBACK_DESPATCH, "NO", 0, 0, "6", "5", "N", "", "6"},
+        {"despatch, back orders unallocated", OPBACK_DESPATCH, "YES", 0, 0, "6", "4", "N", "", "6"},
+        {"over and under despatched", OPBACK_DESPATCH_DIFF, "NO", 0, 0, "6", "4", "N", "", "6"},
+        {"release run", OPBACK_RELEASE, "NO", 0, 0, "5", "5", "N", "", "5"},
+    };
+    for (const auto& c : cases) {
+        clear_orders();
+        put_order(ORDER, 0, {{1, 'P', 'B', 10, 5, 2}}, c.status_before);
+        put_stock(1, 10, 10);
+        ophead_row h{};
+        ASSERT_TRUE(read_header(ORDER, h));
+        field_set(h.acknowledgement, "Y");
+        field_set(h.ship_note_flag, "P");
+        field_set(h.reserved_628, "XX");
+        field_set(h.date_despatched, "20261201");
+        field_set(h.vehicle_reference, "VAN1");
+        field_set(h.picking_status, "PICKED");
+        field_set(h.derived_order, "12345678/0");
+        h.total_packages = 4;
+        h.shipping_weight = 12.5;
+        put_row("op/ophead.m", h);
+        in_run({{"OPBACKORD", c.backord}, {"OPBKORDLIM", "9"}}, [&] {
+            const run_result r = back_order(ORDER, c.run_type, OPBACK_MAKE, 0, c.hold, c.pick);
+            EXPECT_EQ(r.result, -1) << c.name;
+            EXPECT_EQ(text_of(r.header.status), c.status_after) << c.name;
+        });
+        ophead_row back{};
+        ASSERT_TRUE(read_header("12345678/1", back)) << c.name;
+        EXPECT_EQ(text_of(back.status), c.back_status) << c.name;
+        EXPECT_EQ(text_of(back.acknowledgement), c.ack) << c.name;
+        EXPECT_EQ(text_of(back.hold), c.hold_flag) << c.name;
+        EXPECT_EQ(text_of(back.order_origin), "B") << c.name;
+        EXPECT_EQ(text_of(back.source_order), ORDER) << c.name;
+        EXPECT_EQ(text_of(back.derived_order), "") << c.name;
+        EXPECT_EQ(text_of(back.picking_status), "") << c.name;
+        EXPECT_EQ(text_of(back.ship_note_flag), "Y") << c.name;
+        EXPECT_EQ(text_of(back.reserved_628), "") << c.name;
+        EXPECT_EQ(back.total_packages, 0) << c.name;
+        EXPECT_DOUBLE_EQ(back.shipping_weight, 0) << c.name;
+        const bool despatch = c.run_type == OPBACK_DESPATCH || c.run_type == OPBACK_DESPATCH_DIFF;
+        EXPECT_EQ(text_of(back.date_despatched), despatch ? "" : "20261201") << c.name;
+        EXPECT_EQ(text_of(back.vehicle_reference), despatch ? "" : "VAN1") << c.name;
+        ophead_row original{};
+        ASSERT_TRUE(read_header(ORDER, original));
+        EXPECT_EQ(text_of(original.derived_order), "12345678/1") << c.name;
+    }
+}
+
+// Lines that cannot be read are not taken for the end of the order: the
+// run ends the program with the status, and the caller's transaction with
+// it, so that no back order stands half made.
+TEST(BackOrderRun, ALineReadFailureEndsTheProgram) {
+    clear_orders();
+    put_order(ORDER, 10.0, {{1, 'P', 'B', 10, 0, 0}});
+    set_key("OPBKORDLIM", "9");
+    with_table_held("op/opdet.m", [&] {
+        const child_result r = in_child([&] { back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE, 1); }, "ENTER\n");
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP system_error"), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("back_order_created"), std::string::npos) << r.transcript;
+    });
+    set_key("OPBKORDLIM", nullptr);
+    ophead_row none{};
+    EXPECT_FALSE(read_header("12345678/1", none));
+    ophead_row original{};
+    ASSERT_TRUE(read_header(ORDER, original));
+    EXPECT_DOUBLE_EQ(original.order_discount, 10.0);
+    EXPECT_EQ(text_of(original.derived_order), "");
+    EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1}));
+}
+
+// With discount schemes the back order's discount is what the order-level
+// entries move to it, and a line's entries move with the line.
+TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
+    clear_orders();
+    {
+        // The repository through the record layer, wherever it lies.
+        char key[RECORD_KEY_MAX + 1] = {};
+        cgrepos_row r{};
+        while (FileRead(CG_REPOS_FILE, 2, 'F', 1, key, 1, &r, 0) && errcode == 0) FileErase(CG_REPOS_FILE, 2);
+    }
+    install_projects({"DA0514"});
+    put_order(ORDER, 50.0, {{1, 'P', ' ', 30, 30, 0}, {2, 'P', 'B', 10, 0, 0}});
+    const auto entry = [](const char* entity, double amount) {
+        cgrepos_row e{};
+        std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, "0001"));
+        std::snprintf(e.repos_key3, sizeof e.repos_key3, "%s", CGEntityKey("OPORD", entity, "SCH1"));
+        std::snprintf(e.chg_type, sizeof e.chg_type, "%s", "AMT");
+        std::snprintf(e.ratequal, sizeof e.ratequal, "%s", "GBP");
+        std::snprintf(e.rateval, sizeof e.rateval, "%20.6f", amount);
+        e.baseval = e.chg_value = e.basecurrval = e.trancurrval = amount;
+        return e;
+    };
+    for (const cgrepos_row& e : {entry("12345678  ~~~~", 50), entry("12345678     2", 30)})
+        ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
+    in_run({{"OPBKORDLIM", "9"}}, [&] {
+        const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_DOUBLE_EQ(r.header.order_discount, 37.5);
+    });
+    install_projects({});
+    ophead_row back{};
+    ASSERT_TRUE(read_header("12345678/1", back));
+    EXPECT_DOUBLE_EQ(back.order_discount, 12.5);
+    const auto of = [](const char* entity) {
+        std::vector<double> values;
+        int first = 1;
+        cgrepos_row r{};
+        while (CGRepNext(1, 'Y', "DISC", "OPORD", entity, &r, &first)) values.push_back(r.chg_value);
+        return values;
+    };
+    EXPECT_EQ(of("12345678  ~~~~"), std::vector<double>({37.5}));
+    EXPECT_EQ(of("12345678/1~~~~"), std::vector<double>({12.5}));
+    EXPECT_EQ(of("12345678     2"), std::vector<double>({}));
+    EXPECT_EQ(of("12345678/1   2"), std::vector<double>({30}));
+    // The moved line and the comment line have their history rows.
+    EXPECT_EQ(history_keys(), std::vector<std::string>({"12345678     3", "12345678/1   2"}));
 }
 
 }  // namespace
