@@ -499,6 +499,49 @@ TEST(OrderFinishPickConfirmation, ShipNoteChoiceAndTheLastKey) {
     }
 }
 
+TEST(OrderFinishPickConfirmation, SerialStepKeysDoNotDecideTheOrder) {
+    struct serial_case {
+        const char* what;
+        char ship_note;
+        const char* keys;  // at "list_89", then at the ship note
+        bool picked;
+    };
+    const serial_case cases[] = {
+        {"F9 with serials missing, F1 left the lines: no picking list", 'N', "F9\n", false},
+        {"F9 with serials missing, then F10 on the ship note", 'Y', "F9\nF10\n", true},
+    };
+    for (const serial_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.set_key("OPAMENDORD", "YES");
+        co.set_key("STPSERIAL", "YES");
+        co.set_key("STLIFOFIFO", "FIFO");
+        co.set_key("OPSNBLANK", "BLANK");
+        co.add_customer({"C001"});
+        co.add_order("P1", '6', "C001");
+        const char flag = c.ship_note;
+        change_header("P1", [flag](ophead_row& h, ophead_x&) { h.ship_note_flag[0] = flag; });
+        add_state_line("P1", 1, ' ', 2);
+        {
+            const int h = FileOpen(OPDET_FILE, 1);
+            opdet_row line{};
+            opdet_x x{};
+            ASSERT_TRUE(opdet_read(h, "P1", 1, 1, line, x));
+            line.serial_indicator[0] = 'P';
+            EXPECT_TRUE(opdet_rewrite(h, line, x));
+            dbi_unlock(h, 0);
+        }
+        const pick_log picks(co);
+        const opord_run_result r = co.run("P", amend_order("P1") + LEAVE_LINES + c.keys + QUIT, true);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "KEYS \"F8 Serial numbers  F9 Accept\"")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP blank_serial")) << r.transcript;
+        EXPECT_EQ(picks.text(), c.picked ? "caller=pick_confirmation order=P1         option=0\n" : "")
+            << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+    }
+}
+
 // ---------------------------------------------------------------- whole runs
 
 TEST(OrderFinishRun, NewOrderHeldThroughTheRealBundle) {
