@@ -153,7 +153,8 @@ int key_line_text(const std::string& prompt, std::initializer_list<int> keys) {
 void show_status(const opord_run& r) { op_status_text("main", r.o.header.status, r.s.kind.mode, r.o.header.hold); }
 
 // Counts the lines of the order and those on back order (comment lines
-// never are).
+// never are). A read error other than the end of the lines ends the
+// program: no order is finished on a count it could not make.
 void count_lines(const opord_run& r, int& lines, int& back) {
     lines = back = 0;
     const std::string number = opord_text(r.o.header.order_number, 10);
@@ -165,6 +166,7 @@ void count_lines(const opord_run& r, int& lines, int& back) {
         if (line.line_type[0] != 'C' && line.line_state[0] == 'B') ++back;
         after = opdet_line_number(line);
     }
+    if (errcode < 0 && errcode != ENDFILE && errcode != MISSING) opord_system_error(errcode);
 }
 
 // After a conversion the status follows the back orders of the new order.

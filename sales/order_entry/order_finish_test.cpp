@@ -362,16 +362,16 @@ TEST(OrderFinishBackOrders, OfferedOnlyWhenSomeButNotAllLinesAreBackOrdered) {
     }
 }
 
-TEST(OrderFinishBackOrders, F6AtTheOfferMovesTheBackOrderedLinesOntoABackOrder) {
+TEST(OrderFinishBackOrders, F6AtTheOfferMovesTheBackOrderedLinesOntoABackOrderThenTheOriginalIsHeld) {
     opord_company co;
     co.set_key("OPBACKORD", "YES");
     co.add_customer({"C001"});
     co.add_order("E1", '4', "C001");
     add_state_line("E1", 1, 'B', 4);
     add_state_line("E1", 2, ' ', 10);
-    // The run's notices are answered, then F9 accepts the original.
+    // The run's notices are answered, then the original is held.
     const opord_run_result r =
-        co.run("", amend_order("E1") + LEAVE_LINES + "F6\nENTER\nENTER\nF9\n" + QUIT, true);
+        co.run("", amend_order("E1") + LEAVE_LINES + "F6\nENTER\nENTER\nF1\nF9\n" + QUIT, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP back_order_created (\"E1/1\")")) << r.transcript;
     const auto back = co.order("E1/1");
@@ -385,6 +385,8 @@ TEST(OrderFinishBackOrders, F6AtTheOfferMovesTheBackOrderedLinesOntoABackOrder) 
     const double kept_qty = kept[0].allocated_qty;
     EXPECT_DOUBLE_EQ(kept_qty, 4);
     EXPECT_EQ(status_of(co, "E1"), '5');
+    EXPECT_EQ(hold_of(co, "E1"), 'H');
+    EXPECT_EQ(hold_of(co, "E1/1"), ' ');
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
 }
 
