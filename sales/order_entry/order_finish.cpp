@@ -285,6 +285,7 @@ void pick_confirmation_choice(opord_run& r, finish_state& st) {
 
 // The finish menu of a sales order: accept, hold, or accept and pick.
 void finish_menu(opord_run& r, finish_state& st) {
+    // Orders tracked by original-order records (their F3 menus) are not installed here.
     opord_order& o = r.o;
     ophead_row& h = o.header;
     const std::string number = opord_text(h.order_number, 10);
@@ -406,6 +407,7 @@ advance_result advance_check(opord_run& r, const finish_state& st) {
 // The picking list between the two commits; the tables are positioned on
 // the order again afterwards.
 void build_picking_list(opord_run& r) {
+    // Orders tracked by original-order records (picked by back-order number) are not installed here.
     const bool pick_confirm = r.s.kind.mode & OPMODE_PICK_CONFIRM;
     const char* caller = pick_confirm ? "pick_confirmation" : "order_entry";
     char order[OPHEAD_KEY_SIZE];

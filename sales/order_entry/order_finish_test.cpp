@@ -452,6 +452,35 @@ TEST(OrderFinishAdvances, ALockedAdvanceHoldsTheOrderAndChangesNothing) {
 
 // ---------------------------------------------------------------- pick confirmation
 
+TEST(OrderFinishPickConfirmation, HeldOrPartDespatchedOrdersAreNotTakenUp) {
+    struct refusal_case {
+        const char* what;
+        char hold;
+        bool despatched;  // the line went out ('D')
+        const char* amend;  // OPAMENDORD
+        const char* refusal;
+    };
+    const refusal_case cases[] = {
+        {"held", 'H', false, "YES", "order_is_held"},
+        {"a line despatched", ' ', true, "YES", "part_whole_desp"},
+        {"despatch notes may not be amended", ' ', false, "NO", "despatch_note_sent"},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.set_key("OPAMENDORD", c.amend);
+        co.add_customer({"C001"});
+        co.add_order("P1", '6', "C001");
+        const char hold = c.hold;
+        change_header("P1", [hold](ophead_row& h, ophead_x&) { h.hold[0] = hold; });
+        add_state_line("P1", 1, c.despatched ? 'D' : ' ', 5);
+        const opord_run_result r = co.run("P", "=P1\nF9\nF9\n" + QUIT);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal + " (")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "READ main.")) << r.transcript;
+    }
+}
+
 TEST(OrderFinishPickConfirmation, ShipNoteChoiceAndTheLastKey) {
     struct ship_case {
         const char* what;
