@@ -164,3 +164,15 @@ int opord_convert(opord_run& r);
 // The text of a fixed-width field without trailing blanks, in a buffer that
 // the next call overwrites: copy it before a second call in one expression.
 const char* opord_text(const char* field, int width);
+
+// ---------------------------------------------------------------- convert: the conversion of orders
+// The accounts of a header about to become a new order, from its customer
+// row: the invoice, statement and group accounts are taken from customer;
+// a blank invoice account becomes the customer account, a blank statement
+// account the invoice account. The statement account's credit limit (read
+// on customer_handle, no lock) becomes the header's, converted into the
+// order currency (currency; decimals its places) unless it is -1 or -2.
+// -1 when both accounts exist; 0 after "stat_add_not_found" or
+// "inv_add_not_found". errcode: the status of the last read.
+int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header, const slcust_row& customer,
+                           const order_currency& currency);
