@@ -111,3 +111,146 @@ TEST_F(OrderConvert, QuotationBecomesTheNewOrderAndIsErased) {
     EXPECT_EQ(lines[2].allocated_qty, 1);
     EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 170.0) << "the balance grows by the conversion's value";
 }
+
+// ---------------------------------------------------------------- a standard order stays
+
+TEST_F(OrderConvert, StandardOrderConvertedTwiceGivesTwoOrdersAndStays) {
+    co_.add_order("S001", 'S', "C002", "N", "20/01/24", 30.0);
+    add_lines("S001", {{1, 'P', "PROD1", 3, 30.0}});
+    const opord_run_result r =
+        co_.run("", convert("A101", "S001") + FINISH + convert("A102", "S001") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    for (const char* number : {"A101", "A102"}) {
+        const auto h = co_.order(number);
+        ASSERT_TRUE(h) << number << r.transcript;
+        EXPECT_EQ(h->order_origin[0], 'S') << number;
+        EXPECT_EQ(row_text(h->source_order), "S001") << number;
+        EXPECT_EQ(h->status[0], '5') << number;
+        ASSERT_EQ(co_.lines(number).size(), 1u) << number;
+        EXPECT_EQ(co_.lines(number)[0].ordered_qty, 3) << number;
+    }
+    const auto source = co_.order("S001");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->status[0], 'S');
+    EXPECT_EQ(row_text(source->derived_order), "");
+    ASSERT_EQ(co_.lines("S001").size(), 1u);
+    EXPECT_EQ(co_.lines("S001")[0].allocated_qty, 0) << "the standard order's line is left as it was";
+    EXPECT_DOUBLE_EQ(co_.customer("C002")->balance, 60.0);
+}
+
+// ---------------------------------------------------------------- the date required
+
+TEST_F(OrderConvert, DateRequiredOfTheNewOrder) {
+    const struct {
+        const char* name;
+        const char* source_date;
+        const char* header_keys;  // typed on the header form before F4
+        const char* answer;       // to "standard_order_date", when asked
+        const char* expected;
+    } cases[] = {
+        {"source in the future", "20/01/24", "", "", "20/01/24"},
+        {"source today", "15/01/24", "", "", "15/01/24"},
+        {"past, F9 keeps it", "10/01/24", "", "F9\n", "10/01/24"},
+        {"past, F1 takes the typed date", "10/01/24", "", "F1\n", "15/01/24"},
+        {"past, another key too", "10/01/24", "TAB\n=12/01/24\n", "ENTER\n", "12/01/24"},
+        {"typed after today wins", "20/01/24", "TAB\n=25/01/24\n", "", "25/01/24"},
+        {"typed after today wins over a past one", "10/01/24", "TAB\n=18/01/24\n", "", "18/01/24"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string source = "Q" + std::to_string(++n);
+        const std::string target = "B" + std::to_string(n);
+        co_.add_order(source.c_str(), 'Q', "C001", "N", c.source_date);
+        const opord_run_result r = co_.run("", convert(target, source, c.header_keys, c.answer) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "POPLIST"), *c.answer != '\0') << c.name << r.transcript;
+        if (*c.answer) EXPECT_TRUE(has(r.transcript, "in the past")) << c.name;
+        const auto h = co_.order(target.c_str());
+        ASSERT_TRUE(h) << c.name << r.transcript;
+        EXPECT_EQ(row_text(h->date_required), c.expected) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- refusals and failures
+
+TEST_F(OrderConvert, SourceRefusalsReadTheNumberAgainAndWriteNothing) {
+    co_.add_order("000060", '5', "C001");
+    co_.add_order("000061", 'Q', "C001");
+    const opord_run_result r =
+        co_.run("", "=A103\nF9\nF4\n=NOSUCH\nF9\nENTER\n=000060\nF9\nENTER\nF1\nF1\n" + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP not_on_file (\"NOSUCH\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP not_std_or_quote (\"000060\")")) << r.transcript;
+    EXPECT_FALSE(co_.order("A103"));
+    EXPECT_TRUE(co_.order("000061"));
+}
+
+TEST_F(OrderConvert, FailureAfterTheQuotationStepLeavesTheQuotation) {
+    // A customer whose invoice account is missing.
+    co_.add_customer({"C003", "BROWN"});
+    {
+        const int h = FileOpen(18, 1);
+        char key[16] = "C003    ";
+        slcust_row row{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0);
+        std::snprintf(row.invoice_account, sizeof row.invoice_account, "%-8.8s", "NOPE");
+        ASSERT_GE(ARewrite(h, &row, sizeof row, 0), 0);
+    }
+    const struct {
+        const char* customer;
+        const char* popup;
+    } cases[] = {{"GONE", "POPUP cust_not_on_file (\"GONE\")"}, {"C003", "POPUP stat_add_not_found (\"NOPE\")"}};
+    for (const auto& c : cases) {
+        const std::string source = std::string("Q") + c.customer;
+        co_.add_order(source.c_str(), 'Q', c.customer, "N", "20/01/24", 10.0);
+        add_lines(source.c_str(), {{1, 'P', "PROD1", 1, 10.0}, {2, 'C', "", 0, 0}});
+        const opord_run_result r = co_.run("", convert("A104", source) + "ENTER\nF1\nF1\n" + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.customer << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.popup)) << c.customer << r.transcript;
+        const auto q = co_.order(source.c_str());
+        ASSERT_TRUE(q) << c.customer << " the quotation stays";
+        EXPECT_EQ(q->status[0], 'Q');
+        EXPECT_EQ(row_text(q->derived_order), "") << c.customer;
+        EXPECT_EQ(co_.lines(source.c_str()).size(), 2u) << c.customer;
+        EXPECT_FALSE(co_.order("A104")) << c.customer;
+        EXPECT_TRUE(co_.lines("A104").empty()) << c.customer;
+    }
+}
+
+// ---------------------------------------------------------------- allocation
+
+TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("OPSTDALL", "A");
+    co_.set_key("OPPOBACK", "YES");
+    co_.set_key("OPINDEMAND", "NOUPDATE");
+    co_.add_warehouse("01");
+    const struct {
+        const char* flag;
+        double allocated;
+        char state;
+        double stock_allocated;
+        double stock_back_ordered;
+    } cases[] = {{"N", 5, ' ', 5, 0}, {"y", 0, 'B', 0, 5}, {"c", 0, 'B', 0, 5}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string product = "PROD" + std::to_string(++n);
+        co_.add_priced_product("01", product.c_str(), 10.0);
+        const std::string source = "Q" + std::to_string(n);
+        const std::string target = "B" + std::to_string(n);
+        co_.add_order(source.c_str(), 'Q', "C001", c.flag, "20/01/24", 50.0);
+        add_lines(source.c_str(), {{1, 'P', product.c_str(), 5, 50.0}, {2, 'C', "", 0, 0}});
+        const opord_run_result r = co_.run("", convert(target, source) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.flag << r.transcript << r.err;
+        const auto lines = co_.lines(target.c_str());
+        ASSERT_EQ(lines.size(), 2u) << c.flag << r.transcript;
+        EXPECT_EQ(lines[0].allocated_qty, c.allocated) << c.flag;
+        EXPECT_EQ(lines[0].line_state[0] == 'B' ? 'B' : ' ', c.state) << c.flag;
+        EXPECT_EQ(lines[1].allocated_qty, 0) << c.flag << " comment line";
+        const stock_row stock = stock_of(product.c_str());
+        EXPECT_EQ(stock.allocated_qty, c.stock_allocated) << c.flag;
+        EXPECT_EQ(stock.back_order_qty, c.stock_back_ordered) << c.flag;
+        EXPECT_EQ(row_text(co_.order(target.c_str())->back_to_back), c.flag) << c.flag;
+    }
+}
