@@ -254,3 +254,56 @@ TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {
         EXPECT_EQ(row_text(co_.order(target.c_str())->back_to_back), c.flag) << c.flag;
     }
 }
+
+// ---------------------------------------------------------------- a conversion cut off
+
+TEST_F(OrderConvert, KilledMidwayLeavesEverythingAsBeforeAndRunsAgain) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("OPSTDALL", "A");
+    co_.set_key("OPINDEMAND", "ASK");
+    co_.add_warehouse("01");
+    co_.add_priced_product("01", "PROD1", 10.0);
+    co_.add_priced_product("01", "PROD2", 10.0);
+    co_.add_order("000070", 'Q', "C001", "N", "20/01/24", 80.0);
+    add_lines("000070", {{1, 'P', "PROD1", 5, 50.0}, {2, 'P', "PROD2", 3, 30.0}});
+    {
+        // The demand question of the first line comes after the quotation
+        // was erased, the new header written and the first line allocated.
+        terminal_pane pane(tmux, co_.dir());
+        ASSERT_TRUE(pane.start(co_.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
+        ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+        pane.type("A200");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F4 Convert")) << pane.screen();
+        pane.keys({"F4"});
+        ASSERT_TRUE(pane.wait_for("Standard order or quotation")) << pane.screen();
+        pane.type("000070");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("Change the demand of")) << pane.screen();
+        const int pid = pane.program_pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        ASSERT_NE(pane.status(), "exit=0\n");
+    }
+    const auto q = co_.order("000070");
+    ASSERT_TRUE(q) << "the quotation stays";
+    EXPECT_EQ(row_text(q->derived_order), "");
+    EXPECT_EQ(co_.lines("000070").size(), 2u);
+    EXPECT_FALSE(co_.order("A200"));
+    EXPECT_TRUE(co_.lines("A200").empty());
+    EXPECT_EQ(stock_of("PROD1").allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 100.0);
+
+    // Run again, the demand left as it is for both lines.
+    const opord_run_result r = co_.run("", convert("A200", "000070", "", "F8\nF8\n") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co_.order("000070"));
+    ASSERT_TRUE(co_.order("A200"));
+    ASSERT_EQ(co_.lines("A200").size(), 2u);
+    EXPECT_EQ(stock_of("PROD1").allocated_qty, 5);
+    EXPECT_EQ(stock_of("PROD2").allocated_qty, 3);
+    EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 180.0);
+}
