@@ -176,13 +176,21 @@ TEST_F(OrderConvert, DateRequiredOfTheNewOrder) {
 TEST_F(OrderConvert, SourceRefusalsReadTheNumberAgainAndWriteNothing) {
     co_.add_order("000060", '5', "C001");
     co_.add_order("000061", 'Q', "C001");
-    const opord_run_result r =
-        co_.run("", "=A103\nF9\nF4\n=NOSUCH\nF9\nENTER\n=000060\nF9\nENTER\nF1\nF1\n" + LEAVE);
+    // Another user holds the quotation 000061.
+    const int h = FileOpen(OPHEAD_FILE, 1);
+    ophead_row held{};
+    ophead_x held_x{};
+    ASSERT_TRUE(ophead_read(h, "000061", 1, held, held_x));
+    const opord_run_result r = co_.run(
+        "", "=A103\nF9\nF4\n=NOSUCH\nF9\nENTER\n=000060\nF9\nENTER\n=000061\nF9\nENTER\nF1\nF1\n" + LEAVE);
+    dbi_unlock(h, 0);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP not_on_file (\"NOSUCH\")")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP not_std_or_quote (\"000060\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_locked (\"000061\")")) << r.transcript;
     EXPECT_FALSE(co_.order("A103"));
-    EXPECT_TRUE(co_.order("000061"));
+    EXPECT_EQ(co_.order("000061")->status[0], 'Q');
+    EXPECT_EQ(co_.order("000060")->status[0], '5');
 }
 
 TEST_F(OrderConvert, FailureAfterTheQuotationStepLeavesTheQuotation) {
@@ -306,4 +314,60 @@ TEST_F(OrderConvert, KilledMidwayLeavesEverythingAsBeforeAndRunsAgain) {
     EXPECT_EQ(stock_of("PROD1").allocated_qty, 5);
     EXPECT_EQ(stock_of("PROD2").allocated_qty, 3);
     EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 180.0);
+}
+
+// ---------------------------------------------------------------- status and dates of the new header
+
+TEST_F(OrderConvert, NewOrderStatusFromForwardLimitAndCreditCheck) {
+    // A customer on stop: the credit check stops the order.
+    co_.add_customer({"C004", "GREEN", "", -1, 0.0});
+    const struct {
+        const char* name;
+        const char* customer;
+        const char* flag;
+        const char* date_required;
+        char status;
+    } cases[] = {
+        {"current order", "C001", "N", "20/01/24", '5'},
+        {"beyond the forward limit", "C001", "N", "30/01/24", '1'},
+        {"back-to-back is never forward", "C001", "y", "30/01/24", '5'},
+        {"credit stopped", "C004", "N", "20/01/24", '2'},
+    };
+    co_.set_key("OPPOBACK", "YES");
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string source = "S" + std::to_string(++n);
+        const std::string target = "C" + std::to_string(n);
+        co_.add_order(source.c_str(), 'S', c.customer, c.flag, c.date_required);
+        const opord_run_result r = co_.run("", convert(target, source) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
+        const auto h = co_.order(target.c_str());
+        ASSERT_TRUE(h) << c.name << r.transcript;
+        EXPECT_EQ(h->status[0], c.status) << c.name;
+    }
+}
+
+TEST_F(OrderConvert, DatePromisedAndReceivedTypedOnTheHeaderReplaceTheSources) {
+    const struct {
+        const char* name;
+        const char* header_keys;
+        const char* promised;
+        const char* received;
+    } cases[] = {
+        {"nothing typed", "", "22/01/24", "15/01/24"},
+        {"promised typed", "TAB\nTAB\n=23/01/24\n", "23/01/24", "15/01/24"},
+        {"received typed", "=14/01/24\n", "22/01/24", "14/01/24"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string source = "P" + std::to_string(++n);
+        const std::string target = "D" + std::to_string(n);
+        co_.add_order(source.c_str(), 'Q', "C001", "N", "20/01/24", 0, "22/01/24");
+        const opord_run_result r = co_.run("", convert(target, source, c.header_keys) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
+        const auto h = co_.order(target.c_str());
+        ASSERT_TRUE(h) << c.name << r.transcript;
+        EXPECT_EQ(row_text(h->date_promised), c.promised) << c.name;
+        EXPECT_EQ(row_text(h->date_received), c.received) << c.name;
+    }
 }
