@@ -15,7 +15,6 @@
 #include <string>
 
 #include "common/brazil_taxes/legal_paper.h"
-#include "common/credit_check/credit_check.h"
 #include "common/demand_log/demand_log.h"
 #include "common/document_numbers/order_numbering.h"
 #include "common/extended_texts/extended_texts.h"
@@ -160,28 +159,6 @@ std::string date_required(const opord_run& r, const typed_dates& typed, const op
     return gotkey == 9 ? from_source : typed.required;
 }
 
-// The credit check of a converted order at status '5'; -1 when it stops
-// the order.
-int convert_credit_check(opord_run& r) {
-    opord_order& o = r.o;
-    if (syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0))) {
-        double balance = 0;
-        const std::string customer = opord_text(o.header.customer, 8);
-        const std::string statement = opord_text(o.header.statement_account, 8);
-        return sl_credit_check(customer.c_str(), statement.c_str(), o.totals.value, &balance, 0) == SL_CREDIT_OK ? 0
-                                                                                                             : -1;
-    }
-    int stop = 0;
-    double open_items = 0;
-    long date = 0;
-    char limit_text[32] = "", open_text[32] = "", balance_text[32] = "";
-    slcust_row buffer = o.customer;
-    oi_credit_check(r.h.customer, &o.header, &buffer, 0, &stop, &open_items, -1, r.h.item, nullptr, &date,
-                    r.s.credit_start, limit_text, open_text, balance_text, r.decimals.value_format,
-                    r.s.outstanding ? 1 : 0, o.totals.value, nullptr, "OP", r.s.stat_order ? 1 : 0, "");
-    return stop;
-}
-
 // Reads the customer with lock, the clerk pacing the tries behind
 // "customer_locked" while another user holds it. The read's status.
 int read_customer_locked(const opord_run& r, const char* account, slcust_row& row) {
@@ -280,7 +257,7 @@ private:
         forward_ = btb != 'y' && btb != 'c' && datchk(required_) > r_.s.forward_limit;
         set_text(h.status, forward_ ? "1" : "5");
         if (h.status[0] == '5') {
-            o.credit_stop = convert_credit_check(r_);
+            o.credit_stop = opord_credit_check(r_, true);
             if (o.credit_stop) set_text(h.status, "2");
         }
         dbi_unlock(r_.h.customer, 0);

@@ -68,7 +68,7 @@ std::string convert(const std::string& number, const std::string& source, const 
 
 // F1 on the header form after a conversion finishes the order and comes
 // back to the number screen; F1 there ends the run.
-const std::string FINISH = "F1\n";
+const std::string FINISH = "F1\nF9\n";
 const std::string LEAVE = "F1\n";
 
 class OrderConvert : public ::testing::Test {
@@ -240,7 +240,8 @@ TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {
         char state;
         double stock_allocated;
         double stock_back_ordered;
-    } cases[] = {{"N", 5, ' ', 5, 0}, {"y", 0, 'B', 0, 5}, {"c", 0, 'B', 0, 5}};
+        const char* finish;  // a 'c' order with a line on back order is offered the back order: F1 declines
+    } cases[] = {{"N", 5, ' ', 5, 0, ""}, {"y", 0, 'B', 0, 5, ""}, {"c", 0, 'B', 0, 5, "F1\n"}};
     int n = 0;
     for (const auto& c : cases) {
         const std::string product = "PROD" + std::to_string(++n);
@@ -249,7 +250,9 @@ TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {
         const std::string target = "B" + std::to_string(n);
         co_.add_order(source.c_str(), 'Q', "C001", c.flag, "20/01/24", 50.0);
         add_lines(source.c_str(), {{1, 'P', product.c_str(), 5, 50.0}, {2, 'C', "", 0, 0}});
-        const opord_run_result r = co_.run("", convert(target, source) + FINISH + LEAVE);
+        // Held on the finish menu (F1, then F9 on the question): no
+        // back-to-back orders are raised.
+        const opord_run_result r = co_.run("", convert(target, source) + "F1\n" + c.finish + "F1\nF9\n" + LEAVE);
         ASSERT_EQ(r.status, 0) << c.flag << r.transcript << r.err;
         const auto lines = co_.lines(target.c_str());
         ASSERT_EQ(lines.size(), 2u) << c.flag << r.transcript;
@@ -260,6 +263,7 @@ TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {
         EXPECT_EQ(stock.allocated_qty, c.stock_allocated) << c.flag;
         EXPECT_EQ(stock.back_order_qty, c.stock_back_ordered) << c.flag;
         EXPECT_EQ(row_text(co_.order(target.c_str())->back_to_back), c.flag) << c.flag;
+        EXPECT_EQ(co_.order(target.c_str())->hold[0], 'H') << c.flag;
     }
 }
 
