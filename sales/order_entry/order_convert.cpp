@@ -19,6 +19,7 @@
 #include "common/document_numbers/order_numbering.h"
 #include "common/extended_texts/extended_texts.h"
 #include "common/line_values/line_values.h"
+#include "common/payment_terms/payment_tables.h"
 #include "common/order_browses/order_browses.h"
 #include "common/order_input/customer_balance.h"
 #include "common/order_status/order_status.h"
@@ -42,6 +43,7 @@
 #include "records/services/using.h"
 #include "sales/order_entry/order_entry_internal.h"
 #include "extensions/stock.h"
+#include "tables/payment_terms.h"
 #include "tables/stock.h"
 
 namespace {
@@ -183,8 +185,8 @@ public:
     // when all were done (the caller commits), false after the pop-up that
     // said why (the caller aborts).
     bool run() {
-        return consume_source() && take_customer() && write_header() && copy_lines() && copy_texts() &&
-               add_to_balance() && rewrite_header();
+        return consume_source() && take_customer() && write_header() && copy_lines() && move_letter_terms() &&
+               copy_texts() && add_to_balance() && rewrite_header();
     }
 
     double value() const { return value_; }
@@ -370,6 +372,41 @@ private:
         char successor[24] = "";
         oi_supersession(stock_rec, x, r_.o.header, line, successor, r_.h.stock, 0, 0, 1, r_.s.kind.mode);
         dbi_unlock(r_.h.stock, 0);
+    }
+
+    // The source's letter terms move to the new order. A company without
+    // the table has none to move.
+    bool move_letter_terms() {
+        const int was_open = oplttrm_file(CM_HANDLE, 0);
+        if (was_open < 0 && oplttrm_file(CM_OPEN, 1) < 0) return true;
+        const int handle = oplttrm_file(CM_HANDLE, 0);
+        char source[OP_NUMBER_SIZE];
+        std::snprintf(source, sizeof source, "%-10.10s", source_number_.c_str());
+        bool moved = true;
+        for (;;) {
+            char key[OPHEAD_KEY_SIZE + 8] = {};
+            std::memcpy(key, source, 10);
+            ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+            oplttrm_row row{};
+            oplttrm_x ext{};
+            if (!oplttrm_next(source, 1, &row, &ext)) break;
+            if (!oplttrm_update(&row, &ext, '3')) {
+                moved = write_failed(source_number_);
+                break;
+            }
+            char target[OP_NUMBER_SIZE];
+            std::snprintf(target, sizeof target, "%-10.10s", new_number_.c_str());
+            std::memcpy(row.order_number, target, sizeof row.order_number);
+            if (!oplttrm_update(&row, &ext, '1')) {
+                moved = write_failed(new_number_);
+                break;
+            }
+        }
+        if (was_open < 0) {
+            const errcode_kept kept;
+            oplttrm_file(CM_CLOSE, 0);
+        }
+        return moved;
     }
 
     // The texts of the source follow it to the new order.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "common/payment_terms/payment_tables.h"
+#include "tables/payment_terms.h"
 #include "tables/stock.h"
 
 namespace {
@@ -374,4 +377,28 @@ TEST_F(OrderConvert, DatePromisedAndReceivedTypedOnTheHeaderReplaceTheSources) {
         EXPECT_EQ(row_text(h->date_promised), c.promised) << c.name;
         EXPECT_EQ(row_text(h->date_received), c.received) << c.name;
     }
+}
+
+TEST_F(OrderConvert, LetterTermsMoveToTheNewOrder) {
+    co_.add_order("000080", 'Q', "C001", "N", "20/01/24");
+    ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
+    for (const char* sequence : {"001", "002"}) {
+        oplttrm_row row{};
+        std::memcpy(row.order_number, "000080    ", 10);
+        std::memcpy(row.sequence, sequence, 3);
+        std::memcpy(row.terms, "T30 ", 4);
+        row.apportion = 50;
+        ASSERT_TRUE(oplttrm_update(&row, nullptr, '1')) << errcode;
+    }
+    oplttrm_file(CM_CLOSE, 0);
+    const opord_run_result r = co_.run("", convert("A105", "000080") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
+    for (const char* sequence : {"001", "002"}) {
+        oplttrm_row row{};
+        EXPECT_TRUE(oplttrm_read((std::string("A105      ") + sequence).c_str(), 0, &row, nullptr)) << sequence;
+        EXPECT_EQ(row.apportion, 50) << sequence;
+        EXPECT_FALSE(oplttrm_read((std::string("000080    ") + sequence).c_str(), 0, &row, nullptr)) << sequence;
+    }
+    oplttrm_file(CM_CLOSE, 0);
 }
