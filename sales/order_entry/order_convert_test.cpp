@@ -402,3 +402,46 @@ TEST_F(OrderConvert, LetterTermsMoveToTheNewOrder) {
     }
     oplttrm_file(CM_CLOSE, 0);
 }
+
+// ---------------------------------------------------------------- F1 after a conversion
+
+TEST_F(OrderConvert, CustomerGoneBeforeF1SendsTheClerkBackToTheHeader) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    co_.add_order("000090", 'S', "C002", "N", "20/01/24");
+    terminal_pane pane(tmux, co_.dir());
+    ASSERT_TRUE(pane.start(co_.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.type("A300");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Convert")) << pane.screen();
+    pane.keys({"F4"});
+    ASSERT_TRUE(pane.wait_for("Standard order or quotation")) << pane.screen();
+    pane.type("000090");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F5")) << pane.screen();
+    {
+        // Another user removes the customer.
+        const int h = FileOpen(18, 1);
+        char key[16] = "C002    ";
+        slcust_row row{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0);
+        ASSERT_GE(AErase(h), 0);
+    }
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Customer C002 is not on file")) << pane.screen();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("F5")) << pane.screen();
+    co_.add_customer({"C002", "JONES"});
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F1 Hold  F9 Accept")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    const auto h = co_.order("A300");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->status[0], '5');
+    EXPECT_EQ(h->hold[0], ' ');
+    EXPECT_EQ(co_.order("000090")->status[0], 'S');
+}
