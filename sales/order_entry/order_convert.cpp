@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/demand_log/demand_log.h"
 #include "common/document_numbers/order_numbering.h"
@@ -198,6 +199,7 @@ private:
     // audit, then it is erased. A standard order stays as it is.
     bool consume_source() {
         opord_order& o = r_.o;
+        if (aus_tax_) registration_ = aus_head_tax(&source_, nullptr, AUS_GET, nullptr, 0, nullptr);
         if (!quotation_) {
             dbi_unlock(r_.h.header, 0);
             lp_record_unlock(1, LEGAL_HEADER);
@@ -212,6 +214,10 @@ private:
         order_key(key, source_number_.c_str());
         lp_record_erase(1, key, LEGAL_HEADER);
         audit_sop_delete(0, OPHEAD_FILE);
+        if (aus_tax_) {
+            aus_head_tax(&source_, nullptr, AUS_DELETE, nullptr, 0, nullptr);
+            if (aus_head_tax_failed()) return write_failed(source_number_);
+        }
         return true;
     }
 
@@ -283,6 +289,12 @@ private:
         lp_record_write(LP_WRITE_ADD, 1, &o.legal, LEGAL_HEADER);
         audit_sop_create(OPHEAD_FILE, row_of(h));
         dbi_unlock(r_.h.header, 0);
+        if (aus_tax_) {
+            // The source's tax registration goes with the order.
+            aus_head_tax(&h, nullptr, AUS_SET, registration_.c_str(), 0, nullptr);
+            aus_head_tax(&h, nullptr, AUS_ADD, nullptr, 0, nullptr);
+            if (aus_head_tax_failed()) return write_failed(new_number_);
+        }
         return reread_header();
     }
 
@@ -312,9 +324,14 @@ private:
             order_line_key(new_key, new_number_.c_str(), number);
             char legal[256] = {};
             const bool has_legal = lp_record_read(LP_READ_EQUAL, 1, source_key, 0, legal, LEGAL_LINE) != 0;
+            const double taxable = aus_tax_ ? aus_line_tax(source_key, AUS_GET, 0) : 0;
             if (quotation_) {
                 if (!opdet_erase(r_.h.line, source_number_.c_str(), number)) return write_failed(source_number_);
                 if (has_legal) lp_record_erase(1, source_key, LEGAL_LINE);
+                if (aus_tax_) {
+                    aus_line_tax(source_key, AUS_DELETE, 0);
+                    if (aus_line_tax_failed()) return write_failed(source_number_);
+                }
             }
             std::memcpy(line.line_key, new_key, sizeof line.line_key - 1);
 
@@ -354,6 +371,12 @@ private:
                     set_text(line.ship_date, header_date.c_str());
             }
             if (!opdet_write(r_.h.line, line, x)) return write_failed(new_number_);
+            if (aus_tax_ && taxable != 0) {
+                // The line's taxable value goes with it.
+                aus_line_tax(new_key, AUS_SET, taxable);
+                aus_line_tax(new_key, AUS_ADD, 0);
+                if (aus_line_tax_failed()) return write_failed(new_number_);
+            }
             if (has_legal) {
                 std::memcpy(legal, new_key, OPDET_KEY_SIZE - 1);
                 lp_record_write(LP_WRITE_ADD, 1, legal, LEGAL_LINE);
@@ -414,10 +437,12 @@ private:
         // The discount repository and its schemes are not installed with
         // this program: nothing of theirs to copy.
         if (!using_project("DA0720", 0)) return true;
-        xtext_delete_by_type(5, new_number_.c_str());
-        xtext_copy_header(5, new_number_.c_str(), source_number_.c_str());
-        xtext_copy_lines(5, new_number_.c_str(), source_number_.c_str());
-        if (quotation_) xtext_delete_by_type(5, source_number_.c_str());
+        if (xtext_delete_by_type(XTEXT_ORDER_HEADER, new_number_.c_str()) ||
+            xtext_copy_header(XTEXT_ORDER_HEADER, new_number_.c_str(), source_number_.c_str()) ||
+            xtext_copy_lines(XTEXT_ORDER_HEADER, new_number_.c_str(), source_number_.c_str()))
+            return write_failed(new_number_);
+        if (quotation_ && xtext_delete_by_type(XTEXT_ORDER_HEADER, source_number_.c_str()))
+            return write_failed(source_number_);
         return true;
     }
 
@@ -468,6 +493,8 @@ private:
     const std::string source_number_;
     const std::string new_number_;
     const bool quotation_;
+    const bool aus_tax_ = using_project("DA0418", 0) != 0;  // supplementary tax rows of orders
+    std::string registration_;
     bool forward_ = false;
     double value_ = 0;
     int back_orders_ = 0;

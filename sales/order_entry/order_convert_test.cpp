@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <cstring>
 #include <cstdio>
 #include <memory>
@@ -16,7 +17,10 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "common/australian_tax/australian_tax.h"
+#include "common/extended_texts/extended_texts.h"
 #include "common/payment_terms/payment_tables.h"
+#include "records/lists/linked_list.h"
 #include "tables/payment_terms.h"
 #include "tables/stock.h"
 
@@ -444,4 +448,75 @@ TEST_F(OrderConvert, CustomerGoneBeforeF1SendsTheClerkBackToTheHeader) {
     EXPECT_EQ(h->status[0], '5');
     EXPECT_EQ(h->hold[0], ' ');
     EXPECT_EQ(co_.order("000090")->status[0], 'S');
+}
+
+// ---------------------------------------------------------------- what hangs on the source
+
+namespace {
+
+// The texts of a document of the type as "print code|text" lines.
+std::vector<std::string> texts(int type, const char* key) {
+    ll_list list{};
+    xtext_list_init(&list);
+    std::vector<std::string> out;
+    if (xtext_load(type, &list, key, nullptr) == 0) {
+        xtext_line line{};
+        for (int n = 1; ll_read0_nth(&list, n, &line); ++n) out.push_back(std::string(line.prin) + "|" + line.text);
+    }
+    ll_destroy(&list);
+    return out;
+}
+
+void save_texts(int type, const char* key, const std::vector<std::string>& lines) {
+    ll_list list{};
+    xtext_list_init(&list);
+    for (const std::string& t : lines) {
+        xtext_line line{};
+        std::snprintf(line.prin, sizeof line.prin, "di");
+        std::snprintf(line.text, sizeof line.text, "%s", t.c_str());
+        ll_write(&list, &line);
+    }
+    ASSERT_EQ(xtext_save(type, &list, key, 0), 0) << key;
+    ll_destroy(&list);
+}
+
+}  // namespace
+
+TEST_F(OrderConvert, TextsAndTaxRowsFollowTheSource) {
+    std::ofstream(co_.dir() / "oe" / "projects") << "DA0720\nDA0418\n";
+    // Numbers of ten characters: the text tables key a line's texts by the
+    // order number right-aligned, its line by the number left-aligned.
+    const struct {
+        const char* source;
+        char status;
+        const char* target;
+        bool source_keeps;
+    } cases[] = {{"Q000000100", 'Q', "A000000110", false}, {"S000000100", 'S', "A000000111", true}};
+    for (const auto& c : cases) {
+        co_.add_order(c.source, c.status, "C001", "N", "20/01/24");
+        add_lines(c.source, {{1, 'S', "SERV", 1, 10.0}});
+        char line_key[OPDET_KEY_SIZE];
+        order_line_key(line_key, c.source, 1);
+        save_texts(XTEXT_ORDER_HEADER, c.source, {"Header text"});
+        save_texts(XTEXT_ORDER_LINE, line_key, {"Line text"});
+        aus_head_tax(nullptr, c.source, AUS_SET, "REG-1", 0, nullptr);
+        aus_head_tax(nullptr, c.source, AUS_SAVE, nullptr, 0, nullptr);
+        aus_line_tax(line_key, AUS_SET, 12.5);
+        aus_line_tax(line_key, AUS_SAVE, 0);
+        ASSERT_FALSE(aus_line_tax_failed());
+
+        const opord_run_result r = co_.run("", convert(c.target, c.source) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.source << r.transcript << r.err;
+        char new_line_key[OPDET_KEY_SIZE];
+        order_line_key(new_line_key, c.target, 1);
+        EXPECT_EQ(texts(XTEXT_ORDER_HEADER, c.target), std::vector<std::string>{"di|Header text"}) << c.source;
+        EXPECT_EQ(texts(XTEXT_ORDER_LINE, new_line_key), std::vector<std::string>{"di|Line text"}) << c.source;
+        EXPECT_EQ(texts(XTEXT_ORDER_HEADER, c.source).empty(), !c.source_keeps) << c.source;
+        EXPECT_EQ(texts(XTEXT_ORDER_LINE, line_key).empty(), !c.source_keeps) << c.source;
+        EXPECT_EQ(row_text(aus_head_tax(nullptr, c.target, AUS_GET, nullptr, 0, nullptr), 17), "REG-1") << c.source;
+        EXPECT_EQ(aus_line_tax(new_line_key, AUS_GET, 0), 12.5) << c.source;
+        EXPECT_EQ(row_text(aus_head_tax(nullptr, c.source, AUS_GET, nullptr, 0, nullptr), 17).empty(),
+                  !c.source_keeps)
+            << c.source;
+    }
 }
