@@ -187,7 +187,7 @@ public:
     // said why (the caller aborts).
     bool run() {
         return consume_source() && take_customer() && write_header() && copy_lines() && move_letter_terms() &&
-               copy_texts() && add_to_balance() && rewrite_header();
+               copy_texts() && add_to_balance() && total_up() && rewrite_header();
     }
 
     double value() const { return value_; }
@@ -460,6 +460,29 @@ private:
         return status >= 0;
     }
 
+    // The new order's totals from its lines, as an existing order shows
+    // them; the customer's balance keeps the conversion's value until the
+    // order is finished.
+    bool total_up() {
+        opord_order& o = r_.o;
+        ophead_row& h = o.header;
+        opord_formats_load(r_);
+        if (!oi_calc_order_totals(r_.s.kind.mode, h, o.totals, r_.formats, r_.h.line, o.counts, r_.s.margins ? -1 : 0,
+                                  r_.s.order_discount ? -1 : 0, nullptr))
+            return write_failed(new_number_);
+        ophead_row stored{};
+        ophead_x stored_x{};
+        if (!ophead_read(r_.h.header, new_number_.c_str(), 1, stored, stored_x)) return write_failed(new_number_);
+        h.net_total = stored.net_total;
+        h.gross_total = stored.gross_total;
+        h.lines_total = stored.lines_total;
+        h.base_net_total = stored.base_net_total;
+        h.base_gross_total = stored.base_gross_total;
+        h.base_lines_total = stored.base_lines_total;
+        h.base_order_discount = stored.base_order_discount;
+        return true;
+    }
+
     // The new header rewritten with its audit.
     bool rewrite_header() {
         opord_order& o = r_.o;
@@ -604,7 +627,6 @@ int opord_convert(opord_run& r) {
     o.release_at_arrival = o.x.partial_release[0];
     // The customer's balance carries the conversion's value already.
     o.value_before = work.value();
-    o.totals.value = work.value();
     r.back_order_count = work.back_orders();
     r.line_count = work.lines();
     op_status_text("main", o.header.status, r.s.kind.mode, o.header.hold);

@@ -107,6 +107,7 @@ TEST_F(OrderConvert, QuotationBecomesTheNewOrderAndIsErased) {
     EXPECT_EQ(row_text(h->date_entered), "15/01/24");
     EXPECT_EQ(row_text(h->invoice_account), "C001");
     EXPECT_EQ(row_text(h->statement_account), "C001");
+    EXPECT_DOUBLE_EQ(h->net_total, 70.0) << "totalled from the new order's lines";
     EXPECT_FALSE(co_.order("000050")) << "the quotation is consumed";
     EXPECT_TRUE(co_.lines("000050").empty());
     const auto lines = co_.lines("A100");
