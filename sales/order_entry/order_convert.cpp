@@ -138,6 +138,12 @@ bool choose_source(opord_run& r) {
             oi_system_error(errcode);
             continue;
         }
+        if (o.header.status[0] != 'S' && o.header.status[0] != 'Q') {
+            // Changed by another user since it was looked at.
+            dbi_unlock(r.h.header, 0);
+            fpopmsg("not_std_or_quote", source);
+            continue;
+        }
         char key[OPHEAD_KEY_SIZE];
         order_key(key, source.c_str());
         o.legal = opheadl_row{};
@@ -570,6 +576,9 @@ int opord_convert(opord_run& r) {
     const opheadl_row form_legal = o.legal;
     const slcust_row form_customer = o.customer;
     const order_currency form_currency = o.currency;
+    const order_totals form_totals = o.totals;
+    const order_line_counts form_counts = o.counts;
+    const int form_credit_stop = o.credit_stop;
     typed_dates typed{opord_text(form_header.date_required, 8), "", ""};
     typed.received = opord_text(form_header.date_received, 8);
     typed.promised = opord_text(form_header.date_promised, 8);
@@ -582,6 +591,9 @@ int opord_convert(opord_run& r) {
         o.legal = form_legal;
         o.customer = form_customer;
         o.currency = form_currency;
+        o.totals = form_totals;
+        o.counts = form_counts;
+        o.credit_stop = form_credit_stop;
         closform("order_convert");
         return -1;
     };

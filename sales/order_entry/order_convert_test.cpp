@@ -521,3 +521,22 @@ TEST_F(OrderConvert, TextsAndTaxRowsFollowTheSource) {
             << c.source;
     }
 }
+
+TEST_F(OrderConvert, AfterAFailedConversionTheNewOrderIsEnteredAsUsual) {
+    co_.add_order("QGONE", 'Q', "GONE", "N", "20/01/24", 10.0);
+    add_lines("QGONE", {{1, 'S', "SERV", 1, 10.0}});
+    // The failure's pop-up, then the customer typed on the header form,
+    // both groups of details, no lines, and the order accepted.
+    const opord_run_result r = co_.run(
+        "", convert("A120", "QGONE") + "ENTER\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\nF9\n" + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP cust_not_on_file (\"GONE\")")) << r.transcript;
+    const auto h = co_.order("A120");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(row_text(h->customer), "C002");
+    EXPECT_EQ(h->status[0], '5');
+    EXPECT_EQ(row_text(h->order_origin), "");
+    EXPECT_EQ(row_text(h->source_order), "");
+    EXPECT_TRUE(co_.lines("A120").empty());
+    EXPECT_TRUE(co_.order("QGONE"));
+}
