@@ -376,6 +376,9 @@ private:
                 if (line_date != header_date && datchk(header_date) >= datchk(line_date))
                     set_text(line.ship_date, header_date.c_str());
             }
+            // The line's discount links, transport-planning rows, order
+            // section and original-order link belong to projects not
+            // installed with this program.
             if (!opdet_write(r_.h.line, line, x)) return write_failed(new_number_);
             if (aus_tax_ && taxable != 0) {
                 // The line's taxable value goes with it.
