@@ -204,3 +204,15 @@ int opord_pick_option_state();
 // F10, 9 for F9, F1 or when no key is allowed (none read), 2 after the
 // back-to-back browse of F2 (call again). errcode untouched.
 int opord_ship_note_choice(ophead_row& header, bool back_to_back_on, int line_handle);
+
+// ---------------------------------------------------------------- convert: the conversion of orders
+// The accounts of a header about to become a new order, from its customer
+// row: the invoice, statement and group accounts are taken from customer;
+// a blank invoice account becomes the customer account, a blank statement
+// account the invoice account. The statement account's credit limit (read
+// on customer_handle, no lock) becomes the header's, converted into the
+// order currency (currency; decimals its places) unless it is -1 or -2.
+// -1 when both accounts exist; 0 after "stat_add_not_found" or
+// "inv_add_not_found". errcode: the status of the last read.
+int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header, const slcust_row& customer,
+                           const order_currency& currency);

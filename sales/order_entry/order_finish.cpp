@@ -519,10 +519,3 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
     opord_pick_option_clear();
     return opord_next::number;
 }
-
-opord_next opord_finish_converted(opord_run& r) {
-    // not built yet
-    r.o.converted = false;
-    opord_release(r);
-    return opord_next::number;
-}

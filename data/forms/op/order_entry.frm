@@ -583,6 +583,12 @@ form toggle_3 title="Order lines: analysis code 3"
   field  attach_comment_to    -S1   5 9 array=8 step=2
 end
 
+# convert: the standard order or quotation that becomes the new order.
+form order_convert title="Convert a standard order or quotation"
+  text   2 2  "Standard order or quotation"
+  field  order_number    S10   2 34
+end
+
 # ---- order advances: the customer's open advance payments allocated to
 # the order when it is finished.
 form adv_alloc title="Advance payments"
