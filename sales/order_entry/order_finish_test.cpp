@@ -251,6 +251,34 @@ TEST(OrderFinishStatus, LedgerCreditCheckShowsThePositionItJudged) {
     }
 }
 
+TEST(OrderFinishStatus, AConvertedOrderTakesItsStatusFromItsBackOrders) {
+    struct converted_case {
+        const char* what;
+        char state;  // of the quotation's second line
+        double limit;
+        char after;
+    };
+    const converted_case cases[] = {
+        {"no back order", ' ', -2, '5'},
+        {"a back-ordered line", 'B', -2, '4'},
+        {"a back-ordered line, credit stopped", 'B', -1, '3'},
+    };
+    for (const converted_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.add_customer({"C001", "", "", c.limit});
+        co.add_order("000050", 'Q', "C001");
+        add_state_line("000050", 1, ' ', 0);
+        add_state_line("000050", 2, c.state, 0);
+        // A new order, F4 converts the quotation; F1 on its header form
+        // finishes it, F9 accepts it.
+        const opord_run_result r =
+            co.run("", "=A100\nF9\nF4\n=000050\nF9\n" "F1\n" "F9\n" + QUIT, true);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(status_of(co, "A100"), c.after) << r.transcript;
+    }
+}
+
 // ---------------------------------------------------------------- the finish menu
 
 TEST(OrderFinishMenu, AcceptHoldAndPickChoices) {
