@@ -522,7 +522,7 @@ TEST(OrderFinishPickConfirmation, ShipNoteChoiceAndTheLastKey) {
     const ship_case cases[] = {
         {"F1 holds a ready ship note", 'Y', "F1\n", "F1 Hold the ship note, F9 Ship note ready, F10 Print the ship note",
          'H', false},
-        {"F9 keeps a ready ship note ready", 'Y', "F9\n",
+        {"F9 makes a held ship note ready", 'H', "F9\n",
          "F1 Hold the ship note, F9 Ship note ready, F10 Print the ship note", 'Y', false},
         {"F10 prints and picks", 'Y', "F10\n", "F1 Hold the ship note, F9 Ship note ready, F10 Print the ship note",
          'Y', true},
