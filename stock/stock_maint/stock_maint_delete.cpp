@@ -22,7 +22,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
-#include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 #include "stock/packaging/packaging.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_internal.h"

@@ -21,7 +21,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
-#include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 #include "stock/nominal_categories/nominal_categories.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"

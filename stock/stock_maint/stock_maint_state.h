@@ -9,7 +9,7 @@
 #include "common/context_stack/context_stack.h"
 #include "common/edition/edition_config.h"
 #include "common/stock_record/stock_record.h"
-#include "stock/ean_codes/ean_codes.h"
+#include "common/ean_codes/ean_codes.h"
 #include "tables/brazil_taxes.h"
 #include "tables/stock_maint.h"
 

@@ -23,7 +23,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
-#include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 #include "stock/product_search/product_search.h"
 #include "stock/reproduction/reproduction.h"
 #include "stock/warehouse_copy/warehouse_copy.h"

@@ -80,6 +80,8 @@ const char* ean_full_code(ean_entry* entry);
 void ean_bind_fields(int* count, ean_entry* entry);
 
 // The same over a product's four entries.
+void ean_set_field_attr(ean_entry* entry, int value);
+void ean_set_screen_access(ean_entry* entry, int value);
 void ean_init_all(const char* warehouse, const char* product, ean_set* set);
 void ean_read_all(int lock, ean_set* set);
 void ean_save_all(ean_set* set);
@@ -91,3 +93,20 @@ void ean_set_screen_access_all(ean_set* set, int value);
 int ean_field_number(const ean_set* set, int type);
 // Splits key 1 of a row into its type, warehouse (3 bytes) and product (21).
 void ean_key_unpack(const char* key, int* type, char* warehouse, char* product);
+
+// Print forms. Binds the code of one type of the warehouse and product
+// (one static entry, read without lock) as the next two fields after
+// *count, only when its row exists; service lines use type 6.
+void ean_load_fields(int* count, int type, const char* warehouse, const char* product);
+// Binds the four codes of a product (static entries) as the next eight
+// fields, receipt, despatch, stock, consumer, found or not: a missing
+// code prints empty.
+void ean_load_all_fields(int* count, const char* warehouse, const char* product);
+
+// Reads what a row of ceean.m names (key 1 packed at its start): the stock
+// record of types 1 to 4 (description, and the purchase, stock, selling
+// or consumer unit), the purchase (5) or sales (6) service. The results
+// stay for ean_item_description and ean_item_unit; blank when not found.
+void ean_item_lookup(const void* row);
+const char* ean_item_description();
+const char* ean_item_unit();

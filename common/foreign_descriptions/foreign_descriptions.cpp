@@ -1,4 +1,4 @@
-#include "stock/foreign_descriptions/foreign_descriptions.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,6 +49,7 @@ bool erase_row(int h, const char* key_text, bool wait) {
         }
         if (st < 0) return st == MISSING;
         const bool ok = AErase(h) >= 0;
+        if (!ok) fpopmsg("desc_erase_failed", rtrim(std::string_view(key_text + 22, 10)), errcode);
         dbi_unlock(h, 0);
         return ok;
     }

@@ -1,4 +1,4 @@
-#include "stock/ean_codes/ean_codes.h"
+#include "common/ean_codes/ean_codes.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,11 +16,18 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "extensions/stock.h"
+#include "records/access/extension_engine.h"
+#include "tables/stock.h"
 #include "tables/stock_ean.h"
 
 namespace {
 
 constexpr int FILE_CEEAN = 598;
+constexpr int FILE_STOCK = 8;
+constexpr int FILE_STOCKXPG = 480;
+constexpr int FILE_OPSERV = 7;
+constexpr int FILE_POSERV = 22;
 constexpr int ROW = static_cast<int>(sizeof(ceean_row));
 
 bool ean_on() { return using_da0658() != 0; }
@@ -277,6 +284,75 @@ void ean_delete_all(ean_set* set) {
 void ean_bind_all_fields(int* count, ean_set* set) {
     for (ean_entry* e : {&set->receipt, &set->despatch, &set->stock, &set->consumer}) ean_bind_fields(count, e);
 }
+
+void ean_set_field_attr(ean_entry* entry, int value) { entry->field_attr = value; }
+void ean_set_screen_access(ean_entry* entry, int value) { entry->screen_access = value; }
+
+void ean_load_fields(int* count, int type, const char* warehouse, const char* product) {
+    if (!ean_on()) return;
+    static ean_entry entry;
+    ean_init(type, warehouse, product, &entry);
+    entry.field_attr = entry.screen_access = 0;
+    if (ean_read(0, &entry)) ean_bind_fields(count, &entry);
+}
+
+void ean_load_all_fields(int* count, const char* warehouse, const char* product) {
+    if (!ean_on()) return;
+    static ean_set set;
+    ean_init_all(warehouse, product, &set);
+    ean_read_all(0, &set);
+    ean_bind_all_fields(count, &set);
+}
+
+namespace {
+char item_description[41];
+char item_unit[13];
+}  // namespace
+
+void ean_item_lookup(const void* row_bytes) {
+    item_description[0] = item_unit[0] = '\0';
+    if (!row_bytes) return;
+    int type = 0;
+    char warehouse[3], product[21];
+    ean_key_unpack(static_cast<const char*>(row_bytes), &type, warehouse, product);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
+    if (type >= EAN_RECEIPT && type <= EAN_CONSUMER) {
+        stock_row stock{};
+        stock_x x{};
+        bool found = false;
+        if (type == EAN_CONSUMER) {
+            FXMarkColumns(FILE_STOCK, FILE_STOCKXPG);
+            FileReadx(FILE_STOCK, 2, -1, 'D', 1, key, 0, &stock, &x, 0, sizeof stock, sizeof x);
+            found = errcode >= 0;
+        } else {
+            const int h = FileOpen(FILE_STOCK, 2);
+            found = h >= 0 && ARead(h, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0;
+        }
+        if (!found) return;
+        field_set(item_description, rtrim(field_text(stock.description)));
+        const char* unit = type == EAN_RECEIPT ? stock.purchase_units
+                           : type == EAN_STOCK ? stock.unit_code
+                           : type == EAN_DESPATCH ? stock.selling_units
+                                                  : x.consumer_unit;
+        field_set(item_unit, rtrim(field_text(unit, 11)));
+        return;
+    }
+    if (type == EAN_PO_SERVICE || type == EAN_OP_SERVICE) {
+        std::snprintf(key, sizeof key, "%-20.20s", product);
+        char row[293] = {};
+        const int file = type == EAN_PO_SERVICE ? FILE_POSERV : FILE_OPSERV;
+        const int length = type == EAN_PO_SERVICE ? 293 : 204;
+        const int h = FileOpen(file, 2);
+        if (h < 0 || ARead(h, DBI_EQUAL, key, 1, 0, row, length) < 0) return;
+        // Both service rows hold the description at 22 and the unit at 86.
+        field_set(item_description, rtrim(field_text(row + 22, 22)));
+        field_set(item_unit, rtrim(field_text(row + 86, 12)));
+    }
+}
+
+const char* ean_item_description() { return item_description; }
+const char* ean_item_unit() { return item_unit; }
 
 void ean_set_field_attr_all(ean_set* set, int value) {
     for (ean_entry* e : {&set->receipt, &set->despatch, &set->stock, &set->consumer}) e->field_attr = value;
