@@ -152,21 +152,33 @@ int key_line_text(const std::string& prompt, std::initializer_list<int> keys) {
 
 void show_status(const opord_run& r) { op_status_text("main", r.o.header.status, r.s.kind.mode, r.o.header.hold); }
 
-// Counts the lines of the order and those on back order (comment lines
-// never are). A read error other than the end of the lines ends the
-// program: no order is finished on a count it could not make.
-void count_lines(const opord_run& r, int& lines, int& back) {
-    lines = back = 0;
+// What the stored lines of the order hold: every line, the product lines
+// on back order, and the quantity allocated to the order.
+struct line_count {
+    int lines = 0;
+    int back = 0;
+    double allocated = 0;
+};
+
+// Counts the lines of the order (comment lines are never on back order
+// and allocate nothing). A read error other than the end of the lines
+// ends the program: no order is finished on a count it could not make.
+line_count count_lines(const opord_run& r) {
+    line_count n;
     const std::string number = opord_text(r.o.header.order_number, 10);
     opdet_row line{};
     opdet_x x{};
     int after = 0;
     while (opdet_next(r.h.line, number.c_str(), after, line, x)) {
-        ++lines;
-        if (line.line_type[0] != 'C' && line.line_state[0] == 'B') ++back;
+        ++n.lines;
+        if (line.line_type[0] != 'C') {
+            if (line.line_state[0] == 'B') ++n.back;
+            n.allocated += line.allocated_qty;
+        }
         after = opdet_line_number(line);
     }
     if (errcode < 0 && errcode != ENDFILE && errcode != MISSING) opord_system_error(errcode);
+    return n;
 }
 
 // After a conversion the status follows the back orders of the new order.
@@ -225,9 +237,8 @@ void back_order_offer(opord_run& r, finish_state& st) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
     // Orders tracked by original-order records are not installed here.
-    int lines = 0, back = 0;
-    count_lines(r, lines, back);
-    if (back <= 0 || (back >= lines && o.totals.allocated <= 0)) return;
+    const line_count n = count_lines(r);
+    if (n.back <= 0 || (n.back >= n.lines && n.allocated <= 0)) return;
     const char flag = lower(h.back_to_back[0]);
     const char s = h.status[0];
     if (r.s.btb && (flag == 'y' || flag == 'c') && s != '3') {
@@ -477,9 +488,7 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
     opord_pick_option_state(0);
 
     if (o.converted) {
-        int lines = 0, back = 0;
-        count_lines(r, lines, back);
-        status_after_conversion(r, back);
+        status_after_conversion(r, count_lines(r).back);
     }
     const bool working = !standard && (h.status[0] != '6' || profix());
     if (working && !pick_confirm) credit_recheck(r, st);
