@@ -13,6 +13,7 @@
 #include "common/order_stock/line_work.h"
 #include "common/startup/startup.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_screen/line_screen.h"
 #include "sales/order_entry/order_entry_internal.h"
@@ -55,13 +56,25 @@ const line_step_tables tables{steps, steps, steps};
 
 // The picking list of finishing: writes the call (caller, order, whether
 // the clerk chose it from the instant despatch-note menu) to the file
-// named by OPORD_PICK_LOG and answers done.
-int logging_picking(const char* caller, const char* order, int, int, int, int, int) {
+// named by OPORD_PICK_LOG; with OPORD_PICK_STATUS it gives the order that
+// status in a transaction of its own, as a picking list does. Answers done.
+int logging_picking(const char* caller, const char* order, int header_handle, int, int, int, int) {
     if (const char* path = std::getenv("OPORD_PICK_LOG")) {
         if (FILE* f = std::fopen(path, "a")) {
             std::fprintf(f, "caller=%s order=%.10s option=%d\n", caller, order, opord_pick_option_set() ? 1 : 0);
             std::fclose(f);
         }
+    }
+    if (const char* status = std::getenv("OPORD_PICK_STATUS")) {
+        dbi_transaction txn;
+        ophead_row h{};
+        ophead_x x{};
+        const std::string number = std::string(rtrim(std::string_view(order).substr(0, 10)));
+        if (ophead_read(header_handle, number.c_str(), 1, h, x)) {
+            h.status[0] = status[0];
+            if (ophead_rewrite(header_handle, h, x)) txn.commit();
+        }
+        dbi_unlock(header_handle, 0);
     }
     return 0;
 }

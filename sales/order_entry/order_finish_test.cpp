@@ -418,6 +418,28 @@ TEST(OrderFinishBackOrders, F6AtTheOfferMovesTheBackOrderedLinesOntoABackOrderTh
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
 }
 
+TEST(OrderFinishMenu, ThePickingListWorksOnTheCommittedOrder) {
+    opord_company co;
+    co.set_key("OPINSTDN", "YES");
+    co.add_customer({"C001"});
+    co.add_order("E1", '5', "C001");
+    const pick_log picks(co);
+    // The picking list moves the order on to its own status ('6').
+    const env_setting picked("OPORD_PICK_STATUS", "6");
+    // Then E1 is taken up again: its header form opens, F1 leaves it.
+    const opord_run_result r =
+        co.run("", amend_order("E1") + LEAVE_LINES + "F10\n" + "=E1\nF9\nF1\n" + QUIT, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(picks.text(), "caller=order_entry order=E1         option=0\n") << r.transcript;
+    // Nothing of finishing overwrote it, and the order is free: it is
+    // taken up again at once.
+    EXPECT_EQ(status_of(co, "E1"), '6') << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP order_locked")) << r.transcript;
+    const size_t second = r.transcript.rfind("TYPE \"E1\"");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(r.transcript.find("READ main.", second), std::string::npos) << r.transcript;
+}
+
 // ---------------------------------------------------------------- advance payments
 
 TEST(OrderFinishAdvances, AcceptedOrderPaysItsAdvanceAHeldOneIsNotAsked) {
