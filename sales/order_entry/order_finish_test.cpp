@@ -18,6 +18,8 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/audit/audit_tables.h"
 #include "records/catalogue/catalogue.h"
@@ -635,6 +637,35 @@ TEST(OrderFinishRun, NewOrderHeldThroughTheRealBundle) {
     EXPECT_EQ(h->status[0], '5');
     EXPECT_EQ(h->hold[0], 'H');
     EXPECT_TRUE(has(r.transcript, "Hold order 000043?")) << r.transcript;
+}
+
+TEST(OrderFinishRun, AClerkHoldsAnOrderAtTheTerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_order("E1", '5', "C001");
+    terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(co.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.type("E1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Customer")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Deliver to")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Territory")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Line Wh Product")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F1 Hold  F9 Accept")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Hold order E1?")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(hold_of(co, "E1"), 'H');
 }
 
 TEST(OrderFinishRun, PickConfirmationWithoutPickingListsSaysSoAndKeepsTheOrder) {
