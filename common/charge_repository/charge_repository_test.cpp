@@ -87,7 +87,12 @@ TEST(ChargeRepositoryKeys, KeyTextsHaveTheirWidthsAndTheSequenceSortsFirstWhenEm
 TEST(ChargeRepositoryKeys, MismatchFollowsFlagClassQualifierAndEntity) {
     const cgrepos_row active = entry('Y', "DISC", "ORDER1", "0001");
     const cgrepos_row inactive = entry('N', "DISC", "ORDER1", "0002");
-    struct { char flag; const char* cls; const char* qual; const char* ent; const cgrepos_row* row; int want; } cases[] = {
+    struct {
+        char flag;
+        const char *cls, *qual, *ent;
+        const cgrepos_row* row;
+        int want;
+    } cases[] = {
         {' ', "", "OPORD", "ORDER1", &active, 0},     // blank flag, empty class: every record of the entity
         {' ', "", "OPORD", "ORDER1", &inactive, 0},
         {'\0', nullptr, nullptr, nullptr, &inactive, 0},

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "common/allocation/allocation.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/charge_repository/charge_repository.h"
 #include "common/forward_orders/line_stock_reads.h"
 #include "common/order_discounts/order_discounts.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_traces/stock_traces.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -33,6 +35,7 @@
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -167,7 +170,7 @@ int erase_history_row(const char* link) {
 // ordered quantity follows it), run type 1 what is not allocated. 0, or the
 // failing status (a wait given up: LOCKED; other failures end the program
 // as a stock error).
-int foc_stock_move(opdet_row& line, int run_type, double* entry_qty) {
+int foc_stock_move(opdet_row& line, int run_type, int alloc_trace, double* entry_qty) {
     if (!syskey_yes("OPBACKORD", "00") || !syskey_yes("ST_INSTAL", "00") || !product_line(line)) return 0;
     double qty = 0;
     if (run_type == 2) qty = line.ordered_qty - line.despatched_qty;
@@ -180,8 +183,15 @@ int foc_stock_move(opdet_row& line, int run_type, double* entry_qty) {
     const int status = oi_stock_read_waiting(handle, key, stock, nullptr);
     if (status == LOCKED) return status;
     if (status < 0) op_stock_error_exit(status);
-    stock.allocated_qty = pellround(stock.allocated_qty - qty, 6);
-    stock.back_order_qty = pellround(stock.back_order_qty + qty, 6);
+    // Quantity decimals: STQTYDEC, in run type 2 the line's own when it
+    // has them.
+    int decimals = std::atoi(syskey_get("STQTYDEC", "00"));
+    if (run_type == 2 && !trim(field_text(line.stock_qty_decs)).empty())
+        decimals = std::atoi(std::string(trim(field_text(line.stock_qty_decs))).c_str());
+    const double allocated_before = stock.allocated_qty;
+    stock.allocated_qty = pellround(stock.allocated_qty - qty, decimals);
+    stock.back_order_qty = pellround(stock.back_order_qty + qty, decimals);
+    if (alloc_trace && qty != 0) alloc_diag_write(stock, "opback", "op", 1, 0, allocated_before, -qty);
     const int rewritten = oi_stock_rewrite(handle, stock);
     FileUnlock(STOCK_FILE, 1);
     if (rewritten < 0) return rewritten;
@@ -196,7 +206,7 @@ int foc_stock_move(opdet_row& line, int run_type, double* entry_qty) {
 // Moves a free-of-charge entry and its free line from old_key (width
 // characters of it identify the owner) to new_entity, the free line to
 // new_order. The common part of the line and order forms.
-int foc_move(cgrepos_row& entry, int line_handle, int run_type, const std::string& old_key, int width,
+int foc_move(cgrepos_row& entry, int line_handle, int run_type, int alloc_trace, const std::string& old_key, int width,
              const std::string& new_entity, const std::string& new_order, char* last_key) {
     if (erase_entry(entry) < 0) return -1;
     opdeth_row history{};
@@ -220,12 +230,16 @@ int foc_move(cgrepos_row& entry, int line_handle, int run_type, const std::strin
                                        project);
                 }
             }
+            opdetl_row legal{};
+            const bool has_legal = lp_record_read(LP_READ_EQUAL, 1, free_key.c_str(), 1, &legal, LP_ORDER_LINE) != 0;
+            errcode = 0;
             if (!opdet_erase(line_handle, free_key.substr(0, ORDER_LEN).c_str(), number) || errcode < 0)
                 return -1;
+            if (has_legal && !lp_record_erase(1, free_key.c_str(), LP_ORDER_LINE)) return -1;
             if (erase_history_row(history.link_key) < 0) return -1;
             if (syskey_yes("OPBCKQTY", "00") && !opback_full_back_comment(line_handle, line)) return -1;
             double moved_qty = entry.baseval;
-            const int stock_status = foc_stock_move(line, run_type, &moved_qty);
+            const int stock_status = foc_stock_move(line, run_type, alloc_trace, &moved_qty);
             if (stock_status < 0) {
                 errcode = stock_status;
                 return -1;
@@ -239,6 +253,12 @@ int foc_move(cgrepos_row& entry, int line_handle, int run_type, const std::strin
             line.sell_allocated_qty = 0;
             errcode = 0;
             if (!opdet_write(line_handle, line, x) || errcode < 0) return -1;
+            if (has_legal) {
+                field_set(legal.line_key, new_key);
+                if (!lp_record_write(LP_WRITE_ADD, 1, &legal, LP_ORDER_LINE)) return -1;
+            }
+            // The free line's EC trade statistics and Australian tax row
+            // are not kept by the free-line move of this installation.
             if (last_key) std::snprintf(last_key, OPDET_KEY_SIZE, "%s", free_key.c_str());
             if (write_new_entry(entry, new_entity) < 0) return -1;
             opdeth_row row{};
@@ -309,7 +329,7 @@ int opback_disc_percent_split(cgrepos_row& entry, const opdet_row& new_line, dou
         out.basecurrval = p3 - entry.basecurrval;
         out.trancurrval = p2 - entry.trancurrval;
     } else if (q < stays) {
-        *moved -= q;  // the whole entry stays with the old line
+        *moved -= q;  // (stays is not 0, so moved is given)  // the whole entry stays with the old line
         return 0;
     } else if (stays != 0) {
         entry.baseval = stays;
@@ -326,21 +346,18 @@ int opback_disc_percent_split(cgrepos_row& entry, const opdet_row& new_line, dou
     return write_new_entry(out, line_entity(new_line.line_key));
 }
 
-int opback_foc_line_move(cgrepos_row& entry, int line_handle, int run_type, int, int, int, const slcust_row*,
-                         const opdet_row& new_line, const char* old_line_key, char* last_key) {
-    // The free line's EC statistics, Australian tax and legal-paper rows
-    // are not kept by this installation's order lines; the line moves with
-    // its extension.
+int opback_foc_line_move(cgrepos_row& entry, int line_handle, int run_type, int, int alloc_trace, int,
+                         const slcust_row*, const opdet_row& new_line, const char* old_line_key, char* last_key) {
     const std::string old_key = line_entity(old_line_key);
     const std::string new_entity = line_entity(new_line.line_key);
-    return foc_move(entry, line_handle, run_type, old_key, LINE_KEY_LEN, new_entity,
+    return foc_move(entry, line_handle, run_type, alloc_trace, old_key, LINE_KEY_LEN, new_entity,
                     new_entity.substr(0, ORDER_LEN), last_key);
 }
 
-int opback_foc_order_move(cgrepos_row& entry, int line_handle, int run_type, int, int, int, const slcust_row*,
-                          const char* new_order, const char* order, char* last_key) {
+int opback_foc_order_move(cgrepos_row& entry, int line_handle, int run_type, int, int alloc_trace, int,
+                          const slcust_row*, const char* new_order, const char* order, char* last_key) {
     const std::string old_key = order_entity(order);
-    return foc_move(entry, line_handle, run_type, old_key, ORDER_LEN, order_entity(new_order),
+    return foc_move(entry, line_handle, run_type, alloc_trace, old_key, ORDER_LEN, order_entity(new_order),
                     order_entity(new_order).substr(0, ORDER_LEN), last_key);
 }
 
@@ -454,8 +471,8 @@ double opback_order_discounts(double order_value, double moved_value, const char
     int failed = 0;
     for (cgrepos_row entry : entity_entries(order_entity(order))) {
         if (is_type(entry, "FOC")) {
-            if (mode == 1 && opback_foc_order_move(entry, line_handle, run_type, interactive, 0, decimals, customer,
-                                                   new_order, order, nullptr) < 0)
+            if (mode == 1 && opback_foc_order_move(entry, line_handle, run_type, interactive, alloc_diag_on(),
+                                                   decimals, customer, new_order, order, nullptr) < 0)
                 failed = errcode ? errcode : DBI_ERROR;
             continue;
         }

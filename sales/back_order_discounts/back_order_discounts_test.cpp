@@ -8,19 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/charge_repository/charge_repository.h"
 #include "common/order_discounts/order_discounts.h"
 #include "common/order_records/order_records.h"
+#include "common/sales_orders/sales_orders.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
+#include "sales/back_orders/back_orders.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -346,6 +351,32 @@ TEST_F(BackOrderDiscounts, AFreeOfChargeLineMovesWholeWithItsEntry) {
     }
 }
 
+TEST_F(BackOrderDiscounts, AFreeLineTakesItsLegalPaperRowAlong) {
+    opdet_row free_line = line("ORD1", 2, 1, 0);
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, free_line, x));
+    opdeth_row tie{};
+    field_set(tie.link_key, "ORD1         2");
+    ASSERT_EQ(opdsc_deth_append(OLD_LINE, tie), 0);
+    put(disc(OLD_LINE, "0001", "FOC", 1, 0, 0));
+    clear_table("op/opdetl.m");
+    opdetl_row legal{};
+    field_set(legal.line_key, "ORD1         2");
+    legal.pack_size = 12;
+    put_row("op/opdetl.m", legal);
+    set_key("LEGALPAPER", "INVOICE");
+    const child_result r = in_child([] {
+        opdet_row back = line("ORD1/1", 1, 6, 60);
+        ASSERT_EQ(opback_line_discounts(back, OLD_LINE, nullptr, 100, 10, 1, 0, 0, 2, -1, 40, false, nullptr), 0);
+        opdetl_row moved{};
+        EXPECT_TRUE(lp_record_read(LP_READ_EQUAL, 1, "ORD1/1       2", 0, &moved, LP_ORDER_LINE));
+        EXPECT_EQ(moved.pack_size, 12);
+        EXPECT_FALSE(lp_record_read(LP_READ_EQUAL, 1, "ORD1         2", 0, &moved, LP_ORDER_LINE));
+    });
+    set_key("LEGALPAPER", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 TEST_F(BackOrderDiscounts, AnOrderFreeOfChargeEntryMovesToTheBackOrder) {
     opdet_row free_line = line("ORD1", 3, 1, 0);
     opdet_x x{};
@@ -411,6 +442,73 @@ TEST_F(BackOrderDiscounts, NoEntriesLeaveTheRepositoryUntouched) {
     EXPECT_TRUE(entries("ORD1/1    ~~~~").empty());
     ASSERT_EQ(entries("ORD2         1").size(), 1u);
     EXPECT_DOUBLE_EQ(entries("ORD2         1")[0].trancurrval, 5);
+}
+
+// The back-order run with discount schemes installed: an order worth 400
+// with line 2 (100) back-ordered whole. Its line entry of 20.00 moves with
+// it; the order entry of 100.00 gives the back order 25.00 and the header
+// discounts follow.
+TEST_F(BackOrderDiscounts, TheBackOrderRunMovesTheDiscountsWithTheLines) {
+    constexpr const char* ORDER = "12345678";
+    for (const char* t : {"op/ophead.m", "op/opdet.m", "st/stock.m"}) clear_table(t);
+    ophead_row h{};
+    field_set(h.order_number, ORDER);
+    field_set(h.customer, "C1");
+    field_set(h.status, "5");
+    h.order_discount = 100;
+    put_row("op/ophead.m", h);
+    struct { int n; char state; double ordered, allocated; } order_lines[] = {{1, ' ', 30, 30}, {2, 'B', 10, 0}};
+    for (const auto& l : order_lines) {
+        opdet_row row = line(ORDER, l.n, l.ordered, l.ordered * 10, 10);
+        row.line_state[0] = l.state;
+        row.allocated_qty = row.sell_allocated_qty = l.allocated;
+        row.sell_ordered_qty = l.ordered;
+        row.net_price = row.sell_list_price = row.sell_net_price = 10;
+        put_row("op/opdet.m", row);
+    }
+    put(disc("12345678     2", "0001", "AMT", 20, 20, 20));
+    cgrepos_row order_entry = disc("12345678  ~~~~", "0001", "AMT", 100, 100, 100);
+    order_entry.chg_value = 100;
+    std::snprintf(order_entry.rateval, sizeof order_entry.rateval, "%20.6f", 100.0);
+    put(order_entry);
+    install_projects({"DA0514"});
+    set_key("OPBKORDLIM", "9");  // back orders numbered from the original
+    const child_result r = in_child([&] {
+        // The lines' EC statistics are another service's: taken as made.
+        op_set_ec_line_stats([](const char*, const opdet_row*, const ophead_row*, const decimals_block*, int) {
+            return 1;
+        });
+        const int hh = FileOpen(OPHEAD_FILE, 2);
+        const int lh = FileOpen(OPDET_FILE, 2);
+        dbi_transaction txn;
+        ophead_row header{};
+        ophead_x x{};
+        ASSERT_TRUE(ophead_read(hh, ORDER, 1, header, x));
+        opheadl_row legal{};
+        char number[16] = "";
+        double back_value = 0;
+        const char* current = ORDER;
+        ASSERT_EQ(opback_create(&header, hh, lh, 2, OPBACK_ORDER_ENTRY, &back_value, 0, &legal, 0, 0, number,
+                                OPBACK_MAKE, &current, &x, 0, -1, -1, nullptr),
+                  -1);
+        EXPECT_STREQ(number, "12345678/1");
+        EXPECT_DOUBLE_EQ(header.order_discount, 75.0);
+        ASSERT_TRUE(ophead_rewrite(hh, header, x));
+        ASSERT_GE(txn.commit(), 0);
+    });
+    install_projects({});
+    set_key("OPBKORDLIM", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(entries("12345678     2").empty());
+    ASSERT_EQ(entries("12345678/1   2").size(), 1u);
+    EXPECT_DOUBLE_EQ(entries("12345678/1   2")[0].trancurrval, 20);
+    EXPECT_DOUBLE_EQ(entries("12345678  ~~~~").at(0).chg_value, 75);
+    EXPECT_EQ(trim(field_text(entries("12345678  ~~~~").at(0).rateval)), "75.000000");
+    EXPECT_DOUBLE_EQ(entries("12345678/1~~~~").at(0).chg_value, 25);
+    ophead_row back{};
+    ophead_x bx{};
+    ASSERT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), "12345678/1", 0, back, bx));
+    EXPECT_DOUBLE_EQ(back.order_discount, 25.0);
 }
 
 // The scripted charge engine: what it was asked and what it answers.

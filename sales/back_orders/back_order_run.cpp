@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/document_numbers/order_numbering.h"
@@ -112,6 +113,7 @@ struct back_run {
     bool scheme_values = false;  // DA0514 with DA0864
     bool history = false;      // DA0514 or DA0619
     bool line_texts = false;   // DA0720
+    bool australian_tax = false;  // DA0418
     bool fully_back_comments = false;
     slcust_row customer{};
     decimals_block decimals_of_order{};
@@ -125,7 +127,7 @@ int read_header_locked(const back_run& run, const std::string& number, ophead_ro
     row_lock_policy policy;
     policy.popup = run.interactive ? "header_locked" : nullptr;
     policy.popup_text = number.c_str();
-    policy.clerk_waits = true;
+    policy.clerk_waits = run.interactive != 0;
     policy.give_up = [&number] { printlog(fmsg("header_locked", number)); };
     return wait_for_row_lock(
         [&] {
@@ -168,7 +170,7 @@ stock_row read_stock_locked(const back_run& run, const opdet_row& line) {
     row_lock_policy policy;
     policy.popup = run.interactive ? "stock_locked" : nullptr;
     policy.popup_text = shown.c_str();
-    policy.clerk_waits = true;
+    policy.clerk_waits = run.interactive != 0;
     policy.give_up = [&shown] { printlog(fmsg("stock_locked", shown)); };
     const int status = wait_for_row_lock(
         [&] {
@@ -210,8 +212,9 @@ void write_history(const char* key) {
 }
 
 // Moves every stock allocation of old_key (key 2: 'S' + line key) to
-// new_key.
-void move_allocations(const char* old_key, const char* new_key) {
+// new_key; a row held by another user is waited for (a clerk's run for as
+// long as it takes, another about a minute, then the program ends).
+void move_allocations(const back_run& run, const char* old_key, const char* new_key) {
     const int handle = FileOpen(STALLOC_FILE, UPDATE_SLOT);
     if (handle < 0) split_failed(errcode);
     char reference[RECORD_KEY_MAX] = {};
@@ -221,7 +224,7 @@ void move_allocations(const char* old_key, const char* new_key) {
         char k[RECORD_KEY_MAX] = {};
         std::snprintf(k, sizeof k, "%s", reference);
         row_lock_policy policy;
-        policy.clerk_waits = true;
+        policy.clerk_waits = run.interactive != 0;
         const int status =
             wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, k, 2, 1, &row, sizeof row); }, policy);
         if (status == MISSING) break;
@@ -264,11 +267,11 @@ void make_back_header(back_run& run, int hold) {
     run.back_x = run.x;
     field_set(b.order_number, run.number);
     switch (run.run_type) {
-        case OPBACK_ORDER_ENTRY: {
-            // The clerk's default of "print_ack" on the header details.
+        case OPBACK_ORDER_ENTRY:
+            // The header details start "print_ack" at "y", which a back
+            // order takes as blank: its acknowledgement is printed anew.
             field_set(b.acknowledgement, " ");
             break;
-        }
         case OPBACK_DESPATCH:
         case OPBACK_DESPATCH_DIFF:
             field_set(b.acknowledgement, "N");
@@ -313,8 +316,14 @@ bool write_back_header(back_run& run, int hold) {
     if (run.legal) lp_record_write(LP_WRITE_ADD, LEGAL_SLOT, &run.back_legal, LP_ORDER_HEAD);
     audit_sop_create(OPHEAD_FILE, row_of(run.back));
     if (run.line_texts && opback_copy_header_texts(run.number, run.original.c_str()) < 0) split_failed(errcode);
-    // The EC extension of the header and the Australian tax row of the
-    // header have no record service in this system yet: nothing to copy.
+    // The EC extension of the header has no record service in this system
+    // yet: nothing to copy.
+    if (run.australian_tax) {
+        const std::string registration = aus_head_tax(run.header, nullptr, AUS_GET, "", 0, "");
+        aus_head_tax(&run.back, nullptr, AUS_SET, registration.c_str(), 0, "");
+        aus_head_tax(&run.back, nullptr, AUS_ADD, "", 0, "");
+        if (aus_head_tax_failed()) split_failed(errcode);
+    }
     return true;
 }
 
@@ -387,7 +396,7 @@ void lock_line(const back_run& run, const std::string& order, int number) {
     row_lock_policy policy;
     policy.popup = run.interactive ? "record_locked" : nullptr;
     policy.popup_text = shown.c_str();
-    policy.clerk_waits = true;
+    policy.clerk_waits = run.interactive != 0;
     policy.give_up = [&shown] { printlog(fmsg("record_locked", shown)); };
     const int status = wait_for_row_lock(
         [&] {
@@ -420,6 +429,10 @@ void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
     run.kept_value += opback_line_value(line, *run.header, type, run.decimals, &x);
     lock_line(run, run.original, opdet_line_number(line));
     if (!opdet_rewrite(run.line_handle, line, x)) split_failed(errcode);
+    if (run.australian_tax) {
+        aus_line_tax(line.line_key, AUS_SAVE, 0);
+        if (aus_line_tax_failed()) split_failed(errcode);
+    }
     lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, &legal, LP_ORDER_LINE);
 }
 
@@ -465,6 +478,14 @@ void write_back_line(back_run& run, const opdet_row& old, opdet_row& line, opdet
     if (!old_history && !opdet_write(run.line_handle, line, x)) split_failed(errcode);
     if (run.line_texts && opback_copy_line_texts(new_key, old_key) < 0) split_failed(errcode);
     if (syskey_yes("PR_INSTAL", "00") && !comment) nljc_copy_line_codes(run.number, new_key, new_key, &run.back);
+    if (run.australian_tax) {
+        // A line whose value was worked out again has its taxable value
+        // cached under the new key already; any other takes the old one.
+        if (comment || run.run_type == OPBACK_RELEASE)
+            aus_line_tax(new_key, AUS_SET, aus_line_tax(old_key, AUS_GET, 0));
+        aus_line_tax(new_key, AUS_ADD, 0);
+        if (aus_line_tax_failed()) split_failed(errcode);
+    }
     lp_record_write(LP_WRITE_ADD, LEGAL_SLOT, &legal, LP_ORDER_LINE);
     if (run.history && !old_history) write_history(new_key);
     if (run.discounts && line.line_type[0] == 'P') {
@@ -477,7 +498,7 @@ void write_back_line(back_run& run, const opdet_row& old, opdet_row& line, opdet
     const bool product = line.line_type[0] == 'P' && !op_is_nonstock_wh(text(line.warehouse, 2).c_str());
     if (run.run_type == OPBACK_DESPATCH && !run.from_groups && run.backord_yes && run.stock_installed && product)
         stock_move(run, line, -line.ordered_qty, line.ordered_qty);
-    if (run.run_type == OPBACK_RELEASE && run.mode == OPBACK_MAKE) move_allocations(old_key, new_key);
+    if (run.run_type == OPBACK_RELEASE && run.mode == OPBACK_MAKE) move_allocations(run, old_key, new_key);
 }
 
 // One line of the walk that takes part.
@@ -693,6 +714,7 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     run.scheme_values = run.discounts && using_project("DA0864", 0);
     run.history = run.discounts || using_project("DA0619", 0);
     run.line_texts = using_project("DA0720", 0) != 0;
+    run.australian_tax = using_project("DA0418", 0) != 0;
     decimals_block_load(run.decimals_of_order, "", decimals);
 
     // The caller's header as it stands, then read again with lock. The

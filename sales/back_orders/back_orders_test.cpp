@@ -18,6 +18,8 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "common/australian_tax/australian_tax.h"
+#include "common/back_to_back/b2b_links.h"
 #include "common/charge_repository/charge_repository.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
@@ -25,7 +27,10 @@
 #include "common/testing/stock_test_support.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/back_to_back.h"
 #include "tables/charge_repository.h"
+#include "tables/extended_texts.h"
+#include "tables/purchase_orders.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -94,7 +99,7 @@ constexpr const char* ORDER = "12345678";
 
 // A line of the order: type, state, quantities ordered, allocated and
 // despatched (the selling unit the same), at price 10.
-struct line_spec {
+struct line_case {
     int number;
     char type;
     char state;
@@ -102,7 +107,7 @@ struct line_spec {
     double value = -1;  // -1: the value of the ordered quantity
 };
 
-opdet_row make_line(const char* order, const line_spec& l) {
+opdet_row make_line(const char* order, const line_case& l) {
     opdet_row row{};
     opdet_x x{};
     opdet_new_line(row, x, order, l.number, "EACH");
@@ -122,14 +127,14 @@ opdet_row make_line(const char* order, const line_spec& l) {
 }
 
 // Writes order with its discount and status, and its lines.
-void put_order(const char* order, double discount, const std::vector<line_spec>& lines, const char* status = "5") {
+void put_order(const char* order, double discount, const std::vector<line_case>& lines, const char* status = "5") {
     ophead_row h{};
     field_set(h.order_number, order);
     field_set(h.customer, "C1");
     field_set(h.status, status);
     h.order_discount = discount;
     put_row("op/ophead.m", h);
-    for (const line_spec& l : lines) put_row("op/opdet.m", make_line(order, l));
+    for (const line_case& l : lines) put_row("op/opdet.m", make_line(order, l));
 }
 
 // Empties the order tables, their extension tables among them (the run
@@ -227,18 +232,23 @@ int ec_double(const char* source_key, const opdet_row* line, const ophead_row*, 
     return 1;
 }
 
-// Runs back_order in a child process with the system keys given (the run
-// reads them once a process), the screen under script; the transcript.
-std::string in_run(const std::vector<std::pair<const char*, const char*>>& keys, const std::function<void()>& body,
-                   const std::string& script = "") {
-    for (const auto& [k, v] : keys) set_key(k, v);
-    const child_result r = in_child(
+// Runs body in a child process with the EC statistics double in place.
+child_result in_run_child(const std::function<void()>& body, const std::string& script = "") {
+    return in_child(
         [&] {
             ec_calls.clear();
             op_set_ec_line_stats(ec_double);
             body();
         },
         script);
+}
+
+// Runs back_order in a child process with the system keys given (the run
+// reads them once a process), the screen under script; the transcript.
+std::string in_run(const std::vector<std::pair<const char*, const char*>>& keys, const std::function<void()>& body,
+                   const std::string& script = "") {
+    for (const auto& [k, v] : keys) set_key(k, v);
+    const child_result r = in_run_child(body, script);
     for (const auto& [k, v] : keys) set_key(k, nullptr);
     EXPECT_EQ(r.status, 0) << r.transcript;
     return r.transcript;
@@ -262,6 +272,9 @@ TEST(BackOrderRun, MovesTheBackOrderedPartWithItsShareOfTheDiscount) {
         EXPECT_DOUBLE_EQ(r.header.order_discount, 75.0);
         EXPECT_EQ(text_of(r.header.derived_order), "12345678/1");
         EXPECT_EQ(text_of(r.header.status), "5");
+        // The moved line's EC statistics go with it; the line that stayed
+        // keeps its own.
+        EXPECT_EQ(ec_calls, std::vector<std::string>({"12345678     2>12345678/1   2 moved"}));
     }, "ENTER\n");
     EXPECT_NE(transcript.find("POPUP back_order_created"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("Back order 12345678/1 has been created"), std::string::npos) << transcript;
@@ -441,7 +454,7 @@ TEST(BackOrderLineSplit, EachCase) {
         int run_type;
         int mode;
         const char* backord;
-        line_spec line;
+        line_case line;
         expected_line original;
         expected_line back;
         double before_split;  // ordered before the split on the back-order line
@@ -517,16 +530,16 @@ TEST(BackOrderLineSplit, CommentsFollowTheirLines) {
         clear_orders();
         put_order(ORDER, 0, {});
         const int lh = FileOpen(OPDET_FILE, 2);
-        const std::vector<std::pair<line_spec, char>> lines = {
+        const std::vector<std::pair<line_case, char>> lines = {
             {{1, 'C', ' ', 0, 0, 0}, ' '}, {{2, 'P', 'B', 10, 0, 0}, ' '}, {{3, 'C', ' ', 0, 0, 0}, 'p'},
             {{4, 'C', ' ', 0, 0, 0}, 'n'}, {{5, 'P', ' ', 10, 10, 0}, ' '}, {{6, 'C', ' ', 0, 0, 0}, 'p'},
             {{7, 'C', ' ', 0, 0, 0}, 'n'}, {{8, 'P', 'B', 10, 0, 0}, ' '},
         };
-        for (const auto& [spec, attached] : lines) {
-            opdet_row row = make_line(ORDER, spec);
+        for (const auto& [shape, attached] : lines) {
+            opdet_row row = make_line(ORDER, shape);
             opdet_x x{};
             x.attach_comment_to[0] = attached;
-            ASSERT_TRUE(opdet_write(lh, row, x)) << spec.number;
+            ASSERT_TRUE(opdet_write(lh, row, x)) << shape.number;
         }
         opdet_row probe{};
         opdet_x probe_x{};
@@ -676,6 +689,124 @@ TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
     EXPECT_EQ(of("12345678/1   2"), std::vector<double>({30}));
     // The moved line and the comment line have their history rows.
     EXPECT_EQ(history_keys(), std::vector<std::string>({"12345678     3", "12345678/1   2"}));
+}
+
+// With the Australian sales tax the back order keeps the original's tax
+// registration, and a moved line its taxable value.
+TEST(BackOrderRun, AustralianTaxRowsFollowTheBackOrder) {
+    clear_orders();
+    install_projects({"DA0418"});
+    put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 0}});
+    in_run({{"OPBKORDLIM", "9"}}, [&] {
+        aus_head_tax(nullptr, ORDER, AUS_SET, "REG123", 0, "");
+        aus_head_tax(nullptr, ORDER, AUS_ADD, "", 0, "");
+        aus_line_tax("12345678     1", AUS_SET, 55.5);
+        aus_line_tax("12345678     1", AUS_ADD, 0);
+        ASSERT_FALSE(aus_head_tax_failed() || aus_line_tax_failed());
+        EXPECT_EQ(back_order(ORDER, OPBACK_RELEASE, OPBACK_MAKE).result, -1);
+    });
+    in_run({}, [] {
+        EXPECT_EQ(std::string(rtrim(aus_head_tax(nullptr, "12345678/1", AUS_GET, "", 0, ""))), "REG123");
+        EXPECT_DOUBLE_EQ(aus_line_tax("12345678/1   1", AUS_GET, 0), 55.5);
+    });
+    install_projects({});
+}
+
+// A run without a clerk never waits for ever: a stock record held by
+// another user is tried about a minute, then the run log names it and the
+// program ends, its transaction with it; a clerk is asked at each try.
+TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
+    clear_orders();
+    put_order(ORDER, 0, {{1, 'P', ' ', 10, 10, 7}});
+    put_stock(1, 10, 10);
+    set_key("OPBACKORD", "YES");
+    set_key("ST_INSTAL", "YES");
+    set_key("OPBKORDLIM", "9");
+    setenv("SLEEP", "1", 1);
+    const std::string log_before = slurp(system_log());
+    with_row_locked("st/stock.m", stock_test::item("P1").c_str(), [&] {
+        const child_result unattended =
+            in_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 0); });
+        EXPECT_NE(unattended.status, 0) << unattended.transcript;
+        EXPECT_EQ(unattended.transcript.find("POPUP stock_locked"), std::string::npos) << unattended.transcript;
+        const child_result clerk =
+            in_run_child([&] { back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE, 1); }, "ENTER\nENTER\n");
+        EXPECT_NE(clerk.status, 0) << clerk.transcript;
+        const size_t first = clerk.transcript.find("POPUP stock_locked");
+        ASSERT_NE(first, std::string::npos) << clerk.transcript;
+        EXPECT_NE(clerk.transcript.find("POPUP stock_locked", first + 1), std::string::npos) << clerk.transcript;
+    });
+    unsetenv("SLEEP");
+    for (const char* k : {"OPBACKORD", "ST_INSTAL", "OPBKORDLIM"}) set_key(k, nullptr);
+    const std::string log = slurp(system_log());
+    EXPECT_NE(log.substr(log_before.size()).find("P1"), std::string::npos) << log;
+    ophead_row none{};
+    EXPECT_FALSE(read_header("12345678/1", none));
+    opdet_row line{};
+    ASSERT_TRUE(read_line(ORDER, 1, line));
+    EXPECT_EQ(line.line_state[0], ' ');
+    EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, 10);
+}
+
+// A line bought back-to-back keeps its link on the back order while the
+// purchase is under way; with OPNOMORE (DA0349) such a line stays where it
+// is. The line texts go with the lines (DA0720).
+TEST(BackOrderLineSplit, BackToBackLinksAndTexts) {
+    struct {
+        const char* name;
+        const char* nomore;
+        const char* po_status;
+        std::vector<int> back;
+        std::string link_of_back;  // the purchase line of the back-order line's link
+        bool old_link;
+    } cases[] = {
+        {"purchase under way: the link follows", "NO", "2", {1}, "PO1          1", false},
+        {"purchase not placed: no link", "NO", "", {1}, "", true},
+        {"no more ordered: the line stays", "YES", "2", {}, "", true},
+    };
+    install_projects({"DA0349", "DA0720"});
+    for (const auto& c : cases) {
+        clear_orders();
+        clear_table("op/optopo.m");
+        clear_table("op/opxtxt.m");
+        put_order(ORDER, 0, {{1, 'P', 'B', 10, 0, 0}});
+        optopo_row link{};
+        field_set(link.sales_line_key, "12345678     1");
+        field_set(link.po_line_key, "PO1          1");
+        put_row("op/optopo.m", link);
+        podet_row po{};
+        std::memcpy(po.order_no, "PO1       ", 10);
+        std::memcpy(po.order_line_no, "   1", 4);
+        field_set(po.status, c.po_status);
+        ASSERT_TRUE(FileWrite(PODET_FILE, 2, &po, 0) || errcode == DUPLICATE);
+        if (errcode == DUPLICATE) {
+            char key[RECORD_KEY_MAX] = "PO1          1";
+            podet_row held{};
+            ASSERT_TRUE(FileRead(PODET_FILE, 2, 'D', 1, key, 1, &held, 0));
+            ASSERT_TRUE(FileRewrite(PODET_FILE, 2, &po));
+        }
+        opxtxt_row text{};
+        field_set(text.text_key, "12345678     1  7");
+        field_set(text.text, "Deliver to the back door");
+        put_row("op/opxtxt.m", text);
+        in_run({{"OPNOMORE", c.nomore}, {"OPBKORDLIM", "9"}}, [&] {
+            EXPECT_EQ(back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE).result, -1) << c.name;
+        });
+        EXPECT_EQ(line_numbers("12345678/1"), c.back) << c.name;
+        optopo_row found{};
+        const bool moved = b2b_link_read_key("12345678/1   1", 1, &found) != 0;
+        EXPECT_EQ(moved, !c.link_of_back.empty()) << c.name;
+        if (moved) EXPECT_EQ(text_of(found.po_line_key), c.link_of_back) << c.name;
+        EXPECT_EQ(b2b_link_read_key("12345678     1", 1, &found) != 0, c.old_link) << c.name;
+        // The text was copied under the new line as its first.
+        const int h = dbi_open("op/opxtxt.m", 0, 0, 0);
+        char key[64] = "12345678/1   1  1";
+        opxtxt_row copied{};
+        EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, &copied, sizeof copied) >= 0, !c.back.empty()) << c.name;
+        if (!c.back.empty()) EXPECT_EQ(text_of(copied.text), "Deliver to the back door") << c.name;
+        dbi_close(h, 0);
+    }
+    install_projects({});
 }
 
 }  // namespace
