@@ -1,0 +1,27 @@
+// The discount records of sales orders that several order programs share:
+// the discount value of a repository entry, the line-history rows that tie
+// a free-of-charge line to the line that earned it, and the order's
+// discount-scheme rows (opheadsc.m).
+#pragma once
+
+struct opdeth_row;
+
+constexpr int OPHEADSC_FILE = 1108;
+constexpr int OPDETH_HISTORY_FILE = 626;
+
+// Adds amount to the discount value (trancurrval) of the repository entry
+// with key 1 repository_key and rewrites it; an entry that is not there is
+// left alone. 0; errcode holds the rewrite's status (or MISSING).
+int opdsc_repos_add_value(const char* repository_key, double amount);
+
+// Appends row as a history row of opdeth.m under line_key (the 14
+// characters of an order line key, or the order number + "~~~~") with the
+// next sequence: its line key becomes "%-14.14s%04d", counted from the rows
+// already under the key. 0 when written, else -1 (errcode its status).
+int opdsc_deth_append(const char* line_key, const opdeth_row& row);
+
+// Erases the discount-scheme rows (read through key 3) of the order (whole
+// set: the 10 characters of key are the order number) or of one order line
+// (the 14 characters of key). The number erased, or -1 after a failed
+// erase (errcode its status).
+int opdsc_delete_discounts(const char* key, int whole);
