@@ -164,3 +164,14 @@ int opord_convert(opord_run& r);
 // The text of a fixed-width field without trailing blanks, in a buffer that
 // the next call overwrites: copy it before a second call in one expression.
 const char* opord_text(const char* field, int width);
+
+// ---------------------------------------------------------------- deletion of an order
+// Fills the order context handed to the line services from the run and
+// the order on the screens (the same set-up the save pass makes).
+void opord_context_fill(opord_run& r);
+// Erases the asset-template rows of the order line (line key, 14
+// characters): each opdettp.m row of the line and the fatemp.m row it
+// names, read with lock and erased with its extension. 0 done (also when
+// the tables are not there); otherwise the status of the read or erase
+// that failed (also in errcode).
+int opord_line_asset_rows_delete(const char* line_key);
