@@ -1,0 +1,255 @@
+// The services of the back-order line split: which lines take part, what
+// stays on the original order, the comment lines, and the companions of a
+// line (texts, history rows, fixed-asset templates) that follow it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <cstdlib>
+
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/catalogue.h"
+#include "sales/back_orders/back_orders.h"
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/line_values/line_values.h"
+#include "common/order_records/order_records.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "sales/back_orders/back_orders_internal.h"
+#include "tables/cost_helpers.h"
+#include "tables/extended_texts.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+constexpr int OPDETH_FILE = 626;
+constexpr int OPHTXT_FILE = 974;
+constexpr int OPXTXT_FILE = 975;
+constexpr int TEXT_SLOT = 2;
+constexpr int HISTORY_SLOT = 2;      // rows read with lock and erased
+constexpr int ORDER_NUMBER_WIDTH = 10;
+constexpr int LINE_KEY_WIDTH = 14;
+
+}  // namespace
+
+int opback_delete_history(const char* key) {
+    // A key of up to ten characters is an order number: its ten-character
+    // form, so that order 6000 does not take the history of 6000/1.
+    const std::string text(key ? key : "");
+    char prefix[LINE_KEY_WIDTH + 1] = {};
+    if (text.size() > ORDER_NUMBER_WIDTH)
+        std::snprintf(prefix, sizeof prefix, "%-14.14s", text.c_str());
+    else
+        std::snprintf(prefix, sizeof prefix, "%-10.10s", text.c_str());
+    const size_t width = std::strlen(prefix);
+    const int handle = FileOpen(OPDETH_FILE, HISTORY_SLOT);
+    if (handle < 0) return -1;
+    int erased = 0;
+    char k[RECORD_KEY_MAX] = {};
+    std::snprintf(k, sizeof k, "%s", prefix);
+    opdeth_row row{};
+    // The equal read positions the handle at the first key not below the
+    // prefix; each row is then read again with lock before its erase.
+    int status = ARead(handle, DBI_EQUAL, k, 1, 0, &row, sizeof row);
+    if (status < 0) status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
+    while (status >= 0) {
+        if (std::strncmp(row.link_key, prefix, width) != 0) break;
+        char own[RECORD_KEY_MAX] = {};
+        std::snprintf(own, sizeof own, "%s", row.link_key);
+        status = wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, own, 1, 1, &row, sizeof row); },
+                                   row_lock_policy{});
+        if (status == MISSING) {
+            status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
+            continue;
+        }
+        if (status < 0) break;
+        if (AErase(handle) < 0) {
+            dbi_unlock(handle, 0);
+            return -1;
+        }
+        ++erased;
+        status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
+    }
+    if (status < 0 && status != ENDFILE && status != MISSING) {
+        dbi_unlock(handle, 0);
+        return -1;
+    }
+    errcode = 0;
+    return erased;
+}
+
+bool opback_differ(double a, double b) {
+    const double x = a + 5e-11;
+    const double y = b + 5e-11;
+    return x - y > 1e-8 || y - x > 1e-8;
+}
+
+bool opback_comment(const opdet_row& line) { return line.line_type[0] == 'C'; }
+
+bool opback_attached_comment(const opdet_row& line, const opdet_x& x) {
+    return opback_comment(line) && using_project("DA0431", 0) &&
+           (x.attach_comment_to[0] == 'p' || x.attach_comment_to[0] == 'n');
+}
+
+int opback_line_selected(const opdet_row& line, int run_type, int bundle_follows, const opdet_x& x,
+                         int comments_follow) {
+    const bool comment = opback_comment(line);
+    const char indicator = line.line_state[0];
+    bool take = false;
+    switch (run_type) {
+        case OPBACK_RELEASE:
+            take = indicator == 'B' || comment || x.partial_release[0] != 'Y';
+            break;
+        case OPBACK_ORDER_ENTRY:
+            take = indicator == 'B' || comment;
+            break;
+        case OPBACK_DESPATCH:
+            take = indicator != 'D';
+            break;
+        case OPBACK_DESPATCH_DIFF:
+            take = comment || opback_differ(line.ordered_qty, line.despatched_qty);
+            break;
+        default:
+            take = false;
+    }
+    if (comment) {
+        const bool belongs = !trim(field_text(line.bundle_link)).empty();
+        if (opback_attached_comment(line, x))
+            take = comments_follow != 0;
+        else if (!belongs && !syskey_yes("OPBACKCOMM", "00"))
+            take = false;
+        else if (belongs && !bundle_follows)
+            take = false;
+    } else if (take && using_project("DA0349", 0) && syskey_yes("OPNOMORE", "00") && opback_b2b_po_set(line)) {
+        take = false;  // its purchase order line is under way: no more is ordered
+    }
+    return take ? -1 : 0;
+}
+
+void opback_bundle_follow(const opdet_row& line, int run_type, int* flag) {
+    if (!flag || line.line_type[0] != 'B') return;
+    const char indicator = line.line_state[0];
+    const bool follows = ((run_type == OPBACK_RELEASE || run_type == OPBACK_ORDER_ENTRY) && indicator == 'B') ||
+                         (run_type == OPBACK_DESPATCH && indicator != 'D');
+    *flag = follows ? -1 : 0;
+}
+
+int opback_keep_line(int mode, int run_type, opdet_row& line) {
+    if (run_type == OPBACK_RELEASE && mode == OPBACK_MAKE) return 0;
+    if (run_type == OPBACK_DESPATCH || run_type == OPBACK_DESPATCH_DIFF) {
+        if (!opback_differ(line.despatched_qty, 0)) return 0;
+        field_set(line.line_state, "D");
+        return 1;
+    }
+    if (!opback_differ(line.allocated_qty, 0)) return 0;
+    field_set(line.line_state, " ");
+    return 1;
+}
+
+double opback_line_value(opdet_row& line, const ophead_row&, int run_type, int decimals, const opdet_x* x) {
+    double value = line.net_value;
+    if (run_type == OPBACK_DESPATCH || run_type == OPBACK_DESPATCH_DIFF) {
+        value = line.sell_allocated_qty * line.sell_net_price;
+        if (line.vat_inclusive[0] == 'Y') value -= line_vat_amount(value, &line, decimals, x);
+    }
+    return value_unless_b_line(&line, value);
+}
+
+int opback_full_back_comment(int line_handle, const opdet_row& line) {
+    opdet_row row{};
+    opdet_x x{};
+    std::memcpy(row.line_key, line.line_key, sizeof row.line_key);
+    field_set(row.warehouse, "di");
+    field_set(row.line_type, "C");
+    const std::string warehouse(rtrim(field_text(line.warehouse)));
+    const std::string product(rtrim(field_text(line.product)));
+    const std::string description(rtrim(field_text(line.description)));
+    int qty_dp = std::atoi(std::string(trim(field_text(line.stock_qty_decs))).c_str());
+    if (trim(field_text(line.stock_qty_decs)).empty()) qty_dp = std::atoi(syskey_get("STQTYDEC", "00"));
+    char quantity[32] = {};
+    std::snprintf(quantity, sizeof quantity, "%20.*f", qty_dp, line.ordered_qty);
+    field_set(row.long_description, fmsg("prod_full_backord", warehouse, product, description,
+                                         std::string(trim(quantity))));
+    field_set(row.tran_code1, "Fully back");
+    field_set(row.tran_code2, warehouse);
+    field_set(row.product, product);
+    field_set(row.description, description);
+    field_set(row.rate_code, quantity);
+    if (!opdet_write(line_handle, row, x)) return 0;
+    opdetl_row legal{};
+    std::memcpy(legal.line_key, row.line_key, sizeof legal.line_key);
+    lp_record_write(LP_WRITE_ADD, 1, &legal, LP_ORDER_LINE);
+    errcode = 0;
+    return -1;
+}
+
+namespace {
+
+// Copies the text rows whose key begins with old_prefix (width
+// characters) to new_prefix with sequences 1, 2, 3 ... ("%3d" after the
+// prefix). Row is the table's row type with text_key first.
+template <class Row>
+int copy_texts(int file, const char* format, const char* new_prefix, const char* old_prefix, size_t width) {
+    const int handle = FileOpen(file, TEXT_SLOT);
+    if (handle < 0) return -1;
+    char from[RECORD_KEY_MAX] = {};
+    std::snprintf(from, sizeof from, format, old_prefix, 0);
+    char k[RECORD_KEY_MAX] = {};
+    std::snprintf(k, sizeof k, "%s", from);
+    Row row{};
+    std::vector<Row> rows;
+    int status = ARead(handle, DBI_EQUAL, k, 1, 0, &row, sizeof row);
+    if (status < 0) status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
+    while (status >= 0 && std::strncmp(row.text_key, from, width) == 0) {
+        rows.push_back(row);
+        status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
+    }
+    int sequence = 0;
+    for (Row copy : rows) {
+        ++sequence;
+        char key[sizeof copy.text_key + 8] = {};
+        std::snprintf(key, sizeof key, format, new_prefix, sequence);
+        field_set(copy.text_key, key);
+        if (AWrite(handle, &copy, sizeof copy, 0) < 0) return -1;
+    }
+    errcode = 0;
+    return sequence;
+}
+
+}  // namespace
+
+int opback_copy_header_texts(const char* new_order, const char* old_order) {
+    return copy_texts<ophtxt_row>(OPHTXT_FILE, "%-10.10s%3d", new_order, old_order, ORDER_NUMBER_WIDTH);
+}
+
+int opback_copy_line_texts(const char* new_key, const char* old_key) {
+    return copy_texts<opxtxt_row>(OPXTXT_FILE, "%-14.14s%3d", new_key, old_key, LINE_KEY_WIDTH);
+}
+
+int opback_move_templates(const char*, double kept, int count, const char*) {
+    if (kept >= count) return 0;
+    // The fixed-asset templates of order lines (opdettp.m, fatemp.m) have
+    // no tables in this system yet: there is nothing to move.
+    return 0;
+}
+
+int opback_line_oo_ref(int, const opdet_row&, int, char* reference) {
+    // Original-order records have no service in this system yet; the run
+    // refuses original-order mode before any line is looked at.
+    if (reference) reference[0] = 0;
+    return 0;
+}
+
+int opback_key_exists(int handle, const char* key) {
+    errcode_kept kept;
+    char k[RECORD_KEY_MAX] = {};
+    std::snprintf(k, sizeof k, "%s", key ? key : "");
+    return ARead(handle, DBI_EQUAL, k, 1, 0, nullptr, 0) >= 0 ? -1 : 0;
+}
