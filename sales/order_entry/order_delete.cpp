@@ -44,6 +44,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/back_orders/back_orders.h"
 #include "sales/order_entry/order_entry_internal.h"
 #include "tables/stock.h"
 
@@ -181,6 +182,7 @@ void erase_line(deletion& d, const opdet_row& line) {
     // EC trade records and order discount records of lines: not installed
     // here.
     if (!opdet_erase(d.r.h.line, d.number.c_str(), opdet_line_number(line))) write_failed(errcode);
+    if (using_da0619() && opback_delete_history(key.c_str()) < 0) write_failed(errcode);
     lp_record_erase(1, key.c_str(), 9);
     // Original-order records: original orders are not installed here.
     if (IsProjectInstalled(418)) aus_line_tax(key.c_str(), AUS_DELETE, 0);
@@ -220,6 +222,7 @@ void delete_header(deletion& d) {
     audit_sop_delete(0, OPHEAD_FILE);
     // EC trade records and order discounts: not installed here.
     if (IsProjectInstalled(418)) aus_head_tax(&h, key.c_str(), AUS_DELETE, "", 0, "");
+    if (using_da0619() && opback_delete_history(key.c_str()) < 0) write_failed(errcode);
     if (cm_installed()) {
         oplttrm_file(1, 1);
         oplttrm_delete_all(key.c_str());

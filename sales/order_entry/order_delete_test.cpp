@@ -29,6 +29,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/cost_helpers.h"
 #include "tables/stock.h"
 
 namespace fs = std::filesystem;
@@ -246,6 +247,40 @@ TEST(OrderDeletion, DemandQuestionOnlyForSalesOrders) {
         EXPECT_EQ(has(r.transcript, "Update the demand of this product?"), c.asked) << c.parameter << r.transcript;
         EXPECT_FALSE(has(r.transcript, "UNUSED")) << c.parameter << r.transcript;
         EXPECT_FALSE(co.order("D2").has_value()) << c.parameter;
+    }
+}
+
+// With line histories in use the history rows of the order's lines go with
+// them; another order whose number begins the same keeps its rows. An
+// order only marked deleted keeps its lines and their histories.
+TEST(OrderDeletion, LineHistoriesGoWithTheLines) {
+    for (const bool mark_deleted : {false, true}) {
+        deletion_company co;
+        install_projects(co, "DA0619\n");
+        if (mark_deleted) co.set_key("OPMARKDEL", "YES");
+        co.allocated_order("H1", '5');
+        co.allocated_order("H10", '5');
+        const int h = FileOpen(626, 1);
+        ASSERT_GE(h, 0);
+        for (const char* key : {"H1           1", "H1           2", "H10          1"}) {
+            opdeth_row row{};
+            field_set(row.link_key, key);
+            field_set(row.line_key, key);
+            ASSERT_GE(AWrite(h, &row, sizeof row, 0), 0) << key;
+        }
+        const opord_run_result r = co.run("", delete_keys("H1") + "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        std::vector<std::string> left;
+        opdeth_row row{};
+        char k[32] = {};
+        for (int st = ARead(h, DBI_FIRST, k, 1, 0, &row, sizeof row); st >= 0;
+             st = ARead(h, DBI_NEXT, k, 1, 0, &row, sizeof row))
+            left.emplace_back(rtrim(field_text(row.link_key)));
+        const std::vector<std::string> expected =
+            mark_deleted ? std::vector<std::string>{"H1           1", "H1           2", "H10          1"}
+                         : std::vector<std::string>{"H10          1"};
+        EXPECT_EQ(left, expected) << mark_deleted;
+        EXPECT_EQ(co.lines("H10").size(), 2u);
     }
 }
 
