@@ -74,9 +74,9 @@ bool stock_reversed(const opord_run& r) {
 
 // True (after "btb_delete_bad") when the order's back-to-back purchase
 // orders still point at it: flag 'y' with cross references, 'c' with links.
-bool back_to_back_refused(opord_run& r) {
+bool back_to_back_refused(opord_run& r, const ophead_row& stored) {
     if (!r.s.btb || !sales_order(r)) return false;
-    const char flag = static_cast<char>(std::tolower(static_cast<unsigned char>(r.o.header.back_to_back[0])));
+    const char flag = static_cast<char>(std::tolower(static_cast<unsigned char>(stored.back_to_back[0])));
     const std::string number = padded_number(r);
     const bool linked = (flag == 'y' && xref_exists(r.s.order_dir, 1, number.c_str())) ||
                         (flag == 'c' && b2b_link_find(order_number_of(r).c_str(), 1));
@@ -86,8 +86,8 @@ bool back_to_back_refused(opord_run& r) {
 
 // True (after "part_despatched") when an order whose despatch note was
 // sent has a line despatched in whole or in part.
-bool despatch_refused(opord_run& r) {
-    if (r.o.header.status[0] != '6') return false;
+bool despatch_refused(opord_run& r, const ophead_row& stored) {
+    if (stored.status[0] != '6') return false;
     const std::string number = order_number_of(r);
     opdet_row line{};
     opdet_x x{};
@@ -312,12 +312,20 @@ int opord_line_asset_rows_delete(const char* line_key) {
 bool opord_delete(opord_run& r) {
     bool deleted = false;
     gosub(r.stack, "L1700", [&] {
-        if (back_to_back_refused(r) || despatch_refused(r)) return gosub_return(r.stack);
+        // The order is judged and deleted as it stands on file (this run
+        // holds it locked): what the clerk typed on the header form before
+        // F5 is neither checked nor written.
+        const std::string number = order_number_of(r);
+        ophead_row stored{};
+        ophead_x stored_x{};
+        if (!ophead_read(r.h.header, number.c_str(), 1, stored, stored_x)) write_failed(errcode);
+        if (back_to_back_refused(r, stored) || despatch_refused(r, stored)) return gosub_return(r.stack);
         // Original orders are not installed here: no other order's lines
         // are looked at.
         fkeys("");
-        const std::string number = order_number_of(r);
         if (!confdel(r.h.header, 0, number)) return gosub_return(r.stack);
+        r.o.header = stored;
+        r.o.x = stored_x;
         deletion d{r, number, syskey_yes("OPMARKDEL", "00") != 0, updlist_enabled() != 0};
         if (d.deferred) {
             dbi_transaction txn;

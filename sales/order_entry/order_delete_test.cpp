@@ -284,6 +284,25 @@ TEST(OrderDeletion, LineHistoriesGoWithTheLines) {
     }
 }
 
+// What the clerk typed on the header form before F5 is not kept: the order
+// marked deleted keeps its customer, whose balance loses the order's value.
+TEST(OrderDeletion, HeaderEditsBeforeTheDeletionAreNotKept) {
+    deletion_company co;
+    co.set_key("OPMARKDEL", "YES");
+    co.add_customer({"C002", "JONES", "", -2, 200});
+    co.allocated_order("E1", '5');
+    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\n=REF9\nTAB\n=C002\nF5\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "TYPE \"C002\"\n  KEY F5")) << r.transcript;
+    const auto header = co.order("E1");
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->status[0], '9');
+    EXPECT_EQ(row_text(header->customer), "C001");
+    EXPECT_EQ(row_text(header->customer_order), "");
+    EXPECT_DOUBLE_EQ(co.balance(), 380);
+    EXPECT_DOUBLE_EQ(co.customer("C002")->balance, 200);
+}
+
 // ---------------------------------------------------------------- refusals
 
 TEST(OrderDeletion, RefusedOrDeclinedDeletionChangesNothing) {
