@@ -280,8 +280,14 @@ void delete_order(deletion& d) {
 }  // namespace
 
 int opord_line_asset_rows_delete(const char* line_key) {
+    // Without the two tables of the templates (not defined in every
+    // installation) a line has no templates: nothing to erase.
     const int handle = FileOpen(OPDETTP_FILE, ASSET_SLOT);
-    if (handle < 0) return handle;
+    const int templates = handle < 0 ? -1 : FileOpen(FATEMP_FILE, ASSET_SLOT);
+    if (handle < 0 || templates < 0) {
+        errcode = 0;
+        return 0;
+    }
     char start[LINE_KEY_CHARS + 1];
     std::snprintf(start, sizeof start, "%-14.14s", line_key ? line_key : "");
     std::vector<char> row(static_cast<size_t>(FileRecLen(OPDETTP_FILE)) + 1);
@@ -293,8 +299,6 @@ int opord_line_asset_rows_delete(const char* line_key) {
         if (AErase(handle) < 0) return errcode;
         char template_key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(template_key, sizeof template_key, "%.*s", TEMPLATE_KEY_CHARS, row.data() + LINE_KEY_CHARS);
-        const int templates = FileOpen(FATEMP_FILE, ASSET_SLOT);
-        if (templates < 0) return templates;
         std::vector<char> asset(static_cast<size_t>(FileRecLen(FATEMP_FILE)) + 1);
         const int found = ARead(templates, DBI_EQUAL, template_key, 1, 1, asset.data(), static_cast<int>(asset.size()) - 1);
         if (found >= 0) {

@@ -303,6 +303,18 @@ TEST(OrderDeletion, HeaderEditsBeforeTheDeletionAreNotKept) {
     EXPECT_DOUBLE_EQ(co.customer("C002")->balance, 200);
 }
 
+// Asset templates installed: the order is deleted whether or not its lines
+// have template rows.
+TEST(OrderDeletion, AssetTemplatesInstalled) {
+    deletion_company co;
+    install_projects(co, "DA0476\n");
+    co.allocated_order("A1", '5');
+    const opord_run_result r = co.run("", delete_keys("A1") + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("A1").has_value());
+    EXPECT_TRUE(co.lines("A1").empty());
+}
+
 // ---------------------------------------------------------------- refusals
 
 TEST(OrderDeletion, RefusedOrDeclinedDeletionChangesNothing) {
