@@ -30,6 +30,7 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/cost_helpers.h"
+#include "tables/order_picking.h"
 #include "tables/stock.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,37 @@ size_t deletion_lines(const opord_company& co, const std::string& number) {
     return n;
 }
 
+// The picking-list row of the order's first line, status blank.
+std::string pick_path(const opord_company& co) {
+    std::string dir = co.key("OPFILESDD");
+    if (dir == "<missing>") dir = "";
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + "oppick.m";
+}
+
+void put_pick(const opord_company& co, const char* number) {
+    const int h = dbi_open(pick_path(co).c_str(), 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    oppick_row row{};
+    field_set(row.list_number, "000001");
+    char ref[20];
+    std::snprintf(ref, sizeof ref, "%-10.10s%4d", number, 1);
+    field_set(row.line_ref, ref);
+    row.row_status[0] = ' ';
+    ASSERT_GE(dbi_write(h, &row, sizeof row, 0), 0);
+    dbi_close(h, 0);
+}
+
+// The status of the order's picking-list row.
+char pick_status(const opord_company& co) {
+    const int h = dbi_open(pick_path(co).c_str(), 0, 0, 0);
+    oppick_row row{};
+    char k[64] = {};
+    const bool found = h >= 0 && dbi_read(h, DBI_FIRST, k, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? row.row_status[0] : '?';
+}
+
 void install_projects(const opord_company& co, const char* lines) {
     std::ofstream(co.dir() / "oe" / "projects") << lines;
 }
@@ -191,6 +223,7 @@ TEST(OrderDeletion, DeletedOrderGivesBackItsStockAndLeavesALogLine) {
         if (c.mark_deleted) co.set_key("OPMARKDEL", "YES");
         if (c.deferred) install_projects(co, "DA0651\n");
         co.allocated_order("D1", c.status);
+        put_pick(co, "D1");
         const opord_run_result r = co.run(c.parameter, delete_keys("D1") + "F1\n");
         EXPECT_EQ(r.status, 0) << c.name << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, "CONFIRM confirm_delete")) << c.name << r.transcript;
@@ -214,6 +247,8 @@ TEST(OrderDeletion, DeletedOrderGivesBackItsStockAndLeavesALogLine) {
             EXPECT_EQ(stock_of("SKIRT"), (figures{7, 0, 0})) << c.name;
         }
         EXPECT_DOUBLE_EQ(co.balance(), c.balance) << c.name;
+        // A sales order's picking lists are cancelled.
+        EXPECT_EQ(pick_status(co), c.stock_back ? 'X' : ' ') << c.name;
         EXPECT_EQ(deletion_lines(co, "D1"), 1u) << c.name << log_text(co);
     }
 }
