@@ -157,11 +157,15 @@ int nominal_code_step(order_entry_context& context, line_entry_work& work, bool 
     const order_decimal_formats& f = lp_formats(context);
     const bool service = line.line_type[0] == 'S';
     const std::string order = text(context.header->order_number);
+    // Clerks without nominal access (OPNLACCESS) get the line's default
+    // codes and no screen: the step is passed over.
+    const int access = s.settings.nominal_access ? -1 : 0;
     const int answer = nljc_code_screen(
-        sysdir, s.handles.opcos, f.nominal_validation, s.settings.cost_of_sales, -1, s.settings.sales_account,
+        sysdir, s.handles.opcos, f.nominal_validation, s.settings.cost_of_sales, access, s.settings.sales_account,
         s.settings.goods_account, s.settings.cost_account, s.settings.stock_account, 0, &line, &work.line_x,
         &work.nl_check, service ? s.settings.service_cost_of_sales : 0, s.settings.job_costing, s.handles.jcmast,
         s.handles.jcexps, order.c_str(), line_number, "", nullptr, 1, work.project);
+    if (!access) return 1;
     return answer == 1 ? 1 : STEP_BACK_2;
 }
 

@@ -288,7 +288,9 @@ TEST_F(LineChecks, LineCodesStepClearsCodesOfNewOrChangedLines) {
         bool cleared;
     } cases[] = {{false, "", true}, {true, "W1OLDSHIRT", true}, {true, "W1SHIRT", false}};
     const std::string ledger = key_value("NL_INSTAL");
+    const std::string access = key_value("OPNLACCESS");
     set_key("NL_INSTAL", "NO");
+    set_key("OPNLACCESS", "YES");
     for (const auto& c : cases) {
         const child_result r = in_child(
             [&] {
@@ -310,6 +312,27 @@ TEST_F(LineChecks, LineCodesStepClearsCodesOfNewOrChangedLines) {
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("FORM nl_code_form"), std::string::npos) << r.transcript;
     }
+    set_key("NL_INSTAL", ledger == "<missing>" ? nullptr : ledger.c_str());
+    set_key("OPNLACCESS", access == "<missing>" ? nullptr : access.c_str());
+}
+
+// A clerk without nominal access gets the line's default codes and no
+// screen: the step goes forward.
+TEST_F(LineChecks, LineCodesStepWithoutNominalAccessShowsNoScreen) {
+    const std::string access = key_value("OPNLACCESS");
+    const std::string ledger = key_value("NL_INSTAL");
+    set_key("OPNLACCESS", "NO");
+    set_key("NL_INSTAL", "NO");
+    const child_result r = in_child(
+        [&] {
+            setapp("op", "order_entry", 1);
+            check_pass p(ORDER);
+            EXPECT_EQ(opdet_nominal_codes(p.context, p.work, p.product), 1);
+        },
+        "");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM nl_code_form"), std::string::npos) << r.transcript;
+    set_key("OPNLACCESS", access == "<missing>" ? nullptr : access.c_str());
     set_key("NL_INSTAL", ledger == "<missing>" ? nullptr : ledger.c_str());
 }
 

@@ -588,3 +588,17 @@ TEST(OrderEntryStart, FreeQuantityFormulaMustParse) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "FORM main_1")) << r.transcript;
 }
+
+// ---------------------------------------------------------------- an existing order
+
+// An order taken up again shows what it is worth before the clerk changes
+// anything.
+TEST(OrderEntryExisting, ArrivalShowsTheOrdersValue) {
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_order("V1", '5', "C001");
+    co.add_line("V1", 1, 5, 0, 62.5);
+    const opord_run_result r = co.run("", "=V1\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "62.50")) << r.transcript;
+}

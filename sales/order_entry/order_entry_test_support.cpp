@@ -165,7 +165,7 @@ void opord_company::add_order(const char* number, char status, const char* custo
     EXPECT_TRUE(ophead_write(handle, h, x)) << number << " " << errcode;
 }
 
-void opord_company::add_line(const char* number, int line, double allocated, double despatched) {
+void opord_company::add_line(const char* number, int line, double allocated, double despatched, double value) {
     opdet_row row{};
     opdet_x x{};
     ASSERT_EQ(opdet_new_line(row, x, number, line, "EACH"), 0);
@@ -174,6 +174,7 @@ void opord_company::add_line(const char* number, int line, double allocated, dou
     row.ordered_qty = 5;
     row.allocated_qty = allocated;
     row.despatched_qty = despatched;
+    row.net_value = value;
     const int handle = FileOpen(OPDET_FILE, 1);
     ASSERT_GE(handle, 0);
     EXPECT_TRUE(opdet_write(handle, row, x)) << number << " " << errcode;

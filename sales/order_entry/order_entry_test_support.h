@@ -49,8 +49,9 @@ public:
     // Writes a header of the order with the status and customer given.
     void add_order(const char* number, char status, const char* customer, const char* back_to_back = "N",
                    const char* date_required = "15/01/24", double net_total = 0, const char* date_promised = "");
-    // A product line of the order with quantities allocated and despatched.
-    void add_line(const char* number, int line, double allocated, double despatched);
+    // A product line of the order with quantities allocated and despatched,
+    // worth value.
+    void add_line(const char* number, int line, double allocated, double despatched, double value = 0);
     // A stock record of the warehouse (50 in stock, VAT code 1 at 20 %)
     // and its general price on the price list of the blank code.
     void add_priced_product(const char* warehouse, const char* product, double list_price);

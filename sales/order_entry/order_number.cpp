@@ -22,6 +22,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "common/order_totals/order_totals.h"
 #include "sales/order_entry/order_entry_internal.h"
 
 namespace {
@@ -122,6 +123,11 @@ void show_existing(opord_run& r) {
     op_status_text("main", o.header.status, r.s.kind.mode, o.header.hold);
     // The value the order carries on its customer's balance as it arrives.
     o.value_before = o.header.net_total;
+    // The clerk sees what the order is worth before changing it.
+    opord_formats_load(r);
+    double value = 0;
+    oi_calc_order_totals(r.s.kind.mode, o.header, o.totals, r.formats, r.h.line, o.counts, r.s.margins ? -1 : 0,
+                         r.s.order_discount ? -1 : 0, &value);
 }
 
 }  // namespace
