@@ -309,6 +309,8 @@ int opord_line_asset_rows_delete(const char* line_key) {
         status = ARead(handle, DBI_NEXT, key, 1, 1, row.data(), static_cast<int>(row.size()) - 1);
     }
     dbi_unlock(handle, 0);
+    // A link row held by another user is not passed over.
+    if (status < 0 && status != ENDFILE && status != MISSING) return errcode = status;
     errcode = 0;
     return 0;
 }
