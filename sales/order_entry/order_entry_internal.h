@@ -216,3 +216,14 @@ int opord_ship_note_choice(ophead_row& header, bool back_to_back_on, int line_ha
 // "inv_add_not_found". errcode: the status of the last read.
 int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header, const slcust_row& customer,
                            const order_currency& currency);
+
+// ---------------------------------------------------------------- deletion of an order
+// Fills the order context handed to the line services from the run and
+// the order on the screens (the same set-up the save pass makes).
+void opord_context_fill(opord_run& r);
+// Erases the asset-template rows of the order line (line key, 14
+// characters): each opdettp.m row of the line and the fatemp.m row it
+// names, read with lock and erased with its extension. 0 done (also when
+// the tables are not there); otherwise the status of the read or erase
+// that failed (also in errcode).
+int opord_line_asset_rows_delete(const char* line_key);

@@ -118,6 +118,7 @@ form main title="Order header"
   field  currdesc            -S30  16 46
   field  order_cost          -S14  19 40
   field  order_discount      -S14  20 56
+  field  progress_message    -S40  21 2
 end
 
 # The header details: the delivery address and price date, then the codes
