@@ -144,9 +144,9 @@ TEST_F(ExtendedTexts, AnOrderDeletedByTypeLosesItsHeaderAndEveryLineText) {
     text_list l({{"di", "a"}, {"di", "b"}});
     ASSERT_EQ(xtext_save_order_header(&l.list, "ORD1"), 0);
     ASSERT_EQ(xtext_save_order_header(&l.list, "ORD10"), 0);
-    ASSERT_EQ(xtext_save_line(&l.list, "      ORD1   1"), 0);
-    ASSERT_EQ(xtext_save_line(&l.list, "      ORD1   2"), 0);
-    ASSERT_EQ(xtext_save_line(&l.list, "     ORD10   1"), 0);
+    ASSERT_EQ(xtext_save_line(&l.list, "ORD1         1"), 0);
+    ASSERT_EQ(xtext_save_line(&l.list, "ORD1         2"), 0);
+    ASSERT_EQ(xtext_save_line(&l.list, "ORD10        1"), 0);
     EXPECT_EQ(xtext_delete_by_type(6, "ORD1"), 0) << "other types do nothing";
     EXPECT_EQ(line_rows().size(), 6u);
     ASSERT_EQ(xtext_delete_by_type(5, "ORD1"), 0);
@@ -155,22 +155,22 @@ TEST_F(ExtendedTexts, AnOrderDeletedByTypeLosesItsHeaderAndEveryLineText) {
     EXPECT_EQ(header[0].key, "     ORD10  1");
     const auto lines = line_rows();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].key, "     ORD10   1  1");
+    EXPECT_EQ(lines[0].key, "ORD10        1  1");
 }
 
 TEST_F(ExtendedTexts, LineTextsOfAnOrderAreCopiedNumberedOnOverTheOrder) {
     text_list one({{"di", "1a"}, {"ds", "1b"}});
     text_list two({{"dx", "2a"}, {"di", "2b"}});
-    ASSERT_EQ(xtext_save_line(&one.list, "      FROM   1"), 0);
-    ASSERT_EQ(xtext_save_line(&two.list, "      FROM   2"), 0);
+    ASSERT_EQ(xtext_save_line(&one.list, "FROM         1"), 0);
+    ASSERT_EQ(xtext_save_line(&two.list, "FROM         2"), 0);
     ASSERT_EQ(xtext_copy_lines(5, "TO", "FROM"), 0);
     std::vector<stored> copied;
     for (const auto& r : line_rows())
-        if (r.key.rfind("        TO", 0) == 0) copied.push_back(r);
-    EXPECT_EQ(copied, (std::vector<stored>{{"        TO   1  1", "di", "1a"},
-                                          {"        TO   1  2", "ds", "1b"},
-                                          {"        TO   2  3", "dx", "2a"},
-                                          {"        TO   2  4", "di", "2b"}}));
+        if (r.key.rfind("TO        ", 0) == 0) copied.push_back(r);
+    EXPECT_EQ(copied, (std::vector<stored>{{"TO           1  1", "di", "1a"},
+                                          {"TO           1  2", "ds", "1b"},
+                                          {"TO           2  3", "dx", "2a"},
+                                          {"TO           2  4", "di", "2b"}}));
     ASSERT_EQ(xtext_copy_header(5, "TO", "FROM"), 0);
     EXPECT_TRUE(header_rows().empty()) << "the source has no header texts";
     ASSERT_EQ(xtext_save_order_header(&one.list, "FROM"), 0);

@@ -294,8 +294,10 @@ int xtext_delete_by_type(int type, const char* order_number) {
     if (type != XTEXT_ORDER_HEADER) return 0;
     const text_table& header = *table_of(XTEXT_ORDER_HEADER);
     const text_table& lines = *table_of(XTEXT_ORDER_LINE);
+    // Line texts are keyed by the order line's key, whose order number is
+    // left-aligned.
     char order[16];
-    std::snprintf(order, sizeof order, "%10.10s", order_number ? order_number : "");
+    std::snprintf(order, sizeof order, "%-10.10s", order_number ? order_number : "");
     dbi_transaction tx;
     if (tx.status() < 0) return errcode = tx.status();
     int status = erase_prefix(header, doc_prefix(header, order_number));
@@ -328,14 +330,14 @@ int xtext_copy_lines(int source_type, const char* target, const char* source_key
     }
     if (source_type != XTEXT_ORDER_HEADER) return 0;
     char source[16];
-    std::snprintf(source, sizeof source, "%10.10s", source_key ? source_key : "");
+    std::snprintf(source, sizeof source, "%-10.10s", source_key ? source_key : "");
     const auto rows = rows_of(to, source, READ_SLOT);
     dbi_transaction tx;
     if (tx.status() < 0) return errcode = tx.status();
     int counter = 0;
     for (const auto& r : rows) {
         char key[32];
-        std::snprintf(key, sizeof key, "%10.10s%4.4s%3d", target ? target : "", r.bytes + 10, ++counter);
+        std::snprintf(key, sizeof key, "%-10.10s%4.4s%3d", target ? target : "", r.bytes + 10, ++counter);
         text_row out;
         const xtext_line line = line_of(to, r);
         row_fill(to, out, key, field_text(line.prin), field_text(line.text), 'n');

@@ -219,6 +219,8 @@ void second_setup(opord_run& r) {
     o.ship = ship_details{};
     std::snprintf(o.ship.form, sizeof o.ship.form, "header_details");
     o.ship.use_date_vehicle = (r.s.kind.mode & OPMODE_PICK_CONFIRM) ? -1 : 0;
+    // Pick confirmation holds ship notes ('H'): such an order comes back.
+    o.ship.accept_h = (r.s.kind.mode & OPMODE_PICK_CONFIRM) ? 1 : 0;
     op_get_delivery_details(&o.ship, &h, &o.x);
     if (o.amend == 0) ship_defaults(&o.ship);
     ship_show_descs(&o.ship);

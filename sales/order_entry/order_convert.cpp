@@ -1,7 +1,685 @@
-// The conversion of a standard order or quotation into a new order.
-#include "sales/order_entry/order_entry_internal.h"
+// The conversion of a standard order or quotation into the new sales order
+// on the header form (F4), and F1 on a header form after it: the order is
+// finished at once.
+//
+// Everything the conversion writes, from the quotation's erasure to the
+// new order's last rewrite, lies in one transaction: a conversion that
+// fails or is cut off midway leaves the source, its stock and the
+// customer's balance as they were. The only question that does not depend
+// on what is written (the date required of a source in the past) is asked
+// before the transaction starts.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-int opord_convert(opord_run&) {
-    // not built yet
+#include "common/australian_tax/australian_tax.h"
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/demand_log/demand_log.h"
+#include "common/document_numbers/order_numbering.h"
+#include "common/extended_texts/extended_texts.h"
+#include "common/line_values/line_values.h"
+#include "common/payment_terms/payment_tables.h"
+#include "common/order_browses/order_browses.h"
+#include "common/order_input/customer_balance.h"
+#include "common/order_status/order_status.h"
+#include "common/order_stock/order_stock.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/supersession/supersession.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/audit/column_audit.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/branches.h"
+#include "records/services/using.h"
+#include "sales/order_entry/order_entry_internal.h"
+#include "extensions/stock.h"
+#include "tables/payment_terms.h"
+#include "tables/stock.h"
+
+namespace {
+
+constexpr int CUSTOMER_FILE = 18;
+constexpr int LEGAL_HEADER = 8;
+constexpr int LEGAL_LINE = 9;
+
+const char* row_of(const ophead_row& h) { return reinterpret_cast<const char*>(&h); }
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+template <size_t N>
+void set_text(char (&field)[N], const char* value) {
+    std::snprintf(field, N, "%s", value);
+}
+
+// The program letter (and the order browse's mode) of the source choice,
+// given back on every way out.
+class letter_scope {
+public:
+    explicit letter_scope(const char* letter) {
+        std::memcpy(saved_, order_letter, sizeof saved_);
+        std::snprintf(order_letter, sizeof order_letter, "%s", letter);
+        order_browse_set_mode(order_letter);
+    }
+    ~letter_scope() {
+        std::memcpy(order_letter, saved_, sizeof saved_);
+        order_browse_set_mode(order_letter);
+    }
+    letter_scope(const letter_scope&) = delete;
+    letter_scope& operator=(const letter_scope&) = delete;
+
+private:
+    char saved_[2];
+};
+
+// The dates of the header form when F4 was pressed.
+struct typed_dates {
+    std::string required, received, promised;
+};
+
+// Reads the source number on form "order_convert" until F1 or a source
+// that passes its checks: then the source is held with lock in the
+// order's header buffer (with its extension and legal-paper row, its
+// before-image kept) and true is answered. False for F1.
+bool choose_source(opord_run& r) {
+    opord_order& o = r.o;
+    const letter_scope letter("P");
+    char number[OP_NUMBER_SIZE];
+    std::snprintf(number, sizeof number, "%s", op_last_number_keys(o.number, "O"));
+    for (;;) {
+        useform("order_convert");
+        fkeys(fmsg("list_129"));
+        allowkey({1, 2, 9, 0});
+        usefield(1, "order_number", 0, number);
+        const int k = newget(1, 0);
+        if (k == 1) return false;
+        if (k == 2) {
+            order_browse(number, r.h.header);
+            continue;
+        }
+        if (k != 9 && k != 0) continue;
+        const std::string source = opord_text(number, 10);
+        if (source.empty()) continue;
+        ophead_row probe{};
+        ophead_x probe_x{};
+        ophead_read(r.h.header, source.c_str(), 0, probe, probe_x);
+        if (errcode == MISSING) {
+            fpopmsg("not_on_file", source);
+            continue;
+        }
+        if (errcode < 0) {
+            oi_system_error(errcode);
+            continue;
+        }
+        if (probe.status[0] != 'S' && probe.status[0] != 'Q') {
+            fpopmsg("not_std_or_quote", source);
+            continue;
+        }
+        if (using_project("DA0744", 0) && !branch_doc_allowed(source.c_str(), "OP")) {
+            fpopmsg("invalid_quote_branch", source);
+            continue;
+        }
+        ophead_read(r.h.header, source.c_str(), 1, o.header, o.x);
+        if (errcode == LOCKED) {
+            fpopmsg("order_locked", source);
+            continue;
+        }
+        if (errcode < 0) {
+            oi_system_error(errcode);
+            continue;
+        }
+        if (o.header.status[0] != 'S' && o.header.status[0] != 'Q') {
+            // Changed by another user since it was looked at.
+            dbi_unlock(r.h.header, 0);
+            fpopmsg("not_std_or_quote", source);
+            continue;
+        }
+        char key[OPHEAD_KEY_SIZE];
+        order_key(key, source.c_str());
+        o.legal = opheadl_row{};
+        lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LEGAL_HEADER);
+        audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
+        return true;
+    }
+}
+
+// The date required of the new order: the date typed on the header form
+// when it lies after today; else the source's when it is today or later;
+// else the clerk keeps the source's past date with F9 on
+// "standard_order_date", or takes the typed date with any other key.
+std::string date_required(const opord_run& r, const typed_dates& typed, const ophead_row& source) {
+    const long today_day = r.s.today;
+    const long typed_day = datchk(typed.required);
+    if (typed_day > today_day) return typed.required;
+    const std::string from_source = opord_text(source.date_required, 8);
+    if (datchk(from_source) >= today_day) return from_source;
+    allowkey({});
+    poplist({fmsg("standard_order_date", from_source), fmsg("F9accept_F1reject")});
+    return gotkey == 9 ? from_source : typed.required;
+}
+
+// Reads the customer with lock, the clerk pacing the tries behind
+// "customer_locked" while another user holds it. The read's status.
+int read_customer_locked(const opord_run& r, const char* account, slcust_row& row) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", account);
+    row_lock_policy policy;
+    policy.popup = "customer_locked";
+    policy.popup_text = account;
+    policy.clerk_waits = true;
+    return wait_for_row_lock([&] { return ARead(r.h.customer, DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
+}
+
+// The work of one conversion inside its transaction.
+class conversion {
+public:
+    conversion(opord_run& r, const ophead_row& source, const typed_dates& typed, std::string required)
+        : r_(r), source_(source), typed_(typed), required_(std::move(required)),
+          source_number_(opord_text(source.order_number, 10)), new_number_(opord_text(r.o.number, 10)),
+          quotation_(source.status[0] == 'Q') {}
+
+    // Steps from the source's erasure to the new order's last rewrite; true
+    // when all were done (the caller commits), false after the pop-up that
+    // said why (the caller aborts).
+    bool run() {
+        return consume_source() && take_customer() && write_header() && copy_lines() && move_letter_terms() &&
+               copy_texts() && add_to_balance() && total_up() && rewrite_header();
+    }
+
+    double value() const { return value_; }
+    int back_orders() const { return back_orders_; }
+    int lines() const { return lines_; }
+
+private:
+    // A quotation is consumed: the number it became is noted on it for its
+    // audit, then it is erased. A standard order stays as it is.
+    bool consume_source() {
+        opord_order& o = r_.o;
+        if (aus_tax_) registration_ = aus_head_tax(&source_, nullptr, AUS_GET, nullptr, 0, nullptr);
+        if (!quotation_) {
+            dbi_unlock(r_.h.header, 0);
+            lp_record_unlock(1, LEGAL_HEADER);
+            return true;
+        }
+        std::snprintf(o.header.derived_order, sizeof o.header.derived_order, "%-10.10s", new_number_.c_str());
+        if (!ophead_rewrite(r_.h.header, o.header, o.x)) return write_failed(source_number_);
+        lp_record_write(LP_WRITE_REWRITE, 1, &o.legal, LEGAL_HEADER);
+        audit_sop_amend(0, OPHEAD_FILE, row_of(o.header));
+        if (!ophead_erase(r_.h.header, source_number_.c_str())) return write_failed(source_number_);
+        char key[OPHEAD_KEY_SIZE];
+        order_key(key, source_number_.c_str());
+        lp_record_erase(1, key, LEGAL_HEADER);
+        audit_sop_delete(0, OPHEAD_FILE);
+        if (aus_tax_) {
+            aus_head_tax(&source_, nullptr, AUS_DELETE, nullptr, 0, nullptr);
+            if (aus_head_tax_failed()) return write_failed(source_number_);
+        }
+        return true;
+    }
+
+    // The source's customer, held until the new header is made, gives the
+    // order its accounts and currency.
+    bool take_customer() {
+        opord_order& o = r_.o;
+        const std::string account = opord_text(o.header.customer, 8);
+        slcust_row customer{};
+        const int status = read_customer_locked(r_, account.c_str(), customer);
+        if (status < 0) {
+            if (status == MISSING)
+                fpopmsg("cust_not_on_file", account);
+            else
+                oi_system_error(status);
+            return false;
+        }
+        o.customer = customer;
+        std::snprintf(o.currency.code, sizeof o.currency.code, "%s", opord_text(customer.currency, 3));
+        // The source's EC trade details would follow it here; the EC records
+        // are not installed with this program.
+        return opord_convert_accounts(r_.h.customer, r_.decimals.currency_dp, o.header, customer, o.currency) != 0;
+    }
+
+    // The new header: number, dates, status and credit check, origin;
+    // written with its audit and held with lock.
+    bool write_header() {
+        opord_order& o = r_.o;
+        ophead_row& h = o.header;
+        std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", new_number_.c_str());
+        gettime();
+        set_text(h.date_entered, sysdate);
+        set_text(h.due_date, "        ");
+        set_text(h.date_required, required_.c_str());
+        set_text(h.date_received, typed_.received.empty() ? sysdate : typed_.received.c_str());
+        set_text(h.price_date, sysdate);
+        const char rule = syskey_get("OPPRICEDAT", "00")[0];
+        const char* from = rule == 'D'   ? h.date_despatched
+                           : rule == 'E' ? h.date_entered
+                           : rule == 'Q' ? h.date_required
+                           : rule == 'R' ? h.date_received
+                                         : nullptr;
+        if (from) set_text(h.price_date, opord_text(from, 8));
+        const char btb = lower(h.back_to_back[0]);
+        forward_ = btb != 'y' && btb != 'c' && datchk(required_) > r_.s.forward_limit;
+        set_text(h.status, forward_ ? "1" : "5");
+        if (h.status[0] == '5') {
+            o.credit_stop = opord_credit_check(r_, true);
+            if (o.credit_stop) set_text(h.status, "2");
+        }
+        dbi_unlock(r_.h.customer, 0);
+        value_ = h.order_discount;
+        if (!typed_.promised.empty()) set_text(h.date_promised, typed_.promised.c_str());
+        h.order_origin[0] = source_.status[0];
+        h.order_origin[1] = '\0';
+        std::snprintf(h.source_order, sizeof h.source_order, "%-10.10s", source_number_.c_str());
+        h.derived_order[0] = '\0';
+        set_text(h.acknowledgement, " ");
+        // With original orders a converted order would start at '4'; they
+        // are not installed with this program.
+
+        ophead_write(r_.h.header, h, o.x);
+        if (errcode == DUPLICATE) {
+            fpopmsg("order_just_used", new_number_);
+            return false;
+        }
+        if (errcode < 0) return write_failed(new_number_);
+        std::snprintf(o.legal.order_no, sizeof o.legal.order_no, "%-10.10s", new_number_.c_str());
+        lp_record_write(LP_WRITE_ADD, 1, &o.legal, LEGAL_HEADER);
+        audit_sop_create(OPHEAD_FILE, row_of(h));
+        dbi_unlock(r_.h.header, 0);
+        if (aus_tax_) {
+            // The source's tax registration goes with the order.
+            aus_head_tax(&h, nullptr, AUS_SET, registration_.c_str(), 0, nullptr);
+            aus_head_tax(&h, nullptr, AUS_ADD, nullptr, 0, nullptr);
+            if (aus_head_tax_failed()) return write_failed(new_number_);
+        }
+        return reread_header();
+    }
+
+    // The source's lines under the new number, each allocated as a new
+    // order's line would be; a quotation's own lines are erased.
+    bool copy_lines() {
+        const ophead_row& h = r_.o.header;
+        const bool stock = r_.s.stock_installed;
+        const char* rule = lower(h.back_to_back[0]) == 'y' || lower(h.back_to_back[0]) == 'c' ? "N" : r_.s.std_alloc;
+        const long due_day = datchk(opord_text(h.date_required, 8));
+        static long period_dates[64];
+        op_load_period_dates(period_dates);
+        const bool ship_date = syskey_yes("OPSHIPDATE", "00") != 0;
+        int after = 0;
+        for (;;) {
+            opdet_row line{};
+            opdet_x x{};
+            if (!opdet_next(r_.h.line, source_number_.c_str(), after, line, x)) {
+                if (errcode == ENDFILE || errcode == MISSING) return true;
+                oi_system_error(errcode);
+                return false;
+            }
+            const int number = opdet_line_number(line);
+            after = number;
+            char source_key[OPDET_KEY_SIZE], new_key[OPDET_KEY_SIZE];
+            order_line_key(source_key, source_number_.c_str(), number);
+            order_line_key(new_key, new_number_.c_str(), number);
+            char legal[256] = {};
+            const bool has_legal = lp_record_read(LP_READ_EQUAL, 1, source_key, 0, legal, LEGAL_LINE) != 0;
+            const double taxable = aus_tax_ ? aus_line_tax(source_key, AUS_GET, 0) : 0;
+            if (quotation_) {
+                if (!opdet_erase(r_.h.line, source_number_.c_str(), number)) return write_failed(source_number_);
+                if (has_legal) lp_record_erase(1, source_key, LEGAL_LINE);
+                if (aus_tax_) {
+                    aus_line_tax(source_key, AUS_DELETE, 0);
+                    if (aus_line_tax_failed()) return write_failed(source_number_);
+                }
+            }
+            std::memcpy(line.line_key, new_key, sizeof line.line_key - 1);
+
+            stock_row stock_rec{};
+            if (using_project("DA0650", 0) && stock && line.line_type[0] == 'P') replace_superseded(line, stock_rec);
+            const bool bundle = std::toupper(static_cast<unsigned char>(line.line_type[0])) == 'B';
+            if (!bundle || forward_) {
+                if (line.line_type[0] != 'C') {
+                    int back = 0;
+                    oi_line_stock_allocate(line, stock_rec, rule, "", r_.h.stock, r_.stock_installed_flag,
+                                           r_.decimals.qty_dp, nullptr, static_cast<int>(due_day),
+                                           static_cast<int>(r_.s.forward_limit), &back, nullptr, 0);
+                    if (back) ++back_orders_;
+                    // The line's EC trade statistics come with the EC records, not
+                    // installed with this program.
+                    if (line.line_type[0] == 'P' && stock) {
+                        op_demand_change_prompt(new_key, r_.h.stock, stock_rec, st_settings().stock_period, 1, 1,
+                                                line.ordered_qty, r_.decimals.qty_dp, r_.s.demand_update[0],
+                                                opord_text(h.date_required, 8), 0, period_dates, 0);
+                    }
+                    if (stock) dbi_unlock(r_.h.stock, 0);
+                    value_ += value_unless_b_line(&line, line.net_value);
+                }
+            } else {
+                // The explosion of bundles into back orders belongs to the
+                // bundle back orders, not installed with this program; a
+                // bundle whose quantities differ still counts as one.
+                if (std::fabs(line.sell_ordered_qty + 5e-11 - line.sell_allocated_qty) > 1e-8) {
+                    ++back_orders_;
+                    set_text(line.line_state, "B");
+                }
+            }
+            if (ship_date && line.line_type[0] != 'C' && line.line_type[0] != 'S') {
+                const std::string header_date = opord_text(h.date_required, 8);
+                const std::string line_date = opord_text(line.ship_date, 8);
+                if (line_date != header_date && datchk(header_date) >= datchk(line_date))
+                    set_text(line.ship_date, header_date.c_str());
+            }
+            // The line's discount links, transport-planning rows, order
+            // section and original-order link belong to projects not
+            // installed with this program.
+            if (!opdet_write(r_.h.line, line, x)) return write_failed(new_number_);
+            if (aus_tax_ && taxable != 0) {
+                // The line's taxable value goes with it.
+                aus_line_tax(new_key, AUS_SET, taxable);
+                aus_line_tax(new_key, AUS_ADD, 0);
+                if (aus_line_tax_failed()) return write_failed(new_number_);
+            }
+            if (has_legal) {
+                std::memcpy(legal, new_key, OPDET_KEY_SIZE - 1);
+                lp_record_write(LP_WRITE_ADD, 1, legal, LEGAL_LINE);
+            }
+            ++lines_;
+        }
+    }
+
+    // A superseded product on the line is replaced by its successor.
+    void replace_superseded(opdet_row& line, stock_row& stock_rec) {
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+        stock_x x{};
+        FXMarkColumns(8, -1);
+        if (!FileReadx(8, 1, r_.h.stock, 'D', 1, key, 1, &stock_rec, &x, 0, sizeof stock_rec, sizeof x)) return;
+        char successor[24] = "";
+        oi_supersession(stock_rec, x, r_.o.header, line, successor, r_.h.stock, 0, 0, 1, r_.s.kind.mode);
+        dbi_unlock(r_.h.stock, 0);
+    }
+
+    // The source's letter terms move to the new order. A company without
+    // the table has none to move.
+    bool move_letter_terms() {
+        const int was_open = oplttrm_file(CM_HANDLE, 0);
+        if (was_open < 0 && oplttrm_file(CM_OPEN, 1) < 0) return true;
+        const int handle = oplttrm_file(CM_HANDLE, 0);
+        char source[OP_NUMBER_SIZE];
+        std::snprintf(source, sizeof source, "%-10.10s", source_number_.c_str());
+        bool moved = true;
+        for (;;) {
+            char key[OPHEAD_KEY_SIZE + 8] = {};
+            std::memcpy(key, source, 10);
+            ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+            oplttrm_row row{};
+            oplttrm_x ext{};
+            if (!oplttrm_next(source, 1, &row, &ext)) break;
+            if (!oplttrm_update(&row, &ext, '3')) {
+                moved = write_failed(source_number_);
+                break;
+            }
+            char target[OP_NUMBER_SIZE];
+            std::snprintf(target, sizeof target, "%-10.10s", new_number_.c_str());
+            std::memcpy(row.order_number, target, sizeof row.order_number);
+            if (!oplttrm_update(&row, &ext, '1')) {
+                moved = write_failed(new_number_);
+                break;
+            }
+        }
+        if (was_open < 0) {
+            const errcode_kept kept;
+            oplttrm_file(CM_CLOSE, 0);
+        }
+        return moved;
+    }
+
+    // The texts of the source follow it to the new order.
+    bool copy_texts() {
+        // The discount repository and its schemes are not installed with
+        // this program: nothing of theirs to copy.
+        if (!using_project("DA0720", 0)) return true;
+        if (xtext_delete_by_type(XTEXT_ORDER_HEADER, new_number_.c_str()) ||
+            xtext_copy_header(XTEXT_ORDER_HEADER, new_number_.c_str(), source_number_.c_str()) ||
+            xtext_copy_lines(XTEXT_ORDER_HEADER, new_number_.c_str(), source_number_.c_str()))
+            return write_failed(new_number_);
+        if (quotation_ && xtext_delete_by_type(XTEXT_ORDER_HEADER, source_number_.c_str()))
+            return write_failed(source_number_);
+        return true;
+    }
+
+    // The customer's balance of orders grows by the conversion's value.
+    bool add_to_balance() {
+        opord_order& o = r_.o;
+        int first = 1;
+        const int status = oi_customer_balance_update(r_.h.customer, &o.customer, &o.header, &first, value_, 0,
+                                                      r_.s.stat_order ? 1 : 0);
+        dbi_unlock(r_.h.customer, 0);
+        if (status == MISSING) {
+            o.currency.code[0] = '\0';
+            return true;
+        }
+        return status >= 0;
+    }
+
+    // The new order's totals from its lines, as an existing order shows
+    // them; the customer's balance keeps the conversion's value until the
+    // order is finished.
+    bool total_up() {
+        opord_order& o = r_.o;
+        ophead_row& h = o.header;
+        opord_formats_load(r_);
+        if (!oi_calc_order_totals(r_.s.kind.mode, h, o.totals, r_.formats, r_.h.line, o.counts, r_.s.margins ? -1 : 0,
+                                  r_.s.order_discount ? -1 : 0, nullptr))
+            return write_failed(new_number_);
+        ophead_row stored{};
+        ophead_x stored_x{};
+        if (!ophead_read(r_.h.header, new_number_.c_str(), 1, stored, stored_x)) return write_failed(new_number_);
+        h.net_total = stored.net_total;
+        h.gross_total = stored.gross_total;
+        h.lines_total = stored.lines_total;
+        h.base_net_total = stored.base_net_total;
+        h.base_gross_total = stored.base_gross_total;
+        h.base_lines_total = stored.base_lines_total;
+        h.base_order_discount = stored.base_order_discount;
+        return true;
+    }
+
+    // The new header rewritten with its audit.
+    bool rewrite_header() {
+        opord_order& o = r_.o;
+        if (!ophead_rewrite(r_.h.header, o.header, o.x)) return write_failed(new_number_);
+        lp_record_write(LP_WRITE_REWRITE, 1, &o.legal, LEGAL_HEADER);
+        audit_sop_amend(0, OPHEAD_FILE, row_of(o.header));
+        dbi_unlock(r_.h.header, 0);
+        lp_record_unlock(1, LEGAL_HEADER);
+        return true;
+    }
+
+    bool reread_header() {
+        opord_order& o = r_.o;
+        if (!ophead_read(r_.h.header, new_number_.c_str(), 1, o.header, o.x)) {
+            oi_system_error(errcode);
+            return false;
+        }
+        audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
+        return true;
+    }
+
+    bool write_failed(const std::string& number) {
+        fpopmsg("write_failed", number, errcode);
+        return false;
+    }
+
+    opord_run& r_;
+    const ophead_row source_;
+    const typed_dates typed_;
+    const std::string required_;
+    const std::string source_number_;
+    const std::string new_number_;
+    const bool quotation_;
+    const bool aus_tax_ = using_project("DA0418", 0) != 0;  // supplementary tax rows of orders
+    std::string registration_;
+    bool forward_ = false;
+    double value_ = 0;
+    int back_orders_ = 0;
+    int lines_ = 0;
+};
+
+}  // namespace
+
+int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header, const slcust_row& customer,
+                           const order_currency& currency) {
+    std::snprintf(header.invoice_account, sizeof header.invoice_account, "%-8.8s", customer.invoice_account);
+    // The customer row keeps no statement or group account of its own (the
+    // header form takes them as blank too): the statement account follows
+    // the invoice account, the group reference stays the source's.
+    std::snprintf(header.statement_account, sizeof header.statement_account, "%-8.8s", "");
+    if (!*opord_text(header.invoice_account, 8))
+        std::snprintf(header.invoice_account, sizeof header.invoice_account, "%-8.8s", customer.customer);
+    if (!*opord_text(header.statement_account, 8))
+        std::snprintf(header.statement_account, sizeof header.statement_account, "%s", header.invoice_account);
+    char key[16];
+    slcust_row other{};
+    std::snprintf(key, sizeof key, "%-8.8s", header.statement_account);
+    if (ARead(customer_handle, DBI_EQUAL, key, 1, 0, &other, sizeof other) < 0) {
+        fpopmsg("stat_add_not_found", opord_text(header.statement_account, 8));
+        return 0;
+    }
+    double limit = other.credit_limit;
+    const bool ledger_check =
+        syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0));
+    if (currency.code[0] && currency.code[0] != ' ' && limit != -1 && limit != -2 &&
+        (!ledger_check || rtrim(syskey_get("SLCREDCCY", "00")) != "CUSTOMER")) {
+        const double rate = currency.rate == 0 ? 1 : currency.rate;
+        limit = pellround(currency.op[0] == '/' ? limit * rate : limit / rate, decimals);
+    }
+    header.credit_limit = limit;
+    std::snprintf(key, sizeof key, "%-8.8s", header.invoice_account);
+    if (ARead(customer_handle, DBI_EQUAL, key, 1, 0, &other, sizeof other) < 0) {
+        fpopmsg("inv_add_not_found", opord_text(header.invoice_account, 8));
+        return 0;
+    }
     return -1;
+}
+
+int opord_convert(opord_run& r) {
+    opord_order& o = r.o;
+    // What the header form held when F4 was pressed: the new order goes on
+    // from it when no conversion is made.
+    const ophead_row form_header = o.header;
+    const ophead_x form_x = o.x;
+    const opheadl_row form_legal = o.legal;
+    const slcust_row form_customer = o.customer;
+    const order_currency form_currency = o.currency;
+    const order_totals form_totals = o.totals;
+    const order_line_counts form_counts = o.counts;
+    const int form_credit_stop = o.credit_stop;
+    typed_dates typed{opord_text(form_header.date_required, 8), "", ""};
+    typed.received = opord_text(form_header.date_received, 8);
+    typed.promised = opord_text(form_header.date_promised, 8);
+    auto back_to_form = [&] {
+        dbi_unlock(r.h.header, 0);
+        dbi_unlock(r.h.customer, 0);
+        lp_record_unlock(1, LEGAL_HEADER);
+        o.header = form_header;
+        o.x = form_x;
+        o.legal = form_legal;
+        o.customer = form_customer;
+        o.currency = form_currency;
+        o.totals = form_totals;
+        o.counts = form_counts;
+        o.credit_stop = form_credit_stop;
+        closform("order_convert");
+        return -1;
+    };
+
+    openform("order_convert");
+    if (!choose_source(r)) return back_to_form();
+    const ophead_row source = o.header;
+    putfield("order_convert", "order_number", opord_text(source.order_number, 10));
+    const std::string required = date_required(r, typed, source);
+
+    conversion work(r, source, typed, required);
+    {
+        dbi_transaction txn;
+        if (txn.status() < 0) {
+            oi_system_error(txn.status());
+            return back_to_form();
+        }
+        if (!work.run()) {
+            txn.abort();
+            return back_to_form();
+        }
+        const int committed = txn.commit();
+        if (committed < 0) {
+            oi_system_error(committed);
+            return back_to_form();
+        }
+    }
+
+    // The new order goes on as an existing order, held by this run.
+    const std::string number = opord_text(o.number, 10);
+    ophead_read(r.h.header, number.c_str(), 1, o.header, o.x);
+    if (errcode < 0) opord_system_error(errcode);
+    char key[OPHEAD_KEY_SIZE];
+    order_key(key, number.c_str());
+    lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LEGAL_HEADER);
+    audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
+    closform("order_convert");
+    o.amend = -1;
+    std::snprintf(o.customer_at_arrival, sizeof o.customer_at_arrival, "%s", opord_text(o.header.customer, 8));
+    std::snprintf(o.statement_at_arrival, sizeof o.statement_at_arrival, "%s",
+                  opord_text(o.header.statement_account, 8));
+    o.btb_at_arrival = o.header.back_to_back[0];
+    o.release_at_arrival = o.x.partial_release[0];
+    // The customer's balance carries the conversion's value already.
+    o.value_before = work.value();
+    r.back_order_count = work.back_orders();
+    r.line_count = work.lines();
+    op_status_text("main", o.header.status, r.s.kind.mode, o.header.hold);
+    return 0;
+}
+
+opord_next opord_finish_converted(opord_run& r) {
+    opord_order& o = r.o;
+    const std::string account = opord_text(o.header.customer, 8);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
+    slcust_row customer{};
+    slcust_x customer_x{};
+    FXMarkColumns(CUSTOMER_FILE, -1);
+    if (!FileReadx(CUSTOMER_FILE, 1, r.h.customer, 'D', 1, key, 0, &customer, &customer_x, 0, sizeof customer,
+                   sizeof customer_x)) {
+        fpopmsg("cust_not_on_file", account);
+        return opord_next::header;
+    }
+    o.customer = customer;
+    o.customer_x = customer_x;
+    dbi_transaction txn;
+    if (txn.status() < 0) opord_system_error(txn.status());
+    const std::string number = opord_text(o.header.order_number, 10);
+    row_lock_policy policy;
+    policy.popup = "order_locked";
+    policy.popup_text = number.c_str();
+    policy.clerk_waits = true;
+    const int status = wait_for_row_lock(
+        [&] {
+            ophead_read(r.h.header, number.c_str(), 1, o.header, o.x);
+            return errcode;
+        },
+        policy);
+    if (status < 0) opord_system_error(status);
+    char header_key[OPHEAD_KEY_SIZE];
+    order_key(header_key, number.c_str());
+    lp_record_read(LP_READ_EQUAL, 1, header_key, 1, &o.legal, LEGAL_HEADER);
+    audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
+    return opord_finish(r, txn);
 }

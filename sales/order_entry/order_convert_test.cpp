@@ -1,1 +1,542 @@
-// Placeholder: the tests come with the unit.
+// The conversion of a standard order or quotation into a new sales order
+// (F4 on the header form of a new order), driven through the real vestrad
+// bundle under the script driver, with the rows it leaves read back.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <cstring>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/build_paths.h"
+#include "platform/base/globals.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "sales/order_entry/order_entry_test_support.h"
+#include "common/australian_tax/australian_tax.h"
+#include "common/extended_texts/extended_texts.h"
+#include "common/payment_terms/payment_tables.h"
+#include "records/lists/linked_list.h"
+#include "tables/payment_terms.h"
+#include "tables/stock.h"
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A line of a source order.
+struct source_line {
+    int number;
+    char type;               // 'P' product, 'S' service, 'C' comment
+    const char* product;
+    double qty;
+    double value;            // net value
+    const char* warehouse = "01";
+};
+
+void add_lines(const char* order, const std::vector<source_line>& lines) {
+    const int h = FileOpen(OPDET_FILE, 1);
+    ASSERT_GE(h, 0);
+    for (const source_line& l : lines) {
+        opdet_row row{};
+        opdet_x x{};
+        ASSERT_EQ(opdet_new_line(row, x, order, l.number, "EACH"), 0);
+        row.line_type[0] = l.type;
+        std::snprintf(row.warehouse, sizeof row.warehouse, "%-2.2s", l.warehouse);
+        std::snprintf(row.product, sizeof row.product, "%s", l.product);
+        row.ordered_qty = row.sell_ordered_qty = l.qty;
+        row.net_value = l.value;
+        row.net_price = l.qty ? l.value / l.qty : 0;
+        EXPECT_TRUE(opdet_write(h, row, x)) << order << " " << errcode;
+    }
+}
+
+// The stock record of warehouse 01 and product.
+stock_row stock_of(const char* product) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", product);
+    stock_row row{};
+    const int h = FileOpen(8, 1);
+    EXPECT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << key;
+    return row;
+}
+
+// From the number screen: the new number, F4 on its header form (after
+// header_keys), the source chosen on "order_convert" and answers to the
+// questions of the conversion.
+std::string convert(const std::string& number, const std::string& source, const std::string& header_keys = "",
+                    const std::string& answers = "") {
+    return "=" + number + "\nF9\n" + header_keys + "F4\n=" + source + "\nF9\n" + answers;
+}
+
+// F1 on the header form after a conversion finishes the order and comes
+// back to the number screen; F1 there ends the run.
+const std::string FINISH = "F1\nF9\n";
+const std::string LEAVE = "F1\n";
+
+class OrderConvert : public ::testing::Test {
+protected:
+    void SetUp() override {
+        co_.add_customer({"C001", "SMITH", "", -2, 100.0});
+        co_.add_customer({"C002", "JONES", "", -2, 0.0});
+    }
+    opord_company co_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- a quotation is consumed
+
+TEST_F(OrderConvert, QuotationBecomesTheNewOrderAndIsErased) {
+    co_.add_order("000050", 'Q', "C001", "N", "20/01/24", 70.0);
+    add_lines("000050", {{1, 'P', "PROD1", 5, 50.0}, {2, 'C', "", 0, 0}, {3, 'S', "SERV", 1, 20.0}});
+    const opord_run_result r = co_.run("", convert("A100", "000050") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const auto h = co_.order("A100");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(h->status[0], '5');
+    EXPECT_EQ(h->order_origin[0], 'Q');
+    EXPECT_EQ(row_text(h->source_order), "000050");
+    EXPECT_EQ(row_text(h->derived_order), "");
+    EXPECT_EQ(row_text(h->customer), "C001");
+    EXPECT_EQ(row_text(h->date_required), "20/01/24");
+    EXPECT_EQ(row_text(h->date_entered), "15/01/24");
+    EXPECT_EQ(row_text(h->invoice_account), "C001");
+    EXPECT_EQ(row_text(h->statement_account), "C001");
+    EXPECT_DOUBLE_EQ(h->net_total, 70.0) << "totalled from the new order's lines";
+    EXPECT_FALSE(co_.order("000050")) << "the quotation is consumed";
+    EXPECT_TRUE(co_.lines("000050").empty());
+    const auto lines = co_.lines("A100");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(row_text(lines[0].line_key), "A100         1");
+    EXPECT_EQ(lines[0].allocated_qty, 5);
+    EXPECT_EQ(lines[1].line_type[0], 'C');
+    EXPECT_EQ(lines[1].allocated_qty, 0) << "a comment line is not allocated";
+    EXPECT_EQ(lines[2].allocated_qty, 1);
+    EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 170.0) << "the balance grows by the conversion's value";
+}
+
+// ---------------------------------------------------------------- a standard order stays
+
+TEST_F(OrderConvert, StandardOrderConvertedTwiceGivesTwoOrdersAndStays) {
+    co_.add_order("S001", 'S', "C002", "N", "20/01/24", 30.0);
+    add_lines("S001", {{1, 'P', "PROD1", 3, 30.0}});
+    const opord_run_result r =
+        co_.run("", convert("A101", "S001") + FINISH + convert("A102", "S001") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    for (const char* number : {"A101", "A102"}) {
+        const auto h = co_.order(number);
+        ASSERT_TRUE(h) << number << r.transcript;
+        EXPECT_EQ(h->order_origin[0], 'S') << number;
+        EXPECT_EQ(row_text(h->source_order), "S001") << number;
+        EXPECT_EQ(h->status[0], '5') << number;
+        ASSERT_EQ(co_.lines(number).size(), 1u) << number;
+        EXPECT_EQ(co_.lines(number)[0].ordered_qty, 3) << number;
+    }
+    const auto source = co_.order("S001");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->status[0], 'S');
+    EXPECT_EQ(row_text(source->derived_order), "");
+    ASSERT_EQ(co_.lines("S001").size(), 1u);
+    EXPECT_EQ(co_.lines("S001")[0].allocated_qty, 0) << "the standard order's line is left as it was";
+    EXPECT_DOUBLE_EQ(co_.customer("C002")->balance, 60.0);
+}
+
+// ---------------------------------------------------------------- the date required
+
+TEST_F(OrderConvert, DateRequiredOfTheNewOrder) {
+    const struct {
+        const char* name;
+        const char* source_date;
+        const char* header_keys;  // typed on the header form before F4
+        const char* answer;       // to "standard_order_date", when asked
+        const char* expected;
+    } cases[] = {
+        {"source in the future", "20/01/24", "", "", "20/01/24"},
+        {"source today", "15/01/24", "", "", "15/01/24"},
+        {"past, F9 keeps it", "10/01/24", "", "F9\n", "10/01/24"},
+        {"past, F1 takes the typed date", "10/01/24", "", "F1\n", "15/01/24"},
+        {"past, another key too", "10/01/24", "TAB\n=12/01/24\n", "ENTER\n", "12/01/24"},
+        {"typed after today wins", "20/01/24", "TAB\n=25/01/24\n", "", "25/01/24"},
+        {"typed after today wins over a past one", "10/01/24", "TAB\n=18/01/24\n", "", "18/01/24"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string source = "Q" + std::to_string(++n);
+        const std::string target = "B" + std::to_string(n);
+        co_.add_order(source.c_str(), 'Q', "C001", "N", c.source_date);
+        const opord_run_result r = co_.run("", convert(target, source, c.header_keys, c.answer) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "POPLIST"), *c.answer != '\0') << c.name << r.transcript;
+        if (*c.answer) EXPECT_TRUE(has(r.transcript, "in the past")) << c.name;
+        const auto h = co_.order(target.c_str());
+        ASSERT_TRUE(h) << c.name << r.transcript;
+        EXPECT_EQ(row_text(h->date_required), c.expected) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- refusals and failures
+
+TEST_F(OrderConvert, SourceRefusalsReadTheNumberAgainAndWriteNothing) {
+    co_.add_order("000060", '5', "C001");
+    co_.add_order("000061", 'Q', "C001");
+    // Another user holds the quotation 000061.
+    const int h = FileOpen(OPHEAD_FILE, 1);
+    ophead_row held{};
+    ophead_x held_x{};
+    ASSERT_TRUE(ophead_read(h, "000061", 1, held, held_x));
+    const opord_run_result r = co_.run(
+        "", "=A103\nF9\nF4\n=NOSUCH\nF9\nENTER\n=000060\nF9\nENTER\n=000061\nF9\nENTER\nF1\nF1\n" + LEAVE);
+    dbi_unlock(h, 0);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP not_on_file (\"NOSUCH\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP not_std_or_quote (\"000060\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_locked (\"000061\")")) << r.transcript;
+    EXPECT_FALSE(co_.order("A103"));
+    EXPECT_EQ(co_.order("000061")->status[0], 'Q');
+    EXPECT_EQ(co_.order("000060")->status[0], '5');
+}
+
+TEST_F(OrderConvert, FailureAfterTheQuotationStepLeavesTheQuotation) {
+    // A customer whose invoice account is missing.
+    co_.add_customer({"C003", "BROWN"});
+    {
+        const int h = FileOpen(18, 1);
+        char key[16] = "C003    ";
+        slcust_row row{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0);
+        std::snprintf(row.invoice_account, sizeof row.invoice_account, "%-8.8s", "NOPE");
+        ASSERT_GE(ARewrite(h, &row, sizeof row, 0), 0);
+    }
+    const struct {
+        const char* customer;
+        const char* popup;
+    } cases[] = {{"GONE", "POPUP cust_not_on_file (\"GONE\")"}, {"C003", "POPUP stat_add_not_found (\"NOPE\")"}};
+    for (const auto& c : cases) {
+        const std::string source = std::string("Q") + c.customer;
+        co_.add_order(source.c_str(), 'Q', c.customer, "N", "20/01/24", 10.0);
+        add_lines(source.c_str(), {{1, 'P', "PROD1", 1, 10.0}, {2, 'C', "", 0, 0}});
+        const opord_run_result r = co_.run("", convert("A104", source) + "ENTER\nF1\nF1\n" + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.customer << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.popup)) << c.customer << r.transcript;
+        const auto q = co_.order(source.c_str());
+        ASSERT_TRUE(q) << c.customer << " the quotation stays";
+        EXPECT_EQ(q->status[0], 'Q');
+        EXPECT_EQ(row_text(q->derived_order), "") << c.customer;
+        EXPECT_EQ(co_.lines(source.c_str()).size(), 2u) << c.customer;
+        EXPECT_FALSE(co_.order("A104")) << c.customer;
+        EXPECT_TRUE(co_.lines("A104").empty()) << c.customer;
+    }
+}
+
+// ---------------------------------------------------------------- allocation
+
+TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("OPSTDALL", "A");
+    co_.set_key("OPPOBACK", "YES");
+    co_.set_key("OPINDEMAND", "NOUPDATE");
+    co_.add_warehouse("01");
+    const struct {
+        const char* flag;
+        double allocated;
+        char state;
+        double stock_allocated;
+        double stock_back_ordered;
+        const char* finish;  // a 'c' order with a line on back order is offered the back order: F1 declines
+    } cases[] = {{"N", 5, ' ', 5, 0, ""}, {"y", 0, 'B', 0, 5, ""}, {"c", 0, 'B', 0, 5, "F1\n"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string product = "PROD" + std::to_string(++n);
+        co_.add_priced_product("01", product.c_str(), 10.0);
+        const std::string source = "Q" + std::to_string(n);
+        const std::string target = "B" + std::to_string(n);
+        co_.add_order(source.c_str(), 'Q', "C001", c.flag, "20/01/24", 50.0);
+        add_lines(source.c_str(), {{1, 'P', product.c_str(), 5, 50.0}, {2, 'C', "", 0, 0}});
+        // Held on the finish menu (F1, then F9 on the question): no
+        // back-to-back orders are raised.
+        const opord_run_result r = co_.run("", convert(target, source) + "F1\n" + c.finish + "F1\nF9\n" + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.flag << r.transcript << r.err;
+        const auto lines = co_.lines(target.c_str());
+        ASSERT_EQ(lines.size(), 2u) << c.flag << r.transcript;
+        EXPECT_EQ(lines[0].allocated_qty, c.allocated) << c.flag;
+        EXPECT_EQ(lines[0].line_state[0] == 'B' ? 'B' : ' ', c.state) << c.flag;
+        EXPECT_EQ(lines[1].allocated_qty, 0) << c.flag << " comment line";
+        const stock_row stock = stock_of(product.c_str());
+        EXPECT_EQ(stock.allocated_qty, c.stock_allocated) << c.flag;
+        EXPECT_EQ(stock.back_order_qty, c.stock_back_ordered) << c.flag;
+        EXPECT_EQ(row_text(co_.order(target.c_str())->back_to_back), c.flag) << c.flag;
+        EXPECT_EQ(co_.order(target.c_str())->hold[0], 'H') << c.flag;
+    }
+}
+
+// ---------------------------------------------------------------- a conversion cut off
+
+TEST_F(OrderConvert, KilledMidwayLeavesEverythingAsBeforeAndRunsAgain) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("OPSTDALL", "A");
+    co_.set_key("OPINDEMAND", "ASK");
+    co_.add_warehouse("01");
+    co_.add_priced_product("01", "PROD1", 10.0);
+    co_.add_priced_product("01", "PROD2", 10.0);
+    co_.add_order("000070", 'Q', "C001", "N", "20/01/24", 80.0);
+    add_lines("000070", {{1, 'P', "PROD1", 5, 50.0}, {2, 'P', "PROD2", 3, 30.0}});
+    {
+        // The demand question of the first line comes after the quotation
+        // was erased, the new header written and the first line allocated.
+        terminal_pane pane(tmux, co_.dir());
+        ASSERT_TRUE(pane.start(co_.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
+        ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+        pane.type("A200");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F4 Convert")) << pane.screen();
+        pane.keys({"F4"});
+        ASSERT_TRUE(pane.wait_for("Standard order or quotation")) << pane.screen();
+        pane.type("000070");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("Change the demand of")) << pane.screen();
+        const int pid = pane.program_pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        ASSERT_NE(pane.status(), "exit=0\n");
+    }
+    const auto q = co_.order("000070");
+    ASSERT_TRUE(q) << "the quotation stays";
+    EXPECT_EQ(row_text(q->derived_order), "");
+    EXPECT_EQ(co_.lines("000070").size(), 2u);
+    EXPECT_FALSE(co_.order("A200"));
+    EXPECT_TRUE(co_.lines("A200").empty());
+    EXPECT_EQ(stock_of("PROD1").allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 100.0);
+
+    // Run again, the demand left as it is for both lines.
+    const opord_run_result r = co_.run("", convert("A200", "000070", "", "F8\nF8\n") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co_.order("000070"));
+    ASSERT_TRUE(co_.order("A200"));
+    ASSERT_EQ(co_.lines("A200").size(), 2u);
+    EXPECT_EQ(stock_of("PROD1").allocated_qty, 5);
+    EXPECT_EQ(stock_of("PROD2").allocated_qty, 3);
+    EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 180.0);
+}
+
+// ---------------------------------------------------------------- status and dates of the new header
+
+TEST_F(OrderConvert, NewOrderStatusFromForwardLimitAndCreditCheck) {
+    // A customer on stop: the credit check stops the order.
+    co_.add_customer({"C004", "GREEN", "", -1, 0.0});
+    const struct {
+        const char* name;
+        const char* customer;
+        const char* flag;
+        const char* date_required;
+        char status;
+    } cases[] = {
+        {"current order", "C001", "N", "20/01/24", '5'},
+        {"beyond the forward limit", "C001", "N", "30/01/24", '1'},
+        {"back-to-back is never forward", "C001", "y", "30/01/24", '5'},
+        {"credit stopped", "C004", "N", "20/01/24", '2'},
+    };
+    co_.set_key("OPPOBACK", "YES");
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string source = "S" + std::to_string(++n);
+        const std::string target = "C" + std::to_string(n);
+        co_.add_order(source.c_str(), 'S', c.customer, c.flag, c.date_required);
+        const opord_run_result r = co_.run("", convert(target, source) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
+        const auto h = co_.order(target.c_str());
+        ASSERT_TRUE(h) << c.name << r.transcript;
+        EXPECT_EQ(h->status[0], c.status) << c.name;
+    }
+}
+
+TEST_F(OrderConvert, DatePromisedAndReceivedTypedOnTheHeaderReplaceTheSources) {
+    const struct {
+        const char* name;
+        const char* header_keys;
+        const char* promised;
+        const char* received;
+    } cases[] = {
+        {"nothing typed", "", "22/01/24", "15/01/24"},
+        {"promised typed", "TAB\nTAB\n=23/01/24\n", "23/01/24", "15/01/24"},
+        {"received typed", "=14/01/24\n", "22/01/24", "14/01/24"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string source = "P" + std::to_string(++n);
+        const std::string target = "D" + std::to_string(n);
+        co_.add_order(source.c_str(), 'Q', "C001", "N", "20/01/24", 0, "22/01/24");
+        const opord_run_result r = co_.run("", convert(target, source, c.header_keys) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
+        const auto h = co_.order(target.c_str());
+        ASSERT_TRUE(h) << c.name << r.transcript;
+        EXPECT_EQ(row_text(h->date_promised), c.promised) << c.name;
+        EXPECT_EQ(row_text(h->date_received), c.received) << c.name;
+    }
+}
+
+TEST_F(OrderConvert, LetterTermsMoveToTheNewOrder) {
+    co_.add_order("000080", 'Q', "C001", "N", "20/01/24");
+    ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
+    for (const char* sequence : {"001", "002"}) {
+        oplttrm_row row{};
+        std::memcpy(row.order_number, "000080    ", 10);
+        std::memcpy(row.sequence, sequence, 3);
+        std::memcpy(row.terms, "T30 ", 4);
+        row.apportion = 50;
+        ASSERT_TRUE(oplttrm_update(&row, nullptr, '1')) << errcode;
+    }
+    oplttrm_file(CM_CLOSE, 0);
+    const opord_run_result r = co_.run("", convert("A105", "000080") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
+    for (const char* sequence : {"001", "002"}) {
+        oplttrm_row row{};
+        EXPECT_TRUE(oplttrm_read((std::string("A105      ") + sequence).c_str(), 0, &row, nullptr)) << sequence;
+        EXPECT_EQ(row.apportion, 50) << sequence;
+        EXPECT_FALSE(oplttrm_read((std::string("000080    ") + sequence).c_str(), 0, &row, nullptr)) << sequence;
+    }
+    oplttrm_file(CM_CLOSE, 0);
+}
+
+// ---------------------------------------------------------------- F1 after a conversion
+
+TEST_F(OrderConvert, CustomerGoneBeforeF1SendsTheClerkBackToTheHeader) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    co_.add_order("000090", 'S', "C002", "N", "20/01/24");
+    terminal_pane pane(tmux, co_.dir());
+    ASSERT_TRUE(pane.start(co_.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.type("A300");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Convert")) << pane.screen();
+    pane.keys({"F4"});
+    ASSERT_TRUE(pane.wait_for("Standard order or quotation")) << pane.screen();
+    pane.type("000090");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F5")) << pane.screen();
+    {
+        // Another user removes the customer.
+        const int h = FileOpen(18, 1);
+        char key[16] = "C002    ";
+        slcust_row row{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0);
+        ASSERT_GE(AErase(h), 0);
+    }
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Customer C002 is not on file")) << pane.screen();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("F5")) << pane.screen();
+    co_.add_customer({"C002", "JONES"});
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F1 Hold  F9 Accept")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    const auto h = co_.order("A300");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->status[0], '5');
+    EXPECT_EQ(h->hold[0], ' ');
+    EXPECT_EQ(co_.order("000090")->status[0], 'S');
+}
+
+// ---------------------------------------------------------------- what hangs on the source
+
+namespace {
+
+// The texts of a document of the type as "print code|text" lines.
+std::vector<std::string> texts(int type, const char* key) {
+    ll_list list{};
+    xtext_list_init(&list);
+    std::vector<std::string> out;
+    if (xtext_load(type, &list, key, nullptr) == 0) {
+        xtext_line line{};
+        for (int n = 1; ll_read0_nth(&list, n, &line); ++n) out.push_back(std::string(line.prin) + "|" + line.text);
+    }
+    ll_destroy(&list);
+    return out;
+}
+
+void save_texts(int type, const char* key, const std::vector<std::string>& lines) {
+    ll_list list{};
+    xtext_list_init(&list);
+    for (const std::string& t : lines) {
+        xtext_line line{};
+        std::snprintf(line.prin, sizeof line.prin, "di");
+        std::snprintf(line.text, sizeof line.text, "%s", t.c_str());
+        ll_write(&list, &line);
+    }
+    ASSERT_EQ(xtext_save(type, &list, key, 0), 0) << key;
+    ll_destroy(&list);
+}
+
+}  // namespace
+
+TEST_F(OrderConvert, TextsAndTaxRowsFollowTheSource) {
+    std::ofstream(co_.dir() / "oe" / "projects") << "DA0720\nDA0418\n";
+    // Numbers of ten characters: the text tables key a line's texts by the
+    // order number right-aligned, its line by the number left-aligned.
+    const struct {
+        const char* source;
+        char status;
+        const char* target;
+        bool source_keeps;
+    } cases[] = {{"Q000000100", 'Q', "A000000110", false}, {"S000000100", 'S', "A000000111", true}};
+    for (const auto& c : cases) {
+        co_.add_order(c.source, c.status, "C001", "N", "20/01/24");
+        add_lines(c.source, {{1, 'S', "SERV", 1, 10.0}});
+        char line_key[OPDET_KEY_SIZE];
+        order_line_key(line_key, c.source, 1);
+        save_texts(XTEXT_ORDER_HEADER, c.source, {"Header text"});
+        save_texts(XTEXT_ORDER_LINE, line_key, {"Line text"});
+        aus_head_tax(nullptr, c.source, AUS_SET, "REG-1", 0, nullptr);
+        aus_head_tax(nullptr, c.source, AUS_SAVE, nullptr, 0, nullptr);
+        aus_line_tax(line_key, AUS_SET, 12.5);
+        aus_line_tax(line_key, AUS_SAVE, 0);
+        ASSERT_FALSE(aus_line_tax_failed());
+
+        const opord_run_result r = co_.run("", convert(c.target, c.source) + FINISH + LEAVE);
+        ASSERT_EQ(r.status, 0) << c.source << r.transcript << r.err;
+        char new_line_key[OPDET_KEY_SIZE];
+        order_line_key(new_line_key, c.target, 1);
+        EXPECT_EQ(texts(XTEXT_ORDER_HEADER, c.target), std::vector<std::string>{"di|Header text"}) << c.source;
+        EXPECT_EQ(texts(XTEXT_ORDER_LINE, new_line_key), std::vector<std::string>{"di|Line text"}) << c.source;
+        EXPECT_EQ(texts(XTEXT_ORDER_HEADER, c.source).empty(), !c.source_keeps) << c.source;
+        EXPECT_EQ(texts(XTEXT_ORDER_LINE, line_key).empty(), !c.source_keeps) << c.source;
+        EXPECT_EQ(row_text(aus_head_tax(nullptr, c.target, AUS_GET, nullptr, 0, nullptr), 17), "REG-1") << c.source;
+        EXPECT_EQ(aus_line_tax(new_line_key, AUS_GET, 0), 12.5) << c.source;
+        EXPECT_EQ(row_text(aus_head_tax(nullptr, c.source, AUS_GET, nullptr, 0, nullptr), 17).empty(),
+                  !c.source_keeps)
+            << c.source;
+    }
+}
+
+TEST_F(OrderConvert, AfterAFailedConversionTheNewOrderIsEnteredAsUsual) {
+    co_.add_order("QGONE", 'Q', "GONE", "N", "20/01/24", 10.0);
+    add_lines("QGONE", {{1, 'S', "SERV", 1, 10.0}});
+    // The failure's pop-up, then the customer typed on the header form,
+    // both groups of details, no lines, and the order accepted.
+    const opord_run_result r = co_.run(
+        "", convert("A120", "QGONE") + "ENTER\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\nF9\n" + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP cust_not_on_file (\"GONE\")")) << r.transcript;
+    const auto h = co_.order("A120");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(row_text(h->customer), "C002");
+    EXPECT_EQ(h->status[0], '5');
+    EXPECT_EQ(row_text(h->order_origin), "");
+    EXPECT_EQ(row_text(h->source_order), "");
+    EXPECT_TRUE(co_.lines("A120").empty());
+    EXPECT_TRUE(co_.order("QGONE"));
+}

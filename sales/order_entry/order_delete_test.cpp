@@ -1,1 +1,490 @@
-// Placeholder: the tests come with the unit.
+// The deletion of an order (F5 on its header form), driven through the
+// real vestrad under the script driver: what goes, what stays, the stock
+// given back, the refusals, and the deletion that must leave everything as
+// it was when it fails or is killed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/order_records/order_records.h"
+#include "common/order_xref/order_xref.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "sales/order_entry/order_entry_test_support.h"
+#include "tables/cost_helpers.h"
+#include "tables/order_picking.h"
+#include "tables/stock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int STOCK_FILE = 8;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string stock_key_text(const char* warehouse, const char* product) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
+    return key;
+}
+
+// The stock figures an order line moves.
+struct figures {
+    double allocated;
+    double back;
+    double forward;
+    bool operator==(const figures&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const figures& f) {
+    return out << "allocated " << f.allocated << " back " << f.back << " forward " << f.forward;
+}
+
+// Writes the stock row of the product in warehouse W1 with 50 in stock.
+void put_stock(const char* product, const figures& f) {
+    const std::string key = stock_key_text("W1", product);
+    stock_row row{};
+    std::memcpy(row.warehouse, key.data(), 2);
+    std::snprintf(row.product, sizeof row.product, "%-20.20s", product);
+    field_set(row.description, "Deleted order product");
+    row.units = 50;
+    row.allocated_qty = f.allocated;
+    row.back_order_qty = f.back;
+    row.forward_order_qty = f.forward;
+    const int h = FileOpen(STOCK_FILE, 1);
+    ASSERT_GE(h, 0);
+    char k[40];
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    stock_row old{};
+    if (ARead(h, DBI_EQUAL, k, 1, 1, &old, sizeof old) >= 0)
+        ASSERT_GE(ARewrite(h, &row, sizeof row, 0), 0);
+    else
+        ASSERT_GE(AWrite(h, &row, sizeof row, 0), 0);
+    dbi_unlock(h, 0);
+}
+
+figures stock_of(const char* product) {
+    const int h = FileOpen(STOCK_FILE, 1);
+    char k[40];
+    std::snprintf(k, sizeof k, "%s", stock_key_text("W1", product).c_str());
+    stock_row row{};
+    if (ARead(h, DBI_EQUAL, k, 1, 0, &row, sizeof row) < 0) return {-1, -1, -1};
+    return {row.allocated_qty, row.back_order_qty, row.forward_order_qty};
+}
+
+// A product line of the order in warehouse W1: ordered, allocated and
+// despatched quantities and its state ('B' back order, 'D', 'P').
+void put_line(const char* number, int line, const char* product, double ordered, double allocated,
+              double despatched = 0, char state = ' ') {
+    opdet_row row{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_new_line(row, x, number, line, "EACH"), 0);
+    row.line_type[0] = 'P';
+    field_set(row.warehouse, "W1");
+    std::snprintf(row.product, sizeof row.product, "%-20.20s", product);
+    row.ordered_qty = ordered;
+    row.allocated_qty = allocated;
+    row.despatched_qty = despatched;
+    row.line_state[0] = state;
+    const int h = FileOpen(OPDET_FILE, 1);
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(opdet_write(h, row, x)) << number << " " << errcode;
+}
+
+// Every file under the company's folder that holds text, read whole: the
+// run log among them.
+std::string log_text(const opord_company& co) {
+    std::string all;
+    for (const auto& e : fs::recursive_directory_iterator(co.dir()))
+        if (e.is_regular_file() && e.path().filename().string().find("log") != std::string::npos)
+            all += read_file(e.path());
+    return all;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The log lines of the deletion of the order: its number and today.
+size_t deletion_lines(const opord_company& co, const std::string& number) {
+    size_t n = 0;
+    std::istringstream in(log_text(co));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Order " + number + " ", 0) == 0 && has(line, " deleted on 15/01/24")) ++n;
+    return n;
+}
+
+// The picking-list row of the order's first line, status blank.
+std::string pick_path(const opord_company& co) {
+    std::string dir = co.key("OPFILESDD");
+    if (dir == "<missing>") dir = "";
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + "oppick.m";
+}
+
+void put_pick(const opord_company& co, const char* number) {
+    const int h = dbi_open(pick_path(co).c_str(), 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    oppick_row row{};
+    field_set(row.list_number, "000001");
+    char ref[20];
+    std::snprintf(ref, sizeof ref, "%-10.10s%4d", number, 1);
+    field_set(row.line_ref, ref);
+    row.row_status[0] = ' ';
+    ASSERT_GE(dbi_write(h, &row, sizeof row, 0), 0);
+    dbi_close(h, 0);
+}
+
+// The status of the order's picking-list row.
+char pick_status(const opord_company& co) {
+    const int h = dbi_open(pick_path(co).c_str(), 0, 0, 0);
+    oppick_row row{};
+    char k[64] = {};
+    const bool found = h >= 0 && dbi_read(h, DBI_FIRST, k, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? row.row_status[0] : '?';
+}
+
+void install_projects(const opord_company& co, const char* lines) {
+    std::ofstream(co.dir() / "oe" / "projects") << lines;
+}
+
+// The company of the tests: stock control, customer C001 with a balance
+// of 500, warehouse W1, products SHIRT and SKIRT with stock figures that
+// other orders hold too.
+struct deletion_company : opord_company {
+    deletion_company() {
+        set_key("ST_INSTAL", "YES");
+        set_key("OPINDEMAND", "NOUPDATE");
+        add_customer({"C001", "SMITH", "", -2, 500});
+        add_warehouse("W1");
+        put_stock("SHIRT", {10, 3, 0});
+        put_stock("SKIRT", {7, 0, 0});
+    }
+    // Order number at status with its value 120: SHIRT 5 ordered, 4
+    // allocated, 1 on back order; SKIRT 2 allocated.
+    void allocated_order(const char* number, char status) {
+        add_order(number, status, "C001", "N", "15/01/24", 120);
+        put_line(number, 1, "SHIRT", 5, 4, 0, 'B');
+        put_line(number, 2, "SKIRT", 2, 2);
+    }
+    double balance() const { return customer("C001")->balance; }
+};
+
+// The keys from the number screen to the confirmation of the deletion.
+std::string delete_keys(const std::string& number, const std::string& answer = "F9\n") {
+    return "=" + number + "\nF9\nF5\n" + answer;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- deletions
+
+TEST(OrderDeletion, DeletedOrderGivesBackItsStockAndLeavesALogLine) {
+    const struct {
+        const char* name;
+        const char* parameter;
+        char status;
+        bool mark_deleted;   // OPMARKDEL YES
+        bool deferred;       // DA0651: the stock changes go to the deferred list
+        bool stock_back;     // the lines' stock is given back
+        double balance;      // the customer's balance afterwards
+    } cases[] = {
+        {"sales order", "", '5', false, false, true, 380},
+        {"sales order, deferred stock changes", "", '5', false, true, true, 380},
+        {"sales order marked deleted", "", '5', true, false, true, 380},
+        {"sales order marked deleted, deferred", "", '5', true, true, true, 380},
+        {"despatch note sent, nothing despatched", "", '6', false, false, true, 380},
+        {"standard order", "S", 'S', false, false, false, 500},
+        {"quotation", "Q", 'Q', false, false, false, 500},
+    };
+    for (const auto& c : cases) {
+        deletion_company co;
+        if (c.mark_deleted) co.set_key("OPMARKDEL", "YES");
+        if (c.deferred) install_projects(co, "DA0651\n");
+        co.allocated_order("D1", c.status);
+        put_pick(co, "D1");
+        const opord_run_result r = co.run(c.parameter, delete_keys("D1") + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "CONFIRM confirm_delete")) << c.name << r.transcript;
+        // Back at the number screen, which F1 leaves.
+        EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << c.name << r.transcript;
+
+        const auto header = co.order("D1");
+        if (c.mark_deleted) {
+            ASSERT_TRUE(header.has_value()) << c.name;
+            EXPECT_EQ(header->status[0], '9') << c.name;
+            EXPECT_EQ(co.lines("D1").size(), 2u) << c.name;
+        } else {
+            EXPECT_FALSE(header.has_value()) << c.name;
+            EXPECT_TRUE(co.lines("D1").empty()) << c.name;
+        }
+        if (c.stock_back) {
+            EXPECT_EQ(stock_of("SHIRT"), (figures{6, 2, 0})) << c.name;
+            EXPECT_EQ(stock_of("SKIRT"), (figures{5, 0, 0})) << c.name;
+        } else {
+            EXPECT_EQ(stock_of("SHIRT"), (figures{10, 3, 0})) << c.name;
+            EXPECT_EQ(stock_of("SKIRT"), (figures{7, 0, 0})) << c.name;
+        }
+        EXPECT_DOUBLE_EQ(co.balance(), c.balance) << c.name;
+        // A sales order's picking lists are cancelled.
+        EXPECT_EQ(pick_status(co), c.stock_back ? 'X' : ' ') << c.name;
+        EXPECT_EQ(deletion_lines(co, "D1"), 1u) << c.name << log_text(co);
+    }
+}
+
+TEST(OrderDeletion, ForwardOrderGivesBackItsForwardQuantities) {
+    deletion_company co;
+    put_stock("SHIRT", {0, 0, 9});
+    co.add_order("F1", '1', "C001", "N", "15/06/24", 0);
+    put_line("F1", 1, "SHIRT", 5, 0);
+    const opord_run_result r = co.run("", delete_keys("F1") + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("F1").has_value());
+    EXPECT_EQ(stock_of("SHIRT"), (figures{0, 0, 4}));
+}
+
+// Only a sales order asks how its demand changes; the answer moves the
+// demand of the products or leaves it.
+TEST(OrderDeletion, DemandQuestionOnlyForSalesOrders) {
+    const struct {
+        const char* parameter;
+        char status;
+        bool asked;
+    } cases[] = {{"", '5', true}, {"S", 'S', false}, {"Q", 'Q', false}};
+    for (const auto& c : cases) {
+        deletion_company co;
+        co.set_key("OPINDEMAND", "ASK");
+        co.allocated_order("D2", c.status);
+        // A question the program does not ask leaves its key unused.
+        const opord_run_result r = co.run(c.parameter, delete_keys("D2") + (c.asked ? "F8\n" : "") + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.parameter << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "Update the demand of this product?"), c.asked) << c.parameter << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << c.parameter << r.transcript;
+        EXPECT_FALSE(co.order("D2").has_value()) << c.parameter;
+    }
+}
+
+// With line histories in use the history rows of the order's lines go with
+// them; another order whose number begins the same keeps its rows. An
+// order only marked deleted keeps its lines and their histories.
+TEST(OrderDeletion, LineHistoriesGoWithTheLines) {
+    for (const bool mark_deleted : {false, true}) {
+        deletion_company co;
+        install_projects(co, "DA0619\n");
+        if (mark_deleted) co.set_key("OPMARKDEL", "YES");
+        co.allocated_order("H1", '5');
+        co.allocated_order("H10", '5');
+        const int h = FileOpen(626, 1);
+        ASSERT_GE(h, 0);
+        for (const char* key : {"H1           1", "H1           2", "H10          1"}) {
+            opdeth_row row{};
+            field_set(row.link_key, key);
+            field_set(row.line_key, key);
+            ASSERT_GE(AWrite(h, &row, sizeof row, 0), 0) << key;
+        }
+        const opord_run_result r = co.run("", delete_keys("H1") + "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        std::vector<std::string> left;
+        opdeth_row row{};
+        char k[32] = {};
+        for (int st = ARead(h, DBI_FIRST, k, 1, 0, &row, sizeof row); st >= 0;
+             st = ARead(h, DBI_NEXT, k, 1, 0, &row, sizeof row))
+            left.emplace_back(rtrim(field_text(row.link_key)));
+        const std::vector<std::string> expected =
+            mark_deleted ? std::vector<std::string>{"H1           1", "H1           2", "H10          1"}
+                         : std::vector<std::string>{"H10          1"};
+        EXPECT_EQ(left, expected) << mark_deleted;
+        EXPECT_EQ(co.lines("H10").size(), 2u);
+    }
+}
+
+// What the clerk typed on the header form before F5 is not kept: the order
+// marked deleted keeps its customer, whose balance loses the order's value.
+TEST(OrderDeletion, HeaderEditsBeforeTheDeletionAreNotKept) {
+    deletion_company co;
+    co.set_key("OPMARKDEL", "YES");
+    co.add_customer({"C002", "JONES", "", -2, 200});
+    co.allocated_order("E1", '5');
+    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\n=REF9\nTAB\n=C002\nF5\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "TYPE \"C002\"\n  KEY F5")) << r.transcript;
+    const auto header = co.order("E1");
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->status[0], '9');
+    EXPECT_EQ(row_text(header->customer), "C001");
+    EXPECT_EQ(row_text(header->customer_order), "");
+    EXPECT_DOUBLE_EQ(co.balance(), 380);
+    EXPECT_DOUBLE_EQ(co.customer("C002")->balance, 200);
+}
+
+// Asset templates installed: the order is deleted whether or not its lines
+// have template rows.
+TEST(OrderDeletion, AssetTemplatesInstalled) {
+    deletion_company co;
+    install_projects(co, "DA0476\n");
+    co.allocated_order("A1", '5');
+    const opord_run_result r = co.run("", delete_keys("A1") + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("A1").has_value());
+    EXPECT_TRUE(co.lines("A1").empty());
+}
+
+// ---------------------------------------------------------------- refusals
+
+TEST(OrderDeletion, RefusedOrDeclinedDeletionChangesNothing) {
+    const struct {
+        const char* name;
+        char state;           // of line 1
+        double despatched;    // of line 1
+        const char* btb;      // the order's back-to-back flag
+        bool cross_reference;  // a purchase order line points at the order
+        const char* keys;     // after F5
+        const char* popup;    // the refusal shown, "" for none
+    } cases[] = {
+        {"part despatched line at '6'", 'P', 2, "N", false, "ENTER\n", "POPUP part_despatched"},
+        {"despatched line at '6'", 'D', 5, "N", false, "ENTER\n", "POPUP part_despatched"},
+        {"back-to-back purchase order", 'B', 0, "Y", true, "ENTER\n", "POPUP btb_delete_bad"},
+        {"confirmation declined", 'B', 0, "N", false, "F1\n", ""},
+    };
+    for (const auto& c : cases) {
+        deletion_company co;
+        co.set_key("OPPOBACK", "YES");
+        co.add_order("R1", c.state == 'B' ? '5' : '6', "C001", c.btb, "15/01/24", 120);
+        put_line("R1", 1, "SHIRT", 5, 4, c.despatched, c.state);
+        put_line("R1", 2, "SKIRT", 2, 2);
+        if (c.cross_reference) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%-10.10s%4d", "R1", 1);
+            ASSERT_GE(xref_write(co.key("OPFILESDD").c_str(), line, "PO1"), 0);
+        }
+        const opord_run_result r = co.run("", "=R1\nF9\nF5\n" + std::string(c.keys) + "F1\nF1\n");
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript << r.err;
+        if (*c.popup) EXPECT_TRUE(has(r.transcript, c.popup)) << c.name << r.transcript;
+        if (*c.popup) EXPECT_FALSE(has(r.transcript, "CONFIRM")) << c.name << r.transcript;
+        // Back on the header form after the refusal; F1 then the number
+        // screen's F1 end the run.
+        EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << c.name << r.transcript;
+        const auto header = co.order("R1");
+        ASSERT_TRUE(header.has_value()) << c.name;
+        EXPECT_EQ(header->status[0], c.state == 'B' ? '5' : '6') << c.name;
+        EXPECT_EQ(co.lines("R1").size(), 2u) << c.name;
+        EXPECT_EQ(stock_of("SHIRT"), (figures{10, 3, 0})) << c.name;
+        EXPECT_DOUBLE_EQ(co.balance(), 500) << c.name;
+        EXPECT_EQ(deletion_lines(co, "R1"), 0u) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- failures
+
+// With deferred stock changes, a stock row that cannot take its changes
+// fails the whole deletion: the program ends with an error and the order,
+// its lines and the stock of every product stay as they were.
+TEST(OrderDeletion, FailedStockUpdateLeavesOrderAndStockUnchanged) {
+    deletion_company co;
+    install_projects(co, "DA0651\n");
+    co.allocated_order("U1", '5');
+    // Another user holds SKIRT, the second stock row in key order: SHIRT's
+    // changes are applied before the failure and must go with it.
+    const int h = FileOpen(STOCK_FILE, 1);
+    char k[40];
+    std::snprintf(k, sizeof k, "%s", stock_key_text("W1", "SKIRT").c_str());
+    stock_row held{};
+    ASSERT_GE(ARead(h, DBI_EQUAL, k, 1, 1, &held, sizeof held), 0);
+    const opord_run_result r = co.run("", delete_keys("U1") + "F1\n");
+    dbi_unlock(h, 0);
+    EXPECT_NE(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.err + r.transcript, "The stock of the order could not be updated")) << r.transcript << r.err;
+    const auto header = co.order("U1");
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->status[0], '5');
+    EXPECT_EQ(co.lines("U1").size(), 2u);
+    EXPECT_EQ(stock_of("SHIRT"), (figures{10, 3, 0}));
+    EXPECT_EQ(stock_of("SKIRT"), (figures{7, 0, 0}));
+    EXPECT_DOUBLE_EQ(co.balance(), 500);
+    EXPECT_EQ(deletion_lines(co, "U1"), 0u);
+
+    // Once the row is free the deletion goes through.
+    const opord_run_result again = co.run("", delete_keys("U1") + "F1\n", false, "again");
+    EXPECT_EQ(again.status, 0) << again.transcript << again.err;
+    EXPECT_FALSE(co.order("U1").has_value());
+    EXPECT_EQ(stock_of("SHIRT"), (figures{6, 2, 0}));
+    EXPECT_EQ(stock_of("SKIRT"), (figures{5, 0, 0}));
+}
+
+// A deletion with deferred stock changes killed while it works through the
+// lines leaves order and stock as before; run again, it completes.
+TEST(OrderDeletion, KilledDeletionLeavesOrderAndStockAsBefore) {
+    constexpr int LINES = 300;
+    deletion_company co;
+    install_projects(co, "DA0651\n");
+    put_stock("SHIRT", {LINES * 2, 0, 0});
+    co.add_order("K1", '5', "C001", "N", "15/01/24", 0);
+    for (int line = 1; line <= LINES; ++line) put_line("K1", line, "SHIRT", 2, 2);
+
+    // The run, started apart so that it can be killed: each line released
+    // writes its demand-log line, which tells how far the deletion is.
+    const fs::path script = co.dir() / "kill-script.txt";
+    std::ofstream(script) << delete_keys("K1") << "F1\n";
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_SCRIPT=" + script.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + (co.dir() / "kill-transcript.txt").string());
+    std::vector<std::string> args = {VESTRAD_BIN, "vstr_opord", ""};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    bool killed = false;
+    int status = 0;
+    for (int i = 0; i < 60000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        const size_t done = count_of(log_text(co), "K1        ");
+        if (done >= LINES / 3) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(killed) << "the deletion ended before it was killed: " << read_file(co.dir() / "kill-transcript.txt");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_LT(count_of(log_text(co), "K1        "), static_cast<size_t>(LINES)) << "killed midway";
+
+    ASSERT_TRUE(co.order("K1").has_value());
+    EXPECT_EQ(co.lines("K1").size(), static_cast<size_t>(LINES));
+    EXPECT_EQ(stock_of("SHIRT"), (figures{LINES * 2, 0, 0}));
+
+    const opord_run_result again = co.run("", delete_keys("K1") + "F1\n", false, "again");
+    EXPECT_EQ(again.status, 0) << again.transcript << again.err;
+    EXPECT_FALSE(co.order("K1").has_value());
+    EXPECT_TRUE(co.lines("K1").empty());
+    EXPECT_EQ(stock_of("SHIRT"), (figures{0, 0, 0}));
+}

@@ -164,3 +164,66 @@ int opord_convert(opord_run& r);
 // The text of a fixed-width field without trailing blanks, in a buffer that
 // the next call overwrites: copy it before a second call in one expression.
 const char* opord_text(const char* field, int width);
+
+// ---------------------------------------------------------------- finishing an order
+struct slcust_row;
+
+// The credit check of the order shown on the header form: the ledger check
+// (SLCREDGEN, or both projects DA0417 and DA0799) or the order-input check
+// against the customer's limit, with the order value before the pass taken
+// off as the old value (0 with old_value_zero). Shows the credit position
+// on form "main". -1 when the check stops the order, else 0. errcode: the
+// last table call's status.
+int opord_credit_check(opord_run& r, bool old_value_zero);
+
+// Shows the credit position on form "main": with a credit limit of -2 (no
+// check) the credit fields are emptied; otherwise the limit, the balance
+// counted and the customer's ledger balance, formatted with format (a
+// plain "%W.Df"; anything else gives two decimals), beside their prompts.
+// The three texts (at least 32 bytes each, may be null) receive the
+// formatted limit, balance and ledger balance. errcode untouched.
+void opord_credit_display(const ophead_row& header, const slcust_row& customer, double balance, char* limit_text,
+                          char* order_text, char* balance_text, const char* format);
+
+// The picking list as finishing calls it: oppickle_main unless a test
+// registered another through opord_set_picking.
+using opord_picking_fn = int (*)(const char* caller, const char* order, int header_handle, int line_handle,
+                                 int stock_handle, int pick_handle, int service_handle);
+// Registers the picking-list call of finishing; nullptr puts oppickle_main
+// back.
+void opord_set_picking(opord_picking_fn fn);
+
+// The pick option state read by the picking list (pick_option.h): 0 none,
+// 1 the finish menu offered the instant despatch-note keys, 2 the clerk
+// chose the picking list from that menu.
+void opord_pick_option_state(int state);
+int opord_pick_option_state();
+
+// Pick confirmation's ship-note key line and key for the order: the
+// ship-note flag set by F9 ('Y') and F1 ('H', unless printed 'P'). 10 for
+// F10, 9 for F9, F1 or when no key is allowed (none read), 2 after the
+// back-to-back browse of F2 (call again). errcode untouched.
+int opord_ship_note_choice(ophead_row& header, bool back_to_back_on, int line_handle);
+
+// ---------------------------------------------------------------- convert: the conversion of orders
+// The accounts of a header about to become a new order, from its customer
+// row: the invoice, statement and group accounts are taken from customer;
+// a blank invoice account becomes the customer account, a blank statement
+// account the invoice account. The statement account's credit limit (read
+// on customer_handle, no lock) becomes the header's, converted into the
+// order currency (currency; decimals its places) unless it is -1 or -2.
+// -1 when both accounts exist; 0 after "stat_add_not_found" or
+// "inv_add_not_found". errcode: the status of the last read.
+int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header, const slcust_row& customer,
+                           const order_currency& currency);
+
+// ---------------------------------------------------------------- deletion of an order
+// Fills the order context handed to the line services from the run and
+// the order on the screens (the same set-up the save pass makes).
+void opord_context_fill(opord_run& r);
+// Erases the asset-template rows of the order line (line key, 14
+// characters): each opdettp.m row of the line and the fatemp.m row it
+// names, read with lock and erased with its extension. 0 done (also when
+// the tables are not there); otherwise the status of the read or erase
+// that failed (also in errcode).
+int opord_line_asset_rows_delete(const char* line_key);

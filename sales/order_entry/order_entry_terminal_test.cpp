@@ -49,6 +49,9 @@ TEST_F(OrderEntryTerminal, AClerkEntersANewOrderAndLeaves) {
     ASSERT_TRUE(pane_->wait_for("Line Wh Product")) << pane_->screen();
     ASSERT_TRUE(pane_->wait_for("F1 Leave  F9 Accept")) << pane_->screen();
     pane_->keys({"F1"});
+    // The finish menu: F9 accepts the order.
+    ASSERT_TRUE(pane_->wait_for("F1 Hold  F9 Accept")) << pane_->screen();
+    pane_->keys({"F9"});
     ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();

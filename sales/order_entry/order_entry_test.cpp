@@ -40,6 +40,8 @@ std::string amend_order(const std::string& number, const std::string& header_key
 
 // F1 on the first row of the line array leaves line entry.
 const std::string LEAVE_LINES = "F1\n";
+// F9 on the finish menu of a sales order accepts the order.
+const std::string ACCEPT = "F9\n";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -126,7 +128,7 @@ TEST(OrderEntryNumber, UseNextRefusesTypedNewNumberButTakesDrawnOne) {
     opord_company co;
     co.set_key("OPUSENEXT", "YES");
     co.add_customer({"C001", "SMITH"});
-    const opord_run_result r = co.run("", "=A200\nF9\nF9\n" + new_order("F6", "C001") + LEAVE_LINES + "F1\n", true);
+    const opord_run_result r = co.run("", "=A200\nF9\nF9\n" + new_order("F6", "C001") + LEAVE_LINES + ACCEPT + "F1\n", true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_order (\"A200\")")) << r.transcript;
     EXPECT_FALSE(co.order("A200"));
@@ -233,7 +235,7 @@ TEST(OrderEntryHeader, FirstStatusOfNewSalesOrder) {
         const std::string number = "B" + std::to_string(++n);
         const std::string customer = c.credit_limit == -1 ? "C002" : "C001";
         const opord_run_result r = co.run(
-            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\n" + LEAVE_LINES + "F1\n",
+            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\n" + LEAVE_LINES + ACCEPT + "F1\n",
             true);
         const auto h = co.order(number.c_str());
         ASSERT_TRUE(h) << c.required << r.transcript;
@@ -261,11 +263,11 @@ TEST(OrderEntryHeader, CustomerDefaultsAndAlphaCode) {
     co.add_customer({"C002", "JONES", "", -2, 0, "2 Low Road"});
     co.add_order("B3", '5', "C001");
     // A new order keeps a typed alpha code; a blank one takes the customer's.
-    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + LEAVE_LINES + new_order("B5", "C001") + LEAVE_LINES + "F1\n",
+    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + LEAVE_LINES + ACCEPT + new_order("B5", "C001") + LEAVE_LINES + ACCEPT + "F1\n",
            true);
     // Changing the customer of an existing order takes the new one's alpha
     // code and address.
-    const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + LEAVE_LINES + "F1\n", true);
+    const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + LEAVE_LINES + ACCEPT + "F1\n", true);
     const auto b4 = co.order("B4"), b5 = co.order("B5"), b3 = co.order("B3");
     ASSERT_TRUE(b4 && b5 && b3) << r.transcript;
     EXPECT_EQ(row_text(b4->cust_alpha), "MINE");
@@ -326,8 +328,8 @@ TEST(OrderEntryHeader, AcknowledgementOfferedBelowDespatchNote) {
     co.add_customer({"C001"});
     co.add_order("B7", '5', "C001");
     co.add_order("B8", '6', "C001");
-    const opord_run_result five = co.run("", amend_order("B7") + LEAVE_LINES + "F1\n", true);
-    const opord_run_result six = co.run("", amend_order("B8") + LEAVE_LINES + "F1\n", true);
+    const opord_run_result five = co.run("", amend_order("B7") + LEAVE_LINES + ACCEPT + "F1\n", true);
+    const opord_run_result six = co.run("", amend_order("B8") + LEAVE_LINES + ACCEPT + "F1\n", true);
     EXPECT_TRUE(has(five.transcript, "print_ack_prompt = \"Print acknowledgement\"")) << five.transcript;
     EXPECT_FALSE(has(six.transcript, "print_ack_prompt = \"Print acknowledgement\"")) << six.transcript;
     EXPECT_EQ(six.status, 0) << six.transcript;
@@ -380,7 +382,7 @@ TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
     co.add_customer({"C001", "", "", -2, 100});
     co.add_customer({"C002", "", "", -2, 0});
     co.add_order("E1", '5', "C001", "N", "15/01/24", 100);
-    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + LEAVE_LINES + "F1\n", true);
+    const opord_run_result r = co.run("", "=E1\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + LEAVE_LINES + ACCEPT + "F1\n", true);
     EXPECT_EQ(r.status, 0) << r.transcript;
     // The packed row's double is copied out before it is compared.
     const double balance = co.customer("C001")->balance;
@@ -390,7 +392,7 @@ TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
 TEST(OrderEntrySave, LeavingLineEntryClosesThePass) {
     opord_company co;
     co.add_customer({"C001", "SMITH"});
-    const opord_run_result r = co.run("", new_order("F6", "C001") + LEAVE_LINES + "F1\n");
+    const opord_run_result r = co.run("", new_order("F6", "C001") + LEAVE_LINES + ACCEPT + "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "line_entry_not_built")) << r.transcript;
     const auto h = co.order("000043");
@@ -415,7 +417,7 @@ TEST(OrderEntryLines, LinesAreEnteredPagedSteppedBackAndLeft) {
     script += "=d\nTAB\n=Deliver before noon\nF9\n";                // a comment line on its row 1
     script += "=W1\nTAB\n=ITEM\nF9\n";                             // a product line on row 2
     script += "F14\nF14\nF14\n";                                   // back to row 8 of page 1
-    script += LEAVE_LINES + "F1\n";
+    script += LEAVE_LINES + ACCEPT + "F1\n";
     const opord_run_result r = co.run("", script, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.lines_log, "order=E1 mode=18 caller=0 changed=0 row=1 page=2 kind=4 product=Deliver before noon"))
@@ -461,7 +463,7 @@ TEST(OrderEntryLines, NewLineIsPricedFromThePriceListOfTheBlankCode) {
     std::string script = new_order("F6", "C001");
     script += "=W1\nTAB\n=DRESS\nF9\n=3\nF9\n";  // product, then its quantity
     script += "F9\nF9\nF9\n";                    // list price and discount, net price, nominal codes
-    script += LEAVE_LINES + "F1\n";
+    script += LEAVE_LINES + ACCEPT + "F1\n";
     const opord_run_result r = co.run("", script);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "READ details.list_price = \"39.99\"")) << r.transcript;

@@ -3,7 +3,7 @@
 // customer-changed switch, row, kind, line) to the file named by
 // OPORD_LINES_LOG, one line a step, stores a new line under the next line
 // number as the completion would (an amended one is rewritten), and
-// finishes the line.
+// finishes the line. Its picking list logs each call to OPORD_PICK_LOG.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +13,11 @@
 #include "common/order_stock/line_work.h"
 #include "common/startup/startup.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_screen/line_screen.h"
+#include "sales/order_entry/order_entry_internal.h"
+#include "sales/order_entry/pick_option.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -51,9 +54,35 @@ const line_step_row steps[] = {
 };
 const line_step_tables tables{steps, steps, steps};
 
+// The picking list of finishing: writes the call (caller, order, whether
+// the clerk chose it from the instant despatch-note menu) to the file
+// named by OPORD_PICK_LOG; with OPORD_PICK_STATUS it gives the order that
+// status in a transaction of its own, as a picking list does. Answers done.
+int logging_picking(const char* caller, const char* order, int header_handle, int, int, int, int) {
+    if (const char* path = std::getenv("OPORD_PICK_LOG")) {
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "caller=%s order=%.10s option=%d\n", caller, order, opord_pick_option_set() ? 1 : 0);
+            std::fclose(f);
+        }
+    }
+    if (const char* status = std::getenv("OPORD_PICK_STATUS")) {
+        dbi_transaction txn;
+        ophead_row h{};
+        ophead_x x{};
+        const std::string number = std::string(rtrim(std::string_view(order).substr(0, 10)));
+        if (ophead_read(header_handle, number.c_str(), 1, h, x)) {
+            h.status[0] = status[0];
+            if (ophead_rewrite(header_handle, h, x)) txn.commit();
+        }
+        dbi_unlock(header_handle, 0);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     opdet_set_step_tables(&tables);
+    opord_set_picking(logging_picking);
     return bundle_main(argc, argv);
 }

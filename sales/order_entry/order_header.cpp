@@ -199,27 +199,6 @@ int check_flags(opord_run& r, int wo_field, int btb_field) {
     return 0;
 }
 
-// The credit check of the order; -1 when it stops the order.
-int credit_check(opord_run& r, double old_value) {
-    opord_order& o = r.o;
-    if (syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0))) {
-        double balance = 0;
-        const std::string customer = opord_text(o.header.customer, 8);
-        const std::string statement = opord_text(o.header.statement_account, 8);
-        const int result = sl_credit_check(customer.c_str(), statement.c_str(), o.totals.value, &balance, old_value);
-        return result == SL_CREDIT_OK ? 0 : -1;
-    }
-    int stop = 0;
-    double open_items = 0;
-    long date = 0;
-    char limit_text[32] = "", open_text[32] = "", balance_text[32] = "";
-    slcust_row buffer = o.customer;
-    oi_credit_check(r.h.customer, &o.header, &buffer, old_value, &stop, &open_items, -1, r.h.item, nullptr, &date,
-                    r.s.credit_start, limit_text, open_text, balance_text, r.decimals.value_format,
-                    r.s.outstanding ? 1 : 0, o.totals.value, nullptr, "OP", r.s.stat_order ? 1 : 0, "");
-    return stop;
-}
-
 // The first status of the order once the form is left with F9; false when
 // the order could not be brought to it (a pop-up said why).
 bool set_status(opord_run& r) {
@@ -234,13 +213,13 @@ bool set_status(opord_run& r) {
         h.status[1] = '\0';
         h.picking_status[0] = '\0';
     } else if (o.amend == 0) {
-        o.credit_stop = credit_check(r, 0);
+        o.credit_stop = opord_credit_check(r, true);
         h.status[0] = o.forward ? '1' : o.credit_stop ? '2' : '5';
         h.status[1] = '\0';
         h.hold[0] = ' ';
         h.picking_status[0] = '\0';
     } else if (h.status[0] == '1' && !o.forward) {
-        o.credit_stop = credit_check(r, o.value_before);
+        o.credit_stop = opord_credit_check(r, false);
         stock_row stock{};
         opdet_row line{};
         char key[64] = "";

@@ -263,3 +263,5 @@ opord_next opord_save_pass(opord_run& r) {
 
     return opord_finish(r, txn);
 }
+
+void opord_context_fill(opord_run& r) { fill_context(r); }

@@ -118,6 +118,7 @@ form main title="Order header"
   field  currdesc            -S30  16 46
   field  order_cost          -S14  19 40
   field  order_discount      -S14  20 56
+  field  progress_message    -S40  21 2
 end
 
 # The header details: the delivery address and price date, then the codes
@@ -581,4 +582,25 @@ form toggle_3 title="Order lines: analysis code 3"
   field  description2         -S40  4 30 array=8 step=2
   field  tpresent             -S1   5 1 array=8 step=2
   field  attach_comment_to    -S1   5 9 array=8 step=2
+end
+
+# convert: the standard order or quotation that becomes the new order.
+form order_convert title="Convert a standard order or quotation"
+  text   2 2  "Standard order or quotation"
+  field  order_number    S10   2 34
+end
+
+# ---- order advances: the customer's open advance payments allocated to
+# the order when it is finished.
+form adv_alloc title="Advance payments"
+  field  cust_prompt        -S20  2 2
+  field  cust_no            -S8   2 24
+  field  min_adv_prompt     -S20  3 2
+  field  min_adv_req        -S12  3 24
+  field  advance_no_prompt  -S12  5 2
+  field  balance_prompt     -S12  5 16
+  field  alloc_prompt       -S12  5 32
+  field  advance_no         -S10  6 2   array=12
+  field  balance            -S12  6 16  array=12
+  field  alloc_amnt         N12.2 6 32  array=12
 end

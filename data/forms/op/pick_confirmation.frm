@@ -98,3 +98,30 @@ form header_details title="Order header details"
   field  appear              S60   21 17 label="Appearance"
   field  shipdept            U2    21 2
 end
+
+# ---- order advances: the customer's open advance payments allocated to
+# the order when it is finished.
+form adv_alloc title="Advance payments"
+  field  cust_prompt        -S20  2 2
+  field  cust_no            -S8   2 24
+  field  min_adv_prompt     -S20  3 2
+  field  min_adv_req        -S12  3 24
+  field  advance_no_prompt  -S12  5 2
+  field  balance_prompt     -S12  5 16
+  field  alloc_prompt       -S12  5 32
+  field  advance_no         -S10  6 2   array=12
+  field  balance            -S12  6 16  array=12
+  field  alloc_amnt         N12.2 6 32  array=12
+end
+
+# ---- order serials: the serial number of every unit that leaves with the
+# order, page by page.
+form serial_entry title="Serial numbers"
+  field  page       -S30  1 2
+  text   3 2  "Wh"
+  text   3 6  "Product"
+  text   3 28 "Serial number"
+  field  warehouse  S2    4 2   array=12
+  field  product    S20   4 6   array=12
+  field  serial     S20   4 28  array=12
+end
