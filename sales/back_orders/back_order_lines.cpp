@@ -15,24 +15,22 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/back_orders/back_orders.h"
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/extended_texts/extended_texts.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/linked_list.h"
 #include "records/services/using.h"
 #include "sales/back_orders/back_orders_internal.h"
 #include "tables/cost_helpers.h"
-#include "tables/extended_texts.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
 namespace {
 
 constexpr int OPDETH_FILE = 626;
-constexpr int OPHTXT_FILE = 974;
-constexpr int OPXTXT_FILE = 975;
-constexpr int TEXT_SLOT = 2;
 constexpr int HISTORY_SLOT = 2;      // rows read with lock and erased
 constexpr int ORDER_NUMBER_WIDTH = 10;
 constexpr int LINE_KEY_WIDTH = 14;
@@ -190,47 +188,17 @@ int opback_full_back_comment(int line_handle, const opdet_row& line) {
     return -1;
 }
 
-namespace {
-
-// Copies the text rows whose key begins with old_prefix (width
-// characters) to new_prefix with sequences 1, 2, 3 ... ("%3d" after the
-// prefix). Row is the table's row type with text_key first.
-template <class Row>
-int copy_texts(int file, const char* format, const char* new_prefix, const char* old_prefix, size_t width) {
-    const int handle = FileOpen(file, TEXT_SLOT);
-    if (handle < 0) return -1;
-    char from[RECORD_KEY_MAX] = {};
-    std::snprintf(from, sizeof from, format, old_prefix, 0);
-    char k[RECORD_KEY_MAX] = {};
-    std::snprintf(k, sizeof k, "%s", from);
-    Row row{};
-    std::vector<Row> rows;
-    int status = ARead(handle, DBI_EQUAL, k, 1, 0, &row, sizeof row);
-    if (status < 0) status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
-    while (status >= 0 && std::strncmp(row.text_key, from, width) == 0) {
-        rows.push_back(row);
-        status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
-    }
-    int sequence = 0;
-    for (Row copy : rows) {
-        ++sequence;
-        char key[sizeof copy.text_key + 8] = {};
-        std::snprintf(key, sizeof key, format, new_prefix, sequence);
-        field_set(copy.text_key, key);
-        if (AWrite(handle, &copy, sizeof copy, 0) < 0) return -1;
-    }
-    errcode = 0;
-    return sequence;
-}
-
-}  // namespace
-
 int opback_copy_header_texts(const char* new_order, const char* old_order) {
-    return copy_texts<ophtxt_row>(OPHTXT_FILE, "%-10.10s%3d", new_order, old_order, ORDER_NUMBER_WIDTH);
+    return xtext_copy_header(XTEXT_ORDER_HEADER, new_order, old_order) == 0 ? 0 : -1;
 }
 
 int opback_copy_line_texts(const char* new_key, const char* old_key) {
-    return copy_texts<opxtxt_row>(OPXTXT_FILE, "%-14.14s%3d", new_key, old_key, LINE_KEY_WIDTH);
+    ll_list list{};
+    xtext_list_init(&list);
+    int status = xtext_load_line(&list, old_key);
+    if (status == 0) status = xtext_save_line(&list, new_key);
+    ll_destroy(&list);
+    return status == 0 ? 0 : -1;
 }
 
 int opback_move_templates(const char*, double kept, int count, const char*) {

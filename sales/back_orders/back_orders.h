@@ -70,8 +70,8 @@ double opback_line_value(opdet_row& line, const ophead_row& header, int run_type
 // legal-paper row. -1 when written, else 0 (errcode: the status).
 int opback_full_back_comment(int line_handle, const opdet_row& line);
 // Copy the header texts of old_order (the line texts of old_key) to
-// new_order (new_key), numbered 1, 2, 3 ... The number of rows copied;
-// -1 after a failed write (errcode: its status).
+// new_order (new_key), numbered 1, 2, 3 ... 0; -1 after a failed read or
+// write (errcode: its status).
 int opback_copy_header_texts(const char* new_order, const char* old_order);
 int opback_copy_line_texts(const char* new_key, const char* old_key);
 // Moves the fixed-asset templates of old_key above the first kept ones

@@ -751,7 +751,8 @@ TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
 
 // A line bought back-to-back keeps its link on the back order while the
 // purchase is under way; with OPNOMORE (DA0349) such a line stays where it
-// is. The line texts go with the lines (DA0720).
+// is. The line texts go with the lines, the header texts with the order
+// (DA0720).
 TEST(BackOrderLineSplit, BackToBackLinksAndTexts) {
     struct {
         const char* name;
@@ -786,10 +787,15 @@ TEST(BackOrderLineSplit, BackToBackLinksAndTexts) {
             ASSERT_TRUE(FileRead(PODET_FILE, 2, 'D', 1, key, 1, &held, 0));
             ASSERT_TRUE(FileRewrite(PODET_FILE, 2, &po));
         }
+        clear_table("op/ophtxt.m");
         opxtxt_row text{};
         field_set(text.text_key, "12345678     1  7");
         field_set(text.text, "Deliver to the back door");
         put_row("op/opxtxt.m", text);
+        ophtxt_row header_text{};
+        field_set(header_text.text_key, "  12345678  4");
+        field_set(header_text.text, "Call before delivery");
+        put_row("op/ophtxt.m", header_text);
         in_run({{"OPNOMORE", c.nomore}, {"OPBKORDLIM", "9"}}, [&] {
             EXPECT_EQ(back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE).result, -1) << c.name;
         });
@@ -806,6 +812,13 @@ TEST(BackOrderLineSplit, BackToBackLinksAndTexts) {
         EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, &copied, sizeof copied) >= 0, !c.back.empty()) << c.name;
         if (!c.back.empty()) EXPECT_EQ(text_of(copied.text), "Deliver to the back door") << c.name;
         dbi_close(h, 0);
+        // The order's header texts go to the back order, numbered from 1.
+        const int hh = dbi_open("op/ophtxt.m", 0, 0, 0);
+        char header_key[64] = "12345678/1  1";
+        ophtxt_row header_copied{};
+        EXPECT_GE(dbi_read(hh, DBI_EQUAL, header_key, 1, 0, &header_copied, sizeof header_copied), 0) << c.name;
+        EXPECT_EQ(text_of(header_copied.text), "Call before delivery") << c.name;
+        dbi_close(hh, 0);
     }
     install_projects({});
 }
