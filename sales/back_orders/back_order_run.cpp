@@ -710,8 +710,9 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     if (new_number) new_number[0] = 0;
     if (!header) return errcode = DBI_ERROR, 0;
     if (oo_mode) {
-        // Original-order records have no service in this system yet.
-        fpopmsg("no_ood_lines", order_text(*header));
+        // Original-order records have no service in this system yet: the
+        // run says so and makes nothing.
+        fpopmsg("oo_back_orders_off", order_text(*header));
         if (work_table) work_table[0] = 0;
         errcode = DBI_ERROR;
         return 0;
