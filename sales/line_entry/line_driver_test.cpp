@@ -252,6 +252,7 @@ TEST_F(LineDriver, ACustomerChangeGivesProductLinesNewCodesAndLeavesCommentLines
     put_line(1, 'C', "d ", "", "KEEP");
     put_line(2, 'P', "W1", "ITEM", "OLD");
     set_key("NL_INSTAL", "NO");
+    set_key("OPNLACCESS", "YES");
     const child_result r = in_child(
         [] {
             driver_pass p;
@@ -266,6 +267,7 @@ TEST_F(LineDriver, ACustomerChangeGivesProductLinesNewCodesAndLeavesCommentLines
     ASSERT_TRUE(comment && product);
     EXPECT_EQ(std::string(rtrim(comment->nominal_code1)), "KEEP");
     EXPECT_EQ(std::string(rtrim(product->nominal_code1)), "4000");
+    set_key("OPNLACCESS", nullptr);
 }
 
 TEST_F(LineDriver, WithoutADiLineLeavingIsRefusedOneRowHigher) {

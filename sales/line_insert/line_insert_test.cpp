@@ -302,7 +302,7 @@ std::string insert_run(const char* order, int* status,
     const auto dir = company->root();
     const std::string script = (dir / "insert.script").string();
     const std::string transcript = (dir / "insert.transcript").string();
-    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\n" << line_keys << "F1\n";
+    std::ofstream(script) << "=" << order << "\nF9\nF9\nF9\nF9\n" << line_keys << "F9\nF1\n";
     std::vector<std::string> env = program_environment(dir, "t1");
     env.push_back("VESTRA_SCRIPT=" + script);
     env.push_back("VESTRA_TRANSCRIPT=" + transcript);

@@ -68,7 +68,7 @@ TEST(LineKindsOnTheScreen, AProductRowAllocatesNoMoreThanIsFree) {
     script += "=W1\nTAB\n=SHIRT\nF9\n";  // a product row
     script += "=10\nTAB\n=8\nF9\nF9\n";  // 10 ordered, 8 of the 6 free allocated: refused
     script += "TAB\n=6\nF9\n";             // 6 allocated: on to the price
-    script += "F1\nF1\nF1\nF1\n";         // back, abandon the line, leave, exit
+    script += "F1\nF1\nF1\nF9\nF1\n";     // back, abandon the line, leave, accept, exit
     const opord_run_result r = co.run("", script);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     const size_t refused = r.transcript.find("POPUP insufficient_stock");

@@ -555,7 +555,7 @@ TEST_F(Matrix, OrderEntryHandsAFamilyCodeToTheGrid) {
     std::ofstream(script) << "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n"
                              "=01\nTAB\n=FAM\nF9\n"
                              "=2\nTAB\n=3\nF9\n"
-                             "F1\nF1\n";
+                             "F1\nF9\nF1\n";
     env.push_back("VESTRA_SCRIPT=" + script);
     env.push_back("VESTRA_TRANSCRIPT=" + transcript);
     const int status = run_program({VESTRAD_BIN, "vstr_opord", ""}, env, dir / "whole.err");
@@ -605,6 +605,8 @@ TEST_F(Matrix, AClerkOrdersAFamilyAtTheTerminal) {
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("FAMSBCA")) << pane.screen();
     pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
+    pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
