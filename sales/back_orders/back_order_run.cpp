@@ -801,15 +801,20 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
         bool recalculate = split == "YES";
         if (split == "MANUAL" && interactive) recalculate = op_ask_f1_f9("recalculate_discount") == 1;
         if (recalculate) {
+            // A recalculation the engine could not make keeps the split
+            // discounts: an order never loses its discount to a failure.
             const std::string customer = text(header->customer, 8);
-            kept_discount = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer, decimals,
-                                                     header->warehouse, 0);
-            if (run.mode == OPBACK_MAKE) {
+            bool ok = false;
+            const double kept = -opback_recalc_discounts(run.original.c_str(), customer.c_str(), &run.customer,
+                                                         decimals, header->warehouse, 0, &ok);
+            if (ok) kept_discount = kept;
+            if (ok && run.mode == OPBACK_MAKE) {
                 const char* kept_order = current_order ? *current_order : nullptr;
                 if (current_order) *current_order = run.number;
-                back_discount = -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, decimals,
-                                                         header->warehouse, 0);
+                const double back = -opback_recalc_discounts(run.number, customer.c_str(), &run.customer, decimals,
+                                                             header->warehouse, 0, &ok);
                 if (current_order) *current_order = kept_order;
+                if (ok) back_discount = back;
             }
         }
     }

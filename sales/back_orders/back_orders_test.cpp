@@ -668,11 +668,17 @@ TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
     };
     for (const cgrepos_row& e : {entry("12345678  ~~~~", 50), entry("12345678     2", 30)})
         ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
-    in_run({{"OPBKORDLIM", "9"}}, [&] {
-        const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE);
-        EXPECT_EQ(r.result, -1);
-        EXPECT_DOUBLE_EQ(r.header.order_discount, 37.5);
-    });
+    // Recalculation is asked for, but no discount engine is there: the
+    // split discounts stand.
+    const std::string shown = in_run(
+        {{"OPBKORDLIM", "9"}, {"OPCALSPLIT", "YES"}},
+        [&] {
+            const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE);
+            EXPECT_EQ(r.result, -1);
+            EXPECT_DOUBLE_EQ(r.header.order_discount, 37.5);
+        },
+        "ENTER\n");
+    EXPECT_NE(shown.find("POPUP discount_engine_unavailable"), std::string::npos) << shown;
     install_projects({});
     ophead_row back{};
     ASSERT_TRUE(read_header("12345678/1", back));
