@@ -246,7 +246,11 @@ int op_line_ec_stats(const char* source_key, const opdet_row* line, const ophead
                      const decimals_block* decimals, int move) {
     if (line->line_type[0] == 'C' || !ec_trade_in_use()) return -1;
     if (!ec_line_stats) {
-        fpopmsg("ec_stats_not_available");
+        // Said once a run: a back order of many lines would otherwise ask
+        // the clerk for a key on every one of them.
+        static bool told = false;
+        if (!told) fpopmsg("ec_stats_not_available");
+        told = true;
         return 0;
     }
     return ec_line_stats(source_key, line, header, decimals, move) ? -1 : 0;

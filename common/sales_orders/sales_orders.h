@@ -88,7 +88,7 @@ void op_set_ec_line_stats(op_ec_line_stats_fn fn);
 // Nothing for a comment line or when EC trade statistics are not in use;
 // otherwise the registered service. -1 when done or not needed; 0 when
 // the statistics could not be kept (without a service: the pop-up
-// "ec_stats_not_available").
+// "ec_stats_not_available", once a run).
 int op_line_ec_stats(const char* source_key, const opdet_row* line, const ophead_row* header,
                      const decimals_block* decimals, int move);
 

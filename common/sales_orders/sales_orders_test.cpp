@@ -356,6 +356,8 @@ TEST(SalesOrderLines, EcStatisticsGoThroughTheService) {
             ophead_row header{};
             field_set(line.line_type, "P");
             EXPECT_EQ(op_line_ec_stats("ORD1         1", &line, &header, nullptr, 0), 0) << "no service";
+            // The clerk is told once a run, not for every line.
+            EXPECT_EQ(op_line_ec_stats("ORD1         2", &line, &header, nullptr, 0), 0) << "no service";
             op_set_ec_line_stats(count_stats);
             EXPECT_EQ(op_line_ec_stats("ORD1         1", &line, &header, nullptr, -1), -1);
             field_set(line.line_type, "C");
@@ -364,7 +366,9 @@ TEST(SalesOrderLines, EcStatisticsGoThroughTheService) {
         },
         "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP ec_stats_not_available"), std::string::npos) << r.transcript;
+    const size_t told = r.transcript.find("POPUP ec_stats_not_available");
+    EXPECT_NE(told, std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP ec_stats_not_available", told + 1), std::string::npos) << r.transcript;
 }
 
 }  // namespace
