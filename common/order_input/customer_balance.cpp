@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "common/browses/common_browses.h"
@@ -25,6 +24,7 @@
 #include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "platform/base/numbers.h"
 
 namespace {
 
@@ -60,15 +60,6 @@ bool read_customer(int handle, std::string_view account, slcust_row* row, char* 
     return ARead(handle, DBI_EQUAL, key, 1, 0, row, sizeof *row) >= 0;
 }
 
-// A number in the caller's format when it is a plain "%W.Df" (the amount
-// is data and never becomes a format); else with two decimals.
-std::string format_amount(const char* format, double value) {
-    static const std::regex plain("%-?[0-9]{0,2}(\\.[0-9]{1,2})?[fF]");
-    char out[64];
-    if (format && std::regex_match(format, plain)) std::snprintf(out, sizeof out, format, value);
-    else std::snprintf(out, sizeof out, "%.2f", value);
-    return out;
-}
 
 void put_text(char* out, const std::string& text) {
     if (out) std::snprintf(out, TEXT_SIZE, "%s", text.c_str());
@@ -180,15 +171,15 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
             putfield("main", f, "");
         oi_saved_totals(nullptr, nullptr, 0);
     } else {
-        put_text(limit_text, format_amount(number_format, limit));
-        put_text(open_text, format_amount(number_format, open));
-        put_text(balance_text, format_amount(number_format, balance));
+        put_text(limit_text, format_plain_number(number_format, limit));
+        put_text(open_text, format_plain_number(number_format, open));
+        put_text(balance_text, format_plain_number(number_format, balance));
         putfield("main", "cr_limit_prompt", fmsg("credit_limit"));
-        putfield("main", "credit_limit", format_amount(number_format, limit));
+        putfield("main", "credit_limit", format_plain_number(number_format, limit));
         putfield("main", "sl_bal_prompt", fmsg("sl_balance"));
-        putfield("main", "sl_balance", format_amount(number_format, open));
+        putfield("main", "sl_balance", format_plain_number(number_format, open));
         putfield("main", "outstanding_prompt", fmsg("outstanding"));
-        putfield("main", "outstanding_balance", format_amount(number_format, balance));
+        putfield("main", "outstanding_balance", format_plain_number(number_format, balance));
         oi_saved_totals(&balance, &open, 2);
     }
     if (check_switch == -1 && limit > 0) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "common/browses/common_browses.h"
@@ -112,14 +111,6 @@ double free_quantity(const stock_row* stock, int decimals, const char* inspectio
     double free = pellround(stock->units - stock->allocated_qty, decimals);
     if (inspection && inspection[0] == 'F') free = pellround(free - stock->uninspected, decimals);
     return free;
-}
-
-std::string format_amount(const char* format, double value) {
-    static const std::regex plain("%-?[0-9]{0,2}(\\.[0-9]{1,2})?[fF]");
-    char out[64];
-    if (format && std::regex_match(format, plain)) std::snprintf(out, sizeof out, format, value);
-    else std::snprintf(out, sizeof out, "%.2f", value);
-    return out;
 }
 
 // Changes the balance of the header's customer in slcust.m of directory
@@ -367,8 +358,8 @@ int opplus_credit_display(const char* directory, int* handle, const ophead_row* 
         for (const char* f : {"credit_limit", "sl_bal_prompt", "sl_balance", "outstanding_prompt", "outstanding_balance"})
             putfield("main", f, "");
     } else {
-        const std::string texts[] = {format_amount(number_format, limit), format_amount(number_format, open),
-                                     format_amount(number_format, balance)};
+        const std::string texts[] = {format_plain_number(number_format, limit), format_plain_number(number_format, open),
+                                     format_plain_number(number_format, balance)};
         if (limit_text) std::snprintf(limit_text, TEXT_SIZE, "%s", texts[0].c_str());
         if (open_text) std::snprintf(open_text, TEXT_SIZE, "%s", texts[1].c_str());
         if (balance_text) std::snprintf(balance_text, TEXT_SIZE, "%s", texts[2].c_str());

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 namespace {
@@ -118,4 +119,14 @@ std::string encnum(double value, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, r == 0 ? 0.0 : r);
     return buf;
+}
+
+std::string format_plain_number(const char* format, double value) {
+    static const std::regex plain("%-?[0-9]{0,2}(\\.[0-9]{1,2})?[fF]");
+    char out[64];
+    if (format && std::regex_match(format, plain))
+        std::snprintf(out, sizeof out, format, value);
+    else
+        std::snprintf(out, sizeof out, "%.2f", value);
+    return out;
 }

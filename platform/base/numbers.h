@@ -28,3 +28,8 @@ double numval(std::string_view text);
 
 // Text of a number rounded to the decimals ("%.*f"), "-0" written as "0".
 std::string encnum(double value, int decimals);
+
+// A number in the caller's format when it is a plain "%W.Df" (a format
+// that comes with the data is never trusted further); any other format
+// gives two decimals ("%.2f").
+std::string format_plain_number(const char* format, double value);

@@ -665,21 +665,6 @@ opord_next opord_finish_converted(opord_run& r) {
     o.customer_x = customer_x;
     dbi_transaction txn;
     if (txn.status() < 0) opord_system_error(txn.status());
-    const std::string number = opord_text(o.header.order_number, 10);
-    row_lock_policy policy;
-    policy.popup = "order_locked";
-    policy.popup_text = number.c_str();
-    policy.clerk_waits = true;
-    const int status = wait_for_row_lock(
-        [&] {
-            ophead_read(r.h.header, number.c_str(), 1, o.header, o.x);
-            return errcode;
-        },
-        policy);
-    if (status < 0) opord_system_error(status);
-    char header_key[OPHEAD_KEY_SIZE];
-    order_key(header_key, number.c_str());
-    lp_record_read(LP_READ_EQUAL, 1, header_key, 1, &o.legal, LEGAL_HEADER);
-    audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
+    opord_reread_locked(r);
     return opord_finish(r, txn);
 }

@@ -161,6 +161,11 @@ bool opord_delete(opord_run& r);
 // existing order, o.converted set), -1 not converted.
 int opord_convert(opord_run& r);
 
+// Reads the order's header again with lock (with its legal-paper row, its
+// before-image kept) inside the order's transaction; the clerk paces the
+// tries while another user holds it. Any other failure ends the program.
+void opord_reread_locked(opord_run& r);
+
 // The text of a fixed-width field without trailing blanks, in a buffer that
 // the next call overwrites: copy it before a second call in one expression.
 const char* opord_text(const char* field, int width);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,15 +42,6 @@ namespace {
 int pick_option = 0;
 opord_picking_fn picking = oppickle_main;
 
-// An amount in the caller's format when it is a plain "%W.Df" (the amount
-// is data and never becomes a format); else with two decimals.
-std::string amount_text(const char* format, double value) {
-    static const std::regex plain("%-?[0-9]{0,2}(\\.[0-9]{1,2})?[fF]");
-    char out[64];
-    if (format && std::regex_match(format, plain)) std::snprintf(out, sizeof out, format, value);
-    else std::snprintf(out, sizeof out, "%.2f", value);
-    return out;
-}
 
 void copy_text(char* out, const std::string& text) {
     if (out) std::snprintf(out, 32, "%.31s", text.c_str());
@@ -77,9 +67,9 @@ void opord_credit_display(const ophead_row& header, const slcust_row& customer, 
         copy_text(balance_text, "");
         return;
     }
-    const std::string limit = amount_text(format, header.credit_limit);
-    const std::string counted = amount_text(format, balance);
-    const std::string ledger = amount_text(format, customer.balance);
+    const std::string limit = format_plain_number(format, header.credit_limit);
+    const std::string counted = format_plain_number(format, balance);
+    const std::string ledger = format_plain_number(format, customer.balance);
     putfield("main", "cr_limit_prompt", fmsg("credit_limit"));
     putfield("main", "credit_limit", limit);
     putfield("main", "outstanding_prompt", fmsg("outstanding"));

@@ -119,10 +119,9 @@ void fill_context(opord_run& r) {
     c.leave = 0;
 }
 
-// Reads the header again with lock in the order's transaction; the clerk
-// paces the tries while another user holds it. Any other failure ends the
-// program.
-void reread_locked(opord_run& r) {
+}  // namespace
+
+void opord_reread_locked(opord_run& r) {
     opord_order& o = r.o;
     const std::string number = opord_text(o.header.order_number, 10);
     row_lock_policy policy;
@@ -141,6 +140,8 @@ void reread_locked(opord_run& r) {
     lp_record_read(1, 1, key, 1, &o.legal, 8);
     audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
 }
+
+namespace {
 
 // The recalculation of the order after line entry.
 void after_details(opord_run& r) {
@@ -255,7 +256,7 @@ opord_next opord_save_pass(opord_run& r) {
 
     dbi_transaction txn;
     if (txn.status() < 0) opord_system_error(txn.status());
-    reread_locked(r);
+    opord_reread_locked(r);
     gosub(r.stack, "AfterDetails", [&] {
         after_details(r);
         gosub_return(r.stack);

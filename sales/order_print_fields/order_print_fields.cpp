@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "common/excise/excise.h"
@@ -20,6 +19,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
+#include "platform/base/numbers.h"
 
 namespace {
 
@@ -59,17 +59,6 @@ void declare_address(int* count, const char* code_field, const std::string& code
 
 bool used_slot(const char* code) { return code[0] != '}'; }
 
-// A number in the caller's format when it is a plain "%W.Df" (never data
-// as a format); else with two decimals.
-std::string format_number(const char* format, double value) {
-    static const std::regex plain("%-?[0-9]{0,2}(\\.[0-9]{1,2})?[fF]");
-    char out[64];
-    if (format && std::regex_match(format, plain))
-        std::snprintf(out, sizeof out, format, value);
-    else
-        std::snprintf(out, sizeof out, "%.2f", value);
-    return out;
-}
 
 char bounded_form[64] = {};
 
@@ -220,9 +209,9 @@ void op_line_excise_fields(const opdet_row* line, order_print_line* print_line, 
             print_line->stock = stock_row{};
     }
     if (!using_legal_paper_india() || !line_extension) return;
-    field_set(print_line->excise_rate, format_number(format, line_extension->excise_rate));
-    field_set(print_line->excise_amount, format_number(format, line_extension->excise_amount));
-    field_set(print_line->excisable_value, format_number(format, line_extension->assessed_value));
+    field_set(print_line->excise_rate, format_plain_number(format, line_extension->excise_rate));
+    field_set(print_line->excise_amount, format_plain_number(format, line_extension->excise_amount));
+    field_set(print_line->excisable_value, format_plain_number(format, line_extension->assessed_value));
     print_line->excise_desc[0] = print_line->use_desc[0] = '\0';
     const std::string excise = text_of(line_extension->excise_code);
     const std::string use = text_of(line_extension->use_code);
