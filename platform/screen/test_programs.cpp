@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-int run_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err) {
+int start_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err) {
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -28,15 +28,18 @@ int run_program(std::vector<std::string> args, std::vector<std::string> env, con
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int status = -1;
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
+    const bool started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&fa);
-    return status;
+    return started ? pid : -1;
+}
+
+int run_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err) {
+    const int pid = start_program(std::move(args), std::move(env), err);
+    if (pid < 0) return -1;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 std::string read_file(const std::filesystem::path& p) {

@@ -9,6 +9,10 @@
 // input from /dev/null and its error output into err. Its exit status; -1
 // when it did not start or did not exit normally.
 int run_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err);
+// Starts args[0] as run_program does and returns at once: its process id,
+// -1 when it did not start. The caller waits for it (or kills it, as a
+// power cut would).
+int start_program(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err);
 
 // The environment of a program run by a test on company of root, as a
 // clerk on the test clock (15/01/2024 10:00:00): the outside settings

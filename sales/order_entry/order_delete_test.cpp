@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -449,18 +448,8 @@ TEST(OrderDeletion, KilledDeletionLeavesOrderAndStockAsBefore) {
     std::vector<std::string> env = co.environment();
     env.push_back("VESTRA_SCRIPT=" + script.string());
     env.push_back("VESTRA_TRANSCRIPT=" + (co.dir() / "kill-transcript.txt").string());
-    std::vector<std::string> args = {VESTRAD_BIN, "vstr_opord", ""};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    const int pid = start_program({VESTRAD_BIN, "vstr_opord", ""}, env, co.dir() / "kill-err.txt");
+    ASSERT_GT(pid, 0);
     bool killed = false;
     int status = 0;
     for (int i = 0; i < 60000; ++i) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/common_test_support.h"
 #include "common/currencies/currency_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/env.h"
@@ -147,35 +148,20 @@ ophead_x stored_extension(const char* order) {
 
 // Runs body while another process holds the order header locked.
 void with_order_locked(const char* order, const std::function<void()>& body) {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    dbi_shutdown();
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(done[1]);
-        db_company_open(kClassic);
-        char key[16];
-        std::snprintf(key, sizeof key, "%-10.10s", order);
-        ophead_row row{};
-        const int h = FileOpen(44, 1);
-        const char c = h >= 0 && ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char w;
-        (void)!read(done[0], &w, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char c = 0;
-    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
-    close(ready[0]);
-    use_company(kClassic);
-    if (held) body();
-    close(done[1]);
-    waitpid(holder, nullptr, 0);
-    ASSERT_TRUE(held) << "the order could not be locked";
+    common_test::with_child_holding(
+        kClassic,
+        [order] {
+            char key[16];
+            std::snprintf(key, sizeof key, "%-10.10s", order);
+            ophead_row row{};
+            const int h = FileOpen(44, 1);
+            return h >= 0 && ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+        },
+        [&] {
+            use_company(kClassic);
+            body();
+        },
+        "lock the order");
 }
 
 class OrderPrintFields : public ::testing::Test {
