@@ -190,9 +190,9 @@ TEST_F(ChargeRepository, CopyToMasterReplacesTheEntityAndRenumbersWithoutGaps) {
     EXPECT_EQ(CGRepLoadToList(loaded, 'Y', classes, "OPORD", "ORDER1"), 2);
     cgrepos_row r{};
     ASSERT_TRUE(ll_read0(loaded, 'F', &r));
-    EXPECT_EQ(r.trancurrval, 30);
+    EXPECT_EQ(+(r.trancurrval), 30);
     ASSERT_TRUE(ll_read0(loaded, 'N', &r));
-    EXPECT_EQ(r.trancurrval, 70);
+    EXPECT_EQ(+(r.trancurrval), 70);
     CGRepListFree(loaded);
     CGRepListFree(list);
     CGListFree(classes);
@@ -286,7 +286,7 @@ TEST_F(ChargeRepository, MasterIteratorsStopAtTheFirstRecordThatDoesNotMatch) {
         std::vector<double> values;
         int first = 1;
         cgrepos_row r{};
-        while (CGRepNext(1, flag, "DISC", "OPORD", entity, &r, &first)) values.push_back(r.trancurrval);
+        while (CGRepNext(1, flag, "DISC", "OPORD", entity, &r, &first)) values.push_back(+(r.trancurrval));
         return values;
     };
     EXPECT_EQ(by_key1('Y', "ORDER1"), (std::vector<double>{1, 2}));
@@ -298,7 +298,7 @@ TEST_F(ChargeRepository, MasterIteratorsStopAtTheFirstRecordThatDoesNotMatch) {
         std::vector<double> values;
         int first = 1;
         cgrepos_row r{};
-        while (CGRepNextByEntity(1, "OPORD", entity, scheme, &r, &first)) values.push_back(r.trancurrval);
+        while (CGRepNextByEntity(1, "OPORD", entity, scheme, &r, &first)) values.push_back(+(r.trancurrval));
         return values;
     };
     EXPECT_EQ(by_entity("ORDER1", "SCHA"), (std::vector<double>{1, 4}));
@@ -308,7 +308,7 @@ TEST_F(ChargeRepository, MasterIteratorsStopAtTheFirstRecordThatDoesNotMatch) {
     std::vector<double> by_period;
     int first = 1;
     cgrepos_row r{};
-    while (CGRepNextByPeriod(1, "2026", "11", "SCHA", "", "", &r, &first)) by_period.push_back(r.trancurrval);
+    while (CGRepNextByPeriod(1, "2026", "11", "SCHA", "", "", &r, &first)) by_period.push_back(+(r.trancurrval));
     EXPECT_EQ(by_period.size(), 3u);
 }
 

@@ -83,7 +83,7 @@ TEST(OrderDiscounts, AValueIsAddedToAnEntryThatExists) {
     std::snprintf(key, sizeof key, "%s", e.repos_key1);
     cgrepos_row r{};
     ASSERT_TRUE(FileRead(CG_REPOS_FILE, 1, 'D', 1, key, 0, &r, 0));
-    EXPECT_DOUBLE_EQ(r.trancurrval, 10.25);
+    EXPECT_DOUBLE_EQ(+(r.trancurrval), 10.25);
 }
 
 }  // namespace

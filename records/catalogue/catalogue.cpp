@@ -48,10 +48,14 @@ struct catalogue_state {
     ll_list* buckets[kBuckets] = {};
 
     // A process that ends without the finish handlers (a program called
-    // from another one) still gives its extension contexts back.
+    // from another one, or a second company opened after the first one's
+    // finish) still gives its extension contexts and table descriptions
+    // back.
     ~catalogue_state() {
-        for (filedef& e : entries)
+        for (filedef& e : entries) {
             if (e.extension) fx_context_free(e.extension);
+            if (e.description) db_undescribe(e.description);
+        }
     }
 };
 

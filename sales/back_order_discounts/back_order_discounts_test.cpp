@@ -143,8 +143,8 @@ TEST_F(BackOrderDiscounts, AnAmountEntryIsSharedByTheValueOfTheBackOrderLine) {
     };
     for (const Case& c : cases) {
         SetUp();
-        put(disc(OLD_LINE, "0001", "AMT", c.amount, c.amount, c.amount));
-        opdet_row back = line("ORD1/1", 1, c.new_ordered, c.new_value, c.list_price);
+        put(disc(OLD_LINE, "0001", "AMT", c.amount, c.amount, +(c.amount)));
+        opdet_row back = line("ORD1/1", 1, c.new_ordered, c.new_value, +(c.list_price));
         char last[32] = "x";
         ASSERT_EQ(opback_line_discounts(back, OLD_LINE, nullptr, c.gross, c.ordered_before, 1, 0, 0, 2, -1,
                                         c.line_net, false, last),
@@ -156,13 +156,13 @@ TEST_F(BackOrderDiscounts, AnAmountEntryIsSharedByTheValueOfTheBackOrderLine) {
             EXPECT_TRUE(old_entries.empty()) << c.what;
         } else {
             ASSERT_EQ(old_entries.size(), 1u) << c.what;
-            EXPECT_NEAR(old_entries[0].baseval, c.old_v, 1e-9) << c.what;
-            EXPECT_NEAR(old_entries[0].trancurrval, c.old_s, 1e-9) << c.what;
+            EXPECT_NEAR(+(old_entries[0].baseval), c.old_v, 1e-9) << c.what;
+            EXPECT_NEAR(+(old_entries[0].trancurrval), c.old_s, 1e-9) << c.what;
         }
         const auto moved = entries(NEW_LINE);
         ASSERT_EQ(moved.size(), 1u) << c.what;
-        EXPECT_NEAR(moved[0].baseval, c.new_v, 1e-9) << c.what;
-        EXPECT_NEAR(moved[0].trancurrval, c.new_s, 1e-9) << c.what;
+        EXPECT_NEAR(+(moved[0].baseval), c.new_v, 1e-9) << c.what;
+        EXPECT_NEAR(+(moved[0].trancurrval), c.new_s, 1e-9) << c.what;
         EXPECT_STREQ(CGExtractRepSequence(moved[0].repos_key1, 621), "0001") << c.what;
         EXPECT_STREQ(CGExtractChargeScheme(moved[0].repos_key3, -1), "SCH1") << c.what;
         EXPECT_EQ(rtrim(CGExtractEntityKey(moved[0].repos_key3, -1)), NEW_LINE) << c.what;
@@ -176,8 +176,8 @@ TEST_F(BackOrderDiscounts, KeepOldLeavesTheOldEntryAsItWasWhenSharedByQuantity) 
     const auto old_entries = entries(OLD_LINE);
     ASSERT_EQ(old_entries.size(), 1u);
     // Only the rounding remainder of the line's own value reached it.
-    EXPECT_DOUBLE_EQ(old_entries[0].baseval, 30);
-    EXPECT_DOUBLE_EQ(entries(NEW_LINE).at(0).trancurrval, 18);
+    EXPECT_DOUBLE_EQ(+(old_entries[0].baseval), 30);
+    EXPECT_DOUBLE_EQ(+(entries(NEW_LINE).at(0).trancurrval), 18);
 }
 
 TEST_F(BackOrderDiscounts, APercentageEntryIsSharedByTheQuantityThatStays) {
@@ -201,12 +201,12 @@ TEST_F(BackOrderDiscounts, APercentageEntryIsSharedByTheQuantityThatStays) {
         const auto moved = entries(NEW_LINE);
         ASSERT_EQ(kept.size(), 1u) << c.what;
         ASSERT_EQ(moved.size(), 1u) << c.what;
-        EXPECT_DOUBLE_EQ(kept[0].baseval, c.old_q) << c.what;
-        EXPECT_DOUBLE_EQ(kept[0].basecurrval, c.old_p3) << c.what;
-        EXPECT_DOUBLE_EQ(kept[0].trancurrval, c.old_p2) << c.what;
-        EXPECT_DOUBLE_EQ(moved[0].baseval, c.new_q) << c.what;
-        EXPECT_DOUBLE_EQ(moved[0].basecurrval, c.new_p3) << c.what;
-        EXPECT_DOUBLE_EQ(moved[0].trancurrval, c.new_p2) << c.what;
+        EXPECT_DOUBLE_EQ(+(kept[0].baseval), c.old_q) << c.what;
+        EXPECT_DOUBLE_EQ(+(kept[0].basecurrval), c.old_p3) << c.what;
+        EXPECT_DOUBLE_EQ(+(kept[0].trancurrval), c.old_p2) << c.what;
+        EXPECT_DOUBLE_EQ(+(moved[0].baseval), c.new_q) << c.what;
+        EXPECT_DOUBLE_EQ(+(moved[0].basecurrval), c.new_p3) << c.what;
+        EXPECT_DOUBLE_EQ(+(moved[0].trancurrval), c.new_p2) << c.what;
     }
 }
 
@@ -223,13 +223,13 @@ TEST_F(BackOrderDiscounts, PercentageEntriesOfOneSchemeShareTheQuantityThatStays
     ASSERT_EQ(opback_line_discounts(back, OLD_LINE, nullptr, 0, 10, 1, 0, 0, 2, -1, 40, false, nullptr), 0);
     const auto kept = entries(OLD_LINE);
     ASSERT_EQ(kept.size(), 2u);
-    EXPECT_DOUBLE_EQ(kept[0].baseval, 3);
-    EXPECT_DOUBLE_EQ(kept[1].baseval, 1);
-    EXPECT_DOUBLE_EQ(kept[1].trancurrval, 10);
+    EXPECT_DOUBLE_EQ(+(kept[0].baseval), 3);
+    EXPECT_DOUBLE_EQ(+(kept[1].baseval), 1);
+    EXPECT_DOUBLE_EQ(+(kept[1].trancurrval), 10);
     const auto moved = entries(NEW_LINE);
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_DOUBLE_EQ(moved[0].baseval, 6);
-    EXPECT_DOUBLE_EQ(moved[0].trancurrval, 60);
+    EXPECT_DOUBLE_EQ(+(moved[0].baseval), 6);
+    EXPECT_DOUBLE_EQ(+(moved[0].trancurrval), 60);
 }
 
 TEST_F(BackOrderDiscounts, AnOrderAmountMovesByTheShareOfTheOrderValue) {
@@ -258,13 +258,13 @@ TEST_F(BackOrderDiscounts, AnOrderAmountMovesByTheShareOfTheOrderValue) {
         EXPECT_DOUBLE_EQ(result, c.result) << c.what;
         const auto kept = entries("ORD1      ~~~~");
         ASSERT_EQ(kept.size(), 1u) << c.what;
-        EXPECT_DOUBLE_EQ(kept[0].chg_value, c.old_value) << c.what;
-        EXPECT_DOUBLE_EQ(kept[0].trancurrval, c.old_value) << c.what;
+        EXPECT_DOUBLE_EQ(+(kept[0].chg_value), c.old_value) << c.what;
+        EXPECT_DOUBLE_EQ(+(kept[0].trancurrval), c.old_value) << c.what;
         EXPECT_EQ(trim(field_text(kept[0].rateval)), c.old_text) << c.what;
         const auto moved = entries("ORD1/1    ~~~~");
         ASSERT_EQ(moved.size(), c.new_entries) << c.what;
         if (!moved.empty()) {
-            EXPECT_DOUBLE_EQ(moved[0].chg_value, 12.5) << c.what;
+            EXPECT_DOUBLE_EQ(+(moved[0].chg_value), 12.5) << c.what;
             EXPECT_EQ(trim(field_text(moved[0].rateval)), "12.500000") << c.what;
         }
     }
@@ -323,10 +323,10 @@ TEST_F(BackOrderDiscounts, AFreeOfChargeLineMovesWholeWithItsEntry) {
         const auto moved = entries(NEW_LINE);
         ASSERT_EQ(moved.size(), 1u) << c.what;
         EXPECT_EQ(trim(field_text(moved[0].chg_type)), "FOC") << c.what;
-        EXPECT_DOUBLE_EQ(moved[0].baseval, c.tied ? c.moved_qty : 3) << c.what;
+        EXPECT_DOUBLE_EQ(+(moved[0].baseval), c.tied ? c.moved_qty : 3) << c.what;
         const stock_row after = stock_test::stored("SHIRT");
-        EXPECT_DOUBLE_EQ(after.allocated_qty, c.stock_allocated) << c.what;
-        EXPECT_DOUBLE_EQ(after.back_order_qty, c.stock_back) << c.what;
+        EXPECT_DOUBLE_EQ(+(after.allocated_qty), c.stock_allocated) << c.what;
+        EXPECT_DOUBLE_EQ(+(after.back_order_qty), c.stock_back) << c.what;
 
         opdet_row read{};
         opdet_x rx{};
@@ -339,8 +339,8 @@ TEST_F(BackOrderDiscounts, AFreeOfChargeLineMovesWholeWithItsEntry) {
         EXPECT_FALSE(opdet_read(-1, "ORD1", 2, 0, read, rx)) << c.what;
         ASSERT_TRUE(opdet_read(-1, "ORD1/1", 2, 0, read, rx)) << c.what;
         EXPECT_EQ(read.line_state[0], 'B') << c.what;
-        EXPECT_DOUBLE_EQ(read.allocated_qty, 0) << c.what;
-        EXPECT_DOUBLE_EQ(read.ordered_qty, c.moved_qty) << c.what;
+        EXPECT_DOUBLE_EQ(+(read.allocated_qty), 0) << c.what;
+        EXPECT_DOUBLE_EQ(+(read.ordered_qty), c.moved_qty) << c.what;
         // Its history now ties it to the back-order line.
         char key[RECORD_KEY_MAX + 1] = "ORD1/1       2";
         opdeth_row h{};
@@ -370,7 +370,7 @@ TEST_F(BackOrderDiscounts, AFreeLineTakesItsLegalPaperRowAlong) {
         ASSERT_EQ(opback_line_discounts(back, OLD_LINE, nullptr, 100, 10, 1, 0, 0, 2, -1, 40, false, nullptr), 0);
         opdetl_row moved{};
         EXPECT_TRUE(lp_record_read(LP_READ_EQUAL, 1, "ORD1/1       2", 0, &moved, LP_ORDER_LINE));
-        EXPECT_EQ(moved.pack_size, 12);
+        EXPECT_EQ(+(moved.pack_size), 12);
         EXPECT_FALSE(lp_record_read(LP_READ_EQUAL, 1, "ORD1         2", 0, &moved, LP_ORDER_LINE));
     });
     set_key("LEGALPAPER", nullptr);
@@ -408,10 +408,10 @@ TEST_F(BackOrderDiscounts, SchemeRowsRecordLineValuesAndShareTheOrderEntry) {
     ASSERT_EQ(opback_scheme_lines("ORD1         2", "ORD1/1", 0, false, true), 0);    // moves whole
     auto rows = scheme_rows("ORD1");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_DOUBLE_EQ(rows[0].first_amount, 300);
-    EXPECT_DOUBLE_EQ(rows[0].second_amount, 300);
-    EXPECT_DOUBLE_EQ(rows[1].first_amount, 100);
-    EXPECT_DOUBLE_EQ(rows[1].second_amount, 0);
+    EXPECT_DOUBLE_EQ(+(rows[0].first_amount), 300);
+    EXPECT_DOUBLE_EQ(+(rows[0].second_amount), 300);
+    EXPECT_DOUBLE_EQ(+(rows[1].first_amount), 100);
+    EXPECT_DOUBLE_EQ(+(rows[1].second_amount), 0);
     ASSERT_EQ(scheme_rows("ORD1/1").size(), 1u);  // the moved line's zero row
 
     // The order entry of the scheme: 100 of 400 moves.
@@ -423,14 +423,14 @@ TEST_F(BackOrderDiscounts, SchemeRowsRecordLineValuesAndShareTheOrderEntry) {
     const double result = opback_order_discounts(400, 100, "ORD1", "ORD1/1", 1, -1, 1, 0, 2, nullptr);
     install_projects({});
     EXPECT_DOUBLE_EQ(result, -10);
-    EXPECT_DOUBLE_EQ(entries("ORD1      ~~~~").at(0).chg_value, 30);
+    EXPECT_DOUBLE_EQ(+(entries("ORD1      ~~~~").at(0).chg_value), 30);
     EXPECT_EQ(trim(field_text(entries("ORD1      ~~~~").at(0).rateval)), "30.000000");
-    EXPECT_DOUBLE_EQ(entries("ORD1/1    ~~~~").at(0).chg_value, 10);
+    EXPECT_DOUBLE_EQ(+(entries("ORD1/1    ~~~~").at(0).chg_value), 10);
     // The rows with a kept value are zeroed, the others gone.
     rows = scheme_rows("ORD1");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_DOUBLE_EQ(rows[0].first_amount, 0);
-    EXPECT_DOUBLE_EQ(rows[0].second_amount, 0);
+    EXPECT_DOUBLE_EQ(+(rows[0].first_amount), 0);
+    EXPECT_DOUBLE_EQ(+(rows[0].second_amount), 0);
 }
 
 TEST_F(BackOrderDiscounts, NoEntriesLeaveTheRepositoryUntouched) {
@@ -441,7 +441,7 @@ TEST_F(BackOrderDiscounts, NoEntriesLeaveTheRepositoryUntouched) {
     EXPECT_TRUE(entries(NEW_LINE).empty());
     EXPECT_TRUE(entries("ORD1/1    ~~~~").empty());
     ASSERT_EQ(entries("ORD2         1").size(), 1u);
-    EXPECT_DOUBLE_EQ(entries("ORD2         1")[0].trancurrval, 5);
+    EXPECT_DOUBLE_EQ(+(entries("ORD2         1")[0].trancurrval), 5);
 }
 
 // The back-order run with discount schemes installed: an order worth 400
@@ -492,7 +492,7 @@ TEST_F(BackOrderDiscounts, TheBackOrderRunMovesTheDiscountsWithTheLines) {
                                 OPBACK_MAKE, &current, &x, 0, -1, -1, nullptr),
                   -1);
         EXPECT_STREQ(number, "12345678/1");
-        EXPECT_DOUBLE_EQ(header.order_discount, 75.0);
+        EXPECT_DOUBLE_EQ(+(header.order_discount), 75.0);
         ASSERT_TRUE(ophead_rewrite(hh, header, x));
         ASSERT_GE(txn.commit(), 0);
     });
@@ -501,14 +501,14 @@ TEST_F(BackOrderDiscounts, TheBackOrderRunMovesTheDiscountsWithTheLines) {
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(entries("12345678     2").empty());
     ASSERT_EQ(entries("12345678/1   2").size(), 1u);
-    EXPECT_DOUBLE_EQ(entries("12345678/1   2")[0].trancurrval, 20);
-    EXPECT_DOUBLE_EQ(entries("12345678  ~~~~").at(0).chg_value, 75);
+    EXPECT_DOUBLE_EQ(+(entries("12345678/1   2")[0].trancurrval), 20);
+    EXPECT_DOUBLE_EQ(+(entries("12345678  ~~~~").at(0).chg_value), 75);
     EXPECT_EQ(trim(field_text(entries("12345678  ~~~~").at(0).rateval)), "75.000000");
-    EXPECT_DOUBLE_EQ(entries("12345678/1~~~~").at(0).chg_value, 25);
+    EXPECT_DOUBLE_EQ(+(entries("12345678/1~~~~").at(0).chg_value), 25);
     ophead_row back{};
     ophead_x bx{};
     ASSERT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), "12345678/1", 0, back, bx));
-    EXPECT_DOUBLE_EQ(back.order_discount, 25.0);
+    EXPECT_DOUBLE_EQ(+(back.order_discount), 25.0);
 }
 
 // The scripted charge engine: what it was asked and what it answers.
@@ -550,7 +550,7 @@ TEST_F(BackOrderDiscounts, RecalculationStoresWhatTheEngineCalculates) {
     const auto order = entries("ORD1      ~~~~");
     ASSERT_EQ(order.size(), 1u);
     EXPECT_STREQ(CGExtractRepSequence(order[0].repos_key1, 621), "0001");
-    EXPECT_DOUBLE_EQ(order[0].trancurrval, 12.3456);
+    EXPECT_DOUBLE_EQ(+(order[0].trancurrval), 12.3456);
     ASSERT_EQ(entries(OLD_LINE).size(), 1u);
     EXPECT_TRUE(scheme_rows("ORD1").empty());
 }
@@ -575,7 +575,7 @@ TEST_F(BackOrderDiscounts, WithoutTheEngineOrWhenItFailsNothingChanges) {
         const char* message = engine_status == 0 ? "discount engine is not available" : "status -7";
         EXPECT_NE(r.transcript.find(message), std::string::npos) << r.transcript;
         ASSERT_EQ(entries("ORD1      ~~~~").size(), 1u);
-        EXPECT_DOUBLE_EQ(entries("ORD1      ~~~~")[0].trancurrval, 50);
+        EXPECT_DOUBLE_EQ(+(entries("ORD1      ~~~~")[0].trancurrval), 50);
         EXPECT_EQ(scheme_rows("ORD1").size(), 1u);
     }
 }

@@ -270,7 +270,7 @@ TEST(BackOrderRun, MovesTheBackOrderedPartWithItsShareOfTheDiscount) {
         EXPECT_EQ(r.result, -1);
         EXPECT_EQ(r.number, "12345678/1");
         EXPECT_DOUBLE_EQ(r.back_value, 100.0);
-        EXPECT_DOUBLE_EQ(r.header.order_discount, 75.0);
+        EXPECT_DOUBLE_EQ(+(r.header.order_discount), 75.0);
         EXPECT_EQ(text_of(r.header.derived_order), "12345678/1");
         EXPECT_EQ(text_of(r.header.status), "5");
         // The moved line's EC statistics go with it; the line that stayed
@@ -282,13 +282,13 @@ TEST(BackOrderRun, MovesTheBackOrderedPartWithItsShareOfTheDiscount) {
 
     ophead_row back{};
     ASSERT_TRUE(read_header("12345678/1", back));
-    EXPECT_DOUBLE_EQ(back.order_discount, 25.0);
+    EXPECT_DOUBLE_EQ(+(back.order_discount), 25.0);
     EXPECT_EQ(text_of(back.order_origin), "B");
     EXPECT_EQ(text_of(back.source_order), ORDER);
     EXPECT_EQ(text_of(back.derived_order), "");
     ophead_row original{};
     ASSERT_TRUE(read_header(ORDER, original));
-    EXPECT_DOUBLE_EQ(original.order_discount, 75.0);
+    EXPECT_DOUBLE_EQ(+(original.order_discount), 75.0);
 
     // The back-ordered line moved whole; the allocated one stayed; the
     // comment line follows the last line.
@@ -296,7 +296,7 @@ TEST(BackOrderRun, MovesTheBackOrderedPartWithItsShareOfTheDiscount) {
     EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1, 3}));
     opdet_row moved{};
     ASSERT_TRUE(read_line("12345678/1", 2, moved));
-    EXPECT_DOUBLE_EQ(moved.ordered_qty, 10);
+    EXPECT_DOUBLE_EQ(+(moved.ordered_qty), 10);
     EXPECT_EQ(moved.line_state[0], 'B');
     opdet_row comment{};
     ASSERT_TRUE(read_line(ORDER, 3, comment));
@@ -399,7 +399,7 @@ TEST(BackOrderRun, CancelKeepsTheAllocatedPartOnly) {
         EXPECT_EQ(r.number, "");
         EXPECT_DOUBLE_EQ(r.back_value, 0);
         // 40 of 200 stays: a fifth of the discount.
-        EXPECT_DOUBLE_EQ(r.header.order_discount, 8.0);
+        EXPECT_DOUBLE_EQ(+(r.header.order_discount), 8.0);
         EXPECT_EQ(text_of(r.header.derived_order), "");
     });
     EXPECT_EQ(transcript.find("POPUP"), std::string::npos) << transcript;
@@ -410,18 +410,18 @@ TEST(BackOrderRun, CancelKeepsTheAllocatedPartOnly) {
     EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1, 2, 3}));
     opdet_row kept{};
     ASSERT_TRUE(read_line(ORDER, 1, kept));
-    EXPECT_DOUBLE_EQ(kept.ordered_qty, 4);
-    EXPECT_DOUBLE_EQ(kept.allocated_qty, 4);
+    EXPECT_DOUBLE_EQ(+(kept.ordered_qty), 4);
+    EXPECT_DOUBLE_EQ(+(kept.allocated_qty), 4);
     EXPECT_EQ(kept.line_state[0], ' ');
-    EXPECT_DOUBLE_EQ(kept.net_value, 40);
+    EXPECT_DOUBLE_EQ(+(kept.net_value), 40);
     opdet_row fully{};
     ASSERT_TRUE(read_line(ORDER, 3, fully));
     EXPECT_EQ(fully.line_type[0], 'C');
     EXPECT_EQ(text_of(fully.tran_code1), "Fully back");
     EXPECT_EQ(text_of(fully.product), "P3");
-    EXPECT_DOUBLE_EQ(stock_of(1).back_order_qty, 0);
-    EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, 4);
-    EXPECT_DOUBLE_EQ(stock_of(3).back_order_qty, 0);
+    EXPECT_DOUBLE_EQ(+(stock_of(1).back_order_qty), 0);
+    EXPECT_DOUBLE_EQ(+(stock_of(1).allocated_qty), 4);
+    EXPECT_DOUBLE_EQ(+(stock_of(3).back_order_qty), 0);
 }
 
 // An order whose lines are worth nothing gives the back order no share of
@@ -432,11 +432,11 @@ TEST(BackOrderRun, OrderValueZeroGivesNoDiscountShare) {
     in_run({{"OPBKORDLIM", "9"}}, [&] {
         const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE);
         EXPECT_EQ(r.result, -1);
-        EXPECT_DOUBLE_EQ(r.header.order_discount, 50.0);
+        EXPECT_DOUBLE_EQ(+(r.header.order_discount), 50.0);
     });
     ophead_row back{};
     ASSERT_TRUE(read_header("12345678/1", back));
-    EXPECT_DOUBLE_EQ(back.order_discount, 0.0);
+    EXPECT_DOUBLE_EQ(+(back.order_discount), 0.0);
     EXPECT_FALSE(std::isnan(back.order_discount));
 }
 
@@ -494,24 +494,24 @@ TEST(BackOrderLineSplit, EachCase) {
         ASSERT_EQ(read_line(ORDER, 1, original), c.original.exists) << c.name;
         if (c.original.exists) {
             EXPECT_EQ(original.line_state[0], c.original.state) << c.name;
-            EXPECT_DOUBLE_EQ(original.ordered_qty, c.original.ordered) << c.name;
-            EXPECT_DOUBLE_EQ(original.allocated_qty, c.original.allocated) << c.name;
+            EXPECT_DOUBLE_EQ(+(original.ordered_qty), c.original.ordered) << c.name;
+            EXPECT_DOUBLE_EQ(+(original.allocated_qty), c.original.allocated) << c.name;
         }
         opdet_row back{};
         ASSERT_EQ(read_line("12345678/1", 1, back), c.back.exists) << c.name;
         if (c.back.exists) {
             EXPECT_EQ(back.line_state[0], c.back.state) << c.name;
-            EXPECT_DOUBLE_EQ(back.ordered_qty, c.back.ordered) << c.name;
-            EXPECT_DOUBLE_EQ(back.sell_ordered_qty, c.back.ordered) << c.name;
-            EXPECT_DOUBLE_EQ(back.allocated_qty, c.back.allocated) << c.name;
-            EXPECT_DOUBLE_EQ(back.despatched_qty, 0) << c.name;
-            EXPECT_DOUBLE_EQ(back.net_value, c.back.ordered * 10) << c.name;
+            EXPECT_DOUBLE_EQ(+(back.ordered_qty), c.back.ordered) << c.name;
+            EXPECT_DOUBLE_EQ(+(back.sell_ordered_qty), c.back.ordered) << c.name;
+            EXPECT_DOUBLE_EQ(+(back.allocated_qty), c.back.allocated) << c.name;
+            EXPECT_DOUBLE_EQ(+(back.despatched_qty), 0) << c.name;
+            EXPECT_DOUBLE_EQ(+(back.net_value), c.back.ordered * 10) << c.name;
             double before = 0;
             std::memcpy(&before, reinterpret_cast<const char*>(&back) + 459, sizeof before);
             EXPECT_DOUBLE_EQ(before, c.before_split) << c.name;
         }
-        EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, c.stock_allocated) << c.name;
-        EXPECT_DOUBLE_EQ(stock_of(1).back_order_qty, c.stock_back) << c.name;
+        EXPECT_DOUBLE_EQ(+(stock_of(1).allocated_qty), c.stock_allocated) << c.name;
+        EXPECT_DOUBLE_EQ(+(stock_of(1).back_order_qty), c.stock_back) << c.name;
     }
 }
 
@@ -610,8 +610,8 @@ TEST(BackOrderRun, HeaderOfTheBackOrderAndStatusOfTheOriginal) {
         EXPECT_EQ(text_of(back.picking_status), "") << c.name;
         EXPECT_EQ(text_of(back.ship_note_flag), "Y") << c.name;
         EXPECT_EQ(text_of(back.reserved_628), "") << c.name;
-        EXPECT_EQ(back.total_packages, 0) << c.name;
-        EXPECT_DOUBLE_EQ(back.shipping_weight, 0) << c.name;
+        EXPECT_EQ(+(back.total_packages), 0) << c.name;
+        EXPECT_DOUBLE_EQ(+(back.shipping_weight), 0) << c.name;
         const bool despatch = c.run_type == OPBACK_DESPATCH || c.run_type == OPBACK_DESPATCH_DIFF;
         EXPECT_EQ(text_of(back.date_despatched), despatch ? "" : "20261201") << c.name;
         EXPECT_EQ(text_of(back.vehicle_reference), despatch ? "" : "VAN1") << c.name;
@@ -639,7 +639,7 @@ TEST(BackOrderRun, ALineReadFailureEndsTheProgram) {
     EXPECT_FALSE(read_header("12345678/1", none));
     ophead_row original{};
     ASSERT_TRUE(read_header(ORDER, original));
-    EXPECT_DOUBLE_EQ(original.order_discount, 10.0);
+    EXPECT_DOUBLE_EQ(+(original.order_discount), 10.0);
     EXPECT_EQ(text_of(original.derived_order), "");
     EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1}));
 }
@@ -675,19 +675,19 @@ TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
         [&] {
             const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_MAKE);
             EXPECT_EQ(r.result, -1);
-            EXPECT_DOUBLE_EQ(r.header.order_discount, 37.5);
+            EXPECT_DOUBLE_EQ(+(r.header.order_discount), 37.5);
         },
         "ENTER\n");
     EXPECT_NE(shown.find("POPUP discount_engine_unavailable"), std::string::npos) << shown;
     install_projects({});
     ophead_row back{};
     ASSERT_TRUE(read_header("12345678/1", back));
-    EXPECT_DOUBLE_EQ(back.order_discount, 12.5);
+    EXPECT_DOUBLE_EQ(+(back.order_discount), 12.5);
     const auto of = [](const char* entity) {
         std::vector<double> values;
         int first = 1;
         cgrepos_row r{};
-        while (CGRepNext(1, 'Y', "DISC", "OPORD", entity, &r, &first)) values.push_back(r.chg_value);
+        while (CGRepNext(1, 'Y', "DISC", "OPORD", entity, &r, &first)) values.push_back(+(r.chg_value));
         return values;
     };
     EXPECT_EQ(of("12345678  ~~~~"), std::vector<double>({37.5}));
@@ -752,7 +752,7 @@ TEST(BackOrderRun, AHeldStockRecordIsWaitedForThenGivenUp) {
     opdet_row line{};
     ASSERT_TRUE(read_line(ORDER, 1, line));
     EXPECT_EQ(line.line_state[0], ' ');
-    EXPECT_DOUBLE_EQ(stock_of(1).allocated_qty, 10);
+    EXPECT_DOUBLE_EQ(+(stock_of(1).allocated_qty), 10);
 }
 
 // A line bought back-to-back keeps its link on the back order while the

@@ -58,7 +58,7 @@ TEST(EngineLines, ValueOfTheDespatch) {
         const char* order;
         double value;
     } cases[] = {{"C1", 0}, {"M1", 35}, {"NONE", 0}, {"M2", 1000}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(opdprint_order_value(c.order, handle), c.value) << c.order;
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(opdprint_order_value(c.order, handle), +(c.value)) << c.order;
     dbi_close(handle, 0);
 }
 

@@ -118,7 +118,7 @@ TEST(InvoiceLines, PricePerSellingUnitRoundsUp) {
         s.selling_factor = c.factor;
         char price[32], unit[12];
         invp1_unit_price(&s, &l, 20.002, price, sizeof price, unit, "%.2f", c.per_selling_unit, 2);
-        EXPECT_STREQ(price, c.price) << c.per_selling_unit << " " << c.factor;
+        EXPECT_STREQ(price, +(c.price)) << c.per_selling_unit << " " << c.factor;
         EXPECT_STREQ(unit, c.unit);
     }
 }

@@ -151,10 +151,10 @@ TEST_F(ShipNumbers, EveryPrintAddsARowAndOnlyTheNewestIsN) {
     EXPECT_STREQ(r.customer, "CUST1");
     EXPECT_STREQ(r.address1, "1 Quay Street");
     EXPECT_STREQ(r.shipper1, "SHIP1");
-    EXPECT_EQ(r.despatch_date, datchk("05/03/24"));
-    EXPECT_EQ(r.date_printed, today());
-    EXPECT_EQ(r.total_packages, 4);
-    EXPECT_EQ(r.shipping_weight, 12.5);
+    EXPECT_EQ(+(r.despatch_date), datchk("05/03/24"));
+    EXPECT_EQ(+(r.date_printed), today());
+    EXPECT_EQ(+(r.total_packages), 4);
+    EXPECT_EQ(+(r.shipping_weight), 12.5);
     EXPECT_STREQ(r.department, "01");
 }
 

@@ -102,7 +102,7 @@ TEST_F(LineChecks, FixedPriceRule) {
         {"OI", {0, 0, 0, 0, 1, 0}},    {"oi", {0, 0, 0, 0, 1, 0}}, {"C", {1, 1, 0, 0, 0, 1}},
     };
     for (const auto& c : cases) {
-        set_key("OPFIXPRICE", c.value);
+        set_key("OPFIXPRICE", +(c.value));
         EXPECT_EQ(in_child([&] {
                       for (int i = 0; i < 6; ++i)
                           EXPECT_EQ(opdet_fixed_price(modes[i]), c.may_type[i])
@@ -359,7 +359,7 @@ TEST_F(LineChecks, CostAmendment) {
                 field_set(p.work.line.unit_operator, "*");
                 p.work.line.unit_factor = 12;
                 EXPECT_EQ(opdet_cost_prompt(p.work, p.context), c.answer);
-                EXPECT_DOUBLE_EQ(double(p.work.line.unit_cost), c.cost);
+                EXPECT_DOUBLE_EQ(double(p.work.line.unit_cost), +(c.cost));
                 EXPECT_DOUBLE_EQ(double(p.work.line.sell_unit_cost), c.sell_cost);
             },
             c.script);

@@ -184,7 +184,7 @@ TEST_F(Matrix, ReadsEachCellWithTheUnitsDecimals) {
                 EXPECT_EQ(valid, c.message ? 0 : -1);
                 matrix_cell cell{};
                 ASSERT_TRUE(matrix_find_cell(s.vert_seq[0], s.horiz_seq[0], &cell));
-                EXPECT_DOUBLE_EQ(cell.quantity, c.stored);
+                EXPECT_DOUBLE_EQ(+(cell.quantity), c.stored);
                 EXPECT_DOUBLE_EQ(s.total, c.message ? 0 : c.stored + (s.horiz_seq[1][0] ? 1 : 0));
                 if (c.message) EXPECT_EQ(s.resume_field, 1);
                 matrix_end();
@@ -406,8 +406,8 @@ TEST_F(Matrix, AClerkPagesTypesLooksAtFreeStockAndCreatesTheLines) {
     } expected[] = {{"FAMSACA", 2}, {"FAMSBCA", 3}, {"FAMSACK", 1}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(std::string(rtrim(field_text(lines[i].product))), expected[i].product) << i;
-        EXPECT_DOUBLE_EQ(lines[i].ordered_qty, expected[i].qty) << i;
-        EXPECT_DOUBLE_EQ(lines[i].allocated_qty, expected[i].qty) << i;
+        EXPECT_DOUBLE_EQ(+(lines[i].ordered_qty), expected[i].qty) << i;
+        EXPECT_DOUBLE_EQ(+(lines[i].allocated_qty), expected[i].qty) << i;
     }
 }
 

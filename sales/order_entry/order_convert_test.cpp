@@ -113,10 +113,10 @@ TEST_F(OrderConvert, QuotationBecomesTheNewOrderAndIsErased) {
     const auto lines = co_.lines("A100");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(row_text(lines[0].line_key), "A100         1");
-    EXPECT_EQ(lines[0].allocated_qty, 5);
+    EXPECT_EQ(+(lines[0].allocated_qty), 5);
     EXPECT_EQ(lines[1].line_type[0], 'C');
-    EXPECT_EQ(lines[1].allocated_qty, 0) << "a comment line is not allocated";
-    EXPECT_EQ(lines[2].allocated_qty, 1);
+    EXPECT_EQ(+(lines[1].allocated_qty), 0) << "a comment line is not allocated";
+    EXPECT_EQ(+(lines[2].allocated_qty), 1);
     EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 170.0) << "the balance grows by the conversion's value";
 }
 
@@ -135,14 +135,14 @@ TEST_F(OrderConvert, StandardOrderConvertedTwiceGivesTwoOrdersAndStays) {
         EXPECT_EQ(row_text(h->source_order), "S001") << number;
         EXPECT_EQ(h->status[0], '5') << number;
         ASSERT_EQ(co_.lines(number).size(), 1u) << number;
-        EXPECT_EQ(co_.lines(number)[0].ordered_qty, 3) << number;
+        EXPECT_EQ(+(co_.lines(number)[0].ordered_qty), 3) << number;
     }
     const auto source = co_.order("S001");
     ASSERT_TRUE(source);
     EXPECT_EQ(source->status[0], 'S');
     EXPECT_EQ(row_text(source->derived_order), "");
     ASSERT_EQ(co_.lines("S001").size(), 1u);
-    EXPECT_EQ(co_.lines("S001")[0].allocated_qty, 0) << "the standard order's line is left as it was";
+    EXPECT_EQ(+(co_.lines("S001")[0].allocated_qty), 0) << "the standard order's line is left as it was";
     EXPECT_DOUBLE_EQ(co_.customer("C002")->balance, 60.0);
 }
 
@@ -264,12 +264,12 @@ TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {
         ASSERT_EQ(r.status, 0) << c.flag << r.transcript << r.err;
         const auto lines = co_.lines(target.c_str());
         ASSERT_EQ(lines.size(), 2u) << c.flag << r.transcript;
-        EXPECT_EQ(lines[0].allocated_qty, c.allocated) << c.flag;
+        EXPECT_EQ(+(lines[0].allocated_qty), c.allocated) << c.flag;
         EXPECT_EQ(lines[0].line_state[0] == 'B' ? 'B' : ' ', c.state) << c.flag;
-        EXPECT_EQ(lines[1].allocated_qty, 0) << c.flag << " comment line";
+        EXPECT_EQ(+(lines[1].allocated_qty), 0) << c.flag << " comment line";
         const stock_row stock = stock_of(product.c_str());
-        EXPECT_EQ(stock.allocated_qty, c.stock_allocated) << c.flag;
-        EXPECT_EQ(stock.back_order_qty, c.stock_back_ordered) << c.flag;
+        EXPECT_EQ(+(stock.allocated_qty), c.stock_allocated) << c.flag;
+        EXPECT_EQ(+(stock.back_order_qty), c.stock_back_ordered) << c.flag;
         EXPECT_EQ(row_text(co_.order(target.c_str())->back_to_back), c.flag) << c.flag;
         EXPECT_EQ(co_.order(target.c_str())->hold[0], 'H') << c.flag;
     }
@@ -314,7 +314,7 @@ TEST_F(OrderConvert, KilledMidwayLeavesEverythingAsBeforeAndRunsAgain) {
     EXPECT_EQ(co_.lines("000070").size(), 2u);
     EXPECT_FALSE(co_.order("A200"));
     EXPECT_TRUE(co_.lines("A200").empty());
-    EXPECT_EQ(stock_of("PROD1").allocated_qty, 0);
+    EXPECT_EQ(+(stock_of("PROD1").allocated_qty), 0);
     EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 100.0);
 
     // Run again, the demand left as it is for both lines.
@@ -323,8 +323,8 @@ TEST_F(OrderConvert, KilledMidwayLeavesEverythingAsBeforeAndRunsAgain) {
     EXPECT_FALSE(co_.order("000070"));
     ASSERT_TRUE(co_.order("A200"));
     ASSERT_EQ(co_.lines("A200").size(), 2u);
-    EXPECT_EQ(stock_of("PROD1").allocated_qty, 5);
-    EXPECT_EQ(stock_of("PROD2").allocated_qty, 3);
+    EXPECT_EQ(+(stock_of("PROD1").allocated_qty), 5);
+    EXPECT_EQ(+(stock_of("PROD2").allocated_qty), 3);
     EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 180.0);
 }
 
@@ -402,7 +402,7 @@ TEST_F(OrderConvert, LetterTermsMoveToTheNewOrder) {
     for (const char* sequence : {"001", "002"}) {
         oplttrm_row row{};
         EXPECT_TRUE(oplttrm_read((std::string("A105      ") + sequence).c_str(), 0, &row, nullptr)) << sequence;
-        EXPECT_EQ(row.apportion, 50) << sequence;
+        EXPECT_EQ(+(row.apportion), 50) << sequence;
         EXPECT_FALSE(oplttrm_read((std::string("000080    ") + sequence).c_str(), 0, &row, nullptr)) << sequence;
     }
     oplttrm_file(CM_CLOSE, 0);

@@ -245,7 +245,7 @@ TEST(OrderDeletion, DeletedOrderGivesBackItsStockAndLeavesALogLine) {
             EXPECT_EQ(stock_of("SHIRT"), (figures{10, 3, 0})) << c.name;
             EXPECT_EQ(stock_of("SKIRT"), (figures{7, 0, 0})) << c.name;
         }
-        EXPECT_DOUBLE_EQ(co.balance(), c.balance) << c.name;
+        EXPECT_DOUBLE_EQ(co.balance(), +(c.balance)) << c.name;
         // A sales order's picking lists are cancelled.
         EXPECT_EQ(pick_status(co), c.stock_back ? 'X' : ' ') << c.name;
         EXPECT_EQ(deletion_lines(co, "D1"), 1u) << c.name << log_text(co);

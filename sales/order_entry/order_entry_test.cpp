@@ -76,7 +76,7 @@ TEST(OrderEntryModes, BackOrderLimitGivesSuffixLength) {
     } cases[] = {{"0", 0}, {"1", 2}, {"9", 2}, {"10", 3}, {"150", 3}, {"-5", 2}};
     for (const auto& c : cases) {
         co.set_key("OPBKORDLIM", c.key);
-        EXPECT_EQ(opord_suffix_length(op_backorder_limit()), c.length) << c.key;
+        EXPECT_EQ(opord_suffix_length(op_backorder_limit()), +(c.length)) << c.key;
     }
     // A number leaves room for the suffix only within 10 characters.
     EXPECT_FALSE(opord_number_fits("123456789 ", 2));
@@ -344,7 +344,7 @@ TEST(OrderEntryHeader, NewQuotationIsDueAfterItsValidDays) {
     opord_company co;
     co.add_customer({"C001"});
     for (const auto& c : cases) {
-        co.set_key("OPQUOTDAYS", c.days);
+        co.set_key("OPQUOTDAYS", +(c.days));
         const opord_run_result r = co.run("Q", new_order("F6", "C001") + "F1\n", true);
         const auto q = co.order(c.number);
         ASSERT_TRUE(q) << r.transcript;
@@ -471,9 +471,9 @@ TEST(OrderEntryLines, NewLineIsPricedFromThePriceListOfTheBlankCode) {
     const auto lines = co.lines("000043");
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(row_text(lines[0].product), "DRESS");
-    EXPECT_DOUBLE_EQ(lines[0].list_price, 39.99);
-    EXPECT_DOUBLE_EQ(lines[0].net_price, 39.99);
-    EXPECT_NEAR(lines[0].net_value, 119.97, 1e-9);
+    EXPECT_DOUBLE_EQ(+(lines[0].list_price), 39.99);
+    EXPECT_DOUBLE_EQ(+(lines[0].net_price), 39.99);
+    EXPECT_NEAR(+(lines[0].net_value), 119.97, 1e-9);
     const auto h = co.order("000043");
     ASSERT_TRUE(h);
     EXPECT_NEAR(h->net_total, 119.97, 1e-9);

@@ -471,7 +471,7 @@ TEST(OrderFinishAdvances, AcceptedOrderPaysItsAdvanceAHeldOneIsNotAsked) {
         ophead_row h{};
         ophead_x x{};
         ASSERT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), "E1", 0, h, x));
-        EXPECT_DOUBLE_EQ(x.advance_amnt, c.asked ? 50 : 0);
+        EXPECT_DOUBLE_EQ(+(x.advance_amnt), c.asked ? 50 : 0);
     }
 }
 

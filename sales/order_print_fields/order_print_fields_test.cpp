@@ -358,7 +358,7 @@ TEST_F(OrderPrintFields, AFixedRateConvertsTheDocumentsAmounts) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     const ophead_x x = stored_extension("ORD3");
     EXPECT_STREQ(x.alt_currcode, "EUR");
-    EXPECT_DOUBLE_EQ(x.alt_rate1, 1.13);
+    EXPECT_DOUBLE_EQ(+(x.alt_rate1), 1.13);
     EXPECT_STREQ(x.alt_op1, "*");
 }
 
