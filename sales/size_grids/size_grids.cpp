@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/edition/edition_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/process.h"
@@ -88,7 +89,9 @@ bool read_code(int handle, std::string_view code, opprdsiz_row* row) {
 // Makes a work table at a fresh name of the prefix and opens it.
 int make_table(const sizecol_grid* g, const char* prefix, char* path, size_t pathsize, int reclen, dbi_keyspec key,
                int* handle) {
-    std::snprintf(path, pathsize, "%s%s%ld.t", g->config->work_directory, prefix, uniqueno());
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%ld.t", prefix, uniqueno());
+    edition_path(path, pathsize, g->config->work_directory, name);
     const int status = dbi_create(path, 0, reclen, 0, 1, {key});
     if (status < 0) return status;
     *handle = dbi_open(path, 1, 0, 1);
@@ -232,6 +235,13 @@ int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* ord
                             {0, 54}, &grid->size);
     int colours = open_code_table(grid->config->colour_table_path);
     int sizes = open_code_table(grid->config->size_table_path);
+    int own_stock = -1;
+    if (stock < 0) {
+        char path[64];
+        edition_path(path, sizeof path, grid->config->st_directory, "stock.m");
+        own_stock = open_code_table(path);
+        stock = own_stock;
+    }
 
     char order_key[16];
     std::snprintf(order_key, sizeof order_key, "%-10.10s", order ? order : "");
@@ -253,6 +263,7 @@ int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* ord
     }
     close_handle(&colours);
     close_handle(&sizes);
+    close_handle(&own_stock);
     if (status < 0) {
         sizecol_grid_drop(grid);
         errcode = status;
@@ -439,6 +450,12 @@ int opdprint_sizecol_build(int opdet, int stock, int note_kind, const char* orde
     const int status = sizecol_grid_build(&note_grid, opdet, stock, order_key);
     opdprint_grid_set_member_table(status == 0 ? note_grid.member : -1);
     return status;
+}
+
+int opdprint_sizecol_print(const char* line_key, sizecol_page_break_fn page_break, void* context) {
+    char key[SIZECOL_KEY_LENGTH + 1];
+    if (!sizecol_grid_key_of_line(&note_grid, line_key, key)) return 0;
+    return sizecol_grid_print(&note_grid, key, page_break, context);
 }
 
 void opdprint_sizecol_drop() {

@@ -56,9 +56,8 @@ void sizecol_summary_key(const sizecol_grid* grid, const char* warehouse, const 
                          double price, double vat_rate, char* key_out);
 
 // Builds the work tables of the order (its 10-character number) from the
-// lines of opdet (a handle of opdet.m) and stock (a handle of stock.m, -1
-// when stock control is not installed; the family's record is then read
-// by the configuration's own open). 0, with the grid state 1 and the
+// lines of opdet (a handle of opdet.m) and stock (a handle of stock.m, or
+// -1: the family's record is then read through an open of its own). 0, with the grid state 1 and the
 // summary table before its first row. When a work table cannot be made
 // or a row of it cannot be written the grid is dropped again and the
 // status answered (errcode keeps it): every line then prints one by one.
@@ -115,5 +114,10 @@ sizecol_grid* opdprint_sizecol_grid();
 // "despatch_note_detail" when the engine has not started it. Result as
 // sizecol_grid_build.
 int opdprint_sizecol_build(int opdet, int stock, int note_kind, const char* order_key);
+// Prints the grid of the summary line whose image carries line_key (the
+// key of its group's first line) in the engine's current detail form; a
+// row the page cannot hold is printed again after page_break. The number
+// of grid rows printed, 0 when the line is not in the grid.
+int opdprint_sizecol_print(const char* line_key, sizecol_page_break_fn page_break, void* context);
 // Drops the note's work tables and unregisters the member table.
 void opdprint_sizecol_drop();

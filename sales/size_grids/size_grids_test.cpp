@@ -125,7 +125,7 @@ TEST_F(SizeGrids, OrderWithoutFamilyLinesLeavesEveryLineOrdinary) {
                   EXPECT_EQ(g->state, 1);
                   const std::string paths[] = {g->summary_path, g->member_path, g->size_path};
                   for (const std::string& p : paths) EXPECT_TRUE(exists(p.c_str())) << p;
-                  EXPECT_NE(paths[0].find("CA"), std::string::npos);
+                  EXPECT_NE(paths[0].find("/CA"), std::string::npos) << paths[0];
                   EXPECT_TRUE(summaries(g).empty());
                   EXPECT_EQ(g->state, 2) << "the summary table ends at once";
                   for (const char* k : {"N1           1", "N1           2"}) EXPECT_EQ(opack_sizecol_member(k), 0) << k;
@@ -319,6 +319,76 @@ TEST_F(SizeGrids, FourteenSizesPrintInTwoRowsLedByTheColour) {
     };
     const std::string text = newest_spool_text();
     EXPECT_EQ(words_by_line(text), want) << text;
+}
+
+TEST_F(SizeGrids, ColumnsFollowTheSizeFieldOfTheForm) {
+    struct Case {
+        const char* form;
+        int columns;
+    } cases[] = {
+        {"[]\nform cols_test\nsection sizes\n|{size[1]}{size[2]}{size[3]}{size[4]}\n", 4},
+        {"[]\nform cols_test\nsection sizes\n|{size[1]}{size[2]}{size[3]}{size[4]}{size[5]}{size[6]}"
+         "{size[7]}{size[8]}{size[9]}{size[10]}{size[11]}{size[12]}\n",
+         10},
+        {"[]\nform cols_test\nsection sizes\n|{size}\n", 1},
+        {"[]\nform other_form\nsection sizes\n|{size[1]}\n", 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(in_child([&c] {
+                      add_print_forms(c.form);
+                      vestra_code_config config{};
+                      sizecol_load_config(&config);
+                      sizecol_grid grid;
+                      sizecol_grid_start(&grid, &config, SIZECOL_DESPATCH_NOTE, "cols_test");
+                      EXPECT_EQ(grid.columns, c.columns);
+                  }).status,
+                  0)
+            << c.form;
+}
+
+TEST_F(SizeGrids, NoteGridPrintsUnderItsLineAndWithoutStockHandle) {
+    put_row("op/opdet.m", goods("S1", 1, "W1", "SHIRT1S  RED", 5, 10, 20, 4, 3));
+    put_row("op/opdet.m", goods("S1", 2, "W1", "SHIRT1M  RED", 5, 10, 20, 2, 1));
+    put_row("op/opdet.m", goods("S1", 3, "W1", "PLAIN", 1, 12, 20, 1, 1));
+    const child_result r = in_child([] {
+        add_print_forms(grid_form);
+        const int opdet = open_table("op/opdet.m");
+        vestra_code_config config{};
+        sizecol_load_config(&config);
+        sizecol_grid_start(opdprint_sizecol_grid(), &config, SIZECOL_SHIP_NOTE, "grid_test");
+        ASSERT_EQ(opdprint_sizecol_build(opdet, -1, 3, "S1"), 0);
+        opdet_row image{};
+        ASSERT_EQ(sizecol_grid_next(opdprint_sizecol_grid(), &image, nullptr), 1);
+        EXPECT_EQ(rtrim(field_text(image.description)), "Shirt Red") << "the family's own description";
+        EXPECT_DOUBLE_EQ(image.despatched_qty, 4);
+        ASSERT_GE(spoolopn(10, "grid"), 0);
+        useprint("grid_test");
+        EXPECT_EQ(opdprint_sizecol_print("S1           3", nullptr, nullptr), 0) << "not in the grid";
+        EXPECT_EQ(opdprint_sizecol_print(image.line_key, nullptr, nullptr), 1);
+        spoolcl();
+        opdprint_sizecol_drop();
+    });
+    ASSERT_EQ(r.status, 0);
+    const std::vector<std::vector<std::string>> want = {{"RED", "Red", "Small", "Medium"}, {"3", "1"}};
+    const std::string text = newest_spool_text();
+    EXPECT_EQ(words_by_line(text), want) << text;
+}
+
+TEST_F(SizeGrids, WorkTablesThatCannotBeMadeLeaveEveryLineOrdinary) {
+    put_row("op/opdet.m", goods("F1", 1, "W1", "SHIRT1S  RED", 5, 10));
+    EXPECT_EQ(in_child([] {
+                  const int opdet = open_table("op/opdet.m");
+                  vestra_code_config config{};
+                  sizecol_load_config(&config);
+                  std::snprintf(config.work_directory, sizeof config.work_directory, "%s", "/proc/no-such-dir");
+                  sizecol_grid_start(opdprint_sizecol_grid(), &config, SIZECOL_DESPATCH_NOTE, "");
+                  EXPECT_LT(opdprint_sizecol_build(opdet, -1, 1, "F1"), 0);
+                  EXPECT_FALSE(opdprint_grid_line("F1           1"));
+                  EXPECT_EQ(opdprint_sizecol_grid()->state, 2);
+                  EXPECT_EQ(sizecol_grid_next(opdprint_sizecol_grid(), nullptr, nullptr), 0);
+                  opdprint_sizecol_drop();
+              }).status,
+              0);
 }
 
 }  // namespace
