@@ -330,6 +330,22 @@ bool sizecol_grid_key_of_line(const sizecol_grid* grid, const char* line_key, ch
     return true;
 }
 
+bool sizecol_grid_summary_of_line(const sizecol_grid* grid, const char* line_key, opdet_row* line, char* key_out) {
+    char key[SIZECOL_KEY_LENGTH + 1];
+    if (!sizecol_grid_key_of_line(grid, line_key, key) || grid->summary < 0) return false;
+    const int kept = errcode;
+    char row[SUMMARY_LENGTH];
+    char read_key[SIZECOL_KEY_LENGTH + 1];
+    std::memcpy(read_key, key, sizeof read_key);
+    const bool found = ARead(grid->summary, DBI_EQUAL, read_key, 1, 0, row, SUMMARY_LENGTH) >= 0 &&
+                       std::strncmp(row + SUMMARY_IMAGE_AT, line_key, 14) == 0;
+    errcode = kept;
+    if (!found) return false;
+    if (line) std::memcpy(static_cast<void*>(line), row + SUMMARY_IMAGE_AT, LINE_LENGTH);
+    if (key_out) std::memcpy(key_out, key, sizeof key);
+    return true;
+}
+
 int sizecol_grid_print(sizecol_grid* grid, const char* summary_key, sizecol_page_break_fn page_break, void* context) {
     if (!grid || grid->size < 0 || !summary_key) return 0;
     const int kept = errcode;
@@ -450,6 +466,10 @@ int opdprint_sizecol_build(int opdet, int stock, int note_kind, const char* orde
     const int status = sizecol_grid_build(&note_grid, opdet, stock, order_key);
     opdprint_grid_set_member_table(status == 0 ? note_grid.member : -1);
     return status;
+}
+
+int opdprint_sizecol_summary(const char* line_key, opdet_row* line) {
+    return sizecol_grid_summary_of_line(&note_grid, line_key, line, nullptr) ? -1 : 0;
 }
 
 int opdprint_sizecol_print(const char* line_key, sizecol_page_break_fn page_break, void* context) {

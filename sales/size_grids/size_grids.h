@@ -77,6 +77,13 @@ bool sizecol_grid_member(const sizecol_grid* grid, const char* line_key);
 // carries the key of the group's first line.
 bool sizecol_grid_key_of_line(const sizecol_grid* grid, const char* line_key, char* key_out);
 
+// The summary line of a group read by the key of the line whose image it
+// carries (the group's first line): true with the image in line (and the
+// summary key in key_out, 51 bytes, may be null); false for any other
+// line. For a run that walks the order's own lines and prints each group
+// where its first line stands.
+bool sizecol_grid_summary_of_line(const sizecol_grid* grid, const char* line_key, opdet_row* line, char* key_out);
+
 // Called when a grid row found the page full: prints the page total and the
 // next page header, after which the row is printed again.
 using sizecol_page_break_fn = void (*)(void* context);
@@ -114,6 +121,9 @@ sizecol_grid* opdprint_sizecol_grid();
 // "despatch_note_detail" when the engine has not started it. Result as
 // sizecol_grid_build.
 int opdprint_sizecol_build(int opdet, int stock, int note_kind, const char* order_key);
+// -1 with the summary line in line when line_key is the first line of its
+// group in the note's grid, else 0 (see sizecol_grid_summary_of_line).
+int opdprint_sizecol_summary(const char* line_key, opdet_row* line);
 // Prints the grid of the summary line whose image carries line_key (the
 // key of its group's first line) in the engine's current detail form; a
 // row the page cannot hold is printed again after page_break. The number

@@ -363,6 +363,11 @@ TEST_F(SizeGrids, NoteGridPrintsUnderItsLineAndWithoutStockHandle) {
         EXPECT_DOUBLE_EQ(image.despatched_qty, 4);
         ASSERT_GE(spoolopn(10, "grid"), 0);
         useprint("grid_test");
+        opdet_row found{};
+        EXPECT_EQ(opdprint_sizecol_summary(image.line_key, &found), -1) << "the group's first line";
+        EXPECT_EQ(std::memcmp(&found, &image, sizeof found), 0);
+        for (const char* other : {"S1           2", "S1           3", "S2           1"})
+            EXPECT_EQ(opdprint_sizecol_summary(other, &found), 0) << other;
         EXPECT_EQ(opdprint_sizecol_print("S1           3", nullptr, nullptr), 0) << "not in the grid";
         EXPECT_EQ(opdprint_sizecol_print(image.line_key, nullptr, nullptr), 1);
         spoolcl();
@@ -387,6 +392,26 @@ TEST_F(SizeGrids, WorkTablesThatCannotBeMadeLeaveEveryLineOrdinary) {
                   EXPECT_EQ(opdprint_sizecol_grid()->state, 2);
                   EXPECT_EQ(sizecol_grid_next(opdprint_sizecol_grid(), nullptr, nullptr), 0);
                   opdprint_sizecol_drop();
+              }).status,
+              0);
+}
+
+TEST_F(SizeGrids, LongFamilyCodeCutsTheKeyInsideTheVatRate) {
+    set_key("VXFAMCODE", "16");
+    set_key("VXSIZCODE", "2");
+    set_key("VXCOLCODE", "2");
+    put_row("st/stock.m", stock("W1", "LONGFAMILYCODE16", "Long"));
+    put_row("op/opprdcol.m", code("RD", "0001", "Red"));
+    put_row("op/opdet.m", goods("L1", 1, "W1", "LONGFAMILYCODE16S RD", 1, 10, 20.00));
+    put_row("op/opdet.m", goods("L1", 2, "W1", "LONGFAMILYCODE16S RD", 2, 10, 20.05));
+    EXPECT_EQ(in_child([] {
+                  const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
+                  ASSERT_EQ(opack_sizecol_build(opdet, st, "L1"), 0);
+                  const std::vector<summary> got = summaries(opack_sizecol_grid());
+                  ASSERT_EQ(got.size(), 1u);
+                  EXPECT_EQ(got[0].key, "W1LONGFAMILYCODE16RD               10.00       20.");
+                  EXPECT_DOUBLE_EQ(got[0].qty, 3);
+                  sizecol_grid_drop(opack_sizecol_grid());
               }).status,
               0);
 }
