@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/edition/edition_paths.h"
 #include "platform/base/globals.h"
@@ -188,6 +189,43 @@ int add_line(sizecol_grid* g, int stock, const char* line, const char* family, c
 
 }  // namespace
 
+namespace {
+
+// Work tables dropped inside a transaction come back when the transaction
+// is aborted: their paths are kept until a drop is seen to last, and
+// dropped again at the next build and when the program ends.
+std::vector<std::string> drops_owed;
+
+void drop_owed_tables() {
+    const int kept = errcode;
+    const bool in_transaction = dbi_intrans() != 0;
+    std::vector<std::string> still;
+    for (const std::string& path : drops_owed) {
+        if (dbi_exists(path.c_str()) == 1) dbi_drop(path.c_str(), 0, 0);
+        if (in_transaction) still.push_back(path);
+    }
+    drops_owed.swap(still);
+    errcode = kept;
+}
+
+// At the program's end an open transaction leaves nothing of it: it is
+// ended first, so that the drops last.
+void drop_owed_at_end() {
+    while (dbi_intrans()) dbi_abortx();
+    drop_owed_tables();
+}
+
+void owe_drop(const char* path) {
+    static bool registered = false;
+    if (!registered) {
+        onfinish(0, drop_owed_at_end);
+        registered = true;
+    }
+    drops_owed.emplace_back(path);
+}
+
+}  // namespace
+
 void sizecol_grid_start(sizecol_grid* grid, const vestra_code_config* config, int document, const char* form) {
     const int kept = errcode;
     grid->config = config;
@@ -222,6 +260,7 @@ void sizecol_summary_key(const sizecol_grid* grid, const char* warehouse, const 
 
 int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* order) {
     sizecol_grid_drop(grid);
+    if (!drops_owed.empty()) drop_owed_tables();
     int status = make_table(grid, is_note(grid) ? "DA" : "CA", grid->summary_path, sizeof grid->summary_path,
                             SUMMARY_LENGTH, {0, SIZECOL_KEY_LENGTH}, &grid->summary);
     if (status == 0)
@@ -408,9 +447,11 @@ int sizecol_grid_print(sizecol_grid* grid, const char* summary_key, sizecol_page
     return rows;
 }
 
+
 void sizecol_grid_drop(sizecol_grid* grid) {
     if (!grid) return;
     const int kept = errcode;
+    const bool in_transaction = dbi_intrans() != 0;
     struct table {
         int* handle;
         char* path;
@@ -418,7 +459,10 @@ void sizecol_grid_drop(sizecol_grid* grid) {
                   {&grid->size, grid->size_path}};
     for (const table& t : tables) {
         close_handle(t.handle);
-        if (*t.path) dbi_drop(t.path, 0, 0);
+        if (*t.path) {
+            dbi_drop(t.path, 0, 0);
+            if (in_transaction) owe_drop(t.path);
+        }
         *t.path = '\0';
     }
     grid->state = 2;

@@ -416,4 +416,37 @@ TEST_F(SizeGrids, LongFamilyCodeCutsTheKeyInsideTheVatRate) {
               0);
 }
 
+TEST_F(SizeGrids, GridLivesInsideTheCallersTransaction) {
+    put_row("op/opdet.m", goods("T1", 1, "W1", "SHIRT1S  RED", 5, 10, 20, 4, 3));
+    put_row("op/opdet.m", goods("T2", 1, "W1", "SHIRT1M  RED", 5, 10, 20, 4, 3));
+    // How the call ends, and what comes after an aborted one: the next
+    // order's grid, or the end of the program.
+    enum class after { commit, next_order, program_end };
+    for (after a : {after::commit, after::next_order, after::program_end})
+        EXPECT_EQ(in_child([a] {
+                      const int opdet = open_table("op/opdet.m");
+                      std::string paths[3];
+                      {
+                          dbi_transaction tx;
+                          ASSERT_GE(tx.status(), 0);
+                          ASSERT_EQ(opdprint_sizecol_build(opdet, -1, 4, "T1"), 0) << dbi_errmsg();
+                          EXPECT_TRUE(opdprint_grid_line("T1           1"));
+                          EXPECT_EQ(summaries(opdprint_sizecol_grid()).size(), 1u);
+                          sizecol_grid* g = opdprint_sizecol_grid();
+                          paths[0] = g->summary_path, paths[1] = g->member_path, paths[2] = g->size_path;
+                          opdprint_sizecol_drop();
+                          if (a == after::commit) EXPECT_GE(tx.commit(), 0) << dbi_errmsg();
+                      }
+                      if (a == after::next_order) {
+                          ASSERT_EQ(opdprint_sizecol_build(opdet, -1, 4, "T2"), 0);
+                          EXPECT_TRUE(opdprint_grid_line("T2           1"));
+                          opdprint_sizecol_drop();
+                      }
+                      if (a == after::program_end) run_finish_handlers();
+                      for (const std::string& p : paths) EXPECT_FALSE(exists(p.c_str())) << p;
+                  }).status,
+                  0)
+            << static_cast<int>(a);
+}
+
 }  // namespace
