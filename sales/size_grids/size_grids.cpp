@@ -55,17 +55,21 @@ constexpr int SIZE_LENGTH = 76;
 constexpr int SIZE_DESC_AT = 56;
 constexpr int SIZE_QTY_AT = 68;
 
+// The double at offset at of a row (rows keep them unaligned).
 double get_double(const char* row, int at) {
     double d;
     std::memcpy(&d, row + at, sizeof d);
     return d;
 }
+// Sets the double at offset at of a row.
 void put_double(char* row, int at, double d) { std::memcpy(row + at, &d, sizeof d); }
+// Adds the line's double at offset at to the row's.
 void add_double(char* row, int at, const char* line) { put_double(row, at, get_double(row, at) + get_double(line, at)); }
 
 // Text of a fixed field from offset at, width bytes, cut at its NUL.
 std::string_view text_at(const char* row, int at, size_t width) { return field_text(row + at, width); }
 
+// True for the grids of despatch and ship notes.
 bool is_note(const sizecol_grid* g) { return g->document != SIZECOL_ACKNOWLEDGEMENT; }
 
 // Opens a code table of the configuration for reading; -1 when it cannot.
@@ -74,6 +78,7 @@ int open_code_table(const char* path) {
     if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return -1;
     return handle;
 }
+// Closes a handle that is open and marks it closed.
 void close_handle(int* handle) {
     if (*handle >= 0) dbi_close(*handle, 0);
     *handle = -1;
@@ -422,24 +427,20 @@ int sizecol_grid_print(sizecol_grid* grid, const char* summary_key, sizecol_page
             ++taken;
         }
         if (taken == 0) break;
-        int number = 0;
-        for (int i = 0; i < grid->columns; ++i) {
-            usefield_text(++number, "size", i + 1, headings[i]);
-            usefield_text(++number, "size_qty", i + 1, quantities[i]);
-        }
-        usefield_text(++number, "colour_code", 1, rtrim(colour_code));
-        usefield_text(++number, "colour_desc", 1, colour_desc);
-        if (printout("sizes", number) == -1 && page_break) {
-            page_break(context);
-            // The page break may have bound fields of its own.
-            number = 0;
+        // Bound afresh for the second try: the page break binds fields of its own.
+        auto bind_row = [&] {
+            int number = 0;
             for (int i = 0; i < grid->columns; ++i) {
                 usefield_text(++number, "size", i + 1, headings[i]);
                 usefield_text(++number, "size_qty", i + 1, quantities[i]);
             }
             usefield_text(++number, "colour_code", 1, rtrim(colour_code));
             usefield_text(++number, "colour_desc", 1, colour_desc);
-            printout("sizes", number);
+            return number;
+        };
+        if (printout("sizes", bind_row()) == -1) {
+            if (page_break) page_break(context);
+            printout("sizes", bind_row());
         }
         ++rows;
     }

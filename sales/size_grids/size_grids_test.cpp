@@ -285,40 +285,43 @@ TEST_F(SizeGrids, FourteenSizesPrintInTwoRowsLedByTheColour) {
         put_row("op/opdet.m", goods("P1", i, "W1", product, i, 10));
     }
     put_row("op/opdet.m", goods("P1", 15, "W1", "SHIRT1?? RED", 100, 10));  // unknown size
-    const child_result r = in_child([] {
-        add_print_forms(grid_form);
-        const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
-        vestra_code_config config{};
-        sizecol_load_config(&config);
-        sizecol_grid grid;
-        sizecol_grid_start(&grid, &config, SIZECOL_ACKNOWLEDGEMENT, "grid_test");
-        EXPECT_EQ(grid.columns, 10);
-        ASSERT_EQ(sizecol_grid_build(&grid, opdet, st, "P1"), 0);
-        opdet_row image{};
-        char key[SIZECOL_KEY_LENGTH + 1];
-        ASSERT_EQ(sizecol_grid_next(&grid, &image, key), 1);
-        ASSERT_GE(spoolopn(11, "grid"), 0);
-        useprint("grid_test");
-        printtxt("head");
-        int pages = 0;
-        EXPECT_EQ(sizecol_grid_print(&grid, key, page_head, &pages), 2);
-        EXPECT_EQ(pages, 1) << "the second row did not fit on the first page";
-        spoolcl();
-        sizecol_grid_drop(&grid);
-    });
-    ASSERT_EQ(r.status, 0);
-    // The second row does not fit on the first page: it comes whole after
-    // the new page head, with five sizes and blank columns.
-    const std::vector<std::vector<std::string>> want = {
-        {"==", "page", "1", "=="},
-        {"RED", "Red", "**********", "Sz01", "Sz02", "Sz03", "Sz04", "Sz05", "Sz06", "Sz07", "Sz08", "Sz09"},
-        {"100", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
-        {"==", "page", "2", "=="},
-        {"RED", "Red", "Sz10", "Sz11", "Sz12", "Sz13", "Sz14"},
-        {"10", "11", "12", "13", "14"},
-    };
-    const std::string text = newest_spool_text();
-    EXPECT_EQ(words_by_line(text), want) << text;
+    // With the run's page break the second row follows the new page head;
+    // without one it still comes whole, on the runtime's new page.
+    for (bool with_head : {true, false}) {
+        const child_result r = in_child([with_head] {
+            add_print_forms(grid_form);
+            const int opdet = open_table("op/opdet.m"), st = open_table("st/stock.m");
+            vestra_code_config config{};
+            sizecol_load_config(&config);
+            sizecol_grid grid;
+            sizecol_grid_start(&grid, &config, SIZECOL_ACKNOWLEDGEMENT, "grid_test");
+            EXPECT_EQ(grid.columns, 10);
+            ASSERT_EQ(sizecol_grid_build(&grid, opdet, st, "P1"), 0);
+            opdet_row image{};
+            char key[SIZECOL_KEY_LENGTH + 1];
+            ASSERT_EQ(sizecol_grid_next(&grid, &image, key), 1);
+            ASSERT_GE(spoolopn(11, "grid"), 0);
+            useprint("grid_test");
+            printtxt("head");
+            int pages = 0;
+            EXPECT_EQ(sizecol_grid_print(&grid, key, with_head ? page_head : nullptr, &pages), 2);
+            EXPECT_EQ(pages, with_head ? 1 : 0) << "the second row did not fit on the first page";
+            spoolcl();
+            sizecol_grid_drop(&grid);
+        });
+        ASSERT_EQ(r.status, 0);
+        std::vector<std::vector<std::string>> want = {
+            {"==", "page", "1", "=="},
+            {"RED", "Red", "**********", "Sz01", "Sz02", "Sz03", "Sz04", "Sz05", "Sz06", "Sz07", "Sz08", "Sz09"},
+            {"100", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+            {"==", "page", "2", "=="},
+            {"RED", "Red", "Sz10", "Sz11", "Sz12", "Sz13", "Sz14"},
+            {"10", "11", "12", "13", "14"},
+        };
+        if (!with_head) want.erase(want.begin() + 3);
+        const std::string text = newest_spool_text();
+        EXPECT_EQ(words_by_line(text), want) << text;
+    }
 }
 
 TEST_F(SizeGrids, ColumnsFollowTheSizeFieldOfTheForm) {
