@@ -353,8 +353,10 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
         f.push_back({"unit_weight", fixed(unit_weight, 5)});
         f.push_back({"line_weight", fixed(unit_weight * quantity, 5)});
     }
-    f.push_back({"order_line_number", std::string(rtrim(field_text(line->line_key).substr(
-                                          std::min<size_t>(10, field_text(line->line_key).size()))))});
+    const std::string_view key = field_text(line->line_key);
+    std::string number(rtrim(key.substr(std::min<size_t>(10, key.size()))));
+    number.erase(0, number.find_first_not_of(' ') == std::string::npos ? number.size() : number.find_first_not_of(' '));
+    f.push_back({"order_line_number", number});
     f.push_back({"product", text(line->product)});
     f.push_back({"description", text(line->long_description)});
     f.push_back({"short_description", text(line->description)});
