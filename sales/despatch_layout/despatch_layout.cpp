@@ -22,6 +22,8 @@ namespace {
 
 using field_list = std::vector<std::pair<std::string, std::string>>;
 
+dl_charge_print_fn charge_print = nullptr;
+
 // The text of a fixed field, blanks cut.
 template <size_t N>
 std::string text(const char (&f)[N]) {
@@ -187,6 +189,14 @@ int print_once(dl_note* note, const std::string& section, const field_list& fiel
         else
             bind(note, name, value);
     }
+    if (note->charges && charge_print) {
+        const std::string& form = section == "header_1" || section == "header_2" || section == "header_3"
+                                      ? note->forms.head_1
+                                  : section == "header_4" || section == "header_5" ? note->forms.head_2
+                                  : tail                                            ? note->forms.tail
+                                                                                    : note->forms.detail;
+        return charge_print(form.c_str(), section.c_str(), "OPORD", note->field);
+    }
     return printout(section, note->field);
 }
 
@@ -194,6 +204,8 @@ int print_once(dl_note* note, const std::string& section, const field_list& fiel
 bool bundle_marked(const opdet_row* line) { return line->bundle_link[0] != '\0' && line->bundle_link[0] != ' '; }
 
 }  // namespace
+
+void dl_set_charge_print(dl_charge_print_fn fn) { charge_print = fn; }
 
 dl_forms dl_form_names(int doc_type) {
     const std::string kind = doc_type == DL_SHIP_NOTE ? "ship_note" : "despatch_note";
@@ -429,4 +441,22 @@ int dl_print_line(dl_note* note, const opdet_row* line) {
                           : bundle_marked(line)        ? "detail_line_bd"
                                                        : "detail_line";
     return dl_print_section(note, section, note->line_fields);
+}
+
+int dl_new_page(dl_note* note) {
+    note->page_wanted = false;
+    const int rc = dl_print_tail(note, false);
+    if (rc == -3) return rc;
+    return dl_print_head(note);
+}
+
+int dl_print_sizes(dl_note* note, const std::string& colour_code, const std::string& colour_desc,
+                   const std::vector<std::string>& sizes, const std::vector<std::string>& quantities) {
+    field_list fields;
+    for (size_t i = 0; i < sizes.size(); ++i) fields.push_back({"size[" + std::to_string(i + 1) + "]", sizes[i]});
+    for (size_t i = 0; i < quantities.size(); ++i)
+        fields.push_back({"size_qty[" + std::to_string(i + 1) + "]", quantities[i]});
+    fields.push_back({"colour_code", colour_code});
+    fields.push_back({"colour_desc", colour_desc});
+    return dl_print_section(note, "sizes", fields);
 }

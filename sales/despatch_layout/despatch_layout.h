@@ -38,6 +38,14 @@ struct dl_totals {
     int quantity_decimals = 0;
 };
 
+// Prints a section of a note through the charge lines of the order, so
+// that its charges appear in it: form and section, the document code
+// ("OPORD") and the number of fields bound. Results as printout.
+using dl_charge_print_fn = int (*)(const char* form, const char* section, const char* document, int count);
+// Registers the charge printer (null for none). With none, notes that ask
+// for charges print their sections without charge lines.
+void dl_set_charge_print(dl_charge_print_fn fn);
+
 // The print state of one engine call and its current order. The engine
 // fills the settings part once per call and the order part per order; the
 // page counters and totals are kept here.
@@ -51,6 +59,7 @@ struct dl_note {
     int multi_unit = 0;        // OPMULTUNIT: -1 selling, 1 order units, 0 none
     bool queue_issue = false;  // STLIFOFIFO "LIFO"/"FIFO"
     bool ship_date = false;    // OPSHIPDATE "YES"
+    bool charges = false;      // ship notes with charge lines in their sections
     std::string company[6];    // company lines, empty without OPPRINT
     // per order
     const ophead_row* header = nullptr;
@@ -149,3 +158,13 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
 // "detail_line_bd" with a bundle mark, else "detail_line". As
 // dl_print_section.
 int dl_print_line(dl_note* note, const opdet_row* line);
+
+// Ends the page at once: the continuation tail and a new head (a full page
+// reported by the technical pages). 0, or -3 without a spool.
+int dl_new_page(dl_note* note);
+
+// Prints one row of a size by colour grid in section "sizes": the colour
+// code and description and, per column, the size and its quantity. As
+// dl_print_section.
+int dl_print_sizes(dl_note* note, const std::string& colour_code, const std::string& colour_desc,
+                   const std::vector<std::string>& sizes, const std::vector<std::string>& quantities);

@@ -305,4 +305,50 @@ TEST(DespatchLayout, CommentRules) {
     EXPECT_EQ(dl_comment_text(&l, "other"), "Something else");
 }
 
+// The charge printer double: what it was asked to print, and the section
+// printed plainly.
+std::vector<std::string> charge_calls;
+int charge_double(const char* form, const char* section, const char* document, int count) {
+    charge_calls.push_back(std::string(form) + ":" + section + ":" + document);
+    return printout(section, count);
+}
+
+TEST(DespatchLayout, GridRowsChargeSectionsAndForcedPages) {
+    const child_result run = in_child([] {
+        const ophead_row h = header("ORD7", "C1");
+        ASSERT_GE(spoolopn(10, "notes"), 0);
+        dl_note note;
+        note.doc_type = DL_SHIP_NOTE;
+        note.charges = true;
+        dl_set_charge_print(charge_double);
+        ASSERT_EQ(dl_order_start(&note, &h, "0000000009"), 0);
+        dl_print_head(&note);
+        EXPECT_EQ(dl_print_sizes(&note, "RED", "Bright red", {"S", "M", "L"}, {"1", "2", "3"}), 0);
+        note.page_wanted = true;  // technical pages filled the page
+        dl_print_sizes(&note, "BLU", "Navy blue", {"XL"}, {"4"});
+        EXPECT_EQ(dl_new_page(&note), 0);
+        dl_print_tail(&note, true);
+        dl_order_end(&note);
+        dl_set_charge_print(nullptr);
+        spoolcl();
+        const std::vector<std::string> expected = {
+            "ship_note_head_1:header_1:OPORD", "ship_note_head_1:header_2:OPORD", "ship_note_head_1:header_3:OPORD",
+            "ship_note_head_2:header_5:OPORD", "ship_note_detail:sizes:OPORD",     "ship_note_tail:tail_continue:OPORD",
+            "ship_note_head_1:header_1:OPORD", "ship_note_head_1:header_2:OPORD", "ship_note_head_2:header_4:OPORD",
+            "ship_note_head_2:header_5:OPORD", "ship_note_detail:sizes:OPORD",     "ship_note_tail:tail_continue:OPORD",
+            "ship_note_head_1:header_1:OPORD", "ship_note_head_1:header_2:OPORD", "ship_note_head_2:header_4:OPORD",
+            "ship_note_head_2:header_5:OPORD", "ship_note_tail:tail_end:OPORD"};
+        EXPECT_EQ(charge_calls, expected);
+        const std::string text = squeezed(newest_spool_text());
+        EXPECT_NE(text.find("RED Bright red"), std::string::npos) << text;
+        EXPECT_NE(text.find("S M L"), std::string::npos) << text;
+        EXPECT_NE(text.find("1 2 3"), std::string::npos) << text;
+        EXPECT_NE(text.find("BLU Navy blue"), std::string::npos) << text;
+        EXPECT_EQ(count(text, "\f"), 2) << "a page asked for, a page forced\n" << text;
+        EXPECT_EQ(note.ord_page, 3);
+        EXPECT_LT(text.find("Continued on next page"), text.find("BLU")) << "the asked page comes before the row";
+    });
+    EXPECT_EQ(run.status, 0);
+}
+
 }  // namespace
