@@ -221,13 +221,14 @@ int dl_order_start(dl_note* note, const ophead_row* header, const std::string& s
     note->line_fields.clear();
     note->forms = dl_form_names(note->doc_type);
     int rc = 0;
-    for (const std::string* form : {&note->forms.head_1, &note->forms.head_2, &note->forms.tail, &note->forms.detail})
-        if (useprint(*form) < 0) rc = -1;
+    if (!note->forms_attached)
+        for (const std::string* form : {&note->forms.head_1, &note->forms.head_2, &note->forms.tail, &note->forms.detail})
+            if (useprint(*form) < 0) rc = -1;
     // the optional fields are the ship-note detail form's
     const std::string ship_detail = dl_form_names(DL_SHIP_NOTE).detail;
     note->form_has_bolla_qty = field_enquiry_ok(ship_detail.c_str(), "bolla_qty") != 0;
     note->form_has_unit_short_desc = field_enquiry_ok(ship_detail.c_str(), "unit_short_desc") != 0;
-    useprint(note->forms.detail);
+    if (!note->forms_attached) useprint(note->forms.detail);
     // invoice customer: the order customer when blank or the same
     std::string customer = text(header->customer);
     std::string invoice = text(header->invoice_account);
@@ -305,6 +306,7 @@ dl_quantity_out dl_convert_quantity(const dl_note* note, const dl_quantity_in& i
             q.back_order = round_up(outstanding / factor);
             q.quantity = (pick_run || note->queue_issue) ? in.this_despatch / factor : in.despatched / factor;
             q.orig_quantity = in.first_ordered / factor;
+            q.price_factor = factor;
             break;
         case 'O':
             q.ordered = in.ordered / factor;
@@ -392,8 +394,8 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
         for (size_t i = 0; i < 14; ++i)
             f.push_back({"bolla_qty[" + std::to_string(i + 1) + "]", i < t.size() ? t.substr(i, 1) : std::string()});
     }
-    const double list_price = rounded(line->list_price, v);
-    const double actual_price = rounded(line->net_price, v);
+    const double list_price = rounded(line->list_price * q.price_factor, v);
+    const double actual_price = rounded(line->net_price * q.price_factor, v);
     const double list_value = rounded(list_price * quantity, v);
     const double actual_value = rounded(actual_price * quantity, v);
     const bool no_value = type == 'b' || line->bundle_link[0] == 'B';

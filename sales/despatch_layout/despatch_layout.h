@@ -60,6 +60,7 @@ struct dl_note {
     bool queue_issue = false;  // STLIFOFIFO "LIFO"/"FIFO"
     bool ship_date = false;    // OPSHIPDATE "YES"
     bool charges = false;      // ship notes with charge lines in their sections
+    bool forms_attached = false;  // the caller attaches and ends the forms
     std::string company[6];    // company lines, empty without OPPRINT
     // per order
     const ophead_row* header = nullptr;
@@ -133,6 +134,7 @@ struct dl_quantity_out {
     double back_order = 0;  // never below 0
     double quantity = 0;
     double orig_quantity = 0;
+    double price_factor = 1;  // prices print per selling unit (times the factor)
 };
 // The four printed quantities of the line in the note's run mode.
 dl_quantity_out dl_convert_quantity(const dl_note* note, const dl_quantity_in& in);
