@@ -127,3 +127,9 @@ int dl_engine_tail(const ophead_row* header, int* run_page, int* ord_page) {
     current.line_fields.clear();
     return rc;
 }
+
+void dl_engine_page_break(void* context) {
+    auto* pages = static_cast<dl_engine_pages*>(context);
+    with_pages(pages ? pages->run_page : nullptr, pages ? pages->ord_page : nullptr,
+               [] { return dl_new_page(&current); });
+}

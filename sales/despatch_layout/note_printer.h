@@ -32,3 +32,15 @@ int dl_engine_service(const ophead_row* header, const opdet_row* line, double th
 
 // The last tail of the order with its totals. 0 or -1.
 int dl_engine_tail(const ophead_row* header, int* run_page, int* ord_page);
+
+// The engine's page counters, handed to dl_engine_page_break.
+struct dl_engine_pages {
+    int* run_page;
+    int* ord_page;
+};
+
+// Ends a full page of the current order: the continuation tail and a new
+// head ("header_4" on). Fits the grid printer's page-break callback and
+// the technical pages' page-full answer; context is a dl_engine_pages (or
+// null when the engine's counters need not follow).
+void dl_engine_page_break(void* context);

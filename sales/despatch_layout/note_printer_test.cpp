@@ -68,11 +68,16 @@ TEST(NotePrinter, TheEngineDrivesTheLayoutOrderByOrder) {
             EXPECT_EQ(dl_engine_service(h, &service, 1, &run_page, &ord_page), 0);
             const opdet_row part = order_line(order.c_str(), 5, 'b', "PART", "01", 2, 0, 9);
             EXPECT_EQ(dl_engine_stock(h, &part, 2, &run_page, &ord_page), 0);
+            if (h == &first) {  // a grid row found the page full
+                dl_engine_pages pages{&run_page, &ord_page};
+                dl_engine_page_break(&pages);
+                EXPECT_EQ(ord_page, 2);
+            }
             EXPECT_EQ(dl_engine_tail(h, &run_page, &ord_page), 0);
             for (const char* f : {"ship_note_head_1", "ship_note_head_2", "ship_note_detail", "ship_note_tail"})
                 endprint(f);
         }
-        EXPECT_EQ(run_page, 2);
+        EXPECT_EQ(run_page, 3);
         EXPECT_EQ(ord_page, 1);
         spoolcl(spool);
         const std::string text = squeezed_text(newest_spool_text());
@@ -87,8 +92,11 @@ TEST(NotePrinter, TheEngineDrivesTheLayoutOrderByOrder) {
         EXPECT_NE(text.find("4 FIT D-FIT 1.0 0.0 1.0 40.000 40.000"), std::string::npos) << text;
         EXPECT_NE(text.find("5 PART D-PART 2.0 0.0 2.0 9.000\n"), std::string::npos) << "no value\n" << text;
         EXPECT_EQ(text.find("18.000"), std::string::npos) << "a component adds nothing";
-        EXPECT_NE(text.find("Page 2 / 1"), std::string::npos) << text;
-        EXPECT_EQ(text.find("Continued on next page"), std::string::npos) << text;
+        EXPECT_NE(text.find("Page 2 / 2"), std::string::npos) << text;
+        EXPECT_NE(text.find("ORDA continued"), std::string::npos) << "header_4 after the break\n" << text;
+        EXPECT_NE(text.find("Page 3 / 1"), std::string::npos) << text;
+        ASSERT_NE(text.find("Continued on next page"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Continued on next page"), text.rfind("Continued on next page")) << "one break";
     });
     EXPECT_EQ(run.status, 0);
 }
