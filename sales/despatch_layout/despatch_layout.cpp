@@ -6,7 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/ean_codes/ean_codes.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 #include "platform/base/form_fields.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -16,6 +19,8 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_forms.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/record_services.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "tables/sales_ledger.h"
 
 namespace {
@@ -153,7 +158,31 @@ void set_header_fields(dl_note* note) {
     bind(note, "smtpc", buf);
     bind(note, "smtdys", std::to_string(static_cast<int>(h->settlement_days)));
     bind(note, "crlim", fixed(h->credit_limit, note->value_decimals));
+    if (intphase_check()) {
+        const double percents[3] = {h->settle_percent1, h->settle_percent2, h->settle_percent3};
+        const int days[3] = {h->settle_days1, h->settle_days2, h->settle_days3};
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(buf, sizeof buf, "%.5f", percents[i]);
+            bind(note, "smtpc" + std::to_string(i + 2), buf);
+            bind(note, "smtdys" + std::to_string(i + 2), std::to_string(days[i]));
+        }
+    }
     bind(note, "shipno", note->ship_number);
+    if (note->print_block) op_put_ship_fields(h, note->print_block, &note->field, nullptr, 0);
+}
+
+// Binds the fields a line takes from other services: EAN codes, and the
+// analysis, package and excise fields of the print line.
+void set_line_services(dl_note* note) {
+    const opdet_row* l = note->line;
+    const char type = l->line_type[0];
+    const std::string warehouse = text(l->warehouse);
+    const std::string product = text(l->product);
+    if (type == 'P' || type == 'B' || type == 'b')
+        ean_load_all_fields(&note->field, warehouse.c_str(), product.c_str());
+    else if (type == 'S')
+        ean_load_fields(&note->field, 6, warehouse.c_str(), product.c_str());
+    if (note->print_line) op_put_line_fields(l, note->print_line, &note->field, note->line_extension);
 }
 
 // Binds the tail fields: totals and "continued".
@@ -176,11 +205,12 @@ void set_tail_fields(dl_note* note) {
 }
 
 // Prints the section once with the header fields and the given fields.
-int print_once(dl_note* note, const std::string& section, const field_list& fields, bool tail) {
+int print_once(dl_note* note, const std::string& section, const field_list& fields, bool tail, bool with_line = false) {
     print_clear_fields();
     note->field = 0;
     set_header_fields(note);
     if (tail) set_tail_fields(note);
+    if (with_line && note->line) set_line_services(note);
     for (const auto& [name, value] : fields) {
         // "name[n]" is element n of an array field
         const auto open = name.find('[');
@@ -272,11 +302,11 @@ int dl_print_section(dl_note* note, const std::string& section, const field_list
         dl_print_tail(note, false);
         dl_print_head(note);
     }
-    int rc = print_once(note, section, fields, false);
+    int rc = print_once(note, section, fields, false, true);
     if (rc == -1) {
         dl_print_tail(note, false);
         dl_print_head(note);
-        rc = print_once(note, section, fields, false);
+        rc = print_once(note, section, fields, false, true);
         if (rc == -1) rc = 0;  // the runtime prints a refused section on a new page
     }
     return rc;
@@ -374,6 +404,16 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
     f.push_back({"product", text(line->product)});
     f.push_back({"description", text(line->long_description)});
     f.push_back({"short_description", text(line->description)});
+    char foreign_short[21] = {}, foreign_long[41] = {};
+    if (stock || type == 'S') {
+        char language[11] = {};
+        if (note->header) std::snprintf(language, sizeof language, "%s", text(note->header->language).c_str());
+        const errcode_kept kept;
+        st_foreign_desc(text(line->warehouse).c_str(), text(line->product).c_str(), language, foreign_short,
+                        foreign_long, FDESC_LOOKUP, 0);
+    }
+    f.push_back({"foreign_desc", foreign_long});
+    f.push_back({"foreign_short", foreign_short});
     auto qty = [&](double value) { return q.empty ? std::string() : fixed(value, quantity_decimals); };
     f.push_back({"ordered", qty(q.ordered)});
     f.push_back({"back_order", qty(q.back_order)});
@@ -442,7 +482,10 @@ int dl_print_line(dl_note* note, const opdet_row* line) {
     const char* section = (type == 'B' || type == 'b') ? "detail_line_bh"
                           : bundle_marked(line)        ? "detail_line_bd"
                                                        : "detail_line";
-    return dl_print_section(note, section, note->line_fields);
+    note->line = line;
+    const int rc = dl_print_section(note, section, note->line_fields);
+    note->line = nullptr;
+    return rc;
 }
 
 int dl_new_page(dl_note* note) {

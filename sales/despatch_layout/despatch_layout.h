@@ -14,6 +14,10 @@
 
 #include "tables/sales_orders.h"
 
+struct order_print_context;
+struct order_print_line;
+struct opdet_x;
+
 // Document types of the note engine.
 constexpr int DL_SHIP_NOTE = 3;
 constexpr int DL_DESPATCH_NOTE = 4;
@@ -76,6 +80,13 @@ struct dl_note {
     std::string inv_address[6];   // invoice customer: address 1-5, postcode
     std::string stat_address[6];  // statement customer: address 1-5, postcode
     std::string stat_reference;
+    // the engine's print block of the order (shipping fields), and the
+    // print line and extension of the current line (analysis, package,
+    // excise fields); null when the engine has none
+    const order_print_context* print_block = nullptr;
+    const order_print_line* print_line = nullptr;
+    const opdet_x* line_extension = nullptr;
+    const opdet_row* line = nullptr;  // the line being printed
     // the line fields last made (bound with every detail section)
     std::vector<std::pair<std::string, std::string>> line_fields;
     int field = 0;  // fields bound so far
