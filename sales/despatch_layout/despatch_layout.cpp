@@ -28,6 +28,7 @@ namespace {
 using field_list = std::vector<std::pair<std::string, std::string>>;
 
 dl_charge_print_fn charge_print = nullptr;
+const dl_services* services = nullptr;
 
 // The text of a fixed field, blanks cut.
 template <size_t N>
@@ -168,6 +169,12 @@ void set_header_fields(dl_note* note) {
         }
     }
     bind(note, "shipno", note->ship_number);
+    std::string ec[4];
+    if (services && services->ec_fields) services->ec_fields(h, &ec[0], &ec[1], &ec[2], &ec[3]);
+    bind(note, "our_vat_state", ec[0]);
+    bind(note, "our_vat_regno", ec[1]);
+    bind(note, "client_vat_state", ec[2]);
+    bind(note, "client_vat_regno", ec[3]);
     if (note->print_block) op_put_ship_fields(h, note->print_block, &note->field, nullptr, 0);
 }
 
@@ -236,6 +243,7 @@ bool bundle_marked(const opdet_row* line) { return line->bundle_link[0] != '\0' 
 }  // namespace
 
 void dl_set_charge_print(dl_charge_print_fn fn) { charge_print = fn; }
+void dl_set_services(const dl_services* s) { services = s; }
 
 dl_forms dl_form_names(int doc_type) {
     const std::string kind = doc_type == DL_SHIP_NOTE ? "ship_note" : "despatch_note";
@@ -286,6 +294,13 @@ int dl_print_head(dl_note* note) {
         const int r = print_once(note, section, {}, false);
         if (r == -3) return r;
         if (r < 0 && rc == 0) rc = r;
+    }
+    if (rc == -3) return rc;
+    if (first && services && services->texts) {
+        std::vector<std::string> texts;
+        services->texts(note->header, nullptr, &texts);
+        for (const std::string& t : texts)
+            if (!std::string(rtrim(t)).empty()) dl_print_section(note, "detail_line", {{"header_text", t}});
     }
     return rc == -1 ? 0 : rc;
 }
@@ -504,4 +519,29 @@ int dl_print_sizes(dl_note* note, const std::string& colour_code, const std::str
     fields.push_back({"colour_code", colour_code});
     fields.push_back({"colour_desc", colour_desc});
     return dl_print_section(note, "sizes", fields);
+}
+
+int dl_print_line_extras(dl_note* note, const opdet_row* line) {
+    if (!services) return 0;
+    if (services->lot_rows) {
+        std::vector<dl_lot_row> lots;
+        services->lot_rows(line, &lots);
+        for (const dl_lot_row& lot : lots) {
+            char quantity[32];
+            std::snprintf(quantity, sizeof quantity, "%10.0f", lot.quantity);
+            if (dl_print_section(note, "detail_line", {{"lot_num", lot.lot}, {"lot_unit", quantity}, {"calc_date", lot.date}}) == -3)
+                return -3;
+        }
+    }
+    if (services->texts) {
+        std::vector<std::string> texts;
+        services->texts(note->header, line, &texts);
+        const char type = line->line_type[0];
+        const char* section = (type == 'B' || type == 'b') ? "detail_line_bh"
+                              : bundle_marked(line)        ? "detail_line_bd"
+                                                           : "detail_line";
+        for (const std::string& t : texts)
+            if (dl_print_section(note, section, {{"extra_text", t}}) == -3) return -3;
+    }
+    return 0;
 }

@@ -97,7 +97,10 @@ int dl_engine_stock(const ophead_row* header, const opdet_row* line, double this
     current.header = header;
     const dl_quantity_out q = quantities(line, this_despatch);
     dl_line_fields(&current, line, q, current.qty_decimals, {});
-    return with_pages(run_page, ord_page, [line] { return dl_print_line(&current, line); });
+    return with_pages(run_page, ord_page, [line] {
+        const int rc = dl_print_line(&current, line);
+        return rc < 0 && rc != -2 ? rc : dl_print_line_extras(&current, line);
+    });
 }
 
 int dl_engine_comment(const ophead_row* header, const opdet_row* line, int* run_page, int* ord_page) {
@@ -118,7 +121,10 @@ int dl_engine_service(const ophead_row* header, const opdet_row* line, double th
     in.this_despatch = current.run_mode % 10 == 1 ? static_cast<double>(line->despatched_qty) : this_despatch;
     in.first_ordered = line->ordered_qty;
     dl_line_fields(&current, line, dl_convert_quantity(&current, in), current.qty_decimals, {});
-    return with_pages(run_page, ord_page, [line] { return dl_print_line(&current, line); });
+    return with_pages(run_page, ord_page, [line] {
+        const int rc = dl_print_line(&current, line);
+        return rc < 0 && rc != -2 ? rc : dl_print_line_extras(&current, line);
+    });
 }
 
 int dl_engine_tail(const ophead_row* header, int* run_page, int* ord_page) {
