@@ -20,6 +20,7 @@
 #include "records/screen_helpers/screen_forms.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/record_services.h"
+#include "sales/document_print/engine_lines.h"
 #include "sales/order_print_fields/order_print_fields.h"
 #include "tables/sales_ledger.h"
 
@@ -449,6 +450,11 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
         for (size_t i = 0; i < 14; ++i)
             f.push_back({"bolla_qty[" + std::to_string(i + 1) + "]", i < t.size() ? t.substr(i, 1) : std::string()});
     }
+    if (note->pricing_prices) {
+        f.push_back({"tran_list_price", fixed(line->price_list_price, v)});
+        f.push_back({"tran_price", fixed(line->price_net_price, v)});
+        f.push_back({"pricing_unit", text(line->price_unit)});
+    }
     const double list_price = rounded(line->list_price * q.price_factor, v);
     const double actual_price = rounded(line->net_price * q.price_factor, v);
     const double list_value = rounded(list_price * quantity, v);
@@ -473,6 +479,16 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
     f.push_back({"account_2", text(line->nominal_code2)});
     f.push_back({"account_3", text(line->nominal_code3)});
     f.push_back({"account_4", text(line->nominal_code4)});
+    if (note->header) {
+        char code[21] = {}, description[21] = {}, long_description[41] = {};
+        const errcode_kept kept;
+        if (opcustin_read(text(line->product).c_str(), text(note->header->customer).c_str(), code, description,
+                          long_description)) {
+            f.push_back({"cu_product", code});
+            f.push_back({"cu_description", description});
+            f.push_back({"cu_ldescription", long_description});
+        }
+    }
     f.push_back({"crsd", note->ship_date ? text(line->ship_date) : std::string()});
 
     // the totals: values unless a bundle component or bundle-marked line

@@ -84,6 +84,7 @@ struct dl_note {
     int multi_unit = 0;        // OPMULTUNIT: -1 selling, 1 order units, 0 none
     bool queue_issue = false;  // STLIFOFIFO "LIFO"/"FIFO"
     bool ship_date = false;    // OPSHIPDATE "YES"
+    bool pricing_prices = false;  // OPPLPRICE "YES" with OPMULTUNIT: transaction prices print
     bool charges = false;      // ship notes with charge lines in their sections
     bool forms_attached = false;  // the caller attaches and ends the forms
     std::string company[6];    // company lines, empty without OPPRINT

@@ -76,6 +76,7 @@ void dl_engine_begin(int doc_type, int run_mode) {
     const std::string lifo = key("STLIFOFIFO");
     current.queue_issue = lifo == "LIFO" || lifo == "FIFO";
     current.ship_date = key("OPSHIPDATE") == "YES";
+    current.pricing_prices = current.multi_unit != 0 && key("OPPLPRICE") == "YES";
     if (key("OPPRINT") == "YES") {
         for (int i = 0; i < 6; ++i) {
             char name[16];
@@ -83,6 +84,12 @@ void dl_engine_begin(int doc_type, int run_mode) {
             current.company[i] = key(name).substr(0, 31);
         }
     }
+}
+
+void dl_engine_currency(double rate, char rate_operator, int value_decimals) {
+    current.rate = rate;
+    current.rate_operator = rate_operator == '/' ? '/' : '*';
+    current.value_decimals = value_decimals;
 }
 
 int dl_engine_head(const ophead_row* header, int doc_type, int* run_page, int* ord_page) {
@@ -106,7 +113,7 @@ int dl_engine_stock(const ophead_row* header, const opdet_row* line, double this
 int dl_engine_comment(const ophead_row* header, const opdet_row* line, int* run_page, int* ord_page) {
     current.header = header;
     if (!dl_comment_prints(&current, line, !ship_ds_pseudo_wh("ds"))) return 0;
-    current.line_fields = {{"comment", dl_comment_text(line, "")}};
+    current.line_fields = {{"comment", dl_comment_text(line, std::string(rtrim(field_text(line->long_description))))}};
     return with_pages(run_page, ord_page, [line] { return dl_print_line(&current, line); });
 }
 

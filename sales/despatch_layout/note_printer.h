@@ -11,6 +11,11 @@
 // COMPADDR1 to COMPADDR6). errcode is kept.
 void dl_engine_begin(int doc_type, int run_mode);
 
+// The order's currency as the engine worked it out: base-currency values
+// are order values times the rate (operator '*') or divided by it, with
+// the given value decimals. Kept until the next call.
+void dl_engine_currency(double rate, char rate_operator, int value_decimals);
+
 // The first head of the order (its forms already attached to the spool by
 // the engine): the totals are cleared and the order's page counter starts
 // again. 0, or -1 when nothing could be printed.
