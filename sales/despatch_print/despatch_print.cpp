@@ -1,0 +1,436 @@
+#include "sales/despatch_print/despatch_print.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/shipping/ship_details.h"
+#include "common/shipping/ship_totals.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/audit/column_audit.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "sales/document_print/engine_lines.h"
+#include "sales/document_print/print_list.h"
+#include "sales/document_print/ship_numbers.h"
+#include "tables/order_picking.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+const opdprint_layout_ops* layout_ops = nullptr;
+const opdprint_grid_ops* grid_ops = nullptr;
+
+// Copies a text into a fixed field, cut to its room.
+template <size_t N>
+void put(char (&field)[N], const char* text) {
+    std::snprintf(field, N, "%s", text ? text : "");
+}
+
+bool blank(const char* text) {
+    for (; text && *text; ++text)
+        if (*text != ' ') return false;
+    return true;
+}
+
+std::string trimmed(const char* text, size_t width) {
+    std::string s(text, strnlen(text, width));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The state of one call.
+struct call_state {
+    int doc_type = 0;
+    int run_mode = 0;
+    int memo_no = 0;
+    bool own_spools = false;
+    bool stock_control = true;
+    int conversion = 0;
+    bool multi_company = false;
+    char company = ' ';
+    int run_page = 0;
+    int ord_page = 0;
+    int printed = 0;
+    int line_handle = -1;
+    int pick_handle = -1;
+    ship_print_settings* settings = nullptr;
+    std::string main_form_head, detail_form, tail_form;
+};
+
+// ---------------------------------------------------------------- plain layout
+
+// Prints the note head of the order on the document's head form.
+int plain_head(const ophead_row* h, int doc_type, int* run_page, int* ord_page) {
+    ++*run_page;
+    ++*ord_page;
+    return printfld("header_3", "order_number", trimmed(h->order_number, 10), "customer",
+                    trimmed(h->customer, 8), "ship_number", trimmed(h->reserved_628, 10), "address_1",
+                    trimmed(h->address1, 33), "document_type", doc_type) < 0
+               ? -1
+               : 0;
+}
+int plain_stock(const ophead_row*, const opdet_row* l, const opdprint_quantities* q, int, int*, int*) {
+    return printfld("detail_line", "product", trimmed(l->product, 20), "description", trimmed(l->description, 20),
+                    "quantity", q->despatched, "back_order", q->back_order, "unit", q->unit) < 0
+               ? -1
+               : 0;
+}
+int plain_comment(const ophead_row*, const opdet_row* l, int, int*, int*) {
+    return printfld("detail_line", "description", trimmed(l->long_description, 40)) < 0 ? -1 : 0;
+}
+int plain_service(const ophead_row*, const opdet_row* l, int, int*, int*) {
+    return printfld("detail_line", "product", trimmed(l->product, 20), "description", trimmed(l->description, 20),
+                    "quantity", l->despatched_qty) < 0
+               ? -1
+               : 0;
+}
+int plain_tail(const ophead_row* h, int, int*, int* ord_page) {
+    return printfld("tail_end", "order_number", trimmed(h->order_number, 10), "pages", *ord_page) < 0 ? -1 : 0;
+}
+const opdprint_layout_ops plain_layout{plain_head, plain_stock, plain_comment, plain_service, plain_tail};
+
+const opdprint_layout_ops& layout() { return layout_ops ? *layout_ops : plain_layout; }
+
+// ---------------------------------------------------------------- settings
+
+// The call's fixed settings from the system keys; false (after the pop-up)
+// when the call cannot go on.
+bool read_settings(call_state& s) {
+    s.stock_control = !(syskey_get("ST_INSTAL", "") && std::strcmp(syskey_get("ST_INSTAL", ""), "NO") == 0);
+    const char* multi = syskey_get("OPMULTUNIT", "");
+    s.conversion = 0;
+    if (s.stock_control && multi) {
+        if (std::strcmp(multi, "SELL") == 0) s.conversion = -1;
+        else if (std::strcmp(multi, "MULTIPLE") == 0 || std::strcmp(multi, "YES") == 0) s.conversion = 1;
+    }
+    s.multi_company = syskey_yes("SLMULTCOMP", "") != 0;
+    if (s.doc_type == OPDPRINT_SHIP_NOTE && using_legal_paper_doc() && !syskey_yes("CM_INSTAL", "")) {
+        fpopmsg("cm_not_installed");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- spools
+
+void open_main_spool(call_state& s, int settings_mode) {
+    const std::string title = s.doc_type == OPDPRINT_SHIP_NOTE && (s.run_mode % 10) == OPDPRINT_ONE_ORDER
+                                  ? fmsg("spool_shipnote")
+                                  : std::string(msg_application().empty() ? "opdprint" : msg_application());
+    ship_print_spool& main = s.settings->spools[SHIP_SPOOL_MAIN];
+    put(main.name, title.c_str());
+    main.number = spoolopn(settings_mode == 0 ? 10 : 9, title);
+}
+
+void close_own_spools(call_state& s) {
+    for (ship_print_spool& spool : s.settings->spools) {
+        if (spool.number > 0) spoolcl(spool.number);
+        spool.number = 0;
+    }
+}
+
+// ---------------------------------------------------------------- order list
+
+// The orders of a list or range, in print-list order.
+std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int head_handle, const char* from,
+                                    const char* to, char sort_mode, const char* sort_fields) {
+    std::vector<std::string> orders;
+    const int base = s.run_mode % 10;
+    const bool individual = s.run_mode > 10;
+    const int select[3] = {sort_fields && sort_fields[0] ? sort_fields[0] - '0' : 1,
+                           sort_fields && sort_fields[0] && sort_fields[1] ? sort_fields[1] - '0' : 2,
+                           sort_fields && sort_fields[0] && sort_fields[1] && sort_fields[2] ? sort_fields[2] - '0'
+                                                                                             : 3};
+    dsplst_add("", head_handle, sort_mode, DSPLST_CLEAR, 0, 0, 0);
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", from ? from : "");
+    oppick_row pick{};
+    int status = ARead(s.pick_handle, DBI_EQUAL, key, 2, 0, &pick, sizeof pick);
+    if (status < 0) status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick);
+    std::string last;
+    const std::string list = pick_list_no ? trimmed(pick_list_no, 6) : "";
+    for (; status >= 0; status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick)) {
+        const std::string order(pick.line_ref, strnlen(pick.line_ref, 10));
+        if (order == last) continue;
+        if (to && !blank(to) && std::strncmp(pick.line_ref, to, 10) > 0) break;
+        if (!list.empty() && trimmed(pick.list_number, 6) != list) continue;
+        if (pick.row_status[0] == 'X') continue;
+        last = order;
+        if (s.doc_type == OPDPRINT_DESPATCH_NOTE && base == OPDPRINT_LIST && !individual) {
+            ophead_row h{};
+            char hk[16] = {};
+            std::snprintf(hk, sizeof hk, "%s", order.c_str());
+            if (ARead(head_handle, DBI_EQUAL, hk, 1, 0, &h, sizeof h) >= 0 && h.status[0] == '6') continue;
+        }
+        dsplst_add(order.c_str(), head_handle, sort_mode, DSPLST_ADD, select[0], select[1], select[2]);
+    }
+    for (;;) {
+        const char* entry = dsplst_add("", head_handle, sort_mode, DSPLST_NEXT, 0, 0, 0);
+        if (!entry || !*entry) break;
+        // The order number begins at the key's character 31 (counted from 1).
+        if (std::strlen(entry) < static_cast<size_t>(DSPLST_ORDER_AT)) continue;
+        orders.push_back(trimmed(entry + DSPLST_ORDER_AT - 1, 10));
+    }
+    dsplst_add("", head_handle, sort_mode, DSPLST_CLEAR, 0, 0, 0);
+    return orders;
+}
+
+// ---------------------------------------------------------------- lines
+
+// Prints the lines of the order; answers -1 when the layout could not.
+void print_lines(call_state& s, const ophead_row& h) {
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
+    opdet_row line{};
+    int status = ARead(s.line_handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (status < 0) status = ARead(s.line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; status >= 0 && std::strncmp(line.line_key, h.order_number, 10) == 0;
+         status = ARead(s.line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line)) {
+        if (grid_ops && grid_ops->print_grid && opdprint_grid_line(line.line_key)) {
+            grid_ops->print_grid(&h, line.line_key, &s.run_page, &s.ord_page);
+            continue;
+        }
+        switch (line.line_type[0]) {
+        case 'P':
+        case 'B':
+        case 'b': {
+            if (!s.stock_control) break;
+            opdprint_quantities q{};
+            ConvertQuantity(&line, s.conversion, &q);
+            layout().print_stock(&h, &line, &q, s.doc_type, &s.run_page, &s.ord_page);
+            break;
+        }
+        case 'C':
+            layout().print_comment(&h, &line, s.doc_type, &s.run_page, &s.ord_page);
+            break;
+        case 'S':
+            layout().print_service(&h, &line, s.doc_type, &s.run_page, &s.ord_page);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Prints the note of one order on the forms of its document type.
+void print_des(call_state& s, const ophead_row& h) {
+    const bool ship = s.doc_type == OPDPRINT_SHIP_NOTE;
+    const char* forms[4] = {ship ? "ship_note_head_1" : "despatch_note_head_1",
+                            ship ? "ship_note_head_2" : "despatch_note_head_2",
+                            ship ? "ship_note_detail" : "despatch_note_detail",
+                            ship ? "ship_note_tail" : "despatch_note_tail"};
+    const int spool = s.settings->spools[SHIP_SPOOL_MAIN].number;
+    for (const char* f : forms) useprint(f, spool > 0 ? spool : 0);
+    s.ord_page = 0;
+    layout().print_head(&h, s.doc_type, &s.run_page, &s.ord_page);
+    const bool grid = grid_ops && grid_ops->build &&
+                      grid_ops->build(&h, s.line_handle, !(syskey_get("VXDESPVAL", "") &&
+                                                           std::strcmp(syskey_get("VXDESPVAL", ""), "NO") == 0)) == 0;
+    print_lines(s, h);
+    if (grid && grid_ops->drop) grid_ops->drop();
+    opdprint_grid_set_member_table(-1);
+    layout().print_tail(&h, s.doc_type, &s.run_page, &s.ord_page);
+    for (const char* f : forms) endprint(f);
+}
+
+// The failure of a write of the call: pop-up naming the status.
+void write_failed(const char* what, const char* order, int status) { fpopmsg("desp_write_failed", what, order, status); }
+
+enum class order_result { printed, skipped, failed };
+
+// Reads the order with lock, writes back what printing changes and prints
+// its note. failed: a write failed (the caller aborts the transaction).
+order_result print_order(call_state& s, int head_handle, const std::string& order) {
+    char key[16] = {};
+    ophead_row h{};
+    row_lock_policy policy;
+    policy.popup = "header_locked";
+    policy.popup_text = order.c_str();
+    policy.clerk_waits = true;
+    const int status = wait_for_row_lock(
+        [&] {
+            std::snprintf(key, sizeof key, "%s", order.c_str());
+            return ARead(head_handle, DBI_EQUAL, key, 1, 1, &h, sizeof h);
+        },
+        policy);
+    if (status < 0) {
+        const int saved = errcode;
+        fpopmsg("system_error", saved, order);
+        er_fatal(fmsg("system_error", saved, order));
+    }
+    std::vector<char> lp(static_cast<size_t>(lp_record_length(LP_ORDER_HEAD)) + 1, 0);
+    const bool legal = using_legal_paper_doc() != 0;
+    if (legal) lp_record_read(LP_READ_EQUAL, 0, key, 1, lp.data(), LP_ORDER_HEAD);
+    errcode = 0;
+    audit_sop_keep(0, ',', reinterpret_cast<const char*>(&h));
+    auto unlock = [&] {
+        dbi_unlock(head_handle, 0);
+        if (legal) lp_record_unlock(0, LP_ORDER_HEAD);
+    };
+    if (using_project("DA0609", 0) && h.status[0] == '4') {
+        unlock();
+        return order_result::skipped;
+    }
+    if (s.multi_company && h.customer[0] != s.company) {
+        unlock();
+        return order_result::skipped;
+    }
+    bool changed = false;
+    if (s.doc_type == OPDPRINT_SHIP_NOTE && blank(h.reserved_628)) {
+        char number[12] = {};
+        if (opdprint_ship_number(number, s.settings->ship_department) && number[0]) {
+            put(h.reserved_628, number);
+            h.ship_note_flag[0] = 'P';
+            changed = true;
+        }
+    } else if (s.doc_type == OPDPRINT_DESPATCH_NOTE && h.status[0] == '5') {
+        h.status[0] = '6';
+        changed = true;
+    }
+    if (changed) {
+        if (ARewrite(head_handle, &h, sizeof h, 1) < 0) {
+            const int saved = errcode;
+            unlock();
+            write_failed("ophead.m", order.c_str(), saved);
+            return order_result::failed;
+        }
+        if (legal && !lp_record_write(LP_WRITE_REWRITE, 0, lp.data(), LP_ORDER_HEAD)) {
+            const int saved = errcode;
+            unlock();
+            write_failed("opheadl.m", order.c_str(), saved);
+            return order_result::failed;
+        }
+        errcode = 0;
+        audit_sop_amend(0, ',', reinterpret_cast<const char*>(&h));
+        if (errcode < 0) {
+            const int saved = errcode;
+            unlock();
+            write_failed("opaud.m", order.c_str(), saved);
+            return order_result::failed;
+        }
+    }
+    unlock();
+    print_des(s, h);
+    if (s.doc_type == OPDPRINT_SHIP_NOTE) {
+        const double before = s.settings->next_ship_form;
+        if (!opdprint_ship_history(&h, s.settings->ship_department, &s.settings->next_ship_form,
+                                   s.ord_page > 0 ? s.ord_page : 1))
+            return order_result::failed;
+        if (before != -1 && s.settings->next_ship_form != -1 && s.settings->next_ship_form < before &&
+            s.settings->next_ship_form != 0)
+            s.settings->next_ship_form = before;
+    }
+    return order_result::printed;
+}
+
+}  // namespace
+
+void opdprint_set_layout(const opdprint_layout_ops* ops) { layout_ops = ops; }
+void opdprint_set_grid(const opdprint_grid_ops* ops) { grid_ops = ops; }
+
+void ConvertQuantity(const opdet_row* line, int conversion, opdprint_quantities* out) {
+    *out = {};
+    if (!line) return;
+    if (conversion == 0) {
+        out->ordered = line->ordered_qty;
+        out->despatched = line->despatched_qty;
+    } else {
+        out->ordered = line->sell_ordered_qty;
+        out->despatched = line->sell_despatched_qty;
+    }
+    out->back_order = out->ordered - out->despatched;
+    if (out->back_order < 0) out->back_order = 0;
+    const std::string unit = trimmed(line->unit, 11);
+    if (unit != "*") put(out->unit, unit.c_str());
+}
+
+int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, int line_handle, int* queue_handle,
+                  int settings_mode, const char* order_from, const char* order_to, char sort_mode,
+                  const char* sort_fields, int memo_no, int run_mode, int doc_type, ship_print_settings* settings,
+                  const char* transport_ranges) {
+    (void)transport_ranges;
+    (void)queue_handle;
+    if (!settings) return 0;
+    call_state s;
+    s.doc_type = doc_type;
+    s.run_mode = run_mode;
+    s.memo_no = memo_no;
+    s.settings = settings;
+    s.line_handle = line_handle;
+    s.own_spools = settings_mode != 2;
+    if (!read_settings(s)) return 0;
+    const double form_before = settings->next_ship_form;
+    if (settings_mode != 2) {
+        if (doc_type == OPDPRINT_SHIP_NOTE) {
+            char name[32] = {};
+            std::snprintf(name, sizeof name, "LASTSHNO%s", settings->ship_department);
+            if (!syskey_get(name, "")) {
+                fpopmsg("shipno_missing", settings->ship_department);
+                return 0;
+            }
+            if (s.stock_control) {
+                if (!shipform_read(settings->ship_department, &settings->next_ship_form)) return 0;
+            } else {
+                settings->next_ship_form = -1;
+            }
+        }
+        char company[9] = {};
+        put(company, settings->company);
+        char pages[31] = {};
+        put(pages, syskey_get("OPTECHPAGE", "") ? syskey_get("OPTECHPAGE", "") : "");
+        bool address = settings->address_labels != 0 || syskey_yes("OPLABELS", "");
+        const int key = ship_pagedef_prompt(1, s.multi_company ? "YES" : "NO", company, pages, settings->product_labels,
+                                            settings->consignment_labels, &address, &settings->next_ship_form,
+                                            doc_type);
+        if (key != 9 && key != 0) return 0;
+        put(settings->company, company);
+        put(settings->page_definition, pages);
+        settings->address_labels = address ? 1 : 0;
+        open_main_spool(s, settings_mode);
+    }
+    s.company = settings->company[0];
+    const int base = run_mode % 10;
+    std::vector<std::string> orders;
+    if (base == OPDPRINT_ONE_ORDER) {
+        orders.push_back(trimmed(order_from ? order_from : "", 10));
+    } else {
+        s.pick_handle = pick_handle ? *pick_handle : -1;
+        orders = order_list(s, pick_list_no, head_handle, order_from, order_to, sort_mode, sort_fields);
+    }
+    dbi_transaction transaction;
+    bool failed = false;
+    for (const std::string& order : orders) {
+        const order_result r = print_order(s, head_handle, order);
+        if (r == order_result::failed) {
+            failed = true;
+            break;
+        }
+        if (r == order_result::printed) ++s.printed;
+    }
+    if (failed) {
+        transaction.abort();
+        settings->next_ship_form = form_before;
+        s.printed = 0;
+    } else if (transaction.commit() < 0) {
+        write_failed("commit", "", errcode);
+        settings->next_ship_form = form_before;
+        s.printed = 0;
+    }
+    settings->documents_printed = s.printed;
+    if (s.own_spools) {
+        if (s.printed == 0 && !failed) fpopmsg("no_desp_notes");
+        close_own_spools(s);
+    }
+    return 0;
+}

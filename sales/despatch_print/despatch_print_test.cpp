@@ -1,0 +1,220 @@
+// The despatch and ship-note print engine on a temporary company: which
+// orders of a list print and what is written back on them, ship numbers
+// and history, the company letter of a multi-company run, a missing
+// ship-number key, an empty selection, and two printing processes at once.
+#include "sales/despatch_print/despatch_print.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <algorithm>
+
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "platform/print/print.h"
+#include "sales/document_print/document_print_test_support.h"
+#include "tables/order_picking.h"
+#include "tables/sales_document_print.h"
+
+namespace {
+
+using namespace document_print_test;
+
+const auto* env = temp_company();
+
+// An order header at status, with an optional ship number.
+void add_order(const char* order, const char* customer, char status, const char* ship_number = "") {
+    ophead_row h = header(order, customer);
+    h.status[0] = status;
+    std::snprintf(h.reserved_628, sizeof h.reserved_628, "%s", ship_number);
+    std::snprintf(h.ship_note_flag, sizeof h.ship_note_flag, "%s", ship_number[0] ? "P" : "N");
+    std::snprintf(h.address1, sizeof h.address1, "1 Quay Street");
+    const int hh = open_table("op/ophead.m");
+    ASSERT_GE(AWrite(hh, &h, sizeof h, 1), 0) << order;
+    dbi_close(hh, 0);
+    opdet_row l = line(order, 1, 'S', 2.5, 3);
+    std::snprintf(l.product, sizeof l.product, "SERV-%s", order);
+    std::snprintf(l.description, sizeof l.description, "Fitting");
+    const int lh = open_table("op/opdet.m");
+    ASSERT_GE(AWrite(lh, &l, sizeof l, 1), 0) << order;
+    dbi_close(lh, 0);
+    oppick_row p{};
+    std::memcpy(p.list_number, "000001", 6);
+    char product[21];
+    std::snprintf(product, sizeof product, "%-20s", order);
+    std::memcpy(p.product, product, 20);
+    std::memcpy(p.sequence, "0001", 4);
+    std::snprintf(p.line_ref, sizeof p.line_ref, "%-10.10s   1", order);
+    p.row_status[0] = 'O';
+    const int ph = open_table("op/oppick.m");
+    ASSERT_GE(AWrite(ph, &p, sizeof p, 1), 0) << order;
+    dbi_close(ph, 0);
+}
+
+ophead_row read_order(const char* order) {
+    ophead_row h{};
+    const int hh = open_table("op/ophead.m");
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", order);
+    ARead(hh, DBI_EQUAL, key, 1, 0, &h, sizeof h);
+    dbi_close(hh, 0);
+    return h;
+}
+
+std::vector<stshist_row> history() {
+    std::vector<stshist_row> rows;
+    const int h = dbi_open("st/stshist.m", 1, 0, 0);
+    if (h < 0) return rows;
+    char key[64] = {};
+    stshist_row r{};
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0) rows.push_back(r);
+    dbi_close(h, 0);
+    return rows;
+}
+
+// One call of the engine with caller-owned settings (mode 2) on a spool
+// of the test's own; answers the number of notes printed. The spool text
+// is left in *spool.
+int print_call(int run_mode, int doc_type, const char* from, const char* to, std::string* spool = nullptr,
+               const char* company = "") {
+    ship_print_settings settings{};
+    std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
+    std::snprintf(settings.company, sizeof settings.company, "%s", company);
+    settings.next_ship_form = -1;
+    settings.spools[SHIP_SPOOL_MAIN].number = spoolopn(10, "test notes");
+    int pick = open_table("op/oppick.m");
+    const int head = open_table("op/ophead.m");
+    const int lines = open_table("op/opdet.m");
+    int queue = -1;
+    opdprint_note("000001", &pick, head, lines, &queue, 2, from, to, 'o', "123", 0, run_mode, doc_type, &settings);
+    spoolcl(settings.spools[SHIP_SPOOL_MAIN].number);
+    dbi_close(pick, 0);
+    dbi_close(head, 0);
+    dbi_close(lines, 0);
+    if (spool) *spool = newest_spool_text();
+    return settings.documents_printed;
+}
+
+class DespatchPrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_table("op/ophead.m");
+        clear_table("op/opdet.m");
+        clear_table("op/oppick.m");
+        clear_table("st/stshist.m");
+        set_key("LASTSHNO01", "0000000041");
+        set_key("LASTSHFM01", "0000000099");
+        set_key("SLMULTCOMP", "NO");
+    }
+};
+
+TEST_F(DespatchPrint, DespatchNotesOfAListByRunMode) {
+    struct Case {
+        int run_mode;
+        int printed;
+        bool second_printed;
+    } cases[] = {
+        {OPDPRINT_LIST, 1, false},                        // first print skips orders at '6'
+        {OPDPRINT_REPRINT, 2, true},                      // reprint takes them
+        {OPDPRINT_LIST + OPDPRINT_INDIVIDUAL, 2, true},   // individual-order run
+        {OPDPRINT_REPRINT + OPDPRINT_INDIVIDUAL, 2, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        add_order("D1", "C1", '5');
+        add_order("D2", "C1", '6');
+        std::string spool;
+        int printed = -1;
+        const child_result run = in_child([&] {
+            printed = print_call(c.run_mode, OPDPRINT_DESPATCH_NOTE, "", "", &spool);
+            EXPECT_EQ(printed, c.printed) << c.run_mode;
+        });
+        EXPECT_EQ(run.status, 0) << c.run_mode << run.transcript;
+        spool = newest_spool_text();
+        EXPECT_EQ(read_order("D1").status[0], '6') << c.run_mode;
+        EXPECT_EQ(read_order("D2").status[0], '6') << c.run_mode;
+        EXPECT_NE(spool.find("SERV-D1"), std::string::npos) << c.run_mode << spool;
+        EXPECT_EQ(spool.find("SERV-D2") != std::string::npos, c.second_printed) << c.run_mode << spool;
+    }
+}
+
+TEST_F(DespatchPrint, ShipNotesNumberBlankOrdersAndKeepGivenNumbers) {
+    add_order("S1", "C1", '5');
+    add_order("S2", "C1", '5', "0000000007");
+    const child_result run = in_child([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "", ""), 2); });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    const ophead_row s1 = read_order("S1");
+    EXPECT_STREQ(s1.reserved_628, "0000000042");
+    EXPECT_EQ(s1.ship_note_flag[0], 'P');
+    EXPECT_STREQ(read_order("S2").reserved_628, "0000000007");
+    EXPECT_EQ(key_value("LASTSHNO01"), "0000000042");
+    const auto rows = history();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::string(rows[0].ship_key).substr(0, 12), "010000000007");
+    EXPECT_EQ(std::string(rows[1].ship_key).substr(0, 12), "010000000042");
+    // A second print keeps the number and adds a history row.
+    const child_result again =
+        in_child([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "S1", "S1"), 1); });
+    EXPECT_EQ(again.status, 0) << again.transcript;
+    EXPECT_STREQ(read_order("S1").reserved_628, "0000000042");
+    EXPECT_EQ(history().size(), 3u);
+}
+
+TEST_F(DespatchPrint, MultiCompanyRunPrintsOnlyTheChosenLetter) {
+    set_key("SLMULTCOMP", "YES");
+    add_order("M1", "A100", '5');
+    add_order("M2", "B200", '5');
+    const child_result run = in_child(
+        [] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "", "", nullptr, "A"), 1); });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    const std::string spool = newest_spool_text();
+    EXPECT_NE(spool.find("SERV-M1"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("SERV-M2"), std::string::npos) << spool;
+    EXPECT_STREQ(read_order("M1").reserved_628, "0000000042");
+    EXPECT_STREQ(read_order("M2").reserved_628, "");
+}
+
+TEST_F(DespatchPrint, MissingShipNumberKeyPrintsNothing) {
+    set_key("LASTSHNO01", nullptr);
+    add_order("K1", "C1", '5');
+    const child_result run = in_child([] {
+        ship_print_settings settings{};
+        std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
+        int pick = open_table("op/oppick.m");
+        int queue = -1;
+        opdprint_note("000001", &pick, open_table("op/ophead.m"), open_table("op/opdet.m"), &queue, 0, "", "", 'o',
+                      "123", 0, OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, &settings);
+        EXPECT_EQ(settings.documents_printed, 0);
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("LASTSHNO01"), std::string::npos) << run.transcript;
+    EXPECT_STREQ(read_order("K1").reserved_628, "");
+    EXPECT_TRUE(history().empty());
+}
+
+TEST_F(DespatchPrint, VanishedOrderOfARunForOneOrderIsAFatalEnd) {
+    const child_result run = in_child([] { print_call(OPDPRINT_ONE_ORDER, OPDPRINT_SHIP_NOTE, "GONE", "GONE"); },
+                                      "ENTER\n");
+    EXPECT_NE(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("GONE"), std::string::npos) << run.transcript;
+    EXPECT_TRUE(history().empty());
+}
+
+TEST_F(DespatchPrint, TwoProcessesGiveDistinctShipNumbers) {
+    const char* orders[] = {"P1", "P2", "P3", "P4"};
+    for (const char* o : orders) add_order(o, "C1", '5');
+    at_once(2, [&](int p) {
+        for (int i = p; i < 4; i += 2) print_call(OPDPRINT_ONE_ORDER, OPDPRINT_SHIP_NOTE, orders[i], orders[i]);
+        return 0;
+    });
+    std::vector<std::string> numbers;
+    for (const char* o : orders) numbers.push_back(read_order(o).reserved_628);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0000000042", "0000000043", "0000000044", "0000000045"}));
+    EXPECT_EQ(history().size(), 4u);
+}
+
+}  // namespace
