@@ -159,11 +159,14 @@ std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int
     int status = ARead(s.pick_handle, DBI_EQUAL, key, 2, 0, &pick, sizeof pick);
     if (status < 0) status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick);
     std::string last;
+    char upper_text[16] = {};
+    if (to && !blank(to)) std::snprintf(upper_text, sizeof upper_text, "%-10.10s", to);
+    const std::string upper = upper_text;
     const std::string list = pick_list_no ? trimmed(pick_list_no, 6) : "";
     for (; status >= 0; status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick)) {
         const std::string order(pick.line_ref, strnlen(pick.line_ref, 10));
         if (order == last) continue;
-        if (to && !blank(to) && std::strncmp(pick.line_ref, to, 10) > 0) break;
+        if (!upper.empty() && order > upper) break;
         if (!list.empty() && trimmed(pick.list_number, 6) != list) continue;
         if (pick.row_status[0] == 'X') continue;
         last = order;
@@ -323,10 +326,11 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
     unlock();
     print_des(s, h);
     if (s.doc_type == OPDPRINT_SHIP_NOTE) {
+        // A history row that cannot be written has had its own pop-up; the
+        // note itself has printed and its order was numbered.
         const double before = s.settings->next_ship_form;
-        if (!opdprint_ship_history(&h, s.settings->ship_department, &s.settings->next_ship_form,
-                                   s.ord_page > 0 ? s.ord_page : 1))
-            return order_result::failed;
+        opdprint_ship_history(&h, s.settings->ship_department, &s.settings->next_ship_form,
+                              s.ord_page > 0 ? s.ord_page : 1);
         if (before != -1 && s.settings->next_ship_form != -1 && s.settings->next_ship_form < before &&
             s.settings->next_ship_form != 0)
             s.settings->next_ship_form = before;
@@ -375,7 +379,7 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
         if (doc_type == OPDPRINT_SHIP_NOTE) {
             char name[32] = {};
             std::snprintf(name, sizeof name, "LASTSHNO%s", settings->ship_department);
-            if (!syskey_get(name, "")) {
+            if (!syskey_exists(name)) {
                 fpopmsg("shipno_missing", settings->ship_department);
                 return 0;
             }

@@ -203,18 +203,25 @@ TEST_F(DespatchPrint, VanishedOrderOfARunForOneOrderIsAFatalEnd) {
     EXPECT_TRUE(history().empty());
 }
 
+// Each process prints its own orders and then the shared order S0, one
+// order a call: a ship-number key or header held by the other is waited
+// for, every order gets its own number and the shared order one only.
 TEST_F(DespatchPrint, TwoProcessesGiveDistinctShipNumbers) {
-    const char* orders[] = {"P1", "P2", "P3", "P4"};
+    const char* orders[] = {"P1", "P2", "P3", "P4", "S0"};
     for (const char* o : orders) add_order(o, "C1", '5');
     at_once(2, [&](int p) {
+        unsetenv("SLEEP");  // a held row is tried again a second later, as in a real run
         for (int i = p; i < 4; i += 2) print_call(OPDPRINT_ONE_ORDER, OPDPRINT_SHIP_NOTE, orders[i], orders[i]);
-        return 0;
+        print_call(OPDPRINT_ONE_ORDER, OPDPRINT_SHIP_NOTE, "S0", "S0");
+        return ::testing::Test::HasFailure() ? 1 : 0;
     });
     std::vector<std::string> numbers;
     for (const char* o : orders) numbers.push_back(read_order(o).reserved_628);
     std::sort(numbers.begin(), numbers.end());
-    EXPECT_EQ(numbers, (std::vector<std::string>{"0000000042", "0000000043", "0000000044", "0000000045"}));
-    EXPECT_EQ(history().size(), 4u);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0000000042", "0000000043", "0000000044", "0000000045",
+                                                 "0000000046"}));
+    EXPECT_EQ(key_value("LASTSHNO01"), "0000000046");
+    EXPECT_EQ(history().size(), 6u);  // the shared order printed twice
 }
 
 }  // namespace
