@@ -18,6 +18,7 @@
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/order_picking.h"
 #include "tables/sales_document_print.h"
+#include "tables/sales_legal_paper.h"
 
 namespace {
 
@@ -222,6 +223,69 @@ TEST_F(DespatchPrint, TwoProcessesGiveDistinctShipNumbers) {
                                                  "0000000046"}));
     EXPECT_EQ(key_value("LASTSHNO01"), "0000000046");
     EXPECT_EQ(history().size(), 6u);  // the shared order printed twice
+}
+
+}  // namespace
+
+namespace {
+
+using namespace document_print_test;
+
+// A call with its own spool and an empty selection: the settings are
+// asked, "no_desp_notes" is shown, the transaction ends and the spool is
+// closed.
+TEST_F(DespatchPrint, EmptySelectionReportsAndClosesItsSpool) {
+    add_order("E1", "C1", '6');
+    const child_result run = in_child([] {
+        ship_print_settings settings{};
+        std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
+        int pick = open_table("op/oppick.m");
+        int queue = -1;
+        opdprint_note("000001", &pick, open_table("op/ophead.m"), open_table("op/opdet.m"), &queue, 0, "", "", 'o',
+                      "123", 0, OPDPRINT_LIST, OPDPRINT_DESPATCH_NOTE, &settings);
+        EXPECT_EQ(settings.documents_printed, 0);
+        EXPECT_EQ(settings.spools[SHIP_SPOOL_MAIN].number, 0);
+        EXPECT_LE(print_current_spool(), 0);
+        EXPECT_EQ(dbi_intrans(), 0);
+    }, "F9\nENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("No despatch notes were printed"), std::string::npos) << run.transcript;
+    EXPECT_EQ(read_order("E1").status[0], '6');
+}
+
+// Under legal papers the third order has no legal-paper row, so its
+// legal-paper rewrite fails: the call's transaction is aborted and none of
+// the three orders keeps its new status.
+TEST_F(DespatchPrint, FailedWriteOnTheThirdOrderLeavesEveryOrderUnchanged) {
+    set_key("LEGALPAPER", "INVOICE");
+    for (const char* o : {"F1", "F2", "F3"}) add_order(o, "C1", '5');
+    for (const char* o : {"F1", "F2"}) {
+        opheadl_row l{};
+        std::snprintf(l.order_no, sizeof l.order_no, "%-10.10s", o);
+        const int h = open_table("op/opheadl.m");
+        ASSERT_GE(AWrite(h, &l, sizeof l, 1), 0);
+        dbi_close(h, 0);
+    }
+    const child_result run =
+        in_child([] { EXPECT_EQ(print_call(OPDPRINT_LIST, OPDPRINT_DESPATCH_NOTE, "", ""), 0); }, "ENTER\n");
+    set_key("LEGALPAPER", nullptr);
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("opheadl.m of order F3 could not be written"), std::string::npos) << run.transcript;
+    for (const char* o : {"F1", "F2", "F3"}) EXPECT_EQ(read_order(o).status[0], '5') << o;
+}
+
+// A ship note whose number cannot be given still prints and keeps its
+// indicator, so that a later run numbers it.
+TEST_F(DespatchPrint, ShipNoteWithoutANumberKeepsItsIndicator) {
+    set_key("LASTSHNO01", nullptr);
+    add_order("N1", "C1", '5');
+    const child_result run = in_child(
+        [] { EXPECT_EQ(print_call(OPDPRINT_ONE_ORDER, OPDPRINT_SHIP_NOTE, "N1", "N1"), 1); }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    const ophead_row h = read_order("N1");
+    EXPECT_STREQ(h.reserved_628, "");
+    EXPECT_EQ(h.ship_note_flag[0], 'N');
+    EXPECT_NE(newest_spool_text().find("SERV-N1"), std::string::npos);
 }
 
 }  // namespace
