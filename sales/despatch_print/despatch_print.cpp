@@ -1,6 +1,8 @@
 #include "sales/despatch_print/despatch_print.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +51,18 @@ std::string trimmed(const char* text, size_t width) {
     return s;
 }
 
+// The export state of one call.
+struct edi_state {
+    bool on = false;
+    std::string directory;
+    int header_table = -1;
+    int detail_table = -1;
+    char partner[12] = {};
+    char partner_ref[18] = {};
+    bool partner_flag = false;
+    bool customer_flag = false;
+};
+
 // The state of one call.
 struct call_state {
     int doc_type = 0;
@@ -64,6 +78,8 @@ struct call_state {
     int printed = 0;
     int line_handle = -1;
     int pick_handle = -1;
+    edi_state edi;
+    bool edi_failed = false;
     ship_print_settings* settings = nullptr;
     std::string main_form_head, detail_form, tail_form;
 };
@@ -189,6 +205,138 @@ std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int
     return orders;
 }
 
+
+// ---------------------------------------------------------------- EDI export
+
+// Opens the day table of kind ("dh", "dd") in the export directory,
+// creating it from view when missing: the handle or -1.
+int open_day_table(const std::string& directory, const char* kind, const char* view) {
+    const std::string date = datconv(today());  // DD/MM/YY
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%.2s%.2s%.2s.", kind, date.c_str(), date.c_str() + 3, date.c_str() + 6);
+    const std::string path = directory + name;
+    return dbi_genopen(path.c_str(), view, 0, 0, 1);
+}
+
+// OpenEDIFiles: the export is on only when both partner tables and both
+// day tables can be had.
+void open_edi(edi_state& e) {
+    e.on = false;
+    if (!syskey_yes("EO_INSTAL", "")) return;
+    e.directory = trimmed(syskey_get("EOFILESDD", "01"), 256);
+    if (!e.directory.empty() && e.directory.back() != '/') e.directory += '/';
+    for (const char* table : {"eostatic.m", "eostat2.m"}) {
+        const int h = dbi_open((e.directory + table).c_str(), 0, 0, 0);
+        if (h < 0) return;
+        dbi_close(h, 0);
+    }
+    e.header_table = open_day_table(e.directory, "dh", "edi_desp_header");
+    e.detail_table = open_day_table(e.directory, "dd", "edi_desp_detail");
+    e.on = e.header_table >= 0 && e.detail_table >= 0;
+}
+
+// CloseEDIFiles.
+void close_edi(edi_state& e) {
+    if (e.header_table >= 0) dbi_close(e.header_table, 0);
+    if (e.detail_table >= 0) dbi_close(e.detail_table, 0);
+    e.header_table = e.detail_table = -1;
+    e.on = false;
+}
+
+// FindDtWh: the warehouse of the order's first stock line.
+std::string first_stock_warehouse(int line_handle, const ophead_row& h) {
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
+    opdet_row line{};
+    int status = ARead(line_handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (status < 0) status = ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; status >= 0 && std::strncmp(line.line_key, h.order_number, 10) == 0;
+         status = ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line))
+        if (line.line_type[0] == 'P') return trimmed(line.warehouse, 2);
+    return "";
+}
+
+// FindSupplier: the trading partner of the order and the two flags.
+void find_supplier(edi_state& e, int line_handle, const ophead_row& h) {
+    e.partner[0] = e.partner_ref[0] = '\0';
+    const std::string choice = trimmed(syskey_get("EOOPSUPPID", ""), 32);
+    std::string key;
+    if (choice.compare(0, 7, "CUSTORD") == 0 && choice.size() >= 9) {
+        const int n = std::atoi(choice.substr(8, 2).c_str());
+        const std::string reference(h.customer_order, strnlen(h.customer_order, sizeof h.customer_order));
+        if (n > 0 && static_cast<size_t>(n) <= reference.size()) key = reference.substr(n - 1, 2);
+    } else if (choice == "WAREHOUSE") {
+        key = trimmed(syskey_get("OPSAMEWH", ""), 8) == "SAME" ? trimmed(h.warehouse, 2)
+                                                              : first_stock_warehouse(line_handle, h);
+    }
+    if (!key.empty()) {
+        const std::string value = syskey_get(("EOOPDESP" + key).c_str(), "") ? syskey_get(("EOOPDESP" + key).c_str(), "")
+                                                                             : "";
+        const std::string head = value.substr(0, 32);
+        const size_t comma = head.find(',');
+        const size_t space = head.find(' ');
+        if (comma != std::string::npos && (space == std::string::npos || comma < space)) {
+            std::snprintf(e.partner, sizeof e.partner, "%.11s", head.substr(0, comma).c_str());
+            std::snprintf(e.partner_ref, sizeof e.partner_ref, "%.17s", value.substr(comma + 1, 17).c_str());
+        }
+    }
+    e.partner_flag = !blank(e.partner) && opdprint_eo_partner(e.partner, e.directory.c_str());
+    e.customer_flag =
+        opdprint_eo_customer(&h, e.directory.c_str(), trimmed(syskey_get("EOOPINVREF", ""), 16).c_str());
+}
+
+// The customer EOOPINVREF chooses.
+const char* chosen_customer(const ophead_row& h) {
+    const std::string choice = trimmed(syskey_get("EOOPINVREF", ""), 16);
+    return choice == "INVOICE" ? h.invoice_account : choice == "GROUP" ? h.group_reference : h.statement_account;
+}
+
+// Weight and ordered quantity of the order's lines that are not comments.
+void order_weight(int line_handle, const ophead_row& h, double* weight, double* quantity) {
+    *weight = *quantity = 0;
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
+    opdet_row line{};
+    int status = ARead(line_handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (status < 0) status = ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; status >= 0 && std::strncmp(line.line_key, h.order_number, 10) == 0;
+         status = ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line)) {
+        if (line.line_type[0] == 'C') continue;
+        *weight += line.unit_weight * line.ordered_qty;
+        *quantity += line.ordered_qty;
+    }
+}
+
+bool edi_flagged(const edi_state& e, const ophead_row& h) {
+    return e.on && (e.partner_flag || e.customer_flag) && h.status[0] < '7';
+}
+
+// WriteEDIHeader for the partner and for the customer as flagged: false
+// when a write failed (its status in errcode).
+bool write_edi_headers(edi_state& e, int line_handle, const ophead_row& h) {
+    if (!edi_flagged(e, h)) return true;
+    double weight = 0, quantity = 0;
+    order_weight(line_handle, h, &weight, &quantity);
+    unsigned char row[EDI_HEADER_BYTES];
+    if (e.partner_flag) {
+        opdprint_edi_header_row(&h, e.partner, e.partner_ref, nullptr, weight, quantity, row);
+        if (dbi_write(e.header_table, row, sizeof row, 0) < 0) return false;
+    }
+    if (e.customer_flag) {
+        opdprint_edi_header_row(&h, nullptr, nullptr, chosen_customer(h), weight, quantity, row);
+        if (dbi_write(e.header_table, row, sizeof row, 0) < 0) return false;
+    }
+    return true;
+}
+
+// WriteEDIDetail for one line.
+bool write_edi_detail(edi_state& e, const ophead_row& h, const opdet_row& line) {
+    if (!edi_flagged(e, h)) return true;
+    unsigned char row[EDI_DETAIL_BYTES];
+    opdprint_edi_detail_row(&h, &line, line.despatched_qty, row);
+    return dbi_write(e.detail_table, row, sizeof row, 0) >= 0;
+}
+
 // ---------------------------------------------------------------- lines
 
 // Prints the lines of the order; answers -1 when the layout could not.
@@ -204,6 +352,7 @@ void print_lines(call_state& s, const ophead_row& h) {
             grid_ops->print_grid(&h, line.line_key, &s.run_page, &s.ord_page);
             continue;
         }
+        if (!write_edi_detail(s.edi, h, line)) s.edi_failed = true;
         switch (line.line_type[0]) {
         case 'P':
         case 'B':
@@ -324,7 +473,13 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
         }
     }
     unlock();
+    if (s.edi.on) find_supplier(s.edi, s.line_handle, h);
     print_des(s, h);
+    if (!write_edi_headers(s.edi, s.line_handle, h)) s.edi_failed = true;
+    if (s.edi_failed) {
+        write_failed("EDI", order.c_str(), errcode);
+        return order_result::failed;
+    }
     if (s.doc_type == OPDPRINT_SHIP_NOTE) {
         // A history row that cannot be written has had its own pop-up; the
         // note itself has printed and its order was numbered.
@@ -412,6 +567,7 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
         s.pick_handle = pick_handle ? *pick_handle : -1;
         orders = order_list(s, pick_list_no, head_handle, order_from, order_to, sort_mode, sort_fields);
     }
+    open_edi(s.edi);
     dbi_transaction transaction;
     bool failed = false;
     for (const std::string& order : orders) {
@@ -436,5 +592,55 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
         if (s.printed == 0 && !failed) fpopmsg("no_desp_notes");
         close_own_spools(s);
     }
+    close_edi(s.edi);
     return 0;
+}
+
+namespace {
+
+// Copies text into the row at offset, NUL-terminated within width.
+void put_text(unsigned char* row, int offset, int width, const char* text, size_t length) {
+    const size_t n = std::min(static_cast<size_t>(width - 1), strnlen(text, length));
+    std::memcpy(row + offset, text, n);
+}
+template <size_t N>
+void put_field(unsigned char* row, int offset, int width, const char (&field)[N]) {
+    put_text(row, offset, width, field, N);
+}
+void put_double(unsigned char* row, int offset, double value) { std::memcpy(row + offset, &value, sizeof value); }
+
+}  // namespace
+
+void opdprint_edi_header_row(const ophead_row* h, const char* partner, const char* partner_ref, const char* customer,
+                             double weight, double quantity, unsigned char* row) {
+    std::memset(row, 0, EDI_HEADER_BYTES);
+    put_field(row, 0, 12, h->order_number);
+    if (partner) put_text(row, 12, 10, partner, 11);
+    if (customer) put_text(row, 22, 10, customer, 10);
+    put_field(row, 32, 10, h->customer);
+    if (partner_ref) put_text(row, 42, 18, partner_ref, 17);
+    const char* address[5] = {h->address1, h->address2, h->address3, h->address4, h->address5};
+    for (int i = 0; i < 5; ++i) put_text(row, 60 + 34 * i, 34, address[i], sizeof h->address1);
+    put_field(row, 276, 12, h->date_entered);
+    put_field(row, 288, 22, h->customer_order);
+    put_field(row, 310, 12, h->date_required);
+    put_field(row, 322, 10, h->date_despatched);
+    put_field(row, 332, 11, h->carrier);
+    put_double(row, 443, weight);
+    put_double(row, 451, quantity);
+}
+
+void opdprint_edi_detail_row(const ophead_row* h, const opdet_row* line, double quantity, unsigned char* row) {
+    std::memset(row, 0, EDI_DETAIL_BYTES);
+    char key[20];
+    std::snprintf(key, sizeof key, "%-*.*s", 18, 18, line->line_key);
+    put_text(row, 0, 20, key, sizeof key);
+    put_field(row, 20, 4, line->warehouse);
+    put_field(row, 24, 22, line->product);
+    put_field(row, 46, 12, line->unit);
+    put_field(row, 58, 42, line->long_description);
+    put_field(row, 100, 12, h->date_required);
+    put_double(row, 112, quantity);
+    put_double(row, 120, line->list_price);
+    put_double(row, 128, line->net_price);
 }
