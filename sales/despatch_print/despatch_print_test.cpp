@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,109 @@ TEST_F(DespatchPrint, ShipNoteWithoutANumberKeepsItsIndicator) {
     EXPECT_STREQ(h.reserved_628, "");
     EXPECT_EQ(h.ship_note_flag[0], 'N');
     EXPECT_NE(newest_spool_text().find("SERV-N1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace document_print_test;
+
+// The rows of a table at path, raw.
+std::vector<std::string> raw_rows(const std::string& path, int length) {
+    std::vector<std::string> rows;
+    const int h = dbi_open(path.c_str(), 0, 0, 0);
+    if (h < 0) return rows;
+    char key[64] = {};
+    std::string row(static_cast<size_t>(length), '\0');
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, row.data(), length) >= 0) rows.push_back(row);
+    dbi_close(h, 0);
+    return rows;
+}
+
+std::string day_table(const char* kind) {
+    const std::string date = datconv(today());
+    return std::string("eo/") + kind + date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2) + ".";
+}
+
+void put_at(std::string& row, int offset, const char* text) { std::memcpy(row.data() + offset, text, strlen(text)); }
+void put_at(std::string& row, int offset, double value) { std::memcpy(row.data() + offset, &value, sizeof value); }
+
+// The export rows of a flagged partner and customer, byte for byte; an
+// order at status '7' writes none.
+TEST_F(DespatchPrint, ExportRowsForAFlaggedPartnerAndCustomer) {
+    set_key("EO_INSTAL", "YES");
+    set_key("EOFILESDD", "eo");
+    set_key("EOOPSUPPID", "WAREHOUSE");
+    set_key("OPSAMEWH", "SAME");
+    set_key("EOOPINVREF", "INVOICE");
+    set_key("EOOPDESPW1", "PARTNER1,REF-0123456789ABCDEFGH");
+    char partner[753] = {};
+    std::memcpy(partner, "PARTNER1   ", 11);
+    partner[752] = 'Y';
+    char customer[765] = {};
+    std::memcpy(customer, "INV1     ", 9);
+    customer[764] = 'Y';
+    for (auto [path, row, length] : {std::tuple{"eo/eostat2.m", partner, 753}, {"eo/eostatic.m", customer, 765}}) {
+        clear_table(path);
+        const int h = open_table(path);
+        ASSERT_GE(dbi_write(h, row, length, 0), 0) << path;
+        dbi_close(h, 0);
+    }
+    clear_table(day_table("dh").c_str());
+    clear_table(day_table("dd").c_str());
+    for (const char* o : {"X1", "X7"}) {
+        add_order(o, "C1", o[1]);
+        ophead_row h = read_order(o);
+        std::snprintf(h.warehouse, sizeof h.warehouse, "W1");
+        std::snprintf(h.invoice_account, sizeof h.invoice_account, "INV1");
+        std::snprintf(h.address2, sizeof h.address2, "Dockside");
+        std::snprintf(h.date_entered, sizeof h.date_entered, "01/02/26");
+        std::snprintf(h.date_required, sizeof h.date_required, "09/02/26");
+        std::snprintf(h.customer_order, sizeof h.customer_order, "PO-77");
+        std::snprintf(h.carrier, sizeof h.carrier, "FASTWAY");
+        const int hh = open_table("op/ophead.m");
+        char key[16] = {};
+        std::snprintf(key, sizeof key, "%s", o);
+        ASSERT_GE(ARead(hh, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
+        ASSERT_GE(ARewrite(hh, &h, sizeof h, 1), 0);
+        dbi_close(hh, 0);
+    }
+    const child_result run =
+        in_child([] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "", ""), 2); });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+
+    std::string header(EDI_HEADER_BYTES, '\0');
+    put_at(header, 0, "X1        ");
+    put_at(header, 32, "C1");
+    put_at(header, 60, "1 Quay Street");
+    put_at(header, 94, "Dockside");
+    put_at(header, 276, "01/02/26");
+    put_at(header, 288, "PO-77");
+    put_at(header, 310, "09/02/26");
+    put_at(header, 332, "FASTWAY");
+    put_at(header, 443, 0.0);  // one service line without weight
+    put_at(header, 451, 0.0);
+    std::string partner_row = header, customer_row = header;
+    put_at(partner_row, 12, "PARTNER1");
+    put_at(partner_row, 42, "REF-0123456789ABC");
+    put_at(customer_row, 22, "INV1");
+    const auto headers = raw_rows(day_table("dh"), EDI_HEADER_BYTES);
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[0], partner_row);
+    EXPECT_EQ(headers[1], customer_row);
+
+    std::string detail(EDI_DETAIL_BYTES, '\0');
+    put_at(detail, 0, "X1           1    ");
+    put_at(detail, 24, "SERV-X1");
+    put_at(detail, 100, "09/02/26");
+    put_at(detail, 112, 3.0);
+    put_at(detail, 120, 0.0);
+    put_at(detail, 128, 2.5);
+    const auto details = raw_rows(day_table("dd"), EDI_DETAIL_BYTES);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0], detail);
+    set_key("EO_INSTAL", nullptr);
 }
 
 }  // namespace
