@@ -30,6 +30,14 @@
 
 namespace {
 
+// The build for the vestrap bundle prints no size by colour grids and does
+// not read VXDESPVAL.
+#if defined(VESTRA_VESTRAP)
+constexpr bool with_grids = false;
+#else
+constexpr bool with_grids = true;
+#endif
+
 const opdprint_layout_ops* layout_ops = nullptr;
 const opdprint_grid_ops* grid_ops = nullptr;
 
@@ -39,12 +47,14 @@ void put(char (&field)[N], const char* text) {
     std::snprintf(field, N, "%s", text ? text : "");
 }
 
+// True for an empty or all-blank text.
 bool blank(const char* text) {
     for (; text && *text; ++text)
         if (*text != ' ') return false;
     return true;
 }
 
+// At most width characters of text, trailing blanks cut.
 std::string trimmed(const char* text, size_t width) {
     std::string s(text, strnlen(text, width));
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -96,6 +106,8 @@ int plain_head(const ophead_row* h, int doc_type, int* run_page, int* ord_page) 
                ? -1
                : 0;
 }
+// The plain detail line of a stock line, a comment and a service, and the
+// plain tail: 0, or -1 when the runtime refused the section.
 int plain_stock(const ophead_row*, const opdet_row* l, const opdprint_quantities* q, int, int*, int*) {
     return printfld("detail_line", "product", trimmed(l->product, 20), "description", trimmed(l->description, 20),
                     "quantity", q->despatched, "back_order", q->back_order, "unit", q->unit) < 0
@@ -116,6 +128,7 @@ int plain_tail(const ophead_row* h, int, int*, int* ord_page) {
 }
 const opdprint_layout_ops plain_layout{plain_head, plain_stock, plain_comment, plain_service, plain_tail};
 
+// The registered layout, else the plain one.
 const opdprint_layout_ops& layout() { return layout_ops ? *layout_ops : plain_layout; }
 
 // ---------------------------------------------------------------- settings
@@ -140,6 +153,8 @@ bool read_settings(call_state& s) {
 
 // ---------------------------------------------------------------- spools
 
+// Opens the call's own main spool: type 10 for settings mode 0, else 9,
+// titled "spool_shipnote" for one ship note, else by the program.
 void open_main_spool(call_state& s, int settings_mode) {
     const std::string title = s.doc_type == OPDPRINT_SHIP_NOTE && (s.run_mode % 10) == OPDPRINT_ONE_ORDER
                                   ? fmsg("spool_shipnote")
@@ -149,6 +164,7 @@ void open_main_spool(call_state& s, int settings_mode) {
     main.number = spoolopn(settings_mode == 0 ? 10 : 9, title);
 }
 
+// Closes every spool of the settings record and clears its number.
 void close_own_spools(call_state& s) {
     for (ship_print_spool& spool : s.settings->spools) {
         if (spool.number > 0) spoolcl(spool.number);
@@ -307,6 +323,8 @@ void order_weight(int line_handle, const ophead_row& h, double* weight, double* 
     }
 }
 
+// True when the order's rows are exported: export on, a flag set, status
+// below '7'.
 bool edi_flagged(const edi_state& e, const ophead_row& h) {
     return e.on && (e.partner_flag || e.customer_flag) && h.status[0] < '7';
 }
@@ -339,7 +357,9 @@ bool write_edi_detail(edi_state& e, const ophead_row& h, const opdet_row& line) 
 
 // ---------------------------------------------------------------- lines
 
-// Prints the lines of the order; answers -1 when the layout could not.
+// Prints the lines of the order by line type, grid members through the
+// grid, and writes the export detail row of each (a failed write is noted
+// in s.edi_failed).
 void print_lines(call_state& s, const ophead_row& h) {
     char key[32] = {};
     std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
@@ -348,7 +368,7 @@ void print_lines(call_state& s, const ophead_row& h) {
     if (status < 0) status = ARead(s.line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
     for (; status >= 0 && std::strncmp(line.line_key, h.order_number, 10) == 0;
          status = ARead(s.line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line)) {
-        if (grid_ops && grid_ops->print_grid && opdprint_grid_line(line.line_key)) {
+        if (with_grids && grid_ops && grid_ops->print_grid && opdprint_grid_line(line.line_key)) {
             grid_ops->print_grid(&h, line.line_key, &s.run_page, &s.ord_page);
             continue;
         }
@@ -386,7 +406,7 @@ void print_des(call_state& s, const ophead_row& h) {
     for (const char* f : forms) useprint(f, spool > 0 ? spool : 0);
     s.ord_page = 0;
     layout().print_head(&h, s.doc_type, &s.run_page, &s.ord_page);
-    const bool grid = grid_ops && grid_ops->build &&
+    const bool grid = with_grids && grid_ops && grid_ops->build &&
                       grid_ops->build(&h, s.line_handle, !(syskey_get("VXDESPVAL", "") &&
                                                            std::strcmp(syskey_get("VXDESPVAL", ""), "NO") == 0)) == 0;
     print_lines(s, h);
@@ -410,12 +430,16 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
     policy.popup = "header_locked";
     policy.popup_text = order.c_str();
     policy.clerk_waits = true;
+    policy.give_up = [&order] { runlog_write(fmsg("header_locked", order)); };
     const int status = wait_for_row_lock(
         [&] {
             std::snprintf(key, sizeof key, "%s", order.c_str());
             return ARead(head_handle, DBI_EQUAL, key, 1, 1, &h, sizeof h);
         },
         policy);
+    // A run without a clerk gives up on a header held for about a minute:
+    // that order is left for a later run and the others go on.
+    if (status == LOCKED) return order_result::skipped;
     if (status < 0) {
         const int saved = errcode;
         fpopmsg("system_error", saved, order);
