@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/context_stack/context_stack.h"
+#include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "records/lists/linked_list.h"
@@ -62,8 +63,10 @@ TEST(EngineLines, ValueOfTheDespatch) {
     dbi_close(handle, 0);
 }
 
+// The fixture's head forms belong to an application of their own, so that
+// they hide the real note forms of the same names.
 constexpr const char* HEAD_FORMS = R"(
-[]
+[op/payplan_fixture]
 form ship_note_head_1
 section head
 |{due_date1_lp}{due_date2_lp}{due_date4_lp}{cp_amount1_lp }{sequence_no1_lp}{sequence_no2_lp}{sequence_no3_lp}
@@ -78,6 +81,7 @@ section line
 TEST(EngineLines, PaymentPlanCountsAndFields) {
     const child_result run = in_child([] {
         add_print_forms(HEAD_FORMS);
+        msg_set_application("op", "payplan_fixture");
         set_key("STVALDEC", "2");
         opdprint_payplan plan{};
         opdprint_payplan_count(&plan);

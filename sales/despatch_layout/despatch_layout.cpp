@@ -1,0 +1,464 @@
+// The despatch-note and ship-note layout (see despatch_layout.h).
+#include "sales/despatch_layout/despatch_layout.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/base/form_fields.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_forms.h"
+#include "records/services/narrative_codes.h"
+#include "tables/sales_ledger.h"
+
+namespace {
+
+using field_list = std::vector<std::pair<std::string, std::string>>;
+
+dl_charge_print_fn charge_print = nullptr;
+
+// The text of a fixed field, blanks cut.
+template <size_t N>
+std::string text(const char (&f)[N]) {
+    return std::string(rtrim(field_text(f, N)));
+}
+
+// value with the given decimals, left-aligned ("%-20.*f"), blanks cut.
+std::string fixed(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, value);
+    return buf;
+}
+
+// value rounded to the given decimals.
+double rounded(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals < 0 ? 0 : decimals);
+    return std::round(value * scale) / scale;
+}
+
+// The next whole number at or above value (a hair of float noise ignored).
+double round_up(double value) { return std::ceil(value - 1e-9); }
+
+// Order value in the base currency.
+double base_value(const dl_note* note, double value) {
+    if (note->rate == 0) return value;
+    return note->rate_operator == '/' ? value / note->rate : value * note->rate;
+}
+
+// Binds one text field as the next field number.
+void bind(dl_note* note, const std::string& name, const std::string& value, int element = 0) {
+    usefield_text(++note->field, name, element, value);
+}
+
+// The customer's name and address lines and postcode (6 texts), all empty
+// when the customer is missing.
+void read_address(const std::string& customer, std::string* out) {
+    for (int i = 0; i < 6; ++i) out[i].clear();
+    if (customer.empty()) return;
+    const char* dir = syskey_get("SLFILESDD", "");
+    std::string path = dir ? std::string(rtrim(dir)) : std::string();
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "slcust.m";
+    int handle = -1;
+    if (AOpen(path.c_str(), nullptr, 0, &handle, 0, 0) < 0 || handle < 0) return;
+    dbi_handle guard(handle);
+    slcust_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", customer.c_str());
+    if (ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return;
+    out[0] = text(row.name);
+    out[1] = text(row.address1);
+    out[2] = text(row.address2);
+    out[3] = text(row.address3);
+    out[4] = text(row.address4);
+    out[5] = text(row.postcode);
+}
+
+// Binds the header fields of the order (before every section).
+void set_header_fields(dl_note* note) {
+    const ophead_row* h = note->header;
+    bind(note, "reprint", note->run_mode % 10 == 5 ? fmsg("op_dnreprint") : "");
+    const std::string language = text(h->language);
+    bind(note, "language_code", language);
+    bind(note, "language_desc", narr_code_desc("001", language.c_str()));
+    const std::string carrier = text(h->carrier);
+    bind(note, "carrier_code", carrier);
+    bind(note, "carrier_desc", narr_code_desc("003", carrier.c_str()));
+    const std::string method = text(h->delivery_method);
+    bind(note, "delmeth_code", method);
+    bind(note, "delmeth_desc", narr_code_desc("002", method.c_str()));
+    const std::string vat_type = text(h->transaction_type);
+    bind(note, "vat_type", vat_type);
+    bind(note, "vat_type_desc", narr_code_desc("006", vat_type.c_str()));
+    bind(note, "run_page", std::to_string(note->run_page));
+    bind(note, "ord_page", std::to_string(note->ord_page));
+    bind(note, "order_number", text(h->order_number));
+    bind(note, "customer_order", text(h->customer_order));
+    bind(note, "order_alpha", text(h->cust_alpha));
+    bind(note, "customer_inv", text(h->invoice_account));
+    bind(note, "customer_stat", text(h->statement_account));
+    bind(note, "customer_grp", text(h->group_reference));
+    bind(note, "customer_number", text(h->customer));
+    bind(note, "date_required", text(h->date_required));
+    bind(note, "date_despatch", text(h->date_despatched));
+    bind(note, "date_due", text(h->due_date));
+    for (int i = 0; i < 6; ++i) bind(note, "company_name_" + std::to_string(i + 1), note->company[i]);
+    char day[16], clock[16];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(day, sizeof day, "%d/%m/%Y", &tm);
+    std::strftime(clock, sizeof clock, "%H:%M", &tm);
+    bind(note, "spool_date", day);
+    bind(note, "spool_time", clock);
+    bind(note, "del_add_1", text(h->address1));
+    bind(note, "del_add_2", text(h->address2));
+    bind(note, "del_add_3", text(h->address3));
+    bind(note, "del_add_4", text(h->address4));
+    bind(note, "del_add_5", text(h->address5));
+    for (int i = 0; i < 5; ++i) bind(note, "inv_add_" + std::to_string(i + 1), note->inv_address[i]);
+    for (int i = 0; i < 5; ++i) bind(note, "stat_add_" + std::to_string(i + 1), note->stat_address[i]);
+    bind(note, "statement_reference", note->stat_reference);
+    bind(note, "statement_postcode", note->stat_address[5]);
+    bind(note, "date_promised", text(h->date_promised));
+    bind(note, "date_received", text(h->date_received));
+    bind(note, "territory", text(h->territory));
+    bind(note, "ind_class", text(h->industry_class));
+    bind(note, "date_entered", text(h->date_entered));
+    bind(note, "date_despatched", text(h->date_despatched));
+    bind(note, "price_list", text(h->price_list));
+    bind(note, "hr_make_wo", text(h->hwo_make));
+    bind(note, "picking_list", text(h->picking_status));
+    bind(note, "vehicle_ref", text(h->vehicle_reference));
+    bind(note, "consolidate_inv", text(h->consolidated_invoice));
+    bind(note, "hr_tran_code_1", text(h->tran_code1));
+    bind(note, "hr_tran_code_2", text(h->tran_code2));
+    bind(note, "hr_tran_code_3", text(h->tran_code3));
+    bind(note, "back_to_back", text(h->back_to_back));
+    bind(note, "quote_type", text(h->quote));
+    bind(note, "date_priced", text(h->price_date));
+    bind(note, "comment_only", text(h->comment_only));
+    bind(note, "direct_debit", text(h->direct_debit));
+    bind(note, "produce_invoice", text(h->produce_invs));
+    bind(note, "order_value_disc", fixed(h->order_discount, note->value_decimals));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.5f", static_cast<double>(h->settlement_percent));
+    bind(note, "smtpc", buf);
+    bind(note, "smtdys", std::to_string(static_cast<int>(h->settlement_days)));
+    bind(note, "crlim", fixed(h->credit_limit, note->value_decimals));
+    bind(note, "shipno", note->ship_number);
+}
+
+// Binds the tail fields: totals and "continued".
+void set_tail_fields(dl_note* note) {
+    const dl_totals& t = note->totals;
+    const int v = note->value_decimals;
+    const double discount = note->header ? static_cast<double>(note->header->order_discount) : 0.0;
+    bind(note, "bolla_total_all_qty", fixed(t.quantity, t.quantity_decimals));
+    bind(note, "order_list_value", fixed(base_value(note, t.list_value), v));
+    bind(note, "order_actual_value", fixed(base_value(note, t.actual_value), v));
+    bind(note, "d_order_actual_value", fixed(base_value(note, t.actual_value + discount), v));
+    bind(note, "order_weight", fixed(t.weight, 5));
+    bind(note, "recalc_weight", fixed(t.recalc_weight, 5));
+    bind(note, "recalc_packages", std::to_string(t.recalc_packages));
+    bind(note, "for_actual_value", fixed(t.actual_value, v));
+    bind(note, "for_list_value", fixed(t.list_value, v));
+    bind(note, "d_for_actual_value", fixed(t.actual_value + discount, v));
+    bind(note, "disc_for_list_value", fixed(t.list_value + discount, v));
+    bind(note, "continued", fmsg("continued"));
+}
+
+// Prints the section once with the header fields and the given fields.
+int print_once(dl_note* note, const std::string& section, const field_list& fields, bool tail) {
+    print_clear_fields();
+    note->field = 0;
+    set_header_fields(note);
+    if (tail) set_tail_fields(note);
+    for (const auto& [name, value] : fields) {
+        // "name[n]" is element n of an array field
+        const auto open = name.find('[');
+        if (open != std::string::npos)
+            bind(note, name.substr(0, open), value, std::atoi(name.c_str() + open + 1));
+        else
+            bind(note, name, value);
+    }
+    if (note->charges && charge_print) {
+        const std::string& form = section == "header_1" || section == "header_2" || section == "header_3"
+                                      ? note->forms.head_1
+                                  : section == "header_4" || section == "header_5" ? note->forms.head_2
+                                  : tail                                            ? note->forms.tail
+                                                                                    : note->forms.detail;
+        return charge_print(form.c_str(), section.c_str(), "OPORD", note->field);
+    }
+    return printout(section, note->field);
+}
+
+// Whether the line carries a bundle mark.
+bool bundle_marked(const opdet_row* line) { return line->bundle_link[0] != '\0' && line->bundle_link[0] != ' '; }
+
+}  // namespace
+
+void dl_set_charge_print(dl_charge_print_fn fn) { charge_print = fn; }
+
+dl_forms dl_form_names(int doc_type) {
+    const std::string kind = doc_type == DL_SHIP_NOTE ? "ship_note" : "despatch_note";
+    return {kind + "_head_1", kind + "_head_2", kind + "_detail", kind + "_tail"};
+}
+
+int dl_order_start(dl_note* note, const ophead_row* header, const std::string& ship_number) {
+    note->header = header;
+    note->ship_number = ship_number;
+    note->ord_page = 0;
+    note->page_wanted = false;
+    note->totals = dl_totals{};
+    note->line_fields.clear();
+    note->forms = dl_form_names(note->doc_type);
+    int rc = 0;
+    if (!note->forms_attached)
+        for (const std::string* form : {&note->forms.head_1, &note->forms.head_2, &note->forms.tail, &note->forms.detail})
+            if (useprint(*form) < 0) rc = -1;
+    // the optional fields are the ship-note detail form's
+    const std::string ship_detail = dl_form_names(DL_SHIP_NOTE).detail;
+    note->form_has_bolla_qty = field_enquiry_ok(ship_detail.c_str(), "bolla_qty") != 0;
+    note->form_has_unit_short_desc = field_enquiry_ok(ship_detail.c_str(), "unit_short_desc") != 0;
+    if (!note->forms_attached) useprint(note->forms.detail);
+    // invoice customer: the order customer when blank or the same
+    std::string customer = text(header->customer);
+    std::string invoice = text(header->invoice_account);
+    if (invoice.empty()) invoice = customer;
+    std::string statement = text(header->statement_account);
+    if (statement.empty()) statement = customer;
+    read_address(invoice, note->inv_address);
+    read_address(statement, note->stat_address);
+    note->stat_reference = statement;
+    return rc;
+}
+
+void dl_order_end(dl_note* note) {
+    for (const std::string* form : {&note->forms.head_1, &note->forms.head_2, &note->forms.detail, &note->forms.tail})
+        endprint(*form);
+    print_clear_fields();
+}
+
+int dl_print_head(dl_note* note) {
+    ++note->run_page;
+    ++note->ord_page;
+    const bool first = note->ord_page == 1;
+    int rc = 0;
+    for (const char* section : {"header_1", "header_2", first ? "header_3" : "header_4", "header_5"}) {
+        const int r = print_once(note, section, {}, false);
+        if (r == -3) return r;
+        if (r < 0 && rc == 0) rc = r;
+    }
+    return rc == -1 ? 0 : rc;
+}
+
+int dl_print_tail(dl_note* note, bool end) {
+    if (end && !note->page_wanted) scrollcr("detail_line");
+    const int rc = print_once(note, end ? "tail_end" : "tail_continue", {}, true);
+    return rc == -1 ? 0 : rc;
+}
+
+int dl_print_section(dl_note* note, const std::string& section, const field_list& fields) {
+    if (note->page_wanted) {
+        note->page_wanted = false;
+        dl_print_tail(note, false);
+        dl_print_head(note);
+    }
+    int rc = print_once(note, section, fields, false);
+    if (rc == -1) {
+        dl_print_tail(note, false);
+        dl_print_head(note);
+        rc = print_once(note, section, fields, false);
+        if (rc == -1) rc = 0;  // the runtime prints a refused section on a new page
+    }
+    return rc;
+}
+
+dl_quantity_out dl_convert_quantity(const dl_note* note, const dl_quantity_in& in) {
+    dl_quantity_out q;
+    if (!in.unit.empty() && in.unit[0] == '*') {
+        q.empty = true;
+        return q;
+    }
+    const int mode = note->run_mode % 10;
+    const bool pick_run = mode == 2 || mode == 5;
+    double outstanding = in.ordered - in.despatched;
+    if (pick_run) outstanding -= in.this_despatch;
+    if (outstanding < 0) outstanding = 0;
+    const double factor = in.factor > 0 ? in.factor : 1;
+    switch (in.conversion) {
+        case 'D':
+            q.ordered = in.ordered / factor;
+            q.back_order = outstanding / factor;
+            q.quantity = in.this_despatch / factor;
+            q.orig_quantity = in.first_ordered > 0 ? in.first_ordered / factor : 0;
+            break;
+        case 'S':
+            q.ordered = round_up(in.ordered / factor);
+            q.back_order = round_up(outstanding / factor);
+            q.quantity = (pick_run || note->queue_issue) ? in.this_despatch / factor : in.despatched / factor;
+            q.orig_quantity = in.first_ordered / factor;
+            q.price_factor = factor;
+            break;
+        case 'O':
+            q.ordered = in.ordered / factor;
+            q.back_order = rounded(outstanding / factor, note->qty_decimals);
+            if (pick_run)
+                q.quantity = in.this_despatch / factor;
+            else if (note->queue_issue && in.this_despatch == 0)
+                q.quantity = 0;
+            else
+                q.quantity = in.despatched / factor;
+            q.orig_quantity = in.first_ordered / factor;
+            break;
+        default:
+            q.ordered = in.ordered;
+            q.back_order = outstanding;
+            q.quantity = in.this_despatch;
+            if ((in.line_type == 'B' || in.line_type == 'b') && in.bundle_despatched != 0)
+                q.quantity = in.bundle_despatched;
+            q.orig_quantity = in.first_ordered;
+            break;
+    }
+    if (q.back_order < 0) q.back_order = 0;
+    return q;
+}
+
+bool dl_comment_prints(const dl_note* note, const opdet_row* line, bool ds_is_warehouse) {
+    const std::string warehouse = text(line->warehouse);
+    if (warehouse == "dx" || warehouse == "dd") return false;
+    if (warehouse == "ds" && note->doc_type != DL_SHIP_NOTE) return ds_is_warehouse;
+    return true;
+}
+
+std::string dl_comment_text(const opdet_row* line, const std::string& comment_text) {
+    const std::string short_desc = std::string(field_text(line->description));
+    if (short_desc.rfind("Back order", 0) == 0) {
+        const std::string part = short_desc.size() > 10 ? short_desc.substr(10, 10) : std::string();
+        return fmsg("back_order_to_follow", part).substr(0, 40);
+    }
+    const std::string fully = "Fully back";
+    if (comment_text.rfind(fully, 0) == 0) {
+        return fmsg("prod_full_backord", std::string(rtrim(comment_text.substr(fully.size()))), text(line->product),
+                    text(line->description), text(line->stock_reference))
+            .substr(0, 40);
+    }
+    return text(line->long_description).empty() ? text(line->description) : text(line->long_description);
+}
+
+void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out& q, int quantity_decimals,
+                    const field_list& batch) {
+    field_list& f = note->line_fields;
+    f.clear();
+    const char type = line->line_type[0];
+    const bool stock = type == 'P' || type == 'B' || type == 'b';
+    const int v = note->value_decimals;
+    const double quantity = q.empty ? 0 : q.quantity;
+    const double unit_weight = line->unit_weight;
+    if (stock) {
+        f.push_back({"unit_weight", fixed(unit_weight, 5)});
+        f.push_back({"line_weight", fixed(unit_weight * quantity, 5)});
+    }
+    const std::string_view key = field_text(line->line_key);
+    std::string number(rtrim(key.substr(std::min<size_t>(10, key.size()))));
+    number.erase(0, number.find_first_not_of(' ') == std::string::npos ? number.size() : number.find_first_not_of(' '));
+    f.push_back({"order_line_number", number});
+    f.push_back({"product", text(line->product)});
+    f.push_back({"description", text(line->long_description)});
+    f.push_back({"short_description", text(line->description)});
+    auto qty = [&](double value) { return q.empty ? std::string() : fixed(value, quantity_decimals); };
+    f.push_back({"ordered", qty(q.ordered)});
+    f.push_back({"back_order", qty(q.back_order)});
+    for (const char* name : {"bin", "batch", "batch_expiry", "lot", "serial_number"}) {
+        std::string value;
+        for (const auto& [n, val] : batch)
+            if (n == name) value = val;
+        f.push_back({name, value});
+    }
+    f.push_back({"serial_ind", text(line->serial_indicator)});
+    f.push_back({"pgroupa", text(line->product_group1)});
+    f.push_back({"pgroupb", text(line->product_group2)});
+    f.push_back({"pgroupc", text(line->product_group3)});
+    f.push_back({"orig_quantity", qty(q.orig_quantity)});
+    f.push_back({"quantity", qty(q.quantity)});
+    if (note->form_has_bolla_qty) {
+        const std::string t = qty(q.quantity);
+        for (size_t i = 0; i < 14; ++i)
+            f.push_back({"bolla_qty[" + std::to_string(i + 1) + "]", i < t.size() ? t.substr(i, 1) : std::string()});
+    }
+    const double list_price = rounded(line->list_price * q.price_factor, v);
+    const double actual_price = rounded(line->net_price * q.price_factor, v);
+    const double list_value = rounded(list_price * quantity, v);
+    const double actual_value = rounded(actual_price * quantity, v);
+    const bool no_value = type == 'b' || line->bundle_link[0] == 'B';
+    f.push_back({"list_price", fixed(list_price, v)});
+    f.push_back({"list_value", fixed(list_value, v)});
+    f.push_back({"actual_price", fixed(actual_price, v)});
+    f.push_back({"actual_value", no_value ? std::string() : fixed(actual_value, v)});
+    f.push_back({"price_unit", text(line->price_unit)});
+    f.push_back({"loc_actual_price", fixed(base_value(note, actual_price), v)});
+    f.push_back({"loc_actual_value", no_value ? std::string() : fixed(base_value(note, actual_value), v)});
+    f.push_back({"loc_list_price", fixed(base_value(note, list_price), v)});
+    f.push_back({"loc_list_value", fixed(base_value(note, list_value), v)});
+    f.push_back({"unit_qty", text(line->unit)});
+    f.push_back({"expense_1", text(line->tran_code1)});
+    f.push_back({"expense_2", text(line->tran_code2)});
+    f.push_back({"expense_3", text(line->tran_code3)});
+    f.push_back({"vat_code", text(line->vat_code)});
+    f.push_back({"vat_inclusive", text(line->vat_inclusive)});
+    f.push_back({"account_1", text(line->nominal_code1)});
+    f.push_back({"account_2", text(line->nominal_code2)});
+    f.push_back({"account_3", text(line->nominal_code3)});
+    f.push_back({"account_4", text(line->nominal_code4)});
+    f.push_back({"crsd", note->ship_date ? text(line->ship_date) : std::string()});
+
+    // the totals: values unless a bundle component or bundle-marked line
+    dl_totals& t = note->totals;
+    if (!no_value) {
+        t.actual_value += actual_value;
+        t.list_value += list_value;
+    }
+    if (stock) {
+        t.weight += unit_weight * quantity;
+        t.recalc_weight += unit_weight * quantity;
+        t.recalc_packages += static_cast<int>(round_up(quantity));
+    }
+    if (type == 'P' && !q.empty) {
+        t.quantity += q.quantity;
+        if (quantity_decimals > t.quantity_decimals) t.quantity_decimals = quantity_decimals;
+    }
+}
+
+int dl_print_line(dl_note* note, const opdet_row* line) {
+    const char type = line->line_type[0];
+    const char* section = (type == 'B' || type == 'b') ? "detail_line_bh"
+                          : bundle_marked(line)        ? "detail_line_bd"
+                                                       : "detail_line";
+    return dl_print_section(note, section, note->line_fields);
+}
+
+int dl_new_page(dl_note* note) {
+    note->page_wanted = false;
+    const int rc = dl_print_tail(note, false);
+    if (rc == -3) return rc;
+    return dl_print_head(note);
+}
+
+int dl_print_sizes(dl_note* note, const std::string& colour_code, const std::string& colour_desc,
+                   const std::vector<std::string>& sizes, const std::vector<std::string>& quantities) {
+    field_list fields;
+    for (size_t i = 0; i < sizes.size(); ++i) fields.push_back({"size[" + std::to_string(i + 1) + "]", sizes[i]});
+    for (size_t i = 0; i < quantities.size(); ++i)
+        fields.push_back({"size_qty[" + std::to_string(i + 1) + "]", quantities[i]});
+    fields.push_back({"colour_code", colour_code});
+    fields.push_back({"colour_desc", colour_desc});
+    return dl_print_section(note, "sizes", fields);
+}
