@@ -22,9 +22,11 @@
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/despatch_layout/despatch_layout.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/print_list.h"
 #include "sales/document_print/ship_numbers.h"
+#include "sales/size_grids/size_grids.h"
 #include "tables/order_picking.h"
 #include "tables/sales_orders.h"
 
@@ -38,8 +40,6 @@ constexpr bool with_grids = false;
 constexpr bool with_grids = true;
 #endif
 
-const opdprint_layout_ops* layout_ops = nullptr;
-const opdprint_grid_ops* grid_ops = nullptr;
 
 // Copies a text into a fixed field, cut to its room.
 template <size_t N>
@@ -83,8 +83,7 @@ struct call_state {
     int conversion = 0;
     bool multi_company = false;
     char company = ' ';
-    int run_page = 0;
-    int ord_page = 0;
+    dl_note note;
     int printed = 0;
     int line_handle = -1;
     int pick_handle = -1;
@@ -93,43 +92,6 @@ struct call_state {
     ship_print_settings* settings = nullptr;
     std::string main_form_head, detail_form, tail_form;
 };
-
-// ---------------------------------------------------------------- plain layout
-
-// Prints the note head of the order on the document's head form.
-int plain_head(const ophead_row* h, int doc_type, int* run_page, int* ord_page) {
-    ++*run_page;
-    ++*ord_page;
-    return printfld("header_3", "order_number", trimmed(h->order_number, 10), "customer",
-                    trimmed(h->customer, 8), "ship_number", trimmed(h->reserved_628, 10), "address_1",
-                    trimmed(h->address1, 33), "document_type", doc_type) < 0
-               ? -1
-               : 0;
-}
-// The plain detail line of a stock line, a comment and a service, and the
-// plain tail: 0, or -1 when the runtime refused the section.
-int plain_stock(const ophead_row*, const opdet_row* l, const opdprint_quantities* q, int, int*, int*) {
-    return printfld("detail_line", "product", trimmed(l->product, 20), "description", trimmed(l->description, 20),
-                    "quantity", q->despatched, "back_order", q->back_order, "unit", q->unit) < 0
-               ? -1
-               : 0;
-}
-int plain_comment(const ophead_row*, const opdet_row* l, int, int*, int*) {
-    return printfld("detail_line", "description", trimmed(l->long_description, 40)) < 0 ? -1 : 0;
-}
-int plain_service(const ophead_row*, const opdet_row* l, int, int*, int*) {
-    return printfld("detail_line", "product", trimmed(l->product, 20), "description", trimmed(l->description, 20),
-                    "quantity", l->despatched_qty) < 0
-               ? -1
-               : 0;
-}
-int plain_tail(const ophead_row* h, int, int*, int* ord_page) {
-    return printfld("tail_end", "order_number", trimmed(h->order_number, 10), "pages", *ord_page) < 0 ? -1 : 0;
-}
-const opdprint_layout_ops plain_layout{plain_head, plain_stock, plain_comment, plain_service, plain_tail};
-
-// The registered layout, else the plain one.
-const opdprint_layout_ops& layout() { return layout_ops ? *layout_ops : plain_layout; }
 
 // ---------------------------------------------------------------- settings
 
@@ -357,10 +319,30 @@ bool write_edi_detail(edi_state& e, const ophead_row& h, const opdet_row& line) 
 
 // ---------------------------------------------------------------- lines
 
+// Prints a stock, bundle or service line through the layout.
+void print_goods_line(call_state& s, const opdet_row& line) {
+    dl_quantity_in in;
+    in.line_type = line.line_type[0];
+    in.unit = trimmed(line.unit, sizeof line.unit);
+    in.ordered = line.ordered_qty;
+    in.despatched = line.despatched_qty;
+    in.this_despatch = line.despatched_qty;
+    in.first_ordered = line.ordered_qty;
+    in.bundle_despatched = line.despatched_qty;
+    in.conversion = s.note.multi_unit < 0 ? 'S' : s.note.multi_unit > 0 ? 'O' : ' ';
+    in.factor = line.unit_factor != 0 ? line.unit_factor : 1;
+    const dl_quantity_out q = dl_convert_quantity(&s.note, in);
+    dl_line_fields(&s.note, &line, q, s.note.qty_decimals, {});
+    dl_print_line(&s.note, &line);
+}
+
+// The turn of page of a grid row that did not fit.
+void grid_page_break(void* context) { dl_new_page(static_cast<dl_note*>(context)); }
+
 // Prints the lines of the order by line type, grid members through the
-// grid, and writes the export detail row of each (a failed write is noted
-// in s.edi_failed).
-void print_lines(call_state& s, const ophead_row& h) {
+// grid (where the group's first line stands), and writes the export
+// detail row of each (a failed write is noted in s.edi_failed).
+void print_lines(call_state& s, const ophead_row& h, bool grid) {
     char key[32] = {};
     std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
     opdet_row line{};
@@ -368,26 +350,29 @@ void print_lines(call_state& s, const ophead_row& h) {
     if (status < 0) status = ARead(s.line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
     for (; status >= 0 && std::strncmp(line.line_key, h.order_number, 10) == 0;
          status = ARead(s.line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line)) {
-        if (with_grids && grid_ops && grid_ops->print_grid && opdprint_grid_line(line.line_key)) {
-            grid_ops->print_grid(&h, line.line_key, &s.run_page, &s.ord_page);
+        if (!write_edi_detail(s.edi, h, line)) s.edi_failed = true;
+        if (grid && opdprint_grid_line(line.line_key)) {
+            opdet_row summary{};
+            if (opdprint_sizecol_summary(line.line_key, &summary)) {
+                print_goods_line(s, summary);
+                opdprint_sizecol_print(line.line_key, grid_page_break, &s.note);
+            }
             continue;
         }
-        if (!write_edi_detail(s.edi, h, line)) s.edi_failed = true;
         switch (line.line_type[0]) {
         case 'P':
         case 'B':
-        case 'b': {
-            if (!s.stock_control) break;
-            opdprint_quantities q{};
-            ConvertQuantity(&line, s.conversion, &q);
-            layout().print_stock(&h, &line, &q, s.doc_type, &s.run_page, &s.ord_page);
-            break;
-        }
-        case 'C':
-            layout().print_comment(&h, &line, s.doc_type, &s.run_page, &s.ord_page);
+        case 'b':
+            if (s.stock_control) print_goods_line(s, line);
             break;
         case 'S':
-            layout().print_service(&h, &line, s.doc_type, &s.run_page, &s.ord_page);
+            print_goods_line(s, line);
+            break;
+        case 'C':
+            if (dl_comment_prints(&s.note, &line, false)) {
+                s.note.line_fields = {{"comment", dl_comment_text(&line, "")}};
+                dl_print_line(&s.note, &line);
+            }
             break;
         default:
             break;
@@ -395,25 +380,21 @@ void print_lines(call_state& s, const ophead_row& h) {
     }
 }
 
-// Prints the note of one order on the forms of its document type.
+// Prints the note of one order on the forms of its document type: head,
+// lines (grids first built, dropped after), tail.
 void print_des(call_state& s, const ophead_row& h) {
-    const bool ship = s.doc_type == OPDPRINT_SHIP_NOTE;
-    const char* forms[4] = {ship ? "ship_note_head_1" : "despatch_note_head_1",
-                            ship ? "ship_note_head_2" : "despatch_note_head_2",
-                            ship ? "ship_note_detail" : "despatch_note_detail",
-                            ship ? "ship_note_tail" : "despatch_note_tail"};
-    const int spool = s.settings->spools[SHIP_SPOOL_MAIN].number;
-    for (const char* f : forms) useprint(f, spool > 0 ? spool : 0);
-    s.ord_page = 0;
-    layout().print_head(&h, s.doc_type, &s.run_page, &s.ord_page);
-    const bool grid = with_grids && grid_ops && grid_ops->build &&
-                      grid_ops->build(&h, s.line_handle, !(syskey_get("VXDESPVAL", "") &&
-                                                           std::strcmp(syskey_get("VXDESPVAL", ""), "NO") == 0)) == 0;
-    print_lines(s, h);
-    if (grid && grid_ops->drop) grid_ops->drop();
-    opdprint_grid_set_member_table(-1);
-    layout().print_tail(&h, s.doc_type, &s.run_page, &s.ord_page);
-    for (const char* f : forms) endprint(f);
+    dl_order_start(&s.note, &h, trimmed(h.reserved_628, sizeof h.reserved_628));
+    dl_print_head(&s.note);
+    bool grid = false;
+    if (with_grids) {
+        char order[11] = {};
+        std::snprintf(order, sizeof order, "%.10s", h.order_number);
+        grid = opdprint_sizecol_build(s.line_handle, -1, s.doc_type, order) == 0;
+    }
+    print_lines(s, h, grid);
+    if (with_grids) opdprint_sizecol_drop();
+    dl_print_tail(&s.note, true);
+    dl_order_end(&s.note);
 }
 
 // The failure of a write of the call: pop-up naming the status.
@@ -509,7 +490,7 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
         // note itself has printed and its order was numbered.
         const double before = s.settings->next_ship_form;
         opdprint_ship_history(&h, s.settings->ship_department, &s.settings->next_ship_form,
-                              s.ord_page > 0 ? s.ord_page : 1);
+                              s.note.ord_page > 0 ? s.note.ord_page : 1);
         if (before != -1 && s.settings->next_ship_form != -1 && s.settings->next_ship_form < before &&
             s.settings->next_ship_form != 0)
             s.settings->next_ship_form = before;
@@ -518,25 +499,6 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
 }
 
 }  // namespace
-
-void opdprint_set_layout(const opdprint_layout_ops* ops) { layout_ops = ops; }
-void opdprint_set_grid(const opdprint_grid_ops* ops) { grid_ops = ops; }
-
-void ConvertQuantity(const opdet_row* line, int conversion, opdprint_quantities* out) {
-    *out = {};
-    if (!line) return;
-    if (conversion == 0) {
-        out->ordered = line->ordered_qty;
-        out->despatched = line->despatched_qty;
-    } else {
-        out->ordered = line->sell_ordered_qty;
-        out->despatched = line->sell_despatched_qty;
-    }
-    out->back_order = out->ordered - out->despatched;
-    if (out->back_order < 0) out->back_order = 0;
-    const std::string unit = trimmed(line->unit, 11);
-    if (unit != "*") put(out->unit, unit.c_str());
-}
 
 int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, int line_handle, int* queue_handle,
                   int settings_mode, const char* order_from, const char* order_to, char sort_mode,
@@ -583,6 +545,20 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
         open_main_spool(s, settings_mode);
     }
     s.company = settings->company[0];
+    s.note.doc_type = doc_type == OPDPRINT_SHIP_NOTE ? DL_SHIP_NOTE : DL_DESPATCH_NOTE;
+    s.note.run_mode = run_mode;
+    s.note.qty_decimals = syskey_int("STQTYDEC", "");
+    s.note.value_decimals = syskey_int("STVALDEC", "");
+    s.note.multi_unit = s.conversion;
+    const std::string lifo = trimmed(syskey_get("STLIFOFIFO", ""), 8);
+    s.note.queue_issue = lifo == "LIFO" || lifo == "FIFO";
+    s.note.ship_date = syskey_yes("OPSHIPDATE", "") != 0;
+    if (syskey_yes("OPPRINT", ""))
+        for (int i = 0; i < 6; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "COMPADDR%d", i + 1);
+            s.note.company[i] = trimmed(syskey_get(name, ""), 31);
+        }
     const int base = run_mode % 10;
     std::vector<std::string> orders;
     if (base == OPDPRINT_ONE_ORDER) {

@@ -66,49 +66,6 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
                   const char* sort_fields, int memo_no, int run_mode, int doc_type, ship_print_settings* settings,
                   const char* transport_ranges = nullptr);
 
-// A quantity of the detail line in the unit that prints: conversion is
-// the OPMULTUNIT choice (-1 selling units, 1 order units, 0 stock units),
-// factor the line's unit factor (0 counts as 1). back_order never goes
-// below 0. The unit text is empty for the unit "*".
-struct opdprint_quantities {
-    double ordered;
-    double despatched;
-    double back_order;
-    char unit[12];
-};
-void ConvertQuantity(const opdet_row* line, int conversion, opdprint_quantities* out);
-
-// ---------------------------------------------------------------- layout
-
-// The despatch-note and ship-note layout the engine prints through: one
-// call per order head, per line kind and for the tail. Each answers 0, or
-// -1 when it could not print. With nothing registered the engine prints
-// a plain note: sections "header_3", "detail_line" and "tail_end" of the
-// document's forms with the order and line fields.
-struct opdprint_layout_ops {
-    int (*print_head)(const ophead_row* header, int doc_type, int* run_page, int* ord_page);
-    int (*print_stock)(const ophead_row* header, const opdet_row* line, const opdprint_quantities* q, int doc_type,
-                       int* run_page, int* ord_page);
-    int (*print_comment)(const ophead_row* header, const opdet_row* line, int doc_type, int* run_page, int* ord_page);
-    int (*print_service)(const ophead_row* header, const opdet_row* line, int doc_type, int* run_page, int* ord_page);
-    int (*print_tail)(const ophead_row* header, int doc_type, int* run_page, int* ord_page);
-};
-void opdprint_set_layout(const opdprint_layout_ops* ops);
-
-// ---------------------------------------------------------------- size grids
-
-// Builds the size by colour work tables of the order before its lines
-// print: 0 when built (the grid's member table registered with
-// opdprint_grid_set_member_table), -1 when not (the lines print one by
-// one). drop removes them after the order. Without a builder registered
-// no grid is made.
-struct opdprint_grid_ops {
-    int (*build)(const ophead_row* header, int line_handle, bool with_values);
-    void (*print_grid)(const ophead_row* header, const char* line_key, int* run_page, int* ord_page);
-    void (*drop)();
-};
-void opdprint_set_grid(const opdprint_grid_ops* ops);
-
 // ---------------------------------------------------------------- EDI export
 
 constexpr int EDI_HEADER_BYTES = 459;

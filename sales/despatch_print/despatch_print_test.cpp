@@ -138,7 +138,11 @@ TEST_F(DespatchPrint, DespatchNotesOfAListByRunMode) {
         spool = newest_spool_text();
         EXPECT_EQ(read_order("D1").status[0], '6') << c.run_mode;
         EXPECT_EQ(read_order("D2").status[0], '6') << c.run_mode;
+        // Each note: its head, its line with quantity and value, its tail.
+        EXPECT_NE(spool.find("Order D1"), std::string::npos) << c.run_mode << spool;
         EXPECT_NE(spool.find("SERV-D1"), std::string::npos) << c.run_mode << spool;
+        EXPECT_NE(spool.find("Order value 7.50"), std::string::npos) << c.run_mode << spool;
+        EXPECT_EQ(spool.find("Order D2") != std::string::npos, c.second_printed) << c.run_mode << spool;
         EXPECT_EQ(spool.find("SERV-D2") != std::string::npos, c.second_printed) << c.run_mode << spool;
     }
 }
@@ -395,35 +399,5 @@ TEST_F(DespatchPrint, ExportRowsForAFlaggedPartnerAndCustomer) {
 }  // namespace
 
 namespace {
-
-TEST(DespatchPrintQuantities, ConvertQuantityByUnitChoice) {
-    struct Case {
-        int conversion;
-        double ordered, despatched, sell_ordered, sell_despatched;
-        const char* unit;
-        double want_ordered, want_despatched, want_back;
-        const char* want_unit;
-    } cases[] = {
-        {0, 10, 4, 1, 0.4, "EACH", 10, 4, 6, "EACH"},
-        {1, 10, 4, 1, 0.4, "BOX", 1, 0.4, 0.6, "BOX"},
-        {-1, 10, 4, 2, 0.8, "PACK", 2, 0.8, 1.2, "PACK"},
-        {0, 3, 5, 0, 0, "EACH", 3, 5, 0, "EACH"},  // over-despatch: no negative back order
-        {0, 2, 2, 0, 0, "*", 2, 2, 0, ""},         // the unit "*" prints empty
-    };
-    for (const Case& c : cases) {
-        opdet_row l{};
-        l.ordered_qty = c.ordered;
-        l.despatched_qty = c.despatched;
-        l.sell_ordered_qty = c.sell_ordered;
-        l.sell_despatched_qty = c.sell_despatched;
-        std::snprintf(l.unit, sizeof l.unit, "%s", c.unit);
-        opdprint_quantities q{};
-        ConvertQuantity(&l, c.conversion, &q);
-        EXPECT_DOUBLE_EQ(q.ordered, c.want_ordered) << c.unit;
-        EXPECT_DOUBLE_EQ(q.despatched, c.want_despatched) << c.unit;
-        EXPECT_NEAR(q.back_order, c.want_back, 1e-9) << c.unit;
-        EXPECT_STREQ(q.unit, c.want_unit) << c.unit;
-    }
-}
 
 }  // namespace
