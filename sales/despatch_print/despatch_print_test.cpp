@@ -113,7 +113,33 @@ protected:
     }
 };
 
+// The column audit rows of the order, raw.
+std::vector<std::string> audit_rows(const char* order) {
+    std::vector<std::string> rows;
+    const int h = dbi_open("op/opaud.m", 0, 0, 0);
+    if (h < 0) return rows;
+    char key[128] = {};
+    std::string row(186, '\0');
+    char prefix[31];
+    std::snprintf(prefix, sizeof prefix, "%-20.20s%-10.10s", "sop_order_header", order);
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, row.data(), 186) >= 0)
+        if (row.compare(0, 30, prefix) == 0) rows.push_back(row);
+    dbi_close(h, 0);
+    return rows;
+}
+
+// Orders at '5' print and become '6' with an audit row of the status;
+// orders at '6' print only in reprints and individual-order runs.
 TEST_F(DespatchPrint, DespatchNotesOfAListByRunMode) {
+    clear_table("op/opaudd.m");
+    char audited[51] = {};
+    std::snprintf(audited, sizeof audited, "%-20.20s%-20.20s", "sop_order_header", "status");
+    audited[41] = 'N';
+    audited[43] = 'Y';
+    audited[45] = 'N';
+    const int ah = open_table("op/opaudd.m");
+    ASSERT_GE(dbi_write(ah, audited, sizeof audited, 0), 0);
+    dbi_close(ah, 0);
     struct Case {
         int run_mode;
         int printed;
@@ -126,6 +152,7 @@ TEST_F(DespatchPrint, DespatchNotesOfAListByRunMode) {
     };
     for (const Case& c : cases) {
         SetUp();
+        clear_table("op/opaud.m");
         add_order("D1", "C1", '5');
         add_order("D2", "C1", '6');
         std::string spool;
@@ -138,6 +165,11 @@ TEST_F(DespatchPrint, DespatchNotesOfAListByRunMode) {
         spool = newest_spool_text();
         EXPECT_EQ(read_order("D1").status[0], '6') << c.run_mode;
         EXPECT_EQ(read_order("D2").status[0], '6') << c.run_mode;
+        const auto audit = audit_rows("D1");
+        ASSERT_EQ(audit.size(), 1u) << c.run_mode;
+        EXPECT_EQ(std::string(audit[0].c_str() + 45), "status");
+        EXPECT_EQ(audit[0][43], 'A');
+        EXPECT_TRUE(audit_rows("D2").empty()) << c.run_mode;
         // Each note: its head, its line with quantity and value, its tail.
         EXPECT_NE(spool.find("Order D1"), std::string::npos) << c.run_mode << spool;
         EXPECT_NE(spool.find("SERV-D1"), std::string::npos) << c.run_mode << spool;
