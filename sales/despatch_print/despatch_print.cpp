@@ -10,6 +10,7 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/shipping/ship_details.h"
 #include "common/shipping/ship_totals.h"
+#include "common/tech_pages/tech_print.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -21,6 +22,7 @@
 #include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/dir_table.h"
 #include "records/services/using.h"
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/document_print/engine_lines.h"
@@ -29,6 +31,7 @@
 #include "sales/size_grids/size_grids.h"
 #include "tables/order_picking.h"
 #include "tables/sales_orders.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -87,6 +90,7 @@ struct call_state {
     int printed = 0;
     int line_handle = -1;
     int pick_handle = -1;
+    int memo_handle = -1;
     edi_state edi;
     bool edi_failed = false;
     ship_print_settings* settings = nullptr;
@@ -319,6 +323,52 @@ bool write_edi_detail(edi_state& e, const ophead_row& h, const opdet_row& line) 
 
 // ---------------------------------------------------------------- lines
 
+// The quantity of this note of a stock line: the sum of its pick rows
+// (oppick.m key 2, cancelled rows 'X' left out) in run modes 2 and 5 and
+// for bundle lines, else of its memo rows of this despatch (opmem.m key
+// 2, memo number memo_no unless that is negative). A line without such
+// rows prints its despatched quantity.
+double note_quantity(call_state& s, const opdet_row& line) {
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    const std::string wanted(key);
+    double total = 0;
+    bool found = false;
+    const bool picks = (s.run_mode % 10) != OPDPRINT_ONE_ORDER || line.line_type[0] == 'B' || line.line_type[0] == 'b';
+    if (picks && s.pick_handle >= 0) {
+        oppick_row pick{};
+        int status = ARead(s.pick_handle, DBI_EQUAL, key, 2, 0, &pick, sizeof pick);
+        for (; status >= 0 && std::string(pick.line_ref, strnlen(pick.line_ref, 14)) == wanted;
+             status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick)) {
+            if (pick.row_status[0] == 'X') continue;
+            total += pick.pick_qty;
+            found = true;
+        }
+    } else if (!picks && s.memo_handle >= 0) {
+        opmem_row memo{};
+        int status = ARead(s.memo_handle, DBI_EQUAL, key, 2, 0, &memo, sizeof memo);
+        for (; status >= 0 && std::string(memo.document_number, strnlen(memo.document_number, 14)) == wanted;
+             status = ARead(s.memo_handle, DBI_NEXT, key, 2, 0, &memo, sizeof memo)) {
+            if (s.memo_no >= 0 && std::atoi(memo.memo_number) != s.memo_no) continue;
+            total += memo.quantity;
+            found = true;
+        }
+    }
+    return found ? total : line.despatched_qty;
+}
+
+// print_tech: the technical pages of the line's product after it, a new
+// page each time the pages fill one.
+void print_tech(call_state& s, const opdet_row& line) {
+    if (blank(s.settings->page_definition)) return;
+    char stock_key[24];
+    std::snprintf(stock_key, sizeof stock_key, "%2.2s%20.20s", line.warehouse, line.product);
+    for (int guard = 0; guard < 1000; ++guard) {
+        if (tech_print(stock_key, s.settings->page_definition, "detail_line") != TECH_PRINT_MORE) break;
+        dl_new_page(&s.note);
+    }
+}
+
 // Prints a stock, bundle or service line through the layout.
 void print_goods_line(call_state& s, const opdet_row& line) {
     dl_quantity_in in;
@@ -326,7 +376,7 @@ void print_goods_line(call_state& s, const opdet_row& line) {
     in.unit = trimmed(line.unit, sizeof line.unit);
     in.ordered = line.ordered_qty;
     in.despatched = line.despatched_qty;
-    in.this_despatch = line.despatched_qty;
+    in.this_despatch = line.line_type[0] == 'S' ? line.despatched_qty : note_quantity(s, line);
     in.first_ordered = line.ordered_qty;
     in.bundle_despatched = line.despatched_qty;
     in.conversion = s.note.multi_unit < 0 ? 'S' : s.note.multi_unit > 0 ? 'O' : ' ';
@@ -363,7 +413,10 @@ void print_lines(call_state& s, const ophead_row& h, bool grid) {
         case 'P':
         case 'B':
         case 'b':
-            if (s.stock_control) print_goods_line(s, line);
+            if (s.stock_control) {
+                print_goods_line(s, line);
+                print_tech(s, line);
+            }
             break;
         case 'S':
             print_goods_line(s, line);
@@ -561,8 +614,14 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
         }
     const int base = run_mode % 10;
     std::vector<std::string> orders;
+    // In a run for one order the engine reads the order's pick and memo
+    // rows through handles of its own, closed at the end of the call.
+    dir_table own_picks("OPFILESDD", "oppick.m", 0, 0);
+    dir_table own_memos("OPFILESDD", "opmem.m", 0, 0);
     if (base == OPDPRINT_ONE_ORDER) {
         orders.push_back(trimmed(order_from ? order_from : "", 10));
+        s.pick_handle = own_picks.handle;
+        s.memo_handle = own_memos.handle;
     } else {
         s.pick_handle = pick_handle ? *pick_handle : -1;
         orders = order_list(s, pick_list_no, head_handle, order_from, order_to, sort_mode, sort_fields);

@@ -53,10 +53,13 @@ enum : int { SHIP_SPOOL_MAIN = 0, SHIP_SPOOL_ADDRESS = 1, SHIP_SPOOL_CONSIGNMENT
 // and marked printed ('P') with a history row; a despatch note moves an
 // order at '5' to '6'. Every write of the call commits together at its
 // end; a failed write aborts them all after a pop-up with its status. In
-// run mode 1 the engine opens oppick.m and stque.m itself and leaves their
-// handles in *pick_handle and *queue_handle (a negative queue handle reads
-// no stock-queue details). transport_ranges (32 characters: batch from,
-// to, load from, to) only with transport planning; may be null.
+// run mode 1 the engine reads the order's pick and memo rows through
+// handles of its own, closed at the end of the call (*pick_handle and
+// *queue_handle are not used then). A stock line prints as the quantity
+// of this note the sum of its pick rows (run modes 2 and 5, bundle lines)
+// or of its memo rows numbered memo_no (all of them when memo_no is
+// negative). transport_ranges (32 characters: batch from, to, load from,
+// to) only with transport planning; may be null.
 // settings->documents_printed ends as the number of notes printed, and
 // settings->next_ship_form as the next free ship form, never lower than
 // before. The result is always 0; errcode is left as the last table call

@@ -20,6 +20,7 @@
 #include "tables/order_picking.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_legal_paper.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::vector<stshist_row> history() {
 // of the test's own; answers the number of notes printed. The spool text
 // is left in *spool.
 int print_call(int run_mode, int doc_type, const char* from, const char* to, std::string* spool = nullptr,
-               const char* company = "") {
+               const char* company = "", int memo_no = 0) {
     ship_print_settings settings{};
     std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
     std::snprintf(settings.company, sizeof settings.company, "%s", company);
@@ -91,7 +92,8 @@ int print_call(int run_mode, int doc_type, const char* from, const char* to, std
     const int head = open_table("op/ophead.m");
     const int lines = open_table("op/opdet.m");
     int queue = -1;
-    opdprint_note("000001", &pick, head, lines, &queue, 2, from, to, 'o', "123", 0, run_mode, doc_type, &settings);
+    opdprint_note("000001", &pick, head, lines, &queue, 2, from, to, 'o', "123", memo_no, run_mode, doc_type,
+                  &settings);
     spoolcl(settings.spools[SHIP_SPOOL_MAIN].number);
     dbi_close(pick, 0);
     dbi_close(head, 0);
@@ -431,5 +433,76 @@ TEST_F(DespatchPrint, ExportRowsForAFlaggedPartnerAndCustomer) {
 }  // namespace
 
 namespace {
+
+}  // namespace
+
+namespace {
+
+using namespace document_print_test;
+
+// A stock line prints as this note's quantity the sum of its pick rows
+// (cancelled ones left out) in a list run, and of the memo rows of this
+// despatch in a run for one order.
+TEST_F(DespatchPrint, StockLineQuantityFromPickOrMemoRows) {
+    clear_table("op/opmem.m");
+    add_order("Q1", "C1", '5');
+    opdet_row l = line("Q1", 2, 'P', 1, 9);
+    std::snprintf(l.product, sizeof l.product, "BOLT-M8");
+    std::snprintf(l.unit, sizeof l.unit, "EACH");
+    l.ordered_qty = 10;
+    const int lh = open_table("op/opdet.m");
+    ASSERT_GE(AWrite(lh, &l, sizeof l, 1), 0);
+    dbi_close(lh, 0);
+    const int ph = open_table("op/oppick.m");
+    const struct {
+        const char* sequence;
+        double qty;
+        char status;
+    } picks[] = {{"0002", 2, 'O'}, {"0003", 1.25, 'N'}, {"0004", 4, 'X'}};
+    for (const auto& p : picks) {
+        oppick_row r{};
+        std::memcpy(r.list_number, "000001", 6);
+        std::memcpy(r.product, "BOLT-M8             ", 20);
+        std::memcpy(r.sequence, p.sequence, 4);
+        std::snprintf(r.line_ref, sizeof r.line_ref, "%-10.10s%4d", "Q1", 2);
+        r.pick_qty = p.qty;
+        r.row_status[0] = p.status;
+        ASSERT_GE(AWrite(ph, &r, sizeof r, 1), 0);
+    }
+    dbi_close(ph, 0);
+    const int mh = open_table("op/opmem.m");
+    const struct {
+        const char* layer;
+        int memo;
+        double qty;
+    } memos[] = {{"L1", 1, 2}, {"L2", 2, 4.5}, {"L3", 2, 1.25}};
+    for (const auto& m : memos) {
+        opmem_row r{};
+        std::snprintf(r.layer_key, sizeof r.layer_key, "%-27s", m.layer);
+        std::snprintf(r.memo_number, sizeof r.memo_number, "%6d", m.memo);
+        std::snprintf(r.document_number, sizeof r.document_number, "%-10.10s%4d", "Q1", 2);
+        r.quantity = m.qty;
+        ASSERT_GE(AWrite(mh, &r, sizeof r, 1), 0);
+    }
+    dbi_close(mh, 0);
+    struct Case {
+        int run_mode;
+        int memo_no;
+        const char* quantity;
+    } cases[] = {
+        {OPDPRINT_REPRINT, 0, "3.25"},   // pick rows, the cancelled one left out
+        {OPDPRINT_ONE_ORDER, 2, "5.75"},  // memo rows of despatch 2
+        {OPDPRINT_ONE_ORDER, -1, "7.75"}, // every memo row
+    };
+    for (const Case& c : cases) {
+        const child_result run = in_child([&] { print_call(c.run_mode, OPDPRINT_DESPATCH_NOTE, "Q1", "Q1", nullptr, "", c.memo_no); });
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        const std::string spool = newest_spool_text();
+        const size_t at = spool.find("BOLT-M8");
+        ASSERT_NE(at, std::string::npos) << spool;
+        const std::string text = spool.substr(at, spool.find('\n', at) - at);
+        EXPECT_NE(text.find(c.quantity), std::string::npos) << c.run_mode << " " << c.memo_no << ": " << text;
+    }
+}
 
 }  // namespace
