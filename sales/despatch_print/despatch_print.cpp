@@ -17,6 +17,7 @@
 #include "platform/base/process.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -91,6 +92,8 @@ struct call_state {
     int line_handle = -1;
     int pick_handle = -1;
     int memo_handle = -1;
+    std::string company_language;  // COMPLANG
+    bool customer_language = false;  // OPCUSTLANG
     edi_state edi;
     bool edi_failed = false;
     ship_print_settings* settings = nullptr;
@@ -532,7 +535,12 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
     }
     unlock();
     if (s.edi.on) find_supplier(s.edi, s.line_handle, h);
+    // The note prints in the company's language, or the order's.
+    const std::string order_language = trimmed(h.language, 4);
+    const bool language = !s.company_language.empty() || (s.customer_language && !order_language.empty());
+    if (language) chgelang(!s.company_language.empty() ? s.company_language : order_language);
     print_des(s, h);
+    if (language) restlang();
     if (!write_edi_headers(s.edi, s.line_handle, h)) s.edi_failed = true;
     if (s.edi_failed) {
         write_failed("EDI", order.c_str(), errcode);
@@ -606,6 +614,9 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
     const std::string lifo = trimmed(syskey_get("STLIFOFIFO", ""), 8);
     s.note.queue_issue = lifo == "LIFO" || lifo == "FIFO";
     s.note.ship_date = syskey_yes("OPSHIPDATE", "") != 0;
+    s.company_language = trimmed(syskey_get("COMPLANG", ""), 4);
+    s.customer_language = syskey_yes("OPCUSTLANG", "") != 0;
+    if (!s.company_language.empty() || s.customer_language) savelang();
     if (syskey_yes("OPPRINT", ""))
         for (int i = 0; i < 6; ++i) {
             char name[16];
