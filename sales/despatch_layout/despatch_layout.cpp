@@ -6,7 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/ean_codes/ean_codes.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 #include "platform/base/form_fields.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -16,6 +19,9 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_forms.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/record_services.h"
+#include "sales/document_print/engine_lines.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "tables/sales_ledger.h"
 
 namespace {
@@ -23,6 +29,7 @@ namespace {
 using field_list = std::vector<std::pair<std::string, std::string>>;
 
 dl_charge_print_fn charge_print = nullptr;
+const dl_services* services = nullptr;
 
 // The text of a fixed field, blanks cut.
 template <size_t N>
@@ -153,7 +160,37 @@ void set_header_fields(dl_note* note) {
     bind(note, "smtpc", buf);
     bind(note, "smtdys", std::to_string(static_cast<int>(h->settlement_days)));
     bind(note, "crlim", fixed(h->credit_limit, note->value_decimals));
+    if (intphase_check()) {
+        const double percents[3] = {h->settle_percent1, h->settle_percent2, h->settle_percent3};
+        const int days[3] = {h->settle_days1, h->settle_days2, h->settle_days3};
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(buf, sizeof buf, "%.5f", percents[i]);
+            bind(note, "smtpc" + std::to_string(i + 2), buf);
+            bind(note, "smtdys" + std::to_string(i + 2), std::to_string(days[i]));
+        }
+    }
     bind(note, "shipno", note->ship_number);
+    std::string ec[4];
+    if (services && services->ec_fields) services->ec_fields(h, &ec[0], &ec[1], &ec[2], &ec[3]);
+    bind(note, "our_vat_state", ec[0]);
+    bind(note, "our_vat_regno", ec[1]);
+    bind(note, "client_vat_state", ec[2]);
+    bind(note, "client_vat_regno", ec[3]);
+    if (note->print_block) op_put_ship_fields(h, note->print_block, &note->field, nullptr, 0);
+}
+
+// Binds the fields a line takes from other services: EAN codes, and the
+// analysis, package and excise fields of the print line.
+void set_line_services(dl_note* note) {
+    const opdet_row* l = note->line;
+    const char type = l->line_type[0];
+    const std::string warehouse = text(l->warehouse);
+    const std::string product = text(l->product);
+    if (type == 'P' || type == 'B' || type == 'b')
+        ean_load_all_fields(&note->field, warehouse.c_str(), product.c_str());
+    else if (type == 'S')
+        ean_load_fields(&note->field, 6, warehouse.c_str(), product.c_str());
+    if (note->print_line) op_put_line_fields(l, note->print_line, &note->field, note->line_extension);
 }
 
 // Binds the tail fields: totals and "continued".
@@ -176,11 +213,12 @@ void set_tail_fields(dl_note* note) {
 }
 
 // Prints the section once with the header fields and the given fields.
-int print_once(dl_note* note, const std::string& section, const field_list& fields, bool tail) {
+int print_once(dl_note* note, const std::string& section, const field_list& fields, bool tail, bool with_line = false) {
     print_clear_fields();
     note->field = 0;
     set_header_fields(note);
     if (tail) set_tail_fields(note);
+    if (with_line && note->line) set_line_services(note);
     for (const auto& [name, value] : fields) {
         // "name[n]" is element n of an array field
         const auto open = name.find('[');
@@ -206,6 +244,7 @@ bool bundle_marked(const opdet_row* line) { return line->bundle_link[0] != '\0' 
 }  // namespace
 
 void dl_set_charge_print(dl_charge_print_fn fn) { charge_print = fn; }
+void dl_set_services(const dl_services* s) { services = s; }
 
 dl_forms dl_form_names(int doc_type) {
     const std::string kind = doc_type == DL_SHIP_NOTE ? "ship_note" : "despatch_note";
@@ -257,6 +296,13 @@ int dl_print_head(dl_note* note) {
         if (r == -3) return r;
         if (r < 0 && rc == 0) rc = r;
     }
+    if (rc == -3) return rc;
+    if (first && services && services->texts) {
+        std::vector<std::string> texts;
+        services->texts(note->header, nullptr, &texts);
+        for (const std::string& t : texts)
+            if (!std::string(rtrim(t)).empty()) dl_print_section(note, "detail_line", {{"header_text", t}});
+    }
     return rc == -1 ? 0 : rc;
 }
 
@@ -272,11 +318,11 @@ int dl_print_section(dl_note* note, const std::string& section, const field_list
         dl_print_tail(note, false);
         dl_print_head(note);
     }
-    int rc = print_once(note, section, fields, false);
+    int rc = print_once(note, section, fields, false, true);
     if (rc == -1) {
         dl_print_tail(note, false);
         dl_print_head(note);
-        rc = print_once(note, section, fields, false);
+        rc = print_once(note, section, fields, false, true);
         if (rc == -1) rc = 0;  // the runtime prints a refused section on a new page
     }
     return rc;
@@ -374,6 +420,16 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
     f.push_back({"product", text(line->product)});
     f.push_back({"description", text(line->long_description)});
     f.push_back({"short_description", text(line->description)});
+    char foreign_short[21] = {}, foreign_long[41] = {};
+    if (stock || type == 'S') {
+        char language[11] = {};
+        if (note->header) std::snprintf(language, sizeof language, "%s", text(note->header->language).c_str());
+        const errcode_kept kept;
+        st_foreign_desc(text(line->warehouse).c_str(), text(line->product).c_str(), language, foreign_short,
+                        foreign_long, FDESC_LOOKUP, 0);
+    }
+    f.push_back({"foreign_desc", foreign_long});
+    f.push_back({"foreign_short", foreign_short});
     auto qty = [&](double value) { return q.empty ? std::string() : fixed(value, quantity_decimals); };
     f.push_back({"ordered", qty(q.ordered)});
     f.push_back({"back_order", qty(q.back_order)});
@@ -393,6 +449,11 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
         const std::string t = qty(q.quantity);
         for (size_t i = 0; i < 14; ++i)
             f.push_back({"bolla_qty[" + std::to_string(i + 1) + "]", i < t.size() ? t.substr(i, 1) : std::string()});
+    }
+    if (note->pricing_prices) {
+        f.push_back({"tran_list_price", fixed(line->price_list_price, v)});
+        f.push_back({"tran_price", fixed(line->price_net_price, v)});
+        f.push_back({"pricing_unit", text(line->price_unit)});
     }
     const double list_price = rounded(line->list_price * q.price_factor, v);
     const double actual_price = rounded(line->net_price * q.price_factor, v);
@@ -418,6 +479,16 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
     f.push_back({"account_2", text(line->nominal_code2)});
     f.push_back({"account_3", text(line->nominal_code3)});
     f.push_back({"account_4", text(line->nominal_code4)});
+    if (note->header) {
+        char code[21] = {}, description[21] = {}, long_description[41] = {};
+        const errcode_kept kept;
+        if (opcustin_read(text(line->product).c_str(), text(note->header->customer).c_str(), code, description,
+                          long_description)) {
+            f.push_back({"cu_product", code});
+            f.push_back({"cu_description", description});
+            f.push_back({"cu_ldescription", long_description});
+        }
+    }
     f.push_back({"crsd", note->ship_date ? text(line->ship_date) : std::string()});
 
     // the totals: values unless a bundle component or bundle-marked line
@@ -442,7 +513,10 @@ int dl_print_line(dl_note* note, const opdet_row* line) {
     const char* section = (type == 'B' || type == 'b') ? "detail_line_bh"
                           : bundle_marked(line)        ? "detail_line_bd"
                                                        : "detail_line";
-    return dl_print_section(note, section, note->line_fields);
+    note->line = line;
+    const int rc = dl_print_section(note, section, note->line_fields);
+    note->line = nullptr;
+    return rc;
 }
 
 int dl_new_page(dl_note* note) {
@@ -461,4 +535,29 @@ int dl_print_sizes(dl_note* note, const std::string& colour_code, const std::str
     fields.push_back({"colour_code", colour_code});
     fields.push_back({"colour_desc", colour_desc});
     return dl_print_section(note, "sizes", fields);
+}
+
+int dl_print_line_extras(dl_note* note, const opdet_row* line) {
+    if (!services) return 0;
+    if (services->lot_rows) {
+        std::vector<dl_lot_row> lots;
+        services->lot_rows(line, &lots);
+        for (const dl_lot_row& lot : lots) {
+            char quantity[32];
+            std::snprintf(quantity, sizeof quantity, "%10.0f", lot.quantity);
+            if (dl_print_section(note, "detail_line", {{"lot_num", lot.lot}, {"lot_unit", quantity}, {"calc_date", lot.date}}) == -3)
+                return -3;
+        }
+    }
+    if (services->texts) {
+        std::vector<std::string> texts;
+        services->texts(note->header, line, &texts);
+        const char type = line->line_type[0];
+        const char* section = (type == 'B' || type == 'b') ? "detail_line_bh"
+                              : bundle_marked(line)        ? "detail_line_bd"
+                                                           : "detail_line";
+        for (const std::string& t : texts)
+            if (dl_print_section(note, section, {{"extra_text", t}}) == -3) return -3;
+    }
+    return 0;
 }

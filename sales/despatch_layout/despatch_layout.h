@@ -14,6 +14,10 @@
 
 #include "tables/sales_orders.h"
 
+struct order_print_context;
+struct order_print_line;
+struct opdet_x;
+
 // Document types of the note engine.
 constexpr int DL_SHIP_NOTE = 3;
 constexpr int DL_DESPATCH_NOTE = 4;
@@ -46,6 +50,27 @@ using dl_charge_print_fn = int (*)(const char* form, const char* section, const 
 // for charges print their sections without charge lines.
 void dl_set_charge_print(dl_charge_print_fn fn);
 
+// One lot of a line: number, quantity, date.
+struct dl_lot_row {
+    std::string lot;
+    double quantity = 0;
+    std::string date;
+};
+// Services of other areas the notes print from, registered by them:
+// each may be null (nothing of that kind prints).
+struct dl_services {
+    // The EC VAT fields of the order: our state and VAT number, the
+    // client's state and VAT number; false when the order has none.
+    bool (*ec_fields)(const ophead_row* header, std::string* our_state, std::string* our_regno,
+                      std::string* client_state, std::string* client_regno);
+    // The lots of a line, in order.
+    void (*lot_rows)(const opdet_row* line, std::vector<dl_lot_row>* rows);
+    // The texts of the order head (line null) or of a line, in order.
+    void (*texts)(const ophead_row* header, const opdet_row* line, std::vector<std::string>* texts);
+};
+// Registers the services (null for none).
+void dl_set_services(const dl_services* services);
+
 // The print state of one engine call and its current order. The engine
 // fills the settings part once per call and the order part per order; the
 // page counters and totals are kept here.
@@ -59,6 +84,7 @@ struct dl_note {
     int multi_unit = 0;        // OPMULTUNIT: -1 selling, 1 order units, 0 none
     bool queue_issue = false;  // STLIFOFIFO "LIFO"/"FIFO"
     bool ship_date = false;    // OPSHIPDATE "YES"
+    bool pricing_prices = false;  // OPPLPRICE "YES" with OPMULTUNIT: transaction prices print
     bool charges = false;      // ship notes with charge lines in their sections
     bool forms_attached = false;  // the caller attaches and ends the forms
     std::string company[6];    // company lines, empty without OPPRINT
@@ -76,6 +102,13 @@ struct dl_note {
     std::string inv_address[6];   // invoice customer: address 1-5, postcode
     std::string stat_address[6];  // statement customer: address 1-5, postcode
     std::string stat_reference;
+    // the engine's print block of the order (shipping fields), and the
+    // print line and extension of the current line (analysis, package,
+    // excise fields); null when the engine has none
+    const order_print_context* print_block = nullptr;
+    const order_print_line* print_line = nullptr;
+    const opdet_x* line_extension = nullptr;
+    const opdet_row* line = nullptr;  // the line being printed
     // the line fields last made (bound with every detail section)
     std::vector<std::pair<std::string, std::string>> line_fields;
     int field = 0;  // fields bound so far
@@ -170,3 +203,8 @@ int dl_new_page(dl_note* note);
 // dl_print_section.
 int dl_print_sizes(dl_note* note, const std::string& colour_code, const std::string& colour_desc,
                    const std::vector<std::string>& sizes, const std::vector<std::string>& quantities);
+
+// After a line: its lots (fields "lot_num", "lot_unit", "calc_date" of
+// "detail_line") and its texts ("extra_text" of the line's section), each
+// continued over a page break. 0, or -3 without a spool.
+int dl_print_line_extras(dl_note* note, const opdet_row* line);

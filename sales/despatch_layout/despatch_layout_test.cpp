@@ -351,4 +351,67 @@ TEST(DespatchLayout, GridRowsChargeSectionsAndForcedPages) {
     EXPECT_EQ(run.status, 0);
 }
 
+// The services of other areas, as doubles.
+bool ec_double(const ophead_row*, std::string* our_state, std::string* our_regno, std::string* client_state,
+               std::string* client_regno) {
+    *our_state = "GB";
+    *our_regno = "GB123456789";
+    *client_state = "FR";
+    *client_regno = "FR987654321";
+    return true;
+}
+void lots_double(const opdet_row* line, std::vector<dl_lot_row>* rows) {
+    if (line->product[0] == 'L') *rows = {{"LOT-A", 3, "01/02/27"}, {"LOT-B", 12, "02/02/27"}};
+}
+void texts_double(const ophead_row*, const opdet_row* line, std::vector<std::string>* texts) {
+    if (!line)
+        *texts = {"Deliver to the back door", "   ", "Call ahead"};
+    else if (line->product[0] == 'L')
+        *texts = {"Keep dry"};
+}
+
+TEST(DespatchLayout, RegisteredServicesPrintTheirRows) {
+    const child_result run = in_child([] {
+        const dl_services doubles{ec_double, lots_double, texts_double};
+        dl_set_services(&doubles);
+        const ophead_row h = header("ORD9", "C1");
+        ASSERT_GE(spoolopn(10, "notes"), 0);
+        dl_note note;
+        note.run_mode = 2;
+        ASSERT_EQ(dl_order_start(&note, &h, ""), 0);
+        dl_print_head(&note);
+        for (const char* product : {"LOTTED", "PLAIN"}) {
+            const opdet_row l = stock_line("ORD9", 1, 'P', product, 1, 0, 1);
+            dl_quantity_in in;
+            in.unit = "EA";
+            in.ordered = 1;
+            in.this_despatch = 1;
+            dl_line_fields(&note, &l, dl_convert_quantity(&note, in), 0, {});
+            dl_print_line(&note, &l);
+            EXPECT_EQ(dl_print_line_extras(&note, &l), 0);
+        }
+        dl_print_tail(&note, true);
+        dl_order_end(&note);
+        dl_set_services(nullptr);
+        spoolcl();
+        const std::string text = squeezed(newest_spool_text());
+        EXPECT_NE(text.find("VAT GB123456789 FR987654321"), std::string::npos) << text;
+        const size_t door = text.find("Deliver to the back door\nCall ahead\n");
+        const size_t lotted = text.find("Desc LOTTED");
+        const size_t lot_a = text.find("LOT-A 3 01/02/27");
+        const size_t lot_b = text.find("LOT-B 12 02/02/27");
+        const size_t dry = text.find("Keep dry");
+        const size_t plain = text.find("Desc PLAIN");
+        EXPECT_NE(door, std::string::npos) << "blank texts are left out\n" << text;
+        EXPECT_LT(door, lotted) << text;
+        EXPECT_LT(lotted, lot_a) << text;
+        EXPECT_LT(lot_a, lot_b) << text;
+        EXPECT_LT(lot_b, dry) << text;
+        EXPECT_LT(dry, plain) << text;
+        EXPECT_NE(plain, std::string::npos) << text;
+        EXPECT_EQ(count(text, "LOT-"), 2) << "the plain line has no lots";
+    });
+    EXPECT_EQ(run.status, 0);
+}
+
 }  // namespace

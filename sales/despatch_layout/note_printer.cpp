@@ -76,6 +76,7 @@ void dl_engine_begin(int doc_type, int run_mode) {
     const std::string lifo = key("STLIFOFIFO");
     current.queue_issue = lifo == "LIFO" || lifo == "FIFO";
     current.ship_date = key("OPSHIPDATE") == "YES";
+    current.pricing_prices = current.multi_unit != 0 && key("OPPLPRICE") == "YES";
     if (key("OPPRINT") == "YES") {
         for (int i = 0; i < 6; ++i) {
             char name[16];
@@ -83,6 +84,12 @@ void dl_engine_begin(int doc_type, int run_mode) {
             current.company[i] = key(name).substr(0, 31);
         }
     }
+}
+
+void dl_engine_currency(double rate, char rate_operator, int value_decimals) {
+    current.rate = rate;
+    current.rate_operator = rate_operator == '/' ? '/' : '*';
+    current.value_decimals = value_decimals;
 }
 
 int dl_engine_head(const ophead_row* header, int doc_type, int* run_page, int* ord_page) {
@@ -97,13 +104,16 @@ int dl_engine_stock(const ophead_row* header, const opdet_row* line, double this
     current.header = header;
     const dl_quantity_out q = quantities(line, this_despatch);
     dl_line_fields(&current, line, q, current.qty_decimals, {});
-    return with_pages(run_page, ord_page, [line] { return dl_print_line(&current, line); });
+    return with_pages(run_page, ord_page, [line] {
+        const int rc = dl_print_line(&current, line);
+        return rc < 0 && rc != -2 ? rc : dl_print_line_extras(&current, line);
+    });
 }
 
 int dl_engine_comment(const ophead_row* header, const opdet_row* line, int* run_page, int* ord_page) {
     current.header = header;
     if (!dl_comment_prints(&current, line, !ship_ds_pseudo_wh("ds"))) return 0;
-    current.line_fields = {{"comment", dl_comment_text(line, "")}};
+    current.line_fields = {{"comment", dl_comment_text(line, std::string(rtrim(field_text(line->long_description))))}};
     return with_pages(run_page, ord_page, [line] { return dl_print_line(&current, line); });
 }
 
@@ -118,7 +128,10 @@ int dl_engine_service(const ophead_row* header, const opdet_row* line, double th
     in.this_despatch = current.run_mode % 10 == 1 ? static_cast<double>(line->despatched_qty) : this_despatch;
     in.first_ordered = line->ordered_qty;
     dl_line_fields(&current, line, dl_convert_quantity(&current, in), current.qty_decimals, {});
-    return with_pages(run_page, ord_page, [line] { return dl_print_line(&current, line); });
+    return with_pages(run_page, ord_page, [line] {
+        const int rc = dl_print_line(&current, line);
+        return rc < 0 && rc != -2 ? rc : dl_print_line_extras(&current, line);
+    });
 }
 
 int dl_engine_tail(const ophead_row* header, int* run_page, int* ord_page) {
@@ -126,4 +139,10 @@ int dl_engine_tail(const ophead_row* header, int* run_page, int* ord_page) {
     const int rc = with_pages(run_page, ord_page, [] { return dl_print_tail(&current, true); });
     current.line_fields.clear();
     return rc;
+}
+
+void dl_engine_page_break(void* context) {
+    auto* pages = static_cast<dl_engine_pages*>(context);
+    with_pages(pages ? pages->run_page : nullptr, pages ? pages->ord_page : nullptr,
+               [] { return dl_new_page(&current); });
 }

@@ -11,6 +11,11 @@
 // COMPADDR1 to COMPADDR6). errcode is kept.
 void dl_engine_begin(int doc_type, int run_mode);
 
+// The order's currency as the engine worked it out: base-currency values
+// are order values times the rate (operator '*') or divided by it, with
+// the given value decimals. Kept until the next call.
+void dl_engine_currency(double rate, char rate_operator, int value_decimals);
+
 // The first head of the order (its forms already attached to the spool by
 // the engine): the totals are cleared and the order's page counter starts
 // again. 0, or -1 when nothing could be printed.
@@ -32,3 +37,15 @@ int dl_engine_service(const ophead_row* header, const opdet_row* line, double th
 
 // The last tail of the order with its totals. 0 or -1.
 int dl_engine_tail(const ophead_row* header, int* run_page, int* ord_page);
+
+// The engine's page counters, handed to dl_engine_page_break.
+struct dl_engine_pages {
+    int* run_page;
+    int* ord_page;
+};
+
+// Ends a full page of the current order: the continuation tail and a new
+// head ("header_4" on). Fits the grid printer's page-break callback and
+// the technical pages' page-full answer; context is a dl_engine_pages (or
+// null when the engine's counters need not follow).
+void dl_engine_page_break(void* context);
