@@ -57,10 +57,12 @@ void sizecol_summary_key(const sizecol_grid* grid, const char* warehouse, const 
 
 // Builds the work tables of the order (its 10-character number) from the
 // lines of opdet (a handle of opdet.m) and stock (a handle of stock.m, or
-// -1: the family's record is then read through an open of its own). 0, with the grid state 1 and the
-// summary table before its first row. When a work table cannot be made
-// or a row of it cannot be written the grid is dropped again and the
-// status answered (errcode keeps it): every line then prints one by one.
+// -1: the family's record is then read through an open of its own). 0,
+// with the grid state 1 and the summary table before its first row (errcode
+// 0). When a work table cannot be made or a row of it cannot be written
+// the grid is dropped again and the status answered (errcode keeps it):
+// every line then prints one by one. Tables of an earlier grid dropped
+// inside a transaction that was then aborted are dropped again first.
 int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* order);
 
 // Reads the next summary line into line (its image of an order line) and
@@ -72,8 +74,9 @@ int sizecol_grid_next(sizecol_grid* grid, opdet_row* line, char* key_out);
 // into the grid of the current order.
 bool sizecol_grid_member(const sizecol_grid* grid, const char* line_key);
 
-// The summary key of a line that went into the grid (key_out 51 bytes);
-// false when it is not a member. The summary line printed for a group
+// The summary key of a line that went into a note's grid (key_out 51
+// bytes); false when it is not a member, and always on the
+// acknowledgement, whose member rows hold no key. The summary line printed for a group
 // carries the key of the group's first line.
 bool sizecol_grid_key_of_line(const sizecol_grid* grid, const char* line_key, char* key_out);
 

@@ -438,7 +438,9 @@ TEST_F(SizeGrids, GridLivesInsideTheCallersTransaction) {
                           sizecol_grid* g = opdprint_sizecol_grid();
                           paths[0] = g->summary_path, paths[1] = g->member_path, paths[2] = g->size_path;
                           opdprint_sizecol_drop();
-                          if (a == after::commit) EXPECT_GE(tx.commit(), 0) << dbi_errmsg();
+                          if (a == after::commit) {
+                              EXPECT_GE(tx.commit(), 0) << dbi_errmsg();
+                          }
                       }
                       if (a == after::next_order) {
                           ASSERT_EQ(opdprint_sizecol_build(opdet, -1, 4, "T2"), 0);
