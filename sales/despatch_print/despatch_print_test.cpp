@@ -506,3 +506,36 @@ TEST_F(DespatchPrint, StockLineQuantityFromPickOrMemoRows) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace document_print_test;
+
+// With numbered ship forms the notes use the forms from the next free one
+// on: the settings end at the form after the last page printed and the
+// department's last-form key holds that page.
+TEST_F(DespatchPrint, NumberedShipFormsMoveOnWithThePagesPrinted) {
+    add_order("G1", "C1", '5');
+    add_order("G2", "C1", '5');
+    const child_result run = in_child([] {
+        ship_print_settings settings{};
+        std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
+        settings.next_ship_form = 100;
+        settings.spools[SHIP_SPOOL_MAIN].number = spoolopn(10, "forms");
+        int pick = open_table("op/oppick.m");
+        int queue = -1;
+        opdprint_note("000001", &pick, open_table("op/ophead.m"), open_table("op/opdet.m"), &queue, 2, "", "", 'o',
+                      "123", 0, OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, &settings);
+        spoolcl(settings.spools[SHIP_SPOOL_MAIN].number);
+        EXPECT_EQ(settings.documents_printed, 2);
+        EXPECT_EQ(settings.next_ship_form, 102);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(key_value("LASTSHFM01"), "0000000101");
+    const auto rows = history();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[0].first_form, "010000000100");
+    EXPECT_STREQ(rows[1].first_form, "010000000101");
+}
+
+}  // namespace
