@@ -58,8 +58,9 @@ enum : int { SHIP_SPOOL_MAIN = 0, SHIP_SPOOL_ADDRESS = 1, SHIP_SPOOL_CONSIGNMENT
 // *queue_handle are not used then). A stock line prints as the quantity
 // of this note the sum of its pick rows (run modes 2 and 5, bundle lines)
 // or of its memo rows numbered memo_no (all of them when memo_no is
-// negative). transport_ranges (32 characters: batch from, to, load from,
-// to) only with transport planning; may be null.
+// negative). Transport planning is not offered by this engine yet: the
+// orders are taken from the pick rows whatever transport_ranges (may be
+// null) says, and stock-queue details are not read (queue_handle).
 // settings->documents_printed ends as the number of notes printed, and
 // settings->next_ship_form as the next free ship form, never lower than
 // before. The result is always 0; errcode is left as the last table call
