@@ -1,9 +1,8 @@
 // The despatch and ship-note print engine: one routine prints the
 // despatch notes and ship notes of one order, of a picking list or of an
 // order range, writes back what printing changes on the orders (ship
-// number and printed indicator, status '5' to '6'), prints address,
-// consignment and product labels, and writes the EDI export rows, all in
-// one transaction per call.
+// number and printed indicator, status '5' to '6'), prints technical
+// pages and writes the EDI export rows, all in one transaction per call.
 #pragma once
 
 struct ophead_row;
