@@ -1,0 +1,716 @@
+#include "sales/despatch_print/despatch_print.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/shipping/ship_details.h"
+#include "common/shipping/ship_totals.h"
+#include "common/tech_pages/tech_print.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/audit/column_audit.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/dir_table.h"
+#include "records/services/using.h"
+#include "sales/despatch_layout/despatch_layout.h"
+#include "sales/document_print/engine_lines.h"
+#include "sales/document_print/print_list.h"
+#include "sales/document_print/ship_numbers.h"
+#include "sales/size_grids/size_grids.h"
+#include "tables/order_picking.h"
+#include "tables/sales_orders.h"
+#include "tables/stock_history.h"
+
+namespace {
+
+// The build for the vestrap bundle prints no size by colour grids and does
+// not read VXDESPVAL.
+#if defined(VESTRA_VESTRAP)
+constexpr bool with_grids = false;
+#else
+constexpr bool with_grids = true;
+#endif
+
+
+// Copies a text into a fixed field, cut to its room.
+template <size_t N>
+void put(char (&field)[N], const char* text) {
+    std::snprintf(field, N, "%s", text ? text : "");
+}
+
+// True for an empty or all-blank text.
+bool blank(const char* text) {
+    for (; text && *text; ++text)
+        if (*text != ' ') return false;
+    return true;
+}
+
+// At most width characters of text, trailing blanks cut.
+std::string trimmed(const char* text, size_t width) {
+    std::string s(text, strnlen(text, width));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The export state of one call.
+struct edi_state {
+    bool on = false;
+    std::string directory;
+    int header_table = -1;
+    int detail_table = -1;
+    char partner[12] = {};
+    char partner_ref[18] = {};
+    bool partner_flag = false;
+    bool customer_flag = false;
+};
+
+// The state of one call.
+struct call_state {
+    int doc_type = 0;
+    int run_mode = 0;
+    int memo_no = 0;
+    bool own_spools = false;
+    bool stock_control = true;
+    int conversion = 0;
+    bool multi_company = false;
+    char company = ' ';
+    dl_note note;
+    int printed = 0;
+    int line_handle = -1;
+    int pick_handle = -1;
+    int memo_handle = -1;
+    std::string company_language;  // COMPLANG
+    bool customer_language = false;  // OPCUSTLANG
+    edi_state edi;
+    bool edi_failed = false;
+    ship_print_settings* settings = nullptr;
+    std::string main_form_head, detail_form, tail_form;
+};
+
+// ---------------------------------------------------------------- settings
+
+// The call's fixed settings from the system keys; false (after the pop-up)
+// when the call cannot go on.
+bool read_settings(call_state& s) {
+    s.stock_control = !(syskey_get("ST_INSTAL", "") && std::strcmp(syskey_get("ST_INSTAL", ""), "NO") == 0);
+    const char* multi = syskey_get("OPMULTUNIT", "");
+    s.conversion = 0;
+    if (s.stock_control && multi) {
+        if (std::strcmp(multi, "SELL") == 0) s.conversion = -1;
+        else if (std::strcmp(multi, "MULTIPLE") == 0 || std::strcmp(multi, "YES") == 0) s.conversion = 1;
+    }
+    s.multi_company = syskey_yes("SLMULTCOMP", "") != 0;
+    if (s.doc_type == OPDPRINT_SHIP_NOTE && using_legal_paper_doc() && !syskey_yes("CM_INSTAL", "")) {
+        fpopmsg("cm_not_installed");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- spools
+
+// Opens the call's own main spool: type 10 for settings mode 0, else 9,
+// titled "spool_shipnote" for one ship note, else by the program.
+void open_main_spool(call_state& s, int settings_mode) {
+    const std::string title = s.doc_type == OPDPRINT_SHIP_NOTE && (s.run_mode % 10) == OPDPRINT_ONE_ORDER
+                                  ? fmsg("spool_shipnote")
+                                  : std::string(msg_application().empty() ? "opdprint" : msg_application());
+    ship_print_spool& main = s.settings->spools[SHIP_SPOOL_MAIN];
+    put(main.name, title.c_str());
+    main.number = spoolopn(settings_mode == 0 ? 10 : 9, title);
+}
+
+// Closes every spool of the settings record and clears its number.
+void close_own_spools(call_state& s) {
+    for (ship_print_spool& spool : s.settings->spools) {
+        if (spool.number > 0) spoolcl(spool.number);
+        spool.number = 0;
+    }
+}
+
+// ---------------------------------------------------------------- order list
+
+// The orders of a list or range, in print-list order.
+std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int head_handle, const char* from,
+                                    const char* to, char sort_mode, const char* sort_fields) {
+    std::vector<std::string> orders;
+    const int base = s.run_mode % 10;
+    const bool individual = s.run_mode > 10;
+    const int select[3] = {sort_fields && sort_fields[0] ? sort_fields[0] - '0' : 1,
+                           sort_fields && sort_fields[0] && sort_fields[1] ? sort_fields[1] - '0' : 2,
+                           sort_fields && sort_fields[0] && sort_fields[1] && sort_fields[2] ? sort_fields[2] - '0'
+                                                                                             : 3};
+    dsplst_add("", head_handle, sort_mode, DSPLST_CLEAR, 0, 0, 0);
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", from ? from : "");
+    oppick_row pick{};
+    int status = ARead(s.pick_handle, DBI_EQUAL, key, 2, 0, &pick, sizeof pick);
+    if (status < 0) status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick);
+    std::string last;
+    char upper_text[16] = {};
+    if (to && !blank(to)) std::snprintf(upper_text, sizeof upper_text, "%-10.10s", to);
+    const std::string upper = upper_text;
+    const std::string list = pick_list_no ? trimmed(pick_list_no, 6) : "";
+    for (; status >= 0; status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick)) {
+        const std::string order(pick.line_ref, strnlen(pick.line_ref, 10));
+        if (order == last) continue;
+        if (!upper.empty() && order > upper) break;
+        if (!list.empty() && trimmed(pick.list_number, 6) != list) continue;
+        if (pick.row_status[0] == 'X') continue;
+        last = order;
+        if (s.doc_type == OPDPRINT_DESPATCH_NOTE && base == OPDPRINT_LIST && !individual) {
+            ophead_row h{};
+            char hk[16] = {};
+            std::snprintf(hk, sizeof hk, "%s", order.c_str());
+            if (ARead(head_handle, DBI_EQUAL, hk, 1, 0, &h, sizeof h) >= 0 && h.status[0] == '6') continue;
+        }
+        dsplst_add(order.c_str(), head_handle, sort_mode, DSPLST_ADD, select[0], select[1], select[2]);
+    }
+    for (;;) {
+        const char* entry = dsplst_add("", head_handle, sort_mode, DSPLST_NEXT, 0, 0, 0);
+        if (!entry || !*entry) break;
+        // The order number begins at the key's character 31 (counted from 1).
+        if (std::strlen(entry) < static_cast<size_t>(DSPLST_ORDER_AT)) continue;
+        orders.push_back(trimmed(entry + DSPLST_ORDER_AT - 1, 10));
+    }
+    dsplst_add("", head_handle, sort_mode, DSPLST_CLEAR, 0, 0, 0);
+    return orders;
+}
+
+
+// ---------------------------------------------------------------- EDI export
+
+// Opens the day table of kind ("dh", "dd") in the export directory,
+// creating it from view when missing: the handle or -1.
+int open_day_table(const std::string& directory, const char* kind, const char* view) {
+    const std::string date = datconv(today());  // DD/MM/YY
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%.2s%.2s%.2s.", kind, date.c_str(), date.c_str() + 3, date.c_str() + 6);
+    const std::string path = directory + name;
+    return dbi_genopen(path.c_str(), view, 0, 0, 1);
+}
+
+// OpenEDIFiles: the export is on only when both partner tables and both
+// day tables can be had.
+void open_edi(edi_state& e) {
+    e.on = false;
+    if (!syskey_yes("EO_INSTAL", "")) return;
+    e.directory = trimmed(syskey_get("EOFILESDD", "01"), 256);
+    if (!e.directory.empty() && e.directory.back() != '/') e.directory += '/';
+    for (const char* table : {"eostatic.m", "eostat2.m"}) {
+        const int h = dbi_open((e.directory + table).c_str(), 0, 0, 0);
+        if (h < 0) return;
+        dbi_close(h, 0);
+    }
+    e.header_table = open_day_table(e.directory, "dh", "edi_desp_header");
+    e.detail_table = open_day_table(e.directory, "dd", "edi_desp_detail");
+    e.on = e.header_table >= 0 && e.detail_table >= 0;
+}
+
+// CloseEDIFiles.
+void close_edi(edi_state& e) {
+    if (e.header_table >= 0) dbi_close(e.header_table, 0);
+    if (e.detail_table >= 0) dbi_close(e.detail_table, 0);
+    e.header_table = e.detail_table = -1;
+    e.on = false;
+}
+
+// FindDtWh: the warehouse of the order's first stock line.
+std::string first_stock_warehouse(int line_handle, const ophead_row& h) {
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
+    opdet_row line{};
+    int status = ARead(line_handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (status < 0) status = ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; status >= 0 && std::strncmp(line.line_key, h.order_number, 10) == 0;
+         status = ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line))
+        if (line.line_type[0] == 'P') return trimmed(line.warehouse, 2);
+    return "";
+}
+
+// FindSupplier: the trading partner of the order and the two flags.
+void find_supplier(edi_state& e, int line_handle, const ophead_row& h) {
+    e.partner[0] = e.partner_ref[0] = '\0';
+    const std::string choice = trimmed(syskey_get("EOOPSUPPID", ""), 32);
+    std::string key;
+    if (choice.compare(0, 7, "CUSTORD") == 0 && choice.size() >= 9) {
+        const int n = std::atoi(choice.substr(8, 2).c_str());
+        const std::string reference(h.customer_order, strnlen(h.customer_order, sizeof h.customer_order));
+        if (n > 0 && static_cast<size_t>(n) <= reference.size()) key = reference.substr(n - 1, 2);
+    } else if (choice == "WAREHOUSE") {
+        key = trimmed(syskey_get("OPSAMEWH", ""), 8) == "SAME" ? trimmed(h.warehouse, 2)
+                                                              : first_stock_warehouse(line_handle, h);
+    }
+    if (!key.empty()) {
+        const std::string value = syskey_get(("EOOPDESP" + key).c_str(), "") ? syskey_get(("EOOPDESP" + key).c_str(), "")
+                                                                             : "";
+        const std::string head = value.substr(0, 32);
+        const size_t comma = head.find(',');
+        const size_t space = head.find(' ');
+        if (comma != std::string::npos && (space == std::string::npos || comma < space)) {
+            std::snprintf(e.partner, sizeof e.partner, "%.11s", head.substr(0, comma).c_str());
+            std::snprintf(e.partner_ref, sizeof e.partner_ref, "%.17s", value.substr(comma + 1, 17).c_str());
+        }
+    }
+    e.partner_flag = !blank(e.partner) && opdprint_eo_partner(e.partner, e.directory.c_str());
+    e.customer_flag =
+        opdprint_eo_customer(&h, e.directory.c_str(), trimmed(syskey_get("EOOPINVREF", ""), 16).c_str());
+}
+
+// The customer EOOPINVREF chooses.
+const char* chosen_customer(const ophead_row& h) {
+    const std::string choice = trimmed(syskey_get("EOOPINVREF", ""), 16);
+    return choice == "INVOICE" ? h.invoice_account : choice == "GROUP" ? h.group_reference : h.statement_account;
+}
+
+// Weight and ordered quantity of the order's lines that are not comments.
+void order_weight(int line_handle, const ophead_row& h, double* weight, double* quantity) {
+    *weight = *quantity = 0;
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
+    opdet_row line{};
+    int status = ARead(line_handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (status < 0) status = ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; status >= 0 && std::strncmp(line.line_key, h.order_number, 10) == 0;
+         status = ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line)) {
+        if (line.line_type[0] == 'C') continue;
+        *weight += line.unit_weight * line.ordered_qty;
+        *quantity += line.ordered_qty;
+    }
+}
+
+// True when the order's rows are exported: export on, a flag set, status
+// below '7'.
+bool edi_flagged(const edi_state& e, const ophead_row& h) {
+    return e.on && (e.partner_flag || e.customer_flag) && h.status[0] < '7';
+}
+
+// WriteEDIHeader for the partner and for the customer as flagged: false
+// when a write failed (its status in errcode).
+bool write_edi_headers(edi_state& e, int line_handle, const ophead_row& h) {
+    if (!edi_flagged(e, h)) return true;
+    double weight = 0, quantity = 0;
+    order_weight(line_handle, h, &weight, &quantity);
+    unsigned char row[EDI_HEADER_BYTES];
+    if (e.partner_flag) {
+        opdprint_edi_header_row(&h, e.partner, e.partner_ref, nullptr, weight, quantity, row);
+        if (dbi_write(e.header_table, row, sizeof row, 0) < 0) return false;
+    }
+    if (e.customer_flag) {
+        opdprint_edi_header_row(&h, nullptr, nullptr, chosen_customer(h), weight, quantity, row);
+        if (dbi_write(e.header_table, row, sizeof row, 0) < 0) return false;
+    }
+    return true;
+}
+
+// WriteEDIDetail for one line.
+bool write_edi_detail(edi_state& e, const ophead_row& h, const opdet_row& line) {
+    if (!edi_flagged(e, h)) return true;
+    unsigned char row[EDI_DETAIL_BYTES];
+    opdprint_edi_detail_row(&h, &line, line.despatched_qty, row);
+    return dbi_write(e.detail_table, row, sizeof row, 0) >= 0;
+}
+
+// ---------------------------------------------------------------- lines
+
+// The quantity of this note of a stock line: the sum of its pick rows
+// (oppick.m key 2, cancelled rows 'X' left out) in run modes 2 and 5 and
+// for bundle lines, else of its memo rows of this despatch (opmem.m key
+// 2, memo number memo_no unless that is negative). A line without such
+// rows prints its despatched quantity.
+double note_quantity(call_state& s, const opdet_row& line) {
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    const std::string wanted(key);
+    double total = 0;
+    bool found = false;
+    const bool picks = (s.run_mode % 10) != OPDPRINT_ONE_ORDER || line.line_type[0] == 'B' || line.line_type[0] == 'b';
+    if (picks && s.pick_handle >= 0) {
+        oppick_row pick{};
+        int status = ARead(s.pick_handle, DBI_EQUAL, key, 2, 0, &pick, sizeof pick);
+        for (; status >= 0 && std::string(pick.line_ref, strnlen(pick.line_ref, 14)) == wanted;
+             status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick)) {
+            if (pick.row_status[0] == 'X') continue;
+            total += pick.pick_qty;
+            found = true;
+        }
+    } else if (!picks && s.memo_handle >= 0) {
+        opmem_row memo{};
+        int status = ARead(s.memo_handle, DBI_EQUAL, key, 2, 0, &memo, sizeof memo);
+        for (; status >= 0 && std::string(memo.document_number, strnlen(memo.document_number, 14)) == wanted;
+             status = ARead(s.memo_handle, DBI_NEXT, key, 2, 0, &memo, sizeof memo)) {
+            if (s.memo_no >= 0 && std::atoi(memo.memo_number) != s.memo_no) continue;
+            total += memo.quantity;
+            found = true;
+        }
+    }
+    return found ? total : line.despatched_qty;
+}
+
+// print_tech: the technical pages of the line's product after it, a new
+// page each time the pages fill one.
+void print_tech(call_state& s, const opdet_row& line) {
+    if (blank(s.settings->page_definition)) return;
+    char stock_key[24];
+    std::snprintf(stock_key, sizeof stock_key, "%2.2s%20.20s", line.warehouse, line.product);
+    for (int guard = 0; guard < 1000; ++guard) {
+        if (tech_print(stock_key, s.settings->page_definition, "detail_line") != TECH_PRINT_MORE) break;
+        dl_new_page(&s.note);
+    }
+}
+
+// Prints a stock, bundle or service line through the layout.
+void print_goods_line(call_state& s, const opdet_row& line) {
+    dl_quantity_in in;
+    in.line_type = line.line_type[0];
+    in.unit = trimmed(line.unit, sizeof line.unit);
+    in.ordered = line.ordered_qty;
+    in.despatched = line.despatched_qty;
+    in.this_despatch = line.line_type[0] == 'S' ? line.despatched_qty : note_quantity(s, line);
+    in.first_ordered = line.ordered_qty;
+    in.bundle_despatched = line.despatched_qty;
+    in.conversion = s.note.multi_unit < 0 ? 'S' : s.note.multi_unit > 0 ? 'O' : ' ';
+    in.factor = line.unit_factor != 0 ? line.unit_factor : 1;
+    const dl_quantity_out q = dl_convert_quantity(&s.note, in);
+    dl_line_fields(&s.note, &line, q, s.note.qty_decimals, {});
+    dl_print_line(&s.note, &line);
+}
+
+// The turn of page of a grid row that did not fit.
+void grid_page_break(void* context) { dl_new_page(static_cast<dl_note*>(context)); }
+
+// Prints the lines of the order by line type, grid members through the
+// grid (where the group's first line stands), and writes the export
+// detail row of each (a failed write is noted in s.edi_failed).
+void print_lines(call_state& s, const ophead_row& h, bool grid) {
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
+    opdet_row line{};
+    int status = ARead(s.line_handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (status < 0) status = ARead(s.line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; status >= 0 && std::strncmp(line.line_key, h.order_number, 10) == 0;
+         status = ARead(s.line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line)) {
+        if (!write_edi_detail(s.edi, h, line)) s.edi_failed = true;
+        if (grid && opdprint_grid_line(line.line_key)) {
+            opdet_row summary{};
+            if (opdprint_sizecol_summary(line.line_key, &summary)) {
+                print_goods_line(s, summary);
+                opdprint_sizecol_print(line.line_key, grid_page_break, &s.note);
+            }
+            continue;
+        }
+        switch (line.line_type[0]) {
+        case 'P':
+        case 'B':
+        case 'b':
+            if (s.stock_control) {
+                print_goods_line(s, line);
+                print_tech(s, line);
+            }
+            break;
+        case 'S':
+            print_goods_line(s, line);
+            break;
+        case 'C':
+            if (dl_comment_prints(&s.note, &line, false)) {
+                s.note.line_fields = {{"comment", dl_comment_text(&line, "")}};
+                dl_print_line(&s.note, &line);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Prints the note of one order on the forms of its document type: head,
+// lines (grids first built, dropped after), tail.
+void print_des(call_state& s, const ophead_row& h) {
+    dl_order_start(&s.note, &h, trimmed(h.reserved_628, sizeof h.reserved_628));
+    dl_print_head(&s.note);
+    bool grid = false;
+    if (with_grids) {
+        char order[11] = {};
+        std::snprintf(order, sizeof order, "%.10s", h.order_number);
+        grid = opdprint_sizecol_build(s.line_handle, -1, s.doc_type, order) == 0;
+    }
+    print_lines(s, h, grid);
+    if (with_grids) opdprint_sizecol_drop();
+    dl_print_tail(&s.note, true);
+    dl_order_end(&s.note);
+}
+
+// The failure of a write of the call: pop-up naming the status.
+void write_failed(const char* what, const char* order, int status) { fpopmsg("desp_write_failed", what, order, status); }
+
+enum class order_result { printed, skipped, failed };
+
+// Reads the order with lock, writes back what printing changes and prints
+// its note. failed: a write failed (the caller aborts the transaction).
+order_result print_order(call_state& s, int head_handle, const std::string& order) {
+    char key[16] = {};
+    ophead_row h{};
+    row_lock_policy policy;
+    policy.popup = "header_locked";
+    policy.popup_text = order.c_str();
+    policy.clerk_waits = true;
+    policy.give_up = [&order] { runlog_write(fmsg("header_locked", order)); };
+    const int status = wait_for_row_lock(
+        [&] {
+            std::snprintf(key, sizeof key, "%s", order.c_str());
+            return ARead(head_handle, DBI_EQUAL, key, 1, 1, &h, sizeof h);
+        },
+        policy);
+    // A run without a clerk gives up on a header held for about a minute:
+    // that order is left for a later run and the others go on.
+    if (status == LOCKED) return order_result::skipped;
+    if (status < 0) {
+        const int saved = errcode;
+        fpopmsg("system_error", saved, order);
+        er_fatal(fmsg("system_error", saved, order));
+    }
+    std::vector<char> lp(static_cast<size_t>(lp_record_length(LP_ORDER_HEAD)) + 1, 0);
+    const bool legal = using_legal_paper_doc() != 0;
+    if (legal) lp_record_read(LP_READ_EQUAL, 0, key, 1, lp.data(), LP_ORDER_HEAD);
+    errcode = 0;
+    audit_sop_keep(0, ',', reinterpret_cast<const char*>(&h));
+    auto unlock = [&] {
+        dbi_unlock(head_handle, 0);
+        if (legal) lp_record_unlock(0, LP_ORDER_HEAD);
+    };
+    if (using_project("DA0609", 0) && h.status[0] == '4') {
+        unlock();
+        return order_result::skipped;
+    }
+    if (s.multi_company && h.customer[0] != s.company) {
+        unlock();
+        return order_result::skipped;
+    }
+    bool changed = false;
+    if (s.doc_type == OPDPRINT_SHIP_NOTE && blank(h.reserved_628)) {
+        char number[12] = {};
+        if (opdprint_ship_number(number, s.settings->ship_department) && number[0]) {
+            put(h.reserved_628, number);
+            h.ship_note_flag[0] = 'P';
+            changed = true;
+        }
+    } else if (s.doc_type == OPDPRINT_DESPATCH_NOTE && h.status[0] == '5') {
+        h.status[0] = '6';
+        changed = true;
+    }
+    if (changed) {
+        if (ARewrite(head_handle, &h, sizeof h, 1) < 0) {
+            const int saved = errcode;
+            unlock();
+            write_failed("ophead.m", order.c_str(), saved);
+            return order_result::failed;
+        }
+        if (legal && !lp_record_write(LP_WRITE_REWRITE, 0, lp.data(), LP_ORDER_HEAD)) {
+            const int saved = errcode;
+            unlock();
+            write_failed("opheadl.m", order.c_str(), saved);
+            return order_result::failed;
+        }
+        errcode = 0;
+        audit_sop_amend(0, ',', reinterpret_cast<const char*>(&h));
+        if (errcode < 0) {
+            const int saved = errcode;
+            unlock();
+            write_failed("opaud.m", order.c_str(), saved);
+            return order_result::failed;
+        }
+    }
+    unlock();
+    if (s.edi.on) find_supplier(s.edi, s.line_handle, h);
+    // The note prints in the company's language, or the order's.
+    const std::string order_language = trimmed(h.language, 4);
+    const bool language = !s.company_language.empty() || (s.customer_language && !order_language.empty());
+    if (language) chgelang(!s.company_language.empty() ? s.company_language : order_language);
+    print_des(s, h);
+    if (language) restlang();
+    if (!write_edi_headers(s.edi, s.line_handle, h)) s.edi_failed = true;
+    if (s.edi_failed) {
+        write_failed("EDI", order.c_str(), errcode);
+        return order_result::failed;
+    }
+    if (s.doc_type == OPDPRINT_SHIP_NOTE) {
+        // A history row that cannot be written has had its own pop-up; the
+        // note itself has printed and its order was numbered.
+        const double before = s.settings->next_ship_form;
+        opdprint_ship_history(&h, s.settings->ship_department, &s.settings->next_ship_form,
+                              s.note.ord_page > 0 ? s.note.ord_page : 1);
+        if (before != -1 && s.settings->next_ship_form != -1 && s.settings->next_ship_form < before &&
+            s.settings->next_ship_form != 0)
+            s.settings->next_ship_form = before;
+    }
+    return order_result::printed;
+}
+
+}  // namespace
+
+int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, int line_handle, int* queue_handle,
+                  int settings_mode, const char* order_from, const char* order_to, char sort_mode,
+                  const char* sort_fields, int memo_no, int run_mode, int doc_type, ship_print_settings* settings,
+                  const char* transport_ranges) {
+    (void)transport_ranges;
+    (void)queue_handle;
+    if (!settings) return 0;
+    call_state s;
+    s.doc_type = doc_type;
+    s.run_mode = run_mode;
+    s.memo_no = memo_no;
+    s.settings = settings;
+    s.line_handle = line_handle;
+    s.own_spools = settings_mode != 2;
+    if (!read_settings(s)) return 0;
+    const double form_before = settings->next_ship_form;
+    if (settings_mode != 2) {
+        if (doc_type == OPDPRINT_SHIP_NOTE) {
+            char name[32] = {};
+            std::snprintf(name, sizeof name, "LASTSHNO%s", settings->ship_department);
+            if (!syskey_exists(name)) {
+                fpopmsg("shipno_missing", settings->ship_department);
+                return 0;
+            }
+            if (s.stock_control) {
+                if (!shipform_read(settings->ship_department, &settings->next_ship_form)) return 0;
+            } else {
+                settings->next_ship_form = -1;
+            }
+        }
+        char company[9] = {};
+        put(company, settings->company);
+        char pages[31] = {};
+        put(pages, syskey_get("OPTECHPAGE", "") ? syskey_get("OPTECHPAGE", "") : "");
+        bool address = settings->address_labels != 0 || syskey_yes("OPLABELS", "");
+        const int key = ship_pagedef_prompt(1, s.multi_company ? "YES" : "NO", company, pages, settings->product_labels,
+                                            settings->consignment_labels, &address, &settings->next_ship_form,
+                                            doc_type);
+        if (key != 9 && key != 0) return 0;
+        put(settings->company, company);
+        put(settings->page_definition, pages);
+        settings->address_labels = address ? 1 : 0;
+        open_main_spool(s, settings_mode);
+    }
+    s.company = settings->company[0];
+    s.note.doc_type = doc_type == OPDPRINT_SHIP_NOTE ? DL_SHIP_NOTE : DL_DESPATCH_NOTE;
+    s.note.run_mode = run_mode;
+    s.note.qty_decimals = syskey_int("STQTYDEC", "");
+    s.note.value_decimals = syskey_int("STVALDEC", "");
+    s.note.multi_unit = s.conversion;
+    const std::string lifo = trimmed(syskey_get("STLIFOFIFO", ""), 8);
+    s.note.queue_issue = lifo == "LIFO" || lifo == "FIFO";
+    s.note.ship_date = syskey_yes("OPSHIPDATE", "") != 0;
+    s.company_language = trimmed(syskey_get("COMPLANG", ""), 4);
+    s.customer_language = syskey_yes("OPCUSTLANG", "") != 0;
+    if (!s.company_language.empty() || s.customer_language) savelang();
+    if (syskey_yes("OPPRINT", ""))
+        for (int i = 0; i < 6; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "COMPADDR%d", i + 1);
+            s.note.company[i] = trimmed(syskey_get(name, ""), 31);
+        }
+    const int base = run_mode % 10;
+    std::vector<std::string> orders;
+    // In a run for one order the engine reads the order's pick and memo
+    // rows through handles of its own, closed at the end of the call.
+    dir_table own_picks("OPFILESDD", "oppick.m", 0, 0);
+    dir_table own_memos("OPFILESDD", "opmem.m", 0, 0);
+    if (base == OPDPRINT_ONE_ORDER) {
+        orders.push_back(trimmed(order_from ? order_from : "", 10));
+        s.pick_handle = own_picks.handle;
+        s.memo_handle = own_memos.handle;
+    } else {
+        s.pick_handle = pick_handle ? *pick_handle : -1;
+        orders = order_list(s, pick_list_no, head_handle, order_from, order_to, sort_mode, sort_fields);
+    }
+    open_edi(s.edi);
+    dbi_transaction transaction;
+    bool failed = false;
+    for (const std::string& order : orders) {
+        const order_result r = print_order(s, head_handle, order);
+        if (r == order_result::failed) {
+            failed = true;
+            break;
+        }
+        if (r == order_result::printed) ++s.printed;
+    }
+    if (failed) {
+        transaction.abort();
+        settings->next_ship_form = form_before;
+        s.printed = 0;
+    } else if (transaction.commit() < 0) {
+        write_failed("commit", "", errcode);
+        settings->next_ship_form = form_before;
+        s.printed = 0;
+    }
+    settings->documents_printed = s.printed;
+    if (s.own_spools) {
+        if (s.printed == 0 && !failed) fpopmsg("no_desp_notes");
+        close_own_spools(s);
+    }
+    close_edi(s.edi);
+    return 0;
+}
+
+namespace {
+
+// Copies text into the row at offset, NUL-terminated within width.
+void put_text(unsigned char* row, int offset, int width, const char* text, size_t length) {
+    const size_t n = std::min(static_cast<size_t>(width - 1), strnlen(text, length));
+    std::memcpy(row + offset, text, n);
+}
+template <size_t N>
+void put_field(unsigned char* row, int offset, int width, const char (&field)[N]) {
+    put_text(row, offset, width, field, N);
+}
+void put_double(unsigned char* row, int offset, double value) { std::memcpy(row + offset, &value, sizeof value); }
+
+}  // namespace
+
+void opdprint_edi_header_row(const ophead_row* h, const char* partner, const char* partner_ref, const char* customer,
+                             double weight, double quantity, unsigned char* row) {
+    std::memset(row, 0, EDI_HEADER_BYTES);
+    put_field(row, 0, 12, h->order_number);
+    if (partner) put_text(row, 12, 10, partner, 11);
+    if (customer) put_text(row, 22, 10, customer, 10);
+    put_field(row, 32, 10, h->customer);
+    if (partner_ref) put_text(row, 42, 18, partner_ref, 17);
+    const char* address[5] = {h->address1, h->address2, h->address3, h->address4, h->address5};
+    for (int i = 0; i < 5; ++i) put_text(row, 60 + 34 * i, 34, address[i], sizeof h->address1);
+    put_field(row, 276, 12, h->date_entered);
+    put_field(row, 288, 22, h->customer_order);
+    put_field(row, 310, 12, h->date_required);
+    put_field(row, 322, 10, h->date_despatched);
+    put_field(row, 332, 11, h->carrier);
+    put_double(row, 443, weight);
+    put_double(row, 451, quantity);
+}
+
+void opdprint_edi_detail_row(const ophead_row* h, const opdet_row* line, double quantity, unsigned char* row) {
+    std::memset(row, 0, EDI_DETAIL_BYTES);
+    char key[20];
+    std::snprintf(key, sizeof key, "%-*.*s", 18, 18, line->line_key);
+    put_text(row, 0, 20, key, sizeof key);
+    put_field(row, 20, 4, line->warehouse);
+    put_field(row, 24, 22, line->product);
+    put_field(row, 46, 12, line->unit);
+    put_field(row, 58, 42, line->long_description);
+    put_field(row, 100, 12, h->date_required);
+    put_double(row, 112, quantity);
+    put_double(row, 120, line->list_price);
+    put_double(row, 128, line->net_price);
+}
