@@ -134,7 +134,11 @@ int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& p
                 return errcode = LOCKED;
             }
         }
+        // Even without the second's pause a try gives the holder a moment:
+        // on a busy machine the tries would otherwise run out before the
+        // holder had a turn.
         if (pause) sleep(1);
+        else usleep(10000);
     }
 }
 

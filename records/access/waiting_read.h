@@ -16,7 +16,7 @@ struct fx_definition;
 constexpr int ROW_LOCK_TRIES = 60;
 
 // How a wait for a locked row goes on. Between tries it waits a second
-// (none while SLEEP is set). When bound tries have found the row locked:
+// (a hundredth of a second while SLEEP is set). When bound tries have found the row locked:
 // with a clerk present, ask decides (true: go on, false: give up without a
 // log line), or with clerk_waits set the wait simply goes on; otherwise
 // give_up writes its run-log line with the key and the wait gives up. With
