@@ -240,7 +240,7 @@ form details title="Line details"
   field  description         S20   1 58
   field  long_desc           S40   2 14 label="Description"
   field  quantity            N20.  3 12 label="Quantity"
-  field  despatch_quantity   N20.  3 46 label="Invoiced"
+  field  despatch_quantity   N20.  3 46 label="Despatched"
   field  reqd_qty_prompt     -S14  3 34
   field  all_qty_prompt      -S14  4 2
   field  all_quantity        N20.  4 16
@@ -338,7 +338,7 @@ form details_2 title="Line details (added at pick confirmation)"
   field  description         S20   1 58
   field  long_desc           S40   2 14 label="Description"
   field  quantity            N20.  3 12 label="Quantity"
-  field  despatch_quantity   N20.  3 46 label="Invoiced"
+  field  despatch_quantity   N20.  3 46 label="Despatched"
   field  reqd_qty_prompt     -S14  3 34
   field  all_qty_prompt      -S14  4 2
   field  all_quantity        N20.  4 16
