@@ -8,12 +8,9 @@ int vstr_poenq(program_params) { program_not_built("vstr_poenq"); }
 int vstr_poord(program_params) { program_not_built("vstr_poord"); }
 int vstr_poprint(program_params) { program_not_built("vstr_poprint"); }
 int vstr_opack(program_params) { program_not_built("vstr_opack"); }
-int vstr_opdent(program_params) { program_not_built("vstr_opdent"); }
-int vstr_opdesp(program_params) { program_not_built("vstr_opdesp"); }
 int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
 int vstr_openq(program_params) { program_not_built("vstr_openq"); }
 int vstr_opinv(program_params) { program_not_built("vstr_opinv"); }
-int vstr_oppickle(program_params) { program_not_built("vstr_oppickle"); }
 int vstr_opquote(program_params) { program_not_built("vstr_opquote"); }
 int vstr_opshippr(program_params) { program_not_built("vstr_opshippr"); }
 int vstr_stkgrn(program_params) { program_not_built("vstr_stkgrn"); }
