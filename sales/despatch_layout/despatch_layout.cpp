@@ -262,12 +262,12 @@ int dl_order_start(dl_note* note, const ophead_row* header, const std::string& s
     int rc = 0;
     if (!note->forms_attached)
         for (const std::string* form : {&note->forms.head_1, &note->forms.head_2, &note->forms.tail, &note->forms.detail})
-            if (useprint(*form) < 0) rc = -1;
+            if (useprint(*form, note->spool) < 0) rc = -1;
     // the optional fields are the ship-note detail form's
     const std::string ship_detail = dl_form_names(DL_SHIP_NOTE).detail;
     note->form_has_bolla_qty = field_enquiry_ok(ship_detail.c_str(), "bolla_qty") != 0;
     note->form_has_unit_short_desc = field_enquiry_ok(ship_detail.c_str(), "unit_short_desc") != 0;
-    if (!note->forms_attached) useprint(note->forms.detail);
+    if (!note->forms_attached) useprint(note->forms.detail, note->spool);
     // invoice customer: the order customer when blank or the same
     std::string customer = text(header->customer);
     std::string invoice = text(header->invoice_account);
@@ -277,6 +277,14 @@ int dl_order_start(dl_note* note, const ophead_row* header, const std::string& s
     read_address(invoice, note->inv_address);
     read_address(statement, note->stat_address);
     note->stat_reference = statement;
+    return rc;
+}
+
+int dl_print_plain(dl_note* note, const std::string& section, const field_list& fields) {
+    const bool charges = note->charges;
+    note->charges = false;
+    const int rc = print_once(note, section, fields, false);
+    note->charges = charges;
     return rc;
 }
 

@@ -112,6 +112,7 @@ protected:
         set_key("LASTSHNO01", "0000000041");
         set_key("LASTSHFM01", "0000000099");
         set_key("SLMULTCOMP", "NO");
+        set_key("OPDNBATINF", nullptr);
     }
 };
 
@@ -440,10 +441,11 @@ namespace {
 
 using namespace document_print_test;
 
-// A stock line prints as this note's quantity the sum of its pick rows
-// (cancelled ones left out) in a list run, and of the memo rows of this
-// despatch in a run for one order.
+// A consolidated stock line (OPDNBATINF "N") prints as this note's
+// quantity the sum of its pick rows (cancelled ones left out) in a list
+// run, and of the memo rows of this despatch in a run for one order.
 TEST_F(DespatchPrint, StockLineQuantityFromPickOrMemoRows) {
+    set_key("OPDNBATINF", "N");
     clear_table("op/opmem.m");
     add_order("Q1", "C1", '5');
     opdet_row l = line("Q1", 2, 'P', 1, 9);
