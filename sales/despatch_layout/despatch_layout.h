@@ -17,6 +17,7 @@
 struct order_print_context;
 struct order_print_line;
 struct opdet_x;
+struct ophead_x;
 
 // Document types of the note engine.
 constexpr int DL_SHIP_NOTE = 3;
@@ -103,6 +104,7 @@ struct dl_note {
     std::string inv_address[6];   // invoice customer: address 1-5, postcode
     std::string stat_address[6];  // statement customer: address 1-5, postcode
     std::string stat_reference;
+    std::string inv_reference;    // the invoice customer's account
     // the engine's print block of the order (shipping fields), and the
     // print line and extension of the current line (analysis, package,
     // excise fields); null when the engine has none
@@ -110,6 +112,11 @@ struct dl_note {
     const order_print_line* print_line = nullptr;
     const opdet_x* line_extension = nullptr;
     const opdet_row* line = nullptr;  // the line being printed
+    // the extension columns of the order header (null: none read)
+    const ophead_x* header_x = nullptr;
+    // fields the engine binds with the head and tail sections only (the
+    // legal-paper fields of a ship note)
+    std::vector<std::pair<std::string, std::string>> head_fields;
     // the line fields last made (bound with every detail section)
     std::vector<std::pair<std::string, std::string>> line_fields;
     int field = 0;  // fields bound so far

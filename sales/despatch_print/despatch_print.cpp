@@ -12,11 +12,13 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currency_rate.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 #include "common/labels/labels.h"
 #include "common/order_records/order_records.h"
 #include "common/shipping/ship_details.h"
 #include "common/shipping/ship_totals.h"
 #include "common/tech_pages/tech_print.h"
+#include "common/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -39,6 +41,7 @@
 #include "sales/document_print/ship_numbers.h"
 #include "sales/size_grids/size_grids.h"
 #include "tables/order_picking.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -115,6 +118,7 @@ struct call_state {
     bool po_serials = false;  // purchase serial numbers in use
     bool ranges_on_memos = false;  // OPSERANGES
     bool ranges_on_picks = false;  // OPSERANGED
+    bool stock_units = false;      // OPNOUNCONV: the stock unit prints too
     char sort_mode = ' ';
     ophead_x header_x{};     // the extension columns of the order read last
     // set_currency: the currency of the last order and its rate
@@ -152,6 +156,7 @@ bool read_settings(call_state& s) {
     s.po_serials = stock_po_serials_on() != 0;
     s.ranges_on_memos = syskey_yes("OPSERANGES", "") != 0;
     s.ranges_on_picks = syskey_yes("OPSERANGED", "") != 0;
+    s.stock_units = syskey_yes("OPNOUNCONV", "") != 0;
     if (s.doc_type == OPDPRINT_SHIP_NOTE && using_legal_paper_doc() && !syskey_yes("CM_INSTAL", "")) {
         fpopmsg("cm_not_installed");
         return false;
@@ -535,10 +540,54 @@ bool serial_ranges(const call_state& s, const opdet_row& line) {
     return from_picks(s, line) ? s.ranges_on_picks : s.ranges_on_memos;
 }
 
+// The unit fields of a line besides the layout's: the unit's description
+// ("unit_short_desc", when the detail form has it and stock control is
+// on), the stock unit and ordered quantity in it (OPNOUNCONV), the unit's
+// descriptions in the note's language ("short_for_unit", "long_for_unit")
+// and the line's volume (DA0349, added to the order's volume). The
+// consumer and distribution units of DA0743 are not bound: their
+// conversion service is not built yet.
+void unit_fields(call_state& s, const ophead_row& h, const opdet_row& line, const dl_quantity_out& q,
+                 const stock_row* stock) {
+    field_list& f = s.note.line_fields;
+    const std::string unit = trimmed(line.unit, sizeof line.unit);
+    const char type = line.line_type[0];
+    const bool stock_line = type == 'P' || type == 'B' || type == 'b';
+    if (s.note.form_has_unit_short_desc && s.stock_control && stock_line) {
+        const errcode_kept kept;
+        f.push_back({"unit_short_desc", unit_description(1, unit.c_str())});
+    }
+    if (s.stock_units) {
+        f.push_back({"unit_stock", stock ? trimmed(stock->unit_code, sizeof stock->unit_code) : ""});
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", s.note.qty_decimals, line.ordered_qty);
+        f.push_back({"stock_unit_qty", text});
+    }
+    std::string language = s.company_language;
+    if (language.empty() && s.customer_language) language = trimmed(h.language, 10);
+    char short_text[21] = {}, long_text[41] = {};
+    if (!language.empty() && !unit.empty()) {
+        char code[11] = {};
+        std::snprintf(code, sizeof code, "%s", language.c_str());
+        const errcode_kept kept;
+        st_foreign_desc("dd", unit.c_str(), code, short_text, long_text, FDESC_LOOKUP, 0);
+    }
+    f.push_back({"short_for_unit", short_text});
+    f.push_back({"long_for_unit", long_text});
+    if (using_da0349() && stock_line) {
+        const double quantity = q.empty ? 0 : q.quantity;
+        const double volume = stock ? stock->length * stock->width * stock->height * quantity : 0;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", volume);
+        f.push_back({"line_volume", text});
+        s.note.totals.volume += volume;
+    }
+}
+
 // Makes and prints a stock, bundle or service line through the layout with
 // this_despatch as the quantity of this note and the batch fields given.
 void print_goods_line(call_state& s, const ophead_row& h, const opdet_row& line, double this_despatch,
-                      const field_list& batch) {
+                      const field_list& batch, const stock_row* stock = nullptr) {
     dl_quantity_in in;
     in.line_type = line.line_type[0];
     in.unit = trimmed(line.unit, sizeof line.unit);
@@ -565,6 +614,7 @@ void print_goods_line(call_state& s, const ophead_row& h, const opdet_row& line,
         section_fields(&h, &line, &sections);
     }
     s.note.line_fields.insert(s.note.line_fields.end(), sections.begin(), sections.end());
+    unit_fields(s, h, line, q, stock);
     dl_print_line(&s.note, &line);
 }
 
@@ -663,6 +713,7 @@ void product_labels(call_state& s, const ophead_row& h, const opdet_row& line, c
 void format_stock(call_state& s, const ophead_row& h, const opdet_row& line) {
     stock_row stock{};
     const bool have_stock = read_stock(s, line, &stock);
+    const stock_row* stock_of = have_stock ? &stock : nullptr;
     const std::vector<note_row> rows = line_rows(s, line);
     double total = 0;
     for (const note_row& row : rows) total += row.quantity;
@@ -685,9 +736,9 @@ void format_stock(call_state& s, const ophead_row& h, const opdet_row& line) {
                     if (ranges) {
                         if (!text.empty()) serials.push_back(text);
                         const std::string none;
-                        print_goods_line(s, h, line, 1, batch_fields(s, row, &none));
+                        print_goods_line(s, h, line, 1, batch_fields(s, row, &none), stock_of);
                     } else {
-                        print_goods_line(s, h, line, 1, batch_fields(s, row, &text));
+                        print_goods_line(s, h, line, 1, batch_fields(s, row, &text), stock_of);
                     }
                 }
                 continue;
@@ -697,10 +748,10 @@ void format_stock(call_state& s, const ophead_row& h, const opdet_row& line) {
                 if (!fields[4].second.empty()) serials.push_back(fields[4].second);
                 fields[4].second.clear();
             }
-            print_goods_line(s, h, line, row.quantity, fields);
+            print_goods_line(s, h, line, row.quantity, fields, stock_of);
         }
     } else {
-        print_goods_line(s, h, line, quantity, {});
+        print_goods_line(s, h, line, quantity, {}, stock_of);
     }
     if (ranges) print_serial_ranges(s, serials);
     dl_print_line_extras(&s.note, &line);
@@ -815,6 +866,61 @@ void print_des(call_state& s, const ophead_row& h) {
     s.stock_handle = -1;
 }
 
+// The legal-paper fields of a ship note, from the order's legal-paper
+// header: entry or exit, the transport and shipping details and the tax
+// totals, the product value (the despatched value at the order's rate less
+// the ICMS discount) and the invoice value. The operation code, carrier, customer
+// registrations, tax comments, packaging, payment plan, amount in words
+// and bank details are not bound: the services they read are not built
+// for notes yet.
+field_list legal_paper_fields(const call_state& s, const ophead_row& h, const opheadl_row& lp) {
+    const int v = syskey_int("STVALDEC", "");
+    auto amount = [v](double value) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%20.*f", v, value);
+        return std::string(text);
+    };
+    const bool entry = std::strncmp(h.order_number, "CN", 2) == 0;
+    field_list f = {{entry ? "in_lp" : "out_lp", fmsg(entry ? "in_lp" : "out_lp")},
+                    {"transit_code_lp", trimmed(lp.transit_code, sizeof lp.transit_code)},
+                    {"use_code_lp", trimmed(lp.use_code, sizeof lp.use_code)},
+                    {"hour_of_ship_lp", trimmed(lp.hour_of_ship, sizeof lp.hour_of_ship)},
+                    {"min_of_ship_lp", trimmed(lp.min_of_ship, sizeof lp.min_of_ship)},
+                    {"vehicle_state_lp", trimmed(lp.vehicle_state, sizeof lp.vehicle_state)},
+                    {"mode_of_tran_lp", trimmed(lp.mode_of_tran, sizeof lp.mode_of_tran)},
+                    {"surcharge_lp", trimmed(lp.surcharge, sizeof lp.surcharge)},
+                    {"vehicle_ref_lp", trimmed(h.vehicle_reference, sizeof h.vehicle_reference)},
+                    {"label_name_lp", trimmed(lp.label_name, sizeof lp.label_name)},
+                    {"label_no_lp", trimmed(lp.label_no, sizeof lp.label_no)},
+                    {"icms_base_val_lp", amount(lp.icms_base_val)},
+                    {"icms_tax_tot_lp", amount(lp.icms_tax_tot)},
+                    {"icms_disc_tot_lp", amount(lp.icms_disc_tot)},
+                    {"ipi_tax_tot_lp", amount(lp.ipi_tax_tot)},
+                    {"freight_tot_lp", amount(lp.freight_val)},
+                    {"insurance_tot_lp", amount(lp.insurance_val)},
+                    {"other_exp_tot_lp", amount(lp.other_expenses)},
+                    {"gross_weight_lp", amount(lp.gross_wt)},
+                    {"del_state_lp", trimmed(lp.del_state, sizeof lp.del_state)}};
+    char order[12] = {};
+    std::snprintf(order, sizeof order, "%.10s", h.order_number);
+    double despatched = opdprint_order_value(order, s.line_handle);
+    if (s.note.rate_operator == '/')
+        despatched = s.note.rate != 0 ? despatched / s.note.rate : despatched;
+    else
+        despatched *= s.note.rate;
+    const double product = despatched - lp.icms_disc_tot;
+    f.push_back({"tot_prod_val_lp", amount(product)});
+    f.push_back({"tot_inv_val_lp", amount(product + lp.ipi_tax_tot)});
+    char base[32], value[32];
+    std::snprintf(base, sizeof base, "%.6f", lp.icms_sub_base);
+    std::snprintf(value, sizeof value, "%.6f", lp.icms_sub_val);
+    if (std::atof(base) != 0 && std::atof(value) != 0) {
+        f.push_back({"icms_sub_base_lp", amount(lp.icms_sub_base)});
+        f.push_back({"icms_sub_val_lp", amount(lp.icms_sub_val)});
+    }
+    return f;
+}
+
 // The failure of a write of the call: pop-up naming the status.
 void write_failed(const char* what, const char* order, int status) { fpopmsg("desp_write_failed", what, order, status); }
 
@@ -914,6 +1020,12 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
     const bool language = !s.company_language.empty() || (s.customer_language && !order_language.empty());
     if (language) chgelang(!s.company_language.empty() ? s.company_language : order_language);
     set_currency(s, h, s.customer_handle);
+    s.note.head_fields.clear();
+    if (legal && s.doc_type == OPDPRINT_SHIP_NOTE) {
+        opheadl_row lp_row{};
+        std::memcpy(&lp_row, lp.data(), std::min(sizeof lp_row, lp.size()));
+        s.note.head_fields = legal_paper_fields(s, h, lp_row);
+    }
     print_des(s, h);
     if (language) restlang();
     if (!write_edi_headers(s.edi, s.line_handle, h)) s.edi_failed = true;
@@ -1015,6 +1127,7 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
     dir_table customers("SLFILESDD", "slcust.m", 0, 0);
     s.customer_handle = customers.handle;
     s.note.spool = settings->spools[SHIP_SPOOL_MAIN].number;
+    s.note.header_x = &s.header_x;
     if (base == OPDPRINT_ONE_ORDER) {
         orders.push_back(trimmed(order_from ? order_from : "", 10));
         s.pick_handle = own_picks.handle;
