@@ -37,9 +37,11 @@
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/despatch_print/note_labels.h"
 #include "sales/document_print/engine_lines.h"
+#include "tables/sales_document_print.h"
 #include "sales/document_print/print_list.h"
 #include "sales/document_print/ship_numbers.h"
 #include "sales/size_grids/size_grids.h"
+#include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
@@ -246,6 +248,18 @@ void close_own_spools(call_state& s) {
 
 // ---------------------------------------------------------------- order list
 
+// Whether the order is planned as a whole (planning level '0') and its
+// planning is not ready (status other than '2').
+bool planned_not_ready(const std::string& order) {
+    dir_table table("OPFILESDD", "ophdtp.m", 0, 0);
+    ophdtp_row row{};
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", order.c_str());
+    const errcode_kept kept;
+    if (!table.ok() || ARead(table.handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return false;
+    return row.planning_level[0] == '0' && row.planning_status[0] != '2';
+}
+
 // The orders of a list or range, in print-list order.
 std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int head_handle, const char* from,
                                     const char* to, char sort_mode, const char* sort_fields) {
@@ -257,6 +271,7 @@ std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int
                            sort_fields && sort_fields[0] && sort_fields[1] && sort_fields[2] ? sort_fields[2] - '0'
                                                                                              : 3};
     dsplst_add("", head_handle, sort_mode, DSPLST_CLEAR, 0, 0, 0);
+    const bool unready_skipped = using_da0746_da0820() && syskey_yes("OPTPLHUNP", "");
     char key[64] = {};
     std::snprintf(key, sizeof key, "%-10.10s", from ? from : "");
     oppick_row pick{};
@@ -279,6 +294,7 @@ std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int
             char hk[16] = {};
             std::snprintf(hk, sizeof hk, "%s", order.c_str());
             if (ARead(head_handle, DBI_EQUAL, hk, 1, 0, &h, sizeof h) >= 0 && h.status[0] == '6') continue;
+            if (unready_skipped && planned_not_ready(order)) continue;
         }
         dsplst_add(order.c_str(), head_handle, sort_mode, DSPLST_ADD, select[0], select[1], select[2]);
     }
@@ -866,6 +882,74 @@ void print_des(call_state& s, const ophead_row& h) {
     s.stock_handle = -1;
 }
 
+// Whether the order (10 characters) or one line of it (14) has a pick row
+// of the list (any list when blank) that is not cancelled.
+bool has_pick_rows(const call_state& s, const std::string& key, const std::string& list) {
+    if (s.pick_handle < 0) return false;
+    char k[32] = {};
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    oppick_row pick{};
+    const errcode_kept kept;
+    int status = ARead(s.pick_handle, DBI_EQUAL, k, 2, 0, &pick, sizeof pick);
+    if (status < 0) status = ARead(s.pick_handle, DBI_NEXT, k, 2, 0, &pick, sizeof pick);
+    for (; status >= 0 && std::string(pick.line_ref, strnlen(pick.line_ref, key.size())) == key;
+         status = ARead(s.pick_handle, DBI_NEXT, k, 2, 0, &pick, sizeof pick)) {
+        if (pick.row_status[0] == 'X') continue;
+        if (!list.empty() && trimmed(pick.list_number, 6) != list) continue;
+        return true;
+    }
+    return false;
+}
+
+// The orders of a list or range under transport planning: the transport
+// rows ready for printing and inside the order bounds and the batch and
+// load ranges (four 8-character bounds in ranges_text), whose order (or
+// line) has pick rows of the list, in the print list's order of batch,
+// load and drop; each order once, where it first comes.
+std::vector<std::string> transport_order_list(call_state& s, const char* pick_list_no, int head_handle,
+                                              const char* from, const char* to, const char* ranges_text) {
+    opdprint_transport_ranges ranges{};
+    const std::string text = ranges_text ? std::string(ranges_text, strnlen(ranges_text, 32)) : "";
+    char* bounds[4] = {ranges.batch_from, ranges.batch_to, ranges.load_from, ranges.load_to};
+    for (size_t i = 0; i < 4; ++i)
+        std::snprintf(bounds[i], 9, "%s", text.size() > i * 8 ? text.substr(i * 8, 8).c_str() : "");
+    const std::string list = pick_list_no ? trimmed(pick_list_no, 6) : "";
+    const bool individual = s.run_mode > 10;
+    dsplst_add("", head_handle, 'l', DSPLST_CLEAR, 0, 0, 0);
+    dir_table transport("OPFILESDD", "optrnsd.m", 0, 0);
+    optrnsd_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    for (int mode = DBI_FIRST; transport.ok() && ARead(transport.handle, mode, key, 1, 0, &row, sizeof row) >= 0;
+         mode = DBI_NEXT) {
+        int level = 2;
+        if (!opdprint_tplan_in_range(&row, from, to, &ranges, &level, s.doc_type)) continue;
+        const std::string order = trimmed(row.trans_key, 10);
+        char padded[16];
+        std::snprintf(padded, sizeof padded, "%-10.10s", order.c_str());
+        const std::string pick_key = level == 1 ? std::string(row.trans_key, strnlen(row.trans_key, 14)) : padded;
+        if (!has_pick_rows(s, pick_key, list)) continue;
+        if (s.doc_type == OPDPRINT_DESPATCH_NOTE && s.run_mode % 10 == OPDPRINT_LIST && !individual) {
+            ophead_row h{};
+            char hk[16] = {};
+            std::snprintf(hk, sizeof hk, "%s", order.c_str());
+            const errcode_kept kept;
+            if (ARead(head_handle, DBI_EQUAL, hk, 1, 0, &h, sizeof h) >= 0 && h.status[0] == '6') continue;
+        }
+        const std::string list_key = level == 1 ? pick_key : order;
+        dsplst_add(list_key.c_str(), head_handle, 'l', DSPLST_ADD, 1, 2, 3);
+    }
+    std::vector<std::string> orders;
+    for (;;) {
+        const char* entry = dsplst_add("", head_handle, 'l', DSPLST_NEXT, 0, 0, 0);
+        if (!entry || !*entry) break;
+        if (std::strlen(entry) < static_cast<size_t>(DSPLST_ORDER_AT)) continue;
+        const std::string order = trimmed(entry + DSPLST_ORDER_AT - 1, 10);
+        if (std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
+    }
+    dsplst_add("", head_handle, 'l', DSPLST_CLEAR, 0, 0, 0);
+    return orders;
+}
+
 // The legal-paper fields of a ship note, from the order's legal-paper
 // header: entry or exit, the transport and shipping details and the tax
 // totals, the product value (the despatched value at the order's rate less
@@ -1059,7 +1143,6 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
                   int settings_mode, const char* order_from, const char* order_to, char sort_mode,
                   const char* sort_fields, int memo_no, int run_mode, int doc_type, ship_print_settings* settings,
                   const char* transport_ranges) {
-    (void)transport_ranges;
     if (!settings) return 0;
     call_state s;
     s.doc_type = doc_type;
@@ -1136,7 +1219,9 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
     } else {
         s.pick_handle = pick_handle ? *pick_handle : -1;
         s.queue_handle = queue_handle ? *queue_handle : -1;
-        orders = order_list(s, pick_list_no, head_handle, order_from, order_to, sort_mode, sort_fields);
+        orders = transport_planning(s)
+                     ? transport_order_list(s, pick_list_no, head_handle, order_from, order_to, transport_ranges)
+                     : order_list(s, pick_list_no, head_handle, order_from, order_to, sort_mode, sort_fields);
     }
     open_edi(s.edi);
     dbi_transaction transaction;

@@ -69,9 +69,11 @@ enum : int { SHIP_SPOOL_MAIN = 0, SHIP_SPOOL_ADDRESS = 1, SHIP_SPOOL_CONSIGNMENT
 // line. Address, consignment and product labels print on spools of type
 // 21 opened when first needed (their numbers kept in settings->spools);
 // values print in the customer's currency with base-currency values at
-// its rate. Transport planning is not offered by this engine yet: the
-// orders are taken from the pick rows whatever transport_ranges (may be
-// null) says.
+// its rate. Under transport planning (projects DA0746 and DA0820 with
+// sort_mode 'l') the orders of a list or range are those whose transport
+// rows are ready and inside the order bounds and the batch and load
+// ranges of transport_ranges (four 8-character bounds; null or blank for
+// none), in order of batch, load and drop.
 // settings->documents_printed ends as the number of notes printed, and
 // settings->next_ship_form as the next free ship form, never lower than
 // before. The result is always 0; errcode is left as the last table call

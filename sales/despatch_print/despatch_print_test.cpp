@@ -942,4 +942,72 @@ TEST_F(NoteDetails, GridsAsTheStartingBundleDecides) {
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 
+// Under transport planning (sort 'l') the orders come from their
+// transport rows: only those ready for printing and inside the batch
+// range, in order of batch and load, and none without pick rows.
+TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
+    install_projects({"DA0746", "DA0820"});
+    for (const char* t : {"op/optrnsd.m", "op/ophdtp.m", "op/ophdrpc.m"}) clear_table(t);
+    const struct {
+        const char* order;
+        const char* batch;
+        char status;  // planning status, '2' ready
+        bool picks;
+    } orders[] = {{"T1", "B0000002", '2', true},
+                  {"T2", "B0000001", '2', true},
+                  {"T3", "B0000001", '1', true},
+                  {"T4", "B0000001", '2', false}};
+    for (const auto& o : orders) {
+        add_order(o.order, "C1", '6');
+        if (!o.picks) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%-10.10s   1", o.order);
+            const int ph = open_table("op/oppick.m");
+            oppick_row p{};
+            ASSERT_GE(ARead(ph, DBI_EQUAL, key, 2, 1, &p, sizeof p), 0);
+            ASSERT_GE(AErase(ph), 0);
+            dbi_close(ph, 0);
+        }
+        ophdtp_row plan{};
+        std::snprintf(plan.base_key, sizeof plan.base_key, "%-10.10s", o.order);
+        plan.planning_level[0] = '0';
+        plan.planning_status[0] = o.status;
+        put_row("op/ophdtp.m", plan);
+        optrnsd_row transport{};
+        std::snprintf(transport.trans_key, sizeof transport.trans_key, "%-10.10s", o.order);
+        std::memcpy(transport.batch_number, o.batch, 8);
+        std::memcpy(transport.load_number, "L0000001", 8);
+        std::memcpy(transport.drop_number, "001", 3);
+        put_row("op/optrnsd.m", transport);
+    }
+    struct Case {
+        const char* ranges;
+        std::vector<std::string> printed;
+    } cases[] = {{"", {"SERV-T2", "SERV-T1"}}, {"B0000002B0000002", {"SERV-T1"}}};
+    for (const Case& c : cases) {
+        const child_result run = in_child([&] {
+            ship_print_settings settings{};
+            settings.next_ship_form = -1;
+            settings.spools[SHIP_SPOOL_MAIN].number = spoolopn(10, "transport");
+            int pick = open_table("op/oppick.m");
+            int queue = -1;
+            char ranges[33] = {};
+            std::snprintf(ranges, sizeof ranges, "%-32s", c.ranges);
+            opdprint_note("000001", &pick, open_table("op/ophead.m"), open_table("op/opdet.m"), &queue, 2, "", "",
+                          'l', "123", 0, OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, &settings, ranges);
+            spoolcl(settings.spools[SHIP_SPOOL_MAIN].number);
+            EXPECT_EQ(settings.documents_printed, static_cast<int>(c.printed.size()));
+        });
+        ASSERT_EQ(run.status, 0) << c.ranges << run.transcript;
+        const std::string spool = newest_spool_text();
+        std::vector<std::string> seen;
+        std::istringstream in(spool);
+        for (std::string l; std::getline(in, l);)
+            for (const char* o : {"SERV-T1", "SERV-T2", "SERV-T3", "SERV-T4"})
+                if (l.find(o) != std::string::npos) seen.push_back(o);
+        EXPECT_EQ(seen, c.printed) << c.ranges << "\n" << spool;
+    }
+    install_projects({});
+}
+
 }  // namespace
