@@ -18,6 +18,7 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "platform/print/print.h"
+#include "sales/despatch_layout/despatch_layout.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/currencies.h"
 #include "tables/edition.h"
@@ -942,9 +943,18 @@ TEST_F(NoteDetails, GridsAsTheStartingBundleDecides) {
     for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
 }
 
+// A transport-details service that prints the order's batch after the
+// head and the line number after each line.
+int transport_double(dl_note* note, const ophead_row* header, const opdet_row* line) {
+    if (!line) return dl_print_section(note, "del_info", {{"batch_number", "of " + std::string(header->order_number)}});
+    return dl_print_section(note, "del_info", {{"order_line", std::string(line->line_key, 14)}});
+}
+
 // Under transport planning (sort 'l') the orders come from their
 // transport rows: only those ready for printing and inside the batch
-// range, in order of batch and load, and none without pick rows.
+// range, in order of batch and load, and none without pick rows. A
+// registered transport service prints its details under the head and
+// each line.
 TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
     install_projects({"DA0746", "DA0820"});
     for (const char* t : {"op/optrnsd.m", "op/ophdtp.m", "op/ophdrpc.m"}) clear_table(t);
@@ -993,6 +1003,7 @@ TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
             int queue = -1;
             char ranges[33] = {};
             std::snprintf(ranges, sizeof ranges, "%-32s", c.ranges);
+            opdprint_set_transport_details(transport_double);
             opdprint_note("000001", &pick, open_table("op/ophead.m"), open_table("op/opdet.m"), &queue, 2, "", "",
                           'l', "123", 0, OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, &settings, ranges);
             spoolcl(settings.spools[SHIP_SPOOL_MAIN].number);
@@ -1006,6 +1017,8 @@ TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
             for (const char* o : {"SERV-T1", "SERV-T2", "SERV-T3", "SERV-T4"})
                 if (l.find(o) != std::string::npos) seen.push_back(o);
         EXPECT_EQ(seen, c.printed) << c.ranges << "\n" << spool;
+        EXPECT_NE(spool.find("batch of T1"), std::string::npos) << spool;
+        EXPECT_NE(spool.find("Line T1 "), std::string::npos) << spool;
     }
     install_projects({});
 }
