@@ -181,7 +181,7 @@ void print_texts(opdesp_run& run, const ophead_row& h, const ophead_x& x, const 
 
 // Adds the line to its summary row of "opdntot.t": a new row with the
 // line's texts, or the quantity added to the row there. A failed write is
-// logged and marks the run.
+// written to the run log.
 void add_to_summary(opdesp_run& run, const opdet_row& l, double quantity) {
     opdntot_row row{};
     char key[RECORD_KEY_MAX] = {};
@@ -207,7 +207,6 @@ void add_to_summary(opdesp_run& run, const opdet_row& l, double quantity) {
     }
     if (status < 0) {
         printlog(fmsg("summary_write_failed", key, status));
-        run.totals_failed = true;
     }
 }
 

@@ -153,6 +153,7 @@ bool enter_orders(program& p) {
     if (arraylim("order_number", &first, &last) < 0 || first < 1) first = 1, last = ORDER_LIST_MAX;
     if (last > ORDER_LIST_MAX) last = ORDER_LIST_MAX;
     const int count = last >= first ? last - first + 1 : 0;
+    std::memset(s.orders, 0, sizeof s.orders);
     for (int i = 0; i < count; ++i) usefield(i + 1, "order_number", first + i, field_ref(s.orders[i]), "S10");
     fkeys(fnkey_prompt({"1", "f9_accept"}));
     int start = 1;

@@ -59,7 +59,6 @@ struct opdesp_run {
     double note_weight = 0;
     double note_volume = 0;
     bool first_page = true;      // of the note or summary being printed
-    bool totals_failed = false;  // a summary row could not be written
 
     // The header printed last and its extension (the summary's page
     // header shows its order fields).
@@ -72,8 +71,8 @@ struct opdesp_run {
 // In batch mode the lines of type "P" (every type but "C" when services is
 // 'y') with a positive quantity and a unit not starting with "*" are added
 // to "opdntot.t". Counters of run move on; a summary row that cannot be
-// written sets run.totals_failed after a run-log line. errcode: the status
-// of the last table call.
+// written is named in the run log. errcode: the status of the last table
+// call.
 void opdesp_print_note(opdesp_run& run, const ophead_row& header, const ophead_x& x);
 
 // Prints the order's address labels on form "label_print" of the current

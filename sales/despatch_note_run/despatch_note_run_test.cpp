@@ -16,6 +16,7 @@
 #include "sales/despatch_note_run/despatch_note_run.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/sales_ledger.h"
+#include "tables/stock.h"
 
 namespace {
 
@@ -435,8 +436,107 @@ TEST_F(DespatchNoteRun, SelectionChecksAndRanges) {
     ASSERT_NE(c, std::string::npos) << r.transcript;
     EXPECT_LT(a, b);
     EXPECT_LT(b, c);
+    // After each pop-up the read starts again on the field in error.
+    EXPECT_EQ(r.transcript.compare(r.transcript.find("READ", a), 18, "READ main.select ="), 0) << r.transcript;
+    EXPECT_EQ(r.transcript.compare(r.transcript.find("READ", b), 20, "READ main.services ="), 0);
+    EXPECT_EQ(r.transcript.compare(r.transcript.find("READ", c), 27, "READ main.order_number[1] ="), 0);
     EXPECT_EQ(status_of("A"), '6');
     EXPECT_EQ(status_of("Z"), '5');
+}
+
+}  // namespace
+
+namespace {
+
+class DespatchNoteRunProjects : public DespatchNoteRun {
+protected:
+    void TearDown() override { install_projects({}); }
+};
+
+void add_stock(const char* product, double length, double width, double height) {
+    stock_row s{};
+    std::memcpy(s.warehouse, "01", 2);
+    std::snprintf(s.product, sizeof s.product, "%s", product);
+    s.length_ = length;
+    s.width = width;
+    s.height = height;
+    put_row("st/stock.m", s);
+}
+
+// With weights and volumes installed: notes in order of customer, each
+// line's weight and volume (none for a product without a stock record),
+// the note totals on its tail, and no summary when it is not wanted.
+TEST_F(DespatchNoteRunProjects, WeightsVolumesCustomerOrderAndNoSummary) {
+    install_projects({"DA0349"});
+    clear_table("st/stock.m");
+    add_stock("X1", 2, 3, 4);
+    add_customer("C2");
+    add_header("A", '5', "C2");
+    add_line("A", 1, "X1", 1, "Order A widget");
+    add_header("B", '5', "C1");
+    add_line("B", 1, "X1", 2, "Order B widget");
+    add_line("B", 2, "NOSTOCK", 1, "Order B loose part");
+    {
+        opdet_row l{};
+        const int lh = open_table("op/opdet.m");
+        char key[32] = {};
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "B", 1);
+        ASSERT_GE(ARead(lh, DBI_EQUAL, key, 1, 1, &l, sizeof l), 0);
+        l.unit_weight = 0.5;
+        ASSERT_GE(ARewrite(lh, &l, sizeof l, 1), 0);
+        dbi_close(lh, 0);
+    }
+    std::string script;
+    for (int i = 0; i < 18; ++i) script += "TAB\n";
+    script += "=y\nTAB\n=n\nF9\n";
+    const run_result r = run_opdesp("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("READ main.sort_by_cust_no"), std::string::npos) << r.transcript;
+    EXPECT_EQ(status_of("A"), '6');
+    EXPECT_EQ(status_of("B"), '6');
+    const std::string spool = read_file(spool_jobs().at(0));
+    EXPECT_EQ(spool.find("DESPATCH SUMMARY"), std::string::npos) << spool;
+    ASSERT_NE(spool.find("Order B widget"), std::string::npos) << spool;
+    EXPECT_LT(spool.find("Order B widget"), spool.find("Order A widget")) << "customer C1 before C2";
+    const std::string note_b = spool.substr(0, spool.find("Order A widget"));
+    // Line 1: weight 0.5 x 2, volume 2 x 3 x 4 x 2; the loose part has no
+    // stock record and so no volume.
+    EXPECT_TRUE(std::regex_search(note_b, std::regex("Short X1 .* 1\\.00000 +48\\.00000"))) << note_b;
+    EXPECT_TRUE(std::regex_search(note_b, std::regex("Short NOSTOCK .* 0\\.00000 +0\\.00000"))) << note_b;
+    EXPECT_TRUE(std::regex_search(note_b, std::regex("Total weight +1\\.00000 volume +48\\.00000"))) << note_b;
+}
+
+// Several companies share the order tables: the prefix must be given,
+// only orders of that company print, and the company's own address keys
+// replace the lines they name while the others stay as at the start.
+TEST_F(DespatchNoteRun, MultiCompanyPrintsOneCompanyWithItsLines) {
+    set_key("SLMULTCOMP", "YES");
+    set_key("COMPADDR2", "Main Street");
+    set_key("ACOMPADDR1", "Alpha Company");
+    add_customer("A1");
+    add_customer("B1");
+    add_header("P1", '5', "A1");
+    add_line("P1", 1, "X1", 1, "Alpha order");
+    add_header("P2", '5', "B1");
+    add_line("P2", 1, "X1", 1, "Beta order");
+    std::string script = "F9\nENTER\n";  // no company: "no_company" on the prefix
+    script += "=A\nF9\n";
+    const run_result r = run_opdesp("", script);
+    set_key("SLMULTCOMP", "NO");
+    set_key("ACOMPADDR1", nullptr);
+    set_key("COMPADDR2", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP no_company\n"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("comp_prefix = \"Company\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ main.prefix"), std::string::npos) << r.transcript;
+    EXPECT_EQ(status_of("P1"), '6');
+    EXPECT_EQ(status_of("P2"), '5');
+    const std::string spool = read_file(spool_jobs().at(0));
+    const std::string note = spool.substr(0, spool.find("DESPATCH SUMMARY"));
+    EXPECT_NE(note.find("Alpha Company"), std::string::npos) << note;
+    EXPECT_NE(note.find("Main Street"), std::string::npos) << note;
+    EXPECT_EQ(note.find("Vestra Testing Ltd"), std::string::npos) << note;
+    EXPECT_EQ(note.find("Beta order"), std::string::npos) << note;
 }
 
 }  // namespace
