@@ -142,12 +142,28 @@ void start_run(program& p) {
 
 // ---------------------------------------------------------------- order list
 
+// Shows the selection screen with the prompts that apply.
+void show_main(const program& p) {
+    blkscn();
+    header(fmsg("title"), "6.39.1.1");
+    openform("main");
+    if (p.warehouse_range) putfield("main", "warehouse_prompt", fmsg("warehouse_prompt"));
+    putfield("main", "comp_prefix", p.multi_company ? fmsg("company") : std::string());
+    if (p.run.da0349) {
+        putfield("main", "sort_prompt", fmsg("sort_prompt"));
+        putfield("main", "summary_prompt", fmsg("summary_prompt"));
+    }
+}
+
 // The order list of form "enter_orders": up to 20 orders, each checked
 // when the list is accepted. true when accepted with F8 or F9; false when
 // left with F1 ("services" then becomes "y" and the selection screen is
 // read again).
 bool enter_orders(program& p) {
     selection& s = p.sel;
+    closform("main");
+    blkscn();
+    header(fmsg("title"), "6.39.1.1");
     openform("enter_orders");
     int first = 1, last = ORDER_LIST_MAX;
     if (arraylim("order_number", &first, &last) < 0 || first < 1) first = 1, last = ORDER_LIST_MAX;
@@ -201,6 +217,7 @@ bool enter_orders(program& p) {
         break;
     }
     closform("enter_orders");
+    show_main(p);
     return accepted;
 }
 
@@ -294,11 +311,7 @@ void high_when_blank(char* upper, size_t size, int width) {
 void selection_screen(program& p) {
     selection& s = p.sel;
     getco("OE", 0, 0);
-    blkscn();
-    openform("main");
-    header(fmsg("title"), "6.39.1.1");
-    if (p.warehouse_range) putfield("main", "warehouse_prompt", fmsg("warehouse_prompt"));
-    putfield("main", "comp_prefix", p.multi_company ? fmsg("company") : std::string());
+    show_main(p);
     int start = 1;
     for (;;) {
         useform("main");

@@ -540,3 +540,31 @@ TEST_F(DespatchNoteRun, MultiCompanyPrintsOneCompanyWithItsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// At a real terminal: the clerk keys one order into the list and accepts;
+// the note prints and the program ends.
+TEST_F(DespatchNoteRun, AClerkKeysAnOrderAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    add_header("T1", '5');
+    add_line("T1", 1, "X1", 2, "Terminal widget");
+    const fs::path dir = env->root() / "pane";
+    fs::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opdesp", ""}));
+    ASSERT_TRUE(pane.wait_for("Customer order")) << pane.screen();
+    EXPECT_NE(pane.screen().find("6.39.1.1"), std::string::npos) << pane.screen();
+    pane.type("y");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Orders to print (up to 20)")) << pane.screen();
+    EXPECT_EQ(pane.screen().find("Customer order"), std::string::npos) << "the list has the screen to itself";
+    pane.type("T1");
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(status_of("T1"), '6');
+    EXPECT_NE(read_file(spool_jobs().at(0)).find("Terminal widget"), std::string::npos);
+}
+
+}  // namespace
