@@ -122,6 +122,19 @@ void add_line(const char* order, int number, const char* product, double quantit
     dbi_close(lh, 0);
 }
 
+// A text line ('C') of the warehouse given.
+void add_comment(const char* order, int number, const char* warehouse, const char* text) {
+    add_line(order, number, "", 0, text, 'C');
+    opdet_row l{};
+    const int lh = open_table("op/opdet.m");
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
+    ASSERT_GE(ARead(lh, DBI_EQUAL, key, 1, 1, &l, sizeof l), 0);
+    std::snprintf(l.warehouse, sizeof l.warehouse, "%s", warehouse);
+    ASSERT_GE(ARewrite(lh, &l, sizeof l, 1), 0);
+    dbi_close(lh, 0);
+}
+
 char status_of(const char* order) {
     ophead_row h{};
     const int hh = open_table("op/ophead.m");
@@ -198,12 +211,17 @@ TEST_F(DespatchNoteRun, BatchByRangesPrintsMarksAndSummarises) {
     add_line("K", 1, "X1", 11, "Customer held");
     add_header("S", '6');
     add_line("S", 1, "X1", 13, "Sent already");
+    add_header("T", '5');  // text lines only
+    add_comment("T", 1, "01", "Only words here");
+    add_comment("T", 2, "dx", "Not for the note");
+    add_comment("T", 3, "ds", "Nor this one");
 
     const run_result r = run_opdesp("", BATCH_BY_RANGES);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("HEADER \"Despatch notes\" \"6.39.1.1\""), std::string::npos) << r.transcript;
-    EXPECT_NE(r.transcript.find("Despatch notes printed: 2"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Despatch notes printed: 3"), std::string::npos) << r.transcript;
     EXPECT_EQ(status_of("A"), '6');
+    EXPECT_EQ(status_of("T"), '6');
     EXPECT_EQ(status_of("B"), '6');
     for (const char* kept : {"E", "H", "K"}) EXPECT_EQ(status_of(kept), '5') << kept;
     EXPECT_EQ(status_of("S"), '6');
@@ -216,7 +234,9 @@ TEST_F(DespatchNoteRun, BatchByRangesPrintsMarksAndSummarises) {
     const auto jobs = spool_jobs();
     ASSERT_EQ(jobs.size(), 1u);  // no label spool without OPLABELS
     const std::string spool = read_file(jobs[0]);
-    EXPECT_EQ(count_of(spool, "DESPATCH NOTE"), 2) << spool;
+    EXPECT_EQ(count_of(spool, "DESPATCH NOTE"), 3) << spool;
+    EXPECT_EQ(count_of(spool, "Only words here"), 1) << spool;
+    for (const char* hidden : {"Not for the note", "Nor this one"}) EXPECT_EQ(spool.find(hidden), std::string::npos) << hidden;
     EXPECT_NE(spool.find("Vestra Testing Ltd"), std::string::npos);
     for (const char* passed : {"Held", "Customer held", "Sent already"}) EXPECT_EQ(spool.find(passed), std::string::npos) << passed;
     const size_t summary = spool.find("DESPATCH SUMMARY");
@@ -228,12 +248,12 @@ TEST_F(DespatchNoteRun, BatchByRangesPrintsMarksAndSummarises) {
     EXPECT_NE(rows[0].find(" 5.00 "), std::string::npos) << rows[0];
     const auto totals = lines_with(tail, "Notes printed");
     ASSERT_EQ(totals.size(), 1u);
-    EXPECT_TRUE(std::regex_search(totals[0], std::regex("Notes printed +2$"))) << totals[0];
+    EXPECT_TRUE(std::regex_search(totals[0], std::regex("Notes printed +3$"))) << totals[0];
 
     const std::string log = read_file(runlog_path());
     EXPECT_NE(log.find("Order E            excluded"), std::string::npos) << log;
     EXPECT_EQ(log.find("Order H "), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("Despatch-note run ended 10:00:00 *, notes printed 2\n"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Despatch-note run ended 10:00:00 *, notes printed 3\n"))) << log;
     EXPECT_FALSE(fs::exists(work_table_path())) << "the summary table is dropped";
 }
 
@@ -419,6 +439,17 @@ TEST_F(DespatchNoteRun, OrderListKeyedWithGapsPrintsInTheOrderKeyed) {
 TEST_F(DespatchNoteRun, SelectionChecksAndRanges) {
     add_header("A", '5');
     add_line("A", 1, "X1", 1, "In range");
+    add_header("B", '5');
+    add_line("B", 1, "X1", 1, "High customer order");
+    {
+        ophead_row h{};
+        const int hh = open_table("op/ophead.m");
+        char key[16] = "B";
+        ASSERT_GE(ARead(hh, DBI_EQUAL, key, 1, 1, &h, sizeof h), 0);
+        std::snprintf(h.customer_order, sizeof h.customer_order, "%s", std::string(10, '\xff').append("X").c_str());
+        ASSERT_GE(ARewrite(hh, &h, sizeof h, 1), 0);
+        dbi_close(hh, 0);
+    }
     add_header("Z", '5');
     add_line("Z", 1, "X1", 1, "Out of range");
     const std::string script =
@@ -442,6 +473,21 @@ TEST_F(DespatchNoteRun, SelectionChecksAndRanges) {
     EXPECT_EQ(r.transcript.compare(r.transcript.find("READ", c), 27, "READ main.order_number[1] ="), 0);
     EXPECT_EQ(status_of("A"), '6');
     EXPECT_EQ(status_of("Z"), '5');
+    EXPECT_EQ(status_of("B"), '5') << "a customer order of ten high characters and more is above every range";
+}
+
+// A batch run in which no order qualifies prints no note: the summary has
+// its head and its tail with no notes printed.
+TEST_F(DespatchNoteRun, EmptyRunPrintsTheSummaryAlone) {
+    add_header("H", '5', "C1", 'H');
+    add_line("H", 1, "X1", 1, "Held");
+    const run_result r = run_opdesp("", BATCH_BY_RANGES);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = read_file(spool_jobs().at(0));
+    EXPECT_EQ(spool.find("DESPATCH NOTE"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("DESPATCH SUMMARY"), std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Notes printed +0\n"))) << spool;
+    EXPECT_NE(r.transcript.find("Despatch notes printed: 0"), std::string::npos);
 }
 
 }  // namespace
