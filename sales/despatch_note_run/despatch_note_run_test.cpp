@@ -16,6 +16,7 @@
 #include "sales/despatch_note_run/despatch_note_run.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/sales_ledger.h"
+#include "tables/extended_texts.h"
 #include "tables/stock.h"
 
 namespace {
@@ -611,6 +612,101 @@ TEST_F(DespatchNoteRun, AClerkKeysAnOrderAtATerminal) {
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(status_of("T1"), '6');
     EXPECT_NE(read_file(spool_jobs().at(0)).find("Terminal widget"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// With header and line texts installed, the texts meant for despatch
+// notes ("d", "ds", "di") print: the header's before the lines, a line's
+// after it; texts of other documents and blank texts do not.
+TEST_F(DespatchNoteRunProjects, HeaderAndLineTextsOfTheNote) {
+    install_projects({"DA0720"});
+    clear_table("op/ophtxt.m");
+    clear_table("op/opxtxt.m");
+    add_header("A", '5');
+    add_line("A", 1, "X1", 1, "The widget");
+    const struct {
+        int seq;
+        const char* type;
+        const char* text;
+    } header_texts[] = {{1, "d", "Deliver to the back door"}, {2, "i", "Invoice only"}, {3, "di", ""}};
+    for (const auto& t : header_texts) {
+        ophtxt_row row{};
+        std::snprintf(row.text_key, sizeof row.text_key, "%-10.10s%3d", "A", t.seq);
+        std::snprintf(row.prin, sizeof row.prin, "%s", t.type);
+        std::snprintf(row.text, sizeof row.text, "%s", t.text);
+        put_row("op/ophtxt.m", row);
+    }
+    for (const auto& t : {std::pair<const char*, const char*>{"ds", "Handle with care"}, {"q", "Quotation words"}}) {
+        opxtxt_row row{};
+        std::snprintf(row.text_key, sizeof row.text_key, "%-10.10s%4d%3d", "A", 1, t.first[0] == 'd' ? 1 : 2);
+        std::snprintf(row.prin, sizeof row.prin, "%s", t.first);
+        std::snprintf(row.text, sizeof row.text, "%s", t.second);
+        put_row("op/opxtxt.m", row);
+    }
+    const run_result r = run_opdesp("A", "");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string note = read_file(spool_jobs().at(0));
+    const size_t header_text = note.find("Deliver to the back door");
+    const size_t line = note.find("The widget");
+    const size_t line_text = note.find("Handle with care");
+    ASSERT_NE(header_text, std::string::npos) << note;
+    ASSERT_NE(line_text, std::string::npos) << note;
+    EXPECT_LT(header_text, line);
+    EXPECT_LT(line, line_text);
+    EXPECT_EQ(note.find("Invoice only"), std::string::npos) << note;
+    EXPECT_EQ(note.find("Quotation words"), std::string::npos) << note;
+}
+
+// With the status index in use, a run over every order number reads the
+// orders awaiting despatch by their status: those print, the others not.
+TEST_F(DespatchNoteRun, StatusIndexChoosesTheOrdersAwaitingDespatch) {
+    set_key("OPSTATINDX", "YES");
+    const struct {
+        const char* order;
+        char status;
+    } orders[] = {{"A", '4'}, {"B", '5'}, {"C", '6'}, {"D", '5'}, {"E", '7'}};
+    for (const auto& o : orders) {
+        add_header(o.order, o.status);
+        add_line(o.order, 1, "X1", 1, (std::string("Line of ") + o.order).c_str());
+    }
+    const run_result r = run_opdesp("", BATCH_BY_RANGES);
+    set_key("OPSTATINDX", "NO");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = read_file(spool_jobs().at(0));
+    for (const auto& o : orders) {
+        const bool printed = o.status == '5';
+        EXPECT_EQ(spool.find(std::string("Line of ") + o.order) != std::string::npos, printed) << o.order;
+        EXPECT_EQ(status_of(o.order), printed ? '6' : o.status) << o.order;
+    }
+}
+
+// A header held by another user: the run shows "record_locked" with the
+// order at every try the clerk makes and changes nothing meanwhile.
+TEST_F(DespatchNoteRun, HeaderHeldByAnotherUserWaitsOnTheClerk) {
+    add_header("A", '5');
+    add_line("A", 1, "X1", 1, "Locked widget");
+    int handle = -1;
+    with_child_holding(
+        "t1",
+        [&] {
+            handle = open_table("op/ophead.m");
+            char key[16] = "A";
+            ophead_row h{};
+            return ARead(handle, DBI_EQUAL, key, 1, 1, &h, sizeof h) >= 0;
+        },
+        [&] {
+            const run_result r = run_opdesp("A", "ENTER\nENTER\n");
+            EXPECT_EQ(count_of(r.transcript, "POPUP record_locked (\"A\")"), 3) << r.transcript;
+            EXPECT_NE(r.status, 0) << "the script ran out while the clerk was asked again";
+            EXPECT_EQ(status_of("A"), '5');
+        },
+        "the order header");
+    const run_result r = run_opdesp("A", "", "-free");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(status_of("A"), '6');
 }
 
 }  // namespace
