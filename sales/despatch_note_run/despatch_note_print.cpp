@@ -31,9 +31,6 @@
 
 namespace {
 
-// The header's number of labels: three characters at offset 426.
-constexpr size_t HEADER_LABELS = 426;
-
 using fields = std::vector<print_pair>;
 
 template <size_t N>
@@ -327,7 +324,7 @@ void opdesp_print_note(opdesp_run& run, const ophead_row& header, const ophead_x
 }
 
 void opdesp_print_labels(const opdesp_run& run, const ophead_row& header, const ophead_x& x) {
-    const int wanted = std::atoi(std::string(field_text(reinterpret_cast<const char*>(&header) + HEADER_LABELS, 3)).c_str());
+    const int wanted = std::atoi(std::string(field_text(reinterpret_cast<const char*>(&header) + OPHEAD_LABELS_AT, OPHEAD_LABELS_WIDTH)).c_str());
     if (wanted <= 0) return;
     useprint("label_print");
     int first = 0, last = 0;

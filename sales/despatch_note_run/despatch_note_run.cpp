@@ -8,6 +8,7 @@
 #include "sales/despatch_note_run/despatch_note_run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -122,7 +123,8 @@ void start_run(program& p) {
     run.da0720 = using_project("DA0720", 0) != 0;
     run.da0820 = using_project("DA0820", 0) != 0;
     run.line_history = using_project("DA0514", 0) != 0 || using_da0619() != 0;
-    p.warehouse_range = using_project("DA0432", 0) != 0 && std::strcmp(rtrim(syskey_get("OPSAMEWH", "00")).data(), "SAME") == 0;
+    const char* same_warehouse = syskey_get("OPSAMEWH", "00");
+    p.warehouse_range = using_project("DA0432", 0) != 0 && same_warehouse && rtrim(same_warehouse) == "SAME";
 
     if (!op_open_slcust(&p.customers, 0, 1, sysdir)) aborterr(fmsg("cant_open_custfile"));
     char path[512];
@@ -571,9 +573,9 @@ void open_note_spool(program& p) {
 // Prints the labels of the order on the label spool (opened at the first
 // order that asks for labels); the note spool is current again after.
 void print_labels(program& p, const ophead_row& h, const ophead_x& x) {
-    const std::string count(rtrim(field_text(reinterpret_cast<const char*>(&h) + 426, 3)));
+    const std::string count(trim(field_text(reinterpret_cast<const char*>(&h) + OPHEAD_LABELS_AT, OPHEAD_LABELS_WIDTH)));
     if (p.label_spool < 0) {
-        if (count.empty() || count.find_first_not_of(' ') == std::string::npos) return;
+        if (count.empty()) return;
         p.label_spool = spoolopn(21, getprog());
         if (p.label_spool < 0) {
             printlog(fmsg("spool_failed"));

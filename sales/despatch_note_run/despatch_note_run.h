@@ -5,6 +5,7 @@
 // orders; the print side (despatch_note_print.cpp) prints a note, the
 // labels and the summary from the run state below.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "extensions/sales.h"
@@ -14,6 +15,11 @@
 // and the summary table, which is also the mark of a batch run going on.
 constexpr const char* OPDESP_ORDER_FILE = "opdesp.t";
 constexpr const char* OPDESP_TOTALS_TABLE = "opdntot.t";
+
+// The header's number of labels: three characters at this offset of the
+// order header row (between the settlement days and the warehouse).
+constexpr size_t OPHEAD_LABELS_AT = 426;
+constexpr size_t OPHEAD_LABELS_WIDTH = 3;
 
 // One summary row of "opdntot.t": the quantities of one warehouse and
 // product printed in the run.

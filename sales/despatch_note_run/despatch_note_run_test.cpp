@@ -3,9 +3,11 @@
 // back afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -99,7 +101,7 @@ void add_header(const char* order, char status, const char* customer = "C1", cha
     std::snprintf(h.address1, sizeof h.address1, "1 Quay Street");
     std::snprintf(h.address2, sizeof h.address2, "Harbour Town");
     std::snprintf(h.date_required, sizeof h.date_required, "20/01/24");
-    std::snprintf(reinterpret_cast<char*>(&h) + 426, 4, "%-3.3s", labels);
+    std::snprintf(reinterpret_cast<char*>(&h) + OPHEAD_LABELS_AT, OPHEAD_LABELS_WIDTH + 1, "%-3.3s", labels);
     const int hh = open_table("op/ophead.m");
     ASSERT_GE(AWrite(hh, &h, sizeof h, 1), 0) << order;
     dbi_close(hh, 0);
