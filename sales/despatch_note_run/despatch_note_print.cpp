@@ -33,17 +33,20 @@ namespace {
 
 using fields = std::vector<print_pair>;
 
+// The text of a fixed-width field without its trailing blanks.
 template <size_t N>
 std::string text(const char (&field)[N]) {
     return std::string(rtrim(field_text(field, N)));
 }
 
+// value in the program's own format (never data).
 std::string format_double(const char* format, double value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, value);
     return buf;
 }
 
+// The page number as printed ("%10d").
 std::string page_text(int page) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%10d", page);

@@ -80,17 +80,20 @@ struct program {
     int label_spool = -1;
 };
 
+// Whether the system key holds "YES"; a missing key is not.
 bool yes(int sysdir, const char* key) {
     char value[32] = {};
     return t_rdsys(sysdir, key, value, 0, 1) == 0 && std::strcmp(value, "YES") == 0;
 }
 
+// The text of a fixed-width field without its trailing blanks.
 std::string trimmed(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 template <size_t N>
 std::string trimmed(const char (&field)[N]) {
     return trimmed(field, N);
 }
 
+// Whether the text is empty or all blanks at its end.
 bool blank(const char* text) { return rtrim(text).empty(); }
 
 // ---------------------------------------------------------------- start
@@ -231,6 +234,8 @@ struct screen_fields {
         ind_class = 0, region = 0, date = 0, whouse = 0, sort = 0, summary = 0, prefix = 0;
 };
 
+// Binds the answers to the fields of "main" in the order of the screen,
+// the optional ones only where they apply; their numbers.
 screen_fields bind_selection(program& p) {
     selection& s = p.sel;
     screen_fields f;
@@ -346,6 +351,8 @@ void selection_screen(program& p) {
 
 // ---------------------------------------------------------------- run log
 
+// The run log's head: the date, time and order of an instant run; the
+// answers and the orders keyed in of a batch run.
 void log_head(const program& p) {
     gettime();
     sysopen();
@@ -562,6 +569,8 @@ void company_lines(program& p, char prefix) {
     if (sysdir >= 0) dbi_close(sysdir, 0);
 }
 
+// Opens the note spool (print type 9 for one order, 10 for a batch) with
+// the note's three forms; no spool ends the program.
 void open_note_spool(program& p) {
     p.note_spool = spoolopn(p.run.instant ? 9 : 10, getprog());
     if (p.note_spool < 0) aborterr(fmsg("spool_failed"));
@@ -622,6 +631,7 @@ void run_order(program& p, const char* order) {
     }
 }
 
+// The orders of the run in turn, a batch run holding its summary table.
 void order_loop(program& p) {
     opdesp_run& run = p.run;
     if (!run.instant) open_totals(p);
@@ -635,6 +645,8 @@ void order_loop(program& p) {
     dbi_unlock(run.head, 0);
 }
 
+// Closes the run: the summary and the log's tail of a batch run, the
+// spools, the work file and table, the tables.
 void end_run(program& p) {
     opdesp_run& run = p.run;
     if (run.instant) {
