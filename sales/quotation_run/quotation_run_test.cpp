@@ -224,7 +224,6 @@ TEST_F(QuotationRun, KindQRunPrintsOnlyQuotationsOfKindQ) {
     EXPECT_NE(r.transcript.find("Run completed"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Quotations printed: 2"), std::string::npos) << r.transcript;
     const std::string spool = the_spool();
-    if (getenv("QT_SHOW")) std::printf("%s\n----\n%s\n", r.transcript.c_str(), spool.c_str());
     EXPECT_EQ(count_of(spool, "QUOTATION"), 2) << spool;
     EXPECT_LT(spool.find("Item NUT"), spool.find("Item BOLT")) << spool;
     for (const char* out : {"KIND-P", "AN-ORDER"}) EXPECT_EQ(spool.find(out), std::string::npos) << out;
@@ -237,4 +236,177 @@ TEST_F(QuotationRun, KindQRunPrintsOnlyQuotationsOfKindQ) {
     EXPECT_NE(log.find("Quotation run started"), std::string::npos) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("quotations printed +2, nett +26.00 gross +31.20"))) << log;
 }
+
+// Tabs from the first field to field n of the selection screen.
+std::string to_field(int n) {
+    std::string keys;
+    for (int i = 1; i < n; ++i) keys += "TAB\n";
+    return keys;
+}
+
+// The field read right after the pop-up in the transcript.
+std::string read_after(const std::string& transcript, const std::string& popup) {
+    const size_t at = transcript.find("POPUP " + popup);
+    if (at == std::string::npos) return "<no pop-up " + popup + ">";
+    const size_t read = transcript.find("READ ", at);
+    if (read == std::string::npos) return "<no read>";
+    return transcript.substr(read + 5, transcript.find(' ', read + 5) - read - 5);
+}
+
+// A kind other than "Q" or "P" is refused on the kind's field (19, or 20
+// when the company prefix is asked); with several companies only the
+// customers of the prefix print, in kind "P" on its own forms, and the
+// company lines are those of the prefix.
+TEST_F(QuotationRun, KindChecksAndCompanyPrefix) {
+    add_header("Q1", 'Q');
+    add_line(goods("Q1", 1, "KIND-Q", 1, 5, 5));
+    {
+        const run_result r = run_opquote(to_field(19) + "=X\nF9\nENTER\n=Q\nF9\n", "-x");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(read_after(r.transcript, "invalid_quote"), "main.quote") << r.transcript;
+        EXPECT_NE(r.transcript.find("Quotations printed: 1"), std::string::npos) << r.transcript;
+    }
+    std::error_code ec;
+    fs::remove_all(env->root() / "t1" / "spool", ec);
+    set_key("SLMULTCOMP", "YES");
+    set_key("DCOMPADDR1", "Dockside Trading");
+    add_customer("D1");
+    add_header("P1", 'P', 'Q', "C1");
+    add_line(goods("P1", 1, "OTHER-CO", 1, 5, 5));
+    add_header("P2", 'P', 'Q', "D1");
+    add_line(goods("P2", 1, "PREFIX-D", 1, 5, 5));
+    const run_result r = run_opquote("F9\nENTER\n=D\n" + to_field(8) + "=X\nF9\nENTER\n=P\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(read_after(r.transcript, "no_company"), "main.prefix") << r.transcript;
+    EXPECT_EQ(read_after(r.transcript, "invalid_quote"), "main.quote") << r.transcript;
+    const std::string spool = the_spool();
+    EXPECT_NE(spool.find("Item PREFIX-D"), std::string::npos) << spool;
+    for (const char* out : {"OTHER-CO", "KIND-Q"}) EXPECT_EQ(spool.find(out), std::string::npos) << out;
+    EXPECT_NE(spool.find("Our VAT state"), std::string::npos) << "kind P prints on its own forms";
+    EXPECT_NE(spool.find("Dockside Trading"), std::string::npos) << spool;
+    set_key("SLMULTCOMP", nullptr);
+}
+
+// The ranges: a first order date after the last is refused on field 11;
+// a date range, a customer range with a blank end and a transaction-code
+// range choose their quotations, both ends included.
+TEST_F(QuotationRun, DateAndRangeChecksChooseTheirQuotations) {
+    add_customer("C2");
+    add_header("J1", 'Q', 'Q', "C1", "01/01/24", "A");
+    add_line(goods("J1", 1, "IN-JANUARY", 1, 5, 5));
+    add_header("J2", 'Q', 'Q', "C2", "31/01/24", "B");
+    add_line(goods("J2", 1, "LAST-DAY", 1, 5, 5));
+    add_header("F1", 'Q', 'Q', "C2", "01/02/24", "B");
+    add_line(goods("F1", 1, "IN-FEBRUARY", 1, 5, 5));
+    add_header("J3", 'Q', 'Q', "C2", "15/01/24", "Z");
+    add_line(goods("J3", 1, "CODE-Z", 1, 5, 5));
+    const std::string script = "=C2\nTAB\n" + to_field(10) + "=01/02/24\nTAB\n=01/01/24\nF9\nENTER\n" +  // dates reversed
+                               "=01/01/24\nTAB\n=31/01/24\nF8\n" +  // F8 checks and reads on
+                               "TAB\n=B\nTAB\n=Y\nF9\n";
+    const run_result r = run_opquote(script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(read_after(r.transcript, "date_invalid"), "main.date[1]") << r.transcript;
+    const std::string spool = the_spool();
+    EXPECT_NE(spool.find("Item LAST-DAY"), std::string::npos) << spool;
+    for (const char* out : {"IN-JANUARY", "IN-FEBRUARY", "CODE-Z"}) EXPECT_EQ(spool.find(out), std::string::npos) << out;
+}
+
+// A run that chooses nothing still prints the tail with a count of 0 and
+// zero totals, writes the log's head and tail, and ends normally.
+TEST_F(QuotationRun, EmptyRunPrintsTheTailAndCommits) {
+    add_header("O1", 'Q', '1');
+    const run_result r = run_opquote(RUN_ALL);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("Run completed"), std::string::npos) << r.transcript;
+    const std::string spool = the_spool();
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Quotations printed +0 nett +0.00 gross +0.00"))) << spool;
+    EXPECT_EQ(spool.find("QUOTATION"), std::string::npos) << spool;
+    const std::string log = read_file(runlog_path());
+    EXPECT_NE(log.find("Quotation run started"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("quotations printed +0, nett +0.00 gross +0.00"))) << log;
+}
+
+// With stock control the technical pages are asked: a list that is not
+// one is refused until it is; F1 there ends the run before anything is
+// printed.
+TEST_F(QuotationRun, PageDefinitionIsAskedUntilValid) {
+    set_key("ST_INSTAL", "YES");
+    set_key("OPTECHPAGE", "1");
+    add_header("Q1", 'Q');
+    add_line(goods("Q1", 1, "NUT", 1, 5, 5));
+    {
+        const run_result r = run_opquote("F9\nF1\n", "-f1");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_NE(r.transcript.find("READ pagedef.pagedef = \"1\""), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("Printing quotations"), std::string::npos) << r.transcript;
+        EXPECT_TRUE(spool_jobs().empty());
+    }
+    const run_result r = run_opquote("F9\n=1,x\nF9\nENTER\n=2-\nF9\nENTER\n=1,3-5,\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(count_of(r.transcript, "POPUP page_def_invalid"), 2) << r.transcript;
+    EXPECT_NE(r.transcript.find("Quotations printed: 1"), std::string::npos) << r.transcript;
+}
+
+// The prompt's own answer: 9 after F9 with a valid list (trimmed of its
+// trailing comma), 1 after F1 whatever the list holds.
+TEST_F(QuotationRun, PageDefinitionAnswersTheEndingKey) {
+    const auto r = in_child(
+        [] {
+            setapp("op", "spool_quotations", 10);
+            char list[32] = "";
+            EXPECT_EQ(opquote_page_def(list), 9);
+            EXPECT_STREQ(list, "2,4-6");
+            char bad[32] = "";
+            EXPECT_EQ(opquote_page_def(bad), 1);
+        },
+        "=x\nF9\nENTER\n=2,4-6,\nF9\n=zz\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(count_of(r.transcript, "POPUP page_def_invalid"), 1) << r.transcript;
+}
+
+// The number of size columns follows the array "size" of the lines form:
+// 12 elements give 10 columns, 4 give 4.
+TEST_F(QuotationRun, SizeColumnsFollowTheLinesForm) {
+    const auto r = in_child([] {
+        add_print_forms(
+            "[]\nform qt_twelve\nsection sizes\n"
+            "|{size[1]}{size[2]}{size[3]}{size[4]}{size[5]}{size[6]}{size[7]}{size[8]}{size[9]}{size[10]}{size[11]}"
+            "{size[12]}\n"
+            "form qt_four\nsection sizes\n|{size[1]}{size[2]}{size[3]}{size[4]}\n"
+            "form qt_none\nsection sizes\n|{colour_code}\n");
+        EXPECT_EQ(opquote_grid_columns("qt_twelve"), 10);
+        EXPECT_EQ(opquote_grid_columns("qt_four"), 4);
+        EXPECT_EQ(opquote_grid_columns("qt_none"), 10);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// The discount text: minus the discount percentage, "free_of_charge" for
+// a price of 0, blank for a price at list, the percentage off list with
+// the indicator 'Y'.
+TEST_F(QuotationRun, DiscountTexts) {
+    const auto r = in_child([] {
+        setapp("op", "spool_quotations", 10);
+        struct {
+            double discount, list, price;
+            char indicator;
+            const char* text;
+        } cases[] = {{-12.5, 10, 8.75, ' ', "12.50"},
+                     {0, 5, 0, ' ', "Free of charge"},
+                     {0, 5, 5, ' ', ""},
+                     {0, 8, 6, 'Y', "25.00"}};
+        for (const auto& c : cases) {
+            opdet_row l{};
+            l.discount = c.discount;
+            l.sell_list_price = c.list;
+            l.sell_net_price = c.price;
+            l.discount_type[0] = c.indicator;
+            char out[81];
+            opquote_discount_text(l, 2, out);
+            EXPECT_STREQ(out, c.text) << c.discount << " " << c.list << " " << c.price;
+        }
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
