@@ -409,4 +409,145 @@ TEST_F(QuotationRun, DiscountTexts) {
     EXPECT_EQ(r.status, 0);
 }
 
+
+stock_row stock(const char* warehouse, const char* product, const char* description) {
+    stock_row r{};
+    std::memcpy(r.warehouse, warehouse, 2);
+    field_set(r.product, product);
+    field_set(r.description, description);
+    return r;
+}
+
+opprdsiz_row code(const char* code, const char* sequence, const char* description) {
+    opprdsiz_row r{};
+    field_set(r.code, code);
+    field_set(r.sequence, sequence);
+    field_set(r.description, description);
+    return r;
+}
+
+// A text line of the warehouse given.
+opdet_row comment(const char* order, int number, const char* warehouse, const char* text) {
+    opdet_row l = line(order, number, 'C', 0, 0);
+    field_set(l.warehouse, warehouse);
+    field_set(l.long_description, text);
+    return l;
+}
+
+// The size by colour rows and the line rules of a quotation: lines of one
+// family, colour, price and VAT rate from two warehouses make one summary
+// row with its grid (an unknown size under "**********"), another price a
+// second row; summary rows come first and their lines are not printed
+// again; a "*" unit blanks quantities, prices and discount but counts; a
+// price of 0 prints "free of charge"; text lines of "dd" and "dx" are not
+// printed.
+TEST_F(QuotationRun, SummaryRowsGridsAndLineRules) {
+    for (const char* wh : {"W1", "W2"}) put_row("st/stock.m", stock(wh, "SHIRT1", "Shirt"));
+    put_row("op/opprdcol.m", code("RED", "0001", "Red"));
+    put_row("op/opprdsiz.m", code("S", "0001", "Small"));
+    put_row("op/opprdsiz.m", code("M", "0002", "Medium"));
+    add_header("Q1", 'Q');
+    add_line(goods("Q1", 1, "BOLT", 5, 2, 2, "*EA"));
+    add_line(goods("Q1", 2, "SHIRT1S  RED", 2, 10, 10));
+    add_line(goods("Q1", 3, "SHIRT1M  RED", 3, 10, 10, "EA", 'P', "W2"));
+    add_line(goods("Q1", 4, "SHIRT1X  RED", 4, 10, 10));
+    add_line(goods("Q1", 5, "SHIRT1S  RED", 1, 12, 12));
+    add_line(goods("Q1", 6, "FREEBIE", 1, 5, 0));
+    add_line(comment("Q1", 7, "dd", "Hidden dd"));
+    add_line(comment("Q1", 8, "dx", "Hidden dx"));
+    add_line(comment("Q1", 9, "W1", "Shown comment"));
+
+    const run_result r = run_opquote(RUN_ALL);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    const auto rows = lines_with(spool, "SHIRT1 ");
+    ASSERT_EQ(rows.size(), 2u) << spool;
+    EXPECT_NE(rows[0].find("Shirt Red"), std::string::npos) << rows[0];
+    EXPECT_TRUE(std::regex_search(rows[0], std::regex(" 9.00 EA +10.00 +90.00"))) << rows[0];
+    EXPECT_TRUE(std::regex_search(rows[1], std::regex(" 1.00 EA +12.00 +12.00"))) << rows[1];
+    EXPECT_EQ(spool.find("SHIRT1S"), std::string::npos) << "member lines are not printed again";
+    const auto headings = lines_with(spool, "Small");
+    ASSERT_EQ(headings.size(), 2u) << spool;
+    EXPECT_NE(headings[0].find("Medium"), std::string::npos) << headings[0];
+    EXPECT_NE(headings[0].find("**********"), std::string::npos) << headings[0];
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\n +RED +Red\n"))) << spool;
+    EXPECT_LT(spool.find("SHIRT1 "), spool.find("Item BOLT")) << "summary rows come first";
+
+    const auto bolt = lines_with(spool, "Item BOLT");
+    ASSERT_EQ(bolt.size(), 1u);
+    EXPECT_EQ(bolt[0].find("5.00"), std::string::npos) << bolt[0];
+    EXPECT_EQ(bolt[0].find("2.00"), std::string::npos) << bolt[0];
+    EXPECT_NE(bolt[0].find("10.00"), std::string::npos) << "the value still prints: " << bolt[0];
+    EXPECT_NE(lines_with(spool, "Item FREEBIE").at(0).find("Free of charge"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("Shown comment"), std::string::npos);
+    for (const char* hidden : {"Hidden dd", "Hidden dx"}) EXPECT_EQ(spool.find(hidden), std::string::npos) << hidden;
+    // Nett 10 (BOLT) + 90 + 12 + 0, VAT at 20 %.
+    const auto totals = lines_with(spool, "Nett");
+    ASSERT_EQ(totals.size(), 1u) << spool;
+    EXPECT_TRUE(std::regex_search(totals[0], std::regex("Nett +112.00 VAT +22.40"))) << totals[0];
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Total +134.40"))) << spool;
+    // The work tables are gone.
+    char work[512];
+    buildpath(work, "WORKDD", "x");
+    std::error_code ec;
+    int seen = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(work).parent_path(), ec)) {
+        ++seen;
+        const std::string name = e.path().filename().string();
+        for (const char* prefix : {"AA", "AB", "AC"}) EXPECT_NE(name.rfind(prefix, 0), 0u) << e.path();
+    }
+}
+
+// A quotation longer than a page: the page ends with its foot, the next
+// page starts with the header showing the "continued" texts in place of
+// the reference and addresses, every line prints once in full, and the
+// page count runs on into the next quotation.
+TEST_F(QuotationRun, LongQuotationContinuesOnTheNextPage) {
+    add_header("Q1", 'Q');
+    for (int i = 1; i <= 30; ++i) add_line(goods("Q1", i, ("L" + std::to_string(100 + i)).c_str(), 1, 1, 1));
+    add_header("Q2", 'Q');
+    add_line(goods("Q2", 1, "SECOND", 1, 1, 1));
+    const run_result r = run_opquote(RUN_ALL);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    EXPECT_EQ(count_of(spool, "QUOTATION"), 3) << spool;
+    EXPECT_EQ(count_of(spool, "REF-Q1"), 1) << spool;
+    EXPECT_EQ(count_of(spool, "Continued"), 2) << spool;
+    EXPECT_EQ(count_of(spool, "continued on the next page"), 1) << spool;
+    for (int i = 1; i <= 30; ++i) EXPECT_EQ(count_of(spool, "Item L" + std::to_string(100 + i) + " "), 1) << i;
+    EXPECT_LT(spool.find("continued on the next page"), spool.find("Continued"));
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Page +3 printed"))) << "the page count runs on: " << spool;
+}
+
+// Legal papers in use: a quotation whose legal-paper header cannot be
+// read ends the choosing with the read-error message, not "run
+// completed"; the quotation printed before it stays printed and the run
+// ends normally with its tail.
+TEST_F(QuotationRun, LegalPaperReadFailureEndsTheRunKeepingWhatWasPrinted) {
+    set_key("LEGALPAPER", "INVOICE");
+    add_header("Q1", 'Q');
+    add_line(goods("Q1", 1, "FIRST", 1, 5, 5));
+    add_header("Q2", 'Q');
+    add_line(goods("Q2", 1, "SECOND", 1, 5, 5));
+    opheadl_row legal{};
+    field_set(legal.order_no, "Q1");
+    put_row("op/opheadl.m", legal);
+    opdetl_row legal_line{};
+    std::snprintf(legal_line.line_key, sizeof legal_line.line_key, "%-10.10s%4d", "Q1", 1);
+    put_row("op/opdetl.m", legal_line);
+    const run_result r = run_opquote("F9\nENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP read_error"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Run completed"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("the run stopped"), std::string::npos) << r.transcript;
+    const std::string spool = the_spool();
+    EXPECT_NE(spool.find("Item FIRST"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("Item SECOND"), std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Quotations printed +1 "))) << spool;
+    const std::string log = read_file(runlog_path());
+    EXPECT_NE(log.find("A quotation could not be read"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("quotations printed +1,"))) << log;
+    set_key("LEGALPAPER", nullptr);
+}
+
 }  // namespace
