@@ -3,6 +3,7 @@
 // pages, the order value discount and the totals. Every block that finds
 // the page full ends the page with the page foot ("total_line" of the
 // lines form), prints the next page header and is printed again in full.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -43,6 +44,7 @@
 #include "tables/cost_helpers.h"
 #include "tables/extended_texts.h"
 #include "tables/payment_terms.h"
+#include "tables/stock.h"
 
 namespace {
 
@@ -224,7 +226,14 @@ void page_header(opquote_run& run) {
         bind("continued_msg_1", fmsg("continued"));
         bind("continued_msg_2", fmsg("continued"));
     }
-    if (using_da0743()) bind("date_promised", text(h.date_promised));
+    if (run.distribution) {
+        const opquote_statement& st = run.statement;
+        bind("statement_reference", st.reference);
+        bind("statement_cust_name", st.name);
+        for (int i = 0; i < 4; ++i) bind(("statement_address" + std::to_string(i + 1)).c_str(), st.address[i]);
+        bind("statement_postcode", st.postcode);
+        bind("date_promised", text(h.date_promised));
+    }
     char key[OPHEAD_KEY_SIZE] = {};
     std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
     if (charges_on() && services && services->charge_lines)
@@ -238,16 +247,39 @@ void page_header(opquote_run& run) {
 // Chooses the customer of the document (statement customer, else invoice
 // customer, else the order's) and its VAT numbers; a missing customer
 // takes the delivery name and address.
+// Reads a customer by number (8 characters); true when found.
+bool read_customer(const opquote_run& run, const std::string& number, slcust_row* row) {
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", number.c_str());
+    return run.customers >= 0 && ARead(run.customers, DBI_EQUAL, key, 1, 0, row, sizeof *row) >= 0;
+}
+
+// Fills the statement block from a customer.
+void statement_from(opquote_statement& s, const std::string& reference, const slcust_row& c) {
+    field_set(s.reference, reference);
+    field_set(s.name, field_text(c.name));
+    field_set(s.address[0], field_text(c.address1));
+    field_set(s.address[1], field_text(c.address2));
+    field_set(s.address[2], field_text(c.address3));
+    field_set(s.address[3], field_text(c.address4));
+    field_set(s.postcode, field_text(c.postcode));
+}
+
 void document_customer(opquote_run& run) {
     const ophead_row& h = run.header;
-    std::string key = text(h.statement_account).substr(0, 8);
-    if (key.empty()) key = text(h.invoice_account).substr(0, 8);
+    run.statement = opquote_statement{};
+    const std::string statement = text(h.statement_account).substr(0, 8);
+    std::string key = statement;
+    if (run.distribution && !statement.empty()) {
+        slcust_row c{};
+        if (read_customer(run, statement, &c)) statement_from(run.statement, statement, c);
+    }
+    if (key.empty() || run.distribution) key = text(h.invoice_account).substr(0, 8);
     if (key.empty()) key = text(h.customer).substr(0, 8);
     run.customer = slcust_row{};
-    char read_key[RECORD_KEY_MAX] = {};
-    std::snprintf(read_key, sizeof read_key, "%-8.8s", key.c_str());
-    run.customer_found =
-        run.customers >= 0 && ARead(run.customers, DBI_EQUAL, read_key, 1, 0, &run.customer, sizeof run.customer) >= 0;
+    run.customer_found = read_customer(run, key, &run.customer);
+    if (run.distribution && run.statement.reference[0] == '\0' && run.customer_found)
+        statement_from(run.statement, text(run.customer.customer), run.customer);
     // The customer layout carries no VAT registration or exemption number:
     // both print blank.
     run.vat_registration[0] = run.vat_exemption[0] = '\0';
@@ -498,6 +530,34 @@ void print_tech_pages(opquote_run& run, const opdet_row& l) {
     }
 }
 
+// The line's quantities in the five distribution units, added to the
+// quotation's totals (stock control installed, a unit not starting with
+// "*"), and the units of its stock record as fields (DA0743).
+void distribution_units(opquote_run& run, const opdet_row& l, fields& f) {
+    stock_row stock{};
+    const bool service = l.line_type[0] == 'S';
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", std::string(field_text(l.warehouse)).c_str(),
+                  std::string(field_text(l.product)).c_str());
+    if (run.stock_installed && !service && run.stock >= 0) {
+        char read_key[RECORD_KEY_MAX];
+        std::memcpy(read_key, key, sizeof read_key);
+        if (ARead(run.stock, DBI_EQUAL, read_key, 1, 0, &stock, sizeof stock) < 0) stock = stock_row{};
+    }
+    if (run.stock_installed && l.unit[0] != '*') {
+        unit_block block = run.units;
+        for (double& q : block.quantities) q = 0;
+        char order[OPHEAD_KEY_SIZE] = {};
+        std::snprintf(order, sizeof order, "%-10.10s", run.header.order_number);
+        const errcode_kept kept;
+        unit_conv_list(text(l.unit).c_str(), l.sell_ordered_qty, run.qty_dp, service ? "" : key, block, order, 0);
+        for (int i = 0; i < 5; ++i) run.totals.units[i] += block.quantities[i];
+    }
+    f.push_back({"stock_unit", text(stock.unit_code)});
+    f.push_back({"despatch_unit", text(stock.despatch_units)});
+    f.push_back({"sell_unit", text(stock.selling_units)});
+}
+
 // ---------------------------------------------------------------- one line
 
 void print_line(opquote_run& run, opdet_row& l, opdet_x& lx, opdetl_row& legal_line, double order_value,
@@ -528,7 +588,8 @@ void print_line(opquote_run& run, opdet_row& l, opdet_x& lx, opdetl_row& legal_l
     line_texts t;
     make_line_texts(run, l, lx, t);
     const double nett_value = pellround(l.net_price * l.ordered_qty, run.round_dp);
-    const fields f = line_fields(run, l, lx, t, nett_value);
+    fields f = line_fields(run, l, lx, t, nett_value);
+    if (run.distribution) distribution_units(run, l, f);
     print_line_block(run, l, f);
     if (using_da0720()) {
         char key[OPDET_KEY_SIZE] = {};
@@ -607,6 +668,18 @@ void print_totals(opquote_run& run) {
         f.push_back({"total_vat_amount", format_double(run.value_format, t.vat)});
         f.push_back({"total_supvat_amount", format_double(run.value_format, t.supvat)});
         f.push_back({"total_excise", run.india ? format_double(run.value_format, t.excise) : std::string()});
+    }
+    if (run.distribution) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i + 1);
+            const std::string unit(rtrim(field_text(run.units.units[i])));
+            char qty[64] = "";
+            const int decimals = std::clamp(run.units.decimals[i], 0, 9);
+            if (!unit.empty()) std::snprintf(qty, sizeof qty, "%-20.*f", decimals, pellround(t.units[i], decimals));
+            f.push_back({"distribution_unit_" + n, unit});
+            f.push_back({"distribtn_unit_qty_" + n, std::string(rtrim(qty))});
+        }
+        f.push_back({"total_weight", std::string(rtrim(format_double("%-20.5f", t.weight)))});
     }
     char key[OPHEAD_KEY_SIZE] = {};
     std::snprintf(key, sizeof key, "%-10.10s", h.order_number);

@@ -122,6 +122,16 @@ void read_settings(opquote_run& run) {
     if (syskey_copy("OPVATROUND", value)) field_set(run.vat_round, rtrim(value));
     std::memset(value, 0, sizeof value);
     if (syskey_copy("BASECURR", value)) field_set(run.base_currency, std::string_view(value).substr(0, 3));
+    run.distribution = using_da0743() != 0;
+    if (run.distribution) {
+        run.units = unit_block{};
+        for (int i = 0; i < 5; ++i) {
+            char key[16], unit[32] = {};
+            std::snprintf(key, sizeof key, "OPCOMUNIT%1d", i + 1);
+            if (syskey_copy(key, unit)) field_set(run.units.units[i], std::string_view(unit).substr(0, 7));
+        }
+        unit_conv_missing_log(run.units, -1, run.qty_dp);
+    }
     run.legal_paper = using_legal_paper_doc() != 0;
     run.india = using_legal_paper_india() != 0;
 }

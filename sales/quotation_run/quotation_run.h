@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/edition/edition_config.h"
+#include "common/units/unit_convert.h"
 #include "extensions/sales.h"
 #include "sales/size_grids/size_grids.h"
 #include "tables/sales_ledger.h"
@@ -73,6 +74,15 @@ struct opquote_totals {
     double excise = 0;
     double legal = 0;   // kept for the legal-paper VAT analysis, not printed
     double weight = 0;
+    double units[5] = {};  // the five distribution-unit quantities (DA0743)
+};
+
+// The statement block of a quotation (DA0743).
+struct opquote_statement {
+    char reference[11] = {};
+    char name[35] = {};
+    char address[4][35] = {};
+    char postcode[35] = {};
 };
 
 // What the run hands the layout of one quotation, and what the layout
@@ -103,6 +113,8 @@ struct opquote_run {
     bool legal_paper = false;        // legal papers for documents
     bool india = false;              // Indian legal papers
     ll_list* charge_classes = nullptr;  // DA0514 / DA0263
+    bool distribution = false;       // DA0743: statement block, distribution units, weight
+    unit_block units{};              // OPCOMUNIT1 to 5 with their decimals (DA0743)
 
     // tables
     int head = -1;       // ophead.m
@@ -130,6 +142,7 @@ struct opquote_run {
     bool page_break_pending = false;
     char charge_state[97] = {};
     opquote_totals totals{};
+    opquote_statement statement{};
 
     // the run
     int page = 0;

@@ -550,4 +550,47 @@ TEST_F(QuotationRun, LegalPaperReadFailureEndsTheRunKeepingWhatWasPrinted) {
     set_key("LEGALPAPER", nullptr);
 }
 
+// With project DA0743 the header shows the statement customer's block,
+// and each quotation shows only its own total weight.
+TEST_F(QuotationRun, StatementBlockAndWeightPerQuotation) {
+    install_projects({"DA0743"});
+    add_customer("S1");
+    {
+        slcust_row s{};
+        field_set(s.customer, "S1");
+        field_set(s.name, "Statement Holder");
+        field_set(s.address1, "9 Ledger Row");
+        put_row("sl/slcust.m", s);
+    }
+    add_header("Q1", 'Q');
+    {
+        const int hh = open_table("op/ophead.m");
+        ophead_row h{};
+        char key[16] = "Q1        ";
+        ASSERT_GE(ARead(hh, DBI_EQUAL, key, 1, 1, &h, sizeof h), 0);
+        field_set(h.statement_account, "S1");
+        ASSERT_GE(ARewrite(hh, &h, sizeof h, 1), 0);
+        dbi_close(hh, 0);
+    }
+    opdet_row heavy = goods("Q1", 1, "HEAVY", 2, 5, 5);
+    heavy.unit_weight = 1.25;
+    add_line(heavy);
+    add_header("Q2", 'Q');
+    opdet_row light = goods("Q2", 1, "LIGHT", 4, 5, 5);
+    light.unit_weight = 0.5;
+    add_line(light);
+    const run_result r = run_opquote(RUN_ALL);
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    const auto statement = lines_with(spool, "Statement Holder");
+    ASSERT_EQ(statement.size(), 1u) << spool;
+    EXPECT_NE(statement[0].find("S1"), std::string::npos) << statement[0];
+    EXPECT_NE(statement[0].find("9 Ledger Row"), std::string::npos) << statement[0];
+    const auto weights = lines_with(spool, "Weight");
+    ASSERT_EQ(weights.size(), 2u) << spool;
+    EXPECT_NE(weights[0].find("2.50000"), std::string::npos) << weights[0];
+    EXPECT_NE(weights[1].find("2.00000"), std::string::npos) << weights[1];
+}
+
 }  // namespace
