@@ -593,4 +593,38 @@ TEST_F(QuotationRun, StatementBlockAndWeightPerQuotation) {
     EXPECT_NE(weights[1].find("2.00000"), std::string::npos) << weights[1];
 }
 
+// A quotation number with a quote mark as both ends of the range chooses
+// exactly that quotation.
+TEST_F(QuotationRun, RangeBoundWithAQuoteMarkChoosesExactlyItsQuotation) {
+    add_header("A'1", 'Q');
+    add_line(goods("A'1", 1, "MARKED", 1, 5, 5));
+    add_header("A'2", 'Q');
+    add_line(goods("A'2", 1, "NEXT-ONE", 1, 5, 5));
+    add_header("A", 'Q');
+    add_line(goods("A", 1, "PLAIN-A", 1, 5, 5));
+    const run_result r = run_opquote(to_field(3) + "=A'1\nTAB\n=A'1\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    EXPECT_NE(spool.find("Item MARKED"), std::string::npos) << spool;
+    for (const char* out : {"NEXT-ONE", "PLAIN-A"}) EXPECT_EQ(spool.find(out), std::string::npos) << out;
+}
+
+// A header another user holds when it is written back: the pop-up
+// "order_locked" paces every try, the clerk deciding when to try again;
+// once it is free the run goes on.
+TEST_F(QuotationRun, HeaderHeldByAnotherUserIsTriedAgainAtTheClerksPace) {
+    add_header("Q1", 'Q');
+    add_line(goods("Q1", 1, "HELD", 1, 5, 5));
+    with_row_locked("op/ophead.m", "Q1        ", [&] {
+        const run_result r = run_opquote("F9\nENTER\nENTER\n", "-held");
+        EXPECT_NE(r.status, 0) << "the script ran out while the clerk was asked";
+        EXPECT_EQ(count_of(r.transcript, "POPUP order_locked"), 4) << "one a key, and the one left waiting: " << r.transcript;
+        EXPECT_NE(r.transcript.find("Quotation Q1 is in use"), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("Run completed"), std::string::npos) << r.transcript;
+    });
+    const run_result r = run_opquote(RUN_ALL);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("Quotations printed: 1"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
