@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/screen/screen.h"
+#include "sales/picking/picking_internal.h"
 
 int oppickle_main(const char* caller, const char* order, int, int, int, int, int) {
     (void)caller;
