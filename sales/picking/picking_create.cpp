@@ -47,9 +47,6 @@ std::string_view txt(const char (&field)[N]) {
 
 bool blank(std::string_view s) { return trim(s).empty(); }
 
-// The order number (10 characters, blanks cut) of a line.
-std::string line_order(const opdet_row& line) { return std::string(rtrim(std::string_view(line.line_key, 10))); }
-
 // The key text (line key without its NUL) of a line: "%-10.10s%4d".
 std::string line_key_text(const opdet_row& line) { return std::string(line.line_key, 14); }
 
@@ -384,12 +381,12 @@ bool g_components_reading = false;
 
 void oppick_seq_text(char* out, int n) {
     if (n < 10000) {
-        std::snprintf(out, 5, "%04.4d", n < 0 ? 0 : n);
+        std::snprintf(out, 5, "%04d", n < 0 ? 0 : n);
         return;
     }
     const int k = n - 10000;
     const char letter = n < 36000 ? static_cast<char>('A' + k / 1000) : static_cast<char>('a' + (n - 36000) / 1000);
-    std::snprintf(out, 5, "%c%03.3d", letter, k % 1000);
+    std::snprintf(out, 5, "%c%03d", letter, k % 1000);
 }
 
 int oppick_seq_number(const char* text) {
@@ -526,9 +523,9 @@ int oppick_drop_alloc(oppick_run& r, const stalloc_row& alloc) {
 
 namespace {
 
-// The customer master of the despatch-hold test, opened on first use and
-// kept for the run.
-slcust_master& customer_master() {
+}  // namespace
+
+slcust_master& oppick_customer_master() {
     static slcust_master master{-1, 0, 1, 0};
     static bool opened = false;
     if (!opened) {
@@ -538,6 +535,8 @@ slcust_master& customer_master() {
     }
     return master;
 }
+
+namespace {
 
 // True when the line is passed over by the ranges and the requirement
 // type of the run.
@@ -653,7 +652,7 @@ int oppick_build_order(oppick_run& r) {
         oppick_unlock_header(r);
         return result;
     };
-    if (op_despatch_held(r.order, r.header.customer, &customer_master(), 0) != OP_HELD_NONE) return done(0);
+    if (op_despatch_held(r.order, r.header.customer, &oppick_customer_master(), 0) != OP_HELD_NONE) return done(0);
     if (oppick_order_unplanned(r, r.header_x)) return done(0);
     oppick_tickover_show(r, r.order, "");
     if (r.mode == 'i' && r.list_in_use) return done(oppick_update_list(r) < 0 ? -1 : 0);

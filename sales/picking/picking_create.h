@@ -16,6 +16,7 @@ struct opdet_x;
 struct oppick_row;
 struct stock_row;
 struct stalloc_row;
+struct slcust_master;
 
 // ---------------------------------------------------------------- order tests
 
@@ -45,6 +46,10 @@ int oppick_tplan_ranges_check(const oppick_ranges& ranges, const char** field);
 // ranges (an order planned line by line passes when one line does), else 0.
 int oppick_order_in_tplan_ranges(const oppick_ranges& ranges, const ophead_row& header, const ophead_x& header_x,
                                  int line_handle);
+
+// The customer master of the despatch-hold test (pop-ups on), opened on
+// first use and kept for the process. errcode kept.
+slcust_master& oppick_customer_master();
 
 // ---------------------------------------------------------------- lines and rows
 
