@@ -149,6 +149,13 @@ struct oppick_run {
 // errcode: the last table call's status.
 int oppick_init(oppick_run& r);
 
+// Closes what oppick_init opened (the customer master). errcode kept.
+void oppick_end(oppick_run& r);
+
+// Shows the pop-up "pk_test_mode" with the first sequence number while
+// PKTEST is set; nothing otherwise.
+void oppick_pktest_show(const oppick_run& r);
+
 // The number PKTEST asks for as the first row sequence of a new list: a
 // leading digit takes the value as a number, a leading letter L gives
 // (L - 'A') * 1000 + 10000 plus the number of the next four characters.
@@ -165,6 +172,10 @@ void oppick_seq_reset(oppick_run& r);
 // -2 when the key row could not be rewritten. errcode: the status of the
 // failing call.
 int oppick_gen_list_key(oppick_run& r);
+
+// Makes the search for a free list number give up after numbers
+// candidates instead of a full cycle of 999999 (0 or less: the full cycle).
+void oppick_set_list_cycle(int numbers);
 
 // True when oppick.m holds at least one row of list (six digits).
 // errcode: the status of the read.
@@ -210,6 +221,12 @@ void oppick_log_line(oppick_run& r, const char* text);
 void oppick_tickover_open(oppick_run& r, const char* action_text);
 void oppick_tickover_show(oppick_run& r, const char* order, const char* product);
 void oppick_tickover_close(oppick_run& r);
+
+// The orders of the despatch group r.group for the despatch-group variant
+// of the library call, put into r.batch: the count, 0 or less for none.
+// With nothing registered the variant says it is not available.
+using oppick_group_orders_fn = int (*)(oppick_run& r);
+void oppick_set_group_orders(oppick_group_orders_fn fn);
 
 // ================================================================ order selection
 
