@@ -31,6 +31,7 @@
 #include "records/lists/linked_list.h"
 #include "sales/picking/picking_create.h"
 #include "sales/picking/picking_internal.h"
+#include "sales/picking/picking_print.h"
 #include "tables/common_browses.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -276,7 +277,7 @@ int rows_with_batches(oppick_run& r, const ophead_row& header, const opdet_row& 
         const int status_read = for_each_allocation(r, order_ref, [&](const stalloc_row& a) {
             if (std::strncmp(a.queue_key, stock_key_text, STOCK_KEY_LENGTH) != 0) {
                 fpopmsg("bad_batch", std::string(a.queue_key, 28), stock_key_text);
-                if (!oppick_drop_alloc(r, a)) return false;
+                if (oppick_drop_alloc(a, r.h.queue, r.h.alloc) != 0) return false;
                 restart = true;
                 return false;
             }
@@ -489,35 +490,6 @@ int oppick_line_rows(oppick_run& r, const opdet_row& line, const opdet_x& line_x
     return rows_with_batches(r, r.header, line, qty, back_qty, status);
 }
 
-int oppick_drop_alloc(oppick_run& r, const stalloc_row& alloc) {
-    if (AErase(r.h.alloc) < 0) {
-        write_failed(r, "stalloc.m", errcode);
-        return 0;
-    }
-    char key[29];
-    std::snprintf(key, sizeof key, "%.28s", alloc.queue_key);
-    stque_row q{};
-    row_lock_policy policy;
-    policy.popup = "queue_locked";
-    policy.popup_text = key;
-    policy.clerk_waits = true;
-    const int status = wait_for_row_lock([&] { return ARead(r.h.queue, 1, key, 1, 1, &q, sizeof q); }, policy);
-    if (status == MISSING) return -1;  // the layer has gone: nothing to give back to
-    if (status < 0) {
-        write_failed(r, "stque.m", status);
-        return 0;
-    }
-    q.free_quantity = std::min(q.free_quantity + alloc.alloc_qty, q.quantity);
-    if (ARewrite(r.h.queue, &q, sizeof q, 1) < 0) {
-        const int saved = errcode;
-        dbi_unlock(r.h.queue, 0);
-        write_failed(r, "stque.m", saved);
-        errcode = saved;
-        return 0;
-    }
-    dbi_unlock(r.h.queue, 0);
-    return -1;
-}
 
 // ================================================================ orders
 

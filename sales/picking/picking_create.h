@@ -15,7 +15,6 @@ struct opdet_row;
 struct opdet_x;
 struct oppick_row;
 struct stock_row;
-struct stalloc_row;
 struct slcust_master;
 
 // ---------------------------------------------------------------- order tests
@@ -93,10 +92,3 @@ int oppick_line_rows(oppick_run& r, const opdet_row& line, const opdet_x& line_x
 // (the caller aborts the order's transaction). errcode: the failing
 // call's status.
 int oppick_build_order(oppick_run& r);
-
-// Gives the allocation row (just read with lock through r.h.alloc) back
-// to its queue row: the allocation is erased and the queue row's free
-// quantity raised by the quantity, never above the row's quantity.
-// -1 when done; 0 when a write failed (after "write_failed"). errcode:
-// the failing call's status.
-int oppick_drop_alloc(oppick_run& r, const stalloc_row& alloc);

@@ -116,10 +116,6 @@ void oppick_status_text(char* out, int size, const ophead_row& header) {
     std::snprintf(out, static_cast<size_t>(size), "%s", fmsg(key).c_str());
 }
 
-bool oppick_order_unplanned(const oppick_run& r, const ophead_x& header_x) {
-    return r.s.tplan && r.s.unplanned_refused && header_x.planning_level[0] == '0' &&
-           header_x.planning_status[0] != '2';
-}
 
 namespace {
 
