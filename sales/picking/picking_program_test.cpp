@@ -639,3 +639,110 @@ TEST(PickingProgram, CreateReprintAndDeleteWithUnallocate) {
     dbi_close(handle, 0);
     EXPECT_EQ(std::string(rtrim(h.picking_status)), "");
 }
+
+namespace whole {
+
+// A header awaiting despatch with one line of 2 W1 from warehouse 01.
+void order_with_line(const char* number, char status = '5') {
+    ophead_row h = order_header(number, status);
+    field_set(h.date_required, "15/01/24");
+    put_row("op/ophead.m", h);
+    opdet_row l{};
+    opdet_x x{};
+    opdet_new_line(l, x, number, 1, "EA");
+    l.line_type[0] = 'P';
+    field_set(l.warehouse, "01");
+    field_set(l.product, "W1");
+    field_set(l.description, "Widget");
+    field_set(l.unit, "EA");
+    field_set(l.stock_reference, "BIN1");
+    l.ordered_qty = l.sell_ordered_qty = 2;
+    l.allocated_qty = l.sell_allocated_qty = 2;
+    put_row("op/opdet.m", l);
+}
+
+std::string list_of(const char* number) {
+    ophead_row h{};
+    const int handle = dbi_open("op/ophead.m", 0, 0, 0);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &h, sizeof h) >= 0;
+    dbi_close(handle, 0);
+    return found ? std::string(rtrim(h.picking_status)) : "<none>";
+}
+
+}  // namespace whole
+
+TEST(PickingProgram, RangeWithAQuoteInItsBoundsTakesExactlyItsOrders) {
+    whole::company();
+    clear_table("op/ophead.m");
+    clear_table("op/opdet.m");
+    for (const char* o : {"A'1", "A'2", "A1", "B1"}) whole::order_with_line(o);
+    const std::string script =
+        "=c\nF9\n"
+        "=r\nTAB\n=n\nTAB\n=n\nTAB\n=n\nF9\n"    // a range, without batches
+        "=A'1\nTAB\n=A'2\nF9\n"                 // the orders A'1 to A'2
+        "F6\nF9\n=n\nTAB\n=n\nTAB\n=o\nTAB\n=y\nF9\n"
+        "F1\n";
+    const whole::run_result r = whole::run_program_script(script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "syntax_error")) << r.transcript;
+    EXPECT_EQ(whole::list_of("A'1"), "000001") << r.transcript;
+    EXPECT_EQ(whole::list_of("A'2"), "000001");
+    EXPECT_EQ(whole::list_of("A1"), "");
+    EXPECT_EQ(whole::list_of("B1"), "");
+    std::set<std::string> orders;
+    for (const oppick_row& row : whole::list_rows()) orders.emplace(rtrim(std::string(row.line_ref, 10)));
+    EXPECT_EQ(orders, (std::set<std::string>{"A'1", "A'2"}));
+    // The run log holds the range run's start with its order range and its end.
+    const std::string log = read_file(temp_company()->root() / "t1" / "log" / "system.log");
+    const size_t start = log.rfind("Picking lists of a range of orders");
+    ASSERT_NE(start, std::string::npos) << log;
+    const size_t end = log.find("ended", start);
+    const size_t range = log.rfind("Orders A'1 ");
+    EXPECT_NE(end, std::string::npos) << log;
+    EXPECT_NE(range, std::string::npos) << log;
+    EXPECT_LT(range, end) << log;
+    EXPECT_LT(log.rfind("started", range), range) << log;
+}
+
+TEST(PickingLibraryCall, NumberSeriesTestModeAndRefusedOrders) {
+    whole::company();
+    clear_table("op/ophead.m");
+    clear_table("op/opdet.m");
+    whole::order_with_line("K1");
+    whole::order_with_line("K2");
+    whole::order_with_line("D7", '7');
+    const auto call = [](const char* order) {
+        return oppickle_main("order_entry", order, FileOpen(44, 1), FileOpen(45, 1), FileOpen(8, 1), FileOpen(805, 1),
+                             FileOpen(7, 1));
+    };
+    // Without the number series: -4, nothing written.
+    set_key("OPLASTPNO", nullptr);
+    child_result run = in_child([&] { EXPECT_EQ(call("K1"), -4); }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP sys_key_missing (\"OPLASTPNO\")")) << run.transcript;
+    EXPECT_TRUE(whole::list_rows().empty());
+    EXPECT_EQ(whole::list_of("K1"), "");
+
+    // Test mode: the pop-up, and the list's first row numbered from B0123.
+    set_key("OPLASTPNO", "000041");
+    run = in_child([&] {
+        setenv("PKTEST", "B0123", 1);
+        EXPECT_EQ(call("K1"), 0);
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP pk_test_mode (\"11123\")\n  | PK TEST MODE")) << run.transcript;
+    std::vector<oppick_row> rows = whole::list_rows();
+    ASSERT_EQ(rows.size(), 1u) << run.transcript;
+    EXPECT_EQ(std::string(rows[0].sequence, 4), "B123");
+    EXPECT_EQ(whole::list_of("K1"), "000042");
+    EXPECT_EQ(key_value("OPLASTPNO"), "000042");
+
+    // An order past despatch cannot be picked: -3, nothing written.
+    run = in_child([&] { EXPECT_EQ(call("D7"), -3); }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP not_awaiting_des (\"D7\")")) << run.transcript;
+    EXPECT_EQ(whole::list_rows().size(), 1u);
+    EXPECT_EQ(key_value("OPLASTPNO"), "000042");
+}
