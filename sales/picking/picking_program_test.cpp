@@ -746,3 +746,47 @@ TEST(PickingLibraryCall, NumberSeriesTestModeAndRefusedOrders) {
     EXPECT_EQ(whole::list_rows().size(), 1u);
     EXPECT_EQ(key_value("OPLASTPNO"), "000042");
 }
+
+TEST(PickingScreens, ANumberInUseAddsToItsListOrReplacesIt) {
+    clear_table("op/oppick.m");
+    for (const char* seq : {"0000", "0001", "A005"}) put_row("op/oppick.m", pick_row("000007", seq));
+    put_row("op/oppick.m", pick_row("000009", "0000"));
+    const auto open_all = [](oppick_run& r) {
+        r.action = 'c';
+        r.h.header = FileOpen(44, 1);
+        r.h.line = FileOpen(45, 1);
+        r.h.stock = FileOpen(8, 1);
+    };
+    // F9: add to the list after its highest row, A005 being 10005.
+    child_result run = on_screen("=7\nF9\nF9\n", open_all, [](oppick_run& r) {
+        EXPECT_EQ(oppick_get_list(r), 9);
+        EXPECT_STREQ(r.list_no, "000007");
+        EXPECT_EQ(r.seq, 10006);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPLIST\n  | Picking list 000007 exists already")) << run.transcript;
+    // A test-mode start above the highest row wins.
+    run = on_screen("=7\nF9\nF9\n", [&](oppick_run& r) {
+        open_all(r);
+        r.pktest_set = true;
+        r.pktest = 20000;
+    }, [](oppick_run& r) {
+        EXPECT_EQ(oppick_get_list(r), 9);
+        EXPECT_EQ(r.seq, 20001);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    // F1: another number; F5: the old list goes first.
+    run = on_screen("=7\nF9\nF1\n=9\nF9\nF5\n", open_all, [](oppick_run& r) {
+        EXPECT_EQ(oppick_get_list(r), 9);
+        EXPECT_STREQ(r.list_no, "000009");
+        EXPECT_EQ(r.seq, 0);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    int rows7 = 0, rows9 = 0;
+    for (const oppick_row& row : whole::list_rows()) {
+        rows7 += std::string(row.list_number, 6) == "000007";
+        rows9 += std::string(row.list_number, 6) == "000009";
+    }
+    EXPECT_EQ(rows7, 3);
+    EXPECT_EQ(rows9, 0) << run.transcript;
+}
