@@ -635,4 +635,30 @@ TEST(ShipNoteProgram, LegalPaperSecondDocumentPrintsASecondNote) {
     EXPECT_EQ(l.save_mark, 0);
 }
 
+
+// At a clerk's terminal: the range screen and the print prompt as a new
+// user meets them, the run, and the program's end.
+TEST(ShipNoteProgram, AtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    fresh_company();
+    add_order({"K1"});
+    const auto dir = temp_company()->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    dbi_shutdown();
+    ASSERT_TRUE(pane.start(program_environment(temp_company()->root(), "t1"), {VESTRAD_BIN, "vstr_opshippr", "P"}));
+    ASSERT_TRUE(pane.wait_for("Shipping department")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("F1 Abandon, F9 Accept")) << pane.screen();
+    pane.type("01");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Page definition")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("0000000100")) << pane.screen();
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    db_company_open("t1");
+    EXPECT_EQ(read_order("K1").ship_note_flag[0], 'P');
+    EXPECT_TRUE(has(newest_spool_text(), "SV-K1-1"));
+}
+
 }  // namespace

@@ -174,10 +174,10 @@ end
 # optional ranges are filled only where those ranges are asked.
 form batch title="Ship notes"
   field  reprint_msg           -S50 1 2
-  text   3 30 "From"
-  text   3 45 "To"
-  field  ship_dept             U2   4 30  label="Shipping department"
-  field  ship_site             U2   5 30  label="Shipping site"
+  field  ship_dept             U2   3 30  label="Shipping department"
+  field  ship_site             U2   4 30  label="Shipping site"
+  text   5 30 "From"
+  text   5 45 "To"
   field  from_no               S10  6 30  label="Order number"
   field  to_no                 S10  6 45
   field  alpha_range_prompt    -S26 7 2
