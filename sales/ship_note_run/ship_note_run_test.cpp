@@ -244,18 +244,46 @@ TEST(ShipNoteProgram, ConsecutiveShipFormsAndTheArgumentSetOfEachStatus) {
     EXPECT_EQ(key_value("LASTSHFM01"), "0000000102");
 }
 
+// The spool jobs of the company so far.
+size_t spool_jobs() {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / "t1" / "spool", ec))
+        if (e.path().extension() == ".txt") ++n;
+    return n;
+}
+
+// With OPLABELS the prompt asks for consignment and address labels; each
+// label kind answered y gets a spool of its own beside the notes' spool.
+TEST(ShipNoteProgram, LabelSpoolsAsThePromptAnswers) {
+    fresh_company();
+    add_order({"L1"});
+    add_order({"L2"});
+    size_t before = spool_jobs();
+    run_result r = run_shippr("P", "=01\nTAB\nTAB\n=L1\nTAB\n=L1\nF9\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(spool_jobs(), before + 1);
+    set_key("OPLABELS", "YES");
+    before = spool_jobs();
+    // page definition, ship form, product labels, consignment y, address y
+    r = run_shippr("P", "=01\nF9\nTAB\nTAB\nTAB\n=y\nTAB\n=y\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "READ pagedef.address_labels")) << r.transcript;
+    EXPECT_EQ(spool_jobs(), before + 3) << r.transcript;
+    EXPECT_EQ(read_order("L2").ship_note_flag[0], 'P');
+}
+
 // ================================================================ ship forms of a run
 
-// One run over every wanted order of department 01 with the next ship form
-// given; the settings' next form afterwards.
-double run_with_form(double next_form) {
+// One run over the wanted orders of department 01 in the ranges with the
+// next ship form given; the settings' next form afterwards.
+double run_with_form(double next_form, const opshippr_ranges& ranges = opshippr_ranges{}) {
     double after = -2;
     const child_result run = in_child([&] {
         setapp("op", "op_pick_list", 0);
         ship_print_settings settings{};
         std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
         settings.next_ship_form = next_form;
-        opshippr_ranges ranges;
         opshippr_print_run(ranges, &settings, 'P', tplan_ranges{});
         after = settings.next_ship_form;
         FILE* out = std::fopen((temp_company()->root() / "form-after").c_str(), "w");
@@ -292,6 +320,18 @@ TEST(ShipNoteRun, ShipFormsNeverGoBackAndWrapToZero) {
         EXPECT_EQ(forms_of("D2"), std::vector<std::string>{c.d2_form}) << c.start;
         EXPECT_TRUE(forms_of("D15").empty()) << c.start;
     }
+}
+
+// Order-number bounds with a quote in them take exactly their orders.
+TEST(ShipNoteRun, BoundsWithAQuoteTakeExactlyTheirOrders) {
+    fresh_company();
+    for (const char* o : {"A'1", "A'2", "A'3", "A1"}) add_order({o});
+    opshippr_ranges ranges;
+    field_set(ranges.order_from, "A'1");
+    field_set(ranges.order_to, "A'2");
+    run_with_form(-1, ranges);
+    for (const char* o : {"A'1", "A'2"}) EXPECT_EQ(read_order(o).ship_note_flag[0], 'P') << o;
+    for (const char* o : {"A'3", "A1"}) EXPECT_EQ(read_order(o).ship_note_flag[0], 'Y') << o;
 }
 
 // ================================================================ candidates and ranges
