@@ -820,3 +820,43 @@ TEST(PickingLibraryCall, OptionScreenOfTheSiteAndDespatchGroups) {
     EXPECT_TRUE(has(run.transcript, "POPUP despatch_groups_not_available (\"G1\")")) << run.transcript;
     install_projects({});
 }
+
+TEST(PickingProgram, AClerkCreatesAListAtTheTerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    whole::company();
+    const auto dir = temp_company()->root();
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAD_BIN, "vstr_oppickle"}));
+    ASSERT_TRUE(pane.wait_for("Create picking lists")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("Z9/6.123.1.12")) << pane.screen();
+    pane.type("c");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Batch, range or individual")) << pane.screen();
+    pane.type("i");
+    pane.keys({"Tab"});
+    pane.type("n");
+    pane.keys({"Tab"});
+    pane.type("n");
+    pane.keys({"Tab"});
+    pane.type("n");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Ind. class")) << pane.screen();
+    pane.type("O1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Widget")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("build the list")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("000001")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Print list (n none, d detail, s summary)")) << pane.screen();
+    pane.type("n");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("C  Create picking lists")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(whole::list_of("O1"), "000001");
+}
