@@ -860,3 +860,36 @@ TEST(PickingProgram, AClerkCreatesAListAtTheTerminal) {
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(whole::list_of("O1"), "000001");
 }
+
+TEST(PickingStart, KeysReadAtStart) {
+    struct Case {
+        const char* installed;
+        const char* units;
+        const char* batch_info;
+        int multi_unit;
+        char info;
+    } cases[] = {
+        {"N", "SELL", "X", 0, 'A'},      {"Y", "SELL", "N", 0, 'N'}, {"N", "MULTIPLE", "S", 0, 'S'},
+        {"Y", "MULTIPLE", "T", 1, 'T'},  {"Y", "YES", "", 1, 'A'},   {"Y", nullptr, nullptr, 0, 'A'},
+    };
+    whole::company();
+    for (const Case& c : cases) {
+        set_key("ST_INSTAL", c.installed);
+        set_key("OPMULTUNIT", c.units);
+        set_key("OPPLBATINF", c.batch_info);
+        const child_result run = in_child([&] {
+            oppick_run r;
+            ASSERT_EQ(oppick_init(r), 0);
+            EXPECT_EQ(r.s.multi_unit, c.multi_unit);
+            EXPECT_EQ(r.s.batch_info, c.info);
+            EXPECT_EQ(r.s.mode_batch, 'b');
+            EXPECT_EQ(r.s.mode_range, 'r');
+            EXPECT_EQ(r.s.mode_individual, 'i');
+            EXPECT_EQ(r.s.stock.lifo_fifo, 'F');
+            EXPECT_STREQ(c_appid, "op/op_pick_list");
+            EXPECT_GT(r.run_number, 0);
+            oppick_end(r);
+        });
+        EXPECT_EQ(run.status, 0) << c.installed << " " << (c.units ? c.units : "-") << run.transcript;
+    }
+}
