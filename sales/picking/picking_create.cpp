@@ -549,8 +549,10 @@ int take_line(oppick_run& r, const opdet_row& line, const opdet_x& line_x, char 
               int& services) {
     if (line.line_type[0] == 'C') return 1;
     oppick_tickover_show(r, r.order, std::string(txt(line.product)).c_str());
+    // A service line gets its row whatever its quantity; a stock line only
+    // with something to pick.
     double back_qty = 0;
-    if (!(oppick_line_pick_qty(r, line, line_x, &back_qty) > 0)) return 1;
+    if (line.line_type[0] != 'S' && !(oppick_line_pick_qty(r, line, line_x, &back_qty) > 0)) return 1;
     if (line_left_out(r, line, line_x, internal)) return 1;
     ++counted;
     if (line.line_type[0] == 'S') ++services;
