@@ -8,6 +8,7 @@
 #include <cstddef>
 
 struct oppick_row;
+struct oppick_run;
 struct stalloc_row;
 
 // Bytes of a sort-table row: the whole row is its key; the picking-list
@@ -60,17 +61,21 @@ int oppick_print_order_comments(const char* section, const oppick_row& row, int 
 constexpr int OPPICK_ALLOC_KEY = 43;
 void oppick_alloc_key(char* out, const oppick_row& row);
 
-// Gives the allocation just read with lock through alloc_handle back to
-// the stock queue: the allocation row is erased and its quantity added to
-// the free quantity of its queue row (read with lock, "queue_locked" while
-// another user holds it), never above the queue row's quantity. 0 done;
-// -1 a write failed (the status in a pop-up "write_failed", nothing
-// counted; the caller aborts its transaction). errcode: the last status.
+// "drop_alloc": gives the allocation just read with lock through
+// alloc_handle back to the stock queue: the allocation row is erased and
+// its quantity added to the free quantity of its queue row (read with
+// lock, "queue_locked" while another user holds it), never above the
+// queue row's quantity. 0 done (also when the queue row has gone); -1 a
+// write failed (its status in a pop-up, nothing counted; the caller aborts
+// its transaction). errcode: the last status.
 int oppick_drop_alloc(const stalloc_row& alloc, int queue_handle, int alloc_handle);
-// The allocation of a batch row (a row with a queue sequence) is read with
-// lock and, when there is one, given back (oppick_drop_alloc); rows
-// without a queue sequence are left alone. 0 or -1 as oppick_drop_alloc.
-int oppick_clear_alloc(const oppick_row& row, int queue_handle, int alloc_handle);
+// "clear_alloc": the allocation of a batch row (a row with a queue
+// sequence) is read with lock through r.h.alloc and, when there is one,
+// given back to its queue row (oppick_drop_alloc); rows
+// without a queue sequence are left alone. 0 done; -1 a write failed or
+// the allocation stayed held by another user (nothing counted; the caller
+// aborts its transaction). errcode: the last status.
+int oppick_clear_alloc(oppick_run& r, const oppick_row& row);
 
 // Order sections of a list's lines, where sections are installed: the
 // section of the line (line key, 14 characters) into the texts; false when
