@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,8 @@ struct test_run {
         r.mode = 'b';
         std::snprintf(r.list_no, sizeof r.list_no, "000001");
     }
+    test_run(const test_run&) = delete;
+    test_run& operator=(const test_run&) = delete;
     // Builds order in a transaction of its own, its header read with lock
     // first as the selections leave it. The result of the build.
     int build(const char* order) {
@@ -443,6 +448,192 @@ TEST_F(PickingCreate, BatchRowsAllocate) {
         EXPECT_EQ(text(r, 102), "01");
     }
     EXPECT_DOUBLE_EQ(total, 6);
+}
+
+// A line allocated earlier to another warehouse's queue row: "bad_batch",
+// that allocation is given back to its row and a new one made from the
+// line's own warehouse.
+TEST_F(PickingCreate, AllocationToAnotherWarehouseIsReplaced) {
+    add_order("BB1", '5');
+    add_line("BB1", 1, 'P', "WIDGET", 3, 3, 0);
+    add_stock("WIDGET", "01");
+    add_stock("WIDGET", "02");
+    char other[STOCK_KEY_LENGTH + 1];
+    stock_key(other, "02", "WIDGET");
+    stock_test::put_passed_layer(other, "000005", 10);
+    stock_test::put_passed_layer(stock_test::item("WIDGET").c_str(), "000001", 10);
+    {
+        // The wrong allocation: 3 of the row in warehouse 02.
+        stque_row q{};
+        std::memcpy(q.stock_key, other, 22);
+        field_set(q.sequence, "000005");
+        q.passed[0] = 'Y';
+        q.quantity = 10;
+        q.free_quantity = 7;
+        put_row("st/stque.m", q);
+        stalloc_row a{};
+        char key[ALLOC_KEY_LENGTH + 1];
+        std::snprintf(key, sizeof key, "%-22.22s%-6.6s%-15.15s", other, "000005", "SBB1          1");
+        std::memcpy(a.queue_key, key, 28);
+        std::memcpy(a.order_ref, key + 28, 15);
+        a.alloc_qty = 3;
+        put_row("st/stalloc.m", a);
+    }
+    const auto child = in_child(
+        [] {
+            test_run t('y');
+            EXPECT_EQ(t.build("BB1"), 1);
+        },
+        "ENTER\n");
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP bad_batch"), std::string::npos) << child.transcript;
+    // The layers: 02 whole again, 01 gave 3.
+    std::vector<stque_row> layers;
+    const int qh = dbi_open("st/stque.m", 0, 0, 0);
+    char key[64] = {};
+    stque_row q{};
+    while (dbi_read(qh, DBI_NEXT, key, 1, 0, &q, sizeof q) >= 0) layers.push_back(q);
+    dbi_close(qh, 0);
+    ASSERT_EQ(layers.size(), 2u);
+    for (const auto& l : layers)
+        EXPECT_DOUBLE_EQ(l.free_quantity, std::string(l.stock_key, 2) == "01" ? 7 : 10) << std::string(l.stock_key, 2);
+    const auto got = rows();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(text(got[0], 102), "01");
+    EXPECT_EQ(text(got[0], 60), "000001");
+    EXPECT_DOUBLE_EQ(at(got[0], 68), 3);
+}
+
+// With bundle components in warehouse order (DA0651) the components of a
+// bundle follow it sorted by warehouse and product, then the order goes
+// on after them; the bundle marks say header and component.
+TEST_F(PickingCreate, BundleComponentsInWarehouseOrder) {
+    add_order("KIT1", '5');
+    add_line("KIT1", 1, 'B', "KIT", 1, 1, 0, "BIN1", "01");
+    add_line("KIT1", 2, 'P', "ZED", 1, 1, 0, "BIN1", "02");
+    add_line("KIT1", 3, 'P', "ALP", 1, 1, 0, "BIN1", "01");
+    add_line("KIT1", 4, 'P', "MID", 1, 1, 0, "BIN1", "01");
+    for (int n : {2, 3}) {
+        const int h = open_table("op/opdet.m");
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(h, "KIT1", n, 1, l, x));
+        field_set(l.bundle_link, "B   1");
+        ASSERT_TRUE(opdet_rewrite(h, l, x));
+        dbi_close(h, 0);
+    }
+    for (const char* p : {"KIT", "ALP", "MID"}) add_stock(p, "01");
+    add_stock("ZED", "02");
+    const auto child = in_child([] {
+        test_run t;
+        t.r.s.da0651 = true;
+        EXPECT_EQ(t.build("KIT1"), 1);
+    });
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    std::map<std::string, std::pair<std::string, char>> by_product;
+    for (const auto& r : rows())
+        by_product[std::string(rtrim(std::string_view(r.product, 20)))] = {key_of(r).substr(38, 4), byte(r, 255)};
+    ASSERT_EQ(by_product.size(), 4u);
+    EXPECT_EQ(by_product["KIT"], std::make_pair(std::string("0000"), 'H'));
+    EXPECT_EQ(by_product["ALP"], std::make_pair(std::string("0001"), 'D'));
+    EXPECT_EQ(by_product["ZED"], std::make_pair(std::string("0002"), 'D'));
+    EXPECT_EQ(by_product["MID"], std::make_pair(std::string("0003"), '\0'));
+}
+
+// A range create builds each order in a transaction of its own: an order
+// whose row cannot be written is rolled back whole (rows and counters) and
+// the others are kept and stamped.
+TEST_F(PickingCreate, RangeCreateOneTransactionPerOrder) {
+    add_order("A100", '5');
+    add_line("A100", 1, 'P', "WIDGET", 1, 1, 0);
+    add_order("A200", '5');
+    add_line("A200", 1, 'P', "GADGET", 1, 1, 0);
+    add_order("A300", '5');
+    add_line("A300", 1, 'P', "THING", 1, 1, 0);
+    for (const char* p : {"WIDGET", "GADGET", "THING"}) add_stock(p);
+    oppick_row taken{};
+    std::memcpy(&taken, "000001  BIN1      GADGET              0001", 42);
+    std::memcpy(taken.line_ref, "OTHER        1", 14);
+    put_row("op/oppick.m", taken);
+    const auto child = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            t.r.mode = 'r';
+            t.r.print_list = 'n';
+            t.r.print_despatch = 'n';
+            dbi_beginx();
+            EXPECT_EQ(oppick_do_create(t.r), 0);
+            dbi_commitx();
+            EXPECT_EQ(t.r.row_count, 2);
+            EXPECT_EQ(t.r.seq, 2);
+        },
+        "ENTER\n");
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP pick_write_failed"), std::string::npos) << child.transcript;
+    std::map<std::string, std::string> seq_of;
+    for (const auto& r : rows()) seq_of[std::string(rtrim(std::string_view(r.line_ref, 10)))] = key_of(r).substr(38, 4);
+    EXPECT_EQ(seq_of["A100"], "0000");
+    EXPECT_EQ(seq_of["A300"], "0001");
+    EXPECT_EQ(seq_of["OTHER"], "0001");
+    EXPECT_EQ(seq_of.count("A200"), 0u);
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("A100").picking_status))), "000001");
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("A200").picking_status))), "");
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("A300").picking_status))), "000001");
+}
+
+// Two processes creating lists at once take distinct list numbers and
+// never allocate the same free quantity twice: one layer of 10 against two
+// orders of 7 each.
+TEST_F(PickingCreate, TwoProcessesAtOnce) {
+    set_key("OPLASTPNO", "000200");
+    for (const char* o : {"P1", "P2"}) {
+        add_order(o, '5');
+        add_line(o, 1, 'P', "WIDGET", 7, 7, 0);
+    }
+    add_stock("WIDGET");
+    stock_test::put_passed_layer(stock_test::item("WIDGET").c_str(), "000001", 10);
+    const std::string script = (env->root() / "two-at-once.script").string();
+    {
+        // A clerk answers every pop-up of a paced wait at once.
+        std::ofstream out(script);
+        for (int i = 0; i < 50000; ++i) out << "ENTER\n";
+    }
+    common_test::at_once(2, [&](int p) {
+        screen_configure(script, (env->root() / ("two-at-once-" + std::to_string(p) + ".transcript")).string());
+        test_run t('y');
+        st_settings().run_mode = 2;
+        // The number is taken on the list screen, before the create's
+        // transaction begins.
+        if (oppick_gen_list_key(t.r) != 0) return 1;
+        dbi_beginx();
+        const int built = t.build(p == 0 ? "P1" : "P2");
+        if (dbi_commitx() < 0) return 2;
+        return built == 1 ? 0 : 3;
+    });
+    std::set<std::string> lists;
+    double picked = 0;
+    for (const auto& r : rows()) {
+        lists.emplace(r.list_number, 6);
+        picked += at(r, 68);
+    }
+    EXPECT_EQ(lists.size(), 2u);
+    double allocated = 0;
+    const int ah = dbi_open("st/stalloc.m", 0, 0, 0);
+    char key[64] = {};
+    stalloc_row a{};
+    while (dbi_read(ah, DBI_NEXT, key, 1, 0, &a, sizeof a) >= 0) allocated += a.alloc_qty;
+    dbi_close(ah, 0);
+    EXPECT_DOUBLE_EQ(allocated, 10);
+    EXPECT_DOUBLE_EQ(picked, 10);
+    const int qh = dbi_open("st/stque.m", 0, 0, 0);
+    stque_row q{};
+    char qk[64] = {};
+    ASSERT_GE(dbi_read(qh, DBI_NEXT, qk, 1, 0, &q, sizeof q), 0);
+    dbi_close(qh, 0);
+    EXPECT_DOUBLE_EQ(q.free_quantity, 0);
+    EXPECT_NE(std::string(rtrim(field_text(header_of("P1").picking_status))),
+              std::string(rtrim(field_text(header_of("P2").picking_status))));
 }
 
 // ================================================================ order tests
