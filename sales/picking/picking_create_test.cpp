@@ -28,6 +28,7 @@
 #include "sales/picking/picking_create.h"
 #include "sales/picking/picking_internal.h"
 #include "tables/common_browses.h"
+#include "tables/sales_document_print.h"
 #include "tables/order_picking.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
@@ -733,6 +734,114 @@ TEST_F(PickingCreate, RequirementTypes) {
     EXPECT_TRUE(rows().empty());
 }
 
+// The carrier, delivery method, batch and load ranges of transport
+// planning: an order planned as a whole is tested on its own details, one
+// planned line by line passes when one of its lines does.
+TEST_F(PickingCreate, TransportPlanningRanges) {
+    clear_table("op/optrnsd.m");
+    add_order("T0", '5');
+    add_order("T1", '5');
+    add_line("T1", 1, 'P', "WIDGET", 1, 1, 0);
+    add_line("T1", 2, 'P', "WIDGET", 1, 1, 0);
+    for (const auto& [key, batch] : {std::pair<const char*, const char*>{"T0        ", "B100    "},
+                                     {"T1           2", "B150    "}}) {
+        optrnsd_row t{};
+        field_set(t.trans_key, key);
+        std::memcpy(t.batch_number, batch, 8);
+        std::memcpy(t.load_number, "L1      ", 8);
+        put_row("op/optrnsd.m", t);
+    }
+    const auto child = in_child([] {
+        test_run t;
+        const struct {
+            const char* order;
+            char level;
+            const char *carrier, *carrier_from, *carrier_to, *batch_from, *batch_to;
+            int result;
+        } cases[] = {
+            {"T0", '0', "A", "", "", "", "", -1},       // nothing asked
+            {"T0", '0', "A", "B", "", "", "", 0},       // carrier below the range
+            {"T0", '0', "C", "B", "D", "", "", -1},     // carrier inside, no planning range
+            {"T0", ' ', "C", "", "", "B100", "", 0},    // not planned at all
+            {"T0", '0', "C", "", "", "B100", "", -1},   // its own details inside
+            {"T0", '0', "C", "", "", "B200", "", 0},    // outside
+            {"T1", '1', "C", "", "", "B100", "B200", -1},  // line 2 inside
+            {"T1", '1', "C", "", "", "B300", "", 0},    // no line inside
+        };
+        for (const auto& c : cases) {
+            oppick_ranges g;
+            std::snprintf(g.carrier_from, sizeof g.carrier_from, "%s", c.carrier_from);
+            std::snprintf(g.carrier_to, sizeof g.carrier_to, "%s", c.carrier_to);
+            std::snprintf(g.tplan.batch_from, sizeof g.tplan.batch_from, "%s", c.batch_from);
+            std::snprintf(g.tplan.batch_to, sizeof g.tplan.batch_to, "%s", c.batch_to);
+            ophead_row h{};
+            ophead_x x{};
+            ASSERT_TRUE(ophead_read(t.r.h.header, c.order, 0, h, x));
+            field_set(h.carrier, c.carrier);
+            x.planning_level[0] = c.level;
+            EXPECT_EQ(oppick_order_in_tplan_ranges(g, h, x, t.r.h.line), c.result)
+                << c.order << " level " << c.level << " carrier " << c.carrier << " batch " << c.batch_from;
+        }
+    });
+    ASSERT_EQ(child.status, 0) << child.transcript;
+}
+
+// An individual create: the order's rows on a new list, then, the order
+// being on that list, a second create brings the list up to date instead
+// of adding the order again.
+TEST_F(PickingCreate, IndividualCreateNewThenExistingList) {
+    add_order("IN1", '5');
+    add_line("IN1", 1, 'P', "WIDGET", 5, 5, 0);
+    add_stock("WIDGET");
+    const auto first = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            t.r.mode = 'i';
+            t.r.print_list = 'n';
+            std::snprintf(t.r.order, sizeof t.r.order, "IN1");
+            std::snprintf(t.r.ranges.start_order, sizeof t.r.ranges.start_order, "IN1");
+            dbi_beginx();
+            EXPECT_EQ(oppick_do_create(t.r), 0);
+            dbi_commitx();
+            EXPECT_EQ(t.r.row_count, 1);
+        },
+        "");
+    ASSERT_EQ(first.status, 0) << first.transcript;
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("IN1").picking_status))), "000001");
+    {
+        // The order grows from 5 to 7.
+        const int h = open_table("op/opdet.m");
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(h, "IN1", 1, 1, l, x));
+        l.ordered_qty = l.allocated_qty = 7;
+        ASSERT_TRUE(opdet_rewrite(h, l, x));
+        dbi_close(h, 0);
+    }
+    const auto second = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            t.r.mode = 'i';
+            t.r.print_list = 'n';
+            std::snprintf(t.r.order, sizeof t.r.order, "IN1");
+            ASSERT_TRUE(ophead_read(t.r.h.header, "IN1", 0, t.r.header, t.r.header_x));
+            ASSERT_TRUE(oppick_list_in_use(t.r));
+            ASSERT_EQ(oppick_set_list(t.r), 0);
+            dbi_beginx();
+            EXPECT_EQ(oppick_do_create(t.r), 0);
+            dbi_commitx();
+        },
+        "");
+    ASSERT_EQ(second.status, 0) << second.transcript;
+    const auto got = rows();
+    ASSERT_EQ(got.size(), 1u) << "the order is not put on its list twice";
+    EXPECT_DOUBLE_EQ(at(got[0], 68), 7);
+    EXPECT_EQ(byte(got[0], 178), 'C');
+}
+
 // ================================================================ the range scan
 
 // The orders a range scan takes: awaiting despatch, not held, not on a
@@ -813,6 +922,32 @@ TEST_F(PickingCreate, BatchEntry) {
     ASSERT_EQ(child.status, 0) << child.transcript;
     EXPECT_NE(child.transcript.find("order_error[2] = \"Wrong status\""), std::string::npos) << child.transcript;
     EXPECT_NE(child.transcript.find("order_error[3] = \"Not on file\""), std::string::npos) << child.transcript;
+}
+
+// The individual entry: an order that cannot be picked is refused with
+// its message; a good one is shown with its lines, paged with F6, and
+// taken after "ok_to_update".
+TEST_F(PickingCreate, IndividualEntry) {
+    add_order("DONE", '7');
+    add_order("GOOD", '5');
+    for (int n = 1; n <= 12; ++n) add_line("GOOD", n, 'P', ("P" + std::to_string(n)).c_str(), 3, 2, 1);
+    const auto child = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            ASSERT_EQ(oppick_get_so(t.r), 9);
+            EXPECT_STREQ(t.r.order, "GOOD");
+            EXPECT_FALSE(t.r.list_in_use);
+            EXPECT_EQ(oppick_get_details(t.r), 9);
+        },
+        "=NOSUCH\nF9\nENTER\n=DONE\nF9\nENTER\n=GOOD\nF9\nF6\nF9\nF9\n");
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP no_sales_order (\"NOSUCH\")"), std::string::npos) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP not_awaiting_des (\"DONE\")"), std::string::npos) << child.transcript;
+    EXPECT_NE(child.transcript.find("wh_prod[1] = \"P1\""), std::string::npos) << child.transcript;
+    EXPECT_NE(child.transcript.find("wh_prod[1] = \"P10\""), std::string::npos) << "the second page";
+    EXPECT_NE(child.transcript.find("qty_pick[1] = \"1.00\""), std::string::npos) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP ok_to_update"), std::string::npos) << child.transcript;
 }
 
 // The range screen's checks, each putting the clerk back on its field.
