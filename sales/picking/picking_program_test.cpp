@@ -7,12 +7,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
+#include "common/order_records/order_records.h"
 #include "extensions/sales.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
@@ -24,7 +29,11 @@
 #include "sales/picking/picking_list.h"
 #include "tables/order_picking.h"
 #include "tables/sales_document_print.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/stock_queue.h"
+#include "tables/stock_reservations.h"
 
 namespace {
 
@@ -490,3 +499,294 @@ TEST(PickingProgram, MainScreenRefusesOtherActionsAndEnds) {
 }
 
 }  // namespace
+
+// ================================================================ the whole program
+
+namespace whole {
+
+struct run_result {
+    int status = -1;
+    std::string transcript;
+    std::string err;
+};
+
+// Runs "vestrad vstr_oppickle" on the test company under the script.
+run_result run_program_script(const std::string& script, const std::vector<std::string>& extra = {}) {
+    static int runs = 0;
+    const auto dir = temp_company()->root();
+    const std::string tag = std::to_string(++runs);
+    const auto script_path = dir / ("pick-script-" + tag);
+    const auto transcript = dir / ("pick-transcript-" + tag);
+    const auto err = dir / ("pick-err-" + tag);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = program_environment(dir, "t1");
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    for (const std::string& e : extra) env.push_back(e);
+    dbi_shutdown();
+    run_result r;
+    r.status = run_program({VESTRAD_BIN, "vstr_oppickle"}, env, err);
+    db_company_open("t1");
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
+    return r;
+}
+
+std::vector<oppick_row> list_rows() {
+    std::vector<oppick_row> out;
+    const int h = dbi_open("op/oppick.m", 0, 0, 0);
+    char key[64] = {};
+    oppick_row r{};
+    while (h >= 0 && dbi_read(h, DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0) out.push_back(r);
+    if (h >= 0) dbi_close(h, 0);
+    return out;
+}
+
+double free_in_queue(const char* sequence) {
+    stque_row q{};
+    const int h = dbi_open("st/stque.m", 0, 0, 0);
+    char key[64];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s%s", "01", "W1", sequence);
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &q, sizeof q) >= 0;
+    dbi_close(h, 0);
+    return found ? q.free_quantity : -1;
+}
+
+int allocations() {
+    const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+    char key[64] = {};
+    stalloc_row a{};
+    int n = 0;
+    while (h >= 0 && dbi_read(h, DBI_NEXT, key, 1, 0, &a, sizeof a) >= 0) ++n;
+    if (h >= 0) dbi_close(h, 0);
+    return n;
+}
+
+// One order O1 awaiting despatch: 3 of W1 in warehouse 01, a queue layer
+// of 10 free, first-in first-out queues, list numbers at 000000.
+void company() {
+    for (const char* t : {"op/ophead.m", "op/opdet.m", "op/oppick.m", "op/opserv.m", "st/stock.m", "st/stque.m",
+                          "st/stalloc.m", "sl/slcust.m"})
+        clear_table(t);
+    set_key("STLIFOFIFO", "FIFO");
+    set_key("OPBACKORD", "YES");
+    set_key("STQTYDEC", "0");
+    set_key("OPLASTPNO", "000000");
+    slcust_row c{};
+    field_set(c.customer, "C001");
+    put_row("sl/slcust.m", c);
+    ophead_row h = order_header("O1");
+    field_set(h.date_required, "15/01/24");
+    put_row("op/ophead.m", h);
+    opdet_row l{};
+    opdet_x x{};
+    opdet_new_line(l, x, "O1", 1, "EA");
+    l.line_type[0] = 'P';
+    field_set(l.warehouse, "01");
+    field_set(l.product, "W1");
+    field_set(l.description, "Widget");
+    field_set(l.unit, "EA");
+    field_set(l.stock_reference, "BIN1");
+    l.ordered_qty = l.sell_ordered_qty = 3;
+    l.allocated_qty = l.sell_allocated_qty = 3;
+    put_row("op/opdet.m", l);
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, "01", "W1");
+    stock_row s = stock_test::widget_record(key, ' ');
+    field_set(s.unit_code, "EA");
+    s.units = 10;
+    put_row("st/stock.m", s);
+    stock_test::put_passed_layer(key, "000001", 10);
+}
+
+}  // namespace whole
+
+TEST(PickingProgram, CreateReprintAndDeleteWithUnallocate) {
+    whole::company();
+    const std::string create =
+        "=c\nF9\n"                                     // main: create
+        "=i\nTAB\n=n\nTAB\n=n\nTAB\n=y\nF9\n";         // one order, batches shown
+    const std::string choose_order = "=O1\nF9\nF9\nF9\n";
+    const std::string number_and_options = "F6\nF9\n=d\nTAB\n=n\nTAB\n=o\nTAB\n=y\nF9\n";
+    whole::run_result r = whole::run_program_script(create + choose_order + number_and_options + "F1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::vector<oppick_row> rows = whole::list_rows();
+    ASSERT_EQ(rows.size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(rows[0].list_number, 6), "000001");
+    EXPECT_EQ(std::string(rows[0].queue_sequence), "000001");
+    EXPECT_EQ(rows[0].pick_qty, 3);
+    EXPECT_EQ(whole::free_in_queue("000001"), 7);
+    EXPECT_EQ(whole::allocations(), 1);
+    EXPECT_EQ(key_value("OPLASTPNO"), "000001");
+    EXPECT_TRUE(has(newest_spool_text(), "W1")) << newest_spool_text();
+
+    // Reprint: nothing changes.
+    r = whole::run_program_script("=r\nF9\n=1\nF9\nF9\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(whole::list_rows().size(), 1u);
+    EXPECT_EQ(whole::free_in_queue("000001"), 7);
+
+    // Delete, giving the allocation back.
+    r = whole::run_program_script("=d\nF9\n=1\nF9\n=y\nF9\nF5\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(whole::list_rows().empty()) << r.transcript;
+    EXPECT_EQ(whole::free_in_queue("000001"), 10);
+    EXPECT_EQ(whole::allocations(), 0);
+    ophead_row h{};
+    const int handle = dbi_open("op/ophead.m", 0, 0, 0);
+    char key[16] = "O1        ";
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &h, sizeof h), 0);
+    dbi_close(handle, 0);
+    EXPECT_EQ(std::string(rtrim(h.picking_status)), "");
+}
+
+namespace whole {
+
+// A header awaiting despatch with one line of 2 W1 from warehouse 01.
+void order_with_line(const char* number, char status = '5') {
+    ophead_row h = order_header(number, status);
+    field_set(h.date_required, "15/01/24");
+    put_row("op/ophead.m", h);
+    opdet_row l{};
+    opdet_x x{};
+    opdet_new_line(l, x, number, 1, "EA");
+    l.line_type[0] = 'P';
+    field_set(l.warehouse, "01");
+    field_set(l.product, "W1");
+    field_set(l.description, "Widget");
+    field_set(l.unit, "EA");
+    field_set(l.stock_reference, "BIN1");
+    l.ordered_qty = l.sell_ordered_qty = 2;
+    l.allocated_qty = l.sell_allocated_qty = 2;
+    put_row("op/opdet.m", l);
+}
+
+std::string list_of(const char* number) {
+    ophead_row h{};
+    const int handle = dbi_open("op/ophead.m", 0, 0, 0);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &h, sizeof h) >= 0;
+    dbi_close(handle, 0);
+    return found ? std::string(rtrim(h.picking_status)) : "<none>";
+}
+
+}  // namespace whole
+
+TEST(PickingProgram, RangeWithAQuoteInItsBoundsTakesExactlyItsOrders) {
+    whole::company();
+    clear_table("op/ophead.m");
+    clear_table("op/opdet.m");
+    for (const char* o : {"A'1", "A'2", "A1", "B1"}) whole::order_with_line(o);
+    const std::string script =
+        "=c\nF9\n"
+        "=r\nTAB\n=n\nTAB\n=n\nTAB\n=n\nF9\n"    // a range, without batches
+        "=A'1\nTAB\n=A'2\nF9\n"                 // the orders A'1 to A'2
+        "F6\nF9\n=n\nTAB\n=n\nTAB\n=o\nTAB\n=y\nF9\n"
+        "F1\n";
+    const whole::run_result r = whole::run_program_script(script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "syntax_error")) << r.transcript;
+    EXPECT_EQ(whole::list_of("A'1"), "000001") << r.transcript;
+    EXPECT_EQ(whole::list_of("A'2"), "000001");
+    EXPECT_EQ(whole::list_of("A1"), "");
+    EXPECT_EQ(whole::list_of("B1"), "");
+    std::set<std::string> orders;
+    for (const oppick_row& row : whole::list_rows()) orders.emplace(rtrim(std::string(row.line_ref, 10)));
+    EXPECT_EQ(orders, (std::set<std::string>{"A'1", "A'2"}));
+    // The run log holds the range run's start with its order range and its end.
+    const std::string log = read_file(temp_company()->root() / "t1" / "log" / "system.log");
+    const size_t start = log.rfind("Picking lists of a range of orders");
+    ASSERT_NE(start, std::string::npos) << log;
+    const size_t end = log.find("ended", start);
+    const size_t range = log.rfind("Orders A'1 ");
+    EXPECT_NE(end, std::string::npos) << log;
+    EXPECT_NE(range, std::string::npos) << log;
+    EXPECT_LT(range, end) << log;
+    EXPECT_LT(log.rfind("started", range), range) << log;
+}
+
+TEST(PickingLibraryCall, NumberSeriesTestModeAndRefusedOrders) {
+    whole::company();
+    clear_table("op/ophead.m");
+    clear_table("op/opdet.m");
+    whole::order_with_line("K1");
+    whole::order_with_line("K2");
+    whole::order_with_line("D7", '7');
+    const auto call = [](const char* order) {
+        return oppickle_main("order_entry", order, FileOpen(44, 1), FileOpen(45, 1), FileOpen(8, 1), FileOpen(805, 1),
+                             FileOpen(7, 1));
+    };
+    // Without the number series: -4, nothing written.
+    set_key("OPLASTPNO", nullptr);
+    child_result run = in_child([&] { EXPECT_EQ(call("K1"), -4); }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP sys_key_missing (\"OPLASTPNO\")")) << run.transcript;
+    EXPECT_TRUE(whole::list_rows().empty());
+    EXPECT_EQ(whole::list_of("K1"), "");
+
+    // Test mode: the pop-up, and the list's first row numbered from B0123.
+    set_key("OPLASTPNO", "000041");
+    run = in_child([&] {
+        setenv("PKTEST", "B0123", 1);
+        EXPECT_EQ(call("K1"), 0);
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP pk_test_mode (\"11123\")\n  | PK TEST MODE")) << run.transcript;
+    std::vector<oppick_row> rows = whole::list_rows();
+    ASSERT_EQ(rows.size(), 1u) << run.transcript;
+    EXPECT_EQ(std::string(rows[0].sequence, 4), "B123");
+    EXPECT_EQ(whole::list_of("K1"), "000042");
+    EXPECT_EQ(key_value("OPLASTPNO"), "000042");
+
+    // An order past despatch cannot be picked: -3, nothing written.
+    run = in_child([&] { EXPECT_EQ(call("D7"), -3); }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP not_awaiting_des (\"D7\")")) << run.transcript;
+    EXPECT_EQ(whole::list_rows().size(), 1u);
+    EXPECT_EQ(key_value("OPLASTPNO"), "000042");
+}
+
+TEST(PickingScreens, ANumberInUseAddsToItsListOrReplacesIt) {
+    clear_table("op/oppick.m");
+    for (const char* seq : {"0000", "0001", "A005"}) put_row("op/oppick.m", pick_row("000007", seq));
+    put_row("op/oppick.m", pick_row("000009", "0000"));
+    const auto open_all = [](oppick_run& r) {
+        r.action = 'c';
+        r.h.header = FileOpen(44, 1);
+        r.h.line = FileOpen(45, 1);
+        r.h.stock = FileOpen(8, 1);
+    };
+    // F9: add to the list after its highest row, A005 being 10005.
+    child_result run = on_screen("=7\nF9\nF9\n", open_all, [](oppick_run& r) {
+        EXPECT_EQ(oppick_get_list(r), 9);
+        EXPECT_STREQ(r.list_no, "000007");
+        EXPECT_EQ(r.seq, 10006);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPLIST\n  | Picking list 000007 exists already")) << run.transcript;
+    // A test-mode start above the highest row wins.
+    run = on_screen("=7\nF9\nF9\n", [&](oppick_run& r) {
+        open_all(r);
+        r.pktest_set = true;
+        r.pktest = 20000;
+    }, [](oppick_run& r) {
+        EXPECT_EQ(oppick_get_list(r), 9);
+        EXPECT_EQ(r.seq, 20001);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    // F1: another number; F5: the old list goes first.
+    run = on_screen("=7\nF9\nF1\n=9\nF9\nF5\n", open_all, [](oppick_run& r) {
+        EXPECT_EQ(oppick_get_list(r), 9);
+        EXPECT_STREQ(r.list_no, "000009");
+        EXPECT_EQ(r.seq, 0);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    int rows7 = 0, rows9 = 0;
+    for (const oppick_row& row : whole::list_rows()) {
+        rows7 += std::string(row.list_number, 6) == "000007";
+        rows9 += std::string(row.list_number, 6) == "000009";
+    }
+    EXPECT_EQ(rows7, 3);
+    EXPECT_EQ(rows9, 0) << run.transcript;
+}
