@@ -135,12 +135,14 @@ bool batch_still_good(const oppick_run& r, const oppick_row& row) {
 // The first row of the order's rows on this list (key 2) that the cancel
 // pass must cancel, into out; false when none is left.
 bool next_to_cancel(oppick_run& r, oppick_row& out) {
+    char order[11];
+    std::snprintf(order, sizeof order, "%-10.10s", r.order);
     char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s", r.order);
+    std::snprintf(key, sizeof key, "%s", order);
     oppick_row row{};
     int status = ARead(r.h.pick, DBI_EQUAL, key, 2, 0, &row, sizeof row);
     if (status < 0) status = ARead(r.h.pick, DBI_NEXT, key, 2, 0, &row, sizeof row);
-    for (; status >= 0 && std::strncmp(row.line_ref, r.order, 10) == 0;
+    for (; status >= 0 && std::strncmp(row.line_ref, order, 10) == 0;
          status = ARead(r.h.pick, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
         if (std::strncmp(row.list_number, r.list_no, 6) != 0) continue;
         if (row.row_status[0] == 'X') continue;
