@@ -180,6 +180,21 @@ double alloc_qty(const char* product, const char* seq, const char* order, int li
     return found ? a.alloc_qty : -1;
 }
 
+// The column audit rows of the order header, raw.
+std::vector<std::string> audit_rows(const char* order) {
+    std::vector<std::string> rows;
+    const int h = dbi_open("op/opaud.m", 0, 0, 0);
+    if (h < 0) return rows;
+    char key[128] = {};
+    std::string row(186, '\0');
+    char prefix[31];
+    std::snprintf(prefix, sizeof prefix, "%-20.20s%-10.10s", "sop_order_header", order);
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, row.data(), 186) >= 0)
+        if (row.compare(0, 30, prefix) == 0) rows.push_back(row);
+    dbi_close(h, 0);
+    return rows;
+}
+
 // ---------------------------------------------------------------- the run
 
 // A script of answers for the pop-ups and screens of a test, and the
@@ -210,6 +225,16 @@ protected:
                               "st/stkbinx1.m", "op/opaud.m"})
             clear_table(t);
         set_key("OPPLBATINF", "A");
+        // The list number of an order header is audited.
+        clear_table("op/opaudd.m");
+        char audited[51] = {};
+        std::snprintf(audited, sizeof audited, "%-20.20s%-20.20s", "sop_order_header", "picking_status");
+        audited[41] = 'N';
+        audited[43] = 'Y';
+        audited[45] = 'N';
+        const int ah = open_table("op/opaudd.m");
+        ASSERT_GE(dbi_write(ah, audited, sizeof audited, 0), 0);
+        dbi_close(ah, 0);
         transcript = answer({});
         ASSERT_EQ(oppick_init(r), 0);
         r.h.header = open_table("op/ophead.m");
@@ -244,7 +269,8 @@ TEST_F(PickingUpkeep, DeleteGivesAllocationsBackOnlyWhenAsked) {
     } cases[] = {{'y', 10, -1}, {'n', 8, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unallocate);
-        for (const char* t : {"op/ophead.m", "op/opdet.m", "op/oppick.m", "st/stque.m", "st/stalloc.m"}) clear_table(t);
+        for (const char* t : {"op/ophead.m", "op/opdet.m", "op/oppick.m", "st/stque.m", "st/stalloc.m", "op/opaud.m"})
+            clear_table(t);
         put_order("A1", "000001");
         put_order("B1", "000002");
         put_line("A1", 1, 'P', "P1", 3);
@@ -268,6 +294,11 @@ TEST_F(PickingUpkeep, DeleteGivesAllocationsBackOnlyWhenAsked) {
         EXPECT_DOUBLE_EQ(alloc_qty("P1", "000007", "A1", 1), c.alloc_after);
         EXPECT_EQ(std::string(rtrim(field_text(read_order("A1").picking_status))), "");
         EXPECT_EQ(std::string(rtrim(field_text(read_order("B1").picking_status))), "000002");
+        const auto audit = audit_rows("A1");
+        ASSERT_EQ(audit.size(), 1u);
+        EXPECT_EQ(std::string(audit[0].c_str() + 45), "picking_status");
+        EXPECT_EQ(audit[0][43], 'A');
+        EXPECT_TRUE(audit_rows("B1").empty());
     }
 }
 
@@ -486,7 +517,7 @@ TEST_F(PickingUpkeep, DetailAndSummaryTotals) {
 
     r.print_list = 's';
     const std::string summary = print(r);
-    EXPECT_NE(summary.find("PICKING LIST SUMMARY 000001"), std::string::npos) << summary;
+    EXPECT_EQ(words(line_with(summary, "PICKING LIST SUMMARY"))[3], "000001") << summary;
     EXPECT_EQ(count_of(summary, "P1 "), 1u) << summary;
     EXPECT_EQ(words(line_with(summary, "P1 ")), (std::vector<std::string>{"P1", "EA", "6.00"})) << summary;
 }
@@ -506,7 +537,7 @@ TEST_F(PickingUpkeep, GroupedBatchLinesAndBackOrderRows) {
     r.s.da0609 = true;
     r.print_list = 'd';
     const std::string text = print(r);
-    EXPECT_NE(text.find("PICKING LIST WITH BATCHES 000001"), std::string::npos) << text;
+    EXPECT_EQ(words(line_with(text, "PICKING LIST WITH BATCHES"))[4], "000001") << text;
     EXPECT_EQ(words(line_with(text, " 0001 ")).back(), "5.00") << text;
     EXPECT_EQ(line_with(text, " 0002 "), "") << text;
     EXPECT_EQ(words(line_with(text, " 0003 ")).back(), "4.00") << text;
@@ -544,8 +575,8 @@ TEST_F(PickingUpkeep, TwoZonesTwoJobsOnTheirPapers) {
     EXPECT_EQ(jobs[0].paper, "ZA");
     EXPECT_EQ(jobs[1].paper, "ZB");
     const std::string a = job_text(jobs[0]), b = job_text(jobs[1]);
-    EXPECT_NE(a.find("PICKING LIST 000001"), std::string::npos) << a;
-    EXPECT_NE(b.find("PICKING LIST 000001"), std::string::npos) << b;
+    EXPECT_EQ(words(line_with(a, "PICKING LIST"))[2], "000001") << a;
+    EXPECT_EQ(words(line_with(b, "PICKING LIST"))[2], "000001") << b;
     EXPECT_NE(a.find("Widget P1"), std::string::npos) << a;
     EXPECT_EQ(a.find("Widget P2"), std::string::npos) << a;
     EXPECT_NE(b.find("Widget P2"), std::string::npos) << b;
@@ -585,6 +616,40 @@ TEST_F(PickingUpkeep, PagesByOrderAndByWarehouse) {
     EXPECT_EQ(count_of(by_wh, "\f"), 1u) << by_wh;
     EXPECT_LT(by_wh.find("Widget P1"), by_wh.find('\f'));
     EXPECT_GT(by_wh.find("Widget P2"), by_wh.find('\f'));
+}
+
+// A reprint prints the list marked as a reprint and, when asked, the
+// despatch notes of its orders through the note engine in its reprint
+// mode; the list's rows stay as they were.
+TEST_F(PickingUpkeep, ReprintWithDespatchNotes) {
+    put_order("A1", "000001");
+    put_line("A1", 1, 'P', "P1", 3);
+    put_pick({"000001", "A1", 1, "P1", 1, 3});
+    const auto before = rows_of("000001");
+    const std::string t = answer({"F9"});
+    r.action = 'r';
+    r.print_list = 'd';
+    r.print_despatch = 'y';
+    const size_t lists = job_count();
+    size_t notes = 0;
+    for (const auto& j : spool_list(spool_dir())) notes += j.type == 10;
+    ASSERT_EQ(oppick_do_reprint(r), 0);
+    const std::string seen = transcript_of(t);
+    const auto made = new_jobs(lists);
+    ASSERT_EQ(made.size(), 1u) << seen;
+    const auto head = words(line_with(job_text(made[0]), "PICKING LIST"));
+    ASSERT_GE(head.size(), 6u) << job_text(made[0]);
+    EXPECT_EQ(std::vector<std::string>(head.begin(), head.begin() + 6),
+              (std::vector<std::string>{"PICKING", "LIST", "000001", "**", "REPRINT", "**"}));
+    std::string note;
+    size_t notes_after = 0;
+    for (const auto& j : spool_list(spool_dir()))
+        if (j.type == 10 && ++notes_after > notes) note = job_text(j);
+    EXPECT_EQ(notes_after, notes + 1) << seen;
+    EXPECT_NE(note.find("A1"), std::string::npos) << note;
+    const auto after = rows_of("000001");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(std::memcmp(&after[0], &before[0], sizeof after[0]), 0);
 }
 
 }  // namespace
