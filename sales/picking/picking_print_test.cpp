@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/order_records/order_records.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -134,12 +135,18 @@ void put_line(const char* order, int number, char type, const char* product, dou
 
 void put_layer(const char* product, const char* seq, double qty, double free_qty) {
     stque_row q{};
-    std::snprintf(q.stock_key, sizeof q.stock_key, "%-2.2s%-20.20s", "W1", product);
+    char text[64];
+    std::snprintf(text, sizeof text, "%-2.2s%-20.20s", "W1", product);
+    std::memcpy(q.stock_key, text, sizeof q.stock_key);
     std::snprintf(q.sequence, sizeof q.sequence, "%s", seq);
-    std::snprintf(q.product, sizeof q.product, "%-20.20s", product);
+    std::memcpy(q.product, text + 2, sizeof q.product);
     std::snprintf(q.batch_number, sizeof q.batch_number, "B%s", seq);
     std::snprintf(q.bin, sizeof q.bin, "BIN-A");
     std::snprintf(q.passed, sizeof q.passed, "Y");
+    char expiry[40];
+    std::snprintf(expiry, sizeof expiry, "%.22s999999%s", q.stock_key, seq);
+    std::snprintf(q.expiry_key, sizeof q.expiry_key, "%s", expiry);
+    q.unit_cost = 2;
     q.quantity = qty;
     q.free_quantity = free_qty;
     put_row("st/stque.m", q);
@@ -225,6 +232,7 @@ protected:
                               "st/stkbinx1.m", "op/opaud.m"})
             clear_table(t);
         set_key("OPPLBATINF", "A");
+        set_key("STLIFOFIFO", "FIFO");
         // The list number of an order header is audited.
         clear_table("op/opaudd.m");
         char audited[51] = {};
@@ -411,40 +419,62 @@ TEST_F(PickingUpkeep, UpdateFollowsTheChangedOrder) {
     EXPECT_EQ(rows_of("000001").size(), 5u);
 }
 
-// With batches a batch row whose allocation no longer holds its quantity
-// is cancelled and the line gets fresh batch rows from its allocation.
-TEST_F(PickingUpkeep, UpdateWithBatchesReplacesRowsOfAChangedAllocation) {
-    put_order("A1", "000001");
-    put_line("A1", 1, 'P', "P1", 4);
-    put_layer("P1", "000007", 10, 6);
-    put_alloc("P1", "000007", "A1", 1, 4);
-    put_pick({"000001", "A1", 1, "P1", 1, 5, 'O', "000007"});
-    r.mode = 'i';
-    std::snprintf(r.order, sizeof r.order, "A1");
-    ophead_x x{};
-    ASSERT_TRUE(ophead_read(r.h.header, "A1", 0, r.header, x));
-    ASSERT_TRUE(oppick_list_in_use(r));
-    ASSERT_EQ(oppick_set_list(r), 0);
-    EXPECT_EQ(r.show_batches, 'y');
-    dbi_beginx();
-    ASSERT_EQ(oppick_update_list(r), 0);
-    ASSERT_EQ(dbi_commitx(), 0);
-    const auto rows = rows_of("000001");
-    ASSERT_EQ(rows.size(), 2u);
-    int cancelled = 0, fresh = 0;
-    for (const auto& row : rows) {
-        if (row.row_status[0] == 'X') {
-            ++cancelled;
-            EXPECT_DOUBLE_EQ(row.pick_qty, 5);
-        } else {
-            ++fresh;
-            EXPECT_EQ(row.row_status[0], 'N');
-            EXPECT_DOUBLE_EQ(row.pick_qty, 4);
-            EXPECT_EQ(std::string(rtrim(field_text(row.queue_sequence))), "000007");
+// With batches a line's rows are replaced whenever they no longer match:
+// a batch row whose allocation was changed to 4 while it says 5 is
+// cancelled and the line gets a fresh row of its allocation; a line that
+// went from 5 to 7 has its rows cancelled and gets fresh rows, the 2 more
+// allocated afresh from the next layer of the queue.
+TEST_F(PickingUpkeep, UpdateWithBatchesReplacesTheLinesRows) {
+    struct {
+        const char* name;
+        double line_qty, alloc;
+        std::vector<std::pair<std::string, double>> fresh;  // queue sequence, quantity
+        double second_free_after;
+    } cases[] = {
+        {"allocation changed", 4, 4, {{"000007", 4}}, 10},
+        {"line grew 5 to 7", 7, 5, {{"000007", 5}, {"000008", 2}}, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"op/ophead.m", "op/opdet.m", "op/oppick.m", "st/stque.m", "st/stalloc.m", "st/stock.m"})
+            clear_table(t);
+        put_order("A1", "000001");
+        put_line("A1", 1, 'P', "P1", c.line_qty);
+        char item[32];
+        std::snprintf(item, sizeof item, "%-2.2s%-20.20s", "W1", "P1");
+        stock_row stock = stock_test::widget_record(item, 'B');
+        stock.units = 20;
+        put_row("st/stock.m", stock);
+        put_layer("P1", "000007", 10, 0);
+        put_layer("P1", "000008", 10, 10);
+        put_alloc("P1", "000007", "A1", 1, c.alloc);
+        put_pick({"000001", "A1", 1, "P1", 1, 5, 'O', "000007"});
+        r.mode = 'i';
+        std::snprintf(r.order, sizeof r.order, "A1");
+        ophead_x x{};
+        ASSERT_TRUE(ophead_read(r.h.header, "A1", 0, r.header, x));
+        ASSERT_TRUE(oppick_list_in_use(r));
+        ASSERT_EQ(oppick_set_list(r), 0);
+        EXPECT_EQ(r.show_batches, 'y');
+        dbi_beginx();
+        ASSERT_EQ(oppick_update_list(r), 0);
+        ASSERT_EQ(dbi_commitx(), 0);
+        int cancelled = 0;
+        std::vector<std::pair<std::string, double>> fresh;
+        for (const auto& row : rows_of("000001")) {
+            if (row.row_status[0] == 'X') {
+                ++cancelled;
+                EXPECT_DOUBLE_EQ(row.pick_qty, 5);
+            } else {
+                EXPECT_EQ(row.row_status[0], 'N');
+                fresh.emplace_back(std::string(rtrim(field_text(row.queue_sequence))), row.pick_qty);
+            }
         }
+        std::sort(fresh.begin(), fresh.end());
+        EXPECT_EQ(cancelled, 1);
+        EXPECT_EQ(fresh, c.fresh);
+        EXPECT_DOUBLE_EQ(read_layer("P1", "000008").free_quantity, c.second_free_after);
     }
-    EXPECT_EQ(cancelled, 1);
-    EXPECT_EQ(fresh, 1);
 }
 
 // ---------------------------------------------------------------- printing
