@@ -26,7 +26,6 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
-#include "records/screen_helpers/screen_forms.h"
 #include "records/services/using.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/picking/picking_internal.h"
@@ -821,14 +820,6 @@ int oppick_print_list(oppick_run& r) {
         const char* dot = std::strchr(r.s.qty_format, '.');
         j.qty_dp = dot ? std::atoi(dot + 1) : 2;
     }
-    spool_tickover("printing_pick_list");
-    if (!open_job(j)) {
-        spool_tickover_close();
-        fpopmsg("spool_not_opened");
-        return -1;
-    }
-    j.long_desc = field_enquiry_ok("pick_list", "stock_long_desc") || field_enquiry_ok("pick_list", "last_long_stdesc");
-    if (j.long_desc) bind_fields(j);
     print_fields& f = j.f;
     put(f.pick_list_no, r.list_no);
     put(f.reprint, r.action == 'r' ? fmsg("op_plreprint") : "");
@@ -838,7 +829,15 @@ int oppick_print_list(oppick_run& r) {
     put(f.cust1_prompt, fmsg("cust_prompt"));
     put(f.meth_prompt, fmsg("meth_prompt"));
     put(f.del_prompt, fmsg("del_prompt"));
-    printhdx(header_section(j));
+    spool_tickover("printing_pick_list");
+    if (!open_job(j)) {
+        spool_tickover_close();
+        fpopmsg("spool_not_opened");
+        return -1;
+    }
+    // The long description fields are bound only where the forms have them.
+    j.long_desc = PFieldenq("pick_list", "stock_long_desc") == 1 || PFieldenq("pick_list", "last_long_stdesc") == 1;
+    if (j.long_desc) bind_fields(j);
 
     // Order of the rows: the sort table by order or by zone, else the key
     // order of the list.
