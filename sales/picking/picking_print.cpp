@@ -315,7 +315,7 @@ void set_batch(print_job& j, const oppick_row& row) {
     char alloc_key[OPPICK_ALLOC_KEY + 8];
     oppick_alloc_key(alloc_key, row);
     stque_row queue{};
-    char key[48];
+    char key[OPPICK_ALLOC_KEY + 8];
     std::snprintf(key, sizeof key, "%.28s", alloc_key);
     const bool queue_found =
         j.r->h.queue >= 0 && ARead(j.r->h.queue, DBI_EQUAL, key, 1, 0, &queue, sizeof queue) >= 0;
