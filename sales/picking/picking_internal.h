@@ -190,6 +190,11 @@ int oppick_list_max_seq(const oppick_run& r, const char* list);
 // with F1.
 int oppick_get_list(oppick_run& r);
 
+// The create screen ("create") with its checks in the order mode,
+// separate warehouses, show batches, include services, requirement type.
+// 9 accepted (r.mode one of 'b', 'r', 'i'), 1 left with F1.
+int oppick_create_screen(oppick_run& r);
+
 // The option screen ("print_options") with its checks. 9 accepted, 1 F1.
 int oppick_get_opts(oppick_run& r);
 

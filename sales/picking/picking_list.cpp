@@ -482,7 +482,8 @@ int auto_create(oppick_run& r, const char* order) {
             return 0;
         }
     } else {
-        std::snprintf(r.order, sizeof r.order, "%.10s", order ? order : "");
+        const std::string number(rtrim(std::string(order ? order : "").substr(0, 10)));
+        std::snprintf(r.order, sizeof r.order, "%s", number.c_str());
         std::snprintf(r.ranges.start_order, sizeof r.ranges.start_order, "%s", r.order);
         std::snprintf(r.ranges.end_order, sizeof r.ranges.end_order, "%s", r.order);
         dbi_beginx();

@@ -127,8 +127,9 @@ const char* sequence_refusal(const oppick_run& r, char s) {
 
 // ---------------------------------------------------------------- create
 
-// The create screen with its checks: 9 accepted, 1 left with F1.
-int create_screen(oppick_run& r) {
+}  // namespace
+
+int oppick_create_screen(oppick_run& r) {
     openform("create");
     const bool batches_asked = starts_lf(r.s.stock.lifo_fifo);
     char req_init[4] = {};
@@ -196,11 +197,13 @@ int create_screen(oppick_run& r) {
     }
 }
 
+namespace {
+
 // "get_create": the create screens up to the run. 9 to run, 1 back to the
 // main screen.
 int get_create(oppick_run& r) {
     for (;;) {
-        if (create_screen(r) == 1) return 1;
+        if (oppick_create_screen(r) == 1) return 1;
         if (r.mode == 'r') {
             if (oppick_range_screen(r) != 9) continue;
             if (oppick_get_list(r) != 9) return 1;
