@@ -922,8 +922,8 @@ int oppick_print_des_note(oppick_run& r) {
                           h.shipping_department);
             if (r.s.legal_paper) {
                 if (!lp_record_read(LP_READ_EQUAL, 0, key, 0, &legal, LP_ORDER_HEAD)) legal = opheadl_row{};
-                const char* raw = reinterpret_cast<const char*>(&legal);
-                second_note = !blank(raw + 355, 1);
+                // A second transit code asks for a second ship note.
+                second_note = !blank(legal.transit_code2, sizeof legal.transit_code2);
             }
         }
     }
