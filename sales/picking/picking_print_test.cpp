@@ -144,8 +144,8 @@ void put_layer(const char* product, const char* seq, double qty, double free_qty
     std::snprintf(q.bin, sizeof q.bin, "BIN-A");
     std::snprintf(q.passed, sizeof q.passed, "Y");
     char expiry[40];
-    std::snprintf(expiry, sizeof expiry, "%.22s999999%s", q.stock_key, seq);
-    std::snprintf(q.expiry_key, sizeof q.expiry_key, "%s", expiry);
+    std::snprintf(expiry, sizeof expiry, "%.22s999999%.6s", q.stock_key, seq);
+    std::memcpy(q.expiry_key, expiry, std::min(std::strlen(expiry), sizeof q.expiry_key - 1));
     q.unit_cost = 2;
     q.quantity = qty;
     q.free_quantity = free_qty;
@@ -169,7 +169,7 @@ void put_alloc(const char* product, const char* seq, const char* order, int line
     std::snprintf(ref, sizeof ref, "%-10.10s%4d", order, line_no);
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s%-6.6sS%-14.14s", "W1", product, seq, ref);
     std::memcpy(a.queue_key, key, 28);
-    std::snprintf(a.order_ref, sizeof a.order_ref, "%s", key + 28);
+    std::memcpy(a.order_ref, key + 28, 15);
     a.alloc_qty = qty;
     put_row("st/stalloc.m", a);
 }

@@ -54,14 +54,15 @@ void write_failed(const std::string& what) {
 // Reads the row of key (its first 42 bytes) with lock, waiting while
 // another user holds it. The read's status.
 int read_row_locked(int pick, const oppick_row& at, oppick_row& row) {
+    char row_key[OPPICK_ROW_KEY + 1];
+    oppick_row_key(row_key, at);
     char key[OPPICK_ROW_KEY + 8];
     return wait_for_row_lock(
         [&] {
-            std::memcpy(key, &at, OPPICK_ROW_KEY);
-            key[OPPICK_ROW_KEY] = '\0';
+            std::snprintf(key, sizeof key, "%s", row_key);
             return ARead(pick, DBI_EQUAL, key, 1, 1, &row, sizeof row);
         },
-        silent_wait(std::string(reinterpret_cast<const char*>(&at), OPPICK_ROW_KEY)));
+        silent_wait(row_key));
 }
 
 // Rewrites the row held with lock and lets it go. 0, or -1 after the
