@@ -239,6 +239,7 @@ int for_each_allocation(oppick_run& r, const char* order_ref, Fn fn) {
         stalloc_row a{};
         row_lock_policy policy;
         policy.clerk_waits = true;
+        policy.give_up = [&key] { runlog_write(fmsg("pick_alloc_locked", std::string(key))); };
         const int status = wait_for_row_lock(
             [&] {
                 char k[ALLOC_KEY_LENGTH + 1];

@@ -890,7 +890,6 @@ TEST_F(PickingCreate, RangeScan) {
         {"A100", "A200", "", 'n', "A100,A200,"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> taken;
         const auto child = in_child([&] {
             test_run t;
             t.r.include_backs = c.backs;
