@@ -600,6 +600,35 @@ TEST_F(PickingCreate, RangeCreateOneTransactionPerOrder) {
     EXPECT_EQ(std::string(rtrim(field_text(header_of("A300").picking_status))), "000001");
 }
 
+// A range create passes over an order that another user holds, with
+// "header_locked", and builds the others.
+TEST_F(PickingCreate, RangeCreatePassesOverAHeldOrder) {
+    for (const char* o : {"H100", "H200", "H300"}) {
+        add_order(o, '5');
+        add_line(o, 1, 'P', "WIDGET", 1, 1, 0);
+    }
+    add_stock("WIDGET");
+    common_test::with_row_locked("op/ophead.m", "H200      ", [] {
+        const auto child = in_child(
+            [] {
+                test_run t;
+                setapp("op", "op_pick_list", 10);
+                t.r.mode = 'r';
+                t.r.print_list = 'n';
+                dbi_beginx();
+                EXPECT_EQ(oppick_do_create(t.r), 0);
+                dbi_commitx();
+                EXPECT_EQ(t.r.row_count, 2);
+            },
+            "ENTER\n");
+        ASSERT_EQ(child.status, 0) << child.transcript;
+        EXPECT_NE(child.transcript.find("POPUP header_locked (\"H200\")"), std::string::npos) << child.transcript;
+    });
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("H100").picking_status))), "000001");
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("H200").picking_status))), "");
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("H300").picking_status))), "000001");
+}
+
 // Two processes creating lists at once take distinct list numbers and
 // never allocate the same free quantity twice: one layer of 10 against two
 // orders of 7 each.
