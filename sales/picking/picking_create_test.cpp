@@ -995,6 +995,38 @@ TEST_F(PickingCreate, IndividualEntry) {
     EXPECT_NE(child.transcript.find("POPUP ok_to_update"), std::string::npos) << child.transcript;
 }
 
+// F2 on the batch entry browses only the orders that can be chosen;
+// the rows marked with the space bar become the batch after F9 and
+// "F9_to_confirm".
+TEST_F(PickingCreate, BatchBrowseOffersChoosableOrders) {
+    add_order("OK1", '5');
+    add_order("HELD", '5', "C001", "H");
+    add_order("OK2", '6');
+    add_order("LISTED", '5');
+    {
+        ophead_row h = header_of("LISTED");
+        field_set(h.picking_status, "000004");
+        put_row("op/ophead.m", h);
+    }
+    const auto child = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            EXPECT_EQ(oppick_enter_batch(t.r), 9);
+            EXPECT_EQ(t.r.batch_count, 2);
+            EXPECT_STREQ(t.r.batch[0], "OK1");
+            EXPECT_STREQ(t.r.batch[1], "OK2");
+        },
+        "F2\nSPACE\nDOWN\nSPACE\nF9\nF9\n");
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    const auto browse = child.transcript.find("BROWSE");
+    ASSERT_NE(browse, std::string::npos) << child.transcript;
+    const std::string page = child.transcript.substr(browse, child.transcript.find("POPUP", browse) - browse);
+    EXPECT_EQ(page.find("HELD"), std::string::npos) << page;
+    EXPECT_EQ(page.find("LISTED"), std::string::npos) << page;
+    EXPECT_NE(page.find("Awaiting despatch"), std::string::npos) << page;
+}
+
 // The range screen's checks, each putting the clerk back on its field.
 TEST_F(PickingCreate, RangeScreenChecks) {
     const auto child = in_child(
