@@ -790,3 +790,33 @@ TEST(PickingScreens, ANumberInUseAddsToItsListOrReplacesIt) {
     EXPECT_EQ(rows7, 3);
     EXPECT_EQ(rows9, 0) << run.transcript;
 }
+
+TEST(PickingLibraryCall, OptionScreenOfTheSiteAndDespatchGroups) {
+    whole::company();
+    clear_table("op/ophead.m");
+    clear_table("op/opdet.m");
+    whole::order_with_line("K1");
+    set_key("OPLASTPNO", "000050");
+    install_projects({"DA0764", "DA0277", "DA0282"});
+    const auto call = [](const char* caller, const char* order) {
+        return oppickle_main(caller, order, FileOpen(44, 1), FileOpen(45, 1), FileOpen(8, 1), FileOpen(805, 1),
+                             FileOpen(7, 1));
+    };
+    // Print list n is refused; F1 then leaves the call with nothing done.
+    child_result run = in_child([&] { EXPECT_EQ(call("order_entry", "K1"), 0); },
+                                "TAB\nTAB\n=n\nF9\nENTER\nF1\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP bad_print_list_dn")) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "READ auto_options.print_list = \"n\"")) << run.transcript;
+    EXPECT_TRUE(whole::list_rows().empty());
+    EXPECT_EQ(key_value("OPLASTPNO"), "000050");
+    // The summary accepted: the list is built with the options of the screen.
+    run = in_child([&] { EXPECT_EQ(call("order_entry", "K1"), 0); }, "TAB\nTAB\n=s\nTAB\n=n\nF9\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(whole::list_of("K1"), "000051") << run.transcript;
+    // Despatch groups are not kept here: the variant says so and builds nothing.
+    run = in_child([&] { EXPECT_EQ(call("despatch_group_maint", "G1"), 0); }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP despatch_groups_not_available (\"G1\")")) << run.transcript;
+    install_projects({});
+}
