@@ -77,7 +77,7 @@ void layers_write() {
 
 std::string root;
 std::map<int, bench_timing> taken;  // lines -> the last run's timing
-int list_number = 0;
+int list_number = 0;  // the last list number taken
 
 bench_timing create(int lines) {
     static oppick_run r;
@@ -98,7 +98,8 @@ bench_timing create(int lines) {
     r.print_list = 'd';
     r.print_despatch = 'n';
     r.run_number = 1;
-    std::snprintf(r.list_no, sizeof r.list_no, "%06d", ++list_number);
+    const std::string list = std::to_string(1000000 + ++list_number % 1000000).substr(1);
+    std::memcpy(r.list_no, list.c_str(), 7);
     std::snprintf(r.batch[0], sizeof r.batch[0], "%s", order_of(lines).c_str());
     r.batch_count = 1;
 

@@ -8,8 +8,7 @@
 
 int note_address_labels(const std::string company[6], const note_label_address& address, int count) {
     if (count <= 0) return 0;
-    int across = arraylim("destination_1");
-    if (across < 1) across = 1;
+    const int across = arraylim("destination_1") > 1 ? arraylim("destination_1") : 1;
     int printed = 0;
     int done = 0;
     while (done < count) {
@@ -17,12 +16,12 @@ int note_address_labels(const std::string company[6], const note_label_address& 
         int field = 0;
         int on_sheet = 0;
         for (int position = 1; position <= across && done < count; ++position, ++done, ++on_sheet) {
-            const int element = across > 1 ? position : 0;
+            // a plain field and element 1 are the same place
             for (int i = 0; i < 6; ++i)
-                usefield_text(++field, "company_name_" + std::to_string(i + 1), element, company[i]);
+                usefield_text(++field, "company_name_" + std::to_string(i + 1), position, company[i]);
             for (int i = 0; i < 5; ++i)
-                usefield_text(++field, "destination_" + std::to_string(i + 1), element, address.line[i]);
-            if (address.with_postcode) usefield_text(++field, "postcode", element, address.postcode);
+                usefield_text(++field, "destination_" + std::to_string(i + 1), position, address.line[i]);
+            if (address.with_postcode) usefield_text(++field, "postcode", position, address.postcode);
         }
         if (printout("labelprint", field) == 0) printed += on_sheet;
     }

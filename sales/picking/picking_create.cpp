@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr int HEADER_SLOT = 1;
-
 template <size_t N>
 std::string_view txt(const char (&field)[N]) {
     return rtrim(field_text(field));
@@ -134,7 +132,8 @@ void row_units(const oppick_run& r, const opdet_row& line, const stock_row* stoc
     char stock_dp[2] = {0, 0};
     if (stock && !blank(txt(stock->unit_code))) {
         if (r.s.multi_unit) unit = std::string(txt(stock->unit_code).substr(0, 6));
-        if (blank(std::string_view(line.stock_qty_decs, 1)) && !blank(txt(stock->number_of_dp))) {
+        const char own_decimals = line.stock_qty_decs[0];
+        if ((own_decimals == '\0' || own_decimals == ' ') && !blank(txt(stock->number_of_dp))) {
             stock_dp[0] = stock->number_of_dp[0];
             own = stock_dp;
         }
@@ -264,12 +263,19 @@ int rows_with_batches(oppick_run& r, const ophead_row& header, const opdet_row& 
     const bool found = read_stock(r, line, stock);
     char stock_key_text[STOCK_KEY_LENGTH + 1];
     stock_key(stock_key_text, txt(line.warehouse), txt(line.product));
-    const int decimals = found && !blank(txt(stock.number_of_dp)) ? stock.number_of_dp[0] - '0' : r.s.stock.qty_dp;
+    const char dp = stock.number_of_dp[0];
+    const int decimals = found && dp >= '0' && dp <= '9' ? dp - '0' : r.s.stock.qty_dp;
 
     // The allocations so far; one to another product or warehouse is given
     // back and the count starts again.
     double sum = 0;
-    for (;;) {
+    for (int drops = 0;; ++drops) {
+        // Each pass gives one wrong allocation back; a row that keeps coming
+        // back could not be given back and fails the line.
+        if (drops > 1000) {
+            write_failed(r, "stalloc.m", DBI_ERROR);
+            return -1;
+        }
         bool restart = false;
         sum = 0;
         const int status_read = for_each_allocation(r, order_ref, [&](const stalloc_row& a) {
@@ -631,7 +637,6 @@ int oppick_build_order(oppick_run& r) {
 
     const char status = r.list_in_use ? 'N' : 'O';
     const bool internal = r.s.da0432 && oppick_cust_location_flag(r.header.customer);
-    const int seq_before = r.seq;
     const long rows_before = r.row_count;
     int counted = 0, services = 0;
     opdet_row line{};
@@ -683,10 +688,13 @@ int oppick_build_order(oppick_run& r) {
         if (!erase_order_rows(r)) return done(-1);
         counted = 0;
     }
-    const bool received = r.row_count > rows_before || (counted > 0 && r.seq > seq_before);
-    if (counted > 0 && !stamp_header(r)) return done(-1);
-    if (counted > 0) ++r.order_count;
-    return done(counted > 0 && received ? 1 : 0);
+    // Only an order that received rows carries the list number: one whose
+    // lines gave nothing (no stock could be allocated) stays free for a
+    // later list.
+    const bool received = counted > 0 && r.row_count > rows_before;
+    if (received && !stamp_header(r)) return done(-1);
+    if (received) ++r.order_count;
+    return done(received ? 1 : 0);
 }
 
 namespace {

@@ -449,6 +449,23 @@ TEST_F(PickingCreate, BatchRowsAllocate) {
         EXPECT_EQ(text(r, 102), "01");
     }
     EXPECT_DOUBLE_EQ(total, 6);
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("BA1").picking_status))), "000001");
+
+    // Nothing at all to allocate: no row, and the order stays free for a
+    // later list.
+    add_order("BA2", '5');
+    add_line("BA2", 1, 'P', "EMPTY", 2, 2, 0);
+    add_stock("EMPTY");
+    const auto empty = in_child(
+        [] {
+            test_run t('y');
+            EXPECT_EQ(t.build("BA2"), 0);
+        },
+        "ENTER\n");
+    ASSERT_EQ(empty.status, 0) << empty.transcript;
+    EXPECT_NE(empty.transcript.find("POPUP cant_allocate"), std::string::npos) << empty.transcript;
+    EXPECT_EQ(rows().size(), 2u);
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("BA2").picking_status))), "");
 }
 
 // A line allocated earlier to another warehouse's queue row: "bad_batch",
