@@ -519,7 +519,7 @@ int auto_create(oppick_run& r, const char* order) {
     oppick_unlock_header(r);
     if (built < 0) {
         dbi_abortx();
-        return 0;
+        return -4;
     }
     dbi_commitx();
     return 0;
