@@ -738,6 +738,13 @@ TEST(PickingLibraryCall, NumberSeriesTestModeAndRefusedOrders) {
     EXPECT_EQ(std::string(rows[0].sequence, 4), "B123");
     EXPECT_EQ(whole::list_of("K1"), "000042");
     EXPECT_EQ(key_value("OPLASTPNO"), "000042");
+    const std::string log = read_file(temp_company()->root() / "t1" / "log" / "system.log");
+    const size_t end = log.rfind("Picking list of one order");
+    ASSERT_NE(end, std::string::npos) << log;
+    const std::string last = log.substr(end, log.find('\n', end) - end);
+    EXPECT_TRUE(has(last, "ended")) << last;
+    EXPECT_TRUE(has(last, "000042")) << last;
+    EXPECT_TRUE(has(log.substr(log.rfind("started", end)), "Order K1")) << log;
 
     // An order past despatch cannot be picked: -3, nothing written.
     run = in_child([&] { EXPECT_EQ(call("D7"), -3); }, "ENTER\n");
