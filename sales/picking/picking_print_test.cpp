@@ -40,7 +40,7 @@ const auto* env = temp_company();
 
 // ---------------------------------------------------------------- rows
 
-struct pick_spec {
+struct pick_case {
     const char* list;
     const char* order;
     int line;
@@ -55,7 +55,7 @@ struct pick_spec {
     bool service = false;
 };
 
-oppick_row make_pick(const pick_spec& s) {
+oppick_row make_pick(const pick_case& s) {
     oppick_row p{};
     char key[48];
     std::snprintf(key, sizeof key, "%-6.6s%-2.2s%-10.10s%-20.20s%04d", s.list, "", s.bin, s.product, s.seq);
@@ -76,7 +76,7 @@ oppick_row make_pick(const pick_spec& s) {
     return p;
 }
 
-void put_pick(const pick_spec& s) {
+void put_pick(const pick_case& s) {
     const oppick_row p = make_pick(s);
     const int h = open_table("op/oppick.m");
     ASSERT_GE(AWrite(h, &p, sizeof p, 0), 0) << s.order << " " << s.seq;
@@ -316,7 +316,7 @@ TEST_F(PickingUpkeep, DeleteGivesAllocationsBackOnlyWhenAsked) {
 TEST_F(PickingUpkeep, ShowBatchesFromTheListsRows) {
     struct {
         const char* name;
-        std::vector<pick_spec> rows;
+        std::vector<pick_case> rows;
         int result;
         char show;
     } cases[] = {
