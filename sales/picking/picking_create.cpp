@@ -54,9 +54,9 @@ std::string line_key_text(const opdet_row& line) { return std::string(line.line_
 // status stays in errcode.
 void write_failed(oppick_run& r, const char* table, int status) {
     const errcode_kept kept;
-    const std::string text = fmsg("pick_write_failed", table, r.order, status);
+    const std::string text = fmsg("pick_order_not_written", table, r.order, status);
     if (r.mode == 'r') oppick_log_line(r, text.c_str());
-    fpopmsg("pick_write_failed", table, r.order, status);
+    fpopmsg("pick_order_not_written", table, r.order, status);
 }
 
 // A factor of 0 or 1 leaves the quantity as it is (factor then 1);

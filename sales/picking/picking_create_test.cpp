@@ -418,7 +418,7 @@ TEST_F(PickingCreate, FailedWriteLeavesTheOrderAlone) {
         },
         "ENTER\n");
     ASSERT_EQ(child.status, 0) << child.transcript;
-    EXPECT_NE(child.transcript.find("POPUP pick_write_failed"), std::string::npos) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP pick_order_not_written"), std::string::npos) << child.transcript;
     const auto got = rows();
     ASSERT_EQ(got.size(), 1u) << "only the row that was there before";
     EXPECT_EQ(std::string(rtrim(field_text(header_of("DUP").picking_status))), "");
@@ -588,7 +588,7 @@ TEST_F(PickingCreate, RangeCreateOneTransactionPerOrder) {
         },
         "ENTER\n");
     ASSERT_EQ(child.status, 0) << child.transcript;
-    EXPECT_NE(child.transcript.find("POPUP pick_write_failed"), std::string::npos) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP pick_order_not_written"), std::string::npos) << child.transcript;
     std::map<std::string, std::string> seq_of;
     for (const auto& r : rows()) seq_of[std::string(rtrim(std::string_view(r.line_ref, 10)))] = key_of(r).substr(38, 4);
     EXPECT_EQ(seq_of["A100"], "0000");
