@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr int HEADER_SLOT = 1;
-
 template <size_t N>
 std::string_view txt(const char (&field)[N]) {
     return rtrim(field_text(field));
@@ -56,9 +54,9 @@ std::string line_key_text(const opdet_row& line) { return std::string(line.line_
 // status stays in errcode.
 void write_failed(oppick_run& r, const char* table, int status) {
     const errcode_kept kept;
-    const std::string text = fmsg("pick_write_failed", table, r.order, status);
+    const std::string text = fmsg("pick_order_not_written", table, r.order, status);
     if (r.mode == 'r') oppick_log_line(r, text.c_str());
-    fpopmsg("pick_write_failed", table, r.order, status);
+    fpopmsg("pick_order_not_written", table, r.order, status);
 }
 
 // A factor of 0 or 1 leaves the quantity as it is (factor then 1);
@@ -134,7 +132,8 @@ void row_units(const oppick_run& r, const opdet_row& line, const stock_row* stoc
     char stock_dp[2] = {0, 0};
     if (stock && !blank(txt(stock->unit_code))) {
         if (r.s.multi_unit) unit = std::string(txt(stock->unit_code).substr(0, 6));
-        if (blank(std::string_view(line.stock_qty_decs, 1)) && !blank(txt(stock->number_of_dp))) {
+        const char own_decimals = line.stock_qty_decs[0];
+        if ((own_decimals == '\0' || own_decimals == ' ') && !blank(txt(stock->number_of_dp))) {
             stock_dp[0] = stock->number_of_dp[0];
             own = stock_dp;
         }
@@ -212,10 +211,10 @@ int service_row(oppick_run& r, const opdet_row& line, double qty, char status) {
     return write_row(r, row);
 }
 
-// The key 1 texts of the allocations of order_ref (the second key of
-// stalloc.m), in their order.
-std::vector<std::string> allocation_keys(const oppick_run& r, const char* order_ref) {
-    std::vector<std::string> keys;
+// The allocations of order_ref (the second key of stalloc.m), in their
+// order, read without lock.
+std::vector<stalloc_row> allocation_rows(const oppick_run& r, const char* order_ref) {
+    std::vector<stalloc_row> rows;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-15.15s", order_ref);
     const std::string ref(rtrim(std::string_view(key)));
@@ -223,29 +222,28 @@ std::vector<std::string> allocation_keys(const oppick_run& r, const char* order_
     for (int mode = ARead(r.h.alloc, DBI_EQUAL, key, 2, 0, &a, sizeof a) >= 0 ? 0 : DBI_NEXT;
          (mode == 0 || ARead(r.h.alloc, DBI_NEXT, nullptr, 2, 0, &a, sizeof a) >= 0) &&
          _scomp(field_text(a.order_ref), ref) == 0;
-         mode = DBI_NEXT) {
-        char k[ALLOC_KEY_LENGTH + 1];
-        std::snprintf(k, sizeof k, "%-28.28s%-15.15s", std::string(a.queue_key, 28).c_str(), ref.c_str());
-        keys.push_back(k);
-    }
-    return keys;
+         mode = DBI_NEXT)
+        rows.push_back(a);
+    return rows;
 }
 
 // Reads the allocations of order_ref with lock, one after the other (a
 // held row waited for a second at a time); fn gets each and answers false
-// to stop. The lock of each row is held until the next read or the
-// caller's unlock. 1 after the last row, 0 when fn stopped, or the status
-// of a failed read.
+// to stop. The lock of each row is held until the caller's unlock. 1
+// after the last row, 0 when fn stopped, or the status of a failed read.
 template <class Fn>
 int for_each_allocation(oppick_run& r, const char* order_ref, Fn fn) {
-    for (const std::string& key : allocation_keys(r, order_ref)) {
+    for (const stalloc_row& seen : allocation_rows(r, order_ref)) {
+        char key[ALLOC_KEY_LENGTH + 1];
+        std::snprintf(key, sizeof key, "%-28.28s%-15.15s", std::string(seen.queue_key, 28).c_str(), order_ref);
         stalloc_row a{};
         row_lock_policy policy;
         policy.clerk_waits = true;
+        policy.give_up = [&key] { runlog_write(fmsg("pick_alloc_locked", std::string(key))); };
         const int status = wait_for_row_lock(
             [&] {
                 char k[ALLOC_KEY_LENGTH + 1];
-                std::snprintf(k, sizeof k, "%s", key.c_str());
+                std::snprintf(k, sizeof k, "%s", key);
                 return ARead(r.h.alloc, DBI_EQUAL, k, 1, 1, &a, sizeof a);
             },
             policy);
@@ -266,12 +264,19 @@ int rows_with_batches(oppick_run& r, const ophead_row& header, const opdet_row& 
     const bool found = read_stock(r, line, stock);
     char stock_key_text[STOCK_KEY_LENGTH + 1];
     stock_key(stock_key_text, txt(line.warehouse), txt(line.product));
-    const int decimals = found && !blank(txt(stock.number_of_dp)) ? stock.number_of_dp[0] - '0' : r.s.stock.qty_dp;
+    const char dp = stock.number_of_dp[0];
+    const int decimals = found && dp >= '0' && dp <= '9' ? dp - '0' : r.s.stock.qty_dp;
 
     // The allocations so far; one to another product or warehouse is given
     // back and the count starts again.
     double sum = 0;
-    for (;;) {
+    for (int drops = 0;; ++drops) {
+        // Each pass gives one wrong allocation back; a row that keeps coming
+        // back could not be given back and fails the line.
+        if (drops > 1000) {
+            write_failed(r, "stalloc.m", DBI_ERROR);
+            return -1;
+        }
         bool restart = false;
         sum = 0;
         const int status_read = for_each_allocation(r, order_ref, [&](const stalloc_row& a) {
@@ -320,7 +325,9 @@ int rows_with_batches(oppick_run& r, const ophead_row& header, const opdet_row& 
     oppick_row like;
     row_start(r, line, status, like);
     row_units(r, line, found ? &stock : nullptr, like);
-    const int status_read = for_each_allocation(r, order_ref, [&](const stalloc_row& a) {
+    // The line's allocations as they now stand: those read with lock above
+    // and those the allocation has just written are held by this run.
+    const auto write_allocation = [&](const stalloc_row& a) {
         if (r.seq >= OPPICK_SEQ_LIMIT) {
             result = 0;
             return false;
@@ -349,13 +356,11 @@ int rows_with_batches(oppick_run& r, const ophead_row& header, const opdet_row& 
             }
         }
         return true;
-    });
+    };
+    for (const stalloc_row& a : allocation_rows(r, order_ref))
+        if (!write_allocation(a)) break;
     dbi_unlock(r.h.alloc, 0);
     if (result <= 0) return result;
-    if (status_read < 0) {
-        write_failed(r, "stalloc.m", status_read);
-        return -1;
-    }
     if (back_qty > 0) {
         oppick_row row = like;
         if (r.separate_wh == 'y') put_key_text(row.warehouse_part, 2, txt(line.warehouse));
@@ -549,8 +554,10 @@ int take_line(oppick_run& r, const opdet_row& line, const opdet_x& line_x, char 
               int& services) {
     if (line.line_type[0] == 'C') return 1;
     oppick_tickover_show(r, r.order, std::string(txt(line.product)).c_str());
+    // A service line gets its row whatever its quantity; a stock line only
+    // with something to pick.
     double back_qty = 0;
-    if (!(oppick_line_pick_qty(r, line, line_x, &back_qty) > 0)) return 1;
+    if (line.line_type[0] != 'S' && !(oppick_line_pick_qty(r, line, line_x, &back_qty) > 0)) return 1;
     if (line_left_out(r, line, line_x, internal)) return 1;
     ++counted;
     if (line.line_type[0] == 'S') ++services;
@@ -631,7 +638,6 @@ int oppick_build_order(oppick_run& r) {
 
     const char status = r.list_in_use ? 'N' : 'O';
     const bool internal = r.s.da0432 && oppick_cust_location_flag(r.header.customer);
-    const int seq_before = r.seq;
     const long rows_before = r.row_count;
     int counted = 0, services = 0;
     opdet_row line{};
@@ -683,10 +689,13 @@ int oppick_build_order(oppick_run& r) {
         if (!erase_order_rows(r)) return done(-1);
         counted = 0;
     }
-    const bool received = r.row_count > rows_before || (counted > 0 && r.seq > seq_before);
-    if (counted > 0 && !stamp_header(r)) return done(-1);
-    if (counted > 0) ++r.order_count;
-    return done(counted > 0 && received ? 1 : 0);
+    // Only an order that received rows carries the list number: one whose
+    // lines gave nothing (no stock could be allocated) stays free for a
+    // later list.
+    const bool received = counted > 0 && r.row_count > rows_before;
+    if (received && !stamp_header(r)) return done(-1);
+    if (received) ++r.order_count;
+    return done(received ? 1 : 0);
 }
 
 namespace {

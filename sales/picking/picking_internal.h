@@ -136,6 +136,7 @@ struct oppick_run {
     int batch_count = 0;
     int batch_next = 0;
 
+    bool options_seen = false;   // the option screen was accepted once this run
     bool notes_printed = false;  // despatch or ship notes went to a spool
     bool tickover_open = false;
     bool log_open = false;

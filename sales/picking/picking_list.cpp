@@ -418,8 +418,8 @@ int auto_options(oppick_run& r) {
     openform("auto_options");
     const bool batches_asked = !r.list_in_use && starts_lf(r.s.stock.lifo_fifo);
     if (!batches_asked) r.show_batches = 'n';
-    char separate[2] = {r.separate_wh, 0}, services[2] = {r.services, 0}, list[2] = {r.print_list, 0},
-         despatch[2] = {r.print_despatch, 0}, include[2] = {r.include_services, 0}, batches[2] = {r.show_batches, 0};
+    // The fields start from the form's own values.
+    char separate[2] = {}, services[2] = {}, list[2] = {}, despatch[2] = {}, include[2] = {}, batches[2] = {};
     if (!r.list_in_use) putfield("auto_options", "service_prompt", fmsg("service_prompt"));
     if (batches_asked) putfield("auto_options", "batch_prompt_nc", fmsg("batch_prompt_nc"));
     int start = 1;
@@ -519,7 +519,7 @@ int auto_create(oppick_run& r, const char* order) {
     oppick_unlock_header(r);
     if (built < 0) {
         dbi_abortx();
-        return 0;
+        return -4;
     }
     dbi_commitx();
     return 0;

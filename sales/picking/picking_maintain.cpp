@@ -201,7 +201,7 @@ int oppick_show_batches(oppick_run& r) {
     // A bundle header (or a line that has gone) holds no batch itself: the
     // rest of the list decides.
     r.show_batches = 'n';
-    std::snprintf(key, sizeof key, "%.42s", reinterpret_cast<const char*>(&row));
+    oppick_row_key(key, row);
     ARead(pick, DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (ARead(pick, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 && of_list(row, r.list_no)) {
         if (batch_row(row)) {

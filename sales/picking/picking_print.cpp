@@ -26,7 +26,6 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
-#include "records/screen_helpers/screen_forms.h"
 #include "records/services/using.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/picking/picking_internal.h"
@@ -316,7 +315,7 @@ void set_batch(print_job& j, const oppick_row& row) {
     char alloc_key[OPPICK_ALLOC_KEY + 8];
     oppick_alloc_key(alloc_key, row);
     stque_row queue{};
-    char key[48];
+    char key[OPPICK_ALLOC_KEY + 8];
     std::snprintf(key, sizeof key, "%.28s", alloc_key);
     const bool queue_found =
         j.r->h.queue >= 0 && ARead(j.r->h.queue, DBI_EQUAL, key, 1, 0, &queue, sizeof queue) >= 0;
@@ -603,6 +602,12 @@ int open_bins() {
 
 void oppick_set_section_lookup(oppick_section_fn fn) { section_lookup = fn; }
 
+void oppick_row_key(char* out, const oppick_row& row) {
+    const char* raw = reinterpret_cast<const char*>(&row);
+    for (int i = 0; i < OPPICK_ROW_KEY; ++i) out[i] = raw[i] ? raw[i] : ' ';
+    out[OPPICK_ROW_KEY] = '\0';
+}
+
 // ---------------------------------------------------------------- sort table
 
 int oppick_sort_file_build(char* name, size_t name_size, int pick_handle, const char* list_no, int head_handle,
@@ -642,11 +647,7 @@ int oppick_sort_file_build(char* name, size_t name_size, int pick_handle, const 
                 required = std::max(0L, datchk(text(header.date_required, sizeof header.date_required)));
         }
         char row_key[OPPICK_ROW_KEY + 1];
-        for (int i = 0; i < OPPICK_ROW_KEY; ++i) {
-            const char c = reinterpret_cast<const char*>(&row)[i];
-            row_key[i] = c ? c : ' ';
-        }
-        row_key[OPPICK_ROW_KEY] = '\0';
+        oppick_row_key(row_key, row);
         char sort_row[OPPICK_SORT_ROW + 8] = {};
         const std::string customer = text(header.customer, sizeof header.customer);
         if (zones) {
@@ -720,11 +721,7 @@ int step(int pick_handle, int sort_handle, int mode, oppick_row* row, char* sort
     const int status = ARead(pick_handle, mode, key, 1, 0, row, sizeof *row);
     if (status < 0) return status;
     if (std::strncmp(row->list_number, walk_list, 6) != 0) return errcode = ENDFILE;
-    for (int i = 0; i < OPPICK_ROW_KEY; ++i) {
-        const char c = reinterpret_cast<const char*>(row)[i];
-        sort_row[i] = c ? c : ' ';
-    }
-    sort_row[OPPICK_ROW_KEY] = '\0';
+    oppick_row_key(sort_row, *row);
     return status;
 }
 
@@ -749,11 +746,7 @@ int oppick_sorted_first(int pick_handle, int sort_handle, const char* list_no, o
     const int status = ARead(pick_handle, DBI_NEXT, key, 1, 0, row, sizeof *row);
     if (status < 0) return status;
     if (std::strncmp(row->list_number, walk_list, 6) != 0) return errcode = ENDFILE;
-    for (int i = 0; i < OPPICK_ROW_KEY; ++i) {
-        const char c = reinterpret_cast<const char*>(row)[i];
-        sort_row[i] = c ? c : ' ';
-    }
-    sort_row[OPPICK_ROW_KEY] = '\0';
+    oppick_row_key(sort_row, *row);
     return status;
 }
 
@@ -821,14 +814,6 @@ int oppick_print_list(oppick_run& r) {
         const char* dot = std::strchr(r.s.qty_format, '.');
         j.qty_dp = dot ? std::atoi(dot + 1) : 2;
     }
-    spool_tickover("printing_pick_list");
-    if (!open_job(j)) {
-        spool_tickover_close();
-        fpopmsg("spool_not_opened");
-        return -1;
-    }
-    j.long_desc = field_enquiry_ok("pick_list", "stock_long_desc") || field_enquiry_ok("pick_list", "last_long_stdesc");
-    if (j.long_desc) bind_fields(j);
     print_fields& f = j.f;
     put(f.pick_list_no, r.list_no);
     put(f.reprint, r.action == 'r' ? fmsg("op_plreprint") : "");
@@ -838,7 +823,15 @@ int oppick_print_list(oppick_run& r) {
     put(f.cust1_prompt, fmsg("cust_prompt"));
     put(f.meth_prompt, fmsg("meth_prompt"));
     put(f.del_prompt, fmsg("del_prompt"));
-    printhdx(header_section(j));
+    spool_tickover("printing_pick_list");
+    if (!open_job(j)) {
+        spool_tickover_close();
+        fpopmsg("spool_not_opened");
+        return -1;
+    }
+    // The long description fields are bound only where the forms have them.
+    j.long_desc = PFieldenq("pick_list", "stock_long_desc") == 1 || PFieldenq("pick_list", "last_long_stdesc") == 1;
+    if (j.long_desc) bind_fields(j);
 
     // Order of the rows: the sort table by order or by zone, else the key
     // order of the list.
@@ -929,8 +922,8 @@ int oppick_print_des_note(oppick_run& r) {
                           h.shipping_department);
             if (r.s.legal_paper) {
                 if (!lp_record_read(LP_READ_EQUAL, 0, key, 0, &legal, LP_ORDER_HEAD)) legal = opheadl_row{};
-                const char* raw = reinterpret_cast<const char*>(&legal);
-                second_note = !blank(raw + 355, 1);
+                // A second transit code asks for a second ship note.
+                second_note = !blank(legal.transit_code2, sizeof legal.transit_code2);
             }
         }
     }

@@ -19,6 +19,10 @@ constexpr int OPPICK_SORT_ROW_KEY_AT = 24;
 // product, sequence).
 constexpr int OPPICK_ROW_KEY = 42;
 
+// The key 1 text of a picking-list row (OPPICK_ROW_KEY characters, a NUL
+// inside the key read as a blank) into out (OPPICK_ROW_KEY + 1 bytes).
+void oppick_row_key(char* out, const oppick_row& row);
+
 // Zone sequences of the print options: blank none, 'z' by zone, 'o' by
 // zone, customer and order, 'c' by zone and customer.
 // Builds the sort table of list list_no (6 digits): a work table named

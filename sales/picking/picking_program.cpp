@@ -37,6 +37,14 @@ void screen_keys(const char* line, std::initializer_list<int> keys) {
     keys_apply();
 }
 
+// A screen of its own: what an earlier screen showed is cleared and the
+// program header shown again.
+void fresh_screen(const oppick_run& r) {
+    if (r.library) return;
+    blkscn();
+    header(fmsg("title"), "Z9/6.123.1.12");
+}
+
 int32_t open_file(int file) {
     const int h = FileOpen(file, 1);
     if (h < 0) {
@@ -130,6 +138,7 @@ const char* sequence_refusal(const oppick_run& r, char s) {
 }  // namespace
 
 int oppick_create_screen(oppick_run& r) {
+    fresh_screen(r);
     openform("create");
     const bool batches_asked = starts_lf(r.s.stock.lifo_fifo);
     char req_init[4] = {};
@@ -284,6 +293,7 @@ int run_action(oppick_run& r) {
 
 int oppick_get_list(oppick_run& r) {
     const bool create = r.action == 'c';
+    fresh_screen(r);
     openform("list_key");
     for (;;) {
         usefield(1, "list_no", 0, r.list_no, "S6");
@@ -316,9 +326,21 @@ int oppick_get_list(oppick_run& r) {
 }
 
 int oppick_get_opts(oppick_run& r) {
+    fresh_screen(r);
     openform("print_options");
-    char list[2] = {r.print_list, 0}, sep[2] = {r.sep_by_order, 0}, des[2] = {r.print_despatch, 0},
-         seq[2] = {r.sequence, 0}, serv[2] = {r.services, 0}, zone[2] = {r.zone == ' ' ? '\0' : r.zone, 0};
+    // The first time the fields show the form's own values, later the
+    // options of the run before.
+    char list[2] = {}, sep[2] = {}, des[2] = {}, seq[2] = {}, serv[2] = {}, zone[2] = {};
+    if (r.options_seen) {
+        list[0] = r.print_list;
+        sep[0] = r.sep_by_order;
+        des[0] = r.print_despatch;
+        seq[0] = r.sequence;
+        serv[0] = r.services;
+        zone[0] = r.zone == ' ' ? '\0' : r.zone;
+    }
+    if (r.s.da0450) putfield("print_options", "sep_prompt", fmsg("sep_prompt"));
+    if (r.s.pick_zone) putfield("print_options", "zone_prompt", fmsg("zone_prompt"));
     int start = 1;
     for (;;) {
         int n = 1;
@@ -335,7 +357,7 @@ int oppick_get_opts(oppick_run& r) {
         const int zone_no = r.s.pick_zone ? n++ : 0;
         if (zone_no) usefield(zone_no, "zone", 0, zone, "S1");
         screen_keys("fkeys_1", {1, 9});
-        const int k = newget(start, 0);
+        const int k = newget(start, 1);
         if (k == 1) {
             closform("print_options");
             return 1;
@@ -391,6 +413,7 @@ int oppick_get_opts(oppick_run& r) {
         r.sequence = seq[0];
         r.services = serv[0];
         r.zone = zone_no && zone[0] ? zone[0] : ' ';
+        r.options_seen = true;
         closform("print_options");
         return 9;
     }

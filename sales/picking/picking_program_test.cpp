@@ -738,6 +738,13 @@ TEST(PickingLibraryCall, NumberSeriesTestModeAndRefusedOrders) {
     EXPECT_EQ(std::string(rows[0].sequence, 4), "B123");
     EXPECT_EQ(whole::list_of("K1"), "000042");
     EXPECT_EQ(key_value("OPLASTPNO"), "000042");
+    const std::string log = read_file(temp_company()->root() / "t1" / "log" / "system.log");
+    const size_t end = log.rfind("Picking list of one order");
+    ASSERT_NE(end, std::string::npos) << log;
+    const std::string last = log.substr(end, log.find('\n', end) - end);
+    EXPECT_TRUE(has(last, "ended")) << last;
+    EXPECT_TRUE(has(last, "000042")) << last;
+    EXPECT_TRUE(has(log.substr(log.rfind("started", end)), "Order K1")) << log;
 
     // An order past despatch cannot be picked: -3, nothing written.
     run = in_child([&] { EXPECT_EQ(call("D7"), -3); }, "ENTER\n");
@@ -789,4 +796,107 @@ TEST(PickingScreens, ANumberInUseAddsToItsListOrReplacesIt) {
     }
     EXPECT_EQ(rows7, 3);
     EXPECT_EQ(rows9, 0) << run.transcript;
+}
+
+TEST(PickingLibraryCall, OptionScreenOfTheSiteAndDespatchGroups) {
+    whole::company();
+    clear_table("op/ophead.m");
+    clear_table("op/opdet.m");
+    whole::order_with_line("K1");
+    set_key("OPLASTPNO", "000050");
+    install_projects({"DA0764", "DA0277", "DA0282"});
+    const auto call = [](const char* caller, const char* order) {
+        return oppickle_main(caller, order, FileOpen(44, 1), FileOpen(45, 1), FileOpen(8, 1), FileOpen(805, 1),
+                             FileOpen(7, 1));
+    };
+    // Print list n is refused; F1 then leaves the call with nothing done.
+    child_result run = in_child([&] { EXPECT_EQ(call("order_entry", "K1"), 0); },
+                                "TAB\nTAB\n=n\nF9\nENTER\nF1\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP bad_print_list_dn")) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "READ auto_options.print_list = \"n\"")) << run.transcript;
+    EXPECT_TRUE(whole::list_rows().empty());
+    EXPECT_EQ(key_value("OPLASTPNO"), "000050");
+    // The summary accepted: the list is built with the options of the screen.
+    run = in_child([&] { EXPECT_EQ(call("order_entry", "K1"), 0); }, "TAB\nTAB\n=s\nTAB\n=n\nF9\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(whole::list_of("K1"), "000051") << run.transcript;
+    // Despatch groups are not kept here: the variant says so and builds nothing.
+    run = in_child([&] { EXPECT_EQ(call("despatch_group_maint", "G1"), 0); }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP despatch_groups_not_available (\"G1\")")) << run.transcript;
+    install_projects({});
+}
+
+TEST(PickingProgram, AClerkCreatesAListAtTheTerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    whole::company();
+    const auto dir = temp_company()->root();
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAD_BIN, "vstr_oppickle"}));
+    ASSERT_TRUE(pane.wait_for("Create picking lists")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("Z9/6.123.1.12")) << pane.screen();
+    pane.type("c");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Batch, range or individual")) << pane.screen();
+    pane.type("i");
+    pane.keys({"Tab"});
+    pane.type("n");
+    pane.keys({"Tab"});
+    pane.type("n");
+    pane.keys({"Tab"});
+    pane.type("n");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Ind. class")) << pane.screen();
+    pane.type("O1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Widget")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("build the list")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("000001")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Print list (n none, d detail, s summary)")) << pane.screen();
+    pane.type("n");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("C  Create picking lists")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(whole::list_of("O1"), "000001");
+}
+
+TEST(PickingStart, KeysReadAtStart) {
+    struct Case {
+        const char* installed;
+        const char* units;
+        const char* batch_info;
+        int multi_unit;
+        char info;
+    } cases[] = {
+        {"N", "SELL", "X", 0, 'A'},      {"Y", "SELL", "N", 0, 'N'}, {"N", "MULTIPLE", "S", 0, 'S'},
+        {"Y", "MULTIPLE", "T", 1, 'T'},  {"Y", "YES", "", 1, 'A'},   {"Y", nullptr, nullptr, 0, 'A'},
+    };
+    whole::company();
+    for (const Case& c : cases) {
+        set_key("ST_INSTAL", c.installed);
+        set_key("OPMULTUNIT", c.units);
+        set_key("OPPLBATINF", c.batch_info);
+        const child_result run = in_child([&] {
+            oppick_run r;
+            ASSERT_EQ(oppick_init(r), 0);
+            EXPECT_EQ(r.s.multi_unit, c.multi_unit);
+            EXPECT_EQ(r.s.batch_info, c.info);
+            EXPECT_EQ(r.s.mode_batch, 'b');
+            EXPECT_EQ(r.s.mode_range, 'r');
+            EXPECT_EQ(r.s.mode_individual, 'i');
+            EXPECT_EQ(r.s.stock.lifo_fifo, 'F');
+            EXPECT_STREQ(c_appid, "op/op_pick_list");
+            EXPECT_GT(r.run_number, 0);
+            oppick_end(r);
+        });
+        EXPECT_EQ(run.status, 0) << c.installed << " " << (c.units ? c.units : "-") << run.transcript;
+    }
 }

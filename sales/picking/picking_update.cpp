@@ -2,7 +2,9 @@
 // it changed: rows of lines that went or changed are cancelled ('X'),
 // lines without rows get new ones ('N'), and rows whose quantity no longer
 // matches their line are corrected ('C') or, with batches, replaced.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,14 +54,15 @@ void write_failed(const std::string& what) {
 // Reads the row of key (its first 42 bytes) with lock, waiting while
 // another user holds it. The read's status.
 int read_row_locked(int pick, const oppick_row& at, oppick_row& row) {
+    char row_key[OPPICK_ROW_KEY + 1];
+    oppick_row_key(row_key, at);
     char key[OPPICK_ROW_KEY + 8];
     return wait_for_row_lock(
         [&] {
-            std::memcpy(key, &at, OPPICK_ROW_KEY);
-            key[OPPICK_ROW_KEY] = '\0';
+            std::snprintf(key, sizeof key, "%s", row_key);
             return ARead(pick, DBI_EQUAL, key, 1, 1, &row, sizeof row);
         },
-        silent_wait(std::string(reinterpret_cast<const char*>(&at), OPPICK_ROW_KEY)));
+        silent_wait(row_key));
 }
 
 // Rewrites the row held with lock and lets it go. 0, or -1 after the
@@ -135,12 +138,14 @@ bool batch_still_good(const oppick_run& r, const oppick_row& row) {
 // The first row of the order's rows on this list (key 2) that the cancel
 // pass must cancel, into out; false when none is left.
 bool next_to_cancel(oppick_run& r, oppick_row& out) {
+    char order[11];
+    std::snprintf(order, sizeof order, "%-10.10s", r.order);
     char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s", r.order);
+    std::snprintf(key, sizeof key, "%s", order);
     oppick_row row{};
     int status = ARead(r.h.pick, DBI_EQUAL, key, 2, 0, &row, sizeof row);
     if (status < 0) status = ARead(r.h.pick, DBI_NEXT, key, 2, 0, &row, sizeof row);
-    for (; status >= 0 && std::strncmp(row.line_ref, r.order, 10) == 0;
+    for (; status >= 0 && std::strncmp(row.line_ref, order, 10) == 0;
          status = ARead(r.h.pick, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
         if (std::strncmp(row.list_number, r.list_no, 6) != 0) continue;
         if (row.row_status[0] == 'X') continue;
@@ -245,6 +250,26 @@ int oppick_update_list(oppick_run& r) {
          after = opdet_line_number(line)) {
         if (r.seq >= OPPICK_SEQ_LIMIT) break;
         if (update_line(r, line, x) < 0) return -1;
+        const char type = line.line_type[0];
+        if (!(r.s.da0651 && (type == 'B' || type == 'b'))) continue;
+        // The components of a bundle follow it in warehouse and product
+        // order, as on creation; the line sequence goes on after them.
+        char key[OPDET_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%.14s", line.line_key);
+        int listed = 0;
+        if (oppick_bundle_components(1, key, &listed, r.h.line) <= 0) continue;
+        int last = opdet_line_number(line);
+        bool failed = false;
+        while (oppick_bundle_components(2, key, &listed, r.h.line) == 1) {
+            const int number = std::atoi(std::string(key + 10, 4).c_str());
+            last = std::max(last, number);
+            opdet_row component{};
+            opdet_x component_x{};
+            if (failed || !opdet_read(r.h.line, r.order, number, 0, component, component_x)) continue;
+            if (update_line(r, component, component_x) < 0) failed = true;
+        }
+        if (failed) return -1;
+        opdet_read(r.h.line, r.order, last, 0, line, x);
     }
     return 0;
 }

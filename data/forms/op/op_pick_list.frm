@@ -10,7 +10,7 @@ form main title="Picking lists"
 end
 
 form list_key title="Picking list number"
-  field  list_no           S6    8 24 label="Picking list"
+  field  list_no           S6    3 24 label="Picking list"
 end
 
 form create title="Create picking lists"
@@ -27,12 +27,14 @@ form create title="Create picking lists"
 end
 
 form print_options title="Print options"
-  field  print_list        S1    3 40 label="Print list (n none, d detail, s summary)" init="d"
-  field  sep_by_order      S1    4 40 label="Separate by order (y/n)" init="n"
-  field  print_despatch    S1    5 40 label="Print despatch notes (y/n)" init="n"
-  field  sequence          S1    6 40 label="Sequence (o order, a analysis)" init="o"
-  field  services          S1    7 40 label="Print services (y/n)" init="y"
-  field  zone              S1    8 40 label="Zone (blank, z, c, o)"
+  field  print_list        S1    3 46 label="Print list (n none, d detail, s summary)" init="d"
+  field  sep_prompt        -S42  4 2
+  field  sep_by_order      S1    4 46 init="n"
+  field  print_despatch    S1    5 46 label="Print despatch notes (y/n)" init="n"
+  field  sequence          S1    6 46 label="Sequence (o order, a analysis)" init="o"
+  field  services          S1    7 46 label="Print service rows (y/n)" init="y"
+  field  zone_prompt       -S42  8 2
+  field  zone              S1    8 46
 end
 
 form analysis_sequence title="Analysis sequence"
