@@ -8,7 +8,6 @@
 #include "common/shipping/ship_details.h"
 #include "common/shipping/ship_totals.h"
 #include "common/startup/programs.h"
-#include "common/startup/startup.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -154,8 +153,9 @@ int vstr_opshippr(program_params params) {
     setapp("op", "op_pick_list", 0);
     const char option = params[0][0];
     if (option != 'P' && option != 'R') aborterr(fmsg("invalid_option", params[0]));
+    const char* multi = syskey_get("SLMULTCOMP", "00");
     char multi_company[5] = {};
-    std::snprintf(multi_company, sizeof multi_company, "%.4s", syskey_get("SLMULTCOMP", "00") ? syskey_get("SLMULTCOMP", "00") : "");
+    std::snprintf(multi_company, sizeof multi_company, "%.4s", multi ? multi : "");
     const bool labels = syskey_yes("OPLABELS", "") != 0;
     blkscn();
     openform(FORM);

@@ -5,6 +5,13 @@
 // order is handed to the despatch and ship-note print engine, which prints
 // the note, numbers it and marks it printed. The run itself writes nothing
 // to the orders.
+//
+// The program vstr_opshippr (declared with the bundle's programs) takes
+// one parameter: "P" prints the orders whose ship note is wanted ('Y'),
+// "R" prints again those already printed ('P'). Any other first character
+// ends the program at once with the text of "invalid_option" (a fatal end,
+// status 1). Otherwise it ends with status 0 after one run, or when the
+// clerk leaves the range screen with F1.
 #pragma once
 
 struct ophead_row;
@@ -34,13 +41,6 @@ struct opshippr_ranges {
     // with their four fields on the range form).
     bool alpha_status = false;
 };
-
-// The ship-note run: option "P" prints the orders whose ship note is
-// wanted ('Y'), "R" prints again those already printed ('P'). Any other
-// first character ends the program at once with the text of
-// "invalid_option" (a fatal end, status 1). Otherwise it ends with
-// finish(0) once the clerk leaves the range screen with F1.
-// (vstr_opshippr itself is declared with the bundle's programs.)
 
 // Prepares a run for the department: copies OPTECHPAGE into
 // page_definition (32 bytes), then checks that "LASTSHNO" + department
