@@ -47,7 +47,7 @@ size_t count(const std::string& text, const std::string& part) {
 // An order of department 01 wanting its ship note, at status with
 // `services` service lines; at status '6' with a row of picking list
 // 000001 for its first line unless without_picks.
-struct order_spec {
+struct test_order {
     const char* number;
     char status = '7';
     char flag = 'Y';
@@ -59,7 +59,7 @@ struct order_spec {
     const char* carrier = "";
 };
 
-void add_order(const order_spec& o) {
+void add_order(const test_order& o) {
     ophead_row h = header(o.number, "C1");
     h.status[0] = o.status;
     h.ship_note_flag[0] = o.flag;
