@@ -730,11 +730,11 @@ int opquote_is_grid_line(const opquote_run& run, const opdet_row& line) {
 
 int opquote_grid_columns(const char* lines_form) {
     int first = 0, last = 0;
-    const int had = print_current_spool();
     int columns = 10;
-    if (useprint(lines_form) >= 0 && arraylim("size", &first, &last) >= 0 && first > 0 && last >= first)
-        columns = last - first + 1;
-    if (had == 0) endprint(lines_form);
+    if (useprint(lines_form) >= 0) {
+        if (arraylim("size", &first, &last) >= 0 && first > 0 && last >= first) columns = last - first + 1;
+        endprint(lines_form);
+    }
     return columns < 1 || columns > 10 ? 10 : columns;
 }
 
@@ -763,7 +763,7 @@ void opquote_print(opquote_run& run) {
     run.page_break_pending = false;
     run.totals = opquote_totals{};
     document_customer(run);
-    if (!trim(run.vat_round).empty() && run.customer_found && trim(field_text(run.customer.currency)).empty())
+    if (!trim(run.vat_round).empty() && trim(field_text(run.customer.currency)).empty())
         run.round_dp = std::atoi(run.vat_round);
     page_header(run);
     char order[OPHEAD_KEY_SIZE] = {};

@@ -113,7 +113,8 @@ void sizecol_grid_drop(sizecol_grid* grid);
 
 // ---------------------------------------------------------------- acknowledgement
 
-// The grid of the acknowledgement and quotation runs.
+// The grid of the acknowledgement run (the quotation run keeps a grid of
+// its own, keyed without the warehouse: sizecol_grid_no_warehouse).
 sizecol_grid* opack_sizecol_grid();
 // Builds the grid of the order whose number begins the header row (the
 // grid is started on the form "print_form_2" with the loaded configuration

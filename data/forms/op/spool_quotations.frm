@@ -31,6 +31,6 @@ end
 
 # The technical pages printed under every line.
 form pagedef title="Technical pages"
-  text   1 2  "Pages as numbers and ranges, e.g. 1,3-5 (blank: none)"
-  field  pagedef          S30   3 30  label="Technical pages"
+  text   19 2  "Pages as numbers and ranges, e.g. 1,3-5 (blank: none)"
+  field  pagedef          S30   20 32 label="Technical pages"
 end
