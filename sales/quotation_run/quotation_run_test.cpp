@@ -627,4 +627,59 @@ TEST_F(QuotationRun, HeaderHeldByAnotherUserIsTriedAgainAtTheClerksPace) {
     EXPECT_NE(r.transcript.find("Quotations printed: 1"), std::string::npos) << r.transcript;
 }
 
+// Writes technical page `page` of the product with its lines.
+void put_tech_page(const char* warehouse, const char* product, int page, const std::vector<std::string>& lines) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%2.2s%20.20s", warehouse, product);
+    char row[820] = {};
+    std::snprintf(row, 26, "%-22.22s%03d", key, page);
+    for (size_t r = 0; r < lines.size() && r < 12; ++r) std::snprintf(row + 26 + 62 * r, 62, "%-61.61s", lines[r].c_str());
+    const int h = dbi_open("st/sttech.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0) << dbi_errmsg();
+    dbi_close(h, 0);
+}
+
+// With stock control the pages of the list print under their product's
+// line; with DA0720 the header texts print before the first line and a
+// line's texts after it, those for documents only ("d", "di", "ds").
+TEST_F(QuotationRun, TechnicalPagesAndTexts) {
+    clear_table("st/sttech.m");
+    clear_table("op/opxtxt.m");
+    set_key("ST_INSTAL", "YES");
+    set_key("OPTECHPAGE", "2");
+    install_projects({"DA0720"});
+    put_tech_page("W1", "NUT", 1, {"Not on the list"});
+    put_tech_page("W1", "NUT", 2, {"Made of brass"});
+    add_header("Q1", 'Q');
+    add_line(goods("Q1", 1, "NUT", 1, 5, 5));
+    add_line(goods("Q1", 2, "BOLT", 1, 5, 5));
+    auto header_text = [](const char* key, const char* code, const char* text) {
+        ophtxt_row t{};
+        field_set(t.text_key, key);
+        field_set(t.prin, code);
+        field_set(t.text, text);
+        put_row("op/ophtxt.m", t);
+    };
+    header_text("Q1          1", "d", "Thank you for asking");
+    header_text("Q1          2", "x", "Internal note");
+    opxtxt_row t{};
+    field_set(t.text_key, "Q1           10001");
+    field_set(t.prin, "di");
+    field_set(t.text, "Nut text for documents");
+    put_row("op/opxtxt.m", t);
+    const run_result r = run_opquote("F9\nF9\n");
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    EXPECT_NE(spool.find("Made of brass"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("Not on the list"), std::string::npos) << spool;
+    EXPECT_LT(spool.find("Item NUT"), spool.find("Made of brass"));
+    EXPECT_LT(spool.find("Made of brass"), spool.find("Item BOLT"));
+    EXPECT_LT(spool.find("Thank you for asking"), spool.find("Item NUT")) << spool;
+    EXPECT_EQ(spool.find("Internal note"), std::string::npos) << spool;
+    EXPECT_LT(spool.find("Item NUT"), spool.find("Nut text for documents")) << spool;
+    EXPECT_LT(spool.find("Nut text for documents"), spool.find("Item BOLT")) << spool;
+}
+
 }  // namespace
