@@ -394,8 +394,9 @@ fields line_fields(opquote_run& run, const opdet_row& l, const opdet_x& lx, cons
     char cu_product[21] = {}, cu_description[21] = {}, cu_long[41] = {};
     {
         const errcode_kept kept;
-        op_cust_prod_info(text(l.product).c_str(), text(h.customer).c_str(), cu_product, cu_description, cu_long);
-        dbi_unlock(-1, 0);
+        // The row found stays locked (file 68, slot 2): released at once.
+        if (op_cust_prod_info(text(l.product).c_str(), text(h.customer).c_str(), cu_product, cu_description, cu_long))
+            FileUnlock(68, 2);
     }
     add("cu_product", cu_product);
     add("cu_description", cu_description);
