@@ -21,6 +21,7 @@
 #include "records/access/record_access.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "sales/quotation_run/quotation_run.h"
+#include "common/currencies/currencies.h"
 #include "tables/edition.h"
 #include "tables/extended_texts.h"
 #include "tables/sales_ledger.h"
@@ -680,6 +681,33 @@ TEST_F(QuotationRun, TechnicalPagesAndTexts) {
     EXPECT_EQ(spool.find("Internal note"), std::string::npos) << spool;
     EXPECT_LT(spool.find("Item NUT"), spool.find("Nut text for documents")) << spool;
     EXPECT_LT(spool.find("Nut text for documents"), spool.find("Item BOLT")) << spool;
+}
+
+// A customer with a currency prints the quotation in it, its values with
+// the currency's decimals; a customer without one shows the base
+// currency with LOCALDEC.
+TEST_F(QuotationRun, CurrencyOfTheCustomer) {
+    currency_rec yen{};
+    std::snprintf(reinterpret_cast<char*>(&yen), 11, "     %-3.3s  ", "JPY");
+    field_set(yen.description, "Yen");
+    field_set(yen.operator_, "*");
+    yen.decimals = 0;
+    put_row("ce/cencur.m", yen);
+    add_customer("C3", "JPY");
+    add_header("Q1", 'Q', 'Q', "C3");
+    add_line(goods("Q1", 1, "IN-YEN", 3, 1250, 1250));
+    add_header("Q2", 'Q');
+    add_line(goods("Q2", 1, "IN-POUNDS", 3, 2.5, 2.5));
+    const run_result r = run_opquote(RUN_ALL);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    const size_t second = spool.find("Quotation  Q2");
+    ASSERT_NE(second, std::string::npos) << spool;
+    const std::string yen_part = spool.substr(0, second), pound_part = spool.substr(second);
+    EXPECT_TRUE(std::regex_search(yen_part, std::regex("Currency +JPY"))) << yen_part;
+    EXPECT_TRUE(std::regex_search(lines_with(yen_part, "Item IN-YEN").at(0), std::regex(" 3750$"))) << yen_part;
+    EXPECT_TRUE(std::regex_search(pound_part, std::regex("Currency +GBP"))) << pound_part;
+    EXPECT_TRUE(std::regex_search(lines_with(pound_part, "Item IN-POUNDS").at(0), std::regex(" 7.50$"))) << pound_part;
 }
 
 }  // namespace
