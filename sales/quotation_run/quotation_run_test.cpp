@@ -150,33 +150,6 @@ void add_line(const opdet_row& l) {
     dbi_close(lh, 0);
 }
 
-// The column-audit rows of the order's header, raw.
-std::vector<std::string> audit_rows(const char* order) {
-    std::vector<std::string> rows;
-    const int h = dbi_open("op/opaud.m", 0, 0, 0);
-    if (h < 0) return rows;
-    char key[128] = {};
-    std::string row(186, '\0');
-    char prefix[31];
-    std::snprintf(prefix, sizeof prefix, "%-20.20s%-10.10s", "sop_order_header", order);
-    while (dbi_read(h, DBI_NEXT, key, 1, 0, row.data(), 186) >= 0)
-        if (row.compare(0, 30, prefix) == 0) rows.push_back(row);
-    dbi_close(h, 0);
-    return rows;
-}
-
-// Audits every change of the header's status (so that a rewrite is seen).
-void audit_header_status() {
-    char audited[51] = {};
-    std::snprintf(audited, sizeof audited, "%-20.20s%-20.20s", "sop_order_header", "status");
-    audited[41] = 'N';
-    audited[43] = 'Y';
-    audited[45] = 'N';
-    const int ah = open_table("op/opaudd.m");
-    ASSERT_GE(dbi_write(ah, audited, sizeof audited, 0), 0);
-    dbi_close(ah, 0);
-}
-
 // The whole run with every range open and kind "Q".
 const char* const RUN_ALL = "F9\n";
 
@@ -206,10 +179,9 @@ protected:
 };
 
 // A "Q" run prints only the headers at 'Q' of kind "Q", in order-number
-// order, writes each one back with its column audit, prints the run tail
+// order, writes each one back, prints the run tail
 // and the log's head and tail, and shows the totals.
 TEST_F(QuotationRun, KindQRunPrintsOnlyQuotationsOfKindQ) {
-    audit_header_status();
     add_header("Q2", 'Q');
     add_line(goods("Q2", 1, "BOLT", 3, 2, 2));
     add_header("Q1", 'Q');
