@@ -96,6 +96,7 @@ int print_block(opquote_run& run, const char* form, const char* block, const fie
     return printfld_list(block, f);
 }
 
+// The page header (below).
 void page_header(opquote_run& run);
 
 // The page foot: block "total_line" of the lines form.
@@ -131,6 +132,10 @@ const char* line_block(const opdet_row& l, const char* plain, const char* bundle
 
 // ---------------------------------------------------------------- page header
 
+// The page header: the company lines, the order's addresses and shipping
+// fields, the order fields, on the first page the reference, addresses
+// and VAT numbers, on later pages the "continued" texts. Moves the page
+// counter on.
 void page_header(opquote_run& run) {
     const ophead_row& h = run.header;
     if (using_project("DA0514", 0)) std::memset(run.charge_state, 0, sizeof run.charge_state);
@@ -561,6 +566,9 @@ void distribution_units(opquote_run& run, const opdet_row& l, fields& f) {
 
 // ---------------------------------------------------------------- one line
 
+// One line (or summary row, with its summary key): weight, comment or
+// values and texts, the line block, its texts and charges, the grid of a
+// summary row and the technical pages of its product.
 void print_line(opquote_run& run, opdet_row& l, opdet_x& lx, opdetl_row& legal_line, double order_value,
                 const char* summary_key) {
     if (run.page_break_pending) {
@@ -618,6 +626,8 @@ void print_line(opquote_run& run, opdet_row& l, opdet_x& lx, opdetl_row& legal_l
 
 // ---------------------------------------------------------------- discount and totals
 
+// The order value discount, when the header has one, added to the
+// quotation's and the run's totals with its VAT.
 void print_value_discount(opquote_run& run) {
     const ophead_row& h = run.header;
     const double discount = h.order_discount;
@@ -647,6 +657,7 @@ void print_value_discount(opquote_run& run) {
     }
 }
 
+// The totals block of the quotation; its gross total joins the run's.
 void print_totals(opquote_run& run) {
     const ophead_row& h = run.header;
     const opquote_totals& t = run.totals;

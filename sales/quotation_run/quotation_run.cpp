@@ -391,6 +391,68 @@ void log_header() {
     sysclose();
 }
 
+// Walks the headers in order-number order and prints every one chosen.
+// 0 at the end of the table; the status of a header or legal-paper header
+// that could not be read, which ends the walk.
+int choose_and_print(opquote_run& run, const selection& s, int spool) {
+    char key[RECORD_KEY_MAX] = {};
+    ARead(run.head, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    for (;;) {
+        FXMarkColumns(OPHEAD_FILE, -1);
+        FileReadx(OPHEAD_FILE, 1, run.head, 'N', 1, key, 0, &run.header, &run.header_x, 0, sizeof run.header,
+                  sizeof run.header_x);
+        if (errcode < 0) return errcode == ENDFILE ? 0 : errcode;
+        run.legal = opheadl_row{};
+        if (run.legal_paper) {
+            char order[OPHEAD_KEY_SIZE] = {};
+            std::snprintf(order, sizeof order, "%-10.10s", run.header.order_number);
+            if (!lp_record_read(LP_READ_EQUAL, 0, order, 0, &run.legal, LP_ORDER_HEAD)) return errcode < 0 ? errcode : MISSING;
+        }
+        if (!header_chosen(run, s, run.header)) continue;
+        // The walk goes on after this header: the write-back reads it again.
+        char walk[RECORD_KEY_MAX] = {};
+        std::snprintf(walk, sizeof walk, "%-10.10s", run.header.order_number);
+        run_quotation(run, spool);
+        std::memcpy(key, walk, sizeof key);
+        ARead(run.head, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    }
+}
+
+// The end of the run: "print_tail" with the count and the run totals, the
+// totals and the end (or the read failure that stopped the walk) on the
+// screen, "sys_tail" in the run log; the spool is closed.
+void run_tail(const opquote_run& run, int spool, int read_failure) {
+    printblk(spool, 24);
+    char nett[32], gross[32];
+    std::snprintf(nett, sizeof nett, run.local_format, run.run_nett);
+    std::snprintf(gross, sizeof gross, run.local_format, run.run_gross);
+    const std::string nett_text(trim(nett)), gross_text(trim(gross));
+    useprint(run.lines_form, spool);
+    printfld("print_tail", "number_spooled", std::to_string(run.spooled), "run_total_nett", nett_text,
+             "run_total_gross", gross_text);
+    endprint(run.lines_form);
+    if (read_failure != 0) {
+        putfield("main", "msg_4", fmsg("read_error", read_failure));
+        printlog(fmsg("read_error", read_failure));
+    } else {
+        putfield("main", "msg_4", fmsg("run_completed"));
+    }
+    putfield("main", "spooled_msg", fmsg("total_spooled", run.spooled));
+    putfield("main", "value_nett_msg", fmsg("total_value_nett"));
+    putfield("main", "value_gross_msg", fmsg("total_value_gross"));
+    putfield("main", "total_value_nett", nett_text);
+    putfield("main", "total_value_gross", gross_text);
+    gettime();
+    sysopen();
+    useprint("sys_form");
+    printfld("sys_tail", "end_time", systime, "number_spooled", std::to_string(run.spooled), "total_value_nett",
+             nett_text, "total_value_gross", gross_text);
+    endprint("sys_form");
+    flushscr();
+    sysclose();
+    spoolcl(spool);
+}
+
 }  // namespace
 
 int opquote_page_def(char* page_list) {
@@ -448,8 +510,6 @@ int vstr_opquote(program_params) {
     putfield("main", "msg_4", fmsg("in_progress"));
     flushscr();
     log_header();
-    char key[RECORD_KEY_MAX] = {};
-    ARead(run.head, DBI_EQUAL, key, 1, 0, nullptr, 0);
     const int spool = spoolopn(20, getprog());
     if (spool < 0) aborterr(fmsg("spool_failed"));
     const int columns = opquote_grid_columns("print_form_2");
@@ -459,62 +519,8 @@ int vstr_opquote(program_params) {
     run.page = run.spooled = 0;
     run.run_nett = 0;
 
-    int read_failure = 0;
-    for (;;) {
-        FXMarkColumns(OPHEAD_FILE, -1);
-        FileReadx(OPHEAD_FILE, 1, run.head, 'N', 1, key, 0, &run.header, &run.header_x, 0, sizeof run.header,
-                  sizeof run.header_x);
-        if (errcode < 0) {
-            if (errcode != ENDFILE) read_failure = errcode;
-            break;
-        }
-        run.legal = opheadl_row{};
-        if (run.legal_paper) {
-            char order[OPHEAD_KEY_SIZE] = {};
-            std::snprintf(order, sizeof order, "%-10.10s", run.header.order_number);
-            if (!lp_record_read(LP_READ_EQUAL, 0, order, 0, &run.legal, LP_ORDER_HEAD)) {
-                read_failure = errcode < 0 ? errcode : MISSING;
-                break;
-            }
-        }
-        if (!header_chosen(run, s, run.header)) continue;
-        // Keep the walk's position: the write-back reads the header again.
-        char walk[RECORD_KEY_MAX] = {};
-        std::snprintf(walk, sizeof walk, "%-10.10s", run.header.order_number);
-        run_quotation(run, spool);
-        std::memcpy(key, walk, sizeof key);
-        ARead(run.head, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    }
-
-    // The run's tail.
-    printblk(spool, 24);
-    char nett[32], gross[32];
-    std::snprintf(nett, sizeof nett, run.local_format, run.run_nett);
-    std::snprintf(gross, sizeof gross, run.local_format, run.run_gross);
-    useprint(run.lines_form, spool);
-    printfld("print_tail", "number_spooled", std::to_string(run.spooled), "run_total_nett", std::string(trim(nett)),
-             "run_total_gross", std::string(trim(gross)));
-    endprint(run.lines_form);
-    if (read_failure != 0) {
-        putfield("main", "msg_4", fmsg("read_error", read_failure));
-        printlog(fmsg("read_error", read_failure));
-    } else {
-        putfield("main", "msg_4", fmsg("run_completed"));
-    }
-    putfield("main", "spooled_msg", fmsg("total_spooled", run.spooled));
-    putfield("main", "value_nett_msg", fmsg("total_value_nett"));
-    putfield("main", "value_gross_msg", fmsg("total_value_gross"));
-    putfield("main", "total_value_nett", std::string(trim(nett)));
-    putfield("main", "total_value_gross", std::string(trim(gross)));
-    gettime();
-    sysopen();
-    useprint("sys_form");
-    printfld("sys_tail", "end_time", systime, "number_spooled", std::to_string(run.spooled), "total_value_nett",
-             std::string(trim(nett)), "total_value_gross", std::string(trim(gross)));
-    endprint("sys_form");
-    flushscr();
-    sysclose();
-    spoolcl(spool);
+    const int read_failure = choose_and_print(run, s, spool);
+    run_tail(run, spool, read_failure);
     if (read_failure != 0) fpopmsg("read_error", read_failure);
     if (transaction.commit() < 0) aborterr(fmsg("commit_failed"));
     if (run.charge_classes) CGListFree(run.charge_classes);
