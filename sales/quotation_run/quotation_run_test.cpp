@@ -682,4 +682,50 @@ TEST_F(QuotationRun, CurrencyOfTheCustomer) {
     EXPECT_TRUE(std::regex_search(lines_with(pound_part, "Item IN-POUNDS").at(0), std::regex(" 7.50$"))) << pound_part;
 }
 
+// A data home beside the installed one whose messages have a language
+// "fr" with the texts given (application section op/spool_quotations).
+fs::path home_with_language(const std::string& texts) {
+    const fs::path home = env->root() / "home-fr";
+    const fs::path data = fs::path(build_source_dir()) / "data";
+    fs::remove_all(home);
+    fs::create_directories(home / "data" / "messages" / "fr");
+    for (const auto& entry : fs::directory_iterator(data))
+        if (entry.path().filename() != "messages")
+            fs::create_directory_symlink(entry.path(), home / "data" / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(data / "messages"))
+        if (entry.is_regular_file()) fs::create_symlink(entry.path(), home / "data" / "messages" / entry.path().filename());
+    std::ofstream(home / "data" / "messages" / "fr" / "quotes.msg") << "[op/spool_quotations]\n" << texts;
+    return home;
+}
+
+// COMPLANG prints every quotation in its language whatever the order's
+// language and OPCUSTLANG say; the screen is back in its own language
+// after each quotation.
+TEST_F(QuotationRun, CompanyLanguagePrintsEveryQuotation) {
+    const fs::path home = home_with_language("free_of_charge  Gratuit\nspooled  Devis imprimes: %1\n");
+    const char* kept = std::getenv("VESTRA_HOME");
+    const std::string kept_home = kept ? kept : "";
+    setenv("VESTRA_HOME", home.c_str(), 1);
+    set_key("COMPLANG", "fr");
+    set_key("OPCUSTLANG", "YES");
+    add_header("Q1", 'Q');
+    {
+        const int hh = open_table("op/ophead.m");
+        ophead_row h{};
+        char key[16] = "Q1        ";
+        ASSERT_GE(ARead(hh, DBI_EQUAL, key, 1, 1, &h, sizeof h), 0);
+        field_set(h.language, "de");
+        ASSERT_GE(ARewrite(hh, &h, sizeof h, 1), 0);
+        dbi_close(hh, 0);
+    }
+    add_line(goods("Q1", 1, "FREEBIE", 1, 5, 0));
+    const run_result r = run_opquote(RUN_ALL);
+    if (kept) setenv("VESTRA_HOME", kept_home.c_str(), 1);
+    else unsetenv("VESTRA_HOME");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(lines_with(the_spool(), "Item FREEBIE").at(0).find("Gratuit"), std::string::npos) << the_spool();
+    EXPECT_NE(r.transcript.find("Quotations printed: 1"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Devis imprimes"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
