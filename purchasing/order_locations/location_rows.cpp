@@ -13,6 +13,7 @@
 #include "purchasing/order_locations/order_locations.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
+#include "records/services/record_services.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchasing_order_locations.h"
 
@@ -21,15 +22,19 @@ constexpr int ROW_SLOT = 2;
 }
 
 int poloc_wait_popup(const char* key_text, const std::function<int()>& read) {
-    const std::string text = std::string("polocros.m ") + (key_text ? key_text : "");
-    row_lock_policy policy;
-    policy.popup = "file_row_locked";
-    policy.popup_text = text.c_str();
-    policy.give_up = [&] { printlog(fmsg("file_row_locked", "polocros.m", key_text ? key_text : "")); };
     const int first = read();
     if (first != LOCKED) return errcode = first;
+    const std::string key(key_text ? key_text : "");
+    row_lock_policy policy;
+    if (!user_present()) {
+        policy.give_up = [&] { printlog(fmsg("file_row_locked", "polocros.m", key)); };
+        return wait_for_row_lock(read, policy);
+    }
     // The pop-up's text is the location section's.
+    const std::string text = "polocros.m " + key;
     const app_context_scope app("po", "location_codes", 1);
+    policy.popup = "file_row_locked";
+    policy.popup_text = text.c_str();
     return wait_for_row_lock(read, policy);
 }
 
