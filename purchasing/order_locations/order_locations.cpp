@@ -36,7 +36,7 @@ char left_out[POLOC_CODE_LEN + 1];
 
 int location_filter(const char* row) {
     if (left_out[0] == '\0') return 1;
-    return std::strncmp(row, left_out, POLOC_CODE_LEN) != 0 ? 1 : 0;
+    return rtrim(field_text(row, POLOC_CODE_LEN + 1)) != rtrim(left_out) ? 1 : 0;
 }
 
 // "%-10.10s" of code into key (at least 11 bytes).
