@@ -20,6 +20,7 @@
 #include "purchasing/line_costs/line_costs.h"
 #include "purchasing/order_locations/location_rows.h"
 #include "purchasing/order_locations/order_locations.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/company_paths.h"
@@ -33,6 +34,8 @@
 namespace {
 
 constexpr int PODET_FILE = 47;
+constexpr int POUSER_FILE = 26;
+constexpr int POUSERX1_FILE = 452;  // the purchase user's location extension
 constexpr int ROW_SLOT = 2;
 constexpr int LINE_SLOT = 3;
 constexpr int LINE_KEY_LEN = 14;
@@ -243,6 +246,7 @@ void poord_user_location_mode(char* out) {
     pouser_x ext{};
     out[0] = ' ';
     out[1] = '\0';
+    FXMarkColumns(POUSER_FILE, POUSERX1_FILE);
     if (pouser_read_ext(user_id8(), row, &ext) && ext.location_use[0] != '\0') out[0] = ext.location_use[0];
 }
 
@@ -251,6 +255,7 @@ void poord_location_default(char* out, const pohead_row& head, bool new_order) {
     if (new_order) {
         char row[POUSER_ROW];
         pouser_x ext{};
+        FXMarkColumns(POUSER_FILE, POUSERX1_FILE);
         if (pouser_read_ext(user_id8(), row, &ext))
             std::snprintf(out, POLOC_CODE_LEN + 1, "%-10.10s", text_of(ext.location, sizeof ext.location).c_str());
         return;
