@@ -40,13 +40,10 @@ constexpr int ROW_SLOT = 2;
 constexpr int LINE_SLOT = 3;
 constexpr int LINE_KEY_LEN = 14;
 
-poord_print_fn instant_print = nullptr;
-
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 bool product_line(const podet_row& line) { return line.line_type[0] == 'P'; }
 bool service_line(const podet_row& line) { return line.line_type[0] == 'S'; }
-bool bundle_line(const podet_row& line) { return line.line_type[0] == 'B' || line.line_type[0] == 'b'; }
 
 // Reads the stock record of the line (warehouse and product) into stock.
 bool line_stock(const podet_row& line, stock_row& stock) {
@@ -266,24 +263,6 @@ void poord_location_default(char* out, const pohead_row& head, bool new_order) {
         std::snprintf(out, POLOC_CODE_LEN + 1, "%-10.10s", text_of(row.location, sizeof row.location).c_str());
 }
 
-int poord_buyer_from_lines(pohead_row& head) {
-    std::string buyer;
-    bool shared = true;
-    const std::string order = text_of(head.order_no, sizeof head.order_no);
-    each_line(order.c_str(), [&](const podet_row& line) {
-        if (!product_line(line) && !bundle_line(line)) return true;
-        stock_row stock{};
-        if (!line_stock(line, stock)) return true;
-        const std::string code = text_of(stock.buyer, sizeof stock.buyer);
-        if (code.empty()) return true;
-        if (buyer.empty()) buyer = code;
-        else if (code != buyer) shared = false;
-        return shared;
-    });
-    field_set(head.buyer_id, shared ? buyer : "");
-    return shared && !buyer.empty() ? 1 : 0;
-}
-
 int poord_po_type_check(const char* type, char* description) {
     description[0] = '\0';
     char code[16];
@@ -317,19 +296,4 @@ int poord_company_currency(const pohead_row& head, char* currency) {
 
 bool poord_req_order(const pohead_row& head, bool flag) {
     return flag && !trim(field_text(head.req_number)).empty() && !syskey_yes("POREQAMEND", "00");
-}
-
-// ---------------------------------------------------------------- instant print
-
-void poord_set_instant_print(poord_print_fn fn) { instant_print = fn; }
-
-int poord_instant_print(const char* order_no) {
-    if (!instant_print) {
-        fpopmsg("print_not_available", order_no ? order_no : "");
-        return 0;
-    }
-    saveapp();
-    const int printed = instant_print(order_no);
-    restapp();
-    return printed ? 1 : 0;
 }

@@ -2,8 +2,9 @@
 // lines, and its small helpers: the location row of each line (polocros.m,
 // kind 'P'), the commitment link of a line (podetc.m), the project row of a
 // line, the VAT extension of a line, the tolerance texts of a line, the
-// order's delivery location, its buyer taken from the lines, its type, the
-// base currency of its company, its fixed rate record and its instant print.
+// order's delivery location, its type, the base currency of its company
+// and its fixed rate record. (The buyer taken from the lines and the
+// instant print belong to the entry program's finish.)
 #pragma once
 
 struct podet_row;
@@ -87,12 +88,6 @@ void poord_location_default(char* out, const pohead_row& head, bool new_order);
 // bytes); blank when the user has none.
 void poord_user_location_mode(char* out);
 
-// The buyer shared by the product, bundle and service lines of the order
-// into head.buyer_id: the first non-blank buyer of their stock records or
-// services; blank as soon as a second different one is found. 1 when a
-// buyer was set, else 0.
-int poord_buyer_from_lines(pohead_row& head);
-
 // 1 with the description (41 bytes) when type is an order type (narrative
 // type "061"), else 0 with description empty.
 int poord_po_type_check(const char* type, char* description);
@@ -117,13 +112,3 @@ bool poord_stock_due_date(const podet_row& line, stock_row& stock, const char* c
 // non-recoverable value rounded to decimals, its VAT, debit and credit
 // accounts. 1 when the code was found, 0 otherwise (ext unchanged).
 int poord_vat_extension(podet_x& ext, const char* vat_code, double value, double non_recoverable, int decimals);
-
-// ---------------------------------------------------------------- instant print
-
-// Prints the order at once: the application context is saved, the print
-// program registered with poord_set_instant_print is asked to print the
-// order, the context is restored. 1 when it printed; 0 when it did not or
-// when no print program is registered (the pop-up "print_not_available").
-using poord_print_fn = int (*)(const char* order_no);
-void poord_set_instant_print(poord_print_fn fn);
-int poord_instant_print(const char* order_no);

@@ -243,37 +243,6 @@ TEST_F(SideRecords, ToleranceDefaultsOfALine) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
-TEST_F(SideRecords, BuyerSharedByTheLines) {
-    struct {
-        std::vector<const char*> buyers;
-        const char* expected;
-    } cases[] = {
-        {{"ANN", "ANN", ""}, "ANN"},
-        {{"ANN", "BOB"}, ""},  // two buyers: none
-        {{"", ""}, ""},
-        {{"", "BOB", "BOB"}, "BOB"},
-    };
-    for (const auto& c : cases) {
-        clear_table("po/podet.m");
-        clear_table("st/stock.m");
-        int n = 0;
-        for (const char* b : c.buyers) {
-            ++n;
-            const std::string product = "P" + std::to_string(n);
-            put_stock(product.c_str(), b);
-            put_row("po/podet.m", order_line("PO8", n, 1, 1, product.c_str()));
-        }
-        // A comment line has no buyer to give.
-        podet_row comment = order_line("PO8", n + 1, 0, 0, "P1");
-        field_set(comment.line_type, "C");
-        put_row("po/podet.m", comment);
-        pohead_row head = header("PO8");
-        field_set(head.buyer_id, "OLD");
-        EXPECT_EQ(poord_buyer_from_lines(head), *c.expected ? 1 : 0);
-        EXPECT_EQ(std::string(field_text(head.buyer_id)), c.expected);
-    }
-}
-
 TEST_F(SideRecords, DeliveryLocationOfTheOrder) {
     install_projects({"DA0361"});
     const child_result r = in_child([] {
@@ -337,25 +306,6 @@ TEST_F(SideRecords, OrderTypeCompanyCurrencyAndRequisitionOrders) {
         "ENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP invalid_po_company (\"zz\", \"P11\")"), std::string::npos) << r.transcript;
-}
-
-std::string printed;
-int record_print(const char* order) {
-    printed = order;
-    return 1;
-}
-
-TEST_F(SideRecords, InstantPrintGoesToTheRegisteredPrintProgram) {
-    const child_result r = in_child(
-        [] {
-            EXPECT_EQ(poord_instant_print("000123"), 0);
-            poord_set_instant_print(record_print);
-            EXPECT_EQ(poord_instant_print("000124"), 1);
-            EXPECT_EQ(printed, "000124");
-        },
-        "ENTER\n");
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP print_not_available (\"000123\")"), std::string::npos) << r.transcript;
 }
 
 }  // namespace
