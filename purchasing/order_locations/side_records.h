@@ -70,6 +70,15 @@ struct po_tolerance_defaults {
 int poord_tolerance_defaults(const podet_row& line, const stock_row* stock, const pohead_row& head,
                              po_tolerance_defaults& out);
 
+// The tolerance screen of a line (form "tolerances"): the defaults shown
+// beside the line's own texts, which are entered: the receipt quantity's
+// unless the line is a service without a goods received note, the invoice
+// quantity's and price's only when the line is invoiced by quantity, the
+// line value's always. F9 checks each text (a text that does not parse:
+// "tolerance_syntax" and back to it) and stores them in ext (price and
+// quantity only when invoiced by quantity): 1. F1: ext unchanged, 0.
+int poord_tolerance_screen(const podet_row& line, podet_x& ext, const po_tolerance_defaults& defaults);
+
 // Converts the absolute terms of the tolerance text (at most 30
 // characters, at least 31 bytes) into the order's currency: each term
 // without '%' is multiplied by rate (0 counts as 1) and rounded to

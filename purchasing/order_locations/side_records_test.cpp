@@ -492,4 +492,29 @@ TEST_F(SideRecords, ProjectRowsPrintedUnderTheLine) {
     EXPECT_EQ(text.find("9999"), std::string::npos) << text;
 }
 
+TEST_F(SideRecords, ToleranceScreenChecksAndStoresTheLinesTexts) {
+    const child_result r = in_child(
+        [] {
+            podet_row line = order_line("P25", 1, 1, 1, "BOLT");
+            field_set(line.log_inv_by_qty, "N");
+            po_tolerance_defaults defaults;
+            std::snprintf(defaults.text[0], 31, "+5");
+            std::snprintf(defaults.text[3], 31, "+20.00 -10.00");
+            podet_x ext{};
+            field_set(ext.invoice_price_tol, "+%1");
+            EXPECT_EQ(poord_tolerance_screen(line, ext, defaults), 1);
+            EXPECT_EQ(std::string(field_text(ext.delivery_qty_tol)), "+7");
+            EXPECT_EQ(std::string(field_text(ext.invoice_value_tol)), "");
+            EXPECT_EQ(std::string(field_text(ext.invoice_price_tol)), "+%1");  // not invoiced by quantity
+            const podet_x kept = ext;
+            EXPECT_EQ(poord_tolerance_screen(line, ext, defaults), 0);
+            EXPECT_EQ(std::memcmp(&kept, &ext, sizeof ext), 0);
+        },
+        "=+7x\nF9\nENTER\n=+7\nF9\n=+1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP tolerance_syntax (\"+7x\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("receipt_qty_tol_d = \"+5\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("READ tolerances.invoice_qty_tol"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
