@@ -150,9 +150,8 @@ int poord_commit_link_update(int mode, bool committed, const podet_row* old_line
     if (mode <= 0) return 1;
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, line.order_no, LINE_KEY_LEN);
-    row_lock_policy policy;
     const int status = wait_for_row_lock([&] { return dbi_read(handle, DBI_EQUAL, key, 1, 1, &link, sizeof link); },
-                                         policy);
+                                         po_logged_wait("podetc.m", key));
     if (mode == 3) {
         if (status == MISSING) {
             errcode = 0;
@@ -402,7 +401,8 @@ int poord_project_row_delete(const char* line_key) {
     std::snprintf(key, sizeof key, "O%-22.22s000000", line_key ? line_key : "");
     ponlext_row row{};
     const int status = wait_for_row_lock(
-        [&] { return FileRead(PONLEXT_FILE, ROW_SLOT, 'D', 1, key, 1, &row, 0), errcode; }, row_lock_policy{});
+        [&] { return FileRead(PONLEXT_FILE, ROW_SLOT, 'D', 1, key, 1, &row, 0), errcode; },
+        po_logged_wait("ponlext.m", key));
     if (status == MISSING) {
         errcode = 0;
         return 0;
@@ -523,7 +523,8 @@ int poord_bundle_update(int line_handle, podet_row& b_line) {
         std::memcpy(line_key, line.order_no, LINE_KEY_LEN);
         podet_row locked{};
         int status = wait_for_row_lock(
-            [&] { return dbi_read(line_handle, DBI_EQUAL, line_key, 1, 1, &locked, sizeof locked); }, row_lock_policy{});
+            [&] { return dbi_read(line_handle, DBI_EQUAL, line_key, 1, 1, &locked, sizeof locked); },
+            po_logged_wait("podet.m", line_key));
         if (status >= 0) {
             field_set(locked.ship_date, date);
             status = dbi_rewrt(line_handle, &locked, sizeof locked, 0);
