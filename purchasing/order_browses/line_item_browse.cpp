@@ -80,12 +80,14 @@ int fill_contract(const char* contract) {
     const int items = FileOpen(FILE_POSCHDDM, 1);
     if (items < 0) return items;
     poschddm_row item{};
+    char ref[11] = {};
+    std::snprintf(ref, sizeof ref, "%-10.10s", contract);
     char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-10.10s", contract);
+    std::snprintf(key, sizeof key, "%s", ref);
     int status = ARead(items, DBI_EQUAL, key, 2, 0, &item, sizeof item);
     if (status == MISSING) status = ARead(items, DBI_NEXT, key, 2, 0, &item, sizeof item);
     for (; status >= 0; status = ARead(items, DBI_NEXT, key, 2, 0, &item, sizeof item)) {
-        if (std::strncmp(item.contract_ref, key, 10) != 0) break;
+        if (std::strncmp(item.contract_ref, ref, 10) != 0) break;
         contract_item row{};
         const char type = item.item_type[0];
         if (type == 'S') {
@@ -141,6 +143,7 @@ int contract_browse(int outcome, char* warehouse, char* code) {
         BrFormat(2, fmsg("alpha"), BR_TEXT, 10, 0, row.alpha);
         BrFormat(3, fmsg("description"), BR_TEXT, 21, 0, row.description);
         BrTitle(fmsg("product_browse"));
+        BrSelrec(contract_product_row);
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, code);
         const int k = browse(columns, state.work, key, key_length, index, &row, sizeof row);
         if (k != 9) return 0;
