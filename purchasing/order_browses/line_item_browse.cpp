@@ -188,7 +188,7 @@ int powh_contract_setup(int on, const char* contract) {
     fkeys(fmsg("wait_message"));
     flushscr();
     char name[32] = {};
-    std::snprintf(name, sizeof name, "pqpo%5.5ld.t", uniqueno() % 100000);
+    std::snprintf(name, sizeof name, "pqpo%05ld.t", uniqueno() % 100000);
     buildpath(state.work_path, "WORKDD", name);
     int status = state.work_path[0] ? dbi_create(state.work_path, 0, sizeof(contract_item), -1, 1, {{0, 22}, {25, 10}})
                                     : DBI_ERROR;

@@ -112,7 +112,7 @@ int po_revision_begin(po_revision_list& list) {
     drop_work(list);
     if (!using_da0199()) return 0;
     char name[32] = {};
-    std::snprintf(name, sizeof name, "po%05.5lda.t", uniqueno() % 100000);
+    std::snprintf(name, sizeof name, "po%05lda.t", uniqueno() % 100000);
     buildpath(list.path, "WORKDD", name);
     int status = list.path[0] ? dbi_create(list.path, 0, sizeof(revision_row), -1, 1, {{0, 30}}) : DBI_ERROR;
     if (status == 0) status = copen(list.path, 1, &list.handle);
@@ -169,11 +169,13 @@ int po_revision_print(po_revision_list& list) {
     useprint("draw_pick_list");
     gettime();
     printfld("title", "date", std::string(sysdate), "time", std::string(systime));
+    // The heading stands under the title and at the top of every later page.
+    printout("header");
+    printhdx("header");
     int count = 0;
     revision_row row{};
     for (int status = dbi_read(list.handle, DBI_FIRST, nullptr, 1, 0, &row, sizeof row); status >= 0;
          status = dbi_read(list.handle, DBI_NEXT, nullptr, 1, 0, &row, sizeof row)) {
-        printhdx("header");
         printfld("detail", "supplier", std::string(rtrim(field_text(row.key, 8))), "product",
                  std::string(rtrim(field_text(row.key + 8, 22))), "last_revision",
                  std::string(rtrim(field_text(row.sirevision, sizeof row.sirevision))), "current_revision",

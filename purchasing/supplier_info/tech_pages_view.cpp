@@ -49,7 +49,7 @@ int page_of(const char* row) { return std::atoi(std::string(field_text(row + KEY
 // Reads the page of the product by its number; the read's status.
 int read_page(page_viewer& v, int page) {
     char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-22.22s%03.3d", v.stock_key, page);
+    std::snprintf(key, sizeof key, "%-22.22s%03d", v.stock_key, page);
     return dbi_read(v.handle, DBI_EQUAL, key, 1, 0, v.row, PAGE_ROW);
 }
 
