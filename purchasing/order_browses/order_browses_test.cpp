@@ -283,7 +283,7 @@ TEST_F(PoBrowses, LineItemBrowseWithoutStockControlOffersServicesAndComments) {
     EXPECT_EQ(choices(r.transcript), (std::vector<std::string>{"Services", "Standard comments"})) << r.transcript;
 }
 
-class ContractItems : public PoBrowses {
+class PoContractItems : public PoBrowses {
 protected:
     void SetUp() override {
         PoBrowses::SetUp();
@@ -303,7 +303,7 @@ protected:
     }
 };
 
-TEST_F(ContractItems, ContractModeOffersTheContractsItemsAndCommentsNotStock) {
+TEST_F(PoContractItems, ContractModeOffersTheContractsItemsAndCommentsNotStock) {
     const auto r = in_child(
         [] {
             ASSERT_EQ(powh_contract_setup(1, "K1"), 0);
@@ -342,7 +342,7 @@ TEST_F(ContractItems, ContractModeOffersTheContractsItemsAndCommentsNotStock) {
                                         "Supplier and user comments"}));
 }
 
-TEST_F(ContractItems, SupplierCommentsOfEveryUserOrOfOneUser) {
+TEST_F(PoContractItems, SupplierCommentsOfEveryUserOrOfOneUser) {
     auto r = in_child(
         [] {
             pousc_row row{};

@@ -85,7 +85,7 @@ std::vector<std::string> pages_read(const std::string& transcript) {
     return out;
 }
 
-class TechPages : public ::testing::Test {
+class PoTechPages : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"st/stock.m", "st/sttech.m", "po/posinf.m"}) clear_table(t);
@@ -102,7 +102,7 @@ protected:
     }
 };
 
-TEST_F(TechPages, PagesFiveSevenNineOpenOnFiveRefuseGapsAndWrap) {
+TEST_F(PoTechPages, PagesFiveSevenNineOpenOnFiveRefuseGapsAndWrap) {
     const auto r = in_child(
         [] {
             const stock_row s = stock("01", "BOLT", "Bolt M6", "Our long bolt text");
@@ -122,7 +122,7 @@ TEST_F(TechPages, PagesFiveSevenNineOpenOnFiveRefuseGapsAndWrap) {
     EXPECT_NE(r.transcript.find("longdesc = \"The supplier's bolt\""), std::string::npos) << r.transcript;
 }
 
-TEST_F(TechPages, ProductWithoutPagesSaysSoAndReturns) {
+TEST_F(PoTechPages, ProductWithoutPagesSaysSoAndReturns) {
     const auto r = in_child(
         [] {
             const stock_row s = stock("01", "NUT", "Nut M6", "Our long nut text");
@@ -136,7 +136,7 @@ TEST_F(TechPages, ProductWithoutPagesSaysSoAndReturns) {
     EXPECT_NE(r.transcript.find("longdesc = \"Our long nut text\""), std::string::npos) << r.transcript;
 }
 
-TEST_F(TechPages, LineChoiceGivesCommentAndServiceLinesTheirMessages) {
+TEST_F(PoTechPages, LineChoiceGivesCommentAndServiceLinesTheirMessages) {
     const auto r = in_child(
         [] {
             potech_line_list lines{};
@@ -193,7 +193,7 @@ std::string revision_sent(const char* supplier, const char* stock_key) {
     return std::string(rtrim(field_text(x.sirevision, sizeof x.sirevision)));
 }
 
-class RevisionList : public ::testing::Test {
+class PoRevisionList : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"st/stock.m", "st/stkvax.m", "po/posinf.m", "po/posivax.m"}) clear_table(t);
@@ -207,7 +207,7 @@ protected:
     }
 };
 
-TEST_F(RevisionList, APairWithAChangedRevisionPrintsOnceAndIsUpdated) {
+TEST_F(PoRevisionList, APairWithAChangedRevisionPrintsOnceAndIsUpdated) {
     const auto r = in_child([] {
         po_revision_list list;
         ASSERT_EQ(po_revision_begin(list), 0);
@@ -246,7 +246,7 @@ TEST_F(RevisionList, APairWithAChangedRevisionPrintsOnceAndIsUpdated) {
     EXPECT_EQ(again.status, 0) << again.transcript;
 }
 
-TEST_F(RevisionList, WithoutSamplingAndInspectionNothingIsNoted) {
+TEST_F(PoRevisionList, WithoutSamplingAndInspectionNothingIsNoted) {
     install_projects({});
     const auto r = in_child([] {
         po_revision_list list;
@@ -258,7 +258,7 @@ TEST_F(RevisionList, WithoutSamplingAndInspectionNothingIsNoted) {
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(RevisionList, SupplierInfoReadFindsTheHeadersSupplier) {
+TEST_F(PoRevisionList, SupplierInfoReadFindsTheHeadersSupplier) {
     const auto r = in_child([] {
         posinf_row row{};
         EXPECT_EQ(potech_supplier_info_read("01BOLT", order_of("S1"), row), -1);
