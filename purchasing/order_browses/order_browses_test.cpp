@@ -17,6 +17,7 @@
 #include "purchasing/order_browses/line_item_browse.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/branches.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchasing_order_browses.h"
@@ -281,6 +282,35 @@ TEST_F(PoBrowses, LineItemBrowseWithoutStockControlOffersServicesAndComments) {
         "F9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(choices(r.transcript), (std::vector<std::string>{"Services", "Standard comments"})) << r.transcript;
+}
+
+TEST_F(PoBrowses, LeavingTheStockBrowseLeavesBranchRestrictionsOff) {
+    install_projects({"DA0744"});
+    put_row("st/stock.m", stock("01", "BOLT", "BOLTS", "Bolt M6"));
+    clear_table("st/stkwbr.m");
+    clear_table("st/stkubr.m");
+    const auto put_raw = [](const char* path, const std::string& row) {
+        const int h = dbi_open(path, 1, 0, 1);
+        ASSERT_GE(h, 0);
+        EXPECT_GE(dbi_write(h, row.data(), static_cast<int>(row.size()), 0), 0);
+        dbi_close(h, 0);
+    };
+    put_raw("st/stkwbr.m", std::string("N1\0" "01\0", 6));
+    put_raw("st/stkubr.m", std::string("north   N1\0", 11));
+    const auto r = in_child(
+        [] {
+            setenv("VESTRA_USER", "north", 1);
+            char wh[3] = "01";
+            char code[21] = "";
+            fieldnum = 2;
+            EXPECT_EQ(powh_product_browse(wh, code, "S1", ""), POWH_LEFT);
+            EXPECT_EQ(branch_restrict_flag(2), 0);
+            EXPECT_EQ(po_line_item_browse(wh, code), 1);
+            EXPECT_EQ(branch_restrict_flag(2), 0);
+        },
+        "ENTER\nF1\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("01BOLT"), std::string::npos) << r.transcript;
 }
 
 class PoContractItems : public PoBrowses {
