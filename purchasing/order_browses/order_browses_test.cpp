@@ -15,6 +15,8 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/order_browses/line_item_browse.h"
+#include "extensions/purchasing_stock.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/branches.h"
@@ -217,6 +219,46 @@ TEST_F(PoBrowses, StatusLettersPassWaitingAndPrintedOrdersOnly) {
         },
         "DOWN\nDOWN\nF9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(PoBrowses, OrderTypesNarrowTheOrdersAndHaveABrowseOfTheirOwn) {
+    install_projects({"DA0569"});
+    const auto typed = [](const pohead_row& h, const char* type) {
+        pohead_x x{};
+        char typenum[22];
+        std::snprintf(typenum, sizeof typenum, "%-10.10s%.10s", type, h.order_no);
+        field_set(x.typenum, typenum);
+        FXMarkColumns(FILE_POHEAD, -1);
+        EXPECT_TRUE(FileWritex(FILE_POHEAD, 1, -1, &h, &x, 0, sizeof h, sizeof x)) << errcode;
+    };
+    auto r = in_child([&] {
+        typed(header("000401", "S1", "A1", ' '), "STANDARD");
+        typed(header("000402", "S1", "A2", 'P'), "URGENT");
+        typed(header("000403", "S2", "A3", 'P'), "STANDARD");
+    });
+    ASSERT_EQ(r.status, 0);
+    // By number, urgent orders only.
+    r = in_child(
+        [] {
+            char order[11] = "";
+            EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "", " P", "URGENT"), 9);
+            EXPECT_STREQ(order, "000402    ");
+        },
+        "F9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("000401"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("000403"), std::string::npos) << r.transcript;
+    // The order type browse: type and number, the header's columns beside.
+    r = in_child(
+        [] {
+            char order[11] = "STANDARD";
+            EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "S2", " P", ""), 9);
+            EXPECT_STREQ(order, "000403    ");
+        },
+        "DOWN\nDOWN\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("STANDARD  000403"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("000401"), std::string::npos) << r.transcript;
 }
 
 TEST_F(PoBrowses, LineBrowseFiltersByLineStatusAndSupplier) {
