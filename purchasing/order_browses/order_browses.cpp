@@ -243,9 +243,8 @@ bool projects_browsable() { return using_da0930() && syskey_yes("PR_INSTAL", "00
 }  // namespace
 
 int po_browse_orders(char* order_no, int handle, const char* supplier, const char* status_letters) {
-    char type[12] = {};
-    std::snprintf(type, sizeof type, "%.11s", filters.order_type);
-    return po_browse_orders_of_type(order_no, handle, supplier, status_letters, type);
+    // A type filter of an earlier browse must not narrow this one.
+    return po_browse_orders_of_type(order_no, handle, supplier, status_letters, "");
 }
 
 int po_browse_orders_of_type(char* order_no, int handle, const char* supplier, const char* status_letters,

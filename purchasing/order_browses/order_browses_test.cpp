@@ -248,6 +248,16 @@ TEST_F(PoBrowses, OrderTypesNarrowTheOrdersAndHaveABrowseOfTheirOwn) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("000401"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("000403"), std::string::npos) << r.transcript;
+    // A later browse without a type is not narrowed by the earlier one.
+    r = in_child(
+        [] {
+            char order[11] = "";
+            EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "", " P", "URGENT"), 1);
+            EXPECT_EQ(po_browse_orders(order, FileOpen(FILE_POHEAD, 1), "", " P"), 9);
+            EXPECT_STREQ(order, "000401    ");
+        },
+        "F1\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
     // The order type browse: type and number, the header's columns beside.
     r = in_child(
         [] {
