@@ -393,6 +393,8 @@ int nlpf_next(nl_posting_reader* r, nl_posting_entry* entry, std::string* messag
     return 1;
 }
 
+int nlpf_read_line(nl_posting_reader* r, std::string* line) { return next_line(r, line); }
+
 void nlpf_close(nl_posting_reader* r, int remove_list) {
     if (r->file) {
         tclose(r->file);
