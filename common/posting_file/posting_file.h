@@ -167,6 +167,7 @@ struct nl_posting_reader {
     std::string pending;  // a line read ahead
     bool has_header = false;
     nl_posting_header header{};
+    std::string header_text;  // the HEADER line as it stands, when there is one
 };
 
 // Opens the posting file at path for reading: the in-memory list
