@@ -48,3 +48,11 @@ const char* nl_account_currency(const char* code, int account_handle);
 // extension's transaction rates of the slot are set too.
 void nljrn_line_convert(nljrn_record* record, const char* nl_base_currency, const char* base_currency,
                         const char* nl_period, const char* nl_year, int slot, nljrn_x* extension);
+
+// The authoriser fields of a journal's extension record (project DA0594),
+// filled on the first slot of every record from the source ledger code of
+// its first line (columns 94-95). Later work registers the filler; with
+// none registered the fields stay blank (the journal then waits for an
+// authoriser to be chosen).
+using nljrn_authoriser_fn = void (*)(nljrn_x* extension, const char* source_ledger);
+void nljrn_set_authoriser_fill(nljrn_authoriser_fn fn);

@@ -6,6 +6,7 @@
 // analysis codes, checked against their narrative types.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "tables/common_ledger_analysis.h"  // nlanal_row
 
@@ -105,6 +106,10 @@ bool analysis_lines_save(ll_list* list);
 // Frees the list and unlocks the table.
 void analysis_lines_free(ll_list* list);
 
+// The module of the program that calls the analysis screens ("sl", "po",
+// "pl", ...): the module of the current application.
+std::string analysis_calling_module();
+
 // With the switch: a narrative browse of the current field when it is one
 // of the six header fields (types "052" to "057"), its choice in its code
 // buffer. 1 with *out_field the field browsed, else 0.
@@ -115,17 +120,17 @@ int analysis_field_lookup(const int* fields, char (*codes)[ANALYSIS_CODE], int c
 // when the switch is off.
 int analysis_codes_valid(const int* fields, char (*codes)[ANALYSIS_CODE], int* out_field);
 
-// Purchase invoice lines with the switch. defaults: each entry of the
-// page whose working codes are blank takes the marker (a comment order
-// line), the invoice line's stored codes, the order line's codes, or the
-// document's defaults (three codes). load: each entry's codes from its
-// invoice line. store: each invoice line's codes from its entry (the line
-// read with lock, rewritten, unlocked). line_keys are the poinvd.m keys of
-// the page's lines (order_keys the pomastd.m keys for defaults). True
-// when done.
+// Purchase invoice lines with the switch; line_keys are the poinvd.m keys
+// (supplier, invoice, line) of the page's lines, lines of them, the
+// entries those of analysis_lines_load for document (first, second) and
+// page. defaults: each entry whose working codes are all blank takes the
+// marker when its order line is a comment line ('C'), else the invoice
+// line's stored codes, else its order line's codes, else doc_defaults
+// (three codes). load: each entry's working codes from its invoice line.
+// store: each invoice line's codes from its entry (the line read with
+// lock, waiting while another user holds it, rewritten). True when done.
 bool analysis_po_defaults(ll_list* list, const char* first, const char* second, int page, int lines,
-                          const char* const* line_keys, const char* const* order_keys,
-                          const char (*doc_defaults)[ANALYSIS_CODE]);
+                          const char* const* line_keys, const char (*doc_defaults)[ANALYSIS_CODE]);
 bool analysis_po_load(ll_list* list, const char* first, const char* second, int page, int lines,
                       const char* const* line_keys);
 bool analysis_po_store(ll_list* list, const char* first, const char* second, int page, int lines,
