@@ -30,6 +30,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 
 namespace {
@@ -234,7 +235,7 @@ void close_run(nlp_run& run, bool keep_file) {
 // journal, the distribution print and the clean-up. -1.
 int refuse_batch(nlp_run& run) {
     if (!run.failure_logged && !run.failure.empty()) nlp_log_error(failure_text(run));
-    fpopmsg("nl_posting_failed");
+    nlp_popup("nl_posting_failed");
     if (run.header.journal_on_failure[0] == 'Y') {
         char number[NLJRN_NUMBER_SIZE] = "";
         const bool hold = run.vote && run.vote_company[0];
@@ -243,11 +244,11 @@ int refuse_batch(nlp_run& run) {
         if (hold) nl_hold_value(nullptr, 2);
         if (made >= 0 && number[0]) {
             copy_text(last_journal, sizeof last_journal, number);
-            fpopmsg("journal_created", number);
+            nlp_popup("journal_created", {number});
             printfld("create_journal", "jrn_message", fmsg("journal_created", number));
             run.dist_print = false;
         } else {
-            fpopmsg("cannot_create_jrn");
+            nlp_popup("cannot_create_jrn");
             printfld("create_journal", "jrn_message", fmsg("cannot_create_jrn"));
         }
     }
@@ -261,7 +262,7 @@ int refuse_batch(nlp_run& run) {
 // A refusal before the nominal tables were open: the posting file stays.
 int refuse_early(nlp_run& run, bool log_line) {
     const std::string text = failure_text(run);
-    fpopmsg_list(run.failure, run.failure_args);
+    nlp_popup(run.failure, run.failure_args);
     if (log_line) nlp_log_error(text);
     log_close(run);
     close_run(run, true);
@@ -345,6 +346,10 @@ void nlp_log_warning(const std::string& text) {
     printfld("warn_line", "warmess", text, "warn_time", systime, "warn_date", sysdate);
 }
 
+void nlp_popup(const std::string& key, const std::vector<std::string>& args) {
+    if (user_present()) fpopmsg_list(key, args);
+}
+
 int nlp_fail(nlp_run& run, const char* key, std::vector<std::string> args) {
     run.failure = key;
     run.failure_args = std::move(args);
@@ -421,7 +426,7 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
         nlp_fail(run, run.multi && run.intco < 0
                           ? "intcom_file_err"
                           : (run.context.nlmast_handle < 0 ? "nl_not_found" : "acc_file_not_found"));
-        fpopmsg_list(run.failure, run.failure_args);
+        nlp_popup(run.failure, run.failure_args);
         nlp_log_error(failure_text(run));
         distribution_print(run);
         log_close(run);
@@ -432,7 +437,7 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
 
     if (!open_work_table(run)) {
         nlp_fail(run, "work_file_error");
-        fpopmsg_list(run.failure, run.failure_args);
+        nlp_popup(run.failure, run.failure_args);
         run.failure_logged = false;
         return refuse_batch(run);
     }
@@ -440,7 +445,7 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
     run.header = run.reader.header;
     if (run.header.year_indicator[0] == 'A' && !run.adjopen) {
         nlp_fail(run, "cannot_post_adjm");
-        fpopmsg("cannot_post_adjm");
+        nlp_popup("cannot_post_adjm");
         nlp_log_error(failure_text(run));
         log_close(run);
         close_run(run, false);
@@ -482,7 +487,7 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
     AOpen(tpath, nullptr, 2, &run.nltran, 1, 0);
     if (run.nltran < 0) {
         nlp_fail(run, "nltran_not_found");
-        fpopmsg("nltran_not_found");
+        nlp_popup("nltran_not_found");
         nlp_log_error(failure_text(run));
         distribution_print(run);
         log_close(run);
@@ -495,7 +500,7 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
 
     if (nlp_update_pass(run) != 0) {
         nlp_log_error(failure_text(run));
-        fpopmsg("nl_posting_failed");
+        nlp_popup("nl_posting_failed");
         distribution_print(run);
         log_close(run);
         close_run(run, false);

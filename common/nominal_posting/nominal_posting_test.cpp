@@ -649,3 +649,187 @@ TEST_F(NominalPosting, ReferencesWithQuotesAndZeroRowsArePostedAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- journals of refused batches
+
+std::string journal_hold(const char* number) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    const int h = dbi_open("nl/nljrn.m", 0, 0, 0);
+    char row[4000] = {};
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row) >= 0;
+    dbi_close(h, 0);
+    return found ? std::string(row + 48, strnlen(row + 48, 2)) : "<missing>";
+}
+
+TEST_F(NominalPosting, ARefusedBatchBecomesAHeldJournalWhenItsHeaderAsksForOne) {
+    struct journal_case {
+        const char* last;
+        const char* journal;
+    };
+    for (const journal_case& c : {journal_case{"000000012 ", "000000013 "}, journal_case{"999999999 ", "000000001 "}}) {
+        SetUp();
+        clear_table("nl/nljreg.m");
+        set_key("NLLASTJRN", c.last);
+        std::filesystem::remove(runlog_path());
+        nl_posting_header h = header();
+        field_set(h.journal_on_failure, "Y");
+        const std::string path = write_file("nlpost20.t", &h, {line("1000-100", 100), line("2000-100", -99.98)});
+        const post_result r = post(path, "ENTER\nENTER\nENTER\n");
+        EXPECT_EQ(r.result, -1) << r.transcript;
+        EXPECT_EQ(r.journal, c.journal) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP journal_created"), std::string::npos) << r.transcript;
+        EXPECT_EQ(journal_hold(c.journal), "H");
+        EXPECT_EQ(key_value("NLLASTJRN"), text(c.journal, 10));
+        const std::string log = run_log();
+        EXPECT_NE(log.find("The postings do not balance: difference 0.02"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("Journal ") + c.journal), std::string::npos) << log;
+        // The journal holds the lines: no distribution is printed.
+        EXPECT_EQ(log.find("Postings of the refused batch"), std::string::npos) << log;
+        EXPECT_TRUE(transactions().empty());
+    }
+}
+
+TEST_F(NominalPosting, APostedBatchAfterARefusedOneNamesNoJournal) {
+    nl_posting_header h = header();
+    field_set(h.journal_on_failure, "Y");
+    std::string path = write_file("nlpost21.t", &h, {line("1000-100", 100), line("2000-100", -99)});
+    // Both runs in one process: the second forgets the first's journal.
+    const std::string result_file = (company->root() / "post-result").string();
+    const child_result run = in_child(
+        [&] {
+            EXPECT_EQ(nl_post_file(path.c_str(), ""), -1);
+            EXPECT_STREQ(nl_post_last_journal(), "000000013 ");
+            const std::string again = write_file("nlpost22.t", &h, {line("1000-100", 100), line("2000-100", -100)});
+            EXPECT_EQ(nl_post_file(again.c_str(), ""), 0);
+            EXPECT_STREQ(nl_post_last_journal(), "");
+        },
+        "ENTER\nENTER\nENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+}
+
+// ---------------------------------------------------------------- held rows
+
+TEST_F(NominalPosting, ABalanceRowHeldPastTheWaitRefusesTheBatchWithoutAClerk) {
+    const nl_posting_header h = header();
+    const std::string path = write_file("nlpost23.t", &h, {line("1000-100", 100, "REF1"), line("2000-100", -100, "REF2")});
+    const ledger_image before = ledger();
+    int status = -1;
+    with_row_locked("nl/nlmast.m", "1000            ", [&] {
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open("t1");
+            _testing = 0;  // no clerk at the terminal; SLEEP keeps the tries short
+            _exit(nl_post_file(path.c_str(), "") == -1 ? 0 : 1);
+        }
+        waitpid(pid, &status, 0);
+        db_company_open("t1");
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the batch was not refused";
+    EXPECT_TRUE(before == ledger());
+    EXPECT_NE(run_log().find("Nominal code 1000 is in use by another user"), std::string::npos) << run_log();
+}
+
+TEST_F(NominalPosting, AClerkPacesTheRetriesOfAHeldRowWithThePopUp) {
+    const nl_posting_header h = header();
+    const std::string path = write_file("nlpost24.t", &h, {line("1000-100", 100, "REF1"), line("2000-100", -100, "REF2")});
+    const ledger_image before = ledger();
+    std::string transcript;
+    with_row_locked("nl/nlmast.m", "2000            ", [&] {
+        // The clerk answers twice; then the script ends the program while
+        // the row is still held.
+        transcript = in_child([&] { nl_post_file(path.c_str(), ""); }, "ENTER\nENTER\n").transcript;
+    });
+    const size_t first = transcript.find("POPUP account_locked (\"2000\")");
+    ASSERT_NE(first, std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("POPUP account_locked (\"2000\")", first + 1), std::string::npos) << transcript;
+    EXPECT_TRUE(before == ledger()) << "an ended run left part of its batch";
+}
+
+// ---------------------------------------------------------------- reporting balance and warnings
+
+TEST_F(NominalPosting, ReportingAmountsBalancePerCurrencyWithinItsTolerance) {
+    set_key("NLREPTBAL", "YES");
+    // The currency's reporting rounding account and tolerance.
+    cencur_row c{};
+    std::memset(&c, ' ', 11);
+    std::memcpy(c.currency_b, "GBP", 3);
+    c.terminator = '\0';
+    field_set(c.description, "GBP");
+    field_set(c.operator_, "*");
+    c.decimals = 2;
+    field_set(c.further_text, "9999-999");
+    c.further_number = 0.05;
+    put_row("ce/cencur.m", c);
+    struct rept_case {
+        double rept;
+        int result;
+        size_t rows;
+    };
+    for (const rept_case& k : {rept_case{0, 0, 2}, rept_case{-99.97, 0, 3}, rept_case{-99.90, -1, 0}}) {
+        clear_table("nl/nltran.m");
+        clear_table("nl/nlmast.m");
+        for (const char* code : {"1000", "1000-100", "2000", "2000-100", "9999", "9999-999"}) master(code);
+        const nl_posting_header h = header();
+        nl_posting_line debit = line("1000-100", 100);
+        debit.journal_rept = 100;
+        nl_posting_line credit = line("2000-100", -100);
+        credit.journal_rept = k.rept == 0 ? -100 : k.rept;
+        const std::string path = write_file("nlpost25.t", &h, {debit, credit});
+        const post_result r = post(path, "ENTER\nENTER\nENTER\n");
+        EXPECT_EQ(r.result, k.result) << k.rept << "\n" << r.transcript;
+        EXPECT_EQ(transactions().size(), k.rows) << k.rept;
+        if (k.rows == 3) {
+            EXPECT_NE(r.transcript.find("POPUP diff_to_rept_round"), std::string::npos) << r.transcript;
+            EXPECT_NEAR(balance("9999-999").current_bal_rep, -0.03, 1e-9);
+            EXPECT_EQ(balance("9999-999").current_balance, 0);
+        }
+        if (k.result != 0) {
+            EXPECT_NE(run_log().find("The reporting amounts in GBP do not balance: difference 0.10"),
+                      std::string::npos)
+                << run_log();
+        }
+    }
+}
+
+TEST_F(NominalPosting, ADirectLineToACodeClosedForDirectPostingIsPostedWithAWarning) {
+    master("1000-100", 'N');
+    const nl_posting_header h = header();
+    nl_posting_line direct = line("1000-100", 100);
+    field_set(direct.direct, "Y");
+    const std::string path = write_file("nlpost26.t", &h, {direct, line("2000-100", -100)});
+    const post_result r = post(path);
+    EXPECT_EQ(r.result, 0) << r.transcript;
+    EXPECT_NE(run_log().find("WARNING Nominal code 1000-100 is not open to direct posting"), std::string::npos)
+        << run_log();
+}
+
+// ---------------------------------------------------------------- the vote-ledger company
+
+int vote_system_table(char* company_code) {
+    std::snprintf(company_code, 9, "%s", "VL");
+    return dbi_open("sysdir.m", 2, 0, 1);
+}
+
+TEST_F(NominalPosting, TheVoteLedgerCompanyIsPostedOnlyThroughARegisteredService) {
+    const nl_posting_header h = header();
+    std::string path = write_file("nlpost27.t", &h, {line("1000-100", 100), line("2000-100", -100)});
+    const std::string result_file = (company->root() / "post-result").string();
+    child_result run = in_child([&] { EXPECT_EQ(nl_post_routine(path.c_str(), "", "V"), -1); }, "ENTER\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.transcript.find("POPUP vote_ledger_not_available"), std::string::npos) << run.transcript;
+    EXPECT_TRUE(file_exists(path)) << "a refused run without its tables keeps the file";
+    run = in_child([&] {
+        nl_set_vote_company(vote_system_table);
+        EXPECT_EQ(nl_post_routine(path.c_str(), "", "V"), 0);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(transactions().size(), 2u);
+}
+
+}  // namespace

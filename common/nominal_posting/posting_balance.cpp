@@ -123,7 +123,7 @@ int base_balance(nlp_run& run) {
     const int has_pair = rounding_pair(run, &pair, account.c_str());
     if (pellround(std::fabs(total) - run.roundtol, 9) > 0 || !has_pair || !run.have_last)
         return refuse(run, pair, account.c_str(), "unbalanced_entries", {trim(text)});
-    fpopmsg("diff_to_round");
+    nlp_popup("diff_to_round");
     char amount[32];
     std::snprintf(amount, sizeof amount, "%20.6f", total);
     nlp_log_warning(fmsg("round_posted", trim(amount), trim(account)));
@@ -155,13 +155,15 @@ int reporting_balance(nlp_run& run) {
                 if (company[i] != ' ') account[i] = company[i];
         }
         const std::string acc = trim(account);
-        if (acc.empty() || nlp_code_currency(run, acc.c_str()) != currency)
+        std::string acc_currency = nlp_code_currency(run, acc.c_str());
+        if (acc_currency.empty()) acc_currency = run.nlbasecurr;
+        if (acc.empty() || acc_currency != currency)
             return nlp_fail(run, "invalid_rept_rnd", {acc, currency});
         intco_pair_entry pair{};
         const int has_pair = rounding_pair(run, &pair, acc.c_str());
         if (pellround(std::fabs(sum) - tolerance, 9) > 0 || !has_pair)
             return refuse(run, pair, acc.c_str(), "unbal_rept_entries", {currency, trim(local_text(run, sum))});
-        if (!told) fpopmsg("diff_to_rept_round");
+        if (!told) nlp_popup("diff_to_rept_round");
         told = true;
         char amount[32];
         std::snprintf(amount, sizeof amount, "%20.6f", sum);

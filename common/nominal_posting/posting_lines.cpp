@@ -426,7 +426,10 @@ int nlp_proc_code(nlp_run& run, const nl_posting_entry& e, const char* code_in, 
             company = c.substr(0, c.find('-'));
         }
         char k[24];
-        std::snprintf(k, sizeof k, "%-16.16s%-3.3s", company.c_str(), account_currency(mast).c_str());
+        // An account without a currency of its own is kept in the base currency.
+        std::string acur = account_currency(mast);
+        if (acur.empty()) acur = run.nlbasecurr;
+        std::snprintf(k, sizeof k, "%-16.16s%-3.3s", company.c_str(), acur.c_str());
         run.rept_sums[k] += a.rept;
     }
     return 0;

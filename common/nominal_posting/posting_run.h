@@ -139,6 +139,9 @@ struct nlp_run {
 // Run-log lines on "sys_form" (the time and date of now).
 void nlp_log_error(const std::string& text);
 void nlp_log_warning(const std::string& text);
+// Shows the pop-up when a clerk is at the terminal; a run without one
+// shows none (its run log holds the texts).
+void nlp_popup(const std::string& key, const std::vector<std::string>& args = {});
 // Sets the run's failure (its message key and arguments); -1.
 int nlp_fail(nlp_run& run, const char* key, std::vector<std::string> args = {});
 // The text of a system key read on the run's system table, blanks cut;
