@@ -32,13 +32,13 @@
 #include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
+#include "records/tables/journal_io.h"
 
 namespace {
 
 nl_vote_sysdir_fn vote_company_fn = nullptr;
 char last_journal[NLJRN_NUMBER_SIZE] = "";
 
-constexpr int kJournalFile = 205;  // nljrn.m
 
 std::string trim(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -117,13 +117,13 @@ void read_configuration(nlp_run& run) {
 void adjustment_year(nlp_run& run) {
     if (!using_da0829() || run.journal.empty() || !run.adjopen) return;
     if (nlp_key(run, "NLPERIOD") == nlp_key(run, "LASTPERIOD")) return;
-    const int h = FileOpen(kJournalFile, 1);
+    const int h = FileOpen(NLJRN_FILE, 1);
     if (h < 0) return;
     nljrn_record record{};
     char key[32];
     std::snprintf(key, sizeof key, "%-10.10s", run.journal.c_str());
-    if (ARead(h, DBI_EQUAL, key, 1, 0, &record, sizeof record) < 0) return;
-    if (record.year_indicator[0] != 'B') return;
+    nljrn_aread(h, key, 0, &record);
+    if (errcode < 0 || record.year_indicator[0] != 'B') return;
     const int year = (std::atoi(run.nlyear) + 99) % 100;
     run.nlyear[0] = static_cast<char>('0' + year / 10);
     run.nlyear[1] = static_cast<char>('0' + year % 10);
@@ -155,7 +155,7 @@ void distribution_print(nlp_run& run) {
 // record and its continuation records "/001", "/002", ...
 void journal_cleanup(const nlp_run& run) {
     if (run.journal.empty()) return;
-    const int h = FileOpen(kJournalFile, 2);
+    const int h = FileOpen(NLJRN_FILE, 2);
     if (h < 0) return;
     row_lock_policy policy;
     policy.popup = "journal_locked";
@@ -168,10 +168,14 @@ void journal_cleanup(const nlp_run& run) {
         else
             std::snprintf(key, sizeof key, "%-10.10s/%03d", run.journal.c_str(), n);
         nljrn_record record{};
-        const int status =
-            wait_for_row_lock([&] { return ARead(h, DBI_EQUAL, key, 1, 1, &record, sizeof record); }, policy);
+        const int status = wait_for_row_lock(
+            [&] {
+                nljrn_aread(h, key, 1, &record);
+                return errcode;
+            },
+            policy);
         if (status < 0) break;
-        if (record.hold[0] == 'I') FileErasex(kJournalFile, -1, h, key, 1);
+        if (record.hold[0] == 'I') FileErasex(NLJRN_FILE, -1, h, key, 1);
     }
     dbi_unlock(h, 0);
 }

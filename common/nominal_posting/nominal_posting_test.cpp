@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/journals/journal_record.h"
 #include "common/posting_file/posting_file.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/dates.h"
@@ -21,6 +23,8 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/tables/journal_io.h"
+#include "tables/common_journals.h"
 #include "tables/currencies.h"
 #include "tables/extensions_base.h"
 #include "tables/nominal.h"
@@ -85,7 +89,7 @@ class NominalPosting : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m",
-                              "nl/nltrane.m", "nl/nljrn.m", "ce/cencur.m"})
+                              "nl/nltrane.m", "nl/nljrn.m", "nl/nlintco.m", "ce/cencur.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
             {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},        {"NLACSTR", nullptr},
@@ -656,7 +660,7 @@ namespace {
 
 std::string journal_hold(const char* number) {
     char key[32];
-    std::snprintf(key, sizeof key, "%-10.10s", number);
+    std::snprintf(key, sizeof key, "%-10s", number);
     const int h = dbi_open("nl/nljrn.m", 0, 0, 0);
     char row[4000] = {};
     const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row) >= 0;
@@ -830,6 +834,116 @@ TEST_F(NominalPosting, TheVoteLedgerCompanyIsPostedOnlyThroughARegisteredService
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(transactions().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- several companies
+
+class MultiCompanyPosting : public NominalPosting {
+protected:
+    void SetUp() override {
+        NominalPosting::SetUp();
+        clear_table("nl/nlintco.m");
+        clear_table("nl/nlmast.m");
+        set_key("NLMULTI", "YES");
+        set_key("NLCCSTR", "2");
+        set_key("NLCODESTR", "2-4");
+        set_key("NLACSTR", "4");
+        set_key("NLROUNDACC", "C1-9999");
+        for (const char* c : {"C1", "C1-1000", "C1-9100", "C1-9999", "C2", "C2-1000", "C2-9200"}) master(c);
+        for (const char* cc : {"C1", "C2"}) {
+            nlcost_row cost{};
+            field_set(cost.cost_code, cc);
+            field_set(cost.description, cc);
+            put_row("nl/nlcost.m", cost);
+        }
+        for (const char* a : {"1000", "9100", "9200", "9999"}) {
+            nlacc_row account{};
+            field_set(account.account_code, a);
+            put_row("nl/nlacc.m", account);
+        }
+    }
+    void pair(const char* from, const char* to, const char* from_code, const char* to_code) {
+        nlintco_row row{};
+        field_pad(row.from_company, sizeof row.from_company, from);
+        field_pad(row.to_company, sizeof row.to_company, to);
+        field_set(row.from_code, from_code);
+        field_set(row.to_code, to_code);
+        put_row("nl/nlintco.m", row);
+    }
+};
+
+double account_balance(const char* code) {
+    nlacc_row r{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-16.16s", code);
+    const int h = dbi_open("nl/nlacc.m", 0, 0, 0);
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << code;
+    dbi_close(h, 0);
+    return r.current_balance;
+}
+
+TEST_F(MultiCompanyPosting, ALineOfAnotherCompanyIsBalancedOnTheIntercompanyAccounts) {
+    struct pair_case {
+        const char* name;
+        std::array<const char*, 4> stored;
+    };
+    for (const pair_case& c : {pair_case{"stored for the two companies", {"C2", "C1", "C2-9200", "C1-9100"}},
+                               pair_case{"stored the other way round", {"C1", "C2", "C1-9100", "C2-9200"}}}) {
+        SetUp();
+        pair(c.stored[0], c.stored[1], c.stored[2], c.stored[3]);
+        const nl_posting_header h = header();
+        const std::string path = write_file("nlpost30.t", &h, {line("C1-1000", 100), line("C2-1000", -100)});
+        const post_result r = post(path);
+        ASSERT_EQ(r.result, 0) << c.name << "\n" << r.transcript << run_log();
+        EXPECT_EQ(transactions().size(), 4u) << c.name;
+        EXPECT_EQ(balance("C1-1000").current_balance, 100) << c.name;
+        EXPECT_EQ(balance("C2-1000").current_balance, -100) << c.name;
+        // Each company balances by itself.
+        EXPECT_EQ(balance("C1").current_balance, 0) << c.name;
+        EXPECT_EQ(balance("C2").current_balance, 0) << c.name;
+        EXPECT_EQ(std::fabs(balance("C1-9100").current_balance), 100) << c.name;
+        EXPECT_EQ(balance("C1-9100").current_balance, -balance("C2-9200").current_balance) << c.name;
+        EXPECT_EQ(account_balance("1000"), 0) << c.name;
+        EXPECT_FALSE(file_exists(path));
+    }
+}
+
+TEST_F(MultiCompanyPosting, ALineOfACompanyWithoutAPairRefusesTheBatch) {
+    const nl_posting_header h = header();
+    const std::string path = write_file("nlpost31.t", &h, {line("C1-1000", 100), line("C2-1000", -100)});
+    const post_result r = post(path, "ENTER\nENTER\n");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_NE(run_log().find("No intercompany accounts between company"), std::string::npos) << run_log();
+    EXPECT_TRUE(transactions().empty());
+    EXPECT_FALSE(file_exists(path));
+}
+
+TEST_F(MultiCompanyPosting, ARefusedRunErasesTheUnpostedLinesOfItsJournal) {
+    const int h = nljrn_handle(3, 0);
+    ASSERT_GE(h, 0);
+    for (const char* key : {"000000050", "000000050 /001", "000000051"}) {
+        nljrn_record record{};
+        std::snprintf(record.key, sizeof record.key, "%s", key);
+        if (std::strlen(key) == 9) std::snprintf(record.key, sizeof record.key, "%-10.10s", key);
+        record.hold[0] = 'I';
+        nljrn_awrite(h, &record);
+        ASSERT_GE(errcode, 0) << key;
+    }
+    dbi_shutdown();
+    db_company_open("t1");
+    const nl_posting_header hd = header();
+    const std::string path = write_file("nlpost32.t", &hd, {line("C1-1000", 100), line("C1-1000", -90)});
+    const std::string result_file = (company->root() / "post-result").string();
+    const child_result run =
+        in_child([&] { EXPECT_EQ(nl_post_file(path.c_str(), "000000050 "), -1); }, "ENTER\nENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(journal_hold("000000050"), "<missing>");
+    EXPECT_EQ(journal_hold("000000050 /001"), "<missing>");
+    EXPECT_EQ(journal_hold("000000051"), "I");
 }
 
 }  // namespace
