@@ -27,6 +27,7 @@
 #include "tables/common_journals.h"
 #include "tables/currencies.h"
 #include "tables/extensions_base.h"
+#include "tables/extensions_ledgers_cash.h"
 #include "tables/nominal.h"
 #include "tables/nominal_validation.h"
 
@@ -89,7 +90,7 @@ class NominalPosting : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m",
-                              "nl/nltrane.m", "nl/nljrn.m", "nl/nlintco.m", "ce/cencur.m"})
+                              "nl/nltrane.m", "nl/nltrnvp.m", "nl/nljrn.m", "nl/nlintco.m", "ce/cencur.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
             {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},        {"NLACSTR", nullptr},
@@ -944,6 +945,87 @@ TEST_F(MultiCompanyPosting, ARefusedRunErasesTheUnpostedLinesOfItsJournal) {
     EXPECT_EQ(journal_hold("000000050"), "<missing>");
     EXPECT_EQ(journal_hold("000000050 /001"), "<missing>");
     EXPECT_EQ(journal_hold("000000051"), "I");
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- installed projects
+
+TEST_F(NominalPosting, RatesAndSecondReferencesOfTheLinesGoWithTheirTransactions) {
+    install_projects({"DA0659", "DA0838"});
+    clear_table("nl/nltrnvp.m");
+    const nl_posting_header h = header();
+    char path[512];
+    buildpath(path, "WORKDD", "nlpost40.t");
+    {
+        nl_posting_writer w;
+        ASSERT_EQ(nlpf_create(&w, path), 0);
+        ASSERT_EQ(nlpf_put_header(&w, h), 0);
+        nl_posting_emu emu{};
+        emu.txn_rate1 = 1;
+        field_set(emu.txn_op1, "*");
+        emu.rep_rate1 = 1;
+        field_set(emu.rep_op1, "*");
+        nl_posting_0838 x{};
+        field_set(x.second_ref, "SECOND0001");
+        field_set(x.account, "ACC00001");
+        ASSERT_EQ(nlpf_put_posting(&w, line("1000-100", 100, "REF1", "05", "PI"), &emu, &x), 0);
+        ASSERT_EQ(nlpf_put_posting(&w, line("2000-100", -100, "REF2"), &emu, nullptr), 0);
+        ASSERT_EQ(nlpf_finish(&w), 0);
+    }
+    const post_result r = post(path);
+    install_projects({});
+    ASSERT_EQ(r.result, 0) << r.transcript << run_log();
+    const auto rates = table_rows("nl/nltrane.m", sizeof(nltrane_row));
+    ASSERT_EQ(rates.size(), 2u);
+    nltrane_row e{};
+    std::memcpy(&e, rates[0].data(), sizeof e);
+    EXPECT_EQ(e.txn_rate1, 1);
+    EXPECT_EQ(text(e.txn_op1, 2), "*");
+    const auto seconds = table_rows("nl/nltrnvp.m", sizeof(nltrnvp_row));
+    ASSERT_EQ(seconds.size(), 1u) << "only the purchase invoice line has a second reference";
+    nltrnvp_row v{};
+    std::memcpy(&v, seconds[0].data(), sizeof v);
+    EXPECT_EQ(text(v.second_ref, 11), "SECOND0001");
+    EXPECT_EQ(text(v.account, 9), "ACC00001");
+}
+
+TEST_F(NominalPosting, JournalLinesAreLinkedToTheirTextRowsInEveryMode) {
+    for (const char* lists : {"", "DA0651"}) {
+        SetUp();
+        clear_table("ce/cegtext.m");
+        if (lists[0])
+            install_projects({"DA0583", "DA0651"});
+        else
+            install_projects({"DA0583"});
+        char line_key[64], journal_key[64];
+        std::snprintf(line_key, sizeof line_key, "NL001 %-10.10s%-10.10s%-4.4s%-16.16s", "JRN0000001", "", "   1", "");
+        std::snprintf(journal_key, sizeof journal_key, "NL001 %-10.10s%-30.30s", "JRN0000001", "");
+        for (const char* key : {line_key, journal_key}) {
+            std::array<char, 575> row{};
+            std::memcpy(row.data(), key, std::strlen(key));
+            put_row("ce/cegtext.m", row);
+        }
+        const nl_posting_header h = header();
+        nl_posting_line first = line("1000-100", 100, "JRN0000001", "05", "NJ");
+        first.form = NLPF_LONG_TEXT;
+        std::memcpy(first.journal_text, "       1", 9);
+        nl_posting_line second = line("2000-100", -100, "JRN0000001", "05", "NJ");
+        second.form = NLPF_LONG_TEXT;
+        std::memcpy(second.journal_text, "       2", 9);
+        const std::string path = write_file("nlpost41.t", &h, {first, second});
+        const post_result r = post(path);
+        ASSERT_EQ(r.result, 0) << lists << r.transcript << run_log();
+        std::map<std::string, std::string> links;
+        for (const std::string& row : table_rows("ce/cegtext.m", 575))
+            links[text(row.data(), 46)] = text(row.data() + 47, 26);
+        EXPECT_EQ(links[text(line_key, 46)], "NL001 JRN00000010000000101") << lists;
+        EXPECT_EQ(links[text(journal_key, 46)], "NL001 JRN0000001") << lists;
+        EXPECT_EQ(links.size(), 2u) << "a missing text row is not made";
+    }
+    install_projects({});
 }
 
 }  // namespace

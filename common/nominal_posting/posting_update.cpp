@@ -295,8 +295,10 @@ int move_balances(update_pass& u, const nlp_work_row& row) {
 // The journal-text rows of a journal line's transaction.
 void link_journal_texts(update_pass& u, const nlp_work_row& row, const char* number) {
     const std::string ref(row.tran.reference, strnlen(row.tran.reference, 10));
+    const std::string part(row.text_part, strnlen(row.text_part, sizeof row.text_part));
+    const std::string line(row.text_line, strnlen(row.text_line, sizeof row.text_line));
     char key[64];
-    std::snprintf(key, sizeof key, "NL001 %-10.10s%-4.4s%-4.4s%-16.16s", ref.c_str(), row.text_part, row.text_line,
+    std::snprintf(key, sizeof key, "NL001 %-10.10s%-10.10s%-4.4s%-16.16s", ref.c_str(), part.c_str(), line.c_str(),
                   "");
     cegtext_nl001_set(key, ref.c_str(), number);
     if (u.texts_header_done) return;
