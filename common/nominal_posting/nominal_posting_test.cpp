@@ -1029,3 +1029,48 @@ TEST_F(NominalPosting, JournalLinesAreLinkedToTheirTextRowsInEveryMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- currencies
+
+TEST_F(NominalPosting, CurrenciesOfTheLinesAreCheckedAndALedgerLineWithoutARateIsPostedAtOne) {
+    struct currency_case {
+        const char* name;
+        const char* line_currency;
+        const char* line_type;
+        int result;
+        const char* log;  // on the run log
+    };
+    const currency_case cases[] = {
+        {"no rate for the company currency", "", "", 0,
+         "WARNING No exchange rate for year 24, currency EUR, type 01: rate 1 used"},
+        {"currency not on file", "USD", "", -1, "Currency USD is not on file"},
+        {"type not on file", "EUR", "07", -1, "Currency type 07 is not on file"},
+    };
+    for (const currency_case& c : cases) {
+        SetUp();
+        set_key("BASECURR", "EUR");
+        currency("EUR");
+        std::filesystem::remove(runlog_path());
+        const nl_posting_header h = header();
+        nl_posting_line ledger_line = line("1000-100", 100);
+        field_set(ledger_line.currency, c.line_currency);
+        field_set(ledger_line.currency_type, c.line_type);
+        nl_posting_line nominal_line = line("2000-100", -100, "REF0000002", "05", "NJ");
+        const std::string path = write_file("nlpost50.t", &h, {ledger_line, nominal_line});
+        const post_result r = post(path, "ENTER\nENTER\n");
+        EXPECT_EQ(r.result, c.result) << c.name << "\n" << r.transcript;
+        EXPECT_NE(run_log().find(c.log), std::string::npos) << c.name << "\n" << run_log();
+        if (c.result == 0) {
+            const auto rows = transactions();
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(text(rows[0].currency, 4), "EUR");
+            EXPECT_EQ(rows[0].rate, 1);
+            EXPECT_EQ(rows[0].base_amount, 100);
+            EXPECT_EQ(text(rows[1].currency, 4), "GBP") << "a nominal line takes the nominal base currency";
+        }
+    }
+}
+
+}  // namespace
