@@ -282,10 +282,12 @@ bool open_system_table(nlp_run& run) {
 
 // Creates and opens the consolidation work table "nle<n>.t" in WORKDD.
 bool open_work_table(nlp_run& run) {
-    char name[16];
-    std::snprintf(name, sizeof name, "nle%-5ld", uniqueno() % 100000);
-    std::string n = nlp_trimmed(name) + ".t";
+    char name[24];
+    std::snprintf(name, sizeof name, "nle%-5ld", uniqueno());
+    const std::string n = nlp_trimmed(name) + ".t";
     if (!buildpath(run.work_path, "WORKDD", n.c_str()) || !run.work_path[0]) return false;
+    // The number is no other running process's: a table of its name is
+    // what a run killed before its end left behind.
     dbi_drop(run.work_path, 0, 0);
     if (dbi_create(run.work_path, 0, sizeof(nlp_work_row), -1, 0, {{0, NLP_KEY_LENGTH}, {NLP_REFERENCE_AT, 10}}) !=
         0) {

@@ -1074,3 +1074,42 @@ TEST_F(NominalPosting, CurrenciesOfTheLinesAreCheckedAndALedgerLineWithoutARateI
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NominalPosting, RateIndicatorXAndZeroLines) {
+    struct zero_case {
+        const char* name;
+        const char* postzero;
+        const char* indicator;
+        double tran;
+        size_t rows;          // transactions of the batch
+        double third_tran;    // the third row's transaction amount
+        const char* stored;   // its rate indicator
+    };
+    const zero_case cases[] = {
+        {"zero line dropped", nullptr, "O", 5, 2, 0, ""},
+        {"zero line kept with NLPOSTZERO", "YES", "O", 5, 3, 5, "O"},
+        {"indicator X zeroes the transaction amount", "YES", "X", 5, 3, 0, "O"},
+    };
+    for (const zero_case& c : cases) {
+        SetUp();
+        set_key("NLPOSTZERO", c.postzero);
+        const nl_posting_header h = header();
+        nl_posting_line zero = line("2000-200", 0, "REF0000003", "05", "NJ");
+        zero.journal_tran = c.tran;
+        field_set(zero.rate_indicator, c.indicator);
+        const std::string path =
+            write_file("nlpost60.t", &h, {line("1000-100", 100), line("2000-100", -100, "REF0000002"), zero});
+        const post_result r = post(path);
+        ASSERT_EQ(r.result, 0) << c.name << "\n" << r.transcript;
+        const auto rows = transactions();
+        ASSERT_EQ(rows.size(), c.rows) << c.name;
+        if (c.rows == 3) {
+            EXPECT_EQ(rows[2].amount, c.third_tran) << c.name;
+            EXPECT_EQ(text(rows[2].rate_indicator, 2), c.stored) << c.name;
+        }
+    }
+}
+
+}  // namespace
