@@ -226,6 +226,16 @@ TEST(Intercompany, AShortCodeIsReplacedByItsTargetsTheLastTakingTheRemainder) {
     clear_table(nl("nlcode.m").c_str());
 }
 
+TEST(Intercompany, ExpandedCopiesOfTwoRunsNeverShareAName) {
+    const std::string a = intco_expanded_path();
+    const std::string b = intco_expanded_path();
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    const std::string name = a.substr(a.rfind('/') + 1);
+    EXPECT_EQ(name.substr(0, 4), "epst");
+    EXPECT_EQ(name.substr(name.size() - 2), ".t");
+}
+
 TEST(Intercompany, RoundingAccountPairs) {
     multi_company({{"C1", "C2", "C1-9100", "C2-9200"}});
     intco_pair_entry pair{};

@@ -136,6 +136,9 @@ int analysis_file(char letter, int operation, int mode) {
             int h = -1;
             AOpen(path.c_str(), nullptr, 1, &h, 1, 0);
             handle = h >= 0 ? h : -1;
+            // A handle the runtime closes (a close of every table) is
+            // forgotten here too, never used for another table later.
+            if (handle >= 0) HandleResetOnClose(&handle, nullptr);
             return h;
         }
         case ANAL_CLOSE:
