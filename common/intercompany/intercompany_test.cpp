@@ -186,6 +186,15 @@ TEST(Intercompany, AMissingPairFailsTheExpansionNamingBothCompanies) {
     for (const std::string& line : x.lines) EXPECT_NE(line.substr(0, 2), "C2") << line;
 }
 
+TEST(Intercompany, APostingWithoutItsEuroLineFailsTheExpansion) {
+    multi_company({{"C1", "C2", "C1-9100", "C2-9200"}});
+    install_projects({"DA0659"});
+    const expansion x = expand({posting("C1-1000", -100), posting("C2-1000", 100)});
+    install_projects({});
+    EXPECT_EQ(x.result, 0);
+    EXPECT_EQ(x.message, "emu_line_missing");
+}
+
 TEST(Intercompany, TheOwnCompanyIsTheLastLinesUnlessTheFirstIsANominalOrigin) {
     multi_company({{"C1", "C2", "C1-9100", "C2-9200"}});
     const expansion x = expand({posting("C1-1000", -100, "SI"), posting("C2-1000", 100, "SI")});
