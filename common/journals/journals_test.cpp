@@ -366,6 +366,33 @@ TEST(JournalCreate, AFileWithoutHeaderStartsWithItsFirstLine) {
     EXPECT_DOUBLE_EQ(records[0].rate[slot], 1.5);
 }
 
+TEST(JournalCreate, LedgerLinesInTheNominalBaseCurrencyTakeTheirCurrencyAmount) {
+    fresh_journals();
+    const std::string base = key_value("NLBASECURR");
+    nl_posting_line sales = posting("1000-100", 49.99, "SI");
+    sales.journal_tran = 50;
+    field_set(sales.currency, base);
+    nl_posting_line blank_currency = posting("2000-100", -50, "SI");
+    blank_currency.journal_tran = -50;
+    const std::string path = write_posting_file(header_line(' ', "B5"), {sales, blank_currency});
+    char number[NLJRN_NUMBER_SIZE] = {};
+    ASSERT_EQ(nl_create_journal(path.c_str(), number), 0);
+    const std::vector<nljrn_record> records = journal_records(number);
+    ASSERT_EQ(records.size(), 1u);
+    const nljrn_record& r = records[0];
+    const int s = nljrn_native_layout() ? 1 : 0;
+    EXPECT_DOUBLE_EQ(r.base_amount[s], 50);
+    EXPECT_EQ(text(r.rate_operator[s], 2), "*");
+    // The rate kept is the period rate; this company has no rate tables, so
+    // the posting line's own.
+    EXPECT_DOUBLE_EQ(r.rate[s], 1.5);
+    // A ledger line without a currency is in the company's base currency.
+    const std::string company_base = key_value("BASECURR");
+    EXPECT_EQ(text(r.currency[s + 1], 4), company_base == "<missing>" || company_base.empty() ? base : company_base);
+    EXPECT_DOUBLE_EQ(r.debit_total, 50);
+    EXPECT_DOUBLE_EQ(r.credit_total, 50);
+}
+
 TEST(JournalCreate, AnalysisCodesOfLongLinesGoToTheNominalAnalysisTable) {
     fresh_journals();
     nl_posting_line l = posting("1000-100", 3);
