@@ -1113,3 +1113,27 @@ TEST_F(NominalPosting, RateIndicatorXAndZeroLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NominalPosting, TheUpdateJoinsTheCallersTransaction) {
+    const nl_posting_header h = header();
+    const ledger_image before = ledger();
+    for (const bool commit : {false, true}) {
+        const std::string path = write_file("nlpost70.t", &h, {line("1000-100", 100), line("2000-100", -100)});
+        const child_result run = in_child([&] {
+            ASSERT_EQ(dbi_beginx(), 0);
+            EXPECT_EQ(nl_post_file(path.c_str(), ""), 0);
+            EXPECT_EQ(dbi_intrans(), 1) << "the caller's transaction is still open";
+            EXPECT_EQ(commit ? dbi_commitx() : dbi_abortx(), 0);
+        });
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        if (!commit) {
+            EXPECT_TRUE(before == ledger()) << "the caller's abort took the postings back";
+        }
+    }
+    EXPECT_EQ(transactions().size(), 2u);
+    EXPECT_EQ(balance("1000").current_balance, 100);
+}
+
+}  // namespace
