@@ -2,7 +2,9 @@
 #include "sales/despatch/despatch_internal.h"
 
 // not built yet
-int opdent_ascii_run(opdent_state&, const char*) { return -1; }
+int opdent_ascii_start(opdent_state&, const char*) { return -1; }
+// not built yet
+int opdent_ascii_run(opdent_state&) { return -1; }
 // not built yet
 int opdent_customer_balance_add(opdent_state&, const char*, double, bool) { return 0; }
 // not built yet

@@ -16,6 +16,7 @@
 #include "tables/stock.h"
 
 struct ascii_despatch_state;
+struct nl_valid_context;
 
 // The mode of the run, from the first parameter.
 enum class opdent_mode : char {
@@ -134,6 +135,7 @@ struct opdent_state {
     bool package_field = false; // the line form has "package"
     char status_text[11][41] = {};  // texts of the eleven order statuses
     ascii_despatch_state* ascii = nullptr;  // mode "A": the reader state
+    nl_valid_context* nominal = nullptr;    // the nominal files, when opened at start
     gosub_stack stack;
 };
 
@@ -149,6 +151,12 @@ opdent_state& opdent_current();
 // The normal end of the program: the nominal files closed where open, the
 // sales-tax handles disconnected, finish(0).
 [[noreturn]] void opdent_finish();
+
+// The bulk confirmation of mode "B", registered by the unit that builds
+// it; it ends the process. With none registered mode "B" shows
+// "bulk_not_built" and the program ends with status 1.
+using opdent_bulk_fn = void (*)(opdent_state& r);
+void opdent_set_bulk(opdent_bulk_fn fn);
 
 // ---------------------------------------------------------------- order choice and header (despatch_order.cpp)
 
@@ -222,9 +230,15 @@ int opdent_load_cos_settings(opdent_state& r);
 
 // ---------------------------------------------------------------- the ASCII run and its services (ascii_despatch_run.cpp)
 
-// Mode "A" over the file at path (used as given): the run's result (0,
-// -1, -2, -3, -4, -5).
-int opdent_ascii_run(opdent_state& r, const char* path);
+// The start of mode "A", before the tables are opened: the checks of the
+// mode, the run log started, the file at path (used as given) opened. 0
+// to go on; else the run's result (-1, -3, -4, -5), the run then over.
+int opdent_ascii_start(opdent_state& r, const char* path);
+// Mode "A" over the file opened by opdent_ascii_start, after the tables
+// and settings are loaded: every order of the file, the run log ended, the
+// file closed. The run's result: 0, or -2 when anything was rejected or
+// warned about.
+int opdent_ascii_run(opdent_state& r);
 // Adds amount to the customer's order balance in slcust.m and rewrites
 // the row (locked: the caller already holds it). 1 done; 0 when the row
 // could not be read or rewritten (reported).

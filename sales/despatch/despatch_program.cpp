@@ -17,3 +17,4 @@ void opdent_finish() { finish(0); }
 int opdent_run(const char*, const char*, const char*) { program_not_built("vstr_opdent"); }
 
 int vstr_opdent(program_params params) { return opdent_run(params[0], params[1], params[2]); }
+void opdent_set_bulk(opdent_bulk_fn) {}
