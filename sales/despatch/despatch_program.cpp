@@ -172,6 +172,9 @@ void status_texts_load(opdent_state& r) {
 // The line form's shape: rows in use and whether it has "package".
 void line_form_shape(opdent_state& r) {
     const char* form = using_project("DA0558", 0) && yes("PR_INSTAL") ? "main_pr" : "main";
+    r.first_row = 1;
+    r.line_rows = 8;
+    if (fieldenq(form, "product") != 1) return;
     r.package_field = fieldenq(form, "package") == 1;
     openform(form);
     useform(form);
