@@ -36,6 +36,7 @@ constexpr int OPDENT_UNITS_MULTIPLE = 2;
 struct opdent_line_run {
     char mode = OPDENT_MODE_INTERACTIVE;
     bool whole_order = false;  // F6 on the header: every line at once
+    bool one_order = false;    // mode "I": the one order given
 
     // The order.
     ophead_row* header = nullptr;
@@ -136,7 +137,7 @@ void opdent_label_prompts(const char* form, const opdet_row& line, bool lifo_fif
 // package, and for a product line the number of labels and (with
 // LIFO/FIFO stock) the label type; counter counts them, the field numbers
 // come back in the outputs (0 for a field not bound).
-void opdent_line_fields(int& counter, int row, bool lifo_fifo, const char* qty_format, const opdet_row& line,
+void opdent_line_fields(int& counter, int row, bool lifo_fifo, const char* qty_format, opdet_row& line,
                         int* qty_field, int* label_type_field, int* labels_field, int* package_field,
                         char* qty_text, char* package);
 // Shows the line in row of the line form (value_format for the values).
