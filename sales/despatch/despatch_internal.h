@@ -4,8 +4,10 @@
 // settings (and the counters of an ASCII run) is kept between two orders.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "common/context_stack/context_stack.h"
+#include "common/demand_log/demand_log.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/shipping/ship_details.h"
@@ -51,9 +53,10 @@ struct opdent_settings {
     char price_point = ' ';     // OPPLPOINT, first character
     char demand_update[9] = "ASK";  // OPINDEMAND: "UPDATE", "NOUPDATE" or "ASK"
     char period[4] = "";        // SLPERIOD
-    char year[3] = "";          // SLYEAR
-    char base_currency[4] = ""; // BASECURR
-    char currency_type[3] = ""; // SLCURRTYPE
+    char year[32] = "";         // SLYEAR
+    char base_currency[32] = "";  // BASECURR
+    char currency_type[32] = "";  // SLCURRTYPE
+    long period_dates[DEMAND_DATES_SIZE] = {};  // the period table of the demand report
     bool nl_installed = false;  // NL_INSTAL "YES"
     bool legal_paper = false;   // the legal-paper documents are in use
     bool alloc_trace = false;   // allocation changes are traced
@@ -122,6 +125,15 @@ struct opdent_order {
     int result = OPDENT_NOTHING;  // worked out by the completion
     bool back_order = false;    // the completion's back-order flag
     bool locked = false;        // this run holds the header's lock
+    // Mode "A": what the file asks of the order (set by the ASCII run
+    // before the completion) and what the completion made (for its
+    // counters).
+    bool split_order = false;      // "split_order" 'S'
+    bool hold_back_order = false;  // "hold_back_order" 'Y'
+    bool hold_order = false;       // "hold_order" 'Y'
+    bool back_order_made = false;  // a back order was created
+    char back_order_number[11] = "";
+    bool write_failed = false;     // a rewrite of the completion failed (reported)
 };
 
 // The working state of a run.
@@ -140,6 +152,13 @@ struct opdent_state {
 };
 
 // ---------------------------------------------------------------- the program (despatch_program.cpp)
+
+// The text of a fixed-width field without trailing blanks.
+std::string opdent_text(const char* field, size_t width);
+template <size_t N>
+std::string opdent_text(const char (&field)[N]) {
+    return opdent_text(field, N);
+}
 
 // The run of the process (one per process).
 opdent_state& opdent_current();
