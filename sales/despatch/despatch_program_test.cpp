@@ -388,3 +388,48 @@ TEST(DespatchCompletion, ModeNRefusesOrdersItMayNotTouchWithoutAPopUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// OPBACKDESP "YES": a part-despatched order gets a back order of what is
+// left, in each mode that makes one; the order itself ends at '7' with the
+// despatched part. Modes "I" and "N" back order what was never allocated
+// (the despatch took the whole allocation); F6 and the picking-list
+// despatch "P" what the despatch left of the allocation.
+TEST(DespatchCompletion, BackOrderOfTheRestInEveryModeThatMakesOne) {
+    struct back_case {
+        std::vector<std::string> params;
+        const char* script;
+        double allocated;
+    };
+    const back_case cases[] = {
+        // The back-order run tells once that EC trade statistics are not
+        // kept here (a pop-up of its own).
+        {{"N", "BO"}, "ENTER\n", 4},
+        {{"P", "BO"}, "ENTER\n", 10},
+        {{""}, "=BO\nF9\nF7\nF6\nENTER\nENTER\nF1\n", 10},
+    };
+    for (const back_case& c : cases) {
+        despatch_company co;
+        co.set_key("OPBACKDESP", "YES");
+        co.set_key("OPBKORDLIM", "9");
+        co.add_order("BO", '6');
+        co.add_line("BO", {1, 10, c.allocated, 4, 'P'});
+        const run_result r = co.run(c.params, c.script);
+        const std::string mode = c.params[0];
+        EXPECT_EQ(r.status, 0) << mode << "\n" << r.transcript << r.err;
+        const ophead_row h = *co.order("BO");
+        EXPECT_EQ(h.status[0], '7') << mode << "\n" << r.transcript;
+        const std::string back = text_of(h.derived_order);
+        ASSERT_FALSE(back.empty()) << mode << "\n" << r.transcript << r.err;
+        const std::vector<opdet_row> rest = co.lines(back.c_str());
+        ASSERT_EQ(rest.size(), 1u) << mode << " " << back;
+        EXPECT_DOUBLE_EQ(rest[0].ordered_qty, 6) << mode;
+        const std::vector<opdet_row> kept = co.lines("BO");
+        ASSERT_GE(kept.size(), 1u) << mode;
+        EXPECT_DOUBLE_EQ(kept[0].despatched_qty, 4) << mode;
+        EXPECT_EQ(kept[0].line_state[0], 'D') << mode;
+    }
+}
+
+}  // namespace
