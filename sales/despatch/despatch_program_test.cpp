@@ -81,6 +81,9 @@ public:
         set_key("STVALDEC", "2");
         set_key("LOCALDEC", "2");
         set_key("OPINDEMAND", "NOUPDATE");
+        set_key("STLIFOFIFO", "");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
         set_key("BASECURR", "GBP");
         set_key("SLYEAR", "24");
         set_key("SLCURRTYPE", "YR");
@@ -174,6 +177,28 @@ public:
         const int handle = FileOpen(OPDET_FILE, 1);
         ASSERT_GE(handle, 0);
         EXPECT_TRUE(opdet_write(handle, row, x)) << number << " " << errcode;
+    }
+
+    // A stock record of the product with units on hand and allocated.
+    void add_stock(const char* warehouse, const char* product, double units, double allocated) {
+        stock_row stock{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
+        std::memcpy(stock.warehouse, key, sizeof stock.warehouse);
+        std::snprintf(stock.product, sizeof stock.product, "%-20.20s", product);
+        field_set(stock.description, "Despatched product");
+        stock.units = units;
+        stock.allocated_qty = allocated;
+        const int h = FileOpen(STOCK_FILE, 1);
+        ASSERT_GE(h, 0);
+        EXPECT_GE(AWrite(h, &stock, sizeof stock, 0), 0) << dbi_errmsg();
+    }
+    stock_row stock(const char* warehouse, const char* product) const {
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
+        stock_row row{};
+        ARead(FileOpen(STOCK_FILE, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row);
+        return row;
     }
 
     std::optional<ophead_row> order(const char* number) const {
@@ -430,6 +455,31 @@ TEST(DespatchCompletion, BackOrderOfTheRestInEveryModeThatMakesOne) {
         EXPECT_DOUBLE_EQ(kept[0].despatched_qty, 4) << mode;
         EXPECT_EQ(kept[0].line_state[0], 'D') << mode;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With stock control: mode "N" despatches every allocated line through the
+// stock issue of the line unit and completes the order at '7'; the stock
+// record gives up what left.
+TEST(DespatchWholeOrder, ModeNIssuesTheAllocatedStockAndCompletesTheOrder) {
+    despatch_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.add_stock("W1", "PROD1", 50, 10);
+    co.add_order("S1", '6');
+    co.add_line("S1", {1, 10, 10, 0, ' '});
+    const run_result r = co.run({"N", "S1"}, "");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<opdet_row> lines = co.lines("S1");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].line_state[0], 'D') << r.transcript << r.err;
+    EXPECT_DOUBLE_EQ(lines[0].despatched_qty, 10);
+    EXPECT_EQ(co.order("S1")->status[0], '7');
+    const stock_row stock = co.stock("W1", "PROD1");
+    EXPECT_DOUBLE_EQ(stock.units, 40);
+    EXPECT_DOUBLE_EQ(stock.allocated_qty, 0);
 }
 
 }  // namespace
