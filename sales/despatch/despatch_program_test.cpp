@@ -201,6 +201,16 @@ public:
         return row;
     }
 
+    std::string key(const char* name) const {
+        const int h = dbi_open("sysdir.m", 0, 0, 0);
+        sysdir_rec row{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", name);
+        const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) == 0;
+        if (h >= 0) dbi_close(h, 0);
+        return found ? text_of(row.value) : "<missing>";
+    }
+
     std::optional<ophead_row> order(const char* number) const {
         ophead_row h{};
         ophead_x x{};
@@ -480,6 +490,33 @@ TEST(DespatchWholeOrder, ModeNIssuesTheAllocatedStockAndCompletesTheOrder) {
     const stock_row stock = co.stock("W1", "PROD1");
     EXPECT_DOUBLE_EQ(stock.units, 40);
     EXPECT_DOUBLE_EQ(stock.allocated_qty, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The clerk's F6 despatches the whole order; the order asks for a ship
+// note, which F10 prints through the despatch print engine.
+TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
+    despatch_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.add_stock("W1", "PROD1", 50, 10);
+    co.set_key("LASTSHNO", "000100");
+    co.set_key("LASTSHFM", "");
+    co.add_order("S2", '6', 0, ' ', 'Y');
+    co.add_line("S2", {1, 10, 10, 0, ' '});
+    // F10, the engine's print settings accepted with F9, then F1 leaves
+    // the reprint offer and F1 the program.
+    const run_result r = co.run({""}, "=S2\nF9\nF6\nF10\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.lines("S2")[0].line_state[0], 'D');
+    const ophead_row h = *co.order("S2");
+    EXPECT_EQ(h.status[0], '7');
+    EXPECT_EQ(h.ship_note_flag[0], 'P') << "printed once\n" << r.transcript;
+    EXPECT_EQ(std::atol(co.key("LASTSHNO").c_str()), 101) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "KEYS \"F10 Reprint the ship note, F1 End\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
 }
 
 }  // namespace
