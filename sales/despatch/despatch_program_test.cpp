@@ -361,6 +361,8 @@ TEST(DespatchCompletion, DroppingTheRestKeepsTheDespatchedPartAndItsShareOfTheDi
     const ophead_row h = *co.order("D1");
     EXPECT_EQ(h.status[0], '7');
     EXPECT_NEAR(h.order_discount, 4.0, 1e-9);
+    // The order is worth 60.00 less on its customer's balance.
+    EXPECT_NEAR(co.balance("C1"), -60.0, 1e-9);
 }
 
 TEST(DespatchCompletion, TheClerkMayLeaveTheRestOnTheOrder) {
