@@ -201,6 +201,8 @@ public:
         return row;
     }
 
+    std::string run_log() const { return read_file(dir_ / "dc" / "log" / "system.log"); }
+
     std::string key(const char* name) const {
         const int h = dbi_open("sysdir.m", 0, 0, 0);
         sysdir_rec row{};
@@ -419,6 +421,11 @@ TEST(DespatchCompletion, ModeNRefusesOrdersItMayNotTouchWithoutAPopUp) {
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
     }
+    // Each refusal is in the run log with its order.
+    const std::string log = co.run_log();
+    EXPECT_TRUE(has(log, "Order H1 is not awaiting despatch")) << log;
+    EXPECT_TRUE(has(log, "Order S3 is not awaiting despatch")) << log;
+    EXPECT_TRUE(has(log, "Order MISSING is not on file")) << log;
     EXPECT_EQ(co.order("H1")->status[0], '6');
     EXPECT_EQ(co.lines("H1")[0].line_state[0], 'P');
     EXPECT_EQ(co.order("S3")->status[0], '3');
@@ -519,6 +526,36 @@ TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
     EXPECT_EQ(std::atol(co.key("LASTSHNO").c_str()), 101) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "KEYS \"F10 Reprint the ship note, F1 End\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// An order held by another user: mode "N" tries about a minute (a moment
+// between tries under SLEEP), names the order in the run log and leaves
+// it; once it is free the same call confirms it.
+TEST(DespatchLocks, ModeNPassesOverAnOrderHeldByAnotherUserAndLogsIt) {
+    despatch_company co;
+    co.add_order("L1", '6');
+    co.add_line("L1", {1, 10, 10, 4, 'P'});
+    {
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        char key[16] = "L1        ";
+        ASSERT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0), 0) << dbi_errmsg();
+        const run_result r = co.run({"N", "L1"}, "", "held");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+        EXPECT_TRUE(has(co.run_log(), "Order L1 is in use by another user")) << co.run_log();
+        EXPECT_EQ(co.order("L1")->status[0], '6');
+        dbi_unlock(h, 0);
+        dbi_close(h, 0);
+    }
+    const run_result r = co.run({"N", "L1"}, "", "free");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.order("L1")->status[0], '7');
+    EXPECT_EQ(co.lines("L1")[0].line_state[0], 'D');
 }
 
 }  // namespace
