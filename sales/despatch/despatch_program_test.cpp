@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/order_records/order_records.h"
 #include "platform/base/build_paths.h"
@@ -20,7 +22,9 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
+#include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
+#include "sales/despatch/despatch.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
@@ -100,6 +104,8 @@ public:
     }
     despatch_company(const despatch_company&) = delete;
     despatch_company& operator=(const despatch_company&) = delete;
+
+    const fs::path& dir() const { return dir_; }
 
     void set_key(const char* name, const char* value) {
         const int h = dbi_open("sysdir.m", 1, 0, 1);
@@ -556,6 +562,53 @@ TEST(DespatchLocks, ModeNPassesOverAnOrderHeldByAnotherUserAndLogsIt) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(co.order("L1")->status[0], '7');
     EXPECT_EQ(co.lines("L1")[0].line_state[0], 'D');
+}
+
+}  // namespace
+
+namespace {
+
+// The direct call of the despatch runs, in a child process of its own
+// with the screen under the script: the exit status tells the result
+// (-1 gives 10, 0 gives 20, anything else 30).
+int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script) {
+    const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
+    const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
+    std::ofstream(script_path) << script;
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open("dc");
+        screen_configure(script_path.string(), transcript_path.string());
+        const int result = opdent_run(mode, order);
+        run_finish_handlers();
+        std::fflush(nullptr);
+        _exit(result == -1 ? 10 : result == 0 ? 20 : 30);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    db_company_open("dc");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DespatchDirectCall, ResultsOfTheModesTheDespatchRunsUse) {
+    despatch_company co;
+    co.add_order("R1", '6');
+    co.add_line("R1", {1, 10, 10, 4, 'P'});
+    co.add_order("R2", '6');
+    co.add_line("R2", {1, 10, 10, 4, 'P'});
+    co.add_order("R3", '6');
+    co.add_line("R3", {1, 10, 10, 4, 'P'});
+    // Mode "I": F1 on the header abandons (0), F6 confirms (-1).
+    EXPECT_EQ(direct_call(co, "I", "R1", "F1\n"), 20);
+    EXPECT_EQ(co.order("R1")->status[0], '6');
+    EXPECT_EQ(direct_call(co, "I", "R2", "F6\n"), 10);
+    EXPECT_EQ(co.order("R2")->status[0], '7');
+    // Mode "N": 0 whatever became of the order.
+    EXPECT_EQ(direct_call(co, "N", "R3", ""), 20);
+    EXPECT_EQ(co.order("R3")->status[0], '7');
+    EXPECT_EQ(direct_call(co, "N", "NONE", ""), 20);
 }
 
 }  // namespace
