@@ -612,3 +612,32 @@ TEST(DespatchDirectCall, ResultsOfTheModesTheDespatchRunsUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// At a clerk's terminal: the real vestrad in a tmux pane.
+TEST(DespatchTerminal, AClerkConfirmsAnOrderAndDropsTheRest) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    despatch_company co;
+    co.add_order("T1", '6', 10.0);
+    co.add_line("T1", {1, 10, 10, 4, 'P'});
+    terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(program_environment(co.dir(), "dc"), {VESTRAD_BIN, "vstr_opdent", ""}));
+    ASSERT_TRUE(pane.wait_for("Order to confirm as despatched")) << pane.screen();
+    pane.type("T1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F7 Despatch line by line")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("Despatch note sent")) << pane.screen();
+    pane.keys({"F7"});
+    ASSERT_TRUE(pane.wait_for("F3 Drop the rest")) << pane.screen();
+    pane.keys({"F3"});
+    ASSERT_TRUE(pane.wait_for("Order to confirm as despatched")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(co.order("T1")->status[0], '7');
+    EXPECT_NEAR(co.order("T1")->order_discount, 4.0, 1e-9);
+    EXPECT_EQ(co.lines("T1")[0].line_state[0], 'D');
+}
+
+}  // namespace
