@@ -107,6 +107,9 @@ public:
 
     const fs::path& dir() const { return dir_; }
 
+    // Installs project code for the programs run afterwards.
+    void install_project(const char* code) { std::ofstream(dir_ / "dc" / "projects") << code << "\n"; }
+
     void set_key(const char* name, const char* value) {
         const int h = dbi_open("sysdir.m", 1, 0, 1);
         ASSERT_GE(h, 0) << dbi_errmsg();
@@ -278,22 +281,27 @@ TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
         std::vector<std::string> params;
         const char* key;    // a system key set for the case ("" none)
         const char* value;
+        const char* project;  // a project installed for the case ("" none)
         const char* popup;  // the message the run ends with
     };
     const start_case cases[] = {
-        {{"X"}, "", "", "POPUP invalid_parameter"},
-        {{"N", ""}, "", "", "POPUP invalid_parameter"},
-        {{"I", "  "}, "", "", "POPUP invalid_parameter"},
-        {{""}, "OPMULTUNIT", "SELL", "POPUP STPRODCONV_incomp"},
-        {{"B"}, "", "", "POPUP bulk_not_built"},
+        {{"X"}, "", "", "", "POPUP invalid_parameter"},
+        {{"N", ""}, "", "", "", "POPUP invalid_parameter"},
+        {{"I", "  "}, "", "", "", "POPUP invalid_parameter"},
+        {{""}, "OPMULTUNIT", "SELL", "", "POPUP STPRODCONV_incomp"},
+        {{"B"}, "", "", "", "POPUP bulk_not_built"},
+        {{"B"}, "", "", "DA0740", "POPUP no_bulk"},
+        {{"N", "X1"}, "OPAMENDCST", "YES", "DA0398", "POPUP both_cost_keys_yes"},
     };
     for (const start_case& c : cases) {
         despatch_company co;
-        if (*c.key) {
-            co.set_key(c.key, c.value);
+        if (std::string(c.key) == "OPMULTUNIT") {
             co.set_key("ST_INSTAL", "YES");
             co.set_key("STPRODCONV", "YES");
         }
+        if (std::string(c.key) == "OPAMENDCST") co.set_key("OPTRCOST", "YES");
+        if (*c.key) co.set_key(c.key, c.value);
+        if (*c.project) co.install_project(c.project);
         const run_result r = co.run(c.params, "ENTER\n");
         EXPECT_NE(r.status, 0) << c.popup << "\n" << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript << r.err;
