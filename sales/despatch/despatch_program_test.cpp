@@ -649,3 +649,24 @@ TEST(DespatchTerminal, AClerkConfirmsAnOrderAndDropsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// F2 on the order number: the browse left with F1 asks the number again;
+// an order chosen in the browse is taken as if typed.
+TEST(DespatchOrderChoice, TheBrowseChoosesTheOrderOrAsksTheNumberAgain) {
+    despatch_company co;
+    co.add_order("W1", '6');
+    co.add_line("W1", {1, 5, 5, 5, 'D'});
+    const run_result r = co.run({""}, "F2\nF1\nF2\nENTER\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t left = r.transcript.find("KEY F1\nREAD main1.order = \"\"");
+    EXPECT_NE(left, std::string::npos) << r.transcript;
+    const size_t chosen = r.transcript.find("FORM header (op/despatch_confirm)");
+    EXPECT_NE(chosen, std::string::npos) << r.transcript;
+    EXPECT_LT(left, chosen) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "  order = \"W1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+}  // namespace
