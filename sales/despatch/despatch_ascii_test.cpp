@@ -1,1 +1,369 @@
+// The ASCII despatch file on a temporary company: its lines and fields,
+// the header and the records of an order read into the lists with every
+// rejection in the run log, and the run of mode "A" over a whole file.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/order_records/order_records.h"
+#include "common/stock_record/stock_record.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
+#include "platform/base/dates.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "sales/despatch/ascii_despatch.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+
+const auto* env = temp_company();
+
+std::filesystem::path company_dir() { return temp_company()->root() / "t1"; }
+
+// The run's work file in the directory of WORKDD.
+std::filesystem::path work_file() {
+    char path[512];
+    buildpath(path, "WORKDD", "opdent.tmp");
+    return path;
+}
+std::string work_log() { return slurp(work_file()); }
+
+// A field line: the name in columns 1-18, the value from column 20.
+std::string field(const char* name, const std::string& value) {
+    char l[128];
+    std::snprintf(l, sizeof l, "%-18.18s %s", name, value.c_str());
+    return l;
+}
+
+// Writes the lines as a file and returns its path.
+std::string write_file(const std::vector<std::string>& lines, const char* name = "desp.txt") {
+    const std::filesystem::path p = company_dir() / name;
+    std::ofstream out(p);
+    for (const std::string& l : lines) out << l << "\n";
+    return p.string();
+}
+
+// ---------------------------------------------------------------- orders
+
+// A line of an order: its number, type, warehouse and product, ordered
+// quantity, despatch state and serial indicator.
+struct line_spec {
+    int number;
+    char type = 'P';
+    const char* product = "W1";
+    double ordered = 10;
+    char state = ' ';
+    char serial = ' ';
+    const char* bundle = "";
+};
+
+void put_line(const char* order, const line_spec& l) {
+    opdet_row row{};
+    opdet_x x{};
+    opdet_new_line(row, x, order, l.number, "EACH");
+    row.line_type[0] = l.type;
+    row.line_state[0] = l.state;
+    row.serial_indicator[0] = l.serial;
+    if (l.type == 'P') field_set(row.warehouse, "01");
+    field_set(row.product, l.product);
+    field_set(row.description, "Widget");
+    field_set(row.bundle_link, l.bundle);
+    row.ordered_qty = row.sell_ordered_qty = l.ordered;
+    row.allocated_qty = row.sell_allocated_qty = l.ordered;
+    put_row("op/opdet.m", row);
+}
+
+void put_order(const char* order, const std::vector<line_spec>& lines, const char* status = "6") {
+    ophead_row h{};
+    field_set(h.order_number, order);
+    field_set(h.customer, "C1");
+    field_set(h.status, status);
+    put_row("op/ophead.m", h);
+    for (const line_spec& l : lines) put_line(order, l);
+}
+
+void put_stock(const char* product, char tracking) {
+    put_row("st/stock.m", stock_test::widget_record(stock_test::item(product).c_str(), tracking));
+}
+
+void clear_all() {
+    for (const char* t : {"op/ophead.m", "op/opdet.m", "st/stock.m", "sl/slcust.m"}) clear_table(t);
+    std::filesystem::remove(work_file());
+}
+
+// ---------------------------------------------------------------- the reader
+
+// A reader over a file, in the application of mode "A".
+struct reader {
+    app_context_scope app{"op", "despatch_confirm_A", 0};
+    ascii_despatch_state st;
+    explicit reader(const std::vector<std::string>& lines) {
+        const std::string path = write_file(lines);
+        ascii_state_clear(st, path.c_str());
+        st.file = std::fopen(path.c_str(), "r");
+        ascii_lists_create(st);
+    }
+    ~reader() {
+        ascii_lists_destroy(st);
+        if (st.file) std::fclose(st.file);
+    }
+    // Reads the first order: its header, then (when accepted) its records.
+    bool first_order(bool* header_ok = nullptr) {
+        opdent_skip_to_record(st, "HEADER", nullptr);
+        const bool h = opdent_read_header(st);
+        if (header_ok) *header_ok = h;
+        if (!h) return false;
+        ascii_lists_clear(st);
+        return opdent_read_details(st);
+    }
+    std::vector<ascii_detail_entry> details() { return all<ascii_detail_entry>(st.details); }
+    std::vector<ascii_batch_entry> batches() { return all<ascii_batch_entry>(st.batches); }
+    std::vector<ascii_serial_entry> serials() { return all<ascii_serial_entry>(st.serials); }
+    template <class E>
+    std::vector<E> all(ll_list& l) {
+        std::vector<E> out;
+        E e{};
+        for (int f = ll_read0(&l, 'F', &e); f; f = ll_read0(&l, 'N', &e)) out.push_back(e);
+        return out;
+    }
+};
+
+std::string line4(int n) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%4d", n);
+    return b;
+}
+
+// A field line is cut by columns: the name is columns 1-18, the value
+// columns 20-79; a line over 80 characters is read in pieces.
+TEST(AsciiDespatchLines, FieldsAreCutByColumns) {
+    char name[ASCII_NAME_WIDTH + 1];
+    char value[ASCII_VALUE_WIDTH + 1];
+    opdent_split_field_line("shipping_text_1234 value from twenty", name, value);
+    EXPECT_STREQ(name, "shipping_text_1234");
+    EXPECT_STREQ(value, "value from twenty");
+    // A value begun in column 19 loses its first character.
+    opdent_split_field_line("comment           Xyz", name, value);
+    EXPECT_STREQ(name, "comment");
+    EXPECT_STREQ(value, "yz");
+    opdent_split_field_line("comment", name, value);
+    EXPECT_STREQ(value, "");
+
+    const std::string long_line = field("comment", std::string(61, 'a')) + std::string(20, 'b');  // 100 characters
+    ASSERT_EQ(long_line.size(), 100u);
+    ascii_despatch_state st;
+    const std::string path = write_file({"# a note", "   ", long_line, "HEADER\r", ""}, "lines.txt");
+    ascii_state_clear(st, path.c_str());
+    st.file = std::fopen(path.c_str(), "r");
+    char line[ASCII_LINE_MAX + 1];
+    ASSERT_EQ(opdent_read_line(st, line), 0);
+    EXPECT_EQ(std::string(line), long_line.substr(0, 80));
+    ASSERT_EQ(opdent_read_line(st, line), 0);
+    EXPECT_EQ(std::string(line), long_line.substr(80));
+    ASSERT_EQ(opdent_read_line(st, line), 0);
+    EXPECT_TRUE(opdent_is_record_type(line)) << line;
+    EXPECT_EQ(opdent_read_line(st, line), -1);
+    std::fclose(st.file);
+    EXPECT_FALSE(opdent_is_record_type("HEADER "));
+    EXPECT_FALSE(opdent_is_record_type("TRAILER"));
+}
+
+// Header cases: each gives its order-level messages, and those alone
+// count as rejected orders.
+TEST(AsciiDespatchHeader, RejectionsAreLoggedAtOrderLevel) {
+    clear_all();
+    put_order("H1", {{1}});
+    put_stock("W1", 'N');
+    struct {
+        const char* what;
+        std::vector<std::string> file;
+        bool accepted;
+        int rejected;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"header after header", {"HEADER", field("order_number", "H1"), "HEADER", field("order_number", "H1"),
+                                 "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1")},
+         false, 1, {"Header not followed by a DETAIL record"}},
+        {"bad hold and no detail", {"HEADER", field("order_number", "H1"), field("hold_order", "X")},
+         false, 2, {"Invalid value of header field hold_order", "Header not followed by a DETAIL record"}},
+        {"unknown and repeated", {"HEADER", field("order_numbr", "H1"), "DETAIL"},
+         false, 1, {"Unknown header field order_numbr"}},
+        {"repeated", {"HEADER", field("order_number", "H1"), field("order_number", "H1"), "DETAIL"},
+         false, 1, {"Header field order_number given twice"}},
+        {"no order number", {"HEADER", field("comment", "x"), "DETAIL"},
+         false, 1, {"Header field order_no missing"}},
+        {"negative packages", {"HEADER", field("order_number", "H1"), field("total_packages", "-1"), "DETAIL"},
+         false, 1, {"Invalid value of header field total_packages"}},
+        {"good", {"HEADER", field("order_number", "H1"), field("hold_order", "Y"), field("total_packages", "3"),
+                  field("total_ship_weight", "2.12345"), "DETAIL"},
+         true, 0, {}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(work_file());
+        reader r(c.file);
+        bool header_ok = false;
+        r.first_order(&header_ok);
+        EXPECT_EQ(header_ok, c.accepted) << c.what;
+        EXPECT_EQ(r.st.counters.orders_rejected, c.rejected) << c.what;
+        if (!c.accepted) EXPECT_EQ(r.st.result, -2) << c.what;
+        const std::string log = work_log();
+        size_t at = 0;
+        for (const std::string& m : c.logged) {
+            const size_t found = log.find(m, at);
+            EXPECT_NE(found, std::string::npos) << c.what << ": " << m << "\n" << log;
+            if (found != std::string::npos) at = found;
+        }
+        if (c.accepted) {
+            EXPECT_EQ(r.st.hold_order, 'Y');
+            EXPECT_EQ(r.st.total_packages, 3);
+            EXPECT_DOUBLE_EQ(r.st.total_ship_weight, 2.12345);
+        }
+    }
+}
+
+// A blank despatch date takes today's date; a date is kept as the order
+// dates hold it.
+TEST(AsciiDespatchHeader, DespatchDate) {
+    clear_all();
+    {
+        reader r({"HEADER", field("order_number", "H1"), field("date_despatched", ""), "DETAIL"});
+        bool ok = false;
+        r.first_order(&ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(std::string(r.st.date_despatched), datconv(today()));
+    }
+    {
+        reader r({"HEADER", field("order_number", "H1"), field("date_despatched", "03/04/2025"), "DETAIL"});
+        bool ok = false;
+        r.first_order(&ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(std::string(r.st.date_despatched), "03/04/25");
+    }
+    {
+        reader r({"HEADER", field("order_number", "H1"), field("date_despatched", "31/02/25"), "DETAIL"});
+        bool ok = true;
+        r.first_order(&ok);
+        EXPECT_FALSE(ok);
+    }
+}
+
+// The records of an order: two batch records of one batch make one entry
+// of their sum; a serial under a batch-tracked line rejects the line with
+// its detail; a component under a product line is logged but the line
+// stays and later components of the order are passed over silently.
+TEST(AsciiDespatchDetails, RecordsOfAnOrder) {
+    clear_all();
+    put_order("D1", {{1, 'P', "B1"}, {2, 'P', "B2"}, {3, 'P', "N1"}, {4, 'P', "N1", 10, 'D'}, {5, 'C', ""}});
+    put_stock("B1", 'B');
+    put_stock("B2", 'B');
+    put_stock("N1", 'N');
+    reader r({"HEADER", field("order_number", "D1"),
+              "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5"),
+              "BATCH", field("batch_number", "LOT1"), field("despatched_qty", "2"),
+              "BATCH", field("despatched_qty", "3"), field("batch_number", "LOT1"),
+              "BATCH", field("batch_number", "LOT2"), field("despatched_qty", "1"),
+              "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", "1"),
+              "BATCH", field("batch_number", "LOT9"), field("despatched_qty", "1"),
+              "SERIAL", field("serial_number", "S1"),
+              "DETAIL", field("order_line_no", line4(3)), field("despatched_qty", "4"), field("no_of_labels", "2"),
+              "COMPONENT", field("component_number", "C1"),
+              "COMPONENT", field("component_number", "C2"),
+              "DETAIL", field("order_line_no", line4(4)), field("despatched_qty", "1"),
+              "DETAIL", field("order_line_no", line4(5)), field("despatched_qty", "1"),
+              "DETAIL", field("order_line_no", "5"), field("despatched_qty", "1"),
+              "HEADER", field("order_number", "D2")});
+    EXPECT_TRUE(r.first_order());
+    const auto details = r.details();
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(std::string(details[0].line_no, 4), line4(1));
+    EXPECT_EQ(std::string(details[1].line_no, 4), line4(3));
+    EXPECT_EQ(std::string(rtrim(details[1].qty_text)), "4");
+    EXPECT_TRUE(details[1].labels_given);
+    const auto batches = r.batches();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(std::string(batches[0].batch, 10), "LOT1      ");
+    EXPECT_DOUBLE_EQ(batches[0].qty, 5);
+    EXPECT_DOUBLE_EQ(batches[1].qty, 1);
+    EXPECT_TRUE(r.serials().empty());
+    EXPECT_EQ(r.st.counters.details_processed, 6);
+    EXPECT_STREQ(r.st.record_type, "HEADER");
+    EXPECT_EQ(r.st.result, -2);
+    EXPECT_EQ(r.st.counters.orders_rejected, 0);
+    const std::string log = work_log();
+
+    EXPECT_NE(log.find("SERIAL record for a line that is not serial tracked"), std::string::npos) << log;
+    EXPECT_EQ(log.find("COMPONENT record for a line that is not an equipment line"),
+              log.rfind("COMPONENT record for a line that is not an equipment line"))
+        << "later components are passed over without a message\n" << log;
+    EXPECT_NE(log.find("Line 4 already despatched"), std::string::npos) << log;
+    EXPECT_NE(log.find("Line 5 is a comment line"), std::string::npos) << log;
+    // "5" is not the line key's "   5".
+    EXPECT_NE(log.find("Order line 5 not on file"), std::string::npos) << log;
+}
+
+// Detail field faults, each rejecting its line (and only its line).
+TEST(AsciiDespatchDetails, FieldFaults) {
+    clear_all();
+    put_order("F1", {{1, 'P', "N1"}, {2, 'P', "N1"}, {3, 'P', "NOSTOCK"}, {4, 'P', "S1", 10, ' ', 'S'}});
+    put_stock("N1", 'N');
+    put_stock("S1", 'S');
+    struct {
+        const char* what;
+        std::vector<std::string> records;
+        const char* logged;
+        size_t accepted;
+    } cases[] = {
+        {"quantity first", {"DETAIL", field("despatched_qty", "1"), field("order_line_no", line4(1))},
+         "Field despatched_qty before order_line_no", 0},
+        {"no quantity", {"DETAIL", field("order_line_no", line4(1))}, "Detail field despatched_qty missing", 0},
+        {"labels", {"DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1"),
+                    field("no_of_labels", "1.5")},
+         "Invalid value of detail field no_of_labels", 0},
+        {"unknown", {"DETAIL", field("order_line_no", line4(1)), field("despatched", "1")},
+         "Unknown detail field despatched", 0},
+        {"twice", {"DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1"),
+                   "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1")},
+         "Line 1 given twice in the file", 0},
+        {"no stock", {"DETAIL", field("order_line_no", line4(3)), field("despatched_qty", "1")},
+         "Stock record", 0},
+        {"serials", {"DETAIL", field("order_line_no", line4(4)), field("despatched_qty", "2"),
+                     "SERIAL", field("serial_number", "A"), "SERIAL", field("serial_number", "A")},
+         "Serial number A given twice for the line", 0},
+        {"blank serial", {"DETAIL", field("order_line_no", line4(4)), field("despatched_qty", "1"),
+                          "SERIAL", field("serial_number", "")},
+         "Serial number blank", 0},
+        {"good serials", {"DETAIL", field("order_line_no", line4(4)), field("despatched_qty", "2"),
+                          "SERIAL", field("serial_number", "A"), "SERIAL", field("serial_number", "B"),
+                          "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", "1")},
+         nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(work_file());
+        std::vector<std::string> file = {"HEADER", field("order_number", "F1")};
+        file.insert(file.end(), c.records.begin(), c.records.end());
+        reader r(file);
+        const bool any = r.first_order();
+        EXPECT_EQ(r.details().size(), c.accepted) << c.what;
+        EXPECT_EQ(any, c.accepted > 0) << c.what;
+        if (c.logged) {
+            EXPECT_NE(work_log().find(c.logged), std::string::npos) << c.what << "\n" << work_log();
+        } else {
+            EXPECT_EQ(r.st.result, 0) << c.what << "\n" << work_log();
+            EXPECT_EQ(r.serials().size(), 2u);
+        }
+    }
+}
+
+}  // namespace

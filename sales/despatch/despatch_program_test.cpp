@@ -1,1 +1,390 @@
+// Despatch confirmation as the clerk and the despatch runs use it: the real
+// vestrad under the script driver on a company of its own, and the rows it
+// leaves.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "common/order_records/order_records.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
+#include "platform/screen/test_programs.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
+#include "tables/currencies.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int CUSTOMER_FILE = 18;
+constexpr int STOCK_FILE = 8;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+    return text_of(field, N);
+}
+
+struct run_result {
+    int status = -1;
+    std::string transcript;
+    std::string err;
+};
+
+// A line of a test order: product line with quantities in stock units
+// (the line's unit is the stock unit) at a price per unit.
+struct test_line {
+    int number;
+    double ordered;
+    double allocated;
+    double despatched = 0;
+    char state = ' ';
+    double price = 10;
+    char type = 'P';
+};
+
+// A company of its own with a customer C1 and the keys a confirmation
+// needs: stock control off, no stock queue, no nominal ledger.
+class despatch_company {
+public:
+    despatch_company() {
+        dir_ = temp_folder_make("vestra-opdent");
+        if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
+        setenv("VESTRA_ROOT", dir_.c_str(), 1);
+        setenv("VESTRA_COMPANY", "dc", 1);
+        setenv("VESTRA_TODAY", "20240115", 1);
+        setenv("SLEEP", "1", 1);
+        EXPECT_EQ(db_company_create("dc", "Despatch tests"), 0) << dbi_errmsg();
+        EXPECT_EQ(db_company_open("dc"), 0) << dbi_errmsg();
+        set_key("ST_INSTAL", "NO");
+        set_key("STPRODCONV", "NO");
+        set_key("OPMULTUNIT", "NO");
+        set_key("NL_INSTAL", "NO");
+        set_key("STQTYDEC", "2");
+        set_key("STVALDEC", "2");
+        set_key("LOCALDEC", "2");
+        set_key("OPINDEMAND", "NOUPDATE");
+        set_key("BASECURR", "GBP");
+        set_key("SLYEAR", "24");
+        set_key("SLCURRTYPE", "YR");
+        set_key("SLPERIOD", "01");
+        add_currency("     GBP  ");
+        add_currency("        YR");
+        add_customer("C1");
+    }
+    ~despatch_company() {
+        run_finish_handlers();
+        dbi_shutdown();
+        pg_stores_drop_under(dir_.string());
+        temp_folder_remove(dir_.string());
+    }
+    despatch_company(const despatch_company&) = delete;
+    despatch_company& operator=(const despatch_company&) = delete;
+
+    void set_key(const char* name, const char* value) {
+        const int h = dbi_open("sysdir.m", 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        sysdir_rec row{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", name);
+        const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) == 0;
+        field_set(row.key, name);
+        field_set(row.value, value);
+        if (found)
+            EXPECT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0) << name;
+        else
+            EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << name;
+        dbi_close(h, 0);
+    }
+
+    // A currency or currency type row of cencur.m by its 10-byte key.
+    void add_currency(const char* key10) {
+        cencur_row row{};
+        std::memcpy(&row, key10, 10);
+        field_set(row.operator_, "*");
+        field_set(row.frequency, "Y");
+        row.decimals = 2;
+        const int h = dbi_open("ce/cencur.m", 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        EXPECT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+    }
+
+    void add_customer(const char* code) {
+        slcust_row row{};
+        std::snprintf(row.customer, sizeof row.customer, "%-8.8s", code);
+        std::snprintf(row.name, sizeof row.name, "Customer %s", code);
+        row.credit_limit = -2;
+        const int h = FileOpen(CUSTOMER_FILE, 1);
+        ASSERT_GE(h, 0);
+        EXPECT_GE(AWrite(h, &row, sizeof row, 0), 0);
+    }
+
+    // A header of the order at status, with discount and hold indicator.
+    void add_order(const char* number, char status, double discount = 0, char hold = ' ', char ship_note = 'N') {
+        ophead_row h{};
+        ophead_x x{};
+        std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", number);
+        std::snprintf(h.customer, sizeof h.customer, "%-8.8s", "C1");
+        std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C1");
+        std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C1");
+        std::snprintf(h.address1, sizeof h.address1, "Customer C1");
+        h.status[0] = status;
+        h.hold[0] = hold;
+        h.ship_note_flag[0] = ship_note;
+        h.order_discount = discount;
+        std::snprintf(h.date_received, sizeof h.date_received, "15/01/24");
+        std::snprintf(h.date_entered, sizeof h.date_entered, "15/01/24");
+        const int handle = FileOpen(OPHEAD_FILE, 1);
+        ASSERT_GE(handle, 0);
+        EXPECT_TRUE(ophead_write(handle, h, x)) << number << " " << errcode;
+    }
+
+    void add_line(const char* number, const test_line& l) {
+        opdet_row row{};
+        opdet_x x{};
+        ASSERT_EQ(opdet_new_line(row, x, number, l.number, "EACH"), 0);
+        row.line_type[0] = l.type;
+        std::snprintf(row.warehouse, sizeof row.warehouse, "W1");
+        std::snprintf(row.product, sizeof row.product, "PROD%d", l.number);
+        row.ordered_qty = row.sell_ordered_qty = l.ordered;
+        row.allocated_qty = row.sell_allocated_qty = l.allocated;
+        row.despatched_qty = row.sell_despatched_qty = l.despatched;
+        row.net_price = row.sell_net_price = l.price;
+        row.list_price = row.sell_list_price = l.price;
+        row.net_value = l.ordered * l.price;
+        row.line_state[0] = l.state;
+        const int handle = FileOpen(OPDET_FILE, 1);
+        ASSERT_GE(handle, 0);
+        EXPECT_TRUE(opdet_write(handle, row, x)) << number << " " << errcode;
+    }
+
+    std::optional<ophead_row> order(const char* number) const {
+        ophead_row h{};
+        ophead_x x{};
+        if (!ophead_read(FileOpen(OPHEAD_FILE, 1), number, 0, h, x)) return std::nullopt;
+        return h;
+    }
+    std::vector<opdet_row> lines(const char* number) const {
+        std::vector<opdet_row> out;
+        const int h = FileOpen(OPDET_FILE, 1);
+        opdet_row row{};
+        opdet_x x{};
+        int after = 0;
+        while (opdet_next(h, number, after, row, x)) {
+            out.push_back(row);
+            after = opdet_line_number(row);
+        }
+        return out;
+    }
+    double balance(const char* code) const {
+        const int h = FileOpen(CUSTOMER_FILE, 1);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-8.8s", code);
+        slcust_row row{};
+        if (ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return -999;
+        return row.balance;
+    }
+
+    // Runs "vestrad vstr_opdent <params>" under the script.
+    run_result run(const std::vector<std::string>& params, const std::string& script, const std::string& name = "") const {
+        const fs::path script_path = dir_ / (name + "script.txt");
+        const fs::path transcript = dir_ / (name + "transcript.txt");
+        const fs::path err = dir_ / (name + "stderr.txt");
+        fs::remove(transcript);
+        std::ofstream(script_path) << script;
+        std::vector<std::string> env = program_environment(dir_, "dc");
+        env.push_back("VESTRA_SCRIPT=" + script_path.string());
+        env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+        std::vector<std::string> args{VESTRAD_BIN, "vstr_opdent"};
+        args.insert(args.end(), params.begin(), params.end());
+        run_result r;
+        r.status = run_program(args, env, err);
+        r.transcript = read_file(transcript);
+        r.err = read_file(err);
+        return r;
+    }
+
+private:
+    fs::path dir_;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ---------------------------------------------------------------- start
+
+TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
+    struct start_case {
+        std::vector<std::string> params;
+        const char* key;    // a system key set for the case ("" none)
+        const char* value;
+        const char* popup;  // the message the run ends with
+    };
+    const start_case cases[] = {
+        {{"X"}, "", "", "POPUP invalid_parameter"},
+        {{"N", ""}, "", "", "POPUP invalid_parameter"},
+        {{"I", "  "}, "", "", "POPUP invalid_parameter"},
+        {{""}, "OPMULTUNIT", "SELL", "POPUP STPRODCONV_incomp"},
+        {{"B"}, "", "", "POPUP bulk_not_built"},
+    };
+    for (const start_case& c : cases) {
+        despatch_company co;
+        if (*c.key) {
+            co.set_key(c.key, c.value);
+            co.set_key("ST_INSTAL", "YES");
+            co.set_key("STPRODCONV", "YES");
+        }
+        const run_result r = co.run(c.params, "ENTER\n");
+        EXPECT_NE(r.status, 0) << c.popup << "\n" << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "FORM main1")) << "no screen before the refusal\n" << r.transcript;
+    }
+}
+
+TEST(DespatchStart, MultipleUnitsAllowProductConversion) {
+    despatch_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("OPMULTUNIT", "YES");
+    co.set_key("STPRODCONV", "YES");
+    const run_result r = co.run({""}, "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "FORM main1")) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Z9/6.305.1.12")) << r.transcript;
+}
+
+// ---------------------------------------------------------------- order choice
+
+TEST(DespatchOrderChoice, TheClerkMayConfirmOnlyOrdersWhoseDespatchNoteWasSent) {
+    despatch_company co;
+    co.add_order("A5", '5');
+    co.add_order("A6H", '6', 0, 'H');
+    co.add_order("A6", '6');
+    co.add_line("A6", {1, 5, 5});
+    const run_result r = co.run({""}, "=A5\nF9\nENTER\n=A6H\nF9\nENTER\n=NONE\nF9\nENTER\n=CN1\nF9\n=A6\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP despatch_not_sent (\"A5\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_suspended (\"A6H\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP despatch_not_sent (\"A6H\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_not_on_file (\"NONE\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM header")) << r.transcript;
+    // F1 on the header leaves the order as it was and unlocked.
+    EXPECT_EQ(co.order("A6")->status[0], '6');
+    EXPECT_EQ(co.lines("A6")[0].line_state[0], ' ');
+}
+
+TEST(DespatchOrderChoice, ModeIAcceptsAnOrderAwaitingDespatchAndRefusesOthersWithoutReadingThem) {
+    despatch_company co;
+    co.add_order("B5", '5');
+    co.add_line("B5", {1, 5, 5, 5, 'D'});
+    co.add_order("B7", '7');
+    // '5' is accepted in mode "I": the header comes, F1 abandons.
+    run_result r = co.run({"I", "B5"}, "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "FORM header")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "F6 Despatch the whole order")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "F7 Despatch line by line")) << "mode I despatches the whole order\n" << r.transcript;
+    r = co.run({"I", "B7"}, "ENTER\n", "b7");
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_order_status (\"B7\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM header")) << r.transcript;
+    r = co.run({"I", "CN0001"}, "", "cn");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+}
+
+// ---------------------------------------------------------------- completion
+
+// Order at '6' with a discount of 10.00, one line of 10 at 10.00 of which 4
+// were despatched: F7 goes straight to the completion (no line is left to
+// confirm), F3 drops the rest.
+TEST(DespatchCompletion, DroppingTheRestKeepsTheDespatchedPartAndItsShareOfTheDiscount) {
+    despatch_company co;
+    co.add_order("D1", '6', 10.0);
+    co.add_line("D1", {1, 10, 10, 4, 'P'});
+    const run_result r = co.run({""}, "=D1\nF9\nF7\nF3\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<opdet_row> lines = co.lines("D1");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(lines[0].line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(lines[0].net_value, 40.0);
+    const ophead_row h = *co.order("D1");
+    EXPECT_EQ(h.status[0], '7');
+    EXPECT_NEAR(h.order_discount, 4.0, 1e-9);
+}
+
+TEST(DespatchCompletion, TheClerkMayLeaveTheRestOnTheOrder) {
+    despatch_company co;
+    co.add_order("D2", '6', 10.0);
+    co.add_line("D2", {1, 10, 10, 4, 'P'});
+    const run_result r = co.run({""}, "=D2\nF9\nF7\nF1\nF8\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "BELL")) << "F1 is no answer\n" << r.transcript;
+    const ophead_row h = *co.order("D2");
+    EXPECT_EQ(h.status[0], '6');
+    EXPECT_DOUBLE_EQ(h.order_discount, 10.0);
+    ASSERT_EQ(co.lines("D2").size(), 1u);
+    EXPECT_EQ(co.lines("D2")[0].line_state[0], 'P');
+}
+
+TEST(DespatchCompletion, ModeNDropsWhatCouldNotBeDespatchedAndEndsAtStatus7) {
+    despatch_company co;
+    co.add_order("N1", '6', 10.0);
+    co.add_line("N1", {1, 10, 10, 4, 'P'});
+    co.add_line("N1", {2, 5, 0, 0, ' '});
+    const run_result r = co.run({"N", "N1"}, "");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<opdet_row> lines = co.lines("N1");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(lines[0].line_state[0], 'D');
+    const ophead_row h = *co.order("N1");
+    EXPECT_EQ(h.status[0], '7');
+    // Goods 10 x 10 (the unallocated line adds nothing): 40 of 100.
+    EXPECT_NEAR(h.order_discount, 4.0, 0.001);
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << "no pop-up without a clerk\n" << r.transcript;
+}
+
+TEST(DespatchCompletion, AnOrderWithNothingDespatchedStillEndsAt7InModeN) {
+    despatch_company co;
+    co.add_order("N2", '6');
+    co.add_line("N2", {1, 5, 0, 0, ' '});
+    const run_result r = co.run({"N", "N2"}, "");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    // Nothing despatched is no part despatch: nothing is dropped.
+    ASSERT_EQ(co.lines("N2").size(), 1u) << r.transcript;
+    EXPECT_EQ(co.lines("N2")[0].line_state[0], ' ');
+    EXPECT_EQ(co.order("N2")->status[0], '7');
+}
+
+TEST(DespatchCompletion, ModeNRefusesOrdersItMayNotTouchWithoutAPopUp) {
+    despatch_company co;
+    co.add_order("H1", '6', 0, 'H');
+    co.add_line("H1", {1, 5, 5, 2, 'P'});
+    co.add_order("S3", '3');
+    co.add_line("S3", {1, 5, 5, 2, 'P'});
+    for (const char* number : {"H1", "S3", "MISSING"}) {
+        const run_result r = co.run({"N", number}, "", number);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    }
+    EXPECT_EQ(co.order("H1")->status[0], '6');
+    EXPECT_EQ(co.lines("H1")[0].line_state[0], 'P');
+    EXPECT_EQ(co.order("S3")->status[0], '3');
+}
+
+}  // namespace
