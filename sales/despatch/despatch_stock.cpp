@@ -519,7 +519,7 @@ int opdent_despatch_all(opdent_line_run& run) {
         how.basis_ordered = run.mode == OPDENT_MODE_UNATTENDED || run.one_order;
         how.value_zero = false;
         const int result = despatch_line(run, line, x, qty, line_qty, how);
-        if (result == OPDENT_LINE_DESPATCHED) ++despatched;
+        if (result == OPDENT_LINE_DESPATCHED && line.despatched_qty > 0) ++despatched;
         if (result == OPDENT_LINE_FAILED) failed = true;
     }
     return failed ? -1 : despatched;
