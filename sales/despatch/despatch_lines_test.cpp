@@ -11,23 +11,28 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/test_programs.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/testing/read_back.h"
+#include "tables/currencies.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -612,6 +617,36 @@ TEST_F(DespatchLines, CostOfSalesSettings) {
         "ENTER\n");
     EXPECT_EQ(bad.status, 0) << bad.transcript;
     EXPECT_NE(bad.transcript.find("POPUP opnlsales_invalid"), std::string::npos) << bad.transcript;
+    set_key("NL_INSTAL", "NO");
+}
+
+// The program refuses an invalid default sales account with its pop-up
+// before it shows any screen, and ends as a fatal end does.
+TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
+    for (const auto& [name, value] : {std::pair{"BASECURR", "GBP"}, std::pair{"SLYEAR", "24"},
+                                      std::pair{"SLCURRTYPE", "YR"}, std::pair{"SLPERIOD", "01"},
+                                      std::pair{"NL_INSTAL", "YES"}, std::pair{"OPNLSALES", "NO SUCH CODE!"}})
+        set_key(name, value);
+    for (const char* key10 : {"     GBP  ", "        YR"}) {
+        cencur_row row{};
+        std::memcpy(&row, key10, 10);
+        field_set(row.operator_, "*");
+        field_set(row.frequency, "Y");
+        row.decimals = 2;
+        put_row("ce/cencur.m", row);
+    }
+    const auto dir = env->root();
+    const std::string script = (dir / "cos-script.txt").string();
+    const std::string transcript = (dir / "cos-transcript.txt").string();
+    std::ofstream(script) << "ENTER\n";
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + script);
+    vars.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    const int status = run_program({VESTRAD_BIN, "vstr_opdent", ""}, vars, dir / "cos-stderr.txt");
+    const std::string t = read_file(transcript);
+    EXPECT_NE(status, 0) << t;
+    EXPECT_NE(t.find("POPUP opnlsales_invalid"), std::string::npos) << t << read_file(dir / "cos-stderr.txt");
+    EXPECT_EQ(t.find("FORM main1"), std::string::npos) << t;
     set_key("NL_INSTAL", "NO");
 }
 
