@@ -650,4 +650,62 @@ TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
     set_key("NL_INSTAL", "NO");
 }
 
+// The later work the line screen reaches: F8 adds a service line (the
+// page shown again, the line asked again), F13 keeps the lots of a line,
+// F4 enters the quantity in another unit; with seven key items in force
+// only the first six are shown.
+int services_added = 0;
+bool add_service_line(opdent_line_run& run) {
+    ++services_added;
+    line_spec s{9, 'S', "FITTING", 1, 1, 25};
+    put_line(std::string(field_text(run.header->order_number, 10)).c_str(), s);
+    return true;
+}
+int lots_kept = 0;
+void keep_lots(opdent_line_run&, opdet_row&, double) { ++lots_kept; }
+bool lots_cover(opdent_line_run&, const opdet_row&, double) { return true; }
+
+TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
+    set_key("STLIFOFIFO", "");
+    set_key("OPDESPADD", "YES");
+    set_key("OPMULTUNIT", "MULTIPLE");
+    install_projects({"DA0740"});
+    product("BOLT", 20, 4);
+    put_header("D190");
+    line_spec packed{1, 'P', "BOLT", 2, 2};  // boxes of two
+    packed.factor = 2;
+    put_line("D190", packed);
+    const auto r = in_child(
+        [&] {
+            opdent_set_service_add(add_service_line);
+            opdent_set_lots(keep_lots, lots_cover);
+            setapp("op", "despatch_confirm", 10);
+            order_run o("D190", OPDENT_MODE_INTERACTIVE);
+            o.run.despatch_add = true;
+            EXPECT_EQ(opdent_line_screen(o.run), 9);
+            EXPECT_EQ(services_added, 1);
+            EXPECT_EQ(lots_kept, 1);
+        },
+        // F13 lots, F8 a service (line 1 asked again), F9 despatches line 1;
+        // the service line is asked next and despatched with F9.
+        "F13\nF8\n=1\nF9\nF9\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("KEYS \"F1 End, F2 Packages, F4 Unit, F6/F7 Skip page/line, F8 Add service, F9 Accept\""),
+              std::string::npos)
+        << r.transcript;
+    EXPECT_EQ(r.transcript.find("F13 Lots"), std::string::npos) << r.transcript;
+    const opdet_row l1 = line_of("D190", 1);
+    EXPECT_EQ(l1.line_state[0], 'P');
+    EXPECT_DOUBLE_EQ(l1.sell_despatched_qty, 1);
+    EXPECT_DOUBLE_EQ(l1.despatched_qty, 2);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 18);
+    const opdet_row service = line_of("D190", 9);
+    EXPECT_EQ(service.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(service.net_value, 25);
+    set_key("OPDESPADD", nullptr);
+    set_key("OPMULTUNIT", nullptr);
+}
+
 }  // namespace
