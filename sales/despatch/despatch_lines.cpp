@@ -329,6 +329,17 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
             continue;
         std::memset(line.package_code, ' ', sizeof line.package_code - 1);
         std::memcpy(line.package_code, package, std::min(std::strlen(package), sizeof line.package_code - 1));
+        if (is_bundle(line)) {
+            // The bundle goes with its order quantity through the bundle
+            // services; when they refuse, the line is asked again.
+            if (opdent_bundle_despatch()(run, line, x, true) <= 0) {
+                read_line(s, opdet_line_number(line), line, x);
+                continue;
+            }
+            read_line(s, opdet_line_number(line), line, x);
+            opdent_show_line(line, run.value_format, row, run.stock_installed, s.form.c_str(), &x);
+            return 9;
+        }
         const int result = opdent_despatch_line(run, line, x, qty, line_qty);
         if (result != OPDENT_LINE_DESPATCHED) {
             // The line stays as it was on file: read it again and ask again.
@@ -438,9 +449,9 @@ int opdent_line_screen(opdent_line_run& run) {
             if (skip_page || !read_line(s, s.numbers[i], line, x)) continue;
             const char state = line.line_state[0];
             if (state == 'D' || state == 'P' || line.line_type[0] == 'C') continue;
-            // Bundles are despatched with their components by the bundle
-            // services, not from this screen.
-            if (is_component(line) || is_bundle(line)) continue;
+            // Components go with their bundle; a bundle is asked only where
+            // the bundle services are there to despatch it.
+            if (is_component(line) || (is_bundle(line) && !opdent_bundle_despatch())) continue;
             asked = true;
             last_key = ask_line(s, line, x, row);
             if (last_key == OPDENT_KEY_LINES_CHANGED) {

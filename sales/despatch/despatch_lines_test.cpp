@@ -708,4 +708,47 @@ TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
     set_key("OPMULTUNIT", nullptr);
 }
 
+// Bundles go through the bundle services: without them a bundle and its
+// components are left as they were (and said so in the run log) while the
+// other lines go; with them the bundle is handed over once, its
+// components not despatched a second time.
+int bundles_handed = 0;
+int despatch_bundle(opdent_line_run& run, opdet_row& bundle, opdet_x&, bool) {
+    ++bundles_handed;
+    EXPECT_EQ(opdet_line_number(bundle), 1);
+    EXPECT_EQ(run.mode, OPDENT_MODE_UNATTENDED);
+    return 3;
+}
+
+TEST_F(DespatchLines, BundlesGoThroughTheBundleServices) {
+    set_key("STLIFOFIFO", "");
+    product("BOLT", 20, 0);
+    product("NUT", 20, 0);
+    put_header("D195");
+    put_line("D195", {1, 'B', "KIT", 2, 2});
+    for (int n : {2, 3}) {
+        line_spec c{n, 'P', n == 2 ? "BOLT" : "NUT", 2, 2};
+        put_line("D195", c);
+        opdet_row l = line_of("D195", n);
+        field_set(l.bundle_link, "1");
+        put_row("op/opdet.m", l);
+    }
+    put_line("D195", {4, 'P', "BOLT", 1, 1});
+    with_order_run("D195", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        EXPECT_EQ(opdent_despatch_all(run), 1);
+    });
+    for (int n : {1, 2, 3}) EXPECT_EQ(line_of("D195", n).line_state[0], ' ') << n;
+    EXPECT_EQ(line_of("D195", 4).line_state[0], 'D');
+    EXPECT_NE(run_log().find("Bundle line " + line_key("D195", 1)), std::string::npos) << run_log();
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 19);
+
+    with_order_run("D195", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        opdent_set_bundle_despatch(despatch_bundle);
+        EXPECT_EQ(opdent_despatch_all(run), 3);  // the bundle's three lines; line 4 went before
+        EXPECT_EQ(bundles_handed, 1);
+    });
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 19);
+    EXPECT_DOUBLE_EQ(stock_of("NUT").units, 20);
+}
+
 }  // namespace
