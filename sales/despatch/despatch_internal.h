@@ -121,12 +121,7 @@ struct opdent_order {
     int result = OPDENT_NOTHING;  // worked out by the completion
     bool back_order = false;    // the completion's back-order flag
     bool locked = false;        // this run holds the header's lock
-    // Mode "A": what the file asks of the order (set by the ASCII run
-    // before the completion) and what the completion made (for its
-    // counters).
-    bool split_order = false;      // "split_order" 'S'
-    bool hold_back_order = false;  // "hold_back_order" 'Y'
-    bool hold_order = false;       // "hold_order" 'Y'
+    // What the completion made.
     bool back_order_made = false;  // a back order was created
     char back_order_number[11] = "";
     bool write_failed = false;     // a rewrite of the completion failed (reported)
