@@ -150,7 +150,6 @@ struct ascii_despatch_state {
     opdet_row line_;
     char tracking_;
     char line_no_[4];  // the line number of the detail being read
-    int outcome_logged_;  // the outcome of the current order is logged
 };
 
 // The equipment kind of an order line ('S' system, 'E' equipment, else
@@ -239,13 +238,6 @@ void opdent_apply_header(ascii_despatch_state& st, ophead_row& header);
 // logged at level 1 on b and sets the order error flag; a bundle none of
 // whose components the file names fails without a message.
 bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_row& b, double& bundle_qty);
-// Logs the outcome of the order just completed and counts it: a back
-// order made (its number, when not null or empty), then nothing
-// despatched (OPDENT_NOTHING), part despatched (OPDENT_PART) or fully
-// despatched. The completion of an order calls it in mode "A"; the run
-// calls it itself when the completion did not.
-void opdent_ascii_outcome(opdent_state& r, int result, const char* back_order);
-
 // What the despatch of one line needs of its order.
 struct ascii_line_order {
     ophead_row* header = nullptr;

@@ -14,12 +14,16 @@
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/print/runlog.h"
 #include "sales/despatch/ascii_despatch.h"
+#include "sales/despatch/despatch.h"
+#include "tables/currencies.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -28,6 +32,12 @@ namespace {
 
 using namespace common_test;
 
+// The company is made from this source tree's data, as a program run by
+// the tests reads it.
+const bool home_set = [] {
+    if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
+    return true;
+}();
 const auto* env = temp_company();
 
 std::filesystem::path company_dir() { return temp_company()->root() / "t1"; }
@@ -96,6 +106,40 @@ void put_order(const char* order, const std::vector<line_spec>& lines, const cha
 
 void put_stock(const char* product, char tracking) {
     put_row("st/stock.m", stock_test::widget_record(stock_test::item(product).c_str(), tracking));
+}
+
+void currency_row(const char* key10, const char* op, int decimals) {
+    cencur_row r{};
+    std::memcpy(&r, key10, 10);
+    field_set(r.operator_, op);
+    field_set(r.frequency, "Y");
+    r.decimals = decimals;
+    put_row("ce/cencur.m", r);
+}
+
+// The settings a run of the program starts from: pounds, no nominal
+// ledger, stock control as asked, a customer C1.
+void run_settings(bool stock = false) {
+    set_key("ST_INSTAL", stock ? "YES" : "NO");
+    set_key("STPRODCONV", "NO");
+    set_key("OPMULTUNIT", "NO");
+    set_key("NL_INSTAL", "NO");
+    set_key("STQTYDEC", "2");
+    set_key("STVALDEC", "2");
+    set_key("LOCALDEC", "2");
+    set_key("OPINDEMAND", "NOUPDATE");
+    set_key("BASECURR", "GBP");
+    set_key("SLYEAR", "24");
+    set_key("SLCURRTYPE", "YR");
+    set_key("SLPERIOD", "01");
+    set_key("OPALLOCSER", "IN");
+    currency_row("     GBP  ", "*", 2);
+    currency_row("        YR", "*", 0);
+    slcust_row c{};
+    std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
+    std::snprintf(c.name, sizeof c.name, "Customer C1");
+    c.credit_limit = -2;
+    put_row("sl/slcust.m", c);
 }
 
 void clear_all() {
@@ -364,6 +408,53 @@ TEST(AsciiDespatchDetails, FieldFaults) {
             EXPECT_EQ(r.serials().size(), 2u);
         }
     }
+}
+
+// ---------------------------------------------------------------- start of mode "A"
+
+// The results of mode "A" before any order is read: without DA0414 -3,
+// with DA0398 and both cost keys -5, OPALLOCSER neither IN nor OUT -4
+// (after the run log started), a file that cannot be read -1; each says
+// why in the run log.
+TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
+    clear_all();
+    const std::string good = write_file({"# nothing"}, "empty.txt");
+    const std::string missing = (company_dir() / "no such file.txt").string();
+    struct {
+        const char* what;
+        std::vector<const char*> projects;
+        const char* allocser;
+        bool both_cost_keys;
+        std::string path;
+        int result;
+        const char* script;
+        const char* logged;  // in the run log
+    } cases[] = {
+        {"no DA0414", {}, "IN", false, good, -3, "ENTER\n", nullptr},
+        {"cost keys", {"DA0414", "DA0398"}, "IN", true, good, -5, "ENTER\n", nullptr},
+        {"OPALLOCSER", {"DA0414"}, "", false, good, -4, "", "System key OPALLOCSER must be IN or OUT"},
+        {"unreadable", {"DA0414"}, "OUT", false, missing, -1, "", "no such file.txt cannot be opened"},
+    };
+    run_settings();
+    for (const auto& c : cases) {
+        set_projects({});
+        if (!c.projects.empty()) {
+            if (c.projects.size() == 1) set_projects({c.projects[0]});
+            else set_projects({c.projects[0], c.projects[1]});
+        }
+        see_projects();
+        set_key("OPALLOCSER", c.allocser);
+        set_key("OPAMENDCST", c.both_cost_keys ? "YES" : "NO");
+        set_key("OPTRCOST", c.both_cost_keys ? "YES" : "NO");
+        std::filesystem::remove(work_file());
+        const auto r = in_child([&] { EXPECT_EQ(opdent_run("A", "", c.path.c_str()), c.result) << c.what; }, c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        if (c.logged) EXPECT_NE(slurp(runlog_path()).find(c.logged), std::string::npos) << c.what;
+        // The run log is started only once the mode is allowed.
+        EXPECT_EQ(std::filesystem::exists(work_file()), c.result != -3 && c.result != -5) << c.what;
+    }
+    set_projects({});
+    see_projects();
 }
 
 }  // namespace
