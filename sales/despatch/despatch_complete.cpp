@@ -33,6 +33,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "sales/back_orders/back_orders.h"
+#include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "tables/purchase_orders.h"
@@ -222,11 +223,6 @@ int choose_key(const std::string& prompt, std::initializer_list<int> keys) {
     }
 }
 
-// The mode "A" log line of the completion.
-void ascii_log(opdent_state& r, const char* message, const std::string& second = "") {
-    if (r.ascii) opdent_log_message(*r.ascii, 0, nullptr, fmsg(message, second).c_str(), "");
-}
-
 // Modes "I", "N" and "P": the completion without a question.
 void complete_one_order(opdent_state& r) {
     opdent_order& o = r.o;
@@ -258,28 +254,29 @@ void complete_one_order(opdent_state& r) {
     recompute_totals(r);
 }
 
-// Mode "A": back order when the file asks to split the order, the log
-// lines of the outcome.
+// Mode "A": a back order when the file asks to split the order (held
+// when it asks), status '7' after it or after a full despatch (the order
+// held when the file asks), the header rewritten; the outcome goes to the
+// run's log and counters.
 void complete_ascii(opdent_state& r) {
     opdent_order& o = r.o;
+    if (!r.ascii) return;
+    const ascii_despatch_state& st = *r.ascii;
     if (o.result == OPDENT_NOTHING) {
-        ascii_log(r, "order_no_change");
+        opdent_ascii_outcome(r, o.result, nullptr);
         return;
     }
     if (o.result == OPDENT_PART) {
-        if (o.split_order && make_back_order(r, OPBACK_DESPATCH, OPBACK_MAKE, o.hold_back_order)) {
-            ascii_log(r, o.hold_back_order ? "back_order_createdH" : "back_order_created", o.back_order_number);
+        if (st.split_order == 'S' && make_back_order(r, OPBACK_DESPATCH, OPBACK_MAKE, st.hold_back_order == 'Y')) {
             status_despatched(r);
-            if (o.hold_order) o.header.hold[0] = 'H';
+            if (st.hold_order == 'Y') o.header.hold[0] = 'H';
         }
-        if (!rewrite_header(r)) return;
-        ascii_log(r, "order_part_desp");
-        return;
+    } else {
+        status_despatched(r);
+        if (st.hold_order == 'Y') o.header.hold[0] = 'H';
     }
-    status_despatched(r);
-    if (o.hold_order) o.header.hold[0] = 'H';
     if (!rewrite_header(r)) return;
-    ascii_log(r, o.hold_order ? "order_fully_despH" : "order_fully_desp");
+    opdent_ascii_outcome(r, o.result, o.back_order_made ? o.back_order_number : nullptr);
 }
 
 // The empty mode and "B", part or nothing despatched: the clerk leaves

@@ -11,6 +11,7 @@
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/shipping/ship_details.h"
+#include "sales/despatch/despatch_lines.h"
 #include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
@@ -28,11 +29,6 @@ enum class opdent_mode : char {
     bulk = 'B',        // "B": bulk confirmation
     ascii = 'A',       // "A": over an ASCII despatch file
 };
-
-// Unit modes of OPMULTUNIT.
-constexpr int OPDENT_UNITS_NONE = 0;
-constexpr int OPDENT_UNITS_SELL = 1;      // "SELL": quantities in the selling unit
-constexpr int OPDENT_UNITS_MULTIPLE = 2;  // "MULTIPLE" or "YES": multiples of the pack
 
 // The settings of the run, read once at start.
 struct opdent_settings {
@@ -125,12 +121,7 @@ struct opdent_order {
     int result = OPDENT_NOTHING;  // worked out by the completion
     bool back_order = false;    // the completion's back-order flag
     bool locked = false;        // this run holds the header's lock
-    // Mode "A": what the file asks of the order (set by the ASCII run
-    // before the completion) and what the completion made (for its
-    // counters).
-    bool split_order = false;      // "split_order" 'S'
-    bool hold_back_order = false;  // "hold_back_order" 'Y'
-    bool hold_order = false;       // "hold_order" 'Y'
+    // What the completion made.
     bool back_order_made = false;  // a back order was created
     char back_order_number[11] = "";
     bool write_failed = false;     // a rewrite of the completion failed (reported)
@@ -147,6 +138,8 @@ struct opdent_state {
     bool package_field = false; // the line form has "package"
     char status_text[11][41] = {};  // texts of the eleven order statuses
     ascii_despatch_state* ascii = nullptr;  // mode "A": the reader state
+    opdent_line_run lines;                  // the despatch of the order's lines
+    service_add_context services;           // cost-of-sales settings of services added
     nl_valid_context* nominal = nullptr;    // the nominal files, when opened at start
     gosub_stack stack;
 };
@@ -234,18 +227,12 @@ void opdent_ship_note(opdent_state& r);
 // yet marked (its field at offset 134 blank), else 0.
 int opdent_b2b_line_unmarked(const opdet_row& line);
 
-// ---------------------------------------------------------------- lines and stock (despatch_lines.cpp, despatch_stock.cpp)
+// ---------------------------------------------------------------- lines and stock
 
-// The line screen of F7: the order's lines page by page, each accepted
-// line despatched at once. Returns when the clerk leaves the screen.
-void opdent_line_screen(opdent_state& r);
-// Despatches every line of the order in full (F6, modes "N" and "P", bulk):
-// the number of lines despatched.
-int opdent_despatch_all(opdent_state& r);
-// Loads the cost-of-sales and nominal settings of despatch and checks the
-// default accounts. 1 when loaded; 0 after the pop-up of an invalid
-// account (the caller ends the program).
-int opdent_load_cos_settings(opdent_state& r);
+// Sets up r.lines for the despatch of the order in r.o: the mode, the
+// order rows and tables, the settings, the currency, the memo number and
+// the movement narrative.
+void opdent_lines_prepare(opdent_state& r);
 
 // ---------------------------------------------------------------- the ASCII run and its services (ascii_despatch_run.cpp)
 

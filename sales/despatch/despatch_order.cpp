@@ -325,6 +325,39 @@ opdent_decision opdent_header_screen(opdent_state& r) {
     }
 }
 
+void opdent_lines_prepare(opdent_state& r) {
+    opdent_order& o = r.o;
+    opdent_line_run& l = r.lines;
+    l = opdent_line_run{};
+    switch (r.s.mode) {
+        case opdent_mode::unattended: l.mode = OPDENT_MODE_UNATTENDED; break;
+        case opdent_mode::ascii: l.mode = OPDENT_MODE_ASCII; break;
+        case opdent_mode::bulk: l.mode = OPDENT_MODE_BULK; break;
+        default: l.mode = OPDENT_MODE_INTERACTIVE; break;
+    }
+    l.whole_order = o.whole_order;
+    l.one_order = r.s.mode == opdent_mode::one;
+    l.header = &o.header;
+    l.header_x = &o.header_x;
+    l.legal_header = r.s.legal_paper ? &o.legal : nullptr;
+    l.header_handle = r.t.header;
+    l.line_handle = r.t.line;
+    l.stock_handle = r.t.stock;
+    l.service_handle = r.t.service;
+    opdent_line_settings_load(l);
+    l.order_dp = o.value_dp;
+    std::snprintf(l.value_format, sizeof l.value_format, "%s", o.value_format);
+    if (o.rate_found) {
+        std::snprintf(l.currency, sizeof l.currency, "%s", o.currency.code);
+        l.rate_operator = o.currency.op[0] == '/' ? '/' : '*';
+        l.rate = o.currency.rate;
+    }
+    l.memo_number = o.memo_number;
+    std::snprintf(l.narrative, sizeof l.narrative, "%s", opdent_text(o.header.address1).c_str());
+    l.net_value = o.net_value;
+    l.gross_value = o.gross_value;
+}
+
 bool opdent_confirm_order(opdent_state& r) {
     opdent_order& o = r.o;
     openform("header");
@@ -346,10 +379,15 @@ bool opdent_confirm_order(opdent_state& r) {
     const bool to_despatch = o.counted > o.despatched;
     if (o.whole_order && to_despatch) {
         spool_tickover("desp_in_progress");
-        o.lines_despatched = opdent_despatch_all(r);
+        opdent_lines_prepare(r);
+        opdent_despatch_all(r.lines);
+        o.lines_despatched = r.lines.lines_despatched;
         spool_tickover_close();
     } else if (o.by_line && to_despatch) {
-        opdent_line_screen(r);
+        opdent_lines_prepare(r);
+        opdent_line_screen(r.lines);
+        o.lines_despatched = r.lines.lines_despatched;
+        useform("header");
     }
     opdent_complete(r);
     const double value_after = order_value_total(o.number, r.t.line);

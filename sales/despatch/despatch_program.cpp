@@ -123,7 +123,7 @@ void settings_load(opdent_state& r) {
 // Opens a table of the run with its extension tables; a failure ends the
 // program naming the table.
 int32_t open_table(int file, int slot) {
-    const int h = FileOpenx(file, slot, -1);
+    const int h = FileOpenx(file, slot, 1);
     if (h < 0) opdent_fatal("file_open_failed", FileName(file));
     return h;
 }
@@ -156,7 +156,7 @@ void start_up(opdent_state& r) {
     start_tables_open(r);
     settings_load(r);
     tables_open(r);
-    if (!opdent_load_cos_settings(r)) opdent_fatal("");
+    if (opdent_load_cos_settings(r.services) != 0) opdent_fatal("");
 }
 
 // The texts of the eleven order statuses for the header's status line.
@@ -227,7 +227,9 @@ int unattended(opdent_state& r, const char* order) {
         opdent_count_lines(r, false);
         std::snprintf(r.o.vehicle, sizeof r.o.vehicle, "%s", opdent_text(r.o.header.vehicle_reference).c_str());
         r.o.memo_number = r.s.lifo_fifo ? opdent_next_memo_number(r.o.number) : 0;
-        r.o.lines_despatched = opdent_despatch_all(r);
+        opdent_lines_prepare(r);
+        opdent_despatch_all(r.lines);
+        r.o.lines_despatched = r.lines.lines_despatched;
         opdent_complete(r);
     }
     spool_tickover_close();

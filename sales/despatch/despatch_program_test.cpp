@@ -22,7 +22,9 @@
 #include "platform/db/pg_store.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
+#include "tables/currencies.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -79,6 +81,12 @@ public:
         set_key("STVALDEC", "2");
         set_key("LOCALDEC", "2");
         set_key("OPINDEMAND", "NOUPDATE");
+        set_key("BASECURR", "GBP");
+        set_key("SLYEAR", "24");
+        set_key("SLCURRTYPE", "YR");
+        set_key("SLPERIOD", "01");
+        add_currency("     GBP  ");
+        add_currency("        YR");
         add_customer("C1");
     }
     ~despatch_company() {
@@ -103,6 +111,19 @@ public:
             EXPECT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0) << name;
         else
             EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << name;
+        dbi_close(h, 0);
+    }
+
+    // A currency or currency type row of cencur.m by its 10-byte key.
+    void add_currency(const char* key10) {
+        cencur_row row{};
+        std::memcpy(&row, key10, 10);
+        field_set(row.operator_, "*");
+        field_set(row.frequency, "Y");
+        row.decimals = 2;
+        const int h = dbi_open("ce/cencur.m", 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        EXPECT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
         dbi_close(h, 0);
     }
 
@@ -344,7 +365,9 @@ TEST(DespatchCompletion, AnOrderWithNothingDespatchedStillEndsAt7InModeN) {
     co.add_line("N2", {1, 5, 0, 0, ' '});
     const run_result r = co.run({"N", "N2"}, "");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_TRUE(co.lines("N2").empty()) << r.transcript;
+    // Nothing despatched is no part despatch: nothing is dropped.
+    ASSERT_EQ(co.lines("N2").size(), 1u) << r.transcript;
+    EXPECT_EQ(co.lines("N2")[0].line_state[0], ' ');
     EXPECT_EQ(co.order("N2")->status[0], '7');
 }
 
