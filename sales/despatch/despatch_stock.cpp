@@ -223,7 +223,8 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
 
     // The batch choice: automatic or the clerk's, asked only at a terminal.
     stock_settings& ss = st_settings();
-    ss.run_mode = run.mode == OPDENT_MODE_ASCII ? 2 : run.mode == OPDENT_MODE_UNATTENDED ? 1 : 0;
+    // A run without a user never shows a pop-up, the issue's own included.
+    ss.run_mode = unattended(run) && run.mode != OPDENT_MODE_BULK ? 2 : 0;
     const char kept_choice = stock.traceability[0];
     bool choice_changed = false;
     if (run.lifo_fifo && run.mode != OPDENT_MODE_UNATTENDED && run.mode != OPDENT_MODE_ASCII && qty > 0) {
