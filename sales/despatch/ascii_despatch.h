@@ -238,6 +238,13 @@ void opdent_apply_header(ascii_despatch_state& st, ophead_row& header);
 // logged at level 1 on b and sets the order error flag; a bundle none of
 // whose components the file names fails without a message.
 bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_row& b, double& bundle_qty);
+// Logs the outcome of the order just completed and counts it: a back
+// order made (its number, when not null or empty), then nothing
+// despatched (OPDENT_NOTHING), part despatched (OPDENT_PART) or fully
+// despatched. The completion of an order calls it in mode "A" once the
+// header is rewritten.
+void opdent_ascii_outcome(opdent_state& r, int result, const char* back_order);
+
 // What the despatch of one line needs of its order.
 struct ascii_line_order {
     ophead_row* header = nullptr;

@@ -398,17 +398,6 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
     return despatched;
 }
 
-// Counts the outcome of the order that the completion logged: a back
-// order made, then nothing, part or fully despatched. A completion whose
-// rewrite failed has reported itself and counts as no outcome.
-void count_outcome(ascii_despatch_state& st, const opdent_state& r) {
-    if (r.o.write_failed) return;
-    if (r.o.back_order_made) ++st.counters.back_orders_created;
-    if (r.o.result == OPDENT_NOTHING) ++st.counters.orders_no_change;
-    else if (r.o.result == OPDENT_PART) ++st.counters.orders_part_desp;
-    else ++st.counters.orders_fully_desp;
-}
-
 // Logs the order-level refusal, releases what the order holds, and passes
 // over the rest of the order in the file.
 void refuse_order(ascii_despatch_state& st, opdent_state& r, const std::string& message) {
@@ -490,11 +479,7 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     r.o.memo_number = r.s.lifo_fifo ? opdent_next_memo_number(number.c_str()) : 0;
     opdent_apply_header(st, r.o.header);
     r.o.lines_despatched = confirm_lines(st, r);
-    r.o.split_order = st.split_order == 'S';
-    r.o.hold_back_order = st.hold_back_order == 'Y';
-    r.o.hold_order = st.hold_order == 'Y';
     opdent_complete(r);
-    count_outcome(st, r);
     const double value_after = order_value_total(number.c_str(), r.t.line);
     if (!amounts_equal(value_after, value_before))
         opdent_customer_balance_add(r, customer.c_str(), value_after - value_before, true);
@@ -503,6 +488,27 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
 }
 
 }  // namespace
+
+void opdent_ascii_outcome(opdent_state& r, int result, const char* back_order) {
+    if (!r.ascii) return;
+    ascii_despatch_state& st = *r.ascii;
+    if (back_order && *back_order) {
+        opdent_log_message(st, ASCII_LOG_INFO, nullptr,
+                           fmsg(st.hold_back_order == 'Y' ? "back_order_createdH" : "back_order_created", back_order));
+        ++st.counters.back_orders_created;
+    }
+    if (result == OPDENT_NOTHING) {
+        opdent_log_message(st, ASCII_LOG_INFO, nullptr, fmsg("order_no_change"));
+        ++st.counters.orders_no_change;
+    } else if (result == OPDENT_PART) {
+        opdent_log_message(st, ASCII_LOG_INFO, nullptr, fmsg("order_part_desp"));
+        ++st.counters.orders_part_desp;
+    } else {
+        const bool held = r.o.header.hold[0] == 'H';
+        opdent_log_message(st, ASCII_LOG_INFO, nullptr, fmsg(held ? "order_fully_despH" : "order_fully_desp"));
+        ++st.counters.orders_fully_desp;
+    }
+}
 
 int opdent_ascii_run(opdent_state& r) {
     ascii_despatch_state& st = *r.ascii;

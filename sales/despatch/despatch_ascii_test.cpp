@@ -143,6 +143,7 @@ void run_settings(bool stock = false) {
 }
 
 void clear_all() {
+    set_key("ST_INSTAL", "YES");
     for (const char* t : {"op/ophead.m", "op/opdet.m", "st/stock.m", "sl/slcust.m"}) clear_table(t);
     std::filesystem::remove(work_file());
 }
@@ -434,6 +435,7 @@ TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
         {"cost keys", {"DA0414", "DA0398"}, "IN", true, good, -5, "ENTER\n", nullptr},
         {"OPALLOCSER", {"DA0414"}, "", false, good, -4, "", "System key OPALLOCSER must be IN or OUT"},
         {"unreadable", {"DA0414"}, "OUT", false, missing, -1, "", "no such file.txt cannot be opened"},
+        {"empty file", {"DA0414"}, "OUT", false, good, 0, "", "ASCII despatch run ended"},
     };
     run_settings();
     for (const auto& c : cases) {
