@@ -20,6 +20,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/test_programs.h"
 #include "platform/print/runlog.h"
 #include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch.h"
@@ -457,6 +458,137 @@ TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
     }
     set_projects({});
     see_projects();
+}
+
+// ---------------------------------------------------------------- runs of the program
+
+struct program_run {
+    int status = -1;
+    std::string transcript;
+    std::string log;  // the run's work file
+};
+
+// Runs "vestrad vstr_opdent A '' file" under the script driver, as the
+// outside system's scheduler would start it.
+program_run run_file(const std::string& file, const std::string& script = "") {
+    const std::filesystem::path dir = temp_company()->root();
+    const std::filesystem::path script_path = dir / "a-script.txt";
+    const std::filesystem::path transcript = dir / "a-transcript.txt";
+    std::filesystem::remove(transcript);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> environment = program_environment(dir, "t1");
+    environment.push_back("VESTRA_SCRIPT=" + script_path.string());
+    environment.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    program_run r;
+    r.status = run_program({VESTRAD_BIN, "vstr_opdent", "A", "", file}, environment, dir / "a-stderr.txt");
+    r.transcript = read_file(transcript) + read_file(dir / "a-stderr.txt");
+    r.log = work_log();
+    return r;
+}
+
+// The count after label in the end entry of the log, -1 when missing.
+int count_of(const std::string& log, const std::string& label) {
+    const size_t at = log.rfind(label);
+    if (at == std::string::npos) return -1;
+    return std::atoi(log.c_str() + at + label.size());
+}
+
+ophead_row stored_order(const char* number) {
+    ophead_row h{};
+    ophead_x x{};
+    ophead_read(-1, number, 0, h, x);
+    return h;
+}
+
+opdet_row stored_line(const char* number, int line) {
+    opdet_row row{};
+    opdet_x x{};
+    opdet_read(-1, number, line, 0, row, x);
+    return row;
+}
+
+// Installs DA0414 and the settings of a run without stock control.
+struct ascii_company {
+    ascii_company() {
+        clear_all();
+        run_settings();
+        set_key("ST_INSTAL", "NO");
+        set_projects({"DA0414"});
+        see_projects();
+    }
+    ~ascii_company() {
+        set_projects({});
+        see_projects();
+    }
+};
+
+// Three orders: one rejected at its header, one whose only detail is
+// rejected, one despatched in full: three processed, two rejected, one
+// fully despatched, and the run answers -2.
+TEST(AsciiDespatchRun, ThreeOrdersCountedAndLogged) {
+    ascii_company co;
+    put_order("R1", {{1}});
+    put_order("R2", {{1}});
+    put_order("R3", {{1, 'P', "W1", 10}, {2, 'C', ""}});
+    const std::string file = write_file({
+        "# three orders",
+        "HEADER", field("order_number", "R1"), field("hold_order", "Q"),
+        "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1"),
+        "HEADER", field("order_number", "R2"),
+        "DETAIL", field("order_line_no", line4(7)), field("despatched_qty", "1"),
+        "HEADER", field("order_number", "R3"), field("vehicle_reference", "VAN 7"),
+        field("date_despatched", "14/01/24"),
+        "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "10"), field("no_of_labels", "3"),
+    });
+    const auto child = in_child([&] {
+        const int answer = opdent_run("A", "", file.c_str());
+        EXPECT_EQ(answer, -2);
+    });
+    EXPECT_EQ(child.status, 0) << child.transcript;
+    program_run r;
+    r.log = work_log();
+    EXPECT_EQ(count_of(r.log, "Orders processed"), 3) << r.log;
+    EXPECT_EQ(count_of(r.log, "Details processed"), 2) << r.log;
+    EXPECT_EQ(count_of(r.log, "Orders rejected"), 2) << r.log;
+    EXPECT_EQ(count_of(r.log, "Fully despatched"), 1) << r.log;
+    EXPECT_EQ(count_of(r.log, "Part despatched"), 0) << r.log;
+    EXPECT_NE(r.log.find("Order R3"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Order fully despatched"), std::string::npos) << r.log;
+    EXPECT_EQ(stored_order("R1").status[0], '6');
+    EXPECT_EQ(stored_order("R2").status[0], '6');
+    EXPECT_EQ(stored_line("R1", 1).line_state[0], ' ');
+    const ophead_row r3 = stored_order("R3");
+    EXPECT_EQ(r3.status[0], '7') << r.log;
+    EXPECT_EQ(std::string(rtrim(r3.vehicle_reference)), "VAN 7");
+    EXPECT_EQ(std::string(rtrim(r3.date_despatched)), "14/01/24");
+    const opdet_row line = stored_line("R3", 1);
+    EXPECT_EQ(line.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(line.despatched_qty, 10);
+    EXPECT_EQ(std::string(rtrim(line.no_of_labels)), "3");
+}
+
+// The program started by an outside scheduler with mode "A": no screen,
+// no pop-up, a normal end, and the run log of what it did.
+TEST(AsciiDespatchRun, TheProgramRunsAFileWithoutAClerk) {
+    ascii_company co;
+    put_order("P1", {{1, 'P', "W1", 5}, {2, 'P', "W2", 5}});
+    const std::string file = write_file({
+        "HEADER", field("order_number", "P1"), field("split_order", "M"),
+        "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "2"),
+    });
+    const program_run r = run_file(file);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.log.find("Order part despatched"), std::string::npos) << r.log;
+    EXPECT_EQ(count_of(r.log, "Part despatched"), 1) << r.log;
+    const opdet_row first = stored_line("P1", 1);
+    EXPECT_EQ(first.line_state[0], 'P');
+    EXPECT_DOUBLE_EQ(first.despatched_qty, 2);
+    EXPECT_EQ(stored_line("P1", 2).line_state[0], ' ');
+    // Without a split the order keeps its status and its rest.
+    EXPECT_EQ(stored_order("P1").status[0], '6');
+    EXPECT_NE(slurp(runlog_path()).find("ASCII despatch run ended"), std::string::npos);
 }
 
 }  // namespace
