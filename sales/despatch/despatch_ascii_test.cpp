@@ -567,6 +567,74 @@ TEST(AsciiDespatchRun, ThreeOrdersCountedAndLogged) {
     EXPECT_EQ(std::string(rtrim(line.no_of_labels)), "3");
 }
 
+// Runs the file in mode "A" in a child process; the run's result.
+int run_in_child(const std::string& file) {
+    const std::filesystem::path out = company_dir() / "result.txt";
+    const auto child = in_child([&] { std::ofstream(out) << opdent_run("A", "", file.c_str()); });
+    EXPECT_EQ(child.status, 0) << child.transcript;
+    return std::atoi(slurp(out).c_str());
+}
+
+// A bundle of 10 whose components take 2 and 1 per bundle: despatched 4
+// and 2 the bundle goes (2 bundles); 4 and 1, or 3 (1.5 bundles) for the
+// first, are refused with "bundle_imbalance" and nothing of it goes.
+TEST(AsciiDespatchRun, BundlesKeepTheirProportions) {
+    struct {
+        const char* first;
+        const char* second;
+        bool accepted;
+    } cases[] = {{"4", "2", true}, {"4", "1", false}, {"3", "2", false}};
+    for (const auto& c : cases) {
+        ascii_company co;
+        put_order("B1", {{1, 'B', "KIT", 10}, {2, 'P', "W1", 20, ' ', ' ', "1"}, {3, 'P', "W2", 10, ' ', ' ', "1"}});
+        const std::string file = write_file({
+            "HEADER", field("order_number", "B1"),
+            "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", c.first),
+            "DETAIL", field("order_line_no", line4(3)), field("despatched_qty", c.second),
+        });
+        EXPECT_EQ(run_in_child(file), c.accepted ? 0 : -2) << c.first << " " << c.second << "\n" << work_log();
+        const std::string log = work_log();
+        EXPECT_EQ(log.find("Bundle components not despatched in the bundle's proportions") != std::string::npos,
+                  !c.accepted)
+            << log;
+        const char want = c.accepted ? 'P' : ' ';
+        for (int n : {1, 2, 3}) EXPECT_EQ(stored_line("B1", n).line_state[0], want) << c.first << " line " << n;
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(stored_line("B1", 1).despatched_qty, 2);
+            EXPECT_DOUBLE_EQ(stored_line("B1", 2).despatched_qty, 4);
+            EXPECT_DOUBLE_EQ(stored_line("B1", 3).despatched_qty, 2);
+        }
+    }
+}
+
+// With OPDESPSERV YES a service line goes in full whether the file names
+// it or not and whatever quantity it gives; a detail only brings its
+// labels.
+TEST(AsciiDespatchRun, ServicesGoInFull) {
+    struct {
+        const char* what;
+        std::vector<std::string> service_detail;
+    } cases[] = {
+        {"no detail", {}},
+        {"a detail of 1", {"DETAIL", field("order_line_no", line4(2)), field("despatched_qty", "1"),
+                           field("no_of_labels", "4")}},
+    };
+    for (const auto& c : cases) {
+        ascii_company co;
+        set_key("OPDESPSERV", "YES");
+        put_order("S1", {{1, 'P', "W1", 5}, {2, 'S', "FITTING", 3}});
+        std::vector<std::string> file = {"HEADER", field("order_number", "S1"),
+                                         "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5")};
+        file.insert(file.end(), c.service_detail.begin(), c.service_detail.end());
+        EXPECT_EQ(run_in_child(write_file(file)), 0) << c.what << "\n" << work_log();
+        const opdet_row service = stored_line("S1", 2);
+        EXPECT_EQ(service.line_state[0], 'D') << c.what;
+        EXPECT_DOUBLE_EQ(service.despatched_qty, 3) << c.what;
+        EXPECT_EQ(stored_order("S1").status[0], '7') << c.what << "\n" << work_log();
+        set_key("OPDESPSERV", "NO");
+    }
+}
+
 // The program started by an outside scheduler with mode "A": no screen,
 // no pop-up, a normal end, and the run log of what it did.
 TEST(AsciiDespatchRun, TheProgramRunsAFileWithoutAClerk) {
