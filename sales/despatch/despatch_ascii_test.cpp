@@ -3,7 +3,10 @@
 // rejection in the run log, and the run of mode "A" over a whole file.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "records/testing/read_back.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
@@ -28,6 +32,8 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_queue.h"
+#include "tables/stock_reservations.h"
 
 namespace {
 
@@ -632,6 +638,144 @@ TEST(AsciiDespatchRun, ServicesGoInFull) {
         EXPECT_DOUBLE_EQ(service.despatched_qty, 3) << c.what;
         EXPECT_EQ(stored_order("S1").status[0], '7') << c.what << "\n" << work_log();
         set_key("OPDESPSERV", "NO");
+    }
+}
+
+// ---------------------------------------------------------------- crash safety
+
+constexpr int CRASH_LINES = 40;
+
+std::string product_of(int n) { return "CR" + std::to_string(n); }
+
+// Product n: 10 in stock in one passed layer, 5 of it allocated to line n
+// of order K1.
+void crash_stock(int n) {
+    const std::string code = product_of(n);
+    const std::string key = stock_test::item(code.c_str());
+    stock_row r{};
+    stock_record_clear(r);
+    stock_row_key_set(r, key);
+    field_set(r.description, "Widget");
+    field_set(r.number_of_dp, "2");
+    r.units = 10;
+    r.allocated_qty = 5;
+    r.standard_cost = r.current_cost = 2;
+    put_row("st/stock.m", r);
+    stque_row q{};
+    std::memcpy(q.stock_key, key.data(), 22);
+    field_set(q.sequence, "000001");
+    q.passed[0] = 'Y';
+    char k[48];
+    std::snprintf(k, sizeof k, "%.22s999999%s", key.c_str(), "000001");
+    field_set(q.expiry_key, k);
+    q.quantity = 10;
+    q.free_quantity = 5;
+    q.unit_cost = 2;
+    put_row("st/stque.m", q);
+    stalloc_row a{};
+    std::snprintf(k, sizeof k, "%.22s%-6.6sS%-10.10s%4d", key.c_str(), "000001", "K1", n);
+    std::memcpy(&a, k, 43);
+    a.alloc_qty = 5;
+    put_row("st/stalloc.m", a);
+}
+
+// What the stock of product n shows: units on hand, units in its layers,
+// allocated units on the record and in allocation rows.
+struct stock_view {
+    double units = 0, layers = 0, allocated = 0, allocation_rows = 0;
+};
+stock_view stock_view_of(int n) {
+    const std::string key = stock_test::item(product_of(n).c_str());
+    stock_view v;
+    v.units = read_back::row_of<stock_row>("st/stock.m", key.c_str()).units;
+    v.allocated = read_back::row_of<stock_row>("st/stock.m", key.c_str()).allocated_qty;
+    for (const stque_row& q : read_back::rows_of<stque_row>("st/stque.m"))
+        if (std::string(q.stock_key, 22) == key) v.layers += q.quantity;
+    for (const stalloc_row& a : read_back::rows_of<stalloc_row>("st/stalloc.m"))
+        if (std::string(a.queue_key, 22) == key) v.allocation_rows += a.alloc_qty;
+    return v;
+}
+
+// A run killed at any moment and run again on the same file refuses the
+// lines it confirmed before ("already despatched") and confirms the rest:
+// every line leaves once, and stock record, layers, allocations and lines
+// agree.
+TEST(AsciiDespatchCrash, ARunKilledAndRunAgainIssuesEveryLineOnce) {
+    // Killed at once, once the first line is confirmed, and half way.
+    const int kill_after_lines[] = {0, 1, CRASH_LINES / 2};
+    for (const int delay : kill_after_lines) {
+        ascii_company co;
+        set_key("ST_INSTAL", "YES");
+        set_key("STLIFOFIFO", "FIFO");
+        for (const char* t : {"st/stque.m", "st/stalloc.m", "st/sthist.m", "op/opmem.m"}) clear_table(t);
+        std::vector<line_spec> lines;
+        std::vector<std::string> file = {"HEADER", field("order_number", "K1")};
+        for (int n = 1; n <= CRASH_LINES; ++n) {
+            crash_stock(n);
+            line_spec l{n, 'P', "", 5};
+            lines.push_back(l);
+            file.insert(file.end(), {"DETAIL", field("order_line_no", line4(n)), field("despatched_qty", "5")});
+        }
+        put_order("K1", lines);
+        // The products of the lines.
+        for (int n = 1; n <= CRASH_LINES; ++n) {
+            opdet_row row = stored_line("K1", n);
+            field_set(row.product, product_of(n));
+            field_set(row.stock_qty_decs, "2");
+            put_row("op/opdet.m", row);
+        }
+        const std::string path = write_file(file, "crash.txt");
+
+        const std::filesystem::path dir = temp_company()->root();
+        const int pid = start_program({VESTRAD_BIN, "vstr_opdent", "A", "", path}, program_environment(dir, "t1"),
+                                      dir / "crash-stderr.txt");
+        ASSERT_GT(pid, 0);
+        for (int tries = 0; delay > 0 && tries < 5000; ++tries) {
+            int done = 0;
+            for (int n = 1; n <= CRASH_LINES; ++n) done += stored_line("K1", n).line_state[0] == 'D';
+            if (done >= delay || waitpid(pid, nullptr, WNOHANG) == pid) break;
+            usleep(1000);
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        int confirmed_before = 0;
+        for (int n = 1; n <= CRASH_LINES; ++n) {
+            const opdet_row l = stored_line("K1", n);
+            const stock_view v = stock_view_of(n);
+            // Each line is wholly confirmed or untouched.
+            if (l.line_state[0] == 'D') {
+                ++confirmed_before;
+                EXPECT_DOUBLE_EQ(v.units, 5) << delay << " line " << n;
+            } else {
+                EXPECT_EQ(l.line_state[0], ' ') << delay << " line " << n;
+                EXPECT_DOUBLE_EQ(v.units, 10) << delay << " line " << n;
+            }
+            EXPECT_DOUBLE_EQ(v.units, v.layers) << delay << " line " << n;
+        }
+
+        const bool completed = stored_order("K1").status[0] == '7';
+        const program_run again = run_file(path);
+        EXPECT_EQ(again.status, 0) << again.transcript;
+        if (completed) {
+            EXPECT_NE(again.log.find("not awaiting despatch confirmation"), std::string::npos) << again.log;
+        } else {
+            EXPECT_EQ(again.log.find("already despatched") != std::string::npos, confirmed_before > 0)
+                << delay << ": " << confirmed_before << " confirmed before\n" << again.log;
+        }
+        std::fprintf(stderr, "killed after line %d: %d of %d lines confirmed%s\n", delay, confirmed_before,
+                     CRASH_LINES, completed ? ", order completed" : "");
+        for (int n = 1; n <= CRASH_LINES; ++n) {
+            const opdet_row l = stored_line("K1", n);
+            const stock_view v = stock_view_of(n);
+            EXPECT_EQ(l.line_state[0], 'D') << delay << " line " << n;
+            EXPECT_DOUBLE_EQ(l.despatched_qty, 5) << delay << " line " << n;
+            EXPECT_DOUBLE_EQ(v.units, 5) << delay << " line " << n;
+            EXPECT_DOUBLE_EQ(v.layers, 5) << delay << " line " << n;
+            EXPECT_DOUBLE_EQ(v.allocated, v.allocation_rows) << delay << " line " << n;
+        }
+        EXPECT_EQ(stored_order("K1").status[0], '7') << delay << "\n" << again.log;
+        if (HasFailure()) break;
     }
 }
 
