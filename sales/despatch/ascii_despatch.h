@@ -150,7 +150,6 @@ struct ascii_despatch_state {
     opdet_row line_;
     char tracking_;
     char line_no_[4];  // the line number of the detail being read
-    int outcome_logged_;  // the outcome of the current order is logged
 };
 
 // The equipment kind of an order line ('S' system, 'E' equipment, else
@@ -242,8 +241,8 @@ bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_
 // Logs the outcome of the order just completed and counts it: a back
 // order made (its number, when not null or empty), then nothing
 // despatched (OPDENT_NOTHING), part despatched (OPDENT_PART) or fully
-// despatched. The completion of an order calls it in mode "A"; the run
-// calls it itself when the completion did not.
+// despatched. The completion of an order calls it in mode "A" once the
+// header is rewritten.
 void opdent_ascii_outcome(opdent_state& r, int result, const char* back_order);
 
 // What the despatch of one line needs of its order.

@@ -222,7 +222,8 @@ const char* check_line(ascii_despatch_state& st, const char (&line_no)[4]) {
     if (type == 'B' || type == 'b') return "detail_bundle_header";
     if (row.line_state[0] == 'D' || row.line_state[0] == 'P') return "detail_despatched";
     st.tracking_ = 'N';
-    if (type == 'P') {
+    // Without stock control no stock record is read.
+    if (type == 'P' && syskey_yes("ST_INSTAL", "") != 0) {
         char skey[STOCK_KEY_LENGTH + 1];
         stock_key(skey, field_text(row.warehouse), field_text(row.product));
         stock_row stock{};

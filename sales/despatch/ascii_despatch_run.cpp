@@ -323,6 +323,31 @@ bool line_quantity(ascii_despatch_state& st, opdent_state& r, const opdet_row& l
     return true;
 }
 
+// Confirms one line through the despatch of one line; a failure is
+// logged on the line. True when it did not fail.
+bool despatch_one(ascii_despatch_state& st, opdent_state& r, opdet_row& line, opdet_x& x, double stock_qty,
+                  double qty, int& despatched) {
+    ascii_line_order o;
+    o.header = &r.o.header;
+    o.header_x = &r.o.header_x;
+    o.legal = r.s.legal_paper ? &r.o.legal : nullptr;
+    o.header_handle = r.t.header;
+    o.line_handle = r.t.line;
+    o.stock_handle = r.t.stock;
+    o.service_handle = r.t.service;
+    o.memo_number = r.o.memo_number;
+    o.order_dp = r.o.value_dp;
+    o.value_format = r.o.value_format;
+    o.currency = r.o.currency.code;
+    o.rate_operator = r.o.currency.op[0] ? r.o.currency.op[0] : '*';
+    o.rate = r.o.currency.rate == 0 ? 1 : r.o.currency.rate;
+    o.narrative = st.comment;
+    const int result = ascii_despatch_line(o, line, x, stock_qty, qty);
+    if (result > 0) ++despatched;
+    if (result < 0) reject_line(st, line, fmsg("line_not_confirmed", errcode));
+    return result >= 0;
+}
+
 // Confirms the lines of the order that the file reports. The number of
 // lines despatched.
 int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
@@ -372,27 +397,34 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
         }
         if (has_detail && d.labels_given) field_set(line.no_of_labels, rtrim(field_text(d.labels)));
         if (has_detail && d.packaging_given) field_set(line.package_code, rtrim(field_text(d.packaging)));
-        ascii_line_order o;
-        o.header = &r.o.header;
-        o.header_x = &r.o.header_x;
-        o.legal = r.s.legal_paper ? &r.o.legal : nullptr;
-        o.header_handle = r.t.header;
-        o.line_handle = r.t.line;
-        o.stock_handle = r.t.stock;
-        o.service_handle = r.t.service;
-        o.memo_number = r.o.memo_number;
-        o.order_dp = r.o.value_dp;
-        o.value_format = r.o.value_format;
-        o.currency = r.o.currency.code;
-        o.rate_operator = r.o.currency.op[0] ? r.o.currency.op[0] : '*';
-        o.rate = r.o.currency.rate == 0 ? 1 : r.o.currency.rate;
-        o.narrative = st.comment;
-        const int result = ascii_despatch_line(o, line, x, stock_qty, qty);
-        if (result > 0) {
-            ++despatched;
-        } else if (result < 0) {
-            reject_line(st, line, fmsg("line_not_confirmed", errcode));
+        if (type == 'B' || type == 'b') {
+            // The components go first, each with the quantity the bundle
+            // check settled, then the bundle line itself.
+            const std::string bundle_no(trim(line_no_of(line)));
+            bool all = true;
+            each_line_after(r, order.c_str(), opdet_line_number(line), [&](const opdet_row& c, const opdet_x& cx) {
+                if (std::string(trim(field_text(c.bundle_link))) != bundle_no) return false;
+                opdet_row comp = c;
+                opdet_x comp_x = cx;
+                ascii_detail_entry cd{};
+                double cq = 0, csq = 0;
+                if (detail_of(st, comp, &cd) && (comp.line_type[0] == 'P' || !services_full)) {
+                    cq = cd.qty;
+                    csq = cd.stock_qty;
+                    if (cd.labels_given) field_set(comp.no_of_labels, rtrim(field_text(cd.labels)));
+                    if (cd.packaging_given) field_set(comp.package_code, rtrim(field_text(cd.packaging)));
+                } else if (comp.line_type[0] != 'P' && services_full) {
+                    cq = to_despatch_unit(comp, r.s.unit_mode);
+                    csq = to_despatch(comp);
+                } else {
+                    return true;
+                }
+                if (!despatch_one(st, r, comp, comp_x, csq, cq, despatched)) all = false;
+                return true;
+            });
+            if (!all) return true;  // the bundle line stays for a later confirmation
         }
+        despatch_one(st, r, line, x, stock_qty, qty, despatched);
         return true;
     });
     return despatched;
@@ -479,9 +511,7 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     r.o.memo_number = r.s.lifo_fifo ? opdent_next_memo_number(number.c_str()) : 0;
     opdent_apply_header(st, r.o.header);
     r.o.lines_despatched = confirm_lines(st, r);
-    st.outcome_logged_ = 0;
     opdent_complete(r);
-    if (!st.outcome_logged_) opdent_ascii_outcome(r, r.o.result, nullptr);
     const double value_after = order_value_total(number.c_str(), r.t.line);
     if (!amounts_equal(value_after, value_before))
         opdent_customer_balance_add(r, customer.c_str(), value_after - value_before, true);
@@ -494,7 +524,6 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
 void opdent_ascii_outcome(opdent_state& r, int result, const char* back_order) {
     if (!r.ascii) return;
     ascii_despatch_state& st = *r.ascii;
-    st.outcome_logged_ = 1;
     if (back_order && *back_order) {
         opdent_log_message(st, ASCII_LOG_INFO, nullptr,
                            fmsg(st.hold_back_order == 'Y' ? "back_order_createdH" : "back_order_created", back_order));

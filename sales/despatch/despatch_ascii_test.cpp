@@ -3,7 +3,10 @@
 // rejection in the run log, and the run of mode "A" over a whole file.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,20 +17,34 @@
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "records/testing/read_back.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/test_programs.h"
+#include "platform/print/runlog.h"
 #include "sales/despatch/ascii_despatch.h"
+#include "sales/despatch/despatch.h"
+#include "tables/currencies.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_queue.h"
+#include "tables/stock_reservations.h"
 
 namespace {
 
 using namespace common_test;
 
+// The company is made from this source tree's data, as a program run by
+// the tests reads it.
+const bool home_set = [] {
+    if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
+    return true;
+}();
 const auto* env = temp_company();
 
 std::filesystem::path company_dir() { return temp_company()->root() / "t1"; }
@@ -98,7 +115,42 @@ void put_stock(const char* product, char tracking) {
     put_row("st/stock.m", stock_test::widget_record(stock_test::item(product).c_str(), tracking));
 }
 
+void currency_row(const char* key10, const char* op, int decimals) {
+    cencur_row r{};
+    std::memcpy(&r, key10, 10);
+    field_set(r.operator_, op);
+    field_set(r.frequency, "Y");
+    r.decimals = decimals;
+    put_row("ce/cencur.m", r);
+}
+
+// The settings a run of the program starts from: pounds, no nominal
+// ledger, stock control as asked, a customer C1.
+void run_settings(bool stock = false) {
+    set_key("ST_INSTAL", stock ? "YES" : "NO");
+    set_key("STPRODCONV", "NO");
+    set_key("OPMULTUNIT", "NO");
+    set_key("NL_INSTAL", "NO");
+    set_key("STQTYDEC", "2");
+    set_key("STVALDEC", "2");
+    set_key("LOCALDEC", "2");
+    set_key("OPINDEMAND", "NOUPDATE");
+    set_key("BASECURR", "GBP");
+    set_key("SLYEAR", "24");
+    set_key("SLCURRTYPE", "YR");
+    set_key("SLPERIOD", "01");
+    set_key("OPALLOCSER", "IN");
+    currency_row("     GBP  ", "*", 2);
+    currency_row("        YR", "*", 0);
+    slcust_row c{};
+    std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
+    std::snprintf(c.name, sizeof c.name, "Customer C1");
+    c.credit_limit = -2;
+    put_row("sl/slcust.m", c);
+}
+
 void clear_all() {
+    set_key("ST_INSTAL", "YES");
     for (const char* t : {"op/ophead.m", "op/opdet.m", "st/stock.m", "sl/slcust.m"}) clear_table(t);
     std::filesystem::remove(work_file());
 }
@@ -364,6 +416,391 @@ TEST(AsciiDespatchDetails, FieldFaults) {
             EXPECT_EQ(r.serials().size(), 2u);
         }
     }
+}
+
+// ---------------------------------------------------------------- start of mode "A"
+
+// The results of mode "A" before any order is read: without DA0414 -3,
+// with DA0398 and both cost keys -5, OPALLOCSER neither IN nor OUT -4
+// (after the run log started), a file that cannot be read -1; each says
+// why in the run log.
+TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
+    clear_all();
+    const std::string good = write_file({"# nothing"}, "empty.txt");
+    const std::string missing = (company_dir() / "no such file.txt").string();
+    struct {
+        const char* what;
+        std::vector<const char*> projects;
+        const char* allocser;
+        bool both_cost_keys;
+        std::string path;
+        int result;
+        const char* script;
+        const char* logged;  // in the run log
+    } cases[] = {
+        {"no DA0414", {}, "IN", false, good, -3, "ENTER\n", nullptr},
+        {"cost keys", {"DA0414", "DA0398"}, "IN", true, good, -5, "ENTER\n", nullptr},
+        {"OPALLOCSER", {"DA0414"}, "", false, good, -4, "", "System key OPALLOCSER must be IN or OUT"},
+        {"unreadable", {"DA0414"}, "OUT", false, missing, -1, "", "no such file.txt cannot be opened"},
+        {"empty file", {"DA0414"}, "OUT", false, good, 0, "", "ASCII despatch run ended"},
+    };
+    run_settings();
+    for (const auto& c : cases) {
+        set_projects({});
+        if (!c.projects.empty()) {
+            if (c.projects.size() == 1) set_projects({c.projects[0]});
+            else set_projects({c.projects[0], c.projects[1]});
+        }
+        see_projects();
+        set_key("OPALLOCSER", c.allocser);
+        set_key("OPAMENDCST", c.both_cost_keys ? "YES" : "NO");
+        set_key("OPTRCOST", c.both_cost_keys ? "YES" : "NO");
+        std::filesystem::remove(work_file());
+        const auto r = in_child([&] { EXPECT_EQ(opdent_run("A", "", c.path.c_str()), c.result) << c.what; }, c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        if (c.logged) EXPECT_NE(slurp(runlog_path()).find(c.logged), std::string::npos) << c.what;
+        // The run log is started only once the mode is allowed.
+        EXPECT_EQ(std::filesystem::exists(work_file()), c.result != -3 && c.result != -5) << c.what;
+    }
+    set_projects({});
+    see_projects();
+}
+
+// ---------------------------------------------------------------- runs of the program
+
+struct program_run {
+    int status = -1;
+    std::string transcript;
+    std::string log;  // the run's work file
+};
+
+// Runs "vestrad vstr_opdent A '' file" under the script driver, as the
+// outside system's scheduler would start it.
+program_run run_file(const std::string& file, const std::string& script = "") {
+    const std::filesystem::path dir = temp_company()->root();
+    const std::filesystem::path script_path = dir / "a-script.txt";
+    const std::filesystem::path transcript = dir / "a-transcript.txt";
+    std::filesystem::remove(transcript);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> environment = program_environment(dir, "t1");
+    environment.push_back("VESTRA_SCRIPT=" + script_path.string());
+    environment.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    program_run r;
+    r.status = run_program({VESTRAD_BIN, "vstr_opdent", "A", "", file}, environment, dir / "a-stderr.txt");
+    r.transcript = read_file(transcript) + read_file(dir / "a-stderr.txt");
+    r.log = work_log();
+    return r;
+}
+
+// The count after label in the end entry of the log, -1 when missing.
+int count_of(const std::string& log, const std::string& label) {
+    const size_t at = log.rfind(label);
+    if (at == std::string::npos) return -1;
+    return std::atoi(log.c_str() + at + label.size());
+}
+
+ophead_row stored_order(const char* number) {
+    ophead_row h{};
+    ophead_x x{};
+    ophead_read(-1, number, 0, h, x);
+    return h;
+}
+
+opdet_row stored_line(const char* number, int line) {
+    opdet_row row{};
+    opdet_x x{};
+    opdet_read(-1, number, line, 0, row, x);
+    return row;
+}
+
+// Installs DA0414 and the settings of a run without stock control.
+struct ascii_company {
+    ascii_company() {
+        clear_all();
+        run_settings();
+        set_key("ST_INSTAL", "NO");
+        set_projects({"DA0414"});
+        see_projects();
+    }
+    ~ascii_company() {
+        set_projects({});
+        see_projects();
+    }
+};
+
+// Three orders: one rejected at its header, one whose only detail is
+// rejected, one despatched in full: three processed, two rejected, one
+// fully despatched, and the run answers -2.
+TEST(AsciiDespatchRun, ThreeOrdersCountedAndLogged) {
+    ascii_company co;
+    put_order("R1", {{1}});
+    put_order("R2", {{1}});
+    put_order("R3", {{1, 'P', "W1", 10}, {2, 'C', ""}});
+    const std::string file = write_file({
+        "# three orders",
+        "HEADER", field("order_number", "R1"), field("hold_order", "Q"),
+        "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1"),
+        "HEADER", field("order_number", "R2"),
+        "DETAIL", field("order_line_no", line4(7)), field("despatched_qty", "1"),
+        "HEADER", field("order_number", "R3"), field("vehicle_reference", "VAN 7"),
+        field("date_despatched", "14/01/24"),
+        "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "10"), field("no_of_labels", "3"),
+    });
+    const auto child = in_child([&] {
+        const int answer = opdent_run("A", "", file.c_str());
+        EXPECT_EQ(answer, -2);
+    });
+    EXPECT_EQ(child.status, 0) << child.transcript;
+    program_run r;
+    r.log = work_log();
+    EXPECT_EQ(count_of(r.log, "Orders processed"), 3) << r.log;
+    EXPECT_EQ(count_of(r.log, "Details processed"), 2) << r.log;
+    EXPECT_EQ(count_of(r.log, "Orders rejected"), 2) << r.log;
+    EXPECT_EQ(count_of(r.log, "Fully despatched"), 1) << r.log;
+    EXPECT_EQ(count_of(r.log, "Part despatched"), 0) << r.log;
+    EXPECT_NE(r.log.find("Order R3"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Order fully despatched"), std::string::npos) << r.log;
+    EXPECT_EQ(stored_order("R1").status[0], '6');
+    EXPECT_EQ(stored_order("R2").status[0], '6');
+    EXPECT_EQ(stored_line("R1", 1).line_state[0], ' ');
+    const ophead_row r3 = stored_order("R3");
+    EXPECT_EQ(r3.status[0], '7') << r.log;
+    EXPECT_EQ(std::string(rtrim(r3.vehicle_reference)), "VAN 7");
+    EXPECT_EQ(std::string(rtrim(r3.date_despatched)), "14/01/24");
+    const opdet_row line = stored_line("R3", 1);
+    EXPECT_EQ(line.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(line.despatched_qty, 10);
+    EXPECT_EQ(std::string(rtrim(line.no_of_labels)), "3");
+}
+
+// Runs the file in mode "A" in a child process; the run's result.
+int run_in_child(const std::string& file) {
+    const std::filesystem::path out = company_dir() / "result.txt";
+    const auto child = in_child([&] { std::ofstream(out) << opdent_run("A", "", file.c_str()); });
+    EXPECT_EQ(child.status, 0) << child.transcript;
+    return std::atoi(slurp(out).c_str());
+}
+
+// A bundle of 10 whose components take 2 and 1 per bundle: despatched 4
+// and 2 the bundle goes (2 bundles); 4 and 1, or 3 (1.5 bundles) for the
+// first, are refused with "bundle_imbalance" and nothing of it goes.
+TEST(AsciiDespatchRun, BundlesKeepTheirProportions) {
+    struct {
+        const char* first;
+        const char* second;
+        bool accepted;
+    } cases[] = {{"4", "2", true}, {"4", "1", false}, {"3", "2", false}};
+    for (const auto& c : cases) {
+        ascii_company co;
+        put_order("B1", {{1, 'B', "KIT", 10}, {2, 'P', "W1", 20, ' ', ' ', "1"}, {3, 'P', "W2", 10, ' ', ' ', "1"}});
+        const std::string file = write_file({
+            "HEADER", field("order_number", "B1"),
+            "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", c.first),
+            "DETAIL", field("order_line_no", line4(3)), field("despatched_qty", c.second),
+        });
+        EXPECT_EQ(run_in_child(file), c.accepted ? 0 : -2) << c.first << " " << c.second << "\n" << work_log();
+        const std::string log = work_log();
+        EXPECT_EQ(log.find("Bundle components not despatched in the bundle's proportions") != std::string::npos,
+                  !c.accepted)
+            << log;
+        const char want = c.accepted ? 'P' : ' ';
+        for (int n : {1, 2, 3}) EXPECT_EQ(stored_line("B1", n).line_state[0], want) << c.first << " line " << n;
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(stored_line("B1", 1).despatched_qty, 2);
+            EXPECT_DOUBLE_EQ(stored_line("B1", 2).despatched_qty, 4);
+            EXPECT_DOUBLE_EQ(stored_line("B1", 3).despatched_qty, 2);
+        }
+    }
+}
+
+// With OPDESPSERV YES a service line goes in full whether the file names
+// it or not and whatever quantity it gives; a detail only brings its
+// labels.
+TEST(AsciiDespatchRun, ServicesGoInFull) {
+    struct {
+        const char* what;
+        std::vector<std::string> service_detail;
+    } cases[] = {
+        {"no detail", {}},
+        {"a detail of 1", {"DETAIL", field("order_line_no", line4(2)), field("despatched_qty", "1"),
+                           field("no_of_labels", "4")}},
+    };
+    for (const auto& c : cases) {
+        ascii_company co;
+        set_key("OPDESPSERV", "YES");
+        put_order("S1", {{1, 'P', "W1", 5}, {2, 'S', "FITTING", 3}});
+        std::vector<std::string> file = {"HEADER", field("order_number", "S1"),
+                                         "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5")};
+        file.insert(file.end(), c.service_detail.begin(), c.service_detail.end());
+        EXPECT_EQ(run_in_child(write_file(file)), 0) << c.what << "\n" << work_log();
+        const opdet_row service = stored_line("S1", 2);
+        EXPECT_EQ(service.line_state[0], 'D') << c.what;
+        EXPECT_DOUBLE_EQ(service.despatched_qty, 3) << c.what;
+        EXPECT_EQ(stored_order("S1").status[0], '7') << c.what << "\n" << work_log();
+        set_key("OPDESPSERV", "NO");
+    }
+}
+
+// ---------------------------------------------------------------- crash safety
+
+constexpr int CRASH_LINES = 40;
+
+std::string product_of(int n) { return "CR" + std::to_string(n); }
+
+// Product n: 10 in stock in one passed layer, 5 of it allocated to line n
+// of order K1.
+void crash_stock(int n) {
+    const std::string code = product_of(n);
+    const std::string key = stock_test::item(code.c_str());
+    stock_row r{};
+    stock_record_clear(r);
+    stock_row_key_set(r, key);
+    field_set(r.description, "Widget");
+    field_set(r.number_of_dp, "2");
+    r.units = 10;
+    r.allocated_qty = 5;
+    r.standard_cost = r.current_cost = 2;
+    put_row("st/stock.m", r);
+    stque_row q{};
+    std::memcpy(q.stock_key, key.data(), 22);
+    field_set(q.sequence, "000001");
+    q.passed[0] = 'Y';
+    char k[48];
+    std::snprintf(k, sizeof k, "%.22s999999%s", key.c_str(), "000001");
+    field_set(q.expiry_key, k);
+    q.quantity = 10;
+    q.free_quantity = 5;
+    q.unit_cost = 2;
+    put_row("st/stque.m", q);
+    stalloc_row a{};
+    std::snprintf(k, sizeof k, "%.22s%-6.6sS%-10.10s%4d", key.c_str(), "000001", "K1", n);
+    std::memcpy(&a, k, 43);
+    a.alloc_qty = 5;
+    put_row("st/stalloc.m", a);
+}
+
+// What the stock of product n shows: units on hand, units in its layers,
+// allocated units on the record and in allocation rows.
+struct stock_view {
+    double units = 0, layers = 0, allocated = 0, allocation_rows = 0;
+};
+stock_view stock_view_of(int n) {
+    const std::string key = stock_test::item(product_of(n).c_str());
+    stock_view v;
+    v.units = read_back::row_of<stock_row>("st/stock.m", key.c_str()).units;
+    v.allocated = read_back::row_of<stock_row>("st/stock.m", key.c_str()).allocated_qty;
+    for (const stque_row& q : read_back::rows_of<stque_row>("st/stque.m"))
+        if (std::string(q.stock_key, 22) == key) v.layers += q.quantity;
+    for (const stalloc_row& a : read_back::rows_of<stalloc_row>("st/stalloc.m"))
+        if (std::string(a.queue_key, 22) == key) v.allocation_rows += a.alloc_qty;
+    return v;
+}
+
+// A run killed at any moment and run again on the same file refuses the
+// lines it confirmed before ("already despatched") and confirms the rest:
+// every line leaves once, and stock record, layers, allocations and lines
+// agree.
+TEST(AsciiDespatchCrash, ARunKilledAndRunAgainIssuesEveryLineOnce) {
+    // Killed at once, once the first line is confirmed, and half way.
+    const int kill_after_lines[] = {0, 1, CRASH_LINES / 2};
+    for (const int delay : kill_after_lines) {
+        ascii_company co;
+        set_key("ST_INSTAL", "YES");
+        set_key("STLIFOFIFO", "FIFO");
+        for (const char* t : {"st/stque.m", "st/stalloc.m", "st/sthist.m", "op/opmem.m"}) clear_table(t);
+        std::vector<line_spec> lines;
+        std::vector<std::string> file = {"HEADER", field("order_number", "K1")};
+        for (int n = 1; n <= CRASH_LINES; ++n) {
+            crash_stock(n);
+            line_spec l{n, 'P', "", 5};
+            lines.push_back(l);
+            file.insert(file.end(), {"DETAIL", field("order_line_no", line4(n)), field("despatched_qty", "5")});
+        }
+        put_order("K1", lines);
+        // The products of the lines.
+        for (int n = 1; n <= CRASH_LINES; ++n) {
+            opdet_row row = stored_line("K1", n);
+            field_set(row.product, product_of(n));
+            field_set(row.stock_qty_decs, "2");
+            put_row("op/opdet.m", row);
+        }
+        const std::string path = write_file(file, "crash.txt");
+
+        const std::filesystem::path dir = temp_company()->root();
+        const int pid = start_program({VESTRAD_BIN, "vstr_opdent", "A", "", path}, program_environment(dir, "t1"),
+                                      dir / "crash-stderr.txt");
+        ASSERT_GT(pid, 0);
+        for (int tries = 0; delay > 0 && tries < 5000; ++tries) {
+            int done = 0;
+            for (int n = 1; n <= CRASH_LINES; ++n) done += stored_line("K1", n).line_state[0] == 'D';
+            if (done >= delay || waitpid(pid, nullptr, WNOHANG) == pid) break;
+            usleep(1000);
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        int confirmed_before = 0;
+        for (int n = 1; n <= CRASH_LINES; ++n) {
+            const opdet_row l = stored_line("K1", n);
+            const stock_view v = stock_view_of(n);
+            // Each line is wholly confirmed or untouched.
+            if (l.line_state[0] == 'D') {
+                ++confirmed_before;
+                EXPECT_DOUBLE_EQ(v.units, 5) << delay << " line " << n;
+            } else {
+                EXPECT_EQ(l.line_state[0], ' ') << delay << " line " << n;
+                EXPECT_DOUBLE_EQ(v.units, 10) << delay << " line " << n;
+            }
+            EXPECT_DOUBLE_EQ(v.units, v.layers) << delay << " line " << n;
+        }
+
+        const bool completed = stored_order("K1").status[0] == '7';
+        const program_run again = run_file(path);
+        EXPECT_EQ(again.status, 0) << again.transcript;
+        if (completed) {
+            EXPECT_NE(again.log.find("not awaiting despatch confirmation"), std::string::npos) << again.log;
+        } else {
+            EXPECT_EQ(again.log.find("already despatched") != std::string::npos, confirmed_before > 0)
+                << delay << ": " << confirmed_before << " confirmed before\n" << again.log;
+        }
+        std::fprintf(stderr, "killed after line %d: %d of %d lines confirmed%s\n", delay, confirmed_before,
+                     CRASH_LINES, completed ? ", order completed" : "");
+        for (int n = 1; n <= CRASH_LINES; ++n) {
+            const opdet_row l = stored_line("K1", n);
+            const stock_view v = stock_view_of(n);
+            EXPECT_EQ(l.line_state[0], 'D') << delay << " line " << n;
+            EXPECT_DOUBLE_EQ(l.despatched_qty, 5) << delay << " line " << n;
+            EXPECT_DOUBLE_EQ(v.units, 5) << delay << " line " << n;
+            EXPECT_DOUBLE_EQ(v.layers, 5) << delay << " line " << n;
+            EXPECT_DOUBLE_EQ(v.allocated, v.allocation_rows) << delay << " line " << n;
+        }
+        EXPECT_EQ(stored_order("K1").status[0], '7') << delay << "\n" << again.log;
+        if (HasFailure()) break;
+    }
+}
+
+// The program started by an outside scheduler with mode "A": no screen,
+// no pop-up, a normal end, and the run log of what it did.
+TEST(AsciiDespatchRun, TheProgramRunsAFileWithoutAClerk) {
+    ascii_company co;
+    put_order("P1", {{1, 'P', "W1", 5}, {2, 'P', "W2", 5}});
+    const std::string file = write_file({
+        "HEADER", field("order_number", "P1"), field("split_order", "M"),
+        "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "2"),
+    });
+    const program_run r = run_file(file);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.log.find("Order part despatched"), std::string::npos) << r.log;
+    EXPECT_EQ(count_of(r.log, "Part despatched"), 1) << r.log;
+    const opdet_row first = stored_line("P1", 1);
+    EXPECT_EQ(first.line_state[0], 'P');
+    EXPECT_DOUBLE_EQ(first.despatched_qty, 2);
+    EXPECT_EQ(stored_line("P1", 2).line_state[0], ' ');
+    // Without a split the order keeps its status and its rest.
+    EXPECT_EQ(stored_order("P1").status[0], '6');
+    EXPECT_NE(slurp(runlog_path()).find("ASCII despatch run ended"), std::string::npos);
 }
 
 }  // namespace
