@@ -10,6 +10,8 @@
 #include <string>
 
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/cost_helpers/cost_sources.h"
+#include "common/currencies/currency_records.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
@@ -30,7 +32,6 @@
 #include "records/services/using.h"
 #include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch_internal.h"
-#include "common/cost_helpers/cost_sources.h"
 
 namespace {
 
@@ -84,6 +85,22 @@ const char* stock_available(opdent_state& r, const opdet_row& line, stock_row& s
     (void)r;
     if (ok) return nullptr;
     return status == LOCKED ? "stock_locked" : "stock_missing";
+}
+
+// Where DA0398 is installed a product line needs the cost source of its
+// warehouse; without one its reason is logged on the line given (the line
+// itself, or the bundle it belongs to) and the order marked.
+bool cost_source_found(ascii_despatch_state& st, opdent_state& r, const opdet_row& line, const opdet_row& logged_on) {
+    if (!using_da0398()) return true;
+    rate_record rate{};
+    char currency[4] = {};
+    char message[128] = {};
+    const std::string warehouse = text(line.warehouse, sizeof line.warehouse);
+    if (opc_get_cost_source(warehouse.c_str(), r.s.base_currency, r.o.currency.code, &rate, r.s.year,
+                            r.s.currency_type, r.s.period, "", nullptr, nullptr, currency, 0, message, nullptr))
+        return true;
+    reject_line(st, logged_on, message);
+    return false;
 }
 
 // Converts a quantity text of a bundle's line into the line's unit and
@@ -271,6 +288,10 @@ bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_
             ok = false;
             return false;
         }
+        if (product && !cost_source_found(st, r, comp, b)) {
+            ok = false;
+            return false;
+        }
         if (product && r.s.stock_installed) {
             stock_row stock{};
             if (const char* refusal = stock_available(r, comp, stock)) {
@@ -381,6 +402,7 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
                 const char tracking = stock.traceability[0];
                 tracked = line.serial_indicator[0] == 'S' || (tracking != 'N' && tracking != ' ' && tracking != '\0');
             }
+            if (type == 'P' && !blank(field_text(line.warehouse)) && !cost_source_found(st, r, line, line)) return true;
             if (!line_quantity(st, r, line, d.qty_text, qty, stock_qty)) return true;
             // The file's serials and batches are allocated to a tracked line
             // before it is despatched.
@@ -526,7 +548,8 @@ void opdent_ascii_outcome(opdent_state& r, int result, const char* back_order) {
     ascii_despatch_state& st = *r.ascii;
     if (back_order && *back_order) {
         opdent_log_message(st, ASCII_LOG_INFO, nullptr,
-                           fmsg(st.hold_back_order == 'Y' ? "back_order_createdH" : "back_order_created", back_order));
+                           fmsg(st.hold_back_order == 'Y' ? "back_order_createdH" : "back_order_created",
+                                trim(back_order)));
         ++st.counters.back_orders_created;
     }
     if (result == OPDENT_NOTHING) {
