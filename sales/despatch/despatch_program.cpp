@@ -169,19 +169,16 @@ void status_texts_load(opdent_state& r) {
         std::snprintf(r.status_text[i], sizeof r.status_text[i], "%s", fmsg(keys[i]).c_str());
 }
 
-// The line form's shape: rows in use and whether it has "package".
-void line_form_shape(opdent_state& r) {
+// The rows of the line form in use (at most 8), for the page count of
+// the header.
+void line_form_rows(opdent_state& r) {
     const char* form = using_project("DA0558", 0) && yes("PR_INSTAL") ? "main_pr" : "main";
-    r.first_row = 1;
     r.line_rows = 8;
     if (fieldenq(form, "product") != 1) return;
-    r.package_field = fieldenq(form, "package") == 1;
     openform(form);
     useform(form);
     int first = 1, last = 8;
-    const int rows = arraylim("product", &first, &last);
-    r.first_row = rows > 0 ? first : 1;
-    r.line_rows = rows > 0 && last - first + 1 < 8 ? last - first + 1 : 8;
+    if (arraylim("product", &first, &last) > 0 && last - first + 1 < 8) r.line_rows = last - first + 1;
     closform(form);
 }
 
@@ -191,7 +188,7 @@ void line_form_shape(opdent_state& r) {
 int interactive(opdent_state& r, const char* order) {
     for (;;) {
         useform("main1");
-        line_form_shape(r);
+        line_form_rows(r);
         header(fmsg("title"), VERSION_TAG);
         status_texts_load(r);
         opdent_release(r);
