@@ -161,6 +161,16 @@ opdent_state& opdent_current();
 using opdent_bulk_fn = void (*)(opdent_state& r);
 void opdent_set_bulk(opdent_bulk_fn fn);
 
+// The equipment systems of the order's despatched models, built after the
+// completion where contract billing is installed (interactive: the clerk
+// is there). Registered by the unit that builds them; with none
+// registered and contract billing installed, the run log says that the
+// equipment systems of the order were not built.
+using opdent_equipment_fn = void (*)(opdent_state& r, bool interactive);
+void opdent_set_equipment(opdent_equipment_fn fn);
+// Builds the equipment systems of the order in r.o as above.
+void opdent_build_equipment(opdent_state& r, bool interactive);
+
 // ---------------------------------------------------------------- order choice and header (despatch_order.cpp)
 
 // Asks for an order on form "main1" until one is accepted (read with lock,

@@ -390,6 +390,7 @@ bool opdent_confirm_order(opdent_state& r) {
         useform("header");
     }
     opdent_complete(r);
+    opdent_build_equipment(r, true);
     const double value_after = order_value_total(o.number, r.t.line);
     if (value_after != o.value_before)
         opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), value_after - o.value_before, false);

@@ -36,6 +36,7 @@ namespace {
 constexpr const char* VERSION_TAG = "Z9/6.305.1.12";
 
 opdent_bulk_fn bulk_run = nullptr;
+opdent_equipment_fn equipment_build = nullptr;
 
 // The value of a system key without trailing blanks ("" when missing).
 std::string value_of(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
@@ -228,6 +229,7 @@ int unattended(opdent_state& r, const char* order) {
         opdent_despatch_all(r.lines);
         r.o.lines_despatched = r.lines.lines_despatched;
         opdent_complete(r);
+        opdent_build_equipment(r, true);
     }
     spool_tickover_close();
     opdent_release(r);
@@ -244,6 +246,14 @@ opdent_state& opdent_current() {
 }
 
 void opdent_set_bulk(opdent_bulk_fn fn) { bulk_run = fn; }
+
+void opdent_set_equipment(opdent_equipment_fn fn) { equipment_build = fn; }
+
+void opdent_build_equipment(opdent_state& r, bool interactive) {
+    if (!using_rb()) return;
+    if (equipment_build) equipment_build(r, interactive);
+    else printlog(fmsg("equipment_not_built", opdent_text(r.o.number)));
+}
 
 void opdent_fatal(const char* key, const char* argument) {
     opdent_state& r = opdent_current();

@@ -25,6 +25,7 @@
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_internal.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
@@ -579,7 +580,8 @@ namespace {
 // The direct call of the despatch runs, in a child process of its own
 // with the screen under the script: the exit status tells the result
 // (-1 gives 10, 0 gives 20, anything else 30).
-int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script) {
+int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script,
+                opdent_equipment_fn equipment = nullptr) {
     const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
     const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
     std::ofstream(script_path) << script;
@@ -589,6 +591,7 @@ int direct_call(const despatch_company& co, const char* mode, const char* order,
     if (pid == 0) {
         db_company_open("dc");
         screen_configure(script_path.string(), transcript_path.string());
+        opdent_set_equipment(equipment);
         const int result = opdent_run(mode, order);
         run_finish_handlers();
         std::fflush(nullptr);
@@ -667,6 +670,33 @@ TEST(DespatchOrderChoice, TheBrowseChoosesTheOrderOrAsksTheNumberAgain) {
     EXPECT_LT(left, chosen) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "  order = \"W1\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// Where contract billing is installed, the equipment systems of the
+// despatched order are built by the service registered for them; with
+// none the run log says they were not built.
+void equipment_double(opdent_state& r, bool interactive) {
+    std::ofstream(getenv("EQUIPMENT_LOG"), std::ios::app) << opdent_text(r.o.number) << (interactive ? " i" : " u") << "\n";
+}
+
+TEST(DespatchDirectCall, EquipmentSystemsOfTheDespatchedOrderWhereContractBillingIsInstalled) {
+    despatch_company co;
+    co.set_key("RB_INSTAL", "YES");
+    co.add_order("E1", '6');
+    co.add_line("E1", {1, 10, 10, 10, 'D'});
+    co.add_order("E2", '6');
+    co.add_line("E2", {1, 10, 10, 10, 'D'});
+    const fs::path log = co.dir() / "equipment.log";
+    setenv("EQUIPMENT_LOG", log.c_str(), 1);
+    EXPECT_EQ(direct_call(co, "N", "E1", "", equipment_double), 20);
+    EXPECT_EQ(read_file(log), "E1 i\n");
+    EXPECT_EQ(direct_call(co, "N", "E2", ""), 20);
+    EXPECT_TRUE(has(co.run_log(), "The equipment systems of order E2 are not built here")) << co.run_log();
+    EXPECT_EQ(co.order("E2")->status[0], '7');
 }
 
 }  // namespace
