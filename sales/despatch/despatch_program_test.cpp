@@ -293,6 +293,7 @@ TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
         {{"B"}, "", "", "", "POPUP bulk_not_built"},
         {{"B"}, "", "", "DA0740", "POPUP no_bulk"},
         {{"N", "X1"}, "OPAMENDCST", "YES", "DA0398", "POPUP both_cost_keys_yes"},
+        {{""}, "OPNLSALES", "NOSUCHCODE", "", "POPUP opnlsales_invalid"},
     };
     for (const start_case& c : cases) {
         despatch_company co;
@@ -301,6 +302,7 @@ TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
             co.set_key("STPRODCONV", "YES");
         }
         if (std::string(c.key) == "OPAMENDCST") co.set_key("OPTRCOST", "YES");
+        if (std::string(c.key) == "OPNLSALES") co.set_key("NL_INSTAL", "YES");
         if (*c.key) co.set_key(c.key, c.value);
         if (*c.project) co.install_project(c.project);
         const run_result r = co.run(c.params, "ENTER\n");
