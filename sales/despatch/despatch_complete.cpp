@@ -69,7 +69,12 @@ int order_result(const opdent_order& o) {
 // notes it.
 bool rewrite_header(opdent_state& r) {
     opdent_order& o = r.o;
-    if (!ophead_rewrite(r.t.header, o.header, o.header_x)) {
+    // The stored row is read first (this run holds it), so that the
+    // rewrite lands on this order's row whatever was read through the
+    // handle since (a back order reads and writes other headers).
+    ophead_row stored{};
+    ophead_x stored_x{};
+    if (!ophead_read(r.t.header, o.number, 1, stored, stored_x) || !ophead_rewrite(r.t.header, o.header, o.header_x)) {
         const int status = errcode;
         tell(r, "header_write_error", opdent_text(o.number), std::to_string(status));
         o.write_failed = true;
