@@ -108,7 +108,16 @@ void settings_load(opdent_state& r) {
     std::snprintf(s.demand_update, sizeof s.demand_update, "%s",
                   demand == "UPDATE" || demand == "NOUPDATE" ? demand.c_str() : "ASK");
     std::snprintf(s.period, sizeof s.period, "%.3s", syskey_get("SLPERIOD", "11"));
-    sl_currency_setup(r.t.sysdir, s.year, s.currency_type, s.base_currency);
+    // A company that trades in its own currency only may have no currency
+    // type for the sales ledger: the rate look-up of a customer in another
+    // currency then reports the missing rate and values stay in local
+    // decimals, rather than the program refusing to start.
+    if (!value_of("SLCURRTYPE").empty()) {
+        sl_currency_setup(r.t.sysdir, s.year, s.currency_type, s.base_currency);
+    } else {
+        std::snprintf(s.year, sizeof s.year, "%s", value_of("SLYEAR").c_str());
+        std::snprintf(s.base_currency, sizeof s.base_currency, "%s", value_of("BASECURR").c_str());
+    }
     op_load_period_dates(s.period_dates);
     s.back_on_despatch = yes("OPBACKDESP");
     s.no_more = yes("OPNOMORE");

@@ -702,3 +702,17 @@ TEST(DespatchDirectCall, EquipmentSystemsOfTheDespatchedOrderWhereContractBillin
 }
 
 }  // namespace
+
+namespace {
+
+// A company without a currency type for the sales ledger trades in its own
+// currency: the program starts.
+TEST(DespatchStart, ACompanyWithoutASalesCurrencyTypeStarts) {
+    despatch_company co;
+    co.set_key("SLCURRTYPE", "");
+    const run_result r = co.run({""}, "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "FORM main1")) << r.transcript << r.err;
+}
+
+}  // namespace
