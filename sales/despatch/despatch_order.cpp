@@ -294,6 +294,8 @@ opdent_decision opdent_header_screen(opdent_state& r) {
     r.ship.use_address = -1;
     r.ship.use_delmeth = -1;
     r.ship.use_date_vehicle = -1;
+    const bool postcode = using_project("DA0820", 0) != 0;
+    r.ship.use_postcode = postcode ? -1 : 0;
     op_get_delivery_details(&r.ship, &h, &o.header_x);
     show_header(r);
     ship_show_fields(&r.ship);
@@ -304,6 +306,8 @@ opdent_decision opdent_header_screen(opdent_state& r) {
         header_keys(r);
         const int k = newget(start, 0);
         start = 1;
+        if (postcode)
+            std::snprintf(o.header_x.postcode, sizeof o.header_x.postcode, "%s", opdent_text(r.ship.postcode).c_str());
         if (k == 1) {
             allowkey({0});
             return opdent_decision::abandon;
