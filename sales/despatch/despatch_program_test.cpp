@@ -716,3 +716,27 @@ TEST(DespatchStart, ACompanyWithoutASalesCurrencyTypeStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line went in full on the line screen: the clerk confirms the order
+// despatched (F9) or leaves it open (F8); F1 is no answer.
+TEST(DespatchCompletion, AFullyDespatchedOrderIsConfirmedOrLeftOpenAfterTheLineScreen) {
+    const struct {
+        const char* key;
+        char status;
+    } cases[] = {{"F9", '7'}, {"F8", '6'}};
+    for (const auto& c : cases) {
+        despatch_company co;
+        co.add_order("F1", '6');
+        co.add_line("F1", {1, 10, 10, 10, 'D'});
+        const run_result r = co.run({""}, std::string("=F1\nF9\nF7\nF1\n") + c.key + "\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "F8 Leave the order open  F9 Confirm the order despatched")) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "BELL")) << r.transcript;
+        EXPECT_EQ(co.order("F1")->status[0], c.status) << c.key << "\n" << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    }
+}
+
+}  // namespace
