@@ -144,6 +144,12 @@ std::string opdent_text(const char (&field)[N]) {
     return opdent_text(field, N);
 }
 
+// True in the modes with a clerk at the screen (the empty mode, "I" and
+// "B"): refusals and waits are pop-ups there, run-log lines otherwise.
+bool opdent_clerk_present(const opdent_state& r);
+// A refusal or notice of message key with its arguments: a pop-up for
+// the clerk, a run-log line in a run without one.
+void opdent_tell(const opdent_state& r, const char* key, const std::string& a = "", const std::string& b = "");
 // The run of the process (one per process).
 opdent_state& opdent_current();
 // The fatal end: the pop-up of key with argument, the sales-tax handles

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/currencies/currencies.h"
 #include "common/nominal_codes/nl_valid_context.h"
@@ -42,6 +43,7 @@ opdent_equipment_fn equipment_build = nullptr;
 std::string value_of(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
 bool yes(const char* name) { return value_of(name) == "YES"; }
 
+// Disconnects the sales-tax handles where the start connected them.
 void disconnect_tax(opdent_state& r) {
     if (r.s.tax_handles) DisconnectTAXHandles();
     r.s.tax_handles = false;
@@ -248,6 +250,18 @@ int unattended(opdent_state& r, const char* order) {
 }  // namespace
 
 std::string opdent_text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+bool opdent_clerk_present(const opdent_state& r) {
+    return r.s.mode == opdent_mode::choose || r.s.mode == opdent_mode::one || r.s.mode == opdent_mode::bulk;
+}
+
+void opdent_tell(const opdent_state& r, const char* key, const std::string& a, const std::string& b) {
+    std::vector<std::string> args;
+    if (!a.empty() || !b.empty()) args.push_back(a);
+    if (!b.empty()) args.push_back(b);
+    if (opdent_clerk_present(r)) fpopmsg_list(key, args);
+    else printlog(fmsg_list(key, args));
+}
 
 opdent_state& opdent_current() {
     static opdent_state r;
