@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/last_prices/last_prices.h"
 #include "common/line_codes/line_codes.h"
 #include "common/nominal_codes/nl_valid_context.h"
@@ -40,6 +41,7 @@
 #include "platform/db/company.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -349,6 +351,11 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
 
 namespace {
 
+// The legal-paper rows of order lines: record type 9, in the handle slot
+// 2 where the program opens the legal-paper tables (selector 1).
+constexpr int LEGAL_LINE_ROW = 9;
+constexpr int LEGAL_SLOT = 1;
+
 // How one line is despatched.
 struct line_despatch_how {
     bool on_screen = false;      // confirmed on the line screen
@@ -399,17 +406,25 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     else if (line.despatched_qty > 0)
         line.line_state[0] = 'P';
 
+    // The line's legal-paper row, where legal papers are in use: its tax
+    // follows the invoiced quantity.
+    const std::string lkey = line_key(line);
+    opdetl_row legal_line{};
+    const bool legal = run.legal_header && using_legal_paper_doc() &&
+                       lp_record_read(LP_READ_EQUAL, LEGAL_SLOT, lkey.c_str(), 0, &legal_line, LEGAL_LINE_ROW) != 0;
     if (line.despatched_qty > 0 || how.value_zero) {
         if (line.despatched_qty > 0 && !is_component(line)) ++run.lines_despatched;
-        order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line, run.order_dp, nullptr,
-                       run.legal_header, &x);
+        if (run.legal_header) run.legal_header->qty_basis = lp_type_invoice(run.legal_header->qty_basis);
+        if (legal) legal_line.qty_basis = lp_type_invoice(legal_line.qty_basis);
+        order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line, run.order_dp,
+                       legal ? &legal_line : nullptr, run.legal_header, &x);
     }
     std::memcpy(line.pick_stamp, run.header->vehicle_reference, sizeof line.pick_stamp);
 
     // The line is read again by its key and rewritten.
     opdet_row stored{};
     opdet_x stored_x{};
-    const std::string key = line_key(line);
+    const std::string& key = lkey;
     const int status = read_line_locked(run, key, stored, stored_x);
     if (status < 0) {
         const bool held = status == LOCKED;
@@ -424,6 +439,14 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
         transaction.abort();
         line = before;
         if (failed != LOCKED) report(run, "line_rewrite_failed", key, failed);
+        errcode = failed;
+        return OPDENT_LINE_FAILED;
+    }
+    if (legal && !lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, &legal_line, LEGAL_LINE_ROW)) {
+        const int failed = errcode;
+        transaction.abort();
+        line = before;
+        report(run, "line_rewrite_failed", key, failed);
         errcode = failed;
         return OPDENT_LINE_FAILED;
     }
