@@ -20,6 +20,7 @@
 
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
@@ -223,7 +224,7 @@ void with_order_run(const char* order, char mode, const std::function<void(opden
 class DespatchLines : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/sthist.m", "op/ophead.m", "op/opdet.m",
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
                               "op/opmem.m"})
             clear_table(t);
         set_key("ST_INSTAL", "YES");
@@ -749,6 +750,54 @@ TEST_F(DespatchLines, BundlesGoThroughTheBundleServices) {
     });
     EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 19);
     EXPECT_DOUBLE_EQ(stock_of("NUT").units, 20);
+}
+
+// F6 at a terminal: the batch choice is asked once for the whole order.
+TEST_F(DespatchLines, WholeOrderAtATerminalAsksTheBatchChoiceOnce) {
+    product("BOLT", 10, 5);
+    layer("BOLT", "000001", 10, 5, 2.0);
+    put_header("D200");
+    put_line("D200", {1, 'P', "BOLT", 2, 2});
+    put_line("D200", {2, 'P', "BOLT", 3, 3});
+    allocation("BOLT", "000001", line_key("D200", 1), 2);
+    allocation("BOLT", "000001", line_key("D200", 2), 3);
+    const auto r = in_child(
+        [&] {
+            setapp("op", "despatch_confirm", 10);
+            order_run o("D200", OPDENT_MODE_INTERACTIVE);
+            o.run.whole_order = true;
+            EXPECT_EQ(opdent_despatch_all(o.run), 2);
+        },
+        "F9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("automatically"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("D200"), std::string::npos) << r.transcript;
+    EXPECT_EQ(line_of("D200", 1).line_state[0], 'D');
+    EXPECT_EQ(line_of("D200", 2).line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 5);
+}
+
+// Without a stock queue and with OPAMENDCST, the stock leaves at the
+// line's own cost, which the line keeps; the stock record's costs are put
+// back after the issue.
+TEST_F(DespatchLines, AmendedCostIssuesAtTheLinesCost) {
+    set_key("STLIFOFIFO", "");
+    set_key("OPAMENDCST", "YES");
+    product("BOLT", 10, 2, 1.5);
+    put_header("D210");
+    line_spec s{1, 'P', "BOLT", 2, 2};
+    s.unit_cost = 7.25;
+    put_line("D210", s);
+    with_order_run("D210", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        EXPECT_EQ(opdent_despatch_all(run), 1);
+        EXPECT_DOUBLE_EQ(st_settings().move_value, 14.5);  // what the issue valued the stock at
+    });
+    const opdet_row l = line_of("D210", 1);
+    EXPECT_DOUBLE_EQ(l.unit_cost, 7.25);
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 2);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").standard_cost, 1.5);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 8);
 }
 
 }  // namespace

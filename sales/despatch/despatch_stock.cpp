@@ -171,6 +171,38 @@ bool ask_batch_choice(opdent_line_run& run, const opdet_row& line, double qty, c
     return k != 8;
 }
 
+// The costs of a stock record that an issue values stock at: standard
+// (with its labour, overhead, material and outwork), current (with labour,
+// overhead and outwork) and expected.
+struct stock_costs {
+    double standard = 0;
+    double current = 0;
+    double expected = 0;
+    double standard_parts[4] = {};
+    double current_parts[3] = {};
+};
+
+stock_costs stock_costs_of(const stock_row& s) {
+    return stock_costs{s.standard_cost,
+                       s.current_cost,
+                       s.expected_cost,
+                       {s.standard_labour, s.standard_ohead, s.std_mat_cost, s.standard_subcon},
+                       {s.current_labour, s.current_overhead, s.current_subcontrac}};
+}
+
+void stock_costs_set(stock_row& s, const stock_costs& c) {
+    s.standard_cost = c.standard;
+    s.current_cost = c.current;
+    s.expected_cost = c.expected;
+    s.standard_labour = c.standard_parts[0];
+    s.standard_ohead = c.standard_parts[1];
+    s.std_mat_cost = c.standard_parts[2];
+    s.standard_subcon = c.standard_parts[3];
+    s.current_labour = c.current_parts[0];
+    s.current_overhead = c.current_parts[1];
+    s.current_subcontrac = c.current_parts[2];
+}
+
 // Rewrites the stock record held by the issue; false after the report.
 bool stock_rewrite(const opdent_line_run& run, const stock_row& stock) {
     if (ARewrite(run.stock_handle, &stock, sizeof stock, 0) >= 0) return true;
@@ -250,17 +282,12 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
 
     double issued = 0;
     if (qty != 0) {
-        double kept_cost = 0, kept_parts[4] = {};
+        // With OPAMENDCST the stock leaves at the line's own cost: every
+        // cost the issue may value it at (by the stock's cost type) is the
+        // line's for the issue, and put back after it.
         const bool amend = run.amend_cost && !run.lifo_fifo;
-        if (amend) {
-            kept_cost = stock.standard_cost;
-            kept_parts[0] = stock.standard_labour;
-            kept_parts[1] = stock.standard_ohead;
-            kept_parts[2] = stock.std_mat_cost;
-            kept_parts[3] = stock.standard_subcon;
-            stock.standard_cost = line.unit_cost;
-            stock.standard_labour = stock.standard_ohead = stock.std_mat_cost = stock.standard_subcon = 0;
-        }
+        const stock_costs kept = stock_costs_of(stock);
+        if (amend) stock_costs_set(stock, stock_costs{line.unit_cost, line.unit_cost, line.unit_cost, {}, {}});
         char mode[4] = "op";
         char memo[16];
         std::snprintf(memo, sizeof memo, "%010ld", run.memo_number);
@@ -289,11 +316,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
             return -1;
         }
         if (amend) {
-            stock.standard_cost = kept_cost;
-            stock.standard_labour = kept_parts[0];
-            stock.standard_ohead = kept_parts[1];
-            stock.std_mat_cost = kept_parts[2];
-            stock.standard_subcon = kept_parts[3];
+            stock_costs_set(stock, kept);
             if (!stock_rewrite(run, stock)) return -1;
         }
     } else {
