@@ -73,6 +73,8 @@ struct opdent_line_run {
     char narrative[61] = {};    // the movement narrative (mode "A": the file's comment)
     bool batch_asked = false;   // F6: the batch-choice question asked for this order
     bool batch_auto = true;     //     and its answer
+    int batch_choice = -1;      // the line's, asked before its rows are taken: 1 automatic,
+                                // 0 the clerk's batches, -1 not asked yet
 
     // What the despatch left for the completion and the screens.
     double net_value = 0;       // the order's net value, kept up to date

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/last_prices/last_prices.h"
@@ -79,11 +80,36 @@ std::string line_stock_key(const opdet_row& line) {
     return key;
 }
 
-// A report to the clerk or, in a run without one, to the run log.
+// Reports made while a line's transaction is open wait for its end: a
+// clerk answering a pop-up must never hold the line's rows, nor the
+// store's writer, meanwhile.
+struct deferred_report {
+    std::string key;
+    std::vector<std::string> args;
+};
+std::vector<deferred_report> deferred_reports;
+bool deferring = false;
+
+// Holds back the reports of its scope and shows them when it ends.
+struct reports_deferred {
+    reports_deferred() { deferring = true; }
+    ~reports_deferred() {
+        deferring = false;
+        for (const deferred_report& r : deferred_reports) fpopmsg_list(r.key, r.args);
+        deferred_reports.clear();
+    }
+    reports_deferred(const reports_deferred&) = delete;
+    reports_deferred& operator=(const reports_deferred&) = delete;
+};
+
+// A report to the clerk (held back while deferring) or, in a run without
+// one, to the run log.
 template <class... A>
 void report(const opdent_line_run& run, const char* key, const A&... args) {
     if (unattended(run))
         runlog_write(fmsg(key, args...));
+    else if (deferring)
+        deferred_reports.push_back({key, {msg_arg(args)...}});
     else
         fpopmsg(key, args...);
 }
@@ -203,6 +229,12 @@ void stock_costs_set(stock_row& s, const stock_costs& c) {
     s.current_subcontrac = c.current_parts[2];
 }
 
+// The automatic or manual batch choice is the clerk's: with a stock queue,
+// never in the runs without a user.
+bool batch_choice_asked(const opdent_line_run& run) {
+    return run.lifo_fifo && run.mode != OPDENT_MODE_UNATTENDED && run.mode != OPDENT_MODE_ASCII;
+}
+
 // Rewrites the stock record held by the issue; false after the report.
 bool stock_rewrite(const opdent_line_run& run, const stock_row& stock) {
     if (ARewrite(run.stock_handle, &stock, sizeof stock, 0) >= 0) return true;
@@ -261,8 +293,9 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     ss.run_mode = unattended(run) && run.mode != OPDENT_MODE_BULK ? 2 : 0;
     const char kept_choice = stock.traceability[0];
     bool choice_changed = false;
-    if (run.lifo_fifo && run.mode != OPDENT_MODE_UNATTENDED && run.mode != OPDENT_MODE_ASCII && qty > 0) {
-        if (ask_batch_choice(run, line, qty, key) && stock.traceability[0] != 'N') {
+    if (batch_choice_asked(run) && qty > 0) {
+        const bool automatic = run.batch_choice >= 0 ? run.batch_choice == 1 : ask_batch_choice(run, line, qty, key);
+        if (automatic && stock.traceability[0] != 'N') {
             stock.traceability[0] = 'N';
             choice_changed = true;
         }
@@ -396,6 +429,15 @@ bool is_component(const opdet_row& line) { return !rtrim(field_text(line.bundle_
 // OPDENT_LINE_* result; LOCKED in errcode asks for another try.
 int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty, double line_qty,
                        const line_despatch_how& how) {
+    // The batch choice is asked before the line's rows are taken.
+    run.batch_choice = -1;
+    if (batch_choice_asked(run) && run.stock_installed && line.line_type[0] == 'P' && qty > 0)
+        run.batch_choice = ask_batch_choice(run, line, qty, line_stock_key(line)) ? 1 : 0;
+    struct choice_reset {
+        opdent_line_run& run;
+        ~choice_reset() { run.batch_choice = -1; }
+    } reset{run};
+    const reports_deferred reports;
     dbi_transaction transaction;
     const opdet_row before = line;
     const double old_net = line.net_value;
