@@ -15,6 +15,7 @@
 #include "common/line_codes/line_codes.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nominal_validation.h"
+#include "common/sales_orders/sales_orders.h"
 #include "common/sales_tables/sales_tables.h"
 #include "common/line_values/line_values.h"
 #include "common/order_input/order_input_services.h"
@@ -150,26 +151,6 @@ int read_line_locked(const opdent_line_run& run, const std::string& key, opdet_r
             return errcode;
         },
         policy);
-}
-
-// The cost of the last stock issue as the cost breakdown key names it:
-// the whole value for an empty key, else the sum of the parts its letters
-// name (L labour, M material, O overhead, S outwork).
-double issue_cost(const char* breakdown) {
-    const stock_settings& ss = st_settings();
-    const std::string letters(rtrim(std::string_view(breakdown ? breakdown : "")));
-    if (letters.empty()) return ss.move_value;
-    double sum = 0;
-    for (const char c : letters) {
-        switch (c) {
-            case 'L': sum += ss.move_labour; break;
-            case 'O': sum += ss.move_overhead; break;
-            case 'S': sum += ss.move_outwork; break;
-            case 'M': sum += ss.move_value - ss.move_labour - ss.move_overhead - ss.move_outwork; break;
-            default: break;
-        }
-    }
-    return sum;
 }
 
 // The automatic (true) or manual batch choice of an issue at a terminal:
@@ -389,7 +370,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     }
 
     // The unit cost of the line in stock units.
-    double base = run.weighted_cost ? stock.standard_cost : issue_cost(run.cost_break) / issued;
+    double base = run.weighted_cost ? stock.standard_cost : opdord_cost_components(run.cost_break) / issued;
     if (!std::isfinite(base)) base = 0;
     const bool foreign = run.currency[0] && run.currency[0] != ' ';
     if (!run.amend_cost) {
