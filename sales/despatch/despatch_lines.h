@@ -120,11 +120,12 @@ int opdent_despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& line_x,
 double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool on_screen);
 
 // Despatches every line of the order still to despatch, each in full of
-// its allocation (F6 on the header; modes "N" and "P"): comment lines and
-// lines already part or wholly despatched are passed over, and in the
-// unattended and interactive modes a line with nothing allocated. The
-// number of lines despatched, -1 when a line's writes failed (that line
-// left as it was, the others kept).
+// its allocation (F6 on the header; modes "N" and "P"): comment lines,
+// lines already part or wholly despatched and lines with nothing
+// allocated are passed over (these stay for the back order or a later
+// despatch); bundles go through the bundle services. The number of lines
+// despatched with a quantity, -1 when a line's writes failed (that line
+// left as it was and reported, the others kept).
 int opdent_despatch_all(opdent_line_run& run);
 
 // The line screen (F7 on the header): the lines a page at a time on form

@@ -354,7 +354,8 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
             if (!stock_rewrite(run, stock)) return -1;
         }
     }
-    dbi_unlock(run.stock_handle, 0);
+    // The ASCII run holds its stock records itself.
+    if (run.mode != OPDENT_MODE_ASCII) dbi_unlock(run.stock_handle, 0);
 
     run.last_issued = issued;
     if (pellround(issued, dp) < pellround(qty, dp)) {
