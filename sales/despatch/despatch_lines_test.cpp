@@ -7,7 +7,11 @@
 #include "sales/despatch/despatch_lines.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -798,6 +802,67 @@ TEST_F(DespatchLines, AmendedCostIssuesAtTheLinesCost) {
     EXPECT_DOUBLE_EQ(l.despatched_qty, 2);
     EXPECT_DOUBLE_EQ(stock_of("BOLT").standard_cost, 1.5);
     EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 8);
+}
+
+// A process killed at any moment of a despatch leaves each line wholly
+// despatched or untouched: stock record, layers, allocations and lines
+// agree afterwards, and a second run despatches the rest. The process is
+// killed as soon as it is seen to have despatched its first (or tenth)
+// line, and once at its start.
+TEST_F(DespatchLines, KilledDespatchLeavesEveryLineWholeOrUntouched) {
+    constexpr int LINES = 60;
+    int partial = 0;  // runs killed with part of the order despatched
+    for (const int seen : {0, 1, 10}) {
+        SCOPED_TRACE(seen);
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
+        product("BOLT", LINES, LINES);
+        put_header("D220");
+        for (int n = 1; n <= LINES; ++n) {
+            char seq[8];
+            std::snprintf(seq, sizeof seq, "%06d", n);
+            layer("BOLT", seq, 1, 0, 2.0);
+            put_line("D220", {n, 'P', "BOLT", 1, 1});
+            allocation("BOLT", seq, line_key("D220", n), 1);
+        }
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open("t1");
+            setapp("op", "despatch_confirm", 10);
+            order_run o("D220", OPDENT_MODE_UNATTENDED);
+            opdent_despatch_all(o.run);
+            _exit(0);
+        }
+        db_company_open("t1");
+        for (int tries = 0; seen > 0 && tries < 5000 && line_of("D220", seen).line_state[0] != 'D'; ++tries)
+            usleep(1000);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        auto check = [&](bool all) {
+            int gone = 0;
+            for (int n = 1; n <= LINES; ++n) {
+                char seq[8];
+                std::snprintf(seq, sizeof seq, "%06d", n);
+                const opdet_row l = line_of("D220", n);
+                const bool despatched = l.line_state[0] == 'D';
+                EXPECT_TRUE(despatched || l.line_state[0] == ' ') << n;
+                EXPECT_DOUBLE_EQ(l.despatched_qty, despatched ? 1 : 0) << n;
+                EXPECT_EQ(allocations_of(line_key("D220", n)), despatched ? 0 : 1) << n;
+                EXPECT_DOUBLE_EQ(std::max(layer_left("BOLT", seq), 0.0), despatched ? 0 : 1) << n;
+                if (despatched) ++gone;
+                if (all) EXPECT_TRUE(despatched) << n;
+            }
+            EXPECT_DOUBLE_EQ(stock_of("BOLT").units, LINES - gone);
+            EXPECT_DOUBLE_EQ(stock_of("BOLT").allocated_qty, LINES - gone);
+            if (!all && gone > 0 && gone < LINES) ++partial;
+        };
+        check(false);
+        with_order_run("D220", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) { opdent_despatch_all(run); });
+        check(true);
+    }
+    EXPECT_GT(partial, 0) << "no run was killed in the middle of the order";
 }
 
 }  // namespace

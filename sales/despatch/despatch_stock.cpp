@@ -15,6 +15,7 @@
 #include "common/line_codes/line_codes.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nominal_validation.h"
+#include "common/receipt_helpers/receipt_helpers.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/sales_tables/sales_tables.h"
 #include "common/line_values/line_values.h"
@@ -560,6 +561,7 @@ int opdent_despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& line_x,
 
 int opdent_despatch_all(opdent_line_run& run) {
     if (run.stock_handle >= 0) dbi_unlock(run.stock_handle, 0);
+    if (using_da0526()) time_now_format(run.move_time);
     const std::string order(field_text(run.header->order_number, 10));
     int after = 0;
     int despatched = 0;
