@@ -865,4 +865,30 @@ TEST_F(DespatchLines, KilledDespatchLeavesEveryLineWholeOrUntouched) {
     EXPECT_GT(partial, 0) << "no run was killed in the middle of the order";
 }
 
+// The codes step of a service added at despatch: without nominal access
+// the line takes the default codes of its group and goes on, no screen
+// shown.
+TEST_F(DespatchLines, ServiceCodesStepWithoutNominalAccessTakesTheDefaults) {
+    for (const auto& [name, value] : {std::pair{"NL_INSTAL", "NO"}, std::pair{"OPNLACCESS", "NO"},
+                                      std::pair{"OPNLGDS", "4000"}, std::pair{"OPNLSALES", "4100"},
+                                      std::pair{"OPSERVCOS", "NO"}, std::pair{"OPNLGDSG1", "4010"}})
+        set_key(name, value);
+    const auto r = in_child([&] {
+        setapp("op", "despatch_confirm", 10);
+        service_add_context c;
+        ASSERT_EQ(opdent_load_cos_settings(c), 0);
+        opdet_row line{};
+        opdet_x x{};
+        opdet_new_line(line, x, "D230", 3, "EACH");
+        line.line_type[0] = 'S';
+        field_set(line.category_code, "G1");
+        c.line = &line;
+        c.line_x = &x;
+        EXPECT_TRUE(opdent_service_nominal_step(c));
+        EXPECT_EQ(std::string(rtrim(field_text(line.nominal_code1, 17))), "4010");  // its group's goods code
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM"), std::string::npos) << r.transcript;
+}
+
 }  // namespace

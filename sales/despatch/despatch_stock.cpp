@@ -665,16 +665,27 @@ bool opdent_service_nominal_step(service_add_context& context) {
     const bool nominal = syskey_yes("NL_INSTAL", "00") != 0;
     const int mode = !context.nominal_access ? 0 : context.codes_not_asked ? -2 : -1;
     const ophead_row* header = context.header;
-    std::string project_code;
-    std::string order_number;
-    if (header) order_number = std::string(field_text(header->order_number, 10));
+    const std::string order_number = header ? std::string(field_text(header->order_number, 10)) : std::string();
+    const std::string source_order = header ? std::string(field_text(header->source_order, 10)) : std::string();
     const int project_editable = syskey_yes("PR_INSTAL", "00") && using_pr_da0558() ? -1 : 0;
     const int answer = nljc_code_screen(
         sysdir_handle(0, 0), context.cos_handle, nominal ? -1 : 0, syskey_yes("OPCOS", "00") ? -1 : 0, mode,
         context.sales_account, context.goods_account, context.cost_account, context.stock_account, 0, context.line,
         context.line_x, &cos_nominal_context(), context.cost_of_sales ? -1 : 0, context.job_costing ? -1 : 0,
         context.jcmast_handle, context.jcexps_handle, order_number.c_str(), opdet_line_number(*context.line),
-        header ? std::string(field_text(header->source_order, 10)).c_str() : "", nullptr, project_editable,
-        project_code.c_str());
-    return answer == 1;
+        source_order.c_str(), nullptr, project_editable, "");
+    if (answer == 1) return true;
+    // No codes screen was shown: without nominal access the line simply
+    // takes the default codes; a line whose codes were only checked goes
+    // on when they are valid (the screen is shown only for invalid ones,
+    // and leaving it goes back).
+    if (mode == 0) return true;
+    if (mode == -2) {
+        if (!nominal) return true;
+        char code[32];
+        std::snprintf(code, sizeof code, "%s", std::string(rtrim(field_text(context.line->nominal_code1, 17))).c_str());
+        char record[1192];
+        return nl_validate_code(code, record, &cos_nominal_context(), nullptr) == NL_VALID;
+    }
+    return false;
 }
