@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/brazil_taxes/legal_paper.h"
@@ -27,6 +28,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -43,6 +45,14 @@ ascii_despatch_state run_state;
 ascii_allocate_fn allocate_hook = nullptr;
 
 bool blank(std::string_view s) { return trim(s).empty(); }
+
+// A read with lock of a run without a clerk: a row another user holds is
+// tried about a minute, a second apart; then the caller logs it as held
+// and passes the item over. The status of the last try.
+int read_waiting(const std::function<int()>& read) {
+    row_lock_policy policy;
+    return wait_for_row_lock(read, policy);
+}
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 std::string line_no_of(const opdet_row& line) { return std::string(line.line_key + 10, 4); }
@@ -79,11 +89,17 @@ const char* stock_available(opdent_state& r, const opdet_row& line, stock_row& s
     stock_key(key, field_text(line.warehouse), field_text(line.product));
     char k[RECORD_KEY_MAX + 1] = {};
     std::snprintf(k, sizeof k, "%s", key);
-    const int ok = FileRead(STOCK_FILE, 2, 'D', 1, k, 1, &stock, 0);
-    const int status = errcode;
-    if (ok) FileUnlock(STOCK_FILE, 2);
+    const int status = read_waiting([&] {
+        char again[RECORD_KEY_MAX + 1];
+        std::memcpy(again, k, sizeof again);
+        FileRead(STOCK_FILE, 2, 'D', 1, again, 1, &stock, 0);
+        return errcode;
+    });
     (void)r;
-    if (ok) return nullptr;
+    if (status >= 0) {
+        FileUnlock(STOCK_FILE, 2);
+        return nullptr;
+    }
     return status == LOCKED ? "stock_locked" : "stock_missing";
 }
 
@@ -472,17 +488,21 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     r.o = opdent_order{};
     field_set(r.o.number, number);
     // 2. The order header with lock.
-    if (!ophead_read(r.t.header, number.c_str(), 1, r.o.header, r.o.header_x)) {
-        refuse_order(st, r, fmsg(errcode == LOCKED ? "order_locked" : "order_missing", number));
+    const int header_status = read_waiting([&] {
+        ophead_read(r.t.header, number.c_str(), 1, r.o.header, r.o.header_x);
+        return errcode;
+    });
+    if (header_status < 0) {
+        refuse_order(st, r, fmsg(header_status == LOCKED ? "order_locked" : "order_missing", number));
         return;
     }
     r.o.locked = true;
-    if (r.s.legal_paper) {
+    {
         char key[OPHEAD_KEY_SIZE];
         order_key(key, number.c_str());
-        lp_record_read(0, 2, key, 1, &r.o.legal, 8);
+        lp_record_read(LP_READ_EQUAL, 1, key, 1, &r.o.legal, LP_ORDER_HEAD);
     }
-    audit_sop_keep(0, ',', reinterpret_cast<const char*>(&r.o.header));
+    audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&r.o.header));
     const std::string customer = text(r.o.header.customer, sizeof r.o.header.customer);
     {
         slcust_row c{};
@@ -503,8 +523,14 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     {
         char k[RECORD_KEY_MAX + 1] = {};
         std::snprintf(k, sizeof k, "%-8.8s", customer.c_str());
-        if (!FileRead(SLCUST_FILE, 2, 'D', 1, k, 1, &r.o.customer, 0)) {
-            refuse_order(st, r, fmsg(errcode == LOCKED ? "customer_locked" : "customer_missing", customer));
+        const int status = read_waiting([&] {
+            char again[RECORD_KEY_MAX + 1];
+            std::memcpy(again, k, sizeof again);
+            FileRead(SLCUST_FILE, 2, 'D', 1, again, 1, &r.o.customer, 0);
+            return errcode;
+        });
+        if (status < 0) {
+            refuse_order(st, r, fmsg(status == LOCKED ? "customer_locked" : "customer_missing", customer));
             return;
         }
     }
