@@ -308,7 +308,7 @@ int oi_order_discount(order_totals& totals, ophead_row& header, int discount_han
             continue;
         }
         if (numchk(trim(text), value_decimals, &typed) != 0) {
-            fpopmsg("discount_invalid");
+            fpopmsg("discount_invalid", std::string(trim(text)));
             continue;
         }
         break;

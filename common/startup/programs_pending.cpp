@@ -11,6 +11,4 @@ int vstr_opack(program_params) { program_not_built("vstr_opack"); }
 int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
 int vstr_openq(program_params) { program_not_built("vstr_openq"); }
 int vstr_opinv(program_params) { program_not_built("vstr_opinv"); }
-int vstr_opquote(program_params) { program_not_built("vstr_opquote"); }
-int vstr_opshippr(program_params) { program_not_built("vstr_opshippr"); }
 int vstr_stkgrn(program_params) { program_not_built("vstr_stkgrn"); }

@@ -1,10 +1,14 @@
 #include "platform/base/messages.h"
 
+#include "platform/base/env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -78,3 +82,38 @@ TEST_F(Messages, LanguageOverridesDefaultTextsUntilReset) {
 }
 
 }  // namespace
+
+// The catalogue is written by many hands, one file per unit: a key given
+// two texts in one section shows whichever file happens to load last, so
+// one of its callers tells the clerk something else than it means.
+TEST(MessageCatalogue, NoKeyHasTwoTextsInOneSection) {
+    namespace fs = std::filesystem;
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> seen;
+    std::string clashes;
+    for (const auto& entry : fs::recursive_directory_iterator(data_path("messages"))) {
+        if (entry.path().extension() != ".msg") continue;
+        // Each language folder is a catalogue of its own.
+        const std::string folder = entry.path().parent_path().filename().string();
+        std::ifstream in(entry.path());
+        std::string line, section;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            if (line[0] == '[') {
+                section = line.substr(0, line.find(']') + 1);
+                continue;
+            }
+            const size_t key_end = line.find_first_of(" \t");
+            if (key_end == std::string::npos) continue;
+            const std::string key = line.substr(0, key_end);
+            const size_t text_start = line.find_first_not_of(" \t", key_end);
+            std::string text = text_start == std::string::npos ? "" : line.substr(text_start);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+            const auto slot = std::make_pair(folder + section, key);
+            const auto [it, fresh] = seen.emplace(slot, std::make_pair(text, entry.path().filename().string()));
+            if (!fresh && it->second.first != text)
+                clashes += section + " " + key + ": " + it->second.second + " \"" + it->second.first + "\" / " +
+                           entry.path().filename().string() + " \"" + text + "\"\n";
+        }
+    }
+    EXPECT_EQ(clashes, "");
+}

@@ -12,6 +12,7 @@
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_access/stock_access.h"
 #include "common/stock_record/stock_record.h"
+#include "common/unit_entry/unit_entry.h"
 #include "common/units/units.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -33,7 +34,13 @@
 
 namespace {
 
+opdent_service_add_fn service_add = nullptr;
+opdent_lot_maintenance_fn lot_maintenance = nullptr;
+opdent_lot_check_fn lot_check = nullptr;
+
 constexpr int MAX_ROWS = 8;
+// What ask_line answers when F8 added a line to the order.
+constexpr int OPDENT_KEY_LINES_CHANGED = -8;
 constexpr const char* PACKAGE_TYPE = "019";
 // Quantities closer than this are the same quantity.
 constexpr double SAME_QTY = 1e-8;
@@ -86,6 +93,19 @@ bool read_line(const line_screen& s, int number, opdet_row& line, opdet_x& x) {
     return opdet_read(s.run->line_handle, order.c_str(), number, 0, line, x) != 0;
 }
 
+// The order's line numbers in line order, and its number of pages.
+void collect_lines(line_screen& s) {
+    const std::string order(field_text(s.run->header->order_number, 10));
+    s.numbers.clear();
+    opdet_row line{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(s.run->line_handle, order.c_str(), after, line, x);) {
+        after = opdet_line_number(line);
+        s.numbers.push_back(after);
+    }
+    s.pages = s.numbers.empty() ? 1 : static_cast<int>((s.numbers.size() - 1) / s.rows + 1);
+}
+
 // Shows the page that starts at the index first of the line numbers.
 void show_page(line_screen& s, size_t first, int page) {
     clear_rows(s);
@@ -101,17 +121,46 @@ void show_page(line_screen& s, size_t first, int page) {
 }
 
 // The key line of a line: the items that apply, at most six.
-std::string key_line(const line_screen& s, bool unit_applies) {
+bool service_key(const line_screen& s) { return s.run->despatch_add && service_add; }
+
+// F13 on a product or bundle line that is not a bundle component.
+bool lot_key(const opdet_row& line) {
+    return using_da0740() && lot_maintenance && !is_component(line) &&
+           (line.line_type[0] == 'P' || is_bundle(line));
+}
+
+std::string key_line(const line_screen& s, const opdet_row& line, bool unit_applies) {
     std::vector<std::string> items;
     items.push_back("f1");
     if (s.has_package) items.push_back("f2");
     if (unit_applies) items.push_back("f4_unit");
     items.push_back("f6_f7_skip_page_line");
-    if (s.run->despatch_add) items.push_back("f8_add_service");
+    if (service_key(s)) items.push_back("f8_add_service");
     items.push_back("f9_accept");
-    if (using_da0740()) items.push_back("f13_Lot");
+    if (lot_key(line)) items.push_back("f13_Lot");
     items.resize(6);
     return fnkey_prompt({items[0], items[1], items[2], items[3], items[4], items[5]});
+}
+
+// The stock record of a product line (no lock); false when it has none.
+bool line_stock(const opdent_line_run& run, const opdet_row& line, stock_row& stock) {
+    if (!run.stock_installed || run.stock_handle < 0 || line.line_type[0] != 'P') return false;
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse, 2), field_text(line.product, 20));
+    const int kept = errcode;
+    const bool found = ARead(run.stock_handle, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0;
+    errcode = kept;
+    return found;
+}
+
+// F4 applies: in selling-unit mode to a product whose stock record has a
+// selling unit with a positive factor, in multiple-unit mode to a line
+// whose unit factor is neither 0 nor 1.
+bool unit_key(const opdent_line_run& run, const opdet_row& line, const stock_row* stock) {
+    if (run.unit_mode == OPDENT_UNITS_SELL)
+        return stock && !rtrim(field_text(stock->selling_units, 10)).empty() && stock->selling_factor > 0;
+    if (run.unit_mode == OPDENT_UNITS_MULTIPLE) return line.unit_factor != 0 && line.unit_factor != 1.0;
+    return false;
 }
 
 // The free stock covers the increase of a despatch above the ordered
@@ -193,6 +242,7 @@ bool line_accepted(const line_screen& s, opdet_row& line, const char* qty_text, 
             return false;
         }
     }
+    if (using_da0740() && lot_check && !lot_check(*s.run, line, qty)) return false;
     return true;
 }
 
@@ -207,8 +257,10 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
     std::snprintf(qty_text, sizeof qty_text, "%s", encnum(line.sell_allocated_qty, unit_dp).c_str());
     char package[12];
     std::snprintf(package, sizeof package, "%s", text_of(line.package_code).c_str());
-    const bool unit_applies = false;  // entry in another unit is not offered here
-    fkeys(key_line(s, unit_applies));
+    stock_row stock{};
+    const bool has_stock = line_stock(run, line, stock);
+    const bool unit_applies = unit_key(run, line, has_stock ? &stock : nullptr);
+    fkeys(key_line(s, line, unit_applies));
     putfield(s.form, "list_1", fmsg("list_1"));
     int start = 1;
     for (;;) {
@@ -218,6 +270,9 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
         opdent_label_prompts(s.form.c_str(), line, run.lifo_fifo);
         std::vector<int> keys = {1, 6, 7, 9};
         if (s.has_package) keys.push_back(2);
+        if (unit_applies) keys.push_back(4);
+        if (service_key(s)) keys.push_back(8);
+        if (lot_key(line)) keys.push_back(13);
         keys.push_back(0);
         allowkey(keys.data());
         const int key = newget(start, 0);
@@ -232,6 +287,29 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
                 fpopmsg("no_browse");
             }
             start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
+        if (key == 4 && unit_applies) {
+            double qty = 0;
+            numchk(trim(qty_text), -1, &qty);
+            if (run.unit_mode == OPDENT_UNITS_SELL) {
+                sell_units_entry(stock, &qty, is_serial(line) ? 0 : run.qty_dp);
+                std::snprintf(qty_text, sizeof qty_text, "%s", encnum(qty, unit_dp).c_str());
+            } else {
+                const char* text = mult_units_entry(stock, &qty, text_of(line.unit).c_str(), line.unit_factor,
+                                                    line.unit_operator, stock_dp, unit_dp, 0);
+                std::snprintf(qty_text, sizeof qty_text, "%s", trim(text ? text : "").data());
+            }
+            continue;
+        }
+        if (key == 8 && service_key(s)) {
+            if (service_add(run)) return OPDENT_KEY_LINES_CHANGED;
+            continue;
+        }
+        if (key == 13 && lot_key(line)) {
+            double qty = 0;
+            numchk(trim(qty_text), -1, &qty);
+            lot_maintenance(run, line, qty);
             continue;
         }
         if (key == 1 || key == 6 || key == 7) {
@@ -251,6 +329,17 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
             continue;
         std::memset(line.package_code, ' ', sizeof line.package_code - 1);
         std::memcpy(line.package_code, package, std::min(std::strlen(package), sizeof line.package_code - 1));
+        if (is_bundle(line)) {
+            // The bundle goes with its order quantity through the bundle
+            // services; when they refuse, the line is asked again.
+            if (opdent_bundle_despatch()(run, line, x, true) <= 0) {
+                read_line(s, opdet_line_number(line), line, x);
+                continue;
+            }
+            read_line(s, opdet_line_number(line), line, x);
+            opdent_show_line(line, run.value_format, row, run.stock_installed, s.form.c_str(), &x);
+            return 9;
+        }
         const int result = opdent_despatch_line(run, line, x, qty, line_qty);
         if (result != OPDENT_LINE_DESPATCHED) {
             // The line stays as it was on file: read it again and ask again.
@@ -341,14 +430,9 @@ int opdent_line_screen(opdent_line_run& run) {
     putfield(s.form, "qty_1_msg", fmsg("qty_1_msg"));
     putfield(s.form, "qty_2_msg", fmsg("qty_2_msg"));
 
-    const std::string order(field_text(run.header->order_number, 10));
+    collect_lines(s);
     opdet_row line{};
     opdet_x x{};
-    for (int after = 0; opdet_next(run.line_handle, order.c_str(), after, line, x);) {
-        after = opdet_line_number(line);
-        s.numbers.push_back(after);
-    }
-    s.pages = s.numbers.empty() ? 1 : static_cast<int>((s.numbers.size() - 1) / s.rows + 1);
     run.whole_order = false;
 
     int last_key = 0;
@@ -365,11 +449,22 @@ int opdent_line_screen(opdent_line_run& run) {
             if (skip_page || !read_line(s, s.numbers[i], line, x)) continue;
             const char state = line.line_state[0];
             if (state == 'D' || state == 'P' || line.line_type[0] == 'C') continue;
-            // Bundles are despatched with their components by the bundle
-            // services, not from this screen.
-            if (is_component(line) || is_bundle(line)) continue;
+            // Components go with their bundle; a bundle is asked only where
+            // the bundle services are there to despatch it.
+            if (is_component(line) || (is_bundle(line) && !opdent_bundle_despatch())) continue;
             asked = true;
             last_key = ask_line(s, line, x, row);
+            if (last_key == OPDENT_KEY_LINES_CHANGED) {
+                // A line was added: the page again from its first line, and
+                // the current line asked again.
+                collect_lines(s);
+                show_page(s, i - i % s.rows, page);
+                putfield("header", "value", value_text(run.value_format, run.net_value));
+                putfield("header", "value_gross", value_text(run.value_format, run.gross_value));
+                if (i % s.rows == 0) --page;  // the page is shown again as it starts
+                --i;
+                continue;
+            }
             if (last_key == 1) {
                 closform(s.form);
                 return 1;
@@ -381,4 +476,11 @@ int opdent_line_screen(opdent_line_run& run) {
     }
     closform(s.form);
     return last_key;
+}
+
+void opdent_set_service_add(opdent_service_add_fn fn) { service_add = fn; }
+
+void opdent_set_lots(opdent_lot_maintenance_fn maintenance, opdent_lot_check_fn check) {
+    lot_maintenance = maintenance;
+    lot_check = check;
 }

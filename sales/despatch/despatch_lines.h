@@ -131,6 +131,33 @@ int opdent_despatch_all(opdent_line_run& run);
 // that ended the screen (1 for F1, or the last key at the end of the order).
 int opdent_line_screen(opdent_line_run& run);
 
+// Later work reached from the line screen. With nothing registered the
+// key is not offered.
+// F8 with OPDESPADD "YES": adds a service line to the order; true when one
+// was added (the page is then shown again and the current line asked
+// again).
+using opdent_service_add_fn = bool (*)(opdent_line_run& run);
+void opdent_set_service_add(opdent_service_add_fn fn);
+// F13 with project DA0740: the lots of a product or bundle line for the
+// quantity typed (maintenance), and the check before a line is accepted
+// that its lots cover the quantity in stock units (true: they do; with no
+// check registered every quantity passes).
+using opdent_lot_maintenance_fn = void (*)(opdent_line_run& run, opdet_row& line, double qty);
+using opdent_lot_check_fn = bool (*)(opdent_line_run& run, const opdet_row& line, double qty);
+void opdent_set_lots(opdent_lot_maintenance_fn maintenance, opdent_lot_check_fn check);
+
+// The bundle services: despatch a bundle line with its component lines
+// (its components' stock checked against OPBACKORD, each component issued
+// in full as a product line, the bundle's cost the sum of theirs). The
+// number of lines despatched, 0 when the bundle is left as it was, -1 when
+// a write failed. With none registered a bundle and its components are
+// left for a later confirmation: passed over with "bundle_not_available"
+// by the despatch of the whole order, shown but not asked on the line
+// screen.
+using opdent_bundle_fn = int (*)(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, bool on_screen);
+void opdent_set_bundle_despatch(opdent_bundle_fn fn);
+opdent_bundle_fn opdent_bundle_despatch();
+
 // The prompts of a product line's label fields on the line form.
 void opdent_label_prompts(const char* form, const opdet_row& line, bool lifo_fifo);
 // Binds the input fields of row: the quantity (format qty_format), the

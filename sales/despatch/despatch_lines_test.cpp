@@ -11,23 +11,28 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/test_programs.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/testing/read_back.h"
+#include "tables/currencies.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -613,6 +618,137 @@ TEST_F(DespatchLines, CostOfSalesSettings) {
     EXPECT_EQ(bad.status, 0) << bad.transcript;
     EXPECT_NE(bad.transcript.find("POPUP opnlsales_invalid"), std::string::npos) << bad.transcript;
     set_key("NL_INSTAL", "NO");
+}
+
+// The program refuses an invalid default sales account with its pop-up
+// before it shows any screen, and ends as a fatal end does.
+TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
+    for (const auto& [name, value] : {std::pair{"BASECURR", "GBP"}, std::pair{"SLYEAR", "24"},
+                                      std::pair{"SLCURRTYPE", "YR"}, std::pair{"SLPERIOD", "01"},
+                                      std::pair{"NL_INSTAL", "YES"}, std::pair{"OPNLSALES", "NO SUCH CODE!"}})
+        set_key(name, value);
+    for (const char* key10 : {"     GBP  ", "        YR"}) {
+        cencur_row row{};
+        std::memcpy(&row, key10, 10);
+        field_set(row.operator_, "*");
+        field_set(row.frequency, "Y");
+        row.decimals = 2;
+        put_row("ce/cencur.m", row);
+    }
+    const auto dir = env->root();
+    const std::string script = (dir / "cos-script.txt").string();
+    const std::string transcript = (dir / "cos-transcript.txt").string();
+    std::ofstream(script) << "ENTER\n";
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + script);
+    vars.push_back("VESTRA_TRANSCRIPT=" + transcript);
+    const int status = run_program({VESTRAD_BIN, "vstr_opdent", ""}, vars, dir / "cos-stderr.txt");
+    const std::string t = read_file(transcript);
+    EXPECT_NE(status, 0) << t;
+    EXPECT_NE(t.find("POPUP opnlsales_invalid"), std::string::npos) << t << read_file(dir / "cos-stderr.txt");
+    EXPECT_EQ(t.find("FORM main1"), std::string::npos) << t;
+    set_key("NL_INSTAL", "NO");
+}
+
+// The later work the line screen reaches: F8 adds a service line (the
+// page shown again, the line asked again), F13 keeps the lots of a line,
+// F4 enters the quantity in another unit; with seven key items in force
+// only the first six are shown.
+int services_added = 0;
+bool add_service_line(opdent_line_run& run) {
+    ++services_added;
+    line_spec s{9, 'S', "FITTING", 1, 1, 25};
+    put_line(std::string(field_text(run.header->order_number, 10)).c_str(), s);
+    return true;
+}
+int lots_kept = 0;
+void keep_lots(opdent_line_run&, opdet_row&, double) { ++lots_kept; }
+bool lots_cover(opdent_line_run&, const opdet_row&, double) { return true; }
+
+TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
+    set_key("STLIFOFIFO", "");
+    set_key("OPDESPADD", "YES");
+    set_key("OPMULTUNIT", "MULTIPLE");
+    install_projects({"DA0740"});
+    product("BOLT", 20, 4);
+    put_header("D190");
+    line_spec packed{1, 'P', "BOLT", 2, 2};  // boxes of two
+    packed.factor = 2;
+    put_line("D190", packed);
+    const auto r = in_child(
+        [&] {
+            opdent_set_service_add(add_service_line);
+            opdent_set_lots(keep_lots, lots_cover);
+            setapp("op", "despatch_confirm", 10);
+            order_run o("D190", OPDENT_MODE_INTERACTIVE);
+            o.run.despatch_add = true;
+            EXPECT_EQ(opdent_line_screen(o.run), 9);
+            EXPECT_EQ(services_added, 1);
+            EXPECT_EQ(lots_kept, 1);
+        },
+        // F13 lots, F8 a service (line 1 asked again), F9 despatches line 1;
+        // the service line is asked next and despatched with F9.
+        "F13\nF8\n=1\nF9\nF9\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("KEYS \"F1 End, F2 Packages, F4 Unit, F6/F7 Skip page/line, F8 Add service, F9 Accept\""),
+              std::string::npos)
+        << r.transcript;
+    EXPECT_EQ(r.transcript.find("F13 Lots"), std::string::npos) << r.transcript;
+    const opdet_row l1 = line_of("D190", 1);
+    EXPECT_EQ(l1.line_state[0], 'P');
+    EXPECT_DOUBLE_EQ(l1.sell_despatched_qty, 1);
+    EXPECT_DOUBLE_EQ(l1.despatched_qty, 2);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 18);
+    const opdet_row service = line_of("D190", 9);
+    EXPECT_EQ(service.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(service.net_value, 25);
+    set_key("OPDESPADD", nullptr);
+    set_key("OPMULTUNIT", nullptr);
+}
+
+// Bundles go through the bundle services: without them a bundle and its
+// components are left as they were (and said so in the run log) while the
+// other lines go; with them the bundle is handed over once, its
+// components not despatched a second time.
+int bundles_handed = 0;
+int despatch_bundle(opdent_line_run& run, opdet_row& bundle, opdet_x&, bool) {
+    ++bundles_handed;
+    EXPECT_EQ(opdet_line_number(bundle), 1);
+    EXPECT_EQ(run.mode, OPDENT_MODE_UNATTENDED);
+    return 3;
+}
+
+TEST_F(DespatchLines, BundlesGoThroughTheBundleServices) {
+    set_key("STLIFOFIFO", "");
+    product("BOLT", 20, 0);
+    product("NUT", 20, 0);
+    put_header("D195");
+    put_line("D195", {1, 'B', "KIT", 2, 2});
+    for (int n : {2, 3}) {
+        line_spec c{n, 'P', n == 2 ? "BOLT" : "NUT", 2, 2};
+        put_line("D195", c);
+        opdet_row l = line_of("D195", n);
+        field_set(l.bundle_link, "1");
+        put_row("op/opdet.m", l);
+    }
+    put_line("D195", {4, 'P', "BOLT", 1, 1});
+    with_order_run("D195", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        EXPECT_EQ(opdent_despatch_all(run), 1);
+    });
+    for (int n : {1, 2, 3}) EXPECT_EQ(line_of("D195", n).line_state[0], ' ') << n;
+    EXPECT_EQ(line_of("D195", 4).line_state[0], 'D');
+    EXPECT_NE(run_log().find("Bundle line " + line_key("D195", 1)), std::string::npos) << run_log();
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 19);
+
+    with_order_run("D195", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        opdent_set_bundle_despatch(despatch_bundle);
+        EXPECT_EQ(opdent_despatch_all(run), 3);  // the bundle's three lines; line 4 went before
+        EXPECT_EQ(bundles_handed, 1);
+    });
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 19);
+    EXPECT_DOUBLE_EQ(stock_of("NUT").units, 20);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/order_records/order_records.h"
 #include "platform/base/build_paths.h"
@@ -20,7 +22,9 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
+#include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
+#include "sales/despatch/despatch.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
@@ -81,6 +85,9 @@ public:
         set_key("STVALDEC", "2");
         set_key("LOCALDEC", "2");
         set_key("OPINDEMAND", "NOUPDATE");
+        set_key("STLIFOFIFO", "");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
         set_key("BASECURR", "GBP");
         set_key("SLYEAR", "24");
         set_key("SLCURRTYPE", "YR");
@@ -97,6 +104,11 @@ public:
     }
     despatch_company(const despatch_company&) = delete;
     despatch_company& operator=(const despatch_company&) = delete;
+
+    const fs::path& dir() const { return dir_; }
+
+    // Installs project code for the programs run afterwards.
+    void install_project(const char* code) { std::ofstream(dir_ / "dc" / "projects") << code << "\n"; }
 
     void set_key(const char* name, const char* value) {
         const int h = dbi_open("sysdir.m", 1, 0, 1);
@@ -176,6 +188,40 @@ public:
         EXPECT_TRUE(opdet_write(handle, row, x)) << number << " " << errcode;
     }
 
+    // A stock record of the product with units on hand and allocated.
+    void add_stock(const char* warehouse, const char* product, double units, double allocated) {
+        stock_row stock{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
+        std::memcpy(stock.warehouse, key, sizeof stock.warehouse);
+        std::snprintf(stock.product, sizeof stock.product, "%-20.20s", product);
+        field_set(stock.description, "Despatched product");
+        stock.units = units;
+        stock.allocated_qty = allocated;
+        const int h = FileOpen(STOCK_FILE, 1);
+        ASSERT_GE(h, 0);
+        EXPECT_GE(AWrite(h, &stock, sizeof stock, 0), 0) << dbi_errmsg();
+    }
+    stock_row stock(const char* warehouse, const char* product) const {
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
+        stock_row row{};
+        ARead(FileOpen(STOCK_FILE, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row);
+        return row;
+    }
+
+    std::string run_log() const { return read_file(dir_ / "dc" / "log" / "system.log"); }
+
+    std::string key(const char* name) const {
+        const int h = dbi_open("sysdir.m", 0, 0, 0);
+        sysdir_rec row{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", name);
+        const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) == 0;
+        if (h >= 0) dbi_close(h, 0);
+        return found ? text_of(row.value) : "<missing>";
+    }
+
     std::optional<ophead_row> order(const char* number) const {
         ophead_row h{};
         ophead_x x{};
@@ -235,22 +281,27 @@ TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
         std::vector<std::string> params;
         const char* key;    // a system key set for the case ("" none)
         const char* value;
+        const char* project;  // a project installed for the case ("" none)
         const char* popup;  // the message the run ends with
     };
     const start_case cases[] = {
-        {{"X"}, "", "", "POPUP invalid_parameter"},
-        {{"N", ""}, "", "", "POPUP invalid_parameter"},
-        {{"I", "  "}, "", "", "POPUP invalid_parameter"},
-        {{""}, "OPMULTUNIT", "SELL", "POPUP STPRODCONV_incomp"},
-        {{"B"}, "", "", "POPUP bulk_not_built"},
+        {{"X"}, "", "", "", "POPUP invalid_parameter"},
+        {{"N", ""}, "", "", "", "POPUP invalid_parameter"},
+        {{"I", "  "}, "", "", "", "POPUP invalid_parameter"},
+        {{""}, "OPMULTUNIT", "SELL", "", "POPUP STPRODCONV_incomp"},
+        {{"B"}, "", "", "", "POPUP bulk_not_built"},
+        {{"B"}, "", "", "DA0740", "POPUP no_bulk"},
+        {{"N", "X1"}, "OPAMENDCST", "YES", "DA0398", "POPUP both_cost_keys_yes"},
     };
     for (const start_case& c : cases) {
         despatch_company co;
-        if (*c.key) {
-            co.set_key(c.key, c.value);
+        if (std::string(c.key) == "OPMULTUNIT") {
             co.set_key("ST_INSTAL", "YES");
             co.set_key("STPRODCONV", "YES");
         }
+        if (std::string(c.key) == "OPAMENDCST") co.set_key("OPTRCOST", "YES");
+        if (*c.key) co.set_key(c.key, c.value);
+        if (*c.project) co.install_project(c.project);
         const run_result r = co.run(c.params, "ENTER\n");
         EXPECT_NE(r.status, 0) << c.popup << "\n" << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript << r.err;
@@ -326,6 +377,8 @@ TEST(DespatchCompletion, DroppingTheRestKeepsTheDespatchedPartAndItsShareOfTheDi
     const ophead_row h = *co.order("D1");
     EXPECT_EQ(h.status[0], '7');
     EXPECT_NEAR(h.order_discount, 4.0, 1e-9);
+    // The order is worth 60.00 less on its customer's balance.
+    EXPECT_NEAR(co.balance("C1"), -60.0, 1e-9);
 }
 
 TEST(DespatchCompletion, TheClerkMayLeaveTheRestOnTheOrder) {
@@ -382,9 +435,238 @@ TEST(DespatchCompletion, ModeNRefusesOrdersItMayNotTouchWithoutAPopUp) {
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
     }
+    // Each refusal is in the run log with its order.
+    const std::string log = co.run_log();
+    EXPECT_TRUE(has(log, "Order H1 is not awaiting despatch")) << log;
+    EXPECT_TRUE(has(log, "Order S3 is not awaiting despatch")) << log;
+    EXPECT_TRUE(has(log, "Order MISSING is not on file")) << log;
     EXPECT_EQ(co.order("H1")->status[0], '6');
     EXPECT_EQ(co.lines("H1")[0].line_state[0], 'P');
     EXPECT_EQ(co.order("S3")->status[0], '3');
+}
+
+}  // namespace
+
+namespace {
+
+// OPBACKDESP "YES": a part-despatched order gets a back order of what is
+// left, in each mode that makes one; the order itself ends at '7' with the
+// despatched part. Modes "I" and "N" back order what was never allocated
+// (the despatch took the whole allocation); F6 and the picking-list
+// despatch "P" what the despatch left of the allocation.
+TEST(DespatchCompletion, BackOrderOfTheRestInEveryModeThatMakesOne) {
+    struct back_case {
+        std::vector<std::string> params;
+        const char* script;
+        double allocated;
+    };
+    const back_case cases[] = {
+        // The back-order run tells once that EC trade statistics are not
+        // kept here (a pop-up of its own).
+        {{"N", "BO"}, "ENTER\n", 4},
+        {{"P", "BO"}, "ENTER\n", 10},
+        {{""}, "=BO\nF9\nF7\nF6\nENTER\nENTER\nF1\n", 10},
+    };
+    for (const back_case& c : cases) {
+        despatch_company co;
+        co.set_key("OPBACKDESP", "YES");
+        co.set_key("OPBKORDLIM", "9");
+        co.add_order("BO", '6');
+        co.add_line("BO", {1, 10, c.allocated, 4, 'P'});
+        const run_result r = co.run(c.params, c.script);
+        const std::string mode = c.params[0];
+        EXPECT_EQ(r.status, 0) << mode << "\n" << r.transcript << r.err;
+        const ophead_row h = *co.order("BO");
+        EXPECT_EQ(h.status[0], '7') << mode << "\n" << r.transcript;
+        const std::string back = text_of(h.derived_order);
+        ASSERT_FALSE(back.empty()) << mode << "\n" << r.transcript << r.err;
+        const std::vector<opdet_row> rest = co.lines(back.c_str());
+        ASSERT_EQ(rest.size(), 1u) << mode << " " << back;
+        EXPECT_DOUBLE_EQ(rest[0].ordered_qty, 6) << mode;
+        const std::vector<opdet_row> kept = co.lines("BO");
+        ASSERT_GE(kept.size(), 1u) << mode;
+        EXPECT_DOUBLE_EQ(kept[0].despatched_qty, 4) << mode;
+        EXPECT_EQ(kept[0].line_state[0], 'D') << mode;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// With stock control: mode "N" despatches every allocated line through the
+// stock issue of the line unit and completes the order at '7'; the stock
+// record gives up what left.
+TEST(DespatchWholeOrder, ModeNIssuesTheAllocatedStockAndCompletesTheOrder) {
+    despatch_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.add_stock("W1", "PROD1", 50, 10);
+    co.add_order("S1", '6');
+    co.add_line("S1", {1, 10, 10, 0, ' '});
+    const run_result r = co.run({"N", "S1"}, "");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<opdet_row> lines = co.lines("S1");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].line_state[0], 'D') << r.transcript << r.err;
+    EXPECT_DOUBLE_EQ(lines[0].despatched_qty, 10);
+    EXPECT_EQ(co.order("S1")->status[0], '7');
+    const stock_row stock = co.stock("W1", "PROD1");
+    EXPECT_DOUBLE_EQ(stock.units, 40);
+    EXPECT_DOUBLE_EQ(stock.allocated_qty, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The clerk's F6 despatches the whole order; the order asks for a ship
+// note, which F10 prints through the despatch print engine.
+TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
+    despatch_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.add_stock("W1", "PROD1", 50, 10);
+    co.set_key("LASTSHNO", "000100");
+    co.set_key("LASTSHFM", "");
+    co.add_order("S2", '6', 0, ' ', 'Y');
+    co.add_line("S2", {1, 10, 10, 0, ' '});
+    // F10, the engine's print settings accepted with F9, then F1 leaves
+    // the reprint offer and F1 the program.
+    const run_result r = co.run({""}, "=S2\nF9\nF6\nF10\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.lines("S2")[0].line_state[0], 'D');
+    const ophead_row h = *co.order("S2");
+    EXPECT_EQ(h.status[0], '7');
+    EXPECT_EQ(h.ship_note_flag[0], 'P') << "printed once\n" << r.transcript;
+    EXPECT_EQ(std::atol(co.key("LASTSHNO").c_str()), 101) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "KEYS \"F10 Reprint the ship note, F1 End\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// An order held by another user: mode "N" tries about a minute (a moment
+// between tries under SLEEP), names the order in the run log and leaves
+// it; once it is free the same call confirms it.
+TEST(DespatchLocks, ModeNPassesOverAnOrderHeldByAnotherUserAndLogsIt) {
+    despatch_company co;
+    co.add_order("L1", '6');
+    co.add_line("L1", {1, 10, 10, 4, 'P'});
+    {
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        char key[16] = "L1        ";
+        ASSERT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0), 0) << dbi_errmsg();
+        const run_result r = co.run({"N", "L1"}, "", "held");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+        EXPECT_TRUE(has(co.run_log(), "Order L1 is in use by another user")) << co.run_log();
+        EXPECT_EQ(co.order("L1")->status[0], '6');
+        dbi_unlock(h, 0);
+        dbi_close(h, 0);
+    }
+    const run_result r = co.run({"N", "L1"}, "", "free");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.order("L1")->status[0], '7');
+    EXPECT_EQ(co.lines("L1")[0].line_state[0], 'D');
+}
+
+}  // namespace
+
+namespace {
+
+// The direct call of the despatch runs, in a child process of its own
+// with the screen under the script: the exit status tells the result
+// (-1 gives 10, 0 gives 20, anything else 30).
+int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script) {
+    const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
+    const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
+    std::ofstream(script_path) << script;
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open("dc");
+        screen_configure(script_path.string(), transcript_path.string());
+        const int result = opdent_run(mode, order);
+        run_finish_handlers();
+        std::fflush(nullptr);
+        _exit(result == -1 ? 10 : result == 0 ? 20 : 30);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    db_company_open("dc");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DespatchDirectCall, ResultsOfTheModesTheDespatchRunsUse) {
+    despatch_company co;
+    co.add_order("R1", '6');
+    co.add_line("R1", {1, 10, 10, 4, 'P'});
+    co.add_order("R2", '6');
+    co.add_line("R2", {1, 10, 10, 4, 'P'});
+    co.add_order("R3", '6');
+    co.add_line("R3", {1, 10, 10, 4, 'P'});
+    // Mode "I": F1 on the header abandons (0), F6 confirms (-1).
+    EXPECT_EQ(direct_call(co, "I", "R1", "F1\n"), 20);
+    EXPECT_EQ(co.order("R1")->status[0], '6');
+    EXPECT_EQ(direct_call(co, "I", "R2", "F6\n"), 10);
+    EXPECT_EQ(co.order("R2")->status[0], '7');
+    // Mode "N": 0 whatever became of the order.
+    EXPECT_EQ(direct_call(co, "N", "R3", ""), 20);
+    EXPECT_EQ(co.order("R3")->status[0], '7');
+    EXPECT_EQ(direct_call(co, "N", "NONE", ""), 20);
+}
+
+}  // namespace
+
+namespace {
+
+// At a clerk's terminal: the real vestrad in a tmux pane.
+TEST(DespatchTerminal, AClerkConfirmsAnOrderAndDropsTheRest) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    despatch_company co;
+    co.add_order("T1", '6', 10.0);
+    co.add_line("T1", {1, 10, 10, 4, 'P'});
+    terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(program_environment(co.dir(), "dc"), {VESTRAD_BIN, "vstr_opdent", ""}));
+    ASSERT_TRUE(pane.wait_for("Order to confirm as despatched")) << pane.screen();
+    pane.type("T1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F7 Despatch line by line")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("Despatch note sent")) << pane.screen();
+    pane.keys({"F7"});
+    ASSERT_TRUE(pane.wait_for("F3 Drop the rest")) << pane.screen();
+    pane.keys({"F3"});
+    ASSERT_TRUE(pane.wait_for("Order to confirm as despatched")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(co.order("T1")->status[0], '7');
+    EXPECT_NEAR(co.order("T1")->order_discount, 4.0, 1e-9);
+    EXPECT_EQ(co.lines("T1")[0].line_state[0], 'D');
+}
+
+}  // namespace
+
+namespace {
+
+// F2 on the order number: the browse left with F1 asks the number again;
+// an order chosen in the browse is taken as if typed.
+TEST(DespatchOrderChoice, TheBrowseChoosesTheOrderOrAsksTheNumberAgain) {
+    despatch_company co;
+    co.add_order("W1", '6');
+    co.add_line("W1", {1, 5, 5, 5, 'D'});
+    const run_result r = co.run({""}, "F2\nF1\nF2\nENTER\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t left = r.transcript.find("KEY F1\nREAD main1.order = \"\"");
+    EXPECT_NE(left, std::string::npos) << r.transcript;
+    const size_t chosen = r.transcript.find("FORM header (op/despatch_confirm)");
+    EXPECT_NE(chosen, std::string::npos) << r.transcript;
+    EXPECT_LT(left, chosen) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "  order = \"W1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "platform/db/company.h"
+#include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -214,8 +215,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     if (status < 0) {
         // Any other failure to read the stock record ends the run: the
         // line's transaction is given back by the end of the program.
-        report(run, "stock_error", status);
-        finish(1);
+        opdent_fatal("stock_error", std::to_string(status).c_str());
     }
     const int dp = digit_or(stock.number_of_dp, run.qty_dp);
     qty = pellround(qty, dp);
@@ -474,14 +474,13 @@ nl_valid_context& cos_nominal_context() {
     return context;
 }
 
-// The bundle services are not part of this system yet: a bundle and its
-// components are left for a later confirmation.
-int bundle_passed_over(const opdent_line_run& run, const opdet_row& bundle) {
-    report(run, "bundle_not_available", line_key(bundle));
-    return 0;
-}
+opdent_bundle_fn bundle_despatch = nullptr;
 
 }  // namespace
+
+void opdent_set_bundle_despatch(opdent_bundle_fn fn) { bundle_despatch = fn; }
+
+opdent_bundle_fn opdent_bundle_despatch() { return bundle_despatch; }
 
 int opdent_despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& line_x, double qty, double line_qty) {
     line_despatch_how how;
@@ -502,8 +501,17 @@ int opdent_despatch_all(opdent_line_run& run) {
         after = opdet_line_number(line);
         const char type = line.line_type[0];
         if (type == 'B' || type == 'b') {
+            // The bundle services despatch the bundle with its components;
+            // without them both are left for a later confirmation.
             in_bundle = true;
-            bundle_passed_over(run, line);
+            if (line.line_state[0] == 'D' || line.line_state[0] == 'P') continue;
+            if (!bundle_despatch) {
+                report(run, "bundle_not_available", line_key(line));
+                continue;
+            }
+            const int result = bundle_despatch(run, line, x, false);
+            if (result > 0) despatched += result;
+            if (result < 0) failed = true;
             continue;
         }
         if (is_component(line) && in_bundle) continue;
@@ -519,7 +527,7 @@ int opdent_despatch_all(opdent_line_run& run) {
         how.basis_ordered = run.mode == OPDENT_MODE_UNATTENDED || run.one_order;
         how.value_zero = false;
         const int result = despatch_line(run, line, x, qty, line_qty, how);
-        if (result == OPDENT_LINE_DESPATCHED) ++despatched;
+        if (result == OPDENT_LINE_DESPATCHED && line.despatched_qty > 0) ++despatched;
         if (result == OPDENT_LINE_FAILED) failed = true;
     }
     return failed ? -1 : despatched;

@@ -2,11 +2,13 @@
 #include "sales/despatch_layout/despatch_layout.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "common/ean_codes/ean_codes.h"
+#include "common/order_records/order_records.h"
 #include "common/foreign_descriptions/foreign_descriptions.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -14,12 +16,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/tax/tax.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_forms.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/order_print_fields/order_print_fields.h"
 #include "tables/sales_ledger.h"
@@ -88,6 +92,22 @@ void read_address(const std::string& customer, std::string* out) {
     out[5] = text(row.postcode);
 }
 
+// Binds the five lines of an address as prefix1 to prefix5; for a
+// country indicator other than 0 (DA0263) line 4 is the formatted tax
+// address and line 5 is not bound.
+void bind_address(dl_note* note, const std::string& prefix, const std::string* lines, int country) {
+    for (int i = 0; i < 3; ++i) bind(note, prefix + std::to_string(i + 1), lines[i]);
+    if (country != 0) {
+        char formatted[TAX_ADDRESS] = {};
+        TaxFormatAddress(country, lines[0].c_str(), lines[1].c_str(), lines[2].c_str(), lines[3].c_str(),
+                         lines[4].c_str(), formatted);
+        bind(note, prefix + "4", formatted);
+        return;
+    }
+    bind(note, prefix + "4", lines[3]);
+    bind(note, prefix + "5", lines[4]);
+}
+
 // Binds the header fields of the order (before every section).
 void set_header_fields(dl_note* note) {
     const ophead_row* h = note->header;
@@ -108,6 +128,9 @@ void set_header_fields(dl_note* note) {
     bind(note, "ord_page", std::to_string(note->ord_page));
     bind(note, "order_number", text(h->order_number));
     bind(note, "customer_order", text(h->customer_order));
+    if (using_da0740() && note->header_x) bind(note, "calc_date", text(note->header_x->calc_date));
+    // The payment method and terms fields of DA0417 are not bound: the
+    // header's payment-terms key is not laid out yet.
     bind(note, "order_alpha", text(h->cust_alpha));
     bind(note, "customer_inv", text(h->invoice_account));
     bind(note, "customer_stat", text(h->statement_account));
@@ -125,19 +148,34 @@ void set_header_fields(dl_note* note) {
     std::strftime(clock, sizeof clock, "%H:%M", &tm);
     bind(note, "spool_date", day);
     bind(note, "spool_time", clock);
-    bind(note, "del_add_1", text(h->address1));
-    bind(note, "del_add_2", text(h->address2));
-    bind(note, "del_add_3", text(h->address3));
-    bind(note, "del_add_4", text(h->address4));
-    bind(note, "del_add_5", text(h->address5));
-    for (int i = 0; i < 5; ++i) bind(note, "inv_add_" + std::to_string(i + 1), note->inv_address[i]);
-    for (int i = 0; i < 5; ++i) bind(note, "stat_add_" + std::to_string(i + 1), note->stat_address[i]);
+    // The VAT and excise registrations of DA0689 (comptax.m and the
+    // customer's extension columns) are not bound: their tables are not
+    // laid out yet.
+    const bool by_country = using_da0263() != 0;
+    const std::string delivery[5] = {text(h->address1), text(h->address2), text(h->address3), text(h->address4),
+                                     text(h->address5)};
+    bind_address(note, "del_add_", delivery, by_country ? GetCountryInd(text(h->customer).c_str()) : 0);
+    if (using_da0820() && note->header_x) bind(note, "del_postcode", text(note->header_x->postcode));
+    bind_address(note, "inv_add_", note->inv_address, by_country ? GetCountryInd(note->inv_reference.c_str()) : 0);
+    if (using_da0820()) bind(note, "inv_postcode", note->inv_address[5]);
+    bind_address(note, "stat_add_", note->stat_address,
+                 by_country ? GetCountryInd(note->stat_reference.c_str()) : 0);
     bind(note, "statement_reference", note->stat_reference);
     bind(note, "statement_postcode", note->stat_address[5]);
     bind(note, "date_promised", text(h->date_promised));
     bind(note, "date_received", text(h->date_received));
     bind(note, "territory", text(h->territory));
     bind(note, "ind_class", text(h->industry_class));
+    bind(note, "region", text(h->grid_code));
+    bind(note, "print_acknow", text(h->acknowledgement));
+    {
+        // the order's number of labels: three characters after the
+        // settlement days
+        const char* raw = reinterpret_cast<const char*>(h) + offsetof(ophead_row, settlement_days) + 4;
+        bind(note, "no_labels", std::string(rtrim(std::string_view(raw, strnlen(raw, 3)))));
+    }
+    // "vat_exemption", "credit_category", "vat_exe_number" and
+    // "vat_reg_number" are not bound: the header does not lay them out.
     bind(note, "date_entered", text(h->date_entered));
     bind(note, "date_despatched", text(h->date_despatched));
     bind(note, "price_list", text(h->price_list));
@@ -209,6 +247,7 @@ void set_tail_fields(dl_note* note) {
     bind(note, "for_list_value", fixed(t.list_value, v));
     bind(note, "d_for_actual_value", fixed(t.actual_value + discount, v));
     bind(note, "disc_for_list_value", fixed(t.list_value + discount, v));
+    if (using_da0349()) bind(note, "order_volume", fixed(t.volume, 5));
     bind(note, "continued", fmsg("continued"));
 }
 
@@ -218,6 +257,8 @@ int print_once(dl_note* note, const std::string& section, const field_list& fiel
     note->field = 0;
     set_header_fields(note);
     if (tail) set_tail_fields(note);
+    if (tail || section.rfind("header_", 0) == 0)
+        for (const auto& [name, value] : note->head_fields) bind(note, name, value);
     if (with_line && note->line) set_line_services(note);
     for (const auto& [name, value] : fields) {
         // "name[n]" is element n of an array field
@@ -262,12 +303,12 @@ int dl_order_start(dl_note* note, const ophead_row* header, const std::string& s
     int rc = 0;
     if (!note->forms_attached)
         for (const std::string* form : {&note->forms.head_1, &note->forms.head_2, &note->forms.tail, &note->forms.detail})
-            if (useprint(*form) < 0) rc = -1;
+            if (useprint(*form, note->spool) < 0) rc = -1;
     // the optional fields are the ship-note detail form's
     const std::string ship_detail = dl_form_names(DL_SHIP_NOTE).detail;
     note->form_has_bolla_qty = field_enquiry_ok(ship_detail.c_str(), "bolla_qty") != 0;
     note->form_has_unit_short_desc = field_enquiry_ok(ship_detail.c_str(), "unit_short_desc") != 0;
-    if (!note->forms_attached) useprint(note->forms.detail);
+    if (!note->forms_attached) useprint(note->forms.detail, note->spool);
     // invoice customer: the order customer when blank or the same
     std::string customer = text(header->customer);
     std::string invoice = text(header->invoice_account);
@@ -275,8 +316,17 @@ int dl_order_start(dl_note* note, const ophead_row* header, const std::string& s
     std::string statement = text(header->statement_account);
     if (statement.empty()) statement = customer;
     read_address(invoice, note->inv_address);
+    note->inv_reference = invoice;
     read_address(statement, note->stat_address);
     note->stat_reference = statement;
+    return rc;
+}
+
+int dl_print_plain(dl_note* note, const std::string& section, const field_list& fields) {
+    const bool charges = note->charges;
+    note->charges = false;
+    const int rc = print_once(note, section, fields, false);
+    note->charges = charges;
     return rc;
 }
 

@@ -17,6 +17,7 @@
 struct order_print_context;
 struct order_print_line;
 struct opdet_x;
+struct ophead_x;
 
 // Document types of the note engine.
 constexpr int DL_SHIP_NOTE = 3;
@@ -87,6 +88,7 @@ struct dl_note {
     bool pricing_prices = false;  // OPPLPRICE "YES" with OPMULTUNIT: transaction prices print
     bool charges = false;      // ship notes with charge lines in their sections
     bool forms_attached = false;  // the caller attaches and ends the forms
+    int spool = 0;             // the spool the forms go on (0: the current one)
     std::string company[6];    // company lines, empty without OPPRINT
     // per order
     const ophead_row* header = nullptr;
@@ -102,6 +104,7 @@ struct dl_note {
     std::string inv_address[6];   // invoice customer: address 1-5, postcode
     std::string stat_address[6];  // statement customer: address 1-5, postcode
     std::string stat_reference;
+    std::string inv_reference;    // the invoice customer's account
     // the engine's print block of the order (shipping fields), and the
     // print line and extension of the current line (analysis, package,
     // excise fields); null when the engine has none
@@ -109,6 +112,11 @@ struct dl_note {
     const order_print_line* print_line = nullptr;
     const opdet_x* line_extension = nullptr;
     const opdet_row* line = nullptr;  // the line being printed
+    // the extension columns of the order header (null: none read)
+    const ophead_x* header_x = nullptr;
+    // fields the engine binds with the head and tail sections only (the
+    // legal-paper fields of a ship note)
+    std::vector<std::pair<std::string, std::string>> head_fields;
     // the line fields last made (bound with every detail section)
     std::vector<std::pair<std::string, std::string>> line_fields;
     int field = 0;  // fields bound so far
@@ -119,11 +127,18 @@ struct dl_note {
 dl_forms dl_form_names(int doc_type);
 
 // Starts an order: clears its totals and page counter, chooses its forms,
-// attaches them to the current spool (useprint) and looks up the optional
+// attaches them to the note's spool (useprint; the current one when the
+// note names none), which becomes the current spool, and looks up the optional
 // fields of the detail form; reads the invoice and statement customers'
 // addresses. 0, or -1 when a form cannot be attached (the runtime's log
 // names it). errcode is left as the customer reads leave it.
 int dl_order_start(dl_note* note, const ophead_row* header, const std::string& ship_number);
+
+// Prints a section of another form of the order (a consignment label) on
+// the current spool, once, with the header fields and the given fields:
+// no page of the note is turned for it. Results as printout.
+int dl_print_plain(dl_note* note, const std::string& section,
+                   const std::vector<std::pair<std::string, std::string>>& fields);
 
 // Ends the order's forms (endprint).
 void dl_order_end(dl_note* note);

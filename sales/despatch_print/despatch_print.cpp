@@ -1,6 +1,9 @@
 #include "sales/despatch_print/despatch_print.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,9 +11,14 @@
 #include <vector>
 
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/currencies/currency_rate.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
+#include "common/labels/labels.h"
+#include "common/order_records/order_records.h"
 #include "common/shipping/ship_details.h"
 #include "common/shipping/ship_totals.h"
 #include "common/tech_pages/tech_print.h"
+#include "common/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -19,6 +27,7 @@
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
@@ -26,24 +35,31 @@
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
 #include "sales/despatch_layout/despatch_layout.h"
+#include "sales/despatch_print/note_labels.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/print_list.h"
 #include "sales/document_print/ship_numbers.h"
 #include "sales/size_grids/size_grids.h"
+#include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
+#include "tables/sales_document_print.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
 #include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace {
 
-// The build for the vestrap bundle prints no size by colour grids and does
-// not read VXDESPVAL.
-#if defined(VESTRA_VESTRAP)
-constexpr bool with_grids = false;
-#else
-constexpr bool with_grids = true;
-#endif
+// Size by colour grids on the notes: the bundle that starts the engine
+// decides (vestrap's notes carry none).
+bool grids_on = true;
 
+// Services of later work, registered by their areas (null: not offered).
+opdprint_serial_follows_fn serial_follows = nullptr;
+opdprint_transport_fn transport_details = nullptr;
+opdprint_section_fields_fn section_fields = nullptr;
 
 // Copies a text into a fixed field, cut to its room.
 template <size_t N>
@@ -97,8 +113,32 @@ struct call_state {
     edi_state edi;
     bool edi_failed = false;
     ship_print_settings* settings = nullptr;
-    std::string main_form_head, detail_form, tail_form;
+    int queue_handle = -1;   // stque.m, -1: batch details not read
+    int customer_handle = -1;  // slcust.m
+    int stock_handle = -1;   // stock.m while an order prints
+    char batch_info = 'A';   // OPDNBATINF
+    bool po_serials = false;  // purchase serial numbers in use
+    bool ranges_on_memos = false;  // OPSERANGES
+    bool ranges_on_picks = false;  // OPSERANGED
+    bool stock_units = false;      // OPNOUNCONV: the stock unit prints too
+    char sort_mode = ' ';
+    ophead_x header_x{};     // the extension columns of the order read last
+    // set_currency: the currency of the last order and its rate
+    bool rate_known = false;
+    std::string rate_currency;
+    double rate = 1;
+    char rate_operator = '*';
+    int currency_decimals = 2;
 };
+
+// The order's number of labels: three characters after the settlement
+// days; blank counts 0.
+int header_label_count(const ophead_row& h) {
+    constexpr size_t at = 426;
+    static_assert(offsetof(ophead_row, settlement_days) + 4 == at && offsetof(ophead_row, warehouse) == at + 4);
+    const char* raw = reinterpret_cast<const char*>(&h) + at;
+    return std::atoi(std::string(raw, strnlen(raw, 3)).c_str());
+}
 
 // ---------------------------------------------------------------- settings
 
@@ -113,11 +153,76 @@ bool read_settings(call_state& s) {
         else if (std::strcmp(multi, "MULTIPLE") == 0 || std::strcmp(multi, "YES") == 0) s.conversion = 1;
     }
     s.multi_company = syskey_yes("SLMULTCOMP", "") != 0;
+    const char* batch = syskey_get("OPDNBATINF", "");
+    s.batch_info = batch && (batch[0] == 'N' || batch[0] == 'S' || batch[0] == 'T') ? batch[0] : 'A';
+    s.po_serials = stock_po_serials_on() != 0;
+    s.ranges_on_memos = syskey_yes("OPSERANGES", "") != 0;
+    s.ranges_on_picks = syskey_yes("OPSERANGED", "") != 0;
+    s.stock_units = syskey_yes("OPNOUNCONV", "") != 0;
     if (s.doc_type == OPDPRINT_SHIP_NOTE && using_legal_paper_doc() && !syskey_yes("CM_INSTAL", "")) {
         fpopmsg("cm_not_installed");
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- currency
+
+// set_currency: the exchange rate and value decimals of the order. The
+// customer's currency decides: a missing customer, a blank currency or
+// (without DA0659) the base currency give rate 1 and STVALDEC decimals;
+// otherwise the rate for SLCURRTYPE in SLYEAR, SLPERIOD and today, and the
+// currency's decimals unless OPCURECDEC is "NO". A missing rate shows
+// "rate_missing" and takes 1. Without DA0659 the rate is looked up only
+// when the currency differs from the last order's. errcode is kept.
+void set_currency(call_state& s, const ophead_row& h, int customers) {
+    const errcode_kept kept;
+    const int value_decimals = syskey_int("STVALDEC", "");
+    std::string currency;
+    if (customers >= 0) {
+        char key[16] = {};
+        std::snprintf(key, sizeof key, "%.8s", h.customer);
+        slcust_row customer{};
+        if (ARead(customers, DBI_EQUAL, key, 1, 0, &customer, sizeof customer) >= 0)
+            currency = trimmed(customer.currency, sizeof customer.currency);
+    }
+    const char* base_key = syskey_get("BASECURR", "");
+    const std::string base = base_key ? trimmed(base_key, 3) : "";
+    const bool by_rate_record = using_da0659() != 0;
+    if (currency.empty() || (!by_rate_record && currency == base)) {
+        s.note.rate = 1;
+        s.note.rate_operator = '*';
+        s.note.value_decimals = value_decimals;
+        s.rate_known = false;
+        return;
+    }
+    if (by_rate_record || !s.rate_known || currency != s.rate_currency) {
+        const auto key = [](const char* name) {
+            const char* value = syskey_get(name, "");
+            return value ? trimmed(value, 32) : std::string();
+        };
+        const std::string year = key("SLYEAR"), type = key("SLCURRTYPE"), period = key("SLPERIOD");
+        const std::string date = datconv(today());
+        const int found = currency_period_rate(currency.c_str(), year.c_str(), base.c_str(), type.c_str(),
+                                               period.c_str(), date.c_str(), "");
+        if (found == 0 || found == -2) {
+            s.rate = curr_rate_now.rate != 0 ? curr_rate_now.rate : 1;
+            s.rate_operator = curr_rate_now.operator_ == '/' ? '/' : '*';
+            s.currency_decimals = curr_rate_now.decimals;
+        } else {
+            fpopmsg("rate_missing", year, currency, type);
+            s.rate = 1;
+            s.rate_operator = '*';
+            s.currency_decimals = value_decimals;
+        }
+        s.rate_known = true;
+        s.rate_currency = currency;
+    }
+    s.note.rate = s.rate;
+    s.note.rate_operator = s.rate_operator;
+    s.note.value_decimals = syskey_get("OPCURECDEC", "") && trimmed(syskey_get("OPCURECDEC", ""), 8) == "NO"
+                                ? value_decimals
+                                : s.currency_decimals;
 }
 
 // ---------------------------------------------------------------- spools
@@ -143,6 +248,18 @@ void close_own_spools(call_state& s) {
 
 // ---------------------------------------------------------------- order list
 
+// Whether the order is planned as a whole (planning level '0') and its
+// planning is not ready (status other than '2').
+bool planned_not_ready(const std::string& order) {
+    dir_table table("OPFILESDD", "ophdtp.m", 0, 0);
+    ophdtp_row row{};
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", order.c_str());
+    const errcode_kept kept;
+    if (!table.ok() || ARead(table.handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return false;
+    return row.planning_level[0] == '0' && row.planning_status[0] != '2';
+}
+
 // The orders of a list or range, in print-list order.
 std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int head_handle, const char* from,
                                     const char* to, char sort_mode, const char* sort_fields) {
@@ -154,6 +271,7 @@ std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int
                            sort_fields && sort_fields[0] && sort_fields[1] && sort_fields[2] ? sort_fields[2] - '0'
                                                                                              : 3};
     dsplst_add("", head_handle, sort_mode, DSPLST_CLEAR, 0, 0, 0);
+    const bool unready_skipped = using_da0746_da0820() && syskey_yes("OPTPLHUNP", "");
     char key[64] = {};
     std::snprintf(key, sizeof key, "%-10.10s", from ? from : "");
     oppick_row pick{};
@@ -176,6 +294,7 @@ std::vector<std::string> order_list(call_state& s, const char* pick_list_no, int
             char hk[16] = {};
             std::snprintf(hk, sizeof hk, "%s", order.c_str());
             if (ARead(head_handle, DBI_EQUAL, hk, 1, 0, &h, sizeof h) >= 0 && h.status[0] == '6') continue;
+            if (unready_skipped && planned_not_ready(order)) continue;
         }
         dsplst_add(order.c_str(), head_handle, sort_mode, DSPLST_ADD, select[0], select[1], select[2]);
     }
@@ -326,38 +445,223 @@ bool write_edi_detail(edi_state& e, const ophead_row& h, const opdet_row& line) 
 
 // ---------------------------------------------------------------- lines
 
-// The quantity of this note of a stock line: the sum of its pick rows
-// (oppick.m key 2, cancelled rows 'X' left out) in run modes 2 and 5 and
-// for bundle lines, else of its memo rows of this despatch (opmem.m key
-// 2, memo number memo_no unless that is negative). A line without such
-// rows prints its despatched quantity.
-double note_quantity(call_state& s, const opdet_row& line) {
+// One pick or memo row of a stock line as the note prints it: its
+// quantity, the key of its stock-queue row and, for memo rows, the serial
+// number it carries.
+struct note_row {
+    double quantity = 0;
+    std::string queue_key;  // 28 characters, "" when the row names none
+    std::string serial;
+};
+
+// Whether the line's quantities come from its pick rows (run modes 2 and
+// 5, and bundle lines) rather than from its memo rows.
+bool from_picks(const call_state& s, const opdet_row& line) {
+    return (s.run_mode % 10) != OPDPRINT_ONE_ORDER || line.line_type[0] == 'B' || line.line_type[0] == 'b';
+}
+
+// get_first_pick/get_next_pick or get_first_memo/get_next_memo: the pick
+// rows of the line (oppick.m key 2, cancelled rows 'X' left out) or its
+// memo rows of this despatch (opmem.m key 2, memo number memo_no unless
+// that is negative), in key order.
+std::vector<note_row> line_rows(const call_state& s, const opdet_row& line) {
+    std::vector<note_row> rows;
     char key[32] = {};
     std::snprintf(key, sizeof key, "%.14s", line.line_key);
     const std::string wanted(key);
-    double total = 0;
-    bool found = false;
-    const bool picks = (s.run_mode % 10) != OPDPRINT_ONE_ORDER || line.line_type[0] == 'B' || line.line_type[0] == 'b';
-    if (picks && s.pick_handle >= 0) {
+    if (from_picks(s, line)) {
+        if (s.pick_handle < 0) return rows;
         oppick_row pick{};
         int status = ARead(s.pick_handle, DBI_EQUAL, key, 2, 0, &pick, sizeof pick);
         for (; status >= 0 && std::string(pick.line_ref, strnlen(pick.line_ref, 14)) == wanted;
              status = ARead(s.pick_handle, DBI_NEXT, key, 2, 0, &pick, sizeof pick)) {
             if (pick.row_status[0] == 'X') continue;
-            total += pick.pick_qty;
-            found = true;
+            char queue[32];
+            std::snprintf(queue, sizeof queue, "%-2.2s%-20.20s%-6.6s", line.warehouse, line.product,
+                          pick.queue_sequence);
+            rows.push_back({pick.pick_qty, blank(pick.queue_sequence) ? std::string() : std::string(queue), ""});
         }
-    } else if (!picks && s.memo_handle >= 0) {
+    } else if (s.memo_handle >= 0) {
         opmem_row memo{};
         int status = ARead(s.memo_handle, DBI_EQUAL, key, 2, 0, &memo, sizeof memo);
         for (; status >= 0 && std::string(memo.document_number, strnlen(memo.document_number, 14)) == wanted;
              status = ARead(s.memo_handle, DBI_NEXT, key, 2, 0, &memo, sizeof memo)) {
             if (s.memo_no >= 0 && std::atoi(memo.memo_number) != s.memo_no) continue;
-            total += memo.quantity;
-            found = true;
+            rows.push_back({memo.quantity, std::string(memo.layer_key, sizeof memo.layer_key),
+                            trimmed(memo.serial_number, sizeof memo.serial_number)});
         }
     }
-    return found ? total : line.despatched_qty;
+    return rows;
+}
+
+// The stock-queue row of a pick or memo row; false without a queue handle
+// or when the row is gone.
+bool queue_row(const call_state& s, const note_row& row, stque_row* out) {
+    if (s.queue_handle < 0 || row.queue_key.empty()) return false;
+    char key[32];
+    std::snprintf(key, sizeof key, "%s", row.queue_key.c_str());
+    const errcode_kept kept;
+    return ARead(s.queue_handle, DBI_EQUAL, key, 1, 0, out, sizeof *out) >= 0;
+}
+
+using field_list = std::vector<std::pair<std::string, std::string>>;
+
+// The batch fields of a row: "bin", "batch", "batch_expiry", "lot",
+// "serial_number" and "c_o_c" from its stock-queue row (empty without
+// one); the serial number given replaces the queue row's.
+field_list batch_fields(const call_state& s, const note_row& row, const std::string* serial) {
+    stque_row q{};
+    const bool found = queue_row(s, row, &q);
+    field_list f = {{"bin", found ? trimmed(q.bin, 10) : ""},
+                    {"batch", found ? trimmed(q.batch_number, 10) : ""},
+                    {"batch_expiry", found ? trimmed(q.expiry_date, 8) : ""},
+                    {"lot", found ? trimmed(q.lot_number, 10) : ""},
+                    {"serial_number", found ? trimmed(q.serial_number, 20) : ""},
+                    {"c_o_c", found ? trimmed(q.certificate, 20) : ""}};
+    if (serial) f[4].second = *serial;
+    return f;
+}
+
+// The stock record of the line through the call's stock.m; false when
+// there is none.
+bool read_stock(const call_state& s, const opdet_row& line, stock_row* out) {
+    if (s.stock_handle < 0) return false;
+    char key[32];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+    const errcode_kept kept;
+    return ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, out, sizeof *out) >= 0;
+}
+
+// Whether the line lists its rows one detail line each (OPDNBATINF 'A';
+// 'T' for products tracked by batch, 'S' for products with serial
+// numbers), rather than one consolidated line (cons_line).
+bool lists_rows(const call_state& s, const stock_row* stock) {
+    switch (s.batch_info) {
+    case 'N':
+        return false;
+    case 'T':
+        return stock && (stock->traceability[0] == 'B' || stock->traceability[0] == 'F');
+    case 'S':
+        return stock && (stock->serial_numbered[0] == 'S' || (s.po_serials && stock->serial_numbered[0] == 'P'));
+    default:
+        return true;
+    }
+}
+
+// Whether the serial numbers of the line print as ranges after it.
+bool serial_ranges(const call_state& s, const opdet_row& line) {
+    if (!serial_follows || !using_da0431()) return false;
+    const char ind = line.serial_indicator[0];
+    if (ind != 'S' && ind != 'P') return false;
+    return from_picks(s, line) ? s.ranges_on_picks : s.ranges_on_memos;
+}
+
+// The unit fields of a line besides the layout's: the unit's description
+// ("unit_short_desc", when the detail form has it and stock control is
+// on), the stock unit and ordered quantity in it (OPNOUNCONV), the unit's
+// descriptions in the note's language ("short_for_unit", "long_for_unit")
+// and the line's volume (DA0349, added to the order's volume). The
+// consumer and distribution units of DA0743 are not bound: their
+// conversion service is not built yet.
+void unit_fields(call_state& s, const ophead_row& h, const opdet_row& line, const dl_quantity_out& q,
+                 const stock_row* stock) {
+    field_list& f = s.note.line_fields;
+    const std::string unit = trimmed(line.unit, sizeof line.unit);
+    const char type = line.line_type[0];
+    const bool stock_line = type == 'P' || type == 'B' || type == 'b';
+    if (s.note.form_has_unit_short_desc && s.stock_control && stock_line) {
+        const errcode_kept kept;
+        f.push_back({"unit_short_desc", unit_description(1, unit.c_str())});
+    }
+    if (s.stock_units) {
+        f.push_back({"unit_stock", stock ? trimmed(stock->unit_code, sizeof stock->unit_code) : ""});
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", s.note.qty_decimals, line.ordered_qty);
+        f.push_back({"stock_unit_qty", text});
+    }
+    std::string language = s.company_language;
+    if (language.empty() && s.customer_language) language = trimmed(h.language, 10);
+    char short_text[21] = {}, long_text[41] = {};
+    if (!language.empty() && !unit.empty()) {
+        char code[11] = {};
+        std::snprintf(code, sizeof code, "%s", language.c_str());
+        const errcode_kept kept;
+        st_foreign_desc("dd", unit.c_str(), code, short_text, long_text, FDESC_LOOKUP, 0);
+    }
+    f.push_back({"short_for_unit", short_text});
+    f.push_back({"long_for_unit", long_text});
+    if (using_da0349() && stock_line) {
+        const double quantity = q.empty ? 0 : q.quantity;
+        const double volume = stock ? stock->length * stock->width * stock->height * quantity : 0;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", volume);
+        f.push_back({"line_volume", text});
+        s.note.totals.volume += volume;
+    }
+}
+
+// Makes and prints a stock, bundle or service line through the layout with
+// this_despatch as the quantity of this note and the batch fields given.
+void print_goods_line(call_state& s, const ophead_row& h, const opdet_row& line, double this_despatch,
+                      const field_list& batch, const stock_row* stock = nullptr) {
+    dl_quantity_in in;
+    in.line_type = line.line_type[0];
+    in.unit = trimmed(line.unit, sizeof line.unit);
+    in.ordered = line.ordered_qty;
+    in.despatched = line.despatched_qty;
+    in.this_despatch = this_despatch;
+    in.first_ordered = line.ordered_qty;
+    in.bundle_despatched = line.despatched_qty;
+    in.conversion = s.note.multi_unit < 0 ? 'S' : s.note.multi_unit > 0 ? 'O' : ' ';
+    in.factor = line.unit_factor != 0 ? line.unit_factor : 1;
+    const dl_quantity_out q = dl_convert_quantity(&s.note, in);
+    dl_line_fields(&s.note, &line, q, s.note.qty_decimals, batch);
+    if (line.line_type[0] != 'S') {
+        std::string coc;
+        for (const auto& [name, value] : batch)
+            if (name == "c_o_c") coc = value;
+        s.note.line_fields.push_back({"c_o_c", coc});
+    }
+    field_list sections = {{"section", ""},     {"sect_desc1", ""},  {"sect_desc2", ""}, {"sect_desc3", ""},
+                           {"sect_desc4", ""},  {"sect_status", ""}, {"sect_prom", ""},  {"sect_due", ""},
+                           {"sect_ship", ""}};
+    if (section_fields && using_da0277()) {
+        sections.clear();
+        section_fields(&h, &line, &sections);
+    }
+    s.note.line_fields.insert(s.note.line_fields.end(), sections.begin(), sections.end());
+    unit_fields(s, h, line, q, stock);
+    dl_print_line(&s.note, &line);
+}
+
+// OPPrintSerialRange: "serial_head", then the serial numbers as from/to
+// pairs (a run of numbers each following the one before makes one pair),
+// as many pairs a "serial_range" line as the "from_serial" array of the
+// detail form has elements (at most 5), then "serial_tail".
+void print_serial_ranges(call_state& s, const std::vector<std::string>& serials) {
+    if (serials.empty()) return;
+    dl_print_section(&s.note, "serial_head", {});
+    int columns = arraylim("from_serial");
+    if (columns < 1) columns = 1;
+    if (columns > 5) columns = 5;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& serial : serials) {
+        if (!pairs.empty() && serial_follows(pairs.back().second.c_str(), serial.c_str()))
+            pairs.back().second = serial;
+        else
+            pairs.push_back({serial, serial});
+    }
+    // OPPrintSerialLine: one full set of columns (the last may be short).
+    for (size_t at = 0; at < pairs.size(); at += static_cast<size_t>(columns)) {
+        field_list fields;
+        for (int c = 0; c < columns && at + static_cast<size_t>(c) < pairs.size(); ++c) {
+            const auto& [from, to] = pairs[at + static_cast<size_t>(c)];
+            fields.push_back({"from_serial[" + std::to_string(c + 1) + "]", from});
+            fields.push_back({"to_serial[" + std::to_string(c + 1) + "]", to == from ? "" : to});
+        }
+        dl_print_section(&s.note, "serial_range", fields);
+    }
+    dl_print_section(&s.note, "serial_tail", {});
 }
 
 // print_tech: the technical pages of the line's product after it, a new
@@ -372,25 +676,110 @@ void print_tech(call_state& s, const opdet_row& line) {
     }
 }
 
-// Prints a stock, bundle or service line through the layout.
-void print_goods_line(call_state& s, const opdet_row& line) {
-    dl_quantity_in in;
-    in.line_type = line.line_type[0];
-    in.unit = trimmed(line.unit, sizeof line.unit);
-    in.ordered = line.ordered_qty;
-    in.despatched = line.despatched_qty;
-    in.this_despatch = line.line_type[0] == 'S' ? line.despatched_qty : note_quantity(s, line);
-    in.first_ordered = line.ordered_qty;
-    in.bundle_despatched = line.despatched_qty;
-    in.conversion = s.note.multi_unit < 0 ? 'S' : s.note.multi_unit > 0 ? 'O' : ' ';
-    in.factor = line.unit_factor != 0 ? line.unit_factor : 1;
-    const dl_quantity_out q = dl_convert_quantity(&s.note, in);
-    dl_line_fields(&s.note, &line, q, s.note.qty_decimals, {});
-    dl_print_line(&s.note, &line);
+// Opens the label spool of the kind (type 21) unless the settings hold one
+// already: its handle, or 0 when none could be opened.
+int label_spool(call_state& s, int kind) {
+    ship_print_spool& spool = s.settings->spools[kind];
+    if (spool.number > 0) return spool.number;
+    const char* titles[] = {"", "address labels", "consignment labels", "product labels"};
+    put(spool.name, titles[kind]);
+    const int number = spoolopn(21, spool.name);
+    spool.number = number > 0 ? number : 0;
+    return spool.number;
+}
+
+// Makes the note's spool the current one again after a label print.
+void back_to_note(call_state& s) { useprint(s.note.forms.detail, s.note.spool); }
+
+// The product labels of a stock line (product labels "y", the line's
+// label count blank or not 0): once for the line, or for label type 'B'
+// with a stock-queue handle once per pick or memo row with its stock-queue
+// row and quantity.
+void product_labels(call_state& s, const ophead_row& h, const opdet_row& line, const stock_row* stock,
+                    const std::vector<note_row>& rows, double quantity) {
+    if (std::tolower(static_cast<unsigned char>(s.settings->product_labels[0])) != 'y' || !stock) return;
+    const std::string count_text = trimmed(line.no_of_labels, sizeof line.no_of_labels);
+    const long count = count_text.empty() ? 0 : std::atol(count_text.c_str());
+    if (!count_text.empty() && count == 0) return;
+    const int spool = label_spool(s, SHIP_SPOOL_PRODUCT);
+    if (spool <= 0) return;
+    const std::string unit = trimmed(line.unit, sizeof line.unit);
+    const std::string language = s.company_language;
+    auto print = [&](const stque_row* unit_row, double qty) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", s.note.qty_decimals, qty);
+        label_print_note(stock, unit_row, &h, &line, nullptr, nullptr, nullptr, s.doc_type, s.customer_language,
+                         language.c_str(), text, unit.c_str(), spool, 0, count);
+    };
+    if (line.label_type[0] == 'B' && s.queue_handle >= 0) {
+        for (const note_row& row : rows) {
+            stque_row q{};
+            print(queue_row(s, row, &q) ? &q : nullptr, row.quantity);
+        }
+    } else {
+        print(nullptr, quantity);
+    }
+    back_to_note(s);
+}
+
+// format_stock: a stock, bundle or bundle-component line, one detail line
+// per pick or memo row (batch_line_plist, batch_line_memo) or one
+// consolidated line (cons_line), then its serial ranges, lots and texts,
+// technical pages and product labels.
+void format_stock(call_state& s, const ophead_row& h, const opdet_row& line) {
+    stock_row stock{};
+    const bool have_stock = read_stock(s, line, &stock);
+    const stock_row* stock_of = have_stock ? &stock : nullptr;
+    const std::vector<note_row> rows = line_rows(s, line);
+    double total = 0;
+    for (const note_row& row : rows) total += row.quantity;
+    const double quantity = rows.empty() ? line.despatched_qty : total;
+    const bool ranges = serial_ranges(s, line);
+    std::vector<std::string> serials;
+    if (!rows.empty() && lists_rows(s, have_stock ? &stock : nullptr)) {
+        const bool po_serial = s.po_serials && line.serial_indicator[0] == 'P';
+        const bool picks = from_picks(s, line);
+        char running[32] = {};
+        for (const note_row& row : rows) {
+            if (po_serial && picks && s.doc_type == OPDPRINT_SHIP_NOTE && line.line_type[0] != 'B' &&
+                line.line_type[0] != 'b') {
+                // one line a unit, each with the next purchase serial number
+                const int units = static_cast<int>(std::floor(row.quantity + 1e-9));
+                for (int u = 0; u < units; ++u) {
+                    char serial[32] = {};
+                    opdprint_serial_next(running, &line, serial);
+                    const std::string text = trimmed(serial, sizeof serial);
+                    if (ranges) {
+                        if (!text.empty()) serials.push_back(text);
+                        const std::string none;
+                        print_goods_line(s, h, line, 1, batch_fields(s, row, &none), stock_of);
+                    } else {
+                        print_goods_line(s, h, line, 1, batch_fields(s, row, &text), stock_of);
+                    }
+                }
+                continue;
+            }
+            field_list fields = batch_fields(s, row, po_serial && !picks ? &row.serial : nullptr);
+            if (ranges) {
+                if (!fields[4].second.empty()) serials.push_back(fields[4].second);
+                fields[4].second.clear();
+            }
+            print_goods_line(s, h, line, row.quantity, fields, stock_of);
+        }
+    } else {
+        print_goods_line(s, h, line, quantity, {}, stock_of);
+    }
+    if (ranges) print_serial_ranges(s, serials);
+    dl_print_line_extras(&s.note, &line);
+    print_tech(s, line);
+    product_labels(s, h, line, have_stock ? &stock : nullptr, rows, quantity);
 }
 
 // The turn of page of a grid row that did not fit.
 void grid_page_break(void* context) { dl_new_page(static_cast<dl_note*>(context)); }
+
+// Whether transport planning is in force for the call.
+bool transport_planning(const call_state& s) { return s.sort_mode == 'l' && using_da0746_da0820(); }
 
 // Prints the lines of the order by line type, grid members through the
 // grid (where the group's first line stands), and writes the export
@@ -407,7 +796,7 @@ void print_lines(call_state& s, const ophead_row& h, bool grid) {
         if (grid && opdprint_grid_line(line.line_key)) {
             opdet_row summary{};
             if (opdprint_sizecol_summary(line.line_key, &summary)) {
-                print_goods_line(s, summary);
+                print_goods_line(s, h, summary, summary.despatched_qty, {});
                 opdprint_sizecol_print(line.line_key, grid_page_break, &s.note);
             }
             continue;
@@ -416,13 +805,11 @@ void print_lines(call_state& s, const ophead_row& h, bool grid) {
         case 'P':
         case 'B':
         case 'b':
-            if (s.stock_control) {
-                print_goods_line(s, line);
-                print_tech(s, line);
-            }
+            if (s.stock_control) format_stock(s, h, line);
             break;
         case 'S':
-            print_goods_line(s, line);
+            print_goods_line(s, h, line, line.despatched_qty, {});
+            dl_print_line_extras(&s.note, &line);
             break;
         case 'C':
             if (dl_comment_prints(&s.note, &line, false)) {
@@ -433,24 +820,189 @@ void print_lines(call_state& s, const ophead_row& h, bool grid) {
         default:
             break;
         }
+        if (transport_details && transport_planning(s)) transport_details(&s.note, &h, &line);
     }
 }
 
+// The consignment labels of the order (consignment labels "y" and the
+// order's number of labels above 0) on their own spool.
+void consignment_labels(call_state& s, const ophead_row& h) {
+    if (std::tolower(static_cast<unsigned char>(s.settings->consignment_labels[0])) != 'y') return;
+    const int count = header_label_count(h);
+    if (count <= 0) return;
+    const int spool = label_spool(s, SHIP_SPOOL_CONSIGNMENT);
+    if (spool <= 0) return;
+    useprint("consignment_label", spool);
+    useprint("consignment_label2", spool);
+    note_consignment_labels(&s.note, count);
+    endprint("consignment_label2");
+    endprint("consignment_label");
+    back_to_note(s);
+}
+
+// The address labels of the order (address labels on and the order's
+// number of labels above 0) on their own spool.
+void address_labels(call_state& s, const ophead_row& h) {
+    if (!s.settings->address_labels) return;
+    const int count = header_label_count(h);
+    if (count <= 0) return;
+    const int spool = label_spool(s, SHIP_SPOOL_ADDRESS);
+    if (spool <= 0) return;
+    note_label_address address;
+    const char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+    for (int i = 0; i < 5; ++i) address.line[i] = trimmed(lines[i], sizeof h.address1);
+    address.with_postcode = using_da0820() != 0;
+    address.postcode = trimmed(s.header_x.postcode, sizeof s.header_x.postcode);
+    useprint("label_print", spool);
+    note_address_labels(s.note.company, address, count);
+    endprint("label_print");
+    back_to_note(s);
+}
+
 // Prints the note of one order on the forms of its document type: head,
-// lines (grids first built, dropped after), tail.
+// consignment labels, lines (grids first built, dropped after), tail.
 void print_des(call_state& s, const ophead_row& h) {
+    dir_table stock("STFILESDD", "stock.m", 0, 0);
+    s.stock_handle = s.stock_control ? stock.handle : -1;
+    s.note.charges = using_da0514_da0864() && s.doc_type == OPDPRINT_SHIP_NOTE && h.status[0] != '8';
     dl_order_start(&s.note, &h, trimmed(h.reserved_628, sizeof h.reserved_628));
     dl_print_head(&s.note);
+    if (transport_details && transport_planning(s)) transport_details(&s.note, &h, nullptr);
+    consignment_labels(s, h);
     bool grid = false;
-    if (with_grids) {
+    if (grids_on) {
         char order[11] = {};
         std::snprintf(order, sizeof order, "%.10s", h.order_number);
-        grid = opdprint_sizecol_build(s.line_handle, -1, s.doc_type, order) == 0;
+        grid = opdprint_sizecol_build(s.line_handle, s.stock_handle, s.doc_type, order) == 0;
     }
     print_lines(s, h, grid);
-    if (with_grids) opdprint_sizecol_drop();
+    if (grids_on) opdprint_sizecol_drop();
     dl_print_tail(&s.note, true);
     dl_order_end(&s.note);
+    s.stock_handle = -1;
+}
+
+// Whether the order (10 characters) or one line of it (14) has a pick row
+// of the list (any list when blank) that is not cancelled.
+bool has_pick_rows(const call_state& s, const std::string& key, const std::string& list) {
+    if (s.pick_handle < 0) return false;
+    char k[32] = {};
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    oppick_row pick{};
+    const errcode_kept kept;
+    int status = ARead(s.pick_handle, DBI_EQUAL, k, 2, 0, &pick, sizeof pick);
+    if (status < 0) status = ARead(s.pick_handle, DBI_NEXT, k, 2, 0, &pick, sizeof pick);
+    for (; status >= 0 && std::string(pick.line_ref, strnlen(pick.line_ref, key.size())) == key;
+         status = ARead(s.pick_handle, DBI_NEXT, k, 2, 0, &pick, sizeof pick)) {
+        if (pick.row_status[0] == 'X') continue;
+        if (!list.empty() && trimmed(pick.list_number, 6) != list) continue;
+        return true;
+    }
+    return false;
+}
+
+// The orders of a list or range under transport planning: the transport
+// rows ready for printing and inside the order bounds and the batch and
+// load ranges (four 8-character bounds in ranges_text), whose order (or
+// line) has pick rows of the list, in the print list's order of batch,
+// load and drop; each order once, where it first comes.
+std::vector<std::string> transport_order_list(call_state& s, const char* pick_list_no, int head_handle,
+                                              const char* from, const char* to, const char* ranges_text) {
+    opdprint_transport_ranges ranges{};
+    const std::string text = ranges_text ? std::string(ranges_text, strnlen(ranges_text, 32)) : "";
+    char* bounds[4] = {ranges.batch_from, ranges.batch_to, ranges.load_from, ranges.load_to};
+    for (size_t i = 0; i < 4; ++i)
+        std::snprintf(bounds[i], 9, "%s", text.size() > i * 8 ? text.substr(i * 8, 8).c_str() : "");
+    const std::string list = pick_list_no ? trimmed(pick_list_no, 6) : "";
+    const bool individual = s.run_mode > 10;
+    dsplst_add("", head_handle, 'l', DSPLST_CLEAR, 0, 0, 0);
+    dir_table transport("OPFILESDD", "optrnsd.m", 0, 0);
+    optrnsd_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    for (int mode = DBI_FIRST; transport.ok() && ARead(transport.handle, mode, key, 1, 0, &row, sizeof row) >= 0;
+         mode = DBI_NEXT) {
+        int level = 2;
+        if (!opdprint_tplan_in_range(&row, from, to, &ranges, &level, s.doc_type)) continue;
+        const std::string order = trimmed(row.trans_key, 10);
+        char padded[16];
+        std::snprintf(padded, sizeof padded, "%-10.10s", order.c_str());
+        const std::string pick_key = level == 1 ? std::string(row.trans_key, strnlen(row.trans_key, 14)) : padded;
+        if (!has_pick_rows(s, pick_key, list)) continue;
+        if (s.doc_type == OPDPRINT_DESPATCH_NOTE && s.run_mode % 10 == OPDPRINT_LIST && !individual) {
+            ophead_row h{};
+            char hk[16] = {};
+            std::snprintf(hk, sizeof hk, "%s", order.c_str());
+            const errcode_kept kept;
+            if (ARead(head_handle, DBI_EQUAL, hk, 1, 0, &h, sizeof h) >= 0 && h.status[0] == '6') continue;
+        }
+        const std::string list_key = level == 1 ? pick_key : order;
+        dsplst_add(list_key.c_str(), head_handle, 'l', DSPLST_ADD, 1, 2, 3);
+    }
+    std::vector<std::string> orders;
+    for (;;) {
+        const char* entry = dsplst_add("", head_handle, 'l', DSPLST_NEXT, 0, 0, 0);
+        if (!entry || !*entry) break;
+        if (std::strlen(entry) < static_cast<size_t>(DSPLST_ORDER_AT)) continue;
+        const std::string order = trimmed(entry + DSPLST_ORDER_AT - 1, 10);
+        if (std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
+    }
+    dsplst_add("", head_handle, 'l', DSPLST_CLEAR, 0, 0, 0);
+    return orders;
+}
+
+// The legal-paper fields of a ship note, from the order's legal-paper
+// header: entry or exit, the transport and shipping details and the tax
+// totals, the product value (the despatched value at the order's rate less
+// the ICMS discount) and the invoice value. The operation code, carrier, customer
+// registrations, tax comments, packaging, payment plan, amount in words
+// and bank details are not bound: the services they read are not built
+// for notes yet.
+field_list legal_paper_fields(const call_state& s, const ophead_row& h, const opheadl_row& lp) {
+    const int v = syskey_int("STVALDEC", "");
+    auto amount = [v](double value) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%20.*f", v, value);
+        return std::string(text);
+    };
+    const bool entry = std::strncmp(h.order_number, "CN", 2) == 0;
+    field_list f = {{entry ? "in_lp" : "out_lp", fmsg(entry ? "in_lp" : "out_lp")},
+                    {"transit_code_lp", trimmed(lp.transit_code, sizeof lp.transit_code)},
+                    {"use_code_lp", trimmed(lp.use_code, sizeof lp.use_code)},
+                    {"hour_of_ship_lp", trimmed(lp.hour_of_ship, sizeof lp.hour_of_ship)},
+                    {"min_of_ship_lp", trimmed(lp.min_of_ship, sizeof lp.min_of_ship)},
+                    {"vehicle_state_lp", trimmed(lp.vehicle_state, sizeof lp.vehicle_state)},
+                    {"mode_of_tran_lp", trimmed(lp.mode_of_tran, sizeof lp.mode_of_tran)},
+                    {"surcharge_lp", trimmed(lp.surcharge, sizeof lp.surcharge)},
+                    {"vehicle_ref_lp", trimmed(h.vehicle_reference, sizeof h.vehicle_reference)},
+                    {"label_name_lp", trimmed(lp.label_name, sizeof lp.label_name)},
+                    {"label_no_lp", trimmed(lp.label_no, sizeof lp.label_no)},
+                    {"icms_base_val_lp", amount(lp.icms_base_val)},
+                    {"icms_tax_tot_lp", amount(lp.icms_tax_tot)},
+                    {"icms_disc_tot_lp", amount(lp.icms_disc_tot)},
+                    {"ipi_tax_tot_lp", amount(lp.ipi_tax_tot)},
+                    {"freight_tot_lp", amount(lp.freight_val)},
+                    {"insurance_tot_lp", amount(lp.insurance_val)},
+                    {"other_exp_tot_lp", amount(lp.other_expenses)},
+                    {"gross_weight_lp", amount(lp.gross_wt)},
+                    {"del_state_lp", trimmed(lp.del_state, sizeof lp.del_state)}};
+    char order[12] = {};
+    std::snprintf(order, sizeof order, "%.10s", h.order_number);
+    double despatched = opdprint_order_value(order, s.line_handle);
+    if (s.note.rate_operator == '/')
+        despatched = s.note.rate != 0 ? despatched / s.note.rate : despatched;
+    else
+        despatched *= s.note.rate;
+    const double product = despatched - lp.icms_disc_tot;
+    f.push_back({"tot_prod_val_lp", amount(product)});
+    f.push_back({"tot_inv_val_lp", amount(product + lp.ipi_tax_tot)});
+    char base[32], value[32];
+    std::snprintf(base, sizeof base, "%.6f", lp.icms_sub_base);
+    std::snprintf(value, sizeof value, "%.6f", lp.icms_sub_val);
+    if (std::atof(base) != 0 && std::atof(value) != 0) {
+        f.push_back({"icms_sub_base_lp", amount(lp.icms_sub_base)});
+        f.push_back({"icms_sub_val_lp", amount(lp.icms_sub_val)});
+    }
+    return f;
 }
 
 // The failure of a write of the call: pop-up naming the status.
@@ -463,15 +1015,27 @@ enum class order_result { printed, skipped, failed };
 order_result print_order(call_state& s, int head_handle, const std::string& order) {
     char key[16] = {};
     ophead_row h{};
+    s.header_x = ophead_x{};
     row_lock_policy policy;
     policy.popup = "header_locked";
     policy.popup_text = order.c_str();
     policy.clerk_waits = true;
     policy.give_up = [&order] { runlog_write(fmsg("header_locked", order)); };
+    // With the projects whose columns live in extension tables the header
+    // is read with those tables marked.
+    const std::pair<int (*)(), int> extensions[] = {
+        {using_da0820, 1026}, {using_da0417, 262}, {using_da0740, 1001}, {using_da0746_da0820, 1034}};
+    bool extended = false;
+    for (const auto& [on, file] : extensions)
+        if (on()) extended = true;
     const int status = wait_for_row_lock(
         [&] {
             std::snprintf(key, sizeof key, "%s", order.c_str());
-            return ARead(head_handle, DBI_EQUAL, key, 1, 1, &h, sizeof h);
+            if (!extended) return ARead(head_handle, DBI_EQUAL, key, 1, 1, &h, sizeof h);
+            for (const auto& [on, file] : extensions)
+                if (on()) FXMarkColumns(OPHEAD_FILE, file);
+            FileReadx(OPHEAD_FILE, 2, head_handle, 'D', 1, key, 1, &h, &s.header_x, 0, sizeof h, sizeof s.header_x);
+            return errcode;
         },
         policy);
     // A run without a clerk gives up on a header held for about a minute:
@@ -539,6 +1103,13 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
     const std::string order_language = trimmed(h.language, 4);
     const bool language = !s.company_language.empty() || (s.customer_language && !order_language.empty());
     if (language) chgelang(!s.company_language.empty() ? s.company_language : order_language);
+    set_currency(s, h, s.customer_handle);
+    s.note.head_fields.clear();
+    if (legal && s.doc_type == OPDPRINT_SHIP_NOTE) {
+        opheadl_row lp_row{};
+        std::memcpy(&lp_row, lp.data(), std::min(sizeof lp_row, lp.size()));
+        s.note.head_fields = legal_paper_fields(s, h, lp_row);
+    }
     print_des(s, h);
     if (language) restlang();
     if (!write_edi_headers(s.edi, s.line_handle, h)) s.edi_failed = true;
@@ -556,17 +1127,22 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
             s.settings->next_ship_form != 0)
             s.settings->next_ship_form = before;
     }
+    address_labels(s, h);
     return order_result::printed;
 }
 
 }  // namespace
 
+void opdprint_set_grids(bool on) { grids_on = on; }
+bool opdprint_grids() { return grids_on; }
+void opdprint_set_serial_follows(opdprint_serial_follows_fn fn) { serial_follows = fn; }
+void opdprint_set_transport_details(opdprint_transport_fn fn) { transport_details = fn; }
+void opdprint_set_section_fields(opdprint_section_fields_fn fn) { section_fields = fn; }
+
 int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, int line_handle, int* queue_handle,
                   int settings_mode, const char* order_from, const char* order_to, char sort_mode,
                   const char* sort_fields, int memo_no, int run_mode, int doc_type, ship_print_settings* settings,
                   const char* transport_ranges) {
-    (void)transport_ranges;
-    (void)queue_handle;
     if (!settings) return 0;
     call_state s;
     s.doc_type = doc_type;
@@ -574,6 +1150,7 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
     s.memo_no = memo_no;
     s.settings = settings;
     s.line_handle = line_handle;
+    s.sort_mode = sort_mode;
     s.own_spools = settings_mode != 2;
     if (!read_settings(s)) return 0;
     const double form_before = settings->next_ship_form;
@@ -629,13 +1206,22 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
     // rows through handles of its own, closed at the end of the call.
     dir_table own_picks("OPFILESDD", "oppick.m", 0, 0);
     dir_table own_memos("OPFILESDD", "opmem.m", 0, 0);
+    dir_table own_queue("STFILESDD", "stque.m", 0, 0);
+    dir_table customers("SLFILESDD", "slcust.m", 0, 0);
+    s.customer_handle = customers.handle;
+    s.note.spool = settings->spools[SHIP_SPOOL_MAIN].number;
+    s.note.header_x = &s.header_x;
     if (base == OPDPRINT_ONE_ORDER) {
         orders.push_back(trimmed(order_from ? order_from : "", 10));
         s.pick_handle = own_picks.handle;
         s.memo_handle = own_memos.handle;
+        s.queue_handle = own_queue.handle;
     } else {
         s.pick_handle = pick_handle ? *pick_handle : -1;
-        orders = order_list(s, pick_list_no, head_handle, order_from, order_to, sort_mode, sort_fields);
+        s.queue_handle = queue_handle ? *queue_handle : -1;
+        orders = transport_planning(s)
+                     ? transport_order_list(s, pick_list_no, head_handle, order_from, order_to, transport_ranges)
+                     : order_list(s, pick_list_no, head_handle, order_from, order_to, sort_mode, sort_fields);
     }
     open_edi(s.edi);
     dbi_transaction transaction;

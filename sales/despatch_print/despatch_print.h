@@ -4,9 +4,13 @@
 // number and printed indicator, status '5' to '6'), prints technical
 // pages and writes the EDI export rows, all in one transaction per call.
 #pragma once
+#include <string>
+#include <utility>
+#include <vector>
 
 struct ophead_row;
 struct opdet_row;
+struct dl_note;
 
 // Document types of a call.
 constexpr int OPDPRINT_SHIP_NOTE = 3;
@@ -57,9 +61,19 @@ enum : int { SHIP_SPOOL_MAIN = 0, SHIP_SPOOL_ADDRESS = 1, SHIP_SPOOL_CONSIGNMENT
 // *queue_handle are not used then). A stock line prints as the quantity
 // of this note the sum of its pick rows (run modes 2 and 5, bundle lines)
 // or of its memo rows numbered memo_no (all of them when memo_no is
-// negative). Transport planning is not offered by this engine yet: the
-// orders are taken from the pick rows whatever transport_ranges (may be
-// null) says, and stock-queue details are not read (queue_handle).
+// negative). With OPDNBATINF 'A' (the default), and 'T' or 'S' for
+// products tracked by batch or serial number, a stock line prints one
+// detail line per pick or memo row with the batch details of its
+// stock-queue row (*queue_handle in run modes 2 and 5, none when
+// negative; an own handle in run mode 1); 'N' prints one consolidated
+// line. Address, consignment and product labels print on spools of type
+// 21 opened when first needed (their numbers kept in settings->spools);
+// values print in the customer's currency with base-currency values at
+// its rate. Under transport planning (projects DA0746 and DA0820 with
+// sort_mode 'l') the orders of a list or range are those whose transport
+// rows are ready and inside the order bounds and the batch and load
+// ranges of transport_ranges (four 8-character bounds; null or blank for
+// none), in order of batch, load and drop.
 // settings->documents_printed ends as the number of notes printed, and
 // settings->next_ship_form as the next free ship form, never lower than
 // before. The result is always 0; errcode is left as the last table call
@@ -68,6 +82,37 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
                   int settings_mode, const char* order_from, const char* order_to, char sort_mode,
                   const char* sort_fields, int memo_no, int run_mode, int doc_type, ship_print_settings* settings,
                   const char* transport_ranges = nullptr);
+
+// Whether the notes carry size by colour grids (and read VXDESPVAL for
+// their values): on unless the bundle that starts the engine turns it off
+// at start-up, as vestrap does.
+void opdprint_set_grids(bool on);
+bool opdprint_grids();
+
+// ---------------------------------------------------------------- later work
+
+// Serial ranges (project DA0431 with OPSERANGES for memo rows or
+// OPSERANGED for pick rows): whether serial number next directly follows
+// serial number first, so that both print as one from/to pair. Registered
+// by the serial-number service; with none registered, serial numbers
+// print one a detail line.
+using opdprint_serial_follows_fn = bool (*)(const char* first, const char* next);
+void opdprint_set_serial_follows(opdprint_serial_follows_fn fn);
+
+// Transport details of an order (line null) or of one of its lines,
+// printed on the note (sections "del_info", "prod_info") while transport
+// planning is in force. 0, or -3 without a spool. With none registered no
+// transport details print.
+using opdprint_transport_fn = int (*)(dl_note* note, const ophead_row* header, const opdet_row* line);
+void opdprint_set_transport_details(opdprint_transport_fn fn);
+
+// The order-section fields of a line ("section", "sect_desc1" to
+// "sect_desc4", "sect_status", "sect_prom", "sect_due", "sect_ship") under
+// order sections (project DA0277), appended to fields. With none
+// registered they print blank.
+using opdprint_section_fields_fn = void (*)(const ophead_row* header, const opdet_row* line,
+                                            std::vector<std::pair<std::string, std::string>>* fields);
+void opdprint_set_section_fields(opdprint_section_fields_fn fn);
 
 // ---------------------------------------------------------------- EDI export
 

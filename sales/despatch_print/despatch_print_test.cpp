@@ -12,13 +12,22 @@
 #include <vector>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "platform/print/print.h"
+#include "sales/despatch_layout/despatch_layout.h"
 #include "sales/document_print/document_print_test_support.h"
+#include "tables/currencies.h"
+#include "tables/edition.h"
+#include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
 #include "tables/sales_document_print.h"
+#include "tables/sales_ledger.h"
+#include "tables/stock.h"
+#include "tables/stock_queue.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/stock_history.h"
 
@@ -81,9 +90,14 @@ std::vector<stshist_row> history() {
 // One call of the engine with caller-owned settings (mode 2) on a spool
 // of the test's own; answers the number of notes printed. The spool text
 // is left in *spool.
+// With settings given they are the call's (the main spool its own); with
+// with_queue the stock queue is handed over. Every spool the call leaves
+// open is closed.
 int print_call(int run_mode, int doc_type, const char* from, const char* to, std::string* spool = nullptr,
-               const char* company = "", int memo_no = 0) {
-    ship_print_settings settings{};
+               const char* company = "", int memo_no = 0, ship_print_settings* given = nullptr,
+               bool with_queue = false) {
+    ship_print_settings own{};
+    ship_print_settings& settings = given ? *given : own;
     std::snprintf(settings.ship_department, sizeof settings.ship_department, "01");
     std::snprintf(settings.company, sizeof settings.company, "%s", company);
     settings.next_ship_form = -1;
@@ -91,10 +105,12 @@ int print_call(int run_mode, int doc_type, const char* from, const char* to, std
     int pick = open_table("op/oppick.m");
     const int head = open_table("op/ophead.m");
     const int lines = open_table("op/opdet.m");
-    int queue = -1;
+    int queue = with_queue ? open_table("st/stque.m") : -1;
     opdprint_note("000001", &pick, head, lines, &queue, 2, from, to, 'o', "123", memo_no, run_mode, doc_type,
                   &settings);
-    spoolcl(settings.spools[SHIP_SPOOL_MAIN].number);
+    for (int i = SHIP_SPOOL_PRODUCT; i >= SHIP_SPOOL_MAIN; --i)
+        if (settings.spools[i].number > 0) spoolcl(settings.spools[i].number);
+    if (queue >= 0) dbi_close(queue, 0);
     dbi_close(pick, 0);
     dbi_close(head, 0);
     dbi_close(lines, 0);
@@ -112,6 +128,7 @@ protected:
         set_key("LASTSHNO01", "0000000041");
         set_key("LASTSHFM01", "0000000099");
         set_key("SLMULTCOMP", "NO");
+        set_key("OPDNBATINF", nullptr);
     }
 };
 
@@ -440,10 +457,11 @@ namespace {
 
 using namespace document_print_test;
 
-// A stock line prints as this note's quantity the sum of its pick rows
-// (cancelled ones left out) in a list run, and of the memo rows of this
-// despatch in a run for one order.
+// A consolidated stock line (OPDNBATINF "N") prints as this note's
+// quantity the sum of its pick rows (cancelled ones left out) in a list
+// run, and of the memo rows of this despatch in a run for one order.
 TEST_F(DespatchPrint, StockLineQuantityFromPickOrMemoRows) {
+    set_key("OPDNBATINF", "N");
     clear_table("op/opmem.m");
     add_order("Q1", "C1", '5');
     opdet_row l = line("Q1", 2, 'P', 1, 9);
@@ -536,6 +554,473 @@ TEST_F(DespatchPrint, NumberedShipFormsMoveOnWithThePagesPrinted) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_STREQ(rows[0].first_form, "010000000100");
     EXPECT_STREQ(rows[1].first_form, "010000000101");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace document_print_test;
+
+// The texts of the company's spool jobs numbered above after, in order.
+std::vector<std::string> spools_after(long after) {
+    std::vector<std::pair<long, std::string>> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / "t1" / "spool", ec)) {
+        if (e.path().extension() != ".txt") continue;
+        const long n = std::atol(e.path().filename().c_str());
+        if (n > after) found.push_back({n, slurp(e.path())});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> texts;
+    for (auto& f : found) texts.push_back(f.second);
+    return texts;
+}
+long last_spool() {
+    long last = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / "t1" / "spool", ec))
+        if (e.path().extension() == ".txt") last = std::max(last, std::atol(e.path().filename().c_str()));
+    return last;
+}
+
+// The lines of a text that hold what.
+std::vector<std::string> lines_with(const std::string& text, const std::string& what) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l.find(what) != std::string::npos) out.push_back(l);
+    return out;
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A stock line BOLT-M8 (line 2 of order) of 10 ordered, its stock record
+// with the given traceability and serial flag, two stock-queue layers
+// with bins, batches and serial numbers, two pick rows (and a cancelled
+// one) and two memo rows of despatch 1 naming those layers.
+void add_stock_line(const char* order, char traceability, char serial) {
+    opdet_row l = line(order, 2, 'P', 1, 9);
+    field_set(l.warehouse, "W1");
+    field_set(l.product, "BOLT-M8");
+    field_set(l.unit, "EACH");
+    l.ordered_qty = 10;
+    put_row("op/opdet.m", l);
+    stock_row st{};
+    std::memcpy(st.warehouse, "W1", 2);
+    field_set(st.product, "BOLT-M8");
+    field_set(st.description, "Bolt M8");
+    st.traceability[0] = traceability;
+    st.serial_numbered[0] = serial;
+    put_row("st/stock.m", st);
+    const struct {
+        const char* sequence;
+        const char* bin;
+        const char* batch;
+        const char* serial;
+        double qty;
+    } layers[] = {{"000001", "BIN-A", "B100", "SN-0001", 2}, {"000002", "BIN-B", "B200", "SN-0002", 1.25}};
+    for (const auto& layer : layers) {
+        stque_row q{};
+        char stock_key[23];
+        std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", "W1", "BOLT-M8");
+        std::memcpy(q.stock_key, stock_key, sizeof q.stock_key);
+        field_set(q.sequence, layer.sequence);
+        field_set(q.product, "BOLT-M8");
+        field_set(q.bin, layer.bin);
+        field_set(q.batch_number, layer.batch);
+        field_set(q.serial_number, layer.serial);
+        q.quantity = layer.qty;
+        put_row("st/stque.m", q);
+        opmem_row m{};
+        char layer_key[29];
+        std::snprintf(layer_key, sizeof layer_key, "%-2.2s%-20.20s%-6.6s", "W1", "BOLT-M8", layer.sequence);
+        std::memcpy(m.layer_key, layer_key, 28);
+        field_set(m.memo_number, "     1");
+        std::snprintf(m.document_number, sizeof m.document_number, "%-10.10s%4d", order, 2);
+        m.quantity = layer.qty;
+        put_row("op/opmem.m", m);
+    }
+    const struct {
+        const char* sequence;
+        const char* queue;
+        double qty;
+        char status;
+    } picks[] = {{"0002", "000001", 2, 'O'}, {"0003", "000002", 1.25, 'N'}, {"0004", "000001", 4, 'X'}};
+    for (const auto& p : picks) {
+        oppick_row r{};
+        std::memcpy(r.list_number, "000001", 6);
+        std::memcpy(r.product, "BOLT-M8             ", 20);
+        std::memcpy(r.sequence, p.sequence, 4);
+        std::snprintf(r.line_ref, sizeof r.line_ref, "%-10.10s%4d", order, 2);
+        field_set(r.queue_sequence, p.queue);
+        r.pick_qty = p.qty;
+        r.row_status[0] = p.status;
+        put_row("op/oppick.m", r);
+    }
+}
+
+class NoteDetails : public DespatchPrint {
+protected:
+    void SetUp() override {
+        DespatchPrint::SetUp();
+        for (const char* t : {"st/stock.m", "st/stque.m", "op/opmem.m", "sl/slcust.m"}) clear_table(t);
+        for (const char* k : {"OPPRINT", "COMPADDR1", "BASECURR", "SLCURRTYPE", "SLYEAR", "SLPERIOD", "OPCURECDEC"})
+            set_key(k, nullptr);
+    }
+};
+
+// Batch details by OPDNBATINF: every pick or memo row a detail line with
+// the bin, batch and serial number of its stock-queue row ('A'; 'T' for
+// batch-tracked, 'S' for serial-numbered products), without a queue the
+// rows still listed without details, else one consolidated line.
+TEST_F(NoteDetails, BatchDetailsFollowTheSetting) {
+    struct Case {
+        const char* setting;
+        char traceability, serial;
+        int run_mode;
+        bool queue;
+        std::vector<std::string> lines;  // what each BOLT-M8 line shows, in order
+    } cases[] = {
+        {"A", ' ', ' ', OPDPRINT_REPRINT, true, {"2.00 BIN-A B100 SN-0001", "1.25 BIN-B B200 SN-0002"}},
+        {nullptr, ' ', ' ', OPDPRINT_REPRINT, true, {"2.00 BIN-A B100 SN-0001", "1.25 BIN-B B200 SN-0002"}},
+        {"A", ' ', ' ', OPDPRINT_REPRINT, false, {"2.00", "1.25"}},
+        {"N", 'B', 'S', OPDPRINT_REPRINT, true, {"3.25"}},
+        {"T", 'B', ' ', OPDPRINT_REPRINT, true, {"2.00 BIN-A B100 SN-0001", "1.25 BIN-B B200 SN-0002"}},
+        {"T", ' ', 'S', OPDPRINT_REPRINT, true, {"3.25"}},
+        {"S", ' ', 'S', OPDPRINT_REPRINT, true, {"2.00 BIN-A B100 SN-0001", "1.25 BIN-B B200 SN-0002"}},
+        {"S", 'F', ' ', OPDPRINT_REPRINT, true, {"3.25"}},
+        // a run for one order: the memo rows, with the engine's own queue
+        {"A", ' ', ' ', OPDPRINT_ONE_ORDER, false, {"2.00 BIN-A B100 SN-0001", "1.25 BIN-B B200 SN-0002"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_key("OPDNBATINF", c.setting);
+        add_order("Q1", "C1", '6');
+        add_stock_line("Q1", c.traceability, c.serial);
+        std::string spool;
+        const child_result run = in_child([&] {
+            print_call(c.run_mode, OPDPRINT_DESPATCH_NOTE, "Q1", "Q1", nullptr, "", 1, nullptr, c.queue);
+        });
+        const std::string label = std::string(c.setting ? c.setting : "-") + c.traceability + c.serial +
+                                  std::to_string(c.run_mode) + (c.queue ? "q" : "");
+        ASSERT_EQ(run.status, 0) << label << run.transcript;
+        spool = newest_spool_text();
+        const auto printed = lines_with(spool, "BOLT-M8");
+        ASSERT_EQ(printed.size(), c.lines.size()) << label << "\n" << spool;
+        for (size_t i = 0; i < printed.size(); ++i) {
+            std::istringstream words(c.lines[i]);
+            size_t at = 0;
+            for (std::string w; words >> w;) {
+                at = printed[i].find(w, at);
+                EXPECT_NE(at, std::string::npos) << label << ": " << w << " in " << printed[i];
+                if (at == std::string::npos) break;
+            }
+            if (c.lines[i].find("BIN") == std::string::npos)
+                EXPECT_EQ(printed[i].find("BIN"), std::string::npos) << label << ": " << printed[i];
+        }
+    }
+}
+
+// A registered serial test joins serial numbers that follow each other
+// into one from/to pair printed after the line (DA0431, OPSERANGED);
+// without one each row prints its own serial number.
+bool next_number(const char* first, const char* next) {
+    const char* a = std::strpbrk(first, "0123456789");
+    const char* b = std::strpbrk(next, "0123456789");
+    return a && b && std::string(first, a) == std::string(next, b) && std::atol(b) == std::atol(a) + 1;
+}
+
+TEST_F(NoteDetails, SerialNumbersPrintAsRangesWithTheSerialService) {
+    set_key("OPSERANGED", "YES");
+    install_projects({"DA0431"});
+    add_order("R1", "C1", '6');
+    add_stock_line("R1", ' ', 'S');
+    opdet_row l{};
+    const int lh = open_table("op/opdet.m");
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "R1", 2);
+    ASSERT_GE(ARead(lh, DBI_EQUAL, key, 1, 1, &l, sizeof l), 0);
+    l.serial_indicator[0] = 'S';
+    ASSERT_GE(ARewrite(lh, &l, sizeof l, 1), 0);
+    dbi_close(lh, 0);
+    for (bool service : {false, true}) {
+        const child_result run = in_child([&] {
+            opdprint_set_serial_follows(service ? next_number : nullptr);
+            print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "R1", "R1", nullptr, "", 0, nullptr, true);
+        });
+        ASSERT_EQ(run.status, 0) << run.transcript;
+        const std::string spool = newest_spool_text();
+        EXPECT_EQ(spool.find("Serial numbers") != std::string::npos, service) << spool;
+        const auto range = lines_with(spool, "SN-0001");
+        ASSERT_EQ(range.size(), 1u) << spool;
+        if (service) {
+            EXPECT_EQ(range[0].find("BOLT-M8"), std::string::npos) << "not on the line: " << range[0];
+            EXPECT_NE(range[0].find("-SN-0002"), std::string::npos) << range[0];
+            EXPECT_EQ(count_of(spool, "SN-0002"), 1u) << spool;
+        } else {
+            EXPECT_NE(range[0].find("BOLT-M8"), std::string::npos) << range[0];
+        }
+    }
+    install_projects({});
+}
+
+// Base-currency values at the rate of the customer's currency: a dollar
+// customer at 2.00 doubles them, a customer in the base currency or
+// without a currency keeps them, and a currency without a rate says so
+// and prints at 1.
+TEST_F(NoteDetails, ValuesAtTheRateOfTheCustomersCurrency) {
+    auto currency_row = [](const char* a, const char* year, const char* b, const char* type, char op, char freq) {
+        cencur_row r{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-3.3s%-2.2s%-3.3s%-2.2s", a, year, b, type);
+        std::memcpy(&r, key, 10);
+        r.operator_[0] = op;
+        r.frequency[0] = freq;
+        r.decimals = 2;
+        return r;
+    };
+    clear_table("ce/cencur.m");
+    clear_table("ce/cerate.m");
+    put_row("ce/cencur.m", currency_row("", "", "GBP", "", '*', ' '));
+    put_row("ce/cencur.m", currency_row("", "", "", "YR", ' ', 'Y'));
+    put_row("ce/cencur.m", currency_row("USD", "26", "GBP", "YR", '*', 'Y'));
+    put_row("ce/cencur.m", currency_row("EUR", "26", "GBP", "YR", '*', 'Y'));
+    cerate_row rate{};
+    std::memcpy(rate.definition, "USD26GBPYR", 10);
+    std::memset(rate.rate_date, ' ', sizeof rate.rate_date + sizeof rate.period);
+    rate.rate = 2.0;
+    put_row("ce/cerate.m", rate);
+    set_key("BASECURR", "GBP");
+    set_key("SLCURRTYPE", "YR");
+    set_key("SLYEAR", "26");
+    set_key("SLPERIOD", "01");
+    struct Case {
+        const char* currency;
+        const char* base_value;
+        bool popup;
+    } cases[] = {{"USD", "Value 15.00", false}, {"GBP", "Value 7.50", false}, {"", "Value 7.50", false},
+                 {"EUR", "Value 7.50", true}};
+    for (const Case& c : cases) {
+        clear_table("op/ophead.m");
+        clear_table("op/opdet.m");
+        clear_table("op/oppick.m");
+        clear_table("sl/slcust.m");
+        add_order("V1", "C1", '6');
+        slcust_row customer{};
+        field_set(customer.customer, "C1");
+        field_set(customer.currency, c.currency);
+        put_row("sl/slcust.m", customer);
+        const child_result run = in_child(
+            [] { EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "V1", "V1"), 1); }, "ENTER\n");
+        ASSERT_EQ(run.status, 0) << c.currency << run.transcript;
+        const std::string spool = newest_spool_text();
+        EXPECT_NE(spool.find(c.base_value), std::string::npos) << c.currency << "\n" << spool;
+        EXPECT_NE(spool.find("Order value 7.50"), std::string::npos) << c.currency << "\n" << spool;
+        EXPECT_EQ(run.transcript.find("No exchange rate") != std::string::npos, c.popup)
+            << c.currency << run.transcript;
+    }
+}
+
+// The order's number of labels: three address labels two across on two
+// sheets with the company lines, the delivery address and (DA0820) the
+// postcode of the header's extension row; three numbered consignment
+// labels; the product labels of the stock line; each kind on a label
+// spool of its own, opened once and kept in the settings.
+TEST_F(NoteDetails, AddressConsignmentAndProductLabels) {
+    set_key("OPPRINT", "YES");
+    set_key("COMPADDR1", "Harbour Supplies Ltd");
+    install_projects({"DA0820"});
+    clear_table("op/ophdrpc.m");
+    add_order("L1", "C1", '6');
+    add_stock_line("L1", ' ', ' ');
+    {
+        const int hh = open_table("op/ophead.m");
+        ophead_row h{};
+        char key[16] = {};
+        std::snprintf(key, sizeof key, "L1");
+        ASSERT_GE(ARead(hh, DBI_EQUAL, key, 1, 1, &h, sizeof h), 0);
+        std::memcpy(reinterpret_cast<char*>(&h) + 426, "  3", 3);
+        ASSERT_GE(ARewrite(hh, &h, sizeof h, 1), 0);
+        dbi_close(hh, 0);
+        const int lh = open_table("op/opdet.m");
+        opdet_row l{};
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "L1", 2);
+        ASSERT_GE(ARead(lh, DBI_EQUAL, key, 1, 1, &l, sizeof l), 0);
+        field_set(l.no_of_labels, "    2");
+        ASSERT_GE(ARewrite(lh, &l, sizeof l, 1), 0);
+        dbi_close(lh, 0);
+        ophdrpc_row pc{};
+        field_set(pc.base_key, "L1");
+        field_set(pc.postcode, "PC1 9ZZ");
+        put_row("op/ophdrpc.m", pc);
+    }
+    set_key("OPDNBATINF", "N");
+    const long before = last_spool();
+    const child_result run = in_child([] {
+        ship_print_settings settings{};
+        settings.address_labels = 1;
+        std::snprintf(settings.consignment_labels, sizeof settings.consignment_labels, "y");
+        std::snprintf(settings.product_labels, sizeof settings.product_labels, "y");
+        EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "L1", "L1", nullptr, "", 0, &settings), 1);
+        for (int kind : {SHIP_SPOOL_ADDRESS, SHIP_SPOOL_CONSIGNMENT, SHIP_SPOOL_PRODUCT})
+            EXPECT_GT(settings.spools[kind].number, 0) << kind;
+    });
+    install_projects({});
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    const auto texts = spools_after(before);
+    ASSERT_EQ(texts.size(), 4u);  // the note, then each label spool as first needed
+    EXPECT_NE(texts[0].find("BOLT-M8"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find("Consignment label"), std::string::npos) << texts[0];
+    // consignment labels: 01 to 03, each with the order's head fields
+    const std::string& consignment = texts[1];
+    for (const char* n : {"Consignment label 01", "Consignment label 02", "Consignment label 03"})
+        EXPECT_NE(consignment.find(n), std::string::npos) << n << "\n" << consignment;
+    EXPECT_EQ(count_of(consignment, "Order L1"), 3u) << consignment;
+    // product labels: two for the line
+    EXPECT_EQ(count_of(texts[2], "BOLT-M8"), 2u) << texts[2];
+    // address labels: a full sheet of two and a sheet of one
+    const std::string& address = texts[3];
+    EXPECT_EQ(count_of(address, "Harbour Supplies Ltd"), 3u) << address;
+    EXPECT_EQ(count_of(address, "1 Quay Street"), 3u) << address;
+    EXPECT_EQ(count_of(address, "PC1 9ZZ"), 3u) << address;
+    EXPECT_EQ(lines_with(address, "1 Quay Street").size(), 2u) << address;
+}
+
+// The size by colour grid of family lines: on, one summary line with its
+// "sizes" rows; as the vestrap bundle starts the engine, no grid and every
+// line on its own.
+TEST_F(NoteDetails, GridsAsTheStartingBundleDecides) {
+    set_key("VXFAMCODE", "6");
+    set_key("VXSIZCODE", "3");
+    set_key("VXCOLCODE", "3");
+    for (const char* t : {"op/opprdsiz.m", "op/opprdcol.m"}) clear_table(t);
+    auto code = [](const char* c, const char* sequence, const char* description) {
+        opprdsiz_row r{};
+        field_set(r.code, c);
+        field_set(r.sequence, sequence);
+        field_set(r.description, description);
+        return r;
+    };
+    put_row("op/opprdcol.m", code("RED", "0001", "Red"));
+    put_row("op/opprdsiz.m", code("S", "0001", "Small"));
+    put_row("op/opprdsiz.m", code("M", "0002", "Medium"));
+    stock_row family{};
+    std::memcpy(family.warehouse, "W1", 2);
+    field_set(family.product, "SHIRT1");
+    field_set(family.description, "Shirt");
+    put_row("st/stock.m", family);
+    add_order("G1", "C1", '6');
+    int number = 2;
+    for (const char* product : {"SHIRT1S  RED", "SHIRT1M  RED"}) {
+        opdet_row l = line("G1", number++, 'P', 10, 3);
+        field_set(l.warehouse, "W1");
+        field_set(l.product, product);
+        field_set(l.description, "Shirt line");
+        l.ordered_qty = 3;
+        l.allocated_qty = 3;
+        l.sell_ordered_qty = 3;
+        l.vat_rate = 20;
+        put_row("op/opdet.m", l);
+    }
+    set_key("OPDNBATINF", "N");
+    for (bool grids : {true, false}) {
+        const child_result run = in_child([&] {
+            opdprint_set_grids(grids);
+            print_call(OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, "G1", "G1");
+        });
+        ASSERT_EQ(run.status, 0) << grids << run.transcript;
+        const std::string spool = newest_spool_text();
+        EXPECT_EQ(spool.find("Small") != std::string::npos, grids) << spool;
+        EXPECT_EQ(lines_with(spool, "Shirt Red").size(), grids ? 1u : 0u) << spool;
+        EXPECT_EQ(lines_with(spool, "SHIRT1S  RED").size(), grids ? 0u : 1u) << spool;
+        EXPECT_EQ(lines_with(spool, "SHIRT1M  RED").size(), grids ? 0u : 1u) << spool;
+    }
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
+}
+
+// A transport-details service that prints the order's batch after the
+// head and the line number after each line.
+int transport_double(dl_note* note, const ophead_row* header, const opdet_row* line) {
+    if (!line) return dl_print_section(note, "del_info", {{"batch_number", "of " + std::string(header->order_number)}});
+    return dl_print_section(note, "del_info", {{"order_line", std::string(line->line_key, 14)}});
+}
+
+// Under transport planning (sort 'l') the orders come from their
+// transport rows: only those ready for printing and inside the batch
+// range, in order of batch and load, and none without pick rows. A
+// registered transport service prints its details under the head and
+// each line.
+TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
+    install_projects({"DA0746", "DA0820"});
+    for (const char* t : {"op/optrnsd.m", "op/ophdtp.m", "op/ophdrpc.m"}) clear_table(t);
+    const struct {
+        const char* order;
+        const char* batch;
+        char status;  // planning status, '2' ready
+        bool picks;
+    } orders[] = {{"T1", "B0000002", '2', true},
+                  {"T2", "B0000001", '2', true},
+                  {"T3", "B0000001", '1', true},
+                  {"T4", "B0000001", '2', false}};
+    for (const auto& o : orders) {
+        add_order(o.order, "C1", '6');
+        if (!o.picks) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%-10.10s   1", o.order);
+            const int ph = open_table("op/oppick.m");
+            oppick_row p{};
+            ASSERT_GE(ARead(ph, DBI_EQUAL, key, 2, 1, &p, sizeof p), 0);
+            ASSERT_GE(AErase(ph), 0);
+            dbi_close(ph, 0);
+        }
+        ophdtp_row plan{};
+        std::snprintf(plan.base_key, sizeof plan.base_key, "%-10.10s", o.order);
+        plan.planning_level[0] = '0';
+        plan.planning_status[0] = o.status;
+        put_row("op/ophdtp.m", plan);
+        optrnsd_row transport{};
+        std::snprintf(transport.trans_key, sizeof transport.trans_key, "%-10.10s", o.order);
+        std::memcpy(transport.batch_number, o.batch, 8);
+        std::memcpy(transport.load_number, "L0000001", 8);
+        std::memcpy(transport.drop_number, "001", 3);
+        put_row("op/optrnsd.m", transport);
+    }
+    struct Case {
+        const char* ranges;
+        std::vector<std::string> printed;
+    } cases[] = {{"", {"SERV-T2", "SERV-T1"}}, {"B0000002B0000002", {"SERV-T1"}}};
+    for (const Case& c : cases) {
+        const child_result run = in_child([&] {
+            ship_print_settings settings{};
+            settings.next_ship_form = -1;
+            settings.spools[SHIP_SPOOL_MAIN].number = spoolopn(10, "transport");
+            int pick = open_table("op/oppick.m");
+            int queue = -1;
+            char ranges[33] = {};
+            std::snprintf(ranges, sizeof ranges, "%-32s", c.ranges);
+            opdprint_set_transport_details(transport_double);
+            opdprint_note("000001", &pick, open_table("op/ophead.m"), open_table("op/opdet.m"), &queue, 2, "", "",
+                          'l', "123", 0, OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, &settings, ranges);
+            spoolcl(settings.spools[SHIP_SPOOL_MAIN].number);
+            EXPECT_EQ(settings.documents_printed, static_cast<int>(c.printed.size()));
+        });
+        ASSERT_EQ(run.status, 0) << c.ranges << run.transcript;
+        const std::string spool = newest_spool_text();
+        std::vector<std::string> seen;
+        std::istringstream in(spool);
+        for (std::string l; std::getline(in, l);)
+            for (const char* o : {"SERV-T1", "SERV-T2", "SERV-T3", "SERV-T4"})
+                if (l.find(o) != std::string::npos) seen.push_back(o);
+        EXPECT_EQ(seen, c.printed) << c.ranges << "\n" << spool;
+        EXPECT_NE(spool.find("batch of T1"), std::string::npos) << spool;
+        EXPECT_NE(spool.find("Line T1 "), std::string::npos) << spool;
+    }
+    install_projects({});
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ form main title="Order header"
   field  ship_site           U2    7 40  label="Site"
   field  cust_alpha          S8    8 20  label="Alpha"
   field  make_prompt         -S30  9 2
-  field  hwo_make            S1    9 34  init="Y"
+  field  hwo_make            S1    9 34  init="N"
   field  back_to_back        S1    9 38  init="N"
   field  wh_prompt           -S20  10 2
   field  warehouse           S2    10 34
