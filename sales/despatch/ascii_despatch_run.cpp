@@ -53,6 +53,7 @@ int read_waiting(const std::function<int()>& read) {
     row_lock_policy policy;
     return wait_for_row_lock(read, policy);
 }
+
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 std::string line_no_of(const opdet_row& line) { return std::string(line.line_key + 10, 4); }
@@ -84,7 +85,7 @@ void reject_line(ascii_despatch_state& st, const opdet_row& line, const std::str
 // The stock record of the line read with lock and released at once: that
 // it is there and not held by another user. The message key of the
 // refusal, or null.
-const char* stock_available(opdent_state& r, const opdet_row& line, stock_row& stock) {
+const char* stock_available(const opdet_row& line, stock_row& stock) {
     char key[STOCK_KEY_LENGTH + 1];
     stock_key(key, field_text(line.warehouse), field_text(line.product));
     char k[RECORD_KEY_MAX + 1] = {};
@@ -95,7 +96,6 @@ const char* stock_available(opdent_state& r, const opdet_row& line, stock_row& s
         FileRead(STOCK_FILE, 2, 'D', 1, again, 1, &stock, 0);
         return errcode;
     });
-    (void)r;
     if (status >= 0) {
         FileUnlock(STOCK_FILE, 2);
         return nullptr;
@@ -135,8 +135,8 @@ bool component_qty(ascii_despatch_state& st, opdent_state& r, const opdet_row& b
     return true;
 }
 
-// Reads the lines of the order after line key from (a 14-character key),
-// calling each(line, x) until it answers false or the order ends.
+// Reads the lines of the order after line number after (0: from the
+// first), calling each(line, x) until it answers false or the order ends.
 template <class F>
 void each_line_after(opdent_state& r, const char* order, int after, F each) {
     opdet_row line{};
@@ -187,7 +187,8 @@ void opdent_apply_header(ascii_despatch_state& st, ophead_row& h) {
     auto copy = [&](int flag, char* field, size_t width, const char* value) {
         if (st.given[flag]) field_set(field, width, rtrim(value));
     };
-    for (int i = 0; i < 5; ++i) copy(AH_ADDRESS1 + i, (&h.address1)[i], sizeof h.address1, st.address[i]);
+    char* const addresses[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+    for (int i = 0; i < 5; ++i) copy(AH_ADDRESS1 + i, addresses[i], sizeof h.address1, st.address[i]);
     copy(AH_VEHICLE_REFERENCE, h.vehicle_reference, sizeof h.vehicle_reference, st.vehicle_reference);
     copy(AH_DELIVERY_METHOD, h.delivery_method, sizeof h.delivery_method, st.delivery_method);
     copy(AH_PAYER, h.payer_reference, sizeof h.payer_reference, st.payer);
@@ -297,8 +298,8 @@ bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_
         d.qty = q;
         d.stock_qty = sq;
         ll_rewrite(&st.details, &d);
-        const double expected =
-            pellround(to_despatch_unit(comp, r.s.unit_mode) * bundle_qty / b_due, opdent_unit_qty_decimals(comp, r.s.unit_mode));
+        const int dp = opdent_unit_qty_decimals(comp, r.s.unit_mode);
+        const double expected = pellround(to_despatch_unit(comp, r.s.unit_mode) * bundle_qty / b_due, dp);
         if (!amounts_equal(q, expected)) {
             reject_line(st, b, fmsg("bundle_imbalance"));
             ok = false;
@@ -310,7 +311,7 @@ bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_
         }
         if (product && r.s.stock_installed) {
             stock_row stock{};
-            if (const char* refusal = stock_available(r, comp, stock)) {
+            if (const char* refusal = stock_available(comp, stock)) {
                 const std::string key = std::string(refusal) + "B";
                 reject_line(st, b, fmsg(key, text(comp.warehouse, 3), text(comp.product, 21)));
                 ok = false;
@@ -411,7 +412,7 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
             stock_row stock{};
             bool tracked = false;
             if (!blank(field_text(line.warehouse)) && r.s.stock_installed && type == 'P') {
-                if (const char* refusal = stock_available(r, line, stock)) {
+                if (const char* refusal = stock_available(line, stock)) {
                     reject_line(st, line, fmsg(refusal, text(line.warehouse, 3), text(line.product, 21)));
                     return true;
                 }
@@ -481,7 +482,8 @@ void refuse_order(ascii_despatch_state& st, opdent_state& r, const std::string& 
 void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     ++st.counters.orders_processed;
     if (!opdent_read_header(st)) {
-        if (std::strcmp(st.record_type, "HEADER") != 0 && st.record_type[0]) opdent_skip_to_record(st, "HEADER", nullptr);
+        if (std::strcmp(st.record_type, "HEADER") != 0 && st.record_type[0])
+            opdent_skip_to_record(st, "HEADER", nullptr);
         return;
     }
     const std::string number = text(st.order_number, sizeof st.order_number);

@@ -680,7 +680,8 @@ TEST(AsciiDespatchRun, OrdersThatMayNotBeConfirmed) {
         const std::string file = write_file({"HEADER", field("order_number", c.order),
                                              "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1"),
                                              "HEADER", field("order_number", "Q9"),
-                                             "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "10")});
+                                             "DETAIL", field("order_line_no", line4(1)),
+                                             field("despatched_qty", "10")});
         auto run = [&] { EXPECT_EQ(run_in_child(file), -2) << c.order; };
         if (std::strcmp(c.locked, "order") == 0) {
             char key[16];
