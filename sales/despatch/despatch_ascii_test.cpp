@@ -111,8 +111,10 @@ void put_order(const char* order, const std::vector<line_spec>& lines, const cha
     for (const line_spec& l : lines) put_line(order, l);
 }
 
-void put_stock(const char* product, char tracking) {
-    put_row("st/stock.m", stock_test::widget_record(stock_test::item(product).c_str(), tracking));
+void put_stock(const char* product, char tracking, double units = 0) {
+    stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), tracking);
+    r.units = units;
+    put_row("st/stock.m", r);
 }
 
 void currency_row(const char* key10, const char* op, int decimals) {
@@ -519,6 +521,7 @@ struct ascii_company {
         clear_all();
         run_settings();
         set_key("ST_INSTAL", "NO");
+        set_key("STLIFOFIFO", "");
         set_projects({"DA0414"});
         see_projects();
     }
@@ -680,7 +683,8 @@ TEST(AsciiDespatchRun, OrdersThatMayNotBeConfirmed) {
         const std::string file = write_file({"HEADER", field("order_number", c.order),
                                              "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1"),
                                              "HEADER", field("order_number", "Q9"),
-                                             "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "10")});
+                                             "DETAIL", field("order_line_no", line4(1)),
+                                             field("despatched_qty", "10")});
         auto run = [&] { EXPECT_EQ(run_in_child(file), -2) << c.order; };
         if (std::strcmp(c.locked, "order") == 0) {
             char key[16];
@@ -734,6 +738,30 @@ TEST(AsciiDespatchRun, TheFilesHeaderFields) {
     EXPECT_NE(log.find("Back order 000001 created"), std::string::npos) << log;
     EXPECT_EQ(after.status[0], '7') << log;
     EXPECT_EQ(after.hold[0], 'H') << log;
+}
+
+// A line whose stock record another user holds is passed over after the
+// wait with "stock_locked" (the order goes on with its other lines); a
+// work file that cannot be made leaves the run log on the system log.
+TEST(AsciiDespatchRun, HeldStockAndAnUnwritableWorkFile) {
+    ascii_company co;
+    set_key("ST_INSTAL", "YES");
+    put_order("L1", {{1, 'P', "HELD", 5}, {2, 'P', "FREE", 5}});
+    put_stock("HELD", 'N', 10);
+    put_stock("FREE", 'N', 10);
+    set_key("WORKDD", "/nonexistent-folder/work");
+    const std::string file = write_file({"HEADER", field("order_number", "L1"),
+                                         "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5"),
+                                         "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", "5")});
+    std::remove(runlog_path().c_str());
+    with_row_locked("st/stock.m", stock_test::item("HELD").c_str(), [&] { EXPECT_EQ(run_in_child(file), -2); });
+    set_key("WORKDD", "work");
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("opdent.tmp cannot be written"), std::string::npos) << log;
+    EXPECT_NE(log.find("Stock record 01 HELD in use by another user"), std::string::npos) << log;
+    EXPECT_NE(log.find("Order part despatched"), std::string::npos) << log;
+    EXPECT_EQ(stored_line("L1", 1).line_state[0], ' ');
+    EXPECT_EQ(stored_line("L1", 2).line_state[0], 'D');
 }
 
 // ---------------------------------------------------------------- crash safety
