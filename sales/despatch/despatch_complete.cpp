@@ -95,8 +95,20 @@ void recompute_totals(opdent_state& r) {
     }
 }
 
-// The status after a despatch.
-void status_despatched(opdent_state& r) { r.o.header.status[0] = '7'; }
+const opdent_derived_services* derived_services = nullptr;
+
+// True for a derived order where the services of derived orders are
+// registered and project DA0282 installed.
+bool derived(const opdent_state& r) {
+    return derived_services && using_project("DA0282", 0) && derived_services->is_derived(r.o.header);
+}
+
+// The status after a despatch: the one its lines give a derived order,
+// else '7'.
+void status_despatched(opdent_state& r) {
+    r.o.header.status[0] = derived(r) ? derived_services->status_from_lines(r) : '7';
+}
+
 
 // The header's vehicle reference as it was when F6 or F7 was taken.
 void vehicle_back(opdent_state& r) {
@@ -118,6 +130,13 @@ bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
     std::snprintf(o.back_order_number, sizeof o.back_order_number, "%s", number);
     if (amount != 0) opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), amount, false);
     return true;
+}
+
+// The rest of the order goes on: into the back-order sections of a
+// derived order, else onto a back order of type and kind.
+void rest_to_back_order(opdent_state& r, int type, int kind, bool hold) {
+    if (derived(r)) derived_services->back_order_section(r);
+    else make_back_order(r, type, kind, hold);
 }
 
 // Reads the line's stock record with lock: the clerk paces the wait with
@@ -235,7 +254,7 @@ void complete_one_order(opdent_state& r) {
         if (o.back_order) {
             const int type = r.s.pick_list ? OPBACK_DESPATCH_GROUP : OPBACK_DESPATCH_DIFF;
             const int kind = r.s.pick_list ? 2 : 1;
-            make_back_order(r, type, kind, false);
+            rest_to_back_order(r, type, kind, false);
         } else if (!opdent_drop_remainder(r)) {
             return;
         }
@@ -281,10 +300,11 @@ void complete_with_choice(opdent_state& r) {
     opdent_order& o = r.o;
     const bool bulk = r.s.mode == opdent_mode::bulk;
     int k;
+    const bool sections = derived(r);
     if (r.s.back_on_despatch) {
-        k = choose_key(fmsg("list_3"), {6, 8});
+        k = choose_key(fmsg(sections ? "list_3a" : "list_3"), {6, 8});
     } else {
-        k = choose_key(fmsg("list_4") + "  " + fmsg(bulk ? "list_5" : "list_5a"), {3, 6, 8});
+        k = choose_key(fmsg(sections ? "list_4a" : "list_4") + "  " + fmsg(bulk ? "list_5" : "list_5a"), {3, 6, 8});
     }
     if (k == 8) {
         if (o.result == OPDENT_NOTHING && !bulk) fpopmsg("order_not_despatched", opdent_text(o.number));
@@ -293,7 +313,7 @@ void complete_with_choice(opdent_state& r) {
         return;
     }
     if (k == 6) {
-        make_back_order(r, OPBACK_DESPATCH, OPBACK_MAKE, false);
+        rest_to_back_order(r, OPBACK_DESPATCH, OPBACK_MAKE, false);
     } else if (!opdent_drop_remainder(r)) {
         return;
     }
@@ -318,6 +338,8 @@ void complete_fully(opdent_state& r) {
 }
 
 }  // namespace
+
+void opdent_set_derived(const opdent_derived_services* services) { derived_services = services; }
 
 int opdent_b2b_line_unmarked(const opdet_row& line) {
     errcode_kept kept;

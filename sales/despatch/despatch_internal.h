@@ -177,6 +177,19 @@ void opdent_set_equipment(opdent_equipment_fn fn);
 // Builds the equipment systems of the order in r.o as above.
 void opdent_build_equipment(opdent_state& r, bool interactive);
 
+// Derived orders (project DA0282), registered by the unit that builds
+// them: whether an order is derived, the move of each line's undespatched
+// quantity into its back-order section (in place of a back order), and
+// the status its lines give the order (in place of '7'). With none
+// registered, or without DA0282, every order completes as an order of
+// its own.
+struct opdent_derived_services {
+    bool (*is_derived)(const ophead_row& header);
+    void (*back_order_section)(opdent_state& r);
+    char (*status_from_lines)(opdent_state& r);
+};
+void opdent_set_derived(const opdent_derived_services* services);
+
 // ---------------------------------------------------------------- order choice and header (despatch_order.cpp)
 
 // Asks for an order on form "main1" until one is accepted (read with lock,

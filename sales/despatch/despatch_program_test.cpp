@@ -583,7 +583,7 @@ namespace {
 // with the screen under the script: the exit status tells the result
 // (-1 gives 10, 0 gives 20, anything else 30).
 int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script,
-                opdent_equipment_fn equipment = nullptr) {
+                opdent_equipment_fn equipment = nullptr, const opdent_derived_services* derived = nullptr) {
     const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
     const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
     std::ofstream(script_path) << script;
@@ -594,6 +594,7 @@ int direct_call(const despatch_company& co, const char* mode, const char* order,
         db_company_open("dc");
         screen_configure(script_path.string(), transcript_path.string());
         opdent_set_equipment(equipment);
+        opdent_set_derived(derived);
         const int result = opdent_run(mode, order);
         run_finish_handlers();
         std::fflush(nullptr);
@@ -737,6 +738,44 @@ TEST(DespatchCompletion, AFullyDespatchedOrderIsConfirmedOrLeftOpenAfterTheLineS
         EXPECT_EQ(co.order("F1")->status[0], c.status) << c.key << "\n" << r.transcript;
         EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Derived orders (DA0282) through the services registered for them: the
+// rest goes to the order's back-order sections instead of a back order,
+// and the status comes from its lines.
+bool derived_yes(const ophead_row&) { return true; }
+void derived_section(opdent_state& r) {
+    std::ofstream(getenv("DERIVED_LOG"), std::ios::app) << "section " << opdent_text(r.o.number) << "\n";
+}
+char derived_status(opdent_state&) { return '5'; }
+
+TEST(DespatchDirectCall, ADerivedOrderMovesTheRestToItsBackOrderSections) {
+    despatch_company co;
+    co.install_project("DA0282");
+    // This process looks at the project list at most once a second; the
+    // child of the direct call starts with what it saw.
+    usleep(1100 * 1000);
+    co.set_key("OPBACKDESP", "YES");
+    co.add_order("V1", '6');
+    co.add_line("V1", {1, 10, 10, 4, 'P'});
+    co.add_order("V2", '6');
+    co.add_line("V2", {1, 10, 10, 4, 'P'});
+    const fs::path log = co.dir() / "derived.log";
+    setenv("DERIVED_LOG", log.c_str(), 1);
+    const opdent_derived_services services{derived_yes, derived_section, derived_status};
+    EXPECT_EQ(direct_call(co, "P", "V1", "", nullptr, &services), 20) << read_file(co.dir() / "direct-P-transcript.txt");
+    EXPECT_EQ(read_file(log), "section V1\n");
+    const ophead_row h = *co.order("V1");
+    EXPECT_EQ(h.status[0], '5');
+    EXPECT_TRUE(text_of(h.derived_order).empty()) << "no back order";
+    // Without the services the order makes its own back order.
+    EXPECT_EQ(direct_call(co, "P", "V2", "ENTER\n"), 20);
+    EXPECT_EQ(co.order("V2")->status[0], '7');
+    EXPECT_FALSE(text_of(co.order("V2")->derived_order).empty());
 }
 
 }  // namespace
