@@ -96,6 +96,7 @@ void recompute_totals(opdent_state& r) {
 }
 
 const opdent_derived_services* derived_services = nullptr;
+opdent_order_discounts_fn order_discounts_rescale = nullptr;
 
 // True for a derived order where the services of derived orders are
 // registered and project DA0282 installed.
@@ -341,6 +342,8 @@ void complete_fully(opdent_state& r) {
 
 void opdent_set_derived(const opdent_derived_services* services) { derived_services = services; }
 
+void opdent_set_order_discounts(opdent_order_discounts_fn fn) { order_discounts_rescale = fn; }
+
 int opdent_b2b_line_unmarked(const opdet_row& line) {
     errcode_kept kept;
     char key[OPDET_KEY_SIZE];
@@ -463,7 +466,14 @@ bool opdent_drop_remainder(opdent_state& r) {
         o.header.order_discount = again.order_discount;
     }
     std::memcpy(o.header.date_despatched, kept_date, sizeof kept_date);
-    const double discount = goods != 0 ? despatched_value * o.header.order_discount / goods : 0;
+    double discount = goods != 0 ? despatched_value * o.header.order_discount / goods : 0;
+    if (using_project("DA0514", 0)) {
+        // The order's discount entries follow the despatched value instead.
+        if (order_discounts_rescale)
+            discount = order_discounts_rescale(despatched_value, goods, opdent_text(o.number).c_str());
+        else
+            printlog(fmsg("discount_entries_not_rescaled", opdent_text(o.number)));
+    }
     o.header.order_discount = round_min_unit(std::isfinite(discount) ? discount : 0, OPHEAD_FILE, o.number);
     if (!rewrite_header(r)) return false;
     return ok;

@@ -190,6 +190,15 @@ struct opdent_derived_services {
 };
 void opdent_set_derived(const opdent_derived_services* services);
 
+// The rescaling of an order's discount entries (project DA0514) when its
+// remainder is dropped, registered by the unit that keeps discount
+// entries: new and old value of the order's goods and the order number;
+// the order's new discount. With none registered the header's discount
+// keeps its share of the despatched goods and the run log says that the
+// entries were not rescaled.
+using opdent_order_discounts_fn = double (*)(double new_value, double old_value, const char* order_number);
+void opdent_set_order_discounts(opdent_order_discounts_fn fn);
+
 // ---------------------------------------------------------------- order choice and header (despatch_order.cpp)
 
 // Asks for an order on form "main1" until one is accepted (read with lock,

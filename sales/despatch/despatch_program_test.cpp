@@ -583,7 +583,8 @@ namespace {
 // with the screen under the script: the exit status tells the result
 // (-1 gives 10, 0 gives 20, anything else 30).
 int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script,
-                opdent_equipment_fn equipment = nullptr, const opdent_derived_services* derived = nullptr) {
+                opdent_equipment_fn equipment = nullptr, const opdent_derived_services* derived = nullptr,
+                opdent_order_discounts_fn discounts = nullptr) {
     const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
     const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
     std::ofstream(script_path) << script;
@@ -595,6 +596,7 @@ int direct_call(const despatch_company& co, const char* mode, const char* order,
         screen_configure(script_path.string(), transcript_path.string());
         opdent_set_equipment(equipment);
         opdent_set_derived(derived);
+        opdent_set_order_discounts(discounts);
         const int result = opdent_run(mode, order);
         run_finish_handlers();
         std::fflush(nullptr);
@@ -776,6 +778,36 @@ TEST(DespatchDirectCall, ADerivedOrderMovesTheRestToItsBackOrderSections) {
     EXPECT_EQ(direct_call(co, "P", "V2", "ENTER\n"), 20);
     EXPECT_EQ(co.order("V2")->status[0], '7');
     EXPECT_FALSE(text_of(co.order("V2")->derived_order).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// With discount entries (DA0514) the dropped remainder's discount comes
+// from their rescaling, registered by the unit that keeps them; without
+// it the header's discount keeps its share and the run log says so.
+double rescale_double(double new_value, double old_value, const char* order) {
+    std::ofstream(getenv("DISCOUNT_LOG"), std::ios::app) << order << " " << new_value << " " << old_value << "\n";
+    return 2.5;
+}
+
+TEST(DespatchDirectCall, DiscountEntriesOfADroppedRemainder) {
+    despatch_company co;
+    co.install_project("DA0514");
+    usleep(1100 * 1000);
+    co.add_order("X1", '6', 10.0);
+    co.add_line("X1", {1, 10, 10, 4, 'P'});
+    co.add_order("X2", '6', 10.0);
+    co.add_line("X2", {1, 10, 10, 4, 'P'});
+    const fs::path log = co.dir() / "discount.log";
+    setenv("DISCOUNT_LOG", log.c_str(), 1);
+    EXPECT_EQ(direct_call(co, "N", "X1", "", nullptr, nullptr, rescale_double), 20);
+    EXPECT_EQ(read_file(log), "X1 40 100\n");
+    EXPECT_NEAR(co.order("X1")->order_discount, 2.5, 1e-9);
+    EXPECT_EQ(direct_call(co, "N", "X2", ""), 20);
+    EXPECT_NEAR(co.order("X2")->order_discount, 4.0, 1e-9);
+    EXPECT_TRUE(has(co.run_log(), "The discount entries of order X2 are not rescaled here")) << co.run_log();
 }
 
 }  // namespace
