@@ -145,7 +145,7 @@ int32_t open_table(int file, int slot) {
 void start_tables_open(opdent_state& r) {
     r.t.sysdir = dbi_open("sysdir.m", 1, 0, 1);
     if (r.t.sysdir < 0) opdent_fatal("file_open_failed", "sysdir.m");
-    const int popups = r.s.mode == opdent_mode::ascii ? 0 : 1;
+    const int popups = opdent_clerk_present(r) ? 1 : 0;
     if (op_open_slcust(&r.t.despatch_held, popups, popups ? 0 : 1, r.t.sysdir) == 0) {
         disconnect_tax(r);
         aborterr(fmsg("cant_open_custfile"));

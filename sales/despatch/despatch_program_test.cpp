@@ -140,8 +140,9 @@ public:
         dbi_close(h, 0);
     }
 
-    void add_customer(const char* code) {
+    void add_customer(const char* code, char despatch_held = ' ') {
         slcust_row row{};
+        row.despatch_held[0] = despatch_held;
         std::snprintf(row.customer, sizeof row.customer, "%-8.8s", code);
         std::snprintf(row.name, sizeof row.name, "Customer %s", code);
         row.credit_limit = -2;
@@ -808,6 +809,37 @@ TEST(DespatchDirectCall, DiscountEntriesOfADroppedRemainder) {
     EXPECT_EQ(direct_call(co, "N", "X2", ""), 20);
     EXPECT_NEAR(co.order("X2")->order_discount, 4.0, 1e-9);
     EXPECT_TRUE(has(co.run_log(), "The discount entries of order X2 are not rescaled here")) << co.run_log();
+}
+
+}  // namespace
+
+namespace {
+
+// A customer held for despatch: the clerk is told and chooses again; a
+// run without a clerk passes the order over without a pop-up.
+TEST(DespatchOrderChoice, AnOrderOfACustomerHeldForDespatchIsNotConfirmed) {
+    despatch_company co;
+    co.add_customer("C9", 'Y');
+    co.add_order("HC", '6');
+    {
+        // The order belongs to C9.
+        ophead_row h = *co.order("HC");
+        ophead_x x{};
+        const int handle = FileOpen(OPHEAD_FILE, 1);
+        ASSERT_TRUE(ophead_read(handle, "HC", 1, h, x));
+        std::snprintf(h.customer, sizeof h.customer, "%-8.8s", "C9");
+        ASSERT_TRUE(ophead_rewrite(handle, h, x));
+    }
+    co.add_line("HC", {1, 10, 10, 4, 'P'});
+    run_result r = co.run({""}, "=HC\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP desp_despatch_held")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM header")) << r.transcript;
+    r = co.run({"N", "HC"}, "", "n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    EXPECT_EQ(co.order("HC")->status[0], '6');
+    EXPECT_EQ(co.lines("HC")[0].line_state[0], 'P');
 }
 
 }  // namespace
