@@ -97,6 +97,16 @@ void recompute_totals(opdent_state& r) {
 
 const opdent_derived_services* derived_services = nullptr;
 opdent_order_discounts_fn order_discounts_rescale = nullptr;
+opdent_asset_templates_fn asset_templates = nullptr;
+
+// The fixed-asset templates of a dropped line (project DA0476): the
+// registered service keeps those of the quantity that went (keep, 0 for
+// an erased line); without one the run log says they were left.
+void asset_templates_keep(opdent_state& r, opdet_row& line, opdet_x& x, double keep) {
+    if (!using_project("DA0476", 0) || !is_product(line)) return;
+    if (asset_templates) asset_templates(r, line, x, keep);
+    else printlog(fmsg("asset_templates_not_kept", opdent_text(line.line_key, 15)));
+}
 
 // True for a derived order where the services of derived orders are
 // registered and project DA0282 installed.
@@ -344,6 +354,8 @@ void opdent_set_derived(const opdent_derived_services* services) { derived_servi
 
 void opdent_set_order_discounts(opdent_order_discounts_fn fn) { order_discounts_rescale = fn; }
 
+void opdent_set_asset_templates(opdent_asset_templates_fn fn) { asset_templates = fn; }
+
 int opdent_b2b_line_unmarked(const opdet_row& line) {
     errcode_kept kept;
     char key[OPDET_KEY_SIZE];
@@ -433,13 +445,15 @@ bool opdent_drop_remainder(opdent_state& r) {
         std::snprintf(key, sizeof key, "%.14s", line.line_key);
         bool written;
         if (line.despatched_qty > 0) {
-            double net = 0;
-            order_tax_calc(&net, line.despatched_qty, line.net_price, &line, o.value_dp, nullptr, &o.legal, &x);
-            line.net_value = pellround(line.despatched_qty * line.net_price, o.value_dp);
+            // The line's value and tax for what went, in the line's unit.
+            order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line, o.value_dp, nullptr,
+                           r.s.legal_paper ? &o.legal : nullptr, &x);
             despatched_value += line.net_value;
             line.line_state[0] = 'D';
+            asset_templates_keep(r, line, x, line.despatched_qty);
             written = opdet_rewrite(r.t.line, line, x) != 0;
         } else {
+            asset_templates_keep(r, line, x, 0);
             written = opdet_erase(r.t.line, o.number, after) != 0;
             if (written) {
                 if (r.s.legal_paper) lp_record_erase(2, key, LP_ORDER_LINE);

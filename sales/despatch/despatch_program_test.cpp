@@ -585,7 +585,7 @@ namespace {
 // (-1 gives 10, 0 gives 20, anything else 30).
 int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script,
                 opdent_equipment_fn equipment = nullptr, const opdent_derived_services* derived = nullptr,
-                opdent_order_discounts_fn discounts = nullptr) {
+                opdent_order_discounts_fn discounts = nullptr, opdent_asset_templates_fn assets = nullptr) {
     const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
     const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
     std::ofstream(script_path) << script;
@@ -598,6 +598,7 @@ int direct_call(const despatch_company& co, const char* mode, const char* order,
         opdent_set_equipment(equipment);
         opdent_set_derived(derived);
         opdent_set_order_discounts(discounts);
+        opdent_set_asset_templates(assets);
         const int result = opdent_run(mode, order);
         run_finish_handlers();
         std::fflush(nullptr);
@@ -840,6 +841,30 @@ TEST(DespatchOrderChoice, AnOrderOfACustomerHeldForDespatchIsNotConfirmed) {
     EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
     EXPECT_EQ(co.order("HC")->status[0], '6');
     EXPECT_EQ(co.lines("HC")[0].line_state[0], 'P');
+}
+
+}  // namespace
+
+namespace {
+
+// Fixed-asset templates (DA0476) of a dropped remainder: a line that went
+// in part keeps the templates of what went, an erased line none.
+void assets_double(opdent_state&, opdet_row& line, opdet_x&, double keep) {
+    std::ofstream(getenv("ASSET_LOG"), std::ios::app) << text_of(line.line_key, 15) << " keeps " << keep << "\n";
+}
+
+TEST(DespatchDirectCall, FixedAssetTemplatesOfADroppedRemainder) {
+    despatch_company co;
+    co.install_project("DA0476");
+    usleep(1100 * 1000);
+    co.add_order("FA", '6');
+    co.add_line("FA", {1, 10, 10, 4, 'P'});
+    co.add_line("FA", {2, 5, 0, 0, ' '});
+    const fs::path log = co.dir() / "assets.log";
+    setenv("ASSET_LOG", log.c_str(), 1);
+    EXPECT_EQ(direct_call(co, "N", "FA", "", nullptr, nullptr, nullptr, assets_double), 20);
+    EXPECT_EQ(read_file(log), "FA           1 keeps 4\nFA           2 keeps 0\n");
+    EXPECT_EQ(co.lines("FA").size(), 1u);
 }
 
 }  // namespace
