@@ -383,6 +383,9 @@ TEST(DespatchCompletion, DroppingTheRestKeepsTheDespatchedPartAndItsShareOfTheDi
     EXPECT_NEAR(h.order_discount, 4.0, 1e-9);
     // The order is worth 60.00 less on its customer's balance.
     EXPECT_NEAR(co.balance("C1"), -60.0, 1e-9);
+    // The order's totals are stored again (the lines, and the discount as
+    // the order totals count it).
+    EXPECT_NEAR(h.net_total, 44.0, 1e-9);
 }
 
 TEST(DespatchCompletion, TheClerkMayLeaveTheRestOnTheOrder) {
