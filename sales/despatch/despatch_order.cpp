@@ -368,6 +368,9 @@ bool opdent_confirm_order(opdent_state& r) {
     o.whole_order = decision == opdent_decision::whole_order;
     o.by_line = decision == opdent_decision::by_line;
     opdent_count_lines(r, false);
+    // The order's value as it stands before the despatch: its lines and its
+    // discount.
+    const double value_before = o.value_before + o.header.order_discount;
     o.memo_number = r.s.lifo_fifo ? opdent_next_memo_number(o.number) : 0;
     const bool to_despatch = o.counted > o.despatched;
     if (o.whole_order && to_despatch) {
@@ -384,9 +387,9 @@ bool opdent_confirm_order(opdent_state& r) {
     }
     opdent_complete(r);
     opdent_build_equipment(r, true);
-    const double value_after = order_value_total(o.number, r.t.line);
-    if (value_after != o.value_before)
-        opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), value_after - o.value_before, false);
+    const double value_after = order_value_total(o.number, r.t.line) + o.header.order_discount;
+    if (value_after != value_before)
+        opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), value_after - value_before, false);
     opdent_release(r);
     opdent_ship_note(r);
     closform("header");

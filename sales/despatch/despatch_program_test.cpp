@@ -381,8 +381,9 @@ TEST(DespatchCompletion, DroppingTheRestKeepsTheDespatchedPartAndItsShareOfTheDi
     const ophead_row h = *co.order("D1");
     EXPECT_EQ(h.status[0], '7');
     EXPECT_NEAR(h.order_discount, 4.0, 1e-9);
-    // The order is worth 60.00 less on its customer's balance.
-    EXPECT_NEAR(co.balance("C1"), -60.0, 1e-9);
+    // The order is worth 66.00 less on its customer's balance: lines of
+    // 100.00 and a discount of 10.00 became 40.00 and 4.00.
+    EXPECT_NEAR(co.balance("C1"), -66.0, 1e-9);
     // The order's totals are stored again (the lines, and the discount as
     // the order totals count it).
     EXPECT_NEAR(h.net_total, 44.0, 1e-9);
@@ -546,6 +547,8 @@ TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
     const ophead_row h = *co.order("S2");
     EXPECT_EQ(h.status[0], '7');
     EXPECT_EQ(h.ship_note_flag[0], 'P') << "printed once\n" << r.transcript;
+    // What went is what was ordered: the customer's balance is unchanged.
+    EXPECT_NEAR(co.balance("C1"), 0.0, 1e-9);
     EXPECT_EQ(std::atol(co.key("LASTSHNO").c_str()), 101) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "KEYS \"F10 Reprint the ship note, F1 End\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
