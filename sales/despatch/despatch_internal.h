@@ -105,7 +105,7 @@ struct opdent_order {
     int part_despatched = 0;    // of those, part despatched
     double net_value = 0;
     double gross_value = 0;
-    double value_before = 0;    // the order's value before this despatch
+    double value_before = 0;    // the total of its line values at the count (order_value_total)
     // The decision and what the despatch left.
     bool whole_order = false;   // F6 (and modes "N", "P", "B")
     bool by_line = false;       // F7: the line screen ran
