@@ -134,7 +134,7 @@ void put_header(const char* order, char status = '6') {
     put_row("op/ophead.m", h);
 }
 
-struct line_spec {
+struct line_setup {
     int number;
     char type;              // 'P', 'C', 'S'
     const char* product;
@@ -147,7 +147,7 @@ struct line_spec {
     double unit_cost = 0;
 };
 
-void put_line(const char* order, const line_spec& s) {
+void put_line(const char* order, const line_setup& s) {
     opdet_row l{};
     opdet_x x{};
     ASSERT_EQ(opdet_new_line(l, x, order, s.number, "EACH"), 0);
@@ -380,7 +380,7 @@ TEST_F(DespatchLines, UnitCostRules) {
         product("BOLT", p.layer_qty, p.layer_qty ? 2 : 0, 1.5);
         if (p.layer_qty) layer("BOLT", "000001", p.layer_qty, p.layer_qty - 2, 2.0);
         put_header("D130");
-        line_spec s{1, 'P', "BOLT", 2, 2};
+        line_setup s{1, 'P', "BOLT", 2, 2};
         s.unit_cost = 9.99;
         put_line("D130", s);
         if (p.layer_qty) allocation("BOLT", "000001", line_key("D130", 1), 2);
@@ -494,10 +494,10 @@ TEST_F(DespatchLines, LineScreenRefusesQuantitiesASerialProductCannotTake) {
     set_key("STLIFOFIFO", "");
     product("SER", 10, 6, 1.5, "0");
     put_header("D160");
-    line_spec serial{1, 'P', "SER", 3, 3};
+    line_setup serial{1, 'P', "SER", 3, 3};
     serial.serial = 'S';
     put_line("D160", serial);
-    line_spec packed{2, 'P', "SER", 4, 4};  // a line unit of 0.5 stock units
+    line_setup packed{2, 'P', "SER", 4, 4};  // a line unit of 0.5 stock units
     packed.serial = 'S';
     packed.factor = 0.5;
     put_line("D160", packed);
@@ -730,7 +730,7 @@ TEST_F(DespatchLines, ProgramConfirmsALineOnTheLineScreenAndDropsTheRest) {
 int services_added = 0;
 bool add_service_line(opdent_line_run& run) {
     ++services_added;
-    line_spec s{9, 'S', "FITTING", 1, 1, 25};
+    line_setup s{9, 'S', "FITTING", 1, 1, 25};
     put_line(std::string(field_text(run.header->order_number, 10)).c_str(), s);
     return true;
 }
@@ -745,7 +745,7 @@ TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
     install_projects({"DA0740"});
     product("BOLT", 20, 4);
     put_header("D190");
-    line_spec packed{1, 'P', "BOLT", 2, 2};  // boxes of two
+    line_setup packed{1, 'P', "BOLT", 2, 2};  // boxes of two
     packed.factor = 2;
     put_line("D190", packed);
     const auto r = in_child(
@@ -800,7 +800,7 @@ TEST_F(DespatchLines, BundlesGoThroughTheBundleServices) {
     put_header("D195");
     put_line("D195", {1, 'B', "KIT", 2, 2});
     for (int n : {2, 3}) {
-        line_spec c{n, 'P', n == 2 ? "BOLT" : "NUT", 2, 2};
+        line_setup c{n, 'P', n == 2 ? "BOLT" : "NUT", 2, 2};
         put_line("D195", c);
         opdet_row l = line_of("D195", n);
         field_set(l.bundle_link, "1");
@@ -858,7 +858,7 @@ TEST_F(DespatchLines, AmendedCostIssuesAtTheLinesCost) {
     set_key("OPAMENDCST", "YES");
     product("BOLT", 10, 2, 1.5);
     put_header("D210");
-    line_spec s{1, 'P', "BOLT", 2, 2};
+    line_setup s{1, 'P', "BOLT", 2, 2};
     s.unit_cost = 7.25;
     put_line("D210", s);
     with_order_run("D210", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
