@@ -3,6 +3,7 @@
 // its package and labels, and despatched at once when accepted.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,11 +48,13 @@ constexpr const char* PACKAGE_TYPE = "019";
 constexpr double SAME_QTY = 1e-8;
 constexpr double ZERO_TOLERANCE = 5e-11;
 
+// A field's text without trailing blanks.
 template <size_t N>
 std::string text_of(const char (&field)[N]) {
     return std::string(rtrim(field_text(field, N)));
 }
 
+// A decimals digit of a row, else fallback.
 int digit_or(const char* field, int fallback) {
     return field[0] >= '0' && field[0] <= '9' ? field[0] - '0' : fallback;
 }
@@ -62,11 +65,13 @@ bool is_serial(const opdet_row& line) { return line.serial_indicator[0] == 'S'; 
 
 double gross_of(const opdet_row& line) { return line.net_value + line.vat_amount + line.second_vat_amount; }
 
+// A value as the order's value format ("%20.Nf") gives its decimals; only
+// the decimals are taken from the format, which is never used as one.
 std::string value_text(const char* format, double value) {
-    char text[64];
-    // The format is the program's own "%20.Nf", never data.
-    std::snprintf(text, sizeof text, format, value);
-    return std::string(trim(text));
+    const char* point = format ? std::strchr(format, '.') : nullptr;
+    int decimals = point ? std::atoi(point + 1) : 2;
+    if (decimals < 0 || decimals > 9) decimals = 2;
+    return encnum(value, decimals);
 }
 
 // What the screen knows of the form and the order's lines.
@@ -80,6 +85,7 @@ struct line_screen {
     int pages = 1;
 };
 
+// Empties every row of the line form.
 void clear_rows(const line_screen& s) {
     static const char* const fields[] = {"warehouse",    "product",     "proj_code", "allocated_qty", "crsd",
                                          "orig_quantity", "gross",       "vat",       "vatind",        "vatcode",
@@ -89,6 +95,7 @@ void clear_rows(const line_screen& s) {
         for (const char* f : fields) putarray(s.form, f, s.first_row + r, "");
 }
 
+// Reads line number of the order (no lock); false when it is gone.
 bool read_line(const line_screen& s, int number, opdet_row& line, opdet_x& x) {
     const std::string order(field_text(s.run->header->order_number, 10));
     return opdet_read(s.run->line_handle, order.c_str(), number, 0, line, x) != 0;
@@ -121,7 +128,7 @@ void show_page(line_screen& s, size_t first, int page) {
     flushscr();
 }
 
-// The key line of a line: the items that apply, at most six.
+// F8 where services may be added at despatch and later work adds them.
 bool service_key(const line_screen& s) { return s.run->despatch_add && service_add; }
 
 // F13 on a product or bundle line that is not a bundle component.
@@ -130,6 +137,7 @@ bool lot_key(const opdet_row& line) {
            (line.line_type[0] == 'P' || is_bundle(line));
 }
 
+// The key line of a line: the items that apply, at most six.
 std::string key_line(const line_screen& s, const opdet_row& line, bool unit_applies) {
     std::vector<std::string> items;
     items.push_back("f1");
