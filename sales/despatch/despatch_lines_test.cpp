@@ -45,6 +45,7 @@
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
+#include "tables/units.h"
 
 namespace {
 
@@ -957,6 +958,53 @@ TEST_F(DespatchLines, ServiceCodesStepWithoutNominalAccessTakesTheDefaults) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM"), std::string::npos) << r.transcript;
+}
+
+// Under multiple units a line's quantity must be a whole number of the
+// unit's packs: boxes of six sold in pairs take 2 or 4 boxes, not 3.
+TEST_F(DespatchLines, MultipleUnitsTakeWholePacks) {
+    set_key("STLIFOFIFO", "");
+    set_key("OPMULTUNIT", "MULTIPLE");
+    set_key("STPRODCONV", "NO");
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    for (const char* code : {"EA", "BOX"}) {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.no_of_decs, "0");
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row c{};
+    field_pad(c.from_unit, sizeof c.from_unit, "BOX");
+    field_pad(c.to_unit, sizeof c.to_unit, "EA");
+    c.method = ' ';
+    c.conv_factor = 6;
+    c.conv_method[0] = '*';
+    c.from_to_to_break = 2;
+    put_row("st/stunitc.m", c);
+    product("BOLT", 60, 24);
+    {
+        stock_row st = stock_of("BOLT");
+        field_set(st.unit_code, "EA");
+        put_row("st/stock.m", st);
+    }
+    put_header("D250");
+    line_setup boxes{1, 'P', "BOLT", 4, 4};
+    boxes.factor = 6;
+    put_line("D250", boxes);
+    {
+        opdet_row l = line_of("D250", 1);
+        field_set(l.unit, "BOX");
+        put_row("op/opdet.m", l);
+    }
+    const std::string t = line_screen("D250", "=3\nF9\nENTER\n=2\nF9\n");
+    set_key("OPMULTUNIT", nullptr);
+    EXPECT_NE(t.find("POPUP quantity_invalid"), std::string::npos) << t;
+    const opdet_row l = line_of("D250", 1);
+    EXPECT_DOUBLE_EQ(l.sell_despatched_qty, 2);
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 12);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 48);
 }
 
 }  // namespace
