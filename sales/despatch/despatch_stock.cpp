@@ -426,6 +426,21 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     const reports_deferred reports;
     dbi_transaction transaction;
     const opdet_row before = line;
+    // The line is read again by its key with lock before anything of it is
+    // written, so that a wait for it never holds what the issue wrote.
+    const std::string key = line_key(line);
+    {
+        opdet_row stored{};
+        opdet_x stored_x{};
+        const int status = read_line_locked(run, key, stored, stored_x);
+        if (status < 0) {
+            const bool held = status == LOCKED;
+            transaction.abort();
+            if (!held) report(run, "line_rewrite_failed", key, status);
+            errcode = status;
+            return held ? OPDENT_LINE_PASSED : OPDENT_LINE_FAILED;
+        }
+    }
     const double old_net = line.net_value;
     const double old_gross = line.net_value + line.vat_amount + line.second_vat_amount;
     const int stock_dp = line_stock_dp(run, line);
@@ -459,10 +474,9 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
 
     // The line's legal-paper row, where legal papers are in use: its tax
     // follows the invoiced quantity.
-    const std::string lkey = line_key(line);
     opdetl_row legal_line{};
     const bool legal = run.legal_header && using_legal_paper_doc() &&
-                       lp_record_read(LP_READ_EQUAL, LEGAL_SLOT, lkey.c_str(), 0, &legal_line, LEGAL_LINE_ROW) != 0;
+                       lp_record_read(LP_READ_EQUAL, LEGAL_SLOT, key.c_str(), 0, &legal_line, LEGAL_LINE_ROW) != 0;
     if (line.despatched_qty > 0 || how.value_zero) {
         if (line.despatched_qty > 0 && !is_component(line)) ++run.lines_despatched;
         if (run.legal_header) run.legal_header->qty_basis = lp_type_invoice(run.legal_header->qty_basis);
@@ -472,19 +486,7 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     }
     std::memcpy(line.pick_stamp, run.header->vehicle_reference, sizeof line.pick_stamp);
 
-    // The line is read again by its key and rewritten.
-    opdet_row stored{};
-    opdet_x stored_x{};
-    const std::string& key = lkey;
-    const int status = read_line_locked(run, key, stored, stored_x);
-    if (status < 0) {
-        const bool held = status == LOCKED;
-        transaction.abort();
-        line = before;
-        if (!held) report(run, "line_rewrite_failed", key, status);
-        errcode = status;
-        return held ? OPDENT_LINE_PASSED : OPDENT_LINE_FAILED;
-    }
+    // The line, held since the start, is rewritten.
     if (!opdet_rewrite(run.line_handle, line, x)) {
         const int failed = errcode;
         transaction.abort();
