@@ -670,6 +670,33 @@ program_result run_program_script(const std::vector<std::string>& params, const 
     return r;
 }
 
+// An order at '6' for the program to confirm: customer C1, a discount of
+// 10.00, one line of 10 at 10.00, stock control off.
+void program_order(const char* order) {
+    program_keys();
+    set_key("ST_INSTAL", "NO");
+    set_key("NL_INSTAL", "NO");
+    slcust_row c{};
+    std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
+    std::snprintf(c.name, sizeof c.name, "Customer C1");
+    c.credit_limit = -2;
+    int ch = -1;
+    AOpen("sl/slcust.m", nullptr, 0, &ch, 1, 0);
+    ASSERT_GE(ch, 0);
+    AWrite(ch, &c, sizeof c, 0);
+    dbi_close(ch, 0);
+    put_header(order);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    ophead_row h = read_back::row_of<ophead_row>("op/ophead.m", key);
+    h.order_discount = 10;
+    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C1");
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C1");
+    h.ship_note_flag[0] = 'N';
+    put_row("op/ophead.m", h);
+    put_line(order, {1, 'P', "BOLT", 10, 10});
+}
+
 // The program refuses an invalid default sales account with its pop-up
 // before it shows any screen, and ends as a fatal end does.
 TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
@@ -688,28 +715,7 @@ TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
 // line screen, F3 drops the rest: the line 'D' worth 40.00, the discount
 // 4.00, the order despatched ('7').
 TEST_F(DespatchLines, ProgramConfirmsALineOnTheLineScreenAndDropsTheRest) {
-    program_keys();
-    set_key("ST_INSTAL", "NO");
-    set_key("NL_INSTAL", "NO");
-    slcust_row c{};
-    std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
-    std::snprintf(c.name, sizeof c.name, "Customer C1");
-    c.credit_limit = -2;
-    int ch = -1;
-    AOpen("sl/slcust.m", nullptr, 0, &ch, 1, 0);
-    ASSERT_GE(ch, 0);
-    AWrite(ch, &c, sizeof c, 0);
-    dbi_close(ch, 0);
-    put_header("D240");
-    {
-        ophead_row h = read_back::row_of<ophead_row>("op/ophead.m", "D240      ");
-        h.order_discount = 10;
-        std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C1");
-        std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C1");
-        h.ship_note_flag[0] = 'N';
-        put_row("op/ophead.m", h);
-    }
-    put_line("D240", {1, 'P', "BOLT", 10, 10});
+    program_order("D240");
     const program_result r = run_program_script({""}, "=D240\nF9\nF7\n=4\nF9\nF3\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("READ main.despatch_qty[1]"), std::string::npos) << r.transcript;
@@ -1005,6 +1011,39 @@ TEST_F(DespatchLines, MultipleUnitsTakeWholePacks) {
     EXPECT_DOUBLE_EQ(l.sell_despatched_qty, 2);
     EXPECT_DOUBLE_EQ(l.despatched_qty, 12);
     EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 48);
+}
+
+// At a real terminal: the clerk chooses the order, takes F7 and confirms
+// 4 of the line on the line screen; the rest is dropped.
+TEST_F(DespatchLines, AClerkConfirmsALineAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    program_order("D260");
+    const auto dir = env->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opdent", ""}));
+    ASSERT_TRUE(pane.wait_for("Order number")) << pane.screen();
+    pane.type("D260");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F7")) << pane.screen();
+    pane.keys({"F7"});
+    ASSERT_TRUE(pane.wait_for("Allocated")) << pane.screen();
+    const std::string lines = pane.screen();
+    EXPECT_NE(lines.find("BOLT"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("10.00"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("F9 Accept"), std::string::npos) << lines;
+    pane.type("4");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F3")) << pane.screen();
+    pane.keys({"F3"});
+    ASSERT_TRUE(pane.wait_for("Order number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    const opdet_row l = line_of("D260", 1);
+    EXPECT_EQ(l.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 4);
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", lines.c_str());
 }
 
 }  // namespace
