@@ -524,6 +524,7 @@ bool opdent_read_header(ascii_despatch_state& st) {
     // a field this header leaves out never steers this order with what the
     // order before gave.
     clear_header_values(st);
+    st.order_error = 0;
     const bool fields_ok = read_fields(st, [&](const char* name, const char* value) {
         st.order_error = 0;
         return opdent_header_field(st, name, value);

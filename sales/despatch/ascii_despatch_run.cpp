@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/cost_helpers/cost_sources.h"
+#include "common/currencies/currency_records.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
@@ -25,12 +28,12 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch_internal.h"
-#include "common/cost_helpers/cost_sources.h"
 
 namespace {
 
@@ -42,6 +45,15 @@ ascii_despatch_state run_state;
 ascii_allocate_fn allocate_hook = nullptr;
 
 bool blank(std::string_view s) { return trim(s).empty(); }
+
+// A read with lock of a run without a clerk: a row another user holds is
+// tried about a minute, a second apart; then the caller logs it as held
+// and passes the item over. The status of the last try.
+int read_waiting(const std::function<int()>& read) {
+    row_lock_policy policy;
+    return wait_for_row_lock(read, policy);
+}
+
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 std::string line_no_of(const opdet_row& line) { return std::string(line.line_key + 10, 4); }
@@ -73,17 +85,38 @@ void reject_line(ascii_despatch_state& st, const opdet_row& line, const std::str
 // The stock record of the line read with lock and released at once: that
 // it is there and not held by another user. The message key of the
 // refusal, or null.
-const char* stock_available(opdent_state& r, const opdet_row& line, stock_row& stock) {
+const char* stock_available(const opdet_row& line, stock_row& stock) {
     char key[STOCK_KEY_LENGTH + 1];
     stock_key(key, field_text(line.warehouse), field_text(line.product));
     char k[RECORD_KEY_MAX + 1] = {};
     std::snprintf(k, sizeof k, "%s", key);
-    const int ok = FileRead(STOCK_FILE, 2, 'D', 1, k, 1, &stock, 0);
-    const int status = errcode;
-    if (ok) FileUnlock(STOCK_FILE, 2);
-    (void)r;
-    if (ok) return nullptr;
+    const int status = read_waiting([&] {
+        char again[RECORD_KEY_MAX + 1];
+        std::memcpy(again, k, sizeof again);
+        FileRead(STOCK_FILE, 2, 'D', 1, again, 1, &stock, 0);
+        return errcode;
+    });
+    if (status >= 0) {
+        FileUnlock(STOCK_FILE, 2);
+        return nullptr;
+    }
     return status == LOCKED ? "stock_locked" : "stock_missing";
+}
+
+// Where DA0398 is installed a product line needs the cost source of its
+// warehouse; without one its reason is logged on the line given (the line
+// itself, or the bundle it belongs to) and the order marked.
+bool cost_source_found(ascii_despatch_state& st, opdent_state& r, const opdet_row& line, const opdet_row& logged_on) {
+    if (!using_da0398()) return true;
+    rate_record rate{};
+    char currency[4] = {};
+    char message[128] = {};
+    const std::string warehouse = text(line.warehouse, sizeof line.warehouse);
+    if (opc_get_cost_source(warehouse.c_str(), r.s.base_currency, r.o.currency.code, &rate, r.s.year,
+                            r.s.currency_type, r.s.period, "", nullptr, nullptr, currency, 0, message, nullptr))
+        return true;
+    reject_line(st, logged_on, message);
+    return false;
 }
 
 // Converts a quantity text of a bundle's line into the line's unit and
@@ -102,8 +135,8 @@ bool component_qty(ascii_despatch_state& st, opdent_state& r, const opdet_row& b
     return true;
 }
 
-// Reads the lines of the order after line key from (a 14-character key),
-// calling each(line, x) until it answers false or the order ends.
+// Reads the lines of the order after line number after (0: from the
+// first), calling each(line, x) until it answers false or the order ends.
 template <class F>
 void each_line_after(opdent_state& r, const char* order, int after, F each) {
     opdet_row line{};
@@ -154,7 +187,8 @@ void opdent_apply_header(ascii_despatch_state& st, ophead_row& h) {
     auto copy = [&](int flag, char* field, size_t width, const char* value) {
         if (st.given[flag]) field_set(field, width, rtrim(value));
     };
-    for (int i = 0; i < 5; ++i) copy(AH_ADDRESS1 + i, (&h.address1)[i], sizeof h.address1, st.address[i]);
+    char* const addresses[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+    for (int i = 0; i < 5; ++i) copy(AH_ADDRESS1 + i, addresses[i], sizeof h.address1, st.address[i]);
     copy(AH_VEHICLE_REFERENCE, h.vehicle_reference, sizeof h.vehicle_reference, st.vehicle_reference);
     copy(AH_DELIVERY_METHOD, h.delivery_method, sizeof h.delivery_method, st.delivery_method);
     copy(AH_PAYER, h.payer_reference, sizeof h.payer_reference, st.payer);
@@ -264,16 +298,20 @@ bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_
         d.qty = q;
         d.stock_qty = sq;
         ll_rewrite(&st.details, &d);
-        const double expected =
-            pellround(to_despatch_unit(comp, r.s.unit_mode) * bundle_qty / b_due, opdent_unit_qty_decimals(comp, r.s.unit_mode));
+        const int dp = opdent_unit_qty_decimals(comp, r.s.unit_mode);
+        const double expected = pellround(to_despatch_unit(comp, r.s.unit_mode) * bundle_qty / b_due, dp);
         if (!amounts_equal(q, expected)) {
             reject_line(st, b, fmsg("bundle_imbalance"));
             ok = false;
             return false;
         }
+        if (product && !cost_source_found(st, r, comp, b)) {
+            ok = false;
+            return false;
+        }
         if (product && r.s.stock_installed) {
             stock_row stock{};
-            if (const char* refusal = stock_available(r, comp, stock)) {
+            if (const char* refusal = stock_available(comp, stock)) {
                 const std::string key = std::string(refusal) + "B";
                 reject_line(st, b, fmsg(key, text(comp.warehouse, 3), text(comp.product, 21)));
                 ok = false;
@@ -374,13 +412,14 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
             stock_row stock{};
             bool tracked = false;
             if (!blank(field_text(line.warehouse)) && r.s.stock_installed && type == 'P') {
-                if (const char* refusal = stock_available(r, line, stock)) {
+                if (const char* refusal = stock_available(line, stock)) {
                     reject_line(st, line, fmsg(refusal, text(line.warehouse, 3), text(line.product, 21)));
                     return true;
                 }
                 const char tracking = stock.traceability[0];
                 tracked = line.serial_indicator[0] == 'S' || (tracking != 'N' && tracking != ' ' && tracking != '\0');
             }
+            if (type == 'P' && !blank(field_text(line.warehouse)) && !cost_source_found(st, r, line, line)) return true;
             if (!line_quantity(st, r, line, d.qty_text, qty, stock_qty)) return true;
             // The file's serials and batches are allocated to a tracked line
             // before it is despatched.
@@ -443,24 +482,29 @@ void refuse_order(ascii_despatch_state& st, opdent_state& r, const std::string& 
 void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     ++st.counters.orders_processed;
     if (!opdent_read_header(st)) {
-        if (std::strcmp(st.record_type, "HEADER") != 0 && st.record_type[0]) opdent_skip_to_record(st, "HEADER", nullptr);
+        if (std::strcmp(st.record_type, "HEADER") != 0 && st.record_type[0])
+            opdent_skip_to_record(st, "HEADER", nullptr);
         return;
     }
     const std::string number = text(st.order_number, sizeof st.order_number);
     r.o = opdent_order{};
     field_set(r.o.number, number);
     // 2. The order header with lock.
-    if (!ophead_read(r.t.header, number.c_str(), 1, r.o.header, r.o.header_x)) {
-        refuse_order(st, r, fmsg(errcode == LOCKED ? "order_locked" : "order_missing", number));
+    const int header_status = read_waiting([&] {
+        ophead_read(r.t.header, number.c_str(), 1, r.o.header, r.o.header_x);
+        return errcode;
+    });
+    if (header_status < 0) {
+        refuse_order(st, r, fmsg(header_status == LOCKED ? "order_locked" : "order_missing", number));
         return;
     }
     r.o.locked = true;
-    if (r.s.legal_paper) {
+    {
         char key[OPHEAD_KEY_SIZE];
         order_key(key, number.c_str());
-        lp_record_read(0, 2, key, 1, &r.o.legal, 8);
+        lp_record_read(LP_READ_EQUAL, 1, key, 1, &r.o.legal, LP_ORDER_HEAD);
     }
-    audit_sop_keep(0, ',', reinterpret_cast<const char*>(&r.o.header));
+    audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&r.o.header));
     const std::string customer = text(r.o.header.customer, sizeof r.o.header.customer);
     {
         slcust_row c{};
@@ -481,8 +525,14 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     {
         char k[RECORD_KEY_MAX + 1] = {};
         std::snprintf(k, sizeof k, "%-8.8s", customer.c_str());
-        if (!FileRead(SLCUST_FILE, 2, 'D', 1, k, 1, &r.o.customer, 0)) {
-            refuse_order(st, r, fmsg(errcode == LOCKED ? "customer_locked" : "customer_missing", customer));
+        const int status = read_waiting([&] {
+            char again[RECORD_KEY_MAX + 1];
+            std::memcpy(again, k, sizeof again);
+            FileRead(SLCUST_FILE, 2, 'D', 1, again, 1, &r.o.customer, 0);
+            return errcode;
+        });
+        if (status < 0) {
+            refuse_order(st, r, fmsg(status == LOCKED ? "customer_locked" : "customer_missing", customer));
             return;
         }
     }
@@ -526,7 +576,8 @@ void opdent_ascii_outcome(opdent_state& r, int result, const char* back_order) {
     ascii_despatch_state& st = *r.ascii;
     if (back_order && *back_order) {
         opdent_log_message(st, ASCII_LOG_INFO, nullptr,
-                           fmsg(st.hold_back_order == 'Y' ? "back_order_createdH" : "back_order_created", back_order));
+                           fmsg(st.hold_back_order == 'Y' ? "back_order_createdH" : "back_order_created",
+                                trim(back_order)));
         ++st.counters.back_orders_created;
     }
     if (result == OPDENT_NOTHING) {

@@ -111,8 +111,10 @@ void put_order(const char* order, const std::vector<line_spec>& lines, const cha
     for (const line_spec& l : lines) put_line(order, l);
 }
 
-void put_stock(const char* product, char tracking) {
-    put_row("st/stock.m", stock_test::widget_record(stock_test::item(product).c_str(), tracking));
+void put_stock(const char* product, char tracking, double units = 0) {
+    stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), tracking);
+    r.units = units;
+    put_row("st/stock.m", r);
 }
 
 void currency_row(const char* key10, const char* op, int decimals) {
@@ -519,6 +521,7 @@ struct ascii_company {
         clear_all();
         run_settings();
         set_key("ST_INSTAL", "NO");
+        set_key("STLIFOFIFO", "");
         set_projects({"DA0414"});
         see_projects();
     }
@@ -574,9 +577,9 @@ TEST(AsciiDespatchRun, ThreeOrdersCountedAndLogged) {
 }
 
 // Runs the file in mode "A" in a child process; the run's result.
-int run_in_child(const std::string& file) {
+int run_in_child(const std::string& file, const std::string& script = "") {
     const std::filesystem::path out = company_dir() / "result.txt";
-    const auto child = in_child([&] { std::ofstream(out) << opdent_run("A", "", file.c_str()); });
+    const auto child = in_child([&] { std::ofstream(out) << opdent_run("A", "", file.c_str()); }, script);
     EXPECT_EQ(child.status, 0) << child.transcript;
     return std::atoi(slurp(out).c_str());
 }
@@ -639,6 +642,126 @@ TEST(AsciiDespatchRun, ServicesGoInFull) {
         EXPECT_EQ(stored_order("S1").status[0], '7') << c.what << "\n" << work_log();
         set_key("OPDESPSERV", "NO");
     }
+}
+
+// Orders the run may not touch are passed over with their reason, the
+// rest of the file is still read, and nothing of them changes.
+TEST(AsciiDespatchRun, OrdersThatMayNotBeConfirmed) {
+    ascii_company co;
+    struct {
+        const char* order;
+        char status, hold, ship_note;
+        const char* locked;  // a row another process holds: "order" or "customer"
+        const char* logged;
+    } cases[] = {
+        {"Q1", '6', 'H', 'N', "", "Order Q1 on hold"},
+        {"Q2", '5', ' ', 'N', "", "Order Q2 is not awaiting despatch confirmation"},
+        {"Q3", '6', ' ', 'H', "", "Ship note of order Q3 on hold"},
+        {"Q4", '6', ' ', 'N', "order", "Order Q4 in use by another user"},
+        {"Q5", '6', ' ', 'N', "customer", "Customer C1 in use by another user"},
+        {"Q6", '6', ' ', 'N', "", "Order Q6 not on file"},
+    };
+    for (const auto& c : cases) {
+        clear_table("op/ophead.m");
+        clear_table("op/opdet.m");
+        if (std::strcmp(c.order, "Q6") != 0) {
+            put_order(c.order, {{1}}, std::string(1, c.status).c_str());
+            ophead_row h = stored_order(c.order);
+            h.hold[0] = c.hold;
+            h.ship_note_flag[0] = c.ship_note;
+            put_row("op/ophead.m", h);
+        }
+        // The order after it, of another customer, is still confirmed.
+        put_order("Q9", {{1}});
+        ophead_row q9 = stored_order("Q9");
+        field_set(q9.customer, "C2");
+        put_row("op/ophead.m", q9);
+        slcust_row c2{};
+        std::snprintf(c2.customer, sizeof c2.customer, "%-8.8s", "C2");
+        std::snprintf(c2.name, sizeof c2.name, "Customer C2");
+        put_row("sl/slcust.m", c2);
+        const std::string file = write_file({"HEADER", field("order_number", c.order),
+                                             "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "1"),
+                                             "HEADER", field("order_number", "Q9"),
+                                             "DETAIL", field("order_line_no", line4(1)),
+                                             field("despatched_qty", "10")});
+        auto run = [&] { EXPECT_EQ(run_in_child(file), -2) << c.order; };
+        if (std::strcmp(c.locked, "order") == 0) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%-10.10s", c.order);
+            with_row_locked("op/ophead.m", key, run);
+        } else if (std::strcmp(c.locked, "customer") == 0) {
+            with_row_locked("sl/slcust.m", "C1      ", run);
+        } else {
+            run();
+        }
+        const std::string log = work_log();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.order << "\n" << log;
+        EXPECT_EQ(count_of(log, "Orders rejected"), 1) << log;
+        if (std::strcmp(c.order, "Q6") != 0) EXPECT_EQ(stored_line(c.order, 1).line_state[0], ' ') << c.order;
+        EXPECT_EQ(stored_order("Q9").status[0], '7') << c.order << log;
+    }
+}
+
+// The file's header fields reach the order; a printed ship note keeps its
+// indicator ("ship_note_printed"); a split order's rest goes to a back
+// order and the order is held when the file asks.
+TEST(AsciiDespatchRun, TheFilesHeaderFields) {
+    ascii_company co;
+    put_order("F1", {{1, 'P', "W1", 10}, {2, 'P', "W2", 4}});
+    ophead_row h = stored_order("F1");
+    h.ship_note_flag[0] = 'P';
+    field_set(h.address1, "Old street");
+    field_set(h.address2, "Old town");
+    put_row("op/ophead.m", h);
+    const std::string file = write_file({
+        "HEADER", field("order_number", "F1"), field("split_order", "S"), field("hold_order", "Y"),
+        field("address1", "1 New Road"), field("total_packages", "7"), field("total_ship_weight", "12.5"),
+        field("shipping_note_ind", "Y"), field("shipping_text", "Fragile"),
+        "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "6"),
+    });
+    // The back order's trade statistics are not part of this system yet:
+    // the back-order run says so once.
+    EXPECT_EQ(run_in_child(file, "ENTER\n"), -2) << work_log();
+    const std::string log = work_log();
+    EXPECT_NE(log.find("Ship note already printed"), std::string::npos) << log;
+    const ophead_row after = stored_order("F1");
+    EXPECT_EQ(after.ship_note_flag[0], 'P');
+    EXPECT_EQ(std::string(rtrim(after.address1)), "1 New Road");
+    EXPECT_EQ(std::string(rtrim(after.address2)), "Old town");
+    EXPECT_EQ(after.total_packages, 7);
+    EXPECT_DOUBLE_EQ(after.shipping_weight, 12.5);
+    EXPECT_EQ(std::string(rtrim(after.shipping_text)), "Fragile");
+    EXPECT_EQ(std::string(rtrim(after.date_despatched)), datconv(today()));
+    EXPECT_NE(log.find("Order part despatched"), std::string::npos) << log;
+    EXPECT_EQ(count_of(log, "Back orders created"), 1) << log;
+    EXPECT_NE(log.find("Back order 000001 created"), std::string::npos) << log;
+    EXPECT_EQ(after.status[0], '7') << log;
+    EXPECT_EQ(after.hold[0], 'H') << log;
+}
+
+// A line whose stock record another user holds is passed over after the
+// wait with "stock_locked" (the order goes on with its other lines); a
+// work file that cannot be made leaves the run log on the system log.
+TEST(AsciiDespatchRun, HeldStockAndAnUnwritableWorkFile) {
+    ascii_company co;
+    set_key("ST_INSTAL", "YES");
+    put_order("L1", {{1, 'P', "HELD", 5}, {2, 'P', "FREE", 5}});
+    put_stock("HELD", 'N', 10);
+    put_stock("FREE", 'N', 10);
+    set_key("WORKDD", "/nonexistent-folder/work");
+    const std::string file = write_file({"HEADER", field("order_number", "L1"),
+                                         "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5"),
+                                         "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", "5")});
+    std::remove(runlog_path().c_str());
+    with_row_locked("st/stock.m", stock_test::item("HELD").c_str(), [&] { EXPECT_EQ(run_in_child(file), -2); });
+    set_key("WORKDD", "work");
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("opdent.tmp cannot be written"), std::string::npos) << log;
+    EXPECT_NE(log.find("Stock record 01 HELD in use by another user"), std::string::npos) << log;
+    EXPECT_NE(log.find("Order part despatched"), std::string::npos) << log;
+    EXPECT_EQ(stored_line("L1", 1).line_state[0], ' ');
+    EXPECT_EQ(stored_line("L1", 2).line_state[0], 'D');
 }
 
 // ---------------------------------------------------------------- crash safety

@@ -42,16 +42,6 @@ namespace {
 
 constexpr int STOCK_FILE = 8;
 
-bool clerk_present(const opdent_state& r) {
-    return r.s.mode == opdent_mode::choose || r.s.mode == opdent_mode::one || r.s.mode == opdent_mode::bulk;
-}
-
-// A failure or notice: a pop-up for the clerk, the run log otherwise.
-void tell(const opdent_state& r, const char* key, const std::string& a = "", const std::string& b = "") {
-    if (clerk_present(r)) fpopmsg(key, a, b);
-    else printlog(fmsg(key, a, b));
-}
-
 bool is_comment(const opdet_row& line) { return line.line_type[0] == 'C'; }
 bool is_component(const opdet_row& line) { return !opdent_text(line.bundle_link).empty(); }
 bool is_product(const opdet_row& line) { return line.line_type[0] == 'P'; }
@@ -69,9 +59,14 @@ int order_result(const opdent_order& o) {
 // notes it.
 bool rewrite_header(opdent_state& r) {
     opdent_order& o = r.o;
-    if (!ophead_rewrite(r.t.header, o.header, o.header_x)) {
+    // The stored row is read first (this run holds it), so that the
+    // rewrite lands on this order's row whatever was read through the
+    // handle since (a back order reads and writes other headers).
+    ophead_row stored{};
+    ophead_x stored_x{};
+    if (!ophead_read(r.t.header, o.number, 1, stored, stored_x) || !ophead_rewrite(r.t.header, o.header, o.header_x)) {
         const int status = errcode;
-        tell(r, "header_write_error", opdent_text(o.number), std::to_string(status));
+        opdent_tell(r, "header_write_error", opdent_text(o.number), std::to_string(status));
         o.write_failed = true;
         return false;
     }
@@ -100,8 +95,31 @@ void recompute_totals(opdent_state& r) {
     }
 }
 
-// The status after a despatch.
-void status_despatched(opdent_state& r) { r.o.header.status[0] = '7'; }
+const opdent_derived_services* derived_services = nullptr;
+opdent_order_discounts_fn order_discounts_rescale = nullptr;
+opdent_asset_templates_fn asset_templates = nullptr;
+
+// The fixed-asset templates of a dropped line (project DA0476): the
+// registered service keeps those of the quantity that went (keep, 0 for
+// an erased line); without one the run log says they were left.
+void asset_templates_keep(opdent_state& r, opdet_row& line, opdet_x& x, double keep) {
+    if (!using_project("DA0476", 0) || !is_product(line)) return;
+    if (asset_templates) asset_templates(r, line, x, keep);
+    else printlog(fmsg("asset_templates_not_kept", opdent_text(line.line_key, 15)));
+}
+
+// True for a derived order where the services of derived orders are
+// registered and project DA0282 installed.
+bool derived(const opdent_state& r) {
+    return derived_services && using_project("DA0282", 0) && derived_services->is_derived(r.o.header);
+}
+
+// The status after a despatch: the one its lines give a derived order,
+// else '7'.
+void status_despatched(opdent_state& r) {
+    r.o.header.status[0] = derived(r) ? derived_services->status_from_lines(r) : '7';
+}
+
 
 // The header's vehicle reference as it was when F6 or F7 was taken.
 void vehicle_back(opdent_state& r) {
@@ -115,7 +133,7 @@ bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
     opdent_order& o = r.o;
     double amount = 0;
     char number[11] = "";
-    const int interactive = clerk_present(r) ? -1 : 0;
+    const int interactive = opdent_clerk_present(r) ? -1 : 0;
     const int made = opback_create(&o.header, r.t.header, r.t.line, o.value_dp, type, &amount, 0, &o.legal,
                                    hold ? 1 : 0, interactive, number, kind, nullptr, &o.header_x, 0, 0, 0, nullptr);
     if (!made) return false;
@@ -123,6 +141,13 @@ bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
     std::snprintf(o.back_order_number, sizeof o.back_order_number, "%s", number);
     if (amount != 0) opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), amount, false);
     return true;
+}
+
+// The rest of the order goes on: into the back-order sections of a
+// derived order, else onto a back order of type and kind.
+void rest_to_back_order(opdent_state& r, int type, int kind, bool hold) {
+    if (derived(r)) derived_services->back_order_section(r);
+    else make_back_order(r, type, kind, hold);
 }
 
 // Reads the line's stock record with lock: the clerk paces the wait with
@@ -138,7 +163,7 @@ bool stock_read_locked(opdent_state& r, const opdet_row& line, stock_row& stock)
     };
     row_lock_policy policy;
     const std::string shown = opdent_text(key, sizeof key);
-    if (clerk_present(r)) {
+    if (opdent_clerk_present(r)) {
         policy.popup = "stock_locked";
         policy.popup_text = shown.c_str();
     } else {
@@ -167,7 +192,7 @@ bool drop_line_stock(opdent_state& r, const opdet_row& line) {
     const bool one_order = r.s.mode == opdent_mode::one || r.s.mode == opdent_mode::unattended;
     if (one_order) stock.back_order_qty = pellround(stock.back_order_qty - (line.ordered_qty - line.despatched_qty), dp);
     if (!FileRewrite(STOCK_FILE, 2, &stock)) {
-        tell(r, "stock_write_error", opdent_text(line.warehouse) + opdent_text(line.product), std::to_string(errcode));
+        opdent_tell(r, "stock_write_error", opdent_text(line.warehouse) + opdent_text(line.product), std::to_string(errcode));
         return false;
     }
     char line_key[OPDET_KEY_SIZE];
@@ -175,7 +200,7 @@ bool drop_line_stock(opdent_state& r, const opdet_row& line) {
     const double change = -(line.ordered_qty - line.despatched_qty);
     if (change != 0 && std::strcmp(r.s.demand_update, "NOUPDATE") != 0) {
         if (stock_read_locked(r, line, stock)) {
-            const int ask = clerk_present(r) && std::strcmp(r.s.demand_update, "ASK") == 0 ? 1 : 0;
+            const int ask = opdent_clerk_present(r) && std::strcmp(r.s.demand_update, "ASK") == 0 ? 1 : 0;
             op_demand_change_prompt(line_key, r.t.stock, stock, st_settings().stock_period, ask, 1, change, dp,
                                     r.s.demand_update[0], opdent_text(r.o.header.date_required).c_str(), 0,
                                     r.s.period_dates, 0);
@@ -240,7 +265,7 @@ void complete_one_order(opdent_state& r) {
         if (o.back_order) {
             const int type = r.s.pick_list ? OPBACK_DESPATCH_GROUP : OPBACK_DESPATCH_DIFF;
             const int kind = r.s.pick_list ? 2 : 1;
-            make_back_order(r, type, kind, false);
+            rest_to_back_order(r, type, kind, false);
         } else if (!opdent_drop_remainder(r)) {
             return;
         }
@@ -286,10 +311,11 @@ void complete_with_choice(opdent_state& r) {
     opdent_order& o = r.o;
     const bool bulk = r.s.mode == opdent_mode::bulk;
     int k;
+    const bool sections = derived(r);
     if (r.s.back_on_despatch) {
-        k = choose_key(fmsg("list_3"), {6, 8});
+        k = choose_key(fmsg(sections ? "list_3a" : "list_3"), {6, 8});
     } else {
-        k = choose_key(fmsg("list_4") + "  " + fmsg(bulk ? "list_5" : "list_5a"), {3, 6, 8});
+        k = choose_key(fmsg(sections ? "list_4a" : "list_4") + "  " + fmsg(bulk ? "list_5" : "list_5a"), {3, 6, 8});
     }
     if (k == 8) {
         if (o.result == OPDENT_NOTHING && !bulk) fpopmsg("order_not_despatched", opdent_text(o.number));
@@ -298,7 +324,7 @@ void complete_with_choice(opdent_state& r) {
         return;
     }
     if (k == 6) {
-        make_back_order(r, OPBACK_DESPATCH, OPBACK_MAKE, false);
+        rest_to_back_order(r, OPBACK_DESPATCH, OPBACK_MAKE, false);
     } else if (!opdent_drop_remainder(r)) {
         return;
     }
@@ -323,6 +349,12 @@ void complete_fully(opdent_state& r) {
 }
 
 }  // namespace
+
+void opdent_set_derived(const opdent_derived_services* services) { derived_services = services; }
+
+void opdent_set_order_discounts(opdent_order_discounts_fn fn) { order_discounts_rescale = fn; }
+
+void opdent_set_asset_templates(opdent_asset_templates_fn fn) { asset_templates = fn; }
 
 int opdent_b2b_line_unmarked(const opdet_row& line) {
     errcode_kept kept;
@@ -395,7 +427,7 @@ bool opdent_drop_remainder(opdent_state& r) {
         if (is_comment(line)) continue;
         dbi_transaction txn;
         if (!opdet_read(r.t.line, o.number, after, 1, line, x)) {
-            tell(r, "line_locked", opdent_text(line.line_key, 15));
+            opdent_tell(r, "line_locked", opdent_text(line.line_key, 15));
             ok = false;
             continue;
         }
@@ -413,13 +445,15 @@ bool opdent_drop_remainder(opdent_state& r) {
         std::snprintf(key, sizeof key, "%.14s", line.line_key);
         bool written;
         if (line.despatched_qty > 0) {
-            double net = 0;
-            order_tax_calc(&net, line.despatched_qty, line.net_price, &line, o.value_dp, nullptr, &o.legal, &x);
-            line.net_value = pellround(line.despatched_qty * line.net_price, o.value_dp);
+            // The line's value and tax for what went, in the line's unit.
+            order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line, o.value_dp, nullptr,
+                           r.s.legal_paper ? &o.legal : nullptr, &x);
             despatched_value += line.net_value;
             line.line_state[0] = 'D';
+            asset_templates_keep(r, line, x, line.despatched_qty);
             written = opdet_rewrite(r.t.line, line, x) != 0;
         } else {
+            asset_templates_keep(r, line, x, 0);
             written = opdet_erase(r.t.line, o.number, after) != 0;
             if (written) {
                 if (r.s.legal_paper) lp_record_erase(2, key, LP_ORDER_LINE);
@@ -429,12 +463,12 @@ bool opdent_drop_remainder(opdent_state& r) {
         if (!written) {
             const int status = errcode;
             txn.abort();
-            tell(r, "line_write_error", opdent_text(key, sizeof key), std::to_string(status));
+            opdent_tell(r, "line_write_error", opdent_text(key, sizeof key), std::to_string(status));
             ok = false;
             continue;
         }
         if (txn.commit() < 0) {
-            tell(r, "line_write_error", opdent_text(key, sizeof key), std::to_string(errcode));
+            opdent_tell(r, "line_write_error", opdent_text(key, sizeof key), std::to_string(errcode));
             ok = false;
         }
     }
@@ -446,7 +480,14 @@ bool opdent_drop_remainder(opdent_state& r) {
         o.header.order_discount = again.order_discount;
     }
     std::memcpy(o.header.date_despatched, kept_date, sizeof kept_date);
-    const double discount = goods != 0 ? despatched_value * o.header.order_discount / goods : 0;
+    double discount = goods != 0 ? despatched_value * o.header.order_discount / goods : 0;
+    if (using_project("DA0514", 0)) {
+        // The order's discount entries follow the despatched value instead.
+        if (order_discounts_rescale)
+            discount = order_discounts_rescale(despatched_value, goods, opdent_text(o.number).c_str());
+        else
+            printlog(fmsg("discount_entries_not_rescaled", opdent_text(o.number)));
+    }
     o.header.order_discount = round_min_unit(std::isfinite(discount) ? discount : 0, OPHEAD_FILE, o.number);
     if (!rewrite_header(r)) return false;
     return ok;
@@ -467,7 +508,7 @@ bool opdent_ship_totals_entry(opdent_state& r, bool bulk) {
 
 void opdent_ship_note(opdent_state& r) {
     opdent_order& o = r.o;
-    if (o.result == OPDENT_NOTHING || o.write_failed || !clerk_present(r)) return;
+    if (o.result == OPDENT_NOTHING || o.write_failed || !opdent_clerk_present(r)) return;
     ophead_row h{};
     ophead_x x{};
     if (!ophead_read(r.t.header, o.number, 0, h, x)) return;

@@ -25,6 +25,7 @@
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_internal.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
@@ -107,6 +108,9 @@ public:
 
     const fs::path& dir() const { return dir_; }
 
+    // Installs project code for the programs run afterwards.
+    void install_project(const char* code) { std::ofstream(dir_ / "dc" / "projects") << code << "\n"; }
+
     void set_key(const char* name, const char* value) {
         const int h = dbi_open("sysdir.m", 1, 0, 1);
         ASSERT_GE(h, 0) << dbi_errmsg();
@@ -136,8 +140,9 @@ public:
         dbi_close(h, 0);
     }
 
-    void add_customer(const char* code) {
+    void add_customer(const char* code, char despatch_held = ' ') {
         slcust_row row{};
+        row.despatch_held[0] = despatch_held;
         std::snprintf(row.customer, sizeof row.customer, "%-8.8s", code);
         std::snprintf(row.name, sizeof row.name, "Customer %s", code);
         row.credit_limit = -2;
@@ -278,22 +283,29 @@ TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
         std::vector<std::string> params;
         const char* key;    // a system key set for the case ("" none)
         const char* value;
+        const char* project;  // a project installed for the case ("" none)
         const char* popup;  // the message the run ends with
     };
     const start_case cases[] = {
-        {{"X"}, "", "", "POPUP invalid_parameter"},
-        {{"N", ""}, "", "", "POPUP invalid_parameter"},
-        {{"I", "  "}, "", "", "POPUP invalid_parameter"},
-        {{""}, "OPMULTUNIT", "SELL", "POPUP STPRODCONV_incomp"},
-        {{"B"}, "", "", "POPUP bulk_not_built"},
+        {{"X"}, "", "", "", "POPUP invalid_parameter"},
+        {{"N", ""}, "", "", "", "POPUP invalid_parameter"},
+        {{"I", "  "}, "", "", "", "POPUP invalid_parameter"},
+        {{""}, "OPMULTUNIT", "SELL", "", "POPUP STPRODCONV_incomp"},
+        {{"B"}, "", "", "", "POPUP bulk_not_built"},
+        {{"B"}, "", "", "DA0740", "POPUP no_bulk"},
+        {{"N", "X1"}, "OPAMENDCST", "YES", "DA0398", "POPUP both_cost_keys_yes"},
+        {{""}, "OPNLSALES", "NOSUCHCODE", "", "POPUP opnlsales_invalid"},
     };
     for (const start_case& c : cases) {
         despatch_company co;
-        if (*c.key) {
-            co.set_key(c.key, c.value);
+        if (std::string(c.key) == "OPMULTUNIT") {
             co.set_key("ST_INSTAL", "YES");
             co.set_key("STPRODCONV", "YES");
         }
+        if (std::string(c.key) == "OPAMENDCST") co.set_key("OPTRCOST", "YES");
+        if (std::string(c.key) == "OPNLSALES") co.set_key("NL_INSTAL", "YES");
+        if (*c.key) co.set_key(c.key, c.value);
+        if (*c.project) co.install_project(c.project);
         const run_result r = co.run(c.params, "ENTER\n");
         EXPECT_NE(r.status, 0) << c.popup << "\n" << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript << r.err;
@@ -571,7 +583,9 @@ namespace {
 // The direct call of the despatch runs, in a child process of its own
 // with the screen under the script: the exit status tells the result
 // (-1 gives 10, 0 gives 20, anything else 30).
-int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script) {
+int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script,
+                opdent_equipment_fn equipment = nullptr, const opdent_derived_services* derived = nullptr,
+                opdent_order_discounts_fn discounts = nullptr, opdent_asset_templates_fn assets = nullptr) {
     const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
     const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
     std::ofstream(script_path) << script;
@@ -581,6 +595,10 @@ int direct_call(const despatch_company& co, const char* mode, const char* order,
     if (pid == 0) {
         db_company_open("dc");
         screen_configure(script_path.string(), transcript_path.string());
+        opdent_set_equipment(equipment);
+        opdent_set_derived(derived);
+        opdent_set_order_discounts(discounts);
+        opdent_set_asset_templates(assets);
         const int result = opdent_run(mode, order);
         run_finish_handlers();
         std::fflush(nullptr);
@@ -609,6 +627,244 @@ TEST(DespatchDirectCall, ResultsOfTheModesTheDespatchRunsUse) {
     EXPECT_EQ(direct_call(co, "N", "R3", ""), 20);
     EXPECT_EQ(co.order("R3")->status[0], '7');
     EXPECT_EQ(direct_call(co, "N", "NONE", ""), 20);
+}
+
+}  // namespace
+
+namespace {
+
+// At a clerk's terminal: the real vestrad in a tmux pane.
+TEST(DespatchTerminal, AClerkConfirmsAnOrderAndDropsTheRest) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    despatch_company co;
+    co.add_order("T1", '6', 10.0);
+    co.add_line("T1", {1, 10, 10, 4, 'P'});
+    terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(program_environment(co.dir(), "dc"), {VESTRAD_BIN, "vstr_opdent", ""}));
+    ASSERT_TRUE(pane.wait_for("Order to confirm as despatched")) << pane.screen();
+    pane.type("T1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F7 Despatch line by line")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("Despatch note sent")) << pane.screen();
+    pane.keys({"F7"});
+    ASSERT_TRUE(pane.wait_for("F3 Drop the rest")) << pane.screen();
+    pane.keys({"F3"});
+    ASSERT_TRUE(pane.wait_for("Order to confirm as despatched")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(co.order("T1")->status[0], '7');
+    EXPECT_NEAR(co.order("T1")->order_discount, 4.0, 1e-9);
+    EXPECT_EQ(co.lines("T1")[0].line_state[0], 'D');
+}
+
+}  // namespace
+
+namespace {
+
+// F2 on the order number: the browse left with F1 asks the number again;
+// an order chosen in the browse is taken as if typed.
+TEST(DespatchOrderChoice, TheBrowseChoosesTheOrderOrAsksTheNumberAgain) {
+    despatch_company co;
+    co.add_order("W1", '6');
+    co.add_line("W1", {1, 5, 5, 5, 'D'});
+    const run_result r = co.run({""}, "F2\nF1\nF2\nENTER\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t left = r.transcript.find("KEY F1\nREAD main1.order = \"\"");
+    EXPECT_NE(left, std::string::npos) << r.transcript;
+    const size_t chosen = r.transcript.find("FORM header (op/despatch_confirm)");
+    EXPECT_NE(chosen, std::string::npos) << r.transcript;
+    EXPECT_LT(left, chosen) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "  order = \"W1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// Where contract billing is installed, the equipment systems of the
+// despatched order are built by the service registered for them; with
+// none the run log says they were not built.
+void equipment_double(opdent_state& r, bool interactive) {
+    std::ofstream(getenv("EQUIPMENT_LOG"), std::ios::app) << opdent_text(r.o.number) << (interactive ? " i" : " u") << "\n";
+}
+
+TEST(DespatchDirectCall, EquipmentSystemsOfTheDespatchedOrderWhereContractBillingIsInstalled) {
+    despatch_company co;
+    co.set_key("RB_INSTAL", "YES");
+    co.add_order("E1", '6');
+    co.add_line("E1", {1, 10, 10, 10, 'D'});
+    co.add_order("E2", '6');
+    co.add_line("E2", {1, 10, 10, 10, 'D'});
+    const fs::path log = co.dir() / "equipment.log";
+    setenv("EQUIPMENT_LOG", log.c_str(), 1);
+    EXPECT_EQ(direct_call(co, "N", "E1", "", equipment_double), 20);
+    EXPECT_EQ(read_file(log), "E1 i\n");
+    EXPECT_EQ(direct_call(co, "N", "E2", ""), 20);
+    EXPECT_TRUE(has(co.run_log(), "The equipment systems of order E2 are not built here")) << co.run_log();
+    EXPECT_EQ(co.order("E2")->status[0], '7');
+}
+
+}  // namespace
+
+namespace {
+
+// A company without a currency type for the sales ledger trades in its own
+// currency: the program starts.
+TEST(DespatchStart, ACompanyWithoutASalesCurrencyTypeStarts) {
+    despatch_company co;
+    co.set_key("SLCURRTYPE", "");
+    const run_result r = co.run({""}, "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "FORM main1")) << r.transcript << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Every line went in full on the line screen: the clerk confirms the order
+// despatched (F9) or leaves it open (F8); F1 is no answer.
+TEST(DespatchCompletion, AFullyDespatchedOrderIsConfirmedOrLeftOpenAfterTheLineScreen) {
+    const struct {
+        const char* key;
+        char status;
+    } cases[] = {{"F9", '7'}, {"F8", '6'}};
+    for (const auto& c : cases) {
+        despatch_company co;
+        co.add_order("F1", '6');
+        co.add_line("F1", {1, 10, 10, 10, 'D'});
+        const run_result r = co.run({""}, std::string("=F1\nF9\nF7\nF1\n") + c.key + "\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "F8 Leave the order open  F9 Confirm the order despatched")) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "BELL")) << r.transcript;
+        EXPECT_EQ(co.order("F1")->status[0], c.status) << c.key << "\n" << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Derived orders (DA0282) through the services registered for them: the
+// rest goes to the order's back-order sections instead of a back order,
+// and the status comes from its lines.
+bool derived_yes(const ophead_row&) { return true; }
+void derived_section(opdent_state& r) {
+    std::ofstream(getenv("DERIVED_LOG"), std::ios::app) << "section " << opdent_text(r.o.number) << "\n";
+}
+char derived_status(opdent_state&) { return '5'; }
+
+TEST(DespatchDirectCall, ADerivedOrderMovesTheRestToItsBackOrderSections) {
+    despatch_company co;
+    co.install_project("DA0282");
+    // This process looks at the project list at most once a second; the
+    // child of the direct call starts with what it saw.
+    usleep(1100 * 1000);
+    co.set_key("OPBACKDESP", "YES");
+    co.add_order("V1", '6');
+    co.add_line("V1", {1, 10, 10, 4, 'P'});
+    co.add_order("V2", '6');
+    co.add_line("V2", {1, 10, 10, 4, 'P'});
+    const fs::path log = co.dir() / "derived.log";
+    setenv("DERIVED_LOG", log.c_str(), 1);
+    const opdent_derived_services services{derived_yes, derived_section, derived_status};
+    EXPECT_EQ(direct_call(co, "P", "V1", "", nullptr, &services), 20) << read_file(co.dir() / "direct-P-transcript.txt");
+    EXPECT_EQ(read_file(log), "section V1\n");
+    const ophead_row h = *co.order("V1");
+    EXPECT_EQ(h.status[0], '5');
+    EXPECT_TRUE(text_of(h.derived_order).empty()) << "no back order";
+    // Without the services the order makes its own back order.
+    EXPECT_EQ(direct_call(co, "P", "V2", "ENTER\n"), 20);
+    EXPECT_EQ(co.order("V2")->status[0], '7');
+    EXPECT_FALSE(text_of(co.order("V2")->derived_order).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// With discount entries (DA0514) the dropped remainder's discount comes
+// from their rescaling, registered by the unit that keeps them; without
+// it the header's discount keeps its share and the run log says so.
+double rescale_double(double new_value, double old_value, const char* order) {
+    std::ofstream(getenv("DISCOUNT_LOG"), std::ios::app) << order << " " << new_value << " " << old_value << "\n";
+    return 2.5;
+}
+
+TEST(DespatchDirectCall, DiscountEntriesOfADroppedRemainder) {
+    despatch_company co;
+    co.install_project("DA0514");
+    usleep(1100 * 1000);
+    co.add_order("X1", '6', 10.0);
+    co.add_line("X1", {1, 10, 10, 4, 'P'});
+    co.add_order("X2", '6', 10.0);
+    co.add_line("X2", {1, 10, 10, 4, 'P'});
+    const fs::path log = co.dir() / "discount.log";
+    setenv("DISCOUNT_LOG", log.c_str(), 1);
+    EXPECT_EQ(direct_call(co, "N", "X1", "", nullptr, nullptr, rescale_double), 20);
+    EXPECT_EQ(read_file(log), "X1 40 100\n");
+    EXPECT_NEAR(co.order("X1")->order_discount, 2.5, 1e-9);
+    EXPECT_EQ(direct_call(co, "N", "X2", ""), 20);
+    EXPECT_NEAR(co.order("X2")->order_discount, 4.0, 1e-9);
+    EXPECT_TRUE(has(co.run_log(), "The discount entries of order X2 are not rescaled here")) << co.run_log();
+}
+
+}  // namespace
+
+namespace {
+
+// A customer held for despatch: the clerk is told and chooses again; a
+// run without a clerk passes the order over without a pop-up.
+TEST(DespatchOrderChoice, AnOrderOfACustomerHeldForDespatchIsNotConfirmed) {
+    despatch_company co;
+    co.add_customer("C9", 'Y');
+    co.add_order("HC", '6');
+    {
+        // The order belongs to C9.
+        ophead_row h = *co.order("HC");
+        ophead_x x{};
+        const int handle = FileOpen(OPHEAD_FILE, 1);
+        ASSERT_TRUE(ophead_read(handle, "HC", 1, h, x));
+        std::snprintf(h.customer, sizeof h.customer, "%-8.8s", "C9");
+        ASSERT_TRUE(ophead_rewrite(handle, h, x));
+    }
+    co.add_line("HC", {1, 10, 10, 4, 'P'});
+    run_result r = co.run({""}, "=HC\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP desp_despatch_held")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM header")) << r.transcript;
+    r = co.run({"N", "HC"}, "", "n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    EXPECT_EQ(co.order("HC")->status[0], '6');
+    EXPECT_EQ(co.lines("HC")[0].line_state[0], 'P');
+}
+
+}  // namespace
+
+namespace {
+
+// Fixed-asset templates (DA0476) of a dropped remainder: a line that went
+// in part keeps the templates of what went, an erased line none.
+void assets_double(opdent_state&, opdet_row& line, opdet_x&, double keep) {
+    std::ofstream(getenv("ASSET_LOG"), std::ios::app) << text_of(line.line_key, 15) << " keeps " << keep << "\n";
+}
+
+TEST(DespatchDirectCall, FixedAssetTemplatesOfADroppedRemainder) {
+    despatch_company co;
+    co.install_project("DA0476");
+    usleep(1100 * 1000);
+    co.add_order("FA", '6');
+    co.add_line("FA", {1, 10, 10, 4, 'P'});
+    co.add_line("FA", {2, 5, 0, 0, ' '});
+    const fs::path log = co.dir() / "assets.log";
+    setenv("ASSET_LOG", log.c_str(), 1);
+    EXPECT_EQ(direct_call(co, "N", "FA", "", nullptr, nullptr, nullptr, assets_double), 20);
+    EXPECT_EQ(read_file(log), "FA           1 keeps 4\nFA           2 keeps 0\n");
+    EXPECT_EQ(co.lines("FA").size(), 1u);
 }
 
 }  // namespace
