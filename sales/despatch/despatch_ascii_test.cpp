@@ -530,6 +530,19 @@ TEST(DespatchServices, CustomerBalance) {
     EXPECT_NE(slurp(runlog_path()).find("CB1"), std::string::npos) << slurp(runlog_path());
 }
 
+// The stock-locked entry of the system log names the order and the stock
+// record.
+TEST(DespatchServices, StockLockedEntry) {
+    std::remove(runlog_path().c_str());
+    opdet_row line{};
+    field_set(line.warehouse, "01");
+    field_set(line.product, "BOLT");
+    opdent_log_stock_locked(line, "SL1");
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("Order SL1"), std::string::npos) << log;
+    EXPECT_NE(log.find("stock record locked 01BOLT"), std::string::npos) << log;
+}
+
 // A line has a back-to-back purchase line when its first link names a
 // purchase order line that exists and is marked (its field at 134).
 TEST(DespatchServices, BackToBackPurchaseLine) {
