@@ -42,16 +42,6 @@ namespace {
 
 constexpr int STOCK_FILE = 8;
 
-bool clerk_present(const opdent_state& r) {
-    return r.s.mode == opdent_mode::choose || r.s.mode == opdent_mode::one || r.s.mode == opdent_mode::bulk;
-}
-
-// A failure or notice: a pop-up for the clerk, the run log otherwise.
-void tell(const opdent_state& r, const char* key, const std::string& a = "", const std::string& b = "") {
-    if (clerk_present(r)) fpopmsg(key, a, b);
-    else printlog(fmsg(key, a, b));
-}
-
 bool is_comment(const opdet_row& line) { return line.line_type[0] == 'C'; }
 bool is_component(const opdet_row& line) { return !opdent_text(line.bundle_link).empty(); }
 bool is_product(const opdet_row& line) { return line.line_type[0] == 'P'; }
@@ -69,9 +59,14 @@ int order_result(const opdent_order& o) {
 // notes it.
 bool rewrite_header(opdent_state& r) {
     opdent_order& o = r.o;
-    if (!ophead_rewrite(r.t.header, o.header, o.header_x)) {
+    // The stored row is read first (this run holds it), so that the
+    // rewrite lands on this order's row whatever was read through the
+    // handle since (a back order reads and writes other headers).
+    ophead_row stored{};
+    ophead_x stored_x{};
+    if (!ophead_read(r.t.header, o.number, 1, stored, stored_x) || !ophead_rewrite(r.t.header, o.header, o.header_x)) {
         const int status = errcode;
-        tell(r, "header_write_error", opdent_text(o.number), std::to_string(status));
+        opdent_tell(r, "header_write_error", opdent_text(o.number), std::to_string(status));
         o.write_failed = true;
         return false;
     }
@@ -115,7 +110,7 @@ bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
     opdent_order& o = r.o;
     double amount = 0;
     char number[11] = "";
-    const int interactive = clerk_present(r) ? -1 : 0;
+    const int interactive = opdent_clerk_present(r) ? -1 : 0;
     const int made = opback_create(&o.header, r.t.header, r.t.line, o.value_dp, type, &amount, 0, &o.legal,
                                    hold ? 1 : 0, interactive, number, kind, nullptr, &o.header_x, 0, 0, 0, nullptr);
     if (!made) return false;
@@ -138,7 +133,7 @@ bool stock_read_locked(opdent_state& r, const opdet_row& line, stock_row& stock)
     };
     row_lock_policy policy;
     const std::string shown = opdent_text(key, sizeof key);
-    if (clerk_present(r)) {
+    if (opdent_clerk_present(r)) {
         policy.popup = "stock_locked";
         policy.popup_text = shown.c_str();
     } else {
@@ -167,7 +162,7 @@ bool drop_line_stock(opdent_state& r, const opdet_row& line) {
     const bool one_order = r.s.mode == opdent_mode::one || r.s.mode == opdent_mode::unattended;
     if (one_order) stock.back_order_qty = pellround(stock.back_order_qty - (line.ordered_qty - line.despatched_qty), dp);
     if (!FileRewrite(STOCK_FILE, 2, &stock)) {
-        tell(r, "stock_write_error", opdent_text(line.warehouse) + opdent_text(line.product), std::to_string(errcode));
+        opdent_tell(r, "stock_write_error", opdent_text(line.warehouse) + opdent_text(line.product), std::to_string(errcode));
         return false;
     }
     char line_key[OPDET_KEY_SIZE];
@@ -175,7 +170,7 @@ bool drop_line_stock(opdent_state& r, const opdet_row& line) {
     const double change = -(line.ordered_qty - line.despatched_qty);
     if (change != 0 && std::strcmp(r.s.demand_update, "NOUPDATE") != 0) {
         if (stock_read_locked(r, line, stock)) {
-            const int ask = clerk_present(r) && std::strcmp(r.s.demand_update, "ASK") == 0 ? 1 : 0;
+            const int ask = opdent_clerk_present(r) && std::strcmp(r.s.demand_update, "ASK") == 0 ? 1 : 0;
             op_demand_change_prompt(line_key, r.t.stock, stock, st_settings().stock_period, ask, 1, change, dp,
                                     r.s.demand_update[0], opdent_text(r.o.header.date_required).c_str(), 0,
                                     r.s.period_dates, 0);
@@ -395,7 +390,7 @@ bool opdent_drop_remainder(opdent_state& r) {
         if (is_comment(line)) continue;
         dbi_transaction txn;
         if (!opdet_read(r.t.line, o.number, after, 1, line, x)) {
-            tell(r, "line_locked", opdent_text(line.line_key, 15));
+            opdent_tell(r, "line_locked", opdent_text(line.line_key, 15));
             ok = false;
             continue;
         }
@@ -429,12 +424,12 @@ bool opdent_drop_remainder(opdent_state& r) {
         if (!written) {
             const int status = errcode;
             txn.abort();
-            tell(r, "line_write_error", opdent_text(key, sizeof key), std::to_string(status));
+            opdent_tell(r, "line_write_error", opdent_text(key, sizeof key), std::to_string(status));
             ok = false;
             continue;
         }
         if (txn.commit() < 0) {
-            tell(r, "line_write_error", opdent_text(key, sizeof key), std::to_string(errcode));
+            opdent_tell(r, "line_write_error", opdent_text(key, sizeof key), std::to_string(errcode));
             ok = false;
         }
     }
@@ -467,7 +462,7 @@ bool opdent_ship_totals_entry(opdent_state& r, bool bulk) {
 
 void opdent_ship_note(opdent_state& r) {
     opdent_order& o = r.o;
-    if (o.result == OPDENT_NOTHING || o.write_failed || !clerk_present(r)) return;
+    if (o.result == OPDENT_NOTHING || o.write_failed || !opdent_clerk_present(r)) return;
     ophead_row h{};
     ophead_x x{};
     if (!ophead_read(r.t.header, o.number, 0, h, x)) return;

@@ -1,12 +1,11 @@
 // The working state of one run of despatch confirmation, shared by its
 // units: the settings read at start, the open tables, and the order being
-// confirmed with its current line and stock record. Nothing but the
-// settings (and the counters of an ASCII run) is kept between two orders.
+// confirmed. Nothing but the settings (and the counters of an ASCII run)
+// is kept between two orders.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "common/context_stack/context_stack.h"
 #include "common/demand_log/demand_log.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
@@ -93,10 +92,6 @@ struct opdent_order {
     ophead_row header{};
     ophead_x header_x{};
     opheadl_row legal{};
-    opdet_row line{};        // the current line
-    opdet_x line_x{};
-    opdetl_row line_legal{};
-    stock_row stock{};       // the current line's stock record
     slcust_row customer{};
     order_currency currency{};  // code empty for the local currency
     bool rate_found = false;
@@ -117,7 +112,6 @@ struct opdent_order {
     char vehicle[12] = "";      // the header's vehicle reference, kept at F6/F7
     long memo_number = 0;       // this despatch's memo number (stock queue only)
     int lines_despatched = 0;   // lines despatched in this pass
-    bool met_lock = false;      // a stock record was held during the issue
     int result = OPDENT_NOTHING;  // worked out by the completion
     bool back_order = false;    // the completion's back-order flag
     bool locked = false;        // this run holds the header's lock
@@ -133,15 +127,12 @@ struct opdent_state {
     opdent_tables t;
     opdent_order o;
     ship_details ship{};
-    int line_rows = 8;          // rows of the line form in use (at most 8)
-    int first_row = 1;          // first row of its "product" array
-    bool package_field = false; // the line form has "package"
+    int line_rows = 8;          // rows of the line form in use (at most 8), for the page count
     char status_text[11][41] = {};  // texts of the eleven order statuses
     ascii_despatch_state* ascii = nullptr;  // mode "A": the reader state
     opdent_line_run lines;                  // the despatch of the order's lines
     service_add_context services;           // cost-of-sales settings of services added
     nl_valid_context* nominal = nullptr;    // the nominal files, when opened at start
-    gosub_stack stack;
 };
 
 // ---------------------------------------------------------------- the program (despatch_program.cpp)
@@ -153,6 +144,12 @@ std::string opdent_text(const char (&field)[N]) {
     return opdent_text(field, N);
 }
 
+// True in the modes with a clerk at the screen (the empty mode, "I" and
+// "B"): refusals and waits are pop-ups there, run-log lines otherwise.
+bool opdent_clerk_present(const opdent_state& r);
+// A refusal or notice of message key with its arguments: a pop-up for
+// the clerk, a run-log line in a run without one.
+void opdent_tell(const opdent_state& r, const char* key, const std::string& a = "", const std::string& b = "");
 // The run of the process (one per process).
 opdent_state& opdent_current();
 // The fatal end: the pop-up of key with argument, the sales-tax handles
@@ -169,6 +166,16 @@ opdent_state& opdent_current();
 // "bulk_not_built" and the program ends with status 1.
 using opdent_bulk_fn = void (*)(opdent_state& r);
 void opdent_set_bulk(opdent_bulk_fn fn);
+
+// The equipment systems of the order's despatched models, built after the
+// completion where contract billing is installed (interactive: the clerk
+// is there). Registered by the unit that builds them; with none
+// registered and contract billing installed, the run log says that the
+// equipment systems of the order were not built.
+using opdent_equipment_fn = void (*)(opdent_state& r, bool interactive);
+void opdent_set_equipment(opdent_equipment_fn fn);
+// Builds the equipment systems of the order in r.o as above.
+void opdent_build_equipment(opdent_state& r, bool interactive);
 
 // ---------------------------------------------------------------- order choice and header (despatch_order.cpp)
 

@@ -9,6 +9,7 @@
 
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
+#include "common/receipt_helpers/receipt_helpers.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/stock_access/stock_access.h"
 #include "common/stock_record/stock_record.h"
@@ -431,6 +432,7 @@ int opdent_line_screen(opdent_line_run& run) {
     putfield(s.form, "qty_2_msg", fmsg("qty_2_msg"));
 
     collect_lines(s);
+    if (using_da0526()) time_now_format(run.move_time);
     opdet_row line{};
     opdet_x x{};
     run.whole_order = false;

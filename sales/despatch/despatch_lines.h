@@ -73,6 +73,8 @@ struct opdent_line_run {
     char narrative[61] = {};    // the movement narrative (mode "A": the file's comment)
     bool batch_asked = false;   // F6: the batch-choice question asked for this order
     bool batch_auto = true;     //     and its answer
+    int batch_choice = -1;      // the line's, asked before its rows are taken: 1 automatic,
+                                // 0 the clerk's batches, -1 not asked yet
 
     // What the despatch left for the completion and the screens.
     double net_value = 0;       // the order's net value, kept up to date
@@ -118,11 +120,12 @@ int opdent_despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& line_x,
 double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool on_screen);
 
 // Despatches every line of the order still to despatch, each in full of
-// its allocation (F6 on the header; modes "N" and "P"): comment lines and
-// lines already part or wholly despatched are passed over, and in the
-// unattended and interactive modes a line with nothing allocated. The
-// number of lines despatched, -1 when a line's writes failed (that line
-// left as it was, the others kept).
+// its allocation (F6 on the header; modes "N" and "P"): comment lines,
+// lines already part or wholly despatched and lines with nothing
+// allocated are passed over (these stay for the back order or a later
+// despatch); bundles go through the bundle services. The number of lines
+// despatched with a quantity, -1 when a line's writes failed (that line
+// left as it was and reported, the others kept).
 int opdent_despatch_all(opdent_line_run& run);
 
 // The line screen (F7 on the header): the lines a page at a time on form

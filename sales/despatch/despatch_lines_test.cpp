@@ -7,7 +7,11 @@
 #include "sales/despatch/despatch_lines.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +24,7 @@
 
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
@@ -223,7 +228,7 @@ void with_order_run(const char* order, char mode, const std::function<void(opden
 class DespatchLines : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/sthist.m", "op/ophead.m", "op/opdet.m",
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
                               "op/opmem.m"})
             clear_table(t);
         set_key("ST_INSTAL", "YES");
@@ -749,6 +754,141 @@ TEST_F(DespatchLines, BundlesGoThroughTheBundleServices) {
     });
     EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 19);
     EXPECT_DOUBLE_EQ(stock_of("NUT").units, 20);
+}
+
+// F6 at a terminal: the batch choice is asked once for the whole order.
+TEST_F(DespatchLines, WholeOrderAtATerminalAsksTheBatchChoiceOnce) {
+    product("BOLT", 10, 5);
+    layer("BOLT", "000001", 10, 5, 2.0);
+    put_header("D200");
+    put_line("D200", {1, 'P', "BOLT", 2, 2});
+    put_line("D200", {2, 'P', "BOLT", 3, 3});
+    allocation("BOLT", "000001", line_key("D200", 1), 2);
+    allocation("BOLT", "000001", line_key("D200", 2), 3);
+    const auto r = in_child(
+        [&] {
+            setapp("op", "despatch_confirm", 10);
+            order_run o("D200", OPDENT_MODE_INTERACTIVE);
+            o.run.whole_order = true;
+            EXPECT_EQ(opdent_despatch_all(o.run), 2);
+        },
+        "F9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("automatically"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("D200"), std::string::npos) << r.transcript;
+    EXPECT_EQ(line_of("D200", 1).line_state[0], 'D');
+    EXPECT_EQ(line_of("D200", 2).line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 5);
+}
+
+// Without a stock queue and with OPAMENDCST, the stock leaves at the
+// line's own cost, which the line keeps; the stock record's costs are put
+// back after the issue.
+TEST_F(DespatchLines, AmendedCostIssuesAtTheLinesCost) {
+    set_key("STLIFOFIFO", "");
+    set_key("OPAMENDCST", "YES");
+    product("BOLT", 10, 2, 1.5);
+    put_header("D210");
+    line_spec s{1, 'P', "BOLT", 2, 2};
+    s.unit_cost = 7.25;
+    put_line("D210", s);
+    with_order_run("D210", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        EXPECT_EQ(opdent_despatch_all(run), 1);
+        EXPECT_DOUBLE_EQ(st_settings().move_value, 14.5);  // what the issue valued the stock at
+    });
+    const opdet_row l = line_of("D210", 1);
+    EXPECT_DOUBLE_EQ(l.unit_cost, 7.25);
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 2);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").standard_cost, 1.5);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 8);
+}
+
+// A process killed at any moment of a despatch leaves each line wholly
+// despatched or untouched: stock record, layers, allocations and lines
+// agree afterwards, and a second run despatches the rest. The process is
+// killed as soon as it is seen to have despatched its first (or tenth)
+// line, and once at its start.
+TEST_F(DespatchLines, KilledDespatchLeavesEveryLineWholeOrUntouched) {
+    constexpr int LINES = 60;
+    int partial = 0;  // runs killed with part of the order despatched
+    for (const int seen : {0, 1, 10}) {
+        SCOPED_TRACE(seen);
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
+        product("BOLT", LINES, LINES);
+        put_header("D220");
+        for (int n = 1; n <= LINES; ++n) {
+            char seq[8];
+            std::snprintf(seq, sizeof seq, "%06d", n);
+            layer("BOLT", seq, 1, 0, 2.0);
+            put_line("D220", {n, 'P', "BOLT", 1, 1});
+            allocation("BOLT", seq, line_key("D220", n), 1);
+        }
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open("t1");
+            setapp("op", "despatch_confirm", 10);
+            order_run o("D220", OPDENT_MODE_UNATTENDED);
+            opdent_despatch_all(o.run);
+            _exit(0);
+        }
+        db_company_open("t1");
+        for (int tries = 0; seen > 0 && tries < 5000 && line_of("D220", seen).line_state[0] != 'D'; ++tries)
+            usleep(1000);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        auto check = [&](bool all) {
+            int gone = 0;
+            for (int n = 1; n <= LINES; ++n) {
+                char seq[8];
+                std::snprintf(seq, sizeof seq, "%06d", n);
+                const opdet_row l = line_of("D220", n);
+                const bool despatched = l.line_state[0] == 'D';
+                EXPECT_TRUE(despatched || l.line_state[0] == ' ') << n;
+                EXPECT_DOUBLE_EQ(l.despatched_qty, despatched ? 1 : 0) << n;
+                EXPECT_EQ(allocations_of(line_key("D220", n)), despatched ? 0 : 1) << n;
+                EXPECT_DOUBLE_EQ(std::max(layer_left("BOLT", seq), 0.0), despatched ? 0 : 1) << n;
+                if (despatched) ++gone;
+                if (all) EXPECT_TRUE(despatched) << n;
+            }
+            EXPECT_DOUBLE_EQ(stock_of("BOLT").units, LINES - gone);
+            EXPECT_DOUBLE_EQ(stock_of("BOLT").allocated_qty, LINES - gone);
+            if (!all && gone > 0 && gone < LINES) ++partial;
+        };
+        check(false);
+        with_order_run("D220", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) { opdent_despatch_all(run); });
+        check(true);
+    }
+    EXPECT_GT(partial, 0) << "no run was killed in the middle of the order";
+}
+
+// The codes step of a service added at despatch: without nominal access
+// the line takes the default codes of its group and goes on, no screen
+// shown.
+TEST_F(DespatchLines, ServiceCodesStepWithoutNominalAccessTakesTheDefaults) {
+    for (const auto& [name, value] : {std::pair{"NL_INSTAL", "NO"}, std::pair{"OPNLACCESS", "NO"},
+                                      std::pair{"OPNLGDS", "4000"}, std::pair{"OPNLSALES", "4100"},
+                                      std::pair{"OPSERVCOS", "NO"}, std::pair{"OPNLGDSG1", "4010"}})
+        set_key(name, value);
+    const auto r = in_child([&] {
+        setapp("op", "despatch_confirm", 10);
+        service_add_context c;
+        ASSERT_EQ(opdent_load_cos_settings(c), 0);
+        opdet_row line{};
+        opdet_x x{};
+        opdet_new_line(line, x, "D230", 3, "EACH");
+        line.line_type[0] = 'S';
+        field_set(line.category_code, "G1");
+        c.line = &line;
+        c.line_x = &x;
+        EXPECT_TRUE(opdent_service_nominal_step(c));
+        EXPECT_EQ(std::string(rtrim(field_text(line.nominal_code1, 17))), "4010");  // its group's goods code
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM"), std::string::npos) << r.transcript;
 }
 
 }  // namespace

@@ -33,17 +33,6 @@
 
 namespace {
 
-bool clerk_present(const opdent_state& r) {
-    return r.s.mode == opdent_mode::choose || r.s.mode == opdent_mode::one;
-}
-
-// A refusal or notice: a pop-up for the clerk; a run without one writes
-// the text to the run log instead.
-void tell(const opdent_state& r, const char* key, const std::string& argument = "") {
-    if (clerk_present(r)) fpopmsg(key, argument);
-    else printlog(fmsg(key, argument));
-}
-
 // The fatal end after a header read failed otherwise than locked or
 // missing.
 [[noreturn]] void header_error(int status) { opdent_fatal("header_error", std::to_string(status).c_str()); }
@@ -58,7 +47,7 @@ int read_header_locked(opdent_state& r, const char* number) {
         return errcode;
     };
     row_lock_policy policy;
-    if (clerk_present(r)) {
+    if (opdent_clerk_present(r)) {
         policy.popup = "order_locked";
         policy.popup_text = number;
     } else {
@@ -128,7 +117,7 @@ int opdent_read_order(opdent_state& r, const char* order_number) {
     std::snprintf(number, sizeof number, "%.10s", order_number ? order_number : "");
     const int status = read_header_locked(r, number);
     if (status == MISSING) {
-        tell(r, clerk_present(r) ? "order_not_on_file" : "header_not_found", opdent_text(number, sizeof number));
+        opdent_tell(r, opdent_clerk_present(r) ? "order_not_on_file" : "header_not_found", opdent_text(number, sizeof number));
         return 0;
     }
     if (status == LOCKED) return 0;
@@ -210,7 +199,7 @@ void opdent_customer_setup(opdent_state& r) {
             o.rate_found = true;
         } else if (r.s.mode == opdent_mode::ascii) {
             std::snprintf(o.error, sizeof o.error, "%s", fmsg("no_exchange_rate").c_str());
-        } else if (clerk_present(r)) {
+        } else if (opdent_clerk_present(r)) {
             fpopmsg("rate_missing", opdent_text(r.s.year, sizeof r.s.year), currency,
                     opdent_text(r.s.base_currency, sizeof r.s.base_currency));
         } else {
@@ -273,11 +262,11 @@ bool opdent_order_acceptable(opdent_state& r) {
         return true;
     }
     if ((status != '4' && status != '5' && status != '6') || held) {
-        tell(r, "invalid_order_status", number);
+        opdent_tell(r, "invalid_order_status", number);
         return false;
     }
     if (r.s.mode == opdent_mode::unattended && r.o.header.ship_note_flag[0] == 'H') {
-        tell(r, "shipnote_held", number);
+        opdent_tell(r, "shipnote_held", number);
         return false;
     }
     return true;
@@ -294,6 +283,8 @@ opdent_decision opdent_header_screen(opdent_state& r) {
     r.ship.use_address = -1;
     r.ship.use_delmeth = -1;
     r.ship.use_date_vehicle = -1;
+    const bool postcode = using_project("DA0820", 0) != 0;
+    r.ship.use_postcode = postcode ? -1 : 0;
     op_get_delivery_details(&r.ship, &h, &o.header_x);
     show_header(r);
     ship_show_fields(&r.ship);
@@ -304,6 +295,8 @@ opdent_decision opdent_header_screen(opdent_state& r) {
         header_keys(r);
         const int k = newget(start, 0);
         start = 1;
+        if (postcode)
+            std::snprintf(o.header_x.postcode, sizeof o.header_x.postcode, "%s", opdent_text(r.ship.postcode).c_str());
         if (k == 1) {
             allowkey({0});
             return opdent_decision::abandon;
@@ -390,6 +383,7 @@ bool opdent_confirm_order(opdent_state& r) {
         useform("header");
     }
     opdent_complete(r);
+    opdent_build_equipment(r, true);
     const double value_after = order_value_total(o.number, r.t.line);
     if (value_after != o.value_before)
         opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), value_after - o.value_before, false);

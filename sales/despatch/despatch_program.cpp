@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/currencies/currencies.h"
 #include "common/nominal_codes/nl_valid_context.h"
@@ -36,11 +37,13 @@ namespace {
 constexpr const char* VERSION_TAG = "Z9/6.305.1.12";
 
 opdent_bulk_fn bulk_run = nullptr;
+opdent_equipment_fn equipment_build = nullptr;
 
 // The value of a system key without trailing blanks ("" when missing).
 std::string value_of(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
 bool yes(const char* name) { return value_of(name) == "YES"; }
 
+// Disconnects the sales-tax handles where the start connected them.
 void disconnect_tax(opdent_state& r) {
     if (r.s.tax_handles) DisconnectTAXHandles();
     r.s.tax_handles = false;
@@ -107,7 +110,16 @@ void settings_load(opdent_state& r) {
     std::snprintf(s.demand_update, sizeof s.demand_update, "%s",
                   demand == "UPDATE" || demand == "NOUPDATE" ? demand.c_str() : "ASK");
     std::snprintf(s.period, sizeof s.period, "%.3s", syskey_get("SLPERIOD", "11"));
-    sl_currency_setup(r.t.sysdir, s.year, s.currency_type, s.base_currency);
+    // A company that trades in its own currency only may have no currency
+    // type for the sales ledger: the rate look-up of a customer in another
+    // currency then reports the missing rate and values stay in local
+    // decimals, rather than the program refusing to start.
+    if (!value_of("SLCURRTYPE").empty()) {
+        sl_currency_setup(r.t.sysdir, s.year, s.currency_type, s.base_currency);
+    } else {
+        std::snprintf(s.year, sizeof s.year, "%s", value_of("SLYEAR").c_str());
+        std::snprintf(s.base_currency, sizeof s.base_currency, "%s", value_of("BASECURR").c_str());
+    }
     op_load_period_dates(s.period_dates);
     s.back_on_despatch = yes("OPBACKDESP");
     s.no_more = yes("OPNOMORE");
@@ -169,19 +181,16 @@ void status_texts_load(opdent_state& r) {
         std::snprintf(r.status_text[i], sizeof r.status_text[i], "%s", fmsg(keys[i]).c_str());
 }
 
-// The line form's shape: rows in use and whether it has "package".
-void line_form_shape(opdent_state& r) {
+// The rows of the line form in use (at most 8), for the page count of
+// the header.
+void line_form_rows(opdent_state& r) {
     const char* form = using_project("DA0558", 0) && yes("PR_INSTAL") ? "main_pr" : "main";
-    r.first_row = 1;
     r.line_rows = 8;
     if (fieldenq(form, "product") != 1) return;
-    r.package_field = fieldenq(form, "package") == 1;
     openform(form);
     useform(form);
     int first = 1, last = 8;
-    const int rows = arraylim("product", &first, &last);
-    r.first_row = rows > 0 ? first : 1;
-    r.line_rows = rows > 0 && last - first + 1 < 8 ? last - first + 1 : 8;
+    if (arraylim("product", &first, &last) > 0 && last - first + 1 < 8) r.line_rows = last - first + 1;
     closform(form);
 }
 
@@ -191,7 +200,7 @@ void line_form_shape(opdent_state& r) {
 int interactive(opdent_state& r, const char* order) {
     for (;;) {
         useform("main1");
-        line_form_shape(r);
+        line_form_rows(r);
         header(fmsg("title"), VERSION_TAG);
         status_texts_load(r);
         opdent_release(r);
@@ -231,6 +240,7 @@ int unattended(opdent_state& r, const char* order) {
         opdent_despatch_all(r.lines);
         r.o.lines_despatched = r.lines.lines_despatched;
         opdent_complete(r);
+        opdent_build_equipment(r, true);
     }
     spool_tickover_close();
     opdent_release(r);
@@ -241,12 +251,32 @@ int unattended(opdent_state& r, const char* order) {
 
 std::string opdent_text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
+bool opdent_clerk_present(const opdent_state& r) {
+    return r.s.mode == opdent_mode::choose || r.s.mode == opdent_mode::one || r.s.mode == opdent_mode::bulk;
+}
+
+void opdent_tell(const opdent_state& r, const char* key, const std::string& a, const std::string& b) {
+    std::vector<std::string> args;
+    if (!a.empty() || !b.empty()) args.push_back(a);
+    if (!b.empty()) args.push_back(b);
+    if (opdent_clerk_present(r)) fpopmsg_list(key, args);
+    else printlog(fmsg_list(key, args));
+}
+
 opdent_state& opdent_current() {
     static opdent_state r;
     return r;
 }
 
 void opdent_set_bulk(opdent_bulk_fn fn) { bulk_run = fn; }
+
+void opdent_set_equipment(opdent_equipment_fn fn) { equipment_build = fn; }
+
+void opdent_build_equipment(opdent_state& r, bool interactive) {
+    if (!using_rb()) return;
+    if (equipment_build) equipment_build(r, interactive);
+    else printlog(fmsg("equipment_not_built", opdent_text(r.o.number)));
+}
 
 void opdent_fatal(const char* key, const char* argument) {
     opdent_state& r = opdent_current();

@@ -25,6 +25,7 @@
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_internal.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
@@ -292,6 +293,7 @@ TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
         {{"B"}, "", "", "", "POPUP bulk_not_built"},
         {{"B"}, "", "", "DA0740", "POPUP no_bulk"},
         {{"N", "X1"}, "OPAMENDCST", "YES", "DA0398", "POPUP both_cost_keys_yes"},
+        {{""}, "OPNLSALES", "NOSUCHCODE", "", "POPUP opnlsales_invalid"},
     };
     for (const start_case& c : cases) {
         despatch_company co;
@@ -300,6 +302,7 @@ TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
             co.set_key("STPRODCONV", "YES");
         }
         if (std::string(c.key) == "OPAMENDCST") co.set_key("OPTRCOST", "YES");
+        if (std::string(c.key) == "OPNLSALES") co.set_key("NL_INSTAL", "YES");
         if (*c.key) co.set_key(c.key, c.value);
         if (*c.project) co.install_project(c.project);
         const run_result r = co.run(c.params, "ENTER\n");
@@ -579,7 +582,8 @@ namespace {
 // The direct call of the despatch runs, in a child process of its own
 // with the screen under the script: the exit status tells the result
 // (-1 gives 10, 0 gives 20, anything else 30).
-int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script) {
+int direct_call(const despatch_company& co, const char* mode, const char* order, const std::string& script,
+                opdent_equipment_fn equipment = nullptr) {
     const fs::path script_path = co.dir() / (std::string("direct-") + mode + "-script.txt");
     const fs::path transcript_path = co.dir() / (std::string("direct-") + mode + "-transcript.txt");
     std::ofstream(script_path) << script;
@@ -589,6 +593,7 @@ int direct_call(const despatch_company& co, const char* mode, const char* order,
     if (pid == 0) {
         db_company_open("dc");
         screen_configure(script_path.string(), transcript_path.string());
+        opdent_set_equipment(equipment);
         const int result = opdent_run(mode, order);
         run_finish_handlers();
         std::fflush(nullptr);
@@ -667,6 +672,71 @@ TEST(DespatchOrderChoice, TheBrowseChoosesTheOrderOrAsksTheNumberAgain) {
     EXPECT_LT(left, chosen) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "  order = \"W1\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// Where contract billing is installed, the equipment systems of the
+// despatched order are built by the service registered for them; with
+// none the run log says they were not built.
+void equipment_double(opdent_state& r, bool interactive) {
+    std::ofstream(getenv("EQUIPMENT_LOG"), std::ios::app) << opdent_text(r.o.number) << (interactive ? " i" : " u") << "\n";
+}
+
+TEST(DespatchDirectCall, EquipmentSystemsOfTheDespatchedOrderWhereContractBillingIsInstalled) {
+    despatch_company co;
+    co.set_key("RB_INSTAL", "YES");
+    co.add_order("E1", '6');
+    co.add_line("E1", {1, 10, 10, 10, 'D'});
+    co.add_order("E2", '6');
+    co.add_line("E2", {1, 10, 10, 10, 'D'});
+    const fs::path log = co.dir() / "equipment.log";
+    setenv("EQUIPMENT_LOG", log.c_str(), 1);
+    EXPECT_EQ(direct_call(co, "N", "E1", "", equipment_double), 20);
+    EXPECT_EQ(read_file(log), "E1 i\n");
+    EXPECT_EQ(direct_call(co, "N", "E2", ""), 20);
+    EXPECT_TRUE(has(co.run_log(), "The equipment systems of order E2 are not built here")) << co.run_log();
+    EXPECT_EQ(co.order("E2")->status[0], '7');
+}
+
+}  // namespace
+
+namespace {
+
+// A company without a currency type for the sales ledger trades in its own
+// currency: the program starts.
+TEST(DespatchStart, ACompanyWithoutASalesCurrencyTypeStarts) {
+    despatch_company co;
+    co.set_key("SLCURRTYPE", "");
+    const run_result r = co.run({""}, "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "FORM main1")) << r.transcript << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Every line went in full on the line screen: the clerk confirms the order
+// despatched (F9) or leaves it open (F8); F1 is no answer.
+TEST(DespatchCompletion, AFullyDespatchedOrderIsConfirmedOrLeftOpenAfterTheLineScreen) {
+    const struct {
+        const char* key;
+        char status;
+    } cases[] = {{"F9", '7'}, {"F8", '6'}};
+    for (const auto& c : cases) {
+        despatch_company co;
+        co.add_order("F1", '6');
+        co.add_line("F1", {1, 10, 10, 10, 'D'});
+        const run_result r = co.run({""}, std::string("=F1\nF9\nF7\nF1\n") + c.key + "\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "F8 Leave the order open  F9 Confirm the order despatched")) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "BELL")) << r.transcript;
+        EXPECT_EQ(co.order("F1")->status[0], c.status) << c.key << "\n" << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    }
 }
 
 }  // namespace

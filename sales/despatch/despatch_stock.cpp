@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/last_prices/last_prices.h"
 #include "common/line_codes/line_codes.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nominal_validation.h"
+#include "common/receipt_helpers/receipt_helpers.h"
+#include "common/sales_orders/sales_orders.h"
 #include "common/sales_tables/sales_tables.h"
 #include "common/line_values/line_values.h"
 #include "common/order_input/order_input_services.h"
@@ -40,6 +44,7 @@
 #include "platform/db/company.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -77,11 +82,36 @@ std::string line_stock_key(const opdet_row& line) {
     return key;
 }
 
-// A report to the clerk or, in a run without one, to the run log.
+// Reports made while a line's transaction is open wait for its end: a
+// clerk answering a pop-up must never hold the line's rows, nor the
+// store's writer, meanwhile.
+struct deferred_report {
+    std::string key;
+    std::vector<std::string> args;
+};
+std::vector<deferred_report> deferred_reports;
+bool deferring = false;
+
+// Holds back the reports of its scope and shows them when it ends.
+struct reports_deferred {
+    reports_deferred() { deferring = true; }
+    ~reports_deferred() {
+        deferring = false;
+        for (const deferred_report& r : deferred_reports) fpopmsg_list(r.key, r.args);
+        deferred_reports.clear();
+    }
+    reports_deferred(const reports_deferred&) = delete;
+    reports_deferred& operator=(const reports_deferred&) = delete;
+};
+
+// A report to the clerk (held back while deferring) or, in a run without
+// one, to the run log.
 template <class... A>
 void report(const opdent_line_run& run, const char* key, const A&... args) {
     if (unattended(run))
         runlog_write(fmsg(key, args...));
+    else if (deferring)
+        deferred_reports.push_back({key, {msg_arg(args)...}});
     else
         fpopmsg(key, args...);
 }
@@ -124,26 +154,6 @@ int read_line_locked(const opdent_line_run& run, const std::string& key, opdet_r
         policy);
 }
 
-// The cost of the last stock issue as the cost breakdown key names it:
-// the whole value for an empty key, else the sum of the parts its letters
-// name (L labour, M material, O overhead, S outwork).
-double issue_cost(const char* breakdown) {
-    const stock_settings& ss = st_settings();
-    const std::string letters(rtrim(std::string_view(breakdown ? breakdown : "")));
-    if (letters.empty()) return ss.move_value;
-    double sum = 0;
-    for (const char c : letters) {
-        switch (c) {
-            case 'L': sum += ss.move_labour; break;
-            case 'O': sum += ss.move_overhead; break;
-            case 'S': sum += ss.move_outwork; break;
-            case 'M': sum += ss.move_value - ss.move_labour - ss.move_overhead - ss.move_outwork; break;
-            default: break;
-        }
-    }
-    return sum;
-}
-
 // The automatic (true) or manual batch choice of an issue at a terminal:
 // for the whole order once ("confirm_line" with the order number), on the
 // line screen for every line ("over_despatched" when more than allocated
@@ -167,6 +177,44 @@ bool ask_batch_choice(opdent_line_run& run, const opdet_row& line, double qty, c
         k = poplist({fmsg("confirm_line", key)});
     allowkey({0});
     return k != 8;
+}
+
+// The costs of a stock record that an issue values stock at: standard
+// (with its labour, overhead, material and outwork), current (with labour,
+// overhead and outwork) and expected.
+struct stock_costs {
+    double standard = 0;
+    double current = 0;
+    double expected = 0;
+    double standard_parts[4] = {};
+    double current_parts[3] = {};
+};
+
+stock_costs stock_costs_of(const stock_row& s) {
+    return stock_costs{s.standard_cost,
+                       s.current_cost,
+                       s.expected_cost,
+                       {s.standard_labour, s.standard_ohead, s.std_mat_cost, s.standard_subcon},
+                       {s.current_labour, s.current_overhead, s.current_subcontrac}};
+}
+
+void stock_costs_set(stock_row& s, const stock_costs& c) {
+    s.standard_cost = c.standard;
+    s.current_cost = c.current;
+    s.expected_cost = c.expected;
+    s.standard_labour = c.standard_parts[0];
+    s.standard_ohead = c.standard_parts[1];
+    s.std_mat_cost = c.standard_parts[2];
+    s.standard_subcon = c.standard_parts[3];
+    s.current_labour = c.current_parts[0];
+    s.current_overhead = c.current_parts[1];
+    s.current_subcontrac = c.current_parts[2];
+}
+
+// The automatic or manual batch choice is the clerk's: with a stock queue,
+// never in the runs without a user.
+bool batch_choice_asked(const opdent_line_run& run) {
+    return run.lifo_fifo && run.mode != OPDENT_MODE_UNATTENDED && run.mode != OPDENT_MODE_ASCII;
 }
 
 // Rewrites the stock record held by the issue; false after the report.
@@ -227,8 +275,9 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     ss.run_mode = unattended(run) && run.mode != OPDENT_MODE_BULK ? 2 : 0;
     const char kept_choice = stock.traceability[0];
     bool choice_changed = false;
-    if (run.lifo_fifo && run.mode != OPDENT_MODE_UNATTENDED && run.mode != OPDENT_MODE_ASCII && qty > 0) {
-        if (ask_batch_choice(run, line, qty, key) && stock.traceability[0] != 'N') {
+    if (batch_choice_asked(run) && qty > 0) {
+        const bool automatic = run.batch_choice >= 0 ? run.batch_choice == 1 : ask_batch_choice(run, line, qty, key);
+        if (automatic && stock.traceability[0] != 'N') {
             stock.traceability[0] = 'N';
             choice_changed = true;
         }
@@ -248,17 +297,12 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
 
     double issued = 0;
     if (qty != 0) {
-        double kept_cost = 0, kept_parts[4] = {};
+        // With OPAMENDCST the stock leaves at the line's own cost: every
+        // cost the issue may value it at (by the stock's cost type) is the
+        // line's for the issue, and put back after it.
         const bool amend = run.amend_cost && !run.lifo_fifo;
-        if (amend) {
-            kept_cost = stock.standard_cost;
-            kept_parts[0] = stock.standard_labour;
-            kept_parts[1] = stock.standard_ohead;
-            kept_parts[2] = stock.std_mat_cost;
-            kept_parts[3] = stock.standard_subcon;
-            stock.standard_cost = line.unit_cost;
-            stock.standard_labour = stock.standard_ohead = stock.std_mat_cost = stock.standard_subcon = 0;
-        }
+        const stock_costs kept = stock_costs_of(stock);
+        if (amend) stock_costs_set(stock, stock_costs{line.unit_cost, line.unit_cost, line.unit_cost, {}, {}});
         char mode[4] = "op";
         char memo[16];
         std::snprintf(memo, sizeof memo, "%010ld", run.memo_number);
@@ -287,11 +331,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
             return -1;
         }
         if (amend) {
-            stock.standard_cost = kept_cost;
-            stock.standard_labour = kept_parts[0];
-            stock.standard_ohead = kept_parts[1];
-            stock.std_mat_cost = kept_parts[2];
-            stock.standard_subcon = kept_parts[3];
+            stock_costs_set(stock, kept);
             if (!stock_rewrite(run, stock)) return -1;
         }
     } else {
@@ -315,7 +355,8 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
             if (!stock_rewrite(run, stock)) return -1;
         }
     }
-    dbi_unlock(run.stock_handle, 0);
+    // The ASCII run holds its stock records itself.
+    if (run.mode != OPDENT_MODE_ASCII) dbi_unlock(run.stock_handle, 0);
 
     run.last_issued = issued;
     if (pellround(issued, dp) < pellround(qty, dp)) {
@@ -331,7 +372,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     }
 
     // The unit cost of the line in stock units.
-    double base = run.weighted_cost ? stock.standard_cost : issue_cost(run.cost_break) / issued;
+    double base = run.weighted_cost ? stock.standard_cost : opdord_cost_components(run.cost_break) / issued;
     if (!std::isfinite(base)) base = 0;
     const bool foreign = run.currency[0] && run.currency[0] != ' ';
     if (!run.amend_cost) {
@@ -348,6 +389,11 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
 }
 
 namespace {
+
+// The legal-paper rows of order lines: record type 9, in the handle slot
+// 2 where the program opens the legal-paper tables (selector 1).
+constexpr int LEGAL_LINE_ROW = 9;
+constexpr int LEGAL_SLOT = 1;
 
 // How one line is despatched.
 struct line_despatch_how {
@@ -366,6 +412,15 @@ bool is_component(const opdet_row& line) { return !rtrim(field_text(line.bundle_
 // OPDENT_LINE_* result; LOCKED in errcode asks for another try.
 int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty, double line_qty,
                        const line_despatch_how& how) {
+    // The batch choice is asked before the line's rows are taken.
+    run.batch_choice = -1;
+    if (batch_choice_asked(run) && run.stock_installed && line.line_type[0] == 'P' && qty > 0)
+        run.batch_choice = ask_batch_choice(run, line, qty, line_stock_key(line)) ? 1 : 0;
+    struct choice_reset {
+        opdent_line_run& run;
+        ~choice_reset() { run.batch_choice = -1; }
+    } reset{run};
+    const reports_deferred reports;
     dbi_transaction transaction;
     const opdet_row before = line;
     const double old_net = line.net_value;
@@ -399,17 +454,25 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     else if (line.despatched_qty > 0)
         line.line_state[0] = 'P';
 
+    // The line's legal-paper row, where legal papers are in use: its tax
+    // follows the invoiced quantity.
+    const std::string lkey = line_key(line);
+    opdetl_row legal_line{};
+    const bool legal = run.legal_header && using_legal_paper_doc() &&
+                       lp_record_read(LP_READ_EQUAL, LEGAL_SLOT, lkey.c_str(), 0, &legal_line, LEGAL_LINE_ROW) != 0;
     if (line.despatched_qty > 0 || how.value_zero) {
         if (line.despatched_qty > 0 && !is_component(line)) ++run.lines_despatched;
-        order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line, run.order_dp, nullptr,
-                       run.legal_header, &x);
+        if (run.legal_header) run.legal_header->qty_basis = lp_type_invoice(run.legal_header->qty_basis);
+        if (legal) legal_line.qty_basis = lp_type_invoice(legal_line.qty_basis);
+        order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line, run.order_dp,
+                       legal ? &legal_line : nullptr, run.legal_header, &x);
     }
     std::memcpy(line.pick_stamp, run.header->vehicle_reference, sizeof line.pick_stamp);
 
     // The line is read again by its key and rewritten.
     opdet_row stored{};
     opdet_x stored_x{};
-    const std::string key = line_key(line);
+    const std::string& key = lkey;
     const int status = read_line_locked(run, key, stored, stored_x);
     if (status < 0) {
         const bool held = status == LOCKED;
@@ -424,6 +487,14 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
         transaction.abort();
         line = before;
         if (failed != LOCKED) report(run, "line_rewrite_failed", key, failed);
+        errcode = failed;
+        return OPDENT_LINE_FAILED;
+    }
+    if (legal && !lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, &legal_line, LEGAL_LINE_ROW)) {
+        const int failed = errcode;
+        transaction.abort();
+        line = before;
+        report(run, "line_rewrite_failed", key, failed);
         errcode = failed;
         return OPDENT_LINE_FAILED;
     }
@@ -490,6 +561,7 @@ int opdent_despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& line_x,
 
 int opdent_despatch_all(opdent_line_run& run) {
     if (run.stock_handle >= 0) dbi_unlock(run.stock_handle, 0);
+    if (using_da0526()) time_now_format(run.move_time);
     const std::string order(field_text(run.header->order_number, 10));
     int after = 0;
     int despatched = 0;
@@ -593,16 +665,27 @@ bool opdent_service_nominal_step(service_add_context& context) {
     const bool nominal = syskey_yes("NL_INSTAL", "00") != 0;
     const int mode = !context.nominal_access ? 0 : context.codes_not_asked ? -2 : -1;
     const ophead_row* header = context.header;
-    std::string project_code;
-    std::string order_number;
-    if (header) order_number = std::string(field_text(header->order_number, 10));
+    const std::string order_number = header ? std::string(field_text(header->order_number, 10)) : std::string();
+    const std::string source_order = header ? std::string(field_text(header->source_order, 10)) : std::string();
     const int project_editable = syskey_yes("PR_INSTAL", "00") && using_pr_da0558() ? -1 : 0;
     const int answer = nljc_code_screen(
         sysdir_handle(0, 0), context.cos_handle, nominal ? -1 : 0, syskey_yes("OPCOS", "00") ? -1 : 0, mode,
         context.sales_account, context.goods_account, context.cost_account, context.stock_account, 0, context.line,
         context.line_x, &cos_nominal_context(), context.cost_of_sales ? -1 : 0, context.job_costing ? -1 : 0,
         context.jcmast_handle, context.jcexps_handle, order_number.c_str(), opdet_line_number(*context.line),
-        header ? std::string(field_text(header->source_order, 10)).c_str() : "", nullptr, project_editable,
-        project_code.c_str());
-    return answer == 1;
+        source_order.c_str(), nullptr, project_editable, "");
+    if (answer == 1) return true;
+    // No codes screen was shown: without nominal access the line simply
+    // takes the default codes; a line whose codes were only checked goes
+    // on when they are valid (the screen is shown only for invalid ones,
+    // and leaving it goes back).
+    if (mode == 0) return true;
+    if (mode == -2) {
+        if (!nominal) return true;
+        char code[32];
+        std::snprintf(code, sizeof code, "%s", std::string(rtrim(field_text(context.line->nominal_code1, 17))).c_str());
+        char record[1192];
+        return nl_validate_code(code, record, &cos_nominal_context(), nullptr) == NL_VALID;
+    }
+    return false;
 }

@@ -26,6 +26,7 @@
 #include "records/testing/read_back.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/extensions_sales.h"
+#include "tables/order_picking.h"
 #include "tables/sales_order_advances.h"
 #include "tables/sales_orders.h"
 
@@ -668,18 +669,38 @@ TEST(OrderFinishRun, AClerkHoldsAnOrderAtTheTerminal) {
     EXPECT_EQ(hold_of(co, "E1"), 'H');
 }
 
-TEST(OrderFinishRun, PickConfirmationWithoutPickingListsSaysSoAndKeepsTheOrder) {
+TEST(OrderFinishRun, PickConfirmationBuildsThePickingListAfterTheCommit) {
     opord_company co;
     co.set_key("OPAMENDORD", "YES");
     co.add_customer({"C001"});
     co.add_order("P1", '6', "C001");
+    co.add_line("P1", 1, 3, 0);
     change_header("P1", [](ophead_row& h, ophead_x&) { h.ship_note_flag[0] = 'Y'; });
-    const opord_run_result r = co.run("P", amend_order("P1") + LEAVE_LINES + "F10\nENTER\n" + QUIT);
+    // Without a list number series the order stays as saved.
+    opord_run_result r = co.run("P", amend_order("P1") + LEAVE_LINES + "F10\nENTER\n" + QUIT);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_TRUE(has(r.transcript, "POPUP picking_not_built")) << r.transcript;
-    const auto h = co.order("P1");
+    EXPECT_TRUE(has(r.transcript, "POPUP sys_key_missing (\"OPLASTPNO\")")) << r.transcript;
+    auto h = co.order("P1");
     ASSERT_TRUE(h);
     EXPECT_EQ(h->status[0], '6');
     EXPECT_EQ(h->ship_note_flag[0], 'Y');
+    EXPECT_EQ(row_text(h->picking_status), "");
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+
+    // With the series the order's list is built and stamped into it.
+    co.set_key("OPLASTPNO", "000041");
+    r = co.run("P", amend_order("P1") + LEAVE_LINES + "F10\n" + QUIT);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    h = co.order("P1");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(row_text(h->picking_status), "000042") << r.transcript;
+    EXPECT_EQ(co.key("OPLASTPNO"), "000042");
+    oppick_row row{};
+    char key[64] = "000042";
+    const int pick = FileOpen(805, 1);
+    ASSERT_LT(ARead(pick, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+    ASSERT_GE(ARead(pick, DBI_NEXT, key, 1, 0, &row, sizeof row), 0);
+    EXPECT_EQ(std::string(row.list_number, 6), "000042");
+    EXPECT_EQ(std::string(row.line_ref, 14), "P1           1");
+    EXPECT_EQ(row.pick_qty, 3);
 }
