@@ -34,10 +34,12 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/test_programs.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/testing/read_back.h"
 #include "tables/currencies.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -132,7 +134,7 @@ void put_header(const char* order, char status = '6') {
     put_row("op/ophead.m", h);
 }
 
-struct line_spec {
+struct line_setup {
     int number;
     char type;              // 'P', 'C', 'S'
     const char* product;
@@ -145,7 +147,7 @@ struct line_spec {
     double unit_cost = 0;
 };
 
-void put_line(const char* order, const line_spec& s) {
+void put_line(const char* order, const line_setup& s) {
     opdet_row l{};
     opdet_x x{};
     ASSERT_EQ(opdet_new_line(l, x, order, s.number, "EACH"), 0);
@@ -378,7 +380,7 @@ TEST_F(DespatchLines, UnitCostRules) {
         product("BOLT", p.layer_qty, p.layer_qty ? 2 : 0, 1.5);
         if (p.layer_qty) layer("BOLT", "000001", p.layer_qty, p.layer_qty - 2, 2.0);
         put_header("D130");
-        line_spec s{1, 'P', "BOLT", 2, 2};
+        line_setup s{1, 'P', "BOLT", 2, 2};
         s.unit_cost = 9.99;
         put_line("D130", s);
         if (p.layer_qty) allocation("BOLT", "000001", line_key("D130", 1), 2);
@@ -492,10 +494,10 @@ TEST_F(DespatchLines, LineScreenRefusesQuantitiesASerialProductCannotTake) {
     set_key("STLIFOFIFO", "");
     product("SER", 10, 6, 1.5, "0");
     put_header("D160");
-    line_spec serial{1, 'P', "SER", 3, 3};
+    line_setup serial{1, 'P', "SER", 3, 3};
     serial.serial = 'S';
     put_line("D160", serial);
-    line_spec packed{2, 'P', "SER", 4, 4};  // a line unit of 0.5 stock units
+    line_setup packed{2, 'P', "SER", 4, 4};  // a line unit of 0.5 stock units
     packed.serial = 'S';
     packed.factor = 0.5;
     put_line("D160", packed);
@@ -625,12 +627,12 @@ TEST_F(DespatchLines, CostOfSalesSettings) {
     set_key("NL_INSTAL", "NO");
 }
 
-// The program refuses an invalid default sales account with its pop-up
-// before it shows any screen, and ends as a fatal end does.
-TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
+// Keys a run of the program needs: the sales ledger's currency and
+// period, its currency rows.
+void program_keys() {
     for (const auto& [name, value] : {std::pair{"BASECURR", "GBP"}, std::pair{"SLYEAR", "24"},
                                       std::pair{"SLCURRTYPE", "YR"}, std::pair{"SLPERIOD", "01"},
-                                      std::pair{"NL_INSTAL", "YES"}, std::pair{"OPNLSALES", "NO SUCH CODE!"}})
+                                      std::pair{"OPINDEMAND", "NOUPDATE"}})
         set_key(name, value);
     for (const char* key10 : {"     GBP  ", "        YR"}) {
         cencur_row row{};
@@ -640,19 +642,85 @@ TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
         row.decimals = 2;
         put_row("ce/cencur.m", row);
     }
+}
+
+struct program_result {
+    int status = -1;
+    std::string transcript;
+};
+
+// Runs "vestrad vstr_opdent <params>" on the test company under script.
+program_result run_program_script(const std::vector<std::string>& params, const std::string& script) {
+    static int runs = 0;
     const auto dir = env->root();
-    const std::string script = (dir / "cos-script.txt").string();
-    const std::string transcript = (dir / "cos-transcript.txt").string();
-    std::ofstream(script) << "ENTER\n";
+    const std::string tag = std::to_string(++runs);
+    const std::string script_path = (dir / ("prog-script-" + tag)).string();
+    const std::string transcript = (dir / ("prog-transcript-" + tag)).string();
+    std::ofstream(script_path) << script;
     std::vector<std::string> vars = program_environment(dir, "t1");
-    vars.push_back("VESTRA_SCRIPT=" + script);
+    vars.push_back("VESTRA_SCRIPT=" + script_path);
     vars.push_back("VESTRA_TRANSCRIPT=" + transcript);
-    const int status = run_program({VESTRAD_BIN, "vstr_opdent", ""}, vars, dir / "cos-stderr.txt");
-    const std::string t = read_file(transcript);
-    EXPECT_NE(status, 0) << t;
-    EXPECT_NE(t.find("POPUP opnlsales_invalid"), std::string::npos) << t << read_file(dir / "cos-stderr.txt");
-    EXPECT_EQ(t.find("FORM main1"), std::string::npos) << t;
+    std::vector<std::string> args{VESTRAD_BIN, "vstr_opdent"};
+    args.insert(args.end(), params.begin(), params.end());
+    program_result r;
+    const auto err = dir / ("prog-stderr-" + tag);
+    r.status = run_program(args, vars, err);
+    r.transcript = read_file(transcript) + read_file(err);
+    return r;
+}
+
+// The program refuses an invalid default sales account with its pop-up
+// before it shows any screen, and ends as a fatal end does.
+TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
+    program_keys();
+    set_key("NL_INSTAL", "YES");
+    set_key("OPNLSALES", "NO SUCH CODE!");
+    const program_result r = run_program_script({""}, "ENTER\n");
     set_key("NL_INSTAL", "NO");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP opnlsales_invalid"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM main1"), std::string::npos) << r.transcript;
+}
+
+// The whole program at a scripted terminal: order 6 with a discount of
+// 10.00 and one line of 10 at 10.00; F7 on the header, 4 confirmed on the
+// line screen, F3 drops the rest: the line 'D' worth 40.00, the discount
+// 4.00, the order despatched ('7').
+TEST_F(DespatchLines, ProgramConfirmsALineOnTheLineScreenAndDropsTheRest) {
+    program_keys();
+    set_key("ST_INSTAL", "NO");
+    set_key("NL_INSTAL", "NO");
+    slcust_row c{};
+    std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
+    std::snprintf(c.name, sizeof c.name, "Customer C1");
+    c.credit_limit = -2;
+    int ch = -1;
+    AOpen("sl/slcust.m", nullptr, 0, &ch, 1, 0);
+    ASSERT_GE(ch, 0);
+    AWrite(ch, &c, sizeof c, 0);
+    dbi_close(ch, 0);
+    put_header("D240");
+    {
+        ophead_row h = read_back::row_of<ophead_row>("op/ophead.m", "D240      ");
+        h.order_discount = 10;
+        std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C1");
+        std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C1");
+        h.ship_note_flag[0] = 'N';
+        put_row("op/ophead.m", h);
+    }
+    put_line("D240", {1, 'P', "BOLT", 10, 10});
+    const program_result r = run_program_script({""}, "=D240\nF9\nF7\n=4\nF9\nF3\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ main.despatch_qty[1]"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    const opdet_row l = line_of("D240", 1);
+    EXPECT_EQ(l.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 4);
+    EXPECT_DOUBLE_EQ(l.net_value, 40);
+    const ophead_row h = read_back::row_of<ophead_row>("op/ophead.m", "D240      ");
+    EXPECT_EQ(h.status[0], '7');
+    EXPECT_NEAR(h.order_discount, 4.0, 1e-9);
+    if (::testing::Test::HasFailure() || std::getenv("SHOW_TRANSCRIPT")) std::printf("%s", r.transcript.c_str());
 }
 
 // The later work the line screen reaches: F8 adds a service line (the
@@ -662,7 +730,7 @@ TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
 int services_added = 0;
 bool add_service_line(opdent_line_run& run) {
     ++services_added;
-    line_spec s{9, 'S', "FITTING", 1, 1, 25};
+    line_setup s{9, 'S', "FITTING", 1, 1, 25};
     put_line(std::string(field_text(run.header->order_number, 10)).c_str(), s);
     return true;
 }
@@ -677,7 +745,7 @@ TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
     install_projects({"DA0740"});
     product("BOLT", 20, 4);
     put_header("D190");
-    line_spec packed{1, 'P', "BOLT", 2, 2};  // boxes of two
+    line_setup packed{1, 'P', "BOLT", 2, 2};  // boxes of two
     packed.factor = 2;
     put_line("D190", packed);
     const auto r = in_child(
@@ -732,7 +800,7 @@ TEST_F(DespatchLines, BundlesGoThroughTheBundleServices) {
     put_header("D195");
     put_line("D195", {1, 'B', "KIT", 2, 2});
     for (int n : {2, 3}) {
-        line_spec c{n, 'P', n == 2 ? "BOLT" : "NUT", 2, 2};
+        line_setup c{n, 'P', n == 2 ? "BOLT" : "NUT", 2, 2};
         put_line("D195", c);
         opdet_row l = line_of("D195", n);
         field_set(l.bundle_link, "1");
@@ -790,7 +858,7 @@ TEST_F(DespatchLines, AmendedCostIssuesAtTheLinesCost) {
     set_key("OPAMENDCST", "YES");
     product("BOLT", 10, 2, 1.5);
     put_header("D210");
-    line_spec s{1, 'P', "BOLT", 2, 2};
+    line_setup s{1, 'P', "BOLT", 2, 2};
     s.unit_cost = 7.25;
     put_line("D210", s);
     with_order_run("D210", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {

@@ -13,16 +13,16 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/last_prices/last_prices.h"
 #include "common/line_codes/line_codes.h"
+#include "common/line_values/line_values.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nominal_validation.h"
-#include "common/receipt_helpers/receipt_helpers.h"
-#include "common/sales_orders/sales_orders.h"
-#include "common/sales_tables/sales_tables.h"
-#include "common/line_values/line_values.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
+#include "common/receipt_helpers/receipt_helpers.h"
+#include "common/sales_orders/sales_orders.h"
+#include "common/sales_tables/sales_tables.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
@@ -33,6 +33,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -41,7 +42,6 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
-#include "platform/db/company.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
 #include "tables/sales_legal_paper.h"
@@ -55,7 +55,10 @@ namespace {
 // back and done again from the start.
 constexpr int LINE_TRIES = 5;
 
-bool unattended(const opdent_line_run& run) { return run.mode != OPDENT_MODE_INTERACTIVE; }
+// The runs without a user: no pop-up, no wait for ever.
+bool unattended(const opdent_line_run& run) {
+    return run.mode == OPDENT_MODE_UNATTENDED || run.mode == OPDENT_MODE_ASCII;
+}
 
 // A line's text field as a string without trailing blanks.
 template <size_t N>
@@ -272,7 +275,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     // The batch choice: automatic or the clerk's, asked only at a terminal.
     stock_settings& ss = st_settings();
     // A run without a user never shows a pop-up, the issue's own included.
-    ss.run_mode = unattended(run) && run.mode != OPDENT_MODE_BULK ? 2 : 0;
+    ss.run_mode = unattended(run) ? 2 : 0;
     const char kept_choice = stock.traceability[0];
     bool choice_changed = false;
     if (batch_choice_asked(run) && qty > 0) {
