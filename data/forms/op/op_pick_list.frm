@@ -171,3 +171,35 @@ form individual title="Order to pick"
   field  description     -S8   12 66 array=9
   field  bo_qty_pick     -S5   12 75 array=9
 end
+
+# vstr_opshippr: which orders' ship notes print. The prompts of the
+# optional ranges are filled only where those ranges are asked.
+form batch title="Ship notes"
+  field  reprint_msg           -S50 1 2
+  field  ship_dept             U2   3 30  label="Shipping department"
+  field  ship_site             U2   4 30  label="Shipping site"
+  text   5 30 "From"
+  text   5 45 "To"
+  field  from_no               S10  6 30  label="Order number"
+  field  to_no                 S10  6 45
+  field  alpha_range_prompt    -S26 7 2
+  field  from_alpha            S8   7 30
+  field  to_alpha              S8   7 45
+  field  status_range_prompt   -S26 8 2
+  field  from_status           N1   8 30
+  field  to_status             N1   8 45
+  field  carrier_range_prompt  -S26 10 2
+  field  carrier_range_from    S3   10 30
+  field  carrier_range_to      S3   10 45
+  field  del_range_prompt      -S26 11 2
+  field  del_range_from        S3   11 30
+  field  del_range_to          S3   11 45
+  field  batch_range_prompt    -S26 12 2
+  field  batch_range_from      S8   12 30
+  field  batch_range_to        S8   12 45
+  field  load_range_prompt     -S26 13 2
+  field  load_range_from       S8   13 30
+  field  load_range_to         S8   13 45
+  field  sort_by_load_prompt   -S26 14 2
+  field  sort_by_load          Y1   14 30
+end
