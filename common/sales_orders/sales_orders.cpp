@@ -247,9 +247,15 @@ int op_line_ec_stats(const char* source_key, const opdet_row* line, const ophead
     if (line->line_type[0] == 'C' || !ec_trade_in_use()) return -1;
     if (!ec_line_stats) {
         // Said once a run: a back order of many lines would otherwise ask
-        // the clerk for a key on every one of them.
+        // the clerk for a key on every one of them. A run without a clerk
+        // logs it: a pop-up would wait for a key nobody presses.
         static bool told = false;
-        if (!told) fpopmsg("ec_stats_not_available");
+        if (!told) {
+            if (st_settings().run_mode >= 2)
+                runlog_write(fmsg("ec_stats_not_available"));
+            else
+                fpopmsg("ec_stats_not_available");
+        }
         told = true;
         return 0;
     }

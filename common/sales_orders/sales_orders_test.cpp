@@ -4,12 +4,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/stock_settings/stock_settings.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -369,6 +373,26 @@ TEST(SalesOrderLines, EcStatisticsGoThroughTheService) {
     const size_t told = r.transcript.find("POPUP ec_stats_not_available");
     EXPECT_NE(told, std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("POPUP ec_stats_not_available", told + 1), std::string::npos) << r.transcript;
+}
+
+TEST(SalesOrderLines, EcStatisticsMissingInARunWithoutAClerkGoToTheRunLog) {
+    set_key("SL_INSTAL", "YES");
+    const std::filesystem::path log = temp_company()->root() / "t1" / "log" / "system.log";
+    std::filesystem::remove(log);
+    const child_result r = in_child(
+        [] {
+            st_settings().run_mode = 2;
+            opdet_row line{};
+            ophead_row header{};
+            field_set(line.line_type, "P");
+            EXPECT_EQ(op_line_ec_stats("ORD1         1", &line, &header, nullptr, 0), 0) << "no service";
+        },
+        "");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP ec_stats_not_available"), std::string::npos) << r.transcript;
+    std::ifstream in(log);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(fmsg("ec_stats_not_available")), std::string::npos) << logged;
 }
 
 }  // namespace
