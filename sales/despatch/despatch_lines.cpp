@@ -339,7 +339,10 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
             double qty = 0;
             numchk(trim(qty_text), -1, &qty);
             if (run.unit_mode == OPDENT_UNITS_SELL) {
-                sell_units_entry(stock, &qty, is_serial(line) ? 0 : run.qty_dp);
+                // The selling-unit entry works in stock units.
+                double stock_qty = unit_qty_apply(qty, stock_dp, line.unit_factor, line.unit_operator);
+                sell_units_entry(stock, &stock_qty, is_serial(line) ? 0 : run.qty_dp);
+                qty = unit_qty_unapply(stock_qty, unit_dp, line.unit_factor, line.unit_operator);
                 std::snprintf(qty_text, sizeof qty_text, "%s", encnum(qty, unit_dp).c_str());
             } else {
                 const char* text = mult_units_entry(stock, &qty, text_of(line.unit).c_str(), line.unit_factor,

@@ -967,7 +967,8 @@ TEST_F(DespatchLines, ServiceCodesStepWithoutNominalAccessTakesTheDefaults) {
 }
 
 // Under multiple units a line's quantity must be a whole number of the
-// unit's packs: boxes of six sold in pairs take 2 or 4 boxes, not 3.
+// unit's packs: boxes of six sold in pairs take 2 or 4 boxes, not 3; F4
+// enters the quantity in the stock unit.
 TEST_F(DespatchLines, MultipleUnitsTakeWholePacks) {
     set_key("STLIFOFIFO", "");
     set_key("OPMULTUNIT", "MULTIPLE");
@@ -1004,9 +1005,11 @@ TEST_F(DespatchLines, MultipleUnitsTakeWholePacks) {
         field_set(l.unit, "BOX");
         put_row("op/opdet.m", l);
     }
-    const std::string t = line_screen("D250", "=3\nF9\nENTER\n=2\nF9\n");
+    // 3 boxes refused; F4 takes 12 each in the stock unit: 2 boxes go.
+    const std::string t = line_screen("D250", "=3\nF9\nENTER\nF4\n=12\nF9\nF9\n");
     set_key("OPMULTUNIT", nullptr);
     EXPECT_NE(t.find("POPUP quantity_invalid"), std::string::npos) << t;
+    EXPECT_NE(t.find("READ unit_details.stock_qty"), std::string::npos) << t;
     const opdet_row l = line_of("D250", 1);
     EXPECT_DOUBLE_EQ(l.sell_despatched_qty, 2);
     EXPECT_DOUBLE_EQ(l.despatched_qty, 12);
