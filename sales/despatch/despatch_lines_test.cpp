@@ -40,6 +40,7 @@
 #include "records/testing/read_back.h"
 #include "tables/currencies.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -1047,6 +1048,35 @@ TEST_F(DespatchLines, AClerkConfirmsALineAtATerminal) {
     EXPECT_EQ(l.line_state[0], 'D');
     EXPECT_DOUBLE_EQ(l.despatched_qty, 4);
     if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", lines.c_str());
+}
+
+// With legal papers a despatched line's legal-paper row is rewritten with
+// it; a line without one is despatched all the same.
+TEST_F(DespatchLines, LegalPaperRowsGoWithTheLine) {
+    set_key("STLIFOFIFO", "");
+    set_key("LEGALPAPER", "INVOICE");
+    clear_table("op/opdetl.m");
+    product("BOLT", 10, 5);
+    put_header("D270");
+    put_line("D270", {1, 'P', "BOLT", 2, 2});
+    put_line("D270", {2, 'P', "BOLT", 3, 3});
+    opdetl_row legal{};
+    field_set(legal.line_key, line_key("D270", 1));
+    legal.icms_value = 7;
+    put_row("op/opdetl.m", legal);
+    with_order_run("D270", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        opheadl_row legal_header{};
+        field_set(legal_header.order_no, "D270");
+        run.legal_header = &legal_header;
+        EXPECT_EQ(opdent_despatch_all(run), 2);
+    });
+    set_key("LEGALPAPER", nullptr);
+    EXPECT_EQ(line_of("D270", 1).line_state[0], 'D');
+    EXPECT_EQ(line_of("D270", 2).line_state[0], 'D');
+    const auto rows = rows_of<opdetl_row>("op/opdetl.m");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::string(rows[0].line_key, 14), line_key("D270", 1));
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 5);
 }
 
 }  // namespace
