@@ -134,8 +134,14 @@ bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
     double amount = 0;
     char number[11] = "";
     const int interactive = opdent_clerk_present(r) ? -1 : 0;
+    // Without a clerk the services the back-order run calls log instead of
+    // asking.
+    stock_settings& ss = st_settings();
+    const int run_mode = ss.run_mode;
+    if (!interactive && ss.run_mode < 2) ss.run_mode = 2;
     const int made = opback_create(&o.header, r.t.header, r.t.line, o.value_dp, type, &amount, 0, &o.legal,
                                    hold ? 1 : 0, interactive, number, kind, nullptr, &o.header_x, 0, 0, 0, nullptr);
+    ss.run_mode = run_mode;
     if (!made) return false;
     o.back_order_made = true;
     std::snprintf(o.back_order_number, sizeof o.back_order_number, "%s", number);

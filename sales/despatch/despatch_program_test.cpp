@@ -465,10 +465,10 @@ TEST(DespatchCompletion, BackOrderOfTheRestInEveryModeThatMakesOne) {
         double allocated;
     };
     const back_case cases[] = {
-        // The back-order run tells once that EC trade statistics are not
-        // kept here (a pop-up of its own).
-        {{"N", "BO"}, "ENTER\n", 4},
-        {{"P", "BO"}, "ENTER\n", 10},
+        // The back-order run tells the clerk once that EC trade statistics
+        // are not kept here (a pop-up of its own), and its new number.
+        {{"N", "BO"}, "", 4},
+        {{"P", "BO"}, "", 10},
         {{""}, "=BO\nF9\nF7\nF6\nENTER\nENTER\nF1\n", 10},
     };
     for (const back_case& c : cases) {
@@ -491,6 +491,8 @@ TEST(DespatchCompletion, BackOrderOfTheRestInEveryModeThatMakesOne) {
         ASSERT_GE(kept.size(), 1u) << mode;
         EXPECT_DOUBLE_EQ(kept[0].despatched_qty, 4) << mode;
         EXPECT_EQ(kept[0].line_state[0], 'D') << mode;
+        if (mode != "") EXPECT_FALSE(has(r.transcript, "POPUP")) << "no pop-up without a clerk\n" << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
     }
 }
 
@@ -777,7 +779,7 @@ TEST(DespatchDirectCall, ADerivedOrderMovesTheRestToItsBackOrderSections) {
     EXPECT_EQ(h.status[0], '5');
     EXPECT_TRUE(text_of(h.derived_order).empty()) << "no back order";
     // Without the services the order makes its own back order.
-    EXPECT_EQ(direct_call(co, "P", "V2", "ENTER\n"), 20);
+    EXPECT_EQ(direct_call(co, "P", "V2", ""), 20);
     EXPECT_EQ(co.order("V2")->status[0], '7');
     EXPECT_FALSE(text_of(co.order("V2")->derived_order).empty());
 }
