@@ -236,6 +236,8 @@ void sizecol_grid_start(sizecol_grid* grid, const vestra_code_config* config, in
     grid->config = config;
     grid->document = document;
     grid->price_in_key = true;
+    grid->warehouse_in_key = true;
+    grid->table_letter = 0;
     if (document != SIZECOL_ACKNOWLEDGEMENT) {
         char value[40] = {};
         if (syskey_copy("VXDESPVAL", value) && std::string(rtrim(field_text(value, sizeof value))) == "NO")
@@ -255,27 +257,40 @@ void sizecol_grid_start(sizecol_grid* grid, const vestra_code_config* config, in
     errcode = kept;
 }
 
+void sizecol_grid_no_warehouse(sizecol_grid* grid, char table_letter) {
+    const int f = grid->config ? grid->config->family_length : 0;
+    std::snprintf(grid->key_format, sizeof grid->key_format, "%%%d.%ds%s", f, f, "%-10.10s%12.2f%12.2f");
+    grid->warehouse_in_key = false;
+    grid->table_letter = table_letter;
+}
+
 void sizecol_summary_key(const sizecol_grid* grid, const char* warehouse, const char* family, const char* colour,
                          double price, double vat_rate, char* key_out) {
     char full[160];
     // The format is the grid's own, made from the family length only.
-    std::snprintf(full, sizeof full, grid->key_format, warehouse, family, colour, price, vat_rate);
+    if (grid->warehouse_in_key)
+        std::snprintf(full, sizeof full, grid->key_format, warehouse, family, colour, price, vat_rate);
+    else
+        std::snprintf(full, sizeof full, grid->key_format, family, colour, price, vat_rate);
     std::snprintf(key_out, SIZECOL_KEY_LENGTH + 1, "%-50.50s", full);
 }
 
 int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* order) {
     sizecol_grid_drop(grid);
     if (!drops_owed.empty()) drop_owed_tables();
-    int status = make_table(grid, is_note(grid) ? "DA" : "CA", grid->summary_path, sizeof grid->summary_path,
+    const char letter = grid->table_letter ? grid->table_letter : is_note(grid) ? 'D' : 'C';
+    const char summary_prefix[3] = {letter, 'A', '\0'}, member_prefix[3] = {letter, 'B', '\0'},
+               size_prefix[3] = {letter, 'C', '\0'};
+    int status = make_table(grid, summary_prefix, grid->summary_path, sizeof grid->summary_path,
                             SUMMARY_LENGTH, {0, SIZECOL_KEY_LENGTH}, &grid->summary);
     if (status == 0)
-        status = is_note(grid) ? make_table(grid, "DB", grid->member_path, sizeof grid->member_path,
+        status = is_note(grid) ? make_table(grid, member_prefix, grid->member_path, sizeof grid->member_path,
                                             NOTE_MEMBER_LENGTH, {0, MEMBER_SUMMARY_AT + SIZECOL_KEY_LENGTH},
                                             &grid->member)
-                               : make_table(grid, "CB", grid->member_path, sizeof grid->member_path,
+                               : make_table(grid, member_prefix, grid->member_path, sizeof grid->member_path,
                                             ACK_MEMBER_LENGTH, {0, 14}, &grid->member);
     if (status == 0)
-        status = make_table(grid, is_note(grid) ? "DC" : "CC", grid->size_path, sizeof grid->size_path, SIZE_LENGTH,
+        status = make_table(grid, size_prefix, grid->size_path, sizeof grid->size_path, SIZE_LENGTH,
                             {0, 54}, &grid->size);
     int colours = open_code_table(grid->config->colour_table_path);
     int sizes = open_code_table(grid->config->size_table_path);
@@ -398,7 +413,8 @@ int sizecol_grid_print(sizecol_grid* grid, const char* summary_key, sizecol_page
     char key[SIZECOL_KEY_LENGTH + 1];
     std::snprintf(key, sizeof key, "%-50.50s", summary_key);
     const std::string colour_code(
-        std::string_view(key).substr(static_cast<size_t>(2 + c->family_length), static_cast<size_t>(c->colour_length)));
+        std::string_view(key).substr(static_cast<size_t>((grid->warehouse_in_key ? 2 : 0) + c->family_length),
+                                     static_cast<size_t>(c->colour_length)));
     opprdsiz_row col{};
     const std::string colour_desc =
         read_code(colours, rtrim(colour_code), &col) ? std::string(rtrim(field_text(col.description))) : "";

@@ -30,6 +30,8 @@ struct sizecol_grid {
     const vestra_code_config* config = nullptr;
     int document = SIZECOL_ACKNOWLEDGEMENT;
     bool price_in_key = true;      // the line price takes part in the key
+    bool warehouse_in_key = true;  // the warehouse leads the key
+    char table_letter = 0;         // first letter of the work table names (0: the document's own)
     char key_format[64] = {};      // the summary key format made from F
     char quantity_format[16] = {}; // "%20.nf" (left-justified on notes)
     int columns = SIZECOL_MAX_COLUMNS;
@@ -49,6 +51,13 @@ struct sizecol_grid {
 // columns of the field "size" of the print form (clamped to 1..10, 10
 // when the form is unknown). errcode untouched.
 void sizecol_grid_start(sizecol_grid* grid, const vestra_code_config* config, int document, const char* form);
+
+// Makes the grid key its summary rows without a warehouse (lines of one
+// family, colour, price and VAT rate from several warehouses share a row,
+// which shows the warehouse of its first line) and name its work tables
+// with the letter given ("%sAA%d.t", "%sAB%d.t", "%sAC%d.t" for 'A').
+// Called after sizecol_grid_start. errcode untouched.
+void sizecol_grid_no_warehouse(sizecol_grid* grid, char table_letter);
 
 // The summary key of a warehouse, family, colour, price and VAT rate
 // (cut to 50 characters, key_out holds 51 bytes).
@@ -104,7 +113,8 @@ void sizecol_grid_drop(sizecol_grid* grid);
 
 // ---------------------------------------------------------------- acknowledgement
 
-// The grid of the acknowledgement and quotation runs.
+// The grid of the acknowledgement run (the quotation run keeps a grid of
+// its own, keyed without the warehouse: sizecol_grid_no_warehouse).
 sizecol_grid* opack_sizecol_grid();
 // Builds the grid of the order whose number begins the header row (the
 // grid is started on the form "print_form_2" with the loaded configuration
