@@ -204,8 +204,9 @@ void opdent_drop_line(ascii_despatch_state& st, const char* line_no);
 // ---------------------------------------------------------------- run log
 
 // Prints the "start" block on the system log and in a new (emptied)
-// "opdent.tmp" in WORKDD. The work file that cannot be made gives the
-// pop-up "ascii_detail_log" with its path; the system log still gets it.
+// "opdent.tmp" in WORKDD. A work file that cannot be made is named in the
+// run log ("ascii_detail_log": a run without a clerk shows no pop-up); the
+// system log still gets every entry. errcode is not touched.
 void opdent_log_start(const char* file_name);
 // One log entry (opdent_log_message, declared with the run state): a
 // "detail" block when a line is given (its line number, warehouse, product
@@ -217,7 +218,8 @@ inline void opdent_log_message(ascii_despatch_state& st, int level, const opdet_
                                const std::string& message, const std::string& second = "") {
     opdent_log_message(st, level, line, message.c_str(), second.c_str());
 }
-// Prints the "end" block with the counters to both places.
+// Prints the "end" block with the counters to both places. errcode is not
+// touched.
 void opdent_log_end(const ascii_despatch_state& st);
 
 // ---------------------------------------------------------------- run

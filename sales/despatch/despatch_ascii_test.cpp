@@ -28,7 +28,11 @@
 #include "platform/print/runlog.h"
 #include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch.h"
+#include "common/back_to_back/b2b_links.h"
+#include "sales/despatch/despatch_internal.h"
 #include "tables/currencies.h"
+#include "tables/purchase_orders.h"
+#include "tables/stock_history.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -466,6 +470,97 @@ TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
     }
     set_projects({});
     see_projects();
+}
+
+// ---------------------------------------------------------------- services of every mode
+
+// The next memo number of an order is one above the highest of its memo
+// rows (other orders' rows do not count); 1 without any.
+TEST(DespatchServices, NextMemoNumber) {
+    clear_table("op/opmem.m");
+    EXPECT_EQ(opdent_next_memo_number("M1"), 1);
+    struct {
+        const char* line_key;
+        const char* memo;
+    } memos[] = {{"M1           1", "     3"}, {"M1           2", "    12"}, {"M10          1", "    40"},
+                 {"M0           1", "    50"}};
+    int n = 0;
+    for (const auto& m : memos) {
+        opmem_row row{};
+        char layer[32];
+        std::snprintf(layer, sizeof layer, "01LAYER%021d", ++n);
+        std::memcpy(row.layer_key, layer, 28);
+        field_set(row.memo_number, m.memo);
+        field_set(row.document_number, m.line_key);
+        put_row("op/opmem.m", row);
+    }
+    EXPECT_EQ(opdent_next_memo_number("M1"), 13);
+    EXPECT_EQ(opdent_next_memo_number("M10"), 41);
+    EXPECT_EQ(opdent_next_memo_number("M2"), 1);
+}
+
+// The customer's order balance takes the amount; a run without a clerk
+// whose customer row stays held leaves the balance, after the wait, with
+// a run-log line.
+TEST(DespatchServices, CustomerBalance) {
+    run_settings();
+    slcust_row c{};
+    std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "CB1");
+    c.balance = 100;
+    put_row("sl/slcust.m", c);
+    auto balance = [] { return read_back::row_of<slcust_row>("sl/slcust.m", "CB1     ").balance; };
+    const auto child = in_child([] {
+        static opdent_state r;
+        r.s.mode = opdent_mode::ascii;
+        EXPECT_EQ(opdent_customer_balance_add(r, "CB1", 25.5, false), 1);
+        EXPECT_EQ(opdent_customer_balance_add(r, "CB1", -5.5, false), 1);
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_DOUBLE_EQ(balance(), 120);
+    std::remove(runlog_path().c_str());
+    with_row_locked("sl/slcust.m", "CB1     ", [] {
+        const auto held = in_child([] {
+            static opdent_state r;
+            r.s.mode = opdent_mode::ascii;
+            EXPECT_EQ(opdent_customer_balance_add(r, "CB1", 7, false), 0);
+        });
+        EXPECT_EQ(held.status, 0);
+    });
+    EXPECT_DOUBLE_EQ(balance(), 120);
+    EXPECT_NE(slurp(runlog_path()).find("CB1"), std::string::npos) << slurp(runlog_path());
+}
+
+// The stock-locked entry of the system log names the order and the stock
+// record.
+TEST(DespatchServices, StockLockedEntry) {
+    std::remove(runlog_path().c_str());
+    opdet_row line{};
+    field_set(line.warehouse, "01");
+    field_set(line.product, "BOLT");
+    opdent_log_stock_locked(line, "SL1");
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("Order SL1"), std::string::npos) << log;
+    EXPECT_NE(log.find("stock record locked 01BOLT"), std::string::npos) << log;
+}
+
+// A line has a back-to-back purchase line when its first link names a
+// purchase order line that exists and is marked (its field at 134).
+TEST(DespatchServices, BackToBackPurchaseLine) {
+    clear_table("op/optopo.m");
+    clear_table("po/podet.m");
+    opdet_row line{};
+    std::memcpy(line.line_key, "BB1          1", 14);
+    EXPECT_FALSE(opdent_line_has_b2b_po(line));
+    ASSERT_GE(b2b_link_write("BB1          1", 1, "BB1          1", "PO1          1", nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(opdent_line_has_b2b_po(line)) << "the purchase line is not on file";
+    podet_row po{};
+    std::memcpy(po.order_no, "PO1       ", 10);
+    std::memcpy(po.order_line_no, "   1", 4);
+    put_row("po/podet.m", po);
+    EXPECT_FALSE(opdent_line_has_b2b_po(line)) << "not marked";
+    reinterpret_cast<char*>(&po)[134] = 'Y';
+    put_row("po/podet.m", po);
+    EXPECT_TRUE(opdent_line_has_b2b_po(line));
 }
 
 // ---------------------------------------------------------------- runs of the program

@@ -3,6 +3,7 @@
 // its package and labels, and despatched at once when accepted.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,11 +48,13 @@ constexpr const char* PACKAGE_TYPE = "019";
 constexpr double SAME_QTY = 1e-8;
 constexpr double ZERO_TOLERANCE = 5e-11;
 
+// A field's text without trailing blanks.
 template <size_t N>
 std::string text_of(const char (&field)[N]) {
     return std::string(rtrim(field_text(field, N)));
 }
 
+// A decimals digit of a row, else fallback.
 int digit_or(const char* field, int fallback) {
     return field[0] >= '0' && field[0] <= '9' ? field[0] - '0' : fallback;
 }
@@ -62,11 +65,13 @@ bool is_serial(const opdet_row& line) { return line.serial_indicator[0] == 'S'; 
 
 double gross_of(const opdet_row& line) { return line.net_value + line.vat_amount + line.second_vat_amount; }
 
+// A value as the order's value format ("%20.Nf") gives its decimals; only
+// the decimals are taken from the format, which is never used as one.
 std::string value_text(const char* format, double value) {
-    char text[64];
-    // The format is the program's own "%20.Nf", never data.
-    std::snprintf(text, sizeof text, format, value);
-    return std::string(trim(text));
+    const char* point = format ? std::strchr(format, '.') : nullptr;
+    int decimals = point ? std::atoi(point + 1) : 2;
+    if (decimals < 0 || decimals > 9) decimals = 2;
+    return encnum(value, decimals);
 }
 
 // What the screen knows of the form and the order's lines.
@@ -80,6 +85,7 @@ struct line_screen {
     int pages = 1;
 };
 
+// Empties every row of the line form.
 void clear_rows(const line_screen& s) {
     static const char* const fields[] = {"warehouse",    "product",     "proj_code", "allocated_qty", "crsd",
                                          "orig_quantity", "gross",       "vat",       "vatind",        "vatcode",
@@ -89,6 +95,7 @@ void clear_rows(const line_screen& s) {
         for (const char* f : fields) putarray(s.form, f, s.first_row + r, "");
 }
 
+// Reads line number of the order (no lock); false when it is gone.
 bool read_line(const line_screen& s, int number, opdet_row& line, opdet_x& x) {
     const std::string order(field_text(s.run->header->order_number, 10));
     return opdet_read(s.run->line_handle, order.c_str(), number, 0, line, x) != 0;
@@ -121,7 +128,7 @@ void show_page(line_screen& s, size_t first, int page) {
     flushscr();
 }
 
-// The key line of a line: the items that apply, at most six.
+// F8 where services may be added at despatch and later work adds them.
 bool service_key(const line_screen& s) { return s.run->despatch_add && service_add; }
 
 // F13 on a product or bundle line that is not a bundle component.
@@ -130,6 +137,7 @@ bool lot_key(const opdet_row& line) {
            (line.line_type[0] == 'P' || is_bundle(line));
 }
 
+// The key line of a line: the items that apply, at most six.
 std::string key_line(const line_screen& s, const opdet_row& line, bool unit_applies) {
     std::vector<std::string> items;
     items.push_back("f1");
@@ -164,6 +172,38 @@ bool unit_key(const opdent_line_run& run, const opdet_row& line, const stock_row
     return false;
 }
 
+// The pack quantity of the line's unit under multiple units (0: any
+// quantity), from the unit services against the product's stock record;
+// unit_dp receives the line-unit decimals: the line's own, else STQTYDEC
+// without a unit mode, else the unit's.
+double unit_pack(const opdent_line_run& run, const opdet_row& line, const stock_row* stock, int& unit_dp) {
+    const std::string unit = text_of(line.unit);
+    if (line.sell_qty_decs[0] >= '0' && line.sell_qty_decs[0] <= '9') {
+        unit_dp = line.sell_qty_decs[0] - '0';
+    } else if (run.unit_mode == OPDENT_UNITS_NONE) {
+        unit_dp = run.qty_dp;
+    } else {
+        char digits[2] = {};
+        unit_dp = unit_decimals(run.unit_mode == OPDENT_UNITS_MULTIPLE ? 1 : 0, unit.c_str(), digits, "",
+                                run.qty_dp);
+    }
+    if (run.unit_mode != OPDENT_UNITS_MULTIPLE || !stock || unit.empty() || unit[0] == '*') return 0;
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse, 2), field_text(line.product, 20));
+    char code[8] = {};
+    std::snprintf(code, sizeof code, "%s", unit.c_str());
+    char digits[2] = {};
+    char op[3] = {};
+    double factor = line.unit_factor;
+    double pack = 0, second = 0;
+    const int kept = errcode;
+    if (!unit_check(key, stock, code, digits, UNIT_USE_SALES, op, &factor, 1, run.qty_dp, 0, &pack, &second,
+                    UNIT_OPT_PRODUCT, -2))
+        pack = 0;
+    errcode = kept;
+    return pack > 0 ? pack : 0;
+}
+
 // The free stock covers the increase of a despatch above the ordered
 // quantity (in stock units); else "insuff_free_stock".
 bool free_stock_covers(const opdent_line_run& run, const opdet_row& line, double qty) {
@@ -188,8 +228,8 @@ bool free_stock_covers(const opdent_line_run& run, const opdet_row& line, double
 // to despatch (stock units, line units); false with the field to read
 // again in field (0 for the quantity).
 bool line_accepted(const line_screen& s, opdet_row& line, const char* qty_text, const char* package, int unit_dp,
-                   int stock_dp, int label_type_field, int labels_field, int package_field, int& field, double& qty,
-                   double& line_qty) {
+                   int stock_dp, bool unit_applies, double pack, int label_type_field, int labels_field,
+                   int package_field, int& field, double& qty, double& line_qty) {
     const opdent_line_run& run = *s.run;
     field = 0;
     if (s.has_package) {
@@ -212,6 +252,10 @@ bool line_accepted(const line_screen& s, opdet_row& line, const char* qty_text, 
             return false;
         }
     } else if (number != 0 || typed < 0) {
+        fpopmsg("quantity_invalid");
+        return false;
+    }
+    if (run.unit_mode == OPDENT_UNITS_MULTIPLE && unit_applies && !qty_is_multiple(typed, pack)) {
         fpopmsg("quantity_invalid");
         return false;
     }
@@ -250,7 +294,11 @@ bool line_accepted(const line_screen& s, opdet_row& line, const char* qty_text, 
 // Asks one line in row until F9 despatches it, or F1, F6 or F7. The key.
 int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
     opdent_line_run& run = *s.run;
-    const int unit_dp = digit_or(line.sell_qty_decs, run.qty_dp);
+    stock_row stock{};
+    const bool has_stock = line_stock(run, line, stock);
+    const bool unit_applies = unit_key(run, line, has_stock ? &stock : nullptr);
+    int unit_dp = 0;
+    const double pack = unit_pack(run, line, has_stock ? &stock : nullptr, unit_dp);
     const int stock_dp = digit_or(line.stock_qty_decs, run.qty_dp);
     char qty_format[16];
     std::snprintf(qty_format, sizeof qty_format, "N20.%d", unit_dp);
@@ -258,9 +306,6 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
     std::snprintf(qty_text, sizeof qty_text, "%s", encnum(line.sell_allocated_qty, unit_dp).c_str());
     char package[12];
     std::snprintf(package, sizeof package, "%s", text_of(line.package_code).c_str());
-    stock_row stock{};
-    const bool has_stock = line_stock(run, line, stock);
-    const bool unit_applies = unit_key(run, line, has_stock ? &stock : nullptr);
     fkeys(key_line(s, line, unit_applies));
     putfield(s.form, "list_1", fmsg("list_1"));
     int start = 1;
@@ -294,11 +339,14 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
             double qty = 0;
             numchk(trim(qty_text), -1, &qty);
             if (run.unit_mode == OPDENT_UNITS_SELL) {
-                sell_units_entry(stock, &qty, is_serial(line) ? 0 : run.qty_dp);
+                // The selling-unit entry works in stock units.
+                double stock_qty = unit_qty_apply(qty, stock_dp, line.unit_factor, line.unit_operator);
+                sell_units_entry(stock, &stock_qty, is_serial(line) ? 0 : run.qty_dp);
+                qty = unit_qty_unapply(stock_qty, unit_dp, line.unit_factor, line.unit_operator);
                 std::snprintf(qty_text, sizeof qty_text, "%s", encnum(qty, unit_dp).c_str());
             } else {
                 const char* text = mult_units_entry(stock, &qty, text_of(line.unit).c_str(), line.unit_factor,
-                                                    line.unit_operator, stock_dp, unit_dp, 0);
+                                                    line.unit_operator, stock_dp, unit_dp, pack);
                 std::snprintf(qty_text, sizeof qty_text, "%s", trim(text ? text : "").data());
             }
             continue;
@@ -320,8 +368,8 @@ int ask_line(line_screen& s, opdet_row& line, opdet_x& x, int row) {
         if (key != 9) continue;
         int field = 0;
         double qty = 0, line_qty = 0;
-        if (!line_accepted(s, line, qty_text, package, unit_dp, stock_dp, label_type_field, labels_field,
-                           package_field, field, qty, line_qty)) {
+        if (!line_accepted(s, line, qty_text, package, unit_dp, stock_dp, unit_applies, pack, label_type_field,
+                           labels_field, package_field, field, qty, line_qty)) {
             start = field > 0 ? field : 1;
             continue;
         }

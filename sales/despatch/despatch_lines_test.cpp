@@ -34,15 +34,19 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/test_programs.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/testing/read_back.h"
 #include "tables/currencies.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
+#include "tables/units.h"
 
 namespace {
 
@@ -132,7 +136,7 @@ void put_header(const char* order, char status = '6') {
     put_row("op/ophead.m", h);
 }
 
-struct line_spec {
+struct line_setup {
     int number;
     char type;              // 'P', 'C', 'S'
     const char* product;
@@ -145,7 +149,7 @@ struct line_spec {
     double unit_cost = 0;
 };
 
-void put_line(const char* order, const line_spec& s) {
+void put_line(const char* order, const line_setup& s) {
     opdet_row l{};
     opdet_x x{};
     ASSERT_EQ(opdet_new_line(l, x, order, s.number, "EACH"), 0);
@@ -378,7 +382,7 @@ TEST_F(DespatchLines, UnitCostRules) {
         product("BOLT", p.layer_qty, p.layer_qty ? 2 : 0, 1.5);
         if (p.layer_qty) layer("BOLT", "000001", p.layer_qty, p.layer_qty - 2, 2.0);
         put_header("D130");
-        line_spec s{1, 'P', "BOLT", 2, 2};
+        line_setup s{1, 'P', "BOLT", 2, 2};
         s.unit_cost = 9.99;
         put_line("D130", s);
         if (p.layer_qty) allocation("BOLT", "000001", line_key("D130", 1), 2);
@@ -492,10 +496,10 @@ TEST_F(DespatchLines, LineScreenRefusesQuantitiesASerialProductCannotTake) {
     set_key("STLIFOFIFO", "");
     product("SER", 10, 6, 1.5, "0");
     put_header("D160");
-    line_spec serial{1, 'P', "SER", 3, 3};
+    line_setup serial{1, 'P', "SER", 3, 3};
     serial.serial = 'S';
     put_line("D160", serial);
-    line_spec packed{2, 'P', "SER", 4, 4};  // a line unit of 0.5 stock units
+    line_setup packed{2, 'P', "SER", 4, 4};  // a line unit of 0.5 stock units
     packed.serial = 'S';
     packed.factor = 0.5;
     put_line("D160", packed);
@@ -625,12 +629,12 @@ TEST_F(DespatchLines, CostOfSalesSettings) {
     set_key("NL_INSTAL", "NO");
 }
 
-// The program refuses an invalid default sales account with its pop-up
-// before it shows any screen, and ends as a fatal end does.
-TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
+// Keys a run of the program needs: the sales ledger's currency and
+// period, its currency rows.
+void program_keys() {
     for (const auto& [name, value] : {std::pair{"BASECURR", "GBP"}, std::pair{"SLYEAR", "24"},
                                       std::pair{"SLCURRTYPE", "YR"}, std::pair{"SLPERIOD", "01"},
-                                      std::pair{"NL_INSTAL", "YES"}, std::pair{"OPNLSALES", "NO SUCH CODE!"}})
+                                      std::pair{"OPINDEMAND", "NOUPDATE"}})
         set_key(name, value);
     for (const char* key10 : {"     GBP  ", "        YR"}) {
         cencur_row row{};
@@ -640,19 +644,91 @@ TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
         row.decimals = 2;
         put_row("ce/cencur.m", row);
     }
+}
+
+struct program_result {
+    int status = -1;
+    std::string transcript;
+};
+
+// Runs "vestrad vstr_opdent <params>" on the test company under script.
+program_result run_program_script(const std::vector<std::string>& params, const std::string& script) {
+    static int runs = 0;
     const auto dir = env->root();
-    const std::string script = (dir / "cos-script.txt").string();
-    const std::string transcript = (dir / "cos-transcript.txt").string();
-    std::ofstream(script) << "ENTER\n";
+    const std::string tag = std::to_string(++runs);
+    const std::string script_path = (dir / ("prog-script-" + tag)).string();
+    const std::string transcript = (dir / ("prog-transcript-" + tag)).string();
+    std::ofstream(script_path) << script;
     std::vector<std::string> vars = program_environment(dir, "t1");
-    vars.push_back("VESTRA_SCRIPT=" + script);
+    vars.push_back("VESTRA_SCRIPT=" + script_path);
     vars.push_back("VESTRA_TRANSCRIPT=" + transcript);
-    const int status = run_program({VESTRAD_BIN, "vstr_opdent", ""}, vars, dir / "cos-stderr.txt");
-    const std::string t = read_file(transcript);
-    EXPECT_NE(status, 0) << t;
-    EXPECT_NE(t.find("POPUP opnlsales_invalid"), std::string::npos) << t << read_file(dir / "cos-stderr.txt");
-    EXPECT_EQ(t.find("FORM main1"), std::string::npos) << t;
+    std::vector<std::string> args{VESTRAD_BIN, "vstr_opdent"};
+    args.insert(args.end(), params.begin(), params.end());
+    program_result r;
+    const auto err = dir / ("prog-stderr-" + tag);
+    r.status = run_program(args, vars, err);
+    r.transcript = read_file(transcript) + read_file(err);
+    return r;
+}
+
+// An order at '6' for the program to confirm: customer C1, a discount of
+// 10.00, one line of 10 at 10.00, stock control off.
+void program_order(const char* order) {
+    program_keys();
+    set_key("ST_INSTAL", "NO");
     set_key("NL_INSTAL", "NO");
+    slcust_row c{};
+    std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
+    std::snprintf(c.name, sizeof c.name, "Customer C1");
+    c.credit_limit = -2;
+    int ch = -1;
+    AOpen("sl/slcust.m", nullptr, 0, &ch, 1, 0);
+    ASSERT_GE(ch, 0);
+    AWrite(ch, &c, sizeof c, 0);
+    dbi_close(ch, 0);
+    put_header(order);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    ophead_row h = read_back::row_of<ophead_row>("op/ophead.m", key);
+    h.order_discount = 10;
+    std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", "C1");
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "C1");
+    h.ship_note_flag[0] = 'N';
+    put_row("op/ophead.m", h);
+    put_line(order, {1, 'P', "BOLT", 10, 10});
+}
+
+// The program refuses an invalid default sales account with its pop-up
+// before it shows any screen, and ends as a fatal end does.
+TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
+    program_keys();
+    set_key("NL_INSTAL", "YES");
+    set_key("OPNLSALES", "NO SUCH CODE!");
+    const program_result r = run_program_script({""}, "ENTER\n");
+    set_key("NL_INSTAL", "NO");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP opnlsales_invalid"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM main1"), std::string::npos) << r.transcript;
+}
+
+// The whole program at a scripted terminal: order 6 with a discount of
+// 10.00 and one line of 10 at 10.00; F7 on the header, 4 confirmed on the
+// line screen, F3 drops the rest: the line 'D' worth 40.00, the discount
+// 4.00, the order despatched ('7').
+TEST_F(DespatchLines, ProgramConfirmsALineOnTheLineScreenAndDropsTheRest) {
+    program_order("D240");
+    const program_result r = run_program_script({""}, "=D240\nF9\nF7\n=4\nF9\nF3\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ main.despatch_qty[1]"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    const opdet_row l = line_of("D240", 1);
+    EXPECT_EQ(l.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 4);
+    EXPECT_DOUBLE_EQ(l.net_value, 40);
+    const ophead_row h = read_back::row_of<ophead_row>("op/ophead.m", "D240      ");
+    EXPECT_EQ(h.status[0], '7');
+    EXPECT_NEAR(h.order_discount, 4.0, 1e-9);
+    if (::testing::Test::HasFailure() || std::getenv("SHOW_TRANSCRIPT")) std::printf("%s", r.transcript.c_str());
 }
 
 // The later work the line screen reaches: F8 adds a service line (the
@@ -662,7 +738,7 @@ TEST_F(DespatchLines, ProgramStopsOnAnInvalidSalesAccountBeforeAnyScreen) {
 int services_added = 0;
 bool add_service_line(opdent_line_run& run) {
     ++services_added;
-    line_spec s{9, 'S', "FITTING", 1, 1, 25};
+    line_setup s{9, 'S', "FITTING", 1, 1, 25};
     put_line(std::string(field_text(run.header->order_number, 10)).c_str(), s);
     return true;
 }
@@ -677,7 +753,7 @@ TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
     install_projects({"DA0740"});
     product("BOLT", 20, 4);
     put_header("D190");
-    line_spec packed{1, 'P', "BOLT", 2, 2};  // boxes of two
+    line_setup packed{1, 'P', "BOLT", 2, 2};  // boxes of two
     packed.factor = 2;
     put_line("D190", packed);
     const auto r = in_child(
@@ -732,7 +808,7 @@ TEST_F(DespatchLines, BundlesGoThroughTheBundleServices) {
     put_header("D195");
     put_line("D195", {1, 'B', "KIT", 2, 2});
     for (int n : {2, 3}) {
-        line_spec c{n, 'P', n == 2 ? "BOLT" : "NUT", 2, 2};
+        line_setup c{n, 'P', n == 2 ? "BOLT" : "NUT", 2, 2};
         put_line("D195", c);
         opdet_row l = line_of("D195", n);
         field_set(l.bundle_link, "1");
@@ -790,7 +866,7 @@ TEST_F(DespatchLines, AmendedCostIssuesAtTheLinesCost) {
     set_key("OPAMENDCST", "YES");
     product("BOLT", 10, 2, 1.5);
     put_header("D210");
-    line_spec s{1, 'P', "BOLT", 2, 2};
+    line_setup s{1, 'P', "BOLT", 2, 2};
     s.unit_cost = 7.25;
     put_line("D210", s);
     with_order_run("D210", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
@@ -889,6 +965,118 @@ TEST_F(DespatchLines, ServiceCodesStepWithoutNominalAccessTakesTheDefaults) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM"), std::string::npos) << r.transcript;
+}
+
+// Under multiple units a line's quantity must be a whole number of the
+// unit's packs: boxes of six sold in pairs take 2 or 4 boxes, not 3; F4
+// enters the quantity in the stock unit.
+TEST_F(DespatchLines, MultipleUnitsTakeWholePacks) {
+    set_key("STLIFOFIFO", "");
+    set_key("OPMULTUNIT", "MULTIPLE");
+    set_key("STPRODCONV", "NO");
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    for (const char* code : {"EA", "BOX"}) {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.no_of_decs, "0");
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row c{};
+    field_pad(c.from_unit, sizeof c.from_unit, "BOX");
+    field_pad(c.to_unit, sizeof c.to_unit, "EA");
+    c.method = ' ';
+    c.conv_factor = 6;
+    c.conv_method[0] = '*';
+    c.from_to_to_break = 2;
+    put_row("st/stunitc.m", c);
+    product("BOLT", 60, 24);
+    {
+        stock_row st = stock_of("BOLT");
+        field_set(st.unit_code, "EA");
+        put_row("st/stock.m", st);
+    }
+    put_header("D250");
+    line_setup boxes{1, 'P', "BOLT", 4, 4};
+    boxes.factor = 6;
+    put_line("D250", boxes);
+    {
+        opdet_row l = line_of("D250", 1);
+        field_set(l.unit, "BOX");
+        put_row("op/opdet.m", l);
+    }
+    // 3 boxes refused; F4 takes 12 each in the stock unit: 2 boxes go.
+    const std::string t = line_screen("D250", "=3\nF9\nENTER\nF4\n=12\nF9\nF9\n");
+    set_key("OPMULTUNIT", nullptr);
+    EXPECT_NE(t.find("POPUP quantity_invalid"), std::string::npos) << t;
+    EXPECT_NE(t.find("READ unit_details.stock_qty"), std::string::npos) << t;
+    const opdet_row l = line_of("D250", 1);
+    EXPECT_DOUBLE_EQ(l.sell_despatched_qty, 2);
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 12);
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 48);
+}
+
+// At a real terminal: the clerk chooses the order, takes F7 and confirms
+// 4 of the line on the line screen; the rest is dropped.
+TEST_F(DespatchLines, AClerkConfirmsALineAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    program_order("D260");
+    const auto dir = env->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opdent", ""}));
+    ASSERT_TRUE(pane.wait_for("Order number")) << pane.screen();
+    pane.type("D260");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F7")) << pane.screen();
+    pane.keys({"F7"});
+    ASSERT_TRUE(pane.wait_for("Allocated")) << pane.screen();
+    const std::string lines = pane.screen();
+    EXPECT_NE(lines.find("BOLT"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("10.00"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("F9 Accept"), std::string::npos) << lines;
+    pane.type("4");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F3")) << pane.screen();
+    pane.keys({"F3"});
+    ASSERT_TRUE(pane.wait_for("Order number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    const opdet_row l = line_of("D260", 1);
+    EXPECT_EQ(l.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(l.despatched_qty, 4);
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", lines.c_str());
+}
+
+// With legal papers a despatched line's legal-paper row is rewritten with
+// it; a line without one is despatched all the same.
+TEST_F(DespatchLines, LegalPaperRowsGoWithTheLine) {
+    set_key("STLIFOFIFO", "");
+    set_key("LEGALPAPER", "INVOICE");
+    clear_table("op/opdetl.m");
+    product("BOLT", 10, 5);
+    put_header("D270");
+    put_line("D270", {1, 'P', "BOLT", 2, 2});
+    put_line("D270", {2, 'P', "BOLT", 3, 3});
+    opdetl_row legal{};
+    field_set(legal.line_key, line_key("D270", 1));
+    legal.icms_value = 7;
+    put_row("op/opdetl.m", legal);
+    with_order_run("D270", OPDENT_MODE_UNATTENDED, [&](opdent_line_run& run) {
+        opheadl_row legal_header{};
+        field_set(legal_header.order_no, "D270");
+        run.legal_header = &legal_header;
+        EXPECT_EQ(opdent_despatch_all(run), 2);
+    });
+    set_key("LEGALPAPER", nullptr);
+    EXPECT_EQ(line_of("D270", 1).line_state[0], 'D');
+    EXPECT_EQ(line_of("D270", 2).line_state[0], 'D');
+    const auto rows = rows_of<opdetl_row>("op/opdetl.m");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::string(rows[0].line_key, 14), line_key("D270", 1));
+    EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 5);
 }
 
 }  // namespace

@@ -13,16 +13,16 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/last_prices/last_prices.h"
 #include "common/line_codes/line_codes.h"
+#include "common/line_values/line_values.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nominal_validation.h"
-#include "common/receipt_helpers/receipt_helpers.h"
-#include "common/sales_orders/sales_orders.h"
-#include "common/sales_tables/sales_tables.h"
-#include "common/line_values/line_values.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
+#include "common/receipt_helpers/receipt_helpers.h"
+#include "common/sales_orders/sales_orders.h"
+#include "common/sales_tables/sales_tables.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_record/stock_record.h"
 #include "common/stock_settings/stock_settings.h"
@@ -33,6 +33,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -41,7 +42,6 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
-#include "platform/db/company.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
 #include "tables/sales_legal_paper.h"
@@ -55,7 +55,10 @@ namespace {
 // back and done again from the start.
 constexpr int LINE_TRIES = 5;
 
-bool unattended(const opdent_line_run& run) { return run.mode != OPDENT_MODE_INTERACTIVE; }
+// The runs without a user: no pop-up, no wait for ever.
+bool unattended(const opdent_line_run& run) {
+    return run.mode == OPDENT_MODE_UNATTENDED || run.mode == OPDENT_MODE_ASCII;
+}
 
 // A line's text field as a string without trailing blanks.
 template <size_t N>
@@ -272,7 +275,7 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
     // The batch choice: automatic or the clerk's, asked only at a terminal.
     stock_settings& ss = st_settings();
     // A run without a user never shows a pop-up, the issue's own included.
-    ss.run_mode = unattended(run) && run.mode != OPDENT_MODE_BULK ? 2 : 0;
+    ss.run_mode = unattended(run) ? 2 : 0;
     const char kept_choice = stock.traceability[0];
     bool choice_changed = false;
     if (batch_choice_asked(run) && qty > 0) {
@@ -423,6 +426,21 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     const reports_deferred reports;
     dbi_transaction transaction;
     const opdet_row before = line;
+    // The line is read again by its key with lock before anything of it is
+    // written, so that a wait for it never holds what the issue wrote.
+    const std::string key = line_key(line);
+    {
+        opdet_row stored{};
+        opdet_x stored_x{};
+        const int status = read_line_locked(run, key, stored, stored_x);
+        if (status < 0) {
+            const bool held = status == LOCKED;
+            transaction.abort();
+            if (!held) report(run, "line_rewrite_failed", key, status);
+            errcode = status;
+            return held ? OPDENT_LINE_PASSED : OPDENT_LINE_FAILED;
+        }
+    }
     const double old_net = line.net_value;
     const double old_gross = line.net_value + line.vat_amount + line.second_vat_amount;
     const int stock_dp = line_stock_dp(run, line);
@@ -456,10 +474,9 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
 
     // The line's legal-paper row, where legal papers are in use: its tax
     // follows the invoiced quantity.
-    const std::string lkey = line_key(line);
     opdetl_row legal_line{};
     const bool legal = run.legal_header && using_legal_paper_doc() &&
-                       lp_record_read(LP_READ_EQUAL, LEGAL_SLOT, lkey.c_str(), 0, &legal_line, LEGAL_LINE_ROW) != 0;
+                       lp_record_read(LP_READ_EQUAL, LEGAL_SLOT, key.c_str(), 0, &legal_line, LEGAL_LINE_ROW) != 0;
     if (line.despatched_qty > 0 || how.value_zero) {
         if (line.despatched_qty > 0 && !is_component(line)) ++run.lines_despatched;
         if (run.legal_header) run.legal_header->qty_basis = lp_type_invoice(run.legal_header->qty_basis);
@@ -469,19 +486,7 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
     }
     std::memcpy(line.pick_stamp, run.header->vehicle_reference, sizeof line.pick_stamp);
 
-    // The line is read again by its key and rewritten.
-    opdet_row stored{};
-    opdet_x stored_x{};
-    const std::string& key = lkey;
-    const int status = read_line_locked(run, key, stored, stored_x);
-    if (status < 0) {
-        const bool held = status == LOCKED;
-        transaction.abort();
-        line = before;
-        if (!held) report(run, "line_rewrite_failed", key, status);
-        errcode = status;
-        return held ? OPDENT_LINE_PASSED : OPDENT_LINE_FAILED;
-    }
+    // The line, held since the start, is rewritten.
     if (!opdet_rewrite(run.line_handle, line, x)) {
         const int failed = errcode;
         transaction.abort();
