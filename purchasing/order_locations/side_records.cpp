@@ -105,9 +105,12 @@ int poord_location_xref_write(const podet_row& line, const char* location) {
     if (!found) row = polocros_row{};
     poloc_row_of_line(row, line, location);
     const int written = found ? FileRewrite(POLOCROS_FILE, ROW_SLOT, &row) : FileWrite(POLOCROS_FILE, ROW_SLOT, &row, 0);
-    const int after = errcode;
-    FileUnlock(POLOCROS_FILE, ROW_SLOT);
-    errcode = after;
+    // A rewrite gives the row's lock back itself; a new row was never held.
+    if (found && !written) {
+        const int after = errcode;
+        FileUnlock(POLOCROS_FILE, ROW_SLOT);
+        errcode = after;
+    }
     return written ? 1 : 0;
 }
 
