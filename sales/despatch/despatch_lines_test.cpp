@@ -773,7 +773,7 @@ TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
     install_projects({});
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
-    EXPECT_NE(r.transcript.find("KEYS \"F1 End, F2 Packages, F4 Unit, F6/F7 Skip page/line, F8 Add service, F9 Accept\""),
+    EXPECT_NE(r.transcript.find("KEYS \"F1 End, F2 Look up, F4 Unit, F6/F7 Skip page/line, F8 Add service, F9 Accept\""),
               std::string::npos)
         << r.transcript;
     EXPECT_EQ(r.transcript.find("F13 Lots"), std::string::npos) << r.transcript;
