@@ -171,7 +171,10 @@ int poord_price_lookup(podet_row& line, const pohead_row& head, const po_line_se
 // (the supplier's with POCOPYSI "YES"), nominal category (PONLCAT), discount
 // code, VAT code from the VAT matrix (POVATCODE for a blank one with
 // VAT-inclusive lists) and indicator 'G'; a contract line's discount,
-// tolerances and uplift; the list costs. 1 when costed, 0 when the price
-// lookup could not settle the units (the line as it was).
+// tolerances and uplift; the list costs. With the order's rate record
+// (rate, may be null) the costs convert through it instead of the rate. 1
+// when costed, 0 when the price lookup could not settle the units (the
+// line as it was).
 int poord_line_costs(podet_row& line, podet_x* ext, const pohead_row& head, const stock_row& stock,
-                     const po_line_settings& s, const po_contract_terms* contract, po_supplier_info* info_out);
+                     const po_line_settings& s, const po_contract_terms* contract, po_supplier_info* info_out,
+                     const rate_record* rate = nullptr);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_records.h"
 #include "common/prices/price_entry.h"
 #include "common/prices/price_lines.h"
 #include "common/prices/prices.h"
@@ -28,6 +30,8 @@ namespace {
 
 constexpr int POSINF_FILE = 28;
 constexpr int POLISTV_FILE = 1210;
+// The decimals of a conversion through a rate record: those of the costs.
+constexpr int RATE_DECIMALS_RULE = -4;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
@@ -191,13 +195,26 @@ int poord_price_lookup(podet_row& line, const pohead_row& head, const po_line_se
 }
 
 int poord_line_costs(podet_row& line, podet_x* ext, const pohead_row& head, const stock_row& stock,
-                     const po_line_settings& s, const po_contract_terms* contract, po_supplier_info* info_out) {
+                     const po_line_settings& s, const po_contract_terms* contract, po_supplier_info* info_out,
+                     const rate_record* rate_rec) {
     po_supplier_info info;
     poord_supplier_info_read(head, line, info);
     if (info_out) *info_out = info;
     const podet_row kept = line;
     const int decimals = poord_cost_decimals(head);
     const double rate = order_rate(head);
+    const bool base = trim(field_text(head.currency_code)).empty();
+    rate_record into{};
+    if (rate_rec) into = *rate_rec;
+    const auto to_base = [&](double foreign) {
+        if (base) return pellround(foreign, decimals);
+        if (rate_rec) return pellround(curr_apply_rate_inverse(foreign, rate_rec, RATE_DECIMALS_RULE), decimals);
+        return pellround(foreign / rate, decimals);
+    };
+    const auto to_order = [&](double cost) {
+        if (base) return cost;
+        return rate_rec ? curr_apply_rate(cost, &into, RATE_DECIMALS_RULE) : cost * rate;
+    };
     const bool contract_line = contract && contract->present;
     bool priced = false;
     if (s.price_lists) {
@@ -207,7 +224,7 @@ int poord_line_costs(podet_row& line, podet_x* ext, const pohead_row& head, cons
             return 0;
         }
         priced = true;
-        line.local_expect_cost = pellround(line.foreign_exp_cost / rate, decimals);
+        line.local_expect_cost = to_base(line.foreign_exp_cost);
     }
     if (!priced) {
         double foreign = 0;
@@ -221,10 +238,10 @@ int poord_line_costs(podet_row& line, podet_x* ext, const pohead_row& head, cons
             double cost = 0;
             po_default_cost(syskey_get("POCOSTTYPE", "00")[0], syskey_get("STCOSTTYPE", "00")[0], &cost, &stock);
             // The stock's cost is in the base currency.
-            foreign = cost * rate;
+            foreign = to_order(cost);
         }
         line.foreign_exp_cost = pellround(foreign, decimals);
-        line.local_expect_cost = pellround(foreign / rate, decimals);
+        line.local_expect_cost = to_base(foreign);
     }
     field_set(line.description, field_text(stock.description, 22));
     field_set(line.long_description, field_text(stock.long_description, 42));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/currencies/currency_records.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/purchasing_stock.h"
@@ -281,6 +282,29 @@ TEST_F(LineSetup, PriceListsCostTheLineOrACopyOfIt) {
             EXPECT_DOUBLE_EQ(l.local_expect_cost, expected);
             EXPECT_DOUBLE_EQ(l.cost_price_u, expected);
         }
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineSetup, CostsThroughTheOrdersRateRecord) {
+    const child_result r = in_child([] {
+        set_key("POMULTUNIT", "");
+        set_key("POCOSTTYPE", "C");
+        set_key("STVALDEC", "2");
+        rate_record rate{};
+        field_set(rate.target, "EUR");
+        field_set(rate.source, "GBP");
+        rate.target_decimals = rate.source_decimals = 2;
+        rate.rate = 1.25;
+        field_set(rate.op, "*");
+        const po_line_settings s = poord_line_settings();
+        const stock_row stock = shirt();  // current cost 3 in the base currency
+        const pohead_row head = header("SUP1", "EUR", 0.5);  // the record wins over the rate
+        podet_row l = new_line(head);
+        ASSERT_EQ(poord_line_units(l, nullptr, &stock, nullptr, true, nullptr, s, nullptr), 1);
+        ASSERT_EQ(poord_line_costs(l, nullptr, head, stock, s, nullptr, nullptr, &rate), 1);
+        EXPECT_DOUBLE_EQ(l.foreign_exp_cost, 3.75);
+        EXPECT_DOUBLE_EQ(l.local_expect_cost, 3);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
