@@ -373,13 +373,15 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
 
     char position[RECORD_KEY_MAX + 1] = {};
     std::memcpy(position, key4, kKey4Length);
-    dbi_read(reader, DBI_EQUAL, position, 4, 0, nullptr, 0);
     bool effect = false;
     char new_protocol[kProtocolWidth + 1] = {};
     bool numbered = false;
     cevatrg_row scan{};
-    while (dbi_read(reader, DBI_NEXT, position, 4, 0, &scan, sizeof scan) >= 0 &&
-           std::memcmp(position, key4, kKey4Length) == 0) {
+    // The first entry may carry the sought key itself.
+    bool more = dbi_read(reader, DBI_EQUAL, position, 4, 0, &scan, sizeof scan) >= 0;
+    if (!more) more = dbi_read(reader, DBI_NEXT, position, 4, 0, &scan, sizeof scan) >= 0;
+    for (; more && std::memcmp(position, key4, kKey4Length) == 0;
+         more = dbi_read(reader, DBI_NEXT, position, 4, 0, &scan, sizeof scan) >= 0) {
         char key1[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key1, &scan, kKey1Length);
         cevatrg_row entry{};
@@ -409,17 +411,8 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
             vat_nl_code(vat_code.c_str(), vat_account, VAT_CHECK_SILENT);
         }
         const std::string normal(rtrim(field_text(entry.normal_register)));
-        if (!numbered) {
-            if (!vatreg_next_protocol(new_protocol, normal.c_str(), date, refuse_earlier)) {
-                FileUnlock(kEntries, 2);
-                outcome = VATREG_POST_DATE_REFUSED;
-                return 0;
-            }
-            numbered = true;
-        }
         field_set(moved.register_code, normal);
         field_set(moved.other_register, field_text(entry.protocol, 3));
-        field_set(moved.register_protocol, new_protocol);
         field_set(moved.other_protocol, field_text(entry.protocol + 3, kProtocolWidth));
         field_set(moved.normal_register, "");
         moved.normal_flag = 'N';
@@ -437,6 +430,18 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
         moved.waiting2 = m.two;
         field_set(moved.text, description ? description : "");
         if (m.effect) effect = true;
+        if (effect && !numbered) {
+            // The normal register's number is taken once the move takes
+            // effect, so that a payment that moves nothing leaves no gap in
+            // its numbering; it is still taken before anything is written.
+            if (!vatreg_next_protocol(new_protocol, normal.c_str(), date, refuse_earlier)) {
+                FileUnlock(kEntries, 2);
+                outcome = VATREG_POST_DATE_REFUSED;
+                return 0;
+            }
+            numbered = true;
+        }
+        field_set(moved.register_protocol, new_protocol);
         if (effect) {
             if (!FileRewrite(kEntries, 2, &entry)) {
                 FileUnlock(kEntries, 2);
