@@ -122,6 +122,8 @@ TEST(PostingFileSet, MultiCompanyCodesAreCheckedOnlyWhenBothSwitchesAreOn) {
     const code_case cases[] = {
         {"NO", "YES", "B", "ZZZZ", -1, "ZZZZ"},   // off: any code, unread and unchanged
         {"YES", "NO", "B", "ZZZZ", -1, "ZZZZ"},
+        {"YES", "N", "B", "ZZZZ", -1, "ZZZZ"},
+        {"YES", "Y", "C", "A000", 0, "C000"},     // the switch counts by its first character
         {"YES", "YES", "B", "A000", -1, "B000"},  // the company's letter in front
         {"YES", "YES", "C", "A000", 0, "C000"},
     };
