@@ -32,6 +32,8 @@ constexpr int kCompensation = 474; // cecpvat.m
 constexpr int kDocumentKey = 24;   // batch 6, account 8, number 10
 constexpr int kListKey = 18;       // company 8, indicator 1, VAT code 3, type 3, currency 3
 constexpr int kMaxAllocations = 200;
+constexpr int kPurchaseCash = 409;  // plcash.m
+constexpr int kCashScratch = 1816;
 
 // The distribution slots of a sales-ledger invoice row.
 constexpr int kSlotNominal = 142;  // 10 x 18
@@ -440,4 +442,9 @@ int vatreg_apportion_payment(const char* supplier, const char* invoice, int deci
         }
     }
     return vatreg_write_all();
+}
+
+int pl_item_position(char* key, int slot, char mode, int keyno) {
+    static std::array<char, kCashScratch> scratch;
+    return FileRead(kPurchaseCash, slot, mode, keyno, key, 0, scratch.data(), 0);
 }

@@ -10,6 +10,9 @@
 #include "common/testing/common_test_support.h"
 #include "common/vat_analysis/vat_register.h"
 #include "platform/base/globals.h"
+#include "table_modules/ledger_wrappers.h"
+#include "tables/cash.h"
+#include "tables/common_browses.h"
 #include "tables/sales_invoices.h"
 #include "tables/vat.h"
 #include "tables/vat_register.h"
@@ -260,6 +263,47 @@ TEST(VatRegisterEntries, SampleNumbersByModeAndLetter) {
     });
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(key_value("PLLASTVPI"), "<missing>");
+}
+
+TEST(VatRegisterEntries, PurchaseLedgerWrappersReachTheirTables) {
+    clear_table("pl/plsupp.m");
+    clear_table("pl/plcash.m");
+    plsupp_row supplier{};
+    field_set(supplier.supplier, "S100");
+    field_set(supplier.name, "Supplies Ltd");
+    EXPECT_EQ(plsupp_write(&supplier, 2, 0), 1);
+    EXPECT_GE(plsupp_handle(3, 2), 0);
+    EXPECT_EQ(plsupp_handle(1, 2), -1);
+    plsupp_row read{};
+    char key[64] = "S100";
+    EXPECT_EQ(plsupp_read(&read, 1, 2, 'D', 1, key), 1);
+    EXPECT_STREQ(read.name, "Supplies Ltd");
+    field_set(read.name, "Supplies plc");
+    EXPECT_EQ(plsupp_rewrite(&read, 2), 1);
+    EXPECT_EQ(plsupp_unlock(2), 1);
+    std::snprintf(key, sizeof key, "S100");
+    EXPECT_EQ(plsupp_findkey(key, 2, 'D', 1), 1);
+    EXPECT_EQ(plsupp_read(&read, 0, 2, 'D', 1, key), 1);
+    EXPECT_STREQ(read.name, "Supplies plc");
+    EXPECT_EQ(plsupp_erase(2), 1);
+    EXPECT_EQ(plsupp_findkey(key, 2, 'D', 1), 0);
+
+    for (const char* cash : {"C1", "C2"}) {
+        plcash_row row{};
+        std::memcpy(row.batch_ref, "PC0001", 6);
+        std::memcpy(row.account, "S100    ", 8);
+        field_pad(row.cash_ref, sizeof row.cash_ref, cash);
+        put_row("pl/plcash.m", row);
+    }
+    char position[64] = {};
+    std::snprintf(position, sizeof position, "PC0001S100    %-10.10s", "C1");
+    EXPECT_EQ(pl_item_position(position, 2, 'D', 1), 1);
+    EXPECT_EQ(plcash_erase(2), 1);
+    std::snprintf(position, sizeof position, "PC0001S100    %-10.10s", "C1");
+    EXPECT_EQ(pl_item_position(position, 2, 'D', 1), 0);
+    std::snprintf(position, sizeof position, "PC0001S100    %-10.10s", "C2");
+    EXPECT_EQ(pl_item_position(position, 2, 'D', 1), 1);
+    EXPECT_GE(plcash_handle(3, 2), 0);
 }
 
 }  // namespace
