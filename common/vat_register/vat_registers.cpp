@@ -1,5 +1,6 @@
 #include "common/vat_register/vat_registers.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,13 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/record_services.h"
 #include "tables/sales_ledger.h"
 #include "tables/vat_register.h"
+#include "tables/sales_ledger_items.h"
 #include "tables/vat_registers.h"
 
 namespace {
@@ -349,6 +352,37 @@ moved_amounts amounts_to_move(cevatrg_row& entry, const paid_item& item, double 
 
 }  // namespace
 
+namespace {
+
+// What one transfer call moves with: the payment and its posting, and the
+// normal register's number, taken once the first entry moves.
+struct transfer {
+    double payment = 0;
+    const char* reference = "";
+    const char* mode = "";
+    const char* account = "";
+    const char* currency = "";
+    const char* ledger = "SL";
+    int base_dec = 2;
+    int currency_dec = 2;
+    int refuse_earlier = 0;
+    const char* date = "";
+    const char* period = "";
+    const char* year = "";
+    const char* default_transfer_account = "";
+    const char* rounding_mode = "NONE";
+    ll_list* summary = nullptr;
+    const char* description = "";
+    char protocol[kProtocolWidth + 1] = {};
+    bool numbered = false;
+    int moved = 0;  // entries moved
+};
+
+// Moves the waiting entries of one paid item. 1 when the move took effect.
+int move_item_entries(const paid_item& paid, transfer& t, int& outcome);
+
+}  // namespace
+
 int vatreg_post(const void* item, double payment, const char* reference, const char* mode, const char* account,
                 const char* currency, const char* ledger, int base_dec, int currency_dec, int refuse_earlier,
                 const char* date, const char* period, const char* year, const char* default_transfer_account,
@@ -360,6 +394,40 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
     if (!mode || std::strcmp(mode, "NONE") == 0 || !ledger) return 0;
     paid_item paid;
     if (!item_facts(item, item_ext, ledger, &paid)) return 0;
+    transfer t;
+    t.payment = payment;
+    t.reference = reference ? reference : "";
+    t.mode = mode;
+    t.account = account ? account : "";
+    t.currency = currency ? currency : "";
+    t.ledger = ledger;
+    t.base_dec = base_dec;
+    t.currency_dec = currency_dec;
+    t.refuse_earlier = refuse_earlier;
+    t.date = date ? date : "";
+    t.period = period ? period : "";
+    t.year = year ? year : "";
+    t.default_transfer_account = default_transfer_account ? default_transfer_account : "";
+    t.rounding_mode = rounding_mode ? rounding_mode : "NONE";
+    t.summary = summary;
+    t.description = description ? description : "";
+    return move_item_entries(paid, t, outcome);
+}
+
+namespace {
+
+int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
+    const double payment = t.payment;
+    const char* reference = t.reference;
+    const char* mode = t.mode;
+    const char* account = t.account;
+    const char* currency = t.currency;
+    const char* ledger = t.ledger;
+    const int base_dec = t.base_dec;
+    const int currency_dec = t.currency_dec;
+    const char* date = t.date;
+    const char* default_transfer_account = t.default_transfer_account;
+    ll_list* summary = t.summary;
     const char* ledger_set = "R ";
     const double ledger_sign = 1;
 
@@ -374,8 +442,8 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
     char position[RECORD_KEY_MAX + 1] = {};
     std::memcpy(position, key4, kKey4Length);
     bool effect = false;
-    char new_protocol[kProtocolWidth + 1] = {};
-    bool numbered = false;
+    char* new_protocol = t.protocol;
+    bool& numbered = t.numbered;
     cevatrg_row scan{};
     // The first entry may carry the sought key itself.
     bool more = dbi_read(reader, DBI_EQUAL, position, 4, 0, &scan, sizeof scan) >= 0;
@@ -417,24 +485,24 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
         field_set(moved.normal_register, "");
         moved.normal_flag = 'N';
         field_set(moved.posting_date, date ? date : "");
-        field_set(moved.period, period ? period : "");
-        field_set(moved.year, two_digit_year(year));
+        field_set(moved.period, t.period);
+        field_set(moved.year, two_digit_year(t.year));
 
         const moved_amounts m =
-            amounts_to_move(entry, paid, payment, mode, base_dec, currency_dec, rounding_mode, currency);
+            amounts_to_move(entry, paid, payment, mode, base_dec, currency_dec, t.rounding_mode, currency);
         const double share = paid.amount != 0 ? payment / paid.amount : 0;
         moved.vat = pellround(std::fabs(share * entry.vat_amount), currency_dec, 0);
         if (blank(currency)) moved.base_vat = pellround(moved.vat, base_dec, 0);
         else moved.base_vat = entry.exchange_rate != 0 ? pellround(std::fabs(moved.vat / entry.exchange_rate), base_dec, 0) : 0;
         moved.waiting1 = m.one;
         moved.waiting2 = m.two;
-        field_set(moved.text, description ? description : "");
+        field_set(moved.text, t.description);
         if (m.effect) effect = true;
         if (effect && !numbered) {
             // The normal register's number is taken once the move takes
             // effect, so that a payment that moves nothing leaves no gap in
             // its numbering; it is still taken before anything is written.
-            if (!vatreg_next_protocol(new_protocol, normal.c_str(), date, refuse_earlier)) {
+            if (!vatreg_next_protocol(new_protocol, normal.c_str(), date, t.refuse_earlier)) {
                 FileUnlock(kEntries, 2);
                 outcome = VATREG_POST_DATE_REFUSED;
                 return 0;
@@ -454,6 +522,7 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
                 outcome = VATREG_POST_WRITE_FAILED;
                 return 0;
             }
+            ++t.moved;
             if (summary) {
                 const double sign = std::strncmp(entry.ledger_type + 2, "CRN", 3) == 0 ? -ledger_sign : ledger_sign;
                 vatreg_summary_add(summary, vat_code.c_str(), sign * m.one, sign * m.two, transfer_account,
@@ -465,13 +534,105 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
     return effect ? 1 : 0;
 }
 
-int vatreg_find_item(const char*, const char*, const char*, double, vatreg_found_item*) {
-    // not built yet
+}  // namespace
+
+namespace {
+
+constexpr int kCrossReferences = 313;  // slxrefr.m
+constexpr int kItems = 76;             // slitem.m
+constexpr int kItemExtension = 187;
+constexpr int kItemRegisterExt = 220;  // slitemg.m: the item's register and protocol
+
+// Where vatreg_find_item stands: the document and the last cross
+// reference it delivered.
+struct find_position {
+    std::string document;  // account and document, 18 characters
+    std::string last_key;  // key 1 of the last cross reference delivered
+};
+
+find_position& position_of_find() {
+    static find_position p;
+    return p;
+}
+
+}  // namespace
+
+int vatreg_find_item(const char* ledger, const char* account, const char* document, double document_amount,
+                     vatreg_found_item* out) {
+    find_position& at = position_of_find();
+    if (!ledger || std::strncmp(ledger, "SL", 2) != 0) {
+        at = find_position{};
+        return 0;
+    }
+    char wanted[19];
+    std::snprintf(wanted, sizeof wanted, "%-8.8s%-10.10s", account ? account : "", document ? document : "");
+    if (at.document != wanted) at = find_position{wanted, wanted};
+    const int handle = FileOpen(kCrossReferences, 1);
+    if (handle < 0) return 0;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", at.last_key.c_str());
+    dbi_read(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    slxrefr_row xref{};
+    while (dbi_read(handle, DBI_NEXT, key, 1, 0, &xref, sizeof xref) >= 0 && std::memcmp(key, wanted, 18) == 0) {
+        at.last_key.assign(key, sizeof xref.xref_key);
+        // Only compensations carry waiting VAT over to the items they settle.
+        if (std::strncmp(xref.further2, "COP", 3) != 0) continue;
+        char item_key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(item_key, sizeof item_key, "%-8.8s%-10.10s", account ? account : "", xref.item_reference);
+        slitem_row item{};
+        std::array<char, kItemExtension> ext{};
+        FXMarkColumns(kItems, kItemRegisterExt);
+        if (!FileReadx(kItems, 1, -1, 'D', 1, item_key, 0, &item, ext.data(), 0, 0, kItemExtension)) continue;
+        *out = vatreg_found_item{};
+        std::snprintf(out->reference, sizeof out->reference, "%s", xref.item_reference);
+        std::snprintf(out->register_code, sizeof out->register_code, "%.3s", ext.data() + kExtRegister);
+        std::snprintf(out->protocol, sizeof out->protocol, "%.10s", ext.data() + kExtProtocol);
+        std::snprintf(out->year, sizeof out->year, "%s", two_digit_year(item.year).c_str());
+        std::snprintf(out->period, sizeof out->period, "%.2s", item.period);
+        out->ratio = document_amount != 0 ? std::fabs(item.currency_amount / document_amount) : 0;
+        return 1;
+    }
+    at = find_position{};
     return 0;
 }
 
-int vatreg_post_document(const char*, const char*, const char*, double, const char*, int, int, const char*,
-                         const char*, const char*, const char*) {
-    // not built yet
-    return -1;
+int vatreg_post_document(const char* ledger, const char* account, const char* document, double document_amount,
+                         const char* mode, int base_dec, int currency_dec, const char* date, const char* period,
+                         const char* year, const char* description) {
+    if (!mode || std::strcmp(mode, "NONE") == 0) return 0;
+    transfer t;
+    t.mode = "ALL";
+    t.account = account ? account : "";
+    t.ledger = ledger ? ledger : "";
+    t.base_dec = base_dec;
+    t.currency_dec = currency_dec;
+    t.date = date ? date : "";
+    t.period = period ? period : "";
+    t.year = year ? year : "";
+    t.description = description ? description : "";
+    position_of_find() = find_position{};
+    vatreg_found_item found{};
+    while (vatreg_find_item(ledger, account, document, document_amount, &found)) {
+        char item_key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(item_key, sizeof item_key, "%-8.8s%-10.10s", account ? account : "", found.reference);
+        slitem_row item{};
+        if (!FileRead(kItems, 1, 'D', 1, item_key, 0, &item, 0)) continue;
+        paid_item paid;
+        paid.year = found.year;
+        paid.period = found.period;
+        paid.type = std::string(rtrim(field_text(item.item_type)));
+        paid.amount = item.currency_amount;
+        paid.outstanding = item.outstanding_currency;
+        paid.register_code = found.register_code;
+        paid.protocol = found.protocol;
+        t.payment = item.currency_amount != 0 ? item.currency_amount : 1;
+        t.reference = found.reference;
+        int outcome = VATREG_POST_OK;
+        move_item_entries(paid, t, outcome);
+        if (outcome == VATREG_POST_WRITE_FAILED) {
+            position_of_find() = find_position{};
+            return -1;
+        }
+    }
+    return t.moved;
 }

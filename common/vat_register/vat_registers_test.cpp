@@ -11,7 +11,10 @@
 #include "common/vat_analysis/vat_register.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "common/sales_ledger_items/sales_ledger_items.h"
+#include "tables/extensions_sales.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_ledger_items.h"
 #include "tables/vat.h"
 #include "tables/vat_register.h"
 #include "tables/vat_registers.h"
@@ -309,6 +312,55 @@ TEST(VatRegisters, ARegisterRowThatCannotBeWrittenIsReportedToTheCaller) {
         "ENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("vat_reg_not_updated"), std::string::npos) << r.transcript;
+    set_projects({});
+}
+
+TEST(VatRegisters, ACompensationMovesTheWaitingVatOfTheItemsItSettles) {
+    set_projects({"DA0370"});
+    registers_fixture();
+    put_waiting_entry("INV", 20);
+    clear_table("sl/slitem.m");
+    clear_table("sl/slitemg.m");
+    clear_table("sl/slxrefr.m");
+    paid_item p = item("INV", 120, 120);
+    field_set(p.row.status, "O");
+    put_row("sl/slitem.m", p.row);
+    slitemg_row ext{};
+    std::snprintf(ext.base_key, sizeof ext.base_key, "%-8.8s%-10.10s", "C100", "INV0001");
+    field_set(ext.vat_register, "W01");
+    field_set(ext.vat_protocol, "0000000005");
+    put_row("sl/slitemg.m", ext);
+    // The compensation document settles the invoice; a payment row of the
+    // same document is not a compensation.
+    slxref_source s{};
+    std::snprintf(s.customer, sizeof s.customer, "C100");
+    std::snprintf(s.invoice, sizeof s.invoice, "CMP0001");
+    std::snprintf(s.item_reference, sizeof s.item_reference, "INV0001");
+    std::snprintf(s.date, sizeof s.date, "15/03/24");
+    std::snprintf(s.further2, sizeof s.further2, "COP");
+    slxrefr_row row{};
+    slxref_build(s, &row, 1);
+    put_row("sl/slxrefr.m", row);
+    std::snprintf(s.further2, sizeof s.further2, "PAY");
+    slxref_build(s, &row, 2);
+    put_row("sl/slxrefr.m", row);
+    const child_result r = in_child([] {
+        vatreg_found_item found{};
+        EXPECT_EQ(vatreg_find_item("SL", "C100", "CMP0001", 240, &found), 1);
+        EXPECT_STREQ(found.reference, "INV0001");
+        EXPECT_STREQ(found.register_code, "W01");
+        EXPECT_STREQ(found.protocol, "0000000005");
+        EXPECT_DOUBLE_EQ(found.ratio, 0.5);
+        EXPECT_EQ(vatreg_find_item("SL", "C100", "CMP0001", 240, &found), 0);
+        EXPECT_EQ(vatreg_post_document("SL", "C100", "CMP0001", 240, "NONE", 2, 2, "15/03/24", "03", "2024", "x"), 0);
+        EXPECT_EQ(vatreg_post_document("SL", "C100", "CMP0001", 240, "ALL", 2, 2, "15/03/24", "03", "2024", "x"), 1);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_DOUBLE_EQ(rows_of("W01")[0].waiting1, 0);
+    const auto moved = rows_of("N01");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_DOUBLE_EQ(moved[0].waiting1, 20);
+    EXPECT_EQ(std::string(moved[0].protocol, 13), "N010000000010");
     set_projects({});
 }
 
