@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -145,6 +148,40 @@ TEST(VatRegisters, ADateBeforeTheLastProtocolIsRefusedAndChangesNothing) {
     EXPECT_STREQ(a, "0000000012");
     EXPECT_STREQ(b, "0000000006");
     EXPECT_EQ(vatreg_next_protocols(a, b, "N01", "X99", "10/03/24", 0), 0);
+}
+
+TEST(VatRegisters, TwoProcessesNumberingOneRegisterNeverShareANumber) {
+    registers_fixture();
+    const std::filesystem::path dir = company->root();
+    at_once(2, [&dir](int p) {
+        std::ofstream out(dir / ("numbers_" + std::to_string(p) + ".txt"));
+        for (int i = 0; i < 25; ++i) {
+            char number[11] = {};
+            if (!vatreg_next_protocol(number, "N01", "10/03/24", 1)) return 1;
+            out << number << "\n";
+        }
+        return 0;
+    });
+    std::set<std::string> seen;
+    for (int p = 0; p < 2; ++p) {
+        std::ifstream in(dir / ("numbers_" + std::to_string(p) + ".txt"));
+        for (std::string line; std::getline(in, line);) EXPECT_TRUE(seen.insert(line).second) << line;
+    }
+    EXPECT_EQ(seen.size(), 50u);
+    EXPECT_STREQ(protocol_of("N01").last_protocol, "0000000059");
+}
+
+TEST(VatRegisters, AHeldProtocolRowIsWaitedForAndThenLeftAlone) {
+    registers_fixture();
+    setenv("SLEEP", "1", 1);
+    with_row_locked("ce/cevprot.m", "N01", [] {
+        char number[11] = "unchanged";
+        EXPECT_EQ(vatreg_next_protocol(number, "N01", "10/03/24", 1), 0);
+        EXPECT_EQ(errcode, LOCKED);
+        EXPECT_STREQ(number, "unchanged");
+    });
+    unsetenv("SLEEP");
+    EXPECT_STREQ(protocol_of("N01").last_protocol, "0000000009");
 }
 
 // A waiting entry of register W01 for invoice INV0001 of C100: VAT 20 of
