@@ -177,6 +177,8 @@ TEST(VatRegisterEntries, APostedInvoiceGivesOneRowPerCodeAndACreditNoteTheOpposi
                                       {{"4000", "G", "S1", 60}, {"4000", "G", "S1", 40}, {"2200", "V", "S1", 17.5}}));
     put_row("sl/slinv.m", invoice_row("SI0001", "INV0001", "/002", 117.5, {{"", "", "", 0}, {"4100", "G", "S1", 0}}));
     put_row("sl/slinv.m", invoice_row("SI0001", "CRN0001", "/001", -23.5, {{"4000", "G", "S1", -20}, {"2200", "V", "S1", -3.5}}));
+    // A batch reference with a quote is a batch of its own.
+    put_row("sl/slinv.m", invoice_row("SI'001", "INV0001", "/001", 1000, {{"4000", "G", "S1", 1000}}));
     // A customer whose code makes the same prefix is another document.
     put_row("sl/slinv.m", invoice_row("SI0001", "INV00011", "/001", 5, {{"4000", "G", "S1", 5}}));
     clear_table("ce/cevatreg.m");
