@@ -10,6 +10,7 @@
 #include "common/testing/common_test_support.h"
 #include "common/vat_analysis/vat_register.h"
 #include "platform/base/globals.h"
+#include "records/access/record_access.h"
 #include "table_modules/ledger_wrappers.h"
 #include "tables/cash.h"
 #include "tables/common_browses.h"
@@ -295,7 +296,8 @@ TEST(VatRegisterEntries, PurchaseLedgerWrappersReachTheirTables) {
         std::memcpy(row.batch_ref, "PC0001", 6);
         std::memcpy(row.account, "S100    ", 8);
         field_pad(row.cash_ref, sizeof row.cash_ref, cash);
-        put_row("pl/plcash.m", row);
+        // Through the record layer, which keeps the narrower row of the SQL back end.
+        EXPECT_EQ(FileWrite(409, 2, &row, 0), 1);
     }
     char position[64] = {};
     std::snprintf(position, sizeof position, "PC0001S100    %-10.10s", "C1");
