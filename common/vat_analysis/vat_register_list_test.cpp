@@ -14,7 +14,9 @@
 #include "table_modules/ledger_wrappers.h"
 #include "tables/cash.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_sales.h"
 #include "tables/sales_invoices.h"
+#include "tables/vat_registers.h"
 #include "tables/vat.h"
 #include "tables/vat_register.h"
 
@@ -211,6 +213,62 @@ TEST(VatRegisterEntries, APostedInvoiceGivesOneRowPerCodeAndACreditNoteTheOpposi
         }
     }
     set_key("VATPROTSAM", nullptr);
+}
+
+TEST(VatRegisterEntries, ACreditRegisterSplitsTheInvoiceBetweenItsTwoRegisters) {
+    set_projects({"DA0370"});
+    put_code("S1", 17.5);
+    set_key("VATPROTSAM", "YES");
+    set_key("SLLASTVPI", "000001");
+    clear_table("ce/ceregs.m");
+    for (const char* code : {"W01", "N01"}) {
+        ceregs_row r{};
+        field_set(r.register_, code);
+        r.type[0] = code[0];
+        field_set(r.normal_register, code[0] == 'W' ? "N01" : "");
+        put_row("ce/ceregs.m", r);
+    }
+    clear_table("sl/slinv.m");
+    clear_table("sl/slinvg.m");
+    const auto row = invoice_row("SI0002", "INV0009", "/001", 117.5, {{"4000", "G", "S1", 100}, {"2200", "V", "S1", 17.5}});
+    put_row("sl/slinv.m", row);
+    slinvg_row ext{};
+    std::memcpy(ext.base_key, row.data(), 28);
+    field_set(ext.vat_register, "W01");
+    field_set(ext.vat_type, "C");
+    put_row("sl/slinvg.m", ext);
+    for (const char* t : {"ce/cevatrg.m", "ce/cevatrgi.m", "ce/cevatrge.m"}) clear_table(t);
+    const child_result r = in_child([] {
+        char key[25];
+        std::snprintf(key, sizeof key, "%-6.6s%-8.8s%10.10s", "SI0002", "C100", "INV0009");
+        EXPECT_EQ(vatreg_invoice_entries(key, "24", "03", 0, -1, ' ', "0000000001", "0000000002", 2, 2), -1);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    std::vector<cevatrg_row> rows;
+    const int h = dbi_open("ce/cevatrg.m", 0, 0, 0);
+    cevatrg_row found{};
+    char k[128] = {};
+    while (dbi_read(h, DBI_NEXT, k, 1, 0, &found, sizeof found) >= 0) rows.push_back(found);
+    dbi_close(h, 0);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const cevatrg_row& row : rows) {
+        const std::string where(row.protocol, 13);
+        if (where == "W010000000001") {
+            // The goods as they are, marked as credit.
+            EXPECT_EQ(row.credit_indicator, 'C');
+            EXPECT_DOUBLE_EQ(row.net_amount, 100);
+            EXPECT_DOUBLE_EQ(row.vat_amount, 0);
+            EXPECT_EQ(std::string(row.normal_register, 3), "N01");
+        } else {
+            // The goods again and the VAT under the normal register.
+            EXPECT_EQ(where, "N010000000002");
+            EXPECT_EQ(row.credit_indicator, 'N');
+            EXPECT_DOUBLE_EQ(row.net_amount, 100);
+            EXPECT_DOUBLE_EQ(row.vat_amount, 17.5);
+        }
+    }
+    set_key("VATPROTSAM", nullptr);
+    set_projects({});
 }
 
 TEST(VatRegisterEntries, SampleNumbersByModeAndLetter) {
