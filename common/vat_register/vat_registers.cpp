@@ -23,6 +23,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 #include "tables/sales_ledger.h"
 #include "tables/vat_register.h"
 #include "tables/sales_ledger_items.h"
@@ -304,6 +305,34 @@ bool item_facts(const void* item, const void* item_ext, const char* ledger, paid
     return true;
 }
 
+constexpr int kCompensation = 474;  // cecpvat.m
+
+// The first compensation row of a compensation item of the ledger.
+bool first_compensation_row(const char* reference, const char* ledger, cecpvat_row* out) {
+    const int handle = FileOpen(kCompensation, 1);
+    if (handle < 0) return false;
+    char wanted[11];
+    std::snprintf(wanted, sizeof wanted, "%-10.10s", reference ? reference : "");
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s%-3.3s", wanted, "");
+    bool more = dbi_read(handle, DBI_EQUAL, key, 1, 0, out, sizeof *out) >= 0;
+    if (!more) more = dbi_read(handle, DBI_NEXT, key, 1, 0, out, sizeof *out) >= 0;
+    for (; more && std::memcmp(out->reference, wanted, 10) == 0;
+         more = dbi_read(handle, DBI_NEXT, key, 1, 0, out, sizeof *out) >= 0)
+        if (std::strncmp(out->ledger, ledger, 2) == 0) return true;
+    return false;
+}
+
+// The compensation row of the item, VAT code and ledger, read with its
+// row lock (slot 2), waiting while another user holds it.
+bool compensation_row_locked(const char* reference, const char* vat_code, const char* ledger, cecpvat_row* out) {
+    const int handle = FileOpen(kCompensation, 2);
+    if (handle < 0) return false;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s%-3.3s%-2.2s", reference ? reference : "", vat_code, ledger);
+    return read_locked_waiting(handle, key, out, sizeof *out, "cecpvat", false) >= 0;
+}
+
 struct moved_amounts {
     double one = 0;
     double two = 0;
@@ -311,8 +340,21 @@ struct moved_amounts {
 };
 
 // The amounts one entry moves under mode, taken from its waiting amounts.
-moved_amounts amounts_to_move(cevatrg_row& entry, const paid_item& item, double payment, const char* mode,
-                              int base_dec, int currency_dec, const char* rounding_mode, const char* currency) {
+// What the move takes its amounts from: the entry itself, or for a
+// compensation item its compensation row.
+struct move_source {
+    double* waiting1;
+    double* waiting2;
+    double initial1;
+    double initial2;
+};
+
+// The amounts one entry moves under mode, taken from the waiting amounts
+// of source; for a compensation item the entry's own waiting amounts go
+// down by the same amounts.
+moved_amounts amounts_to_move(cevatrg_row& entry, move_source source, bool compensation, const paid_item& item,
+                              double payment, const char* mode, int base_dec, int currency_dec,
+                              const char* rounding_mode, const char* currency) {
     moved_amounts m;
     const bool clears = pellround(item.outstanding - payment, currency_dec, 0) == 0;
     const std::string_view how = mode;
@@ -324,8 +366,8 @@ moved_amounts amounts_to_move(cevatrg_row& entry, const paid_item& item, double 
     } else if (how == "PART") {
         m.effect = true;
         if (pellround(item.amount, 6, 0) == 0) return m;
-        double one = std::fabs(payment * entry.initial1 / item.amount);
-        double two = std::fabs(payment * entry.initial2 / item.amount);
+        double one = std::fabs(payment * source.initial1 / item.amount);
+        double two = std::fabs(payment * source.initial2 / item.amount);
         cerrule_row rule{};
         if (round_rule_apply(std::string(field_text(entry.vat_code, 3)).c_str(), &rule, 0)) {
             const double rate = entry.exchange_rate != 0 ? entry.exchange_rate : 1;
@@ -333,20 +375,25 @@ moved_amounts amounts_to_move(cevatrg_row& entry, const paid_item& item, double 
         }
         one = pellround(one, base_dec, 0);
         two = pellround(two, currency_dec, 0);
-        if (one > entry.waiting1 || clears) one = entry.waiting1;
-        if (two > entry.waiting2 || clears) two = entry.waiting2;
+        if (one > *source.waiting1 || clears) one = *source.waiting1;
+        if (two > *source.waiting2 || clears) two = *source.waiting2;
         m.one = one;
         m.two = two;
-        entry.waiting1 = pellround(entry.waiting1 - one, base_dec, 0);
-        entry.waiting2 = pellround(entry.waiting2 - two, currency_dec, 0);
+    } else {
         return m;
     }
-    if (!all) return m;
-    m.effect = true;
-    m.one = entry.waiting1;
-    m.two = entry.waiting2;
-    entry.waiting1 = 0;
-    entry.waiting2 = 0;
+    if (how != "PART") {
+        if (!all) return m;
+        m.effect = true;
+        m.one = *source.waiting1;
+        m.two = *source.waiting2;
+    }
+    *source.waiting1 = pellround(*source.waiting1 - m.one, base_dec, 0);
+    *source.waiting2 = pellround(*source.waiting2 - m.two, currency_dec, 0);
+    if (compensation) {
+        entry.waiting1 = pellround(entry.waiting1 - m.one, base_dec, 0);
+        entry.waiting2 = pellround(entry.waiting2 - m.two, currency_dec, 0);
+    }
     return m;
 }
 
@@ -431,10 +478,21 @@ int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
     const char* ledger_set = "R ";
     const double ledger_sign = 1;
 
+    // A compensation item moves the VAT of the document it stands for.
+    const bool compensation = using_da0370() && paid.type == "COP";
+    std::string sought_reference = reference;
+    std::string sought_type = paid.type;
+    if (compensation) {
+        cecpvat_row first{};
+        if (!first_compensation_row(reference, ledger, &first)) return 0;
+        sought_reference = std::string(rtrim(field_text(first.source_reference)));
+        sought_type = std::string(rtrim(field_text(first.source_type)));
+    }
     char key4[kKey4Length + 1];
     std::snprintf(key4, sizeof key4, "%-2.2s%-2.2s%-8.8s%-2.2s%-3.3s%-10.10s%-8.8s%-*.*s%-3.3s%-10.10s",
-                  paid.year.c_str(), paid.period.c_str(), _wdname, ledger, paid.type.c_str(), reference, account, 3, 3,
-                  currency ? currency : "", paid.register_code.c_str(), paid.protocol.c_str());
+                  paid.year.c_str(), paid.period.c_str(), _wdname, ledger, sought_type.c_str(),
+                  sought_reference.c_str(), account, 3, 3, currency ? currency : "", paid.register_code.c_str(),
+                  paid.protocol.c_str());
     const int reader = FileOpen(kEntries, 1);
     const int writer = FileOpen(kEntries, 2);
     if (reader < 0 || writer < 0) return 0;
@@ -488,8 +546,16 @@ int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
         field_set(moved.period, t.period);
         field_set(moved.year, two_digit_year(t.year));
 
-        const moved_amounts m =
-            amounts_to_move(entry, paid, payment, mode, base_dec, currency_dec, t.rounding_mode, currency);
+        cecpvat_row comp{};
+        if (compensation && !compensation_row_locked(reference, vat_code.c_str(), ledger, &comp)) {
+            FileUnlock(kEntries, 2);
+            continue;
+        }
+        const move_source source = compensation
+                                       ? move_source{&comp.waiting1, &comp.waiting2, comp.initial1, comp.initial2}
+                                       : move_source{&entry.waiting1, &entry.waiting2, entry.initial1, entry.initial2};
+        const moved_amounts m = amounts_to_move(entry, source, compensation, paid, payment, mode, base_dec,
+                                                currency_dec, t.rounding_mode, currency);
         const double share = paid.amount != 0 ? payment / paid.amount : 0;
         moved.vat = pellround(std::fabs(share * entry.vat_amount), currency_dec, 0);
         if (blank(currency)) moved.base_vat = pellround(moved.vat, base_dec, 0);
@@ -503,6 +569,7 @@ int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
             // effect, so that a payment that moves nothing leaves no gap in
             // its numbering; it is still taken before anything is written.
             if (!vatreg_next_protocol(new_protocol, normal.c_str(), date, t.refuse_earlier)) {
+                if (compensation) FileUnlock(kCompensation, 2);
                 FileUnlock(kEntries, 2);
                 outcome = VATREG_POST_DATE_REFUSED;
                 return 0;
@@ -512,23 +579,32 @@ int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
         field_set(moved.register_protocol, new_protocol);
         if (effect) {
             if (!FileRewrite(kEntries, 2, &entry)) {
+                if (compensation) FileUnlock(kCompensation, 2);
                 FileUnlock(kEntries, 2);
                 outcome = VATREG_POST_WRITE_FAILED;
                 return 0;
             }
             if (!vat_register_write(moved)) {
                 // The caller's transaction takes back the rewritten entry.
+                if (compensation) FileUnlock(kCompensation, 2);
                 FileUnlock(kEntries, 2);
                 outcome = VATREG_POST_WRITE_FAILED;
                 return 0;
             }
             ++t.moved;
+            if (compensation && !FileRewrite(kCompensation, 2, &comp)) {
+                FileUnlock(kCompensation, 2);
+                FileUnlock(kEntries, 2);
+                outcome = VATREG_POST_WRITE_FAILED;
+                return 0;
+            }
             if (summary) {
                 const double sign = std::strncmp(entry.ledger_type + 2, "CRN", 3) == 0 ? -ledger_sign : ledger_sign;
                 vatreg_summary_add(summary, vat_code.c_str(), sign * m.one, sign * m.two, transfer_account,
                                    vat_account, currency);
             }
         }
+        if (compensation) FileUnlock(kCompensation, 2);
         FileUnlock(kEntries, 2);
     }
     return effect ? 1 : 0;

@@ -352,6 +352,48 @@ TEST(VatRegisters, ARegisterRowThatCannotBeWrittenIsReportedToTheCaller) {
     set_projects({});
 }
 
+TEST(VatRegisters, ACompensationItemMovesItsShareOfTheDocumentsWaitingVat) {
+    set_projects({"DA0370"});
+    registers_fixture();
+    put_waiting_entry("INV", 20);
+    clear_table("ce/cecpvat.m");
+    cecpvat_row comp{};
+    std::memcpy(comp.reference, "COP0001   ", 10);
+    std::memcpy(comp.vat_code, "S1 ", 3);
+    std::memcpy(comp.ledger, "SL", 2);
+    field_set(comp.source_reference, "INV0001");
+    field_set(comp.source_type, "INV");
+    comp.initial1 = comp.waiting1 = 20;
+    comp.initial2 = comp.waiting2 = 20;
+    put_row("ce/cecpvat.m", comp);
+    const child_result r = in_child([] {
+        paid_item p = item("COP", 120, 120);
+        field_pad(p.row.reference, sizeof p.row.reference, "COP0001");
+        int result = -1;
+        EXPECT_EQ(vatreg_post(&p.row, 60, "COP0001", "PART", "C100", "", "SL", 2, 2, 1, "15/03/24", "03", "2024",
+                              "VATPEND", "NONE", &result, nullptr, p.ext, "paid"),
+                  1);
+        EXPECT_EQ(result, VATREG_POST_OK);
+        // Another compensation reference has no row: nothing moves.
+        EXPECT_EQ(vatreg_post(&p.row, 60, "COP0002", "PART", "C100", "", "SL", 2, 2, 1, "15/03/24", "03", "2024",
+                              "VATPEND", "NONE", &result, nullptr, p.ext, "paid"),
+                  0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_DOUBLE_EQ(rows_of("W01")[0].waiting1, 10);
+    const auto moved = rows_of("N01");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_DOUBLE_EQ(moved[0].waiting1, 10);
+    const int h = dbi_open("ce/cecpvat.m", 0, 0, 0);
+    cecpvat_row after{};
+    char key[64] = "COP0001   S1 SL";
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &after, sizeof after), 0);
+    dbi_close(h, 0);
+    EXPECT_DOUBLE_EQ(after.waiting1, 10);
+    EXPECT_DOUBLE_EQ(after.initial1, 20);
+    set_projects({});
+}
+
 TEST(VatRegisters, ACompensationMovesTheWaitingVatOfTheItemsItSettles) {
     set_projects({"DA0370"});
     registers_fixture();
