@@ -271,6 +271,49 @@ TEST(VatRegisterEntries, ACreditRegisterSplitsTheInvoiceBetweenItsTwoRegisters) 
     set_projects({});
 }
 
+int two_allocations(const char*, const char*, double* amounts, int max) {
+    if (max < 2) return 0;
+    amounts[0] = 30;
+    amounts[1] = 70;
+    return 2;
+}
+
+TEST(VatRegisterEntries, APurchasePaymentSpreadsItsVatOverItsAllocations) {
+    put_code("S1", 20);
+    set_key("VATPROTSAM", "YES");
+    set_key("PLLASTVPI", "000001");
+    for (const bool with_allocations : {false, true}) {
+        clear_table("ce/cevatreg.m");
+        clear_table("ce/cecpvat.m");
+        const child_result r = in_child([with_allocations] {
+            if (with_allocations) vatreg_set_allocations(two_allocations);
+            vat_register_entry e = entry("INV", "PAY0001", 50, 10.01);
+            std::snprintf(e.ledger, sizeof e.ledger, "PL");
+            std::snprintf(e.account, sizeof e.account, "S100");
+            EXPECT_EQ(vatreg_list_start(e, 0), -1);
+            EXPECT_EQ(vatreg_list_add(e, "5000", ' '), -1);
+            EXPECT_EQ(vatreg_apportion_payment("S100", "PAY0001", 2, 2), -1);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(register_rows().size(), 1u);
+        const int h = dbi_open("ce/cecpvat.m", 0, 0, 0);
+        cecpvat_row row{};
+        char key[64] = {};
+        const bool any = dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0;
+        dbi_close(h, 0);
+        // Without the purchase ledger's allocations nothing is spread.
+        EXPECT_EQ(any, with_allocations);
+        if (any) {
+            EXPECT_EQ(std::string(row.reference, 10), "CPS100    ");
+            EXPECT_EQ(std::string(row.ledger, 2), "PL");
+            // The parts add up to the entry's VAT to the cent.
+            EXPECT_NEAR(row.initial2, 10.01, 1e-9);
+            EXPECT_NEAR(row.waiting1, 10.01, 1e-9);
+        }
+    }
+    set_key("VATPROTSAM", nullptr);
+}
+
 TEST(VatRegisterEntries, SampleNumbersByModeAndLetter) {
     struct sample_case {
         const char* same;
