@@ -283,6 +283,16 @@ std::string protocol_letters(const char* ledger, const char* letter) {
 
 }  // namespace
 
+int vatreg_numbering_list_create(ll_list* list) {
+    *list = ll_list{};
+    list->data_size = kNumberingRecord;
+    list->dup_mode = 'U';
+    list->key_count = 1;
+    list->key_offset[0] = kNumberingKeyOffset;
+    list->key_length[0] = kNumberingRecord - kNumberingKeyOffset;
+    return ll_create(list);
+}
+
 int vat_register_write(const vat_register_entry& entry) {
     vat_register_entry e = entry;
     std::string reversed_date;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 
+struct ll_list;
+
 #pragma pack(push, 1)
 struct vat_register_entry {
     char year[3];            // last two digits
@@ -83,6 +85,13 @@ static_assert(offsetof(vat_register_entry, company) == 6 && offsetof(vat_registe
 // A failed write shows "vat_reg_not_updated" with the reference. -1 when
 // written, else 0; errcode: the write status.
 int vat_register_write(const vat_register_entry& entry);
+
+// Makes the run's numbering list of deferred numbering (using_da0651):
+// 74-byte records, each the key of a register row written during the run
+// from offset 19 (the first 18 bytes repeat its start), unique by that
+// key. The run keeps it in slot B of list_slot_store and numbers its rows
+// at the end with vat_register_numbers. -1; 0 when it could not be made.
+int vatreg_numbering_list_create(ll_list* list);
 
 // On-missing reactions of the protocol sample keys.
 constexpr int VATPROT_MISSING_FATAL = 1;   // the program ends with "system_key_missing"

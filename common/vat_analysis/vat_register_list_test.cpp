@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "common/testing/common_test_support.h"
+#include "common/posting/sequence_blocks.h"
 #include "common/vat_analysis/vat_register.h"
 #include "platform/base/globals.h"
 #include "records/access/record_access.h"
+#include "records/lists/linked_list.h"
 #include "table_modules/ledger_wrappers.h"
 #include "tables/cash.h"
 #include "tables/common_browses.h"
@@ -312,6 +314,41 @@ TEST(VatRegisterEntries, APurchasePaymentSpreadsItsVatOverItsAllocations) {
         }
     }
     set_key("VATPROTSAM", nullptr);
+}
+
+TEST(VatRegisterEntries, DeferredNumberingNumbersTheRunsRowsAtItsEnd) {
+    install_projects({"DA0651"});
+    put_code("S1", 20);
+    put_code("Z0", 0);
+    set_key("VATPROTSAM", "NO");
+    set_key("SLLASTVPI", "000100");
+    clear_table("ce/cevatreg.m");
+    const child_result r = in_child([] {
+        ll_list numbering{};
+        ASSERT_EQ(vatreg_numbering_list_create(&numbering), -1);
+        list_slot_store(&numbering, 3);
+        counter_slot(0);
+        EXPECT_EQ(vatreg_list_start(entry("INV", "INV0020", 0, 0), 0), -1);
+        EXPECT_EQ(vatreg_list_add(entry("INV", "INV0020", 100, 20), "4000", ' '), -1);
+        vat_register_entry zero = entry("INV", "INV0020", 10, 0);
+        std::snprintf(zero.vat_code, sizeof zero.vat_code, "Z0");
+        EXPECT_EQ(vatreg_list_add(zero, "4010", ' '), -1);
+        EXPECT_EQ(vatreg_write_all(), -1);
+        EXPECT_EQ(numbering.count, 2);
+        // The sample key is not touched while the run numbers in memory.
+        const int sysdir = dbi_open("sysdir.m", 1, 0, 1);
+        EXPECT_EQ(vat_register_numbers(counter_slot(2), &numbering, sysdir, "SLLASTVPI"), 0);
+        dbi_close(sysdir, 0);
+        ll_destroy(&numbering);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto rows = register_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::string(rows[0].register_number, 6), "000101");
+    EXPECT_EQ(std::string(rows[1].register_number, 6), "000102");
+    EXPECT_EQ(key_value("SLLASTVPI"), "000102");
+    set_key("VATPROTSAM", nullptr);
+    install_projects({});
 }
 
 TEST(VatRegisterEntries, SampleNumbersByModeAndLetter) {

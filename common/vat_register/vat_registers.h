@@ -88,12 +88,16 @@ constexpr int VATREG_POST_BAD_CODE = 2;
 constexpr int VATREG_POST_NO_ACCOUNT = 3;
 constexpr int VATREG_POST_WRITE_FAILED = 4;
 
-// Moves the waiting VAT of one paid item (item: its slitem.m row for "SL",
-// plitem.m for "PL"; item_ext: its extension struct, register at 0 and
-// protocol at 6) into the normal register: each waiting entry of the
-// item's register and protocol is rewritten with its waiting amounts
-// reduced, and a new entry of the normal register (next protocol number,
-// flag "N") takes the moved amounts. mode "ALL" moves everything (payment
+// Moves the waiting VAT of one paid item (item: its slitem.m row; item_ext:
+// its extension struct, register at 0 and protocol at 6) into the normal
+// register. The purchase item row is the purchase ledger's and is not read
+// here: ledger "PL" moves nothing (0). A compensation item ("COP", with
+// registers) moves its share of the document its compensation rows
+// (cecpvat.m) name, and those rows' waiting amounts go down with it.
+// Each waiting entry of the item's register and protocol is rewritten with
+// its waiting amounts reduced, and a new entry of the normal register
+// (flag "N"; the register's next protocol number, taken once something
+// moves) takes the moved amounts. mode "ALL" moves everything (payment
 // not zero), "PART" the payment's share of the initial amounts (all that
 // waits once the item is cleared), "END" everything when the payment
 // clears the item, "NONE" nothing. year is four digits; date "DD/MM/YY".
