@@ -2,13 +2,14 @@
 // sales-ledger item that the invoice posting writes, shared by the posting
 // run and the invoice services of this folder.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
 
-constexpr int SLINV_SLOTS = 10;
+constexpr int SL_INVOICE_SLOTS = 10;
 
 // One analysis slot of an slinv.m row, read from the row's slot blocks.
 struct slinv_slot {
@@ -43,11 +44,11 @@ constexpr int AMOUNT = 56;           // double, base
 constexpr int CURRENCY_AMOUNT = 64;  // double
 constexpr int OUTSTANDING = 72;      // double, base
 constexpr int OUTSTANDING_CUR = 80;  // double
-constexpr int VAT = 88;              // double
+constexpr int SETTLE_AMOUNT = 88;    // double
 constexpr int STATUS = 96;           // 2
 constexpr int STATUS2 = 98;          // 2
 constexpr int CURRENCY = 100;        // 4
-constexpr int SETTLE_AMOUNT = 104;   // double
+constexpr int VAT = 104;             // double
 constexpr int SETTLE_DATE = 112;     // 9
 constexpr int CODES = 172;           // 5 x 11
 constexpr int ACCOUNT2 = 235;        // 8
@@ -59,6 +60,13 @@ constexpr int POSTING_DATE = 328;    // 9
 constexpr int PERIOD = 337;          // 3
 constexpr int YEAR = 340;            // 5
 constexpr int CONTROL = 415;         // 17
+static_assert(AMOUNT == offsetof(slitem_row, base_amount) && CURRENCY_AMOUNT == offsetof(slitem_row, currency_amount) &&
+              OUTSTANDING == offsetof(slitem_row, outstanding) &&
+              OUTSTANDING_CUR == offsetof(slitem_row, outstanding_currency) &&
+              SETTLE_AMOUNT == offsetof(slitem_row, discount) && STATUS == offsetof(slitem_row, status) &&
+              CURRENCY == offsetof(slitem_row, currency) && GROUP == offsetof(slitem_row, batch_group) &&
+              POSTING_DATE == offsetof(slitem_row, tran_date) && PERIOD == offsetof(slitem_row, period) &&
+              YEAR == offsetof(slitem_row, year) && CONTROL == offsetof(slitem_row, control_account));
 }  // namespace sl_item
 
 // Reads a double of a packed row at offset.

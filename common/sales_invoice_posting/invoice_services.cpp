@@ -74,7 +74,7 @@ int sl_invoice_reconcile(int handle, rate_record* rate, const char* batch, const
     double chosen = -1;
     bool goods_met = false;
     for (size_t r = 0; r < rows.size(); ++r)
-        for (int i = 0; i < SLINV_SLOTS; ++i) {
+        for (int i = 0; i < SL_INVOICE_SLOTS; ++i) {
             const slinv_slot s = slinv_slot_get(rows[r], i);
             base_sum = round_base(base_sum + s.base, decimals);
             currency_sum += s.amount;

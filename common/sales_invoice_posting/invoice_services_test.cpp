@@ -53,7 +53,7 @@ std::vector<double> bases(const char* batch, const char* cust, const char* numbe
     slinv_row r{};
     dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (dbi_read(h, DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0 && std::memcmp(r.invoice_key, prefix.data(), 24) == 0)
-        for (int i = 0; i < SLINV_SLOTS; ++i) out.push_back(slinv_slot_get(r, i).base);
+        for (int i = 0; i < SL_INVOICE_SLOTS; ++i) out.push_back(slinv_slot_get(r, i).base);
     dbi_close(h, 0);
     return out;
 }

@@ -14,10 +14,12 @@
 #include "common/ledger_services/contra_accounts.h"
 #include "common/nominal_posting/nominal_posting.h"
 #include "common/posting_file/posting_file.h"
+#include "common/posting_file/posting_file_set.h"
 #include "common/posting_file/posting_summary.h"
 #include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/sales_invoice_posting/invoice_services.h"
 #include "common/vat_analysis/vat_register.h"
+#include "common/vat_analysis/vat_register_list.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -59,11 +61,15 @@ struct customer_entry {
     std::string date;
 };
 
-// A nominal work file of the run: the single file, or one of the set by
-// year class and period.
-struct work_file {
-    std::unique_ptr<nl_posting_writer> writer = std::make_unique<nl_posting_writer>();
-    std::string path;
+// The nominal work files of the run: in phase mode the set by year and
+// period, otherwise the single file.
+struct work_files {
+    postfile_set set{};
+    postfile_names names{};
+    std::string header_current, header_other;
+    nl_posting_writer single;
+    bool single_open = false;
+    std::string single_path;
 };
 
 struct run_state {
@@ -85,7 +91,7 @@ struct run_state {
     std::string today;
     long number = 0;
     std::string base_name;  // "sln%05d" in WORKDD
-    std::map<std::string, work_file> files;  // by "T05", "N01", or "" for the single file
+    work_files files;
     ll_list summary{};
     bool summary_made = false;
     std::map<std::string, customer_entry> customers;
@@ -223,40 +229,31 @@ nl_posting_header work_header(const run_state& r, const char* year_flag) {
     return h;
 }
 
-// The work file of the year and period (phase mode) or the single file;
-// null when it cannot be opened or the period is not 1 to 18.
-work_file* nominal_file(run_state& r, const std::string& year, const std::string& period) {
-    std::string name;
-    const char* flag = r.next_year_flag.c_str();
+// Prepares the nominal work files: the two header lines of the set, or
+// the single file with its header. -1 when the single file cannot be made.
+int files_start(run_state& r) {
     if (r.phase) {
-        const int p = std::atoi(period.c_str());
-        if (p < 1 || p > 18) return nullptr;
-        const bool next = last_two(year) != last_two(r.nl_year);
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, "%c%02d", next ? 'N' : 'T', p);
-        name = suffix;
-        flag = next ? "N" : " ";
+        postfile_clear(&r.files.set);
+        nlpf_header_text(work_header(r, " "), &r.files.header_current);
+        nlpf_header_text(work_header(r, "N"), &r.files.header_other);
+        return 0;
     }
-    auto it = r.files.find(name);
-    if (it != r.files.end()) return &it->second;
-    work_file f;
-    char base[32];
-    if (r.phase) std::snprintf(base, sizeof base, "%s.%s", r.base_name.c_str(), name.c_str());
-    else std::snprintf(base, sizeof base, "sln%ld.t", r.number);
-    f.path = path_in("WORKDD", base);
-    if (f.path.empty() || nlpf_create(f.writer.get(), f.path.c_str()) != 0 ||
-        nlpf_put_header(f.writer.get(), work_header(r, flag)) != 0) {
-        printfld("run_error", "error_text", fmsg("cannot_open", f.path));
-        return nullptr;
+    char name[32];
+    std::snprintf(name, sizeof name, "sln%ld.t", r.number);
+    r.files.single_path = path_in("WORKDD", name);
+    if (r.files.single_path.empty() || nlpf_create(&r.files.single, r.files.single_path.c_str()) != 0) {
+        printfld("run_error", "error_text", fmsg("cannot_open", name));
+        return -1;
     }
-    return &r.files.emplace(name, std::move(f)).first->second;
+    r.files.single_open = true;
+    if (nlpf_put_header(&r.files.single, work_header(r, r.next_year_flag.c_str())) != 0) return -1;
+    return 0;
 }
 
-// Writes one nominal line (NLUPD). -1 when it could not be written.
+// Writes one nominal line (NLUPD) into the file of its year and period, or
+// into the single file. -1 when it could not be written.
 int nominal_line(run_state& r, nl_posting_line& line, const std::string& year, const std::string& period,
                  const std::string& posting_date) {
-    work_file* f = nominal_file(r, year, r.phase ? period : r.sl_period);
-    if (!f) return -1;
     field_set(line.period_to, r.phase ? period : r.sl_period);
     field_set(line.transaction_date, r.phase && !posting_date.empty() ? posting_date : r.today);
     field_set(line.period_from, r.nl_period);
@@ -265,7 +262,14 @@ int nominal_line(run_state& r, nl_posting_line& line, const std::string& year, c
     field_set(line.currency_type, r.currtype);
     field_set(line.rate_indicator, "O");
     line.form = NLPF_LONG;
-    return nlpf_put_posting(f->writer.get(), line, nullptr, nullptr);
+    if (!r.phase) return nlpf_put_posting(&r.files.single, line, nullptr, nullptr);
+    int p = 0, y = 0;
+    if (postfile_open(r.nl_year.c_str(), year.c_str(), period.c_str(), r.files.header_current.c_str(),
+                      r.files.header_other.c_str(), &r.files.set, &r.files.names, &p, &y, r.base_name.c_str()) != -1)
+        return -1;
+    std::string text;
+    if (nlpf_detail_text(line, &text) != 0) return -1;
+    return std::fputs(text.c_str(), r.files.set.files[y][p]) < 0 ? -1 : 0;
 }
 
 // ---------------------------------------------------------------- one invoice
@@ -294,7 +298,7 @@ int post_row_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
     const char* op = currency_operator(cencur_file(0, 0), currency.c_str());
     const std::string reference = r.phase ? (r.detailed ? f.number : r.batch) : r.batch;
     const std::string narrative = rtrimmed(field_text(row.customer_name));
-    for (int i = 0; i < SLINV_SLOTS; ++i) {
+    for (int i = 0; i < SL_INVOICE_SLOTS; ++i) {
         const slinv_slot s = slinv_slot_get(row, i);
         if (s.nominal.empty()) continue;
         nl_posting_line line{};
@@ -354,53 +358,6 @@ int control_lines(run_state& r) {
         std::string full_year = rtrimmed(year);
         if (nominal_line(r, line, full_year, rtrimmed(period), rtrimmed(field_a)) != 0) return -1;
     }
-}
-
-// The default VAT register entries of an invoice: one entry per VAT code,
-// its goods and VAT base amounts. -1 written, 0 a write failed.
-int default_vat_entries(const std::vector<slinv_row>& rows, const invoice_facts& f, const std::string& year,
-                        const std::string& period, char multi_company) {
-    struct sums {
-        double net = 0, vat = 0, cnet = 0, cvat = 0;
-    };
-    std::map<std::string, sums> by_code;
-    for (const slinv_row& row : rows)
-        for (int i = 0; i < SLINV_SLOTS; ++i) {
-            const slinv_slot s = slinv_slot_get(row, i);
-            if (s.nominal.empty() || rtrimmed(s.vat_code).empty()) continue;
-            sums& x = by_code[rtrimmed(s.vat_code)];
-            if (s.type == 'V') {
-                x.vat += s.base;
-                x.cvat += s.amount;
-            } else if (s.type == 'G' || s.type == 'Z') {
-                x.net += s.base;
-                x.cnet += s.amount;
-            }
-        }
-    const slinv_row& first = rows.front();
-    for (const auto& [code, x] : by_code) {
-        vat_register_entry e{};
-        field_set(e.year, last_two(year));
-        field_set(e.period, period);
-        if (multi_company == 'Y') field_set(e.company, f.key.substr(2, 1));
-        field_set(e.vat_code, code);
-        field_set(e.ledger, "SL");
-        field_set(e.type, is_credit(first) ? "CRN" : "INV");
-        field_set(e.reference, f.number);
-        field_set(e.account, f.customer);
-        field_set(e.currency, rtrimmed(field_text(first.currency)));
-        e.flag = 'N';
-        field_set(e.date, field_text(first.invoice_date));
-        field_set(e.document, f.key.substr(0, 6));
-        e.rate = first.exchange_rate;
-        e.base_net = x.net;
-        e.base_vat = x.vat;
-        e.net = x.cnet;
-        e.vat = x.cvat;
-        e.kind = 'N';
-        if (vat_register_write(e) != -1) return 0;
-    }
-    return -1;
 }
 
 // Reads a row of slinv.m by key with lock on the second handle. The status.
@@ -510,7 +467,7 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
 
     // The VAT total: the base amounts of the 'V' lines (and 'T' apart).
     for (const slinv_row& row : rows)
-        for (int i = 0; i < SLINV_SLOTS; ++i) {
+        for (int i = 0; i < SL_INVOICE_SLOTS; ++i) {
             const slinv_slot s = slinv_slot_get(row, i);
             if (s.type == 'V') f.vat += s.base;
             else if (s.type == 'T' && using_da0460()) f.tax += s.base;
@@ -541,18 +498,14 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             return outcome::passed;
         }
         f.control = rtrimmed(field_text(contra.control_account));
-        if (r.multi_company && !f.control.empty()) {
-            // The company letter stands in front of the control account.
-            const int nl = r.nlmast;
-            char key[32];
-            std::snprintf(key, sizeof key, "%s%-15.15s", r.company_letter.c_str(), f.control.c_str());
-            if (nl < 0 || ARead(nl, DBI_EQUAL, key, 1, 0, nullptr, 0) < 0) {
-                printlog(fmsg("multi_comp_err", r.company_letter, f.control));
-                dbi_unlock(r.slinv2, 0);
-                return outcome::passed;
-            }
-            f.control = rtrimmed(key);
+        char code[20];
+        std::snprintf(code, sizeof code, "%-16.16s", f.control.c_str());
+        if (mc_code_check(r.nlmast, "YES", code, r.company_letter.c_str(), r.multi_company ? "YES" : "NO") != -1) {
+            printlog(fmsg("multi_comp_err", r.company_letter, f.control));
+            dbi_unlock(r.slinv2, 0);
+            return outcome::passed;
         }
+        f.control = rtrimmed(code);
     } else {
         f.control = r.control;
     }
@@ -651,8 +604,11 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
         const std::string year = r.phase ? f.year : r.sl_year;
         const std::string period = r.phase ? f.period : r.sl_period;
         const char mc = r.multi_company ? 'Y' : 'N';
-        const int vs = vat_entries_hook ? vat_entries_hook(f.key.c_str(), last_two(year).c_str(), period.c_str(), mc)
-                                        : default_vat_entries(rows, f, year, period, mc);
+        const int vs = vat_entries_hook
+                           ? vat_entries_hook(f.key.c_str(), last_two(year).c_str(), period.c_str(), mc)
+                           : vatreg_invoice_entries(f.key.c_str(), last_two(year).c_str(), period.c_str(),
+                                                    mc == 'Y' ? 1 : 0, r.slinv2, ' ', "", "", f.decimals,
+                                                    r.local_dec);
         if (vs != -1) {
             log_error(r, fmsg("vat_register_failed", shown(f.number)));
             return outcome::abort_run;
@@ -750,33 +706,47 @@ void print_totals(const run_state& r) {
 
 // Closes the work files; -1 when one was not written whole.
 int close_files(run_state& r) {
+    if (!r.phase) return r.files.single_open && nlpf_finish(&r.files.single) != 0 ? -1 : 0;
     int status = 0;
-    for (auto& [name, f] : r.files)
-        if (nlpf_finish(f.writer.get()) != 0) status = -1;
+    for (auto& row : r.files.set.files)
+        for (std::FILE* f : row)
+            if (f && std::fflush(f) != 0) status = -1;
+    postfile_close_all(&r.files.set);
     return status;
+}
+
+// The paths of the run's work files, in year-then-period order.
+std::vector<std::string> file_paths(const run_state& r) {
+    std::vector<std::string> out;
+    if (!r.phase) {
+        if (r.files.single_open) out.push_back(r.files.single_path);
+        return out;
+    }
+    for (int y = 0; y < POSTFILE_YEARS; ++y)
+        for (int p = 0; p < POSTFILE_PERIODS; ++p)
+            if (r.files.names.names[y][p][0]) out.push_back(r.files.names.names[y][p]);
+    return out;
 }
 
 // Posts the work files through the nominal posting engine. 0 all posted
 // (or refused into a held journal), -1 a file was refused without one.
 int post_files(run_state& r) {
-    for (auto& [name, f] : r.files) {
-        if (nl_post_file(f.path.c_str(), "") == 0) continue;
+    for (const std::string& path : file_paths(r)) {
+        if (nl_post_file(path.c_str(), "") == 0) continue;
         const std::string journal = rtrimmed(nl_post_last_journal());
         if (journal.empty()) {
-            printfld("run_error", "error_text", fmsg("posting_to_nl_fail", base_of(f.path)));
+            printfld("run_error", "error_text", fmsg("posting_to_nl_fail", base_of(path)));
             return -1;
         }
-        printfld("run_error", "error_text", fmsg("posting_held_journal", base_of(f.path), journal));
+        printfld("run_error", "error_text", fmsg("posting_held_journal", base_of(path), journal));
     }
     return 0;
 }
 
 // Removes the work files left behind by an aborted run.
 void remove_files(run_state& r) {
-    for (auto& [name, f] : r.files) {
-        nlpf_finish(f.writer.get());
-        std::remove(f.path.c_str());
-    }
+    close_files(r);
+    for (const std::string& path : file_paths(r)) std::remove(path.c_str());
 }
 
 // The SQL filter of the run's rows: unposted rows of the batch (and of the
@@ -870,12 +840,12 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     if (!failed && r.nl_post) {
         char base[16];
         std::snprintf(base, sizeof base, "sln%05ld", r.number % 100000);
-        r.base_name = base;
         const char* g = nl_group_next("sl");
         r.group = g ? rtrimmed(std::string_view(g)) : "";
         cursum_init(&r.summary);
         r.summary_made = true;
-        if (!r.phase && !nominal_file(r, r.sl_year, r.sl_period)) failed = true;
+        r.base_name = path_in("WORKDD", base);
+        if (r.base_name.empty() || files_start(r) != 0) failed = true;
     }
     if (!failed && r.jc_post && !jc_post_hook && !r.jc_noted) {
         printfld("run_error", "error_text", fmsg("jc_not_available"));

@@ -206,7 +206,7 @@ protected:
             {"SLYEAR", "2026"},     {"SLCURRTYPE", "01"},   {"SLCONTPOST", "DETAIL"},
             {"SLINVPOST", "NO"},    {"SLMULTCOMP", "NO"},   {"SLNLCONTRL", "1100-100"},
             {"NLGROUPNO", "0000000100"}, {"JC_INSTAL", "NO"}, {"PR_INSTAL", "NO"},
-            {"SLCREDDAYS", "99999"},   {"SLCRCHECK", "DUE"},   {"SLCLOSZERO", nullptr},
+            {"SLCREDDAYS", "99999"}, {"SLLASTVPI", "000000"}, {"SLLASTVPC", "000000"},   {"SLCRCHECK", "DUE"},   {"SLCLOSZERO", nullptr},
         };
         for (const auto& [k, v] : keys) set_key(k, v);
         install_projects({});
