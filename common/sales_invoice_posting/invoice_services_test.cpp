@@ -191,3 +191,64 @@ TEST_F(InvoiceServices, HistoryRowAddedRewrittenAndErased) {
 }
 
 }  // namespace
+
+namespace {
+
+void put_raw(const char* path, const std::string& row) {
+    const int h = dbi_open(path, 1, 0, 1);
+    ASSERT_GE(h, 0) << path << ": " << dbi_errmsg();
+    ASSERT_GE(dbi_write(h, row.data(), static_cast<int>(row.size()), 0), 0) << path << ": " << dbi_errmsg();
+    dbi_close(h, 0);
+}
+
+// The batch number range SLLASTINV of ledger "SL": four-digit numbers from
+// next, valid from 2020.
+void batch_range(const char* next) {
+    clear_table("ce/ceirang.m");
+    clear_table("ce/ceirand.m");
+    std::string range(153, '\0');
+    std::snprintf(range.data(), 21, "%-10.10s%-10.10s", "SL", "SLLASTINV");
+    std::memcpy(range.data() + 22, "Batches", 7);
+    range[64] = 'N';
+    const int32_t start = 0, length = 4;
+    std::memcpy(range.data() + 66, &start, 4);
+    std::memcpy(range.data() + 70, &length, 4);
+    put_raw("ce/ceirang.m", range);
+    std::string row(219, '\0');
+    const std::string from = std::to_string(datchk("01/01/20"));
+    std::snprintf(row.data(), 31, "%-10.10s%-10.10s%-10.10s", "SL", "SLLASTINV", from.c_str());
+    std::memcpy(row.data() + 114, "9999", 4);
+    std::memcpy(row.data() + 158, next, std::strlen(next));
+    put_raw("ce/ceirand.m", row);
+}
+
+}  // namespace
+
+TEST_F(InvoiceServices, NextBatchNumberPassesOverBatchesInUse) {
+    batch_range("0007");
+    // Batch SI0007 has rows: the number after it is given.
+    put_row("sl/slinv.m", row_of("SI0007", "C1", "INV7", 1, {{'G', 1, 1}}));
+    const child_result r = in_child([] {
+        const int h = dbi_open("sl/slinv.m", 0, 0, 0);
+        char out[16] = "x";
+        EXPECT_EQ(sl_next_invoice_no(h, out), -1);
+        EXPECT_STREQ(out, "0008");
+        EXPECT_EQ(sl_next_invoice_no(h, out), -1);
+        EXPECT_STREQ(out, "0009");
+        dbi_close(h, 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(InvoiceServices, NextBatchNumberFailsWithoutARange) {
+    clear_table("ce/ceirang.m");
+    clear_table("ce/ceirand.m");
+    const child_result r = in_child([] {
+        const int h = dbi_open("sl/slinv.m", 0, 0, 0);
+        char out[16] = "x";
+        EXPECT_EQ(sl_next_invoice_no(h, out), 0);
+        EXPECT_STREQ(out, "");
+        dbi_close(h, 0);
+    }, "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,80 @@ TEST_F(SalesInvoicePosting, KilledRunLeavesNothingAndTheNextRunPostsOnce) {
     EXPECT_EQ(post("SI0012"), 40);
     EXPECT_EQ(indicators("SI0012"), std::string(40, 'Y'));
     EXPECT_EQ(count_rows("sl/slitem.m"), 40);
+}
+
+// The number of lines of text that hold needle.
+int lines_with(const std::string& text, const std::string& needle) {
+    int n = 0;
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        if (text.substr(from, end - from).find(needle) != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(SalesInvoicePosting, ControlLinesPerInvoiceOrPerBatch) {
+    struct table_case {
+        const char* mode;
+        int control_lines;
+    };
+    for (const table_case c : {table_case{"DETAIL", 2}, table_case{"BATCH", 1}}) {
+        SCOPED_TRACE(c.mode);
+        clear_table("sl/slinv.m");
+        clear_table("sl/slitem.m");
+        clear_table("ce/cevatreg.m");
+        remove_work_files();
+        set_key("SLCONTPOST", c.mode);
+        standard_invoice("SI0020", "000000201");
+        standard_invoice("SI0020", "000000202");
+        setenv("DEBUG", "Y", 1);
+        EXPECT_EQ(post("SI0020"), 2);
+        unsetenv("DEBUG");
+        const auto files = work_files();
+        ASSERT_EQ(files.size(), 1u);
+        const std::string text = slurp(files[0]);
+        EXPECT_EQ(lines_with(text, "1100-100"), c.control_lines) << text;
+        EXPECT_EQ(lines_with(text, "4000-100"), 2) << text;
+    }
+}
+
+TEST_F(SalesInvoicePosting, TwoPeriodsGoToTwoFilesAndAnotherYearToItsOwn) {
+    slinv_row a = invoice_row("SI0021", "C0000001", "000000211", 1,
+                              {{"4000-100", 100.00, 'G', "S"}, {"2200-100", 17.50, 'V', "S"}});
+    slinv_row b = invoice_row("SI0021", "C0000001", "000000212", 1,
+                              {{"4000-100", 100.00, 'G', "S"}, {"2200-100", 17.50, 'V', "S"}});
+    field_set(b.posting_period, "6");
+    field_set(b.posting_year, "2026");
+    slinv_row c = invoice_row("SI0021", "C0000001", "000000213", 1,
+                              {{"4000-100", 100.00, 'G', "S"}, {"2200-100", 17.50, 'V', "S"}});
+    field_set(c.posting_period, "01");
+    field_set(c.posting_year, "2027");
+    for (const auto& r : {a, b, c}) put_invoice(r);
+    setenv("DEBUG", "Y", 1);
+    EXPECT_EQ(post("SI0021", "", 0, "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n"), 3);
+    unsetenv("DEBUG");
+    std::vector<std::string> names;
+    for (const auto& f : work_files()) names.push_back(f.extension().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".N01", ".T05", ".T06"}));
+}
+
+TEST_F(SalesInvoicePosting, InterfacePhaseFourPostsOneFileToTheControlAccount) {
+    standard_invoice("SI0022", "000000221");
+    standard_invoice("SI0022", "000000222");
+    setenv("INTPHASE", "4", 1);
+    setenv("DEBUG", "Y", 1);
+    EXPECT_EQ(post("SI0022"), 2);
+    unsetenv("DEBUG");
+    unsetenv("INTPHASE");
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".t");
+    const std::string text = slurp(files[0]);
+    // One control line for the batch, on SLNLCONTRL with the batch reference.
+    EXPECT_EQ(lines_with(text, "1100-100        SI0022"), 1) << text;
+    EXPECT_EQ(indicators("SI0022"), "YY");
+    // Outside phase mode VATREG has no effect: the entries are written.
+    EXPECT_EQ(count_rows("ce/cevatreg.m"), 2);
 }
 
 }  // namespace
