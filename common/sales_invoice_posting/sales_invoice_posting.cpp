@@ -11,6 +11,7 @@
 
 #include "common/credit_check/credit_check.h"
 #include "common/currencies/currencies.h"
+#include "common/ledger_analysis/ledger_analysis.h"
 #include "common/ledger_services/contra_accounts.h"
 #include "common/nominal_posting/nominal_posting.h"
 #include "common/posting_file/posting_file.h"
@@ -102,6 +103,7 @@ struct run_state {
     int cust = -1;
     int cecont = -1;
     int nlmast = -1;
+    int analysis = -1;  // slanal.m of the sales ledger
     bool ec_sale = false;
     bool aborted = false;
     sl_post_totals totals;
@@ -312,7 +314,16 @@ int post_row_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
         line.rate = row.exchange_rate;
         field_set(line.rate_operator, op);
         field_set(line.vat_code, rtrimmed(s.vat_code));
-        for (int c = 0; c < 3; ++c) field_set(line.analysis[c], slinv_tran_code(row, c));
+        // The line's own analysis codes; a blank one takes the invoice's.
+        char codes[3][11] = {};
+        char akey[32];
+        const int row_no = std::atoi(std::string(row.invoice_key + 25, 3).c_str());
+        analysis_key(akey, f.customer.c_str(), f.number.c_str(), (row_no - 1) * 10 + i);
+        if (r.analysis >= 0) analysis_read_codes(akey, codes[0], codes[1], codes[2]);
+        for (int c = 0; c < 3; ++c) {
+            const std::string own = rtrimmed(field_text(codes[c]));
+            field_set(line.analysis[c], own.empty() ? slinv_tran_code(row, c) : own);
+        }
         cursum_add(&r.summary, "1", currency.c_str(), -s.base, -s.amount, row.exchange_rate, op,
                    last_two(f.year).c_str(), f.period.c_str(), r.detailed ? f.posting_date.c_str() : "",
                    f.control.c_str(), reference.c_str(), r.detailed ? field_text(row.invoice_date).data() : r.today.c_str(),
@@ -827,6 +838,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         return -1;
     }
     cencur_file(1, 0);
+    r.analysis = analysis_file('s', 1, 0);
     sysopen();
     useprint("sys_form1");
     printfld("posting", "batch_no", r.batch, "date", r.today, "time", systime);
@@ -900,6 +912,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     sysclose();
     close_tables(r, given);
     cencur_file(2, 0);
+    if (r.analysis >= 0) analysis_file('s', 2, 0);
     if (r.summary_made) ll_destroy(&r.summary);
     if (failed) {
         txn.abort();

@@ -23,6 +23,8 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "tables/currencies.h"
+#include "tables/common_ledger_analysis.h"
+#include "tables/common_sales_invoice_posting.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
 
@@ -528,6 +530,75 @@ TEST_F(SalesInvoicePosting, InterfacePhaseFourPostsOneFileToTheControlAccount) {
     EXPECT_EQ(indicators("SI0022"), "YY");
     // Outside phase mode VATREG has no effect: the entries are written.
     EXPECT_EQ(count_rows("ce/cevatreg.m"), 2);
+}
+
+TEST_F(SalesInvoicePosting, TwoRowsLineCodesAndNarratives) {
+    slinv_row one = invoice_row("SI0030", "C0000001", "000000301", 1,
+                                {{"4000-100", 40.00, 'G', "S", "Own narrative"}, {"2200-100", 7.00, 'V', "S"}});
+    slinv_row two = invoice_row("SI0030", "C0000001", "000000301", 2,
+                                {{"4000-100", 60.00, 'G', "S"}, {"4000-100", 0.00, 'G', "S"}, {"2200-100", 10.50, 'V', "S"}});
+    for (slinv_row* r : {&one, &two}) {
+        std::snprintf(r->tran_code, 11, "%s", "INVCODE1");
+        r->gross_amount = r->base_amount = 117.50;
+        put_invoice(*r);
+    }
+    // The second line of row 2 has codes of its own (line number 11).
+    {
+        slanal_row a{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-10.10s%-10.10s%4d", "C0000001", " 000000301", 11);
+        std::memcpy(&a, key, 24);
+        field_set(a.anal1, "LINECODE");
+        put_row("sl/slanal.m", a);
+    }
+    setenv("DEBUG", "Y", 1);
+    EXPECT_EQ(post("SI0030"), 1);
+    unsetenv("DEBUG");
+    EXPECT_EQ(indicators("SI0030"), "YY");
+    EXPECT_DOUBLE_EQ(item("C0000001", " 000000301").vat, 17.50);
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = slurp(files[0]);
+    EXPECT_EQ(lines_with(text, "Own narrative"), 1) << text;
+    EXPECT_EQ(lines_with(text, "Invoice narrative"), 4) << text;
+    EXPECT_EQ(lines_with(text, "LINECODE"), 1) << text;
+    EXPECT_EQ(lines_with(text, "INVCODE1"), 5) << text;  // four lines and the control line
+}
+
+TEST_F(SalesInvoicePosting, HistoryRowWrittenWithTheSwitchAndNoNominalPosting) {
+    set_key("SLNLPOST", "NO");
+    install_projects({"DA0848"});
+    standard_invoice("SI0033", "000000331");
+    EXPECT_EQ(post("SI0033"), 1);
+    install_projects({});
+    EXPECT_EQ(indicators("SI0033"), "Y");
+    EXPECT_TRUE(work_files().empty());
+    const int h = dbi_open("sl/slinvh.m", 0, 0, 0);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-6.6s%-8.8s%10.10s", "SI0033", "C0000001", "000000331");
+    slinvh_row hist{};
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &hist, sizeof hist), 0);
+    EXPECT_EQ(field_text(hist.posted), "Y");
+    dbi_close(h, 0);
+}
+
+TEST_F(SalesInvoicePosting, ZeroInvoiceClosedWithSlcloszero) {
+    set_key("SLCLOSZERO", "YES");
+    put_invoice(invoice_row("SI0031", "C0000001", "000000311", 1, {{"4000-100", 0.00, 'G', "S"}}));
+    EXPECT_EQ(post("SI0031"), 1);
+    EXPECT_EQ(item("C0000001", " 000000311").status, "C");
+}
+
+TEST_F(SalesInvoicePosting, MissingControlAccountIsAFatalEndBeforeAnything) {
+    set_key("SLNLCONTRL", "7777-777");
+    standard_invoice("SI0032");
+    setenv("INTPHASE", "4", 1);
+    const child_result r = in_child([] { sl_invoice_post_entry("SI0032", "", 0, "op", 0); });
+    unsetenv("INTPHASE");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(read_log().find("control account 7777-777 is not on file"), std::string::npos) << read_log();
+    EXPECT_EQ(indicators("SI0032"), "N");
+    EXPECT_EQ(count_rows("sl/slitem.m"), 0);
 }
 
 }  // namespace
