@@ -32,6 +32,8 @@
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -77,6 +79,7 @@ struct run_state {
     std::string batch;    // six characters, blank-padded
     std::string invoice;  // ten characters, blank-padded
     bool single = false;
+    bool screen = false;  // source "sl": the screen "post_batch"
     bool phase = true;
     bool nl_post = false;
     bool vatreg = true;
@@ -760,6 +763,37 @@ void remove_files(run_state& r) {
     for (const std::string& path : file_paths(r)) std::remove(path.c_str());
 }
 
+// The screen "post_batch" of the sales ledger's own posting: the batch and
+// the settings that the run will use.
+void screen_start(const run_state& r) {
+    openform("post_batch");
+    putfield("post_batch", "batch_no", r.batch);
+    if (r.nl_post) {
+        putfield("post_batch", "nlfile_msg", fmsg("nlfile_msg"));
+        if (r.nl_period != r.sl_period)
+            putfield("post_batch", "slper_nlper_diff", fmsg("slper_nlper_diff", r.nl_period, r.sl_period));
+    }
+    if (r.jc_post) {
+        putfield("post_batch", "jcfile_msg", fmsg("jcfile_msg"));
+        const std::string jc_period = two_digit_period(key_value("JCPERIOD"));
+        if (jc_period != r.sl_period)
+            putfield("post_batch", "slper_jcper_diff", fmsg("slper_jcper_diff", jc_period, r.sl_period));
+    }
+}
+
+// The totals of the run on the screen, the closing key and the form closed.
+void screen_end(const run_state& r, bool wait) {
+    const sl_post_totals& t = r.totals;
+    putfield("post_batch", "no_of_records", fmt_count(t.records), "total_inv_amount",
+             fmt("%20.5f", t.invoice_total - t.vat_total - t.tax_total), "total_vat", fmt("%20.5f", t.vat_total),
+             "total_amount", fmt("%20.5f", t.invoice_total), "nl_dist_lines", fmt_count(t.nl_lines), "total_tax",
+             fmt("%20.5f", t.tax_total));
+    if (t.errors > 0 || t.accounts_missing > 0)
+        putfield("post_batch", "no_of_errors", fmt_count(t.errors), "accounts_missing", fmt_count(t.accounts_missing));
+    if (wait) poplist({fmsg("press_return")});
+    closform("post_batch");
+}
+
 // The SQL filter of the run's rows: unposted rows of the batch (and of the
 // invoice), values quoted. false when a value could not be quoted.
 bool sql_filter(const run_state& r, std::string* condition) {
@@ -768,7 +802,7 @@ bool sql_filter(const run_state& r, std::string* condition) {
     if (DBStringToSQL(invoice, sizeof invoice, r.invoice.c_str(), -1) < 0) return false;
     *condition = std::string("( posted in ('n','N') ) and ( ") + DBBuiltInFD(7, "invoice_key", 1, 6) + " = '" +
                  batch + "' )";
-    if (r.single) *condition += std::string(" and ( ") + DBBuiltInFD(7, "invoice_key", 15, 10) + " = '" + invoice + "' )";
+    if (r.single && !r.screen) *condition += std::string(" and ( ") + DBBuiltInFD(7, "invoice_key", 15, 10) + " = '" + invoice + "' )";
     return true;
 }
 
@@ -780,21 +814,22 @@ int sl_invoice_post_entry(const char* batch, const char* invoice, int single, co
 
 int sl_invoice_post(const char* batch, const char* invoice, int single, const char* source, int no_prompt,
                     int handle) {
-    (void)no_prompt;
     run_state r;
     last_totals = {};
     r.batch = pad(batch ? batch : "", 6);
     r.invoice = pad(invoice ? invoice : "", 10);
     r.single = single == -1;
     app_context_scope app("sl", "invoice_entry", 10);
-    if (!source || std::strncmp(source, "op", 2) != 0) {
-        // The sales ledger's own batch posting screen is not part of this
-        // system; every caller posts as order processing.
+    const bool screen = source && std::strncmp(source, "sl", 2) == 0;
+    if (!screen && (!source || std::strncmp(source, "op", 2) != 0)) {
         fpopmsg("sl_source_not_available", source ? source : "");
         return -1;
     }
     setup(r);
     const bool given = handle != -1;
+    const bool confirm = screen && !given && !(using_da0167() && no_prompt);
+    r.screen = screen;
+    if (screen) screen_start(r);
 
     r.slinv = handle;
     const std::string slinv_path = path_in("SLFILESDD", "slinv.m");
@@ -803,6 +838,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     if (r.slinv < 0 || r.slinv2 < 0) {
         close_tables(r, given);
         fpopmsg("batch_file_error", r.batch);
+        if (screen) closform("post_batch");
         return -1;
     }
 
@@ -815,6 +851,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         std::memcmp(row.invoice_key, r.batch.data(), 6) != 0) {
         close_tables(r, given);
         fpopmsg("batch_file_error", r.batch);
+        if (screen) closform("post_batch");
         return -1;
     }
     {
@@ -828,8 +865,22 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         if (st < 0) {
             close_tables(r, given);
             if (st != LOCKED) fpopmsg("batch_file_error", r.batch);
+            if (screen) closform("post_batch");
             return -1;
         }
+    }
+
+    if (confirm) {
+        fkeys(fmsg("key_msg10"));
+        allowkey({1, 9, 0});
+        const int key = getkey();
+        allowkey({0});
+        if (key == 1) {
+            closform("post_batch");
+            close_tables(r, given);
+            return -1;
+        }
+        fpopmsg("run_in_progress");
     }
 
     dbi_transaction txn;
@@ -871,19 +922,22 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         const int ok = fa_check_hook ? fa_check_hook(r.batch.c_str(), r.invoice.c_str(), r.single ? -1 : 0) : 1;
         if (ok != 1) aborterr(fmsg("fa_failure"));
     }
-    if (!failed && DBIsTablefd(r.slinv)) {
+    if (!failed && !given && DBIsTablefd(r.slinv)) {
         std::string condition;
         if (!sql_filter(r, &condition) || DBFilter(r.slinv, condition.c_str()) < 0)
             aborterr(fmsg("syntax_error"));
     }
 
     // The invoice loop.
+    bool reached = false;
     std::snprintf(key, sizeof key, "%s", r.batch.c_str());
     dbi_read(r.slinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (!failed && dbi_read(r.slinv, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
         if (std::memcmp(row.invoice_key, r.batch.data(), 6) != 0) break;
         const std::string inv = slinv_invoice_key(row);
-        const bool wanted = !r.single || inv.compare(14, 10, r.invoice) == 0;
+        // "sl" starts at the chosen invoice and goes on to the batch's end.
+        if (r.single && inv.compare(14, 10, r.invoice) == 0) reached = true;
+        const bool wanted = !r.single || (r.screen ? reached : inv.compare(14, 10, r.invoice) == 0);
         if (wanted && std::toupper(static_cast<unsigned char>(row.posted[0])) == 'N' &&
             post_invoice(r, row) == outcome::abort_run)
             failed = true;
@@ -914,18 +968,17 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     cencur_file(2, 0);
     if (r.analysis >= 0) analysis_file('s', 2, 0);
     if (r.summary_made) ll_destroy(&r.summary);
+    int result = r.totals.records;
     if (failed) {
         txn.abort();
-        last_totals = r.totals;
-        return -1;
-    }
-    if (txn.commit() < 0) {
-        last_totals = r.totals;
-        last_totals.records = 0;
-        return -1;
+        result = -1;
+    } else if (txn.commit() < 0) {
+        r.totals.records = 0;
+        result = -1;
     }
     last_totals = r.totals;
-    return r.totals.records;
+    if (screen) screen_end(r, confirm);
+    return result;
 }
 
 const sl_post_totals& sl_post_last_totals() { return last_totals; }

@@ -601,4 +601,21 @@ TEST_F(SalesInvoicePosting, MissingControlAccountIsAFatalEndBeforeAnything) {
     EXPECT_EQ(count_rows("sl/slitem.m"), 0);
 }
 
+TEST_F(SalesInvoicePosting, SalesLedgerScreenConfirmsPostsAndShowsTotals) {
+    standard_invoice("SI0040", "000000401");
+    standard_invoice("SI0040", "000000402");
+    standard_invoice("SI0040", "000000403");
+    // F1 leaves without posting.
+    child_result r = in_child([] { sl_invoice_post_entry("SI0040", "", 0, "sl", 0); }, "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(indicators("SI0040"), "NNN");
+    // A single invoice chosen from "sl" starts the run there and goes on.
+    r = in_child([] { sl_invoice_post_entry("SI0040", " 000000402", -1, "sl", 0); }, "F9\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(indicators("SI0040"), "NYY");
+    EXPECT_NE(r.transcript.find("POPUP run_in_progress"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Press a key to continue"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("235.00000"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
