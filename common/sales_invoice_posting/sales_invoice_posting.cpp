@@ -49,7 +49,6 @@ namespace {
 
 sl_post_totals last_totals;
 
-sl_vat_entries_fn vat_entries_hook = nullptr;
 sl_fa_check_fn fa_check_hook = nullptr;
 sl_fa_row_fn fa_row_hook = nullptr;
 sl_letter_check_fn letter_check_hook = nullptr;
@@ -111,6 +110,8 @@ struct run_state {
     bool aborted = false;
     sl_post_totals totals;
     bool jc_noted = false;
+    std::FILE* jc_file = nullptr;  // the job-cost lines, while a posting is registered
+    std::string jc_path;
     bool pr_noted = false;
     bool tax_noted = false;
 };
@@ -334,6 +335,26 @@ int post_row_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
                    slinv_tran_code(row, 1).c_str(), slinv_tran_code(row, 2).c_str());
         if (nominal_line(r, line, f.year, f.period, f.posting_date) != 0) return -1;
         ++r.totals.nl_lines;
+    }
+    return 0;
+}
+
+// The job-cost lines of one row: one per analysis line with a job code.
+// -1 when a line could not be written.
+int job_cost_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
+    if (!r.jc_file) return 0;
+    const bool foreign = !rtrimmed(field_text(row.currency)).empty();
+    const std::string narrative = rtrimmed(field_text(row.customer_name));
+    for (int i = 0; i < SL_INVOICE_SLOTS; ++i) {
+        const slinv_slot s = slinv_slot_get(row, i);
+        if (s.job.empty()) continue;
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%20.5f", foreign ? s.base : s.amount);
+        const std::string text = (s.narrative.empty() ? narrative : s.narrative).substr(0, 20);
+        if (std::fprintf(r.jc_file, "%-10s%-10s%-8s%-20s%1s%20.20s%20.20s%-10s%-10s\n", s.job.c_str(),
+                         s.job_cost.c_str(), std::string(field_text(row.invoice_date)).c_str(), text.c_str(), "R", "",
+                         amount, f.customer.c_str(), f.number.c_str()) < 0)
+            return -1;
     }
     return 0;
 }
@@ -595,7 +616,7 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             log_error(r, fmsg("history_write_failed", shown(f.number)));
             return outcome::abort_run;
         }
-        if (post_row_lines(r, row, f) != 0) {
+        if (post_row_lines(r, row, f) != 0 || job_cost_lines(r, row, f) != 0) {
             log_error(r, fmsg("nominal_line_failed", shown(f.number)));
             return outcome::abort_run;
         }
@@ -618,11 +639,8 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
         const std::string year = r.phase ? f.year : r.sl_year;
         const std::string period = r.phase ? f.period : r.sl_period;
         const char mc = r.multi_company ? 'Y' : 'N';
-        const int vs = vat_entries_hook
-                           ? vat_entries_hook(f.key.c_str(), last_two(year).c_str(), period.c_str(), mc)
-                           : vatreg_invoice_entries(f.key.c_str(), last_two(year).c_str(), period.c_str(),
-                                                    mc == 'Y' ? 1 : 0, r.slinv2, ' ', "", "", f.decimals,
-                                                    r.local_dec);
+        const int vs = vatreg_invoice_entries(f.key.c_str(), last_two(year).c_str(), period.c_str(), mc == 'Y' ? 1 : 0,
+                                              r.slinv2, ' ', "", "", f.decimals, r.local_dec);
         if (vs != -1) {
             log_error(r, fmsg("vat_register_failed", shown(f.number)));
             return outcome::abort_run;
@@ -910,6 +928,16 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         r.base_name = path_in("WORKDD", base);
         if (r.base_name.empty() || files_start(r) != 0) failed = true;
     }
+    if (!failed && r.jc_post && jc_post_hook) {
+        char name[32];
+        std::snprintf(name, sizeof name, "slj%ld.t", r.number);
+        r.jc_path = path_in("WORKDD", name);
+        r.jc_file = r.jc_path.empty() ? nullptr : std::fopen(r.jc_path.c_str(), "w");
+        if (!r.jc_file) {
+            printfld("run_error", "error_text", fmsg("cannot_open", name));
+            failed = true;
+        }
+    }
     if (!failed && r.jc_post && !jc_post_hook && !r.jc_noted) {
         printfld("run_error", "error_text", fmsg("jc_not_available"));
         r.jc_noted = true;
@@ -950,6 +978,15 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     if (!failed && r.nl_post && control_lines(r) != 0) failed = true;
     if (!failed && close_files(r) != 0) failed = true;
     if (!failed && r.nl_post && post_files(r) != 0) failed = true;
+    if (r.jc_file) {
+        if (std::fclose(r.jc_file) != 0) failed = true;
+        r.jc_file = nullptr;
+        if (!failed && jc_post_hook(r.jc_path.c_str()) != 0) {
+            printfld("run_error", "error_text", fmsg("posting_to_jc_fail"));
+            failed = true;
+        }
+        std::remove(r.jc_path.c_str());
+    }
     if (!failed && customers_update(r) != 0) {
         printfld("run_error", "error_text", fmsg("customer_update_failed"));
         failed = true;
@@ -983,7 +1020,6 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
 
 const sl_post_totals& sl_post_last_totals() { return last_totals; }
 
-void sl_set_vat_entries(sl_vat_entries_fn fn) { vat_entries_hook = fn; }
 void sl_set_fixed_assets(sl_fa_check_fn check, sl_fa_row_fn row) {
     fa_check_hook = check;
     fa_row_hook = row;

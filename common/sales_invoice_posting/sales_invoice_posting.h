@@ -37,14 +37,6 @@ const sl_post_totals& sl_post_last_totals();
 
 // ---------------------------------------------------------------- later work
 
-// The VAT register entries of one posted invoice: the invoice key (24
-// characters), the register year and period (two characters each), the
-// multi-company flag ('Y' or 'N'). -1 written, 0 a write failed (the run
-// then aborts). With nothing registered the run writes one entry per VAT
-// code of the invoice through vat_register_write.
-using sl_vat_entries_fn = int (*)(const char* invoice_key, const char* year, const char* period, char multi_company);
-void sl_set_vat_entries(sl_vat_entries_fn fn);
-
 // Fixed assets of the run's invoices (project DA0476 with FA_INSTAL "YES"):
 // checked before the loop (1 passed, 0 the run ends) and carried out per
 // posted row. With nothing registered an invoice naming an asset template
@@ -59,9 +51,11 @@ void sl_set_fixed_assets(sl_fa_check_fn check, sl_fa_row_fn row);
 using sl_letter_check_fn = int (*)(const void* slinv_row, const char* customer);
 void sl_set_letter_check(sl_letter_check_fn fn);
 
-// Job-costing posting of the run's job-cost work file (SLJCPOST "YES"): 0
-// posted, -1 not. With nothing registered job costing is not offered: the
-// run writes no job-cost lines and logs "jc_not_available" once.
+// Job-costing posting of the run's job-cost work file (SLJCPOST "YES"): the
+// file "slj<n>.t" of the run's job-cost lines, handed over after the
+// nominal posting; 0 posted, -1 not (the run is then abandoned). With
+// nothing registered job costing is not offered: the run writes no
+// job-cost lines and logs "jc_not_available".
 using sl_jc_post_fn = int (*)(const char* path);
 void sl_set_jc_post(sl_jc_post_fn fn);
 

@@ -618,4 +618,33 @@ TEST_F(SalesInvoicePosting, SalesLedgerScreenConfirmsPostsAndShowsTotals) {
     EXPECT_NE(r.transcript.find("235.00000"), std::string::npos) << r.transcript;
 }
 
+TEST_F(SalesInvoicePosting, JobCostLinesHandedToJobCosting) {
+    set_key("JC_INSTAL", "YES");
+    set_key("SLJCPOST", "YES");
+    set_key("JCR", "000000R");
+    slinv_row r = invoice_row("SI0050", "C0000001", "000000501", 1,
+                              {{"4000-100", 100.00, 'G', "S", "Fitting"}, {"2200-100", 17.50, 'V', "S"}});
+    std::snprintf(r.job_no, 12, "%s", "JOB1");
+    std::snprintf(r.job_cost_code, 12, "%s", "LAB");
+    put_invoice(r);
+    const std::string copy = (company->root() / "jc-copy.txt").string();
+    static std::string copy_path;
+    copy_path = copy;
+    const child_result c = in_child([] {
+        sl_set_jc_post([](const char* path) {
+            std::filesystem::copy_file(path, copy_path, std::filesystem::copy_options::overwrite_existing);
+            return 0;
+        });
+        std::_Exit(sl_invoice_post_entry("SI0050", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    const std::string text = slurp(copy);
+    EXPECT_EQ(text, "JOB1      LAB       02/05/26Fitting             R                               100.00000"
+                    "C0000001   000000501\n");
+    // Without a job-costing posting the run says so and posts the invoice.
+    standard_invoice("SI0051", "000000511");
+    EXPECT_EQ(post("SI0051"), 1);
+    EXPECT_NE(read_log().find("Job costing is not available"), std::string::npos);
+}
+
 }  // namespace
