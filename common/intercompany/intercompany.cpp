@@ -12,6 +12,7 @@
 #include "common/posting_file/posting_file.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -311,6 +312,15 @@ int intco_post_lines(ll_list* lines, ll_list* cache, int write, FILE* out, const
         }
     }
     return 0;
+}
+
+std::string intco_expanded_path() {
+    char dir[512] = {};
+    buildpath(dir, "WORKDD", "");
+    if (!dir[0]) return "";
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    return format("%sepst%ld.t", path.c_str(), uniqueno());
 }
 
 const std::string& intco_message_arg(int n) {

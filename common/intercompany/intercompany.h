@@ -74,6 +74,11 @@ void intco_line_company(char* out, const char* line, const void* unused);
 int intco_expand_file(nl_posting_reader* in, FILE* out, std::string* message, int intco_handle, int mast_handle,
                       int code_handle, char* own_company);
 
+// The path of a new expanded copy: "%sepst%d.t" in the directory of WORKDD,
+// the number unique to the run, so that two users' runs never share one.
+// "" when WORKDD gives no directory.
+std::string intco_expanded_path();
+
 // The message arguments left by the last failed intco_expand_file (the two
 // companies of "interco_err_cos"), "" when none.
 const std::string& intco_message_arg(int n);

@@ -186,6 +186,15 @@ TEST(Intercompany, AMissingPairFailsTheExpansionNamingBothCompanies) {
     for (const std::string& line : x.lines) EXPECT_NE(line.substr(0, 2), "C2") << line;
 }
 
+TEST(Intercompany, APostingWithoutItsEuroLineFailsTheExpansion) {
+    multi_company({{"C1", "C2", "C1-9100", "C2-9200"}});
+    install_projects({"DA0659"});
+    const expansion x = expand({posting("C1-1000", -100), posting("C2-1000", 100)});
+    install_projects({});
+    EXPECT_EQ(x.result, 0);
+    EXPECT_EQ(x.message, "emu_line_missing");
+}
+
 TEST(Intercompany, TheOwnCompanyIsTheLastLinesUnlessTheFirstIsANominalOrigin) {
     multi_company({{"C1", "C2", "C1-9100", "C2-9200"}});
     const expansion x = expand({posting("C1-1000", -100, "SI"), posting("C2-1000", 100, "SI")});
@@ -224,6 +233,16 @@ TEST(Intercompany, AShortCodeIsReplacedByItsTargetsTheLastTakingTheRemainder) {
     EXPECT_EQ(code_of(x.lines[5]), "C2-9200");
     EXPECT_NEAR(base_of(x.lines[5]), -40.004, 1e-9);
     clear_table(nl("nlcode.m").c_str());
+}
+
+TEST(Intercompany, ExpandedCopiesOfTwoRunsNeverShareAName) {
+    const std::string a = intco_expanded_path();
+    const std::string b = intco_expanded_path();
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    const std::string name = a.substr(a.rfind('/') + 1);
+    EXPECT_EQ(name.substr(0, 4), "epst");
+    EXPECT_EQ(name.substr(name.size() - 2), ".t");
 }
 
 TEST(Intercompany, RoundingAccountPairs) {

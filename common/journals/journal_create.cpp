@@ -382,6 +382,9 @@ int nl_create_journal(const char* posting_file, char* journal_number) {
     dbi_transaction transaction;
     if (transaction.status() < 0) return -1;
     if (analysis_file('n', ANAL_OPEN, 0) < 0) return -1;
+    struct analysis_scope {
+        ~analysis_scope() { analysis_file('n', ANAL_CLOSE, 0); }
+    } close_analysis;
 
     const char year_kind = reader.has_header ? reader.header.year_indicator[0] : ' ';
     const std::string batch = reader.has_header ? std::string(rtrim(reader.header.batch_reference)) : "";
@@ -473,7 +476,6 @@ int nl_create_journal(const char* posting_file, char* journal_number) {
         ++continuation;
         std::snprintf(record_key, sizeof record_key, "%10.10s/%03d", number, continuation);
     }
-    analysis_file('n', ANAL_CLOSE, 0);
     if (transaction.commit() < 0) return -1;
     std::memcpy(journal_number, number, NLJRN_NUMBER_SIZE);
     return 0;

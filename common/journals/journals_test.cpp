@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -365,6 +366,33 @@ TEST(JournalCreate, AFileWithoutHeaderStartsWithItsFirstLine) {
     EXPECT_DOUBLE_EQ(records[0].rate[slot], 1.5);
 }
 
+TEST(JournalCreate, LedgerLinesInTheNominalBaseCurrencyTakeTheirCurrencyAmount) {
+    fresh_journals();
+    const std::string base = key_value("NLBASECURR");
+    nl_posting_line sales = posting("1000-100", 49.99, "SI");
+    sales.journal_tran = 50;
+    field_set(sales.currency, base);
+    nl_posting_line blank_currency = posting("2000-100", -50, "SI");
+    blank_currency.journal_tran = -50;
+    const std::string path = write_posting_file(header_line(' ', "B5"), {sales, blank_currency});
+    char number[NLJRN_NUMBER_SIZE] = {};
+    ASSERT_EQ(nl_create_journal(path.c_str(), number), 0);
+    const std::vector<nljrn_record> records = journal_records(number);
+    ASSERT_EQ(records.size(), 1u);
+    const nljrn_record& r = records[0];
+    const int s = nljrn_native_layout() ? 1 : 0;
+    EXPECT_DOUBLE_EQ(r.base_amount[s], 50);
+    EXPECT_EQ(text(r.rate_operator[s], 2), "*");
+    // The rate kept is the period rate; this company has no rate tables, so
+    // the posting line's own.
+    EXPECT_DOUBLE_EQ(r.rate[s], 1.5);
+    // A ledger line without a currency is in the company's base currency.
+    const std::string company_base = key_value("BASECURR");
+    EXPECT_EQ(text(r.currency[s + 1], 4), company_base == "<missing>" || company_base.empty() ? base : company_base);
+    EXPECT_DOUBLE_EQ(r.debit_total, 50);
+    EXPECT_DOUBLE_EQ(r.credit_total, 50);
+}
+
 TEST(JournalCreate, AnalysisCodesOfLongLinesGoToTheNominalAnalysisTable) {
     fresh_journals();
     nl_posting_line l = posting("1000-100", 3);
@@ -413,6 +441,104 @@ TEST(JournalCreate, AMissingPostingFileCreatesNothing) {
     char number[NLJRN_NUMBER_SIZE] = {};
     EXPECT_EQ(nl_create_journal(company_path("no-such-file.t").c_str(), number), -1);
     EXPECT_EQ(key_value("NLLASTJRN"), "000000012");
+}
+
+// Runs this test program again for the one test named, in a process (and
+// on a company) of its own, with variable set: the answer whether it
+// passed.
+bool passes_in_fresh_program(const char* test, const char* variable) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = std::string("--gtest_filter=") + test;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv(variable, "1", 1);
+        execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(JournalCreate, EuroLinesAreTakenWithTheirDetailLinesAndProjectCodesKept) {
+    // Which extension tables a journal has is settled when a process first
+    // opens it: the story runs in a program of its own.
+    if (!getenv("NLJRN_EURO_STORY")) {
+        EXPECT_TRUE(passes_in_fresh_program("JournalCreate.EuroLines*", "NLJRN_EURO_STORY"));
+        return;
+    }
+    fresh_journals();
+    install_projects({"DA0659"});
+    set_key("PR_INSTAL", "YES");
+    nl_posting_line a = posting("1000-100", 4);
+    a.form = NLPF_LONG;
+    field_set(a.project, "PRJ-A");
+    field_set(a.project2, "SUB-A");
+    nl_posting_emu emu{};
+    emu.txn_rate1 = 1.25;
+    emu.txn_rate2 = 0.5;
+    field_set(emu.txn_op1, "/");
+    field_set(emu.txn_op2, "*");
+    emu.rep_rate1 = 2;
+    std::string emu_text;
+    ASSERT_EQ(nlpf_emu_text(emu, &emu_text), 0);
+    // The second line comes without its euro line: the third is not taken
+    // for one.
+    const std::string path = company_path("jrnpost.t");
+    {
+        std::ofstream out(path);
+        out << header_line(' ', "B4") << line_text(a) << emu_text << line_text(posting("2000-100", -1))
+            << line_text(posting("3000-100", -3)) << emu_text;
+    }
+    char number[NLJRN_NUMBER_SIZE] = {};
+    ASSERT_EQ(nl_create_journal(path.c_str(), number), 0);
+
+    const int h = open_table(nl("nljrn.m").c_str());
+    nljrn_record r{};
+    nljrn_x x{};
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%-14.14s", number);
+    nljrn_readx(h, key, 0, &r, &x);
+    ASSERT_GE(errcode, 0) << dbi_errmsg();
+    dbi_close(h, 0);
+    const int s = nljrn_native_layout() ? 1 : 0;
+    EXPECT_EQ(std::atoi(r.record_lines), 3);
+    EXPECT_EQ(text(r.code[s + 1], 18), "2000-100");
+    EXPECT_EQ(text(r.code[s + 2], 18), "3000-100");
+    EXPECT_DOUBLE_EQ(field_double(x.txn_rate1 + 8 * s), 1.25);
+    EXPECT_DOUBLE_EQ(field_double(x.txn_rate2 + 8 * s), 0.5);
+    EXPECT_EQ(x.txn_op1[2 * s], '/');
+    EXPECT_DOUBLE_EQ(field_double(x.rep_rate1 + 8 * s), 2);
+    EXPECT_DOUBLE_EQ(field_double(x.txn_rate1 + 8 * (s + 1)), 0);
+    EXPECT_DOUBLE_EQ(field_double(x.txn_rate1 + 8 * (s + 2)), 1.25);
+
+    const int p = open_table(nl("prjx.m").c_str());
+    char row[1317] = {};
+    char pkey[16] = {};
+    std::snprintf(pkey, sizeof pkey, "%-14.14s", number);
+    ASSERT_GE(dbi_read(p, DBI_EQUAL, pkey, 1, 0, row, sizeof row), 0) << dbi_errmsg();
+    dbi_close(p, 0);
+    EXPECT_EQ(rtrim(std::string_view(row + 15 + 21 * s, 20)), "PRJ-A");
+    EXPECT_EQ(rtrim(std::string_view(row + 666 + 21 * s, 20)), "SUB-A");
+}
+
+TEST(JournalNumbers, ARunWithoutAUserGivesUpOnAHeldLastNumber) {
+    fresh_journals("000000012 ");
+    with_row_locked("sysdir.m", "NLLASTJRN", [] {
+        const child_result r = in_child([] {
+            _testing = 0;
+            if (!std::freopen("/dev/null", "r", stdin)) return;
+            const int h = dbi_open(nl("nljrn.m").c_str(), 1, 0, 1);
+            char number[NLJRN_NUMBER_SIZE] = "unchanged";
+            EXPECT_EQ(nl_jrn_next_number(number, h, 0), 0);
+            EXPECT_STREQ(number, "unchanged");
+            EXPECT_EQ(errcode, LOCKED);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    });
+    EXPECT_EQ(key_value("NLLASTJRN"), "000000012");
+    EXPECT_EQ(next_number(), "000000013 ");
 }
 
 }  // namespace

@@ -136,6 +136,9 @@ int analysis_file(char letter, int operation, int mode) {
             int h = -1;
             AOpen(path.c_str(), nullptr, 1, &h, 1, 0);
             handle = h >= 0 ? h : -1;
+            // A handle the runtime closes (a close of every table) is
+            // forgotten here too, never used for another table later.
+            if (handle >= 0) HandleResetOnClose(&handle, nullptr);
             return h;
         }
         case ANAL_CLOSE:
@@ -242,16 +245,22 @@ bool analysis_doc_delete(const char* first, const char* second) {
     analysis_row row{};
     char key[ANALYSIS_KEY + 1] = {};
     std::memcpy(key, prefix, 20);
+    // The document's rows go together or not at all.
+    dbi_transaction transaction;
     dbi_read(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
     bool done = true;
-    while (dbi_read(handle, DBI_NEXT, key, 1, 1, &row, sizeof row) >= 0) {
+    while (done && dbi_read(handle, DBI_NEXT, key, 1, 1, &row, sizeof row) >= 0) {
         if (std::memcmp(&row, prefix, 20) != 0) {
             dbi_unlock(handle, 0);
             break;
         }
         if (dbi_erase(handle, 0) < 0) done = false;
     }
-    return done;
+    if (!done) {
+        transaction.abort();
+        return false;
+    }
+    return transaction.commit() >= 0;
 }
 
 bool analysis_orphans_delete(int handle) {

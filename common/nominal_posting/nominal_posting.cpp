@@ -19,6 +19,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
+#include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -32,20 +33,13 @@
 #include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
+#include "records/tables/journal_io.h"
 
 namespace {
 
 nl_vote_sysdir_fn vote_company_fn = nullptr;
 char last_journal[NLJRN_NUMBER_SIZE] = "";
 
-constexpr int kJournalFile = 205;  // nljrn.m
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    return s.substr(i);
-}
 
 void copy_text(char* out, size_t size, const std::string& text) { std::snprintf(out, size, "%s", text.c_str()); }
 
@@ -117,13 +111,13 @@ void read_configuration(nlp_run& run) {
 void adjustment_year(nlp_run& run) {
     if (!using_da0829() || run.journal.empty() || !run.adjopen) return;
     if (nlp_key(run, "NLPERIOD") == nlp_key(run, "LASTPERIOD")) return;
-    const int h = FileOpen(kJournalFile, 1);
+    const int h = FileOpen(NLJRN_FILE, 1);
     if (h < 0) return;
     nljrn_record record{};
     char key[32];
     std::snprintf(key, sizeof key, "%-10.10s", run.journal.c_str());
-    if (ARead(h, DBI_EQUAL, key, 1, 0, &record, sizeof record) < 0) return;
-    if (record.year_indicator[0] != 'B') return;
+    nljrn_aread(h, key, 0, &record);
+    if (errcode < 0 || record.year_indicator[0] != 'B') return;
     const int year = (std::atoi(run.nlyear) + 99) % 100;
     run.nlyear[0] = static_cast<char>('0' + year / 10);
     run.nlyear[1] = static_cast<char>('0' + year % 10);
@@ -144,8 +138,8 @@ void distribution_print(nlp_run& run) {
             return from - 1 < t.size() ? t.substr(from - 1, width) : std::string();
         };
         printfld("distribution", "nlcode", col(1, 16), "journal_no", col(17, 10), "journal_date", col(27, 8),
-                 "journal_desc", col(35, 20), "journal_value", trim(col(55, 20)), "journal_rept",
-                 trim(col(120, 20)), "journal_tran", trim(col(100, 20)), "future_period", future, "origin",
+                 "journal_desc", col(35, 20), "journal_value", nlp_trimmed(col(55, 20)), "journal_rept",
+                 nlp_trimmed(col(120, 20)), "journal_tran", nlp_trimmed(col(100, 20)), "future_period", future, "origin",
                  col(94, 2), "period_to", col(96, 2), "period_from", col(98, 2));
     }
     nlpf_close(&reader, 0);
@@ -155,7 +149,7 @@ void distribution_print(nlp_run& run) {
 // record and its continuation records "/001", "/002", ...
 void journal_cleanup(const nlp_run& run) {
     if (run.journal.empty()) return;
-    const int h = FileOpen(kJournalFile, 2);
+    const int h = FileOpen(NLJRN_FILE, 2);
     if (h < 0) return;
     row_lock_policy policy;
     policy.popup = "journal_locked";
@@ -168,10 +162,14 @@ void journal_cleanup(const nlp_run& run) {
         else
             std::snprintf(key, sizeof key, "%-10.10s/%03d", run.journal.c_str(), n);
         nljrn_record record{};
-        const int status =
-            wait_for_row_lock([&] { return ARead(h, DBI_EQUAL, key, 1, 1, &record, sizeof record); }, policy);
+        const int status = wait_for_row_lock(
+            [&] {
+                nljrn_aread(h, key, 1, &record);
+                return errcode;
+            },
+            policy);
         if (status < 0) break;
-        if (record.hold[0] == 'I') FileErasex(kJournalFile, -1, h, key, 1);
+        if (record.hold[0] == 'I') FileErasex(NLJRN_FILE, -1, h, key, 1);
     }
     dbi_unlock(h, 0);
 }
@@ -284,10 +282,12 @@ bool open_system_table(nlp_run& run) {
 
 // Creates and opens the consolidation work table "nle<n>.t" in WORKDD.
 bool open_work_table(nlp_run& run) {
-    char name[16];
-    std::snprintf(name, sizeof name, "nle%-5ld", uniqueno() % 100000);
-    std::string n = trim(name) + ".t";
+    char name[24];
+    std::snprintf(name, sizeof name, "nle%-5ld", uniqueno());
+    const std::string n = nlp_trimmed(name) + ".t";
     if (!buildpath(run.work_path, "WORKDD", n.c_str()) || !run.work_path[0]) return false;
+    // The number is no other running process's: a table of its name is
+    // what a run killed before its end left behind.
     dbi_drop(run.work_path, 0, 0);
     if (dbi_create(run.work_path, 0, sizeof(nlp_work_row), -1, 0, {{0, NLP_KEY_LENGTH}, {NLP_REFERENCE_AT, 10}}) !=
         0) {
@@ -358,12 +358,10 @@ int nlp_fail(nlp_run& run, const char* key, std::vector<std::string> args) {
 
 std::string nlp_key(const nlp_run& run, const char* name) {
     if (run.sysdir < 0) return "";
-    sysdir_rec row{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%s", name);
-    if (dbi_read(run.sysdir, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return "";
-    if (std::strncmp(row.key, name, sizeof row.key) != 0) return "";
-    return trim(std::string(row.value, strnlen(row.value, sizeof row.value)));
+    const errcode_kept kept;
+    char value[32] = "";
+    if (t_rdsys(run.sysdir, name, value, 0, 1) < 0) return "";
+    return nlp_trimmed(value);
 }
 
 int nl_post_file(const char* path, const char* journal) { return nl_post_routine(path, journal, ""); }
@@ -373,7 +371,7 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
     app_context_scope app("nl", "posting_routine", 10);
     nlp_run run;
     run.path = path ? path : "";
-    run.journal = trim(journal ? journal : "");
+    run.journal = nlp_trimmed(journal ? journal : "");
     run.vote = mode && mode[0] == 'V';
 
     const char* debug = std::getenv("DEBUG");
@@ -390,9 +388,12 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
     if (nlpf_open(&run.reader, run.path.c_str(), &message) != 0) {
         nlp_fail(run, "posting_file_missing", {run.path});
         run.path.clear();  // nothing to delete
-        return refuse_early(run, true);
+        refuse_early(run, true);
+        journal_cleanup(run);
+        return -1;
     }
     run.reader_open = true;
+    run.header = run.reader.header;
 
     adjustment_year(run);
     const std::string base_name = run.path.substr(run.path.find_last_of('/') + 1);
@@ -442,7 +443,6 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
         return refuse_batch(run);
     }
 
-    run.header = run.reader.header;
     if (run.header.year_indicator[0] == 'A' && !run.adjopen) {
         nlp_fail(run, "cannot_post_adjm");
         nlp_popup("cannot_post_adjm");

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/journals/journal_record.h"
 #include "common/posting_file/posting_file.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/dates.h"
@@ -21,8 +23,11 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/tables/journal_io.h"
+#include "tables/common_journals.h"
 #include "tables/currencies.h"
 #include "tables/extensions_base.h"
+#include "tables/extensions_ledgers_cash.h"
 #include "tables/nominal.h"
 #include "tables/nominal_validation.h"
 
@@ -85,7 +90,7 @@ class NominalPosting : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m",
-                              "nl/nltrane.m", "nl/nljrn.m", "ce/cencur.m"})
+                              "nl/nltrane.m", "nl/nltrnvp.m", "nl/nljrn.m", "nl/nlintco.m", "ce/cencur.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
             {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},        {"NLACSTR", nullptr},
@@ -656,7 +661,7 @@ namespace {
 
 std::string journal_hold(const char* number) {
     char key[32];
-    std::snprintf(key, sizeof key, "%-10.10s", number);
+    std::snprintf(key, sizeof key, "%-10s", number);
     const int h = dbi_open("nl/nljrn.m", 0, 0, 0);
     char row[4000] = {};
     const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row) >= 0;
@@ -830,6 +835,305 @@ TEST_F(NominalPosting, TheVoteLedgerCompanyIsPostedOnlyThroughARegisteredService
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(transactions().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- several companies
+
+class MultiCompanyPosting : public NominalPosting {
+protected:
+    void SetUp() override {
+        NominalPosting::SetUp();
+        clear_table("nl/nlintco.m");
+        clear_table("nl/nlmast.m");
+        set_key("NLMULTI", "YES");
+        set_key("NLCCSTR", "2");
+        set_key("NLCODESTR", "2-4");
+        set_key("NLACSTR", "4");
+        set_key("NLROUNDACC", "C1-9999");
+        for (const char* c : {"C1", "C1-1000", "C1-9100", "C1-9999", "C2", "C2-1000", "C2-9200"}) master(c);
+        for (const char* cc : {"C1", "C2"}) {
+            nlcost_row cost{};
+            field_set(cost.cost_code, cc);
+            field_set(cost.description, cc);
+            put_row("nl/nlcost.m", cost);
+        }
+        for (const char* a : {"1000", "9100", "9200", "9999"}) {
+            nlacc_row account{};
+            field_set(account.account_code, a);
+            put_row("nl/nlacc.m", account);
+        }
+    }
+    void pair(const char* from, const char* to, const char* from_code, const char* to_code) {
+        nlintco_row row{};
+        field_pad(row.from_company, sizeof row.from_company, from);
+        field_pad(row.to_company, sizeof row.to_company, to);
+        field_set(row.from_code, from_code);
+        field_set(row.to_code, to_code);
+        put_row("nl/nlintco.m", row);
+    }
+};
+
+double account_balance(const char* code) {
+    nlacc_row r{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-16.16s", code);
+    const int h = dbi_open("nl/nlacc.m", 0, 0, 0);
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << code;
+    dbi_close(h, 0);
+    return r.current_balance;
+}
+
+TEST_F(MultiCompanyPosting, ALineOfAnotherCompanyIsBalancedOnTheIntercompanyAccounts) {
+    struct pair_case {
+        const char* name;
+        std::array<const char*, 4> stored;
+    };
+    for (const pair_case& c : {pair_case{"stored for the two companies", {"C2", "C1", "C2-9200", "C1-9100"}},
+                               pair_case{"stored the other way round", {"C1", "C2", "C1-9100", "C2-9200"}}}) {
+        SetUp();
+        pair(c.stored[0], c.stored[1], c.stored[2], c.stored[3]);
+        const nl_posting_header h = header();
+        const std::string path = write_file("nlpost30.t", &h, {line("C1-1000", 100), line("C2-1000", -100)});
+        const post_result r = post(path);
+        ASSERT_EQ(r.result, 0) << c.name << "\n" << r.transcript << run_log();
+        EXPECT_EQ(transactions().size(), 4u) << c.name;
+        EXPECT_EQ(balance("C1-1000").current_balance, 100) << c.name;
+        EXPECT_EQ(balance("C2-1000").current_balance, -100) << c.name;
+        // Each company balances by itself.
+        EXPECT_EQ(balance("C1").current_balance, 0) << c.name;
+        EXPECT_EQ(balance("C2").current_balance, 0) << c.name;
+        EXPECT_EQ(std::fabs(balance("C1-9100").current_balance), 100) << c.name;
+        EXPECT_EQ(balance("C1-9100").current_balance, -balance("C2-9200").current_balance) << c.name;
+        EXPECT_EQ(account_balance("1000"), 0) << c.name;
+        EXPECT_FALSE(file_exists(path));
+    }
+}
+
+TEST_F(MultiCompanyPosting, ALineOfACompanyWithoutAPairRefusesTheBatch) {
+    const nl_posting_header h = header();
+    const std::string path = write_file("nlpost31.t", &h, {line("C1-1000", 100), line("C2-1000", -100)});
+    const post_result r = post(path, "ENTER\nENTER\n");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_NE(run_log().find("No intercompany accounts between company"), std::string::npos) << run_log();
+    EXPECT_TRUE(transactions().empty());
+    EXPECT_FALSE(file_exists(path));
+}
+
+TEST_F(MultiCompanyPosting, ARefusedRunErasesTheUnpostedLinesOfItsJournal) {
+    const int h = nljrn_handle(3, 0);
+    ASSERT_GE(h, 0);
+    for (const char* key : {"000000050", "000000050 /001", "000000051"}) {
+        nljrn_record record{};
+        std::snprintf(record.key, sizeof record.key, "%s", key);
+        if (std::strlen(key) == 9) std::snprintf(record.key, sizeof record.key, "%-10.10s", key);
+        record.hold[0] = 'I';
+        nljrn_awrite(h, &record);
+        ASSERT_GE(errcode, 0) << key;
+    }
+    dbi_shutdown();
+    db_company_open("t1");
+    const nl_posting_header hd = header();
+    const std::string path = write_file("nlpost32.t", &hd, {line("C1-1000", 100), line("C1-1000", -90)});
+    const std::string result_file = (company->root() / "post-result").string();
+    const child_result run =
+        in_child([&] { EXPECT_EQ(nl_post_file(path.c_str(), "000000050 "), -1); }, "ENTER\nENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(journal_hold("000000050"), "<missing>");
+    EXPECT_EQ(journal_hold("000000050 /001"), "<missing>");
+    EXPECT_EQ(journal_hold("000000051"), "I");
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- installed projects
+
+TEST_F(NominalPosting, RatesAndSecondReferencesOfTheLinesGoWithTheirTransactions) {
+    install_projects({"DA0659", "DA0838"});
+    clear_table("nl/nltrnvp.m");
+    const nl_posting_header h = header();
+    char path[512];
+    buildpath(path, "WORKDD", "nlpost40.t");
+    {
+        nl_posting_writer w;
+        ASSERT_EQ(nlpf_create(&w, path), 0);
+        ASSERT_EQ(nlpf_put_header(&w, h), 0);
+        nl_posting_emu emu{};
+        emu.txn_rate1 = 1;
+        field_set(emu.txn_op1, "*");
+        emu.rep_rate1 = 1;
+        field_set(emu.rep_op1, "*");
+        nl_posting_0838 x{};
+        field_set(x.second_ref, "SECOND0001");
+        field_set(x.account, "ACC00001");
+        ASSERT_EQ(nlpf_put_posting(&w, line("1000-100", 100, "REF1", "05", "PI"), &emu, &x), 0);
+        ASSERT_EQ(nlpf_put_posting(&w, line("2000-100", -100, "REF2"), &emu, nullptr), 0);
+        ASSERT_EQ(nlpf_finish(&w), 0);
+    }
+    const post_result r = post(path);
+    install_projects({});
+    ASSERT_EQ(r.result, 0) << r.transcript << run_log();
+    const auto rates = table_rows("nl/nltrane.m", sizeof(nltrane_row));
+    ASSERT_EQ(rates.size(), 2u);
+    nltrane_row e{};
+    std::memcpy(&e, rates[0].data(), sizeof e);
+    EXPECT_EQ(e.txn_rate1, 1);
+    EXPECT_EQ(text(e.txn_op1, 2), "*");
+    const auto seconds = table_rows("nl/nltrnvp.m", sizeof(nltrnvp_row));
+    ASSERT_EQ(seconds.size(), 1u) << "only the purchase invoice line has a second reference";
+    nltrnvp_row v{};
+    std::memcpy(&v, seconds[0].data(), sizeof v);
+    EXPECT_EQ(text(v.second_ref, 11), "SECOND0001");
+    EXPECT_EQ(text(v.account, 9), "ACC00001");
+}
+
+TEST_F(NominalPosting, JournalLinesAreLinkedToTheirTextRowsInEveryMode) {
+    for (const char* lists : {"", "DA0651"}) {
+        SetUp();
+        clear_table("ce/cegtext.m");
+        if (lists[0])
+            install_projects({"DA0583", "DA0651"});
+        else
+            install_projects({"DA0583"});
+        char line_key[64], journal_key[64];
+        std::snprintf(line_key, sizeof line_key, "NL001 %-10.10s%-10.10s%-4.4s%-16.16s", "JRN0000001", "", "   1", "");
+        std::snprintf(journal_key, sizeof journal_key, "NL001 %-10.10s%-30.30s", "JRN0000001", "");
+        for (const char* key : {line_key, journal_key}) {
+            std::array<char, 575> row{};
+            std::memcpy(row.data(), key, std::strlen(key));
+            put_row("ce/cegtext.m", row);
+        }
+        const nl_posting_header h = header();
+        nl_posting_line first = line("1000-100", 100, "JRN0000001", "05", "NJ");
+        first.form = NLPF_LONG_TEXT;
+        std::memcpy(first.journal_text, "       1", 9);
+        nl_posting_line second = line("2000-100", -100, "JRN0000001", "05", "NJ");
+        second.form = NLPF_LONG_TEXT;
+        std::memcpy(second.journal_text, "       2", 9);
+        const std::string path = write_file("nlpost41.t", &h, {first, second});
+        const post_result r = post(path);
+        ASSERT_EQ(r.result, 0) << lists << r.transcript << run_log();
+        std::map<std::string, std::string> links;
+        for (const std::string& row : table_rows("ce/cegtext.m", 575))
+            links[text(row.data(), 46)] = text(row.data() + 47, 26);
+        EXPECT_EQ(links[text(line_key, 46)], "NL001 JRN00000010000000101") << lists;
+        EXPECT_EQ(links[text(journal_key, 46)], "NL001 JRN0000001") << lists;
+        EXPECT_EQ(links.size(), 2u) << "a missing text row is not made";
+    }
+    install_projects({});
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- currencies
+
+TEST_F(NominalPosting, CurrenciesOfTheLinesAreCheckedAndALedgerLineWithoutARateIsPostedAtOne) {
+    struct currency_case {
+        const char* name;
+        const char* line_currency;
+        const char* line_type;
+        int result;
+        const char* log;  // on the run log
+    };
+    const currency_case cases[] = {
+        {"no rate for the company currency", "", "", 0,
+         "WARNING No exchange rate for year 24, currency EUR, type 01: rate 1 used"},
+        {"currency not on file", "USD", "", -1, "Currency USD is not on file"},
+        {"type not on file", "EUR", "07", -1, "Currency type 07 is not on file"},
+    };
+    for (const currency_case& c : cases) {
+        SetUp();
+        set_key("BASECURR", "EUR");
+        currency("EUR");
+        std::filesystem::remove(runlog_path());
+        const nl_posting_header h = header();
+        nl_posting_line ledger_line = line("1000-100", 100);
+        field_set(ledger_line.currency, c.line_currency);
+        field_set(ledger_line.currency_type, c.line_type);
+        nl_posting_line nominal_line = line("2000-100", -100, "REF0000002", "05", "NJ");
+        const std::string path = write_file("nlpost50.t", &h, {ledger_line, nominal_line});
+        const post_result r = post(path, "ENTER\nENTER\n");
+        EXPECT_EQ(r.result, c.result) << c.name << "\n" << r.transcript;
+        EXPECT_NE(run_log().find(c.log), std::string::npos) << c.name << "\n" << run_log();
+        if (c.result == 0) {
+            const auto rows = transactions();
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(text(rows[0].currency, 4), "EUR");
+            EXPECT_EQ(rows[0].rate, 1);
+            EXPECT_EQ(rows[0].base_amount, 100);
+            EXPECT_EQ(text(rows[1].currency, 4), "GBP") << "a nominal line takes the nominal base currency";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NominalPosting, RateIndicatorXAndZeroLines) {
+    struct zero_case {
+        const char* name;
+        const char* postzero;
+        const char* indicator;
+        double tran;
+        size_t rows;          // transactions of the batch
+        double third_tran;    // the third row's transaction amount
+        const char* stored;   // its rate indicator
+    };
+    const zero_case cases[] = {
+        {"zero line dropped", nullptr, "O", 5, 2, 0, ""},
+        {"zero line kept with NLPOSTZERO", "YES", "O", 5, 3, 5, "O"},
+        {"indicator X zeroes the transaction amount", "YES", "X", 5, 3, 0, "O"},
+    };
+    for (const zero_case& c : cases) {
+        SetUp();
+        set_key("NLPOSTZERO", c.postzero);
+        const nl_posting_header h = header();
+        nl_posting_line zero = line("2000-200", 0, "REF0000003", "05", "NJ");
+        zero.journal_tran = c.tran;
+        field_set(zero.rate_indicator, c.indicator);
+        const std::string path =
+            write_file("nlpost60.t", &h, {line("1000-100", 100), line("2000-100", -100, "REF0000002"), zero});
+        const post_result r = post(path);
+        ASSERT_EQ(r.result, 0) << c.name << "\n" << r.transcript;
+        const auto rows = transactions();
+        ASSERT_EQ(rows.size(), c.rows) << c.name;
+        if (c.rows == 3) {
+            EXPECT_EQ(rows[2].amount, c.third_tran) << c.name;
+            EXPECT_EQ(text(rows[2].rate_indicator, 2), c.stored) << c.name;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NominalPosting, TheUpdateJoinsTheCallersTransaction) {
+    const nl_posting_header h = header();
+    const ledger_image before = ledger();
+    for (const bool commit : {false, true}) {
+        const std::string path = write_file("nlpost70.t", &h, {line("1000-100", 100), line("2000-100", -100)});
+        const child_result run = in_child([&] {
+            ASSERT_EQ(dbi_beginx(), 0);
+            EXPECT_EQ(nl_post_file(path.c_str(), ""), 0);
+            EXPECT_EQ(dbi_intrans(), 1) << "the caller's transaction is still open";
+            EXPECT_EQ(commit ? dbi_commitx() : dbi_abortx(), 0);
+        });
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        if (!commit) {
+            EXPECT_TRUE(before == ledger()) << "the caller's abort took the postings back";
+        }
+    }
+    EXPECT_EQ(transactions().size(), 2u);
+    EXPECT_EQ(balance("1000").current_balance, 100);
 }
 
 }  // namespace

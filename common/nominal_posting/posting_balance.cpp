@@ -15,17 +15,11 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/strings.h"
 #include "platform/screen/popups.h"
 #include "records/services/record_services.h"
 
 namespace {
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    return s.substr(i);
-}
 
 // The amount as "%20.<LOCALDEC>f" and read back.
 std::string local_text(const nlp_run& run, double amount) {
@@ -43,14 +37,14 @@ bool pair_blank(const intco_pair_entry& pair) {
     return true;
 }
 
-std::string pair_code(const char* field, size_t width) { return trim(std::string(field, strnlen(field, width))); }
+std::string pair_code(const char* field, size_t width) { return nlp_trimmed(std::string(field, strnlen(field, width))); }
 
 // The failure of an unbalanced batch: message for a plain difference, or
 // the intercompany message when the rounding account lacks its pair.
 int refuse(nlp_run& run, const intco_pair_entry& pair, const char* account, const char* message,
            std::vector<std::string> args) {
     if (pair_blank(pair)) return nlp_fail(run, message, std::move(args));
-    if (intphase_check()) return nlp_fail(run, "interco_round_cos", {run.own_company, trim(account)});
+    if (intphase_check()) return nlp_fail(run, "interco_round_cos", {run.own_company, nlp_trimmed(account)});
     return nlp_fail(run, "interco_round_err");
 }
 
@@ -122,11 +116,11 @@ int base_balance(nlp_run& run) {
         account = intco_company_rounding_acc(run.last.detail_text.c_str(), run.context.nlcost_handle, run.roundacc);
     const int has_pair = rounding_pair(run, &pair, account.c_str());
     if (pellround(std::fabs(total) - run.roundtol, 9) > 0 || !has_pair || !run.have_last)
-        return refuse(run, pair, account.c_str(), "unbalanced_entries", {trim(text)});
+        return refuse(run, pair, account.c_str(), "unbalanced_entries", {nlp_trimmed(text)});
     nlp_popup("diff_to_round");
     char amount[32];
     std::snprintf(amount, sizeof amount, "%20.6f", total);
-    nlp_log_warning(fmsg("round_posted", trim(amount), trim(account)));
+    nlp_log_warning(fmsg("round_posted", nlp_trimmed(amount), nlp_trimmed(account)));
     return post_rounding(run, account.c_str(), fmsg("round_diff"), {-total, -total, 0}, pair);
 }
 
@@ -135,9 +129,9 @@ int reporting_balance(nlp_run& run) {
     const auto sums = run.rept_sums;  // the rounding lines add to the live list
     bool told = false;
     for (const auto& [key, sum] : sums) {
-        const std::string company = trim(key.substr(0, 16));
+        const std::string company = nlp_trimmed(key.substr(0, 16));
         char currency[4];
-        std::snprintf(currency, sizeof currency, "%s", trim(key.substr(16, 3)).c_str());
+        std::snprintf(currency, sizeof currency, "%s", nlp_trimmed(key.substr(16, 3)).c_str());
         const int decimals = currency_decimals(run.cencur, currency);
         if (pellround(sum, decimals) == 0) continue;
         currency_rec record{};
@@ -154,7 +148,7 @@ int reporting_balance(nlp_run& run) {
             for (size_t i = 0; i < lead && i < company.size(); ++i)
                 if (company[i] != ' ') account[i] = company[i];
         }
-        const std::string acc = trim(account);
+        const std::string acc = nlp_trimmed(account);
         std::string acc_currency = nlp_code_currency(run, acc.c_str());
         if (acc_currency.empty()) acc_currency = run.nlbasecurr;
         if (acc.empty() || acc_currency != currency)
@@ -162,12 +156,12 @@ int reporting_balance(nlp_run& run) {
         intco_pair_entry pair{};
         const int has_pair = rounding_pair(run, &pair, acc.c_str());
         if (pellround(std::fabs(sum) - tolerance, 9) > 0 || !has_pair)
-            return refuse(run, pair, acc.c_str(), "unbal_rept_entries", {currency, trim(local_text(run, sum))});
+            return refuse(run, pair, acc.c_str(), "unbal_rept_entries", {currency, nlp_trimmed(local_text(run, sum))});
         if (!told) nlp_popup("diff_to_rept_round");
         told = true;
         char amount[32];
         std::snprintf(amount, sizeof amount, "%20.6f", sum);
-        nlp_log_warning(fmsg("round_posted", trim(amount), acc));
+        nlp_log_warning(fmsg("round_posted", nlp_trimmed(amount), acc));
         if (post_rounding(run, acc.c_str(), fmsg("rept_round_diff"), {0, 0, -sum}, pair) != 0) return -1;
     }
     return 0;

@@ -11,6 +11,7 @@
 
 #include "common/batches/ledger_lookups.h"
 #include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_rate.h"
 #include "common/ledger_services/account_amount.h"
 #include "common/nominal_codes/code_structure.h"
@@ -98,6 +99,22 @@ double account_amount(const nlp_run& run, double tran, double base, const char* 
             std::memset(current.x.rep_op2, 0, 2);
         }
         return base;
+    }
+    if (run.switch_emu) {
+        // The rates of the account currency: the conversion's when it is
+        // another currency than the transaction's, else the transaction's.
+        if (currency[0] && std::strncmp(currency, current.currency, 3) != 0) {
+            const rate_record& rates = curr_last_rate();
+            current.x.rep_rate1 = rates.rate;
+            current.x.rep_rate2 = rates.cross_rate;
+            std::memcpy(current.x.rep_op1, rates.op, 2);
+            std::memcpy(current.x.rep_op2, rates.cross_op, 2);
+        } else {
+            current.x.rep_rate1 = current.x.txn_rate1;
+            current.x.rep_rate2 = current.x.txn_rate2;
+            std::memcpy(current.x.rep_op1, current.x.txn_op1, 2);
+            std::memcpy(current.x.rep_op2, current.x.txn_op2, 2);
+        }
     }
     return amount;
 }
@@ -262,6 +279,15 @@ int prepare_current(nlp_run& run, const nl_posting_entry& e) {
         current.x.rep_rate2 = e.emu.rep_rate2;
         std::memcpy(current.x.rep_op1, e.emu.rep_op1, 2);
         std::memcpy(current.x.rep_op2, e.emu.rep_op2, 2);
+        // The line's own rates, from the rate base to its currency, give
+        // the one effective rate stored with the transaction.
+        const char* rate_base = ledger_origin ? run.basecurr : run.nlbasecurr;
+        if (curr_convert_with_rates(current.currency, rate_base, e.emu.txn_rate1, e.emu.txn_op1, e.emu.txn_rate2,
+                                    e.emu.txn_op2, l.transaction_date, "", 0, 0) == 0) {
+            const rate_record& rates = curr_last_rate();
+            current.rate = curr_effective_rate(&rates);
+            current.rate_op[0] = curr_rate_operator(&rates)[0] == '/' ? '/' : '*';
+        }
     }
     if (run.switch_0838 && std::strncmp(l.origin, "PI", 2) == 0) {
         std::snprintf(current.x.second_ref, sizeof current.x.second_ref, "%s", e.x0838.second_ref);
@@ -295,9 +321,25 @@ int validate_posting(nlp_run& run, const nl_posting_entry& e) {
             current.rate = 1;
             current.rate_op[0] = '*';
         } else if (std::strcmp(run.basecurr, run.nlbasecurr) != 0) {
-            const int found = currency_period_rate(current.currency, current.rate_year, run.nlbasecurr,
-                                                   current.currency_type, current.period, current.tran_date, "");
-            if (found == 0 || found == -2) {
+            int found = -1;
+            if (run.switch_emu) {
+                // Through the rate records: the transaction currency into
+                // the nominal base currency.
+                if (curr_convert_by_type(run.nlbasecurr, current.currency, current.currency_type, current.rate_year,
+                                         current.period, current.tran_date, "", 0, 0) == 0) {
+                    rate_record rates = curr_last_rate();
+                    a.base = curr_apply_rate(a.tran, &rates, -1);
+                    current.rate = curr_effective_rate(&rates);
+                    current.rate_op[0] = curr_rate_operator(&rates)[0] == '/' ? '/' : '*';
+                    found = 1;
+                }
+            } else {
+                found = currency_period_rate(current.currency, current.rate_year, run.nlbasecurr,
+                                             current.currency_type, current.period, current.tran_date, "");
+            }
+            if (found == 1) {
+                // Converted through the rate records.
+            } else if (found == 0 || found == -2) {
                 const double rate = curr_rate_now.rate == 0 ? 1 : curr_rate_now.rate;
                 a.base = curr_rate_now.operator_ == '/' ? a.tran / rate : a.tran * rate;
                 a.base = pellround(a.base, currency_decimals(run.cencur, run.nlbasecurr));

@@ -11,6 +11,7 @@
 
 #include "common/nominal_validation/nl_context.h"
 #include "common/posting_file/posting_file.h"
+#include "platform/base/strings.h"
 #include "tables/extensions_base.h"  // nltran_row
 
 constexpr int NLP_CODE = 16;           // characters of a posting code
@@ -135,6 +136,9 @@ struct nlp_run {
     std::vector<std::string> failure_args;
     bool failure_logged = false;  // already printed on the run log
 };
+
+// The text without its leading and trailing blanks.
+inline std::string nlp_trimmed(std::string_view s) { return std::string(trim(s)); }
 
 // Run-log lines on "sys_form" (the time and date of now).
 void nlp_log_error(const std::string& text);

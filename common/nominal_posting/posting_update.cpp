@@ -21,6 +21,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -50,11 +51,6 @@ void add_at(char* row, int offset, double amount) {
     std::memcpy(&v, row + offset, sizeof v);
     v += amount;
     std::memcpy(row + offset, &v, sizeof v);
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // The movement of one balance row: which columns take base and account-
@@ -221,7 +217,8 @@ int move_level(update_pass& u, bool account, const std::string& code, movement m
         const int status =
             read_balance_locked(handle, code, row.data(), length, account ? "account_code_locked" : "account_locked");
         if (status == LOCKED) return nlp_fail(u.run, account ? "account_code_locked" : "account_locked", {code});
-        if (status < 0) return nlp_fail(u.run, missing, {code});
+        if (status == MISSING) return nlp_fail(u.run, missing, {code});
+        if (status < 0) return nlp_fail(u.run, "balance_write_failed", {code});
         move_row(row.data(), account ? kAcc : kMast, m, period, base, rept, below_current);
         if (ARewrite(handle, row.data(), length, 0) < 0) return nlp_fail(u.run, "balance_write_failed", {code});
         return 0;
@@ -244,13 +241,13 @@ std::string account_currency(int handle, const std::string& code) {
     std::snprintf(key, sizeof key, "%-16.16s", code.c_str());
     std::vector<char> row(nl_layout::ACC_ROW);
     if (ARead(handle, DBI_EQUAL, key, 1, 0, row.data(), nl_layout::ACC_ROW) < 0) return "";
-    return trim(std::string(row.data() + nl_layout::ACC_CURRENCY, strnlen(row.data() + nl_layout::ACC_CURRENCY, 3)));
+    return nlp_trimmed(std::string(row.data() + nl_layout::ACC_CURRENCY, strnlen(row.data() + nl_layout::ACC_CURRENCY, 3)));
 }
 
 // The levels of the row's code and account. 0, or -1 with the failure set.
 int move_balances(update_pass& u, const nlp_work_row& row) {
     nlp_run& run = u.run;
-    const std::string code = trim(std::string(row.tran.balance_key + 2, 16));
+    const std::string code = nlp_trimmed(std::string(row.tran.balance_key + 2, 16));
     const int period = std::atoi(std::string(row.tran.balance_key + 18, 2).c_str());
     const bool below_current = period < std::atoi(run.nlperiod);
     const double base = row.tran.base_amount;
@@ -295,8 +292,10 @@ int move_balances(update_pass& u, const nlp_work_row& row) {
 // The journal-text rows of a journal line's transaction.
 void link_journal_texts(update_pass& u, const nlp_work_row& row, const char* number) {
     const std::string ref(row.tran.reference, strnlen(row.tran.reference, 10));
+    const std::string part(row.text_part, strnlen(row.text_part, sizeof row.text_part));
+    const std::string line(row.text_line, strnlen(row.text_line, sizeof row.text_line));
     char key[64];
-    std::snprintf(key, sizeof key, "NL001 %-10.10s%-4.4s%-4.4s%-16.16s", ref.c_str(), row.text_part, row.text_line,
+    std::snprintf(key, sizeof key, "NL001 %-10.10s%-10.10s%-4.4s%-16.16s", ref.c_str(), part.c_str(), line.c_str(),
                   "");
     cegtext_nl001_set(key, ref.c_str(), number);
     if (u.texts_header_done) return;
@@ -342,7 +341,7 @@ int post_row(update_pass& u, nlp_work_row& row) {
         if (run.balance_mode == 1 && AErase(run.work) < 0) return nlp_fail(run, "work_file_error");
         return 0;
     }
-    const std::string code = trim(std::string(row.tran.balance_key + 2, 16));
+    const std::string code = nlp_trimmed(std::string(row.tran.balance_key + 2, 16));
     const bool group = code_kind(u, code) == 'G';
     if (run.balance_mode == 0) {
         char number[kNumberWidth + 1] = "";
@@ -368,7 +367,7 @@ int reserve_blocks(update_pass& u) {
     for (int s = ARead(u.run.work, DBI_FIRST, key, 2, 0, &row, sizeof row); s >= 0;
          s = ARead(u.run.work, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
         if (skipped(u.run, row)) continue;
-        if (code_kind(u, trim(std::string(row.tran.balance_key + 2, 16))) == 'G') ++groups;
+        if (code_kind(u, nlp_trimmed(std::string(row.tran.balance_key + 2, 16))) == 'G') ++groups;
         else ++sequences;
     }
     char end[kNumberWidth + 1] = "";
