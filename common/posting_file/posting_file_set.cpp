@@ -21,6 +21,10 @@ constexpr int kNominalMaster = 244;  // nlmast.m in the catalogue
 
 bool is_yes(const char* value) { return value && std::strncmp(value, "YES", 3) == 0; }
 
+// The multi-company switch counts by its first character, as the ledgers
+// store it ("Y" or "YES").
+bool is_multi_company(const char* value) { return value && value[0] == 'Y'; }
+
 // The two-digit key of a posting year: the year itself when it is short,
 // else its third and fourth characters.
 std::string year_key(const char* year) {
@@ -92,7 +96,7 @@ int postfile_post_all(postfile_set* set, postfile_names* names, const char* opti
 
 int mc_code_check(int nlmast_handle, const char* nominal_posting, char* code, const char* company,
                   const char* multi_company) {
-    if (!is_yes(nominal_posting) || !is_yes(multi_company)) return -1;
+    if (!is_yes(nominal_posting) || !is_multi_company(multi_company)) return -1;
     if (company && company[0]) code[0] = company[0];
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", code);

@@ -42,8 +42,9 @@ void postfile_close_all(postfile_set* set);
 // keeps the closed files' places: clear it before the next run.
 int postfile_post_all(postfile_set* set, postfile_names* names, const char* option);
 
-// -1 when code may be posted for company: always when nominal_posting or
-// multi_company is not "YES" (nothing read, code unchanged); otherwise the
+// -1 when code may be posted for company: always when nominal_posting is
+// not "YES" or multi_company does not begin with 'Y' (nothing read, code
+// unchanged); otherwise the
 // first character of code becomes that of company and the code must be on
 // the nominal master (nlmast_handle: an open nlmast.m, or -1 to open it).
 // 0 when it is not.

@@ -11,11 +11,13 @@
 #include "common/posting/sequence_blocks.h"
 #include "common/rounding_rules/rounding_rules.h"
 #include "common/vat/vat.h"
+#include "common/vat_register/vat_registers.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -32,6 +34,8 @@ constexpr int kCompensation = 474; // cecpvat.m
 constexpr int kDocumentKey = 24;   // batch 6, account 8, number 10
 constexpr int kListKey = 18;       // company 8, indicator 1, VAT code 3, type 3, currency 3
 constexpr int kMaxAllocations = 200;
+constexpr int kPurchaseCash = 409;  // plcash.m
+constexpr int kCashScratch = 1816;
 
 // The distribution slots of a sales-ledger invoice row.
 constexpr int kSlotNominal = 142;  // 10 x 18
@@ -43,6 +47,11 @@ constexpr int kInvoiceDate = 42;
 constexpr int kCurrency = 106;
 constexpr int kGross = 118;
 constexpr int kVatDate = 1244;
+constexpr int kInvoiceKey = 28;
+constexpr int kInvoiceExtension = 362;
+constexpr int kInvoiceRegisterExt = 219;  // slinvg.m: the document's registers and flag
+constexpr int kExtRegister = 0;
+constexpr int kExtRegisterFlag = 8;
 
 // One entry of the register list.
 struct list_entry {
@@ -130,6 +139,33 @@ double slot_double(const char* row, int offset, int slot) {
 
 std::string slot_text(const char* row, int offset, int width, int slot) {
     return std::string(rtrim(field_text(row + offset + slot * width, width)));
+}
+
+// The line with its two registers and protocol numbers changed over.
+vat_register_entry swapped(const vat_register_entry& line) {
+    vat_register_entry s = line;
+    std::snprintf(s.register_code, sizeof s.register_code, "%s", line.normal_register);
+    std::snprintf(s.normal_register, sizeof s.normal_register, "%s", line.register_code);
+    std::snprintf(s.register_protocol, sizeof s.register_protocol, "%s", line.other_protocol);
+    std::snprintf(s.other_protocol, sizeof s.other_protocol, "%s", line.register_protocol);
+    return s;
+}
+
+// Adds one line of a document. Under a credit register a goods line goes
+// in once as it is ('C') and once under the normal register ('N'); a VAT
+// line goes in as it is when it is a credit (an invoice type with negative
+// VAT, a credit type with positive VAT; "COP" counts as an invoice), else
+// under the normal register.
+bool add_line(const vat_register_entry& line, const std::string& nominal, bool goods, bool credit_register) {
+    if (!credit_register) return vatreg_list_add(line, nominal.c_str(), ' ') != 0;
+    if (goods)
+        return vatreg_list_add(line, nominal.c_str(), 'C') != 0 &&
+               vatreg_list_add(swapped(line), nominal.c_str(), 'N') != 0;
+    const bool invoice_type = std::strncmp(line.type, "IN", 2) == 0 || std::strncmp(line.type, "COP", 3) == 0;
+    const bool credit_type = std::strncmp(line.type, "CR", 2) == 0;
+    const bool credit = (invoice_type && line.vat < 0) || (credit_type && line.vat > 0);
+    return credit ? vatreg_list_add(line, nominal.c_str(), 'C') != 0
+                  : vatreg_list_add(swapped(line), nominal.c_str(), 'N') != 0;
 }
 
 }  // namespace
@@ -244,6 +280,18 @@ int vatreg_invoice_entries(const char* invoice_key, const char* year, const char
         std::memcmp(row.data(), prefix, kDocumentKey) != 0)
         return 0;
 
+    // The document's register and its flag ('P' waiting for payment, 'C'
+    // credit, 'N' none) with VAT registers.
+    std::array<char, kInvoiceExtension> ext{};
+    if (using_da0370()) {
+        char row_key[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(row_key, row.data(), kInvoiceKey);
+        std::array<char, SLINV_ROW> copy{};
+        FXMarkColumns(kInvoices, kInvoiceRegisterExt);
+        FileReadx(kInvoices, 1, handle, 'D', 1, row_key, 0, copy.data(), ext.data(), 0, 0, kInvoiceExtension);
+    }
+    const char register_flag = ext[kExtRegisterFlag];
+
     vat_register_entry base{};
     std::snprintf(base.year, sizeof base.year, "%s", year ? year : "");
     std::snprintf(base.period, sizeof base.period, "%s", period ? period : "");
@@ -263,6 +311,9 @@ int vatreg_invoice_entries(const char* invoice_key, const char* year, const char
     std::snprintf(base.posting_date, sizeof base.posting_date, "%s",
                   std::string(rtrim(field_text(row.data() + kVatDate, 8))).c_str());
     if (using_da0370()) {
+        if (register_flag == 'P') base.flag = 'Y';
+        std::snprintf(base.register_code, sizeof base.register_code, "%.3s", ext.data() + kExtRegister);
+        if (register_flag != 'N') vatreg_normal_reg(base.register_code, base.normal_register);
         std::snprintf(base.register_protocol, sizeof base.register_protocol, "%s", protocol ? protocol : "");
         std::snprintf(base.other_protocol, sizeof base.other_protocol, "%s", protocol2 ? protocol2 : "");
     }
@@ -290,14 +341,14 @@ int vatreg_invoice_entries(const char* invoice_key, const char* year, const char
             line.base_net = goods ? base_amount : 0;
             line.vat = goods ? 0 : amount;
             line.base_vat = goods ? 0 : base_amount;
-            if (!vatreg_list_add(line, nominal.c_str(), ' ')) return 0;
+            if (!add_line(line, nominal, goods, using_da0370() && register_flag == 'C')) return 0;
             if (goods && paired) {
                 char partner[4];
                 char entered[4];
                 std::snprintf(partner, sizeof partner, "%s", code.c_str());
                 vat_code_pair(partner, entered, using_da0370() ? "R " : "");
                 std::snprintf(line.vat_code, sizeof line.vat_code, "%s", partner);
-                if (!vatreg_list_add(line, nominal.c_str(), ' ')) return 0;
+                if (!add_line(line, nominal, goods, using_da0370() && register_flag == 'C')) return 0;
             }
         }
         if (dbi_read(handle, DBI_NEXT, key, 1, 0, row.data(), SLINV_ROW) < 0 ||
@@ -440,4 +491,9 @@ int vatreg_apportion_payment(const char* supplier, const char* invoice, int deci
         }
     }
     return vatreg_write_all();
+}
+
+int pl_item_position(char* key, int slot, char mode, int keyno) {
+    static std::array<char, kCashScratch> scratch;
+    return FileRead(kPurchaseCash, slot, mode, keyno, key, 0, scratch.data(), 0);
 }

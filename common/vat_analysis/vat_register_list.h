@@ -70,3 +70,10 @@ int vatreg_apportion_payment(const char* supplier, const char* invoice, int deci
 // ledger; until it registers its reader the spread is not offered.
 using vatreg_allocations_fn = int (*)(const char* supplier, const char* reference, double* amounts, int max);
 void vatreg_set_allocations(vatreg_allocations_fn fn);
+
+// Positions plcash.m (the record-access slot) on key by a keyed read into
+// a scratch buffer, so that the next positional read goes on from there.
+// The read's truth value; errcode: its status. The other purchase ledger
+// wrappers of the register code (plsupp_*, plcash_handle, plcash_erase)
+// are the generated table functions of "table_modules/ledger_wrappers.h".
+int pl_item_position(char* key, int slot, char mode, int keyno);

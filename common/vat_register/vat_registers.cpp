@@ -1,5 +1,6 @@
 #include "common/vat_register/vat_registers.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,14 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 #include "tables/sales_ledger.h"
 #include "tables/vat_register.h"
+#include "tables/sales_ledger_items.h"
 #include "tables/vat_registers.h"
 
 namespace {
@@ -301,6 +305,34 @@ bool item_facts(const void* item, const void* item_ext, const char* ledger, paid
     return true;
 }
 
+constexpr int kCompensation = 474;  // cecpvat.m
+
+// The first compensation row of a compensation item of the ledger.
+bool first_compensation_row(const char* reference, const char* ledger, cecpvat_row* out) {
+    const int handle = FileOpen(kCompensation, 1);
+    if (handle < 0) return false;
+    char wanted[11];
+    std::snprintf(wanted, sizeof wanted, "%-10.10s", reference ? reference : "");
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s%-3.3s", wanted, "");
+    bool more = dbi_read(handle, DBI_EQUAL, key, 1, 0, out, sizeof *out) >= 0;
+    if (!more) more = dbi_read(handle, DBI_NEXT, key, 1, 0, out, sizeof *out) >= 0;
+    for (; more && std::memcmp(out->reference, wanted, 10) == 0;
+         more = dbi_read(handle, DBI_NEXT, key, 1, 0, out, sizeof *out) >= 0)
+        if (std::strncmp(out->ledger, ledger, 2) == 0) return true;
+    return false;
+}
+
+// The compensation row of the item, VAT code and ledger, read with its
+// row lock (slot 2), waiting while another user holds it.
+bool compensation_row_locked(const char* reference, const char* vat_code, const char* ledger, cecpvat_row* out) {
+    const int handle = FileOpen(kCompensation, 2);
+    if (handle < 0) return false;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s%-3.3s%-2.2s", reference ? reference : "", vat_code, ledger);
+    return read_locked_waiting(handle, key, out, sizeof *out, "cecpvat", false) >= 0;
+}
+
 struct moved_amounts {
     double one = 0;
     double two = 0;
@@ -308,8 +340,21 @@ struct moved_amounts {
 };
 
 // The amounts one entry moves under mode, taken from its waiting amounts.
-moved_amounts amounts_to_move(cevatrg_row& entry, const paid_item& item, double payment, const char* mode,
-                              int base_dec, int currency_dec, const char* rounding_mode, const char* currency) {
+// What the move takes its amounts from: the entry itself, or for a
+// compensation item its compensation row.
+struct move_source {
+    double* waiting1;
+    double* waiting2;
+    double initial1;
+    double initial2;
+};
+
+// The amounts one entry moves under mode, taken from the waiting amounts
+// of source; for a compensation item the entry's own waiting amounts go
+// down by the same amounts.
+moved_amounts amounts_to_move(cevatrg_row& entry, move_source source, bool compensation, const paid_item& item,
+                              double payment, const char* mode, int base_dec, int currency_dec,
+                              const char* rounding_mode, const char* currency) {
     moved_amounts m;
     const bool clears = pellround(item.outstanding - payment, currency_dec, 0) == 0;
     const std::string_view how = mode;
@@ -321,8 +366,8 @@ moved_amounts amounts_to_move(cevatrg_row& entry, const paid_item& item, double 
     } else if (how == "PART") {
         m.effect = true;
         if (pellround(item.amount, 6, 0) == 0) return m;
-        double one = std::fabs(payment * entry.initial1 / item.amount);
-        double two = std::fabs(payment * entry.initial2 / item.amount);
+        double one = std::fabs(payment * source.initial1 / item.amount);
+        double two = std::fabs(payment * source.initial2 / item.amount);
         cerrule_row rule{};
         if (round_rule_apply(std::string(field_text(entry.vat_code, 3)).c_str(), &rule, 0)) {
             const double rate = entry.exchange_rate != 0 ? entry.exchange_rate : 1;
@@ -330,22 +375,58 @@ moved_amounts amounts_to_move(cevatrg_row& entry, const paid_item& item, double 
         }
         one = pellround(one, base_dec, 0);
         two = pellround(two, currency_dec, 0);
-        if (one > entry.waiting1 || clears) one = entry.waiting1;
-        if (two > entry.waiting2 || clears) two = entry.waiting2;
+        if (one > *source.waiting1 || clears) one = *source.waiting1;
+        if (two > *source.waiting2 || clears) two = *source.waiting2;
         m.one = one;
         m.two = two;
-        entry.waiting1 = pellround(entry.waiting1 - one, base_dec, 0);
-        entry.waiting2 = pellround(entry.waiting2 - two, currency_dec, 0);
+    } else {
         return m;
     }
-    if (!all) return m;
-    m.effect = true;
-    m.one = entry.waiting1;
-    m.two = entry.waiting2;
-    entry.waiting1 = 0;
-    entry.waiting2 = 0;
+    if (how != "PART") {
+        if (!all) return m;
+        m.effect = true;
+        m.one = *source.waiting1;
+        m.two = *source.waiting2;
+    }
+    *source.waiting1 = pellround(*source.waiting1 - m.one, base_dec, 0);
+    *source.waiting2 = pellround(*source.waiting2 - m.two, currency_dec, 0);
+    if (compensation) {
+        entry.waiting1 = pellround(entry.waiting1 - m.one, base_dec, 0);
+        entry.waiting2 = pellround(entry.waiting2 - m.two, currency_dec, 0);
+    }
     return m;
 }
+
+}  // namespace
+
+namespace {
+
+// What one transfer call moves with: the payment and its posting, and the
+// normal register's number, taken once the first entry moves.
+struct transfer {
+    double payment = 0;
+    const char* reference = "";
+    const char* mode = "";
+    const char* account = "";
+    const char* currency = "";
+    const char* ledger = "SL";
+    int base_dec = 2;
+    int currency_dec = 2;
+    int refuse_earlier = 0;
+    const char* date = "";
+    const char* period = "";
+    const char* year = "";
+    const char* default_transfer_account = "";
+    const char* rounding_mode = "NONE";
+    ll_list* summary = nullptr;
+    const char* description = "";
+    char protocol[kProtocolWidth + 1] = {};
+    bool numbered = false;
+    int moved = 0;  // entries moved
+};
+
+// Moves the waiting entries of one paid item. 1 when the move took effect.
+int move_item_entries(const paid_item& paid, transfer& t, int& outcome);
 
 }  // namespace
 
@@ -360,26 +441,73 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
     if (!mode || std::strcmp(mode, "NONE") == 0 || !ledger) return 0;
     paid_item paid;
     if (!item_facts(item, item_ext, ledger, &paid)) return 0;
+    transfer t;
+    t.payment = payment;
+    t.reference = reference ? reference : "";
+    t.mode = mode;
+    t.account = account ? account : "";
+    t.currency = currency ? currency : "";
+    t.ledger = ledger;
+    t.base_dec = base_dec;
+    t.currency_dec = currency_dec;
+    t.refuse_earlier = refuse_earlier;
+    t.date = date ? date : "";
+    t.period = period ? period : "";
+    t.year = year ? year : "";
+    t.default_transfer_account = default_transfer_account ? default_transfer_account : "";
+    t.rounding_mode = rounding_mode ? rounding_mode : "NONE";
+    t.summary = summary;
+    t.description = description ? description : "";
+    return move_item_entries(paid, t, outcome);
+}
+
+namespace {
+
+int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
+    const double payment = t.payment;
+    const char* reference = t.reference;
+    const char* mode = t.mode;
+    const char* account = t.account;
+    const char* currency = t.currency;
+    const char* ledger = t.ledger;
+    const int base_dec = t.base_dec;
+    const int currency_dec = t.currency_dec;
+    const char* date = t.date;
+    const char* default_transfer_account = t.default_transfer_account;
+    ll_list* summary = t.summary;
     const char* ledger_set = "R ";
     const double ledger_sign = 1;
 
+    // A compensation item moves the VAT of the document it stands for.
+    const bool compensation = using_da0370() && paid.type == "COP";
+    std::string sought_reference = reference;
+    std::string sought_type = paid.type;
+    if (compensation) {
+        cecpvat_row first{};
+        if (!first_compensation_row(reference, ledger, &first)) return 0;
+        sought_reference = std::string(rtrim(field_text(first.source_reference)));
+        sought_type = std::string(rtrim(field_text(first.source_type)));
+    }
     char key4[kKey4Length + 1];
     std::snprintf(key4, sizeof key4, "%-2.2s%-2.2s%-8.8s%-2.2s%-3.3s%-10.10s%-8.8s%-*.*s%-3.3s%-10.10s",
-                  paid.year.c_str(), paid.period.c_str(), _wdname, ledger, paid.type.c_str(), reference, account, 3, 3,
-                  currency ? currency : "", paid.register_code.c_str(), paid.protocol.c_str());
+                  paid.year.c_str(), paid.period.c_str(), _wdname, ledger, sought_type.c_str(),
+                  sought_reference.c_str(), account, 3, 3, currency ? currency : "", paid.register_code.c_str(),
+                  paid.protocol.c_str());
     const int reader = FileOpen(kEntries, 1);
     const int writer = FileOpen(kEntries, 2);
     if (reader < 0 || writer < 0) return 0;
 
     char position[RECORD_KEY_MAX + 1] = {};
     std::memcpy(position, key4, kKey4Length);
-    dbi_read(reader, DBI_EQUAL, position, 4, 0, nullptr, 0);
     bool effect = false;
-    char new_protocol[kProtocolWidth + 1] = {};
-    bool numbered = false;
+    char* new_protocol = t.protocol;
+    bool& numbered = t.numbered;
     cevatrg_row scan{};
-    while (dbi_read(reader, DBI_NEXT, position, 4, 0, &scan, sizeof scan) >= 0 &&
-           std::memcmp(position, key4, kKey4Length) == 0) {
+    // The first entry may carry the sought key itself.
+    bool more = dbi_read(reader, DBI_EQUAL, position, 4, 0, &scan, sizeof scan) >= 0;
+    if (!more) more = dbi_read(reader, DBI_NEXT, position, 4, 0, &scan, sizeof scan) >= 0;
+    for (; more && std::memcmp(position, key4, kKey4Length) == 0;
+         more = dbi_read(reader, DBI_NEXT, position, 4, 0, &scan, sizeof scan) >= 0) {
         char key1[RECORD_KEY_MAX + 1] = {};
         std::memcpy(key1, &scan, kKey1Length);
         cevatrg_row entry{};
@@ -409,42 +537,63 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
             vat_nl_code(vat_code.c_str(), vat_account, VAT_CHECK_SILENT);
         }
         const std::string normal(rtrim(field_text(entry.normal_register)));
-        if (!numbered) {
-            if (!vatreg_next_protocol(new_protocol, normal.c_str(), date, refuse_earlier)) {
-                FileUnlock(kEntries, 2);
-                outcome = VATREG_POST_DATE_REFUSED;
-                return 0;
-            }
-            numbered = true;
-        }
         field_set(moved.register_code, normal);
         field_set(moved.other_register, field_text(entry.protocol, 3));
-        field_set(moved.register_protocol, new_protocol);
         field_set(moved.other_protocol, field_text(entry.protocol + 3, kProtocolWidth));
         field_set(moved.normal_register, "");
         moved.normal_flag = 'N';
         field_set(moved.posting_date, date ? date : "");
-        field_set(moved.period, period ? period : "");
-        field_set(moved.year, two_digit_year(year));
+        field_set(moved.period, t.period);
+        field_set(moved.year, two_digit_year(t.year));
 
-        const moved_amounts m =
-            amounts_to_move(entry, paid, payment, mode, base_dec, currency_dec, rounding_mode, currency);
+        cecpvat_row comp{};
+        if (compensation && !compensation_row_locked(reference, vat_code.c_str(), ledger, &comp)) {
+            FileUnlock(kEntries, 2);
+            continue;
+        }
+        const move_source source = compensation
+                                       ? move_source{&comp.waiting1, &comp.waiting2, comp.initial1, comp.initial2}
+                                       : move_source{&entry.waiting1, &entry.waiting2, entry.initial1, entry.initial2};
+        const moved_amounts m = amounts_to_move(entry, source, compensation, paid, payment, mode, base_dec,
+                                                currency_dec, t.rounding_mode, currency);
         const double share = paid.amount != 0 ? payment / paid.amount : 0;
         moved.vat = pellround(std::fabs(share * entry.vat_amount), currency_dec, 0);
         if (blank(currency)) moved.base_vat = pellround(moved.vat, base_dec, 0);
         else moved.base_vat = entry.exchange_rate != 0 ? pellround(std::fabs(moved.vat / entry.exchange_rate), base_dec, 0) : 0;
         moved.waiting1 = m.one;
         moved.waiting2 = m.two;
-        field_set(moved.text, description ? description : "");
+        field_set(moved.text, t.description);
         if (m.effect) effect = true;
+        if (effect && !numbered) {
+            // The normal register's number is taken once the move takes
+            // effect, so that a payment that moves nothing leaves no gap in
+            // its numbering; it is still taken before anything is written.
+            if (!vatreg_next_protocol(new_protocol, normal.c_str(), date, t.refuse_earlier)) {
+                if (compensation) FileUnlock(kCompensation, 2);
+                FileUnlock(kEntries, 2);
+                outcome = VATREG_POST_DATE_REFUSED;
+                return 0;
+            }
+            numbered = true;
+        }
+        field_set(moved.register_protocol, new_protocol);
         if (effect) {
             if (!FileRewrite(kEntries, 2, &entry)) {
+                if (compensation) FileUnlock(kCompensation, 2);
                 FileUnlock(kEntries, 2);
                 outcome = VATREG_POST_WRITE_FAILED;
                 return 0;
             }
             if (!vat_register_write(moved)) {
                 // The caller's transaction takes back the rewritten entry.
+                if (compensation) FileUnlock(kCompensation, 2);
+                FileUnlock(kEntries, 2);
+                outcome = VATREG_POST_WRITE_FAILED;
+                return 0;
+            }
+            ++t.moved;
+            if (compensation && !FileRewrite(kCompensation, 2, &comp)) {
+                FileUnlock(kCompensation, 2);
                 FileUnlock(kEntries, 2);
                 outcome = VATREG_POST_WRITE_FAILED;
                 return 0;
@@ -455,18 +604,111 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
                                    vat_account, currency);
             }
         }
+        if (compensation) FileUnlock(kCompensation, 2);
         FileUnlock(kEntries, 2);
     }
     return effect ? 1 : 0;
 }
 
-int vatreg_find_item(const char*, const char*, const char*, double, vatreg_found_item*) {
-    // not built yet
+}  // namespace
+
+namespace {
+
+constexpr int kCrossReferences = 313;  // slxrefr.m
+constexpr int kItems = 76;             // slitem.m
+constexpr int kItemExtension = 187;
+constexpr int kItemRegisterExt = 220;  // slitemg.m: the item's register and protocol
+
+// Where vatreg_find_item stands: the document and the last cross
+// reference it delivered.
+struct find_position {
+    std::string document;  // account and document, 18 characters
+    std::string last_key;  // key 1 of the last cross reference delivered
+};
+
+find_position& position_of_find() {
+    static find_position p;
+    return p;
+}
+
+}  // namespace
+
+int vatreg_find_item(const char* ledger, const char* account, const char* document, double document_amount,
+                     vatreg_found_item* out) {
+    find_position& at = position_of_find();
+    if (!ledger || std::strncmp(ledger, "SL", 2) != 0) {
+        at = find_position{};
+        return 0;
+    }
+    char wanted[19];
+    std::snprintf(wanted, sizeof wanted, "%-8.8s%-10.10s", account ? account : "", document ? document : "");
+    if (at.document != wanted) at = find_position{wanted, wanted};
+    const int handle = FileOpen(kCrossReferences, 1);
+    if (handle < 0) return 0;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", at.last_key.c_str());
+    dbi_read(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    slxrefr_row xref{};
+    while (dbi_read(handle, DBI_NEXT, key, 1, 0, &xref, sizeof xref) >= 0 && std::memcmp(key, wanted, 18) == 0) {
+        at.last_key.assign(key, sizeof xref.xref_key);
+        // Only compensations carry waiting VAT over to the items they settle.
+        if (std::strncmp(xref.further2, "COP", 3) != 0) continue;
+        char item_key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(item_key, sizeof item_key, "%-8.8s%-10.10s", account ? account : "", xref.item_reference);
+        slitem_row item{};
+        std::array<char, kItemExtension> ext{};
+        FXMarkColumns(kItems, kItemRegisterExt);
+        if (!FileReadx(kItems, 1, -1, 'D', 1, item_key, 0, &item, ext.data(), 0, 0, kItemExtension)) continue;
+        *out = vatreg_found_item{};
+        std::snprintf(out->reference, sizeof out->reference, "%s", xref.item_reference);
+        std::snprintf(out->register_code, sizeof out->register_code, "%.3s", ext.data() + kExtRegister);
+        std::snprintf(out->protocol, sizeof out->protocol, "%.10s", ext.data() + kExtProtocol);
+        std::snprintf(out->year, sizeof out->year, "%s", two_digit_year(item.year).c_str());
+        std::snprintf(out->period, sizeof out->period, "%.2s", item.period);
+        out->ratio = document_amount != 0 ? std::fabs(item.currency_amount / document_amount) : 0;
+        return 1;
+    }
+    at = find_position{};
     return 0;
 }
 
-int vatreg_post_document(const char*, const char*, const char*, double, const char*, int, int, const char*,
-                         const char*, const char*, const char*) {
-    // not built yet
-    return -1;
+int vatreg_post_document(const char* ledger, const char* account, const char* document, double document_amount,
+                         const char* mode, int base_dec, int currency_dec, const char* date, const char* period,
+                         const char* year, const char* description) {
+    if (!mode || std::strcmp(mode, "NONE") == 0) return 0;
+    transfer t;
+    t.mode = "ALL";
+    t.account = account ? account : "";
+    t.ledger = ledger ? ledger : "";
+    t.base_dec = base_dec;
+    t.currency_dec = currency_dec;
+    t.date = date ? date : "";
+    t.period = period ? period : "";
+    t.year = year ? year : "";
+    t.description = description ? description : "";
+    position_of_find() = find_position{};
+    vatreg_found_item found{};
+    while (vatreg_find_item(ledger, account, document, document_amount, &found)) {
+        char item_key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(item_key, sizeof item_key, "%-8.8s%-10.10s", account ? account : "", found.reference);
+        slitem_row item{};
+        if (!FileRead(kItems, 1, 'D', 1, item_key, 0, &item, 0)) continue;
+        paid_item paid;
+        paid.year = found.year;
+        paid.period = found.period;
+        paid.type = std::string(rtrim(field_text(item.item_type)));
+        paid.amount = item.currency_amount;
+        paid.outstanding = item.outstanding_currency;
+        paid.register_code = found.register_code;
+        paid.protocol = found.protocol;
+        t.payment = item.currency_amount != 0 ? item.currency_amount : 1;
+        t.reference = found.reference;
+        int outcome = VATREG_POST_OK;
+        move_item_entries(paid, t, outcome);
+        if (outcome == VATREG_POST_WRITE_FAILED) {
+            position_of_find() = find_position{};
+            return -1;
+        }
+    }
+    return t.moved;
 }

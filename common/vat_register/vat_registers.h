@@ -118,7 +118,8 @@ struct vatreg_found_item {
     double ratio;  // |item amount / document amount|
 };
 // Delivers the next item that a compensation document (account, document)
-// settles: its "COP" cross references in order (sales: slxrefr.m), the item
+// settles: its cross references of type "COP" in order (sales: slxrefr.m,
+// the type in the row's second further field), the item
 // each names read with its extension. The position is kept between calls
 // and starts again when account or document change. 1 when an item was
 // found, 0 at the end. Purchase cross references are kept by the purchase
