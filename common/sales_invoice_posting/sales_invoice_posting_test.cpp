@@ -408,7 +408,9 @@ TEST_F(SalesInvoicePosting, LockedInvoiceIsPassedOverAndCountedAsAnError) {
     const std::string log = read_log();
     EXPECT_NE(log.find("Invoice 000000042 of customer C0000001 in batch SI0010 is in use"), std::string::npos)
         << log;
-    EXPECT_EQ(sl_post_last_totals().errors, 0);  // the totals live in the child
+    char errors[64];
+    std::snprintf(errors, sizeof errors, "Errors             %10d", 1);
+    EXPECT_NE(log.find(errors), std::string::npos) << log;
     // The next run posts the other one.
     EXPECT_EQ(post("SI0010"), 1);
     EXPECT_EQ(indicators("SI0010"), "YY");
