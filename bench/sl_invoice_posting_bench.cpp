@@ -1,2 +1,193 @@
-#include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+// The sales invoice posting of a batch holding one large invoice: 100 rows
+// of ten analysis lines (1,000 lines) and 200 rows (2,000 lines), each run
+// posting its item, marking its rows, writing its work file, its VAT
+// register entries and the turnover, and posting the file through the
+// nominal posting engine, all in one transaction. The ratio of the two is
+// printed after the runs (the target is at most 2.2, and 1,000 lines within
+// a second); each size counts the best of three runs.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "bench/order_bench_support.h"
+#include "common/sales_invoice_posting/invoice_rows.h"
+#include "common/sales_invoice_posting/sales_invoice_posting.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "tables/currencies.h"
+#include "tables/ledger_services.h"
+#include "tables/nominal.h"
+
+namespace {
+
+constexpr int kCodes = 50;
+
+std::string root;
+std::map<int, bench_timing> taken;
+
+void write_row(const char* path, const void* row, int length) {
+    const int h = dbi_open(path, 1, 0, 1);
+    if (h < 0 || dbi_write(h, row, length, 0) < 0) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
+        std::exit(1);
+    }
+    dbi_close(h, 0);
+}
+
+void master(const char* code) {
+    nlmast_row r{};
+    field_set(r.nominal_code, code);
+    field_set(r.description, code);
+    r.direct_posting = 'Y';
+    r.status = ' ';
+    write_row("nl/nlmast.m", &r, sizeof r);
+}
+
+void company() {
+    if (!root.empty()) return;
+    root = bench_company_make("slpost", true);
+    const std::pair<const char*, const char*> keys[] = {
+        {"NLCODESTR", "4-3"},     {"NLPERIOD", "05"},       {"NLYEAR", "26"},        {"NLBASECURR", "GBP"},
+        {"BASECURR", "GBP"},      {"NLCURRTYPE", "01"},     {"NLROUNDACC", "9999-999"}, {"NLROUNDTOL", "0.01"},
+        {"LOCALDEC", "2"},        {"NLSEQUENCE", "0000000000"}, {"NLSEQGROUP", "0000000000"},
+        {"NLPDETBAL", "YES"},     {"NLYDETBAL", "YES"},     {"NLADETBAL", "YES"},    {"NLADJPRINT", "YES"},
+        {"NL_INSTAL", "YES"},     {"SLNLPOST", "YES"},      {"SLPERIOD", "05"},      {"SLYEAR", "2026"},
+        {"SLCURRTYPE", "01"},     {"SLCONTPOST", "DETAIL"}, {"SLINVPOST", "NO"},     {"SLNLCONTRL", "1100-100"},
+        {"NLGROUPNO", "0000000100"}, {"SLCREDDAYS", "99999"}, {"SLLASTVPI", "000000"}, {"SLLASTVPC", "000000"},
+        {"NLLASTJRN", "000000001 "},
+    };
+    for (const auto& [k, v] : keys) bench_key_set(k, v);
+    for (int n = 0; n < kCodes; ++n) {
+        char code[17];
+        std::snprintf(code, sizeof code, "A%03d", n);
+        master(code);
+        std::snprintf(code, sizeof code, "A%03d-100", n);
+        master(code);
+    }
+    for (const char* c : {"2200", "2200-100", "1100", "1100-100", "9999", "9999-999"}) master(c);
+    cencur_row c{};
+    std::memset(&c, ' ', 11);
+    std::memcpy(c.currency_b, "GBP", 3);
+    c.terminator = '\0';
+    field_set(c.operator_, "*");
+    c.decimals = 2;
+    write_row("ce/cencur.m", &c, sizeof c);
+    std::memset(&c, ' ', 11);
+    std::memcpy(c.currency_type, "01", 2);
+    c.terminator = '\0';
+    write_row("ce/cencur.m", &c, sizeof c);
+    slcust_row cust{};
+    field_set(cust.customer, "C0000001");
+    write_row("sl/slcust.m", &cust, sizeof cust);
+    cecont_row k{};
+    std::snprintf(k.contra_key, sizeof k.contra_key, "%-10.10s", "R");
+    field_set(k.control_account, "1100-100");
+    write_row("ce/cecont.m", &k, sizeof k);
+    dbi_shutdown();
+}
+
+// Writes the invoice of rows rows (nine goods lines and one VAT line each)
+// into batch.
+void invoice(const char* batch, const char* number, int rows) {
+    const int h = dbi_open("sl/slinv.m", 1, 0, 1);
+    double gross = 9 * 10.0 * rows + 17.5 * rows;
+    for (int r = 0; r < rows; ++r) {
+        slinv_row row{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-6.6s%-8.8s%10.10s/%03d", batch, "C0000001", number, r + 1);
+        std::memcpy(row.invoice_key, key, 28);
+        field_set(row.invoice_date, "02/05/26");
+        field_set(row.due_date, "01/06/26");
+        field_set(row.customer_name, "Benchmark invoice");
+        row.exchange_rate = 1;
+        row.gross_amount = gross;
+        row.base_amount = gross;
+        field_set(row.posted, "N");
+        for (int i = 0; i < SL_INVOICE_SLOTS; ++i) {
+            const bool vat = i == SL_INVOICE_SLOTS - 1;
+            char code[17];
+            if (vat) std::snprintf(code, sizeof code, "2200-100");
+            else std::snprintf(code, sizeof code, "A%03d-100", (r * 9 + i) % kCodes);
+            std::snprintf(row.nominal_code + i * 18, 18, "%s", code);
+            row.dist_type[i * 2] = vat ? 'V' : 'G';
+            std::snprintf(row.vat_code + i * 4, 4, "S");
+            slinv_slot_put_amount(row, i, vat ? 17.5 : 10.0);
+            slinv_slot_put_base(row, i, vat ? 17.5 : 10.0);
+        }
+        if (dbi_write(h, &row, sizeof row, 0) < 0) std::exit(1);
+    }
+    dbi_close(h, 0);
+}
+
+// Posts a batch with one invoice of lines lines in a process of its own
+// (switches and keys are read once per process).
+bench_timing post_lines(int lines) {
+    company();
+    static int runs = 0;
+    ++runs;
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) std::abort();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        if (db_company_open("bench") < 0) _exit(1);
+        // A small batch first, so that the tables are made and opened.
+        char warm[8], batch[8], number[12];
+        std::snprintf(warm, sizeof warm, "W%05d", runs);
+        std::snprintf(batch, sizeof batch, "B%05d", runs);
+        std::snprintf(number, sizeof number, "%09d", runs);
+        invoice(warm, number, 1);
+        if (sl_invoice_post_entry(warm, "", 0, "op", 0) != 1) _exit(2);
+        std::snprintf(number, sizeof number, "%09d", 1000 + runs);
+        invoice(batch, number, lines / SL_INVOICE_SLOTS);
+        const bench_clock clock;
+        if (sl_invoice_post_entry(batch, "", 0, "op", 0) != 1) _exit(3);
+        const bench_timing t = clock.taken();
+        if (write(pipe_fds[1], &t, sizeof t) != sizeof t) _exit(1);
+        dbi_shutdown();
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    bench_timing t;
+    const bool got = read(pipe_fds[0], &t, sizeof t) == sizeof t;
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the posting process failed (%d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        std::exit(1);
+    }
+    return t;
+}
+
+// The best of three runs, so that a busy machine does not decide the ratio.
+bench_timing best_of_three(int lines) {
+    bench_timing best = post_lines(lines);
+    for (int i = 0; i < 2; ++i) {
+        const bench_timing t = post_lines(lines);
+        if (t.wall < best.wall) best.wall = t.wall;
+        if (t.cpu < best.cpu) best.cpu = t.cpu;
+    }
+    return best;
+}
+
+void BM_PostInvoice(benchmark::State& state) { bench_order_runs(state, taken, best_of_three); }
+BENCHMARK(BM_PostInvoice)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench_main(argc, argv, root, [] {
+        if (!taken.count(1000) || !taken.count(2000)) return;
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "1000 lines %.3f s, ", taken[1000].wall);
+        bench_ratio_print(taken, prefix);
+    });
+}

@@ -406,7 +406,7 @@ void batch_inv_crn_totals(const char* account, int items_handle, double* invoice
            std::memcmp(item.account, prefix.data(), 8) == 0) {
         if (_scomp(field_text(item.status), "C") == 0) continue;
         const std::string_view type = rtrim(field_text(item.item_type));
-        if (type == "INV") *invoices += pellround(item.amount, decimals, 0);
-        else if (type == "CRN") *credits += pellround(item.amount, decimals, 0);
+        if (type == "INV") *invoices += pellround(item.outstanding, decimals, 0);
+        else if (type == "CRN") *credits += pellround(item.outstanding, decimals, 0);
     }
 }

@@ -88,6 +88,7 @@ const char* currency_or_base(const char* code);
 // out = amount x rate for the operator '*', else amount / rate (0 for a
 // zero rate), rounded to the decimals.
 void convert_by_operator(double* out, double amount, const char* op, double rate, int decimals);
-// Adds the rounded amounts of the account's open invoices ("INV") and
-// credit notes ("CRN") of slitem.m (open handle) to the two totals.
+// Adds the rounded outstanding base amounts of the account's open invoices
+// ("INV") and credit notes ("CRN") of slitem.m (open handle) to the two
+// totals.
 void batch_inv_crn_totals(const char* account, int items_handle, double* invoices, double* credits, int decimals);

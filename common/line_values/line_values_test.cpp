@@ -529,7 +529,7 @@ TEST_F(LineValues, CurrencyAndAccountHelpers) {
         field_pad(r.account, sizeof r.account, account);
         field_pad(r.reference, sizeof r.reference, reference);
         field_set(r.item_type, type);
-        r.amount = amount;
+        r.outstanding = amount;
         field_set(r.status, status);
         return r;
     };

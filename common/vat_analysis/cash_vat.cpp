@@ -346,7 +346,7 @@ int vat_cash_apportion(const cash_vat_payment& p, ll_list* cash_list, ll_list* w
         if (!rows.protocol.empty()) {
             std::snprintf(entry.register_code, sizeof entry.register_code, "%.3s", rows.protocol.c_str());
             std::snprintf(entry.protocol, sizeof entry.protocol, "%.6s", rows.protocol.c_str() + 3);
-        } else if (!vatprot_increment(entry.protocol, p.ledger, "INV", 0)) {
+        } else if (!vatprot_increment(entry.protocol, p.ledger, "INV", VATPROT_MISSING_START)) {
             failure = errcode;
             continue;  // no protocol number: the entry is not written without one
         }

@@ -313,8 +313,10 @@ TEST(CashVat, ProtocolNumbersRollOver) {
     };
     const protocol_case cases[] = {
         {"000041", "SL", "INV", "NO", "SLLASTVPI", "000042"},
-        {"999998", "SL", "INV", "NO", "SLLASTVPI", "000001"},
-        {"000007", "PL", "CRN", "YES", "PLLASTVPR", "000008"},
+        {"999999", "SL", "INV", "NO", "SLLASTVPI", "000001"},
+        {"999998", "SL", "INV", "NO", "SLLASTVPI", "999999"},
+        {"000007", "PL", "CRN", "YES", "PLLASTVPI", "000008"},
+        {"000007", "CB", "CRN", "YES", "CBLASTVPR", "000008"},
         {"000007", "SL", "CRN", "YES", "SLLASTVPI", "000008"},
     };
     for (const protocol_case& c : cases) {
@@ -322,7 +324,7 @@ TEST(CashVat, ProtocolNumbersRollOver) {
         set_key("VATPROTSAM", c.same);
         EXPECT_EQ(in_child([&c] {
                       char number[7] = "?";
-                      EXPECT_EQ(vatprot_increment(number, c.ledger, c.kind, 0), -1);
+                      EXPECT_EQ(vatprot_increment(number, c.ledger, c.kind, VATPROT_MISSING_START), -1);
                       EXPECT_STREQ(number, c.next);
                   }).status,
                   0);
