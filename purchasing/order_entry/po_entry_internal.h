@@ -102,6 +102,7 @@ struct poord_order {
     int lines = 0;                  // lines counted
     int pages = 1;
     char vat_reg_type = ' ';        // DA0370: type letter of the supplier's register
+    bool sales_linked = false;      // a sales order points at the order (back to back)
 };
 
 // A run of the program.
@@ -111,6 +112,8 @@ struct poord_run {
     poord_order o;
     gosub_stack stack;
     int line_rows = 0;              // rows of the line list form
+    // True when the order's extension carries an order type.
+    bool x_type_set() const;
 };
 
 // Where the cycle goes after a screen.
@@ -153,6 +156,13 @@ poord_next poord_header_save(poord_run& r);
 poord_next poord_lines(poord_run& r);
 // The finish of an order with its keys and holds; number afterwards.
 poord_next poord_finish(poord_run& r);
+// Sets the decimals and format of the order's values from its currency.
+void poord_value_formats(poord_run& r);
+// Shows the currency, rate and contract of the order on the header form.
+void poord_currency_show(poord_run& r);
+// A header key (5, 8, 10) through the registered hook; 1 when the order
+// was left.
+int poord_header_key(poord_run& r, int key);
 // Rewrites the header held (extension columns marked); a failure is a
 // fatal order error.
 void poord_header_rewrite(poord_run& r);
