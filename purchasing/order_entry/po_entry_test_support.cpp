@@ -176,6 +176,13 @@ void poord_company::add_line(const char* number, int line, double qty, double co
     put(PODET_FILE, key, &row, sizeof row);
 }
 
+void poord_company::set_order_buyer(const char* number, const char* buyer) {
+    std::optional<pohead_row> h = order(number);
+    ASSERT_TRUE(h.has_value()) << number;
+    field_set(h->buyer_id, buyer);
+    put(POHEAD_FILE, h->order_no, &*h, sizeof *h);
+}
+
 std::optional<pohead_row> poord_company::order(const char* number) const {
     const int h = FileOpen(POHEAD_FILE, 1);
     char key[16];

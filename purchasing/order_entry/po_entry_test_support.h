@@ -43,6 +43,8 @@ public:
     // required date, received quantity, product and type.
     void add_line(const char* number, int line, double qty, double cost, const char* required = "20/01/24",
                   double received = 0, const char* product = "P1", char type = 'P');
+    // Sets the buyer of an order on file.
+    void set_order_buyer(const char* number, const char* buyer);
     std::optional<pohead_row> order(const char* number) const;
     std::vector<podet_row> lines(const char* number) const;
 
