@@ -1,0 +1,335 @@
+#include "purchasing/order_locations/side_records.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/purchase_enquiry/purchase_enquiry.h"
+#include "common/stock_record/stock_record.h"
+#include "common/tolerances/tolerances.h"
+#include "extensions/purchasing_stock.h"
+#include "extensions/stock.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/popups.h"
+#include "purchasing/line_costs/line_costs.h"
+#include "purchasing/order_locations/location_rows.h"
+#include "purchasing/order_locations/order_locations.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/company_paths.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/narrative_codes.h"
+#include "tables/po_numbers.h"
+#include "tables/purchase_orders.h"
+#include "tables/purchasing_order_locations.h"
+#include "tables/stock.h"
+
+namespace {
+
+constexpr int PODET_FILE = 47;
+constexpr int POUSER_FILE = 26;
+constexpr int POUSERX1_FILE = 452;  // the purchase user's location extension
+constexpr int ROW_SLOT = 2;
+constexpr int LINE_SLOT = 3;
+constexpr int LINE_KEY_LEN = 14;
+
+poord_print_fn instant_print = nullptr;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+bool product_line(const podet_row& line) { return line.line_type[0] == 'P'; }
+bool service_line(const podet_row& line) { return line.line_type[0] == 'S'; }
+bool bundle_line(const podet_row& line) { return line.line_type[0] == 'B' || line.line_type[0] == 'b'; }
+
+// Reads the stock record of the line (warehouse and product) into stock.
+bool line_stock(const podet_row& line, stock_row& stock) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", text_of(line.warehouse, sizeof line.warehouse).c_str(),
+                  text_of(line.product, sizeof line.product).c_str());
+    return FileRead(STOCK_FILE, 2, 'D', 1, key, 0, &stock, 0) != 0 && errcode >= 0;
+}
+
+// Walks the lines of the order in key order, calling each(line) until it
+// answers false. False when the walk was stopped.
+template <class F>
+bool each_line(const char* order_no, F each) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-10.10s", order_no ? order_no : "");
+    const std::string order(key, 10);
+    podet_row line{};
+    FileRead(PODET_FILE, LINE_SLOT, 'D', 1, key, 0, &line, 0);
+    bool current = errcode >= 0;
+    for (;;) {
+        if (!current && (!FileRead(PODET_FILE, LINE_SLOT, 'N', 1, key, 0, &line, 0) || errcode < 0)) return true;
+        current = false;
+        if (std::memcmp(line.order_no, order.data(), 10) != 0) return true;
+        if (!each(line)) return false;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- location rows
+
+int poord_location_xref_write(const podet_row& line, const char* location) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    key[0] = 'P';
+    std::memcpy(key + 1, line.order_no, LINE_KEY_LEN);
+    polocros_row row{};
+    const int status =
+        poloc_wait_popup(key, [&] { return FileRead(POLOCROS_FILE, ROW_SLOT, 'D', 1, key, 1, &row, 0), errcode; });
+    if (status < 0 && status != MISSING) return 0;
+    const bool found = status >= 0;
+    if (!found) row = polocros_row{};
+    poloc_row_of_line(row, line, location);
+    const int written = found ? FileRewrite(POLOCROS_FILE, ROW_SLOT, &row) : FileWrite(POLOCROS_FILE, ROW_SLOT, &row, 0);
+    const int after = errcode;
+    FileUnlock(POLOCROS_FILE, ROW_SLOT);
+    errcode = after;
+    return written ? 1 : 0;
+}
+
+int poord_location_xref_rebuild(const char* order_no, const char* location) {
+    dbi_transaction tx;
+    int lines = 0;
+    int failed = 0;
+    each_line(order_no, [&](const podet_row& line) {
+        if (!poord_location_xref_write(line, location)) {
+            failed = errcode < 0 ? errcode : DBI_ERROR;
+            return false;
+        }
+        ++lines;
+        return true;
+    });
+    if (failed != 0) {
+        tx.abort();
+        errcode = failed;
+        return -1;
+    }
+    const int status = tx.commit();
+    if (status < 0) {
+        errcode = status;
+        return -1;
+    }
+    errcode = 0;
+    return lines;
+}
+
+int poord_location_xref_delete(const char* line_key) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "P%-14.14s", line_key ? line_key : "");
+    return poloc_erase_row(key);
+}
+
+// ---------------------------------------------------------------- commitment link
+
+int poord_commit_link_update(int mode, bool committed, const podet_row* old_line, const podet_row& line,
+                             podetc_row& link, int handle) {
+    if (mode <= 0) return 1;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, line.order_no, LINE_KEY_LEN);
+    row_lock_policy policy;
+    const int status = wait_for_row_lock([&] { return dbi_read(handle, DBI_EQUAL, key, 1, 1, &link, sizeof link); },
+                                         policy);
+    if (mode == 3) {
+        if (status == MISSING) {
+            errcode = 0;
+            return 1;
+        }
+        if (status < 0) return 0;
+        errcode = dbi_erase(handle, 0);
+        return errcode >= 0 ? 1 : 0;
+    }
+    if (status < 0 && status != MISSING) return 0;
+    const double cost = line.tran_exp_fcost;
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "%-14.14s", committed ? "A" : "");
+    if (status == MISSING) {
+        link = podetc_row{};
+        std::memcpy(link.line_key, line.order_no, LINE_KEY_LEN);
+        std::memcpy(link.commit_ref, mark, 14);
+        link.unit_price = cost;
+        errcode = dbi_write(handle, &link, sizeof link, 0);
+        return errcode >= 0 ? 1 : 0;
+    }
+    link.unit_price = cost;
+    const bool moved = old_line == nullptr || old_line->line_type[0] != line.line_type[0] ||
+                       std::memcmp(old_line->warehouse, line.warehouse, sizeof line.warehouse) != 0 ||
+                       std::memcmp(old_line->product, line.product, sizeof line.product) != 0;
+    if (moved) std::memcpy(link.commit_ref, mark, 14);
+    const int written = dbi_rewrt(handle, &link, sizeof link, 0);
+    dbi_unlock(handle, 0);
+    errcode = written;
+    return written >= 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- tolerances
+
+char* poord_tolerance_to_currency(char* text, double rate, int decimals) {
+    if (rate == 0) rate = 1;
+    const std::string original(field_text(text, 31));
+    const std::string trimmed(trim(original));
+    if (trimmed == "-1") return text;
+    std::string terms[2];
+    int count = 0;
+    size_t at = 0;
+    while (at < trimmed.size() && count < 2) {
+        while (at < trimmed.size() && trimmed[at] == ' ') ++at;
+        if (at >= trimmed.size()) break;
+        const size_t end = trimmed.find(' ', at);
+        terms[count++] = trimmed.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? trimmed.size() : end;
+    }
+    if (count == 0) return text;
+    bool all_zero = true;
+    for (int i = 0; i < count; ++i) {
+        if (terms[i].find('%') != std::string::npos) {
+            all_zero = false;
+            continue;
+        }
+        const double converted = pellround(std::atof(terms[i].c_str()) * rate, decimals);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%20.*f", decimals < 0 ? 0 : decimals, converted);
+        const std::string value(trim(buffer));
+        if (converted != 0) all_zero = false;
+        terms[i] = value;
+    }
+    if (all_zero) return text;
+    std::string joined = terms[0];
+    if (count == 2) joined += " " + terms[1];
+    if (joined.size() > 30) joined = "0 -0";
+    field_set(text, 31, joined);
+    return text;
+}
+
+int poord_tolerance_defaults(const podet_row& line, const stock_row* stock, const pohead_row& head,
+                             po_tolerance_defaults& out) {
+    out = po_tolerance_defaults{};
+    if (!product_line(line) && !service_line(line)) return 0;
+    if (product_line(line)) {
+        stock_row own{};
+        stock_row* s = nullptr;
+        if (stock) {
+            own = *stock;
+            s = &own;
+        } else if (line_stock(line, own)) {
+            s = &own;
+        }
+        const char* receipt = s ? tol_receipt_text(0, s, nullptr, nullptr) : syskey_value("PORECTOLQ");
+        field_set(out.text[0], rtrim(receipt ? receipt : ""));
+    } else {
+        field_set(out.text[0], rtrim(syskey_value("PORECTOLQ")));
+    }
+    if (line.log_inv_by_qty[0] != 'N') {
+        field_set(out.text[1], rtrim(syskey_value("POINVTOLP")));
+        field_set(out.text[2], rtrim(syskey_value("POINVTOLQ")));
+    }
+    field_set(out.text[3], rtrim(syskey_value("POINVTOLL")));
+    const std::string value(trim(field_text(out.text[3])));
+    if (!trim(field_text(head.currency_code)).empty() && !value.empty() && value != "-1" &&
+        tol_check_syntax(value.c_str()))
+        poord_tolerance_to_currency(out.text[3], head.exchange_rate, poord_cost_decimals(head));
+    return 1;
+}
+
+// ---------------------------------------------------------------- order helpers
+
+void poord_user_location_mode(char* out) {
+    char row[POUSER_ROW];
+    pouser_x ext{};
+    out[0] = ' ';
+    out[1] = '\0';
+    FXMarkColumns(POUSER_FILE, POUSERX1_FILE);
+    if (pouser_read_ext(user_id8(), row, &ext) && ext.location_use[0] != '\0') out[0] = ext.location_use[0];
+}
+
+void poord_location_default(char* out, const pohead_row& head, bool new_order) {
+    std::snprintf(out, POLOC_CODE_LEN + 1, "%-10.10s", "");
+    if (new_order) {
+        char row[POUSER_ROW];
+        pouser_x ext{};
+        FXMarkColumns(POUSER_FILE, POUSERX1_FILE);
+        if (pouser_read_ext(user_id8(), row, &ext))
+            std::snprintf(out, POLOC_CODE_LEN + 1, "%-10.10s", text_of(ext.location, sizeof ext.location).c_str());
+        return;
+    }
+    polocros_row row{};
+    const std::string order = text_of(head.order_no, sizeof head.order_no);
+    if (poloc_first_of_order(order.c_str(), row))
+        std::snprintf(out, POLOC_CODE_LEN + 1, "%-10.10s", text_of(row.location, sizeof row.location).c_str());
+}
+
+int poord_buyer_from_lines(pohead_row& head) {
+    std::string buyer;
+    bool shared = true;
+    const std::string order = text_of(head.order_no, sizeof head.order_no);
+    each_line(order.c_str(), [&](const podet_row& line) {
+        if (!product_line(line) && !bundle_line(line)) return true;
+        stock_row stock{};
+        if (!line_stock(line, stock)) return true;
+        const std::string code = text_of(stock.buyer, sizeof stock.buyer);
+        if (code.empty()) return true;
+        if (buyer.empty()) buyer = code;
+        else if (code != buyer) shared = false;
+        return shared;
+    });
+    field_set(head.buyer_id, shared ? buyer : "");
+    return shared && !buyer.empty() ? 1 : 0;
+}
+
+int poord_po_type_check(const char* type, char* description) {
+    description[0] = '\0';
+    char code[16];
+    std::snprintf(code, sizeof code, "%s", std::string(rtrim(type ? type : "")).c_str());
+    if (trim(code).empty()) return 0;
+    char row[80] = {};
+    if (narr_code_read("061", code, row) != -1) return 0;
+    std::snprintf(description, 41, "%s", std::string(rtrim(narr_code_desc("061", code))).c_str());
+    return 1;
+}
+
+int poord_company_currency(const pohead_row& head, char* currency) {
+    std::snprintf(currency, 4, "%-3.3s", "");
+    const std::string company = text_of(head.pl_company, sizeof head.pl_company);
+    dbi_handle sysdir;
+    co_open_table(company.c_str(), nullptr, "sysdir.m", 0, sysdir.out(), 0, 1);
+    if (!sysdir.ok()) {
+        fpopmsg("invalid_po_company", company, text_of(head.order_no, sizeof head.order_no));
+        return 0;
+    }
+    sysdir_rec row{};
+    char key[64] = {};
+    field_set(key, sizeof key, "BASECURR");
+    if (dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) {
+        fpopmsg("invalid_po_company", company, text_of(head.order_no, sizeof head.order_no));
+        return 0;
+    }
+    std::snprintf(currency, 4, "%-3.3s", text_of(row.value, sizeof row.value).c_str());
+    return 1;
+}
+
+bool poord_req_order(const pohead_row& head, bool flag) {
+    return flag && !trim(field_text(head.req_number)).empty() && !syskey_yes("POREQAMEND", "00");
+}
+
+// ---------------------------------------------------------------- instant print
+
+void poord_set_instant_print(poord_print_fn fn) { instant_print = fn; }
+
+int poord_instant_print(const char* order_no) {
+    if (!instant_print) {
+        fpopmsg("print_not_available", order_no ? order_no : "");
+        return 0;
+    }
+    saveapp();
+    const int printed = instant_print(order_no);
+    restapp();
+    return printed ? 1 : 0;
+}

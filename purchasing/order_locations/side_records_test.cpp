@@ -1,0 +1,361 @@
+// The side records of purchase order entry: location rows of the lines,
+// commitment links, tolerance texts and the order helpers, on the
+// temporary company's tables.
+#include "purchasing/order_locations/side_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/stock_record/stock_record.h"
+#include "common/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "purchasing/order_locations/order_locations.h"
+#include "tables/extensions_purchasing_stock.h"
+#include "tables/narrative.h"
+#include "tables/po_numbers.h"
+#include "tables/purchase_orders.h"
+#include "tables/purchase_users.h"
+#include "tables/purchasing_order_locations.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string line_key(const char* order, int n) {
+    char k[32];
+    std::snprintf(k, sizeof k, "%-10.10s%4d", order, n);
+    return k;
+}
+
+podet_row order_line(const char* order, int n, double qty, double cost, const char* product = "") {
+    podet_row l{};
+    std::memcpy(l.order_no, line_key(order, n).data(), 14);
+    field_set(l.line_type, "P");
+    field_set(l.warehouse, "01");
+    field_set(l.product, product);
+    l.tran_order_qty = qty;
+    l.tran_exp_fcost = cost;
+    return l;
+}
+
+pohead_row header(const char* order) {
+    pohead_row h{};
+    field_set(h.order_no, order);
+    h.exchange_rate = 1;
+    return h;
+}
+
+void put_stock(const char* product, const char* buyer) {
+    stock_row s{};
+    stock_record_clear(s);
+    stock_row_key_set(s, "01", product);
+    field_set(s.buyer, buyer);
+    put_row("st/stock.m", s);
+}
+
+std::vector<polocros_row> rows() {
+    std::vector<polocros_row> out;
+    const int h = dbi_open("po/polocros.m", 0, 0, 0);
+    if (h < 0) return out;
+    polocros_row r{};
+    while (dbi_read(h, DBI_NEXT, nullptr, 1, 0, &r, sizeof r) >= 0) out.push_back(r);
+    dbi_close(h, 0);
+    return out;
+}
+
+class SideRecords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"po/polocros.m", "po/podet.m", "po/podetc.m", "st/stock.m"}) clear_table(t);
+    }
+};
+
+TEST_F(SideRecords, LineRowKeepsWhatGoodsReceiptSplit) {
+    const podet_row line = order_line("PO1", 1, 4, 2.5);
+    ASSERT_EQ(poord_location_xref_write(line, "DOCK"), 1);
+    auto all = rows();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(std::string(&all[0].kind, 15), "P" + line_key("PO1", 1));
+    EXPECT_EQ(std::string(all[0].order_no, 24), line_key("PO1", 1) + "DOCK      ");
+    EXPECT_DOUBLE_EQ(all[0].ordered_value, 10);
+    // Goods receipt has split a receipt onto the row.
+    all[0].received_qty = 3;
+    all[0].received_value = 7.5;
+    put_row("po/polocros.m", all[0]);
+
+    podet_row more = order_line("PO1", 1, 6, 2.5);
+    ASSERT_EQ(poord_location_xref_write(more, "STORE"), 1);
+    all = rows();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_DOUBLE_EQ(all[0].ordered_qty, 6);
+    EXPECT_DOUBLE_EQ(all[0].ordered_value, 15);
+    EXPECT_DOUBLE_EQ(all[0].received_qty, 3);
+    EXPECT_DOUBLE_EQ(all[0].received_value, 7.5);
+    EXPECT_EQ(std::string(field_text(all[0].location)), "STORE     ");
+
+    EXPECT_EQ(poord_location_xref_delete(line_key("PO1", 1).c_str()), 1);
+    EXPECT_EQ(poord_location_xref_delete(line_key("PO1", 1).c_str()), 0);
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(SideRecords, RebuildOfThreeLinesWritesThreeRows) {
+    for (int n = 1; n <= 3; ++n) put_row("po/podet.m", order_line("PO2", n, n, 10));
+    put_row("po/podet.m", order_line("PO3", 1, 1, 1));
+    EXPECT_EQ(poord_location_xref_rebuild("PO2", "DOCK"), 3);
+    EXPECT_EQ(poord_location_xref_rebuild("PO2", "DOCK"), 3);  // rewritten, not doubled
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        const polocros_row& r = all[static_cast<size_t>(n - 1)];
+        EXPECT_EQ(r.kind, 'P');
+        EXPECT_EQ(std::string(r.order_no, 24), line_key("PO2", n) + "DOCK      ");
+        EXPECT_DOUBLE_EQ(r.ordered_qty, n);
+        EXPECT_DOUBLE_EQ(r.ordered_value, 10 * n);
+    }
+}
+
+TEST_F(SideRecords, HeldLineRowFailsTheRebuildAndChangesNothing) {
+    for (int n = 1; n <= 2; ++n) put_row("po/podet.m", order_line("PO4", n, 1, 1));
+    ASSERT_EQ(poord_location_xref_rebuild("PO4", "DOCK"), 2);
+    with_row_locked("po/polocros.m", ("P" + line_key("PO4", 2)).c_str(), [] {
+        EXPECT_EQ(poord_location_xref_rebuild("PO4", "YARD"), -1);
+        EXPECT_EQ(errcode, LOCKED);
+    });
+    for (const auto& r : rows()) EXPECT_EQ(std::string(field_text(r.location)), "DOCK      ");
+}
+
+TEST_F(SideRecords, CommitmentLinkFollowsTheLine) {
+    const int h = dbi_open("po/podetc.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    podetc_row link{};
+    podet_row line = order_line("PO5", 1, 2, 4, "BOLT");
+    ASSERT_EQ(poord_commit_link_update(1, true, nullptr, line, link, h), 1);
+    podetc_row read{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%s", line_key("PO5", 1).c_str());
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &read, sizeof read), 0);
+    EXPECT_EQ(std::string(read.commit_ref, 14), "A             ");
+    EXPECT_DOUBLE_EQ(read.unit_price, 4);
+
+    // A new cost on the same product keeps the mark; another product marks again.
+    podet_row old = line;
+    line.tran_exp_fcost = 5;
+    ASSERT_EQ(poord_commit_link_update(2, false, &old, line, link, h), 1);
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &read, sizeof read), 0);
+    EXPECT_EQ(std::string(read.commit_ref, 14), "A             ");
+    EXPECT_DOUBLE_EQ(read.unit_price, 5);
+    old = line;
+    field_set(line.product, "NUT");
+    ASSERT_EQ(poord_commit_link_update(2, false, &old, line, link, h), 1);
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &read, sizeof read), 0);
+    EXPECT_EQ(std::string(read.commit_ref, 14), std::string(14, ' '));
+
+    EXPECT_EQ(poord_commit_link_update(0, true, nullptr, line, link, h), 1);  // nothing
+    ASSERT_EQ(poord_commit_link_update(3, false, nullptr, line, link, h), 1);
+    EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, &read, sizeof read), MISSING);
+    EXPECT_EQ(poord_commit_link_update(3, false, nullptr, line, link, h), 1);  // already gone
+    dbi_close(h, 0);
+}
+
+TEST_F(SideRecords, HeldCommitmentLinkIsReadAgainASecondAtATimeThenGivenUp) {
+    const int h = dbi_open("po/podetc.m", 1, 0, 1);
+    ASSERT_GE(h, 0);
+    podetc_row link{};
+    const podet_row line = order_line("PO6", 1, 1, 3);
+    ASSERT_EQ(poord_commit_link_update(1, false, nullptr, line, link, h), 1);
+    dbi_close(h, 0);
+    with_row_locked("po/podetc.m", line_key("PO6", 1).c_str(), [&] {
+        const int handle = dbi_open("po/podetc.m", 1, 0, 1);
+        podet_row changed = line;
+        changed.tran_exp_fcost = 9;
+        podetc_row buffer{};
+        EXPECT_EQ(poord_commit_link_update(2, false, &line, changed, buffer, handle), 0);
+        EXPECT_EQ(errcode, LOCKED);
+        dbi_close(handle, 0);
+    });
+    const int again = dbi_open("po/podetc.m", 0, 0, 0);
+    podetc_row read{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%s", line_key("PO6", 1).c_str());
+    ASSERT_GE(dbi_read(again, DBI_EQUAL, key, 1, 0, &read, sizeof read), 0);
+    EXPECT_DOUBLE_EQ(read.unit_price, 3);
+    dbi_close(again, 0);
+}
+
+TEST_F(SideRecords, ToleranceTermsInTheOrderCurrency) {
+    struct {
+        const char* text;
+        double rate;
+        int decimals;
+        const char* result;
+    } cases[] = {
+        {"+10 -5", 2, 2, "20.00 -10.00"},
+        {"+%5 -%10", 2, 2, "+%5 -%10"},   // percentages stay
+        {"+%5 -4", 2, 2, "+%5 -8.00"},
+        {"-1", 2, 2, "-1"},                // never converted
+        {"+10", 0, 2, "10.00"},            // a rate of 0 counts as 1
+        {"0 -0", 3, 2, "0 -0"},            // both terms 0: unchanged
+        {"+0.001 -0.002", 1, 2, "+0.001 -0.002"},
+        {"+999999999999 -999999999999", 1000, 2, "0 -0"},  // too long
+        {"", 2, 2, ""},
+    };
+    for (const auto& c : cases) {
+        char text[31];
+        std::snprintf(text, sizeof text, "%s", c.text);
+        EXPECT_EQ(std::string(poord_tolerance_to_currency(text, c.rate, c.decimals)), c.result) << c.text;
+    }
+}
+
+TEST_F(SideRecords, ToleranceDefaultsOfALine) {
+    const child_result r = in_child([] {
+        set_key("PORECTOLQ", "+5");
+        set_key("POINVTOLP", "+%2");
+        set_key("POINVTOLQ", "+1 -1");
+        set_key("POINVTOLL", "+10 -5");
+        set_key("STVALDEC", "2");
+        pohead_row head = header("PO7");
+        field_set(head.currency_code, "USD");
+        head.exchange_rate = 2;
+        podet_row line = order_line("PO7", 1, 1, 1, "BOLT");
+        put_stock("BOLT", "");
+        po_tolerance_defaults out;
+        EXPECT_EQ(poord_tolerance_defaults(line, nullptr, head, out), 1);
+        EXPECT_EQ(std::string(out.text[0]), "+5");
+        EXPECT_EQ(std::string(out.text[1]), "+%2");
+        EXPECT_EQ(std::string(out.text[2]), "+1 -1");
+        EXPECT_EQ(std::string(out.text[3]), "20.00 -10.00");
+        line.log_inv_by_qty[0] = 'N';
+        EXPECT_EQ(poord_tolerance_defaults(line, nullptr, header("PO7"), out), 1);
+        EXPECT_EQ(std::string(out.text[1]), "");
+        EXPECT_EQ(std::string(out.text[3]), "+10 -5");  // the base currency
+        field_set(line.line_type, "C");
+        EXPECT_EQ(poord_tolerance_defaults(line, nullptr, head, out), 0);
+        EXPECT_EQ(std::string(out.text[0]), "");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(SideRecords, BuyerSharedByTheLines) {
+    struct {
+        std::vector<const char*> buyers;
+        const char* expected;
+    } cases[] = {
+        {{"ANN", "ANN", ""}, "ANN"},
+        {{"ANN", "BOB"}, ""},  // two buyers: none
+        {{"", ""}, ""},
+        {{"", "BOB", "BOB"}, "BOB"},
+    };
+    for (const auto& c : cases) {
+        clear_table("po/podet.m");
+        clear_table("st/stock.m");
+        int n = 0;
+        for (const char* b : c.buyers) {
+            ++n;
+            const std::string product = "P" + std::to_string(n);
+            put_stock(product.c_str(), b);
+            put_row("po/podet.m", order_line("PO8", n, 1, 1, product.c_str()));
+        }
+        // A comment line has no buyer to give.
+        podet_row comment = order_line("PO8", n + 1, 0, 0, "P1");
+        field_set(comment.line_type, "C");
+        put_row("po/podet.m", comment);
+        pohead_row head = header("PO8");
+        field_set(head.buyer_id, "OLD");
+        EXPECT_EQ(poord_buyer_from_lines(head), *c.expected ? 1 : 0);
+        EXPECT_EQ(std::string(field_text(head.buyer_id)), c.expected);
+    }
+}
+
+TEST_F(SideRecords, DeliveryLocationOfTheOrder) {
+    install_projects({"DA0361"});
+    const child_result r = in_child([] {
+        setenv("VESTRA_USER", "ann", 1);
+        pouser_row user{};
+        field_set(user.user_id, "ann");
+        put_row("po/pouser.m", user);
+        pouserx1_row x{};
+        field_set(x.base_key, "ann");
+        field_set(x.location, "DOCK");
+        field_set(x.location_use, "A");
+        put_row("po/pouserx1.m", x);
+        char mode[2];
+        poord_user_location_mode(mode);
+        EXPECT_EQ(std::string(mode), "A");
+        char location[11];
+        poord_location_default(location, header("PO9"), true);
+        EXPECT_EQ(std::string(location), "DOCK      ");
+        poord_location_default(location, header("PO9"), false);
+        EXPECT_EQ(std::string(location), "          ");
+        put_row("po/podet.m", order_line("PO9", 1, 1, 1));
+        ASSERT_EQ(poord_location_xref_rebuild("PO9", "YARD"), 1);
+        poord_location_default(location, header("PO9"), false);
+        EXPECT_EQ(std::string(location), "YARD      ");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(SideRecords, OrderTypeCompanyCurrencyAndRequisitionOrders) {
+    const child_result r = in_child(
+        [] {
+            cenacode_row type{};
+            std::memcpy(type.type, "061", 3);
+            field_set(type.code, "URGENT");
+            field_set(type.description, "Urgent orders");
+            put_row("ce/cenacode.m", type);
+            char description[41];
+            EXPECT_EQ(poord_po_type_check("URGENT", description), 1);
+            EXPECT_EQ(std::string(description), "Urgent orders");
+            EXPECT_EQ(poord_po_type_check("SLOW", description), 0);
+            EXPECT_EQ(std::string(description), "");
+
+            set_key("BASECURR", "GBP");
+            char currency[4];
+            EXPECT_EQ(poord_company_currency(header("P10"), currency), 1);
+            EXPECT_EQ(std::string(currency), "GBP");
+            set_key("POPLMULTI", "YES");
+            pohead_row other = header("P11");
+            field_set(other.pl_company, "zz");
+            EXPECT_EQ(poord_company_currency(other, currency), 0);
+            set_key("POPLMULTI", nullptr);
+
+            pohead_row from_req = header("P12");
+            field_set(from_req.req_number, "R1");
+            EXPECT_TRUE(poord_req_order(from_req, true));
+            EXPECT_FALSE(poord_req_order(from_req, false));
+            EXPECT_FALSE(poord_req_order(header("P12"), true));
+            set_key("POREQAMEND", "YES");
+            EXPECT_FALSE(poord_req_order(from_req, true));
+        },
+        "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_po_company (\"zz\", \"P11\")"), std::string::npos) << r.transcript;
+}
+
+std::string printed;
+int record_print(const char* order) {
+    printed = order;
+    return 1;
+}
+
+TEST_F(SideRecords, InstantPrintGoesToTheRegisteredPrintProgram) {
+    const child_result r = in_child(
+        [] {
+            EXPECT_EQ(poord_instant_print("000123"), 0);
+            poord_set_instant_print(record_print);
+            EXPECT_EQ(poord_instant_print("000124"), 1);
+            EXPECT_EQ(printed, "000124");
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP print_not_available (\"000123\")"), std::string::npos) << r.transcript;
+}
+
+}  // namespace
