@@ -11,6 +11,8 @@
 #include "common/order_xref/order_xref.h"
 #include "common/po_numbers/po_numbers.h"
 #include "common/startup/programs.h"
+#include "purchasing/order_browses/order_browses.h"
+#include "purchasing/order_locations/side_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -34,8 +36,6 @@ constexpr int POHEAD_FILE = 48;
 
 poord_lines_fn line_entry = nullptr;
 poord_header_key_fn header_keys = nullptr;
-poord_print_fn instant_print = nullptr;
-poord_browse_fn order_browse = nullptr;
 
 // The key of the blank-number walk: the last order shown ("" before the
 // first, and again after the end of the table).
@@ -144,8 +144,6 @@ bool back_to_back_shown(poord_run& r) {
 
 void poord_set_line_entry(poord_lines_fn fn) { line_entry = fn; }
 void poord_set_header_keys(poord_header_key_fn fn) { header_keys = fn; }
-void poord_set_instant_print(poord_print_fn fn) { instant_print = fn; }
-void poord_set_order_browse(poord_browse_fn fn) { order_browse = fn; }
 
 int poord_header_key(poord_run& r, int key) {
     if (header_keys) return header_keys(r, key);
@@ -153,17 +151,9 @@ int poord_header_key(poord_run& r, int key) {
     return 0;
 }
 
-int poord_instant_print(poord_run& r, const char* order_number) {
-    if (!instant_print) {
-        fpopmsg("print_not_available");
-        return 0;
-    }
+int poord_print_po(poord_run& r, const char* order_number) {
     poord_tables_close(r);
-    int printed;
-    {
-        app_context_scope app("po", "po_print", 4);
-        printed = instant_print(order_number);
-    }
+    const int printed = poord_instant_print(order_number);
     poord_tables_open(r);
     return printed;
 }
@@ -284,11 +274,11 @@ poord_next poord_number_screen(poord_run& r) {
         const int k = newget(1, 0);
         if (k == 1) return poord_next::quit;
         if (k == 2) {
-            if (!order_browse) {
-                fpopmsg("no_browse");
-                continue;
-            }
-            if (order_browse(r.t.head, o.number) == 1) continue;
+            const int chosen = r.s.da0569 && r.s.po_type[0]
+                                   ? po_browse_orders_of_type(o.number, r.t.head, "", "", r.s.po_type)
+                                   : po_browse_orders(o.number, r.t.head, "", "");
+            useform("order_number");
+            if (chosen == 1) continue;
         } else if (k == 6) {
             if (!poord_next_number(r.t.head, o.number)) return poord_next::number;
         } else if (k != 9 && k != 0) {

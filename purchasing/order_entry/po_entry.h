@@ -50,14 +50,7 @@ struct poord_finish_check {
 // (status '1' allowed, order limit; a total equal to it passes). Shows no
 // pop-up. errcode: the last table status.
 poord_finish_check poord_finish_checks(const pohead_row& header, double local_total, double max_value,
-                                       const char* authority, int line_handle);
-
-// The buyer shared by the order's lines (POBUYAUTH AUTO): each product or
-// 'B' line's stock record and each service line's service row gives its
-// buyer, blanks passed over; the first becomes the buyer, a second that
-// differs leaves none. 1 with the buyer in buyer (9 bytes), 0 with "".
-// errcode: the last read's status.
-int poord_buyer_from_lines(int line_handle, const char* order_number, char* buyer);
+                                       const char* authority);
 
 // The order's totals by the rule of the line list: for each line (not a
 // comment, not deleted) the received transaction quantity when the line's
@@ -85,22 +78,11 @@ using poord_header_key_fn = int (*)(poord_run& run, int key);
 // header stays.
 void poord_set_header_keys(poord_header_key_fn fn);
 
-// The instant print of an order by the print program. Returns what the
-// print program returns (0 when the order was not printed).
-using poord_print_fn = int (*)(const char* order_number);
-// Registers the print; nullptr: "print_not_available" and 0.
-void poord_set_instant_print(poord_print_fn fn);
-
-// The instant print of the order: all tables are closed, the application
-// context saved, the print called, the context restored and the run's
-// tables opened again. The print's result.
-int poord_instant_print(poord_run& run, const char* order_number);
-
-// The order browse of F2 on the order number: 1 when the clerk left
-// without choosing, else the chosen number is in number.
-using poord_browse_fn = int (*)(int head_handle, char* number);
-// Registers the order browse; nullptr: "no_browse".
-void poord_set_order_browse(poord_browse_fn fn);
+// The step that prints the order at once after the finish: the run's
+// tables are closed, the print of the side records (the print program
+// registered there) prints the order, and the tables are opened again.
+// 1 when it printed, else 0.
+int poord_print_po(poord_run& run, const char* order_number);
 
 // The switched paths of the header screens and the finish.
 struct poord_switch_hooks {

@@ -102,6 +102,8 @@ struct poord_order {
     int lines = 0;                  // lines counted
     int pages = 1;
     char vat_reg_type = ' ';        // DA0370: type letter of the supplier's register
+    char location[11] = "";         // DA0361: the order's delivery location
+    double old_rate = 1;            // the rate before a currency change of its supplier
     bool sales_linked = false;      // a sales order points at the order (back to back)
 };
 

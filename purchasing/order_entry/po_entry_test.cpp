@@ -328,6 +328,16 @@ TEST(PoEntryHeader, SupplierCurrencyGivesTheRateAndNoCurrencyTheBase) {
     h = co.order("000124");
     EXPECT_EQ(row_text(h->currency_code), "");
     EXPECT_DOUBLE_EQ(h->exchange_rate, 1);
+    // An amended order moved to the dollar supplier: its lines follow into
+    // the new currency (cost 10 in pounds is 8 dollars).
+    co.add_order("000900", "S001");
+    co.add_line("000900", 1, 2, 10);
+    r = co.run("=000900\nF9\nTAB\nTAB\n=U001\nF9\nF9\nF9\nENTER\nF9\nF1\n", "", "move");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(row_text(co.order("000900")->currency_code), "USD");
+    ASSERT_EQ(co.lines("000900").size(), 1u);
+    EXPECT_DOUBLE_EQ(co.lines("000900")[0].tran_exp_fcost, 8);
+    EXPECT_DOUBLE_EQ(co.lines("000900")[0].tran_exp_cost, 10);
     // A currency without a rate keeps the clerk on the supplier.
     co.add_supplier("J001", "NIPPON", "Tokyo", "JPY");
     r = co.run("F6\nTAB\nTAB\n=J001\nF9\nENTER\nF1\nF1\n", "", "norate");

@@ -58,7 +58,26 @@ poord_company::poord_company() {
     EXPECT_EQ(db_company_create("pe", "Purchase order entry tests"), 0) << dbi_errmsg();
     EXPECT_EQ(db_company_open("pe"), 0) << dbi_errmsg();
     currency_test::write_classic("pe");
-    currency_test::rate_spec usd{"USD", "GBP", "SP", 24, "01/01/24", "", 1.25};
+    // The purchase ledger's rate of the dollar: 1.25 against the pound,
+    // operator '*', from 01/01/24.
+    {
+        const std::string key = currency_test::def_key("GBP", 24, "USD", "SP");
+        currency_rec row{};
+        std::memcpy(&row, key.data(), 10);
+        field_set(row.operator_, "*");
+        field_set(row.type_description, "Spot rates");
+        field_set(row.frequency, "S");
+        currency_test::write_row("pe", "cencur.m", &row, sizeof row);
+        cencure_row ext{};
+        field_set(ext.cencur_key, key);
+        std::snprintf(ext.currency_pair_key, sizeof ext.currency_pair_key, "%-3.3s%-3.3s", "GBP", "USD");
+        ext.significant_digits = 4;
+        field_set(ext.fixed_indicator, "N");
+        field_set(ext.sub_denomination, "N");
+        field_set(ext.obsolete_indicator, "N");
+        currency_test::write_row("pe", "cencure.m", &ext, sizeof ext);
+    }
+    currency_test::rate_spec usd{"GBP", "USD", "SP", 24, "01/01/24", "", 1.25};
     cerate_row rate{};
     std::memcpy(&rate, currency_test::rate_key(usd).data(), 20);
     rate.rate = usd.rate;

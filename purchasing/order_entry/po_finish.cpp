@@ -12,71 +12,30 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "purchasing/order_entry/po_entry_internal.h"
+#include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "tables/purchase_users.h"
-#include "tables/stock.h"
 
 namespace {
 
 constexpr int POHEAD_FILE = 48;
-constexpr int STOCK_FILE = 8;
-constexpr int POSERV_FILE = 22;
-constexpr int POSERV_ROW = 293;
-constexpr int POSERV_BUYER = 158;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
-// The buyer of one line: the stock record's for product lines ('P', 'B'),
-// the service's for service lines; "" for others and when not found.
-std::string line_buyer(const podet_row& line) {
-    const char type = line.line_type[0];
-    char key[48];
-    if (type == 'P' || type == 'B') {
-        const int h = FileOpen(STOCK_FILE, 2);
-        stock_row stock{};
-        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", text_of(line.warehouse, 2).c_str(),
-                      text_of(line.product, 20).c_str());
-        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) return "";
-        return text_of(stock.buyer, 8);
-    }
-    if (type == 'S') {
-        const int h = FileOpen(POSERV_FILE, 2);
-        char row[POSERV_ROW + 1] = {};
-        std::snprintf(key, sizeof key, "%-20.20s", text_of(line.product, 20).c_str());
-        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, row, POSERV_ROW) < 0) return "";
-        return std::string(rtrim(field_text(row + POSERV_BUYER, 8)));
-    }
-    return "";
+// With DA0361 the location rows of the order's lines follow its location,
+// unless the order came from a requisition.
+void location_rebuild(poord_run& r) {
+    if (!r.s.da0361 || poord_req_order(r.o.header, true) || !r.o.location[0]) return;
+    if (poord_location_xref_rebuild(text_of(r.o.header.order_no, 10).c_str(), r.o.location) < 0)
+        poord_fatal(r, "syserr_op", errcode);
 }
 
 }  // namespace
 
-int poord_buyer_from_lines(int line_handle, const char* order_number, char* buyer_out) {
-    char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s", order_number);
-    podet_row line{};
-    std::string buyer;
-    dbi_read(line_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (dbi_read(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
-        if (std::strncmp(line.order_no, key, 10) != 0) break;
-        const std::string b = line_buyer(line);
-        if (b.empty()) continue;
-        if (buyer.empty()) {
-            buyer = b;
-        } else if (b != buyer) {
-            // Two buyers: the order has none of its own.
-            buyer.clear();
-            break;
-        }
-    }
-    std::snprintf(buyer_out, 9, "%s", buyer.c_str());
-    return buyer.empty() ? 0 : 1;
-}
-
 poord_finish_check poord_finish_checks(const pohead_row& header, double local_total, double max_value,
-                                       const char* authority, int line_handle) {
+                                       const char* authority) {
     poord_finish_check c;
     // Compared in cents, so that a total equal to the limit passes whatever
     // the binary fractions.
@@ -87,9 +46,8 @@ poord_finish_check poord_finish_checks(const pohead_row& header, double local_to
     if (c.too_big || !c.authority_on) return c;
     std::string buyer = text_of(header.buyer_id, 8);
     if (mode == "AUTO" && buyer.empty()) {
-        char from_lines[9] = "";
-        poord_buyer_from_lines(line_handle, text_of(header.order_no, 10).c_str(), from_lines);
-        buyer = from_lines;
+        pohead_row copy = header;
+        if (poord_buyer_from_lines(copy)) buyer = text_of(copy.buyer_id, 8);
     }
     std::snprintf(c.buyer, sizeof c.buyer, "%s", buyer.c_str());
     if (buyer.empty()) {
@@ -133,7 +91,7 @@ poord_next poord_finish(poord_run& r) {
     }
 
     poord_order_totals(r.t.line, number.c_str(), o.value_dp, r.s.local_dp, &o.order_total, &o.local_total);
-    const poord_finish_check c = poord_finish_checks(h, o.local_total, r.s.max_value, r.s.buyer_auth, r.t.line);
+    const poord_finish_check c = poord_finish_checks(h, o.local_total, r.s.max_value, r.s.buyer_auth);
     int key = 9;
     if (c.too_big) {
         fpopmsg("too_big");
@@ -159,13 +117,15 @@ poord_next poord_finish(poord_run& r) {
         h.hold[0] = ' ';
         poord_header_rewrite(r);
         poord_release(r);
-        poord_instant_print(r, number.c_str());
+        poord_print_po(r, number.c_str());
+        location_rebuild(r);
         return poord_next::number;
     }
     if (key == 9) h.hold[0] = ' ';
     if (key == 1 && h.status[0] != 'P') h.hold[0] = 'H';
     if (r.s.print_po_no && h.hold[0] != 'H') h.status[0] = 'P';
     poord_header_rewrite(r);
+    location_rebuild(r);
     poord_release(r);
     return poord_next::number;
 }

@@ -21,7 +21,10 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
+#include "purchasing/line_costs/line_costs.h"
 #include "purchasing/order_entry/po_entry_internal.h"
+#include "purchasing/order_locations/order_locations.h"
+#include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -93,44 +96,17 @@ bool lines_received(const poord_run& r) {
     return false;
 }
 
-// A setting of the order's company: the run's own for the current company.
-std::string company_key(const poord_run& r, const char* name) {
-    const std::string company = text_of(r.o.header.pl_company, 8);
-    if (company.empty() || company == _wdname) return std::string(rtrim(syskey_get(name, "00")));
-    char value[64] = "";
-    co_syskey(company.c_str(), name, value, 0);
-    return value;
-}
-
 // The order's currency and rate from the supplier's currency. false after
-// "rate_missing" (nothing else changed but the currency).
+// "rate_missing".
 bool currency_from_supplier(poord_run& r, const char* supplier_row) {
     pohead_row& h = r.o.header;
-    const std::string old_currency = text_of(h.currency_code, 3);
+    const double old_rate = h.exchange_rate;
     const std::string currency(rtrim(field_text(supplier_row + SUPP_CURRENCY, 3)));
-    if (r.o.amend && old_currency != currency) r.o.currency_changed = true;
-    field_set(h.currency_code, "");
-    h.exchange_rate = 1;
-    r.o.value_dp = r.s.local_dp;
-    if (!currency.empty()) {
-        field_set(h.currency_code, currency);
-        const std::string year = company_key(r, "PLYEAR");
-        const std::string type = company_key(r, "PLCURRTYPE");
-        const std::string base = company_key(r, "BASECURR");
-        const std::string period = company_key(r, "PLPERIOD");
-        const std::string company = text_of(h.pl_company, 8);
-        const int found = currency_period_rate(currency.c_str(), year.c_str(), base.c_str(), type.c_str(),
-                                               period.c_str(), sysdate, company.c_str());
-        if (found == -1 || found == -3) {
-            fpopmsg("rate_missing", period, currency, type);
-            return false;
-        }
-        double rate = curr_rate_now.rate == 0 ? 1 : curr_rate_now.rate;
-        if (curr_rate_now.operator_ != '/') {
-            rate = 1 / rate;
-            if (std::string(rtrim(syskey_get("EXCHROUND", "00"))) != "NO") rate = pellround(rate, 6);
-        }
-        h.exchange_rate = rate;
+    po_currency_result out;
+    if (!poord_supplier_currency(h, currency.c_str(), r.o.amend, out)) return false;
+    if (out.changed && !r.o.currency_changed) {
+        r.o.currency_changed = true;
+        r.o.old_rate = old_rate;
     }
     poord_value_formats(r);
     return true;
@@ -163,25 +139,8 @@ void required_date_to_lines(poord_run& r, const std::string& old_date) {
     if (poplist_keys({fmsg(mode == "GLOBAL" ? "pochngreqd_global" : "pochngreqd_match"), fmsg("f1_ignore")},
                      {1, 9}) != 9)
         return;
-    char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
-    podet_row line{};
-    dbi_read(r.t.line, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (dbi_read(r.t.line, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
-        if (std::strncmp(line.order_no, key, 10) != 0) break;
-        if (mode == "MATCH" && text_of(line.date_required, 10) != old_date) continue;
-        char line_key[24];
-        std::memcpy(line_key, line.order_no, 14);
-        line_key[14] = '\0';
-        const int locked = dbi_read(r.t.line, DBI_EQUAL, line_key, 1, 1, &line, sizeof line);
-        if (locked < 0) poord_fatal(r, "syserr_op", locked);
-        field_set(line.date_required, text_of(r.o.header.required_date, 10));
-        const int written = dbi_rewrt(r.t.line, &line, sizeof line, 0);
-        dbi_unlock(r.t.line, 0);
-        if (written < 0) poord_fatal(r, "syserr_op", written);
-        // The scan goes on after the line just rewritten.
-        dbi_read(r.t.line, DBI_EQUAL, line_key, 1, 0, nullptr, 0);
-    }
+    if (poord_lines_required_date(r.o.header, old_date.c_str(), mode == "GLOBAL" ? 'G' : 'M') < 0)
+        poord_fatal(r, "syserr_op", errcode);
 }
 
 // The checks of F9 on the main header. 0 when they passed, else the field
@@ -358,6 +317,7 @@ bool extra_header(poord_run& r) {
     putfield("extra_header", "last_amend_req", text_of(h.last_amend_req, 10));
     putfield("extra_header", "paper_no", text_of(h.paper_no, 10));
     putfield("extra_header", "req_id", text_of(h.req_id, 8));
+    if (r.s.da0361 && !r.o.location[0]) poord_location_default(r.o.location, h, !r.o.amend);
     char po_type[11] = "";
     std::snprintf(po_type, sizeof po_type, "%s",
                   r.o.amend && r.x_type_set() ? text_of(r.o.x.typenum, 10).c_str() : r.s.po_type);
@@ -381,6 +341,11 @@ bool extra_header(poord_run& r) {
             buyer_field = n + 1;
             usefield(++n, "buyer_id", 0, h.buyer_id, "S8");
         }
+        int location_field = 0;
+        if (r.s.da0361) {
+            location_field = n + 1;
+            usefield(++n, "location", 0, r.o.location, "S10");
+        }
         int type_field = 0;
         if (r.s.da0569) {
             type_field = n + 1;
@@ -390,7 +355,14 @@ bool extra_header(poord_run& r) {
         start = 1;
         if (k == 1) break;
         if (k == 2) {
-            fpopmsg("no_browse");
+            if (location_field && fieldnum == location_field) {
+                char code[11];
+                std::snprintf(code, sizeof code, "%s", r.o.location);
+                if (po_browse_locations(code, "") == 1) std::snprintf(r.o.location, sizeof r.o.location, "%s", code);
+                useform("extra_header");
+            } else {
+                fpopmsg("no_browse");
+            }
             start = fieldnum > 0 ? fieldnum : 1;
             continue;
         }
@@ -415,6 +387,11 @@ bool extra_header(poord_run& r) {
         if (buyer_field && !buyer.empty() && !pouser_status_allowed(buyer.c_str(), '1')) {
             fpopmsg("buyer_invalid", buyer);
             start = buyer_field;
+            continue;
+        }
+        if (location_field && !trim(r.o.location).empty() && po_location_read(1, r.o.location) != 1) {
+            fpopmsg("invalid_location", r.o.location);
+            start = location_field;
             continue;
         }
         accepted = true;
@@ -554,6 +531,10 @@ poord_next poord_header_save(poord_run& r) {
     o.amend = true;
     o.before = o.header;
     poord_status_show(r);
+    if (o.currency_changed && !was_new) {
+        // The lines follow the order into its new currency.
+        if (poord_lines_currency_change(o.header, o.old_rate) < 0) poord_fatal(r, "syserr_op", errcode);
+    }
     if (was_new || o.currency_changed) poord_count_lines(r);
     o.currency_changed = false;
     return poord_next::lines;
