@@ -248,9 +248,9 @@ void poord_currency_show(poord_run& r) {
 
 void poord_header_rewrite(poord_run& r) {
     FXMarkColumns(POHEAD_FILE, -1);
-    const int status = FileRewritex(POHEAD_FILE, 1, r.t.head, &r.o.header, &r.o.x, nullptr, sizeof r.o.header,
-                                    sizeof r.o.x);
-    if (status < 0) poord_fatal(r, "syserr_op", status);
+    // The engine answers 1 or 0; the status is in errcode.
+    if (!FileRewritex(POHEAD_FILE, 1, r.t.head, &r.o.header, &r.o.x, nullptr, sizeof r.o.header, sizeof r.o.x))
+        poord_fatal(r, "syserr_op", errcode);
 }
 
 // ---------------------------------------------------------------- the number screen

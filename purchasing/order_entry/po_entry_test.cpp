@@ -403,3 +403,55 @@ TEST(PoEntryStart, SettingConflictsEndTheRunBeforeAnyScreen) {
         }
     }
 }
+
+// ---------------------------------------------------------------- later work behind its hooks
+
+TEST(PoEntryHooks, ReleaseAndPrintHandsTheOrderToThePrint) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.set_key("POMAXVAL", "100000");
+    const poord_result r = co.run(new_order("S001", "F10"), "", "print", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.log, "lines 000124 written 0")) << r.log;
+    EXPECT_TRUE(has(r.log, "print 000124")) << r.log;
+    EXPECT_EQ(co.order("000124")->hold[0], ' ');
+    EXPECT_EQ(co.lines("000124").size(), 1u);
+    // The real bundle has no print yet: it says so and prints nothing.
+    const poord_result real = co.run(amend_order("000124", "F10\nENTER"), "", "noprint");
+    EXPECT_EQ(real.status, 0) << real.transcript;
+    EXPECT_TRUE(has(real.transcript, "POPUP print_not_available")) << real.transcript;
+}
+
+TEST(PoEntryHooks, HeaderKeysOfAnExistingOrderGoToTheirSteps) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.add_order("000130", "S001", 'P');
+    poord_result r = co.run("=000130\nF9\nF5\nF10\nF1\nF1\n", "", "keys", true);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.log, "key 5 000130\nkey 10 000130\n");
+    r = co.run("=000130\nF9\nF8\nF1\nF1\n", "S", "keys8", true);
+    EXPECT_EQ(r.log, "key 8 000130\n");
+    // A new order has nothing to delete or print: the keys do nothing.
+    r = co.run("F6\nF5\nF10\nF1\nF1\n", "", "newkeys", true);
+    EXPECT_EQ(r.log, "");
+    // Without the steps built in, the real bundle says they are not there.
+    r = co.run("=000130\nF9\nF5\nENTER\nF1\nF1\n", "", "real");
+    EXPECT_TRUE(has(r.transcript, "POPUP not_available")) << r.transcript;
+    EXPECT_EQ(co.order("000130")->status[0], 'P');
+}
+
+TEST(PoEntryHooks, FatalStockErrorKeepsNothingOfTheOpenTransactionAndFails) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.add_order("000140", "S001");
+    const poord_result r =
+        co.run("=000140\nF9\nF9\nF9\nF9\nENTER\n", "", "fatal", true, {"POORD_LINE_FATAL=1"});
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP syserr_st (\"-99\")")) << r.transcript;
+    EXPECT_TRUE(has(r.log, "lines 000140 written 0")) << r.log;
+    // The line written in the order's transaction is gone; the header is
+    // free for the next clerk.
+    EXPECT_TRUE(co.lines("000140").empty());
+    const poord_result next = co.run("=000140\nF9\nF1\nF1\n", "", "after");
+    EXPECT_FALSE(has(next.transcript, "order_locked")) << next.transcript;
+}

@@ -225,18 +225,24 @@ std::vector<podet_row> poord_company::lines(const char* number) const {
 
 std::vector<std::string> poord_company::environment() const { return program_environment(dir_, "pe"); }
 
-poord_result poord_company::run(const std::string& script, const std::string& mode, const std::string& name) const {
+poord_result poord_company::run(const std::string& script, const std::string& mode, const std::string& name,
+                                bool doubles, const std::vector<std::string>& extra) const {
     const fs::path script_path = dir_ / (name + "script.txt");
     const fs::path transcript = dir_ / (name + "transcript.txt");
     const fs::path err = dir_ / (name + "stderr.txt");
+    const fs::path log = dir_ / (name + "doubles.log");
     fs::remove(transcript);
+    fs::remove(log);
     std::ofstream(script_path) << script;
     std::vector<std::string> env = environment();
     env.push_back("VESTRA_SCRIPT=" + script_path.string());
     env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    env.push_back("POORD_LOG=" + log.string());
+    env.insert(env.end(), extra.begin(), extra.end());
     poord_result r;
-    r.status = run_program({VESTRAP_BIN, "vstr_poord", "-", mode}, env, err);
+    r.status = run_program({doubles ? POORD_TEST_BUNDLE : VESTRAP_BIN, "vstr_poord", "-", mode}, env, err);
     r.transcript = read_file(transcript);
     r.err = read_file(err);
+    r.log = read_file(log);
     return r;
 }

@@ -14,6 +14,7 @@ struct poord_result {
     int status = -1;  // exit status, -1 when the program did not exit normally
     std::string transcript;
     std::string err;
+    std::string log;  // what the doubles were asked
 };
 
 class poord_company {
@@ -49,8 +50,11 @@ public:
     std::vector<podet_row> lines(const char* number) const;
 
     std::vector<std::string> environment() const;
-    // Runs "vestrap vstr_poord - <mode>" under the script.
-    poord_result run(const std::string& script, const std::string& mode = "", const std::string& name = "") const;
+    // Runs "vestrap vstr_poord - <mode>" under the script; with doubles, the
+    // bundle whose line entry, header keys and print are the tests'
+    // (their log in result.log; extra settings in env).
+    poord_result run(const std::string& script, const std::string& mode = "", const std::string& name = "",
+                     bool doubles = false, const std::vector<std::string>& env = {}) const;
 
 private:
     std::filesystem::path dir_;

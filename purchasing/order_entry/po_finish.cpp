@@ -81,8 +81,8 @@ poord_next poord_finish(poord_run& r) {
             } else {
                 char key[16];
                 std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
-                const int erased = FileErasex(POHEAD_FILE, 1, r.t.head, key, 1);
-                if (erased < 0) poord_fatal(r, "syserr_op", erased);
+                // The engine erases the header held (the handle's current row).
+                if (!FileErasex(POHEAD_FILE, 1, r.t.head, key, 1)) poord_fatal(r, "syserr_op", errcode);
                 poord_release(r);
                 fpopmsg("commit_order_deleted");
                 return poord_next::number;

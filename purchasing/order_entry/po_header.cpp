@@ -498,14 +498,17 @@ poord_next poord_header_save(poord_run& r) {
     int status;
     FXMarkColumns(POHEAD_FILE, -1);
     if (!o.amend) {
-        status = FileWritex(POHEAD_FILE, 1, r.t.head, &o.header, &o.x, 0, sizeof o.header, sizeof o.x);
+        // The engine answers 1 or 0; the status is in errcode.
+        status = FileWritex(POHEAD_FILE, 1, r.t.head, &o.header, &o.x, 0, sizeof o.header, sizeof o.x) ? 0 : errcode;
         if (status == DUPLICATE) {
             dbi_commitx();
             fpopmsg("just_used", text_of(o.header.order_no, 10));
             return poord_next::number;
         }
     } else {
-        status = FileRewritex(POHEAD_FILE, 1, r.t.head, &o.header, &o.x, nullptr, sizeof o.header, sizeof o.x);
+        status = FileRewritex(POHEAD_FILE, 1, r.t.head, &o.header, &o.x, nullptr, sizeof o.header, sizeof o.x)
+                     ? 0
+                     : errcode;
     }
     if (status < 0) {
         // Nothing of the order is kept: the pop-up names the status.

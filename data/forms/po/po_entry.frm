@@ -28,64 +28,66 @@ form discounts title="Discounts"
 end
 
 # Purchase order entry: the order number, the header screens and the line
-# list as the program shows them.
+# list as the program shows them, one above the other; the extra header
+# and the delivery address stand over the line list while they are open.
 form order_number title="Purchase order"
-  field  order_no     S10   1 20  label="Order number"
-  field  page_no      -S2   1 60  label="Page"
+  field  order_no     S10   1 16  label="Order number"
+  field  page_no      -S2   1 64  label="Page"
   field  page_of      -S2   1 70  label="of"
 end
 
 form order_header title="Order header"
-  field  order_date       D8    3 20  label="Order date"
-  field  required_date    D8    4 20  label="Required"
-  field  supplier_no      S8    5 20  label="Supplier"
-  field  order_alpha      S8    5 50  label="Alpha"
-  field  reference        S20   6 20  label="Reference"
-  field  mrp_flag         U1    7 20  label="MRP"
-  field  mrp_firm_planned U1    7 50  label="Firm planned"
-  field  pl_company       S8    8 20  label="Company"
-  field  address          S32   10 20 label="Address" array=5
-  field  fax              S30   15 20 label="Fax"
-  field  currency_code    -S3   16 20 label="Currency"
-  field  curr_code        -S3   16 30
-  field  rate             -S20  16 40 label="Rate"
-  field  curr_rate        -S20  17 40
-  field  contract         -S10  18 20 label="Contract"
+  field  order_date       D8    2 16  label="Order date"
+  field  required_date    D8    3 16  label="Required"
+  field  supplier_no      S8    4 16  label="Supplier"
+  field  order_alpha      S8    4 34  label="Alpha"
+  field  reference        S20   5 16  label="Reference"
+  field  mrp_flag         U1    6 16  label="MRP"
+  field  mrp_firm_planned U1    6 34  label="Firm"
+  field  pl_company       S8    7 16  label="Company"
+  field  address          S32   2 46  array=5
+  field  fax              S30   7 46  label="Fax"
+  field  currency_code    -S3   8 16  label="Currency"
+  field  curr_code        -S3   8 16
+  field  rate             -S20  8 34  label="Rate"
+  field  curr_rate        -S20  8 34
+  field  contract         -S10  8 68  label="Contract"
 end
 
 form extra_header title="Order details"
-  field  nl_company     S8    1 24  label="Nominal company"
-  field  tran_code_1    S10   2 24  label="Analysis 1"
-  field  tran_code_2    S10   3 24  label="Analysis 2"
-  field  tran_code_3    S10   4 24  label="Analysis 3"
-  field  price_list     S3    5 24  label="Price list"
-  field  memo_1         S10   6 24  label="Memo 1"
-  field  memo_2         S10   7 24  label="Memo 2"
-  field  buyer_id       S8    8 24  label="Buyer"
-  field  location       S10   9 24  label="Location"
-  field  po_type        S10   10 24 label="Order type"
-  field  committed      -S1   12 24 label="Committed"
-  field  comm_year      -S2   12 50 label="Year"
-  field  req_number     -S10  13 24 label="Requisition"
-  field  last_amend_req -S10  13 50 label="Amended by"
-  field  paper_no       -S10  14 24 label="Paper"
-  field  req_id         -S8   14 50 label="Raised by"
+  field  nl_company     S8    10 24 label="Nominal company"
+  field  tran_code_1    S10   11 24 label="Analysis 1"
+  field  tran_code_2    S10   12 24 label="Analysis 2"
+  field  tran_code_3    S10   13 24 label="Analysis 3"
+  field  price_list     S3    14 24 label="Price list"
+  field  memo_1         S10   15 24 label="Memo 1"
+  field  memo_2         S10   16 24 label="Memo 2"
+  field  buyer_id       S8    17 24 label="Buyer"
+  field  location       S10   18 24 label="Location"
+  field  po_type        S10   19 24 label="Order type"
+  field  committed      -S1   10 60 label="Committed"
+  field  comm_year      -S2   11 60 label="Year"
+  field  req_number     -S10  12 60 label="Requisition"
+  field  last_amend_req -S10  13 60 label="Amended by"
+  field  paper_no       -S10  14 60 label="Paper"
+  field  req_id         -S8   15 60 label="Raised by"
 end
 
 form del_address title="Delivery address"
-  field  del_address    S32   2 4   array=6
+  text   10 4  "Delivery address"
+  field  del_address    S32   11 4  array=6
 end
 
 form order_lines title="Order lines"
-  field  order_status   -S10  1 2
-  field  held_message   -S10  1 14
-  field  warehouse      S2    3 2   array=8
-  field  product_code   S20   3 5   array=8
-  field  quantity       -S12  3 26  array=8
-  field  unit           -S6   3 39  array=8
-  field  value          -S14  3 46  array=8
-  field  description    -S20  3 61  array=8
-  field  comm_desc      -S40  3 26  array=8
-  field  total_value    -S20  12 40 label="Order total"
-  field  local_value    -S20  13 40 label="Base total"
+  field  order_status   -S10  10 2
+  field  held_message   -S10  10 14
+  field  warehouse      S2    11 2   array=8
+  field  product_code   S20   11 5   array=8
+  field  quantity       -S12  11 26  array=8
+  field  unit           -S6   11 39  array=8
+  field  value          -S14  11 46  array=8
+  field  description    -S19  11 61  array=8
+  field  comm_desc      -S40  11 26  array=8
+  field  total_value    -S20  20 16  label="Order total"
+  field  local_value    -S20  20 56  label="Base total"
 end
