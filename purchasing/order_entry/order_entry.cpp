@@ -77,6 +77,7 @@ bool walk_next(char* number) {
 // nothing changed, one key awaited.
 int lines_stand_in(poord_run& r) {
     useform(r.s.lines_form);
+    fkeys("");
     keys_allow_only({});
     keys_apply();
     fpopmsg("lines_shown");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -454,4 +455,28 @@ TEST(PoEntryHooks, FatalStockErrorKeepsNothingOfTheOpenTransactionAndFails) {
     EXPECT_TRUE(co.lines("000140").empty());
     const poord_result next = co.run("=000140\nF9\nF1\nF1\n", "", "after");
     EXPECT_FALSE(has(next.transcript, "order_locked")) << next.transcript;
+}
+
+TEST(PoEntryNumbering, EmptyNumberWalksTheOrdersAndStartsAgainAfterTheLast) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.add_order("000200", "S001");
+    co.add_order("000300", "S001");
+    // Each F9 on an empty number shows the next order; after the last the
+    // number stays empty and the walk starts again.
+    const poord_result r = co.run("F9\n=\nF9\n=\nF9\n=\nF9\nF9\nF1\nF1\n", "", "walk");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    std::vector<std::string> shown;
+    for (size_t at = r.transcript.find("READ order_number.order_no = \""); at != std::string::npos;
+         at = r.transcript.find("READ order_number.order_no = \"", at + 1)) {
+        const size_t start = at + std::strlen("READ order_number.order_no = \"");
+        shown.push_back(r.transcript.substr(start, r.transcript.find('"', start) - start));
+    }
+    ASSERT_GE(shown.size(), 5u) << r.transcript;
+    EXPECT_EQ(shown[1], "000200");
+    EXPECT_EQ(shown[2], "000300");
+    EXPECT_EQ(shown[3], "");
+    EXPECT_EQ(shown[4], "000200");
+    // F9 on the number shown opens that order.
+    EXPECT_TRUE(has(r.transcript, "READ order_header.order_date = \"10/01/24\"")) << r.transcript;
 }
