@@ -15,6 +15,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/table_defs.h"
 #include "platform/screen/access.h"
@@ -87,6 +88,12 @@ void poord_start(poord_run& r, const char* po_type, const char* mode) {
     poord_settings& s = r.s;
     std::snprintf(s.po_type, sizeof s.po_type, "%s", po_type && std::strcmp(po_type, "-") != 0 ? po_type : "");
     s.supervisor = mode && std::strcmp(mode, "S") == 0;
+
+    // The company of the run, before anything of it is asked.
+    if (getco("PO", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
 
     // 1. The switches asked at start; the line and print forms they choose.
     s.da0269 = using_project("DA0269", 0) != 0;

@@ -480,3 +480,50 @@ TEST(PoEntryNumbering, EmptyNumberWalksTheOrdersAndStartsAgainAfterTheLast) {
     // F9 on the number shown opens that order.
     EXPECT_TRUE(has(r.transcript, "READ order_header.order_date = \"10/01/24\"")) << r.transcript;
 }
+
+// ---------------------------------------------------------------- switched paths
+
+TEST(PoEntrySwitches, CommitmentsNeedTheirKeysAndRefuseOrdersWithoutRequisitions) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.install({"DA0585"});
+    // Commitments without either key: the run ends before any screen.
+    poord_result r = co.run("ENTER\n", "", "keys");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP inv_sys_key")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM order_number")) << r.transcript;
+
+    // Commitments by nominal code, orders only from requisitions: no F6,
+    // and a new number is refused.
+    co.install({"DA0269"});
+    co.set_key("NL_INSTAL", "YES");
+    co.set_key("POCOMMST", "NLCODE");
+    co.add_order("000150", "S001");
+    r = co.run("=000777\nF9\nENTER\n=000150\nF9\nF1\nF1\n", "", "noreq");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "KEYS \"F1 Exit  F2 Browse  F9 Accept\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP new_po_not_allowed")) << r.transcript;
+    EXPECT_FALSE(co.order("000777").has_value());
+    EXPECT_TRUE(has(r.transcript, "READ order_header.order_date")) << r.transcript;
+    // PONOREQ ALLOW lets new orders in.
+    co.set_key("PONOREQ", "ALLOW");
+    r = co.run("=000777\nF9\nF1\nF1\n", "", "allow");
+    EXPECT_FALSE(has(r.transcript, "new_po_not_allowed")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "F6 Next number")) << r.transcript;
+}
+
+TEST(PoEntrySwitches, SupplierAuthorityRefusesASupplierTheUserMayNotOrderFrom) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.add_supplier("S002", "OTHER", "2 Quay Road");
+    co.install({"DA0555"});
+    poord_result r = co.run("F6\nTAB\nTAB\n=S002\nF9\nENTER\nF1\nF1\n", "", "refused", true);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP supp_not_auth (\"S002\")")) << r.transcript;
+    EXPECT_FALSE(co.order("000124").has_value());
+    // The refused order's number was taken: the next one serves.
+    co.set_key("POMAXVAL", "100000");
+    r = co.run(new_order("S001"), "", "allowed", true);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(co.order("000125").has_value()) << r.transcript;
+}

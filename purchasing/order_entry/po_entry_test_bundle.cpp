@@ -2,7 +2,8 @@
 // work: line entry writes one line (cost POORD_LINE_COST, default 10) to
 // the order held and, with POORD_LINE_FATAL set, then ends the program as
 // a stock error; the header keys and the instant print write what they
-// were asked to the file named by POORD_LOG.
+// were asked to the file named by POORD_LOG; supplier authority refuses
+// supplier S002.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,11 +54,17 @@ int logging_print(const char* order) {
     return 1;
 }
 
+// Supplier authority: S002 is refused to every user.
+int authorised(const char*, const char* supplier) { return std::string(rtrim(supplier)) != "S002"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     poord_set_line_entry(writing_lines);
     poord_set_header_keys(logging_keys);
     poord_set_instant_print(logging_print);
+    poord_switch_hooks hooks;
+    hooks.supplier_authorised = authorised;
+    poord_set_switch_hooks(hooks);
     return bundle_main(argc, argv);
 }

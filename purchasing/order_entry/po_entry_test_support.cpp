@@ -103,6 +103,11 @@ poord_company::~poord_company() {
 
 void poord_company::set_key(const char* name, const char* value) { currency_test::set_key("pe", name, value); }
 
+void poord_company::install(const std::vector<std::string>& projects) {
+    std::ofstream out(db_company_dir("pe") + "projects");
+    for (const std::string& p : projects) out << p << "\n";
+}
+
 void poord_company::drop_key(const char* name) {
     const int h = dbi_open("sysdir.m", 1, 0, 1);
     ASSERT_GE(h, 0);

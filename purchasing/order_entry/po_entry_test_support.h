@@ -29,6 +29,8 @@ public:
 
     const std::filesystem::path& dir() const { return dir_; }
     void set_key(const char* name, const char* value);
+    // The projects installed in the company, as programs started afterwards see them.
+    void install(const std::vector<std::string>& projects);
     void drop_key(const char* name);
     std::string key(const char* name) const;
     // A supplier with alpha, first address line and currency ("" base).
