@@ -208,8 +208,12 @@ int po_user_row(const char* location) {
     return user_may_use(X_LOCATION_CHECK, FILE_POUSERLOC, &code, 1) ? -1 : 0;
 }
 
+// The branch rules apply only while a browse has switched the restriction
+// on (branch_restrict_flag).
+bool branch_restricting() { return using_da0744() && branch_restrict_flag(2) == 1; }
+
 int stock_user_access(const char* stock_row) {
-    if (using_da0744() && !branch_wh_allowed(warehouse_of(stock_row).c_str())) return 0;
+    if (branch_restricting() && !branch_wh_allowed(warehouse_of(stock_row).c_str())) return 0;
     if (using_da0432() &&
         !po_user_check(group_of(stock_row, 0).c_str(), group_of(stock_row, 1).c_str(), group_of(stock_row, 2).c_str()))
         return 0;
@@ -218,7 +222,7 @@ int stock_user_access(const char* stock_row) {
 
 int stock_user_access_branch(const char* stock_row, const char* preset_branch) {
     if (!stock_user_access(stock_row)) return 0;
-    if (!using_da0744() || !preset_branch || rtrim(preset_branch).empty()) return 1;
+    if (!branch_restricting() || !preset_branch || rtrim(preset_branch).empty()) return 1;
     const std::string wh = warehouse_of(stock_row);
     return std::strncmp(branch_of_wh(wh.c_str()), preset_branch, 2) == 0 ? 1 : 0;
 }

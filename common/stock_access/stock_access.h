@@ -75,11 +75,12 @@ int po_user_check(const char* group1, const char* group2, const char* group3);
 // it; else 0. A blank location is allowed.
 int po_user_row(const char* location);
 
-// 0 when branch restrictions are in use (DA0744) and the row's warehouse
-// is not allowed for the user, or when DA0432 is installed and the user may
-// not use any of the row's three product groups; otherwise 1.
+// 0 when branch restrictions are in use (DA0744) and switched on for the
+// browse under way (branch_restrict_flag) and the row's warehouse is not
+// allowed for the user, or when DA0432 is installed and the user may not
+// use any of the row's three product groups; otherwise 1.
 int stock_user_access(const char* stock_row);
-// As stock_user_access; under branch restrictions a row is also refused
-// when a preset branch is given (not blank) and the row's warehouse
-// belongs to another branch.
+// As stock_user_access; while branch restrictions are switched on a row is
+// also refused when a preset branch is given (not blank) and the row's
+// warehouse belongs to another branch.
 int stock_user_access_branch(const char* stock_row, const char* preset_branch);

@@ -12,6 +12,7 @@
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/services/branches.h"
 #include "records/services/services_test_support.h"
 #include "tables/stock.h"
 
@@ -288,6 +289,33 @@ TEST_F(StockAccess, ProductGroupsOfRestrictedUsers) {
     EXPECT_EQ(child_value(run.out, "third_listed"), "1");
     EXPECT_EQ(child_value(run.out, "other_groups"), "0");
     EXPECT_EQ(child_value(run.out, "other_user"), "1");  // no purchase user row of his own
+}
+
+TEST_F(StockAccess, BranchRulesHoldOnlyWhileTheRestrictionIsOn) {
+    set_projects("c1", {"DA0744"});
+    put_rows("c1", "st/stkwbr.m", {std::string("N1\0" "01\0", 6), std::string("S1\0" "03\0", 6)});
+    put_rows("c1", "st/stkubr.m", {std::string("north   N1\0", 11), std::string("both    N1\0", 11),
+                                   std::string("both    S1\0", 11)});
+    const child_run run = in_child([] {
+        setenv("VESTRA_USER", "north", 1);
+        open_company("c1");
+        const std::string south = stock_row("03", "BOLT", 1, 0, 0);
+        note("off", stock_user_access(south.data()));
+        branch_restrict_flag(1);
+        note("on", stock_user_access(south.data()));
+        setenv("VESTRA_USER", "both", 1);
+        note("both_in_preset", stock_user_access_branch(south.data(), "S1"));
+        note("both_other_preset", stock_user_access_branch(south.data(), "N1"));
+        note("both_no_preset", stock_user_access_branch(south.data(), "  "));
+        branch_restrict_flag(0);
+        note("both_off", stock_user_access_branch(south.data(), "N1"));
+    });
+    EXPECT_EQ(child_value(run.out, "off"), "1") << run.transcript;
+    EXPECT_EQ(child_value(run.out, "on"), "0");
+    EXPECT_EQ(child_value(run.out, "both_in_preset"), "1");
+    EXPECT_EQ(child_value(run.out, "both_other_preset"), "0");
+    EXPECT_EQ(child_value(run.out, "both_no_preset"), "1");
+    EXPECT_EQ(child_value(run.out, "both_off"), "1");
 }
 
 }  // namespace

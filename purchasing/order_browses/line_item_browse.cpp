@@ -68,6 +68,7 @@ struct line_item_state {
 };
 line_item_state state;
 
+// Writes text blank-padded into a field of width bytes (its last a NUL).
 void text_into(char* out, size_t width, std::string_view text) {
     std::memset(out, ' ', width - 1);
     std::memcpy(out, text.data(), text.size() < width - 1 ? text.size() : width - 1);
@@ -120,6 +121,7 @@ int fill_contract(const char* contract) {
     return status == ENDFILE || status == MISSING || status >= 0 ? 0 : status;
 }
 
+// Closes and drops the contract work table, if there is one.
 void drop_contract() {
     if (state.work >= 0) dbi_close(state.work, 0);
     state.work = -1;
@@ -127,6 +129,7 @@ void drop_contract() {
     state.work_path[0] = '\0';
 }
 
+// Work rows of services (blank warehouse) and of products.
 int contract_service_row(const char* row) { return row[0] == ' ' && row[1] == ' ' ? 1 : 0; }
 int contract_product_row(const char* row) { return row[23] == 'P' ? 1 : 0; }
 
@@ -317,6 +320,7 @@ namespace {
 // The user the pousc.m browse is restricted to, set while it runs.
 char usc_user[9] = "";
 
+// A pousc.m row of the user the browse is restricted to.
 int usc_user_row(const char* row) { return std::strncmp(row + 8, usc_user, 8) == 0 ? 1 : 0; }
 
 }  // namespace

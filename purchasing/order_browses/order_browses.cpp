@@ -52,12 +52,15 @@ struct browse_filters {
 };
 browse_filters filters;
 
+// The text of a fixed-width field without its blanks.
 std::string trimmed(const char* text, size_t width) { return std::string(trim(field_text(text, width))); }
 
+// Which filters are set.
 bool supplier_given() { return !trimmed(filters.supplier, sizeof filters.supplier).empty(); }
 bool type_given() { return !trimmed(filters.order_type, sizeof filters.order_type).empty(); }
 bool any_filter() { return supplier_given() || filters.status[0] != '\0' || type_given(); }
 
+// Takes the filters of the browse starting now (null counts as blank).
 void set_filters(const char* supplier, const char* status_letters, const char* order_type) {
     std::snprintf(filters.supplier, sizeof filters.supplier, "%.11s", supplier ? supplier : "");
     std::snprintf(filters.status, sizeof filters.status, "%.11s", status_letters ? status_letters : "");
@@ -72,6 +75,7 @@ bool status_passes(const char* status) {
     return std::strchr(filters.status, letter) != nullptr;
 }
 
+// A header of the supplier of the filter, or any header without one.
 bool supplier_passes(const pohead_row& header) {
     if (!supplier_given()) return true;
     return trimmed(header.supplier_no, sizeof header.supplier_no) == trimmed(filters.supplier, sizeof filters.supplier);
@@ -112,6 +116,7 @@ bool header_of(const char* order_no, pohead_row& header) {
     return ARead(handle, DBI_EQUAL, key, 1, 0, &header, sizeof header) >= 0;
 }
 
+// With a supplier filter the browse is titled with the supplier.
 void title_for_supplier() {
     if (supplier_given()) BrTitle(fmsg("orders_for_supp", trimmed(filters.supplier, sizeof filters.supplier)));
 }
@@ -119,6 +124,8 @@ void title_for_supplier() {
 // The three single browses of pohead.m.
 enum class header_order { number, supplier, alpha };
 
+// Runs the browse of pohead.m in the given order from the start text, with
+// the filters set; answers the key that ended it (the chosen row in row).
 int header_browse(header_order order, int handle, const char* start, pohead_row& row) {
     const bool supplier_column = !supplier_given();
     auto* r = reinterpret_cast<char*>(&row);
@@ -156,6 +163,8 @@ int header_browse(header_order order, int handle, const char* start, pohead_row&
 // header. The row buffers hold the order number at the offsets below.
 constexpr int TYPE_ORDER_AT = 0;      // pohdrt.m: the header's key
 constexpr int PROJECT_ORDER_AT = 1;   // ponlext.m: the line key after the document letter
+// Writes the supplier (what 0), alpha (1) or status (2) of the order's
+// header into out, blank when the header is missing. Answers -1.
 int column_from_header(char* out, size_t size, const char* order_no, int what) {
     if (size) out[0] = '\0';
     pohead_row header{};
@@ -238,14 +247,14 @@ int project_browse(char* order_no, const char* start) {
     return k;
 }
 
+// Orders may be browsed by project: DA0930 with projects installed.
 bool projects_browsable() { return using_da0930() && syskey_yes("PR_INSTAL", "00"); }
 
 }  // namespace
 
 int po_browse_orders(char* order_no, int handle, const char* supplier, const char* status_letters) {
-    char type[12] = {};
-    std::snprintf(type, sizeof type, "%.11s", filters.order_type);
-    return po_browse_orders_of_type(order_no, handle, supplier, status_letters, type);
+    // A type filter of an earlier browse must not narrow this one.
+    return po_browse_orders_of_type(order_no, handle, supplier, status_letters, "");
 }
 
 int po_browse_orders_of_type(char* order_no, int handle, const char* supplier, const char* status_letters,
@@ -308,6 +317,7 @@ int po_browse_orders_by_alpha_all(int handle, const char* start, void* row) {
 namespace {
 
 // A line's transaction quantity at its own decimals.
+// Writes qty at the line's own decimals into out. Answers -1.
 int line_qty(char* out, size_t size, const podet_row& line, double qty) {
     const int decimals = line.trans_unit_dp[0] >= '0' && line.trans_unit_dp[0] <= '9' ? line.trans_unit_dp[0] - '0' : 0;
     std::snprintf(out, size, "%15.*f", decimals, qty);
@@ -322,6 +332,8 @@ int line_received(char* out, size_t size, const char* row) {
     return line_qty(out, size, line, line.tran_recd_qty);
 }
 
+// A line whose status is one of the letters and, with a supplier filter,
+// whose order is the supplier's.
 int line_passes(const char* row) {
     const auto& line = *reinterpret_cast<const podet_row*>(row);
     if (!status_passes(line.status)) return 0;

@@ -15,8 +15,11 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/order_browses/line_item_browse.h"
+#include "extensions/purchasing_stock.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/branches.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchasing_order_browses.h"
@@ -218,6 +221,56 @@ TEST_F(PoBrowses, StatusLettersPassWaitingAndPrintedOrdersOnly) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
+TEST_F(PoBrowses, OrderTypesNarrowTheOrdersAndHaveABrowseOfTheirOwn) {
+    install_projects({"DA0569"});
+    const auto typed = [](const pohead_row& h, const char* type) {
+        pohead_x x{};
+        char typenum[22];
+        std::snprintf(typenum, sizeof typenum, "%-10.10s%.10s", type, h.order_no);
+        field_set(x.typenum, typenum);
+        FXMarkColumns(FILE_POHEAD, -1);
+        EXPECT_TRUE(FileWritex(FILE_POHEAD, 1, -1, &h, &x, 0, sizeof h, sizeof x)) << errcode;
+    };
+    auto r = in_child([&] {
+        typed(header("000401", "S1", "A1", ' '), "STANDARD");
+        typed(header("000402", "S1", "A2", 'P'), "URGENT");
+        typed(header("000403", "S2", "A3", 'P'), "STANDARD");
+    });
+    ASSERT_EQ(r.status, 0);
+    // By number, urgent orders only.
+    r = in_child(
+        [] {
+            char order[11] = "";
+            EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "", " P", "URGENT"), 9);
+            EXPECT_STREQ(order, "000402    ");
+        },
+        "F9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("000401"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("000403"), std::string::npos) << r.transcript;
+    // A later browse without a type is not narrowed by the earlier one.
+    r = in_child(
+        [] {
+            char order[11] = "";
+            EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "", " P", "URGENT"), 1);
+            EXPECT_EQ(po_browse_orders(order, FileOpen(FILE_POHEAD, 1), "", " P"), 9);
+            EXPECT_STREQ(order, "000401    ");
+        },
+        "F1\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    // The order type browse: type and number, the header's columns beside.
+    r = in_child(
+        [] {
+            char order[11] = "STANDARD";
+            EXPECT_EQ(po_browse_orders_of_type(order, FileOpen(FILE_POHEAD, 1), "S2", " P", ""), 9);
+            EXPECT_STREQ(order, "000403    ");
+        },
+        "DOWN\nDOWN\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("STANDARD  000403"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("000401"), std::string::npos) << r.transcript;
+}
+
 TEST_F(PoBrowses, LineBrowseFiltersByLineStatusAndSupplier) {
     put_row("po/pohead.m", header("000201", "S1", "A", 'P'));
     put_row("po/pohead.m", header("000202", "S2", "B", 'P'));
@@ -281,6 +334,35 @@ TEST_F(PoBrowses, LineItemBrowseWithoutStockControlOffersServicesAndComments) {
         "F9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(choices(r.transcript), (std::vector<std::string>{"Services", "Standard comments"})) << r.transcript;
+}
+
+TEST_F(PoBrowses, LeavingTheStockBrowseLeavesBranchRestrictionsOff) {
+    install_projects({"DA0744"});
+    put_row("st/stock.m", stock("01", "BOLT", "BOLTS", "Bolt M6"));
+    clear_table("st/stkwbr.m");
+    clear_table("st/stkubr.m");
+    const auto put_raw = [](const char* path, const std::string& row) {
+        const int h = dbi_open(path, 1, 0, 1);
+        ASSERT_GE(h, 0);
+        EXPECT_GE(dbi_write(h, row.data(), static_cast<int>(row.size()), 0), 0);
+        dbi_close(h, 0);
+    };
+    put_raw("st/stkwbr.m", std::string("N1\0" "01\0", 6));
+    put_raw("st/stkubr.m", std::string("north   N1\0", 11));
+    const auto r = in_child(
+        [] {
+            setenv("VESTRA_USER", "north", 1);
+            char wh[3] = "01";
+            char code[21] = "";
+            fieldnum = 2;
+            EXPECT_EQ(powh_product_browse(wh, code, "S1", ""), POWH_LEFT);
+            EXPECT_EQ(branch_restrict_flag(2), 0);
+            EXPECT_EQ(po_line_item_browse(wh, code), 1);
+            EXPECT_EQ(branch_restrict_flag(2), 0);
+        },
+        "ENTER\nF1\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("01BOLT"), std::string::npos) << r.transcript;
 }
 
 class PoContractItems : public PoBrowses {

@@ -18,7 +18,7 @@ int potech_supplier_info_read(const char* stock_key, const pohead_row& header, p
 // noted into line by line, printed and dropped by po_revision_print.
 struct po_revision_list {
     int handle = -1;       // the work table, -1 when none is open
-    char path[64] = {};    // its name in WORKDD
+    char path[512] = {};   // its path in WORKDD
     bool due = false;      // a row was noted
 };
 

@@ -42,8 +42,10 @@ struct page_viewer {
     char row[PAGE_ROW] = {};
 };
 
+// Whether a page row is one of the viewer's product.
 bool belongs(const page_viewer& v, const char* row) { return std::memcmp(row, v.stock_key, KEY_LENGTH) == 0; }
 
+// The page number in a page row's key.
 int page_of(const char* row) { return std::atoi(std::string(field_text(row + KEY_LENGTH, 3)).c_str()); }
 
 // Reads the page of the product by its number; the read's status.
@@ -80,6 +82,8 @@ int read_step(page_viewer& v, bool forward) {
     return read_first(v);
 }
 
+// Shows the page read last: its number in the page field (also into the
+// bound page_field) and its text lines.
 void show_page(const page_viewer& v, char* page_field) {
     std::snprintf(page_field, 4, "%03d", v.shown);
     putfield("tech_details", "page", page_field);
