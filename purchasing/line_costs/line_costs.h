@@ -87,3 +87,85 @@ int poord_lines_currency_change(const pohead_row& head, double old_rate);
 // date is old_date. The lines are rewritten in one transaction. The number
 // of lines changed, or -1 when a write failed (nothing changed; errcode).
 int poord_lines_required_date(const pohead_row& head, const char* old_date, char mode);
+
+// ---------------------------------------------------------------- units and costs of a new or changed line
+
+struct stock_row;
+struct podet_x;
+
+// The run's settings of the line steps, read once from the system keys.
+struct po_line_settings {
+    bool price_lists = false;  // POPRICING begins with 'P'
+    char multi_unit = ' ';     // POMULTUNIT: 'B' "BUY", 'M' "MULTIPLE", ' ' neither
+    bool own_conversions = false;  // STPRODCONV "YES": the product's own unit conversions
+};
+po_line_settings poord_line_settings();
+
+// What a line's contract line gives it (with contracts in use); present
+// false for a line that is not a contract line.
+struct po_contract_terms {
+    bool present = false;
+    char unit[7] = {};
+    char op = '*';
+    double factor = 0;      // 0: the contract line has no conversion of its own
+    double price = 0;       // per stock unit, in the order's currency
+    double discount = 0;    // percent
+    double percent = 0;     // the contract's uplift on every cost
+    char tolerance[4][31] = {};  // receipt quantity, invoice price, quantity, value
+};
+
+// The supplier's product information of a line (posinf.m).
+struct po_supplier_info {
+    bool found = false;
+    char supplier_code[22] = {};
+    char short_description[22] = {};
+    char long_description[42] = {};
+    double price = 0;
+    char unit[7] = {};
+};
+
+// Reads the supplier product information of the line: key supplier (8)
+// and stock key (warehouse 2, product 20) for a product line, supplier and
+// service code (22) for a service line. 1 when found (out filled), else 0
+// with out cleared. errcode the read's status.
+int poord_supplier_info_read(const pohead_row& head, const podet_row& line, po_supplier_info& out);
+
+// Settles the units of a product or service line. A product line (stock
+// given) with product_changed takes as its unit the contract line's, under
+// "BUY" the stock unit, else the product's purchase unit (or stock unit,
+// or STUNITDEF); its pricing unit is the stock unit. A service line takes
+// service_unit as stock, line and pricing unit. The stock decimals are the
+// line's own, else the product's unit's. Only under "MULTIPLE" is the unit
+// looked up: a unit the unit tables do not hold ends with "missing_unit"
+// and 0; another unit than the stock unit gets its conversion. Otherwise
+// factor 1 and '*'. A contract line's own conversion wins. With product
+// groups in use the groups A to F come from the product. multiple_form
+// (may be null) is set when the multiple-unit form applies. 1 when
+// settled.
+int poord_line_units(podet_row& line, podet_x* ext, const stock_row* stock, const char* service_unit,
+                     bool product_changed, const po_contract_terms* contract, const po_line_settings& s,
+                     bool* multiple_form);
+
+// The price lists' cost of the line (price state of the order line and
+// price_lookup). With fill the line itself is priced, else a copy (the
+// line's price columns stay). cost_out (may be null): the priced cost per
+// stock unit in the order's currency; discount_shown (may be null): minus
+// the priced discount; result_out (may be null): the lookup's result. With
+// VAT-inclusive price lists the supplier's list row gives the VAT code. 0
+// when the lookup could not settle the units (result -1), else 1.
+int poord_price_lookup(podet_row& line, const pohead_row& head, const po_line_settings& s, const stock_row* stock,
+                       bool fill, double* cost_out, int* result_out, double* discount_shown);
+
+// The costs of a new or changed product line after its units: the
+// supplier product information (info_out, may be null), then with price
+// lists their cost, else the contract price, the supplier's price (under
+// "BUY" times the product's buying factor when it has a buying unit), or
+// the product's default purchase cost (POCOSTTYPE, STCOSTTYPE); the order
+// currency cost by the rate, the transaction-unit costs; descriptions
+// (the supplier's with POCOPYSI "YES"), nominal category (PONLCAT), discount
+// code, VAT code from the VAT matrix (POVATCODE for a blank one with
+// VAT-inclusive lists) and indicator 'G'; a contract line's discount,
+// tolerances and uplift; the list costs. 1 when costed, 0 when the price
+// lookup could not settle the units (the line as it was).
+int poord_line_costs(podet_row& line, podet_x* ext, const pohead_row& head, const stock_row& stock,
+                     const po_line_settings& s, const po_contract_terms* contract, po_supplier_info* info_out);

@@ -14,6 +14,9 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "tables/common_browses.h"
+#include "common/currencies/currency_records.h"
+#include "extensions/purchasing_stock.h"
+#include "purchasing/order_locations/side_records.h"
 #include "tables/purchase_orders.h"
 
 namespace {
@@ -261,6 +264,30 @@ TEST_F(LineCosts, AHeldLineLeavesEveryLineAsItWas) {
     });
     EXPECT_NEAR(read_line("Q9", 1).foreign_exp_cost, 10, 1e-9);
     EXPECT_NEAR(read_line("Q9", 2).foreign_exp_cost, 10, 1e-9);
+}
+
+TEST_F(LineCosts, FixedRateRecordOfTheOrder) {
+    const child_result r = in_child(
+        [] {
+            pohead_row head = order("Q10", "EUR", 0.8);
+            pohead_x ext{};
+            ext.exrate1 = 1.25;
+            field_set(ext.exop1, "*");
+            EXPECT_NEAR(poord_rate_value(ext, head), 1.25, 1e-9);
+            rate_record rate{};
+            ASSERT_EQ(poord_rate_lookup(ext, head, rate), 1);
+            EXPECT_EQ(std::string(field_text(rate.target)), "EUR");
+            EXPECT_EQ(std::string(field_text(rate.source)), "GBP");
+            // Entered and accepted: kept and fixed; left with F1: as it was.
+            EXPECT_EQ(poord_rate_entry(ext, head), 1);
+            EXPECT_NEAR(ext.exrate1, 1.3, 1e-9);
+            EXPECT_EQ(ext.rate_source[0], '1');
+            pohead_x kept = ext;
+            EXPECT_EQ(poord_rate_entry(ext, head), 0);
+            EXPECT_EQ(std::memcmp(&kept, &ext, sizeof ext), 0);
+        },
+        "=1.3000\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 }  // namespace

@@ -5,11 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_records.h"
+#include "common/currencies/rate_screen.h"
+#include "common/project_posting/nominal_masks.h"
+#include "common/project_posting/project_posting.h"
 #include "common/purchase_enquiry/purchase_enquiry.h"
 #include "common/stock_record/stock_record.h"
 #include "common/tolerances/tolerances.h"
+#include "common/vat/vat.h"
 #include "extensions/purchasing_stock.h"
 #include "extensions/stock.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -26,7 +33,9 @@
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
+#include "tables/po_line_coding.h"
 #include "tables/po_numbers.h"
+#include "tables/vat.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchasing_order_locations.h"
 #include "tables/stock.h"
@@ -39,14 +48,14 @@ constexpr int POUSERX1_FILE = 452;  // the purchase user's location extension
 constexpr int ROW_SLOT = 2;
 constexpr int LINE_SLOT = 3;
 constexpr int LINE_KEY_LEN = 14;
+constexpr int PONLEXT_FILE = 365;
 
-poord_print_fn instant_print = nullptr;
+poord_contract_line_fn contract_line = nullptr;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 bool product_line(const podet_row& line) { return line.line_type[0] == 'P'; }
 bool service_line(const podet_row& line) { return line.line_type[0] == 'S'; }
-bool bundle_line(const podet_row& line) { return line.line_type[0] == 'B' || line.line_type[0] == 'b'; }
 
 // Reads the stock record of the line (warehouse and product) into stock.
 bool line_stock(const podet_row& line, stock_row& stock) {
@@ -266,24 +275,6 @@ void poord_location_default(char* out, const pohead_row& head, bool new_order) {
         std::snprintf(out, POLOC_CODE_LEN + 1, "%-10.10s", text_of(row.location, sizeof row.location).c_str());
 }
 
-int poord_buyer_from_lines(pohead_row& head) {
-    std::string buyer;
-    bool shared = true;
-    const std::string order = text_of(head.order_no, sizeof head.order_no);
-    each_line(order.c_str(), [&](const podet_row& line) {
-        if (!product_line(line) && !bundle_line(line)) return true;
-        stock_row stock{};
-        if (!line_stock(line, stock)) return true;
-        const std::string code = text_of(stock.buyer, sizeof stock.buyer);
-        if (code.empty()) return true;
-        if (buyer.empty()) buyer = code;
-        else if (code != buyer) shared = false;
-        return shared;
-    });
-    field_set(head.buyer_id, shared ? buyer : "");
-    return shared && !buyer.empty() ? 1 : 0;
-}
-
 int poord_po_type_check(const char* type, char* description) {
     description[0] = '\0';
     char code[16];
@@ -319,17 +310,147 @@ bool poord_req_order(const pohead_row& head, bool flag) {
     return flag && !trim(field_text(head.req_number)).empty() && !syskey_yes("POREQAMEND", "00");
 }
 
-// ---------------------------------------------------------------- instant print
+// ---------------------------------------------------------------- VAT, analysis, due date
 
-void poord_set_instant_print(poord_print_fn fn) { instant_print = fn; }
+int poord_vat_code_warn(const char* code, const char* default_code) {
+    char vat[8];
+    std::snprintf(vat, sizeof vat, "%s", std::string(rtrim(code ? code : "")).c_str());
+    if (trim(vat).empty())
+        std::snprintf(vat, sizeof vat, "%.3s", default_code ? default_code : syskey_get("POVATCODE", "00"));
+    return vat_code_check(vat, nullptr, VAT_CHECK_POPUP, 1, "", nullptr) ? 1 : 0;
+}
 
-int poord_instant_print(const char* order_no) {
-    if (!instant_print) {
-        fpopmsg("print_not_available", order_no ? order_no : "");
+int poord_analysis_fields(int* fields, int dept_mode, char line_type) {
+    if (!syskey_yes("PLABCANAL", "00")) return 0;
+    const int first = line_type == 'S' ? 9 : 8;
+    int count = 0;
+    for (int i = 0; i < 3; ++i)
+        if (i != dept_mode) fields[count++] = first + i;
+    return count;
+}
+
+bool poord_stock_due_date(const podet_row& line, stock_row& stock, const char* compare_date) {
+    const std::string wanted = text_of(line.date_required, sizeof line.date_required);
+    const long line_day = datchk(wanted);
+    if (line_day <= 0) return false;
+    const long stock_day = datchk(text_of(stock.delivery_date, sizeof stock.delivery_date));
+    const long compare_day = datchk(compare_date ? compare_date : "");
+    if (stock_day >= compare_day && stock_day <= line_day) return false;
+    field_set(stock.delivery_date, wanted);
+    return true;
+}
+
+int poord_vat_extension(podet_x& ext, const char* vat_code, double value, double non_recoverable, int decimals) {
+    cevat_row vat{};
+    cevat_ext vx{};
+    char code[8];
+    std::snprintf(code, sizeof code, "%s", std::string(rtrim(vat_code ? vat_code : "")).c_str());
+    if (trim(code).empty() || !vat_code_check(code, &vat, VAT_CHECK_SILENT, 0, "", &vx)) return 0;
+    ext.vat_percent = vat.rate;
+    ext.non_rec_percent = vx.non_recov_rate;
+    ext.vat_value = pellround(vat.rate / 100 * value, decimals);
+    ext.non_recov_value = pellround(non_recoverable, decimals);
+    field_set(ext.vat_account, rtrim(field_text(vat.nominal_account)));
+    field_set(ext.debit_account, rtrim(field_text(vx.podebit)));
+    field_set(ext.credit_account, rtrim(field_text(vx.pocredit)));
+    return 1;
+}
+
+// ---------------------------------------------------------------- project rows
+
+int poord_project_check(po_line_project& work, const char* order_date, int* field_out) {
+    if (field_out) *field_out = 0;
+    const std::string project(trim(field_text(work.project)));
+    const std::string expense(trim(field_text(work.expense)));
+    if (project.empty() && expense.empty()) return 1;
+    char purchase_period[8];
+    std::snprintf(purchase_period, sizeof purchase_period, "%.2s%.2s", syskey_get("POYEAR", "00"),
+                  syskey_get("POPERIOD", "00"));
+    char project_period[8];
+    std::snprintf(project_period, sizeof project_period, "%.4s", syskey_get("PRPERIOD", "00"));
+    const std::string period(period_later(purchase_period, project_period));
+    char account[17] = {};
+    const int result = pr_post_check(project.c_str(), expense.c_str(), account, 0, 1, period.c_str(), order_date);
+    if (result < 1) {
+        int field = 0;
+        switch (result) {
+        case -13: case -5: case -4: field = 2; break;
+        case -12: case -7: case -1: field = 3; break;
+        case -9: case -8: case -2: field = 4; break;
+        default: break;
+        }
+        if (field_out) *field_out = field;
         return 0;
     }
-    saveapp();
-    const int printed = instant_print(order_no);
-    restapp();
-    return printed ? 1 : 0;
+    const std::string given(trim(field_text(account)));
+    const std::string own(trim(field_text(work.account)));
+    if (!given.empty() && given != own) {
+        if (!own.empty() && own != "many") fpopmsg("warn_diff_code", own, given);
+        field_set(work.account, given);
+    }
+    return result;
+}
+
+int poord_project_row_delete(const char* line_key) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "O%-22.22s000000", line_key ? line_key : "");
+    ponlext_row row{};
+    const int status = wait_for_row_lock(
+        [&] { return FileRead(PONLEXT_FILE, ROW_SLOT, 'D', 1, key, 1, &row, 0), errcode; }, row_lock_policy{});
+    if (status == MISSING) {
+        errcode = 0;
+        return 0;
+    }
+    if (status < 0) return -1;
+    return FileErase(PONLEXT_FILE, ROW_SLOT) ? 1 : -1;
+}
+
+// ---------------------------------------------------------------- fixed rate record
+
+void poord_rate_set(pohead_x& ext, const rate_record& rate) {
+    ext.exrate1 = rate.rate;
+    field_set(ext.exop1, field_text(rate.op));
+    ext.exrate2 = rate.cross_rate;
+    field_set(ext.exop2, field_text(rate.cross_op));
+}
+
+int poord_rate_lookup(const pohead_x& ext, const pohead_row& head, rate_record& rate) {
+    rate = rate_record{};
+    char base[4];
+    if (!poord_company_currency(head, base)) return 0;
+    const std::string currency = text_of(head.currency_code, sizeof head.currency_code);
+    const std::string company = text_of(head.pl_company, sizeof head.pl_company);
+    const std::string op = text_of(ext.exop1, sizeof ext.exop1);
+    const std::string cross_op = text_of(ext.exop2, sizeof ext.exop2);
+    const int failed = curr_convert_with_rates(currency.empty() ? std::string(rtrim(base)).c_str() : currency.c_str(),
+                                               std::string(rtrim(base)).c_str(), ext.exrate1,
+                                               op.empty() ? "*" : op.c_str(), ext.exrate2, cross_op.c_str(), sysdate,
+                                               company.c_str(), 0, 0);
+    rate = curr_last_rate();
+    return failed ? 0 : 1;
+}
+
+double poord_rate_value(const pohead_x& ext, const pohead_row& head) {
+    rate_record rate{};
+    if (!poord_rate_lookup(ext, head, rate)) return 1;
+    return curr_effective_rate(&rate);
+}
+
+int poord_rate_entry(pohead_x& ext, const pohead_row& head) {
+    rate_record rate{};
+    poord_rate_lookup(ext, head, rate);
+    if (!curr_rate_screen(&rate, 1)) return 0;
+    poord_rate_set(ext, rate);
+    ext.rate_source[0] = '1';
+    return 1;
+}
+
+// ---------------------------------------------------------------- contract lines
+
+void poord_set_contract_line(poord_contract_line_fn fn) { contract_line = fn; }
+
+int poord_contract_line(bool existing, const pohead_row& head, podet_row& line, po_contract_terms& terms) {
+    terms = po_contract_terms{};
+    if (!contract_line) return 0;
+    return contract_line(existing, head, line, terms) ? 1 : 0;
 }

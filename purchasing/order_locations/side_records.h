@@ -2,8 +2,9 @@
 // lines, and its small helpers: the location row of each line (polocros.m,
 // kind 'P'), the commitment link of a line (podetc.m), the project row of a
 // line, the VAT extension of a line, the tolerance texts of a line, the
-// order's delivery location, its buyer taken from the lines, its type, the
-// base currency of its company, its fixed rate record and its instant print.
+// order's delivery location, its type, the base currency of its company
+// and its fixed rate record. (The buyer taken from the lines and the
+// instant print belong to the entry program's finish.)
 #pragma once
 
 struct podet_row;
@@ -13,6 +14,7 @@ struct pohead_x;
 struct podetc_row;
 struct stock_row;
 struct rate_record;
+struct po_contract_terms;
 
 // ---------------------------------------------------------------- location rows
 
@@ -87,12 +89,6 @@ void poord_location_default(char* out, const pohead_row& head, bool new_order);
 // bytes); blank when the user has none.
 void poord_user_location_mode(char* out);
 
-// The buyer shared by the product, bundle and service lines of the order
-// into head.buyer_id: the first non-blank buyer of their stock records or
-// services; blank as soon as a second different one is found. 1 when a
-// buyer was set, else 0.
-int poord_buyer_from_lines(pohead_row& head);
-
 // 1 with the description (41 bytes) when type is an order type (narrative
 // type "061"), else 0 with description empty.
 int poord_po_type_check(const char* type, char* description);
@@ -112,18 +108,69 @@ bool poord_req_order(const pohead_row& head, bool flag);
 // it).
 bool poord_stock_due_date(const podet_row& line, stock_row& stock, const char* compare_date);
 
+// Checks the line's VAT code with a warning only (a pop-up when it is not
+// valid): code, or when blank the first three characters of default_code
+// (POVATCODE when null). 1 when valid.
+int poord_vat_code_warn(const char* code, const char* default_code);
+
+// The field numbers of the three transaction codes on the line form with
+// ABC analysis (PLABCANAL "YES"): 8, 9, 10 (9, 10, 11 on a service line),
+// leaving out the department's (dept_mode 0 to 2; -1 none). The count
+// written into fields (at least 3 ints); 0 without ABC analysis.
+int poord_analysis_fields(int* fields, int dept_mode, char line_type);
+
 // The line's VAT extension from the VAT code: the code's VAT and
 // non-recoverable percentages, the VAT value (percent of value) and the
 // non-recoverable value rounded to decimals, its VAT, debit and credit
 // accounts. 1 when the code was found, 0 otherwise (ext unchanged).
 int poord_vat_extension(podet_x& ext, const char* vat_code, double value, double non_recoverable, int decimals);
 
-// ---------------------------------------------------------------- instant print
+// ---------------------------------------------------------------- project rows
 
-// Prints the order at once: the application context is saved, the print
-// program registered with poord_set_instant_print is asked to print the
-// order, the context is restored. 1 when it printed; 0 when it did not or
-// when no print program is registered (the pop-up "print_not_available").
-using poord_print_fn = int (*)(const char* order_no);
-void poord_set_instant_print(poord_print_fn fn);
-int poord_instant_print(const char* order_no);
+// The project and expense codes of a line and its nominal account (17).
+struct po_line_project {
+    char account[17] = {};
+    char project[21] = {};
+    char expense[21] = {};
+};
+
+// Checks the line's project posting for the order dated order_date: with
+// neither project nor expense code, 1. Otherwise in the later of the
+// purchase period (POYEAR, POPERIOD) and PRPERIOD; a refusal (below 1)
+// gives 0 with field_out the field to go back to (2 account, 3 project, 4
+// expense code; 0 for others). Accepted with an account that differs from
+// the line's: the line takes it, with the warning "warn_diff_code" when
+// the line had one of its own (not "many"). The check's result otherwise.
+int poord_project_check(po_line_project& work, const char* order_date, int* field_out);
+
+// Erases the project row of the line (line key, 14 characters) when there
+// is one. 1 when erased, 0 when none, -1 when the erase failed (errcode).
+int poord_project_row_delete(const char* line_key);
+
+// ---------------------------------------------------------------- fixed rate record
+
+// With currency rate records: the order's rate record (rate, cross rate and
+// their operators) kept in the header extension.
+void poord_rate_set(pohead_x& ext, const rate_record& rate);
+// Sets up the conversion of the order's rate record from the base currency
+// into the order's currency (into rate). 1 when set up, else 0.
+int poord_rate_lookup(const pohead_x& ext, const pohead_row& head, rate_record& rate);
+// The single rate of the order's rate record.
+double poord_rate_value(const pohead_x& ext, const pohead_row& head);
+// The rate entry screen on the order's rate record: accepted, the rates are
+// stored in the extension and marked fixed ('1') and 1 is returned; left
+// with F1, the extension as before and 0.
+int poord_rate_entry(pohead_x& ext, const pohead_row& head);
+
+// ---------------------------------------------------------------- contract lines
+
+// The contract line of a line, which the contracts provide when they are
+// in use. existing: the line is on file (its contract link is read); else
+// the clerk chooses one of the contract's lines valid at a required date.
+// 1 with terms filled (and the line's required date for a new line); 0
+// when the line has no contract line.
+using poord_contract_line_fn = int (*)(bool existing, const pohead_row& head, podet_row& line,
+                                       po_contract_terms& terms);
+void poord_set_contract_line(poord_contract_line_fn fn);
+// Without contracts registered: 0 (no contract line is offered).
+int poord_contract_line(bool existing, const pohead_row& head, podet_row& line, po_contract_terms& terms);

@@ -14,9 +14,14 @@
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
+#include "purchasing/line_costs/line_costs.h"
 #include "purchasing/order_locations/order_locations.h"
 #include "tables/extensions_purchasing_stock.h"
+#include "common/currencies/currency_records.h"
+#include "extensions/purchasing_stock.h"
 #include "tables/narrative.h"
+#include "tables/po_line_coding.h"
+#include "tables/vat.h"
 #include "tables/po_numbers.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
@@ -243,37 +248,6 @@ TEST_F(SideRecords, ToleranceDefaultsOfALine) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
-TEST_F(SideRecords, BuyerSharedByTheLines) {
-    struct {
-        std::vector<const char*> buyers;
-        const char* expected;
-    } cases[] = {
-        {{"ANN", "ANN", ""}, "ANN"},
-        {{"ANN", "BOB"}, ""},  // two buyers: none
-        {{"", ""}, ""},
-        {{"", "BOB", "BOB"}, "BOB"},
-    };
-    for (const auto& c : cases) {
-        clear_table("po/podet.m");
-        clear_table("st/stock.m");
-        int n = 0;
-        for (const char* b : c.buyers) {
-            ++n;
-            const std::string product = "P" + std::to_string(n);
-            put_stock(product.c_str(), b);
-            put_row("po/podet.m", order_line("PO8", n, 1, 1, product.c_str()));
-        }
-        // A comment line has no buyer to give.
-        podet_row comment = order_line("PO8", n + 1, 0, 0, "P1");
-        field_set(comment.line_type, "C");
-        put_row("po/podet.m", comment);
-        pohead_row head = header("PO8");
-        field_set(head.buyer_id, "OLD");
-        EXPECT_EQ(poord_buyer_from_lines(head), *c.expected ? 1 : 0);
-        EXPECT_EQ(std::string(field_text(head.buyer_id)), c.expected);
-    }
-}
-
 TEST_F(SideRecords, DeliveryLocationOfTheOrder) {
     install_projects({"DA0361"});
     const child_result r = in_child([] {
@@ -339,23 +313,109 @@ TEST_F(SideRecords, OrderTypeCompanyCurrencyAndRequisitionOrders) {
     EXPECT_NE(r.transcript.find("POPUP invalid_po_company (\"zz\", \"P11\")"), std::string::npos) << r.transcript;
 }
 
-std::string printed;
-int record_print(const char* order) {
-    printed = order;
-    return 1;
+TEST_F(SideRecords, VatExtensionOfALine) {
+    cevat_row vat{};
+    field_set(vat.vat_code, "S");
+    vat.rate = 17.5;
+    field_set(vat.nominal_account, "2200");
+    put_row("ce/cevat.m", vat);
+    podet_x ext{};
+    ASSERT_EQ(poord_vat_extension(ext, "S", 99.99, 1.234, 2), 1);
+    EXPECT_DOUBLE_EQ(ext.vat_percent, 17.5);
+    EXPECT_DOUBLE_EQ(ext.vat_value, 17.5);  // 17.498 to 2 decimals
+    EXPECT_DOUBLE_EQ(ext.non_recov_value, 1.23);
+    EXPECT_EQ(std::string(field_text(ext.vat_account)), "2200");
+    podet_x untouched{};
+    untouched.vat_value = 7;
+    EXPECT_EQ(poord_vat_extension(untouched, "Q", 10, 0, 2), 0);
+    EXPECT_DOUBLE_EQ(untouched.vat_value, 7);
 }
 
-TEST_F(SideRecords, InstantPrintGoesToTheRegisteredPrintProgram) {
-    const child_result r = in_child(
-        [] {
-            EXPECT_EQ(poord_instant_print("000123"), 0);
-            poord_set_instant_print(record_print);
-            EXPECT_EQ(poord_instant_print("000124"), 1);
-            EXPECT_EQ(printed, "000124");
-        },
-        "ENTER\n");
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP print_not_available (\"000123\")"), std::string::npos) << r.transcript;
+TEST_F(SideRecords, AnalysisFieldsLeaveOutTheDepartment) {
+    const child_result r = in_child([] {
+        int fields[3] = {};
+        EXPECT_EQ(poord_analysis_fields(fields, -1, 'P'), 0);  // no ABC analysis
+        set_key("PLABCANAL", "YES");
+        ASSERT_EQ(poord_analysis_fields(fields, -1, 'P'), 3);
+        EXPECT_EQ(fields[0] * 100 + fields[1] * 10 + fields[2], 8 * 100 + 9 * 10 + 10);
+        ASSERT_EQ(poord_analysis_fields(fields, 1, 'S'), 2);
+        EXPECT_EQ(fields[0], 9);
+        EXPECT_EQ(fields[1], 11);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(SideRecords, StockDueDateFollowsTheLine) {
+    struct {
+        const char* stock_date;
+        const char* line_date;
+        bool changed;
+        const char* result;
+    } cases[] = {
+        {"01/03/24", "20/03/24", true, "20/03/24"},   // before the comparison date
+        {"25/03/24", "20/03/24", true, "20/03/24"},   // after the line's date
+        {"15/03/24", "20/03/24", false, "15/03/24"},  // between: kept
+        {"", "20/03/24", true, "20/03/24"},
+        {"01/03/24", "", false, "01/03/24"},          // a line without a date
+    };
+    for (const auto& c : cases) {
+        stock_row stock{};
+        field_set(stock.delivery_date, c.stock_date);
+        podet_row line = order_line("P20", 1, 1, 1);
+        field_set(line.date_required, c.line_date);
+        EXPECT_EQ(poord_stock_due_date(line, stock, "10/03/24"), c.changed) << c.stock_date << c.line_date;
+        EXPECT_EQ(std::string(field_text(stock.delivery_date)), c.result);
+    }
+}
+
+TEST_F(SideRecords, ProjectRowsOfALine) {
+    ponlext_row row{};
+    char key[40];
+    std::snprintf(key, sizeof key, "O%-22.22s000000", line_key("P21", 1).c_str());
+    field_set(row.coding_key, key);
+    field_set(row.project_code, "PROJ1");
+    put_row("po/ponlext.m", row);
+    EXPECT_EQ(poord_project_row_delete(line_key("P21", 2).c_str()), 0);
+    EXPECT_EQ(poord_project_row_delete(line_key("P21", 1).c_str()), 1);
+    EXPECT_EQ(poord_project_row_delete(line_key("P21", 1).c_str()), 0);
+
+    // Neither project nor expense code: nothing to check.
+    po_line_project work;
+    field_set(work.account, "4000");
+    int field = -1;
+    EXPECT_EQ(poord_project_check(work, "15/03/24", &field), 1);
+    EXPECT_EQ(field, 0);
+    EXPECT_EQ(std::string(field_text(work.account)), "4000");
+}
+
+TEST_F(SideRecords, ContractLinesOnlyWhenContractsAreRegistered) {
+    po_contract_terms terms;
+    terms.present = true;
+    podet_row line = order_line("P22", 1, 1, 1);
+    EXPECT_EQ(poord_contract_line(false, header("P22"), line, terms), 0);
+    EXPECT_FALSE(terms.present);
+    poord_set_contract_line([](bool, const pohead_row&, podet_row& l, po_contract_terms& t) {
+        t.present = true;
+        t.price = 12;
+        field_set(l.date_required, "01/04/24");
+        return 1;
+    });
+    EXPECT_EQ(poord_contract_line(false, header("P22"), line, terms), 1);
+    EXPECT_DOUBLE_EQ(terms.price, 12);
+    EXPECT_EQ(std::string(field_text(line.date_required)), "01/04/24");
+    poord_set_contract_line(nullptr);
+}
+
+TEST_F(SideRecords, FixedRateRecordKeptInTheHeader) {
+    rate_record rate{};
+    rate.rate = 1.25;
+    field_set(rate.op, "/");
+    rate.cross_rate = 0;
+    pohead_x ext{};
+    poord_rate_set(ext, rate);
+    EXPECT_DOUBLE_EQ(ext.exrate1, 1.25);
+    EXPECT_EQ(std::string(field_text(ext.exop1)), "/");
+    EXPECT_DOUBLE_EQ(ext.exrate2, 0);
 }
 
 }  // namespace
