@@ -12,7 +12,6 @@
 #include "common/po_numbers/po_numbers.h"
 #include "common/startup/programs.h"
 #include "purchasing/order_browses/order_browses.h"
-#include "purchasing/order_locations/side_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -36,6 +35,7 @@ constexpr int POHEAD_FILE = 48;
 
 poord_lines_fn line_entry = nullptr;
 poord_header_key_fn header_keys = nullptr;
+poord_print_fn print_program = nullptr;
 
 // The key of the blank-number walk: the last order shown ("" before the
 // first, and again after the end of the table).
@@ -150,6 +150,17 @@ int poord_header_key(poord_run& r, int key) {
     if (header_keys) return header_keys(r, key);
     fpopmsg("not_available");
     return 0;
+}
+
+void poord_set_instant_print(poord_print_fn fn) { print_program = fn; }
+
+int poord_instant_print(const char* order_no) {
+    if (!print_program) {
+        fpopmsg("print_not_available", rtrim(order_no ? order_no : ""));
+        return 0;
+    }
+    app_context_scope app("po", "po_print", 4);
+    return print_program(order_no) ? 1 : 0;
 }
 
 int poord_print_po(poord_run& r, const char* order_number) {

@@ -52,6 +52,14 @@ struct poord_finish_check {
 poord_finish_check poord_finish_checks(const pohead_row& header, double local_total, double max_value,
                                        const char* authority);
 
+// The buyer shared by the product, bundle and service lines of the order
+// (POBUYAUTH AUTO) into head.buyer_id: each product or 'B' line's stock
+// record and each service line's service row gives its buyer, blanks passed
+// over; the first becomes the buyer, a second that differs leaves none.
+// 1 when a buyer was set, else 0 (buyer_id blank). errcode: the last read's
+// status.
+int poord_buyer_from_lines(pohead_row& head);
+
 // The order's totals by the rule of the line list: for each line (not a
 // comment, not deleted) the received transaction quantity when the line's
 // status is 'C', else the ordered one, times the expected cost per unit:
@@ -77,6 +85,17 @@ using poord_header_key_fn = int (*)(poord_run& run, int key);
 // Registers the header keys; nullptr: the pop-up "not_available" and the
 // header stays.
 void poord_set_header_keys(poord_header_key_fn fn);
+
+// The print program's instant print of one order. Returns 1 when it
+// printed the order, 0 when it did not.
+using poord_print_fn = int (*)(const char* order_no);
+// Registers the print program; nullptr: no print program.
+void poord_set_instant_print(poord_print_fn fn);
+// Prints the order at once: the application context is saved, the
+// registered print program prints the order, the context is restored. 1
+// when it printed; 0 when it did not or when no print program is
+// registered (the pop-up "print_not_available").
+int poord_instant_print(const char* order_no);
 
 // The step that prints the order at once after the finish: the run's
 // tables are closed, the print of the side records (the print program

@@ -13,6 +13,7 @@
 #include "platform/screen/screen.h"
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
+#include "tables/stock.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -22,7 +23,37 @@ namespace {
 
 constexpr int POHEAD_FILE = 48;
 
+constexpr int PODET_FILE = 47;
+constexpr int STOCK_FILE = 8;
+constexpr int POSERV_FILE = 22;
+constexpr int POSERV_ROW = 293;
+constexpr int POSERV_BUYER = 158;
+
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// The buyer of one line: the stock record's for product and bundle lines
+// ('P', 'B'), the service's for service lines; "" for others and when not
+// found.
+std::string line_buyer(const podet_row& line) {
+    const char type = line.line_type[0];
+    char key[48];
+    if (type == 'P' || type == 'B') {
+        const int h = FileOpen(STOCK_FILE, 2);
+        stock_row stock{};
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", text_of(line.warehouse, 2).c_str(),
+                      text_of(line.product, 20).c_str());
+        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) return "";
+        return text_of(stock.buyer, 8);
+    }
+    if (type == 'S') {
+        const int h = FileOpen(POSERV_FILE, 2);
+        char row[POSERV_ROW + 1] = {};
+        std::snprintf(key, sizeof key, "%-20.20s", text_of(line.product, 20).c_str());
+        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, row, POSERV_ROW) < 0) return "";
+        return std::string(rtrim(field_text(row + POSERV_BUYER, 8)));
+    }
+    return "";
+}
 
 // With DA0361 the location rows of the order's lines follow its location,
 // unless the order came from a requisition.
@@ -33,6 +64,29 @@ void location_rebuild(poord_run& r) {
 }
 
 }  // namespace
+
+int poord_buyer_from_lines(pohead_row& head) {
+    const int line_handle = FileOpen(PODET_FILE, 2);
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", head.order_no);
+    podet_row line{};
+    std::string buyer;
+    if (line_handle >= 0) dbi_read(line_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (line_handle >= 0 && dbi_read(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
+        if (std::strncmp(line.order_no, head.order_no, 10) != 0) break;
+        const std::string b = line_buyer(line);
+        if (b.empty()) continue;
+        if (buyer.empty()) {
+            buyer = b;
+        } else if (b != buyer) {
+            // Two buyers: the order has none of its own.
+            buyer.clear();
+            break;
+        }
+    }
+    field_set(head.buyer_id, buyer);
+    return buyer.empty() ? 0 : 1;
+}
 
 poord_finish_check poord_finish_checks(const pohead_row& header, double local_total, double max_value,
                                        const char* authority) {
