@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/order_xref/order_xref.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -526,4 +527,21 @@ TEST(PoEntrySwitches, SupplierAuthorityRefusesASupplierTheUserMayNotOrderFrom) {
     r = co.run(new_order("S001"), "", "allowed", true);
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(co.order("000125").has_value()) << r.transcript;
+}
+
+TEST(PoEntrySwitches, OrderRaisedForASalesOrderWarnsAndTakesNoLines) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.set_key("OPPOBACK", "YES");
+    co.set_key("POMAXVAL", "100000");
+    co.add_order("000160", "S001");
+    const std::string op_dir(rtrim(co.key("OPFILESDD")));
+    ASSERT_EQ(xref_write(op_dir.c_str(), "SO0001    0001", "000160"), 0);
+    const poord_result r = co.run("=000160\nF9\nENTER\nF9\nF9\nF9\nF9\nF1\n", "", "b2b", true);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "| Sales order SO0001")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "| Press Enter to go on") || has(r.transcript, "| Press ")) << r.transcript;
+    // Its lines are the sales order's: line entry is not offered.
+    EXPECT_FALSE(has(r.log, "lines")) << r.log;
+    EXPECT_EQ(co.order("000160")->hold[0], ' ');
 }
