@@ -123,7 +123,9 @@ TEST(PoEntryNumbering, TwoClerksTakingNumbersGetDifferentOnes) {
         const auto dir = co.dir();
         const auto script = dir / ("two" + std::to_string(i) + ".txt");
         transcripts.push_back(dir / ("two" + std::to_string(i) + ".out"));
-        std::ofstream(script) << "F6\nF1\nF1\n";
+        // Keys to spare: a clerk who finds the series held by the other
+        // answers "last_lock" and tries again.
+        std::ofstream(script) << "F6\nF1\nF1\nF1\nF1\nF1\n";
         std::vector<std::string> env = co.environment();
         env.push_back("VESTRA_SCRIPT=" + script.string());
         env.push_back("VESTRA_TRANSCRIPT=" + transcripts.back().string());
