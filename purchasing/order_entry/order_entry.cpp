@@ -271,6 +271,9 @@ poord_next poord_number_screen(poord_run& r) {
     poord_release(r);
     poord_order& o = r.o;
     o = poord_order{};
+    // Nothing of the last order stays on its forms.
+    closform("order_header");
+    closform(r.s.lines_form);
     blkscn();
     header(fmsg("title"), "Z9/6.314.1.22");
     openform("order_number");
