@@ -77,3 +77,23 @@ TEST_F(PoEntryTerminal, NumberTakenWhileTheHeaderWasEnteredIsNotOverwritten) {
     ASSERT_TRUE(h);
     EXPECT_EQ(row_text(h->supplier_no), "S002");
 }
+
+TEST_F(PoEntryTerminal, AnOrderOpenAtOneTerminalIsRefusedAtAnother) {
+    co_.add_order("000200", "S001");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->type("000200");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F5 Delete")) << pane_->screen();
+    // A second clerk, scripted, asks for the same order.
+    const poord_result other = co_.run("=000200\nF9\nENTER\nF1\n", "", "other");
+    EXPECT_EQ(other.status, 0) << other.transcript;
+    EXPECT_NE(other.transcript.find("POPUP order_locked (\"000200\")"), std::string::npos) << other.transcript;
+    // Back at the number the first clerk lets it go.
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    const poord_result after = co_.run("=000200\nF9\nF1\nF1\n", "", "after");
+    EXPECT_EQ(after.transcript.find("order_locked"), std::string::npos) << after.transcript;
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+}

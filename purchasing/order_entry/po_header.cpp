@@ -10,6 +10,7 @@
 #include "common/browses/common_browses.h"
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_rate.h"
+#include "common/price_browses/price_browses.h"
 #include "common/prices/price_entry.h"
 #include "common/purchase_enquiry/purchase_enquiry.h"
 #include "common/transaction_defaults/transaction_defaults.h"
@@ -329,9 +330,14 @@ bool extra_header(poord_run& r) {
         allowkey({1, 2, 9, 0});
         int n = 0;
         if (r.s.nl_installed) usefield(++n, "nl_company", 0, h.nl_company);
-        usefield(++n, "tran_code_1", 0, h.tran_code_1);
-        usefield(++n, "tran_code_2", 0, h.tran_code_2);
-        usefield(++n, "tran_code_3", 0, h.tran_code_3);
+        // The code that holds the department takes the format of its codes.
+        const int dept = po_dept_mode();
+        const int first_code = n + 1;
+        usefield(++n, "tran_code_1", 0, h.tran_code_1, dept == 0 ? narr_code_fmt("009") : "S10");
+        usefield(++n, "tran_code_2", 0, h.tran_code_2, dept == 1 ? narr_code_fmt("009") : "S10");
+        usefield(++n, "tran_code_3", 0, h.tran_code_3, dept == 2 ? narr_code_fmt("009") : "S10");
+        const int dept_field = dept >= 0 ? first_code + dept : 0;
+        char* dept_code = dept == 0 ? h.tran_code_1 : dept == 1 ? h.tran_code_2 : h.tran_code_3;
         const int price_field = n + 1;
         usefield(++n, "price_list", 0, h.price_list, "S3");
         usefield(++n, "memo_1", 0, h.memo_1);
@@ -355,7 +361,16 @@ bool extra_header(poord_run& r) {
         start = 1;
         if (k == 1) break;
         if (k == 2) {
-            if (location_field && fieldnum == location_field) {
+            if (dept_field && fieldnum == dept_field) {
+                char code[11];
+                std::snprintf(code, sizeof code, "%s", text_of(dept_code, 10).c_str());
+                if (narr_code_browse("009", code, nullptr) == -1) field_set(dept_code, 11, code);
+                useform("extra_header");
+            } else if (fieldnum == price_field) {
+                char code[4] = "";
+                if (plist_browse_po(text_of(h.supplier_no, 8).c_str(), code)) field_set(h.price_list, code);
+                useform("extra_header");
+            } else if (location_field && fieldnum == location_field) {
                 char code[11];
                 std::snprintf(code, sizeof code, "%s", r.o.location);
                 if (po_browse_locations(code, "") == 1) std::snprintf(r.o.location, sizeof r.o.location, "%s", code);
@@ -381,6 +396,10 @@ bool extra_header(poord_run& r) {
         if (list_handle >= 0 &&
             !price_list_check(list_handle, 1, text_of(h.price_list, 3).c_str(), text_of(h.supplier_no, 8).c_str(), 0, 1)) {
             start = price_field;
+            continue;
+        }
+        if (dept_field && !narr_code_check("009", text_of(dept_code, 10).c_str(), 1, 1)) {
+            start = dept_field;
             continue;
         }
         const std::string buyer = text_of(h.buyer_id, 8);
