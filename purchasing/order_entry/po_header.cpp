@@ -319,6 +319,11 @@ bool extra_header(poord_run& r) {
     putfield("extra_header", "paper_no", text_of(h.paper_no, 10));
     putfield("extra_header", "req_id", text_of(h.req_id, 8));
     if (r.s.da0361 && !r.o.location[0]) poord_location_default(r.o.location, h, !r.o.amend);
+    // The commitment year and period start as the purchase year and period.
+    if (r.s.da0585 && trim(field_text(r.o.x.act_comm_year)).empty())
+        field_set(r.o.x.act_comm_year, rtrim(syskey_get("POYEAR", "00")).substr(0, 2));
+    if (r.s.da0585 && trim(field_text(r.o.x.act_comm_period)).empty())
+        field_set(r.o.x.act_comm_period, rtrim(syskey_get("POPERIOD", "00")).substr(0, 2));
     char po_type[11] = "";
     std::snprintf(po_type, sizeof po_type, "%s",
                   r.o.amend && r.x_type_set() ? text_of(r.o.x.typenum, 10).c_str() : r.s.po_type);
@@ -382,8 +387,9 @@ bool extra_header(poord_run& r) {
             continue;
         }
         if (k != 9 && k != 0) continue;
-        if (r.s.da0569 && po_type[0] != '\0') {
-            if (!narr_code_check("061", po_type, 0, 0)) {
+        if (r.s.da0569 && !trim(po_type).empty()) {
+            char description[41] = "";
+            if (!poord_po_type_check(po_type, description)) {
                 fpopmsg("invalid_po_type", po_type);
                 start = type_field;
                 continue;
@@ -391,6 +397,7 @@ bool extra_header(poord_run& r) {
             char type_key[32];
             std::snprintf(type_key, sizeof type_key, "%-10.10s%s", po_type, text_of(h.order_no, 10).c_str());
             field_set(r.o.x.typenum, type_key);
+            field_set(r.o.x.type_description, description);
         }
         const int list_handle = FileOpen(POLIST_FILE, 1);
         if (list_handle >= 0 &&
