@@ -12,6 +12,8 @@
 #include "common/po_numbers/po_numbers.h"
 #include "common/startup/programs.h"
 #include "purchasing/order_browses/order_browses.h"
+#include "purchasing/order_locations/side_records.h"
+#include "records/services/branches.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -43,7 +45,7 @@ char walk_key[11] = "";
 
 // The next order after the walk's position into number; false at the end
 // of the table (the walk starts again at the first order).
-bool walk_next(char* number) {
+bool walk_step(char* number) {
     const int h = FileOpen(POHEAD_FILE, 2);
     if (h < 0) return false;
     pohead_row row{};
@@ -71,6 +73,16 @@ bool walk_next(char* number) {
     std::snprintf(walk_key, sizeof walk_key, "%.10s", row.order_no);
     std::snprintf(number, 11, "%.10s", row.order_no);
     return true;
+}
+
+// The next order of the walk that the user's branches may see (with
+// branches in force); false at the end of the table.
+bool walk_next(char* number, bool branches) {
+    for (;;) {
+        if (!walk_step(number)) return false;
+        // With branches, an order of another branch's warehouses is passed over.
+        if (!branches || branch_doc_allowed(number, "PO")) return true;
+    }
 }
 
 // The default line entry: the lines of the order shown on the line list,
@@ -248,7 +260,10 @@ void poord_currency_show(poord_run& r) {
     const pohead_row& h = r.o.header;
     const bool foreign = !rtrim(field_text(h.currency_code, 3)).empty();
     char rate[40] = "";
-    if (foreign) std::snprintf(rate, sizeof rate, "%20.4f", h.exchange_rate);
+    if (foreign && r.s.da0659)
+        std::snprintf(rate, sizeof rate, "%-20.6f", poord_rate_value(r.o.x, h));
+    else if (foreign)
+        std::snprintf(rate, sizeof rate, "%20.4f", h.exchange_rate);
     const std::string code(foreign ? rtrim(field_text(h.currency_code, 3)) : "");
     putfield("order_header", "currency_code", code);
     putfield("order_header", "curr_code", code);
@@ -300,7 +315,7 @@ poord_next poord_number_screen(poord_run& r) {
             continue;
         }
         if (rtrim(o.number).empty()) {
-            walk_next(o.number);
+            walk_next(o.number, r.s.da0744);
             newput();
             continue;
         }
@@ -324,6 +339,12 @@ poord_next poord_number_screen(poord_run& r) {
             continue;
         }
         if (status < 0 && status != MISSING) poord_fatal(r, "syserr_op", status);
+        if (status >= 0 && r.s.da0744 && !branch_doc_allowed(key, "PO")) {
+            fpopmsg("invalid_det_branches", rtrim(o.number));
+            dbi_unlock(r.t.head, 0);
+            dbi_commitx();
+            continue;
+        }
         o.locked = status >= 0;
         o.amend = status >= 0;
         openform("order_header");

@@ -61,7 +61,8 @@ struct poord_settings {
     // Feature switches asked at start.
     bool da0269 = false, da0361 = false, da0370 = false, da0383 = false, da0533 = false, da0534 = false,
          da0537 = false, da0555 = false, da0558 = false, da0569 = false, da0585 = false, da0596 = false,
-         da0659 = false, legal_papers = false;
+         da0659 = false, da0744 = false, legal_papers = false;
+    bool on_order_trace = false;    // ONO_DIAG: the on-order trace is on
     // The line forms and the print form chosen by DA0558 and PR_INSTAL.
     const char* lines_form = "order_lines";
     const char* details_form = "line_details";

@@ -9,6 +9,7 @@
 #include "common/commitments/commitments.h"
 #include "common/currencies/currencies.h"
 #include "common/edition/edition_config.h"
+#include "common/stock_traces/stock_traces.h"
 #include "common/units/unit_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -108,6 +109,7 @@ void poord_start(poord_run& r, const char* po_type, const char* mode) {
     s.da0585 = using_project("DA0585", 0) != 0;
     s.da0596 = using_project("DA0596", 0) != 0;
     s.da0659 = using_project("DA0659", 0) != 0;
+    s.da0744 = using_project("DA0744", 0) != 0;
     r.o = poord_order{};
 
     // 2. Application context, security tables (removed on every way out),
@@ -201,6 +203,7 @@ void poord_start(poord_run& r, const char* po_type, const char* mode) {
     check_file(r, PLSUPP_FILE);
     check_file(r, PLITEM_FILE);
     check_file(r, POSINF_FILE);
+    s.on_order_trace = ono_diag_on() != 0;
     check_file(r, POSERV_FILE);
     check_file(r, POCOMM_FILE);
     gettime();
