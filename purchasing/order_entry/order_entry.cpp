@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/back_to_back/b2b_links.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
 #include "common/order_xref/order_xref.h"
 #include "common/po_numbers/po_numbers.h"
@@ -190,8 +191,28 @@ int poord_next_number(int head_handle, char* number) {
 
 // ---------------------------------------------------------------- the order held
 
+void poord_legal_read(poord_run& r) {
+    poord_order& o = r.o;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", o.header.order_no);
+    if (lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LP_PO_HEAD)) return;
+    if (!using_legal_paper_doc()) return;
+    o.legal = poheadl_row{};
+    field_set(o.legal.order_no, key);
+    if (!lp_record_write(LP_WRITE_ADD, 1, &o.legal, LP_PO_HEAD)) poord_fatal(r, "syserr_op", errcode);
+}
+
+void poord_legal_write(poord_run& r, bool new_order) {
+    poord_order& o = r.o;
+    field_set(o.legal.order_no, std::string(field_text(o.header.order_no, 10)));
+    if (!using_legal_paper_doc()) return;
+    if (!lp_record_write(new_order ? LP_WRITE_ADD : LP_WRITE_REWRITE, 1, &o.legal, LP_PO_HEAD))
+        poord_fatal(r, "syserr_op", errcode);
+}
+
 void poord_release(poord_run& r) {
     if (r.t.head >= 0) dbi_unlock(r.t.head, 0);
+    lp_record_unlock(1, LP_PO_HEAD);
     r.o.locked = false;
     while (dbi_intrans()) dbi_commitx();
 }
@@ -278,6 +299,7 @@ void poord_header_rewrite(poord_run& r) {
     // The engine answers 1 or 0; the status is in errcode.
     if (!FileRewritex(POHEAD_FILE, 1, r.t.head, &r.o.header, &r.o.x, nullptr, sizeof r.o.header, sizeof r.o.x))
         poord_fatal(r, "syserr_op", errcode);
+    poord_legal_write(r, false);
 }
 
 // ---------------------------------------------------------------- the number screen
@@ -347,6 +369,7 @@ poord_next poord_number_screen(poord_run& r) {
         }
         o.locked = status >= 0;
         o.amend = status >= 0;
+        if (o.amend) poord_legal_read(r);
         openform("order_header");
         openform(r.s.lines_form);
         r.line_rows = arraylim("product_code");

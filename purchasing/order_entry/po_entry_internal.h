@@ -8,6 +8,7 @@
 #include "common/context_stack/context_stack.h"
 #include "extensions/purchasing_stock.h"
 #include "purchasing/order_entry/po_entry.h"
+#include "tables/brazil_taxes.h"
 #include "tables/purchase_orders.h"
 
 // The settings of the run, read once at start in the order of the start-up.
@@ -94,6 +95,7 @@ struct poord_order {
     pohead_row header{};
     pohead_x x{};
     pohead_row before{};            // the header as read, for the changes of a pass
+    poheadl_row legal{};            // the order's legal-paper row (legal papers in use)
     int value_dp = 2;               // decimals of the order's values
     char value_format[16] = "";     // "%20.<value_dp>f"
     bool currency_changed = false;  // an amended order changed its currency with its supplier
@@ -166,6 +168,11 @@ void poord_currency_show(poord_run& r);
 // A header key (5, 8, 10) through the registered hook; 1 when the order
 // was left.
 int poord_header_key(poord_run& r, int key);
-// Rewrites the header held (extension columns marked); a failure is a
-// fatal order error.
+// The order's legal-paper row: read with lock (an existing order without
+// one gets an empty row), written for a new header, rewritten, released.
+// Nothing while legal papers are not in use.
+void poord_legal_read(poord_run& r);
+void poord_legal_write(poord_run& r, bool new_order);
+// Rewrites the header held (extension columns marked) and its legal-paper
+// row; a failure is a fatal order error.
 void poord_header_rewrite(poord_run& r);

@@ -15,7 +15,9 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/brazil_taxes.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
 
 namespace {
@@ -546,4 +548,25 @@ TEST(PoEntrySwitches, OrderRaisedForASalesOrderWarnsAndTakesNoLines) {
     // Its lines are the sales order's: line entry is not offered.
     EXPECT_FALSE(has(r.log, "lines")) << r.log;
     EXPECT_EQ(co.order("000160")->hold[0], ' ');
+}
+
+TEST(PoEntrySwitches, LegalPapersKeepARowBesideEachHeader) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.set_key("LEGALPAPER", "INVOICE");
+    co.set_key("POMAXVAL", "100000");
+    co.add_order("000170", "S001");
+    // A new order, and an order on file without its row: both have one after.
+    poord_result r = co.run(new_order("S001") , "", "new");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    r = co.run(amend_order("000170"), "", "old");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* number : {"000124", "000170"}) {
+        const int h = FileOpen(95, 1);
+        ASSERT_GE(h, 0) << FileName(95);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", number);
+        poheadl_row row{};
+        EXPECT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << number;
+    }
 }

@@ -540,6 +540,9 @@ poord_next poord_header_save(poord_run& r) {
         // Nothing of the order is kept: the pop-up names the status.
         poord_fatal(r, "syserr_op", status);
     }
+    // The legal-paper row goes with the header (a new one unless the order
+    // was already there).
+    poord_legal_write(r, !o.amend);
     if (r.s.da0269 && o.amend && o.header.committed[0] == 'Y' && switches.commitment_company_move &&
         text_of(o.header.pl_company, 8) != text_of(o.before.pl_company, 8) &&
         !switches.commitment_company_move(o.header, text_of(o.before.pl_company, 8).c_str()))
@@ -556,6 +559,7 @@ poord_next poord_header_save(poord_run& r) {
         return poord_next::number;
     }
     o.locked = true;
+    poord_legal_read(r);
     const bool was_new = !o.amend;
     o.amend = true;
     o.before = o.header;
