@@ -46,7 +46,7 @@ struct poord_finish_check {
 // local_total: the maximum order value max_value (POMAXVAL, blank 0; a
 // total equal to it passes) and, with authority "YES" or "AUTO", the buyer
 // of the header (under AUTO, when blank, the one buyer of all product and
-// service lines, read through line_handle) against his purchase user row
+// service lines, poord_buyer_from_lines) against his purchase user row
 // (status '1' allowed, order limit; a total equal to it passes). Shows no
 // pop-up. errcode: the last table status.
 poord_finish_check poord_finish_checks(const pohead_row& header, double local_total, double max_value,
@@ -89,7 +89,8 @@ void poord_set_header_keys(poord_header_key_fn fn);
 // The print program's instant print of one order. Returns 1 when it
 // printed the order, 0 when it did not.
 using poord_print_fn = int (*)(const char* order_no);
-// Registers the print program; nullptr: no print program.
+// Registers the print program (the print run's issue registers
+// vstr_poprint's instant print); nullptr: no print program.
 void poord_set_instant_print(poord_print_fn fn);
 // Prints the order at once: the application context is saved, the
 // registered print program prints the order, the context is restored. 1
@@ -98,8 +99,8 @@ void poord_set_instant_print(poord_print_fn fn);
 int poord_instant_print(const char* order_no);
 
 // The step that prints the order at once after the finish: the run's
-// tables are closed, the print of the side records (the print program
-// registered there) prints the order, and the tables are opened again.
+// tables are closed, poord_instant_print prints the order, and the tables
+// are opened again.
 // 1 when it printed, else 0.
 int poord_print_po(poord_run& run, const char* order_number);
 
