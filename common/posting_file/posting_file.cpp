@@ -341,7 +341,9 @@ void nlpf_rewind(nl_posting_reader* r) {
     std::string first;
     const int got = next_line(r, &first);
     r->has_header = got == 1 && starts(first, "HEADER");
+    r->header_text.clear();
     if (r->has_header) {
+        r->header_text = first;
         nlpf_header_parse(first, &r->header);
     } else {
         nlpf_header_defaults(&r->header);
@@ -392,6 +394,8 @@ int nlpf_next(nl_posting_reader* r, nl_posting_entry* entry, std::string* messag
     }
     return 1;
 }
+
+int nlpf_read_line(nl_posting_reader* r, std::string* line) { return next_line(r, line); }
 
 void nlpf_close(nl_posting_reader* r, int remove_list) {
     if (r->file) {

@@ -167,6 +167,7 @@ struct nl_posting_reader {
     std::string pending;  // a line read ahead
     bool has_header = false;
     nl_posting_header header{};
+    std::string header_text;  // the HEADER line as it stands, when there is one
 };
 
 // Opens the posting file at path for reading: the in-memory list
@@ -182,6 +183,11 @@ void nlpf_rewind(nl_posting_reader* reader);
 // -1 with message_out the failure: "posting_line_too_long" (a line over
 // 269 characters), "emu_line_missing", "0838_line_missing".
 int nlpf_next(nl_posting_reader* reader, nl_posting_entry* entry, std::string* message_out);
+// Reads the next line as it stands (newline removed) without taking it
+// apart, for a reader that pairs the extension lines itself: 1 read, 0 at
+// the end, -1 for a line over 269 characters. After nlpf_rewind the pass
+// begins after the HEADER line.
+int nlpf_read_line(nl_posting_reader* reader, std::string* line);
 // Ends the reading: closes the file; with remove_list set an in-memory
 // list is removed from the register.
 void nlpf_close(nl_posting_reader* reader, int remove_list);

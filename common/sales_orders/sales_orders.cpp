@@ -290,6 +290,22 @@ int op_line_in_opmem(const char* order, int line) {
     return 0;
 }
 
+double opdord_cost_components(const char* cost_break) {
+    const stock_settings& s = st_settings();
+    if (!cost_break || _scomp(cost_break, "") == 0) return s.move_value;
+    double cost = 0;
+    for (const char* c = cost_break; *c; ++c) {
+        switch (*c) {
+            case 'L': cost += s.move_labour; break;
+            case 'O': cost += s.move_overhead; break;
+            case 'S': cost += s.move_outwork; break;
+            case 'M': cost += s.move_value - s.move_labour - s.move_overhead - s.move_outwork; break;
+            default: break;
+        }
+    }
+    return cost;
+}
+
 void op_scale_line(const stock_row* stock, double quantity, stock_settings* settings) {
     settings->move_value *= quantity;
     const int dp = settings->value_dp;

@@ -107,5 +107,13 @@ int op_line_in_opmem(const char* order, int line);
 // decimals; other cost types keep their parts.
 void op_scale_line(const stock_row* stock, double quantity, stock_settings* settings);
 
+// The cost of the last stock issue (the movement values the issue left in
+// the stock settings): its whole value when cost_break (OPCOSBRK) is
+// empty, else the sum of the parts its letters name: 'L' labour, 'O'
+// overhead, 'S' outwork, 'M' material (the value less the other three);
+// other letters add nothing, a letter named twice counts twice. errcode
+// is kept.
+double opdord_cost_components(const char* cost_break);
+
 // Writes the special-event audit "OPCREDOVER" for the order header.
 void op_audit_credit_override(const ophead_row* header);

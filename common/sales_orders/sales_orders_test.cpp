@@ -396,3 +396,25 @@ TEST(SalesOrderLines, EcStatisticsMissingInARunWithoutAClerkGoToTheRunLog) {
 }
 
 }  // namespace
+
+TEST(SalesOrderCosts, CostComponentsOfTheLastIssueByTheBreakdownLetters) {
+    stock_settings& s = st_settings();
+    const stock_settings kept = s;
+    s.move_value = 10;
+    s.move_labour = 2;
+    s.move_overhead = 1.5;
+    s.move_outwork = 0.25;
+    const struct {
+        const char* letters;
+        double cost;
+    } cases[] = {
+        {"", 10},        // no breakdown: the whole value of the issue
+        {"L", 2},        {"O", 1.5}, {"S", 0.25},
+        {"M", 6.25},     // material is what the other parts leave
+        {"LMOS", 10},    // every part: the whole value again
+        {"LO", 3.5},     {"X", 0},   // an unknown letter adds nothing
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(opdord_cost_components(c.letters), c.cost) << c.letters;
+    EXPECT_DOUBLE_EQ(opdord_cost_components(nullptr), 10);
+    s = kept;
+}

@@ -635,6 +635,16 @@ int printfld_list(std::string_view section, const std::vector<print_pair>& field
     return print_values(section, v, fields);
 }
 
+std::vector<std::string> print_section_lines(std::string_view form, std::string_view section,
+                                             const std::vector<print_pair>& fields) {
+    value_map v;
+    for (const print_pair& p : fields) v[{p.name, 0}] = p.value;
+    const print_form* f = print_form_find(form);
+    const print_section* sect = f ? f->section(section) : nullptr;
+    if (!sect) return {plain_line(section, fields)};
+    return render(*sect, v, 1);
+}
+
 int printhdx(std::string_view section, int count) {
     spool* s = current_spool();
     if (!s) return -3;

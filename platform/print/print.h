@@ -126,6 +126,13 @@ int printfld(std::string_view section, const A&... name_value) {
     return printfld_list(section, fields);
 }
 
+// The lines the section of the form (found as print_form_find finds it)
+// prints with the fields given as name, value pairs, without any spool:
+// for a copy of a log entry kept in a file of its own. A missing form or
+// section gives the one plain line "[section] name: value ...".
+std::vector<std::string> print_section_lines(std::string_view form, std::string_view section,
+                                             const std::vector<print_pair>& fields);
+
 // Makes the section the page heading of the current spool, with the values
 // its bound fields (1 to count, all below 0) have now. It is printed at
 // once when the page is still empty, and at the top of every later page.

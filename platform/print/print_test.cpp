@@ -217,6 +217,19 @@ TEST_F(Print, PagePositioningCalls) {
     EXPECT_EQ(job_text(h), "a\n\n\n\ntail\n\n\ntail\n\f\n\ntail\n\ftail\n");
 }
 
+// A section's lines as text, without a spool: the same lines a spool or
+// the system log would get; a missing section gives its plain line.
+TEST_F(Print, ASectionsLinesWithoutASpool) {
+    forms(
+        "form sys_form\n"
+        "section deleted\n|Order {deleted_order} deleted on {deleted_date}\n|  {>n}\n");
+    EXPECT_EQ(print_section_lines("sys_form", "deleted", {{"deleted_order", "ORD7"}, {"n", "12"}}),
+              (std::vector<std::string>{"Order ORD7            deleted on", "    12"}));
+    EXPECT_EQ(print_section_lines("sys_form", "gone", {{"a", "1"}}), (std::vector<std::string>{"[gone] a: 1"}));
+    EXPECT_EQ(print_section_lines("no_form", "deleted", {}), (std::vector<std::string>{"[deleted]"}));
+    EXPECT_EQ(print_current_spool(), 0);
+}
+
 TEST_F(Print, TheSystemLogTakesFormsAndLeavesTheSpoolCurrent) {
     forms(
         "form sys_form\n"
