@@ -578,7 +578,6 @@ TEST_F(Receipt, TheUnitsInterfaceReceivesAsTheStockModule) {
 TEST_F(Receipt, TheDepartmentComesFromTheCustomersDeliveryLocation) {
     set_projects({"DA0432"});
     clear_table("po/polocs.m");
-    ASSERT_EQ(dbi_create("po/polocs.m", 0, 305, 0, 1, {{0, 10}}), 0) << dbi_errmsg();
     {
         char row[305] = {};
         std::snprintf(row, 11, "%-10.10s", "LOC1");

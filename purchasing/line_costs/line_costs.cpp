@@ -16,6 +16,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/form_defs.h"
 #include "records/access/record_access.h"
+#include "purchasing/order_locations/location_rows.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/purchase_orders.h"
@@ -83,7 +84,7 @@ int rewrite_lines(const pohead_row& head, const std::function<bool(podet_row&)>&
         podet_row locked{};
         const int status = wait_for_row_lock(
             [&] { return FileRead(PODET_FILE, LINE_SLOT, 'D', 1, line_key, 1, &locked, 0), errcode; },
-            row_lock_policy{});
+            po_logged_wait("podet.m", line_key));
         if (status < 0) {
             tx.abort();
             errcode = status;

@@ -12,6 +12,7 @@
 #include "platform/base/strings.h"
 #include "purchasing/line_costs/line_costs.h"
 #include "tables/purchase_orders.h"
+#include "tables/prices.h"
 #include "tables/receipt_helpers.h"
 #include "tables/stock.h"
 #include "tables/units.h"
@@ -238,6 +239,48 @@ TEST_F(LineSetup, ContractLineTakesItsPriceDiscountToleranceAndUplift) {
         EXPECT_EQ(std::string(rtrim(field_text(l.nl_category))), "P1");
         EXPECT_EQ(std::string(field_text(ext.delivery_qty_tol)), "+5");
         EXPECT_EQ(std::string(field_text(ext.invoice_value_tol)), "+10 -5");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(LineSetup, PriceListsCostTheLineOrACopyOfIt) {
+    for (const char* t : {"po/polist.m", "po/podscnt.m"}) clear_table(t);
+    for (const auto& [supplier, price] : {std::pair{"", 8.0}, {"SUP1", 7.5}}) {
+        polist_row r{};
+        field_pad(r.supplier, sizeof r.supplier, supplier);
+        field_pad(r.list_code, sizeof r.list_code, "P1");
+        field_pad(r.product, sizeof r.product, "SHIRT");
+        r.price = price;
+        put_row("po/polist.m", r);
+    }
+    const child_result r = in_child([] {
+        set_key("POPRICING", "PRICE");
+        set_key("POMULTUNIT", "");
+        set_key("STVALDEC", "2");
+        const po_line_settings s = poord_line_settings();
+        ASSERT_TRUE(s.price_lists);
+        const stock_row stock = shirt();
+        for (const auto& [supplier, expected] : {std::pair{"SUP1", 7.5}, {"SUP2", 8.0}}) {
+            pohead_row head = header(supplier, "", 1);
+            field_set(head.price_list, "P1");
+            field_set(head.order_date, "15/03/24");
+            podet_row l = new_line(head);
+            ASSERT_EQ(poord_line_units(l, nullptr, &stock, nullptr, true, nullptr, s, nullptr), 1);
+            l.tran_order_qty = l.qty_ordered = 3;
+            // A look at the price leaves the line as it was.
+            const podet_row before = l;
+            double cost = 0, discount = 1;
+            int result = 0;
+            ASSERT_EQ(poord_price_lookup(l, head, s, &stock, false, &cost, &result, &discount), 1);
+            EXPECT_DOUBLE_EQ(cost, expected) << supplier;
+            EXPECT_DOUBLE_EQ(discount, 0);
+            EXPECT_EQ(std::memcmp(&before, &l, sizeof l), 0) << supplier;
+            // Costing the line takes the list's price into it.
+            ASSERT_EQ(poord_line_costs(l, nullptr, head, stock, s, nullptr, nullptr), 1);
+            EXPECT_DOUBLE_EQ(l.foreign_exp_cost, expected) << supplier;
+            EXPECT_DOUBLE_EQ(l.local_expect_cost, expected);
+            EXPECT_DOUBLE_EQ(l.cost_price_u, expected);
+        }
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }

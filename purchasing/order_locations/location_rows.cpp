@@ -21,15 +21,18 @@ namespace {
 constexpr int ROW_SLOT = 2;
 }
 
+row_lock_policy po_logged_wait(const std::string& table, const std::string& key) {
+    row_lock_policy policy;
+    policy.give_up = [table, key] { printlog(fmsg("file_row_locked", table, key)); };
+    return policy;
+}
+
 int poloc_wait_popup(const char* key_text, const std::function<int()>& read) {
     const int first = read();
     if (first != LOCKED) return errcode = first;
     const std::string key(key_text ? key_text : "");
-    row_lock_policy policy;
-    if (!user_present()) {
-        policy.give_up = [&] { printlog(fmsg("file_row_locked", "polocros.m", key)); };
-        return wait_for_row_lock(read, policy);
-    }
+    row_lock_policy policy = po_logged_wait("polocros.m", key);
+    if (!user_present()) return wait_for_row_lock(read, policy);
     // The pop-up's text is the location section's.
     const std::string text = "polocros.m " + key;
     const app_context_scope app("po", "location_codes", 1);

@@ -3,6 +3,9 @@
 // row, the first row of an order and a row made from an order line.
 #pragma once
 #include <functional>
+#include <string>
+
+#include "records/access/waiting_read.h"
 
 struct polocros_row;
 struct podet_row;
@@ -13,6 +16,11 @@ struct podet_row;
 // second, given up (LOCKED, a run-log line) after the waiting read's bound.
 // The status of the last try, also in errcode.
 int poloc_wait_popup(const char* key_text, const std::function<int()>& read);
+
+// The wait of the purchase order side records for a row another user
+// holds: a try a second; given up after the waiting read's bound with the
+// run-log line "file_row_locked" naming table and key.
+row_lock_policy po_logged_wait(const std::string& table, const std::string& key);
 
 // Reads the location row of key 1 (the 15 characters at key) with its lock
 // through the rows' slot (waiting as poloc_wait_popup) and erases it. 1

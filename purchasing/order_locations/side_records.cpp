@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/back_to_back/b2b_links.h"
 #include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_records.h"
 #include "common/currencies/rate_screen.h"
@@ -22,7 +23,9 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "purchasing/line_costs/line_costs.h"
 #include "purchasing/order_locations/location_rows.h"
@@ -49,8 +52,11 @@ constexpr int ROW_SLOT = 2;
 constexpr int LINE_SLOT = 3;
 constexpr int LINE_KEY_LEN = 14;
 constexpr int PONLEXT_FILE = 365;
+constexpr int PONLCODE_FILE = 27;
+constexpr int PONL_KEY_LEN = 29;
 
 poord_contract_line_fn contract_line = nullptr;
+poord_contract_product_fn contract_product = nullptr;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
@@ -99,9 +105,12 @@ int poord_location_xref_write(const podet_row& line, const char* location) {
     if (!found) row = polocros_row{};
     poloc_row_of_line(row, line, location);
     const int written = found ? FileRewrite(POLOCROS_FILE, ROW_SLOT, &row) : FileWrite(POLOCROS_FILE, ROW_SLOT, &row, 0);
-    const int after = errcode;
-    FileUnlock(POLOCROS_FILE, ROW_SLOT);
-    errcode = after;
+    // A rewrite gives the row's lock back itself; a new row was never held.
+    if (found && !written) {
+        const int after = errcode;
+        FileUnlock(POLOCROS_FILE, ROW_SLOT);
+        errcode = after;
+    }
     return written ? 1 : 0;
 }
 
@@ -144,9 +153,8 @@ int poord_commit_link_update(int mode, bool committed, const podet_row* old_line
     if (mode <= 0) return 1;
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, line.order_no, LINE_KEY_LEN);
-    row_lock_policy policy;
     const int status = wait_for_row_lock([&] { return dbi_read(handle, DBI_EQUAL, key, 1, 1, &link, sizeof link); },
-                                         policy);
+                                         po_logged_wait("podetc.m", key));
     if (mode == 3) {
         if (status == MISSING) {
             errcode = 0;
@@ -396,7 +404,8 @@ int poord_project_row_delete(const char* line_key) {
     std::snprintf(key, sizeof key, "O%-22.22s000000", line_key ? line_key : "");
     ponlext_row row{};
     const int status = wait_for_row_lock(
-        [&] { return FileRead(PONLEXT_FILE, ROW_SLOT, 'D', 1, key, 1, &row, 0), errcode; }, row_lock_policy{});
+        [&] { return FileRead(PONLEXT_FILE, ROW_SLOT, 'D', 1, key, 1, &row, 0), errcode; },
+        po_logged_wait("ponlext.m", key));
     if (status == MISSING) {
         errcode = 0;
         return 0;
@@ -453,4 +462,93 @@ int poord_contract_line(bool existing, const pohead_row& head, podet_row& line, 
     terms = po_contract_terms{};
     if (!contract_line) return 0;
     return contract_line(existing, head, line, terms) ? 1 : 0;
+}
+
+void poord_set_contract_product(poord_contract_product_fn fn) { contract_product = fn; }
+
+int poord_contract_product(const char* contract, podet_row& line) {
+    if (!contract_product) return 0;
+    return contract_product(contract, line) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- project rows printed
+
+int poord_print_project_rows(const char* line_key, int decimals) {
+    char prefix[RECORD_KEY_MAX + 1];
+    std::snprintf(prefix, sizeof prefix, "O%-22.22s", line_key ? line_key : "");
+    const std::string start(prefix, 23);
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", start.c_str());
+    int printed = 0;
+    ponlcode_row row{};
+    FileRead(PONLCODE_FILE, LINE_SLOT, 'D', 1, key, 0, &row, 0);
+    bool current = errcode >= 0;
+    for (;;) {
+        if (!current && (!FileRead(PONLCODE_FILE, LINE_SLOT, 'N', 1, key, 0, &row, 0) || errcode < 0)) break;
+        current = false;
+        if (std::memcmp(row.coding_key, start.data(), start.size()) != 0) break;
+        char project_key[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(project_key, row.coding_key, PONL_KEY_LEN);
+        ponlext_row project{};
+        const bool has_project = FileRead(PONLEXT_FILE, 4, 'D', 1, project_key, 0, &project, 0) != 0 && errcode >= 0;
+        char value[40], base[40];
+        std::snprintf(value, sizeof value, "%.*f", decimals < 0 ? 0 : decimals, pellround(row.value, decimals));
+        std::snprintf(base, sizeof base, "%.*f", decimals < 0 ? 0 : decimals, pellround(row.base_value, decimals));
+        const int status = printfld("pr_details", "nl_code", text_of(row.account, sizeof row.account),
+                                    "pa_exprev_code",
+                                    has_project ? text_of(project.exprev_code, sizeof project.exprev_code) : "",
+                                    "pa_proj_code",
+                                    has_project ? text_of(project.project_code, sizeof project.project_code) : "",
+                                    "pa_value", std::string(value), "pa_base_value", std::string(base));
+        if (status == -1) return -1;
+        ++printed;
+    }
+    return printed;
+}
+
+// ---------------------------------------------------------------- bundles
+
+int poord_bundle_update(int line_handle, podet_row& b_line) {
+    fkeys(fmsg("update_bundle"));
+    char b_key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(b_key, b_line.order_no, LINE_KEY_LEN);
+    const std::string date = text_of(b_line.ship_date, sizeof b_line.ship_date);
+    dbi_transaction tx;
+    int changed = 0;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, b_key, LINE_KEY_LEN);
+    dbi_read(line_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    podet_row line{};
+    while (dbi_read(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
+        if (std::memcmp(line.order_no, b_key, 10) != 0) break;
+        if (trim(field_text(line.bundle_line_ref)).empty()) break;
+        char line_key[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(line_key, line.order_no, LINE_KEY_LEN);
+        podet_row locked{};
+        int status = wait_for_row_lock(
+            [&] { return dbi_read(line_handle, DBI_EQUAL, line_key, 1, 1, &locked, sizeof locked); },
+            po_logged_wait("podet.m", line_key));
+        if (status >= 0) {
+            field_set(locked.ship_date, date);
+            status = dbi_rewrt(line_handle, &locked, sizeof locked, 0);
+        }
+        if (status >= 0 && b2b_link_find(line_key, 2) && !b2b_ship_date_set(line_key, date.c_str(), 1, 0))
+            status = errcode < 0 ? errcode : DBI_ERROR;
+        if (status < 0) {
+            tx.abort();
+            errcode = status;
+            dbi_read(line_handle, DBI_EQUAL, b_key, 1, 0, &b_line, sizeof b_line);
+            errcode = status;
+            return -1;
+        }
+        ++changed;
+    }
+    const int status = tx.commit();
+    dbi_read(line_handle, DBI_EQUAL, b_key, 1, 0, &b_line, sizeof b_line);
+    if (status < 0) {
+        errcode = status;
+        return -1;
+    }
+    errcode = 0;
+    return changed;
 }

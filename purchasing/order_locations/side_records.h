@@ -70,6 +70,15 @@ struct po_tolerance_defaults {
 int poord_tolerance_defaults(const podet_row& line, const stock_row* stock, const pohead_row& head,
                              po_tolerance_defaults& out);
 
+// The tolerance screen of a line (form "tolerances"): the defaults shown
+// beside the line's own texts, which are entered: the receipt quantity's
+// unless the line is a service without a goods received note, the invoice
+// quantity's and price's only when the line is invoiced by quantity, the
+// line value's always. F9 checks each text (a text that does not parse:
+// "tolerance_syntax" and back to it) and stores them in ext (price and
+// quantity only when invoiced by quantity): 1. F1: ext unchanged, 0.
+int poord_tolerance_screen(const podet_row& line, podet_x& ext, const po_tolerance_defaults& defaults);
+
 // Converts the absolute terms of the tolerance text (at most 30
 // characters, at least 31 bytes) into the order's currency: each term
 // without '%' is multiplied by rate (0 counts as 1) and rounded to
@@ -147,6 +156,25 @@ int poord_project_check(po_line_project& work, const char* order_date, int* fiel
 // is one. 1 when erased, 0 when none, -1 when the erase failed (errcode).
 int poord_project_row_delete(const char* line_key);
 
+// Prints the block "pr_details" of the current print form for each nominal
+// coding row of the line (line key, 14 characters): its account
+// (nl_code), the project and expense code of its project row
+// (pa_proj_code, pa_exprev_code) and its values (pa_value, pa_base_value)
+// rounded to decimals. The number of blocks printed; -1 when a block found
+// no room on the page (the caller starts a new page and prints again).
+int poord_print_project_rows(const char* line_key, int decimals);
+
+// ---------------------------------------------------------------- bundles
+
+// The ship date of the bundle line b_line passes to the lines that follow
+// it (read through the open podet.m handle line_handle) while they carry a
+// bundle reference: each is rewritten with the date, and a line linked to
+// a sales order passes the date on to it. The first line without a bundle
+// reference ends the run. All in one transaction, with "update_bundle"
+// shown meanwhile; b_line is read again afterwards. The number of lines
+// changed, or -1 when a rewrite failed (nothing changed; errcode).
+int poord_bundle_update(int line_handle, podet_row& b_line);
+
 // ---------------------------------------------------------------- fixed rate record
 
 // With currency rate records: the order's rate record (rate, cross rate and
@@ -174,3 +202,12 @@ using poord_contract_line_fn = int (*)(bool existing, const pohead_row& head, po
 void poord_set_contract_line(poord_contract_line_fn fn);
 // Without contracts registered: 0 (no contract line is offered).
 int poord_contract_line(bool existing, const pohead_row& head, podet_row& line, po_contract_terms& terms);
+
+// The product of a line on a contract: with exactly one delivery line of
+// the contract for the line's product, that line's warehouse and product
+// fill the line and 1 is answered; the contracts provide it when they are
+// in use.
+using poord_contract_product_fn = int (*)(const char* contract, podet_row& line);
+void poord_set_contract_product(poord_contract_product_fn fn);
+// Without contracts registered: 0 (the line is left as it is).
+int poord_contract_product(const char* contract, podet_row& line);

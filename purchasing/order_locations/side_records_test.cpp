@@ -14,6 +14,8 @@
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
+#include "platform/print/print.h"
+#include "platform/screen/appctx.h"
 #include "purchasing/line_costs/line_costs.h"
 #include "purchasing/order_locations/order_locations.h"
 #include "tables/extensions_purchasing_stock.h"
@@ -416,6 +418,103 @@ TEST_F(SideRecords, FixedRateRecordKeptInTheHeader) {
     EXPECT_DOUBLE_EQ(ext.exrate1, 1.25);
     EXPECT_EQ(std::string(field_text(ext.exop1)), "/");
     EXPECT_DOUBLE_EQ(ext.exrate2, 0);
+}
+
+TEST_F(SideRecords, BundleShipDatePassesToItsComponents) {
+    podet_row bundle = order_line("P23", 1, 1, 0, "KIT");
+    field_set(bundle.line_type, "B");
+    field_set(bundle.ship_date, "01/05/24");
+    put_row("po/podet.m", bundle);
+    for (int n = 2; n <= 3; ++n) {
+        podet_row part = order_line("P23", n, 1, 1, "PART");
+        field_set(part.bundle_line_ref, "1");
+        put_row("po/podet.m", part);
+    }
+    put_row("po/podet.m", order_line("P23", 4, 1, 1, "LOOSE"));  // ends the bundle
+    podet_row later = order_line("P23", 5, 1, 1, "PART");
+    field_set(later.bundle_line_ref, "1");
+    put_row("po/podet.m", later);
+    const child_result r = in_child([&bundle] {
+        setapp("po", "po_entry", 10);
+        const int h = dbi_open("po/podet.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        field_set(bundle.description, "changed in memory");
+        EXPECT_EQ(poord_bundle_update(h, bundle), 2);
+        EXPECT_EQ(std::string(field_text(bundle.description)), "");  // read again
+        dbi_close(h, 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const int h = dbi_open("po/podet.m", 0, 0, 0);
+    for (int n = 2; n <= 5; ++n) {
+        podet_row l{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%s", line_key("P23", n).c_str());
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &l, sizeof l), 0);
+        EXPECT_EQ(std::string(field_text(l.ship_date)), n <= 3 ? "01/05/24" : "") << n;
+    }
+    dbi_close(h, 0);
+}
+
+TEST_F(SideRecords, ProjectRowsPrintedUnderTheLine) {
+    for (int seq = 1; seq <= 2; ++seq) {
+        ponlcode_row coding{};
+        char key[40];
+        std::snprintf(key, sizeof key, "O%-22.22s%06d", line_key("P24", 1).c_str(), seq);
+        field_set(coding.coding_key, key);
+        field_set(coding.account, seq == 1 ? "4000" : "4100");
+        coding.value = 10.125 * seq;
+        coding.base_value = 5.5 * seq;
+        put_row("po/ponlcode.m", coding);
+        if (seq == 1) {
+            ponlext_row project{};
+            field_set(project.coding_key, key);
+            field_set(project.project_code, "PROJ7");
+            field_set(project.exprev_code, "EXP3");
+            put_row("po/ponlext.m", project);
+        }
+    }
+    ponlcode_row other{};
+    char key[40];
+    std::snprintf(key, sizeof key, "O%-22.22s%06d", line_key("P24", 2).c_str(), 1);
+    field_set(other.coding_key, key);
+    field_set(other.account, "9999");
+    put_row("po/ponlcode.m", other);
+    const child_result r = in_child([] {
+        int spool = 0;
+        ASSERT_GT(spoolopn(4, "Project rows", &spool), 0);
+        EXPECT_EQ(poord_print_project_rows(line_key("P24", 1).c_str(), 2), 2);
+        spoolcl(spool);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string text = newest_spool_text();
+    for (const char* v : {"4000", "PROJ7", "EXP3", "10.13", "5.50", "4100", "20.25", "11.00"})
+        EXPECT_NE(text.find(v), std::string::npos) << v << "\n" << text;
+    EXPECT_EQ(text.find("9999"), std::string::npos) << text;
+}
+
+TEST_F(SideRecords, ToleranceScreenChecksAndStoresTheLinesTexts) {
+    const child_result r = in_child(
+        [] {
+            podet_row line = order_line("P25", 1, 1, 1, "BOLT");
+            field_set(line.log_inv_by_qty, "N");
+            po_tolerance_defaults defaults;
+            std::snprintf(defaults.text[0], 31, "+5");
+            std::snprintf(defaults.text[3], 31, "+20.00 -10.00");
+            podet_x ext{};
+            field_set(ext.invoice_price_tol, "+%1");
+            EXPECT_EQ(poord_tolerance_screen(line, ext, defaults), 1);
+            EXPECT_EQ(std::string(field_text(ext.delivery_qty_tol)), "+7");
+            EXPECT_EQ(std::string(field_text(ext.invoice_value_tol)), "");
+            EXPECT_EQ(std::string(field_text(ext.invoice_price_tol)), "+%1");  // not invoiced by quantity
+            const podet_x kept = ext;
+            EXPECT_EQ(poord_tolerance_screen(line, ext, defaults), 0);
+            EXPECT_EQ(std::memcmp(&kept, &ext, sizeof ext), 0);
+        },
+        "=+7x\nF9\nENTER\n=+7\nF9\n=+1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP tolerance_syntax (\"+7x\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("receipt_qty_tol_d = \"+5\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("READ tolerances.invoice_qty_tol"), std::string::npos) << r.transcript;
 }
 
 }  // namespace
