@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/currencies/currency_test_support.h"
 #include "common/order_xref/order_xref.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
@@ -550,23 +551,51 @@ TEST(PoEntrySwitches, OrderRaisedForASalesOrderWarnsAndTakesNoLines) {
     EXPECT_EQ(co.order("000160")->hold[0], ' ');
 }
 
-TEST(PoEntrySwitches, LegalPapersKeepARowBesideEachHeader) {
+TEST(PoEntrySwitches, LegalPapersKeepARowBesideEachHeaderWithItsFiscalFields) {
     poord_company co;
     co.add_supplier("S001", "ACME", "1 Mill Lane");
     co.set_key("LEGALPAPER", "INVOICE");
+    co.set_key("LPLOCSTATE", "SP");
     co.set_key("POMAXVAL", "100000");
+    cestate_row state{};
+    field_set(state.statcode, "SP");
+    field_set(state.state_name, "Sao Paulo");
+    currency_test::write_row("pe", "cestate.m", &state, sizeof state);
+    {
+        const std::string path = db_company_dir("pe") + std::string(rtrim(co.key("SLFILESDD"))) + "/cetaxop.m";
+        const int h = dbi_open(path.c_str(), 1, 0, 1);
+        ASSERT_GE(h, 0) << path;
+        cetaxop_row op{};
+        field_set(op.tax_op_code, "101");
+        field_set(op.description, "Purchase");
+        ASSERT_EQ(dbi_write(h, &op, sizeof op, 0), 0);
+        dbi_close(h, 0);
+    }
     co.add_order("000170", "S001");
-    // A new order, and an order on file without its row: both have one after.
-    poord_result r = co.run(new_order("S001") , "", "new");
+    // A new order: the fiscal fields after the memos; a transit digit that
+    // does not suit goods coming from the local state is refused.
+    // Past the nominal company, the three codes, the price list and the memos.
+    const std::string fiscal = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nTAB\n=Y\nTAB\n=101\nTAB\n=101\nTAB\n=2\nF9\n"
+                               "ENTER\n=1\nF9\n";
+    poord_result r = co.run("F6\nTAB\nTAB\n=S001\nF9\nF9\n" + fiscal + "ENTER\nF9\nF1\n", "", "new");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    r = co.run(amend_order("000170"), "", "old");
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_transit_code")) << r.transcript;
+    // An order on file without its row gets an empty one when opened.
+    r = co.run("=000170\nF9\nF1\nF1\n", "", "old");
     EXPECT_EQ(r.status, 0) << r.transcript;
+    const int h = FileOpen(95, 1);
+    ASSERT_GE(h, 0) << FileName(95);
     for (const char* number : {"000124", "000170"}) {
-        const int h = FileOpen(95, 1);
-        ASSERT_GE(h, 0) << FileName(95);
         char key[16];
         std::snprintf(key, sizeof key, "%-10.10s", number);
         poheadl_row row{};
-        EXPECT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << number;
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << number;
+        if (std::string(number) == "000124") {
+            EXPECT_EQ(row_text(row.del_state), "SP");
+            EXPECT_EQ(row_text(row.icms_tax_op), "101");
+            EXPECT_EQ(row_text(row.transit_code), "1");
+        } else {
+            EXPECT_EQ(row_text(row.del_state), "");
+        }
     }
 }

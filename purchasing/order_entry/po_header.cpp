@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/browses/common_browses.h"
 #include "common/currencies/currencies.h"
+#include "common/legal_paper_screens/legal_paper_details.h"
 #include "common/currencies/currency_rate.h"
 #include "common/price_browses/price_browses.h"
 #include "common/prices/price_entry.h"
@@ -34,6 +36,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/address_postcode.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/using.h"
 
 namespace {
 
@@ -302,15 +305,68 @@ bool address_entry(poord_run& r) {
     }
 }
 
+// F2 on the fiscal field at offset (0 state, 1 ICMS on IPI, 2 and 3 the tax
+// operations, 4 the transit code): the browse of its codes.
+void fiscal_browse(poheadl_row& legal, int offset) {
+    char code[8] = "";
+    switch (offset) {
+        case 0:
+            std::snprintf(code, sizeof code, "%s", text_of(legal.del_state, 2).c_str());
+            if (lp_state_browse(-1, code) == -1) field_set(legal.del_state, code);
+            return;
+        case 2:
+        case 3: {
+            char* field = offset == 2 ? legal.icms_tax_op : legal.ipi_tax_op;
+            std::snprintf(code, sizeof code, "%s", text_of(field, 3).c_str());
+            if (lp_tax_op_browse(-1, code, 0) == -1) field_set(field, 5, code);
+            return;
+        }
+        case 4:
+            if (lp_transit_browse(-1, code) == -1) field_set(legal.transit_code, code);
+            return;
+        default:
+            fpopmsg("no_browse");
+    }
+}
+
+// The checks of the fiscal fields in their order: -1 when they pass, else
+// the offset of the field that failed (after its pop-up).
+int fiscal_check(const poheadl_row& legal) {
+    const std::string state = text_of(legal.del_state, 2);
+    if (!lp_state_check(-1, state.c_str(), 1)) return 0;
+    if (!std::strchr("yYnN", legal.ipi_on_icms[0]) || legal.ipi_on_icms[0] == '\0') {
+        fpopmsg("yes_or_no");
+        return 1;
+    }
+    if (!lp_tax_op_check(-1, text_of(legal.icms_tax_op, 3).c_str(), 1)) return 2;
+    if (!lp_tax_op_check(-1, text_of(legal.ipi_tax_op, 3).c_str(), 1)) return 3;
+    // Goods come in: the transit digit of a purchase.
+    if (!lp_transit_check(legal.transit_code[0], state.c_str(), 1, 1)) return 4;
+    return -1;
+}
+
 // The extra header. true on F9, false on F1 (back to the address entry).
 bool extra_header(poord_run& r) {
-    pohead_row& h = r.o.header;
+    poord_order& o = r.o;
+    pohead_row& h = o.header;
+    const bool legal = using_legal_paper_doc() != 0;
     openform("extra_header");
-    if (!r.o.amend) {
+    if (!o.amend) {
         char init[16] = "";
         if (h.memo_1[0] == '\0' && getinitval("memo_1", init) >= 0) field_set(h.memo_1, init);
         init[0] = '\0';
         if (h.memo_2[0] == '\0' && getinitval("memo_2", init) >= 0) field_set(h.memo_2, init);
+        if (legal) {
+            const auto initial = [](const char* field, char* out, size_t size) {
+                char text[16] = "";
+                if (getinitval(field, text) >= 0 && text[0]) std::snprintf(out, size, "%s", text);
+            };
+            initial("del_state", o.legal.del_state, sizeof o.legal.del_state);
+            initial("icms_on_ipi", o.legal.ipi_on_icms, sizeof o.legal.ipi_on_icms);
+            initial("icms_tax_op", o.legal.icms_tax_op, sizeof o.legal.icms_tax_op);
+            initial("ipi_tax_op", o.legal.ipi_tax_op, sizeof o.legal.ipi_tax_op);
+            initial("transit_code", o.legal.transit_code, sizeof o.legal.transit_code);
+        }
     }
     putfield("extra_header", "committed", text_of(h.committed, 1));
     putfield("extra_header", "comm_year", text_of(h.comm_year, 2));
@@ -362,11 +418,24 @@ bool extra_header(poord_run& r) {
             type_field = n + 1;
             usefield(++n, "po_type", 0, po_type);
         }
+        // The fiscal fields of the order with legal papers.
+        int fiscal = 0;
+        if (legal) {
+            fiscal = n + 1;
+            usefield(++n, "del_state", 0, o.legal.del_state, "S2");
+            usefield(++n, "icms_on_ipi", 0, o.legal.ipi_on_icms, "S1");
+            usefield(++n, "icms_tax_op", 0, o.legal.icms_tax_op, "S3");
+            usefield(++n, "ipi_tax_op", 0, o.legal.ipi_tax_op, "S3");
+            usefield(++n, "transit_code", 0, o.legal.transit_code, "S1");
+        }
         const int k = newget(start, 0);
         start = 1;
         if (k == 1) break;
         if (k == 2) {
-            if (dept_field && fieldnum == dept_field) {
+            if (fiscal && fieldnum >= fiscal && fieldnum <= fiscal + 4) {
+                fiscal_browse(o.legal, fieldnum - fiscal);
+                useform("extra_header");
+            } else if (dept_field && fieldnum == dept_field) {
                 char code[11];
                 std::snprintf(code, sizeof code, "%s", text_of(dept_code, 10).c_str());
                 if (narr_code_browse("009", code, nullptr) == -1) field_set(dept_code, 11, code);
@@ -414,6 +483,13 @@ bool extra_header(poord_run& r) {
             fpopmsg("buyer_invalid", buyer);
             start = buyer_field;
             continue;
+        }
+        if (fiscal) {
+            const int bad = fiscal_check(o.legal);
+            if (bad >= 0) {
+                start = fiscal + bad;
+                continue;
+            }
         }
         if (location_field && !trim(r.o.location).empty() && po_location_read(1, r.o.location) != 1) {
             fpopmsg("invalid_location", r.o.location);

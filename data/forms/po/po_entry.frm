@@ -71,6 +71,11 @@ form extra_header title="Order details"
   field  last_amend_req -S10  13 60 label="Amended by"
   field  paper_no       -S10  14 60 label="Paper"
   field  req_id         -S8   15 60 label="Raised by"
+  field  del_state      S2    16 60 label="Delivery state"
+  field  icms_on_ipi    S1    17 60 label="ICMS on IPI"
+  field  icms_tax_op    S3    18 60 label="ICMS operation"
+  field  ipi_tax_op     S3    19 60 label="IPI operation"
+  field  transit_code   S1    20 60 label="Transit"
 end
 
 form del_address title="Delivery address"
