@@ -7,6 +7,8 @@
 #include <string>
 
 #include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_records.h"
 #include "common/currencies/currency_rate.h"
 #include "common/purchase_enquiry/purchase_enquiry.h"
 #include "common/units/units.h"
@@ -25,6 +27,9 @@ namespace {
 
 constexpr int PODET_FILE = 47;
 constexpr int LINE_SLOT = 4;
+// The decimals of a conversion through a rate record: the order currency's
+// with POCURECDEC "YES", else STVALDEC (as the line costs).
+constexpr int RATE_DECIMALS_RULE = -4;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
@@ -189,10 +194,15 @@ void poord_pricing_unit_costs(podet_row& line) {
     field_set(line.pricing_unit, unit);
 }
 
-void poord_cost_entered(podet_row& line, const pohead_row& head, double cost) {
+void poord_cost_entered(podet_row& line, const pohead_row& head, double cost, const rate_record* rate) {
     const int decimals = poord_cost_decimals(head);
     line.foreign_exp_cost = pellround(cost, decimals);
-    line.local_expect_cost = base_currency(head) ? line.foreign_exp_cost : pellround(cost / order_rate(head), decimals);
+    if (base_currency(head))
+        line.local_expect_cost = line.foreign_exp_cost;
+    else if (rate)
+        line.local_expect_cost = pellround(curr_apply_rate_inverse(cost, rate, RATE_DECIMALS_RULE), decimals);
+    else
+        line.local_expect_cost = pellround(cost / order_rate(head), decimals);
     poord_pricing_unit_costs(line);
 }
 
@@ -232,21 +242,27 @@ int poord_supplier_currency(pohead_row& head, const char* supplier_currency, boo
     return 1;
 }
 
-int poord_lines_currency_change(const pohead_row& head, double old_rate) {
+int poord_lines_currency_change(const pohead_row& head, double old_rate, const rate_record* old_record,
+                                const rate_record* new_record) {
     if (old_rate == 0) old_rate = 1;
     const double rate = order_rate(head);
     const bool base = base_currency(head);
     const int decimals = poord_cost_decimals(head);
+    rate_record into{};
+    if (new_record) into = *new_record;
+    const auto to_base = [&](double cost) {
+        return old_record ? curr_apply_rate_inverse(cost, old_record, RATE_DECIMALS_RULE) : cost / old_rate;
+    };
+    const auto to_order = [&](double cost) {
+        if (base) return cost;
+        return new_record ? curr_apply_rate(cost, &into, RATE_DECIMALS_RULE) : pellround(cost * rate, decimals);
+    };
     return rewrite_lines(head, [&](podet_row& line) {
-        const auto convert = [&](double cost) {
-            const double in_base = cost / old_rate;
-            return base ? in_base : pellround(in_base * rate, decimals);
-        };
-        line.list_cost_stock_u = convert(line.list_cost_stock_u);
-        line.list_cost_tran_u = convert(line.list_cost_tran_u);
-        line.list_cost_price_u = convert(line.list_cost_price_u);
-        line.foreign_exp_cost = base ? line.local_expect_cost : pellround(line.local_expect_cost * rate, decimals);
-        line.tran_exp_fcost = base ? line.tran_exp_cost : pellround(line.tran_exp_cost * rate, decimals);
+        line.list_cost_stock_u = to_order(to_base(line.list_cost_stock_u));
+        line.list_cost_tran_u = to_order(to_base(line.list_cost_tran_u));
+        line.list_cost_price_u = to_order(to_base(line.list_cost_price_u));
+        line.foreign_exp_cost = to_order(line.local_expect_cost);
+        line.tran_exp_fcost = to_order(line.tran_exp_cost);
         line.cost_price_u = line.tran_exp_fcost;
         return true;
     });

@@ -10,6 +10,7 @@
 
 struct podet_row;
 struct pohead_row;
+struct rate_record;
 
 // ---------------------------------------------------------------- new lines
 
@@ -39,8 +40,10 @@ int poord_cost_decimals(const pohead_row& head);
 // A cost per stock unit entered in the order's currency: foreign_exp_cost
 // is cost, local_expect_cost that divided by the order's rate, both
 // rounded to the cost decimals; then the transaction-unit costs follow
-// (poord_pricing_unit_costs).
-void poord_cost_entered(podet_row& line, const pohead_row& head, double cost);
+// (poord_pricing_unit_costs). With the order's rate record (currency rate
+// records in use; from the base currency into the order's) the base cost
+// is taken back through it instead.
+void poord_cost_entered(podet_row& line, const pohead_row& head, double cost, const rate_record* rate = nullptr);
 
 // A cost per transaction unit entered in the order's currency: the
 // stock-unit costs are taken back through the unit factor, then as
@@ -79,8 +82,11 @@ int poord_supplier_currency(pohead_row& head, const char* supplier_currency, boo
 // and into the order's currency at the new; the order-currency costs the
 // base costs converted; the net price per pricing unit the transaction
 // cost. Every line is rewritten, in one transaction. The number of lines,
-// or -1 when a read or write failed (nothing changed; errcode).
-int poord_lines_currency_change(const pohead_row& head, double old_rate);
+// or -1 when a read or write failed (nothing changed; errcode). With
+// currency rate records the old and new records (from the base currency
+// into the order's) take the place of the rates where given.
+int poord_lines_currency_change(const pohead_row& head, double old_rate, const rate_record* old_record = nullptr,
+                                const rate_record* new_record = nullptr);
 
 // The required date of the order changed from old_date to head's: mode 'G'
 // (GLOBAL) gives every line the new date, 'M' (MATCH) only the lines whose

@@ -290,4 +290,31 @@ TEST_F(LineCosts, FixedRateRecordOfTheOrder) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
+TEST_F(LineCosts, RateRecordsTakeThePlaceOfTheRates) {
+    const child_result r = in_child([] {
+        set_key("POCURECDEC", "YES");
+        const pohead_row head = order("Q11", "EUR", 1.25);
+        pohead_x ext{};
+        ext.exrate1 = 1.25;
+        field_set(ext.exop1, "*");
+        rate_record rate{};
+        ASSERT_EQ(poord_rate_lookup(ext, head, rate), 1);
+        podet_row l{};
+        poord_line_init(l, head);
+        poord_cost_entered(l, head, 12.5, &rate);
+        EXPECT_DOUBLE_EQ(l.foreign_exp_cost, 12.5);
+        EXPECT_DOUBLE_EQ(l.local_expect_cost, 10);
+
+        for (int n = 1; n <= 2; ++n) put_row("po/podet.m", line_of("Q11", n, 10 * n, 0.8, 1, ""));
+        EXPECT_EQ(poord_lines_currency_change(head, 0.8, nullptr, &rate), 2);
+        EXPECT_NEAR(read_line("Q11", 2).foreign_exp_cost, 25, 1e-9);
+        EXPECT_NEAR(read_line("Q11", 2).list_cost_stock_u, 25, 1e-9);
+        // From the record to a plain rate of 2.
+        EXPECT_EQ(poord_lines_currency_change(order("Q11", "USD", 2), 0, &rate, nullptr), 2);
+        EXPECT_NEAR(read_line("Q11", 1).foreign_exp_cost, 20, 1e-9);
+        EXPECT_NEAR(read_line("Q11", 1).list_cost_tran_u, 20, 1e-9);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 }  // namespace

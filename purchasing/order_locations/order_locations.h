@@ -69,8 +69,10 @@ int poreq_loc_rebuild(const char* requisition_no);
 // Gives the requisition line's 'R' row (requisition line key, 14
 // characters) the order line (order line key, 14 characters), keeping its
 // location. A row held by another user is waited for with the pop-up
-// "file_row_locked", paced by the clerk. 1 when rewritten, 0 when the row
-// is missing or the rewrite failed (errcode the status).
+// "file_row_locked", paced by the clerk (in a run without a clerk a try a
+// second, given up after about a minute with a run-log line). 1 when
+// rewritten, 0 when the row is missing, held or the rewrite failed
+// (errcode the status).
 int poreq_loc_update(const char* req_line_key, const char* order_line_key);
 
 // Erases every 'R' row of the requisition. The number of rows erased, or

@@ -20,7 +20,8 @@ struct po_contract_terms;
 
 // Writes the 'P' location row of line for location: read with lock (while
 // another user holds it the pop-up "file_row_locked" with the key and the
-// table, then again); ordered quantity the line's quantity in its own unit,
+// table, then again; in a run without a clerk a try a second, given up
+// after about a minute with a run-log line); ordered quantity the line's quantity in its own unit,
 // ordered value that times its order-currency cost per unit, key 2 the line
 // key and location. A row on file keeps its received and invoiced amounts.
 // 1 when written, 0 when the write failed (errcode its status).
