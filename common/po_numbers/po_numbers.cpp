@@ -128,7 +128,7 @@ int po_number_next_company(const char* pl_company, char* number_out, int head_ha
     }
     if (!found) {
         dbi_unlock(sysdir.get(), 0);
-        fpopmsg("no_numbers_left");
+        fpopmsg("numbers_exhausted", "POLASTORD");
         errcode = 0;
         return 0;
     }

@@ -23,7 +23,7 @@ constexpr int PO_NUMBER_LEN = 10;
 // POLASTORD. head_handle is an open pohead.m handle used to pass over
 // numbers in use (the routine opens its own under deferred update lists,
 // or when head_handle is negative). 1 with the number; 0 when none could
-// be taken: "last_gone" (key missing) or "no_numbers_left" (every number in
+// be taken: "last_gone" (key missing) or "numbers_exhausted" with "POLASTORD" (every number in
 // use, the key unchanged), number_out empty. A held POLASTORD is waited for
 // with the pop-up "last_lock". errcode: the last table status.
 int po_number_next_company(const char* pl_company, char* number_out, int head_handle);

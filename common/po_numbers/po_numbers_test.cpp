@@ -146,7 +146,7 @@ TEST_F(PoNumbers, RefusalsLeaveTheKeyAlone) {
     const taken full = take("", 3);
     EXPECT_EQ(full.result, 0);
     EXPECT_EQ(full.number, "");
-    EXPECT_NE(full.shown.find("POPUP no_numbers_left"), std::string::npos) << full.shown;
+    EXPECT_NE(full.shown.find("POPUP numbers_exhausted (\"POLASTORD\")"), std::string::npos) << full.shown;
     EXPECT_EQ(key_value("POLASTORD"), "000002");
 
     set_key("POLASTORD", nullptr);

@@ -26,3 +26,73 @@ form discounts title="Discounts"
   field  hi_qty_pointer2 -S1   3 47 array=9
   field  start_roll      -S2   13 2 init="7"
 end
+
+# Purchase order entry: the order number, the header screens and the line
+# list as the program shows them, one above the other; the extra header
+# and the delivery address stand over the line list while they are open.
+form order_number title="Purchase order"
+  field  order_no     S10   1 16  label="Order number"
+  field  page_no      -S2   1 64  label="Page"
+  field  page_of      -S2   1 70  label="of"
+end
+
+form order_header title="Order header"
+  field  order_date       D8    2 16  label="Order date"
+  field  required_date    D8    3 16  label="Required"
+  field  supplier_no      S8    4 16  label="Supplier"
+  field  order_alpha      S8    4 34  label="Alpha"
+  field  reference        S20   5 16  label="Reference"
+  field  mrp_flag         U1    6 16  label="MRP"
+  field  mrp_firm_planned U1    6 34  label="Firm"
+  field  pl_company       S8    7 16  label="Company"
+  field  address          S32   2 46  array=5
+  field  fax              S30   7 46  label="Fax"
+  field  currency_code    -S3   8 16  label="Currency"
+  field  curr_code        -S3   8 16
+  field  rate             -S20  8 34  label="Rate"
+  field  curr_rate        -S20  8 34
+  field  contract         -S10  8 68  label="Contract"
+end
+
+form extra_header title="Order details"
+  field  nl_company     S8    10 24 label="Nominal company"
+  field  tran_code_1    S10   11 24 label="Analysis 1"
+  field  tran_code_2    S10   12 24 label="Analysis 2"
+  field  tran_code_3    S10   13 24 label="Analysis 3"
+  field  price_list     S3    14 24 label="Price list"
+  field  memo_1         S10   15 24 label="Memo 1"
+  field  memo_2         S10   16 24 label="Memo 2"
+  field  buyer_id       S8    17 24 label="Buyer"
+  field  location       S10   18 24 label="Location"
+  field  po_type        S10   19 24 label="Order type"
+  field  committed      -S1   10 60 label="Committed"
+  field  comm_year      -S2   11 60 label="Year"
+  field  req_number     -S10  12 60 label="Requisition"
+  field  last_amend_req -S10  13 60 label="Amended by"
+  field  paper_no       -S10  14 60 label="Paper"
+  field  req_id         -S8   15 60 label="Raised by"
+  field  del_state      S2    16 60 label="Delivery state"
+  field  icms_on_ipi    S1    17 60 label="ICMS on IPI"
+  field  icms_tax_op    S3    18 60 label="ICMS operation"
+  field  ipi_tax_op     S3    19 60 label="IPI operation"
+  field  transit_code   S1    20 60 label="Transit"
+end
+
+form del_address title="Delivery address"
+  text   10 4  "Delivery address"
+  field  del_address    S32   11 4  array=6
+end
+
+form order_lines title="Order lines"
+  field  order_status   -S10  10 2
+  field  held_message   -S10  10 14
+  field  warehouse      S2    11 2   array=8
+  field  product_code   S20   11 5   array=8
+  field  quantity       -S12  11 26  array=8
+  field  unit           -S6   11 39  array=8
+  field  value          -S14  11 46  array=8
+  field  description    -S19  11 61  array=8
+  field  comm_desc      -S40  11 26  array=8
+  field  total_value    -S20  20 16  label="Order total"
+  field  local_value    -S20  20 56  label="Base total"
+end

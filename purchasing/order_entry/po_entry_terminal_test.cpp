@@ -1,0 +1,99 @@
+// Purchase order entry at a clerk's terminal: the real vestrap bundle in a
+// tmux pane, keys as a clerk presses them.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/base/build_paths.h"
+#include "purchasing/order_entry/po_entry_test_support.h"
+
+namespace {
+
+class PoEntryTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string tmux = terminal_pane::find_tmux();
+        if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+        pane_ = std::make_unique<terminal_pane>(tmux, co_.dir());
+        co_.add_supplier("S001", "ACME", "1 Mill Lane");
+        co_.add_supplier("S002", "OTHER", "2 Quay Road");
+    }
+    bool start() const { return pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_poord", "-"}); }
+    // From the main header of a new order: the supplier, the address entry
+    // and the extra header accepted.
+    void header_screens() const {
+        ASSERT_TRUE(pane_->wait_for("Supplier")) << pane_->screen();
+        pane_->keys({"Tab", "Tab"});
+        pane_->type("S001");
+        pane_->keys({"F9"});
+        ASSERT_TRUE(pane_->wait_for("1 Mill Lane")) << pane_->screen();
+        ASSERT_TRUE(pane_->wait_for("F4 Delivery address")) << pane_->screen();
+        pane_->keys({"F9"});
+        ASSERT_TRUE(pane_->wait_for("Memo 1")) << pane_->screen();
+    }
+
+    poord_company co_;
+    std::unique_ptr<terminal_pane> pane_;
+};
+
+}  // namespace
+
+TEST_F(PoEntryTerminal, AClerkEntersANewOrderAndHoldsIt) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F6"});
+    ASSERT_TRUE(pane_->wait_for("000124")) << pane_->screen();
+    header_screens();
+    pane_->keys({"F9"});
+    // The lines are shown; line entry comes later.
+    ASSERT_TRUE(pane_->wait_for("lines of the order are shown")) << pane_->screen();
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("F1 Hold  F9 Release")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    const auto h = co_.order("000124");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(row_text(h->supplier_no), "S001");
+    EXPECT_EQ(h->hold[0], 'H');
+}
+
+TEST_F(PoEntryTerminal, NumberTakenWhileTheHeaderWasEnteredIsNotOverwritten) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->type("777");
+    pane_->keys({"F9"});
+    header_screens();
+    // Another user saves the same number first.
+    co_.add_order("777", "S002");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("has just been used")) << pane_->screen();
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    const auto h = co_.order("777");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(row_text(h->supplier_no), "S002");
+}
+
+TEST_F(PoEntryTerminal, AnOrderOpenAtOneTerminalIsRefusedAtAnother) {
+    co_.add_order("000200", "S001");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->type("000200");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F5 Delete")) << pane_->screen();
+    // A second clerk, scripted, asks for the same order.
+    const poord_result other = co_.run("=000200\nF9\nENTER\nF1\n", "", "other");
+    EXPECT_EQ(other.status, 0) << other.transcript;
+    EXPECT_NE(other.transcript.find("POPUP order_locked (\"000200\")"), std::string::npos) << other.transcript;
+    // Back at the number the first clerk lets it go.
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    const poord_result after = co_.run("=000200\nF9\nF1\nF1\n", "", "after");
+    EXPECT_EQ(after.transcript.find("order_locked"), std::string::npos) << after.transcript;
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+}
