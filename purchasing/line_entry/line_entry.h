@@ -90,7 +90,7 @@ int poord_line_entry(poord_run& r);
 // when left (the line as it was).
 using poline_details_fn = int (*)(poord_run& r, poline_edit& e);
 // Registers the details; nullptr: product and service lines cannot be
-// entered on the list (the pop-up "not_available").
+// entered on the list (the pop-up "details_not_available").
 void poline_set_details(poline_details_fn fn);
 
 // The size and colour matrix of a product family on the order (another

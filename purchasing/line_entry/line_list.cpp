@@ -437,7 +437,7 @@ int poord_line_entry(poord_run& r) {
         }
         if (type != 'C') {
             if (!details_hook) {
-                fpopmsg("not_available");
+                fpopmsg("details_not_available");
                 row_show(r, w.row, e.existing ? &e.old : nullptr);
                 continue;
             }

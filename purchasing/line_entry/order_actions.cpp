@@ -8,6 +8,7 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/order_records/order_records.h"
+#include "common/stock_record/stock_record.h"
 #include "common/updates/updlist.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -93,10 +94,19 @@ int poord_order_erase(poord_run& r) {
         std::snprintf(key, sizeof key, "%-14.14s", line.order_no);
         if (poline_moves_onorder(r, line)) {
             const int decimals = decimals_of(line, r);
-            if (!poline_onorder_change(r, text_of(line.warehouse, 4).c_str(), text_of(line.product, 22).c_str(),
-                                       -pellround(line.qty_ordered, decimals), decimals, "", "st_locked") &&
-                errcode != MISSING)
+            const double qty = -pellround(line.qty_ordered, decimals);
+            if (deferred) {
+                // The change joins the list, applied once for all lines.
+                char stock_text[STOCK_KEY_LENGTH + 1];
+                stock_key(stock_text, text_of(line.warehouse, 4), text_of(line.product, 22));
+                stock_row stock{};
+                if (dbi_read(r.t.stock, DBI_EQUAL, stock_text, 1, 0, &stock, sizeof stock) >= 0)
+                    updlist_add_stock(&stock, 0, qty, 0, decimals);
+            } else if (!poline_onorder_change(r, text_of(line.warehouse, 4).c_str(), text_of(line.product, 22).c_str(),
+                                              qty, decimals, "", "st_locked") &&
+                       errcode != MISSING) {
                 return delete_abort(r, "stock_update_failed");
+            }
         }
         if (r.s.mark_deleted) continue;
         FXMarkColumns(PODET_FILE, -1);

@@ -96,3 +96,8 @@ form order_lines title="Order lines"
   field  total_value    -S20  20 16  label="Order total"
   field  local_value    -S20  20 56  label="Base total"
 end
+
+# Line entry (purchasing/line_entry): the free text of a comment line.
+form comments title="Comment"
+  field  comment        S40   12 5   label="Comment"
+end
