@@ -21,6 +21,8 @@
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
 #include "purchasing/supplier_info/tech_pages_view.h"
+#include "common/order_records/order_records.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
@@ -323,6 +325,24 @@ phase_end account_phase(details& d) {
     }
 }
 
+// An existing line whose warehouse or product changed from the one on file:
+// PONLCHANGE "OVERWRITE" deletes its nominal coding, "CONFIRM" asks first
+// ("ponl_overwrite"); any other value keeps it.
+void product_change_coding(const details& d) {
+    const errcode_kept keep;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s%-4.4s", d.line.order_no, d.line.order_line_no);
+    podet_row stored{};
+    if (!FileRead(PODET_FILE, 1, 'D', 1, key, 0, &stored, 0)) return;
+    if (std::memcmp(stored.warehouse, d.line.warehouse, 2) == 0 &&
+        rtrim(field_text(stored.product)) == rtrim(field_text(d.line.product)))
+        return;
+    const std::string mode(rtrim(syskey_get("PONLCHANGE", "")));
+    bool erase = mode == "OVERWRITE";
+    if (mode == "CONFIRM") erase = poplist_keys({fmsg("ponl_overwrite")}, {1, 9}) == 9;
+    if (erase) ponl_codes_delete(d.coding_key, 'O', nullptr);
+}
+
 }  // namespace
 
 int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line) {
@@ -347,6 +367,7 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
     ponl_setup(std::string(rtrim(field_text(r.o.header.pl_company))).c_str(),
                r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate);
     ponl_codes_save_list(d.coding_key, 'O');
+    if (!new_line) product_change_coding(d);
     find_account(d);
     openform(r.s.details_form);
     show_heading(d);

@@ -96,7 +96,7 @@ int poord_line_status(const char* line_key) {
         tx.commit();
         printlog(fmsg("line_status_change", char_text(status[0])) + " " +
                  fmsg("order_no", std::string(rtrim(field_text(key, 10)))) + " " +
-                 fmsg("line_no", std::string(rtrim(std::string_view(key + 10, 4)))));
+                 fmsg("line_no", std::string(trim(std::string_view(key + 10, 4)))));
     }
     FileUnlock(PODET_FILE, STATUS_SLOT);
     allowkey({0});
