@@ -10,6 +10,7 @@
 #pragma once
 
 struct poord_run;
+struct poline_edit;
 struct podet_row;
 struct podet_x;
 struct stock_row;
@@ -67,6 +68,17 @@ po_detail_keys poord_set_fkeys(const poord_run& r, const podet_row& line, const 
 // the first phase: line, ext and the line's nominal coding are as they were.
 // errcode: kept from the caller.
 int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line);
+
+// The details of a row accepted on the line list, as line entry calls them
+// (registered with poline_set_details by the program's start): a product
+// line's stock row is read with lock (unless deferred update lists are in
+// use; a held row waits on "record_in_use"), a product typed on the row
+// (a new line, or a changed product) is offered its successor
+// (poord_supersession; a replacement sets the line's units and costs
+// again), then poord_line_details. 1 when the line was accepted, 0 when
+// not (a missing product: "prod_not_on_file1"). The stock row is unlocked
+// again on return.
+int poord_line_details_entry(poord_run& r, poline_edit& e);
 
 // ---------------------------------------------------------------- supersession and alternatives
 

@@ -97,6 +97,11 @@ form order_lines title="Order lines"
   field  local_value    -S20  20 56  label="Base total"
 end
 
+# Line entry (purchasing/line_entry): the free text of a comment line.
+form comments title="Comment"
+  field  comment        S40   12 5   label="Comment"
+end
+
 # Line details (purchasing/line_details): the line fields, the price and
 # the nominal account of one line, over the lower part of the line list;
 # and the status of one line (DA0533).
