@@ -12,6 +12,7 @@
 #include "common/order_xref/order_xref.h"
 #include "common/po_numbers/po_numbers.h"
 #include "common/startup/programs.h"
+#include "purchasing/line_details/line_details.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_browses/order_browses.h"
 #include "purchasing/order_locations/side_records.h"
@@ -39,6 +40,9 @@ constexpr int POHEAD_FILE = 48;
 
 poord_lines_fn line_entry = nullptr;
 poord_header_key_fn header_keys = nullptr;
+// The line details of this program, registered before main() runs, so that
+// a bundle registering its own details in main() replaces them.
+const bool line_details_registered = (poline_set_details(poord_line_details_entry), true);
 poord_print_fn print_program = nullptr;
 
 // The key of the blank-number walk: the last order shown ("" before the

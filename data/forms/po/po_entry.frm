@@ -101,3 +101,41 @@ end
 form comments title="Comment"
   field  comment        S40   12 5   label="Comment"
 end
+
+# Line details (purchasing/line_details): the line fields, the price and
+# the nominal account of one line, over the lower part of the line list;
+# and the status of one line (DA0533).
+form line_details title="Line details"
+  field  warehouse         -S2   10 2  label="Product"
+  field  product           -S20  10 5
+  field  quantity          S20   11 16 label="Quantity"
+  field  units             -S6   11 40 label="Unit"
+  field  per               -S6   11 48
+  field  description       S20   12 16 label="Description"
+  field  long_desc         S40   13 16 label="Long text"
+  field  required_date     D8    14 16 label="Required"
+  field  show_det          S1    14 40 label="Detail"
+  field  grn_req           S1    14 52 label="GRN"
+  field  inv_by_qty_prompt -S14  14 56
+  field  inv_by_qty        S1    14 72
+  field  tran_code_1       S10   15 16 label="Analysis"
+  field  tran_code_2       S10   15 28
+  field  tran_code_3       S10   15 40
+  field  free_stock        -S14  16 16 label="Free"
+  field  on_order          -S14  16 40 label="On order"
+  field  back_order        -S14  16 64 label="Back order"
+  field  orig_qty          -S14  17 16 label="First ordered"
+  field  st_orig_qty       -S14  17 40 label="In stock units"
+  field  list_price        S20   18 16 label="List price"
+  field  discount          S10   18 48 label="Discount"
+  field  pricing_unit      -S6   18 66 label="Per"
+  field  price             S20   19 16 label="Price"
+  field  value             -S20  19 48 label="Value"
+  field  ponlacc           S16   20 16 label="Account"
+  field  total_value       -S20  21 16 label="Order total"
+  field  local_value       -S20  21 56 label="Base total"
+end
+
+form line_status title="Line status"
+  field  line_status       U1    12 20 label="Line status (R/C)"
+end

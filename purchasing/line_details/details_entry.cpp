@@ -1,0 +1,58 @@
+// The line details as line entry calls them for an accepted row: the
+// product's supersession first, then the details form.
+#include <cstdio>
+#include <string>
+
+#include "common/stock_record/stock_record.h"
+#include "extensions/stock.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "purchasing/line_costs/line_costs.h"
+#include "purchasing/line_details/line_details.h"
+#include "purchasing/line_entry/line_entry.h"
+#include "purchasing/order_entry/po_entry_internal.h"
+#include "records/access/extension_engine.h"
+#include "records/services/using.h"
+#include "tables/stock.h"
+
+int poord_line_details_entry(poord_run& r, poline_edit& e) {
+    const char type = e.line.line_type[0];
+    const bool product = (type == 'P' || type == 'B') && r.s.stock_installed;
+    stock_row stock{};
+    stock_x sx{};
+    if (product) {
+        char key[STOCK_KEY_LENGTH + 1];
+        stock_key(key, rtrim(field_text(e.line.warehouse)), rtrim(field_text(e.line.product)));
+        const int lock = using_da0651() ? 0 : 1;
+        for (;;) {
+            FXMarkColumns(STOCK_FILE, -1);
+            FileReadx(STOCK_FILE, -1, r.t.stock, 'D', 1, key, lock, &stock, &sx, 0, sizeof stock, sizeof sx);
+            if (errcode != LOCKED) break;
+            fpopmsg("record_in_use", std::string(rtrim(key)));
+        }
+        if (errcode < 0) {
+            fpopmsg("prod_not_on_file1", std::string(rtrim(key)));
+            return 0;
+        }
+        // A line whose product was typed now is offered its successor; a
+        // line on file keeps the product it was ordered with.
+        const bool typed = !e.existing || std::string(rtrim(field_text(e.old.warehouse))) !=
+                                              std::string(rtrim(field_text(e.line.warehouse))) ||
+                           std::string(rtrim(field_text(e.old.product))) !=
+                               std::string(rtrim(field_text(e.line.product)));
+        if (type == 'P' && typed && poord_supersession(r, e.line, stock, sx, 0) > 0) {
+            const po_line_settings s = poord_line_settings();
+            if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, nullptr, s, nullptr) ||
+                !poord_line_costs(e.line, &e.ext, r.o.header, stock, s, nullptr, nullptr)) {
+                dbi_unlock(r.t.stock, 0);
+                return 0;
+            }
+        }
+    }
+    const int accepted = poord_line_details(r, e.line, e.ext, product ? &stock : nullptr, !e.existing);
+    // The stock row is locked again by the save while its on-order changes.
+    if (product) dbi_unlock(r.t.stock, 0);
+    return accepted;
+}

@@ -1,0 +1,402 @@
+// The line details form of purchase order entry in its three phases: the
+// line fields, the price and the nominal account.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/po_line_coding/po_line_coding.h"
+#include "common/stock_record/stock_record.h"
+#include "common/unit_entry/unit_entry.h"
+#include "extensions/purchasing_stock.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "purchasing/line_costs/line_costs.h"
+#include "purchasing/line_details/line_details.h"
+#include "purchasing/order_entry/po_entry_internal.h"
+#include "purchasing/order_locations/side_records.h"
+#include "purchasing/supplier_info/tech_pages_view.h"
+#include "common/order_records/order_records.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/using.h"
+#include "tables/purchase_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+enum class phase_end { accepted, back, cancelled };
+
+// What one run of the details works with.
+struct details {
+    poord_run& r;
+    podet_row& line;
+    podet_x& ext;
+    const stock_row* stock;
+    bool new_line;
+    bool product;          // 'P' or 'B'
+    bool service;          // 'S'
+    bool contract;         // a contract line (DA0534)
+    bool multiple_form;    // the line's unit differs from the stock unit under "MULTIPLE"
+    int tran_dp = 0;
+    int stock_dp = 0;
+    int cost_dp = 2;
+    char coding_key[23] = "";
+    char account[17] = "";
+    char project[21] = "";
+    char exprev[21] = "";
+    std::string first_segment;
+};
+
+int digit(const char* text, int fallback) {
+    return text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : fallback;
+}
+
+std::string num(double v, int dp) { return real_format(v, 20, dp); }
+
+// The line value in the order's currency (transaction quantity times cost).
+double line_value(const details& d) {
+    return pellround(d.line.tran_order_qty * d.line.tran_exp_fcost, d.r.o.value_dp);
+}
+
+// The price fields and the line's figures on the details form.
+void show_prices(const details& d) {
+    const char* f = d.r.s.details_form;
+    putfield(f, "list_price", num(d.line.list_cost_tran_u, d.cost_dp));
+    putfield(f, "discount", num(d.line.discount, 2));
+    putfield(f, "price", num(d.line.tran_exp_fcost, d.cost_dp));
+    putfield(f, "value", num(line_value(d), d.r.o.value_dp));
+    putfield(f, "pricing_unit", rtrim(field_text(d.line.pricing_unit)));
+    putfield(f, "ponlacc", d.account);
+    putfield(f, "orig_qty", num(d.line.tran_orig_orderq, d.tran_dp));
+    putfield(f, "st_orig_qty", num(d.line.orig_qty, d.stock_dp));
+    putfield(f, "total_value", num(d.r.o.order_total, d.r.o.value_dp));
+    putfield(f, "local_value", num(d.r.o.local_total, d.r.s.local_dp));
+}
+
+void show_heading(const details& d) {
+    const char* f = d.r.s.details_form;
+    putfield(f, "warehouse", rtrim(field_text(d.line.warehouse)));
+    putfield(f, "product", rtrim(field_text(d.line.product)));
+    putfield(f, "units", rtrim(field_text(d.line.unit_code)));
+    if (d.service) putfield(f, "inv_by_qty_prompt", fmsg("invoice_by_qty"));
+    if (d.product && d.stock) {
+        putfield(f, "on_order", num(d.stock->on_order_qty, d.stock_dp));
+        putfield(f, "back_order", num(d.stock->back_order_qty, d.stock_dp));
+        putfield(f, "free_stock", num(d.stock->units - d.stock->allocated_qty, d.stock_dp));
+    }
+    show_prices(d);
+}
+
+// Looks up the line's nominal account (and its project codes).
+void find_account(details& d) {
+    ponl_code_find(d.coding_key, std::string(rtrim(field_text(d.line.nl_category))).c_str(), d.line.tran_code_1,
+                   d.first_segment.c_str(), d.account, 'O', d.project, d.exprev);
+}
+
+bool account_many(const details& d) {
+    return std::string(rtrim(d.account)) == std::string(rtrim(fmsg("many"))).substr(0, 16);
+}
+
+// The first phase: the line fields, their keys and their checks.
+phase_end line_fields(details& d) {
+    char quantity[21];
+    std::snprintf(quantity, sizeof quantity, "%s", d.new_line && d.line.tran_order_qty == 0
+                                                       ? ""
+                                                       : encnum(d.line.tran_order_qty, d.tran_dp).c_str());
+    int start = 1;
+    for (;;) {
+        int n = 0;
+        usefield(++n, "quantity", 0, quantity, "S20");
+        usefield(++n, "description", 0, d.line.description, "S20");
+        usefield(++n, "long_desc", 0, d.line.long_description, "S40");
+        usefield(++n, "required_date", 0, d.line.date_required, "D8");
+        usefield(++n, "show_det", 0, d.line.level_of_detail, "S1");
+        usefield(++n, "grn_req", 0, d.line.grn_required, "S1");
+        if (d.service) usefield(++n, "inv_by_qty", 0, d.line.log_inv_by_qty, "S1");
+        usefield(++n, "tran_code_1", 0, d.line.tran_code_1, "S10");
+        usefield(++n, "tran_code_2", 0, d.line.tran_code_2, "S10");
+        usefield(++n, "tran_code_3", 0, d.line.tran_code_3, "S10");
+        const po_detail_keys keys = poord_set_fkeys(d.r, d.line, d.stock, d.multiple_form);
+        allowkey(keys.keys);
+        fkeys(keys.prompt);
+        newget(start, 0);
+        start = fieldnum > 0 ? fieldnum : 1;
+        switch (fnkey) {
+            case 1:
+                return phase_end::cancelled;
+            case 2:
+                fpopmsg("no_browse");
+                continue;
+            case 3:
+                fpopmsg("mrp_notes_not_available");
+                continue;
+            case 4:
+                if (d.service) {
+                    fpopmsg("service_line");
+                } else if (d.stock) {
+                    potech_show(*d.stock, d.r.o.header);
+                    show_heading(d);
+                }
+                continue;
+            case 6: {
+                po_tolerance_defaults defaults{};
+                poord_tolerance_defaults(d.line, d.stock, d.r.o.header, defaults);
+                poord_tolerance_screen(d.line, d.ext, defaults);
+                continue;
+            }
+            case 7:
+                if (d.r.s.multi_unit == 1 && d.stock) {
+                    double q = std::atof(quantity);
+                    const char* text = po_mult_units(*d.stock, &q, d.line.unit_factor, d.line.unit_operand,
+                                                     d.stock_dp, d.tran_dp, 0);
+                    std::snprintf(quantity, sizeof quantity, "%s", std::string(trim(text)).c_str());
+                } else if (d.r.s.multi_unit == -1 && d.stock) {
+                    double q = d.line.qty_ordered;
+                    po_purchase_units(*d.stock, &q, d.stock_dp);
+                    if (fnkey == 9) std::snprintf(quantity, sizeof quantity, "%s", encnum(q, d.tran_dp).c_str());
+                }
+                continue;
+            case 8:
+            case 9:
+                break;
+            default:
+                continue;
+        }
+        const int key = fnkey;
+        po_qty_check_in in;
+        in.quantity_text = quantity;
+        in.new_line = d.new_line;
+        in.keep_first_qty = std::strncmp(syskey_get("POOQTYKEEP", ""), "YES", 3) == 0;
+        in.serial = d.stock && d.stock->serial_numbered[0] == 'S';
+        in.tran_dp = d.tran_dp;
+        if (const char* bad = poord_quantity_check(d.line, in)) {
+            fpopmsg(bad);
+            start = 1;
+            continue;
+        }
+        if (const char* bad = poord_line_flags_check(d.line)) {
+            fpopmsg(bad);
+            start = std::strcmp(bad, "bad_showdet") == 0 ? 5 : std::strcmp(bad, "bad_grreq") == 0 ? 6 : 7;
+            continue;
+        }
+        if (std::strncmp(syskey_get("POSTERN", ""), "YES", 3) != 0) poord_pricing_unit_costs(d.line);
+        show_heading(d);
+        if (key == 8) continue;
+        return phase_end::accepted;
+    }
+}
+
+// A cost text in the cost decimals; false when it is no such number.
+bool cost_text(const char* text, int dp, double* out) {
+    const std::string t(trim(text));
+    if (t.empty()) {
+        *out = 0;
+        return true;
+    }
+    return numchk(t, dp, out) == 0 && *out >= 0;
+}
+
+// The second phase: list price and discount.
+phase_end price_phase(details& d) {
+    const podet_row before = d.line;
+    char list[21];
+    char discount[11];
+    std::snprintf(list, sizeof list, "%s", encnum(d.line.list_cost_tran_u, d.cost_dp).c_str());
+    std::snprintf(discount, sizeof discount, "%s", encnum(d.line.discount, 2).c_str());
+    for (;;) {
+        int n = 0;
+        if (d.line.line_type[0] != 'B') {
+            usefield(++n, "list_price", 0, list, "S20");
+            usefield(++n, "discount", 0, discount, "S10");
+        }
+        allowkey({1, 8, 9, 0});
+        fkeys(fmsg("list_189"));
+        newget(1, 0);
+        if (fnkey == 1) {
+            d.line = before;
+            show_prices(d);
+            return phase_end::back;
+        }
+        if (fnkey != 8 && fnkey != 9) continue;
+        const int key = fnkey;
+        double list_price = 0;
+        double disc = 0;
+        if (d.line.line_type[0] != 'B') {
+            if (!cost_text(list, d.cost_dp, &list_price)) {
+                fpopmsg("price_invalid", std::string(trim(list)));
+                continue;
+            }
+            if (!cost_text(discount, 2, &disc) || disc > 100) {
+                fpopmsg("discount_invalid", std::string(trim(discount)));
+                continue;
+            }
+            const double factor = d.line.unit_factor == 0 ? 1 : d.line.unit_factor;
+            d.line.discount = disc;
+            d.line.list_cost_tran_u = list_price;
+            d.line.list_cost_stock_u = d.line.unit_operand[0] == '/' ? list_price * factor : list_price / factor;
+            const double net = pellround(list_price * (100 - disc) / 100, d.cost_dp);
+            poord_stock_cost_from_tran(d.line, d.r.o.header, net);
+        }
+        show_prices(d);
+        if (key == 8) continue;
+        return phase_end::accepted;
+    }
+}
+
+// The third phase: the price and the nominal account.
+phase_end account_phase(details& d) {
+    const podet_row before = d.line;
+    find_account(d);
+    const double value_before = line_value(d);
+    const bool many = account_many(d);
+    const bool single_on_file = !d.new_line && !many && !rtrim(ponl_line_account(d.coding_key, 'O')).empty();
+    char price[21];
+    std::snprintf(price, sizeof price, "%s", encnum(d.line.tran_exp_fcost, d.cost_dp).c_str());
+    char account[17];
+    std::snprintf(account, sizeof account, "%s", d.account);
+    const bool nominal = d.r.s.nl_installed;
+    for (;;) {
+        int n = 0;
+        if (d.line.line_type[0] != 'B') usefield(++n, "price", 0, price, "S20");
+        if (!many) usefield(++n, "ponlacc", 0, account, "S16");
+        if (nominal) {
+            allowkey({1, 2, 7, 8, 9, 0});
+            fkeys(fmsg(d.r.s.jc_post ? "list_12789a" : "list_12789b"));
+        } else {
+            allowkey({1, 7, 8, 9, 0});
+            fkeys(fmsg(d.r.s.jc_post ? "list_1789a" : "list_1789b"));
+        }
+        newget(1, 0);
+        if (fnkey == 1) {
+            d.line = before;
+            show_prices(d);
+            return phase_end::back;
+        }
+        if (fnkey == 2) {
+            if (!many && fieldnum == n) ponl_code_browse(account);
+            else fpopmsg("no_browse");
+            continue;
+        }
+        if (fnkey != 7 && fnkey != 8 && fnkey != 9) continue;
+        const int key = fnkey;
+        if (d.line.line_type[0] != 'B') {
+            double p = 0;
+            if (!cost_text(price, d.cost_dp, &p)) {
+                fpopmsg("price_invalid", std::string(trim(price)));
+                continue;
+            }
+            if (!amounts_equal(p, d.line.tran_exp_fcost)) poord_stock_cost_from_tran(d.line, d.r.o.header, p);
+        }
+        show_prices(d);
+        if (key == 8) continue;
+        const double value = line_value(d);
+        if (single_on_file && key != 7 && !amounts_equal(value, value_before)) fpopmsg("change_gl_values");
+        char vat[4] = {};
+        std::snprintf(vat, sizeof vat, "%s", std::string(rtrim(field_text(d.line.new_vat_code))).c_str());
+        if (!many) {
+            const int ok = ponl_enter_code(d.coding_key, account, value, d.line.tran_code_1, d.first_segment.c_str(),
+                                           d.r.o.value_dp, 0, 'O', 0, d.project, d.exprev, vat);
+            if (!ok) continue;
+        }
+        if (key == 7) {
+            ponl_screen_call call{};
+            call.letter = 'O';
+            std::snprintf(call.line_key, sizeof call.line_key, "%s", d.coding_key);
+            std::snprintf(call.product, sizeof call.product, "%s", std::string(rtrim(field_text(d.line.product))).c_str());
+            std::snprintf(call.category, sizeof call.category, "%s",
+                          std::string(rtrim(field_text(d.line.nl_category))).c_str());
+            call.line_value = value;
+            call.decimals = d.r.o.value_dp;
+            call.analysis = d.line.tran_code_1;
+            call.first_segment = d.first_segment.c_str();
+            std::memcpy(call.vat_code, vat, sizeof call.vat_code);
+            call.line_type = d.line.line_type[0];
+            if (!ponl_line_screen(&call)) continue;
+        }
+        std::snprintf(d.account, sizeof d.account, "%s", account);
+        return phase_end::accepted;
+    }
+}
+
+// An existing line whose warehouse or product changed from the one on file:
+// PONLCHANGE "OVERWRITE" deletes its nominal coding, "CONFIRM" asks first
+// ("ponl_overwrite"); any other value keeps it.
+void product_change_coding(const details& d) {
+    const errcode_kept keep;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s%-4.4s", d.line.order_no, d.line.order_line_no);
+    podet_row stored{};
+    if (!FileRead(PODET_FILE, 1, 'D', 1, key, 0, &stored, 0)) return;
+    if (std::memcmp(stored.warehouse, d.line.warehouse, 2) == 0 &&
+        rtrim(field_text(stored.product)) == rtrim(field_text(d.line.product)))
+        return;
+    const std::string mode(rtrim(syskey_get("PONLCHANGE", "")));
+    bool erase = mode == "OVERWRITE";
+    if (mode == "CONFIRM") erase = poplist_keys({fmsg("ponl_overwrite")}, {1, 9}) == 9;
+    if (erase) ponl_codes_delete(d.coding_key, 'O', nullptr);
+}
+
+}  // namespace
+
+int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line) {
+    const errcode_kept keep;
+    details d{r, line, ext, stock, new_line, line.line_type[0] == 'P' || line.line_type[0] == 'B',
+              line.line_type[0] == 'S', false, false, 0, 0, 2, "", "", "", "", ""};
+    // A line of an order under a contract is a contract line.
+    d.contract = r.s.da0534 && !rtrim(field_text(r.o.x.contract_no)).empty();
+    d.multiple_form = r.s.multi_unit == 1 && stock &&
+                      rtrim(field_text(line.unit_code)) != rtrim(field_text(stock->unit_code));
+    d.stock_dp = digit(line.stock_unit_dp, r.s.qty_dp);
+    d.tran_dp = digit(line.trans_unit_dp, d.stock_dp);
+    d.cost_dp = poord_cost_decimals(r.o.header);
+    std::snprintf(d.coding_key, sizeof d.coding_key, "%-10.10s%-4.4s%8s", line.order_no, line.order_line_no, "");
+    d.first_segment = std::string(rtrim(field_text(r.o.header.nl_company)));
+    if (new_line) {
+        line.qty_ordered = 0;
+        line.tran_order_qty = 0;
+    }
+    const podet_row saved_line = line;
+    const podet_x saved_ext = ext;
+    ponl_setup(std::string(rtrim(field_text(r.o.header.pl_company))).c_str(),
+               r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate);
+    ponl_codes_save_list(d.coding_key, 'O');
+    if (!new_line) product_change_coding(d);
+    find_account(d);
+    openform(r.s.details_form);
+    show_heading(d);
+    int phase = 1;
+    int result = 0;
+    for (;;) {
+        if (phase == 1) {
+            if (line_fields(d) == phase_end::cancelled) break;
+            phase = d.contract ? 3 : 2;
+        } else if (phase == 2) {
+            phase = price_phase(d) == phase_end::accepted ? 3 : 1;
+        } else {
+            if (account_phase(d) == phase_end::accepted) {
+                result = 1;
+                break;
+            }
+            phase = d.contract ? 1 : 2;
+        }
+    }
+    if (!result) {
+        // Left with F1: the line and its nominal coding as they were.
+        line = saved_line;
+        ext = saved_ext;
+        ponl_codes_restore_list(d.coding_key, 'O');
+    }
+    ponl_codes_list_free();
+    ponl_close();
+    allowkey({0});
+    fkeys("");
+    closform(r.s.details_form);
+    return result;
+}
