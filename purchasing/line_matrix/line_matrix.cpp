@@ -83,11 +83,17 @@ bool code_read(int handle, const std::string& code, opprdsiz_row& row) {
     return ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
 }
 
+// The sequence of a size or colour code, blanks removed: "%4.4s" then
+// right-justifies it so that the rows sort by number.
+std::string sequence_text(const opprdsiz_row& code) {
+    return std::string(trim(std::string_view(code.sequence, strnlen(code.sequence, sizeof code.sequence))));
+}
+
 // Adds the axis row of a code unless the axis holds it already.
 void axis_add(pomatrix_state& s, char kind, const opprdsiz_row& code) {
     pomatrix_axis_row row{};
     std::snprintf(row.code, sizeof row.code, "%c%-10.10s", kind, code.code);
-    std::snprintf(row.sequence, sizeof row.sequence, "%c%4.4s", kind, code.sequence);
+    std::snprintf(row.sequence, sizeof row.sequence, "%c%4.4s", kind, sequence_text(code).c_str());
     std::snprintf(row.description, sizeof row.description, "%.11s", code.description);
     const errcode_kept kept;
     AWrite(s.axis_handle, &row, sizeof row, 0);  // DUPLICATE: the axis has it
@@ -107,7 +113,8 @@ void product_add(pomatrix_state& s, const vestra_code_config& config, const stoc
     axis_add(s, 'C', colour_row);
     axis_add(s, 'S', size_row);
     pomatrix_cell_row cell{};
-    std::snprintf(cell.cell_key, sizeof cell.cell_key, "%4.4s%4.4s", colour_row.sequence, size_row.sequence);
+    std::snprintf(cell.cell_key, sizeof cell.cell_key, "%4.4s%4.4s", sequence_text(colour_row).c_str(),
+                  sequence_text(size_row).c_str());
     std::snprintf(cell.stock_key, sizeof cell.stock_key, "%-2.2s%-20.20s", row.warehouse, row.product);
     std::snprintf(cell.size_desc, sizeof cell.size_desc, "%.11s", size_row.description);
     std::snprintf(cell.colour_desc, sizeof cell.colour_desc, "%.17s", colour_row.description);
@@ -152,7 +159,8 @@ int pomatrix_build(pomatrix_state& s, const vestra_code_config& config) {
     char key[RECORD_KEY_MAX + 1] = {};
     if (colours >= 0 && sizes >= 0 && !config.family_from_alpha) {
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, s.family);
-        ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        stock_row own{};
+        ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, &own, sizeof own);
         while (ARead(s.stock_handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
             if (std::memcmp(row.warehouse, s.warehouse, 2) != 0 || std::strncmp(row.product, s.family, f) != 0) break;
             product_add(s, config, row, colours, sizes);
@@ -162,13 +170,9 @@ int pomatrix_build(pomatrix_state& s, const vestra_code_config& config) {
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, s.family);
         const bool found = ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, &own, sizeof own) >= 0;
         char alpha[RECORD_KEY_MAX + 1] = {};
-        if (found) {
-            std::snprintf(alpha, sizeof alpha, "%.*s", f, own.alpha_code);
-            ARead(s.stock_handle, DBI_EQUAL, alpha, 3, 0, nullptr, 0);
-        } else {
-            ARead(s.stock_handle, DBI_FIRST, nullptr, 3, 0, nullptr, 0);
-            ARead(s.stock_handle, DBI_PREVIOUS, nullptr, 3, 0, nullptr, 0);
-        }
+        // Without the family's own row the walk starts at the first row.
+        if (found) std::snprintf(alpha, sizeof alpha, "%.*s", f, own.alpha_code);
+        ARead(s.stock_handle, DBI_EQUAL, alpha, 3, 0, &own, sizeof own);
         while (ARead(s.stock_handle, DBI_NEXT, alpha, 3, 0, &row, sizeof row) >= 0) {
             if (std::strncmp(row.alpha_code, s.family, f) != 0) break;
             if (std::memcmp(row.warehouse, s.warehouse, 2) != 0) continue;
@@ -192,11 +196,13 @@ int pomatrix_load_order_qty(pomatrix_state& s, const pohead_row& head) {
     const dbi_handle guard(lines);
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-10.10s", head.order_no);
-    ARead(lines, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", head.order_no);
     podet_row line{};
+    ARead(lines, DBI_EQUAL, key, 1, 0, &line, sizeof line);
     int duplicates = 0;
     while (ARead(lines, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
-        if (std::strncmp(line.order_no, head.order_no, 10) != 0) break;
+        if (std::memcmp(line.order_no, order, 10) != 0) break;
         if (line.line_type[0] != 'P') continue;
         char stock_key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", line.warehouse, line.product);
@@ -215,15 +221,14 @@ int pomatrix_load_order_qty(pomatrix_state& s, const pohead_row& head) {
     return duplicates;
 }
 
-int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int line_handle,
-                   const char* warehouse, const char* family) {
-    pomatrix_state s;
+int pomatrix_begin(pomatrix_state& s, const vestra_code_config& config, const char* warehouse, const char* family,
+                   bool view) {
     std::snprintf(s.warehouse, sizeof s.warehouse, "%-2.2s", warehouse ? warehouse : "");
     std::snprintf(s.family, sizeof s.family, "%.16s", trimmed(family ? family : "").c_str());
-    const bool view = trimmed(config.program_name) == "poenq";
     char path[128] = {};
     buildpath(path, "STFILESDD", "stock.m");
     if (AOpen(path, nullptr, 0, &s.stock_handle, view ? 0 : 1, 0) < 0) {
+        s.stock_handle = -1;
         pomatrix_popup("prod_inval", {s.family});
         return -1;
     }
@@ -242,10 +247,10 @@ int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int
     }
     openform("matrix");
     if (work_tables_create(s) < 0) {
-        const errcode_kept kept;
-        pomatrix_popup("matrix_no_work", {std::to_string(errcode)});
-        work_tables_drop(s);
-        closform("matrix");
+        const int failed = errcode;
+        pomatrix_popup("matrix_no_work", {std::to_string(failed)});
+        pomatrix_end(s);
+        errcode = failed;
         return -1;
     }
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, family ? family : "");
@@ -258,21 +263,31 @@ int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int
     std::snprintf(s.input_picture, sizeof s.input_picture, "N10.%d", s.decimals);
     s.total = 0;
     if (pomatrix_build(s, config) < 0) {
-        work_tables_drop(s);
-        closform("matrix");
+        pomatrix_end(s);
         return -1;
     }
+    return 0;
+}
+
+void pomatrix_end(pomatrix_state& s) {
+    const errcode_kept kept;
+    work_tables_drop(s);
+    closform("matrix");
+}
+
+int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int line_handle,
+                   const char* warehouse, const char* family) {
+    pomatrix_state s;
+    const bool view = trimmed(config.program_name) == "poenq";
+    if (pomatrix_begin(s, config, warehouse, family, view) < 0) return -1;
     if (view) pomatrix_load_order_qty(s, head);
     pomatrix_entry_loop(s);
     useform("line_details");
-    const int key_ended = fnkey;
-    if (key_ended == 1) {
-        work_tables_drop(s);
-        closform("matrix");
+    if (fnkey == 1) {
+        pomatrix_end(s);
         return -1;
     }
     if (!view && s.total > 0) pomatrix_create_lines(s, head, line_handle);
-    work_tables_drop(s);
-    closform("matrix");
+    pomatrix_end(s);
     return 0;
 }

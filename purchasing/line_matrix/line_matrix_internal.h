@@ -14,6 +14,15 @@ struct vestra_code_config;
 // digit; 0 when blank), read once.
 int pomatrix_default_decimals();
 
+// Opens the grid of a family: the stock table, form "matrix", the work
+// tables, the family's description and quantity decimals, the build (with
+// view, the stock table read-only). 0 ready; -1 refused (the message
+// shown, nothing left open).
+int pomatrix_begin(pomatrix_state& s, const vestra_code_config& config, const char* warehouse, const char* family,
+                   bool view);
+// Drops the work tables, closes the stock table and form "matrix".
+void pomatrix_end(pomatrix_state& s);
+
 // Fills the work tables from the family's stock rows (the state holds the
 // open stock table and work tables). 0 built; -1 when no product has a
 // size and colour on file ("matrix_no_items" shown).

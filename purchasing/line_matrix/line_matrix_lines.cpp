@@ -38,10 +38,12 @@ int last_line_number(int line_handle, const char* order_no) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-10.10s~~~~", order_no);
     const errcode_kept kept;
-    ARead(line_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
     podet_row line{};
+    ARead(line_handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
     if (ARead(line_handle, DBI_PREVIOUS, key, 1, 0, &line, sizeof line) < 0) return 0;
-    if (std::strncmp(line.order_no, order_no, 10) != 0) return 0;
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", order_no);
+    if (std::memcmp(line.order_no, order, 10) != 0) return 0;
     return std::atoi(std::string(line.order_line_no, sizeof line.order_line_no).c_str());
 }
 
@@ -160,7 +162,7 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
             break;
         }
         ++line_number;
-        char line_key[16];
+        char line_key[24];
         std::snprintf(line_key, sizeof line_key, "%-10.10s%4d", head.order_no, line_number);
         std::memcpy(line.order_no, line_key, 10);
         std::memcpy(line.order_line_no, line_key + 10, 4);
