@@ -12,6 +12,7 @@
 #include "common/order_xref/order_xref.h"
 #include "common/po_numbers/po_numbers.h"
 #include "common/startup/programs.h"
+#include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_browses/order_browses.h"
 #include "purchasing/order_locations/side_records.h"
 #include "records/services/branches.h"
@@ -442,6 +443,10 @@ poord_next poord_lines(poord_run& r) {
 
 [[noreturn]] void poord_main(const char* po_type, const char* mode) {
     static poord_run r;
+    // Line entry and the header keys of this program, unless the bundle
+    // registered its own.
+    if (!line_entry) line_entry = poord_line_entry;
+    if (!header_keys) header_keys = poord_order_keys;
     poord_start(r, po_type, mode);
     if (r.s.da0569 && r.s.po_type[0] && !narr_code_check("061", r.s.po_type, 0, 0)) {
         fpopmsg("invalid_po_type", r.s.po_type);

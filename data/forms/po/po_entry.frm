@@ -97,6 +97,11 @@ form order_lines title="Order lines"
   field  local_value    -S20  20 56  label="Base total"
 end
 
+# Line entry (purchasing/line_entry): the free text of a comment line.
+form comments title="Comment"
+  field  comment        S40   12 5   label="Comment"
+end
+
 # ---- line_matrix: a product family ordered through one grid, colours
 # down and sizes across; F8 shows the back-order quantities over the cells.
 form matrix title="Order a family by size and colour"

@@ -1,0 +1,27 @@
+// What the files of line entry share: the on-order rule of a line and the
+// header held again after a line's transaction.
+#pragma once
+
+#include "tables/purchase_orders.h"
+
+struct poord_run;
+
+// True when the line is carried in its stock record's on-order quantity:
+// product lines ('P') while stock is installed. 'B' and 'b' lines never.
+bool poline_moves_onorder(const poord_run& r, const podet_row& line);
+
+// Begins a transaction when none is open and reads the run's header again
+// with lock (a held one: the pop-up "in_use", then again) with its
+// legal-paper row. Another read failure is a fatal end ("syserr_op").
+void poline_header_hold(poord_run& r);
+
+// True when the line stops the deletion of itself or of its order:
+// anything received or invoiced (a service line logged by value: an
+// invoice value logged, or received not equal to returned). Comment and
+// deleted lines never block.
+bool poline_blocks_deletion(const podet_row& line);
+
+// The deletion of the order held by the run after its checks and the
+// confirmation: one transaction (see poord_order_delete). 1 deleted, -1
+// aborted (nothing changed; the header no longer held).
+int poord_order_erase(poord_run& r);

@@ -1,0 +1,265 @@
+// Purchase order lines entered, deleted, completed and listed through the
+// vestrap bundle under the script driver (line details by a double that
+// sets quantity and cost), with the lines, headers and stock records read
+// back from the temporary company.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "purchasing/order_entry/po_entry_test_support.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/stock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int STOCK_FILE = 8;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+double on_order(const char* product) {
+    const int h = FileOpen(STOCK_FILE, 1);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", product);
+    stock_row row{};
+    if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return -1;
+    return row.on_order_qty;
+}
+
+// A company with stock installed, supplier S001, products P1 and P2 in
+// warehouse 01 and the waiting order 000125.
+struct line_company : poord_company {
+    line_company() {
+        set_key("ST_INSTAL", "YES");
+        add_supplier("S001", "ACME", "1 Mill Lane");
+        add_stock("01", "P1", "");
+        add_stock("01", "P2", "");
+        add_order("000125", "S001");
+    }
+    // The order opened and its header screens accepted; then lines, the
+    // finish key and F1 on the number.
+    poord_result lines_run(const std::string& lines, const std::string& name,
+                           const std::vector<std::string>& env = {}, const std::string& mode = "") const {
+        return run("=000125\nF9\nF9\nF9\nF9\n" + lines + "F1\nF9\nF1\n", mode, name, true, env);
+    }
+};
+
+std::string spool_text(const fs::path& root) {
+    std::string all;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file() || e.path().parent_path().filename() != "spool") continue;
+        std::ifstream in(e.path());
+        std::stringstream s;
+        s << in.rdbuf();
+        all += s.str();
+    }
+    return all;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- line save and on-order
+
+TEST(PoLineEntry, ProductLineSavedAmendedAndMovedCarriesItsOnOrder) {
+    line_company co;
+    poord_result r = co.lines_run("=01\nENTER\n=P1\nF9\n", "add");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(lines[0].order_no, 14), "000125       1");
+    EXPECT_EQ(lines[0].line_type[0], 'P');
+    EXPECT_EQ(lines[0].qty_ordered, 12);
+    EXPECT_EQ(lines[0].new_rec_this_run[0], 'Y');
+    EXPECT_EQ(on_order("P1"), 12);
+
+    // The quantity amended: the old quantity off, the new one on.
+    r = co.lines_run("F9\n", "amend", {"POLINE_QTY=10"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.lines("000125").at(0).qty_ordered, 10);
+    EXPECT_EQ(on_order("P1"), 10);
+
+    // The product changed: the ten move from P1 to P2.
+    r = co.lines_run("ENTER\n=P2\nF9\n", "move", {"POLINE_QTY=10"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(row_text(co.lines("000125").at(0).product), "P2");
+    EXPECT_EQ(on_order("P1"), 0);
+    EXPECT_EQ(on_order("P2"), 10);
+}
+
+TEST(PoLineEntry, CommentAndBundleLinesLeaveOnOrderAlone) {
+    line_company co;
+    co.add_line("000125", 1, 4, 5, "20/01/24", 0, "P1", 'B');
+    // The bundle line accepted again with another quantity, then a free comment.
+    poord_result r = co.lines_run("F9\n=d\nF9\n=Deliver to gate 2\nF9\n", "comment", {"POLINE_QTY=7"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 2u) << r.transcript;
+    EXPECT_EQ(lines[0].line_type[0], 'B');
+    EXPECT_EQ(lines[0].qty_ordered, 7);
+    EXPECT_EQ(lines[1].line_type[0], 'C');
+    EXPECT_EQ(row_text(lines[1].long_description), "Deliver to gate 2");
+    EXPECT_EQ(on_order("P1"), 0);
+}
+
+TEST(PoLineEntry, LineDeletedTakesItsOnOrderOffAndReceivedLineIsKept) {
+    line_company co;
+    co.lines_run("=01\nENTER\n=P1\nF9\n=01\nENTER\n=P2\nF9\n", "two");
+    ASSERT_EQ(on_order("P1"), 12);
+    ASSERT_EQ(on_order("P2"), 12);
+    // F5 on the first line, confirmed.
+    poord_result r = co.lines_run("F5\nF9\n", "del");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].product), "P2");
+    EXPECT_EQ(on_order("P1"), 0);
+    EXPECT_EQ(on_order("P2"), 12);
+    // A new row has nothing to delete.
+    r = co.lines_run("F7\nF5\nENTER\n", "newrow");
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_choice")) << r.transcript;
+
+    co.add_order("000126", "S001");
+    co.add_line("000126", 1, 5, 5, "20/01/24", 2, "P1");
+    r = co.run("=000126\nF9\nF9\nF9\nF9\nF5\nENTER\nF1\nF9\nF1\n", "", "recd", true);
+    EXPECT_TRUE(has(r.transcript, "POPUP no_del_rec_or_inv")) << r.transcript;
+    EXPECT_EQ(co.lines("000126").size(), 1u);
+}
+
+TEST(PoLineEntry, OrderHoldingLine9999RefusesANewLine) {
+    line_company co;
+    co.add_line("000125", 9999, 1, 5, "20/01/24", 0, "P2", 'C');
+    poord_result r = co.lines_run("F7\n=01\nENTER\n=P1\nF9\nENTER\n", "full");
+    EXPECT_TRUE(has(r.transcript, "POPUP no_lines_available")) << r.transcript;
+    EXPECT_EQ(co.lines("000125").size(), 1u);
+    EXPECT_EQ(on_order("P1"), 0);
+}
+
+TEST(PoLineEntry, DeferredUpdatesHandTheOnOrderChangeToGoodsReceipt) {
+    line_company co;
+    co.install({"DA0651"});
+    poord_result r = co.lines_run("=01\nENTER\n=P1\nF9\n", "deferred");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.log, "onorder 01/P1 12")) << r.log;
+    EXPECT_EQ(co.lines("000125").size(), 1u);
+    // A refused update: "stock_update_failed" and nothing of the line kept.
+    r = co.lines_run("=01\nENTER\n=P2\nF9\nENTER\n", "refused", {"POLINE_ONORDER_FAIL=1"});
+    EXPECT_TRUE(has(r.transcript, "POPUP stock_update_failed")) << r.transcript;
+    EXPECT_EQ(co.lines("000125").size(), 1u);
+}
+
+// ---------------------------------------------------------------- pages
+
+TEST(PoLineList, EightLinesAPage) {
+    struct page_case {
+        int lines;
+        const char* pages;
+    };
+    for (const page_case c : {page_case{16, "\" 2\""}, page_case{17, "\" 3\""}}) {
+        line_company co;
+        for (int i = 1; i <= c.lines; ++i) co.add_line("000125", i, 1, 5, "20/01/24", 0, "P1");
+        const poord_result r = co.lines_run("", "pages");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, std::string("page_of = ") + c.pages)) << c.lines << "\n" << r.transcript;
+    }
+}
+
+// ---------------------------------------------------------------- whole order
+
+TEST(PoOrderDelete, ErasesLinesAndHeaderAndTakesOnOrderOff) {
+    line_company co;
+    co.lines_run("=01\nENTER\n=P1\nF9\n=d\nF9\n=Note\nF9\n", "setup");
+    ASSERT_EQ(on_order("P1"), 12);
+    poord_result r = co.run("=000125\nF9\nF5\nF9\nF1\n", "", "delete", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
+    EXPECT_TRUE(co.lines("000125").empty());
+    EXPECT_EQ(on_order("P1"), 0);
+
+    // An order of comments only goes without any stock change.
+    co.add_order("000127", "S001");
+    co.add_line("000127", 1, 0, 0, "20/01/24", 0, "", 'C');
+    r = co.run("=000127\nF9\nF5\nF9\nF1\n", "", "comments", true);
+    EXPECT_FALSE(co.order("000127").has_value()) << r.transcript;
+    EXPECT_EQ(on_order("P1"), 0);
+}
+
+TEST(PoOrderDelete, ReceiptOrRefusalChangesNothing) {
+    line_company co;
+    co.add_line("000125", 1, 5, 5, "20/01/24", 2, "P1");
+    poord_result r = co.run("=000125\nF9\nF5\nENTER\nF1\nF1\n", "", "recd", true);
+    EXPECT_TRUE(has(r.transcript, "POPUP del_invalid")) << r.transcript;
+    EXPECT_TRUE(co.order("000125").has_value());
+    EXPECT_EQ(co.lines("000125").size(), 1u);
+
+    // The confirmation refused.
+    co.add_order("000128", "S001");
+    co.add_line("000128", 1, 5, 5, "20/01/24", 0, "P1");
+    r = co.run("=000128\nF9\nF5\nF1\nF1\nF1\n", "", "no", true);
+    EXPECT_TRUE(co.order("000128").has_value()) << r.transcript;
+    EXPECT_EQ(co.lines("000128").size(), 1u);
+}
+
+TEST(PoOrderDelete, MarkedDeletedKeepsLinesAndLowersOnOrder) {
+    line_company co;
+    co.set_key("POMARKDEL", "YES");
+    co.lines_run("=01\nENTER\n=P1\nF9\n", "setup");
+    ASSERT_EQ(on_order("P1"), 12);
+    poord_result r = co.run("=000125\nF9\nF5\nF9\nF1\n", "", "mark", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_TRUE(co.order("000125").has_value());
+    EXPECT_EQ(co.order("000125")->status[0], '9');
+    EXPECT_EQ(co.lines("000125").size(), 1u);
+    EXPECT_EQ(on_order("P1"), 0);
+    r = co.run("=000125\nF9\nENTER\nF1\n", "", "reopen", true);
+    EXPECT_TRUE(has(r.transcript, "POPUP order_deleted")) << r.transcript;
+}
+
+TEST(PoOrderDelete, DeferredUpdateListLowersOnOrderOnce) {
+    line_company co;
+    co.add_line("000125", 1, 5, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 2, 3, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 3, 2, 5, "20/01/24", 0, "P1", 'B');
+    co.install({"DA0651"});
+    poord_result r = co.run("=000125\nF9\nF5\nF9\nF1\n", "", "deferred", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
+    EXPECT_TRUE(co.lines("000125").empty());
+    // Both product lines through the list; the bundle line not at all.
+    EXPECT_EQ(on_order("P1"), -8);
+}
+
+TEST(PoOrderComplete, SupervisorCompletesAPrintedOrderDatedToday) {
+    line_company co;
+    co.add_order("000310", "S001", 'P');
+    co.add_order("000311", "S001", ' ');
+    poord_result r = co.run("=000310\nF9\nF8\nF1\n", "S", "complete", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.order("000310")->status[0], 'C');
+    EXPECT_EQ(row_text(co.order("000310")->status_date), "15/01/24");
+    // A waiting order is not completed: the key does nothing.
+    r = co.run("=000311\nF9\nF8\nF1\nF1\n", "S", "waiting", true);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(co.order("000311")->status[0], ' ');
+}
+
+TEST(PoOrderPrint, ListingSpoolsHeaderAndLines) {
+    line_company co;
+    co.lines_run("=01\nENTER\n=P1\nF9\n=d\nF9\n=Fragile goods\nF9\n", "setup");
+    poord_result r = co.run("=000125\nF9\nF10\nENTER\nF1\nF1\n", "", "print", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP print")) << r.transcript;
+    const std::string spool = spool_text(co.dir());
+    EXPECT_TRUE(has(spool, "Purchase order 000125")) << spool;
+    EXPECT_TRUE(has(spool, "P1")) << spool;
+    EXPECT_TRUE(has(spool, "Fragile goods")) << spool;
+    EXPECT_FALSE(has(spool, "Currency")) << spool;
+}

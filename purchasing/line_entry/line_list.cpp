@@ -1,0 +1,463 @@
+// The line list of an order: its count and totals, the page shown, and the
+// walk down its rows where the clerk keys warehouse and product and the
+// kind of line follows from them.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/edition/edition_config.h"
+#include "common/order_records/order_records.h"
+#include "common/stock_record/stock_record.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "purchasing/line_costs/line_costs.h"
+#include "purchasing/line_entry/line_entry.h"
+#include "purchasing/line_entry/line_entry_internal.h"
+#include "purchasing/order_entry/po_entry_internal.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
+#include "tables/purchasing_order_browses.h"
+
+namespace {
+
+constexpr int PAGE_LINES = 8;
+constexpr int POSERV_FILE = 22;
+constexpr int POCOMM_FILE = 24;
+
+poline_details_fn details_hook = nullptr;
+poline_matrix_fn matrix_hook = nullptr;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// The keys of the order's lines in key order.
+std::vector<std::string> line_keys(const poord_run& r) {
+    std::vector<std::string> keys;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    podet_row line{};
+    dbi_read(r.t.line, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(r.t.line, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.order_no, r.o.header.order_no, 10) == 0)
+        keys.emplace_back(line.order_no, 14);
+    return keys;
+}
+
+bool line_read(const poord_run& r, const std::string& key_text, podet_row& line, podet_x* ext) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%s", key_text.c_str());
+    if (!ext) return dbi_read(r.t.line, DBI_EQUAL, key, 1, 0, &line, sizeof line) >= 0;
+    FXMarkColumns(PODET_FILE, -1);
+    FileReadx(PODET_FILE, 1, r.t.line, 'D', 1, key, 0, &line, ext, 0, sizeof line, sizeof *ext);
+    return errcode >= 0;
+}
+
+void totals_show(const poord_run& r) {
+    char text[40];
+    std::snprintf(text, sizeof text, r.o.value_format, r.o.order_total);
+    putfield(r.s.lines_form, "total_value", std::string(trim(text)));
+    std::snprintf(text, sizeof text, r.s.local_format, r.o.local_total);
+    putfield(r.s.lines_form, "local_value", std::string(trim(text)));
+}
+
+void page_number_show(const poord_run& r, int page) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%2d", page);
+    putfield("order_number", "page_no", text);
+    std::snprintf(text, sizeof text, "%2d", r.o.pages);
+    putfield("order_number", "page_of", text);
+}
+
+// One row of the list showing line (or cleared for nullptr).
+void row_show(const poord_run& r, int row, const podet_row* line) {
+    const char* form = r.s.lines_form;
+    for (const char* f : {"warehouse", "product_code", "quantity", "unit", "value", "description", "comm_desc"})
+        putarray(form, f, row, "");
+    if (!line) return;
+    putarray(form, "warehouse", row, text_of(line->warehouse, 2));
+    if (line->line_type[0] == 'C') {
+        putarray(form, "comm_desc", row, text_of(line->long_description, 40));
+        return;
+    }
+    char text[64];
+    putarray(form, "product_code", row, text_of(line->product, 20));
+    std::snprintf(text, sizeof text, r.s.qty_format, line->tran_order_qty);
+    putarray(form, "quantity", row, std::string(trim(text)));
+    putarray(form, "unit", row, text_of(line->unit_code, 6));
+    std::snprintf(text, sizeof text, r.o.value_format, pellround(line->tran_order_qty * line->tran_exp_fcost, r.o.value_dp));
+    putarray(form, "value", row, std::string(trim(text)));
+    putarray(form, "description", row, text_of(line->description, 19));
+}
+
+// The state of the walk down the list.
+struct list_walk {
+    poord_run& r;
+    std::vector<std::string> keys;  // every line of the order, in key order
+    int page = 1;
+    int row = 1;
+    int rows = PAGE_LINES;
+
+    int index() const { return (page - 1) * PAGE_LINES + row - 1; }
+    // Shows the page: one line a row from the page's first line on.
+    void show() {
+        useform(r.s.lines_form);
+        for (int i = 1; i <= rows; ++i) {
+            const int at = (page - 1) * PAGE_LINES + i - 1;
+            podet_row line{};
+            if (i <= PAGE_LINES && at < static_cast<int>(keys.size()) && line_read(r, keys[at], line, nullptr))
+                row_show(r, i, &line);
+            else
+                row_show(r, i, nullptr);
+        }
+        page_number_show(r, page);
+        totals_show(r);
+    }
+    void recount() {
+        poline_count(r);
+        keys = line_keys(r);
+    }
+    void advance() {
+        if (++row > PAGE_LINES || row > rows) {
+            row = 1;
+            ++page;
+            show();
+        }
+    }
+};
+
+// Sets up a new line of the order on the row.
+void new_line(poord_run& r, poline_edit& e) {
+    e = poline_edit{};
+    poord_line_init(e.line, r.o.header);
+}
+
+// The free-text comment of a comment line. True when taken.
+bool comment_entry(poord_run& r, poline_edit& e) {
+    openform("comments");
+    char text[41] = {};
+    std::snprintf(text, sizeof text, "%s", text_of(e.line.long_description, 40).c_str());
+    fkeys(fmsg("fkeys_comment"));
+    allowkey({1, 9, 0});
+    const int k = getfield("comments", 0, {{"comment", "", field_ref(text)}});
+    allowkey({});
+    closform("comments");
+    useform(r.s.lines_form);
+    if (k == 1 || k < 0) return false;
+    field_set(e.line.long_description, text);
+    field_pad(e.line.description, sizeof e.line.description, "");
+    field_pad(e.line.unit_code, sizeof e.line.unit_code, "");
+    e.line.line_type[0] = 'C';
+    return true;
+}
+
+// The product of a product line read and the line set up from it. False
+// after "prod_inval".
+bool product_setup(poord_run& r, poline_edit& e, bool changed) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, text_of(e.line.warehouse, 4), text_of(e.line.product, 22));
+    stock_row stock{};
+    const int status = dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock);
+    if (status == MISSING) {
+        fpopmsg("prod_inval", text_of(e.line.product, 22));
+        return false;
+    }
+    if (status < 0) poord_fatal(r, "syserr_st", status);
+    if (!changed) return true;
+    e.line.log_inv_by_qty[0] = 'Y';
+    const po_line_settings s = poord_line_settings();
+    if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, nullptr, s, nullptr)) return false;
+    poord_line_costs(e.line, &e.ext, r.o.header, stock, s, nullptr, nullptr);
+    return true;
+}
+
+// The service of a service line read and the line set up from it. False
+// after "prod_inval".
+bool service_setup(poord_run& r, poline_edit& e, bool changed) {
+    const int h = FileOpen(POSERV_FILE, 2);
+    poserv_row service{};
+    char key[24];
+    std::snprintf(key, sizeof key, "%-20.20s", text_of(e.line.product, 22).c_str());
+    if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, &service, sizeof service) < 0) {
+        fpopmsg("prod_inval", text_of(e.line.product, 22));
+        return false;
+    }
+    if (!changed) return true;
+    field_set(e.line.unit_code, text_of(service.unit, 12));
+    field_set(e.line.description, text_of(service.description, 22));
+    return true;
+}
+
+// A standard comment written as comment lines from the walk's row on.
+void standard_comment(list_walk& w, const std::string& type, const char* code) {
+    poord_run& r = w.r;
+    const int h = FileOpen(POCOMM_FILE, 2);
+    pocomm_row comment{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-6.6s", code);
+    if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, &comment, sizeof comment) < 0) {
+        fpopmsg("no_comm", code);
+        return;
+    }
+    const char* texts[] = {comment.line1, comment.line2, comment.line3, comment.line4, comment.line5, comment.line6};
+    bool first = true;
+    for (const char* t : texts) {
+        const std::string text = text_of(t, 42);
+        if (text.empty()) continue;
+        if (!first) w.advance();
+        first = false;
+        poline_edit e;
+        const int at = w.index();
+        if (at < static_cast<int>(w.keys.size()) && line_read(r, w.keys[at], e.line, &e.ext)) {
+            e.existing = true;
+            e.old = e.line;
+            e.old_type = e.line.line_type[0];
+        } else {
+            new_line(r, e);
+        }
+        field_set(e.line.warehouse, type);
+        field_pad(e.line.product, sizeof e.line.product, "");
+        field_set(e.line.long_description, text);
+        field_pad(e.line.description, sizeof e.line.description, "");
+        field_pad(e.line.unit_code, sizeof e.line.unit_code, "");
+        e.line.line_type[0] = 'C';
+        const bool was_new = !e.existing;
+        if (!poline_save(r, e)) return;
+        if (was_new) w.keys.emplace_back(e.line.order_no, 14);
+        row_show(r, w.row, &e.line);
+    }
+}
+
+// F5 on an existing line: checks, confirmation, then the line saved as
+// deleted (erased). True when deleted.
+bool line_delete(list_walk& w, poline_edit& e) {
+    poord_run& r = w.r;
+    fkeys(fmsg("fkeys_8"));
+    if (poline_blocks_deletion(e.line)) {
+        fpopmsg("no_del_rec_or_inv");
+        return false;
+    }
+    if (!AConfirmErase(r.t.line, 0, 0)) return false;
+    podet_row& l = e.line;
+    l.line_type[0] = 'D';
+    l.qty_ordered = l.qty_received = l.qty_invoiced = l.orig_qty = 0;
+    l.tran_order_qty = l.tran_orig_orderq = l.tran_recd_qty = l.tran_inv_qty = 0;
+    l.tran_exp_cost = l.tran_exp_fcost = l.local_expect_cost = l.foreign_exp_cost = 0;
+    l.value_disc_flag[0] = ' ';
+    field_pad(l.discount_code, sizeof l.discount_code, "");
+    field_pad(l.pricing_unit, sizeof l.pricing_unit, "");
+    l.pricing_unit_op[0] = '*';
+    l.pricing_unit_fact = 1;
+    field_pad(l.date_required, sizeof l.date_required, "");
+    field_pad(l.tran_code_1, sizeof l.tran_code_1, "");
+    field_pad(l.tran_code_2, sizeof l.tran_code_2, "");
+    field_pad(l.tran_code_3, sizeof l.tran_code_3, "");
+    if (!poline_save(r, e)) return false;
+    w.keys = line_keys(r);
+    w.show();
+    return true;
+}
+
+}  // namespace
+
+void poline_set_details(poline_details_fn fn) { details_hook = fn; }
+void poline_set_matrix(poline_matrix_fn fn) { matrix_hook = fn; }
+
+void poline_count(poord_run& r, int* page_ends, int page_ends_size) {
+    poord_order& o = r.o;
+    o.lines = 0;
+    o.order_total = o.local_total = 0;
+    int ends = 0;
+    for (const std::string& key_text : line_keys(r)) {
+        podet_row line{};
+        if (!line_read(r, key_text, line, nullptr)) continue;
+        ++o.lines;
+        if (o.lines % PAGE_LINES == 0 && page_ends && ends < page_ends_size) {
+            char number[5] = {};
+            std::memcpy(number, line.order_line_no, 4);
+            page_ends[ends++] = std::atoi(number);
+        }
+        const char type = line.line_type[0];
+        if (type != 'C' && type != 'D') {
+            const double qty = line.status[0] == 'C' ? line.tran_recd_qty : line.tran_order_qty;
+            o.order_total += pellround(qty * line.tran_exp_fcost, o.value_dp);
+            o.local_total += pellround(qty * line.tran_exp_cost, r.s.local_dp);
+        }
+        if (line.new_rec_this_run[0] != 'N' && line.new_rec_this_run[0] != 'Y') {
+            // Lines from before the flag existed count as new for the next print.
+            char key[24];
+            std::snprintf(key, sizeof key, "%s", key_text.c_str());
+            if (dbi_read(r.t.line, DBI_EQUAL, key, 1, 1, &line, sizeof line) >= 0) {
+                line.new_rec_this_run[0] = 'Y';
+                const int status = dbi_rewrt(r.t.line, &line, sizeof line, 0);
+                if (status < 0) poord_fatal(r, "syserr_op", status);
+            }
+        }
+    }
+    o.pages = o.lines > 0 ? (o.lines - 1) / PAGE_LINES + 1 : 1;
+    page_number_show(r, 1);
+    totals_show(r);
+}
+
+int poord_line_entry(poord_run& r) {
+    useform(r.s.lines_form);
+    list_walk w{r};
+    w.rows = r.line_rows > 0 ? r.line_rows : PAGE_LINES;
+    w.recount();
+    w.show();
+    static vestra_code_config edition{};
+    static bool edition_loaded = false;
+    for (;;) {
+        const int at = w.index();
+        poline_edit e;
+        if (at < static_cast<int>(w.keys.size())) {
+            if (!line_read(r, w.keys[at], e.line, &e.ext)) {
+                w.advance();
+                continue;
+            }
+            e.existing = true;
+            e.old = e.line;
+            e.old_type = e.line.line_type[0];
+            // A line with a status is no longer entered here.
+            if (e.line.status[0] != ' ' && e.line.status[0] != '\0') {
+                w.advance();
+                continue;
+            }
+        } else {
+            new_line(r, e);
+        }
+        char warehouse[3] = {}, product[21] = {};
+        std::snprintf(warehouse, sizeof warehouse, "%s", text_of(e.line.warehouse, 2).c_str());
+        std::snprintf(product, sizeof product, "%s", text_of(e.line.product, 20).c_str());
+        useform(r.s.lines_form);
+        fkeys(fmsg("fkeys_9"), fmsg("fkeys_6"));
+        allowkey({1, 2, 3, 4, 5, 6, 7, 9, 0});
+        usefield(1, "warehouse", w.row, field_ref(warehouse));
+        usefield(2, "product_code", w.row, field_ref(product));
+        const int k = newget(1, 0);
+        allowkey({});
+        if (k == 1) break;
+        if (k == 3) {
+            w.recount();
+            w.page = w.row = 1;
+            w.show();
+            continue;
+        }
+        if (k == 6 || k == 7) {
+            if (!e.existing) {
+                bell();
+                continue;
+            }
+            row_show(r, w.row, &e.line);
+            if (k == 6) w.row = w.rows;
+            w.advance();
+            continue;
+        }
+        if (k == 5) {
+            if (!e.existing) {
+                fpopmsg("invalid_choice");
+                continue;
+            }
+            if (!line_delete(w, e)) row_show(r, w.row, &e.line);
+            continue;
+        }
+        if (k == 2) {
+            bell();
+            continue;
+        }
+        if (k == 4 && !r.s.stock_installed) continue;
+
+        // Accepting the row: the kind of line from what was keyed.
+        const std::string wh(rtrim(warehouse));
+        const std::string code = std::string(rtrim(product));
+        if (wh.empty() && code.empty() && !e.existing) break;
+        char type = 'P';
+        if (wh.empty())
+            type = 'S';
+        else if (wh == "d" || wh == "dx" || wh == "dd")
+            type = 'C';
+        if (e.existing && (e.old_type == 'B' || e.old_type == 'b')) type = e.old_type;
+        const bool changed = !e.existing || wh != text_of(e.old.warehouse, 4) || code != text_of(e.old.product, 22);
+        if (e.existing && changed && (e.old.qty_received != 0 || e.old.tran_recd_qty != 0)) {
+            fpopmsg("goods_rec_no_change");
+            row_show(r, w.row, &e.line);
+            continue;
+        }
+        field_set(e.line.warehouse, wh);
+        field_set(e.line.product, code);
+        if (type == 'C') {
+            if (!code.empty()) {
+                if (e.existing) {
+                    fpopmsg("st_comm");
+                    row_show(r, w.row, &e.old);
+                    continue;
+                }
+                standard_comment(w, wh, code.c_str());
+                w.advance();
+                continue;
+            }
+            if (!comment_entry(r, e)) {
+                row_show(r, w.row, e.existing ? &e.old : nullptr);
+                continue;
+            }
+        } else if (type == 'P' || type == 'B' || type == 'b') {
+            if (!r.s.stock_installed) {
+                fpopmsg("st_not_inst");
+                continue;
+            }
+            if (matrix_hook && type == 'P' && !e.existing) {
+                if (!edition_loaded) {
+                    sizecol_load_config(&edition);
+                    edition_loaded = true;
+                }
+                if (edition.family_length > 0 && static_cast<int>(code.size()) == edition.family_length) {
+                    matrix_hook(r, wh.c_str(), code.c_str());
+                    w.recount();
+                    w.page = r.o.lines / PAGE_LINES + 1;
+                    w.row = r.o.lines % PAGE_LINES + 1;
+                    w.show();
+                    continue;
+                }
+            }
+            if (!product_setup(r, e, changed)) continue;
+            e.line.line_type[0] = type;
+        } else {
+            if (code.empty()) {
+                fpopmsg("prod_inval", code);
+                continue;
+            }
+            if (!service_setup(r, e, changed)) continue;
+            e.line.line_type[0] = 'S';
+        }
+        if (type != 'C') {
+            if (!details_hook) {
+                fpopmsg("details_not_available");
+                row_show(r, w.row, e.existing ? &e.old : nullptr);
+                continue;
+            }
+            if (!details_hook(r, e)) {
+                row_show(r, w.row, e.existing ? &e.old : nullptr);
+                continue;
+            }
+        }
+        const bool was_new = !e.existing;
+        if (!poline_save(r, e)) {
+            row_show(r, w.row, was_new ? nullptr : &e.old);
+            continue;
+        }
+        if (was_new) w.keys.emplace_back(e.line.order_no, 14);
+        useform(r.s.lines_form);
+        row_show(r, w.row, &e.line);
+        totals_show(r);
+        w.advance();
+    }
+    allowkey({});
+    totals_show(r);
+    return 0;
+}

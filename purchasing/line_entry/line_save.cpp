@@ -1,0 +1,256 @@
+// The save of one purchase order line in its own transaction: the line
+// row, its side rows, the on-order quantities of the stock records and the
+// totals of the order, then the header held again.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/order_records/order_records.h"
+#include "common/po_numbers/po_numbers.h"
+#include "common/stock_record/stock_record.h"
+#include "common/updates/updlist.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "purchasing/line_entry/line_entry.h"
+#include "purchasing/line_entry/line_entry_internal.h"
+#include "purchasing/order_entry/po_entry_internal.h"
+#include "purchasing/order_locations/side_records.h"
+#include "records/access/extension_engine.h"
+#include "records/services/using.h"
+#include "tables/po_numbers.h"
+
+namespace {
+
+constexpr int POHEAD_FILE = 48;
+
+porecp_onorder_update_fn onorder_update = nullptr;
+
+// The key "%-10s%4d" of a line of the order.
+void line_key_set(podet_row& line, const char* order_no, int number) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order_no, number);
+    std::memcpy(line.order_no, key, 10);
+    std::memcpy(line.order_line_no, key + 10, 4);
+}
+
+// The value of a line for the totals, in the order's currency and in base.
+void line_value(const poord_run& r, const podet_row& line, double& order_value, double& local_value) {
+    order_value = local_value = 0;
+    const char type = line.line_type[0];
+    if (type == 'C' || type == 'D' || type == ' ' || type == '\0') return;
+    const double qty = line.status[0] == 'C' ? line.tran_recd_qty : line.tran_order_qty;
+    order_value = pellround(qty * line.tran_exp_fcost, r.o.value_dp);
+    local_value = pellround(qty * line.tran_exp_cost, r.s.local_dp);
+}
+
+int decimals_of(const podet_row& line, const poord_run& r) {
+    const char d = line.stock_unit_dp[0];
+    return d >= '0' && d <= '9' ? d - '0' : r.s.qty_dp;
+}
+
+}  // namespace
+
+void poline_set_onorder_update(porecp_onorder_update_fn fn) { onorder_update = fn; }
+
+bool poline_moves_onorder(const poord_run& r, const podet_row& line) {
+    // 'B' and 'b' lines are carried in no stock record's on-order quantity.
+    return r.s.stock_installed && line.line_type[0] == 'P';
+}
+
+int poline_next_number(int line_handle, const char* order_no) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", order_no);
+    podet_row line{};
+    int last = 0;
+    dbi_read(line_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.order_no, order_no, 10) == 0) {
+        char number[5] = {};
+        std::memcpy(number, line.order_line_no, 4);
+        const int n = std::atoi(number);
+        if (n > last) last = n;
+    }
+    return last >= 9999 ? 0 : last + 1;
+}
+
+int poline_onorder_change(poord_run& r, const char* warehouse, const char* product, double qty, int decimals,
+                          const char* due_date, const char* lock_key) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, warehouse, product);
+    stock_row stock{};
+    const bool deferred = updlist_enabled();
+    for (;;) {
+        const int status = dbi_read(r.t.stock, DBI_EQUAL, key, 1, deferred ? 0 : 1, &stock, sizeof stock);
+        if (status == LOCKED) {
+            // The clerk paces the retry by answering the pop-up.
+            fpopmsg(lock_key, rtrim(std::string_view(key, STOCK_KEY_LENGTH)));
+            continue;
+        }
+        if (status == MISSING) {
+            errcode = MISSING;
+            return 0;
+        }
+        if (status < 0) poord_fatal(r, "syserr_st", status);
+        break;
+    }
+    if (due_date && *due_date) {
+        podet_row dated{};
+        field_set(dated.date_required, due_date);
+        poord_stock_due_date(dated, stock, sysdate);
+    }
+    if (deferred) {
+        if (!onorder_update || onorder_update(stock, qty, decimals) != 0) {
+            errcode = UPDLIST_FAILED;
+            return 0;
+        }
+        return 1;
+    }
+    stock.on_order_qty = pellround(stock.on_order_qty + qty, decimals);
+    const int status = dbi_rewrt(r.t.stock, &stock, sizeof stock, 0);
+    dbi_unlock(r.t.stock, 0);
+    if (status < 0) {
+        errcode = status;
+        return 0;
+    }
+    return 1;
+}
+
+void poline_header_hold(poord_run& r) {
+    if (!dbi_intrans()) dbi_beginx();
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    for (;;) {
+        FXMarkColumns(POHEAD_FILE, -1);
+        FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 1, &r.o.header, &r.o.x, 0, sizeof r.o.header,
+                  sizeof r.o.x);
+        if (errcode == LOCKED) {
+            fpopmsg("in_use", rtrim(field_text(r.o.header.order_no, 10)));
+            continue;
+        }
+        if (errcode < 0) poord_fatal(r, "syserr_op", errcode);
+        break;
+    }
+    r.o.locked = true;
+    poord_legal_read(r);
+}
+
+// Aborts the line's transaction after a failed step and holds the header
+// again; the pop-up names what failed.
+static int save_failed(poord_run& r, const char* key, int status) {
+    dbi_abortx();
+    while (dbi_intrans()) dbi_abortx();
+    if (r.t.stock >= 0) dbi_unlock(r.t.stock, 0);
+    fpopmsg(key, status);
+    poline_header_hold(r);
+    errcode = status;
+    return 0;
+}
+
+int poline_save(poord_run& r, poline_edit& e) {
+    podet_row& line = e.line;
+    const std::string order_no(field_text(r.o.header.order_no, 10));
+    if (!dbi_intrans()) dbi_beginx();
+    const bool erase = e.existing && line.line_type[0] == 'D';
+
+    if (!e.existing) {
+        const int number = poline_next_number(r.t.line, order_no.c_str());
+        if (number == 0) {
+            fpopmsg("no_lines_available", rtrim(order_no));
+            errcode = DUPLICATE;
+            return 0;
+        }
+        line_key_set(line, order_no.c_str(), number);
+    }
+    if (!erase) {
+        line.new_rec_this_run[0] = 'Y';
+        if (!e.existing) field_pad(line.bundle_line_ref, sizeof line.bundle_line_ref, "");
+    }
+
+    // The line row first: when it cannot be written nothing else changes.
+    char key[24];
+    std::snprintf(key, sizeof key, "%-14.14s", line.order_no);
+    FXMarkColumns(PODET_FILE, -1);
+    if (erase) {
+        if (dbi_read(r.t.line, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0 || !FileErasex(PODET_FILE, 1, r.t.line, key, 1))
+            return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+    } else if (e.existing || e.ext_written) {
+        if (dbi_read(r.t.line, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0 ||
+            !FileRewritex(PODET_FILE, 1, r.t.line, &line, &e.ext, key, sizeof line, sizeof e.ext))
+            return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+    } else if (!FileWritex(PODET_FILE, 1, r.t.line, &line, &e.ext, 0, sizeof line, sizeof e.ext)) {
+        return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+    }
+
+    // Side rows: the commitment link, the legal-paper row, the location row.
+    if (r.t.commit >= 0) {
+        podetc_row link{};
+        const int mode = erase ? 3 : e.existing ? 2 : 1;
+        if (!poord_commit_link_update(mode, r.o.header.committed[0] == 'Y', e.existing ? &e.old : nullptr, line,
+                                      link, r.t.commit))
+            return save_failed(r, "line_write_failed", errcode);
+    }
+    if (using_legal_paper_doc()) {
+        if (erase) {
+            lp_record_erase(2, key, LP_PO_LINE);
+        } else {
+            podetl_row lp{};
+            field_set(lp.line_key, key);
+            if (!lp_record_write(e.existing ? LP_WRITE_REWRITE : LP_WRITE_ADD, 2, &lp, LP_PO_LINE) &&
+                !lp_record_write(LP_WRITE_ADD, 2, &lp, LP_PO_LINE))
+                return save_failed(r, "line_write_failed", errcode);
+        }
+    }
+    if (erase && r.s.da0361) poord_location_xref_delete(key);
+
+    // On-order: the new quantity on, the old one off.
+    if (!erase && poline_moves_onorder(r, line)) {
+        if (!poline_onorder_change(r, std::string(field_text(line.warehouse, 4)).c_str(),
+                                   std::string(field_text(line.product, 22)).c_str(), line.qty_ordered,
+                                   decimals_of(line, r), std::string(rtrim(field_text(line.date_required, 10))).c_str(),
+                                   "in_use"))
+            return save_failed(r, updlist_enabled() ? "stock_update_failed" : "syserr_st", errcode);
+    }
+    if (e.existing && poline_moves_onorder(r, e.old)) {
+        if (!poline_onorder_change(r, std::string(field_text(e.old.warehouse, 4)).c_str(),
+                                   std::string(field_text(e.old.product, 22)).c_str(), -e.old.qty_ordered,
+                                   decimals_of(e.old, r), "", "old_locked"))
+            return save_failed(r, updlist_enabled() ? "stock_update_failed" : "syserr_st", errcode);
+    }
+
+    // The totals move from the old value to the new.
+    double order_value = 0, local_value = 0;
+    if (e.existing) {
+        line_value(r, e.old, order_value, local_value);
+        r.o.order_total -= order_value;
+        r.o.local_total -= local_value;
+    }
+    line_value(r, line, order_value, local_value);
+    r.o.order_total += order_value;
+    r.o.local_total += local_value;
+
+    // The line is done: committed, and the header held again at once.
+    if (r.t.stock >= 0) dbi_unlock(r.t.stock, 0);
+    dbi_unlock(r.t.head, 0);
+    int status = 0;
+    while (dbi_intrans())
+        if (dbi_commitx() < 0) status = DBI_ERROR;
+    if (status < 0) return save_failed(r, "line_write_failed", status);
+    poline_header_hold(r);
+    if (!erase && !e.existing) {
+        e.existing = true;
+        ++r.o.lines;
+        r.o.pages = (r.o.lines - 1) / 8 + 1;
+    }
+    if (erase) {
+        --r.o.lines;
+        r.o.pages = r.o.lines > 0 ? (r.o.lines - 1) / 8 + 1 : 1;
+    }
+    e.old = line;
+    e.old_type = line.line_type[0];
+    return 1;
+}
