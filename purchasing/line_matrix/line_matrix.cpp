@@ -23,6 +23,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "purchasing/line_costs/line_costs.h"
+#include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/line_matrix/line_matrix_internal.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -275,8 +276,8 @@ void pomatrix_end(pomatrix_state& s) {
     closform("matrix");
 }
 
-int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int line_handle,
-                   const char* warehouse, const char* family) {
+int pomatrix_run(const pohead_row& head, const vestra_code_config& config, int line_handle, const char* warehouse,
+                 const char* family, poord_run* run) {
     pomatrix_state s;
     const bool view = trimmed(config.program_name) == "poenq";
     if (pomatrix_begin(s, config, warehouse, family, view) < 0) return -1;
@@ -287,7 +288,21 @@ int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int
         pomatrix_end(s);
         return -1;
     }
-    if (!view && s.total > 0) pomatrix_create_lines(s, head, line_handle);
+    int written = 0;
+    if (!view && s.total > 0) written = pomatrix_create_lines(s, head, line_handle, run);
     pomatrix_end(s);
-    return 0;
+    return written;
+}
+
+int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int line_handle,
+                   const char* warehouse, const char* family) {
+    return pomatrix_run(head, config, line_handle, warehouse, family, nullptr) < 0 ? -1 : 0;
+}
+
+int pomatrix_order_lines(poord_run& r, const char* warehouse, const char* family) {
+    vestra_code_config config{};
+    sizecol_load_config(&config);
+    std::snprintf(config.program_name, sizeof config.program_name, "%s", "poord");
+    const int written = pomatrix_run(r.o.header, config, r.t.line, warehouse, family, &r);
+    return written < 0 ? 0 : written;
 }

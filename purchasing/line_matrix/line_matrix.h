@@ -82,6 +82,14 @@ struct pomatrix_state {
 int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int line_handle,
                    const char* warehouse, const char* family);
 
+struct poord_run;
+
+// The grid in purchase order entry (registered with the line list): the
+// family of the order held by the run, each line saved by the order's line
+// save (on-order, side rows, commit, the header held again). The number of
+// lines written (0 when the grid was left or refused).
+int pomatrix_order_lines(poord_run& r, const char* warehouse, const char* family);
+
 // Moves the window of the grid on each axis (0 keep, 1 forward, -1 back;
 // forward from the last page shows the first, back from the first stays)
 // and shows names, cells and total on form "matrix". Entry resumes at

@@ -44,10 +44,21 @@ void pomatrix_entry_loop(pomatrix_state& s);
 // cells before it stored, entry resumes at it).
 int pomatrix_store_page(pomatrix_state& s);
 
+struct poord_run;
+
 // Creates one product line per cell with a quantity above 0, in colour
 // then size sequence, each written with the product's on-order raised and
-// committed on its own. The number of lines written.
-int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_handle);
+// committed on its own (a transaction is open again for the caller
+// afterwards). With run (order entry) each line goes through the order's
+// line save; otherwise the grid writes the line and the on-order change
+// itself. Creation stops at the first failed write (shown) or when the
+// order holds line 9999. The number of lines written.
+int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_handle, poord_run* run = nullptr);
+
+// The grid of pomatrix_enter; with run, the lines go through the order's
+// line save. The number of lines written, or -1 as pomatrix_enter.
+int pomatrix_run(const pohead_row& head, const vestra_code_config& config, int line_handle, const char* warehouse,
+                 const char* family, poord_run* run);
 
 // The text of one of the grid's messages (its own section of the texts,
 // whichever program opened the grid).

@@ -17,8 +17,10 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "purchasing/line_costs/line_costs.h"
+#include "purchasing/line_entry/line_entry.h"
 #include "purchasing/line_matrix/line_matrix.h"
 #include "purchasing/line_matrix/line_matrix_internal.h"
+#include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/location_rows.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -131,10 +133,10 @@ void line_commit(bool abort_it) {
 
 }  // namespace
 
-int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_handle) {
+int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_handle, poord_run* run) {
     const bool caller_transaction = dbi_intrans() != 0;
     if (!caller_transaction) dbi_beginx();
-    int line_number = last_line_number(line_handle, head.order_no);
+    int line_number = run ? 0 : last_line_number(line_handle, head.order_no);
     const int stock_decimals = pomatrix_default_decimals();
     const int order_decimals = poord_cost_decimals(head);
     int written = 0;
@@ -146,27 +148,49 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
         if (!(cell.quantity > 0)) continue;
         podet_row line{};
         poord_line_init(line, head);
-        field_set(line.warehouse, "");
-        field_set(line.product, "");
         stock_row stock{};
         char stock_key[24] = {};
         std::snprintf(stock_key, sizeof stock_key, "%.22s", cell.stock_key);
-        if (stock_read_locked(s.stock_handle, stock_key, stock) < 0) continue;
+        // Order entry's save takes the row's lock itself for the on-order
+        // change; on its own the grid holds it from here.
+        if (run) {
+            char k[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(k, sizeof k, "%s", stock_key);
+            if (ARead(s.stock_handle, DBI_EQUAL, k, 1, 0, &stock, sizeof stock) < 0) continue;
+        } else if (stock_read_locked(s.stock_handle, stock_key, stock) < 0) {
+            continue;
+        }
         field_set(line.warehouse, std::string(cell.stock_key, 2));
         field_set(line.product, trimmed(std::string_view(cell.stock_key + 2, 20)));
         line.tran_orig_orderq = line.tran_order_qty = cell.quantity;
         line.qty_ordered = line.orig_qty = unit_qty_apply(cell.quantity, stock_decimals, 1, "*");
         if (!line_fill(line, head, stock, s.decimals)) continue;
-        if (line_number + 1 > 9999) {
+        const int next = run ? poline_next_number(line_handle, head.order_no) : line_number + 1;
+        if (next == 0 || next > 9999) {
             pomatrix_popup("matrix_no_lines");
             break;
         }
-        ++line_number;
+        line_number = next;
         char line_key[24];
         std::snprintf(line_key, sizeof line_key, "%-10.10s%4d", head.order_no, line_number);
         std::memcpy(line.order_no, line_key, 10);
         std::memcpy(line.order_line_no, line_key + 10, 4);
         line_coding(line, head, order_decimals);
+        if (using_any_da0403_da0533_da0534()) {
+            const double compare = unit_qty_apply3(stock.standard_cost, order_decimals, line.unit_factor,
+                                                   line.unit_operand);
+            po_variance_order_add(line, head, order_decimals, compare, nullptr);
+        }
+        if (run) {
+            // The line, its on-order quantity and side rows, committed, the
+            // header held again; a refusal was shown by the save.
+            poline_edit e;
+            e.line = line;
+            if (!poline_save(*run, e)) break;
+            if (!dbi_intrans()) dbi_beginx();
+            ++written;
+            continue;
+        }
         if (AWrite(line_handle, &line, sizeof line, 0) < 0) {
             const int failed = errcode;
             line_commit(true);
@@ -178,19 +202,14 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
         if (ARewrite(s.stock_handle, &stock, sizeof stock, 0) < 0) {
             const int failed = errcode;
             line_commit(true);
-            pomatrix_popup("matrix_write_failed", {trimmed(stock_key), std::to_string(failed)});
+            pomatrix_popup("matrix_write_failed", {trimmed(line_key), std::to_string(failed)});
             errcode = failed;
             break;
-        }
-        if (using_any_da0403_da0533_da0534()) {
-            const double compare = unit_qty_apply3(stock.standard_cost, order_decimals, line.unit_factor,
-                                                   line.unit_operand);
-            po_variance_order_add(line, head, order_decimals, compare, nullptr);
         }
         line_commit(false);
         ++written;
     }
     dbi_unlock(s.stock_handle, 0);
-    if (!caller_transaction) dbi_commitx();
+    if (!caller_transaction && dbi_intrans()) dbi_commitx();
     return written;
 }

@@ -409,3 +409,66 @@ TEST_F(LineMatrix, BackOrdersOverTheCells) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- in order entry
+
+#include "purchasing/order_entry/po_entry_test_support.h"
+
+namespace {
+
+// A company of its own for vestrap: stock installed, supplier S001, order
+// 000125 with line 7 on file, family FAM of two colours by two sizes.
+struct matrix_company : poord_company {
+    matrix_company() {
+        set_key("ST_INSTAL", "YES");
+        set_key("VXFAMCODE", "3");
+        set_key("VXSIZCODE", "2");
+        set_key("VXCOLCODE", "2");
+        add_supplier("S001", "ACME", "1 Mill Lane");
+        add_order("000125", "S001");
+        add_line("000125", 7, 1, 5, "20/01/24", 0, "OTHER");
+        vestra_code_config config{};
+        sizecol_load_config(&config);
+        for (int c = 0; c < 2; ++c) put_code<opprdcol_row>(config.colour_table_path, colour(c), c + 1, colour(c));
+        for (int s = 0; s < 2; ++s) put_code<opprdsiz_row>(config.size_table_path, size(s), s + 1, size(s));
+        add_stock("01", "FAM", "");
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 2; ++s) add_stock("01", ("FAM" + size(s) + colour(c)).c_str(), "");
+    }
+    double on_order(const std::string& product) const {
+        char path[128] = {};
+        buildpath(path, "STFILESDD", "stock.m");
+        const int h = dbi_open(path, 0, 0, 0);
+        char key[64];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", product.c_str());
+        stock_row r{};
+        const int status = dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r);
+        dbi_close(h, 0);
+        return status >= 0 ? r.on_order_qty : -1;
+    }
+};
+
+}  // namespace
+
+// A family code typed on the line list opens the grid; cells 2 (colour 1,
+// size 2) and 3 (colour 2, size 1) become lines 8 and 9 through the
+// order's line save, each product's on-order raised.
+TEST(LineMatrixEntry, FamilyCodeOnTheLineListBecomesLines) {
+    matrix_company co;
+    const poord_result r = co.run(
+        "=000125\nF9\nF9\nF9\nF9\nF7\n=01\nENTER\n=FAM\nF9\nENTER\n=3\nENTER\n=5\nF9\nF1\nF9\nF1\n", "", "matrix", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("FORM matrix"), std::string::npos) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    EXPECT_EQ(std::string(lines[1].order_line_no, 4), "   8");
+    EXPECT_EQ(row_text(lines[1].product), "FAMSBCA");
+    EXPECT_DOUBLE_EQ(lines[1].qty_ordered, 3);
+    EXPECT_EQ(std::string(lines[2].order_line_no, 4), "   9");
+    EXPECT_EQ(row_text(lines[2].product), "FAMSACB");
+    EXPECT_DOUBLE_EQ(lines[2].qty_ordered, 5);
+    EXPECT_EQ(lines[2].new_rec_this_run[0], 'Y');
+    EXPECT_DOUBLE_EQ(co.on_order("FAMSBCA"), 3);
+    EXPECT_DOUBLE_EQ(co.on_order("FAMSACB"), 5);
+    EXPECT_DOUBLE_EQ(co.on_order("FAMSACA"), 0);
+}
