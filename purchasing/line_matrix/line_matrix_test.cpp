@@ -363,6 +363,36 @@ TEST_F(LineMatrix, NoLineNumberAfter9999) {
     EXPECT_DOUBLE_EQ(stock_of("FAMSACA").on_order_qty, before);
 }
 
+// A product row held by another user: each answer to "Product ... Locked"
+// reads it again and nothing is written meanwhile; once free, the line is
+// written.
+TEST_F(LineMatrix, HeldProductIsWaitedForByThePopUp) {
+    const double before = stock_of("FAMSACA").on_order_qty;
+    const auto grid = [] {
+        setapp("po", "po_entry", 1);
+        const pohead_row h = header("000130");
+        const int line = dbi_open("po/podet.m", 1, 0, 1);
+        ASSERT_EQ(dbi_beginx(), 0);
+        EXPECT_EQ(pomatrix_enter(h, edition(), line, "01", "FAM"), 0);
+        dbi_commitx();
+        dbi_close(line, 0);
+    };
+    child_result held;
+    with_row_locked("st/stock.m", stock_test::item("FAMSACA").c_str(),
+                    [&] { held = in_child(grid, "=2\nF9\nENTER\nENTER\n"); });
+    size_t popups = 0;
+    for (size_t at = held.transcript.find("POPUP matrix_product_locked (\"01FAMSACA\")"); at != std::string::npos;
+         at = held.transcript.find("POPUP matrix_product_locked", at + 1))
+        ++popups;
+    EXPECT_GE(popups, 2u) << held.transcript;
+    EXPECT_TRUE(lines_of("000130").empty());
+    EXPECT_DOUBLE_EQ(stock_of("FAMSACA").on_order_qty, before);
+    const child_result freed = in_child(grid, "=2\nF9\n");
+    EXPECT_EQ(freed.status, 0) << freed.transcript;
+    ASSERT_EQ(lines_of("000130").size(), 1u) << freed.transcript;
+    EXPECT_DOUBLE_EQ(stock_of("FAMSACA").on_order_qty, before + 2);
+}
+
 // The enquiry's view: the first line of a product gives its cell, a second
 // line of the same product is reported once, and nothing is written.
 TEST_F(LineMatrix, ViewShowsTheOrderAndWritesNothing) {
