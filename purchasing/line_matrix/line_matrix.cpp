@@ -167,12 +167,11 @@ int pomatrix_build(pomatrix_state& s, const vestra_code_config& config) {
             product_add(s, config, row, colours, sizes);
         }
     } else if (colours >= 0 && sizes >= 0) {
+        // The alpha family (the family row's alpha code, taken at the
+        // opening) starts the walk in alpha order.
         stock_row own{};
-        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, s.family);
-        const bool found = ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, &own, sizeof own) >= 0;
         char alpha[RECORD_KEY_MAX + 1] = {};
-        // Without the family's own row the walk starts at the first row.
-        if (found) std::snprintf(alpha, sizeof alpha, "%.*s", f, own.alpha_code);
+        std::snprintf(alpha, sizeof alpha, "%.*s", f, s.family);
         ARead(s.stock_handle, DBI_EQUAL, alpha, 3, 0, &own, sizeof own);
         while (ARead(s.stock_handle, DBI_NEXT, alpha, 3, 0, &row, sizeof row) >= 0) {
             if (std::strncmp(row.alpha_code, s.family, f) != 0) break;

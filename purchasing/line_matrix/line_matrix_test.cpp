@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/edition/edition_config.h"
+#include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
 #include "platform/base/globals.h"
@@ -361,6 +362,49 @@ TEST_F(LineMatrix, NoLineNumberAfter9999) {
     EXPECT_NE(r.transcript.find("** NO LINES AVAILABLE ON ORDER **"), std::string::npos) << r.transcript;
     EXPECT_EQ(lines_of("000127").size(), 1u);
     EXPECT_DOUBLE_EQ(stock_of("FAMSACA").on_order_qty, before);
+}
+
+// With VX17773 the family, sizes and colours stand in the alpha code: the
+// typed code finds the family's row, the grid holds the products of the
+// warehouse whose alpha codes begin with its alpha family; an unknown code
+// is refused with "prod_inval".
+TEST_F(LineMatrix, FamilyByAlphaCode) {
+    const auto with_alpha = [](const char* product, const char* alpha, const char* warehouse = "01") {
+        char key[STOCK_KEY_LENGTH + 1];
+        stock_key(key, warehouse, product);
+        stock_row r = stock_test::widget_record(key, 'N', "0");
+        field_set(r.alpha_code, alpha);
+        put_row("st/stock.m", r);
+    };
+    with_alpha("ZZZ", "ALP");
+    with_alpha("ZZZ001", "ALPSACA");
+    with_alpha("ZZZ002", "ALPSBCA");
+    with_alpha("ZZZ003", "ALPSCCA", "02");  // another warehouse
+    with_alpha("ZZZ004", "ALPSAZZ");        // colour not on file
+    set_key("VX17773", "YES");
+    const child_result r = in_child(
+        [] {
+            setapp("po", "po_entry", 1);
+            const vestra_code_config config = edition();
+            ASSERT_NE(config.family_from_alpha, 0);
+            pomatrix_state s;
+            ASSERT_EQ(pomatrix_begin(s, config, "01", "ZZZ", false), 0);
+            EXPECT_EQ(std::string(s.family), "ALP");
+            std::snprintf(s.colour_start, sizeof s.colour_start, "C");
+            std::snprintf(s.size_start, sizeof s.size_start, "S");
+            pomatrix_show_page(s, 1, 1);
+            EXPECT_EQ(s.input_cells, 2);
+            EXPECT_EQ(seq(s.size_seq[1]), "2");
+            EXPECT_EQ(seq(s.size_seq[2]), "");
+            EXPECT_EQ(seq(s.colour_seq[1]), "");
+            pomatrix_end(s);
+            pomatrix_state unknown;
+            EXPECT_EQ(pomatrix_begin(unknown, config, "01", "QQQ", false), -1);
+        },
+        "ENTER\n");
+    set_key("VX17773", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP prod_inval (\"QQQ\")"), std::string::npos) << r.transcript;
 }
 
 // A product row held by another user: each answer to "Product ... Locked"
