@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <thread>
 #include <sstream>
 #include <string>
@@ -219,6 +220,29 @@ TEST(PoLineEntry, TwoClerksOrderingOneProductLeaveTheSumOnOrder) {
     EXPECT_EQ(a.status, 0) << a.transcript << a.err;
     EXPECT_EQ(b.status, 0) << b.transcript << b.err;
     EXPECT_EQ(on_order("P1"), 17);
+}
+
+TEST(PoLineEntry, HeldStockRecordIsWaitedForThenAskedAboutAndTheSaveGoesOn) {
+    line_company co;
+    const int h = FileOpen(STOCK_FILE, 1);
+    ASSERT_GE(h, 0);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+    ASSERT_EQ(dbi_beginx(), 0);
+    stock_row held{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
+    poord_result r;
+    // The pop-up comes after a moment in line; its answer tries again, and
+    // the record is let go while that try waits.
+    std::thread clerk([&] { r = co.lines_run("=01\nENTER\n=P1\nF9\nENTER\n", "held"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    dbi_commitx();
+    dbi_unlock(h, 0);
+    clerk.join();
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP in_use (\"01P1\")")) << r.transcript;
+    EXPECT_EQ(on_order("P1"), 12);
+    EXPECT_EQ(co.lines("000125").size(), 1u);
 }
 
 // ---------------------------------------------------------------- whole order

@@ -21,6 +21,7 @@
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
+#include "records/access/waiting_read.h"
 #include "records/services/using.h"
 #include "tables/po_numbers.h"
 
@@ -29,6 +30,9 @@ namespace {
 constexpr int POHEAD_FILE = 48;
 
 porecp_onorder_update_fn onorder_update = nullptr;
+
+// How long one try waits in line for a stock record held by another clerk.
+constexpr int STOCK_WAIT_MS = 2000;
 
 // The key "%-10s%4d" of a line of the order.
 void line_key_set(podet_row& line, const char* order_no, int number) {
@@ -84,20 +88,25 @@ int poline_onorder_change(poord_run& r, const char* warehouse, const char* produ
     stock_key(key, warehouse, product);
     stock_row stock{};
     const bool deferred = updlist_enabled();
-    for (;;) {
-        const int status = dbi_read(r.t.stock, DBI_EQUAL, key, 1, deferred ? 0 : 1, &stock, sizeof stock);
-        if (status == LOCKED) {
-            // The clerk paces the retry by answering the pop-up.
-            fpopmsg(lock_key, rtrim(std::string_view(key, STOCK_KEY_LENGTH)));
-            continue;
-        }
-        if (status == MISSING) {
-            errcode = MISSING;
-            return 0;
-        }
-        if (status < 0) poord_fatal(r, "syserr_st", status);
-        break;
+    // Another clerk holds a stock record only while its on-order quantity
+    // changes: each try waits in line a moment; held longer, the clerk
+    // paces the tries by answering the pop-up.
+    const std::string shown(rtrim(std::string_view(key, STOCK_KEY_LENGTH)));
+    row_lock_policy policy;
+    policy.popup = lock_key;
+    policy.popup_text = shown.c_str();
+    const int status = deferred ? dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock)
+                                : wait_for_row_lock(
+                                      [&] {
+                                          return dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &stock, sizeof stock,
+                                                               STOCK_WAIT_MS);
+                                      },
+                                      policy);
+    if (status == MISSING) {
+        errcode = MISSING;
+        return 0;
     }
+    if (status < 0) poord_fatal(r, "syserr_st", status);
     if (due_date && *due_date) {
         podet_row dated{};
         field_set(dated.date_required, due_date);
@@ -111,10 +120,10 @@ int poline_onorder_change(poord_run& r, const char* warehouse, const char* produ
         return 1;
     }
     stock.on_order_qty = pellround(stock.on_order_qty + qty, decimals);
-    const int status = dbi_rewrt(r.t.stock, &stock, sizeof stock, 0);
+    const int written = dbi_rewrt(r.t.stock, &stock, sizeof stock, 0);
     dbi_unlock(r.t.stock, 0);
-    if (status < 0) {
-        errcode = status;
+    if (written < 0) {
+        errcode = written;
         return 0;
     }
     return 1;
@@ -124,17 +133,19 @@ void poline_header_hold(poord_run& r) {
     if (!dbi_intrans()) dbi_beginx();
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
-    for (;;) {
-        FXMarkColumns(POHEAD_FILE, -1);
-        FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 1, &r.o.header, &r.o.x, 0, sizeof r.o.header,
-                  sizeof r.o.x);
-        if (errcode == LOCKED) {
-            fpopmsg("in_use", rtrim(field_text(r.o.header.order_no, 10)));
-            continue;
-        }
-        if (errcode < 0) poord_fatal(r, "syserr_op", errcode);
-        break;
-    }
+    const std::string shown(rtrim(field_text(r.o.header.order_no, 10)));
+    row_lock_policy policy;
+    policy.popup = "in_use";
+    policy.popup_text = shown.c_str();
+    const int status = wait_for_row_lock(
+        [&] {
+            FXMarkColumns(POHEAD_FILE, -1);
+            FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 1, &r.o.header, &r.o.x, 0, sizeof r.o.header,
+                      sizeof r.o.x);
+            return errcode;
+        },
+        policy);
+    if (status < 0) poord_fatal(r, "syserr_op", status);
     r.o.locked = true;
     poord_legal_read(r);
 }
