@@ -3,6 +3,8 @@
 // sets quantity and cost), with the lines, headers and stock records read
 // back from the temporary company.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <cstring>
 #include <filesystem>
@@ -66,6 +68,30 @@ std::string spool_text(const fs::path& root) {
         all += s.str();
     }
     return all;
+}
+
+// The pid of the running bundle whose environment names root (a child of
+// this test), or 0.
+pid_t bundle_pid(const fs::path& root) {
+    const std::string mark = "VESTRA_ROOT=" + root.string();
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "environ", std::ios::binary);
+        std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream stat_in(e.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(stat_in)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent != getpid()) continue;
+        if (env.find(mark + '\0') != std::string::npos)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -308,6 +334,39 @@ TEST(PoOrderDelete, DeferredUpdateListLowersOnOrderOnce) {
     EXPECT_TRUE(co.lines("000125").empty());
     // Both product lines through the list; the bundle line not at all.
     EXPECT_EQ(on_order("P1"), -8);
+}
+
+TEST(PoOrderDelete, KilledDuringTheDeletionLeavesTheOrderAsItWas) {
+    line_company co;
+    co.lines_run("=01\nENTER\n=P1\nF9\n=01\nENTER\n=P2\nF9\n", "setup");
+    ASSERT_EQ(on_order("P1"), 12);
+    ASSERT_EQ(on_order("P2"), 12);
+    // P2 held here: the deletion has erased the lines and lowered P1 when it
+    // waits for P2, and is killed there.
+    const int h = FileOpen(STOCK_FILE, 1);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P2");
+    ASSERT_EQ(dbi_beginx(), 0);
+    stock_row held{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
+    poord_result r;
+    std::thread clerk([&] { r = co.run("=000125\nF9\nF5\nF9\nENTER\nF1\n", "", "killed", true); });
+    pid_t pid = 0;
+    for (int i = 0; i < 100 && !pid; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pid = bundle_pid(co.dir());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGKILL);
+    clerk.join();
+    dbi_commitx();
+    dbi_unlock(h, 0);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(co.order("000125").has_value());
+    EXPECT_EQ(co.lines("000125").size(), 2u);
+    EXPECT_EQ(on_order("P1"), 12);
+    EXPECT_EQ(on_order("P2"), 12);
 }
 
 TEST(PoOrderComplete, SupervisorCompletesAPrintedOrderDatedToday) {
