@@ -19,6 +19,9 @@
 #include "common/posting_file/posting_file_set.h"
 #include "common/posting_file/posting_summary.h"
 #include "common/posting/sequence_blocks.h"
+#include "common/batches/run_logs.h"
+#include "common/currencies/currency_rate.h"
+#include "common/sales_invoice_posting/invoice_projects.h"
 #include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/sales_invoice_posting/invoice_services.h"
 #include "common/vat_analysis/vat_register.h"
@@ -347,6 +350,13 @@ struct invoice_facts {
     bool rates = false;
     double rate1 = 0, rate2 = 0;
     std::string op1, op2;
+    // Projects: the rate from the ledger's base currency to the nominal
+    // ledger's, and the project rows of the invoice's rows by row key.
+    double pr_rate = 1;
+    char pr_op = '/';
+    bool pr_by_record = false;
+    rate_record pr_record{};
+    std::map<std::string, prsi_row> projects;
 };
 
 // Reads the extension columns of an slinv.m row into ext (kInvoiceExt
@@ -429,6 +439,7 @@ bool is_credit(const slinv_row& row) {
 // entries. -1 when a line could not be written.
 int post_row_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
     if (!r.nl_post) return 0;
+    const auto pr = f.projects.find(std::string(row.invoice_key, 28));
     const std::string currency = rtrimmed(field_text(row.currency));
     const char* op = currency_operator(cencur_file(0, 0), currency.c_str());
     const std::string reference = r.phase ? (r.detailed ? f.number : r.batch) : r.batch;
@@ -447,6 +458,26 @@ int post_row_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
         line.rate = row.exchange_rate;
         field_set(line.rate_operator, op);
         field_set(line.vat_code, rtrimmed(s.vat_code));
+        if (pr != f.projects.end()) {
+            field_set(line.project, sl_project_code(pr->second, i));
+            field_set(line.project2, sl_project_cost(pr->second, i));
+            if (r.pr_file) {
+                double amount = -s.base;
+                if (f.pr_by_record) {
+                    rate_record rec = f.pr_record;
+                    amount = curr_apply_rate(amount, &rec, 0);
+                } else {
+                    const double rate = std::fabs(f.pr_rate) < 0.5e-9 ? 1.0 : f.pr_rate;
+                    amount = f.pr_op == '*' ? amount * rate : amount / rate;
+                }
+                char year_period[8];
+                std::snprintf(year_period, sizeof year_period, "%-2.2s%-2.2s", last_two(f.year).c_str(),
+                              f.period.c_str());
+                if (sl_project_line_write(row, pr->second, i, year_period, r.group.c_str(), reference.c_str(),
+                                          narrative.c_str(), amount, r.pr_file) < 0)
+                    return -1;
+            }
+        }
         // The line's own analysis codes; a blank one takes the invoice's.
         char codes[3][11] = {};
         char akey[32];
@@ -582,6 +613,34 @@ int read_customer(run_state& r, const std::string& customer, slcust_row* cust) {
 
 enum class outcome { posted, passed, abort_run };
 
+// The rate from BASECURR to NLBASECURR for the invoice's posting year and
+// period at today's date into f; the same currency is rate 1. false when
+// no rate is on file.
+bool project_rate(run_state& r, const slinv_row& first, invoice_facts& f) {
+    const std::string base = key_value("BASECURR");
+    const std::string nl_base = key_value("NLBASECURR");
+    f.pr_rate = 1;
+    f.pr_op = '/';
+    f.pr_by_record = false;
+    if (base.empty() || nl_base.empty() || base == nl_base) return true;
+    const std::string year = last_two(rtrimmed(field_text(first.posting_year)).empty() ? r.sl_year
+                                                                                       : rtrimmed(field_text(first.posting_year)));
+    if (using_da0659()) {
+        if (curr_convert_by_type(nl_base.c_str(), base.c_str(), r.currtype.c_str(), year.c_str(), f.period.c_str(),
+                                 r.today.c_str(), "", 0, 1) != 0)
+            return false;
+        f.pr_record = curr_last_rate();
+        f.pr_by_record = true;
+        return true;
+    }
+    if (currency_period_rate(base.c_str(), year.c_str(), nl_base.c_str(), r.currtype.c_str(), f.period.c_str(),
+                             r.today.c_str(), "") == -1)
+        return false;
+    f.pr_rate = curr_rate_now.rate;
+    f.pr_op = curr_rate_now.operator_;
+    return true;
+}
+
 // Posts one invoice whose first unposted row was read: the item, the rows
 // marked "Y", the nominal lines, the VAT register entries and the customer
 // list. A rejected invoice is passed; a failed write aborts the run.
@@ -590,6 +649,13 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     f.key = slinv_invoice_key(seen);
     f.customer = f.key.substr(6, 8);
     f.number = f.key.substr(14, 10);
+
+    // Project remapping: the invoice's nominal codes from its projects; an
+    // invoice whose check failed is passed over.
+    if (r.remap) {
+        sl_project_remap(2, r.slinv2, &seen);
+        if (sl_project_remap_rejected(f.key.c_str())) return outcome::passed;
+    }
 
     // The rows of the invoice, each read with lock.
     std::vector<slinv_row> rows;
@@ -638,6 +704,24 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
         if (!p.empty()) f.period = two_digit_period(p);
         if (!y.empty()) f.year = y;
         if (!d.empty()) f.posting_date = d;
+    }
+
+    // Project postings: the project rows and the rate into the nominal
+    // ledger's base currency (none: the invoice is passed over).
+    if (r.pr) {
+        for (const slinv_row& row : rows) {
+            slinv_row again{};
+            prsi_row p{};
+            slinv_read_with_project(r.slinv, &again, &p, 1, 0, row.invoice_key);
+            f.projects[std::string(row.invoice_key, 28)] = p;
+        }
+        if (!project_rate(r, first, f)) {
+            const std::string key(first.invoice_key, 28);
+            log_header(fmsg("no_gl_conv_dets", key).c_str());
+            r.pr_errors = true;
+            dbi_unlock(r.slinv2, 0);
+            return outcome::passed;
+        }
     }
 
     // Installed projects: the register and rates of the invoice, its rate
@@ -1177,6 +1261,17 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         printfld("run_error", "error_text", fmsg("pr_not_available"));
         r.pr_noted = true;
     }
+    if (!failed && r.pr && project_post_hook) {
+        char name[32];
+        std::snprintf(name, sizeof name, "prs%05ld.t", uniqueno() % 100000);
+        r.pr_path = path_in("WORKDD", name);
+        r.pr_file = r.pr_path.empty() ? nullptr : std::fopen(r.pr_path.c_str(), "w");
+        if (!r.pr_file) {
+            printfld("run_error", "error_text", fmsg("cannot_open", name));
+            failed = true;
+        }
+    }
+    if (r.remap) sl_project_remap(1, -1, nullptr);
     if (!failed && using_da0476() && key_value("FA_INSTAL") == "YES" && !is_credit(row)) {
         const int ok = fa_check_hook ? fa_check_hook(r.batch.c_str(), r.invoice.c_str(), r.single ? -1 : 0) : 1;
         if (ok != 1) aborterr(fmsg("fa_failure"));
@@ -1218,7 +1313,22 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
 
     if (!failed && r.nl_post && control_lines(r) != 0) failed = true;
     if (!failed && close_files(r) != 0) failed = true;
-    if (!failed && r.nl_post && post_files(r) != 0) failed = true;
+    const bool nl_failed = !failed && r.nl_post && post_files(r) != 0;
+    if (nl_failed) failed = true;
+    if (r.remap && !sl_project_remap(3, -1, nullptr)) r.pr_errors = true;
+    if (r.pr_file) {
+        // The project lines go on only after the nominal posting took them.
+        const bool closed = std::fclose(r.pr_file) == 0;
+        r.pr_file = nullptr;
+        if (failed) {
+            if (nl_failed) printfld("run_error", "error_text", fmsg("posting_to_nl_fail", "prs"));
+            r.pr_errors = true;
+        } else if (!closed || project_post_hook(r.pr_path.c_str()) != 0) {
+            r.pr_errors = true;
+        }
+        std::remove(r.pr_path.c_str());
+    }
+    if (r.pr_errors) printfld("run_error", "error_text", fmsg("pr_post_errs"));
     if (r.jc_file) {
         if (std::fclose(r.jc_file) != 0) failed = true;
         r.jc_file = nullptr;
@@ -1261,6 +1371,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     }
     last_totals = r.totals;
     if (screen) screen_end(r, confirm);
+    if (screen && r.pr && r.pr_errors && !no_prompt) fpopmsg("pr_post_errs");
     return result;
 }
 

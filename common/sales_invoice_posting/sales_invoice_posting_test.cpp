@@ -949,4 +949,54 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
         << read_log();
 }
 
+TEST_F(InvoicePostingProjects, ProjectLinesFollowTheNominalPostingAndRemappingRejectsUnknownProjects) {
+    set_key("PR_INSTAL", "YES");
+    set_key("SLPRREMAP", "NO");
+    clear_table("sl/prsi.m");
+    standard_invoice("SI0067", "000000671");
+    prsi_row p{};
+    std::snprintf(p.invoice_key, sizeof p.invoice_key, "%-6.6s%-8.8s%10.10s/001", "SI0067", "C0000001", "000000671");
+    std::snprintf(p.project_code, 21, "%s", "PRJ1");
+    std::snprintf(p.project_cost, 21, "%s", "LAB");
+    put_row("sl/prsi.m", p);
+    static std::string copy_path;
+    copy_path = (company->root() / "pr-copy.txt").string();
+    std::filesystem::remove(copy_path);
+    setenv("DEBUG", "Y", 1);
+    const child_result c = in_child([] {
+        sl_set_project_post([](const char* path) {
+            std::filesystem::copy_file(path, copy_path, std::filesystem::copy_options::overwrite_existing);
+            return 0;
+        });
+        std::_Exit(sl_invoice_post_entry("SI0067", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    unsetenv("DEBUG");
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    // One project line: the goods line with its codes, negated; the VAT
+    // line has no project.
+    const std::string text = slurp(copy_path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("PRJ1                LAB                 2605", 0), 0u) << text;
+    EXPECT_NE(text.find("4000-100"), std::string::npos) << text;
+    EXPECT_NE(text.find("-100.00000"), std::string::npos) << text;
+    // The nominal line carries the project fields too.
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(slurp(files[0]).find("PRJ1                LAB"), std::string::npos) << slurp(files[0]);
+    remove_work_files();
+
+    // With remapping, an invoice whose project is not on file is passed
+    // over; one without projects is posted.
+    set_key("SLPRREMAP", "YES");
+    set_key("PRPERIOD", "2605");
+    standard_invoice("SI0068", "000000681");
+    standard_invoice("SI0068", "000000682");
+    std::snprintf(p.invoice_key, sizeof p.invoice_key, "%-6.6s%-8.8s%10.10s/001", "SI0068", "C0000001", "000000681");
+    std::snprintf(p.project_code, 21, "%s", "NOSUCH");
+    put_row("sl/prsi.m", p);
+    EXPECT_EQ(post("SI0068"), 1) << read_log();
+    EXPECT_EQ(indicators("SI0068"), "NY");
+    EXPECT_NE(read_log().find("Some project lines were not posted"), std::string::npos) << read_log();
+}
+
 }  // namespace
