@@ -999,4 +999,42 @@ TEST_F(InvoicePostingProjects, ProjectLinesFollowTheNominalPostingAndRemappingRe
     EXPECT_NE(read_log().find("Some project lines were not posted"), std::string::npos) << read_log();
 }
 
+TEST_F(InvoicePostingProjects, InvoicesTurnedIntoLettersArePostedThroughTheLetters) {
+    set_key("CM_INSTAL", "YES");
+    standard_invoice("SI0069", "000000691");
+    // The letters refuse: nothing of the invoice is written.
+    child_result c = in_child([] {
+        sl_set_letter_check([](const void*, const char*) { return 1; });
+        sl_set_letter_post([](int, const void*, const char*) { return 3; });
+        std::_Exit(sl_invoice_post_entry("SI0069", "", 0, "op", 0) == 0 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(indicators("SI0069"), "N");
+    EXPECT_FALSE(item("C0000001", " 000000691").found);
+    EXPECT_NE(read_log().find("No letters for invoice C0000001 000000691"), std::string::npos) << read_log();
+
+    // The letters take it: without the letters' item columns the invoice
+    // has no item of its own, its rows are posted.
+    c = in_child([] {
+        sl_set_letter_check([](const void*, const char*) { return 1; });
+        sl_set_letter_post([](int kind, const void*, const char*) { return kind == 1 ? 0 : 9; });
+        std::_Exit(sl_invoice_post_entry("SI0069", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(indicators("SI0069"), "Y");
+    EXPECT_FALSE(item("C0000001", " 000000691").found);
+
+    // Letters after the item, with nothing registered to make them: the
+    // invoice is posted as a plain item and the run says so.
+    standard_invoice("SI0070", "000000701");
+    c = in_child([] {
+        sl_set_letter_check([](const void*, const char*) { return 2; });
+        std::_Exit(sl_invoice_post_entry("SI0070", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(item("C0000001", " 000000701").status, "O");
+    EXPECT_NE(read_log().find("Letters are not available"), std::string::npos) << read_log();
+    set_key("CM_INSTAL", nullptr);
+}
+
 }  // namespace
