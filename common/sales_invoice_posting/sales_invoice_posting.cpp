@@ -11,16 +11,22 @@
 
 #include "common/credit_check/credit_check.h"
 #include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/ledger_analysis/ledger_analysis.h"
 #include "common/ledger_services/contra_accounts.h"
 #include "common/nominal_posting/nominal_posting.h"
 #include "common/posting_file/posting_file.h"
 #include "common/posting_file/posting_file_set.h"
 #include "common/posting_file/posting_summary.h"
+#include "common/posting/sequence_blocks.h"
+#include "common/batches/run_logs.h"
+#include "common/currencies/currency_rate.h"
+#include "common/sales_invoice_posting/invoice_projects.h"
 #include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/sales_invoice_posting/invoice_services.h"
 #include "common/vat_analysis/vat_register.h"
 #include "common/vat_analysis/vat_register_list.h"
+#include "common/vat_register/vat_registers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -35,6 +41,7 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
@@ -43,7 +50,9 @@
 #include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
+#include "tables/common_sales_invoice_posting.h"
 #include "tables/ledger_services.h"
+#include "tables/line_codes.h"
 
 namespace {
 
@@ -56,6 +65,32 @@ sl_jc_post_fn jc_post_hook = nullptr;
 sl_project_post_fn project_post_hook = nullptr;
 sl_tax_numbers_fn tax_numbers_hook = nullptr;
 sl_ec_sale_fn ec_sale_hook = nullptr;
+sl_letter_post_fn letter_post_hook = nullptr;
+
+// Where the installed projects' columns stand in the extension structs of
+// slinv.m (362 bytes) and slitem.m (187 bytes).
+constexpr int kInvoiceFile = 156;
+constexpr int kItemFile = 76;
+constexpr int kInvoiceExt = 362;
+constexpr int kItemExt = 187;
+namespace inv_x {
+constexpr int REGISTER = 0;         // 4
+constexpr int NORMAL_REGISTER = 4;  // 4
+constexpr int REGISTER_FLAG = 8;    // 2
+constexpr int RATE1 = 342;
+constexpr int RATE2 = 350;
+constexpr int OP1 = 358;            // 2
+constexpr int OP2 = 360;            // 2
+}  // namespace inv_x
+namespace item_x {
+constexpr int REGISTER = 0;   // 4
+constexpr int FLAG = 4;       // 2
+constexpr int PROTOCOL = 6;   // 11
+constexpr int RATE1 = 50;
+constexpr int RATE2 = 58;
+constexpr int OP1 = 66;       // 2
+constexpr int OP2 = 68;       // 2
+}  // namespace item_x
 
 // A customer's turnover collected by the run: net amount and latest date.
 struct customer_entry {
@@ -114,6 +149,18 @@ struct run_state {
     std::string jc_path;
     bool pr_noted = false;
     bool tax_noted = false;
+    bool jc_exp = false;      // SLJCEXP: expense codes change the sign of job-cost lines
+    int jcexps = -1;
+    bool seq_mode = false;    // VATPROTSEQ: a date before a register's last is refused
+    bool deferred = false;    // VAT register rows numbered at the end
+    ll_list numbering{};
+    bool numbering_made = false;
+    bool remap = false;       // SLPRREMAP
+    std::FILE* pr_file = nullptr;  // the project lines, while a posting is registered
+    std::string pr_path;
+    bool pr_errors = false;
+    nl_posting_emu emu{};     // the rates of the invoice posted last (" EMU" lines)
+    bool letters_noted = false;
 };
 
 std::string pad(std::string_view text, size_t width) {
@@ -164,6 +211,7 @@ void close_tables(run_state& r, bool slinv_given) {
     close_handle(r.cust);
     close_handle(r.cecont);
     close_handle(r.nlmast);
+    close_handle(r.jcexps);
 }
 
 // Writes a line of the run log on "sys_form1" and counts an error.
@@ -197,6 +245,10 @@ void setup(run_state& r) {
     r.jc_post = key_value("JC_INSTAL") == "YES" && key_value("SLJCPOST") == "YES";
     r.pr = key_value("PR_INSTAL") == "YES";
     r.outstanding_orders = key_value("OP_INSTAL") == "YES" && key_value("OPOUTORD") == "YES";
+    r.jc_exp = key_value("JC_INSTAL") == "YES" && key_value("SLJCEXP") == "YES";
+    r.seq_mode = using_da0370() && key_value("VATPROTSEQ") == "YES";
+    r.remap = r.pr && key_value("SLPRREMAP") == "YES";
+    r.deferred = using_da0651() || using_master_db();
 
     // CHECKSYS
     if (r.jc_post) {
@@ -268,14 +320,15 @@ int nominal_line(run_state& r, nl_posting_line& line, const std::string& year, c
     field_set(line.currency_type, r.currtype);
     field_set(line.rate_indicator, "O");
     line.form = NLPF_LONG;
-    if (!r.phase) return nlpf_put_posting(&r.files.single, line, nullptr, nullptr);
+    if (!r.phase) return nlpf_put_posting(&r.files.single, line, &r.emu, nullptr);
     int p = 0, y = 0;
     if (postfile_open(r.nl_year.c_str(), year.c_str(), period.c_str(), r.files.header_current.c_str(),
                       r.files.header_other.c_str(), &r.files.set, &r.files.names, &p, &y, r.base_name.c_str()) != -1)
         return -1;
-    std::string text;
+    std::string text, emu;
     if (nlpf_detail_text(line, &text) != 0) return -1;
-    return std::fputs(text.c_str(), r.files.set.files[y][p]) < 0 ? -1 : 0;
+    if (using_da0659() && nlpf_emu_text(r.emu, &emu) != 0) return -1;
+    return std::fputs((text + emu).c_str(), r.files.set.files[y][p]) < 0 ? -1 : 0;
 }
 
 // ---------------------------------------------------------------- one invoice
@@ -289,7 +342,93 @@ struct invoice_facts {
     double vat = 0;
     double tax = 0;
     int decimals = 2;
+    // VAT registers: the invoice's register, its normal register, the
+    // register flag and the protocol numbers taken for it.
+    std::string reg, normal_reg, protocol, protocol2;
+    char reg_flag = ' ';
+    // Rate records: the invoice's two rates and their operators.
+    bool rates = false;
+    double rate1 = 0, rate2 = 0;
+    std::string op1, op2;
+    // Projects: the rate from the ledger's base currency to the nominal
+    // ledger's, and the project rows of the invoice's rows by row key.
+    double pr_rate = 1;
+    char pr_op = '/';
+    bool pr_by_record = false;
+    rate_record pr_record{};
+    std::map<std::string, prsi_row> projects;
 };
+
+// Reads the extension columns of an slinv.m row into ext (kInvoiceExt
+// bytes) through the row's own slot 3 handle (no lock). false when the row
+// could not be read; ext is then zeros.
+bool invoice_extension(const slinv_row& row, char* ext) {
+    std::memset(ext, 0, kInvoiceExt);
+    char key[40];
+    std::snprintf(key, sizeof key, "%.28s", row.invoice_key);
+    slinv_row copy{};
+    FXMarkColumns(kInvoiceFile, -1);
+    return FileReadx(kInvoiceFile, 3, -1, 'D', 1, key, 0, &copy, ext, 0, 0, kInvoiceExt) != 0;
+}
+
+// The register and rate columns of the invoice's first row into f.
+void invoice_projects_read(const slinv_row& first, invoice_facts& f) {
+    if (!using_da0370() && !using_da0659()) return;
+    char ext[kInvoiceExt];
+    if (!invoice_extension(first, ext)) return;
+    if (using_da0370()) {
+        f.reg = rtrimmed(row_text_at(ext, inv_x::REGISTER, 4));
+        f.normal_reg = rtrimmed(row_text_at(ext, inv_x::NORMAL_REGISTER, 4));
+        f.reg_flag = ext[inv_x::REGISTER_FLAG] ? ext[inv_x::REGISTER_FLAG] : ' ';
+    }
+    if (using_da0659()) {
+        f.rates = true;
+        f.rate1 = row_double_at(ext, inv_x::RATE1);
+        f.rate2 = row_double_at(ext, inv_x::RATE2);
+        f.op1 = rtrimmed(row_text_at(ext, inv_x::OP1, 2));
+        f.op2 = rtrimmed(row_text_at(ext, inv_x::OP2, 2));
+    }
+}
+
+// The protocol numbers of an invoice with a VAT register: the register's
+// next number for the posting date, for a pair of registers (flag 'C' with
+// a normal register of its own) both numbers. false after a refusal, which
+// is printed as block "vat_protocol" and counted as an error.
+bool invoice_protocols(run_state& r, invoice_facts& f) {
+    if (!using_da0370() || f.reg.empty()) return true;
+    char p1[11] = {}, p2[11] = {};
+    const bool pair = f.reg_flag == 'C' && !f.normal_reg.empty() && f.normal_reg != f.reg;
+    int ok = 0;
+    if (pair) {
+        ok = vatreg_next_protocols(p1, p2, f.reg.c_str(), f.normal_reg.c_str(), f.posting_date.c_str(), r.seq_mode);
+    } else {
+        ok = vatreg_next_protocol(p1, f.reg.c_str(), f.posting_date.c_str(), r.seq_mode);
+        if (ok && f.reg_flag == 'C') std::memcpy(p2, p1, sizeof p1);
+    }
+    if (!ok) {
+        if (pair)
+            printfld("vat_protocol", "vat_register", f.reg, "normal_register", f.normal_reg, "supplier", shown(f.customer),
+                     "invoice", shown(f.number));
+        else
+            printfld("vat_protocol", "vat_register", f.reg, "supplier", shown(f.customer), "invoice", shown(f.number));
+        ++r.totals.errors;
+        return false;
+    }
+    f.protocol = rtrimmed(p1);
+    f.protocol2 = rtrimmed(p2);
+    return true;
+}
+
+// The rates of the invoice's rate record for the " EMU" lines that follow
+// its detail lines (and, as the run goes on, the control lines).
+void euro_rates(run_state& r, const invoice_facts& f) {
+    r.emu = nl_posting_emu{};
+    if (!f.rates) return;
+    r.emu.txn_rate1 = f.rate1;
+    r.emu.txn_rate2 = f.rate2;
+    field_set(r.emu.txn_op1, f.op1);
+    field_set(r.emu.txn_op2, f.op2);
+}
 
 bool is_credit(const slinv_row& row) {
     if (row.gross_amount < 0) return true;
@@ -300,6 +439,7 @@ bool is_credit(const slinv_row& row) {
 // entries. -1 when a line could not be written.
 int post_row_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
     if (!r.nl_post) return 0;
+    const auto pr = f.projects.find(std::string(row.invoice_key, 28));
     const std::string currency = rtrimmed(field_text(row.currency));
     const char* op = currency_operator(cencur_file(0, 0), currency.c_str());
     const std::string reference = r.phase ? (r.detailed ? f.number : r.batch) : r.batch;
@@ -318,6 +458,26 @@ int post_row_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
         line.rate = row.exchange_rate;
         field_set(line.rate_operator, op);
         field_set(line.vat_code, rtrimmed(s.vat_code));
+        if (pr != f.projects.end()) {
+            field_set(line.project, sl_project_code(pr->second, i));
+            field_set(line.project2, sl_project_cost(pr->second, i));
+            if (r.pr_file) {
+                double amount = -s.base;
+                if (f.pr_by_record) {
+                    rate_record rec = f.pr_record;
+                    amount = curr_apply_rate(amount, &rec, 0);
+                } else {
+                    const double rate = std::fabs(f.pr_rate) < 0.5e-9 ? 1.0 : f.pr_rate;
+                    amount = f.pr_op == '*' ? amount * rate : amount / rate;
+                }
+                char year_period[8];
+                std::snprintf(year_period, sizeof year_period, "%-2.2s%-2.2s", last_two(f.year).c_str(),
+                              f.period.c_str());
+                if (sl_project_line_write(row, pr->second, i, year_period, r.group.c_str(), reference.c_str(),
+                                          narrative.c_str(), amount, r.pr_file) < 0)
+                    return -1;
+            }
+        }
         // The line's own analysis codes; a blank one takes the invoice's.
         char codes[3][11] = {};
         char akey[32];
@@ -346,8 +506,19 @@ int job_cost_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
     const bool foreign = !rtrimmed(field_text(row.currency)).empty();
     const std::string narrative = rtrimmed(field_text(row.customer_name));
     for (int i = 0; i < SL_INVOICE_SLOTS; ++i) {
-        const slinv_slot s = slinv_slot_get(row, i);
+        slinv_slot s = slinv_slot_get(row, i);
         if (s.job.empty()) continue;
+        // An expense code (type "E") carries the line with its sign changed.
+        if (r.jcexps >= 0) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%-10.10s", s.job_cost.c_str());
+            jcexps_row code{};
+            if (ARead(r.jcexps, DBI_EQUAL, key, 1, 0, &code, sizeof code) >= 0 &&
+                rtrimmed(field_text(code.type)) == "E") {
+                s.amount = -s.amount;
+                s.base = -s.base;
+            }
+        }
         char amount[32];
         std::snprintf(amount, sizeof amount, "%20.5f", foreign ? s.base : s.amount);
         const std::string text = (s.narrative.empty() ? narrative : s.narrative).substr(0, 20);
@@ -442,6 +613,34 @@ int read_customer(run_state& r, const std::string& customer, slcust_row* cust) {
 
 enum class outcome { posted, passed, abort_run };
 
+// The rate from BASECURR to NLBASECURR for the invoice's posting year and
+// period at today's date into f; the same currency is rate 1. false when
+// no rate is on file.
+bool project_rate(run_state& r, const slinv_row& first, invoice_facts& f) {
+    const std::string base = key_value("BASECURR");
+    const std::string nl_base = key_value("NLBASECURR");
+    f.pr_rate = 1;
+    f.pr_op = '/';
+    f.pr_by_record = false;
+    if (base.empty() || nl_base.empty() || base == nl_base) return true;
+    const std::string year = last_two(rtrimmed(field_text(first.posting_year)).empty() ? r.sl_year
+                                                                                       : rtrimmed(field_text(first.posting_year)));
+    if (using_da0659()) {
+        if (curr_convert_by_type(nl_base.c_str(), base.c_str(), r.currtype.c_str(), year.c_str(), f.period.c_str(),
+                                 r.today.c_str(), "", 0, 1) != 0)
+            return false;
+        f.pr_record = curr_last_rate();
+        f.pr_by_record = true;
+        return true;
+    }
+    if (currency_period_rate(base.c_str(), year.c_str(), nl_base.c_str(), r.currtype.c_str(), f.period.c_str(),
+                             r.today.c_str(), "") == -1)
+        return false;
+    f.pr_rate = curr_rate_now.rate;
+    f.pr_op = curr_rate_now.operator_;
+    return true;
+}
+
 // Posts one invoice whose first unposted row was read: the item, the rows
 // marked "Y", the nominal lines, the VAT register entries and the customer
 // list. A rejected invoice is passed; a failed write aborts the run.
@@ -450,6 +649,13 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     f.key = slinv_invoice_key(seen);
     f.customer = f.key.substr(6, 8);
     f.number = f.key.substr(14, 10);
+
+    // Project remapping: the invoice's nominal codes from its projects; an
+    // invoice whose check failed is passed over.
+    if (r.remap) {
+        sl_project_remap(2, r.slinv2, &seen);
+        if (sl_project_remap_rejected(f.key.c_str())) return outcome::passed;
+    }
 
     // The rows of the invoice, each read with lock.
     std::vector<slinv_row> rows;
@@ -498,6 +704,38 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
         if (!p.empty()) f.period = two_digit_period(p);
         if (!y.empty()) f.year = y;
         if (!d.empty()) f.posting_date = d;
+    }
+
+    // Project postings: the project rows and the rate into the nominal
+    // ledger's base currency (none: the invoice is passed over).
+    if (r.pr) {
+        for (const slinv_row& row : rows) {
+            slinv_row again{};
+            prsi_row p{};
+            slinv_read_with_project(r.slinv, &again, &p, 1, 0, row.invoice_key);
+            f.projects[std::string(row.invoice_key, 28)] = p;
+        }
+        if (!project_rate(r, first, f)) {
+            const std::string key(first.invoice_key, 28);
+            log_header(fmsg("no_gl_conv_dets", key).c_str());
+            r.pr_errors = true;
+            dbi_unlock(r.slinv2, 0);
+            return outcome::passed;
+        }
+    }
+
+    // Installed projects: the register and rates of the invoice, its rate
+    // record, and its protocol numbers (a refusal passes the invoice over).
+    invoice_projects_read(first, f);
+    if (f.rates && !currency.empty()) {
+        const std::string base = key_value("BASECURR");
+        curr_convert_with_rates(base.c_str(), currency.c_str(), f.rate1, f.op1.c_str(), f.rate2, f.op2.c_str(),
+                                f.posting_date.c_str(), "", 0, 1);
+    }
+    euro_rates(r, f);
+    if (!invoice_protocols(r, f)) {
+        dbi_unlock(r.slinv2, 0);
+        return outcome::passed;
     }
 
     // The VAT total: the base amounts of the 'V' lines (and 'T' apart).
@@ -563,6 +801,18 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
                             ? letter_check_hook(&first, f.customer.c_str())
                             : 0;
     if (letters == 1) {
+        // The letters become the ledger items; nothing of the invoice is
+        // written when that is refused.
+        const int lp = letter_post_hook ? letter_post_hook(1, &first, f.customer.c_str()) : 3;
+        if (lp == 1 || lp == 2 || lp == 3) {
+            if (lp == 3)
+                printfld("no_letter_error", "no_letter_invoice", f.customer + f.number);
+            else
+                printfld("duplicate", "invoice_duplicate", shown(f.number), "customer_duplicate", shown(f.customer));
+            ++r.totals.errors;
+            dbi_unlock(r.slinv2, 0);
+            return outcome::passed;
+        }
         row_double_put(item, sl_item::OUTSTANDING, 0);
         row_double_put(item, sl_item::OUTSTANDING_CUR, 0);
     }
@@ -585,7 +835,41 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
         row_text_put(item, sl_item::PERIOD, 3, f.period);
         row_text_put(item, sl_item::YEAR, 3, last_two(f.year));
     }
-    const int ws = AWrite(r.item, item, static_cast<int>(sizeof item), 0);
+    if (using_da0659() && !currency.empty()) {
+        const std::string base = key_value("BASECURR");
+        const char* fixed = curr_pair_fixed(currency.c_str(), base.c_str(), f.posting_date.c_str());
+        row_text_put(item, sl_item::RATE_FIXED, 2, fixed && fixed[0] == 'Y' ? "F" : " ");
+    }
+    // Order advances: the advance of the invoice's order is already paid.
+    double advance = 0;
+    if (using_da0688() && key_value("OPCONINV") != "YES") {
+        advance = sl_order_advance(rtrimmed(field_text(first.order_no)).c_str());
+        if (advance > 0) {
+            row_double_put(item, sl_item::OUTSTANDING, row_double_at(item, sl_item::OUTSTANDING) - advance);
+            row_double_put(item, sl_item::OUTSTANDING_CUR, row_double_at(item, sl_item::OUTSTANDING_CUR) - advance);
+        }
+    }
+    int ws = 0;
+    if (letters == 1 && !using_da0417()) {
+        // Without the letters' own item columns the letters stand for the
+        // invoice: it has no item of its own.
+    } else if (using_da0370() || using_da0659()) {
+        char x[kItemExt] = {};
+        row_text_put(x, item_x::REGISTER, 4, f.reg);
+        x[item_x::FLAG] = f.reg.empty() ? '\0' : f.reg_flag;
+        row_text_put(x, item_x::PROTOCOL, 11, f.protocol);
+        if (f.rates) {
+            row_double_put(x, item_x::RATE1, f.rate1);
+            row_double_put(x, item_x::RATE2, f.rate2);
+            row_text_put(x, item_x::OP1, 2, f.op1);
+            row_text_put(x, item_x::OP2, 2, f.op2);
+        }
+        FXMarkColumns(kItemFile, -1);
+        FileWritex(kItemFile, 1, r.item, item, x, 0, static_cast<int>(sizeof item), kItemExt);
+        ws = errcode;
+    } else {
+        ws = AWrite(r.item, item, static_cast<int>(sizeof item), 0);
+    }
     if (ws == DUPLICATE) {
         printfld("duplicate", "invoice_duplicate", shown(f.number), "customer_duplicate", shown(f.customer));
         ++r.totals.errors;
@@ -594,6 +878,21 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     }
     if (ws < 0) {
         log_error(r, fmsg("item_write_failed", shown(f.number), ws));
+        return outcome::abort_run;
+    }
+    if (letters == 2) {
+        if (letter_post_hook) {
+            if (letter_post_hook(2, &first, f.customer.c_str()) != 0) {
+                log_error(r, fmsg("letters_failed", shown(f.number)));
+                return outcome::abort_run;
+            }
+        } else if (!r.letters_noted) {
+            printfld("run_error", "error_text", fmsg("letters_not_available"));
+            r.letters_noted = true;
+        }
+    }
+    if (using_da0688() && sl_advance_apply(item, r.item) != 0) {
+        log_error(r, fmsg("advance_apply_failed", shown(f.number)));
         return outcome::abort_run;
     }
 
@@ -634,13 +933,14 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     }
 
     // VAT register entries.
-    const bool entries = !r.phase || r.vatreg;
+    const bool entries = using_da0370() ? r.vatreg : (!r.phase || r.vatreg);
     if (entries) {
         const std::string year = r.phase ? f.year : r.sl_year;
         const std::string period = r.phase ? f.period : r.sl_period;
         const char mc = r.multi_company ? 'Y' : 'N';
         const int vs = vatreg_invoice_entries(f.key.c_str(), last_two(year).c_str(), period.c_str(), mc == 'Y' ? 1 : 0,
-                                              r.slinv2, ' ', "", "", f.decimals, r.local_dec);
+                                              r.slinv2, letters == 1 ? 'Y' : ' ', f.protocol.c_str(),
+                                              f.protocol2.c_str(), f.decimals, r.local_dec);
         if (vs != -1) {
             log_error(r, fmsg("vat_register_failed", shown(f.number)));
             return outcome::abort_run;
@@ -701,6 +1001,20 @@ int customers_update(run_state& r) {
         if (ARewrite(r.cust, &cust, static_cast<int>(sizeof cust), 0) < 0) return -1;
     }
     return 0;
+}
+
+// Numbers the VAT register rows the run wrote from SLLASTVPI. 0 done, -1
+// when the block could not be taken or a row could not be numbered.
+int register_numbers(run_state& r) {
+    const int n = counter_slot(2);
+    if (n <= 0) return 0;
+    int sysdir = -1;
+    AOpen("sysdir.m", nullptr, 0, &sysdir, 1, 0);
+    if (sysdir < 0) return -1;
+    const int st = vat_register_numbers(n, &r.numbering, sysdir, "SLLASTVPI");
+    dbi_close(sysdir, 0);
+    if (st != 0) printfld("run_error", "error_text", fmsg("register_numbers_failed"));
+    return st == 0 ? 0 : -1;
 }
 
 // Sets a system key to "YES" under its row lock. -1 set.
@@ -915,6 +1229,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     AOpen(path_in("SLFILESDD", "slitem.m").c_str(), "sales_item", 0, &r.item, 1, 0);
     AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 1, 0);
     if (r.nl_post && r.phase) AOpen(path_in("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
+    if (r.jc_exp) AOpen(path_in("JCFILESDD", "jcexps.m").c_str(), "jc_expense", 0, &r.jcexps, 0, 0);
     bool failed = r.item < 0 || r.cust < 0 || (r.nl_post && r.phase && r.cecont < 0);
     if (failed) printfld("run_error", "error_text", fmsg("cannot_open", "slitem.m"));
     if (!failed && (r.nl_post || r.jc_post)) r.number = uniqueno();
@@ -946,9 +1261,30 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         printfld("run_error", "error_text", fmsg("pr_not_available"));
         r.pr_noted = true;
     }
+    if (!failed && r.pr && project_post_hook) {
+        char name[32];
+        std::snprintf(name, sizeof name, "prs%05ld.t", uniqueno() % 100000);
+        r.pr_path = path_in("WORKDD", name);
+        r.pr_file = r.pr_path.empty() ? nullptr : std::fopen(r.pr_path.c_str(), "w");
+        if (!r.pr_file) {
+            printfld("run_error", "error_text", fmsg("cannot_open", name));
+            failed = true;
+        }
+    }
+    if (r.remap) sl_project_remap(1, -1, nullptr);
     if (!failed && using_da0476() && key_value("FA_INSTAL") == "YES" && !is_credit(row)) {
         const int ok = fa_check_hook ? fa_check_hook(r.batch.c_str(), r.invoice.c_str(), r.single ? -1 : 0) : 1;
         if (ok != 1) aborterr(fmsg("fa_failure"));
+    }
+    if (!failed && r.deferred) {
+        // The register rows of the run are numbered at its end.
+        counter_slot(0);
+        if (vatreg_numbering_list_create(&r.numbering) == -1) {
+            r.numbering_made = true;
+            list_slot_store(&r.numbering, 3);
+        } else {
+            failed = true;
+        }
     }
     if (!failed && !given && DBIsTablefd(r.slinv)) {
         std::string condition;
@@ -977,7 +1313,22 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
 
     if (!failed && r.nl_post && control_lines(r) != 0) failed = true;
     if (!failed && close_files(r) != 0) failed = true;
-    if (!failed && r.nl_post && post_files(r) != 0) failed = true;
+    const bool nl_failed = !failed && r.nl_post && post_files(r) != 0;
+    if (nl_failed) failed = true;
+    if (r.remap && !sl_project_remap(3, -1, nullptr)) r.pr_errors = true;
+    if (r.pr_file) {
+        // The project lines go on only after the nominal posting took them.
+        const bool closed = std::fclose(r.pr_file) == 0;
+        r.pr_file = nullptr;
+        if (failed) {
+            if (nl_failed) printfld("run_error", "error_text", fmsg("posting_to_nl_fail", "prs"));
+            r.pr_errors = true;
+        } else if (!closed || project_post_hook(r.pr_path.c_str()) != 0) {
+            r.pr_errors = true;
+        }
+        std::remove(r.pr_path.c_str());
+    }
+    if (r.pr_errors) printfld("run_error", "error_text", fmsg("pr_post_errs"));
     if (r.jc_file) {
         if (std::fclose(r.jc_file) != 0) failed = true;
         r.jc_file = nullptr;
@@ -991,6 +1342,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         printfld("run_error", "error_text", fmsg("customer_update_failed"));
         failed = true;
     }
+    if (!failed && r.numbering_made && register_numbers(r) != 0) failed = true;
     if (!failed && key_yes("SLINVPOST") != -1) failed = true;
     if (!failed && r.ec_sale && key_yes("SLESLPOST") != -1) failed = true;
 
@@ -1005,6 +1357,10 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     cencur_file(2, 0);
     if (r.analysis >= 0) analysis_file('s', 2, 0);
     if (r.summary_made) ll_destroy(&r.summary);
+    if (r.numbering_made) {
+        list_slot_store(nullptr, 3);
+        ll_destroy(&r.numbering);
+    }
     int result = r.totals.records;
     if (failed) {
         txn.abort();
@@ -1015,6 +1371,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     }
     last_totals = r.totals;
     if (screen) screen_end(r, confirm);
+    if (screen && r.pr && r.pr_errors && !no_prompt) fpopmsg("pr_post_errs");
     return result;
 }
 
@@ -1029,3 +1386,4 @@ void sl_set_jc_post(sl_jc_post_fn fn) { jc_post_hook = fn; }
 void sl_set_project_post(sl_project_post_fn fn) { project_post_hook = fn; }
 void sl_set_tax_numbers(sl_tax_numbers_fn fn) { tax_numbers_hook = fn; }
 void sl_set_ec_sale_test(sl_ec_sale_fn fn) { ec_sale_hook = fn; }
+void sl_set_letter_post(sl_letter_post_fn fn) { letter_post_hook = fn; }

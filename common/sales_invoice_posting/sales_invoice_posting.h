@@ -75,3 +75,60 @@ void sl_set_tax_numbers(sl_tax_numbers_fn fn);
 // registered no invoice counts as an EC sale (SLESLPOST is left alone).
 using sl_ec_sale_fn = int (*)(const char* invoice_key);
 void sl_set_ec_sale_test(sl_ec_sale_fn fn);
+
+// ---------------------------------------------------------------- installed projects
+
+struct slinv_row;
+struct prsi_row;
+
+// Reads the slinv.m row of key (28 characters: invoice key and "/nnn")
+// on handle, with lock when lock is set, and when with_project its project
+// row of prsi.m (a missing project row reads as zeros). 1 when the row was
+// read; 0 otherwise, errcode holding the status (LOCKED for a held row).
+int slinv_read_with_project(int handle, slinv_row* row, prsi_row* project_row, int with_project, int lock,
+                            const char* key);
+
+// The project remapping of the run (PR_INSTAL and SLPRREMAP "YES"). mode 1
+// starts: forgets the last invoice, empties the rejected list, result true.
+// mode 2, for the invoice of row: in its own transaction reads each row of
+// the invoice with lock and its project row, asks the project posting
+// check for every line with a project or cost code, puts the nominal code
+// it answers into the line and rewrites the row; an invoice whose check
+// fails is put on the rejected list once. mode 3 ends: empties the list.
+// Answers 1 while no check failed (mode 3: the run's result), 0 after one.
+// handle is an open slinv.m handle.
+int sl_project_remap(int mode, int handle, const slinv_row* row);
+// 1 when the invoice (24-character key) is on the rejected list.
+int sl_project_remap_rejected(const char* invoice_key);
+
+// Applies the order advances of a just-written sales-ledger item (item:
+// its slitem.m row) to the customer's advance receipts: every opadvd.m row
+// of the item's customer and order reference puts the invoice and its
+// amount into the first free allocation slot of the receipt of slcash.m
+// whose reference is the advance invoice, adds the amount to the advance
+// invoice's ledger item and is erased. A row without its receipt pops up
+// "no_adv_xref" and stays. 0 done; -1 a write failed (the caller aborts).
+// errcode: the status of the last table call.
+int sl_advance_apply(const void* item, int handle);
+
+// The cash journal line of an advance receipt whose allocation changed
+// (the receipt's slcash.m row): 0 written, else the posting is abandoned.
+// With nothing registered no journal line is written for it.
+using sl_advance_journal_fn = int (*)(const void* cash_row);
+void sl_set_advance_journal(sl_advance_journal_fn fn);
+
+// The letters of an invoice that the letter check sent to letters. kind 1
+// (letter result 1, before anything of the invoice is written): turns its
+// letters into ledger items; 0 done, 1 or 2 a duplicate, 3 no letter.
+// kind 2 (letter result 2, after its item was written): creates its
+// letters; 0 done, any other value fails the run. With nothing registered
+// a kind-1 invoice is not posted ("no_letter_error", it stays unposted)
+// and a kind-2 invoice is posted as a plain item, the run logging
+// "letters_not_available" once.
+using sl_letter_post_fn = int (*)(int kind, const void* slinv_row, const char* customer);
+void sl_set_letter_post(sl_letter_post_fn fn);
+
+// The advance paid on the sales order (order reference, up to ten
+// characters) when order advances are in use: the advance amount of its
+// ophadv.m columns when the order and its invoice customer exist, else 0.
+double sl_order_advance(const char* order);

@@ -26,7 +26,17 @@
 #include "tables/common_ledger_analysis.h"
 #include "tables/common_sales_invoice_posting.h"
 #include "tables/ledger_services.h"
+#include "tables/extensions_sales.h"
+#include "tables/line_codes.h"
 #include "tables/nominal.h"
+#include "tables/sales_order_advances.h"
+#include "tables/sales_orders.h"
+#include "tables/vat.h"
+#include "tables/vat_register.h"
+#include "tables/vat_registers.h"
+#include "records/access/extension_engine.h"
+#include "records/catalogue/catalogue.h"
+#include "records/tables/sales_cash_io.h"
 
 namespace {
 
@@ -647,6 +657,384 @@ TEST_F(SalesInvoicePosting, JobCostLinesHandedToJobCosting) {
     standard_invoice("SI0051", "000000511");
     EXPECT_EQ(post("SI0051"), 1);
     EXPECT_NE(read_log().find("Job costing is not available"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- installed projects
+
+// The extension columns of an invoice row: VAT register, normal register,
+// register flag, and the two rates with their operators.
+struct invoice_ext {
+    const char* reg = "";
+    const char* normal = "";
+    char flag = ' ';
+    double rate1 = 0, rate2 = 0;
+    const char* op1 = "";
+    const char* op2 = "";
+};
+
+// Writes the invoice row with its extension columns through the record
+// layer (in a child: the slot handles stay out of this process).
+void put_invoice_ext(const slinv_row& row, const invoice_ext& e) {
+    static slinv_row r;
+    static invoice_ext x;
+    r = row;
+    x = e;
+    const child_result c = in_child([] {
+        char ext[362] = {};
+        std::snprintf(ext + 0, 4, "%s", x.reg);
+        std::snprintf(ext + 4, 4, "%s", x.normal);
+        ext[8] = x.flag;
+        std::memcpy(ext + 342, &x.rate1, 8);
+        std::memcpy(ext + 350, &x.rate2, 8);
+        std::snprintf(ext + 358, 2, "%s", x.op1);
+        std::snprintf(ext + 360, 2, "%s", x.op2);
+        FXMarkColumns(156, -1);
+        FileWritex(156, 1, -1, &r, ext, 0, 0, 362);
+        std::_Exit(errcode < 0 ? 3 : 0);
+    });
+    ASSERT_EQ(c.status, 0) << c.transcript;
+}
+
+template <class Row>
+std::vector<Row> all_rows(const char* path) {
+    std::vector<Row> out;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return out;
+    Row row{};
+    for (int m = DBI_FIRST; dbi_read(h, m, nullptr, 1, 0, &row, sizeof row) >= 0; m = DBI_NEXT) out.push_back(row);
+    dbi_close(h, 0);
+    return out;
+}
+
+void put_register(const char* code, char type, const char* normal, const char* last, const char* date) {
+    ceregs_row g{};
+    field_set(g.register_, code);
+    field_set(g.description, std::string("Register ") + code);
+    g.type[0] = type;
+    field_set(g.normal_register, normal);
+    put_row("ce/ceregs.m", g);
+    cevprot_row p{};
+    field_set(p.register_, code);
+    field_set(p.last_protocol, last);
+    p.last_date = static_cast<int32_t>(datchk(date));
+    put_row("ce/cevprot.m", p);
+}
+
+std::string protocol_of(const char* code) {
+    for (const cevprot_row& p : all_rows<cevprot_row>("ce/cevprot.m"))
+        if (std::strncmp(p.register_, code, 3) == 0) return std::string(field_text(p.last_protocol));
+    return "";
+}
+
+class InvoicePostingProjects : public SalesInvoicePosting {
+protected:
+    void SetUp() override {
+        SalesInvoicePosting::SetUp();
+        for (const char* t : {"ce/ceregs.m", "ce/cevprot.m", "ce/cevatrg.m", "ce/cevatrgi.m", "ce/cevatrge.m",
+                              "sl/slinvg.m", "sl/slinve.m", "sl/slitemg.m", "sl/sliteme.m", "op/ophead.m",
+                              "op/ophadv.m", "op/opadvd.m", "sl/slcash.m", "jc/jcexps.m"})
+            clear_table(t);
+        cevat_row code{};
+        field_set(code.vat_code, "S");
+        code.rate = 17.5;
+        field_set(code.nominal_account, "2200-100");
+        put_row("ce/cevat.m", code);
+        set_key("VATPROTSEQ", "YES");
+        set_key("VATPROTSAM", "NO");
+    }
+    void TearDown() override { install_projects({}); }
+};
+
+TEST_F(InvoicePostingProjects, VatProtocolsNumberTheItemAndTheRegisterOrRefuseTheInvoice) {
+    install_projects({"DA0370"});
+    put_register("N01", 'N', "", "0000000009", "01/05/26");
+    put_register("C01", 'C', "N01", "0000000041", "01/05/26");
+    put_invoice_ext(invoice_row("SI0060", "C0000001", "000000601", 1,
+                                {{"4000-100", 100.00, 'G', "S"}, {"2200-100", 17.50, 'V', "S"}}),
+                    {"N01", "", 'N'});
+    // A pair of registers: the invoice's own and its normal register both
+    // take their next number.
+    put_invoice_ext(invoice_row("SI0060", "C0000001", "000000602", 1, {{"4000-100", 50.00, 'G', "S"}}),
+                    {"C01", "N01", 'C'});
+    ASSERT_EQ(post("SI0060"), 2) << read_log();
+    EXPECT_EQ(indicators("SI0060"), "YY");
+    EXPECT_EQ(protocol_of("N01"), "0000000011");
+    EXPECT_EQ(protocol_of("C01"), "0000000042");
+
+    // The item carries the register, its flag and the protocol number.
+    std::vector<std::string> item_protocols;
+    for (const slitemg_row& x : all_rows<slitemg_row>("sl/slitemg.m"))
+        item_protocols.push_back(std::string(field_text(x.vat_register)) + "/" + x.vat_type[0] + "/" +
+                                 std::string(field_text(x.vat_protocol)));
+    EXPECT_EQ(item_protocols, (std::vector<std::string>{"N01/N/0000000010", "C01/C/0000000042"}));
+
+    // The register row of the first invoice (goods and VAT of code S in
+    // one) carries register and protocol.
+    int numbered = 0;
+    for (const cevatrg_row& g : all_rows<cevatrg_row>("ce/cevatrg.m"))
+        if (std::string(g.reference, 10).find("000000601") != std::string::npos) {
+            EXPECT_EQ(std::string(g.protocol, 13), "N010000000010");
+            ++numbered;
+        }
+    EXPECT_EQ(numbered, 1);
+
+    // A posting date before the register's last protocol date is refused:
+    // the invoice stays unposted and the run log names it.
+    put_register("N01", 'N', "", "0000000011", "31/12/69");
+    put_invoice_ext(invoice_row("SI0061", "C0000001", "000000611", 1, {{"4000-100", 10.00, 'G', "S"}}),
+                    {"N01", "", 'N'});
+    EXPECT_EQ(post("SI0061"), 0);
+    EXPECT_EQ(indicators("SI0061"), "N");
+    EXPECT_EQ(protocol_of("N01"), "0000000011");
+    const std::string log = read_log();
+    EXPECT_NE(log.find("No protocol number in VAT register N01"), std::string::npos) << log;
+    EXPECT_NE(log.find("000000611"), std::string::npos) << log;
+}
+
+TEST_F(InvoicePostingProjects, RateRecordsGiveEuroLinesAndTheItemsRates) {
+    install_projects({"DA0659"});
+    put_invoice_ext(invoice_row("SI0062", "C0000001", "000000621", 1,
+                                {{"4000-100", 100.00, 'G', "S"}, {"2200-100", 17.50, 'V', "S"}}),
+                    {"", "", ' ', 1.25, 0.8, "*", "/"});
+    setenv("DEBUG", "Y", 1);
+    ASSERT_EQ(post("SI0062"), 1) << read_log();
+    unsetenv("DEBUG");
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = slurp(files[0]);
+    // Every detail line is followed by its euro line with the invoice's
+    // rates and operators.
+    const std::string emu = " EMU         1.250000000         0.800000000*/         0.000000000         0.000000000  \n";
+    size_t lines = 0, emus = 0;
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at) ++lines;
+    for (size_t at = 0; (at = text.find(emu, at)) != std::string::npos; ++at) ++emus;
+    EXPECT_EQ(emus, 3u) << text;             // two sales lines and the control line
+    EXPECT_EQ(lines, 1u + 2u * emus) << text;  // the header, then pairs
+    const auto rates = all_rows<sliteme_row>("sl/sliteme.m");
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_DOUBLE_EQ(rates[0].exrate1, 1.25);
+    EXPECT_DOUBLE_EQ(rates[0].exrate2, 0.8);
+    EXPECT_EQ(field_text(rates[0].exop1), "*");
+    EXPECT_EQ(field_text(rates[0].exop2), "/");
+}
+
+TEST_F(InvoicePostingProjects, DeferredNumberingNumbersTheRunsRegisterRowsFromSllastvpi) {
+    install_projects({"DA0651"});
+    set_key("SLLASTVPI", "000200");
+    standard_invoice("SI0063", "000000631");
+    standard_invoice("SI0063", "000000632");
+    ASSERT_EQ(post("SI0063"), 2) << read_log();
+    std::vector<std::string> numbers;
+    for (const cevatreg_row& g : all_rows<cevatreg_row>("ce/cevatreg.m"))
+        numbers.push_back(std::string(g.register_number, 6));
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"000201", "000202"}));
+    EXPECT_EQ(key_value("SLLASTVPI"), "000202");
+}
+
+TEST_F(InvoicePostingProjects, ExpenseCodesChangeTheSignOfJobCostLines) {
+    set_key("JC_INSTAL", "YES");
+    set_key("SLJCPOST", "YES");
+    set_key("SLJCEXP", "YES");
+    set_key("JCR", "000000R");
+    for (const auto& [code, type] : {std::pair{"EXP", "E"}, std::pair{"REV", "R"}}) {
+        jcexps_row e{};
+        field_set(e.code, code);
+        field_set(e.type, type);
+        put_row("jc/jcexps.m", e);
+    }
+    slinv_row r = invoice_row("SI0064", "C0000001", "000000641", 1,
+                              {{"4000-100", 100.00, 'G', "S", "Fitting"}, {"4000-100", 40.00, 'G', "S", "Parts"}});
+    std::snprintf(r.job_no, 12, "%s", "JOB1");
+    std::snprintf(r.job_cost_code, 12, "%s", "EXP");
+    std::snprintf(r.job_no + 12, 12, "%s", "JOB1");
+    std::snprintf(r.job_cost_code + 12, 12, "%s", "REV");
+    put_invoice(r);
+    static std::string copy_path;
+    copy_path = (company->root() / "jc-exp.txt").string();
+    const child_result c = in_child([] {
+        sl_set_jc_post([](const char* path) {
+            std::filesystem::copy_file(path, copy_path, std::filesystem::copy_options::overwrite_existing);
+            return 0;
+        });
+        std::_Exit(sl_invoice_post_entry("SI0064", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    const std::string text = slurp(copy_path);
+    EXPECT_NE(text.find("EXP       02/05/26Fitting             R                              -100.00000"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("REV       02/05/26Parts               R                                40.00000"),
+              std::string::npos) << text;
+}
+
+TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheReceipt) {
+    install_projects({"DA0688"});
+    set_key("OPCONINV", "NO");
+    // The order with its advance of 40.00.
+    static ophead_row order;
+    order = ophead_row{};
+    field_set(order.order_number, "ORD0000001");
+    field_set(order.customer, "C0000001");
+    const child_result w = in_child([] {
+        char x[522] = {};
+        const double advance = 40.0;
+        std::memcpy(x + 170, &advance, 8);
+        FXMarkColumns(44, -1);
+        FileWritex(44, 1, -1, &order, x, 0, 0, 522);
+        std::_Exit(errcode < 0 ? 3 : 0);
+    });
+    ASSERT_EQ(w.status, 0) << w.transcript;
+    // The advance invoice's item, its receipt and the cross reference.
+    {
+        char row[sizeof(slitem_row)] = {};
+        std::snprintf(row, 19, "%-8.8s%-10.10s", "C0000001", "ADV0000001");
+        row_text_put(row, sl_item::STATUS, 2, "C");
+        row_text_put(row, sl_item::TYPE, 4, "INV");
+        const int h = dbi_open("sl/slitem.m", 1, 0, 1);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+    }
+    const child_result cw = in_child([] {
+        char cash[SLCASH_NATIVE_LENGTH] = {};
+        std::memcpy(cash, "SC0001C0000001ADV0000001/001", 28);
+        const double amount = 40.0;
+        std::memcpy(cash + 106, &amount, 8);
+        std::snprintf(cash + 174, 12, "%s", "ADV0000001");
+        std::memcpy(cash + 542, &amount, 8);
+        const int h = FileOpen(SLCASH_FILE, 1);
+        slcash_write(h, cash, nullptr, 0);
+        std::_Exit(errcode < 0 ? 3 : 0);
+    });
+    ASSERT_EQ(cw.status, 0) << cw.transcript;
+    opadvd_row xref{};
+    std::memcpy(xref.account, "C0000001", 8);
+    std::memcpy(xref.order_number, "ORD0000001", 10);
+    std::memcpy(xref.advance_number, "ADV0000001", 10);
+    xref.amount = 40.0;
+    put_row("op/opadvd.m", xref);
+
+    standard_invoice("SI0065", "000000651");
+    ASSERT_EQ(post("SI0065"), 1) << read_log();
+    const item_view v = item("C0000001", " 000000651");
+    EXPECT_DOUBLE_EQ(v.amount, 117.50);
+    EXPECT_DOUBLE_EQ(v.outstanding, 77.50);
+    EXPECT_DOUBLE_EQ(item("C0000001", "ADV0000001").outstanding, 40.0);
+    EXPECT_EQ(count_rows("op/opadvd.m"), 0);
+    // The receipt's second allocation now names the invoice.
+    const child_result rc = in_child([] {
+        char cash[SLCASH_NATIVE_LENGTH] = {};
+        char key[40] = "SC0001C0000001ADV0000001/001";
+        slcash_read(FileOpen(SLCASH_FILE, 1), key, 0, cash, nullptr, 0);
+        double amount = 0;
+        std::memcpy(&amount, cash + 550, 8);
+        const bool ok = errcode >= 0 && std::string(cash + 186) == " 000000651" && amount == 40.0;
+        std::_Exit(ok ? 0 : 3);
+    });
+    EXPECT_EQ(rc.status, 0) << rc.transcript;
+
+    // Without the cross reference's receipt the run says so and the
+    // cross reference stays.
+    put_row("op/opadvd.m", [] {
+        opadvd_row x{};
+        std::memcpy(x.account, "C0000001", 8);
+        std::memcpy(x.order_number, "ORD0000001", 10);
+        std::memcpy(x.advance_number, "ADV0000009", 10);
+        x.amount = 10.0;
+        return x;
+    }());
+    standard_invoice("SI0066", "000000661");
+    ASSERT_EQ(post("SI0066"), 1) << read_log();
+    EXPECT_EQ(count_rows("op/opadvd.m"), 1);
+    EXPECT_NE(read_log().find("Advance invoice ADV0000009 of customer C0000001 has no receipt"), std::string::npos)
+        << read_log();
+}
+
+TEST_F(InvoicePostingProjects, ProjectLinesFollowTheNominalPostingAndRemappingRejectsUnknownProjects) {
+    set_key("PR_INSTAL", "YES");
+    set_key("SLPRREMAP", "NO");
+    clear_table("sl/prsi.m");
+    standard_invoice("SI0067", "000000671");
+    prsi_row p{};
+    std::snprintf(p.invoice_key, sizeof p.invoice_key, "%-6.6s%-8.8s%10.10s/001", "SI0067", "C0000001", "000000671");
+    std::snprintf(p.project_code, 21, "%s", "PRJ1");
+    std::snprintf(p.project_cost, 21, "%s", "LAB");
+    put_row("sl/prsi.m", p);
+    static std::string copy_path;
+    copy_path = (company->root() / "pr-copy.txt").string();
+    std::filesystem::remove(copy_path);
+    setenv("DEBUG", "Y", 1);
+    const child_result c = in_child([] {
+        sl_set_project_post([](const char* path) {
+            std::filesystem::copy_file(path, copy_path, std::filesystem::copy_options::overwrite_existing);
+            return 0;
+        });
+        std::_Exit(sl_invoice_post_entry("SI0067", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    unsetenv("DEBUG");
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    // One project line: the goods line with its codes, negated; the VAT
+    // line has no project.
+    const std::string text = slurp(copy_path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("PRJ1                LAB                 2605", 0), 0u) << text;
+    EXPECT_NE(text.find("4000-100"), std::string::npos) << text;
+    EXPECT_NE(text.find("-100.00000"), std::string::npos) << text;
+    // The nominal line carries the project fields too.
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(slurp(files[0]).find("PRJ1                LAB"), std::string::npos) << slurp(files[0]);
+    remove_work_files();
+
+    // With remapping, an invoice whose project is not on file is passed
+    // over; one without projects is posted.
+    set_key("SLPRREMAP", "YES");
+    set_key("PRPERIOD", "2605");
+    standard_invoice("SI0068", "000000681");
+    standard_invoice("SI0068", "000000682");
+    std::snprintf(p.invoice_key, sizeof p.invoice_key, "%-6.6s%-8.8s%10.10s/001", "SI0068", "C0000001", "000000681");
+    std::snprintf(p.project_code, 21, "%s", "NOSUCH");
+    put_row("sl/prsi.m", p);
+    EXPECT_EQ(post("SI0068"), 1) << read_log();
+    EXPECT_EQ(indicators("SI0068"), "NY");
+    EXPECT_NE(read_log().find("Some project lines were not posted"), std::string::npos) << read_log();
+}
+
+TEST_F(InvoicePostingProjects, InvoicesTurnedIntoLettersArePostedThroughTheLetters) {
+    set_key("CM_INSTAL", "YES");
+    standard_invoice("SI0069", "000000691");
+    // The letters refuse: nothing of the invoice is written.
+    child_result c = in_child([] {
+        sl_set_letter_check([](const void*, const char*) { return 1; });
+        sl_set_letter_post([](int, const void*, const char*) { return 3; });
+        std::_Exit(sl_invoice_post_entry("SI0069", "", 0, "op", 0) == 0 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(indicators("SI0069"), "N");
+    EXPECT_FALSE(item("C0000001", " 000000691").found);
+    EXPECT_NE(read_log().find("No letters for invoice C0000001 000000691"), std::string::npos) << read_log();
+
+    // The letters take it: without the letters' item columns the invoice
+    // has no item of its own, its rows are posted.
+    c = in_child([] {
+        sl_set_letter_check([](const void*, const char*) { return 1; });
+        sl_set_letter_post([](int kind, const void*, const char*) { return kind == 1 ? 0 : 9; });
+        std::_Exit(sl_invoice_post_entry("SI0069", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(indicators("SI0069"), "Y");
+    EXPECT_FALSE(item("C0000001", " 000000691").found);
+
+    // Letters after the item, with nothing registered to make them: the
+    // invoice is posted as a plain item and the run says so.
+    standard_invoice("SI0070", "000000701");
+    c = in_child([] {
+        sl_set_letter_check([](const void*, const char*) { return 2; });
+        std::_Exit(sl_invoice_post_entry("SI0070", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(item("C0000001", " 000000701").status, "O");
+    EXPECT_NE(read_log().find("Letters are not available"), std::string::npos) << read_log();
+    set_key("CM_INSTAL", nullptr);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "common/rounding_rules/rounding_rules.h"
 #include "common/vat/vat.h"
 #include "common/vat_register/vat_registers.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -496,4 +498,68 @@ int vatreg_apportion_payment(const char* supplier, const char* invoice, int deci
 int pl_item_position(char* key, int slot, char mode, int keyno) {
     static std::array<char, kCashScratch> scratch;
     return FileRead(kPurchaseCash, slot, mode, keyno, key, 0, scratch.data(), 0);
+}
+
+namespace {
+
+// What a register entry shows on a screen beside its own fields.
+struct screen_companion {
+    char defer[2];
+    char number_indicator[2];
+    char kind[2];
+    long trandate;
+    char trandate_s[9];
+    long regdate;
+    char regdate_s[9];
+};
+screen_companion& companion() {
+    static screen_companion c;
+    return c;
+}
+
+}  // namespace
+
+int vatreg_screen_fields(vat_register_entry* e) {
+    screen_companion& c = companion();
+    c = screen_companion{};
+    c.defer[0] = e->flag;
+    c.number_indicator[0] = e->number_indicator;
+    c.kind[0] = e->kind;
+    std::snprintf(c.trandate_s, sizeof c.trandate_s, "%.8s", e->date);
+    c.trandate = datchk(c.trandate_s);
+    gettime();
+    std::snprintf(c.regdate_s, sizeof c.regdate_s, "%.8s", sysdate);
+    c.regdate = datchk(c.regdate_s);
+    char base_format[16];
+    std::snprintf(base_format, sizeof base_format, "N20.%d",
+                  syskey_exists("LOCALDEC") ? syskey_int("LOCALDEC", "") : 2);
+    int n = 0;
+    auto bind = [&n](std::string_view name, const field_ref& value, std::string_view format = "") {
+        AccessScreen(0, ++n, name, 0, value, format);
+    };
+    bind("year", field_ref(e->year, sizeof e->year));
+    bind("period", field_ref(e->period, sizeof e->period));
+    bind("company", field_ref(e->company, sizeof e->company));
+    bind("wdname", field_ref(e->directory, sizeof e->directory));
+    bind("vatcode", field_ref(e->vat_code, sizeof e->vat_code));
+    bind("source", field_ref(e->ledger, sizeof e->ledger));
+    bind("trantype", field_ref(e->type, sizeof e->type));
+    bind("tranno", field_ref(e->reference, sizeof e->reference));
+    bind("corscode", field_ref(e->account, sizeof e->account));
+    bind("tcurrcode", field_ref(e->currency, sizeof e->currency));
+    bind("defer", field_ref(c.defer, sizeof c.defer), "U1");
+    bind("protno", field_ref(e->protocol, sizeof e->protocol));
+    bind("trannoind", field_ref(c.number_indicator, sizeof c.number_indicator), "U1");
+    bind("trandate", field_ref(&c.trandate));
+    bind("trandate_s", field_ref(c.trandate_s, sizeof c.trandate_s));
+    bind("regdate", field_ref(&c.regdate));
+    bind("regdate_s", field_ref(c.regdate_s, sizeof c.regdate_s));
+    bind("batno", field_ref(e->batch, sizeof e->batch));
+    bind("vatrate", field_ref(&e->rate), "N20.3");
+    bind("netbase", field_ref(&e->base_net), base_format);
+    bind("vatbase", field_ref(&e->base_vat), base_format);
+    bind("nettran", field_ref(&e->net), "N20.6");
+    bind("vattran", field_ref(&e->vat), "N20.6");
+    bind("vattype", field_ref(c.kind, sizeof c.kind), "U1");
+    return n;
 }

@@ -55,6 +55,18 @@ void vatreg_key_unpack(vat_register_entry* entry, const cevatrg_row& row, const 
 // The same from a cevatreg.m row.
 void vatreg_row_unpack(vat_register_entry* entry, const cevatreg_row& row);
 
+// The register entry's fields on a screen: binds the 24 fields "year",
+// "period", "company", "wdname", "vatcode", "source", "trantype", "tranno",
+// "corscode", "tcurrcode", "defer", "protno", "trannoind", "trandate",
+// "trandate_s", "regdate", "regdate_s", "batno", "vatrate", "netbase",
+// "vatbase", "nettran", "vattran" and "vattype" of the current form to
+// record: the rate with 3 decimals, the base amounts with LOCALDEC's, the
+// transaction amounts with 6, the three one-letter fields as upper-case
+// letters ("U1"). The one-letter fields and the day numbers of the
+// transaction and register dates are held beside the record (the letters
+// as read when bound, the register date today). 24.
+int vatreg_screen_fields(vat_register_entry* record);
+
 // Spreads the VAT register entries of the list over the allocations of a
 // purchase payment (supplier, reference): one cecpvat.m row
 // "CP<supplier><VAT code>PL" per entry and allocation, each the entry's

@@ -423,7 +423,18 @@ struct transfer {
     char protocol[kProtocolWidth + 1] = {};
     bool numbered = false;
     int moved = 0;  // entries moved
+    // Mode letter 'D': the moved entries stay in their register and
+    // protocol with the flag 'P', and the document keeps what it moved in
+    // its compensation rows.
+    bool by_document = false;
+    const char* document = "";
 };
+
+// Adds the moved amounts of one entry to the document's compensation row
+// (reference, VAT code, ledger), making the row when it is new. false when
+// the row could not be written.
+bool document_compensation_add(const transfer& t, const std::string& vat_code, const std::string& source,
+                               const std::string& type, double one, double two);
 
 // Moves the waiting entries of one paid item. 1 when the move took effect.
 int move_item_entries(const paid_item& paid, transfer& t, int& outcome);
@@ -462,6 +473,27 @@ int vatreg_post(const void* item, double payment, const char* reference, const c
 }
 
 namespace {
+
+bool document_compensation_add(const transfer& t, const std::string& vat_code, const std::string& source,
+                               const std::string& type, double one, double two) {
+    cecpvat_row row{};
+    const bool found = compensation_row_locked(t.document, vat_code.c_str(), t.ledger, &row);
+    if (!found) {
+        row = cecpvat_row{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-10.10s%-3.3s%-2.2s", t.document, vat_code.c_str(), t.ledger);
+        std::memcpy(&row, key, 15);
+        field_set(row.source_reference, source);
+        field_set(row.source_type, type);
+    }
+    row.initial1 += one;
+    row.initial2 += two;
+    row.waiting1 += one;
+    row.waiting2 += two;
+    const int ok = found ? FileRewrite(kCompensation, 2, &row) : FileWrite(kCompensation, 2, &row, 0);
+    if (found) FileUnlock(kCompensation, 2);
+    return ok != 0;
+}
 
 int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
     const double payment = t.payment;
@@ -542,6 +574,10 @@ int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
         field_set(moved.other_protocol, field_text(entry.protocol + 3, kProtocolWidth));
         field_set(moved.normal_register, "");
         moved.normal_flag = 'N';
+        if (t.by_document) {
+            field_set(moved.register_code, field_text(entry.protocol, 3));
+            moved.normal_flag = 'P';
+        }
         field_set(moved.posting_date, date ? date : "");
         field_set(moved.period, t.period);
         field_set(moved.year, two_digit_year(t.year));
@@ -564,7 +600,7 @@ int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
         moved.waiting2 = m.two;
         field_set(moved.text, t.description);
         if (m.effect) effect = true;
-        if (effect && !numbered) {
+        if (effect && !numbered && !t.by_document) {
             // The normal register's number is taken once the move takes
             // effect, so that a payment that moves nothing leaves no gap in
             // its numbering; it is still taken before anything is written.
@@ -576,7 +612,8 @@ int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
             }
             numbered = true;
         }
-        field_set(moved.register_protocol, new_protocol);
+        field_set(moved.register_protocol,
+                  t.by_document ? field_text(entry.protocol + 3, kProtocolWidth) : std::string_view(new_protocol));
         if (effect) {
             if (!FileRewrite(kEntries, 2, &entry)) {
                 if (compensation) FileUnlock(kCompensation, 2);
@@ -592,6 +629,13 @@ int move_item_entries(const paid_item& paid, transfer& t, int& outcome) {
                 return 0;
             }
             ++t.moved;
+            if (t.by_document &&
+                !document_compensation_add(t, vat_code, sought_reference, sought_type, m.one, m.two)) {
+                if (compensation) FileUnlock(kCompensation, 2);
+                FileUnlock(kEntries, 2);
+                outcome = VATREG_POST_WRITE_FAILED;
+                return 0;
+            }
             if (compensation && !FileRewrite(kCompensation, 2, &comp)) {
                 FileUnlock(kCompensation, 2);
                 FileUnlock(kEntries, 2);
@@ -678,6 +722,8 @@ int vatreg_post_document(const char* ledger, const char* account, const char* do
     if (!mode || std::strcmp(mode, "NONE") == 0) return 0;
     transfer t;
     t.mode = "ALL";
+    t.by_document = mode[0] == 'D';
+    t.document = document ? document : "";
     t.account = account ? account : "";
     t.ledger = ledger ? ledger : "";
     t.base_dec = base_dec;

@@ -132,7 +132,11 @@ int vatreg_find_item(const char* ledger, const char* account, const char* docume
                      vatreg_found_item* out);
 // Moves the waiting entries of every item the document settles whole, as
 // mode "ALL", into the normal register (one protocol number for the call).
-// mode "NONE" does nothing. The number of entries moved; -1 when a
+// A mode beginning 'D' moves them instead within the item's own register
+// and protocol: the new entries carry the flag 'P' and the given period
+// and year, take no new number, and the document's compensation row of
+// each VAT code (cecpvat.m: document, code, ledger) gains the moved
+// amounts. mode "NONE" does nothing. The number of entries moved; -1 when a
 // register row could not be written (the caller aborts).
 int vatreg_post_document(const char* ledger, const char* account, const char* document, double document_amount,
                          const char* mode, int base_dec, int currency_dec, const char* date, const char* period,

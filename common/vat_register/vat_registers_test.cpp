@@ -12,6 +12,7 @@
 
 #include "common/testing/common_test_support.h"
 #include "common/vat_analysis/vat_register.h"
+#include "common/vat_analysis/vat_register_list.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "common/sales_ledger_items/sales_ledger_items.h"
@@ -394,7 +395,9 @@ TEST(VatRegisters, ACompensationItemMovesItsShareOfTheDocumentsWaitingVat) {
     set_projects({});
 }
 
-TEST(VatRegisters, ACompensationMovesTheWaitingVatOfTheItemsItSettles) {
+// A waiting entry of register W01 for invoice INV0001 of C100, its item,
+// and the compensation document CMP0001 that settles it.
+void compensation_fixture() {
     set_projects({"DA0370"});
     registers_fixture();
     put_waiting_entry("INV", 20);
@@ -423,6 +426,10 @@ TEST(VatRegisters, ACompensationMovesTheWaitingVatOfTheItemsItSettles) {
     std::snprintf(s.further2, sizeof s.further2, "PAY");
     slxref_build(s, &row, 2);
     put_row("sl/slxrefr.m", row);
+}
+
+TEST(VatRegisters, ACompensationMovesTheWaitingVatOfTheItemsItSettles) {
+    compensation_fixture();
     const child_result r = in_child([] {
         vatreg_found_item found{};
         EXPECT_EQ(vatreg_find_item("SL", "C100", "CMP0001", 240, &found), 1);
@@ -469,6 +476,45 @@ TEST(VatRegisters, TheSummaryBecomesTwoPostingRowsPerCode) {
     EXPECT_DOUBLE_EQ(row.amount1, 16);
     ll_destroy(&summary);
     ll_destroy(&rows);
+}
+
+TEST(VatRegisters, ModeLetterDMovesWithinTheRegisterAndKeepsTheDocumentsShare) {
+    compensation_fixture();
+    clear_table("ce/cecpvat.m");
+    const child_result r = in_child([] {
+        EXPECT_EQ(vatreg_post_document("SL", "C100", "CMP0001", 240, "D", 2, 2, "15/03/24", "04", "2024", "x"), 1);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    // No number of the normal register is taken; the moved entry stays in
+    // W01 under its protocol, flagged 'P', in the given period.
+    EXPECT_EQ(std::string(field_text(protocol_of("N01").last_protocol)), "0000000009");
+    EXPECT_TRUE(rows_of("N01").empty());
+    const auto rows = rows_of("W01");
+    ASSERT_EQ(rows.size(), 2u);
+    int flagged = 0;
+    for (const cevatrg_row& row : rows) {
+        EXPECT_EQ(std::string(row.protocol, 13), "W010000000005");
+        vat_register_entry e{};
+        vatreg_key_unpack(&e, row, nullptr);
+        if (e.normal_flag == 'P') {
+            ++flagged;
+            EXPECT_EQ(std::string(e.period), "04");
+            EXPECT_DOUBLE_EQ(row.waiting1, 20);
+        } else {
+            EXPECT_DOUBLE_EQ(row.waiting1, 0);
+        }
+    }
+    EXPECT_EQ(flagged, 1);
+    // The document's compensation row of the code holds what moved.
+    const int h = dbi_open("ce/cecpvat.m", 0, 0, 0);
+    cecpvat_row comp{};
+    char key[64] = "CMP0001   S1 SL";
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &comp, sizeof comp), 0);
+    dbi_close(h, 0);
+    EXPECT_EQ(std::string(field_text(comp.source_reference)), "INV0001");
+    EXPECT_DOUBLE_EQ(comp.initial1, 20);
+    EXPECT_DOUBLE_EQ(comp.waiting1, 20);
+    set_projects({});
 }
 
 }  // namespace
