@@ -20,6 +20,8 @@
 #include "purchasing/order_entry/po_entry_test_support.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
+#include "tables/nominal.h"
 #include "tables/purchasing_order_browses.h"
 #include "tables/stock.h"
 
@@ -394,4 +396,58 @@ TEST(PoOrderPrint, ListingSpoolsHeaderAndLines) {
     EXPECT_TRUE(has(spool, "P1")) << spool;
     EXPECT_TRUE(has(spool, "Fragile goods")) << spool;
     EXPECT_FALSE(has(spool, "Currency")) << spool;
+}
+
+// ---------------------------------------------------------------- the real bundle
+
+TEST(PoWholeOrder, ProductServiceAndCommentLinesEnteredListedAndDeletedThroughVestrap) {
+    line_company co;
+    co.set_key("NLCODESTR", "4");
+    {
+        const int n = dbi_open("nl/nlmast.m", 1, 0, 1);
+        ASSERT_GE(n, 0);
+        nlmast_row m{};
+        field_set(m.nominal_code, "4000");
+        m.direct_posting = 'Y';
+        ASSERT_GE(dbi_write(n, &m, sizeof m, 0), 0);
+        dbi_close(n, 0);
+        poserv_row service{};
+        field_set(service.service, "FREIGHT");
+        field_set(service.description, "Carriage");
+        field_set(service.unit, "EA");
+        const int h = FileOpen(22, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(AWrite(h, &service, sizeof service, 0), 0);
+    }
+    poord_result r = co.run(
+        "=000125\nF9\nF9\nF9\nF9\n"
+        // a product line of 6 through the details
+        "=01\nENTER\n=P1\nF9\n=6\nF9\nF9\nENTER\n=4000\nF9\n"
+        // a service line of 1
+        "ENTER\n=FREIGHT\nF9\n=1\nF9\nF9\nENTER\n=4000\nF9\n"
+        // a comment
+        "=d\nF9\n=Handle with care\nF9\n"
+        // leave the lines, release, leave the program
+        "F1\nF9\nF1\n",
+        "", "whole");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    EXPECT_EQ(lines[0].line_type[0], 'P');
+    EXPECT_EQ(lines[0].qty_ordered, 6);
+    EXPECT_EQ(lines[1].line_type[0], 'S');
+    EXPECT_EQ(row_text(lines[1].product), "FREIGHT");
+    EXPECT_EQ(lines[2].line_type[0], 'C');
+    EXPECT_EQ(on_order("P1"), 6);
+
+    r = co.run("=000125\nF9\nF10\nENTER\nF1\nF1\n", "", "list");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = spool_text(co.dir());
+    EXPECT_TRUE(has(spool, "FREIGHT")) << spool;
+    EXPECT_TRUE(has(spool, "Handle with care")) << spool;
+
+    r = co.run("=000125\nF9\nF5\nF9\nF1\n", "", "delete");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
+    EXPECT_EQ(on_order("P1"), 0);
 }
