@@ -49,14 +49,15 @@ int poline_next_number(int line_handle, const char* order_no);
 // aborted (on-order and side rows as before), a pop-up names the status
 // ("no_lines_available" when the order is full, "line_write_failed" with
 // the status otherwise), the header is held again; errcode the status.
-// A held stock row is waited for by the pop-up "in_use" ("old_locked" for
-// the old record) and read again. A stock read that fails otherwise is a
+// A held stock row is waited for in line, then tried again at each answer
+// to the pop-up "in_use" ("old_locked" for the old record). A stock read that fails otherwise is a
 // fatal end ("syserr_st").
 int poline_save(poord_run& r, poline_edit& e);
 
 // Changes the on-order quantity of one stock record by qty (rounded to
 // decimals) inside the open transaction: the record is read with lock
-// (a held one: the pop-up lock_key with the stock key, then read again),
+// (a held one is waited for in line up to two seconds a try; between
+// tries the pop-up lock_key with the stock key paces them),
 // its next due date brought forward to due_date (dd/mm/yy; "" keeps it),
 // and rewritten. With deferred update lists the change goes to the
 // registered on-order update of goods receipt instead. 1 when changed; 0
