@@ -2,6 +2,9 @@
 // header held again after a line's transaction.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "tables/purchase_orders.h"
 
 struct poord_run;
@@ -25,3 +28,10 @@ bool poline_blocks_deletion(const podet_row& line);
 // confirmation: one transaction (see poord_order_delete). 1 deleted, -1
 // aborted (nothing changed; the header no longer held).
 int poord_order_erase(poord_run& r);
+
+// The keys of the order's lines in key order.
+std::vector<std::string> poline_keys(const poord_run& r);
+
+// Shows page (from 1; eight lines a page) of the lines keys on the rows
+// (rows past eight stay empty), the page number and the totals.
+void poline_page_show(poord_run& r, const std::vector<std::string>& keys, int page, int rows);

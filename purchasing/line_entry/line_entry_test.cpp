@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "purchasing/order_entry/po_entry_test_support.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/purchasing_order_browses.h"
 #include "tables/stock.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +172,53 @@ TEST(PoLineList, EightLinesAPage) {
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, std::string("page_of = ") + c.pages)) << c.lines << "\n" << r.transcript;
     }
+}
+
+TEST(PoLineList, StandardCommentOnTheLastRowGoesOnToTheNextPage) {
+    line_company co;
+    for (int i = 1; i <= 7; ++i) co.add_line("000125", i, 1, 5, "20/01/24", 0, "P1");
+    {
+        pocomm_row comment{};
+        field_set(comment.comment, "NOTE");
+        field_set(comment.title, "Delivery");
+        field_set(comment.line1, "Deliver to gate 2");
+        field_set(comment.line2, "Mornings only");
+        field_set(comment.line4, "Ring first");
+        field_set(comment.line6, "Pallets returned");
+        const int h = FileOpen(24, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(AWrite(h, &comment, sizeof comment, 0), 0);
+    }
+    const poord_result r =
+        co.lines_run("F7\nF7\nF7\nF7\nF7\nF7\nF7\n=d\nENTER\n=NOTE\nF9\n", "standard");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 11u) << r.transcript;
+    const char* texts[] = {"Deliver to gate 2", "Mornings only", "Ring first", "Pallets returned"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[7 + i].line_type[0], 'C');
+        EXPECT_EQ(row_text(lines[7 + i].long_description), texts[i]);
+        EXPECT_EQ(std::string(lines[7 + i].order_line_no, 4), std::to_string(8 + i).insert(0, 4 - std::to_string(8 + i).size(), ' '));
+    }
+    EXPECT_TRUE(has(r.transcript, "page_no = \" 2\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "comm_desc[3] = \"Pallets returned\"")) << r.transcript;
+}
+
+// ---------------------------------------------------------------- two clerks
+
+TEST(PoLineEntry, TwoClerksOrderingOneProductLeaveTheSumOnOrder) {
+    line_company co;
+    co.add_order("000126", "S001");
+    poord_result a, b;
+    std::thread first([&] { a = co.run("=000125\nF9\nF9\nF9\nF9\n=01\nENTER\n=P1\nF9\nF1\nF9\nF1\n", "", "a", true); });
+    std::thread second([&] {
+        b = co.run("=000126\nF9\nF9\nF9\nF9\n=01\nENTER\n=P1\nF9\nF1\nF9\nF1\n", "", "b", true, {"POLINE_QTY=5"});
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(a.status, 0) << a.transcript << a.err;
+    EXPECT_EQ(b.status, 0) << b.transcript << b.err;
+    EXPECT_EQ(on_order("P1"), 17);
 }
 
 // ---------------------------------------------------------------- whole order

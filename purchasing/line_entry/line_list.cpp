@@ -105,20 +105,7 @@ struct list_walk {
     int rows = PAGE_LINES;
 
     int index() const { return (page - 1) * PAGE_LINES + row - 1; }
-    // Shows the page: one line a row from the page's first line on.
-    void show() {
-        useform(r.s.lines_form);
-        for (int i = 1; i <= rows; ++i) {
-            const int at = (page - 1) * PAGE_LINES + i - 1;
-            podet_row line{};
-            if (i <= PAGE_LINES && at < static_cast<int>(keys.size()) && line_read(r, keys[at], line, nullptr))
-                row_show(r, i, &line);
-            else
-                row_show(r, i, nullptr);
-        }
-        page_number_show(r, page);
-        totals_show(r);
-    }
+    void show() { poline_page_show(r, keys, page, rows); }
     void recount() {
         poline_count(r);
         keys = line_keys(r);
@@ -266,6 +253,22 @@ bool line_delete(list_walk& w, poline_edit& e) {
 
 }  // namespace
 
+std::vector<std::string> poline_keys(const poord_run& r) { return line_keys(r); }
+
+void poline_page_show(poord_run& r, const std::vector<std::string>& keys, int page, int rows) {
+    useform(r.s.lines_form);
+    for (int i = 1; i <= rows; ++i) {
+        const int at = (page - 1) * PAGE_LINES + i - 1;
+        podet_row line{};
+        if (i <= PAGE_LINES && at < static_cast<int>(keys.size()) && line_read(r, keys[at], line, nullptr))
+            row_show(r, i, &line);
+        else
+            row_show(r, i, nullptr);
+    }
+    page_number_show(r, page);
+    totals_show(r);
+}
+
 void poline_set_details(poline_details_fn fn) { details_hook = fn; }
 void poline_set_matrix(poline_matrix_fn fn) { matrix_hook = fn; }
 
@@ -274,9 +277,18 @@ void poline_count(poord_run& r, int* page_ends, int page_ends_size) {
     o.lines = 0;
     o.order_total = o.local_total = 0;
     int ends = 0;
-    for (const std::string& key_text : line_keys(r)) {
+    std::vector<podet_row> lines;
+    {
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
         podet_row line{};
-        if (!line_read(r, key_text, line, nullptr)) continue;
+        dbi_read(r.t.line, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        while (dbi_read(r.t.line, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+               std::strncmp(line.order_no, r.o.header.order_no, 10) == 0)
+            lines.push_back(line);
+    }
+    for (podet_row& line : lines) {
+        const std::string key_text(line.order_no, 14);
         ++o.lines;
         if (o.lines % PAGE_LINES == 0 && page_ends && ends < page_ends_size) {
             char number[5] = {};

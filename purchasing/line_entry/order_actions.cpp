@@ -3,6 +3,7 @@
 // order, and the listing of the order on a spool file.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,28 +90,36 @@ int poord_order_erase(poord_run& r) {
     if (!dbi_intrans()) dbi_beginx();
     const bool deferred = updlist_enabled();
     if (deferred) updlist_create();
-    for (const podet_row& line : lines) {
+    // The on-order changes summed per stock record, each record changed once.
+    struct onorder_change {
+        std::string warehouse, product;
+        double qty = 0;
+        int decimals = 0;
+    };
+    std::map<std::string, onorder_change> changes;
+    // Last line first: a store that keeps erased rows in its index until the
+    // commit never has to pass over them to find the next line.
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const podet_row& line = *it;
         char key[24];
         std::snprintf(key, sizeof key, "%-14.14s", line.order_no);
         if (poline_moves_onorder(r, line)) {
             const int decimals = decimals_of(line, r);
             const double qty = -pellround(line.qty_ordered, decimals);
-            if (deferred) {
-                // The change joins the list, applied once for all lines.
-                char stock_text[STOCK_KEY_LENGTH + 1];
-                stock_key(stock_text, text_of(line.warehouse, 4), text_of(line.product, 22));
-                stock_row stock{};
-                if (dbi_read(r.t.stock, DBI_EQUAL, stock_text, 1, 0, &stock, sizeof stock) >= 0)
-                    updlist_add_stock(&stock, 0, qty, 0, decimals);
-            } else if (!poline_onorder_change(r, text_of(line.warehouse, 4).c_str(), text_of(line.product, 22).c_str(),
-                                              qty, decimals, "", "st_locked") &&
-                       errcode != MISSING) {
-                return delete_abort(r, "stock_update_failed");
+            char stock_text[STOCK_KEY_LENGTH + 1];
+            stock_key(stock_text, text_of(line.warehouse, 4), text_of(line.product, 22));
+            onorder_change& c = changes[stock_text];
+            if (c.warehouse.empty() && c.product.empty()) {
+                c.warehouse = text_of(line.warehouse, 4);
+                c.product = text_of(line.product, 22);
+                c.decimals = decimals;
             }
+            c.qty = pellround(c.qty + qty, c.decimals);
         }
         if (r.s.mark_deleted) continue;
         FXMarkColumns(PODET_FILE, -1);
-        if (dbi_read(r.t.line, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0 || !FileErasex(PODET_FILE, 1, r.t.line, key, 1))
+        // The order's lines are held through its header: no row lock of their own.
+        if (dbi_read(r.t.line, DBI_EQUAL, key, 1, 0, nullptr, 0) < 0 || !FileErasex(PODET_FILE, 1, r.t.line, key, 1))
             return delete_abort(r, "stock_update_failed");
         if (r.t.commit >= 0) {
             podetc_row link{};
@@ -119,6 +128,20 @@ int poord_order_erase(poord_run& r) {
         }
         if (using_legal_paper_doc()) lp_record_erase(2, key, LP_PO_LINE);
         if (r.s.da0361) poord_location_xref_delete(key);
+    }
+    for (auto& [stock_text, c] : changes) {
+        if (deferred) {
+            // The change joins the list, applied once for all records.
+            stock_row stock{};
+            char key[STOCK_KEY_LENGTH + 1];
+            std::snprintf(key, sizeof key, "%s", stock_text.c_str());
+            if (dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0)
+                updlist_add_stock(&stock, 0, c.qty, 0, c.decimals);
+        } else if (!poline_onorder_change(r, c.warehouse.c_str(), c.product.c_str(), c.qty, c.decimals, "",
+                                          "st_locked") &&
+                   errcode != MISSING) {
+            return delete_abort(r, "stock_update_failed");
+        }
     }
     if (deferred) {
         const int applied = updlist_apply();

@@ -14,6 +14,7 @@
 #include "common/startup/programs.h"
 #include "purchasing/line_details/line_details.h"
 #include "purchasing/line_entry/line_entry.h"
+#include "purchasing/line_matrix/line_matrix.h"
 #include "purchasing/order_browses/order_browses.h"
 #include "purchasing/order_locations/side_records.h"
 #include "records/services/branches.h"
@@ -449,7 +450,10 @@ poord_next poord_lines(poord_run& r) {
     static poord_run r;
     // Line entry and the header keys of this program, unless the bundle
     // registered its own.
-    if (!line_entry) line_entry = poord_line_entry;
+    if (!line_entry) {
+        line_entry = poord_line_entry;
+        poline_set_matrix(pomatrix_order_lines);
+    }
     if (!header_keys) header_keys = poord_order_keys;
     poord_start(r, po_type, mode);
     if (r.s.da0569 && r.s.po_type[0] && !narr_code_check("061", r.s.po_type, 0, 0)) {

@@ -45,9 +45,9 @@ TEST_F(PoEntryTerminal, AClerkEntersANewOrderAndHoldsIt) {
     ASSERT_TRUE(pane_->wait_for("000124")) << pane_->screen();
     header_screens();
     pane_->keys({"F9"});
-    // The lines are shown; line entry comes later.
-    ASSERT_TRUE(pane_->wait_for("lines of the order are shown")) << pane_->screen();
-    pane_->keys({"Enter"});
+    // The line list: F1 leaves it for the finish.
+    ASSERT_TRUE(pane_->wait_for("F1 Leave lines")) << pane_->screen();
+    pane_->keys({"F1"});
     ASSERT_TRUE(pane_->wait_for("F1 Hold  F9 Release")) << pane_->screen();
     pane_->keys({"F1"});
     ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();

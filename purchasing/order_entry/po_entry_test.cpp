@@ -29,12 +29,12 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 // entry and the extra header accepted, the lines' stand-in answered, the
 // finish key, then F1 on the number.
 std::string new_order(const std::string& supplier, const std::string& finish_key = "F9") {
-    return "F6\nTAB\nTAB\n=" + supplier + "\nF9\n=2 Quay Road\nF9\nF9\nENTER\n" + finish_key + "\nF1\n";
+    return "F6\nTAB\nTAB\n=" + supplier + "\nF9\n=2 Quay Road\nF9\nF9\nF1\n" + finish_key + "\nF1\n";
 }
 
 // An existing order opened and accepted as it is up to the finish key.
 std::string amend_order(const std::string& number, const std::string& finish_key = "F9") {
-    return "=" + number + "\nF9\nF9\nF9\nF9\nENTER\n" + finish_key + "\nF1\n";
+    return "=" + number + "\nF9\nF9\nF9\nF9\nF1\n" + finish_key + "\nF1\n";
 }
 
 }  // namespace
@@ -330,7 +330,7 @@ TEST(PoEntryHeader, SupplierCurrencyGivesTheRateAndNoCurrencyTheBase) {
     EXPECT_DOUBLE_EQ(h->exchange_rate, 0.8);
     EXPECT_TRUE(has(r.transcript, "rate = \"0.8000\"")) << r.transcript;
     // Back to a supplier without a currency: base currency, rate 1.
-    r = co.run("=000124\nF9\nTAB\nTAB\n=S001\nF9\nF9\nF9\nENTER\nF9\nF1\n", "", "base");
+    r = co.run("=000124\nF9\nTAB\nTAB\n=S001\nF9\nF9\nF9\nF1\nF9\nF1\n", "", "base");
     EXPECT_EQ(r.status, 0) << r.transcript;
     h = co.order("000124");
     EXPECT_EQ(row_text(h->currency_code), "");
@@ -339,7 +339,7 @@ TEST(PoEntryHeader, SupplierCurrencyGivesTheRateAndNoCurrencyTheBase) {
     // the new currency (cost 10 in pounds is 8 dollars).
     co.add_order("000900", "S001");
     co.add_line("000900", 1, 2, 10);
-    r = co.run("=000900\nF9\nTAB\nTAB\n=U001\nF9\nF9\nF9\nENTER\nF9\nF1\n", "", "move");
+    r = co.run("=000900\nF9\nTAB\nTAB\n=U001\nF9\nF9\nF9\nF1\nF9\nF1\n", "", "move");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(row_text(co.order("000900")->currency_code), "USD");
     ASSERT_EQ(co.lines("000900").size(), 1u);
@@ -372,7 +372,7 @@ TEST(PoEntryHeader, ChangedRequiredDateGoesToTheLinesAsTheKeySays) {
         co.add_line("000801", 1, 1, 1, "20/01/24");
         co.add_line("000801", 2, 1, 1, "25/01/24");
         const std::string answer = *c.answer ? std::string(c.answer) + "\n" : "";
-        const poord_result r = co.run("=000801\nF9\nTAB\n=22/01/24\nF9\n" + answer + "F9\nF9\nENTER\nF9\nF1\n", "", "date");
+        const poord_result r = co.run("=000801\nF9\nTAB\n=22/01/24\nF9\n" + answer + "F9\nF9\nF1\nF9\nF1\n", "", "date");
         EXPECT_EQ(r.status, 0) << c.mode << r.transcript;
         const auto lines = co.lines("000801");
         ASSERT_EQ(lines.size(), 2u);
@@ -417,7 +417,8 @@ TEST(PoEntryHooks, ReleaseAndPrintHandsTheOrderToThePrint) {
     poord_company co;
     co.add_supplier("S001", "ACME", "1 Mill Lane");
     co.set_key("POMAXVAL", "100000");
-    const poord_result r = co.run(new_order("S001", "F10"), "", "print", true);
+    // The doubles' line entry reads no key: the finish follows the header.
+    const poord_result r = co.run("F6\nTAB\nTAB\n=S001\nF9\n=2 Quay Road\nF9\nF9\nF10\nF1\n", "", "print", true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.log, "lines 000124 written 0")) << r.log;
     EXPECT_TRUE(has(r.log, "print 000124")) << r.log;
@@ -441,9 +442,11 @@ TEST(PoEntryHooks, HeaderKeysOfAnExistingOrderGoToTheirSteps) {
     // A new order has nothing to delete or print: the keys do nothing.
     r = co.run("F6\nF5\nF10\nF1\nF1\n", "", "newkeys", true);
     EXPECT_EQ(r.log, "");
-    // Without the steps built in, the real bundle says they are not there.
-    r = co.run("=000130\nF9\nF5\nENTER\nF1\nF1\n", "", "real");
-    EXPECT_TRUE(has(r.transcript, "POPUP not_available")) << r.transcript;
+    // The real bundle's deletion asks for its confirmation; refused, the
+    // order stays as it was.
+    r = co.run("=000130\nF9\nF5\nF1\nF1\nF1\n", "", "real");
+    EXPECT_TRUE(has(r.transcript, "CONFIRM")) << r.transcript;
+    EXPECT_TRUE(co.order("000130").has_value());
     EXPECT_EQ(co.order("000130")->status[0], 'P');
 }
 
@@ -577,7 +580,7 @@ TEST(PoEntrySwitches, LegalPapersKeepARowBesideEachHeaderWithItsFiscalFields) {
     // Past the nominal company, the three codes, the price list and the memos.
     const std::string fiscal = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nTAB\n=Y\nTAB\n=101\nTAB\n=101\nTAB\n=2\nF9\n"
                                "ENTER\n=1\nF9\n";
-    poord_result r = co.run("F6\nTAB\nTAB\n=S001\nF9\nF9\n" + fiscal + "ENTER\nF9\nF1\n", "", "new");
+    poord_result r = co.run("F6\nTAB\nTAB\n=S001\nF9\nF9\n" + fiscal + "F1\nF9\nF1\n", "", "new");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_transit_code")) << r.transcript;
     // An order on file without its row gets an empty one when opened.

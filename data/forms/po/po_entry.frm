@@ -139,3 +139,18 @@ end
 form line_status title="Line status"
   field  line_status       U1    12 20 label="Line status (R/C)"
 end
+
+# ---- line_matrix: a product family ordered through one grid, colours
+# down and sizes across; F8 shows the back-order quantities over the cells.
+form matrix title="Order a family by size and colour"
+  field  horiz_names     -S10  1 13 array=6 wrap=1 colstep=11
+  field  vert_names      -S10  2 1  array=10
+  field  quantities      N10.  2 13 array=60 wrap=10 colstep=11
+  text   14 1 "Warehouse"
+  field  wh              -S2   15 1
+  text   16 1 "Family"
+  field  product_family  -S16  17 1
+  field  family_desc     -S21  18 1
+  text   20 1 "Total"
+  field  total_qty       -S11  21 1
+end

@@ -1,0 +1,307 @@
+// The size and colour grid of purchase order lines: opening, the build of
+// the work tables from the family's stock rows, the quantities already on
+// the order (view mode), and the creation of the lines.
+#include "purchasing/line_matrix/line_matrix.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/edition/edition_config.h"
+#include "common/po_line_coding/po_line_coding.h"
+#include "common/po_variance/po_variance.h"
+#include "common/units/units.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "purchasing/line_costs/line_costs.h"
+#include "purchasing/order_entry/po_entry_internal.h"
+#include "purchasing/line_matrix/line_matrix_internal.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
+#include "records/services/using.h"
+#include "tables/edition.h"
+#include "tables/purchase_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+constexpr int STOCK_KEY_CHARS = 22;
+constexpr int LAST_LINE_NUMBER = 9999;
+
+std::string trimmed(std::string_view text) { return std::string(rtrim(text)); }
+
+// Drops the work tables and closes the stock table of the grid.
+void work_tables_drop(pomatrix_state& s) {
+    if (s.cell_handle >= 0) dbi_close(s.cell_handle, 0);
+    if (s.axis_handle >= 0) dbi_close(s.axis_handle, 0);
+    if (s.stock_handle >= 0) dbi_close(s.stock_handle, 0);
+    s.cell_handle = s.axis_handle = s.stock_handle = -1;
+    if (s.cell_path[0]) dbi_drop(s.cell_path, 0, 0);
+    if (s.axis_path[0]) dbi_drop(s.axis_path, 0, 0);
+    s.cell_path[0] = s.axis_path[0] = '\0';
+}
+
+// Creates and opens the two work tables in the work directory. 0 or the
+// failing status (nothing left behind).
+int work_tables_create(pomatrix_state& s) {
+    const long unique = uniqueno();
+    char name[32];
+    std::snprintf(name, sizeof name, "S%ld.t", unique);
+    buildpath(s.cell_path, "WORKDD", name);
+    std::snprintf(name, sizeof name, "T%ld.t", unique);
+    buildpath(s.axis_path, "WORKDD", name);
+    int status = dbi_create(s.cell_path, 0, sizeof(pomatrix_cell_row), 0, 1,
+                            {{0, 8}, {static_cast<int>(offsetof(pomatrix_cell_row, stock_key)), STOCK_KEY_CHARS}});
+    if (status >= 0)
+        status = dbi_create(s.axis_path, 0, sizeof(pomatrix_axis_row), 0, 1,
+                            {{0, 11}, {static_cast<int>(offsetof(pomatrix_axis_row, sequence)), 5}});
+    if (status >= 0 && AOpen(s.cell_path, nullptr, 0, &s.cell_handle, 1, 0) < 0) status = errcode;
+    if (status >= 0 && AOpen(s.axis_path, nullptr, 0, &s.axis_handle, 1, 0) < 0) status = errcode;
+    if (status < 0) {
+        const errcode_kept kept;
+        work_tables_drop(s);
+        return status;
+    }
+    return 0;
+}
+
+// Reads a size or colour code in its table: true with the row when found.
+bool code_read(int handle, const std::string& code, opprdsiz_row& row) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", code.c_str());
+    return ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+}
+
+// The sequence of a size or colour code, blanks removed: "%4.4s" then
+// right-justifies it so that the rows sort by number.
+std::string sequence_text(const opprdsiz_row& code) {
+    return std::string(trim(std::string_view(code.sequence, strnlen(code.sequence, sizeof code.sequence))));
+}
+
+// Adds the axis row of a code unless the axis holds it already.
+void axis_add(pomatrix_state& s, char kind, const opprdsiz_row& code) {
+    pomatrix_axis_row row{};
+    std::snprintf(row.code, sizeof row.code, "%c%-10.10s", kind, code.code);
+    std::snprintf(row.sequence, sizeof row.sequence, "%c%4.4s", kind, sequence_text(code).c_str());
+    std::snprintf(row.description, sizeof row.description, "%.11s", code.description);
+    const errcode_kept kept;
+    AWrite(s.axis_handle, &row, sizeof row, 0);  // DUPLICATE: the axis has it
+}
+
+// The cell of one family product, when its size and colour are on file.
+void product_add(pomatrix_state& s, const vestra_code_config& config, const stock_row& row, int colours,
+                 int sizes) {
+    const std::string source(config.family_from_alpha ? field_text(row.alpha_code) : field_text(row.product));
+    const size_t f = static_cast<size_t>(config.family_length);
+    const size_t sl = static_cast<size_t>(config.size_length);
+    const std::string size = source.size() > f ? source.substr(f, sl) : std::string();
+    const std::string colour = source.size() > f + sl ? source.substr(f + sl, config.colour_length) : std::string();
+    opprdsiz_row colour_row{};
+    opprdsiz_row size_row{};
+    if (!code_read(colours, colour, colour_row) || !code_read(sizes, size, size_row)) return;
+    axis_add(s, 'C', colour_row);
+    axis_add(s, 'S', size_row);
+    pomatrix_cell_row cell{};
+    std::snprintf(cell.cell_key, sizeof cell.cell_key, "%4.4s%4.4s", sequence_text(colour_row).c_str(),
+                  sequence_text(size_row).c_str());
+    std::snprintf(cell.stock_key, sizeof cell.stock_key, "%-2.2s%-20.20s", row.warehouse, row.product);
+    std::snprintf(cell.size_desc, sizeof cell.size_desc, "%.11s", size_row.description);
+    std::snprintf(cell.colour_desc, sizeof cell.colour_desc, "%.17s", colour_row.description);
+    cell.quantity = 0;
+    cell.back_order = row.back_order_qty;
+    const errcode_kept kept;
+    AWrite(s.cell_handle, &cell, sizeof cell, 0);  // a second product of one cell is refused
+}
+
+// True when the work table of cells holds no row.
+bool no_cells(const pomatrix_state& s) {
+    pomatrix_cell_row cell{};
+    const errcode_kept kept;
+    return ARead(s.cell_handle, DBI_FIRST, nullptr, 1, 0, &cell, sizeof cell) < 0;
+}
+
+}  // namespace
+
+std::string pomatrix_text(std::string_view key) {
+    const app_context_scope texts("po", "po_matrix", 1);
+    return fmsg(key);
+}
+
+int pomatrix_popup(std::string_view key, const std::vector<std::string>& args) {
+    const app_context_scope texts("po", "po_matrix", 1);
+    return fpopmsg_list(key, args);
+}
+
+int pomatrix_build(pomatrix_state& s, const vestra_code_config& config) {
+    putfield("matrix", "wh", s.warehouse, "product_family", s.family, "family_desc", s.family_desc);
+    // The key line says what is going on until the grid is ready.
+    fkeys(pomatrix_text("matrix_setting_up"));
+    flushscr();
+    int colours = -1;
+    int sizes = -1;
+    AOpen(config.colour_table_path, nullptr, 0, &colours, 0, 0);
+    AOpen(config.size_table_path, nullptr, 0, &sizes, 0, 0);
+    const dbi_handle colour_guard(colours);
+    const dbi_handle size_guard(sizes);
+    const int f = config.family_length;
+    stock_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    if (colours >= 0 && sizes >= 0 && !config.family_from_alpha) {
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, s.family);
+        stock_row own{};
+        ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, &own, sizeof own);
+        while (ARead(s.stock_handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
+            if (std::memcmp(row.warehouse, s.warehouse, 2) != 0 || std::strncmp(row.product, s.family, f) != 0) break;
+            product_add(s, config, row, colours, sizes);
+        }
+    } else if (colours >= 0 && sizes >= 0) {
+        // The alpha family (the family row's alpha code, taken at the
+        // opening) starts the walk in alpha order.
+        stock_row own{};
+        char alpha[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(alpha, sizeof alpha, "%.*s", f, s.family);
+        ARead(s.stock_handle, DBI_EQUAL, alpha, 3, 0, &own, sizeof own);
+        while (ARead(s.stock_handle, DBI_NEXT, alpha, 3, 0, &row, sizeof row) >= 0) {
+            if (std::strncmp(row.alpha_code, s.family, f) != 0) break;
+            if (std::memcmp(row.warehouse, s.warehouse, 2) != 0) continue;
+            if (static_cast<int>(trimmed(field_text(row.product)).size()) <= f) continue;
+            product_add(s, config, row, colours, sizes);
+        }
+    }
+    fkeys("");
+    if (no_cells(s)) {
+        pomatrix_popup("matrix_no_items");
+        return -1;
+    }
+    return 0;
+}
+
+int pomatrix_load_order_qty(pomatrix_state& s, const pohead_row& head) {
+    char path[128] = {};
+    buildpath(path, "POFILESDD", "podet.m");
+    int lines = -1;
+    if (AOpen(path, nullptr, 0, &lines, 0, 0) < 0) return 0;
+    const dbi_handle guard(lines);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", head.order_no);
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", head.order_no);
+    podet_row line{};
+    ARead(lines, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    int duplicates = 0;
+    while (ARead(lines, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
+        if (std::memcmp(line.order_no, order, 10) != 0) break;
+        if (line.line_type[0] != 'P') continue;
+        char stock_key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", line.warehouse, line.product);
+        pomatrix_cell_row cell{};
+        if (ARead(s.cell_handle, DBI_EQUAL, stock_key, 2, 1, &cell, sizeof cell) < 0) continue;
+        if (cell.quantity != 0) {
+            ++duplicates;
+            dbi_unlock(s.cell_handle, 0);
+            continue;
+        }
+        cell.quantity = line.qty_ordered;
+        ARewrite(s.cell_handle, &cell, sizeof cell, 0);
+        s.total += cell.quantity;
+    }
+    if (duplicates > 0) pomatrix_popup("matrix_duplicates");
+    return duplicates;
+}
+
+int pomatrix_begin(pomatrix_state& s, const vestra_code_config& config, const char* warehouse, const char* family,
+                   bool view) {
+    std::snprintf(s.warehouse, sizeof s.warehouse, "%-2.2s", warehouse ? warehouse : "");
+    std::snprintf(s.family, sizeof s.family, "%.16s", trimmed(family ? family : "").c_str());
+    char path[128] = {};
+    buildpath(path, "STFILESDD", "stock.m");
+    if (AOpen(path, nullptr, 0, &s.stock_handle, view ? 0 : 1, 0) < 0) {
+        s.stock_handle = -1;
+        pomatrix_popup("prod_inval", {s.family});
+        return -1;
+    }
+    char key[RECORD_KEY_MAX + 1] = {};
+    stock_row own{};
+    if (config.family_from_alpha) {
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, s.family);
+        int found = ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, &own, sizeof own);
+        if (found < 0) found = ARead(s.stock_handle, DBI_NEXT, key, 1, 0, &own, sizeof own);
+        if (found < 0 || std::strncmp(own.product, s.family, std::strlen(s.family)) != 0) {
+            work_tables_drop(s);
+            pomatrix_popup("prod_inval", {s.family});
+            return -1;
+        }
+        std::snprintf(s.family, sizeof s.family, "%.*s", config.family_length, own.alpha_code);
+    }
+    openform("matrix");
+    if (work_tables_create(s) < 0) {
+        const int failed = errcode;
+        pomatrix_popup("matrix_no_work", {std::to_string(failed)});
+        pomatrix_end(s);
+        errcode = failed;
+        return -1;
+    }
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, family ? family : "");
+    own = stock_row{};
+    ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, &own, sizeof own);
+    std::snprintf(s.family_desc, sizeof s.family_desc, "%s", trimmed(field_text(own.description)).c_str());
+    s.decimals = own.number_of_dp[0] >= '0' && own.number_of_dp[0] <= '9' ? own.number_of_dp[0] - '0'
+                                                                             : pomatrix_default_decimals();
+    std::snprintf(s.display_format, sizeof s.display_format, "%%10.%df", s.decimals);
+    std::snprintf(s.input_picture, sizeof s.input_picture, "N10.%d", s.decimals);
+    s.total = 0;
+    if (pomatrix_build(s, config) < 0) {
+        pomatrix_end(s);
+        return -1;
+    }
+    return 0;
+}
+
+void pomatrix_end(pomatrix_state& s) {
+    const errcode_kept kept;
+    work_tables_drop(s);
+    closform("matrix");
+}
+
+int pomatrix_run(const pohead_row& head, const vestra_code_config& config, int line_handle, const char* warehouse,
+                 const char* family, poord_run* run) {
+    pomatrix_state s;
+    const bool view = trimmed(config.program_name) == "poenq";
+    if (pomatrix_begin(s, config, warehouse, family, view) < 0) return -1;
+    if (view) pomatrix_load_order_qty(s, head);
+    pomatrix_entry_loop(s);
+    useform("line_details");
+    if (fnkey == 1) {
+        pomatrix_end(s);
+        return -1;
+    }
+    int written = 0;
+    if (!view && s.total > 0) written = pomatrix_create_lines(s, head, line_handle, run);
+    pomatrix_end(s);
+    return written;
+}
+
+int pomatrix_enter(const pohead_row& head, const vestra_code_config& config, int line_handle,
+                   const char* warehouse, const char* family) {
+    return pomatrix_run(head, config, line_handle, warehouse, family, nullptr) < 0 ? -1 : 0;
+}
+
+int pomatrix_order_lines(poord_run& r, const char* warehouse, const char* family) {
+    vestra_code_config config{};
+    sizecol_load_config(&config);
+    std::snprintf(config.program_name, sizeof config.program_name, "%s", "poord");
+    const int written = pomatrix_run(r.o.header, config, r.t.line, warehouse, family, &r);
+    return written < 0 ? 0 : written;
+}
