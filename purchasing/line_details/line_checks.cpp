@@ -41,6 +41,10 @@ const char* poord_quantity_check(podet_row& line, const po_qty_check_in& in) {
     double qty = 0;
     if (!parse_quantity(in.quantity_text, in.tran_dp, &qty) || qty <= 0) return "qty_inval";
     qty = pellround(qty, in.tran_dp);
+    if (in.multiple_form) {
+        const double s = stock_units(line, qty);
+        if (std::fabs(s - pellround(s, in.stock_dp)) > 0.00000001) return "invalid_qty_conv";
+    }
     if (qty < line.tran_recd_qty && !amounts_equal(qty, line.tran_recd_qty)) return "qty_less_than_recd";
     if (in.serial) {
         // A serial-numbered product is ordered in whole stock units: the

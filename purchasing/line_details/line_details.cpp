@@ -33,6 +33,8 @@ namespace {
 
 enum class phase_end { accepted, back, cancelled };
 
+po_mrp_text_fn mrp_text_entry = nullptr;
+
 // What one run of the details works with.
 struct details {
     poord_run& r;
@@ -135,7 +137,13 @@ phase_end line_fields(details& d) {
                 fpopmsg("no_browse");
                 continue;
             case 3:
-                fpopmsg("mrp_notes_not_available");
+                if (mrp_text_entry) {
+                    char key[16];
+                    std::snprintf(key, sizeof key, "%-10.10s%-4.4s", d.line.order_no, d.line.order_line_no);
+                    mrp_text_entry(key);
+                } else {
+                    fpopmsg("mrp_notes_not_available");
+                }
                 continue;
             case 4:
                 if (d.service) {
@@ -176,6 +184,8 @@ phase_end line_fields(details& d) {
         in.keep_first_qty = std::strncmp(syskey_get("POOQTYKEEP", ""), "YES", 3) == 0;
         in.serial = d.stock && d.stock->serial_numbered[0] == 'S';
         in.tran_dp = d.tran_dp;
+        in.stock_dp = d.stock_dp;
+        in.multiple_form = d.multiple_form;
         if (const char* bad = poord_quantity_check(d.line, in)) {
             fpopmsg(bad);
             start = 1;
@@ -344,6 +354,8 @@ void product_change_coding(const details& d) {
 }
 
 }  // namespace
+
+void poord_set_mrp_text_entry(po_mrp_text_fn fn) { mrp_text_entry = fn; }
 
 int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line) {
     const errcode_kept keep;

@@ -24,13 +24,17 @@ struct po_qty_check_in {
     bool new_line = true;            // the line is not on file yet
     bool keep_first_qty = false;     // POOQTYKEEP "YES"
     bool serial = false;             // the product's serial indicator is 'S'
+    bool multiple_form = false;      // "MULTIPLE" with the line's unit other than the stock unit
     int tran_dp = 0;                 // decimals of the transaction unit
+    int stock_dp = 0;                // decimals of the stock unit
 };
 
 // The quantity check of a line: a number above 0 in the transaction
 // decimals ("qty_inval"); not below the received transaction quantity
-// ("qty_less_than_recd"); a serial-numbered product's stock quantity must
-// be whole ("invalid_sn_quantity"). On success the transaction quantity is
+// ("qty_less_than_recd"); with the multiple-unit form the quantity must
+// convert exactly into the stock decimals ("invalid_qty_conv"); a
+// serial-numbered product's stock quantity must be whole
+// ("invalid_sn_quantity"). On success the transaction quantity is
 // set, the first-ordered quantity follows it (on an existing line unless
 // keep_first_qty) and the stock quantities follow by the line's unit.
 // The message key of the first failure (the line unchanged), or nullptr.
@@ -79,6 +83,13 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
 // not (a missing product: "prod_not_on_file1"). The stock row is unlocked
 // again on return.
 int poord_line_details_entry(poord_run& r, poline_edit& e);
+
+// The planning notes of a line (F3 with planning version 1 and stock), a
+// later unit's: called with the line key ("%-10s%4d"). Nothing registered:
+// the pop-up "mrp_notes_not_available".
+using po_mrp_text_fn = void (*)(const char* line_key);
+// Registers the planning notes; nullptr puts back the pop-up.
+void poord_set_mrp_text_entry(po_mrp_text_fn fn);
 
 // ---------------------------------------------------------------- supersession and alternatives
 

@@ -88,6 +88,8 @@ TEST(PoLineChecks, QuantityCheckCases) {
         {"7", 1, false, false, true, 0, nullptr, 7, 3},   // POOQTYKEEP YES: the first quantity stays
         {"7", 1, false, false, false, 0, nullptr, 7, 7},  // without it the first follows
         {"7", 1, false, true, true, 0, nullptr, 7, 7},    // a new line always follows
+        {"1", 0.333, false, true, false, 0, "invalid_qty_conv", 0, 3},  // 0.333 stock units in two decimals
+        {"3", 0.25, false, true, false, 0, nullptr, 0.75, 3},
     };
     for (const quantity_case& c : cases) {
         podet_row line = order_line("Q1", 1);
@@ -101,6 +103,8 @@ TEST(PoLineChecks, QuantityCheckCases) {
         in.keep_first_qty = c.keep;
         in.serial = c.serial;
         in.tran_dp = 2;
+        in.stock_dp = 2;
+        in.multiple_form = c.pack < 1;
         const char* got = poord_quantity_check(line, in);
         EXPECT_STREQ(got ? got : "", c.message ? c.message : "") << c.text;
         if (!c.message) {
@@ -196,6 +200,38 @@ TEST_F(PoLineDetails, NewLineThroughThreePhasesAndRefusals) {
     dbi_close(h, 0);
     EXPECT_EQ(std::string(rtrim(field_text(row.account))), "4000");
     EXPECT_DOUBLE_EQ(row.value, 36);
+}
+
+TEST_F(PoLineDetails, PlanningNotesGoToTheRegisteredEntryOrSayTheyAreMissing) {
+    const std::string path = (company->root() / "mrp-notes").string();
+    std::remove(path.c_str());
+    for (const bool registered : {false, true}) {
+        const child_result res = in_child(
+            [registered, path] {
+                static std::string out;
+                out = path;
+                if (registered)
+                    poord_set_mrp_text_entry([](const char* key) {
+                        FILE* f = std::fopen(out.c_str(), "w");
+                        std::fputs(key, f);
+                        std::fclose(f);
+                    });
+                const app_context_scope app("po", "po_entry", 1);
+                poord_run r;
+                run_for(r);
+                r.s.mrp_notes = r.s.stock_installed = true;
+                podet_row line = order_line("D3", 7);
+                podet_x ext{};
+                stock_row s = stock("WIDGET");
+                EXPECT_EQ(poord_line_details(r, line, ext, &s, true), 0);
+            },
+            registered ? "F3\nF1\n" : "F3\nENTER\nF1\n");
+        EXPECT_EQ(res.status, 0) << res.transcript;
+        EXPECT_NE(res.transcript.find("F3 Notes"), std::string::npos) << res.transcript;
+        EXPECT_EQ(res.transcript.find("POPUP mrp_notes_not_available") != std::string::npos, !registered)
+            << res.transcript;
+    }
+    EXPECT_EQ(slurp(path), "D3           7");
 }
 
 // The accounts of the coding rows on file.
