@@ -8,12 +8,8 @@
 #include <string>
 
 #include "common/edition/edition_config.h"
-#include "common/po_line_coding/po_line_coding.h"
-#include "common/po_variance/po_variance.h"
-#include "common/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
-#include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -26,11 +22,8 @@
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/line_matrix/line_matrix_internal.h"
 #include "records/access/record_access.h"
-#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
-#include "records/services/record_services.h"
-#include "records/services/using.h"
 #include "tables/edition.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
@@ -38,7 +31,6 @@
 namespace {
 
 constexpr int STOCK_KEY_CHARS = 22;
-constexpr int LAST_LINE_NUMBER = 9999;
 
 std::string trimmed(std::string_view text) { return std::string(rtrim(text)); }
 

@@ -163,7 +163,12 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
         field_set(line.warehouse, std::string(cell.stock_key, 2));
         field_set(line.product, trimmed(std::string_view(cell.stock_key + 2, 20)));
         line.tran_orig_orderq = line.tran_order_qty = cell.quantity;
-        line.qty_ordered = line.orig_qty = unit_qty_apply(cell.quantity, stock_decimals, 1, "*");
+        // In stock units at the product's own decimals (STQTYDEC when it
+        // has none): a product kept with more decimals than the site's
+        // keeps its typed quantity whole.
+        const int own = stock.number_of_dp[0] >= '0' && stock.number_of_dp[0] <= '9' ? stock.number_of_dp[0] - '0'
+                                                                                     : stock_decimals;
+        line.qty_ordered = line.orig_qty = unit_qty_apply(cell.quantity, own, 1, "*");
         if (!line_fill(line, head, stock, s.decimals)) continue;
         const int next = run ? poline_next_number(line_handle, head.order_no) : line_number + 1;
         if (next == 0 || next > 9999) {

@@ -342,6 +342,28 @@ TEST_F(LineMatrix, CellsBecomeCommittedLinesAfterTheLastLine) {
     EXPECT_EQ(lines_of("000126").size(), 1u);
 }
 
+// A family kept with 3 decimals on a site of whole units: the line and
+// the on-order quantity keep the typed 1.125.
+TEST_F(LineMatrix, LineKeepsTheProductsDecimals) {
+    const double before = stock_of("DECSACA").on_order_qty;
+    const child_result r = in_child(
+        [] {
+            setapp("po", "po_entry", 1);
+            const pohead_row h = header("000131");
+            const int line = dbi_open("po/podet.m", 1, 0, 1);
+            EXPECT_EQ(pomatrix_enter(h, edition(), line, "01", "DEC"), 0);
+            dbi_close(line, 0);
+        },
+        "=1.125\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::vector<podet_row> lines = lines_of("000131");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(lines[0].order_line_no, 4), "   1");
+    EXPECT_DOUBLE_EQ(lines[0].tran_order_qty, 1.125);
+    EXPECT_DOUBLE_EQ(lines[0].qty_ordered, 1.125);
+    EXPECT_DOUBLE_EQ(stock_of("DECSACA").on_order_qty, before + 1.125);
+}
+
 // The order's last possible line is taken: the grid says so and writes
 // no line past it.
 TEST_F(LineMatrix, NoLineNumberAfter9999) {
