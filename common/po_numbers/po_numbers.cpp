@@ -19,6 +19,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "tables/po_numbers.h"
 #include "tables/purchase_orders.h"
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr long PO_NUMBER_LAST = 999999;
+// How long one try waits in line for the series held by another clerk.
+constexpr int SERIES_WAIT_MS = 1000;
 long series_last = PO_NUMBER_LAST;
 
 // A discrete transaction of the record layer held for a scope, when asked.
@@ -101,13 +104,19 @@ int po_number_next_company(const char* pl_company, char* number_out, int head_ha
     sysdir_rec row{};
     char key[sizeof row.key + 1];
     std::snprintf(key, sizeof key, "%s", "POLASTORD");
-    // A clerk answers "last_lock" for each new try; a run without one waits
-    // a second between tries and gives up after about a minute.
+    // Another clerk holds the series only while taking a number: a clerk's
+    // try waits in line a moment first, and when it is held longer the
+    // clerk answers "last_lock" for each new try. A run without a clerk
+    // waits a second between tries and gives up after about a minute.
     row_lock_policy policy;
     policy.popup = "last_lock";
     policy.give_up = [] { runlog_write(fmsg("polastord_locked", "POLASTORD")); };
-    const int status =
-        wait_for_row_lock([&] { return ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row); }, policy);
+    const int status = wait_for_row_lock(
+        [&] {
+            return user_present() ? dbi_read_wait(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS)
+                                  : ARead(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row);
+        },
+        policy);
     if (status == LOCKED) return 0;
     if (status < 0) {
         fpopmsg("last_gone");

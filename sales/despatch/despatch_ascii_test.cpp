@@ -824,7 +824,7 @@ TEST(AsciiDespatchRun, TheFilesHeaderFields) {
     EXPECT_EQ(after.ship_note_flag[0], 'P');
     EXPECT_EQ(std::string(rtrim(after.address1)), "1 New Road");
     EXPECT_EQ(std::string(rtrim(after.address2)), "Old town");
-    EXPECT_EQ(after.total_packages, 7);
+    EXPECT_EQ(+(after.total_packages), 7);
     EXPECT_DOUBLE_EQ(after.shipping_weight, 12.5);
     EXPECT_EQ(std::string(rtrim(after.shipping_text)), "Fragile");
     EXPECT_EQ(std::string(rtrim(after.date_despatched)), datconv(today()));

@@ -702,5 +702,5 @@ TEST(OrderFinishRun, PickConfirmationBuildsThePickingListAfterTheCommit) {
     ASSERT_GE(ARead(pick, DBI_NEXT, key, 1, 0, &row, sizeof row), 0);
     EXPECT_EQ(std::string(row.list_number, 6), "000042");
     EXPECT_EQ(std::string(row.line_ref, 14), "P1           1");
-    EXPECT_EQ(row.pick_qty, 3);
+    EXPECT_EQ(+(row.pick_qty), 3);
 }

@@ -118,7 +118,8 @@ int oppick_drop_alloc(const stalloc_row& alloc, int queue_handle, int alloc_hand
         write_failed(queue_key);
         return -1;
     }
-    queue.free_quantity = std::min(queue.free_quantity + quantity, queue.quantity);
+    const double layer_quantity = queue.quantity;
+    queue.free_quantity = std::min(queue.free_quantity + quantity, layer_quantity);
     if (ARewrite(queue_handle, &queue, sizeof queue, 0) < 0) {
         write_failed(queue_key);
         const int saved = errcode;

@@ -467,7 +467,7 @@ TEST_F(PickingUpkeep, UpdateWithBatchesReplacesTheLinesRows) {
                 EXPECT_DOUBLE_EQ(row.pick_qty, 5);
             } else {
                 EXPECT_EQ(row.row_status[0], 'N');
-                fresh.emplace_back(std::string(rtrim(field_text(row.queue_sequence))), row.pick_qty);
+                fresh.emplace_back(std::string(rtrim(field_text(row.queue_sequence))), +(row.pick_qty));
             }
         }
         std::sort(fresh.begin(), fresh.end());

@@ -613,7 +613,9 @@ bool next_order(oppick_run& r, char* so, size_t size) {
 
 int oppick_get_so(oppick_run& r) {
     openform("individual");
-    char so[11] = "";
+    // The field stays bound to this buffer after the order is taken: the
+    // line pages shown next redraw the form, so it must outlive the call.
+    static char so[11];
     std::snprintf(so, sizeof so, "%s", r.order);
     fkeys(fmsg("fkeys_4"));
     for (;;) {

@@ -671,7 +671,7 @@ TEST(ShipNoteProgram, LegalPaperSecondDocumentPrintsASecondNote) {
     dbi_close(h, 0);
     EXPECT_STREQ(l.transit_code, "T");
     EXPECT_STREQ(l.transit_code2, "U");
-    EXPECT_EQ(l.icms_tax_tot, 12.5);
+    EXPECT_EQ(+(l.icms_tax_tot), 12.5);
     EXPECT_EQ(l.save_mark, 0);
 }
 
