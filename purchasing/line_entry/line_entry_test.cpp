@@ -108,14 +108,14 @@ TEST(PoLineEntry, ProductLineSavedAmendedAndMovedCarriesItsOnOrder) {
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(std::string(lines[0].order_no, 14), "000125       1");
     EXPECT_EQ(lines[0].line_type[0], 'P');
-    EXPECT_EQ(lines[0].qty_ordered, 12);
+    EXPECT_EQ(+(lines[0].qty_ordered), 12);
     EXPECT_EQ(lines[0].new_rec_this_run[0], 'Y');
     EXPECT_EQ(on_order("P1"), 12);
 
     // The quantity amended: the old quantity off, the new one on.
     r = co.lines_run("F9\n", "amend", {"POLINE_QTY=10"});
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_EQ(co.lines("000125").at(0).qty_ordered, 10);
+    EXPECT_EQ(+(co.lines("000125").at(0).qty_ordered), 10);
     EXPECT_EQ(on_order("P1"), 10);
 
     // The product changed: the ten move from P1 to P2.
@@ -135,7 +135,7 @@ TEST(PoLineEntry, CommentAndBundleLinesLeaveOnOrderAlone) {
     const std::vector<podet_row> lines = co.lines("000125");
     ASSERT_EQ(lines.size(), 2u) << r.transcript;
     EXPECT_EQ(lines[0].line_type[0], 'B');
-    EXPECT_EQ(lines[0].qty_ordered, 7);
+    EXPECT_EQ(+(lines[0].qty_ordered), 7);
     EXPECT_EQ(lines[1].line_type[0], 'C');
     EXPECT_EQ(row_text(lines[1].long_description), "Deliver to gate 2");
     EXPECT_EQ(on_order("P1"), 0);
@@ -434,7 +434,7 @@ TEST(PoWholeOrder, ProductServiceAndCommentLinesEnteredListedAndDeletedThroughVe
     std::vector<podet_row> lines = co.lines("000125");
     ASSERT_EQ(lines.size(), 3u) << r.transcript;
     EXPECT_EQ(lines[0].line_type[0], 'P');
-    EXPECT_EQ(lines[0].qty_ordered, 6);
+    EXPECT_EQ(+(lines[0].qty_ordered), 6);
     EXPECT_EQ(lines[1].line_type[0], 'S');
     EXPECT_EQ(row_text(lines[1].product), "FREIGHT");
     EXPECT_EQ(lines[2].line_type[0], 'C');

@@ -614,7 +614,7 @@ TEST(PickingProgram, CreateReprintAndDeleteWithUnallocate) {
     ASSERT_EQ(rows.size(), 1u) << r.transcript;
     EXPECT_EQ(std::string(rows[0].list_number, 6), "000001");
     EXPECT_EQ(std::string(rows[0].queue_sequence), "000001");
-    EXPECT_EQ(rows[0].pick_qty, 3);
+    EXPECT_EQ(+(rows[0].pick_qty), 3);
     EXPECT_EQ(whole::free_in_queue("000001"), 7);
     EXPECT_EQ(whole::allocations(), 1);
     EXPECT_EQ(key_value("OPLASTPNO"), "000001");

@@ -672,7 +672,7 @@ TEST(ShipNoteProgram, LegalPaperSecondDocumentPrintsASecondNote) {
     EXPECT_STREQ(l.transit_code, "T");
     EXPECT_STREQ(l.transit_code2, "U");
     EXPECT_EQ(+(l.icms_tax_tot), 12.5);
-    EXPECT_EQ(l.save_mark, 0);
+    EXPECT_EQ(+(l.save_mark), 0);
 }
 
 
