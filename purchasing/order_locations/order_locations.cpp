@@ -44,6 +44,22 @@ void code_key(char* key, size_t size, const char* code) { std::snprintf(key, siz
 
 bool is_blank(const char* s) { return s == nullptr || trim(s).empty(); }
 
+// Ends tx unwritten and answers failed, keeping the status of the failure
+// in errcode (the abort would otherwise leave its own there).
+int abort_keeping_status(dbi_transaction& tx, int failed) {
+    const int status = errcode;
+    tx.abort();
+    errcode = status;
+    return failed;
+}
+
+// Commits tx: count with errcode 0, or -1 with the commit's status.
+int commit_count(dbi_transaction& tx, int count) {
+    const int status = tx.commit();
+    errcode = status < 0 ? status : 0;
+    return status < 0 ? -1 : count;
+}
+
 }  // namespace
 
 int po_browse_locations(char* code, const char* leave_out) {
@@ -145,20 +161,11 @@ int poreq_loc_delete(const char* requisition_no) {
         current = false;
         if (std::memcmp(&row, prefix.data(), prefix.size()) != 0) break;
         if (poloc_erase_row(reinterpret_cast<const char*>(&row)) < 0) {
-            const int status = errcode;
-            tx.abort();
-            errcode = status;
-            return -1;
+            return abort_keeping_status(tx, -1);
         }
         ++erased;
     }
-    const int status = tx.commit();
-    if (status < 0) {
-        errcode = status;
-        return -1;
-    }
-    errcode = 0;
-    return erased;
+    return commit_count(tx, erased);
 }
 
 int poreq_loc_rebuild(const char* requisition_no) {
@@ -172,10 +179,7 @@ int poreq_loc_rebuild(const char* requisition_no) {
         return 0;
     dbi_transaction tx;
     if (poreq_loc_delete(number.c_str()) < 0) {
-        const int status = errcode;
-        tx.abort();
-        errcode = status;
-        return 0;
+        return abort_keeping_status(tx, 0);
     }
     poreqd_row line{};
     std::snprintf(key, sizeof key, "%s", number.c_str());
@@ -196,10 +200,7 @@ int poreq_loc_rebuild(const char* requisition_no) {
         row.ordered_qty = line.quantity;
         row.ordered_value = line.quantity * line.unit_cost;
         if (!FileWrite(POLOCROS_FILE, ROW_SLOT, &row, 0)) {
-            const int status = errcode;
-            tx.abort();
-            errcode = status;
-            return 0;
+            return abort_keeping_status(tx, 0);
         }
     }
     const int status = tx.commit();
@@ -244,10 +245,7 @@ int poloc_order_delete(const char* order_no) {
         if (row.kind != 'P') continue;
         const int gone = poloc_erase_row(reinterpret_cast<const char*>(&row));
         if (gone < 0) {
-            const int status = errcode;
-            tx.abort();
-            errcode = status;
-            return -1;
+            return abort_keeping_status(tx, -1);
         }
         erased += gone;
         // The erase read the row by key 1: the walk goes on by key 2 from
@@ -257,13 +255,7 @@ int poloc_order_delete(const char* order_no) {
         key[24] = '\0';
         FileRead(POLOCROS_FILE, ROW_SLOT, 'D', 2, key, 0, &row, 0);
     }
-    const int status = tx.commit();
-    if (status < 0) {
-        errcode = status;
-        return -1;
-    }
-    errcode = 0;
-    return erased;
+    return commit_count(tx, erased);
 }
 
 int poloc_order_rebuild(const char* order_no, const char* location) {
@@ -272,10 +264,7 @@ int poloc_order_rebuild(const char* order_no, const char* location) {
     const std::string order(key, POLOC_CODE_LEN);
     dbi_transaction tx;
     if (poloc_order_delete(order.c_str()) < 0) {
-        const int status = errcode;
-        tx.abort();
-        errcode = status;
-        return -1;
+        return abort_keeping_status(tx, -1);
     }
     int written = 0;
     podet_row line{};
@@ -288,18 +277,9 @@ int poloc_order_rebuild(const char* order_no, const char* location) {
         polocros_row row{};
         poloc_row_of_line(row, line, location);
         if (!FileWrite(POLOCROS_FILE, ROW_SLOT, &row, 0)) {
-            const int status = errcode;
-            tx.abort();
-            errcode = status;
-            return -1;
+            return abort_keeping_status(tx, -1);
         }
         ++written;
     }
-    const int status = tx.commit();
-    if (status < 0) {
-        errcode = status;
-        return -1;
-    }
-    errcode = 0;
-    return written;
+    return commit_count(tx, written);
 }
