@@ -47,6 +47,7 @@ extern const program_table_entry vestras_programs[] = {
 // Programs of the shared library that a bundle starts by name only (the
 // usage lists the program table alone).
 extern const program_table_entry vestrap_unlisted[] = {
+    {"vstr_porecp", vstr_porecp},
     {nullptr, nullptr},
 };
 
@@ -55,6 +56,8 @@ extern const program_table_entry vestrad_unlisted[] = {
 };
 
 extern const program_table_entry vestras_unlisted[] = {
+    {"sc_transaction_rep", sc_transaction_rep},
+    {"st_transaction_rep", st_transaction_rep},
     {"stnl_program", stnl_program},
     {nullptr, nullptr},
 };

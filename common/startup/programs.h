@@ -27,5 +27,10 @@ int vstr_stkgrn(program_params params);
 int vstr_stkwhcpy(program_params params);
 
 // Programs that no program table lists, started by name.
-// vestras: stock to nominal categories.
+// vestrap: goods receipt against purchase orders.
+int vstr_porecp(program_params params);
+// vestras: stock to nominal categories; stock and subcontract transaction
+// reports.
 int stnl_program(program_params params);
+int st_transaction_rep(program_params params);
+int sc_transaction_rep(program_params params);

@@ -1,0 +1,260 @@
+// The state of one call of the invoice print-and-post engine: the call's
+// arguments, the options read once from the system keys, the open tables
+// and work tables, the rows of the order, line, customer and invoice being
+// worked on, the document in progress and the run's counters and totals.
+// One context a process; the engine's start-up clears it at every call and
+// fills it, so it lives for one run or one instant invoice. Nothing outside
+// the engine and the units it calls uses it, except the effective date the
+// run's form sets.
+//
+// Texts are NUL-terminated in arrays one byte wider than their text; flags
+// hold -1 (true) or 0; amounts are doubles; handles are -1 when closed.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "extensions/sales.h"
+#include "tables/sales_invoices.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_ledger_items.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/stock_queue.h"
+
+struct invoice_run_context;
+
+constexpr int INVP_VAT_SLOTS = 10;
+constexpr int INVP_SELECTION_BYTES = 176;
+constexpr int INVP_BATCH_ROW_BYTES = 1738;
+constexpr int INVP_DIST_ROW_BYTES = 1376;
+constexpr int INVP_PROJECT_ROW_BYTES = 449;
+constexpr int INVP_ASSET_ROW_BYTES = 150;
+constexpr int INVP_ANALYSIS_ROW_BYTES = 360;
+
+// One VAT analysis slot of the document: a code beginning '}' marks a free
+// slot.
+struct invp_vat_slot {
+    char vat_code[4];
+    double rate;
+    double goods;       // net goods value at this rate
+    double vat;         // VAT at this rate
+    double share;       // share of the order discount or settlement
+    double base;        // base-currency VAT
+    double extra;       // reserve of the 52-byte slot
+};
+
+// Document streams of the spool choice.
+enum invp_stream : int {
+    INVP_STREAM_NORMAL = 0,
+    INVP_STREAM_EDI = 1,
+    INVP_STREAM_DIRECT_DEBIT = 2,
+    INVP_STREAM_SEPARATE = 3,
+    INVP_STREAMS = 4,
+};
+
+// The units the order loop and the document units call across their
+// folders. Each takes the context, whose fields carry what the step works
+// on, and answers 0 when the step went through (other results as the unit
+// says). An entry left empty is a step not in use: the loop passes it by.
+// invoice_units_install fills the table with the real units; tests put
+// doubles in their place.
+using invp_unit_fn = int (*)(invoice_run_context& ctx);
+struct invoice_units {
+    // Order loop.
+    invp_unit_fn choose_spool = nullptr;      // 1: no further spool may be opened
+    invp_unit_fn document_header = nullptr;   // after the number is taken
+    invp_unit_fn bind_forms = nullptr;
+    invp_unit_fn letter_total = nullptr;
+    invp_unit_fn document_body = nullptr;     // lines, discount, charges, VAT, totals
+    invp_unit_fn charge_lines = nullptr;
+    invp_unit_fn edi_record = nullptr;
+    invp_unit_fn close_forms = nullptr;
+    invp_unit_fn cost_analysis = nullptr;     // costs and nominal distribution
+    invp_unit_fn ledger_write = nullptr;      // slinv.m rows, customer, batch; 0 or a failure
+    invp_unit_fn sales_analysis = nullptr;
+    // Print of the document, called by the document units.
+    invp_unit_fn print_header = nullptr;
+    invp_unit_fn print_line = nullptr;        // the current line (order_line, line values)
+    invp_unit_fn print_line_details = nullptr;// batch and serial details of the current line
+    invp_unit_fn print_grid = nullptr;        // size and colour grid of the document
+    invp_unit_fn print_tail = nullptr;        // tail and VAT table
+    invp_unit_fn tax_report_rows = nullptr;
+    // End of run.
+    invp_unit_fn close_spools = nullptr;      // print tails and close every open spool
+};
+
+struct invoice_run_context {
+    // ------------------------------------------------------------ call and mode
+    char batch_ref[11] = {};
+    char despatch_cutoff[13] = {};
+    char invoice_date[13] = {};
+    char selection_file[51] = {};
+    char order_no[13] = {};
+    int instant_mode = 0;
+    double credit_note_rate = 0;
+    char run_option[3] = {};
+    int vat_protocol_on = 0;
+    int using_da0611 = 0;
+    int vat_register_on = 0;
+    int using_da0467_on = 0;
+    unsigned char invoice_selection[INVP_SELECTION_BYTES] = {};
+    char effective_date[13] = {};
+
+    // ------------------------------------------------------------ options
+    std::string order_dir, sl_dir, stock_dir, spool_dir, work_dir, common_dir, schedule_dir;
+    char sl_period[4] = {};
+    char sl_year[4] = {};
+    char default_vat_code[5] = {};
+    double default_vat_rate = 0;
+    char company_language[7] = {};
+    int cust_language = 0;
+    char cheque_language[7] = {};
+    char sl_curr_type[3] = {};
+    int curr_ec_decimals = 0;
+    int exch_round_off = 0;
+    int zero_vat = 0;
+    char cos_posting[4] = {};      // "YES" or "NO"
+    int status_order = 0;
+    char service_cost[4] = {};     // "YES" or "NO"
+    int jc_vat = 0;
+    int so_invoice_by_order = 0;
+    int nl_installed = 0;
+    int consolidation_on = 0;
+    int intrastat_on = 0;
+    int project_installed = 0;
+    int sl_post_on = 0;
+    int settle_disc_total = 0;
+    int nl_analysis = 0;
+    int split_vat = 0;
+    int split_disc = 0;
+    int stock_installed = 0;
+    int multi_unit = 0;
+    int so_installed = 0;
+    int edi_invoices = 0;
+    int settle_disc_vat = 0;
+    int settle_calc_gross = 0;
+    int crn_own_series = 0;
+    int no_unit_conv = 0;
+    char company_letter[3] = {};
+    char nl_goods_acc[18] = {}, nl_sales_acc[18] = {}, nl_disc_acc[18] = {}, nl_stock_acc[18] = {};
+    char nl_cost_acc[18] = {}, nl_vat_acc[18] = {}, pending_vat_acc[18] = {}, contra_vat_acc[18] = {};
+    char lp_icms_contra[18] = {}, lp_disc_contra[18] = {}, lp_ipi_contra[18] = {};
+    char credit_category[3] = {};
+    char vat_round_mode[12] = {};  // "BASE", "TRANSACTION" or "NONE"
+    char disc_vat_code[12] = {};
+    char disc_excise[12] = {};
+    char edi_reference_kind[10] = {};  // "STATEMENT", "INVOICE" or "GROUP"
+    char company_address[6][33] = {};
+    char tax_address[6][33] = {};
+    int stock_qty_decimals = 2;
+    int stock_value_decimals = 2;
+    int local_decimals = 2;
+    char qty_format[16] = {};
+    char value_format[16] = {};
+    char local_format[16] = {};
+    char tech_page[33] = {};
+    char batch_info_inv = 'N';
+    char batch_info_crn = 'N';
+    std::vector<std::string> commercial_units;
+    std::vector<std::string> charge_classes;
+    int tax_report_flag = 0;
+    char sl_period_end[13] = {};
+
+    // ------------------------------------------------------------ tables
+    int sysdir_table = -1;
+    int ophead_handle = -1;
+    int opdet_handle = -1;
+    int slcust_handle = -1;
+    int stock_handle = -1;
+    int opserv_handle = -1;
+    int opcos_handle = -1;
+    int schedule_handle = -1;
+    int edi_header_handle = -1;
+    int edi_detail_handle = -1;
+    int intrastat_handle = -1;
+    int lp_report_handle = -1;
+    int original_order_handle = -1;
+    int order_section_handle = -1;
+    int batch_table = -1;
+    int invoice_work_table = -1;
+    int project_work_table = -1;
+    int asset_work_table = -1;
+    int analysis_work_table = -1;
+    int consolidation_work_table = -1;
+    std::string batch_table_path, invoice_work_path, project_work_path, asset_work_path, analysis_work_path,
+        consolidation_work_path;
+    int run_log_form = 0;          // "sys_form" print handle
+    int stream_spools[INVP_STREAMS][2] = {};  // [stream][0 invoice, 1 credit note]
+    int order_list = -1;           // the run's sorted list of order keys
+
+    // ------------------------------------------------------------ current rows
+    ophead_row order_header = {};
+    ophead_x order_header_x = {};
+    opdet_row order_line = {};
+    opdet_x order_line_x = {};
+    slcust_row customer = {};
+    slinv_row invoice_row = {};
+    slinv_x invoice_row_x = {};
+    slitem_row item_row = {};
+    stock_row stock = {};
+    stque_row queue_row = {};
+
+    // ------------------------------------------------------------ document in progress
+    int is_credit_note = 0;
+    int stream = INVP_STREAM_NORMAL;  // spool choice
+    char doc_number[13] = {};
+    double doc_number_value = 0;
+    char doc_date[13] = {};
+    char due_date[13] = {};
+    int doc_decimals = 2;
+    int letters_wanted = 0;
+    double letter_total = 0;
+    int bank_fields_on_form = 0;
+    std::string tail_message;
+    char vat_register_kind = ' ';      // 'P', 'C' or 'N' (set by the numbering)
+    double vat_register_amount = 0;
+
+    // ------------------------------------------------------------ document values
+    double doc_rate_factor = 1;
+    double doc_goods_total = 0, doc_vat_total = 0, doc_gross_total = 0, doc_cost_total = 0,
+           doc_list_value_total = 0;
+    invp_vat_slot vat_slots[INVP_VAT_SLOTS] = {};
+    double line_net = 0, line_vat = 0, line_vat_base = 0, line_gross = 0, line_cost = 0;
+    int invp_line_source = 2;          // 1 size and colour list, 2 opdet.m
+    int comments_only = 0;
+    char batch_print_mode = 'N';
+
+    // ------------------------------------------------------------ distribution of the current amount
+    char post_nominal[33] = {};
+    double post_amount = 0;
+    char post_type[3] = {};
+    char post_vat_code[5] = {};
+    char post_job_no[13] = {}, post_job_cost[13] = {};
+    char post_project_code[22] = {}, post_project_cost[22] = {};
+    char post_asset_template[10] = {};
+    char post_ec_flag[3] = {}, post_ec_nature[3] = {};
+    char post_analysis[3][12] = {};
+    int dist_row_count = 0;
+    int dist_part = 1;
+
+    // ------------------------------------------------------------ run state
+    int doc_count[INVP_STREAMS][2] = {};   // [stream][0 invoices, 1 credit notes]
+    int asset_report_count = 0;
+    int open_spool_count = 0;
+    double total_goods[2] = {}, total_vat[2] = {}, total_gross[2] = {}, total_cost[2] = {};  // [invoice, credit]
+    int error_count = 0;
+    int rerun_required = 0;
+    int slinv_written = 0;
+    int account_error = 0;
+    int so_error = 0;
+
+    invoice_units units;
+};
+
+// The process's context.
+invoice_run_context& invp_context();
+// Clears every field (texts empty, numbers 0, decimals 2, handles -1) and
+// keeps the unit table.
+void invp_context_clear(invoice_run_context& ctx);
+// Fills units with the real units of the engine.
+void invoice_units_install(invoice_units& units);
