@@ -1,0 +1,78 @@
+// The document of the invoice run: the header of a numbered invoice or
+// credit note (dates, VAT register, addresses, currency and rate), its
+// lines valued and taxed into the document totals and the ten VAT slots,
+// the order discount, the rounding and posting of the slots, and the
+// document and run totals. Everything lives in the invoice_run_context;
+// postings, prints and the grid of other folders are reached only through
+// ctx.units, an empty entry being a step not in use.
+#pragma once
+
+struct invoice_run_context;
+struct invoice_units;
+
+// Services of later work that the document asks for. An empty entry is a
+// service not in use: the document goes on without its answer.
+struct invp_document_services {
+    // The due date (DD/MM/YY into due_date, 13 bytes) of an invoice of the
+    // account by its credit category, from the document date; 0 when given.
+    int (*credit_due_date)(invoice_run_context& ctx, const char* account, char* due_date);
+};
+// Registers the services (null: none in use).
+void invp_document_set_services(const invp_document_services* services);
+
+// Sets document_header and document_body.
+void invp_invoice_document_install(invoice_units& units);
+
+// ------------------------------------------------------------------ header
+
+// Prepares the numbered document of ctx.order_header: document and
+// settlement dates, VAT register, cleared totals and slots, billed
+// customer, invoice and statement addresses, document currency, decimals,
+// rate and rate factor. Always 0.
+int invp_doc_header(invoice_run_context& ctx);
+// The due date of the document at the start of its body (the header's, the
+// document date for a credit note, else by the credit category). Always 0.
+int invp_doc_due_date(invoice_run_context& ctx);
+
+// ------------------------------------------------------------------ body
+
+// The body of one document: due date, count and header print, the line
+// loop, the closing lines, the order discount, the VAT slots and the
+// totals, the tail. 0, or -1 when a valued line could not be rewritten
+// (the document's transaction is then to be aborted). A replaced line
+// account sets ctx.account_error.
+int invp_doc_body(invoice_run_context& ctx);
+// Counts the document in its stream and kind, sets batch_print_mode and
+// prints the document header.
+void invp_doc_count(invoice_run_context& ctx);
+
+// ------------------------------------------------------------------ tax
+
+// Values and taxes ctx.order_line into the line fields, the document
+// totals and the VAT slots, and has its postings made. 0 for a comment
+// line, 1 otherwise.
+int invp_line_values(invoice_run_context& ctx);
+// The discount text of a line (10 characters and NUL into out): see the
+// unit. May store a derived discount percentage on the line.
+void invp_line_discount_text(invoice_run_context& ctx, char* out);
+// -1 when the document's VAT is rounded by OPVATROUND (the key is set and
+// the document is in the base currency), else 0.
+int invp_vat_round_on(const invoice_run_context& ctx);
+// The amount rounded to currency_decimals, then any fraction beyond
+// decimals rounded away from zero. 0 stays 0.
+double invp_vat_round_up(double amount, int decimals, int currency_decimals);
+// Adds an amount into the document's VAT slots (the slot of the code, else
+// the first free one, else the first).
+void invp_slot_add(invoice_run_context& ctx, const char* code, double rate, double taxable, double vat,
+                   double second_base);
+// Rounds the slots' VAT (by the codes' rules under VAT registers, or by
+// OPVATROUND), posts it and rebuilds the VAT and gross totals.
+void invp_vat_slots_post(invoice_run_context& ctx);
+
+// ------------------------------------------------------------------ discount and totals
+
+// The order discount as a document line: amounts, totals, slots, postings.
+void invp_order_discount(invoice_run_context& ctx);
+// The document totals after the discount and slots: converted into the
+// base currency and added to the run totals of the kind and stream.
+void invp_doc_totals(invoice_run_context& ctx);
