@@ -120,6 +120,11 @@ int invp_doc_body(invoice_run_context& ctx) {
     }
     if (result != 0) return result;
 
+    // The tax report of the legal papers, unless the document is reprinted.
+    const std::string legal(trim(syskey_value("LEGALPAPER")));
+    const char status = ctx.order_header.status[0];
+    if ((legal == "INVOICE" || legal == "COMMERCIAL") && !(ctx.instant_mode && (status == '8' || status == 'C')))
+        call(ctx, ctx.units.tax_report_rows);
     if (ctx.comments_only) comments_only_line(ctx);
     invp_order_discount(ctx);
     invp_vat_slots_post(ctx);

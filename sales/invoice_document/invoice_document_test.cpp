@@ -41,6 +41,7 @@ int printed_lines = 0;
 int printed_details = 0;
 int account_check_answer = 0;
 std::vector<std::string> printed_texts;
+std::vector<double> printed_gross;
 
 int record_post(invoice_run_context& ctx) {
     posted.push_back({std::string(trim(field_text(ctx.post_type))), std::string(trim(field_text(ctx.post_nominal))),
@@ -55,6 +56,7 @@ int record_split(invoice_run_context& ctx) {
 int record_print(invoice_run_context& ctx) {
     ++printed_lines;
     printed_texts.push_back(std::string(trim(field_text(ctx.order_line.description))));
+    printed_gross.push_back(ctx.line_gross);
     return 0;
 }
 int record_details(invoice_run_context&) {
@@ -108,6 +110,7 @@ protected:
         split.clear();
         printed_lines = printed_details = 0;
         printed_texts.clear();
+        printed_gross.clear();
         account_check_answer = 0;
 
         ctx = invoice_run_context{};
@@ -428,6 +431,27 @@ TEST_F(InvoiceDocument, RunTotalsPerKindAndStream) {
     EXPECT_DOUBLE_EQ(ctx.stream_totals[INVP_STREAM_EDI][1], 47);
 }
 
+TEST_F(InvoiceDocument, EachDocumentAddsItsOwnWithholding) {
+    const child_result run = in_child([] {
+        install_projects({"DA0460"});
+        invoice_run_context c{};
+        c.doc_decimals = 2;
+        c.is_credit_note = -1;
+        for (double w : {5.0, 3.0}) {
+            c.doc_goods_total = -100;
+            c.doc_vat_total = -17.5;
+            c.doc_gross_total = -117.5;
+            c.doc_withholding = w;
+            invp_doc_totals(c);
+            EXPECT_DOUBLE_EQ(c.doc_gross_total, -117.5 + w);
+        }
+        EXPECT_DOUBLE_EQ(c.total_gross[1], -235 + 8) << "not the run's accumulated withholding";
+        EXPECT_DOUBLE_EQ(c.stream_totals[INVP_STREAM_NORMAL][1], -235 + 8);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
 // ------------------------------------------------------------------ header
 
 void customer(const char* code, const char* currency, const char* name = "Name") {
@@ -703,7 +727,7 @@ TEST_F(InvoiceBody, CommentsOnlyDocumentPrintsItsSummaryLine) {
     ASSERT_EQ(printed_texts.size(), 2u);
     EXPECT_EQ(printed_texts[0], "Shown");
     EXPECT_EQ(printed_texts[1], "Comment lines only");
-    EXPECT_DOUBLE_EQ(ctx.line_gross, 117.5) << "the summary carries the document's totals";
+    EXPECT_DOUBLE_EQ(printed_gross[1], 117.5) << "the summary carries the document's totals";
 }
 
 TEST_F(InvoiceBody, GridLinesComeFirstAndMembersAreCountedOnce) {

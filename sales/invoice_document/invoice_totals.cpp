@@ -114,6 +114,8 @@ void invp_order_discount(invoice_run_context& ctx) {
 void invp_doc_totals(invoice_run_context& ctx) {
     const int dp = ctx.doc_decimals;
     if (ctx.vat_register_on) ctx.doc_gross_total = ctx.doc_goods_total + ctx.doc_vat_total;
+    const double withholding = using_da0460() ? ctx.doc_withholding : 0;
+    ctx.doc_gross_total += withholding;
 
     // The totals in the base currency at the run's conversion date.
     std::string date = datconv(today());
@@ -133,10 +135,12 @@ void invp_doc_totals(invoice_run_context& ctx) {
     const int kind = ctx.is_credit_note ? 1 : 0;
     ctx.total_goods[kind] = pellround(ctx.total_goods[kind] + goods, dp);
     ctx.total_vat[kind] = pellround(ctx.total_vat[kind] + vat, dp);
-    ctx.total_gross[kind] = pellround(ctx.total_gross[kind] + goods + vat, dp);
+    // Each document adds its own withholding, credit notes as invoices: a
+    // total accumulated over the run would count earlier documents again.
+    ctx.total_gross[kind] = pellround(ctx.total_gross[kind] + goods + vat + withholding, dp);
     // One cost total for the run: credit notes take their cost back.
     ctx.total_cost[0] = pellround(ctx.total_cost[0] + (kind ? -cost : cost), dp);
     const int stream = ctx.stream >= 0 && ctx.stream < INVP_STREAMS ? ctx.stream : INVP_STREAM_NORMAL;
     ctx.stream_totals[stream][kind] =
-        pellround(ctx.stream_totals[stream][kind] + ctx.doc_goods_total + ctx.doc_vat_total, dp);
+        pellround(ctx.stream_totals[stream][kind] + ctx.doc_goods_total + ctx.doc_vat_total + withholding, dp);
 }

@@ -285,6 +285,7 @@ struct invoice_run_context {
     double doc_contra_vat_total = 0;
     double print_goods = 0, print_vat = 0, print_cost = 0;  // document totals in the base currency
     double stream_totals[INVP_STREAMS][2] = {};             // [stream][0 invoices, 1 credit notes]
+    double doc_withholding = 0;        // withholding tax of the document (DA0460), set by the order loop
 };
 
 // The process's context.
