@@ -235,6 +235,22 @@ TEST_F(InvoiceDocument, LineIsValuedIntoTotalsAndItsSlot) {
     EXPECT_DOUBLE_EQ(ctx.vat_slots[0].vat, 17.5);
 }
 
+TEST_F(InvoiceDocument, SecondVatCodeTakesASlotOfItsOwn) {
+    ctx.order_line = order_line("OP1", 1, 'P', 100, 100, 1);
+    field_set(ctx.order_line.second_vat_code, "L");
+    invp_line_values(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_supp_vat, 5);
+    EXPECT_DOUBLE_EQ(ctx.line_gross, 122.5);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 22.5);
+    EXPECT_STREQ(ctx.vat_slots[0].vat_code, "S");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].base, 0) << "no second base for a line with a second code";
+    EXPECT_STREQ(ctx.vat_slots[1].vat_code, "L");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].goods, 100);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].vat, 5);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].base, 100);
+    EXPECT_EQ(std::string(trim(field_text(ctx.order_line.second_vat_code))), "L");
+}
+
 TEST_F(InvoiceDocument, BundleHeadersAndComponentsAddNothing) {
     int postings_asked = 0;
     static int* asked = nullptr;
@@ -586,10 +602,19 @@ TEST_F(InvoiceHeader, CreditNoteRateReplacesTheDocumentRate) {
 
 TEST_F(InvoiceHeader, MissingRateGivesABaseCurrencyDocument) {
     customer("CCHF", "CHF");
-    field_set(ctx.order_header.customer, "CCHF");
-    invp_doc_header(ctx);
-    EXPECT_STREQ(ctx.doc_currency, "");
-    EXPECT_DOUBLE_EQ(ctx.doc_rate_factor, 1);
+    const child_result run = in_child([this] {
+        invoice_run_context c = ctx;
+        AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
+        field_set(c.order_header.customer, "CCHF");
+        invp_doc_header(c);
+        EXPECT_STREQ(c.doc_currency, "");
+        EXPECT_DOUBLE_EQ(c.doc_rate_factor, 1);
+        EXPECT_EQ(c.doc_decimals, 2);
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("POPUP rate_missing (\"03\", \"CHF\", \"YR\")"), std::string::npos)
+        << run.transcript;
+    AOpen("sl/slcust.m", nullptr, 0, &customers, 0, 0);
 }
 
 TEST_F(InvoiceHeader, StatementAccountGivesAddressAndCurrency) {

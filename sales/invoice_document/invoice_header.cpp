@@ -220,7 +220,7 @@ void currency_and_rate(invoice_run_context& ctx) {
         currency_period_rate(base.c_str(), ctx.rate_year, currency.c_str(), type.c_str(), ctx.rate_period, date.c_str(), "");
     if (found == -1 || found == -3) {
         // The document goes out in the base currency.
-        if (ctx.instant_mode) fpopmsg("rate_missing", ctx.rate_period, currency, type);
+        fpopmsg("rate_missing", ctx.rate_period, currency, type);
         ctx.doc_currency[0] = '\0';
         return;
     }

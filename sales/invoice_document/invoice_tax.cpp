@@ -141,6 +141,7 @@ int invp_line_values(invoice_run_context& ctx) {
         if (ARead(ctx.stock_handle, DBI_EQUAL, key, 1, 0, &ctx.stock, sizeof ctx.stock) < 0) ctx.stock = stock_row{};
     }
 
+    double assessable = 0;
     // A bundle header of type 'b' prints its components' totals and bears
     // no tax of its own.
     if (l.line_type[0] != 'b') {
@@ -159,6 +160,7 @@ int invp_line_values(invoice_run_context& ctx) {
         ctx.line_vat = out.vat;
         ctx.line_supp_vat = out.second_vat;
         ctx.line_net = out.goods;
+        assessable = out.assessable;
         field_set(ctx.line_vat_code, field_text(out.vat_code));
         field_set(ctx.line_supp_code, field_text(out.second_code));
         if ((invp_vat_round_on(ctx) || ctx.vat_register_on) && blank(field_text(ctx.line_vat_code)))
@@ -187,7 +189,7 @@ int invp_line_values(invoice_run_context& ctx) {
         invp_slot_add(ctx, ctx.line_vat_code, ctx.line_vat_rate, ctx.line_vat_base, ctx.line_vat,
                       second ? 0 : ctx.line_vat_base);
         if (second) {
-            const double taxable = using_da0691() ? ctx.line_vat : ctx.line_vat_base;
+            const double taxable = using_da0483() ? assessable : using_da0691() ? ctx.line_vat : ctx.line_vat_base;
             invp_slot_add(ctx, ctx.line_supp_code, ctx.line_supp_rate, taxable, ctx.line_supp_vat,
                           ctx.line_vat_base);
         }
