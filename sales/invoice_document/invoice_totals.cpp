@@ -114,7 +114,7 @@ void invp_order_discount(invoice_run_context& ctx) {
 void invp_doc_totals(invoice_run_context& ctx) {
     const int dp = ctx.doc_decimals;
     if (ctx.vat_register_on) ctx.doc_gross_total = ctx.doc_goods_total + ctx.doc_vat_total;
-    const double withholding = using_da0460() ? ctx.doc_withholding : 0;
+    const double withholding = ctx.doc_withholding != 0 && using_da0460() ? ctx.doc_withholding : 0;
     ctx.doc_gross_total += withholding;
 
     // The totals in the base currency at the run's conversion date.
