@@ -8,7 +8,10 @@
 
 #include "common/order_records/order_records.h"
 #include "common/order_tax/tax_details.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "records/access/record_access.h"
+#include "tables/line_codes.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -16,6 +19,8 @@
 #include "sales/invoice_run/invoice_run_context.h"
 
 namespace {
+
+constexpr int OPDETPR_FILE = 381;
 
 int call(invoice_run_context& ctx, invp_unit_fn fn) { return fn ? fn(ctx) : 0; }
 
@@ -52,6 +57,22 @@ void comments_only_line(invoice_run_context& ctx) {
 }
 
 }  // namespace
+
+void invp_line_project(invoice_run_context& ctx) {
+    const opdet_row& line = ctx.order_line;
+    const int number = opdet_line_number(line);
+    ctx.line_project_ref[0] = '\0';
+    opdetpr_row row{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", line.line_key, number);
+    bool found = FileRead(OPDETPR_FILE, 1, 'D', 1, key, 0, &row, 0) && errcode == 0;
+    const std::string source(trim(field_text(ctx.order_header.source_order)));
+    if (!found && !source.empty()) {
+        std::snprintf(key, sizeof key, "%-10.10s%4d", source.c_str(), number);
+        found = FileRead(OPDETPR_FILE, 1, 'D', 1, key, 0, &row, 0) && errcode == 0;
+    }
+    if (found) field_set(ctx.line_project_ref, field_text(row.project));
+}
 
 void invp_doc_count(invoice_run_context& ctx) {
     const int kind = ctx.is_credit_note ? 1 : 0;
@@ -103,6 +124,7 @@ int invp_doc_body(invoice_run_context& ctx) {
             ctx.line_print_flag = -1;
         }
         if ((type == 'P' || type == 'S' || type == 'B' || type == 'b') && line.bundle_link[0] != 'B') {
+            if (ctx.project_installed) invp_line_project(ctx);
             // A replaced account is logged by the check; the document goes on.
             if (call(ctx, ctx.units.line_accounts_check) == 1) ctx.account_error = -1;
         }

@@ -16,7 +16,14 @@ struct invp_document_services {
     // The due date (DD/MM/YY into due_date, 13 bytes) of an invoice of the
     // account by its credit category, from the document date; 0 when given.
     int (*credit_due_date)(invoice_run_context& ctx, const char* account, char* due_date);
+    // Writes the Intrastat record of kind "OP" of ctx.order_line with the
+    // statistical quantity and value.
+    void (*intrastat_record)(invoice_run_context& ctx, double quantity, double value);
+    // Creates the fixed assets of ctx.order_line from its templates.
+    void (*assets_create)(invoice_run_context& ctx);
 };
+// The registered services (null when none are).
+const invp_document_services* invp_document_get_services();
 // Registers the services (null: none in use).
 void invp_document_set_services(const invp_document_services* services);
 
@@ -46,6 +53,11 @@ int invp_doc_body(invoice_run_context& ctx);
 // prints the document header.
 void invp_doc_count(invoice_run_context& ctx);
 
+// The project of the current line into ctx.line_project_ref: its own
+// project row (opdetpr.m), else that of the same line of the order's source
+// order, else blank.
+void invp_line_project(invoice_run_context& ctx);
+
 // ------------------------------------------------------------------ tax
 
 // Values and taxes ctx.order_line into the line fields, the document
@@ -55,6 +67,9 @@ int invp_line_values(invoice_run_context& ctx);
 // The discount text of a line (10 characters and NUL into out): see the
 // unit. May store a derived discount percentage on the line.
 void invp_line_discount_text(invoice_run_context& ctx, char* out);
+// The statistical value of the current line: its value less its share of
+// the order discount (0 where the order has no line value).
+double invp_statistical_value(const invoice_run_context& ctx);
 // -1 when the document's VAT is rounded by OPVATROUND (the key is set and
 // the document is in the base currency), else 0.
 int invp_vat_round_on(const invoice_run_context& ctx);

@@ -18,6 +18,7 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/currencies.h"
+#include "tables/line_codes.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
@@ -347,6 +348,77 @@ TEST_F(InvoiceDocument, CostIsLeftOutWhereNoCostIsCarried) {
         invp_line_values(ctx);
         EXPECT_DOUBLE_EQ(ctx.line_cost, c.cost) << c.unit << " " << c.credit << " " << c.option;
     }
+}
+
+TEST_F(InvoiceDocument, StatisticalValueLessTheDiscountShare) {
+    struct Case {
+        double value, lines_total, discount, expected;
+    } cases[] = {
+        {100, 200, -10, 95}, {100, 200, 0, 100}, {100, 0, -10, 100}, {0, 200, -10, 0}, {50, 50, 10, 40},
+    };
+    for (const Case& c : cases) {
+        ctx.order_line.net_value = c.value;
+        ctx.order_lines_total = c.lines_total;
+        ctx.order_header.order_discount = c.discount;
+        const double v = invp_statistical_value(ctx);
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_DOUBLE_EQ(v, c.expected) << c.value << " " << c.lines_total << " " << c.discount;
+    }
+}
+
+struct intrastat_call {
+    double quantity, value;
+};
+std::vector<intrastat_call> intrastat_calls;
+
+TEST_F(InvoiceDocument, IntrastatRecordOfEachPostedLine) {
+    static const invp_document_services stats = {nullptr, [](invoice_run_context&, double quantity, double value) {
+        intrastat_calls.push_back({quantity, value});
+    }, nullptr};
+    invp_document_set_services(&stats);
+    intrastat_calls.clear();
+    ctx.intrastat_on = -1;
+    ctx.stock_qty_decimals = 1;
+    ctx.order_lines_total = 200;
+    ctx.order_header.order_discount = -10;
+    ctx.order_line = order_line("OP1", 1, 'P', 50, 50, 2.04);
+    ctx.order_line.net_value = 100;
+    invp_line_values(ctx);
+    opdet_row component = order_line("OP1", 2, 'P', 50, 50, 1);
+    component.bundle_link[0] = 'B';
+    ctx.order_line = component;
+    invp_line_values(ctx);
+    ctx.instant_mode = -1;
+    ctx.order_header.status[0] = 'C';
+    ctx.order_line = order_line("OP1", 3, 'P', 50, 50, 1);
+    invp_line_values(ctx);
+    invp_document_set_services(nullptr);
+    ASSERT_EQ(intrastat_calls.size(), 1u) << "not for components nor for a reprinted consolidated order";
+    EXPECT_DOUBLE_EQ(intrastat_calls[0].quantity, 2.0);
+    EXPECT_DOUBLE_EQ(intrastat_calls[0].value, 95);
+}
+
+TEST_F(InvoiceDocument, AssetsOfBundleLinesWithTemplates) {
+    const child_result run = in_child([] {
+        install_projects({"DA0476"});
+        static int created = 0;
+        static const invp_document_services assets = {nullptr, nullptr,
+                                                      [](invoice_run_context&) { ++created; }};
+        invp_document_set_services(&assets);
+        invoice_run_context c{};
+        for (char status : {' ', '8'}) {
+            c.order_header.status[0] = status;
+            c.order_line = order_line("OP1", 1, 'b', 50, 50, 1);
+            c.order_line_x.templates_attached[0] = 'Y';
+            invp_line_values(c);
+        }
+        c.order_header.status[0] = ' ';
+        c.order_line_x.templates_attached[0] = 'N';
+        invp_line_values(c);
+        EXPECT_EQ(created, 1) << "only with templates and not for an invoiced order";
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
 }
 
 // ------------------------------------------------------------------ order discount
@@ -753,6 +825,30 @@ TEST_F(InvoiceBody, CommentsOnlyDocumentPrintsItsSummaryLine) {
     EXPECT_EQ(printed_texts[0], "Shown");
     EXPECT_EQ(printed_texts[1], "Comment lines only");
     EXPECT_DOUBLE_EQ(printed_gross[1], 117.5) << "the summary carries the document's totals";
+}
+
+TEST_F(InvoiceBody, LineProjectFromItsOwnRowOrTheSourceOrders) {
+    for (const char* t : {"op/opdetpr.m"}) clear_table(t);
+    for (int n : {1, 2, 3}) put_row("op/opdet.m", order_line("OP1", n, 'P', 10, 10, 1));
+    auto project = [](const char* order, int line, const char* code) {
+        opdetpr_row r{};
+        std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, line);
+        field_set(r.project, code);
+        put_row("op/opdetpr.m", r);
+    };
+    project("OP1", 1, "OWN");
+    project("SRC", 1, "NOTTHIS");
+    project("SRC", 2, "FROMSRC");
+    field_set(ctx.order_header.source_order, "SRC");
+    ctx.project_installed = -1;
+    static std::vector<std::string> seen;
+    seen.clear();
+    ctx.units.line_accounts_check = [](invoice_run_context& c) {
+        seen.push_back(c.line_project_ref);
+        return 0;
+    };
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"OWN", "FROMSRC", ""}));
 }
 
 TEST_F(InvoiceBody, GridLinesComeFirstAndMembersAreCountedOnce) {

@@ -241,6 +241,8 @@ void currency_and_rate(invoice_run_context& ctx) {
 
 void invp_document_set_services(const invp_document_services* s) { services = s; }
 
+const invp_document_services* invp_document_get_services() { return services; }
+
 int invp_doc_due_date(invoice_run_context& ctx) {
     const ophead_row& h = ctx.order_header;
     if (!blank(field_text(h.due_date))) {

@@ -194,9 +194,26 @@ int invp_line_values(invoice_run_context& ctx) {
                           ctx.line_vat_base);
         }
     }
-    if (!counted || ctx.order_header.status[0] == '8') return 1;
+    const invp_document_services* services = invp_document_get_services();
+    const char status = ctx.order_header.status[0];
+    if (!counted || status == '8') {
+        if (ctx.order_line_x.templates_attached[0] == 'Y' && status != '8' && services && services->assets_create &&
+            using_da0476())
+            services->assets_create(ctx);
+        return 1;
+    }
     if (ctx.units.line_postings) ctx.units.line_postings(ctx);
+    if (ctx.intrastat_on && !(ctx.instant_mode && status == 'C') && services && services->intrastat_record) {
+        const double quantity = l.despatched_qty;
+        services->intrastat_record(ctx, pellround(quantity, ctx.stock_qty_decimals), invp_statistical_value(ctx));
+    }
     return 1;
+}
+
+double invp_statistical_value(const invoice_run_context& ctx) {
+    const double value = ctx.order_line.net_value, discount = ctx.order_header.order_discount;
+    if (discount == 0 || ctx.order_lines_total == 0 || !std::isfinite(ctx.order_lines_total)) return value;
+    return value - std::fabs(discount) * value / ctx.order_lines_total;
 }
 
 // ------------------------------------------------------------------ slots at the end of the document

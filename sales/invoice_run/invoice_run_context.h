@@ -286,6 +286,7 @@ struct invoice_run_context {
     double print_goods = 0, print_vat = 0, print_cost = 0;  // document totals in the base currency
     double stream_totals[INVP_STREAMS][2] = {};             // [stream][0 invoices, 1 credit notes]
     double doc_withholding = 0;        // withholding tax of the document (DA0460), set by the order loop
+    char line_project_ref[21] = {};    // project of the current line (projects installed)
 };
 
 // The process's context.
