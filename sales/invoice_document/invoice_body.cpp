@@ -87,6 +87,9 @@ int invp_doc_body(invoice_run_context& ctx) {
     char order[OPHEAD_KEY_SIZE] = {};
     std::snprintf(order, sizeof order, "%-10.10s", ctx.order_header.order_number);
 
+    ctx.letters_wanted = 0;
+    const invp_document_services* services = invp_document_get_services();
+    if (services && services->payment_terms) services->payment_terms(ctx);
     invp_doc_count(ctx);
     ctx.order_lines_total = using_da0514_da0864() ? 0 : order_lines_value(order, ctx.opdet_handle);
     ctx.doc_line_count = 0;

@@ -21,6 +21,10 @@ struct invp_document_services {
     void (*intrastat_record)(invoice_run_context& ctx, double quantity, double value);
     // Creates the fixed assets of ctx.order_line from its templates.
     void (*assets_create)(invoice_run_context& ctx);
+    // The payment terms of the document at the start of its body, with
+    // bills of exchange: may set due_date, doc_terms_text and
+    // letters_wanted.
+    void (*payment_terms)(invoice_run_context& ctx);
 };
 // The registered services (null when none are).
 const invp_document_services* invp_document_get_services();
@@ -43,7 +47,7 @@ int invp_doc_due_date(invoice_run_context& ctx);
 
 // ------------------------------------------------------------------ body
 
-// The body of one document: due date, count and header print, the line
+// The body of one document: payment terms, count and header print, the line
 // loop, the closing lines, the order discount, the VAT slots and the
 // totals, the tail. 0, or -1 when a valued line could not be rewritten
 // (the document's transaction is then to be aborted). A replaced line

@@ -851,6 +851,23 @@ TEST_F(InvoiceBody, LineProjectFromItsOwnRowOrTheSourceOrders) {
     EXPECT_EQ(seen, (std::vector<std::string>{"OWN", "FROMSRC", ""}));
 }
 
+TEST_F(InvoiceBody, PaymentTermsComeBeforeTheHeaderPrint) {
+    static std::string due_at_print;
+    static const invp_document_services terms = {nullptr, nullptr, nullptr, [](invoice_run_context& c) {
+        field_set(c.due_date, "30/04/24");
+        c.letters_wanted = -1;
+    }};
+    invp_document_set_services(&terms);
+    ctx.units.print_header = [](invoice_run_context& c) {
+        due_at_print = c.due_date;
+        return 0;
+    };
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    invp_document_set_services(nullptr);
+    EXPECT_EQ(due_at_print, "30/04/24");
+    EXPECT_EQ(ctx.letters_wanted, -1);
+}
+
 TEST_F(InvoiceBody, GridLinesComeFirstAndMembersAreCountedOnce) {
     put_row("op/opdet.m", order_line("OP1", 1, 'P', 10, 10, 1));
     put_row("op/opdet.m", order_line("OP1", 2, 'P', 10, 10, 1));
