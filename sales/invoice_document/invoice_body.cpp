@@ -111,10 +111,18 @@ int invp_doc_body(invoice_run_context& ctx) {
         } else {
             opdet_row next{};
             opdet_x next_x{};
-            if (!opdet_next(ctx.opdet_handle, order, after, next, next_x)) break;
+            if (!opdet_next(ctx.opdet_handle, order, after, next, next_x)) {
+                // Only the end of the order's lines ends the document; a
+                // document cut short by a failed read would pass for whole.
+                if (errcode != ENDFILE) result = -1;
+                break;
+            }
             after = opdet_line_number(next);
             // The line stays locked until the document's transaction ends.
-            if (!opdet_read(ctx.opdet_handle, order, after, 1, ctx.order_line, ctx.order_line_x)) break;
+            if (!opdet_read(ctx.opdet_handle, order, after, 1, ctx.order_line, ctx.order_line_x)) {
+                result = -1;
+                break;
+            }
         }
         opdet_row& line = ctx.order_line;
         const bool member = !from_grid && ctx.units.grid_member && ctx.units.grid_member(ctx) == 1;

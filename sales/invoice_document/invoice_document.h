@@ -49,9 +49,10 @@ int invp_doc_due_date(invoice_run_context& ctx);
 
 // The body of one document: payment terms, count and header print, the line
 // loop, the closing lines, the order discount, the VAT slots and the
-// totals, the tail. 0, or -1 when a valued line could not be rewritten
-// (the document's transaction is then to be aborted). A replaced line
-// account sets ctx.account_error.
+// totals, the tail. 0, or -1 when a line could not be read (another
+// process holds it, or the read failed) or a valued line could not be
+// rewritten: the document's transaction is then to be aborted, errcode
+// holding the status. A replaced line account sets ctx.account_error.
 int invp_doc_body(invoice_run_context& ctx);
 // Counts the document in its stream and kind, sets batch_print_mode and
 // prints the document header.

@@ -851,6 +851,21 @@ TEST_F(InvoiceBody, LineProjectFromItsOwnRowOrTheSourceOrders) {
     EXPECT_EQ(seen, (std::vector<std::string>{"OWN", "FROMSRC", ""}));
 }
 
+TEST_F(InvoiceBody, LineHeldByAnotherProcessRefusesTheDocument) {
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 100, 100, 1));
+    put_row("op/opdet.m", order_line("OP1", 2, 'P', 50, 50, 1));
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "OP1", 2);
+    dbi_close(lines, 0);
+    with_row_locked("op/opdet.m", key, [&] {
+        AOpen("op/opdet.m", nullptr, 0, &lines, 1, 0);
+        ctx.opdet_handle = lines;
+        EXPECT_EQ(invp_doc_body(ctx), -1);
+        EXPECT_EQ(errcode, LOCKED);
+        EXPECT_EQ(printed_lines, 1) << "the first line went out before the held one";
+    });
+}
+
 TEST_F(InvoiceBody, PaymentTermsComeBeforeTheHeaderPrint) {
     static std::string due_at_print;
     static const invp_document_services terms = {nullptr, nullptr, nullptr, [](invoice_run_context& c) {
