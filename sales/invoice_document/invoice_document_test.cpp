@@ -742,6 +742,29 @@ TEST_F(InvoiceHeader, VatRegisterKinds) {
     }
 }
 
+TEST_F(InvoiceHeader, InvalidRegistersArePoppedUpOnlyForAnInstantDocument) {
+    vat_register_row("PR", "P", "PR");
+    for (int instant : {0, -1}) {
+        const child_result run = in_child([this, instant] {
+            invoice_run_context c = ctx;
+            c.slcust_handle = -1;
+            c.vat_register_on = -1;
+            c.instant_mode = instant;
+            for (const char* code : {"XX", "PR"}) {
+                field_set(c.order_header_x.vat_register, code);
+                invp_doc_header(c);
+                EXPECT_EQ(c.vat_register_kind, 'N') << code;
+            }
+        }, "ENTER\nENTER\n");
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        const bool shown = run.transcript.find("POPUP invalid_vat_reg (\"XX\")") != std::string::npos &&
+                           run.transcript.find("POPUP invalid_normal_reg (\"PR\")") != std::string::npos;
+        EXPECT_EQ(shown, instant != 0) << run.transcript;
+        EXPECT_EQ(run.transcript.find("POPUP") != std::string::npos, instant != 0) << run.transcript;
+    }
+    AOpen("sl/slcust.m", nullptr, 0, &customers, 0, 0);
+}
+
 // ------------------------------------------------------------------ body
 
 class InvoiceBody : public InvoiceDocument {
