@@ -81,6 +81,14 @@ struct invoice_units {
     invp_unit_fn tax_report_rows = nullptr;
     // End of run.
     invp_unit_fn close_spools = nullptr;      // print tails and close every open spool
+    // -- invoice_document
+    invp_unit_fn post_amount = nullptr;       // adds the current post_* amount to the distribution
+    invp_unit_fn vat_split = nullptr;         // spreads the current post_* amount over the VAT slots and posts it
+    invp_unit_fn line_postings = nullptr;     // costing and nominal postings of the current line
+    invp_unit_fn line_accounts_check = nullptr;  // 1 when an account of the current line was replaced
+    invp_unit_fn grid_build = nullptr;        // builds the size and colour grid; sets invp_line_source 1
+    invp_unit_fn grid_next = nullptr;         // next grid line into order_line: 0, or 1 at the end
+    invp_unit_fn grid_member = nullptr;       // 1 when order_line is a member of a grid line
 };
 
 struct invoice_run_context {
@@ -249,6 +257,36 @@ struct invoice_run_context {
     int so_error = 0;
 
     invoice_units units;
+
+    // -- invoice_document
+    char settle_date[13] = {};
+    char settle_level_dates[3][13] = {};
+    char doc_vat_register[4] = {};
+    char doc_normal_register[4] = {};
+    char billed_account[10] = {};
+    char invoice_address[5][35] = {};
+    char statement_account[10] = {};
+    char statement_address[5][35] = {};
+    char doc_currency[4] = {};         // blank: the base currency
+    char rate_date[13] = {};
+    char rate_year[3] = {};
+    char rate_period[3] = {};
+    double doc_rate = 1;
+    char doc_rate_operator = '*';
+    char doc_terms_text[41] = {};
+    int line_print_flag = 0;           // the current line is a "di" comment
+    int doc_line_count = 0;
+    int order_doc_count = 0;
+    double order_lines_total = 0;      // value of the order's lines, the base of the discount spread
+    char line_vat_code[4] = {}, line_supp_code[4] = {};
+    double line_vat_rate = 0, line_supp_rate = 0, line_supp_vat = 0;
+    char line_discount_text[11] = {};
+    char doc_disc_vat_code[4] = {};    // kept from one document to the next
+    double doc_contra_vat_total = 0;
+    double print_goods = 0, print_vat = 0, print_cost = 0;  // document totals in the base currency
+    double stream_totals[INVP_STREAMS][2] = {};             // [stream][0 invoices, 1 credit notes]
+    double doc_withholding = 0;        // withholding tax of the document (DA0460), set by the order loop
+    char line_project_ref[21] = {};    // project of the current line (projects installed)
 };
 
 // The process's context.

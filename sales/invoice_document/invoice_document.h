@@ -1,0 +1,98 @@
+// The document of the invoice run: the header of a numbered invoice or
+// credit note (dates, VAT register, addresses, currency and rate), its
+// lines valued and taxed into the document totals and the ten VAT slots,
+// the order discount, the rounding and posting of the slots, and the
+// document and run totals. Everything lives in the invoice_run_context;
+// postings, prints and the grid of other folders are reached only through
+// ctx.units, an empty entry being a step not in use.
+#pragma once
+
+struct invoice_run_context;
+struct invoice_units;
+
+// Services of later work that the document asks for. An empty entry is a
+// service not in use: the document goes on without its answer.
+struct invp_document_services {
+    // The due date (DD/MM/YY into due_date, 13 bytes) of an invoice of the
+    // account by its credit category, from the document date; 0 when given.
+    int (*credit_due_date)(invoice_run_context& ctx, const char* account, char* due_date);
+    // Writes the Intrastat record of kind "OP" of ctx.order_line with the
+    // statistical quantity and value.
+    void (*intrastat_record)(invoice_run_context& ctx, double quantity, double value);
+    // Creates the fixed assets of ctx.order_line from its templates.
+    void (*assets_create)(invoice_run_context& ctx);
+    // The payment terms of the document at the start of its body, with
+    // bills of exchange: may set due_date, doc_terms_text and
+    // letters_wanted.
+    void (*payment_terms)(invoice_run_context& ctx);
+};
+// The registered services (null when none are).
+const invp_document_services* invp_document_get_services();
+// Registers the services (null: none in use).
+void invp_document_set_services(const invp_document_services* services);
+
+// Sets document_header and document_body.
+void invp_invoice_document_install(invoice_units& units);
+
+// ------------------------------------------------------------------ header
+
+// Prepares the numbered document of ctx.order_header: document and
+// settlement dates, VAT register, cleared totals and slots, billed
+// customer, invoice and statement addresses, document currency, decimals,
+// rate and rate factor. Always 0.
+int invp_doc_header(invoice_run_context& ctx);
+// The due date of the document at the start of its body (the header's, the
+// document date for a credit note, else by the credit category). Always 0.
+int invp_doc_due_date(invoice_run_context& ctx);
+
+// ------------------------------------------------------------------ body
+
+// The body of one document: payment terms, count and header print, the line
+// loop, the closing lines, the order discount, the VAT slots and the
+// totals, the tail. 0, or -1 when a line could not be read (another
+// process holds it, or the read failed) or a valued line could not be
+// rewritten: the document's transaction is then to be aborted, errcode
+// holding the status. A replaced line account sets ctx.account_error.
+int invp_doc_body(invoice_run_context& ctx);
+// Counts the document in its stream and kind, sets batch_print_mode and
+// prints the document header.
+void invp_doc_count(invoice_run_context& ctx);
+
+// The project of the current line into ctx.line_project_ref: its own
+// project row (opdetpr.m), else that of the same line of the order's source
+// order, else blank.
+void invp_line_project(invoice_run_context& ctx);
+
+// ------------------------------------------------------------------ tax
+
+// Values and taxes ctx.order_line into the line fields, the document
+// totals and the VAT slots, and has its postings made. 0 for a comment
+// line, 1 otherwise.
+int invp_line_values(invoice_run_context& ctx);
+// The discount text of a line (10 characters and NUL into out): see the
+// unit. May store a derived discount percentage on the line.
+void invp_line_discount_text(invoice_run_context& ctx, char* out);
+// The statistical value of the current line: its value less its share of
+// the order discount (0 where the order has no line value).
+double invp_statistical_value(const invoice_run_context& ctx);
+// -1 when the document's VAT is rounded by OPVATROUND (the key is set and
+// the document is in the base currency), else 0.
+int invp_vat_round_on(const invoice_run_context& ctx);
+// The amount rounded to currency_decimals, then any fraction beyond
+// decimals rounded away from zero. 0 stays 0.
+double invp_vat_round_up(double amount, int decimals, int currency_decimals);
+// Adds an amount into the document's VAT slots (the slot of the code, else
+// the first free one, else the first).
+void invp_slot_add(invoice_run_context& ctx, const char* code, double rate, double taxable, double vat,
+                   double second_base);
+// Rounds the slots' VAT (by the codes' rules under VAT registers, or by
+// OPVATROUND), posts it and rebuilds the VAT and gross totals.
+void invp_vat_slots_post(invoice_run_context& ctx);
+
+// ------------------------------------------------------------------ discount and totals
+
+// The order discount as a document line: amounts, totals, slots, postings.
+void invp_order_discount(invoice_run_context& ctx);
+// The document totals after the discount and slots: converted into the
+// base currency and added to the run totals of the kind and stream.
+void invp_doc_totals(invoice_run_context& ctx);

@@ -1,0 +1,934 @@
+// The invoice document on a temporary company: the VAT round-up, the
+// slots, the lines' values, texts and totals, the order discount with its
+// postings, the header's dates, register and currency, and a whole body
+// over real order lines. The units of other folders are doubles that
+// record what they were handed.
+#include "sales/invoice_document/invoice_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/testing/common_test_support.h"
+#include "platform/base/messages.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "sales/invoice_run/invoice_run_context.h"
+#include "tables/currencies.h"
+#include "tables/line_codes.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "tables/vat.h"
+#include "tables/vat_registers.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+// ------------------------------------------------------------------ doubles
+
+struct posting {
+    std::string type, nominal, vat_code;
+    double amount;
+};
+std::vector<posting> posted;
+std::vector<posting> split;
+int printed_lines = 0;
+int printed_details = 0;
+int account_check_answer = 0;
+std::vector<std::string> printed_texts;
+std::vector<double> printed_gross;
+
+int record_post(invoice_run_context& ctx) {
+    posted.push_back({std::string(trim(field_text(ctx.post_type))), std::string(trim(field_text(ctx.post_nominal))),
+                      std::string(trim(field_text(ctx.post_vat_code))), ctx.post_amount});
+    return 0;
+}
+int record_split(invoice_run_context& ctx) {
+    split.push_back({std::string(trim(field_text(ctx.post_type))), std::string(trim(field_text(ctx.post_nominal))),
+                     std::string(trim(field_text(ctx.post_vat_code))), ctx.post_amount});
+    return 0;
+}
+int record_print(invoice_run_context& ctx) {
+    ++printed_lines;
+    printed_texts.push_back(std::string(trim(field_text(ctx.order_line.description))));
+    printed_gross.push_back(ctx.line_gross);
+    return 0;
+}
+int record_details(invoice_run_context&) {
+    ++printed_details;
+    return 0;
+}
+int answer_check(invoice_run_context&) { return account_check_answer; }
+
+cevat_row vat_code(const char* code, double rate, const char* account = "") {
+    cevat_row r{};
+    field_set(r.vat_code, code);
+    r.rate = rate;
+    field_set(r.nominal_account, account);
+    return r;
+}
+
+opdet_row order_line(const char* order, int number, char type, double list, double price, double quantity,
+                     const char* vat = "S") {
+    opdet_row l{};
+    std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", order, number);
+    l.line_type[0] = type;
+    field_set(l.warehouse, "01");
+    field_set(l.product, "P1");
+    field_set(l.description, "Line");
+    l.list_price = list;
+    l.net_price = price;
+    l.despatched_qty = quantity;
+    l.net_value = price * quantity;
+    l.unit_cost = 6;
+    field_set(l.vat_code, vat);
+    return l;
+}
+
+class InvoiceDocument : public ::testing::Test {
+protected:
+    invoice_run_context ctx;
+
+    void SetUp() override {
+        for (const char* t : {"ce/cevat.m", "sl/slcust.m", "op/ophead.m", "op/opdet.m", "ce/ceregs.m"})
+            clear_table(t);
+        put_row("ce/cevat.m", vat_code("S", 17.5, "VATACC"));
+        put_row("ce/cevat.m", vat_code("Z", 0));
+        put_row("ce/cevat.m", vat_code("L", 5, "LOWVAT"));
+        for (const char* k : {"CEMINUNIT", "LEGALPAPER", "OPPOSTDISC", "OPVATROUND", "OPCOSADJ", "OPCNSTOCK",
+                              "OPCOSCRED", "BASECURR"})
+            set_key(k, nullptr);
+        set_key("OPVATCODE", "S");
+        set_key("BASECURR", "GBP");
+        set_projects({});
+        posted.clear();
+        split.clear();
+        printed_lines = printed_details = 0;
+        printed_texts.clear();
+        printed_gross.clear();
+        account_check_answer = 0;
+
+        ctx = invoice_run_context{};
+        field_set(ctx.default_vat_code, "S");
+        ctx.default_vat_rate = 17.5;
+        field_set(ctx.nl_vat_acc, "VATDEF");
+        field_set(ctx.nl_disc_acc, "DISCACC");
+        ctx.doc_decimals = ctx.local_decimals = 2;
+        ctx.units.post_amount = record_post;
+        ctx.units.print_line = record_print;
+        ctx.units.print_line_details = record_details;
+        ctx.units.line_accounts_check = answer_check;
+        std::snprintf(ctx.order_header.order_number, sizeof ctx.order_header.order_number, "%-10.10s", "OP1");
+        field_set(ctx.order_header.customer, "C1");
+        for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+    }
+
+    int used_slots() const {
+        int n = 0;
+        for (const invp_vat_slot& s : ctx.vat_slots) n += s.vat_code[0] != '}';
+        return n;
+    }
+};
+
+// ------------------------------------------------------------------ rounding and slots
+
+TEST(InvoiceVatRoundUp, RoundsAwayFromZeroBeyondTheCoarserDecimals) {
+    struct Case {
+        double amount;
+        int decimals, currency_decimals;
+        double expected;
+    } cases[] = {
+        {12.01, 0, 2, 13}, {12.00, 0, 2, 12}, {-12.01, 0, 2, -13}, {12.34, 2, 2, 12.34},
+        {0.004, 0, 2, 0},  {12.344, 1, 2, 12.4}, {-0.01, 1, 2, -0.1}, {7.5, 3, 2, 7.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(invp_vat_round_up(c.amount, c.decimals, c.currency_decimals), c.expected)
+            << c.amount << " " << c.decimals << " " << c.currency_decimals;
+}
+
+TEST_F(InvoiceDocument, OpvatroundAppliesOnlyToBaseCurrencyDocuments) {
+    EXPECT_EQ(invp_vat_round_on(ctx), 0) << "no key";
+    set_key("OPVATROUND", "0");
+    EXPECT_EQ(invp_vat_round_on(ctx), -1);
+    field_set(ctx.doc_currency, "USD");
+    EXPECT_EQ(invp_vat_round_on(ctx), 0) << "a foreign document is never rounded";
+}
+
+TEST_F(InvoiceDocument, SlotsSumPerCodeAndAnEleventhCodeGoesIntoTheFirst) {
+    const char* codes[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+    for (const char* c : codes) invp_slot_add(ctx, c, 10, 100, 10, 100);
+    invp_slot_add(ctx, "B", 10, 50, 5, 0);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].goods, 150);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].vat, 15);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].base, 100) << "second base only from lines without a second code";
+    invp_slot_add(ctx, "K", 20, 40, 8, 40);
+    EXPECT_STREQ(ctx.vat_slots[0].vat_code, "A");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].goods, 140);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].vat, 18);
+    EXPECT_EQ(used_slots(), 10);
+}
+
+TEST_F(InvoiceDocument, OpvatroundRoundsEachSlotUpAndPostsIt) {
+    set_key("OPVATROUND", "0");
+    invp_slot_add(ctx, "S", 17.5, 68.63, 12.01, 68.63);
+    invp_slot_add(ctx, "L", 5, 40, 2.00, 40);
+    ctx.doc_goods_total = 108.63;
+    ctx.doc_vat_total = 14.01;
+    invp_vat_slots_post(ctx);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].vat, 13);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].vat, 2);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 15);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, 123.63);
+    ASSERT_EQ(posted.size(), 2u);
+    // The default code posts to the run's VAT account, another code to its own.
+    EXPECT_EQ(posted[0].type, "V");
+    EXPECT_EQ(posted[0].vat_code, "S");
+    EXPECT_EQ(posted[0].nominal, "VATDEF");
+    EXPECT_DOUBLE_EQ(posted[0].amount, 13);
+    EXPECT_EQ(posted[1].vat_code, "L");
+    EXPECT_EQ(posted[1].nominal, "LOWVAT");
+}
+
+TEST_F(InvoiceDocument, SlotsOfAForeignDocumentAreNotRoundedByOpvatround) {
+    set_key("OPVATROUND", "0");
+    field_set(ctx.doc_currency, "USD");
+    invp_slot_add(ctx, "S", 17.5, 68.63, 12.01, 68.63);
+    ctx.doc_vat_total = 12.01;
+    invp_vat_slots_post(ctx);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].vat, 12.01);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 12.01);
+    EXPECT_TRUE(posted.empty()) << "its VAT is posted by line";
+}
+
+TEST_F(InvoiceDocument, ContraRegisterPostsTheNegatedVatToTheContraAccount) {
+    set_key("OPVATROUND", "0");
+    ctx.vat_register_kind = 'C';
+    field_set(ctx.contra_vat_acc, "CONTRA");
+    invp_slot_add(ctx, "L", 5, 40, 2, 40);
+    invp_vat_slots_post(ctx);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].nominal, "CONTRA");
+    EXPECT_DOUBLE_EQ(posted[1].amount, -2);
+    EXPECT_DOUBLE_EQ(ctx.doc_contra_vat_total, -2);
+}
+
+// ------------------------------------------------------------------ lines
+
+TEST_F(InvoiceDocument, LineIsValuedIntoTotalsAndItsSlot) {
+    ctx.order_line = order_line("OP1", 1, 'P', 100, 100, 1);
+    EXPECT_EQ(invp_line_values(ctx), 1);
+    EXPECT_DOUBLE_EQ(ctx.line_net, 100);
+    EXPECT_DOUBLE_EQ(ctx.line_vat, 17.5);
+    EXPECT_DOUBLE_EQ(ctx.line_gross, 117.5);
+    EXPECT_DOUBLE_EQ(ctx.line_cost, 6);
+    EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 100);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 17.5);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, 117.5);
+    EXPECT_DOUBLE_EQ(ctx.doc_cost_total, 6);
+    EXPECT_STREQ(ctx.vat_slots[0].vat_code, "S");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].goods, 100);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].vat, 17.5);
+}
+
+TEST_F(InvoiceDocument, SecondVatCodeTakesASlotOfItsOwn) {
+    ctx.order_line = order_line("OP1", 1, 'P', 100, 100, 1);
+    field_set(ctx.order_line.second_vat_code, "L");
+    invp_line_values(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_supp_vat, 5);
+    EXPECT_DOUBLE_EQ(ctx.line_gross, 122.5);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 22.5);
+    EXPECT_STREQ(ctx.vat_slots[0].vat_code, "S");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].base, 0) << "no second base for a line with a second code";
+    EXPECT_STREQ(ctx.vat_slots[1].vat_code, "L");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].goods, 100);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].vat, 5);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].base, 100);
+    EXPECT_EQ(std::string(trim(field_text(ctx.order_line.second_vat_code))), "L");
+}
+
+TEST_F(InvoiceDocument, BundleHeadersAndComponentsAddNothing) {
+    int postings_asked = 0;
+    static int* asked = nullptr;
+    asked = &postings_asked;
+    ctx.units.line_postings = [](invoice_run_context&) {
+        ++*asked;
+        return 0;
+    };
+    opdet_row header = order_line("OP1", 1, 'b', 50, 50, 2);
+    opdet_row component = order_line("OP1", 2, 'P', 30, 30, 1);
+    component.bundle_link[0] = 'B';
+    for (const opdet_row& l : {header, component}) {
+        ctx.order_line = l;
+        invp_line_values(ctx);
+    }
+    EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 0);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 0);
+    EXPECT_DOUBLE_EQ(ctx.doc_cost_total, 0);
+    EXPECT_EQ(used_slots(), 0);
+    EXPECT_EQ(postings_asked, 0);
+    ctx.order_line = order_line("OP1", 3, 'P', 10, 10, 1);
+    invp_line_values(ctx);
+    EXPECT_EQ(postings_asked, 1);
+    EXPECT_EQ(used_slots(), 1);
+}
+
+TEST_F(InvoiceDocument, CommentLineEndsAtOnce) {
+    ctx.order_line = order_line("OP1", 1, 'C', 0, 0, 0);
+    EXPECT_EQ(invp_line_values(ctx), 0);
+    EXPECT_EQ(used_slots(), 0);
+}
+
+TEST_F(InvoiceDocument, DiscountTexts) {
+    struct Case {
+        double discount, list, price;
+        char percent_flag;
+        const char* text;
+        double stored;
+    } cases[] = {
+        {-10, 50, 45, ' ', "10.00", -10},   // a discount percentage prints its size
+        {10, 50, 45, ' ', "", 10},          // a positive one prints blanks
+        {0, 50, 50, ' ', "", 0},            // price as listed
+        {0, 50, 0, ' ', "free_of_charge", 0},
+        {0, 50, 40, 'Y', "20.00", 0},       // shown as a percentage of the list price
+    };
+    set_key("OPVATROUND", nullptr);
+    for (const Case& c : cases) {
+        ctx.order_line = order_line("OP1", 1, 'P', c.list, c.price, 1);
+        ctx.order_line.discount = c.discount;
+        ctx.order_line.discount_type[0] = c.percent_flag;
+        char text[11] = {};
+        invp_line_discount_text(ctx, text);
+        const std::string shown(trim(text));
+        const std::string expected =
+            std::string(c.text) == "free_of_charge" ? fmsg("free_of_charge").substr(0, 10) : c.text;
+        EXPECT_EQ(shown, expected) << c.discount << " " << c.price;
+        const double stored = ctx.order_line.discount;
+        EXPECT_DOUBLE_EQ(stored, c.stored);
+    }
+}
+
+TEST_F(InvoiceDocument, DerivedDiscountIsPrintedAndStored) {
+    const child_result run = in_child([] {
+        install_projects({"DA0450"});
+        invoice_run_context ctx{};
+        ctx.order_line = order_line("OP1", 1, 'P', 50, 40, 1);
+        char text[11] = {};
+        invp_line_discount_text(ctx, text);
+        EXPECT_EQ(std::string(trim(text)), "20.00");
+        const double stored = ctx.order_line.discount;
+        EXPECT_DOUBLE_EQ(stored, 20);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+TEST_F(InvoiceDocument, CostIsLeftOutWhereNoCostIsCarried) {
+    struct Case {
+        const char* unit;
+        int credit;
+        const char* cos_cred;
+        char option;
+        double cost;
+    } cases[] = {
+        {"EA", 0, nullptr, ' ', 12}, {"*value", 0, nullptr, ' ', 0}, {"EA", -1, "YES", ' ', 0},
+        {"EA", -1, nullptr, ' ', 12}, {"EA", 0, nullptr, 'R', 0},
+    };
+    for (const Case& c : cases) {
+        set_key("OPCOSCRED", c.cos_cred);
+        ctx.is_credit_note = c.credit;
+        ctx.run_option[0] = c.option;
+        ctx.order_line = order_line("OP1", 1, 'P', 10, 10, 2);
+        field_set(ctx.order_line.unit, c.unit);
+        invp_line_values(ctx);
+        EXPECT_DOUBLE_EQ(ctx.line_cost, c.cost) << c.unit << " " << c.credit << " " << c.option;
+    }
+}
+
+TEST_F(InvoiceDocument, StatisticalValueLessTheDiscountShare) {
+    struct Case {
+        double value, lines_total, discount, expected;
+    } cases[] = {
+        {100, 200, -10, 95}, {100, 200, 0, 100}, {100, 0, -10, 100}, {0, 200, -10, 0}, {50, 50, 10, 40},
+    };
+    for (const Case& c : cases) {
+        ctx.order_line.net_value = c.value;
+        ctx.order_lines_total = c.lines_total;
+        ctx.order_header.order_discount = c.discount;
+        const double v = invp_statistical_value(ctx);
+        EXPECT_TRUE(std::isfinite(v));
+        EXPECT_DOUBLE_EQ(v, c.expected) << c.value << " " << c.lines_total << " " << c.discount;
+    }
+}
+
+struct intrastat_call {
+    double quantity, value;
+};
+std::vector<intrastat_call> intrastat_calls;
+
+TEST_F(InvoiceDocument, IntrastatRecordOfEachPostedLine) {
+    static const invp_document_services stats = {nullptr, [](invoice_run_context&, double quantity, double value) {
+        intrastat_calls.push_back({quantity, value});
+    }, nullptr};
+    invp_document_set_services(&stats);
+    intrastat_calls.clear();
+    ctx.intrastat_on = -1;
+    ctx.stock_qty_decimals = 1;
+    ctx.order_lines_total = 200;
+    ctx.order_header.order_discount = -10;
+    ctx.order_line = order_line("OP1", 1, 'P', 50, 50, 2.04);
+    ctx.order_line.net_value = 100;
+    invp_line_values(ctx);
+    opdet_row component = order_line("OP1", 2, 'P', 50, 50, 1);
+    component.bundle_link[0] = 'B';
+    ctx.order_line = component;
+    invp_line_values(ctx);
+    ctx.instant_mode = -1;
+    ctx.order_header.status[0] = 'C';
+    ctx.order_line = order_line("OP1", 3, 'P', 50, 50, 1);
+    invp_line_values(ctx);
+    invp_document_set_services(nullptr);
+    ASSERT_EQ(intrastat_calls.size(), 1u) << "not for components nor for a reprinted consolidated order";
+    EXPECT_DOUBLE_EQ(intrastat_calls[0].quantity, 2.0);
+    EXPECT_DOUBLE_EQ(intrastat_calls[0].value, 95);
+}
+
+TEST_F(InvoiceDocument, AssetsOfBundleLinesWithTemplates) {
+    const child_result run = in_child([] {
+        install_projects({"DA0476"});
+        static int created = 0;
+        static const invp_document_services assets = {nullptr, nullptr,
+                                                      [](invoice_run_context&) { ++created; }};
+        invp_document_set_services(&assets);
+        invoice_run_context c{};
+        for (char status : {' ', '8'}) {
+            c.order_header.status[0] = status;
+            c.order_line = order_line("OP1", 1, 'b', 50, 50, 1);
+            c.order_line_x.templates_attached[0] = 'Y';
+            invp_line_values(c);
+        }
+        c.order_header.status[0] = ' ';
+        c.order_line_x.templates_attached[0] = 'N';
+        invp_line_values(c);
+        EXPECT_EQ(created, 1) << "only with templates and not for an invoiced order";
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// ------------------------------------------------------------------ order discount
+
+struct discount_case {
+    const char* what;
+    int settle_total, settle_vat;
+    double settlement;
+    double base, vat, gross;
+};
+
+TEST_F(InvoiceDocument, OrderDiscountWithSettlement) {
+    const discount_case cases[] = {
+        {"settlement lowers the VAT base", -1, 0, 2.5, -9.75, -1.71, -11.71},
+        {"VAT on the whole discount", -1, -1, 2.5, -10, -1.75, -11.75},
+        {"no settlement", 0, 0, 2.5, -10, -1.75, -11.75},
+    };
+    for (const discount_case& c : cases) {
+        SetUp();
+        ctx.settle_disc_total = c.settle_total;
+        ctx.settle_disc_vat = c.settle_vat;
+        ctx.order_header.order_discount = -10;
+        ctx.order_header.settlement_percent = c.settlement;
+        invp_order_discount(ctx);
+        EXPECT_DOUBLE_EQ(ctx.line_vat_base, c.base) << c.what;
+        EXPECT_DOUBLE_EQ(ctx.line_vat, c.vat) << c.what;
+        EXPECT_DOUBLE_EQ(ctx.line_gross, c.gross) << c.what;
+        EXPECT_DOUBLE_EQ(ctx.doc_goods_total, -10) << c.what;
+        EXPECT_DOUBLE_EQ(ctx.doc_vat_total, c.vat) << c.what;
+        EXPECT_DOUBLE_EQ(ctx.doc_gross_total, c.gross) << c.what;
+        ASSERT_EQ(posted.size(), 2u) << c.what;
+        EXPECT_EQ(posted[0].type, "G");
+        EXPECT_EQ(posted[0].nominal, "DISCACC");
+        EXPECT_EQ(posted[0].vat_code, "S");
+        EXPECT_DOUBLE_EQ(posted[0].amount, -10);
+        EXPECT_EQ(posted[1].type, "V");
+        EXPECT_EQ(posted[1].nominal, "VATDEF");
+        EXPECT_DOUBLE_EQ(posted[1].amount, c.vat);
+        EXPECT_STREQ(ctx.vat_slots[0].vat_code, "S");
+        EXPECT_DOUBLE_EQ(ctx.vat_slots[0].goods, -10);
+        EXPECT_DOUBLE_EQ(ctx.vat_slots[0].vat, c.vat);
+    }
+}
+
+TEST_F(InvoiceDocument, ZeroDiscountAddsAndPostsNothing) {
+    invp_order_discount(ctx);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(used_slots(), 0);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, 0);
+}
+
+TEST_F(InvoiceDocument, SplitVatDiscountIsSpreadAsGoods) {
+    ctx.split_vat = -1;
+    ctx.units.vat_split = record_split;
+    ctx.order_header.order_discount = -10.004;
+    invp_order_discount(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_vat, 0);
+    EXPECT_DOUBLE_EQ(ctx.doc_goods_total, -10);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, -10);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 0);
+    EXPECT_TRUE(posted.empty()) << "the split posts it";
+    ASSERT_EQ(split.size(), 1u);
+    EXPECT_EQ(split[0].type, "G");
+    EXPECT_EQ(split[0].nominal, "DISCACC");
+    EXPECT_DOUBLE_EQ(split[0].amount, -10);
+}
+
+TEST_F(InvoiceDocument, DiscountVatUnderOpvatroundGoesWithItsSlot) {
+    set_key("OPVATROUND", "0");
+    ctx.order_header.order_discount = -10;
+    invp_order_discount(ctx);
+    ASSERT_EQ(posted.size(), 1u) << "only the goods amount";
+    EXPECT_EQ(posted[0].type, "G");
+    invp_vat_slots_post(ctx);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].type, "V");
+    EXPECT_DOUBLE_EQ(posted[1].amount, -2) << "-1.75 rounded away from zero";
+}
+
+TEST_F(InvoiceDocument, RunTotalsPerKindAndStream) {
+    ctx.doc_goods_total = 100;
+    ctx.doc_vat_total = 17.5;
+    ctx.doc_cost_total = 60;
+    ctx.stream = INVP_STREAM_EDI;
+    invp_doc_totals(ctx);
+    ctx.is_credit_note = -1;
+    ctx.doc_goods_total = 40;
+    ctx.doc_vat_total = 7;
+    ctx.doc_cost_total = 25;
+    invp_doc_totals(ctx);
+    EXPECT_DOUBLE_EQ(ctx.total_goods[0], 100);
+    EXPECT_DOUBLE_EQ(ctx.total_gross[0], 117.5);
+    EXPECT_DOUBLE_EQ(ctx.total_goods[1], 40);
+    EXPECT_DOUBLE_EQ(ctx.total_vat[1], 7);
+    EXPECT_DOUBLE_EQ(ctx.total_gross[1], 47);
+    EXPECT_DOUBLE_EQ(ctx.total_cost[0], 35) << "a credit note takes its cost back";
+    EXPECT_DOUBLE_EQ(ctx.stream_totals[INVP_STREAM_EDI][0], 117.5);
+    EXPECT_DOUBLE_EQ(ctx.stream_totals[INVP_STREAM_EDI][1], 47);
+}
+
+TEST_F(InvoiceDocument, EachDocumentAddsItsOwnWithholding) {
+    const child_result run = in_child([] {
+        install_projects({"DA0460"});
+        invoice_run_context c{};
+        c.doc_decimals = 2;
+        c.is_credit_note = -1;
+        for (double w : {5.0, 3.0}) {
+            c.doc_goods_total = -100;
+            c.doc_vat_total = -17.5;
+            c.doc_gross_total = -117.5;
+            c.doc_withholding = w;
+            invp_doc_totals(c);
+            EXPECT_DOUBLE_EQ(c.doc_gross_total, -117.5 + w);
+        }
+        EXPECT_DOUBLE_EQ(c.total_gross[1], -235 + 8) << "not the run's accumulated withholding";
+        EXPECT_DOUBLE_EQ(c.stream_totals[INVP_STREAM_NORMAL][1], -235 + 8);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// ------------------------------------------------------------------ header
+
+void customer(const char* code, const char* currency, const char* name = "Name") {
+    slcust_row c{};
+    field_set(c.customer, code);
+    field_set(c.currency, currency);
+    field_set(c.name, name);
+    field_set(c.address1, "Street");
+    put_row("sl/slcust.m", c);
+}
+
+void currencies() {
+    set_key("SLYEAR", "24");
+    set_key("SLCURRTYPE", "YR");
+    set_key("SLPERIOD", "03");
+    for (const char* key : {"     GBP  ", "     USD  ", "        YR", "GBP24USDYR"}) {
+        cencur_row r{};
+        std::memcpy(&r, key, 10);
+        field_set(r.operator_, std::string(key) == "GBP24USDYR" ? "/" : "*");
+        field_set(r.frequency, "Y");
+        r.decimals = 2;
+        put_row("ce/cencur.m", r);
+    }
+    cerate_row rate{};
+    std::memcpy(&rate, "GBP24USDYR          ", 20);
+    rate.rate = 2;
+    put_row("ce/cerate.m", rate);
+}
+
+class InvoiceHeader : public InvoiceDocument {
+protected:
+    int customers = -1;
+    void SetUp() override {
+        InvoiceDocument::SetUp();
+        currencies();
+        customer("C1", "");
+        customer("CGBP", "GBP");
+        customer("CUSD", "USD");
+        customer("STMT", "USD", "Statement name");
+        AOpen("sl/slcust.m", nullptr, 0, &customers, 0, 0);
+        ctx.slcust_handle = customers;
+        field_set(ctx.invoice_date, "15/03/24");
+        field_set(ctx.sl_year, "24");
+        field_set(ctx.sl_period, "03");
+        field_set(ctx.sl_curr_type, "YR");
+        field_set(ctx.order_header.address1, "Order address");
+        ctx.local_decimals = 2;
+    }
+    void TearDown() override {
+        if (customers >= 0) dbi_close(customers, 0);
+    }
+};
+
+TEST_F(InvoiceHeader, DueAndSettlementDates) {
+    struct Case {
+        const char* what;
+        int credit;
+        const char* header_due;
+        int days;
+        double percent;
+        const char* due;
+        const char* settle;
+    } cases[] = {
+        {"credit note: its own date", -1, "", 0, 0, "15/03/24", ""},
+        {"header's due date kept", -1, "30/04/24", 0, 0, "30/04/24", ""},
+        {"settlement days", 0, "30/04/24", 10, 2, "30/04/24", "25/03/24"},
+        {"percentage without days: the due date", 0, "30/04/24", 0, 2, "30/04/24", "30/04/24"},
+        {"no settlement", 0, "30/04/24", 0, 0, "30/04/24", ""},
+    };
+    ctx.settle_disc_total = -1;
+    for (const Case& c : cases) {
+        ctx.is_credit_note = c.credit;
+        field_set(ctx.order_header.due_date, c.header_due);
+        ctx.order_header.settlement_days = c.days;
+        ctx.order_header.settlement_percent = c.percent;
+        invp_doc_header(ctx);
+        EXPECT_STREQ(ctx.doc_date, "15/03/24") << c.what;
+        EXPECT_STREQ(ctx.due_date, c.due) << c.what;
+        EXPECT_STREQ(ctx.settle_date, c.settle) << c.what;
+    }
+}
+
+TEST_F(InvoiceHeader, DocumentDateFallsBackToTheDespatchDate) {
+    ctx.invoice_date[0] = '\0';
+    field_set(ctx.order_header.date_despatched, "02/03/24");
+    ctx.is_credit_note = -1;
+    invp_doc_header(ctx);
+    EXPECT_STREQ(ctx.doc_date, "02/03/24");
+    EXPECT_STREQ(ctx.due_date, "02/03/24");
+}
+
+TEST_F(InvoiceHeader, InvoiceWithoutDueDateAsksTheCreditCategory) {
+    invp_doc_header(ctx);
+    EXPECT_STREQ(ctx.due_date, "") << "not in use: no due date is made up";
+    static const invp_document_services by_category = {[](invoice_run_context&, const char* account, char* due) {
+        std::snprintf(due, 13, "%s", std::string(account) == "C1" ? "14/04/24" : "??");
+        return 0;
+    }};
+    invp_document_set_services(&by_category);
+    invp_doc_header(ctx);
+    invp_document_set_services(nullptr);
+    EXPECT_STREQ(ctx.due_date, "14/04/24");
+}
+
+TEST_F(InvoiceHeader, CurrencyAndRate) {
+    struct Case {
+        const char* customer;
+        const char* currency;
+        double factor;
+    } cases[] = {
+        {"C1", "", 1},      // no currency: the base currency
+        {"CGBP", "", 1},    // the base currency itself
+        {"CUSD", "USD", 2}, // 2 dollars to the pound
+    };
+    for (const Case& c : cases) {
+        field_set(ctx.order_header.customer, c.customer);
+        ctx.local_decimals = 3;
+        invp_doc_header(ctx);
+        EXPECT_STREQ(ctx.doc_currency, c.currency) << c.customer;
+        EXPECT_DOUBLE_EQ(ctx.doc_rate_factor, c.factor) << c.customer;
+        EXPECT_EQ(ctx.doc_decimals, *c.currency ? 2 : 3) << c.customer;
+    }
+}
+
+TEST_F(InvoiceHeader, CreditNoteRateReplacesTheDocumentRate) {
+    field_set(ctx.order_header.customer, "CUSD");
+    std::snprintf(ctx.order_header.order_number, sizeof ctx.order_header.order_number, "%-10.10s", "CN1");
+    ctx.credit_note_rate = 2.5;
+    invp_doc_header(ctx);
+    EXPECT_DOUBLE_EQ(ctx.doc_rate_factor, 2.5);
+}
+
+TEST_F(InvoiceHeader, MissingRateGivesABaseCurrencyDocument) {
+    customer("CCHF", "CHF");
+    const child_result run = in_child([this] {
+        invoice_run_context c = ctx;
+        AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
+        field_set(c.order_header.customer, "CCHF");
+        invp_doc_header(c);
+        EXPECT_STREQ(c.doc_currency, "");
+        EXPECT_DOUBLE_EQ(c.doc_rate_factor, 1);
+        EXPECT_EQ(c.doc_decimals, 2);
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("POPUP rate_missing (\"03\", \"CHF\", \"YR\")"), std::string::npos)
+        << run.transcript;
+    AOpen("sl/slcust.m", nullptr, 0, &customers, 0, 0);
+}
+
+TEST_F(InvoiceHeader, StatementAccountGivesAddressAndCurrency) {
+    field_set(ctx.order_header.statement_account, "STMT");
+    field_set(ctx.order_header.invoice_account, "CGBP");
+    invp_doc_header(ctx);
+    EXPECT_STREQ(ctx.statement_account, "STMT");
+    EXPECT_STREQ(ctx.statement_address[0], "Statement name");
+    EXPECT_STREQ(ctx.billed_account, "STMT");
+    EXPECT_STREQ(ctx.doc_currency, "USD") << "the statement account's currency";
+    EXPECT_STREQ(ctx.invoice_address[0], "Name") << "the invoice account's lines";
+    EXPECT_STREQ(ctx.invoice_address[1], "Street");
+}
+
+TEST_F(InvoiceHeader, ResetsTheDocument) {
+    ctx.doc_goods_total = ctx.doc_vat_total = ctx.doc_gross_total = 5;
+    invp_slot_add(ctx, "S", 17.5, 1, 1, 1);
+    invp_doc_header(ctx);
+    EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 0);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, 0);
+    EXPECT_EQ(used_slots(), 0);
+}
+
+void vat_register_row(const char* code, const char* type, const char* normal) {
+    ceregs_row r{};
+    field_set(r.register_, code);
+    field_set(r.type, type);
+    field_set(r.normal_register, normal);
+    put_row("ce/ceregs.m", r);
+}
+
+TEST_F(InvoiceHeader, VatRegisterKinds) {
+    vat_register_row("NR", "N", "");
+    vat_register_row("PR", "P", "NR");
+    vat_register_row("CR", "C", "NR");
+    vat_register_row("CP", "C", "PR");
+    struct Case {
+        const char* code;
+        char kind;
+        const char* doc_register;
+        const char* normal;
+    } cases[] = {
+        {"", 'N', "", ""},        {"NR", 'N', "NR", ""},  {"PR", 'P', "PR", "NR"},
+        {"CR", 'C', "CR", "NR"},  {"CP", 'N', "", ""},    {"XX", 'N', "", ""},
+    };
+    ctx.vat_register_on = -1;
+    for (const Case& c : cases) {
+        field_set(ctx.order_header_x.vat_register, c.code);
+        invp_doc_header(ctx);
+        EXPECT_EQ(ctx.vat_register_kind, c.kind) << c.code;
+        EXPECT_STREQ(ctx.doc_vat_register, c.doc_register) << c.code;
+        EXPECT_STREQ(ctx.doc_normal_register, c.normal) << c.code;
+    }
+}
+
+TEST_F(InvoiceHeader, InvalidRegistersArePoppedUpOnlyForAnInstantDocument) {
+    vat_register_row("PR", "P", "PR");
+    for (int instant : {0, -1}) {
+        const child_result run = in_child([this, instant] {
+            invoice_run_context c = ctx;
+            c.slcust_handle = -1;
+            c.vat_register_on = -1;
+            c.instant_mode = instant;
+            for (const char* code : {"XX", "PR"}) {
+                field_set(c.order_header_x.vat_register, code);
+                invp_doc_header(c);
+                EXPECT_EQ(c.vat_register_kind, 'N') << code;
+            }
+        }, "ENTER\nENTER\n");
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        const bool shown = run.transcript.find("POPUP invalid_vat_reg (\"XX\")") != std::string::npos &&
+                           run.transcript.find("POPUP invalid_normal_reg (\"PR\")") != std::string::npos;
+        EXPECT_EQ(shown, instant != 0) << run.transcript;
+        EXPECT_EQ(run.transcript.find("POPUP") != std::string::npos, instant != 0) << run.transcript;
+    }
+    AOpen("sl/slcust.m", nullptr, 0, &customers, 0, 0);
+}
+
+// ------------------------------------------------------------------ body
+
+class InvoiceBody : public InvoiceDocument {
+protected:
+    int lines = -1;
+    void SetUp() override {
+        InvoiceDocument::SetUp();
+        AOpen("op/opdet.m", nullptr, 0, &lines, 1, 0);
+        ctx.opdet_handle = lines;
+    }
+    void TearDown() override {
+        if (lines >= 0) dbi_close(lines, 0);
+    }
+    opdet_row stored(int number) {
+        opdet_row row{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "OP1", number);
+        EXPECT_GE(dbi_read(lines, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+        return row;
+    }
+};
+
+TEST_F(InvoiceBody, LinesCommentsDiscountAndTotals) {
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 100, 100, 1));
+    opdet_row comment = order_line("OP1", 2, 'C', 0, 0, 0);
+    field_set(comment.warehouse, "xx");
+    put_row("op/opdet.m", comment);
+    opdet_row shown = order_line("OP1", 3, 'C', 0, 0, 0);
+    field_set(shown.warehouse, "di");
+    field_set(shown.description, "Shown");
+    put_row("op/opdet.m", shown);
+    opdet_row low = order_line("OP1", 4, 'S', 40, 40, 1, "");
+    field_set(low.vat_code, "L");
+    put_row("op/opdet.m", low);
+    put_row("op/opdet.m", order_line("OP2", 1, 'P', 999, 999, 1));
+    ctx.order_header.order_discount = -10;
+    ctx.batch_info_inv = 'A';
+
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    EXPECT_EQ(ctx.doc_count[INVP_STREAM_NORMAL][0], 1);
+    EXPECT_EQ(ctx.batch_print_mode, 'A');
+    EXPECT_EQ(ctx.doc_line_count, 4);
+    EXPECT_EQ(printed_lines, 3) << "the comment of another class is not printed";
+    EXPECT_EQ(printed_details, 1) << "batch details follow product lines only";
+    EXPECT_DOUBLE_EQ(ctx.order_lines_total, 140);
+    // 100 at 17.5 %, 40 at 5 %, the discount -10 at 17.5 %.
+    EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 130);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 17.5 + 2 - 1.75);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, 130 + 17.75);
+    EXPECT_DOUBLE_EQ(ctx.total_gross[0], 147.75);
+    EXPECT_EQ(used_slots(), 2);
+    EXPECT_EQ(ctx.account_error, 0);
+}
+
+TEST_F(InvoiceBody, ReplacedAccountIsMarkedAndTheDocumentGoesOn) {
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 100, 100, 1));
+    account_check_answer = 1;
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    EXPECT_EQ(ctx.account_error, -1);
+    EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 100);
+}
+
+TEST_F(InvoiceBody, LineKeepsTheDefaultVatCodeUnderOpvatround) {
+    set_key("OPVATROUND", "0");
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 68.63, 68.63, 1, ""));
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    EXPECT_EQ(std::string(trim(field_text(stored(1).vat_code))), "S");
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 13) << "12.01 rounded up";
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, 81.63);
+}
+
+TEST_F(InvoiceBody, CommentsOnlyDocumentPrintsItsSummaryLine) {
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 100, 100, 1));
+    opdet_row shown = order_line("OP1", 2, 'C', 0, 0, 0);
+    field_set(shown.warehouse, "di");
+    field_set(shown.description, "Shown");
+    put_row("op/opdet.m", shown);
+    ctx.order_header.comment_only[0] = 'Y';
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    ASSERT_EQ(printed_texts.size(), 2u);
+    EXPECT_EQ(printed_texts[0], "Shown");
+    EXPECT_EQ(printed_texts[1], "Comment lines only");
+    EXPECT_DOUBLE_EQ(printed_gross[1], 117.5) << "the summary carries the document's totals";
+}
+
+TEST_F(InvoiceBody, LineProjectFromItsOwnRowOrTheSourceOrders) {
+    for (const char* t : {"op/opdetpr.m"}) clear_table(t);
+    for (int n : {1, 2, 3}) put_row("op/opdet.m", order_line("OP1", n, 'P', 10, 10, 1));
+    auto project = [](const char* order, int line, const char* code) {
+        opdetpr_row r{};
+        std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, line);
+        field_set(r.project, code);
+        put_row("op/opdetpr.m", r);
+    };
+    project("OP1", 1, "OWN");
+    project("SRC", 1, "NOTTHIS");
+    project("SRC", 2, "FROMSRC");
+    field_set(ctx.order_header.source_order, "SRC");
+    ctx.project_installed = -1;
+    static std::vector<std::string> seen;
+    seen.clear();
+    ctx.units.line_accounts_check = [](invoice_run_context& c) {
+        seen.push_back(c.line_project_ref);
+        return 0;
+    };
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"OWN", "FROMSRC", ""}));
+}
+
+TEST_F(InvoiceBody, LineHeldByAnotherProcessRefusesTheDocument) {
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 100, 100, 1));
+    put_row("op/opdet.m", order_line("OP1", 2, 'P', 50, 50, 1));
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "OP1", 2);
+    dbi_close(lines, 0);
+    with_row_locked("op/opdet.m", key, [&] {
+        AOpen("op/opdet.m", nullptr, 0, &lines, 1, 0);
+        ctx.opdet_handle = lines;
+        EXPECT_EQ(invp_doc_body(ctx), -1);
+        EXPECT_EQ(errcode, LOCKED);
+        EXPECT_EQ(printed_lines, 1) << "the first line went out before the held one";
+    });
+}
+
+TEST_F(InvoiceBody, PaymentTermsComeBeforeTheHeaderPrint) {
+    static std::string due_at_print;
+    static const invp_document_services terms = {nullptr, nullptr, nullptr, [](invoice_run_context& c) {
+        field_set(c.due_date, "30/04/24");
+        c.letters_wanted = -1;
+    }};
+    invp_document_set_services(&terms);
+    ctx.units.print_header = [](invoice_run_context& c) {
+        due_at_print = c.due_date;
+        return 0;
+    };
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    invp_document_set_services(nullptr);
+    EXPECT_EQ(due_at_print, "30/04/24");
+    EXPECT_EQ(ctx.letters_wanted, -1);
+}
+
+TEST_F(InvoiceBody, GridLinesComeFirstAndMembersAreCountedOnce) {
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 10, 10, 1));
+    put_row("op/opdet.m", order_line("OP1", 2, 'P', 10, 10, 1));
+    put_row("op/opdet.m", order_line("OP1", 3, 'P', 5, 5, 1));
+    static int grid_lines_left = 0;
+    grid_lines_left = 1;
+    ctx.units.grid_build = [](invoice_run_context& c) {
+        c.invp_line_source = 1;
+        return 0;
+    };
+    ctx.units.grid_next = [](invoice_run_context& c) {
+        if (grid_lines_left-- <= 0) return 1;
+        c.order_line = order_line("OP1", 1, 'P', 20, 20, 1);
+        return 0;
+    };
+    ctx.units.grid_member = [](invoice_run_context& c) {
+        const int number = std::atoi(std::string(field_text(c.order_line.line_key + 10, 4)).c_str());
+        return number <= 2 ? 1 : 0;
+    };
+    ASSERT_EQ(invp_doc_body(ctx), 0);
+    EXPECT_EQ(ctx.doc_line_count, 2) << "the grid line and line 3";
+    EXPECT_EQ(printed_lines, 2);
+    EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 25);
+}
+
+}  // namespace

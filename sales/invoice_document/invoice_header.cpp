@@ -1,0 +1,269 @@
+// The header of a numbered invoice or credit note: its dates, the VAT
+// register that governs its VAT, the cleared totals and slots, the billed
+// customer and the addresses, and its currency, decimals and rate.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_rate.h"
+#include "common/nominal_codes/nl_valid_context.h"
+#include "common/nominal_validation/nl_context.h"
+#include "common/nominal_validation/nominal_validation.h"
+#include "common/vat_register/vat_registers.h"
+#include "platform/base/dates.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/calendar.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
+#include "records/services/using.h"
+#include "sales/invoice_document/invoice_document.h"
+#include "sales/invoice_run/invoice_run_context.h"
+#include "tables/vat_registers.h"
+
+namespace {
+
+const invp_document_services* services = nullptr;
+
+bool blank(std::string_view s) { return trim(s).empty(); }
+
+std::string text_of(std::string_view s) { return std::string(trim(s)); }
+
+// The date days after date (DD/MM/YY); blank for an invalid date or a
+// result of day 0.
+void date_after(char* out, size_t size, const char* date, int days) {
+    const long day = datchk(trim(std::string_view(date)));
+    const std::string text = day > 0 ? datconv(day + days) : std::string();
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+bool read_customer(const invoice_run_context& ctx, const std::string& account, slcust_row& row) {
+    row = slcust_row{};
+    if (account.empty() || ctx.slcust_handle < 0) return false;
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", account.c_str());
+    return ARead(ctx.slcust_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+}
+
+// The five address lines of a customer row: its name and four lines.
+void customer_lines(const slcust_row& c, char (*lines)[35]) {
+    const char* source[5] = {c.name, c.address1, c.address2, c.address3, c.address4};
+    for (int i = 0; i < 5; ++i) std::snprintf(lines[i], 35, "%s", std::string(field_text(source[i], 34)).c_str());
+}
+
+void header_lines(const ophead_row& h, char (*lines)[35]) {
+    const char* source[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+    for (int i = 0; i < 5; ++i) std::snprintf(lines[i], 35, "%s", std::string(field_text(source[i], 34)).c_str());
+}
+
+void document_dates(invoice_run_context& ctx) {
+    const ophead_row& h = ctx.order_header;
+    if (!blank(field_text(ctx.invoice_date)))
+        field_set(ctx.doc_date, field_text(ctx.invoice_date));
+    else
+        field_set(ctx.doc_date, field_text(h.date_despatched));
+    invp_doc_due_date(ctx);
+
+    ctx.settle_date[0] = '\0';
+    const int days = h.settlement_days;
+    const double percent = h.settlement_percent;
+    if (ctx.settle_disc_total) {
+        if (days > 0)
+            date_after(ctx.settle_date, sizeof ctx.settle_date, ctx.doc_date, days);
+        else if (percent > 0)
+            field_set(ctx.settle_date, field_text(ctx.due_date));
+    }
+    for (auto& level : ctx.settle_level_dates) level[0] = '\0';
+    if (intphase_check() && ctx.settle_disc_total) {
+        const int level_days[3] = {h.settle_days1, h.settle_days2, h.settle_days3};
+        const double level_percent[3] = {h.settle_percent1, h.settle_percent2, h.settle_percent3};
+        for (int i = 0; i < 3; ++i) {
+            if (level_days[i] > 0)
+                date_after(ctx.settle_level_dates[i], sizeof ctx.settle_level_dates[i], ctx.doc_date, level_days[i]);
+            else if (level_percent[i] > 0)
+                field_set(ctx.settle_level_dates[i], field_text(ctx.due_date));
+        }
+    }
+}
+
+void vat_register(invoice_run_context& ctx) {
+    if (!ctx.vat_register_on) return;
+    const std::string code = text_of(field_text(ctx.order_header_x.vat_register));
+    ctx.vat_register_kind = 'N';
+    ctx.doc_vat_register[0] = ctx.doc_normal_register[0] = '\0';
+    if (!code.empty()) {
+        ceregs_row reg{};
+        if (vatreg_allowed(code.c_str(), &reg, 0, "NCP")) {
+            const char type = reg.type[0];
+            field_set(ctx.doc_vat_register, code);
+            if (type == 'P' || type == 'C') {
+                const std::string normal = text_of(field_text(reg.normal_register));
+                ceregs_row normal_row{};
+                if (!normal.empty() && vatreg_allowed(normal.c_str(), &normal_row, 0, "N")) {
+                    ctx.vat_register_kind = type;
+                    field_set(ctx.doc_normal_register, normal);
+                } else {
+                    if (ctx.instant_mode) fpopmsg("invalid_normal_reg", normal);
+                    ctx.doc_vat_register[0] = '\0';
+                }
+            }
+        } else if (ctx.instant_mode) {
+            fpopmsg("invalid_vat_reg", code);
+        }
+    }
+
+    ctx.nl_vat_acc[0] = '\0';
+    if (ctx.vat_register_kind == 'P' && !blank(field_text(ctx.pending_vat_acc))) {
+        nl_valid_context nl{};
+        nl_open_files(-1, &nl, 0);
+        char account[32] = {};
+        std::snprintf(account, sizeof account, "%s", ctx.pending_vat_acc);
+        char record[1192];
+        if (nl_validate_code(account, record, &nl, nullptr) == NL_VALID) field_set(ctx.nl_vat_acc, account);
+        nl_close_files(&nl);
+    }
+    if (!blank(field_text(ctx.company_letter))) ctx.nl_vat_acc[0] = ctx.company_letter[0];
+}
+
+void clear_document(invoice_run_context& ctx) {
+    ctx.doc_goods_total = ctx.doc_vat_total = ctx.doc_gross_total = ctx.doc_cost_total = 0;
+    ctx.doc_list_value_total = ctx.doc_contra_vat_total = 0;
+    ctx.order_doc_count = 0;
+    for (invp_vat_slot& slot : ctx.vat_slots) {
+        slot = invp_vat_slot{};
+        slot.vat_code[0] = '}';
+    }
+    ctx.dist_row_count = 0;
+    ctx.dist_part = 1;
+    // The nominal distribution of the document starts empty.
+    if (ctx.invoice_work_table >= 0) {
+        char key[256] = {};
+        while (dbi_read(ctx.invoice_work_table, DBI_FIRST, key, 1, 1, nullptr, 0) >= 0)
+            if (dbi_erase(ctx.invoice_work_table, 0) < 0) break;
+    }
+}
+
+void addresses(invoice_run_context& ctx) {
+    const ophead_row& h = ctx.order_header;
+    const std::string customer = text_of(field_text(h.customer));
+    const std::string invoice = text_of(field_text(h.invoice_account));
+    const std::string statement = text_of(field_text(h.statement_account));
+    header_lines(h, ctx.invoice_address);
+
+    const std::string billed = !statement.empty() ? statement : !invoice.empty() ? invoice : customer;
+    field_set(ctx.billed_account, billed);
+
+    slcust_row last{};
+    bool last_read = read_customer(ctx, customer, ctx.customer);
+    if (last_read) last = ctx.customer;
+
+    if (!statement.empty() && statement != customer) {
+        if (invoice != statement && !invoice.empty()) {
+            slcust_row row{};
+            last_read = read_customer(ctx, statement, row);
+            if (last_read) last = row;
+            field_set(ctx.statement_account, statement);
+            customer_lines(row, ctx.statement_address);
+        } else {
+            field_set(ctx.statement_account, invoice);
+            std::memcpy(ctx.statement_address, ctx.invoice_address, sizeof ctx.statement_address);
+        }
+    } else {
+        field_set(ctx.statement_account, customer);
+        header_lines(h, ctx.statement_address);
+    }
+
+    ctx.doc_currency[0] = '\0';
+    if (last_read) field_set(ctx.doc_currency, text_of(field_text(last.currency)).substr(0, 3));
+    if (blank(field_text(ctx.doc_currency))) field_set(ctx.doc_currency, text_of(syskey_value("BASECURR")).substr(0, 3));
+
+    if (!invoice.empty()) {
+        slcust_row row{};
+        if (read_customer(ctx, invoice, row)) customer_lines(row, ctx.invoice_address);
+    }
+}
+
+void currency_and_rate(invoice_run_context& ctx) {
+    ctx.doc_decimals = ctx.local_decimals;
+    ctx.doc_rate = 1;
+    ctx.doc_rate_operator = '*';
+    ctx.doc_rate_factor = 1;
+    ctx.rate_date[0] = ctx.rate_year[0] = ctx.rate_period[0] = '\0';
+    const std::string base = text_of(syskey_value("BASECURR"));
+    if (text_of(field_text(ctx.doc_currency)) == base) ctx.doc_currency[0] = '\0';
+    const std::string currency = text_of(field_text(ctx.doc_currency));
+    if (currency.empty()) return;
+
+    std::string date = datconv(today());
+    if (!ctx.instant_mode) {
+        if (!blank(field_text(ctx.effective_date)))
+            date = text_of(field_text(ctx.effective_date));
+        else if (!blank(field_text(ctx.sl_period_end)))
+            date = text_of(field_text(ctx.sl_period_end));
+    }
+    field_set(ctx.rate_date, date);
+    char period[8] = {}, year[8] = {};
+    if (cal_period_of(date.c_str(), period, year) && year[0]) {
+        field_set(ctx.rate_period, field_text(period, sizeof period).substr(0, 2));
+        field_set(ctx.rate_year, field_text(year, sizeof year).substr(0, 2));
+    } else {
+        field_set(ctx.rate_period, field_text(ctx.sl_period).substr(0, 2));
+        field_set(ctx.rate_year, field_text(ctx.sl_year).substr(0, 2));
+    }
+    const std::string type = text_of(field_text(ctx.sl_curr_type));
+    const int found =
+        currency_period_rate(base.c_str(), ctx.rate_year, currency.c_str(), type.c_str(), ctx.rate_period, date.c_str(), "");
+    if (found == -1 || found == -3) {
+        // The document goes out in the base currency.
+        fpopmsg("rate_missing", ctx.rate_period, currency, type);
+        ctx.doc_currency[0] = '\0';
+        return;
+    }
+    ctx.doc_decimals = curr_decimals(currency.c_str());
+    double rate = curr_rate_now.rate;
+    if (std::strncmp(ctx.order_header.order_number, "CN", 2) == 0 && ctx.credit_note_rate > 0)
+        rate = ctx.credit_note_rate;
+    if (rate == 0 || !std::isfinite(rate)) rate = 1;
+    ctx.doc_rate = rate;
+    ctx.doc_rate_operator = curr_rate_now.operator_ == '/' ? '/' : '*';
+    // Document units per base unit.
+    double factor = ctx.doc_rate_operator == '/' ? rate : 1 / rate;
+    if (!ctx.exch_round_off) factor = pellround(factor, 6);
+    ctx.doc_rate_factor = factor;
+}
+
+}  // namespace
+
+void invp_document_set_services(const invp_document_services* s) { services = s; }
+
+const invp_document_services* invp_document_get_services() { return services; }
+
+int invp_doc_due_date(invoice_run_context& ctx) {
+    const ophead_row& h = ctx.order_header;
+    if (!blank(field_text(h.due_date))) {
+        field_set(ctx.due_date, field_text(h.due_date));
+    } else if (ctx.is_credit_note) {
+        field_set(ctx.due_date, field_text(ctx.doc_date));
+    } else {
+        ctx.due_date[0] = '\0';
+        const std::string account = text_of(field_text(h.customer));
+        char due[13] = {};
+        if (services && services->credit_due_date && services->credit_due_date(ctx, account.c_str(), due) == 0)
+            field_set(ctx.due_date, field_text(due, sizeof due));
+    }
+    return 0;
+}
+
+int invp_doc_header(invoice_run_context& ctx) {
+    document_dates(ctx);
+    vat_register(ctx);
+    clear_document(ctx);
+    addresses(ctx);
+    currency_and_rate(ctx);
+    return 0;
+}
