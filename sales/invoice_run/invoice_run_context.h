@@ -10,6 +10,7 @@
 // Texts are NUL-terminated in arrays one byte wider than their text; flags
 // hold -1 (true) or 0; amounts are doubles; handles are -1 when closed.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tables/stock_queue.h"
 
 struct invoice_run_context;
+struct invp_details_state;
 
 constexpr int INVP_VAT_SLOTS = 10;
 constexpr int INVP_SELECTION_BYTES = 176;
@@ -81,6 +83,13 @@ struct invoice_units {
     invp_unit_fn tax_report_rows = nullptr;
     // End of run.
     invp_unit_fn close_spools = nullptr;      // print tails and close every open spool
+    // -- invoice_details
+    invp_unit_fn page_tail = nullptr;         // continuation tail, new page, both headers
+    invp_unit_fn grid_build = nullptr;        // -1: the document has size and colour grid lines
+    invp_unit_fn grid_next_line = nullptr;    // -1: the next grid line is in order_line
+    invp_unit_fn grid_member = nullptr;       // -1: order_line went into a grid line
+    invp_unit_fn grid_release = nullptr;      // after the document's last line
+    invp_unit_fn tax_report_header = nullptr; // after the document's lines
 };
 
 struct invoice_run_context {
@@ -249,6 +258,13 @@ struct invoice_run_context {
     int so_error = 0;
 
     invoice_units units;
+
+    // -- invoice_details
+    char doc_currency[5] = {};     // the document's currency, blank in base currency
+    double tax_report_total = 0;   // tax-report value of the document's lines so far
+    long tax_report_day = 0;       // day number of the last detail row (day-number dates)
+    int memo_work_table = -1;      // a consolidated order's issue memos (the order loop's)
+    std::shared_ptr<invp_details_state> details;  // grid lists and returned stock of the document
 };
 
 // The process's context.
