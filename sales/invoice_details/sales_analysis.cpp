@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
+#include "common/order_records/order_records.h"
 #include "common/sales_analysis/sales_analysis.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -17,6 +19,7 @@
 #include "sales/invoice_details/details_common.h"
 #include "sales/invoice_details/invoice_details.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "extensions/sales.h"
 #include "tables/sales_orders.h"
 #include "tables/sales_tables.h"
 
@@ -80,6 +83,21 @@ double list_value(const invoice_run_context& ctx, const opdet_row& l, double qua
     if (!foreign(ctx)) return pellround(value, ctx.doc_decimals);
     return ctx.doc_rate_factor == 0 ? pellround(value, ctx.local_decimals)
                                     : pellround(value / ctx.doc_rate_factor, ctx.local_decimals);
+}
+
+// The cost value of the line's quantity in base currency; with DA0515
+// the customs share of its cost is added to the cost price.
+double line_cost(const invoice_run_context& ctx, const opdet_row& l, const opdet_x& x, double quantity) {
+    const double customs = using_da0515() ? x.cost_for_customs * x.customs_rate / 100 : 0;
+    if (!foreign(ctx)) {
+        if (using_da0515()) return pellround((l.unit_cost + customs) * quantity, ctx.local_decimals);
+        return l.unit_cost * quantity;
+    }
+    if (using_da0515()) {
+        const double price = ctx.doc_rate_factor == 0 ? l.unit_cost : l.unit_cost / ctx.doc_rate_factor;
+        return pellround((price + customs) * quantity, ctx.doc_decimals);
+    }
+    return to_base(ctx, l.unit_cost * quantity);
 }
 
 // The summary key of a record: customer, warehouse and product joined.
@@ -174,7 +192,7 @@ int failed(invoice_run_context& ctx, const char* table, int status) {
 
 int invp_sales_analysis(invoice_run_context& ctx) {
     const bool as_detail = using_rb_or_da0512_da0514_da0690() != 0;
-    invp_path_table history, summary, lines;
+    invp_path_table history, summary;
     if (!as_detail) {
         const std::string path = invp_table_path(ctx.order_dir, "OPFILESDD", "opsahist.m");
         if (AOpen(path.c_str(), nullptr, 0, &history.handle, 1, 0) < 0 || history.handle < 0)
@@ -185,13 +203,6 @@ int invp_sales_analysis(invoice_run_context& ctx) {
         if (AOpen(path.c_str(), nullptr, 0, &summary.handle, 1, 0) < 0 || summary.handle < 0)
             return failed(ctx, "opsasumm.m", errcode < 0 ? errcode : DBI_ERROR);
     }
-    int opdet = ctx.opdet_handle;
-    if (opdet < 0) {
-        const std::string path = invp_table_path(ctx.order_dir, "OPFILESDD", "opdet.m");
-        AOpen(path.c_str(), nullptr, 0, &lines.handle, 0, 0);
-        opdet = lines.handle;
-    }
-
     const ophead_row& h = ctx.order_header;
     const bool credit = credit_note(ctx);
     const double discount = h.order_discount;
@@ -211,9 +222,8 @@ int invp_sales_analysis(invoice_run_context& ctx) {
     char key[16] = {};
     std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
     opdet_row l{};
-    for (bool first = true; opdet >= 0; first = false) {
-        if (!invp_read_on(opdet, key, 1, &l, sizeof l, first)) break;
-        if (std::strncmp(l.line_key, h.order_number, 10) != 0) break;
+    opdet_x x{};
+    for (int after = 0; opdet_next(ctx.opdet_handle, key, after, l, x); after = opdet_line_number(l)) {
         if (l.line_type[0] == 'C' || l.despatched_qty == 0) continue;
 
         opsahist_row r{};
@@ -223,8 +233,7 @@ int invp_sales_analysis(invoice_run_context& ctx) {
         double value = l.net_value;
         if (spread && discount != 0) value += value * percent / 100;
         double sales = to_base(ctx, value);
-        double cost = l.unit_cost * quantity;
-        if (foreign(ctx)) cost = to_base(ctx, l.unit_cost * quantity);
+        double cost = line_cost(ctx, l, x, quantity);
         double list = list_value(ctx, l, quantity);
         if (rtrim(field_text(l.unit)) == "*value") {
             quantity = 0;
@@ -256,6 +265,8 @@ int invp_sales_analysis(invoice_run_context& ctx) {
 
         int status = write_record(history.handle, r);
         if (status < 0) return failed(ctx, as_detail ? "opsadet.m" : "opsahist.m", status);
+        if (using_da0418() && !aus_tax_write(reinterpret_cast<const char*>(&r), &h, &l))
+            return failed(ctx, "opsatax.m", errcode < 0 ? errcode : DBI_ERROR);
         if (!component && (status = add_to_summary(summary.handle, r)) < 0)
             return failed(ctx, "opsasumm.m", status);
     }
