@@ -113,6 +113,32 @@ TEST_F(BatchDetails, InvoiceSerialsInColumnsOfTheForm) {
     EXPECT_EQ(lines, expected);
 }
 
+TEST_F(BatchDetails, InvoiceBatchesOneALineThroughTheUnitTable) {
+    opdet_row l = goods("I3", 1, "01", "BOLT", 5, 50);
+    put_row("st/stque.m", queue_row("01", "BOLT", 1, "B1", "GRN1"));
+    opmem_row first = memo("01", "BOLT", 1, l.line_key, 1);
+    first.quantity = 3;
+    put_row("op/opmem.m", first);
+    opmem_row gone = memo("01", "BOLT", 2, l.line_key, 1);  // its queue row is gone
+    gone.quantity = 2;
+    put_row("op/opmem.m", gone);
+    invoice_run_context ctx = context_for(header("I3"), "SI/0000012");
+    invp_invoice_details_install(ctx.units);
+    ASSERT_NE(ctx.units.print_line_details, nullptr);
+    ctx.stock = stock("01", "BOLT", "Bolt");
+    ctx.order_line = l;
+    const child_result run = in_child([&] {
+        add_print_forms(batch_forms(false));
+        ASSERT_GT(spoolopn(13, "details"), 0);
+        ASSERT_EQ(useprint("print_form3"), 0);
+        EXPECT_EQ(ctx.units.print_line_details(ctx), 0);
+        spoolcl();
+    });
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    const std::vector<std::string> expected = {"01 BOLT 3.00 B1", "01 BOLT 2.00", "-- end --"};
+    EXPECT_EQ(printed_lines(), expected);
+}
+
 TEST_F(BatchDetails, CreditNoteTakesTheRowsReturnedUnderIt) {
     put_row("st/stque.m", queue_row("01", "SER1", 1, "R1", "CN1"));
     put_row("st/stque.m", queue_row("01", "SER1", 2, "X2", "OTHER"));
