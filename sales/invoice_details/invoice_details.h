@@ -48,7 +48,8 @@ int invp_crn_queue_next(int queue_handle, stque_row* queue_row, const opdet_row&
 
 // Merges the product-family lines of the order into grid lines (one per
 // warehouse, family, colour, net price and VAT rate), records their
-// member lines and each size's quantity. -1 when there is a grid line
+// member lines and each size's quantity; ctx.lines_to_print counts the
+// order's lines outside the grid and the grid lines. -1 when there is a grid line
 // (invp_line_source becomes 1 and the grid lines stand at their start),
 // else 0.
 int invp_grid_build(invoice_run_context& ctx);

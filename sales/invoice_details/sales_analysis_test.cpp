@@ -168,6 +168,8 @@ TEST_F(SalesAnalysis, ATableThatCannotBeWrittenFailsTheOrder) {
     EXPECT_LT(invp_sales_analysis(ctx), 0);
     EXPECT_EQ(ctx.error_count, 1);
     EXPECT_TRUE(rows_of<opsahist_row>("op/opsahist.m").empty());
+    const std::string log = slurp(temp_company()->root() / "t1" / "log" / "system.log");
+    EXPECT_NE(log.find("The sales analysis of order S6 could not be written to opsahist.m"), std::string::npos) << log;
 }
 
 }  // namespace

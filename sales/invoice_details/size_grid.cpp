@@ -98,6 +98,7 @@ int invp_grid_build(invoice_run_context& ctx) {
     make_list(s.grid_sizes, SIZE_RECORD, SIZE_KEY);
     s.grid_mode = false;
     s.current_grid_key[0] = '\0';
+    ctx.lines_to_print = 0;
 
     char key_format[64];
     std::snprintf(key_format, sizeof key_format, "%%-2.2s%%%d.%ds%s", config.family_length, config.family_length,
@@ -121,7 +122,10 @@ int invp_grid_build(invoice_run_context& ctx) {
         char family[21] = {}, colour[11] = {};
         const std::string warehouse(field_text(l.warehouse));
         const std::string product(field_text(l.product));
-        if (!sizecol_check_product(&config, warehouse.c_str(), product.c_str(), family, colour)) continue;
+        if (!sizecol_check_product(&config, warehouse.c_str(), product.c_str(), family, colour)) {
+            ++ctx.lines_to_print;
+            continue;
+        }
 
         char member[14];
         std::memcpy(member, l.line_key, 14);
@@ -151,6 +155,7 @@ int invp_grid_build(invoice_run_context& ctx) {
             std::memcpy(entry.data(), key, KEY);
             std::memcpy(entry.data() + KEY, &g, LINE);
             ll_write(&s.grid_lines, entry.data());
+            ++ctx.lines_to_print;
         }
 
         // The size's entry, sorted by the size's sequence; a size the size

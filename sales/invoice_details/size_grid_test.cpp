@@ -63,6 +63,7 @@ TEST_F(SizeGrid, FamilyLinesMergeIntoGridLines) {
     invoice_run_context ctx = order();
     ASSERT_EQ(invp_grid_build(ctx), -1);
     EXPECT_EQ(ctx.invp_line_source, 1);
+    EXPECT_EQ(ctx.lines_to_print, 3) << "two grid lines and the plain line";
 
     std::vector<opdet_row> grid;
     while (invp_grid_next_line(ctx)) grid.push_back(ctx.order_line);
@@ -92,6 +93,7 @@ TEST_F(SizeGrid, AnOrderWithoutFamiliesHasNoGrid) {
     invoice_run_context ctx = context_for(header("G2"), "SI/0000008");
     EXPECT_EQ(invp_grid_build(ctx), 0);
     EXPECT_EQ(ctx.invp_line_source, 2);
+    EXPECT_EQ(ctx.lines_to_print, 2);
     EXPECT_EQ(invp_grid_next_line(ctx), 0);
     ctx.order_line = goods("G2", 2, "W1", "", 0, 0);
     EXPECT_EQ(invp_grid_member(ctx), 0);

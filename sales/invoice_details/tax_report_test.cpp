@@ -183,6 +183,19 @@ TEST_F(TaxReport, CreditNoteNotFullyPostedIsKeyedByCustomer) {
     EXPECT_EQ(headers[1], expected_header("SCN2       ", 0));
 }
 
+TEST_F(TaxReport, AFailedWriteFailsTheOrder) {
+    legal_rows("LP1", ' ', "");
+    const child_result run = in_child([&] {
+        invoice_run_context ctx = document("LP1", "05/01/26");
+        ctx.common_dir = "/proc/vestra-none";  // a directory that cannot be made
+        EXPECT_LT(invp_tax_report_detail(ctx), 0);
+        EXPECT_EQ(ctx.tax_report_total, 0) << "nothing counted for a row not written";
+        EXPECT_LT(invp_tax_report_header(ctx), 0);
+        EXPECT_EQ(ctx.error_count, 2);
+    });
+    ASSERT_EQ(run.status, 0) << run.transcript;
+}
+
 TEST_F(TaxReport, InstantReprintsAndLegalPapersOff) {
     legal_rows("LP1", ' ', "");
     struct Case {

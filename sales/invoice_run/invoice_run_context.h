@@ -264,6 +264,7 @@ struct invoice_run_context {
     double tax_report_total = 0;   // tax-report value of the document's lines so far
     long tax_report_day = 0;       // day number of the last detail row (day-number dates)
     int memo_work_table = -1;      // a consolidated order's issue memos (the order loop's)
+    int lines_to_print = 0;        // the document's lines outside the grid and its grid lines
     std::shared_ptr<invp_details_state> details;  // grid lists and returned stock of the document
 };
 
