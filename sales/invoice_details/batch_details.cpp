@@ -37,7 +37,6 @@ constexpr int RETURNED_RECORD = 53;         // stock key, queue key read last
 constexpr int MAX_COLUMNS = 10;
 constexpr int COLUMN_TEXT = 22;
 
-
 // One detail row: its queue row (blank when missing), quantity and the
 // memo's purchase serial number.
 struct detail_row {
@@ -64,20 +63,11 @@ void page_tail(invoice_run_context& ctx) {
 
 void ranges_page_tail(void* context) { page_tail(*static_cast<invoice_run_context*>(context)); }
 
-// Prints the block bound by setup until it fits a page.
-template <class Setup>
-void print_fitting(invoice_run_context& ctx, const char* block, Setup setup) {
-    for (int tries = 0; tries < 100; ++tries) {
-        const int fields = setup();
-        if (printout(block, fields) != -1 || printerr != -1) return;
-        if (!ctx.units.page_tail) return;
-        page_tail(ctx);
-    }
-}
-
 // The quantity and unit texts of a detail row.
 void quantity_texts(const invoice_run_context& ctx, const opdet_row& line, double quantity, char* qty, char* unit) {
-    const char* format = ctx.qty_format[0] ? ctx.qty_format : "%20.2f";
+    char own_format[16];
+    std::snprintf(own_format, sizeof own_format, "%%20.%df", ctx.stock_qty_decimals);
+    const char* format = ctx.qty_format[0] ? ctx.qty_format : own_format;
     invp1_unit_price(&ctx.stock, &line, quantity, qty, 32, unit, format, 0, ctx.stock_qty_decimals);
     const std::string trimmed(trim(qty));
     std::snprintf(qty, 32, "%s", trimmed.c_str());
@@ -157,7 +147,7 @@ void column_layout(detail_print& p, const std::vector<detail_row>& rows, int col
     char qty[32] = {}, unit[16] = {};
     invp1_batch batch{};
     auto flush = [&] {
-        print_fitting(ctx, "batch_line_c",
+        invp_print_fitting(ctx, "batch_line_c",
                       [&] { return invp1_batch_line_c(p.line, &batch, qty, unit, texts, count); });
         count = 0;
         std::memset(texts, 0, sizeof texts);
@@ -201,7 +191,7 @@ void plain_layout(detail_print& p, const std::vector<detail_row>& rows) {
             std::snprintf(trans_qty, sizeof trans_qty, "%d", static_cast<int>(back));
             put_text(trans_unit, sizeof trans_unit, field_text(line.unit));
         }
-        print_fitting(ctx, "batch_line", [&] {
+        invp_print_fitting(ctx, "batch_line", [&] {
             int fields = invp1_batch_line(&line, &batch, qty, unit);
             if (p.expiry) usefield_text(++fields, "batch_expiry", 0, field_text(r.queue.expiry_date));
             if (p.trans_qty) usefield_text(++fields, "batch_trans_qty", 0, trans_qty);
@@ -301,10 +291,7 @@ int invp_batch_details(invoice_run_context& ctx) {
     if (p.ranges && (indicator == 'S' || indicator == 'P')) {
         op_print_serial_ranges(&p.range_list, SERIAL_RANGES_DOCUMENT, ranges_page_tail, &ctx);
     } else {
-        for (int tries = 0; tries < 100; ++tries) {
-            if (printtxt("batch_tail") != -1 || printerr != -1 || !ctx.units.page_tail) break;
-            page_tail(ctx);
-        }
+        invp_print_fitting(ctx, "batch_tail", [] { return -1; });
     }
     return 0;
 }

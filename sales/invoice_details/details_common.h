@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/globals.h"
+#include "platform/print/print.h"
 #include "records/lists/linked_list.h"
-
-struct invoice_run_context;
+#include "sales/invoice_run/invoice_run_context.h"
 
 // The lists of one document: the returned stock of a credit note and the
 // three lists of the size and colour grid.
@@ -53,6 +54,13 @@ struct invp_path_table {
 // last. true when a row was read into row.
 bool invp_read_on(int handle, const char* key, int keyno, void* row, int length, bool first);
 
+// Prints the block with the fields setup binds (it answers their count),
+// continuing a full page through ctx.units.page_tail and binding the
+// fields again, until the block fits. A block printed without a page tail
+// entry, or refused too often, is left as the runtime printed it.
+template <class Setup>
+void invp_print_fitting(invoice_run_context& ctx, const char* block, Setup setup);
+
 // The double at offset at of a row (rows keep them unaligned).
 inline double row_double(const void* row, int at) {
     double d;
@@ -66,4 +74,16 @@ inline void row_put_double(void* row, int at, double d) { std::memcpy(static_cas
 inline void put_text(char* field, size_t width, std::string_view text) {
     std::memset(field, 0, width);
     std::memcpy(field, text.data(), text.size() < width - 1 ? text.size() : width - 1);
+}
+
+template <class Setup>
+void invp_print_fitting(invoice_run_context& ctx, const char* block, Setup setup) {
+    // The runtime prints a block refused twice on one page on a new page,
+    // so this ends; the bound keeps a faulty page tail from looping.
+    for (int tries = 0; tries < 100; ++tries) {
+        const int fields = setup();
+        const int status = fields < 0 ? printtxt(block) : printout(block, fields);
+        if (status != -1 || printerr != -1 || !ctx.units.page_tail) return;
+        ctx.units.page_tail(ctx);
+    }
 }

@@ -264,11 +264,7 @@ int invp_grid_print_sizes(invoice_run_context& ctx) {
             usefield_text(++fields, "colour_desc", 1, colour_desc);
             return fields;
         };
-        for (int tries = 0; tries < 100; ++tries) {
-            if (printout("sizes", bind()) != -1 || printerr != -1) break;
-            if (!ctx.units.page_tail) break;
-            ctx.units.page_tail(ctx);
-        }
+        invp_print_fitting(ctx, "sizes", bind);
     }
     return 0;
 }

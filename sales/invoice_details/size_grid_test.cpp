@@ -15,9 +15,12 @@ using namespace invoice_details_test;
 
 const auto* env = temp_company();
 
-// A line form whose "sizes" block has `columns` size columns.
-std::string sizes_form(int columns) {
-    std::string text = "form print_form3\nsection sizes\n|{colour_code[1]} {colour_desc[1]  }";
+// A line form whose "sizes" block has `columns` size columns, on pages of
+// `page` lines (0: one endless page) whose last line is the page tail's.
+std::string sizes_form(int columns, int page = 0) {
+    std::string text = "form print_form3 page " + std::to_string(page) + "\nsection page_tail\n|--- continued ---\n" +
+                       "section sizes" + (page > 0 ? " upto " + std::to_string(page - 1) : std::string()) +
+                       "\n|{colour_code[1]} {colour_desc[1]  }";
     for (int c = 1; c <= columns; ++c)
         text += " {>size[" + std::to_string(c) + "]   } {size_qty[" + std::to_string(c) + "]}";
     return text + "\n";
@@ -126,6 +129,29 @@ TEST_F(SizeGrid, SizesPrintWithTheUnknownSizeFirst) {
             EXPECT_EQ(lines[2], "RED Red Small 5.00");
         }
     }
+}
+
+int page_tail_double(invoice_run_context&) {
+    printtxt("page_tail");
+    printpg();
+    return 0;
+}
+
+TEST_F(SizeGrid, AFullPageIsContinuedAndTheBlockPrintedAgain) {
+    const child_result run = in_child([&] {
+        add_print_forms(sizes_form(1, 3));
+        invoice_run_context ctx = order();
+        ctx.units.page_tail = page_tail_double;
+        ASSERT_GT(spoolopn(13, "grid"), 0);
+        ASSERT_EQ(useprint("print_form3"), 0);
+        ASSERT_EQ(invp_grid_build(ctx), -1);
+        while (invp_grid_next_line(ctx)) invp_grid_print_sizes(ctx);
+        spoolcl();
+    });
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    const std::vector<std::string> expected = {"RED Red ********** 4.00", "RED Red Small 1.00", "--- continued ---",
+                                               "RED Red Medium 2.00", "RED Red Small 5.00"};
+    EXPECT_EQ(printed_lines(), expected);
 }
 
 TEST_F(SizeGrid, MemoRowsMatchTheGridLineByFamilyAndColour) {
