@@ -10,6 +10,7 @@
 // Texts are NUL-terminated in arrays one byte wider than their text; flags
 // hold -1 (true) or 0; amounts are doubles; handles are -1 when closed.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tables/stock_queue.h"
 
 struct invoice_run_context;
+struct invp_details_state;
 
 constexpr int INVP_VAT_SLOTS = 10;
 constexpr int INVP_SELECTION_BYTES = 176;
@@ -86,9 +88,13 @@ struct invoice_units {
     invp_unit_fn vat_split = nullptr;         // spreads the current post_* amount over the VAT slots and posts it
     invp_unit_fn line_postings = nullptr;     // costing and nominal postings of the current line
     invp_unit_fn line_accounts_check = nullptr;  // 1 when an account of the current line was replaced
-    invp_unit_fn grid_build = nullptr;        // builds the size and colour grid; sets invp_line_source 1
-    invp_unit_fn grid_next = nullptr;         // next grid line into order_line: 0, or 1 at the end
-    invp_unit_fn grid_member = nullptr;       // 1 when order_line is a member of a grid line
+    // -- invoice_details
+    invp_unit_fn page_tail = nullptr;         // continuation tail, new page, both headers
+    invp_unit_fn grid_build = nullptr;        // -1: the document has size and colour grid lines (invp_line_source 1)
+    invp_unit_fn grid_next_line = nullptr;    // -1: the next grid line is in order_line; 0 at the end
+    invp_unit_fn grid_member = nullptr;       // -1: order_line went into a grid line
+    invp_unit_fn grid_release = nullptr;      // after the document's last line
+    invp_unit_fn tax_report_header = nullptr; // after the document's lines
 };
 
 struct invoice_run_context {
@@ -267,7 +273,6 @@ struct invoice_run_context {
     char invoice_address[5][35] = {};
     char statement_account[10] = {};
     char statement_address[5][35] = {};
-    char doc_currency[4] = {};         // blank: the base currency
     char rate_date[13] = {};
     char rate_year[3] = {};
     char rate_period[3] = {};
@@ -287,6 +292,13 @@ struct invoice_run_context {
     double stream_totals[INVP_STREAMS][2] = {};             // [stream][0 invoices, 1 credit notes]
     double doc_withholding = 0;        // withholding tax of the document (DA0460), set by the order loop
     char line_project_ref[21] = {};    // project of the current line (projects installed)
+    // -- invoice_details
+    char doc_currency[5] = {};     // the document's currency, blank in base currency
+    double tax_report_total = 0;   // tax-report value of the document's lines so far
+    long tax_report_day = 0;       // day number of the last detail row (day-number dates)
+    int memo_work_table = -1;      // a consolidated order's issue memos (the order loop's)
+    int lines_to_print = 0;        // the document's lines outside the grid and its grid lines
+    std::shared_ptr<invp_details_state> details;  // grid lists and returned stock of the document
 };
 
 // The process's context.
