@@ -81,6 +81,10 @@ struct invoice_units {
     invp_unit_fn tax_report_rows = nullptr;
     // End of run.
     invp_unit_fn close_spools = nullptr;      // print tails and close every open spool
+    // -- invoice_ledger
+    invp_unit_fn post_amount = nullptr;        // add the post_* amount to the distribution; 0 or a failure
+    invp_unit_fn line_postings = nullptr;      // every posting of the current order_line
+    invp_unit_fn line_accounts_check = nullptr;// 1 when an account of order_line was replaced
 };
 
 struct invoice_run_context {
@@ -249,6 +253,31 @@ struct invoice_run_context {
     int so_error = 0;
 
     invoice_units units;
+
+    // -- invoice_ledger
+    // The distribution beside the slots of invoice_row: per slot the
+    // project codes (project_row), the asset flag and template (asset_row),
+    // the analysis codes (analysis_row) and the EC flag and nature
+    // (ec_slots; index 10 holds those of the document's first line).
+    unsigned char project_row[INVP_PROJECT_ROW_BYTES] = {};
+    unsigned char asset_row[INVP_ASSET_ROW_BYTES] = {};
+    unsigned char analysis_row[INVP_ANALYSIS_ROW_BYTES] = {};
+    struct {
+        char flag[3];
+        char nature[3];
+    } ec_slots[INVP_VAT_SLOTS + 1] = {};
+    char post_project_row[57] = {};    // the line's opdetpr.m row
+    int post_project_pending = 0;
+    double post_vat_base = 0;          // base-currency VAT of a 'V' posting rounded per document
+    double asset_post_amount = 0;
+    char dist_doc_key[25] = {};        // the document the distribution rows belong to
+    int dist_refused = 0;              // -1: the document needed more rows than its key holds
+    char doc_icms_contra[17] = {}, doc_disc_contra[17] = {}, doc_ipi_contra[17] = {};
+    double doc_contra_vat_total = 0;
+    char doc_vat_register[4] = {}, doc_normal_register[4] = {};
+    char doc_currency[4] = {};         // blank: base currency
+    char settle_date[13] = {};         // last date of the settlement discount
+    struct nl_valid_context* nl_check = nullptr;  // nominal tables held open for the line checks
 };
 
 // The process's context.
