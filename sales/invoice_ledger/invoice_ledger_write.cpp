@@ -38,6 +38,8 @@ using namespace invp_dist;
 namespace {
 
 constexpr int SLINV_FILE = 156;
+// Its extension tables the run writes.
+constexpr int SLINVG_FILE = 219, SLINVC_FILE = 266, SLINVA_FILE = 534, SLINVE_FILE = 894;
 constexpr int PREFIX = 24;          // batch, statement account, document number
 constexpr int KEY_LENGTH = 28;      // and the part suffix
 constexpr int CONSOLIDATE_AT = 158; // of the run's selection record
@@ -462,12 +464,12 @@ int invp_slinv_write(invoice_run_context& ctx) {
                     return refuse(ctx, "slanal_write_failed", errcode);
         if (foreign(ctx)) out.base_amount = pellround(base_total, ctx.local_decimals);
         ctx.slinv_written = -1;
-        FXMarkColumns(SLINV_FILE, TableFile("slinvg.m", 0));
-        FXMarkColumns(SLINV_FILE, TableFile("slinvc.m", 0));
-        FXMarkColumns(SLINV_FILE, TableFile("slinve.m", 0));
-        if (using_da0460()) FXMarkColumns(SLINV_FILE, TableFile("slinva.m", 0));
-        const int written = FileWritex(SLINV_FILE, -1, slinv.get(), &out, &out_x, 0, sizeof out, sizeof out_x);
-        if (written < 0) return refuse(ctx, "slinv_write_failed", written);
+        FXMarkColumns(SLINV_FILE, SLINVG_FILE);
+        FXMarkColumns(SLINV_FILE, SLINVC_FILE);
+        FXMarkColumns(SLINV_FILE, SLINVE_FILE);
+        if (using_da0460()) FXMarkColumns(SLINV_FILE, SLINVA_FILE);
+        if (!FileWritex(SLINV_FILE, -1, slinv.get(), &out, &out_x, 0, sizeof out, sizeof out_x))
+            return refuse(ctx, "slinv_write_failed", errcode);
         ++rows;
         if (using_da0848() && slinvh_write(&out, 0) < 0) return refuse(ctx, "slinv_write_failed", errcode);
         if (ctx.project_installed && invp_project_rows_write(ctx, prsi.get(), &out, &work) < 0)
