@@ -125,6 +125,12 @@ slcust_row customer_row(const char* account) {
     return c;
 }
 
+slcust_row read_customer(const char* account);
+double customer_value(const char* account, int offset) {
+    const slcust_row c = read_customer(account);
+    return row_double_at(&c, offset);
+}
+
 slcust_row read_customer(const char* account) {
     slcust_row c{};
     const int h = dbi_open("sl/slcust.m", 0, 0, 0);
@@ -481,6 +487,146 @@ TEST_F(InvoiceLedger, ALockedCustomerIsGivenUpByARunWithoutAClerk) {
     });
     const slcust_row c = read_customer("C1");
     EXPECT_DOUBLE_EQ(row_double_at(&c, ORDER_VALUE), 500);
+}
+
+// A consolidated invoice takes each line's value off the order value of
+// the customer of the line's source order, not the invoice total.
+TEST_F(InvoiceLedger, AConsolidatedInvoiceReducesEachSourceOrdersCustomer) {
+    clear_table("op/ophead.m");
+    put_row("sl/slcust.m", customer_row("C2"));
+    put_row("sl/slcust.m", customer_row("C3"));
+    struct source {
+        const char* order;
+        const char* customer;
+        double value;
+    };
+    const source sources[] = {{"SRC1", "C2", 30}, {"SRC2", "C3", 45}, {"SRC3", "C2", 5}};
+    int number = 0;
+    for (const source& src : sources) {
+        ophead_row h{};
+        field_set(h.order_number, src.order);
+        field_set(h.customer, src.customer);
+        put_row("op/ophead.m", h);
+        opdet_row l{};
+        char key[20];
+        std::snprintf(key, sizeof key, "%-10s%4d", "CONS1", ++number);
+        field_set(l.line_key, key);
+        field_set(l.line_type, "P");
+        l.net_value = src.value;
+        std::snprintf(reinterpret_cast<char*>(&l) + 483, 11, "%s", src.order);
+        put_row("op/opdet.m", l);
+    }
+    for (const char* option : {"", "R"}) {
+        clear_table("sl/slinv.m");
+        document d("OP/0000126", "CONS1");
+        d.ctx.consolidation_on = -1;
+        d.ctx.invoice_selection[158] = 'Y';
+        d.ctx.order_header.consol_flag[0] = 'O';
+        field_set(d.ctx.run_option, option);
+        d.post("G", "4000", 80);
+        d.totals(80, 0, 0);
+        ASSERT_EQ(d.finish(), 0) << option;
+    }
+    // Taken off, then put back by the run option 'R'.
+    for (const char* account : {"C1", "C2", "C3"}) {
+        const slcust_row c = read_customer(account);
+        EXPECT_DOUBLE_EQ(row_double_at(&c, ORDER_VALUE), 500) << account;
+    }
+    clear_table("sl/slinv.m");
+    document d("OP/0000127", "CONS1");
+    d.ctx.consolidation_on = -1;
+    d.ctx.invoice_selection[158] = 'Y';
+    d.ctx.order_header.consol_flag[0] = 'O';
+    d.post("G", "4000", 80);
+    d.totals(80, 0, 0);
+    ASSERT_EQ(d.finish(), 0);
+    EXPECT_DOUBLE_EQ(customer_value("C1", ORDER_VALUE), 500);
+    EXPECT_DOUBLE_EQ(customer_value("C2", ORDER_VALUE), 500 - 30 - 5);
+    EXPECT_DOUBLE_EQ(customer_value("C3", ORDER_VALUE), 500 - 45);
+}
+
+// A foreign document without a rate converts to 0, never to infinity.
+TEST_F(InvoiceLedger, AForeignDocumentWithoutARateHasZeroBaseAmounts) {
+    document d;
+    field_set(d.ctx.doc_currency, "USD");
+    d.ctx.doc_rate_factor = 0;
+    d.post("G", "4000", 10);
+    d.totals(10, 0, 5);
+    ASSERT_EQ(d.finish(), 0);
+    const auto rows = slinv_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].base_amount, 0);
+    EXPECT_DOUBLE_EQ(slinv_slot_get(rows[0], 0).base, 0);
+    EXPECT_DOUBLE_EQ(customer_value("C1", COST_TOTAL), 10);
+}
+
+TEST_F(InvoiceLedger, ContraVatOfTheOtherSignTakesASlotOfItsOwn) {
+    document d;
+    d.ctx.vat_register_on = -1;
+    d.ctx.vat_register_kind = 'C';
+    d.post("V", "2200", 10);
+    d.post("V", "2200", -4);
+    d.post("V", "2200", 2);  // joins the positive slot
+    ASSERT_EQ(d.ctx.units.cost_analysis(d.ctx), 0);
+    slinv_row w{};
+    char key[40];
+    std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125/001", "C1");
+    ASSERT_GE(dbi_read(d.invoices.handle, DBI_EQUAL, key, 1, 0, &w, sizeof w), 0);
+    EXPECT_DOUBLE_EQ(invp_slot_amount(w, 0), 12);
+    EXPECT_DOUBLE_EQ(invp_slot_amount(w, 1), -4);
+}
+
+// What one line posts, by line type and cost-of-sales settings.
+TEST_F(InvoiceLedger, LinePostingsFollowTheLineTypeAndCostOfSales) {
+    struct line_case {
+        const char* name;
+        const char* type;
+        const char* cos;
+        const char* service_cost;
+        const char* zero_goods;  // OPZEROGDS
+        double net, cost;
+        std::vector<std::pair<std::string, double>> slots;  // nominal, amount
+        char first_type;
+    };
+    const line_case cases[] = {
+        {"product", "P", "YES", "NO", nullptr, 100, 60, {{"4000", 100}, {"1300", 60}, {"5100", -60}, {"2200", 17.5}},
+         'G'},
+        {"no cost of sales", "P", "NO", "NO", nullptr, 100, 60, {{"4000", 100}, {"2200", 17.5}}, 'G'},
+        {"service without service cost", "S", "YES", "NO", nullptr, 100, 60, {{"4000", 100}, {"2200", 17.5}}, 'G'},
+        {"service with blank accounts", "S", "YES", "YES", nullptr, 100, 60,
+         {{"4000", 100}, {"1200", 60}, {"5000", -60}, {"2200", 17.5}}, 'G'},
+        {"zero goods with a cost", "P", "YES", "NO", "YES", 0, 60,
+         {{"4000", 0}, {"1300", 60}, {"5100", -60}, {"2200", 17.5}}, 'Z'},
+    };
+    for (const line_case& c : cases) {
+        set_key("OPZEROGDS", c.zero_goods);
+        document d;
+        field_set(d.ctx.cos_posting, c.cos);
+        field_set(d.ctx.service_cost, c.service_cost);
+        opdet_row& line = d.ctx.order_line;
+        field_set(line.line_key, "OP1          1");
+        field_set(line.line_type, c.type);
+        field_set(line.nominal_code1, "4000");
+        if (c.type[0] == 'P') {
+            field_set(line.nominal_code2, "1300");
+            field_set(line.nominal_code3, "5100");
+        }
+        d.ctx.line_net = c.net;
+        d.ctx.line_vat = 17.5;
+        d.ctx.line_cost = c.cost;
+        ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0) << c.name;
+        ASSERT_EQ(d.ctx.units.cost_analysis(d.ctx), 0) << c.name;
+        slinv_row w{};
+        char key[40];
+        std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125/001", "C1");
+        ASSERT_GE(dbi_read(d.invoices.handle, DBI_EQUAL, key, 1, 0, &w, sizeof w), 0) << c.name;
+        for (size_t i = 0; i < c.slots.size(); ++i) {
+            EXPECT_EQ(invp_slot_nominal(w, static_cast<int>(i)), c.slots[i].first) << c.name << " " << i;
+            EXPECT_DOUBLE_EQ(invp_slot_amount(w, static_cast<int>(i)), c.slots[i].second) << c.name << " " << i;
+        }
+        EXPECT_EQ(invp_slot_nominal(w, static_cast<int>(c.slots.size())), "") << c.name;
+        EXPECT_EQ(invp_slot_type(w, 0), c.first_type) << c.name;
+    }
 }
 
 TEST_F(InvoiceLedger, VatSplitPutsTheRoundingDifferenceOnTheFirstLargestShare) {
