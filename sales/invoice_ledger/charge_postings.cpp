@@ -47,8 +47,10 @@ bool free_line(const char* key, bool has_line, int n, const char* order, opdet_r
     else
         std::snprintf(start, sizeof start, "%-10.10s~~~~", key);
     opdeth_row row{};
-    ARead(history.get(), DBI_EQUAL, start, 1, 0, nullptr, 0);
-    for (int i = 0; i < n; ++i)
+    // An exact key is the first row itself; a missing one leaves the scan
+    // before the first row above it.
+    int seen = ARead(history.get(), DBI_EQUAL, start, 1, 0, &row, sizeof row) >= 0 ? 1 : 0;
+    for (; seen < n; ++seen)
         if (ARead(history.get(), DBI_NEXT, start, 1, 0, &row, sizeof row) < 0) return false;
     char line_key[24];
     std::snprintf(line_key, sizeof line_key, "%.14s", row.line_key);

@@ -21,6 +21,7 @@
 #include "tables/charge_repository.h"
 #include "tables/common_ledger_analysis.h"
 #include "tables/common_sales_invoice_posting.h"
+#include "tables/cost_helpers.h"
 #include "tables/nominal.h"
 
 namespace {
@@ -713,6 +714,47 @@ TEST_F(InvoiceLedger, OrderDiscountChargesAreSplitUnlessTheGoodsTotalIsZero) {
         }
         EXPECT_EQ(invp_slot_nominal(w, 0), "4900");
     }
+}
+
+// Line-level entries: each discount, the free line's list value, and what
+// the entries leave of the line's list value less its value on the account
+// of the largest discount.
+TEST_F(InvoiceLedger, LineDiscountChargesPostTheirResidueToTheLargestDiscount) {
+    const char* line_key = "OP1          1";
+    put_row("ce/cgrepos.m", disc_entry(line_key, "0001", 'L', "VAL", 5, "4901"));
+    put_row("ce/cgrepos.m", disc_entry(line_key, "0002", 'L', "FOC", 0, "4950"));
+    put_row("ce/cgrepos.m", disc_entry(line_key, "0003", 'L', "VAL", 12, "4902"));
+    opdet_row free{};
+    field_set(free.line_key, "OP1          2");
+    free.list_price = 7;
+    free.despatched_qty = 3;
+    put_row("op/opdet.m", free);
+    opdeth_row link{};
+    field_set(link.link_key, line_key);
+    field_set(link.line_key, "OP1          2");
+    put_row("op/opdeth.m", link);
+
+    document d;
+    field_set(d.ctx.order_line.line_key, line_key);
+    d.ctx.order_line.list_price = 10;
+    d.ctx.order_line.despatched_qty = 10;
+    d.ctx.order_line.net_value = 80;
+    field_set(d.ctx.post_type, "G");
+    ASSERT_EQ(invp_disc_charge_postings(d.ctx, line_key), 0);
+    EXPECT_EQ(d.ctx.error_count, 0);
+    ASSERT_EQ(d.ctx.units.cost_analysis(d.ctx), 0);
+    slinv_row w{};
+    char key[40];
+    std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125/001", "C1");
+    ASSERT_GE(dbi_read(d.invoices.handle, DBI_EQUAL, key, 1, 0, &w, sizeof w), 0);
+    // 100 list less 80 value less 17 of discounts leaves 3, for the largest
+    // entry: the free line's 21.
+    const std::pair<const char*, double> expected[] = {{"4901", -5}, {"4950", -24}, {"4902", -12}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(invp_slot_nominal(w, i), expected[i].first) << i;
+        EXPECT_DOUBLE_EQ(invp_slot_amount(w, i), expected[i].second) << i;
+    }
+    EXPECT_EQ(invp_slot_nominal(w, 3), "");
 }
 
 TEST_F(InvoiceLedger, AFreeOfChargeEntryWithoutItsLineIsLoggedAndNotPosted) {
