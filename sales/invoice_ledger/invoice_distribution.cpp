@@ -146,6 +146,29 @@ void row_reset(invoice_run_context& ctx) {
         for (int i = 0; i < SLOTS; ++i) row_text_put(ctx.asset_row, ASSET_FLAG_AT + i * 2, 2, "n");
 }
 
+const invp_ec_service* ec_service = nullptr;
+std::string ec_last_key;
+
+// The EC header of the invoice (once per invoice) and the EC lines of the
+// row's slots, before the row is emptied.
+void ec_rows_save(invoice_run_context& ctx, const std::string& invoice_key, const char* part) {
+    if (!ec_service) return;
+    if (invoice_key != ec_last_key && ec_service->head_save) {
+        ec_service->head_save(ctx, invoice_key.c_str());
+        ec_last_key = invoice_key;
+    }
+    if (!ec_service->line_save) return;
+    const char* row = bytes(ctx.invoice_row);
+    for (int slot = 0; slot < SLOTS; ++slot) {
+        if (text_at(row, VAT_AT + slot * 4, 4).empty() || text_at(row, NOMINAL_AT + slot * 18, 18).empty() ||
+            row_double_at(row, AMOUNT_AT + slot * 8) == 0)
+            continue;
+        char key[48];
+        std::snprintf(key, sizeof key, "%s%4.4s%d", invoice_key.c_str(), part, slot);
+        ec_service->line_save(ctx, key, ctx.ec_slots[slot].flag, ctx.ec_slots[slot].nature);
+    }
+}
+
 // Refuses the document once: the caller's transaction is to be aborted.
 int refuse_document(invoice_run_context& ctx) {
     if (!ctx.dist_refused) {
@@ -157,6 +180,11 @@ int refuse_document(invoice_run_context& ctx) {
 }
 
 }  // namespace
+
+void invp_ec_register(const invp_ec_service* service) {
+    ec_service = service;
+    ec_last_key.clear();
+}
 
 std::string invp_doc_key(const invoice_run_context& ctx) {
     const char* header = reinterpret_cast<const char*>(&ctx.order_header);
@@ -212,6 +240,7 @@ int invp_dist_flush(invoice_run_context& ctx) {
         std::memcpy(ctx.asset_row, key, KEY_LENGTH + 1);
         status = AWrite(ctx.asset_work_table, ctx.asset_row, INVP_ASSET_ROW_BYTES, 0);
     }
+    if (status >= 0) ec_rows_save(ctx, invp_doc_key(ctx), part);
     row_reset(ctx);
     if (status < 0) {
         ctx.dist_refused = -1;

@@ -48,6 +48,21 @@ int invp_dist_add(invoice_run_context& ctx);
 // failed.
 int invp_dist_flush(invoice_run_context& ctx);
 
+// The EC trade statistics of invoices, kept by a service of their own: at
+// each flushed row the invoice's EC header (once per invoice key, made from
+// the order's when missing) and an EC line per slot that carries a VAT
+// code, a nominal code and an amount. While none is registered, EC trade
+// is not in use and nothing is asked.
+struct invp_ec_service {
+    // The invoice's header under its 24-character key; 0 when kept.
+    int (*head_save)(invoice_run_context& ctx, const char* invoice_key);
+    // One line: key "%-24s%4.4s%d" (invoice key, part suffix, slot), the
+    // slot's EC flag and nature; 0 when kept.
+    int (*line_save)(invoice_run_context& ctx, const char* line_key, const char* flag, const char* nature);
+};
+// Registers the service (null: not in use).
+void invp_ec_register(const invp_ec_service* service);
+
 // Empties the current row and the rows beside it, and forgets the rows of
 // the document written so far (for the start of a document).
 void invp_dist_start(invoice_run_context& ctx);

@@ -630,6 +630,44 @@ TEST_F(InvoiceLedger, LinePostingsFollowTheLineTypeAndCostOfSales) {
     }
 }
 
+// A double of the EC trade statistics service: what it was asked to keep.
+struct ec_double {
+    static inline std::vector<std::string> heads, lines;
+    static int head(invoice_run_context&, const char* key) {
+        heads.emplace_back(key);
+        return 0;
+    }
+    static int line(invoice_run_context&, const char* key, const char* flag, const char* nature) {
+        lines.push_back(std::string(key) + "|" + flag + "|" + nature);
+        return 0;
+    }
+};
+
+TEST_F(InvoiceLedger, EcTradeKeepsOneHeaderAndALinePerPostedSlot) {
+    static const invp_ec_service service{ec_double::head, ec_double::line};
+    invp_ec_register(&service);
+    ec_double::heads.clear();
+    ec_double::lines.clear();
+    {
+        document d;
+        field_set(d.ctx.post_ec_flag, "Y");
+        field_set(d.ctx.post_ec_nature, "1");
+        for (int i = 0; i < 10; ++i) d.post("G", ("40" + std::to_string(10 + i)).c_str(), i == 3 ? 0 : 1);
+        d.post("G", "4999", 2);
+        d.totals(11, 0, 0);
+        ASSERT_EQ(d.finish(), 0);
+    }
+    invp_ec_register(nullptr);
+    char key[40];
+    std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125", "C1");
+    ASSERT_EQ(ec_double::heads.size(), 1u);
+    EXPECT_EQ(ec_double::heads[0], key);
+    ASSERT_EQ(ec_double::lines.size(), 10u);  // the slot of amount 0 has none
+    EXPECT_EQ(ec_double::lines[0], std::string(key) + "/0010|Y|1");
+    EXPECT_EQ(ec_double::lines[3], std::string(key) + "/0014|Y|1");
+    EXPECT_EQ(ec_double::lines[9], std::string(key) + "/0020|Y|1");
+}
+
 TEST_F(InvoiceLedger, VatSplitPutsTheRoundingDifferenceOnTheFirstLargestShare) {
     document d;
     const char* codes[] = {"1", "2", "3"};

@@ -39,7 +39,7 @@ namespace {
 
 constexpr int SLINV_FILE = 156;
 // Its extension tables the run writes.
-constexpr int SLINVG_FILE = 219, SLINVC_FILE = 266, SLINVA_FILE = 534, SLINVE_FILE = 894;
+constexpr int SLINVG_FILE = 219, SLINVC_FILE = 266, SLINVA_FILE = 534, SLINVFA_FILE = 622, SLINVE_FILE = 894;
 constexpr int PREFIX = 24;          // batch, statement account, document number
 constexpr int KEY_LENGTH = 28;      // and the part suffix
 constexpr int CONSOLIDATE_AT = 158; // of the run's selection record
@@ -468,6 +468,16 @@ int invp_slinv_write(invoice_run_context& ctx) {
         FXMarkColumns(SLINV_FILE, SLINVC_FILE);
         FXMarkColumns(SLINV_FILE, SLINVE_FILE);
         if (using_da0460()) FXMarkColumns(SLINV_FILE, SLINVA_FILE);
+        if (using_da0476()) {
+            FXMarkColumns(SLINV_FILE, SLINVFA_FILE);
+            unsigned char asset[INVP_ASSET_ROW_BYTES] = {};
+            char akey[40];
+            std::snprintf(akey, sizeof akey, "%.28s", work.invoice_key);
+            if (ARead(ctx.asset_work_table, DBI_EQUAL, akey, 1, 0, asset, sizeof asset) >= 0) {
+                std::memcpy(out_x.det_fa_flag, asset + ASSET_FLAG_AT, sizeof out_x.det_fa_flag);
+                std::memcpy(out_x.det_fa_tempno, asset + ASSET_TEMPLATE_AT, sizeof out_x.det_fa_tempno);
+            }
+        }
         if (!FileWritex(SLINV_FILE, -1, slinv.get(), &out, &out_x, 0, sizeof out, sizeof out_x))
             return refuse(ctx, "slinv_write_failed", errcode);
         ++rows;
