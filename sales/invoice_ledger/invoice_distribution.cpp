@@ -207,7 +207,7 @@ int invp_dist_flush(invoice_run_context& ctx) {
     if (ctx.dist_row_count >= MOST_ROWS) return refuse_document(ctx);
     ++ctx.dist_row_count;
     ctx.dist_part = ctx.dist_row_count;
-    char part[8];
+    char part[16];
     std::snprintf(part, sizeof part, "/%03d", ctx.dist_row_count);
     char key[40];
     std::snprintf(key, sizeof key, "%s%4.4s", invp_doc_key(ctx).c_str(), part);

@@ -112,14 +112,13 @@ void run_log(invoice_run_context& ctx, const char* section, const std::vector<pr
 // Reads the account's customer row with lock into row, waiting while
 // another user holds it: paced by the pop-up "customer_locked" with a clerk
 // present, else given up after about a minute with a run-log line.
-int customer_read_locked(invoice_run_context& ctx, int handle, const std::string& account, slcust_row* row) {
+int customer_read_locked(int handle, const std::string& account, slcust_row* row) {
     char key[16];
     std::snprintf(key, sizeof key, "%s", account.c_str());
     row_lock_policy policy;
     policy.popup = "customer_locked";
     policy.popup_text = account.c_str();
     policy.give_up = [&] { printlog(fmsg("customer_locked", account)); };
-    (void)ctx;
     return wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, key, 1, 1, row, sizeof *row); }, policy);
 }
 
@@ -145,7 +144,7 @@ struct customer_table {
 int order_value_update(invoice_run_context& ctx, int handle, const std::string& account, double value) {
     if (blank(account)) return 0;
     slcust_row row{};
-    const int status = customer_read_locked(ctx, handle, account, &row);
+    const int status = customer_read_locked(handle, account, &row);
     if (status == MISSING) return 0;
     if (status < 0) return refuse(ctx, "customer_update_failed", status);
     const double change = ctx.run_option[0] == 'R' ? value : -value;
@@ -247,7 +246,7 @@ void header_fill(invoice_run_context& ctx, slinv_row& head) {
             field_set(head.vat_date, ctx.effective_date);
             field_set(head.vat_period, ctx.sl_period);
             const int yy = std::atoi(ctx.sl_year);
-            char year[8];
+            char year[16];
             std::snprintf(year, sizeof year, "%4d", yy < 70 ? 2000 + yy : 1900 + yy);
             field_set(head.vat_year, year);
         }
@@ -382,7 +381,7 @@ int invp_customer_update(invoice_run_context& ctx, const char* account_buffer, b
     if (customers.handle < 0) return refuse(ctx, "customer_update_failed", errcode);
     dbi_unlock(customers.handle, 0);
     slcust_row row{};
-    const int status = customer_read_locked(ctx, customers.handle, account, &row);
+    const int status = customer_read_locked(customers.handle, account, &row);
     if (status == MISSING) {
         ++ctx.error_count;
         run_log(ctx, "not_found_error", {{"not_found_cust", account}, {"not_found_inv", trimmed(ctx.doc_number)}});

@@ -118,7 +118,7 @@ int post_vat(invoice_run_context& ctx, double amount, const char* code_in) {
             vat_nl_code(code, account, VAT_CHECK_SILENT);
     } else {
         std::snprintf(code, sizeof code, "%.3s", ctx.default_vat_code);
-        std::snprintf(account, sizeof account, "%s", ctx.nl_vat_acc);
+        field_set(account, ctx.nl_vat_acc);
     }
     field_set(ctx.post_nominal, account);
     field_set(ctx.post_vat_code, code);
@@ -130,7 +130,7 @@ int post_vat(invoice_run_context& ctx, double amount, const char* code_in) {
         if (own && !rtrim(field_text(x.contra_account)).empty())
             field_set(contra, field_text(x.contra_account));
         else
-            std::snprintf(contra, sizeof contra, "%s", ctx.contra_vat_acc);
+            field_set(contra, ctx.contra_vat_acc);
         field_set(ctx.post_nominal, contra);
         ctx.post_amount = -amount;
         ctx.doc_contra_vat_total += -amount;
