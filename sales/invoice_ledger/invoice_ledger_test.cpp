@@ -153,6 +153,7 @@ protected:
             clear_table(t);
         set_key("OPZEROGDS", nullptr);
         set_key("OPSPLITVAT", nullptr);
+        set_key("OPVATROUND", nullptr);
         setapp("op", "spool_invoices", 10);
         put_row("sl/slcust.m", customer_row("C1"));
     }
@@ -585,22 +586,26 @@ TEST_F(InvoiceLedger, LinePostingsFollowTheLineTypeAndCostOfSales) {
         const char* cos;
         const char* service_cost;
         const char* zero_goods;  // OPZEROGDS
+        const char* vat_round;   // OPVATROUND
         double net, cost;
         std::vector<std::pair<std::string, double>> slots;  // nominal, amount
         char first_type;
     };
     const line_case cases[] = {
-        {"product", "P", "YES", "NO", nullptr, 100, 60, {{"4000", 100}, {"1300", 60}, {"5100", -60}, {"2200", 17.5}},
-         'G'},
-        {"no cost of sales", "P", "NO", "NO", nullptr, 100, 60, {{"4000", 100}, {"2200", 17.5}}, 'G'},
-        {"service without service cost", "S", "YES", "NO", nullptr, 100, 60, {{"4000", 100}, {"2200", 17.5}}, 'G'},
-        {"service with blank accounts", "S", "YES", "YES", nullptr, 100, 60,
+        {"VAT rounded per document", "P", "NO", "NO", nullptr, "0", 100, 60, {{"4000", 100}}, 'G'},
+        {"product", "P", "YES", "NO", nullptr, nullptr, 100, 60,
+         {{"4000", 100}, {"1300", 60}, {"5100", -60}, {"2200", 17.5}}, 'G'},
+        {"no cost of sales", "P", "NO", "NO", nullptr, nullptr, 100, 60, {{"4000", 100}, {"2200", 17.5}}, 'G'},
+        {"service without service cost", "S", "YES", "NO", nullptr, nullptr, 100, 60,
+         {{"4000", 100}, {"2200", 17.5}}, 'G'},
+        {"service with blank accounts", "S", "YES", "YES", nullptr, nullptr, 100, 60,
          {{"4000", 100}, {"1200", 60}, {"5000", -60}, {"2200", 17.5}}, 'G'},
-        {"zero goods with a cost", "P", "YES", "NO", "YES", 0, 60,
+        {"zero goods with a cost", "P", "YES", "NO", "YES", nullptr, 0, 60,
          {{"4000", 0}, {"1300", 60}, {"5100", -60}, {"2200", 17.5}}, 'Z'},
     };
     for (const line_case& c : cases) {
         set_key("OPZEROGDS", c.zero_goods);
+        set_key("OPVATROUND", c.vat_round);
         document d;
         field_set(d.ctx.cos_posting, c.cos);
         field_set(d.ctx.service_cost, c.service_cost);

@@ -146,6 +146,13 @@ bool vat_per_document(const invoice_run_context& ctx, const char* code) {
     return round_rule_apply(code, nullptr, 0) == 1;
 }
 
+// The document's VAT is rounded by OPVATROUND and posted per slot: a
+// document in base currency with the key set.
+bool vat_rounded_per_document(const invoice_run_context& ctx) {
+    const char* decimals = syskey_value("OPVATROUND");
+    return decimals && !trim(decimals).empty() && trim(field_text(ctx.doc_currency)).empty();
+}
+
 }  // namespace
 
 void invp_acc_error_log(const opdet_row* line, const char* message) {
@@ -314,10 +321,14 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
     field_set(ctx.post_ec_nature, " ");
     const std::string main_code = text_at(line, L_VAT, 4);
     if (!vat_per_document(ctx, main_code.empty() ? ctx.default_vat_code : main_code.c_str())) {
-        if ((ctx.line_vat != 0 || ctx.zero_vat) && post_vat(ctx, ctx.line_vat, main_code.c_str()) < 0) return -1;
+        // VAT rounded per document, or left to the sales-tax library, is
+        // not posted by line.
+        const bool by_line = !vat_rounded_per_document(ctx) && !using_da0263();
+        if (by_line && (ctx.line_vat != 0 || ctx.zero_vat) && post_vat(ctx, ctx.line_vat, main_code.c_str()) < 0)
+            return -1;
         const std::string second_code = text_at(line, L_VAT2, 4);
         const double second_vat = ctx.order_line.second_vat_amount;
-        if (!second_code.empty() && second_vat != 0 &&
+        if (by_line && !second_code.empty() && second_vat != 0 &&
             vat_code_check(second_code.c_str(), nullptr, VAT_CHECK_SILENT, 0, "", nullptr) != 0 &&
             post_vat(ctx, second_vat, second_code.c_str()) < 0)
             return -1;
