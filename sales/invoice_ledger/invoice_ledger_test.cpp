@@ -425,6 +425,41 @@ TEST_F(InvoiceLedger, SettlementDiscountAmountAndDate) {
     }
 }
 
+// The further settlement levels of the current posting phase, and the
+// VAT date of a run: its effective date in the sales-ledger period.
+TEST_F(InvoiceLedger, SettlementLevelsAndTheVatDateOfARun) {
+    document d;
+    char* header = reinterpret_cast<char*>(&d.ctx.order_header);
+    row_double_put(header, 945, 2.0);
+    row_double_put(header, 953, 0.0);
+    row_double_put(header, 961, 1.0);
+    row_text_put(header, 930, 3, "AB");
+    row_text_put(header, 969, 4, "XYZ");
+    field_set(d.ctx.settle_level_dates[0], "05/01/27");
+    field_set(d.ctx.settle_level_dates[1], "10/01/27");
+    field_set(d.ctx.settle_level_dates[2], "20/01/27");
+    field_set(d.ctx.effective_date, "31/12/26");
+    field_set(d.ctx.sl_period, "12");
+    field_set(d.ctx.sl_year, "26");
+    d.post("G", "4000", 100);
+    d.totals(100, 0, 0);
+    ASSERT_EQ(d.finish(), 0);
+    const auto rows = slinv_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const slinv_row& r = rows[0];
+    const double amounts[] = {2, 0, 1};
+    const char* dates[] = {"05/01/27", "", "20/01/27"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(row_double_at(&r, 1264 + i * 8), amounts[i]) << i;
+        EXPECT_EQ(row_text_at(&r, 1288 + i * 9, 9), dates[i]) << i;
+    }
+    EXPECT_STREQ(r.vat_date, "31/12/26");
+    EXPECT_STREQ(r.vat_period, "12");
+    EXPECT_STREQ(r.vat_year, "2026");
+    EXPECT_EQ(std::string(r.intphase_kind, 2), "AB");
+    EXPECT_STREQ(r.intphase_code, "XYZ");
+}
+
 // The part suffix holds three digits: a 1000th row refuses the document,
 // which then writes nothing to the ledger.
 TEST_F(InvoiceLedger, AThousandthRowRefusesTheDocument) {

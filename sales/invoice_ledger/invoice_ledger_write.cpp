@@ -256,6 +256,7 @@ void header_fill(invoice_run_context& ctx, slinv_row& head) {
             const double level = row_double_at(header, H_LEVEL_PCT + i * 8);
             const double amount = pellround(level, 6) != 0 ? settlement(ctx, level) : 0;
             row_double_put(&head, LEVEL_AMOUNT_AT + i * 8, amount);
+            row_text_put(&head, LEVEL_DATE_AT + i * 9, 9, amount != 0 ? ctx.settle_level_dates[i] : "");
         }
     }
 

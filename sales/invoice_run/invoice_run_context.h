@@ -277,6 +277,7 @@ struct invoice_run_context {
     char doc_vat_register[4] = {}, doc_normal_register[4] = {};
     char doc_currency[4] = {};         // blank: base currency
     char settle_date[13] = {};         // last date of the settlement discount
+    char settle_level_dates[3][10] = {};  // last dates of settlement levels 2 to 4
     struct nl_valid_context* nl_check = nullptr;  // nominal tables held open for the line checks
 };
 
