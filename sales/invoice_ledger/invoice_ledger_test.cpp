@@ -489,6 +489,7 @@ TEST_F(InvoiceLedger, AFailedSlinvWriteRefusesTheDocument) {
     d.totals(10, 0, 4);
     EXPECT_EQ(d.finish(), -1);
     EXPECT_EQ(d.ctx.error_count, 1);
+    EXPECT_EQ(d.ctx.slinv_written, 0);
     EXPECT_NE(log_text().find("the sales ledger invoice could not be written"), std::string::npos);
     const slcust_row c = read_customer("C1");
     EXPECT_DOUBLE_EQ(row_double_at(&c, COST_TOTAL), 10);  // no customer update after the failure

@@ -413,7 +413,7 @@ int invp_slinv_write(invoice_run_context& ctx) {
     dbi_handle slinv;
     AOpen(path_in("SLFILESDD", "slinv.m").c_str(), "sl_invoice", 0, slinv.out(), 1, 0);
     if (!slinv.ok()) return refuse(ctx, "slinv_write_failed", errcode);
-    dbi_handle prsi, slanal_own;
+    dbi_handle prsi;
     if (ctx.project_installed) {
         AOpen(path_in("SLFILESDD", "prsi.m").c_str(), "sl_invoice_proj", 0, prsi.out(), 1, 0);
         if (!prsi.ok()) return refuse(ctx, "slinv_write_failed", errcode);
@@ -463,7 +463,6 @@ int invp_slinv_write(invoice_run_context& ctx) {
                     invp_analysis_row_write(slanal, analysis, slot, slot_number) < 0)
                     return refuse(ctx, "slanal_write_failed", errcode);
         if (foreign(ctx)) out.base_amount = pellround(base_total, ctx.local_decimals);
-        ctx.slinv_written = -1;
         FXMarkColumns(SLINV_FILE, SLINVG_FILE);
         FXMarkColumns(SLINV_FILE, SLINVC_FILE);
         FXMarkColumns(SLINV_FILE, SLINVE_FILE);
@@ -480,6 +479,7 @@ int invp_slinv_write(invoice_run_context& ctx) {
         }
         if (!FileWritex(SLINV_FILE, -1, slinv.get(), &out, &out_x, 0, sizeof out, sizeof out_x))
             return refuse(ctx, "slinv_write_failed", errcode);
+        ctx.slinv_written = -1;  // only once a row is really there
         ++rows;
         if (using_da0848() && slinvh_write(&out, 0) < 0) return refuse(ctx, "slinv_write_failed", errcode);
         if (ctx.project_installed && invp_project_rows_write(ctx, prsi.get(), &out, &work) < 0)
