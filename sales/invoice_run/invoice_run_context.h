@@ -299,6 +299,26 @@ struct invoice_run_context {
     int memo_work_table = -1;      // a consolidated order's issue memos (the order loop's)
     int lines_to_print = 0;        // the document's lines outside the grid and its grid lines
     std::shared_ptr<invp_details_state> details;  // grid lists and returned stock of the document
+    // -- invoice_ledger
+    // The distribution beside the slots of invoice_row: per slot the
+    // project codes (project_row), the asset flag and template (asset_row),
+    // the analysis codes (analysis_row) and the EC flag and nature
+    // (ec_slots; index 10 holds those of the document's first line).
+    unsigned char project_row[INVP_PROJECT_ROW_BYTES] = {};
+    unsigned char asset_row[INVP_ASSET_ROW_BYTES] = {};
+    unsigned char analysis_row[INVP_ANALYSIS_ROW_BYTES] = {};
+    struct {
+        char flag[3];
+        char nature[3];
+    } ec_slots[INVP_VAT_SLOTS + 1] = {};
+    char post_project_row[57] = {};    // the line's opdetpr.m row
+    int post_project_pending = 0;
+    double post_vat_base = 0;          // base-currency VAT of a 'V' posting rounded per document
+    double asset_post_amount = 0;
+    char dist_doc_key[25] = {};        // the document the distribution rows belong to
+    int dist_refused = 0;              // -1: the document needed more rows than its key holds
+    char doc_icms_contra[17] = {}, doc_disc_contra[17] = {}, doc_ipi_contra[17] = {};
+    struct nl_valid_context* nl_check = nullptr;  // nominal tables held open for the line checks
 };
 
 // The process's context.
