@@ -81,6 +81,9 @@ struct invoice_units {
     invp_unit_fn tax_report_rows = nullptr;
     // End of run.
     invp_unit_fn close_spools = nullptr;      // print tails and close every open spool
+    // Page continuation of the document print: the page tail and the next
+    // page's head, after a print that found the page full.
+    invp_unit_fn page_continuation = nullptr;
 };
 
 struct invoice_run_context {
@@ -99,6 +102,11 @@ struct invoice_run_context {
     int using_da0467_on = 0;
     unsigned char invoice_selection[INVP_SELECTION_BYTES] = {};
     char effective_date[13] = {};
+    char refno_date[13] = {};         // date of the reference-range numbers
+    char inv_range_code[12] = {};     // reference range of the invoices ("" none)
+    char crn_range_code[12] = {};     // reference range of the credit notes
+    int invoice_count = 0;            // documents the selection found, by kind
+    int credit_count = 0;
 
     // ------------------------------------------------------------ options
     std::string order_dir, sl_dir, stock_dir, spool_dir, work_dir, common_dir, schedule_dir;
@@ -184,6 +192,7 @@ struct invoice_run_context {
     std::string batch_table_path, invoice_work_path, project_work_path, asset_work_path, analysis_work_path,
         consolidation_work_path;
     int run_log_form = 0;          // "sys_form" print handle
+    int sales_tax_connected = 0;   // ConnectTAXHandles was called for the run
     int stream_spools[INVP_STREAMS][2] = {};  // [stream][0 invoice, 1 credit note]
     int order_list = -1;           // the run's sorted list of order keys
 
@@ -211,6 +220,7 @@ struct invoice_run_context {
     double letter_total = 0;
     int bank_fields_on_form = 0;
     std::string tail_message;
+    char free_texts[4][31] = {};       // "special_1", "special_2", "end_1", "end_2" (or the _cred ones)
     char vat_register_kind = ' ';      // 'P', 'C' or 'N' (set by the numbering)
     double vat_register_amount = 0;
 
@@ -236,17 +246,25 @@ struct invoice_run_context {
     char post_analysis[3][12] = {};
     int dist_row_count = 0;
     int dist_part = 1;
+    char ec_slots[11][2] = {};          // per slot the EC flag and the nature
+    char project_row[INVP_PROJECT_ROW_BYTES] = {};
+    char asset_row[INVP_ASSET_ROW_BYTES] = {};
 
     // ------------------------------------------------------------ run state
     int doc_count[INVP_STREAMS][2] = {};   // [stream][0 invoices, 1 credit notes]
     int asset_report_count = 0;
     int open_spool_count = 0;
     double total_goods[2] = {}, total_vat[2] = {}, total_gross[2] = {}, total_cost[2] = {};  // [invoice, credit]
+    double stream_amount[INVP_STREAMS][2] = {};  // gross amounts by stream and kind
     int error_count = 0;
     int rerun_required = 0;
     int slinv_written = 0;
     int account_error = 0;
     int so_error = 0;
+    double letter_charges = 0;          // bills of exchange
+    int reprint = 0;                    // instant: the order was only printed again
+    int had_lines = 0;                  // instant: the order had lines
+    std::string message;                // message buffer of the fatal ends
 
     invoice_units units;
 };
