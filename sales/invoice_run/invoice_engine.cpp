@@ -468,7 +468,7 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         return ctx.instant_mode ? OPINV_REFUSED : OPINV_BATCH;
     }
 
-    ctx.sysdir_table = sysdir_handle(1, 1);
+    ctx.sysdir_table = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
     read_options(ctx);
     company_letter(ctx);
     if (ctx.intrastat_on) {

@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "common/invoice_lock/invoice_lock.h"
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "platform/print/runlog.h"
+#include "records/catalogue/system_keys.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 
 namespace {
@@ -51,16 +53,6 @@ std::string edition_log_text() {
     std::string all;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(env->root() / "t1" / "elog", ec)) all += slurp(e.path());
-    return all;
-}
-
-std::string spool_text(const char* title_part) {
-    std::string all;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(env->root() / "t1" / "spool", ec)) {
-        const std::string text = slurp(e.path());
-        if (text.find(title_part) != std::string::npos) all += text;
-    }
     return all;
 }
 
@@ -284,10 +276,11 @@ TEST_F(InvoiceEngine, InstantBatchMustBeTheEntryBatch) {
     for (const batch_case& c : cases) {
         set_key("OPIBATCH", c.opibatch);
         setenv("VESTRA_USER", c.user, 1);
-        const child_result r = run_instant("IN-NONE", "ENTER\nENTER\n", c.expect, c.batch);
+        const child_result r = run_instant("IB", "ENTER\nENTER\n", c.expect, c.batch);
         EXPECT_EQ(r.status, 0) << c.batch << r.transcript;
-        if (c.expect == OPINV_REFUSED)
+        if (c.expect == OPINV_REFUSED) {
             EXPECT_NE(r.transcript.find("POPUP invalid_inst_inv"), std::string::npos) << c.batch << r.transcript;
+        }
     }
     unsetenv("VESTRA_USER");
     std::error_code ec;
@@ -400,11 +393,12 @@ TEST_F(InvoiceEngine, CreditNotesOnlyTailOnTheCreditNoteSpool) {
     const child_result r = run_engine();
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(spool_jobs(), 1);
-    const std::string spool = spool_text("Credit notes");
+    const std::string spool = newest_spool_text();
     EXPECT_NE(spool.find("DOC OP/0000125"), std::string::npos) << spool;
-    EXPECT_NE(spool.find("Credit notes          1"), std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Credit notes +1 "))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Invoices +0 "))) << spool;
     const std::string log = slurp(runlog_path());
-    EXPECT_NE(log.find("Gross value           -1000.00"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Gross value +-1000\\.00"))) << log;
 }
 
 // Gross value 1000.00 and cost 600.00 give a profit of 400.00.
@@ -415,8 +409,7 @@ TEST_F(InvoiceEngine, GrossProfitOfTheRun) {
     put_row("op/ophead.m", h);
     ASSERT_EQ(run_engine().status, 0);
     const std::string log = slurp(runlog_path());
-    EXPECT_NE(log.find("profit              400.00"), std::string::npos) << log;
-    EXPECT_NE(log.find("cost              600.00"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Gross value +1000\\.00 cost +600\\.00 profit +400\\.00"))) << log;
 }
 
 }  // namespace

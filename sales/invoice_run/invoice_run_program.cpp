@@ -280,7 +280,7 @@ int opinv_batch_used(int slinv_handle, const char* batch) {
 }
 
 int opinv_next_batch(int slinv_handle, char* batch) {
-    const int sysdir = sysdir_handle(0, 0);
+    const int sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
     sysdir_rec row{};
     char key[13];
     std::snprintf(key, sizeof key, "%-12.12s", "SLLASTINV");
@@ -444,7 +444,7 @@ int opinv_run(const char* parameter) {
     openform("main");
     header(fmsg("title"), VERSION);
 
-    const int sysdir = sysdir_handle(1, 1);
+    const int sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
     vestra_code_config config{};
     sizecol_load_config(&config);
     if (using_da0476()) {

@@ -27,7 +27,7 @@ const auto* env = temp_company();
 // An slinv.m row of the batch.
 void add_invoice(const char* batch) {
     slinv_row row{};
-    std::snprintf(row.invoice_key, sizeof row.invoice_key, "%-6.6s%-9.9s%-10.10s/001", batch, "C1", "X");
+    std::snprintf(row.invoice_key, sizeof row.invoice_key, "%-6.6s%-8.8s%-10.10s/001", batch, "C1", "X");
     put_row("sl/slinv.m", row);
 }
 
@@ -245,6 +245,7 @@ TEST_F(InvoiceRunProgram, NextBatchPassesUsedBatchesAndWraps) {
     EXPECT_EQ(opinv_next_batch(sl, batch), 0);
     EXPECT_STREQ(batch, "0001");
     dbi_close(sl, 0);
+    sysdir_handle(2, 0);  // the children of the later tests open their own
 }
 
 TEST_F(InvoiceRunProgram, NextBatchFailures) {
@@ -282,8 +283,9 @@ TEST_F(InvoiceRunProgram, AnalysisSortKeys) {
     for (const row& r : rows) {
         int32_t keys[3] = {9, 9, 9};
         EXPECT_EQ(opinv_sort_keys(r.places, keys), r.result) << r.places[0] << r.places[1] << r.places[2];
-        if (r.result == 0)
+        if (r.result == 0) {
             for (int k = 0; k < 3; ++k) EXPECT_EQ(keys[k], r.keys[k]);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/print/print.h"
 #include "records/access/record_access.h"
+#include "sales/document_print/print_list.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "sales/invoice_run/invoice_engine.h"
 #include "sales/invoice_run/invoice_run_context.h"
@@ -141,9 +142,9 @@ inline int body_double(invoice_run_context& ctx) {
 // The ledger write: one slinv.m row of the document in the batch.
 inline int ledger_double(invoice_run_context& ctx) {
     slinv_row row{};
-    std::snprintf(row.invoice_key, sizeof row.invoice_key, "%-6.6s%-9.9s%-10.10s/001", ctx.batch_ref, "C1",
+    std::snprintf(row.invoice_key, sizeof row.invoice_key, "%-6.6s%-8.8s%-10.10s/001", ctx.batch_ref, "C1",
                   ctx.doc_number);
-    std::snprintf(row.order_no, sizeof row.order_no, "%s", ctx.order_no);
+    std::snprintf(row.order_no, sizeof row.order_no, "%.10s", ctx.order_no);
     const int h = dbi_open("sl/slinv.m", 1, 0, 1);
     const int status = dbi_write(h, &row, sizeof row, 0);
     dbi_close(h, 0);
