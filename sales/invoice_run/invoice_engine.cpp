@@ -339,8 +339,9 @@ int open_batch_table(invoice_run_context& ctx) {
         return OPINV_BATCH;
     }
     if (handle < 0) {
-        if (dbi_create(path, 0, INVP_BATCH_ROW_BYTES, 0, 0, {{0, 30}}) < 0 ||
-            (handle = dbi_open(path, DBI_EXCLUSIVE, 0, 1)) < 0) {
+        // Another run may make the table between the open and the create.
+        const int made = dbi_create(path, 0, INVP_BATCH_ROW_BYTES, 0, 0, {{0, 30}});
+        if ((made < 0 && made != DUPLICATE) || (handle = dbi_open(path, DBI_EXCLUSIVE, 0, 1)) < 0) {
             fpopmsg(handle == FLOCKED ? "batch_locked" : "cannot_open", handle == FLOCKED ? ctx.batch_ref : path);
             return OPINV_BATCH;
         }
@@ -480,8 +481,10 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
     check_empty_codes(ctx);
     if (using_da0263() && !ctx.instant_mode) ctx.sales_tax_connected = ConnectTAXHandles() ? -1 : 0;
     if (check_nominal_codes(ctx) < 0) return refuse(ctx, OPINV_REFUSED);
-    if (!blank(ctx.disc_vat_code) && !vat_code_check(ctx.disc_vat_code, nullptr, VAT_CHECK_SILENT, 0, "", nullptr) &&
-        !narr_code_check("005", rtrim(ctx.disc_vat_code).data(), 0, 0)) {
+    char narrative[80] = {};
+    const std::string disc_code(rtrim(ctx.disc_vat_code));
+    if (!disc_code.empty() && !vat_code_check(disc_code.c_str(), nullptr, VAT_CHECK_SILENT, 0, "", nullptr) &&
+        !narr_code_read("005", disc_code.c_str(), narrative)) {
         fpopmsg("dis_vat_type_missing", rtrim(ctx.disc_vat_code));
         return refuse(ctx, OPINV_REFUSED);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -287,16 +288,21 @@ TEST_F(InvoiceEngine, InstantBatchMustBeTheEntryBatch) {
     EXPECT_FALSE(fs::exists(env->root() / "t1" / "x.t", ec));
 }
 
-// Two processes invoicing single orders at once get distinct numbers.
+// Two clerks invoicing single orders at once get distinct numbers.
 TEST_F(InvoiceEngine, TwoInstantInvoicesAtOnceGetDistinctNumbers) {
     add_order("P0");
     add_order("P1");
+    std::ofstream(env->root() / "at-once-script") << "";
+    set_key("OPIBATCH", "user");  // each clerk invoices into a batch of his own
     at_once(2, [](int p) {
-        screen_configure("", "");
+        const std::string dir = env->root().string();
+        screen_configure(dir + "/at-once-script", dir + "/at-once-" + std::to_string(p));
         install_doubles(invp_context().units);
         const int hh = dbi_open("op/ophead.m", 1, 0, 1);
-        const std::string order = "P" + std::to_string(p);
-        return opinv_print_post("SI0100", "15/01/24", "INSTANT", order.c_str(), 0, hh, "", "") == OPINV_DONE ? 0 : 1;
+        const std::string order = "P" + std::to_string(p), user = "us" + std::to_string(p);
+        setenv("VESTRA_USER", user.c_str(), 1);
+        const std::string batch = "SI" + user;
+        return opinv_print_post(batch.c_str(), "15/01/24", "INSTANT", order.c_str(), 0, hh, "", "") == OPINV_DONE ? 0 : 1;
     });
     const std::string n0 = header_invoice(read_order("P0")), n1 = header_invoice(read_order("P1"));
     EXPECT_NE(n0, n1);
@@ -352,16 +358,17 @@ TEST_F(InvoiceEngine, EmptyNominalKeyEndsTheProgram) {
 // touched.
 TEST_F(InvoiceEngine, BatchHeldByAnotherRun) {
     add_order("L1");
-    set_key("WORKDD", "work");
-    fs::create_directories(env->root() / "t1" / "work");
-    ASSERT_EQ(dbi_create("work/SI0001.t", 0, INVP_BATCH_ROW_BYTES, 0, 0, {{0, 30}}), 0);
-    with_table_held("work/SI0001.t", [&] {
+    char path[512];
+    buildpath(path, "WORKDD", "SI0001.t");
+    dbi_drop(path, 0, 0);
+    ASSERT_EQ(dbi_create(path, 0, INVP_BATCH_ROW_BYTES, 0, 0, {{0, 30}}), 0);
+    with_table_held(path, [&] {
         const child_result r = run_engine("ENTER\n", "", OPINV_BATCH);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.transcript.find("POPUP batch_locked (\"SI0001\")"), std::string::npos) << r.transcript;
     });
     EXPECT_EQ(read_order("L1").status[0], '7');
-    set_key("WORKDD", nullptr);
+    dbi_drop(path, 0, 0);
 }
 
 // ---------------------------------------------------------------- end of the run

@@ -71,8 +71,13 @@ std::string header_doc_number(const invoice_run_context& ctx) {
 
 // Stops the document: the pop-up and the run-log line.
 int stop(const std::string& text_key, const std::string& a1, const std::string& a2 = std::string()) {
-    fpopmsg(text_key, a1, a2);
-    printlog(fmsg(text_key, a1, a2));
+    if (a2.empty()) {
+        fpopmsg(text_key, a1);
+        printlog(fmsg(text_key, a1));
+    } else {
+        fpopmsg(text_key, a1, a2);
+        printlog(fmsg(text_key, a1, a2));
+    }
     return INVP_NUMBER_STOP;
 }
 
