@@ -346,6 +346,50 @@ TEST_F(InvoiceEngine, StartUpRefusals) {
     EXPECT_EQ(read_order("U1").status[0], '7');
 }
 
+// The refusals of the start-up that need a set-up of their own: the
+// Intrastat table not available, the order table held while the run would
+// consolidate (the clerk leaves with F1), and a reference range that cannot
+// number every selected document.
+TEST_F(InvoiceEngine, StartUpRefusalsOfInstalledParts) {
+    add_order("V1");
+    set_key("IS_INSTAL", "YES");
+    child_result r = run_engine("ENTER\n", "", OPINV_REFUSED);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP isstat_missing"), std::string::npos) << r.transcript;
+    set_key("IS_INSTAL", nullptr);
+
+    set_key("OPCONINV", "YES");
+    set_key("OPCONINVEX", "YES");
+    const std::string consolidating = selection_file('B', "", "", 'Y');
+    with_table_held("op/ophead.m", [&] {
+        const child_result held = in_child(
+            [&] {
+                install_doubles(invp_context().units);
+                EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", consolidating.c_str(), 0, -1, "", ""),
+                          OPINV_REFUSED);
+            },
+            "F1\n");
+        EXPECT_EQ(held.status, 0) << held.transcript;
+        EXPECT_NE(held.transcript.find("The order file is in use by another program"), std::string::npos) << held.transcript;
+    });
+    set_key("OPCONINV", nullptr);
+    set_key("OPCONINVEX", nullptr);
+
+    install_projects({"DA0687"});
+    set_key("OPLASTINV", "INVSER");
+    cestype_row type{};
+    std::memcpy(type.series_name, "INVSER    ", 10);
+    std::memcpy(type.range_code, "R1        ", 10);
+    char types[512];
+    buildpath(types, "CEFILESDD", "cestype.m");
+    put_row(types, type);
+    r = run_engine("ENTER\nENTER\nENTER\n", "", OPINV_REFUSED);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP end_of_range_reached"), std::string::npos) << r.transcript;
+    install_projects({});
+    EXPECT_EQ(read_order("V1").status[0], '7');
+}
+
 // An empty nominal code key ends the program with a non-zero status.
 TEST_F(InvoiceEngine, EmptyNominalKeyEndsTheProgram) {
     set_key("OPNLSALES", "");

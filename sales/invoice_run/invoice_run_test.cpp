@@ -121,6 +121,28 @@ TEST_F(InvoiceNumbering, HeldSeriesRowStopsTheDocumentAfterTheWait) {
     EXPECT_EQ(key_value("OPLASTINV"), "0000124");
 }
 
+// A reference range that gives no number stops the document: the pop-up
+// "ref_no_error", a run-log line, and the series row untouched.
+TEST_F(InvoiceNumbering, RangeThatGivesNothingStopsTheDocument) {
+    install_projects({"DA0687"});
+    set_key("OPLASTINV", "0000124");
+    const child_result r = in_child(
+        [] {
+            invoice_run_context ctx;
+            ctx.sysdir_table = sysdir_handle(1, 1);
+            std::snprintf(ctx.order_no, sizeof ctx.order_no, "%-10s", "A1");
+            ctx.order_header.status[0] = '7';
+            field_set(ctx.inv_range_code, "NORANGE");
+            field_set(ctx.refno_date, "15/01/24");
+            EXPECT_EQ(invp_doc_number(ctx), INVP_NUMBER_STOP);
+        },
+        "ENTER\nENTER\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP ref_no_error"), std::string::npos) << r.transcript;
+    EXPECT_EQ(key_value("OPLASTINV"), "0000124");
+}
+
 // ---------------------------------------------------------------- selection
 
 class OrderSelection : public ::testing::Test {

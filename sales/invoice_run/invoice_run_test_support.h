@@ -84,8 +84,10 @@ inline void engine_company() {
 }
 
 // Writes a selection work file admitting every order and answers its path.
-inline std::string selection_file(char back_to_back = 'B', const char* order_from = "", const char* order_to = "") {
+inline std::string selection_file(char back_to_back = 'B', const char* order_from = "", const char* order_to = "",
+                                  char consolidate = ' ') {
     invoice_selection s{};
+    s.consolidate[0] = consolidate;
     field_set(s.order_from, order_from);
     field_set(s.order_to, order_to);
     s.sequence[0] = 'O';
