@@ -15,6 +15,7 @@
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
 #include "records/catalogue/system_keys.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 
@@ -461,6 +462,86 @@ TEST_F(InvoiceEngine, GrossProfitOfTheRun) {
     ASSERT_EQ(run_engine().status, 0);
     const std::string log = slurp(runlog_path());
     EXPECT_TRUE(std::regex_search(log, std::regex("Gross value +1000\\.00 cost +600\\.00 profit +400\\.00"))) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- fatal ends and the discount line
+
+// A customer row that cannot be read ends the run: the message with the
+// customer and the status shown and logged with the order, non-zero exit.
+TEST_F(InvoiceEngine, CustomerErrorEndsTheRun) {
+    const child_result r = in_child(
+        [] {
+            app_context_scope application("op", "spool_invoices", 10);
+            invoice_run_context& ctx = invp_context();
+            std::snprintf(ctx.order_no, sizeof ctx.order_no, "%-10s", "A1");
+            std::snprintf(ctx.order_header.customer, sizeof ctx.order_header.customer, "%s", "C9");
+            errcode = DBI_ERROR;
+            invp_customer_error();
+        },
+        "ENTER\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.transcript.find("Customer C9 cannot be read (status -1)"), std::string::npos) << r.transcript;
+    const std::string log = slurp(runlog_path());
+    EXPECT_TRUE(std::regex_search(log, std::regex("Order A1 +Customer C9 cannot be read"))) << log;
+}
+
+const char* const DISCOUNT_FORM =
+    "[op/spool_invoices]\n"
+    "form fixture_lines page 20\n"
+    "section line_details upto 10\n"
+    "|line {n}\n"
+    "section discount_details upto 10\n"
+    "|{discdesc            } {>orddisc        } alt {orddisc_alt}\n";
+
+int continuations = 0;
+int continuation_double(invoice_run_context&) {
+    ++continuations;
+    printpg();
+    return 0;
+}
+
+// Prints the discount line after lines lines into a spool of its own; the
+// spool's text.
+std::string discount_print(double discount, int lines) {
+    const fs::path out = env->root() / "discount-print";
+    fs::remove(out);
+    const child_result r = in_child([&] {
+        add_print_forms(DISCOUNT_FORM);
+        app_context_scope application("op", "spool_invoices", 10);
+        invoice_run_context& ctx = invp_context();
+        ctx.units.page_continuation = continuation_double;
+        ctx.order_header.order_discount = discount;
+        ctx.doc_decimals = 2;
+        const int spool = spoolopn(13, "discount");
+        useprint("fixture_lines", spool);
+        for (int i = 0; i < lines; ++i) printfld("line_details", "n", i + 1);
+        continuations = 0;
+        invp_discount_lines();
+        spoolcl(spool);
+        std::ofstream(out) << continuations << "\n" << newest_spool_text();
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return slurp(out);
+}
+
+// An order discount prints its line; none prints nothing; a discount line
+// that finds the page full is printed once, after the continuation.
+TEST_F(InvoiceEngine, DiscountLine) {
+    std::string text = discount_print(-12.5, 2);
+    EXPECT_EQ(text.substr(0, 2), "0\n");
+    EXPECT_TRUE(std::regex_search(text, std::regex("Order discount +-12\\.50 alt"))) << text;
+    text = discount_print(0, 2);
+    EXPECT_EQ(text.find("Order discount"), std::string::npos) << text;
+    text = discount_print(-7, 10);
+    EXPECT_EQ(text.substr(0, 2), "1\n") << text;
+    size_t n = 0;
+    for (size_t at = text.find("Order discount"); at != std::string::npos; at = text.find("Order discount", at + 1))
+        ++n;
+    EXPECT_EQ(n, 1u) << text;
 }
 
 }  // namespace
