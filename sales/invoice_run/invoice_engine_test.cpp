@@ -160,9 +160,11 @@ TEST_F(InvoiceEngine, MissingSeriesKeyStopsTheDocument) {
 }
 
 // A spool that may not be opened leaves the order for a later run, which
-// the end of the run asks for.
+// the end of the run asks for; with nothing written the batch is not
+// posted, even where the run posts to the sales ledger.
 TEST_F(InvoiceEngine, RefusedSpoolLeavesTheOrderAndAsksForARerun) {
     add_order("S1");
+    set_key("OPSLPOST", "YES");
     const child_result r = run_engine("ENTER\n", "", OPINV_DONE, [](invoice_units& u) {
         install_doubles(u);
         u.choose_spool = spool_refused;
@@ -171,6 +173,7 @@ TEST_F(InvoiceEngine, RefusedSpoolLeavesTheOrderAndAsksForARerun) {
     EXPECT_EQ(read_order("S1").status[0], '7');
     EXPECT_EQ(key_value("OPLASTINV"), "0000124");
     EXPECT_NE(r.transcript.find("POPUP re_run_required"), std::string::npos) << r.transcript;
+    EXPECT_EQ(edition_log_text().find("Before S/L Post"), std::string::npos) << "nothing written, nothing posted";
 }
 
 // The run registers its batch in slbataud.m with its first invoice, once.

@@ -475,6 +475,17 @@ int opinv_run(const char* parameter) {
             fpopmsg("table_missing", t[1]);
             return 1;
         }
+    // The sales analysis: its history table, or with the contract and
+    // charge projects the detail table (file 157) with its extensions.
+    if (!using_rb_or_da0512_da0514_da0690()) {
+        if (!table_exists("OPFILESDD", "opsahist.m")) {
+            fpopmsg("table_missing", "opsahist.m");
+            return 1;
+        }
+    } else if (FileOpen(157, 2) < 0) {
+        fpopmsg("table_missing", "opsadet.m");
+        return 1;
+    }
     char slinv_path[512];
     buildpath(slinv_path, "SLFILESDD", "slinv.m");
     if (AOpen(slinv_path, nullptr, 0, &p.slinv, 0, 0) < 0) {
