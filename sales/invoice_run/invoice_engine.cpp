@@ -557,7 +557,7 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         fpopmsg("end_of_range_reached");
         return refuse(ctx, OPINV_REFUSED);
     }
-    if (!ctx.instant_mode) progress(fmsg("inv_prod_in_progress"));
+    progress(fmsg(ctx.instant_mode ? "printing_in_progress" : "inv_prod_in_progress"));
     return OPINV_DONE;
 }
 
@@ -713,8 +713,11 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     if (state != 'C') ctx.order_header.status[0] = '8';
     std::memcpy(ctx.order_header.reserved_354, ctx.doc_number, sizeof ctx.order_header.reserved_354);
     if (!blank(ctx.doc_date)) field_set(ctx.order_header.invoice_date, ctx.doc_date);
-    if (blank(field_text(ctx.order_header.due_date)) && !blank(ctx.due_date))
-        field_set(ctx.order_header.due_date, ctx.due_date);
+    if (blank(field_text(ctx.order_header.due_date))) {
+        if (!blank(ctx.due_date)) field_set(ctx.order_header.due_date, ctx.due_date);
+        if (!blank(field_text(ctx.customer.customer)))
+            field_set(ctx.order_header.cust_code3, rtrim(field_text(ctx.customer.credit_category)).substr(0, 1));
+    }
     if (!ophead_rewrite(ctx.ophead_handle, ctx.order_header, ctx.order_header_x)) {
         abort_order(ctx, fmsg("header_write_failed", order, errcode));
         return ctx.instant_mode ? order_end::leave : order_end::next;

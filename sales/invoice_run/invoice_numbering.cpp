@@ -157,6 +157,7 @@ int invp_doc_number(invoice_run_context& ctx) {
         return INVP_NUMBERED;
     }
     sysdir_rec row{};
+    dbi_unlock(ctx.sysdir_table, 0);
     if (read_series_locked(ctx, series, row) < 0) {
         if (errcode == LOCKED) {
             fpopmsg("system_key_locked", series);

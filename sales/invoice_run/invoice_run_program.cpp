@@ -555,6 +555,6 @@ int opinv_run(const char* parameter) {
 }
 
 void opinv_main(const char* parameter) {
-    opinv_run(parameter);
-    finish(0);
+    // A run that could not start ends as a failed program.
+    finish(opinv_run(parameter) == 0 ? 0 : 1);
 }

@@ -9,12 +9,13 @@
 struct invoice_selection;
 struct ophead_row;
 
-// The program: opinv_run(parameter) then finish(0). The parameter is the
-// first program parameter: "NO_VPN", or the run option of the engine.
+// The program: opinv_run(parameter), then finish with 0, or 1 when the run
+// could not start. The parameter is the first program parameter:
+// "NO_VPN", or the run option of the engine.
 [[noreturn]] void opinv_main(const char* parameter);
 // The run; 0 at its end (also when the clerk left with F1 or the prescan
-// was declined). Ends the program only where the start-up cannot go on
-// (the selection work file, the lock refused, the sales analysis table).
+// was declined); 1 when it could not start (a table missing, the selection
+// work file, the invoicing lock refused), after its pop-up.
 int opinv_run(const char* parameter);
 
 // The next free batch number after SLLASTINV, whose batch "SI" + four
