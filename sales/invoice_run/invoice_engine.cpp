@@ -437,6 +437,9 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
     const int vat_registers = using_da0370() ? -1 : 0;
     const int da0467 = using_da0467() ? -1 : 0;
     const int da0611 = using_project("DA0611", 0) ? -1 : 0;
+    // The effective date is the run program's: the start-up keeps it.
+    char effective[sizeof ctx.effective_date];
+    std::memcpy(effective, ctx.effective_date, sizeof effective);
     invp_context_clear(ctx);
     ctx.vat_register_on = vat_registers;
     ctx.using_da0467_on = da0467;
@@ -461,7 +464,8 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
     ctx.credit_note_rate = credit_note_rate;
     if (run_option != nullptr && run_option[0] == 'R') field_set(ctx.run_option, std::string_view(run_option, 1));
     ctx.vat_protocol_on = vat_protocol_option != nullptr && std::strcmp(vat_protocol_option, "NO_VPN") == 0 ? 0 : -1;
-    field_set(ctx.refno_date, datconv(today()));
+    if (!ctx.instant_mode) std::memcpy(ctx.effective_date, effective, sizeof effective);
+    field_set(ctx.refno_date, blank(ctx.effective_date) ? datconv(today()) : std::string(rtrim(ctx.effective_date)));
 
     // The batch names a work table: a plain name before any path is made.
     if (!plain_batch(ctx.batch_ref)) {

@@ -116,6 +116,24 @@ TEST_F(InvoiceEngine, RunInvoicesTheOrdersAwaitingInvoicingOnly) {
     EXPECT_NE(log.find("A1           8 OP/0000125"), std::string::npos) << log;
 }
 
+// The effective date typed on the run's form survives the start-up and
+// dates the reference numbers.
+TEST_F(InvoiceEngine, EffectiveDateOfTheFormIsKept) {
+    add_order("E1");
+    const std::string selection = selection_file();
+    const child_result r = in_child([&] {
+        install_doubles(invp_context().units);
+        invp_context().units.document_body = [](invoice_run_context& ctx) {
+            seen().calls = std::string(ctx.effective_date) + "|" + ctx.refno_date;
+            return 0;
+        };
+        field_set(invp_context().effective_date, "20/01/24");
+        EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+        EXPECT_EQ(seen().calls, "20/01/24|20/01/24");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 // The run option 'R' invoices only the orders whose number begins "CR";
 // any other run never does.
 TEST_F(InvoiceEngine, RunOptionRTakesOnlyCrOrders) {
