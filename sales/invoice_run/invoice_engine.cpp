@@ -35,6 +35,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "common/invoice_lock/invoice_lock.h"
+#include "common/line_values/line_values.h"
 #include "records/services/close_all.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/record_services.h"
@@ -610,6 +611,30 @@ int unit(invoice_run_context& ctx, invp_unit_fn fn) { return fn ? fn(ctx) : 0; }
 
 enum class order_end { next, leave };
 
+// The line pass: every line of the order but its comments gets its tax and
+// margin worked out again and is rewritten inside the order's transaction.
+// 0, or the failed rewrite's status.
+int line_pass(invoice_run_context& ctx, const char* order) {
+    opdet_row line{};
+    opdet_x line_x{};
+    for (int after = 0; opdet_next(ctx.opdet_handle, order, after, line, line_x); after = opdet_line_number(line)) {
+        if (line.line_type[0] == 'C') continue;
+        ctx.order_line = line;
+        ctx.order_line_x = line_x;
+        unit(ctx, ctx.units.line_tax);
+        line_margin_percent(&ctx.order_line, ctx.doc_decimals, nullptr, &ctx.order_line_x);
+        // The units may have read other lines: the line is read again to be
+        // the handle's current row.
+        opdet_row current{};
+        opdet_x current_x{};
+        const int number = opdet_line_number(line);
+        if (!opdet_read(ctx.opdet_handle, order, number, 0, current, current_x) ||
+            !opdet_rewrite(ctx.opdet_handle, ctx.order_line, ctx.order_line_x))
+            return errcode < 0 ? errcode : DBI_ERROR;
+    }
+    return 0;
+}
+
 // One order, from its transaction's begin to its commit.
 order_end invoice_order(invoice_run_context& ctx, const char* order) {
     unlock_header(ctx);
@@ -673,6 +698,10 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
                                             {"special_1_cred", "special_2_cred", "end_1_cred", "end_2_cred"}};
     for (int i = 0; i < 4; ++i) field_set(ctx.free_texts[i], fmsg(texts[ctx.is_credit_note ? 1 : 0][i]).substr(0, 30));
 
+    if (!reprint && line_pass(ctx, order) < 0) {
+        abort_order(ctx, fmsg("line_write_failed", order, errcode));
+        return ctx.instant_mode ? order_end::leave : order_end::next;
+    }
     unit(ctx, ctx.units.bind_forms);
     if (!reprint && ctx.letters_wanted) unit(ctx, ctx.units.letter_total);
     unit(ctx, ctx.units.document_body);

@@ -134,6 +134,38 @@ TEST_F(InvoiceEngine, EffectiveDateOfTheFormIsKept) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
+// The line pass works out each goods line's tax and margin again and
+// rewrites it with the order; comment lines are left alone.
+TEST_F(InvoiceEngine, LinePassRewritesTheGoodsLines) {
+    add_order("LP", '7', 0);
+    opdet_row goods = line("LP", 1, ' ', 10, 1);
+    goods.unit_cost = 6;
+    put_row("op/opdet.m", goods);
+    opdet_row comment = line("LP", 2, 'C', 10, 1);
+    comment.unit_cost = 6;
+    put_row("op/opdet.m", comment);
+    const child_result r = run_engine("", "", OPINV_DONE, [](invoice_units& u) {
+        install_doubles(u);
+        u.line_tax = [](invoice_run_context& ctx) {
+            ctx.order_line.vat_amount = 2;
+            return 0;
+        };
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const int h = dbi_open("op/opdet.m", 0, 0, 0);
+    opdet_row row{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "LP", 1);
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+    EXPECT_DOUBLE_EQ(row.margin_percent, 40);
+    EXPECT_DOUBLE_EQ(row.vat_amount, 2);
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "LP", 2);
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+    EXPECT_DOUBLE_EQ(row.margin_percent, 0);
+    EXPECT_DOUBLE_EQ(row.vat_amount, 0);
+    dbi_close(h, 0);
+}
+
 // The run option 'R' invoices only the orders whose number begins "CR";
 // any other run never does.
 TEST_F(InvoiceEngine, RunOptionRTakesOnlyCrOrders) {

@@ -84,6 +84,9 @@ struct invoice_units {
     // Page continuation of the document print: the page tail and the next
     // page's head, after a print that found the page full.
     invp_unit_fn page_continuation = nullptr;
+    // The tax of ctx.order_line worked out again before the order loop's
+    // line pass rewrites the line.
+    invp_unit_fn line_tax = nullptr;
 };
 
 struct invoice_run_context {
