@@ -431,7 +431,8 @@ void log_header(const invoice_run_context& ctx) {
     sysclose();
 }
 
-// The start-up of 16.104: OPINV_DONE when the loop may run.
+// The start-up: options, tables, work tables and the order list;
+// OPINV_DONE when the loop may run.
 int start_up(invoice_run_context& ctx, const char* batch, const char* document_date, const char* mode,
              const char* selection, double credit_note_rate, int ophead_handle, const char* run_option,
              const char* vat_protocol_option) {

@@ -28,7 +28,7 @@ int opinv_print_post(const char* batch, const char* document_date, const char* m
 
 // ---------------------------------------------------------------- later work
 
-// Services of issues not built yet. An entry left null is not in use: the
+// Services of later work, not built yet. An entry left null is not in use: the
 // engine passes its step by (consolidation and scheduled orders write a
 // run-log line once that they are not available).
 struct opinv_later_services {
