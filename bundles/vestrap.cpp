@@ -1,12 +1,16 @@
 // Process entry of the vestrap bundle: the start-up hands everything to the
 // screen runtime. The invoicing lock writes no run-log lines here, and the
 // despatch and ship notes its programs print carry no size by colour grids.
+// Purchase order entry prints an order at once through the print program.
 #include "common/invoice_lock/invoice_lock.h"
 #include "common/startup/startup.h"
+#include "purchasing/order_entry/po_entry.h"
+#include "purchasing/print_run/print_run.h"
 #include "sales/despatch_print/despatch_print.h"
 
 int main(int argc, char** argv) {
     invlock_set_logging(false);
     opdprint_set_grids(false);
+    poord_set_instant_print(poprint_instant);
     return bundle_main(argc, argv);
 }
