@@ -139,15 +139,16 @@ bool gather(poprint_run& run, podet_row& line, const char* family, const char* c
     const std::string size_code = product.size() > static_cast<size_t>(f) ? product.substr(f, s) : std::string();
     std::string sequence, description;
     matrix_size size{};
+    char size_key[64];
     if (code_row("opprdsiz.m", std::string(rtrim(size_code)), &sequence, &description)) {
-        std::snprintf(size.key, sizeof size.key, "%-50.50s%-4.4s", key.c_str(), sequence.c_str());
+        std::snprintf(size_key, sizeof size_key, "%-50.50s%-4.4s", key.c_str(), sequence.c_str());
     } else {
-        std::snprintf(size.key, sizeof size.key, "%-50.50s0000", key.c_str());
+        // A size without its code sorts first and shares one column.
+        std::snprintf(size_key, sizeof size_key, "%-50.50s0000", key.c_str());
         description = "**********";
     }
+    std::memcpy(size.key, size_key, sizeof size.key);
     field_set(size.description, description);
-    char size_key[64];
-    std::snprintf(size_key, sizeof size_key, "%.54s", size.key);
     matrix_size old{};
     if (dbi_read(m.sizes, DBI_EQUAL, size_key, 1, 1, &old, sizeof old) >= 0) {
         field_put_double(old.quantity, field_double(old.quantity) + line.qty_ordered);

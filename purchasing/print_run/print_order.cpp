@@ -143,9 +143,11 @@ line_texts compute_texts(poprint_run& run, const podet_row& line) {
     t.discount = std::string(trim(field_text(text, sizeof text)));
     const char unit0 = line.unit_code[0];
     if (s.prices_hidden || unit0 == '*') {
+        // The discount text carries the prices too: it goes with them.
         t.cost.clear();
         t.value.clear();
         t.gross.clear();
+        t.discount.clear();
         if (s.prices_yes) field_set(run.stars, "*");
     } else if (unit0 == '&') {
         t.quantity.clear();

@@ -382,28 +382,19 @@ bool select_orders(poprint_run& run, const std::string& path) {
     if (!blank(run.ledger_company)) dbi_deffltr(h, "pl_company", DBI_EQ, text_of(run.ledger_company).c_str());
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", r.from_order);
-    dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    // The run reads each header again with lock before printing it: the
+    // selection takes no locks and waits for no one.
     pohead_row row{};
-    for (;;) {
-        const int status = poprint_wait_row([&] { return dbi_read(h, DBI_NEXT, key, 1, 1, &row, sizeof row); });
-        if (status == LOCKED) {
-            // Held through the whole wait: the run goes on without it.
-            printlog(fmsg("po_locked", rtrim(std::string_view(key, 10))));
-            if (dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0) break;
-            continue;
-        }
-        if (status < 0) break;
-        if (!blank(r.to_order) && _scomp(text_of(row.order_no), text_of(r.to_order)) > 0) {
-            dbi_unlock(h, 0);
-            break;
-        }
+    bool have = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    for (;; have = false) {
+        if (!have && dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0) break;
+        if (!blank(r.to_order) && _scomp(text_of(row.order_no), text_of(r.to_order)) > 0) break;
         putfield("progress", "purchase_order", text_of(row.order_no));
         const bool company_ok = blank(run.company_letter) || row.supplier_no[0] == run.company_letter[0];
         if (company_ok && row.status[0] == ' ' && row.hold[0] != 'H' &&
             poprint_order_in_range(r, row.supplier_no, row.order_date, row.buyer_id, row.pl_company,
                                    text_of(run.ledger_company).c_str()))
             std::fprintf(out, "%s\n", text_of(row.order_no).c_str());
-        dbi_unlock(h, 0);
     }
     dbi_clrfltr(h);
     std::fclose(out);
@@ -681,9 +672,8 @@ int vstr_poprint(program_params params) {
     const char* order = params[0] ? params[0] : "";
     if (!blank(order)) {
         // Started by name with an order number: the instant print.
-        const int printed = poprint_instant(order);
+        poprint_instant(order);
         finish(0);
-        return printed;
     }
     static poprint_run run;
     start(run);

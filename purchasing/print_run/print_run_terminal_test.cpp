@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
 

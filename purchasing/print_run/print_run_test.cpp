@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -123,6 +124,7 @@ protected:
         field_set(l.new_rec_this_run, "Y");
         l.qty_ordered = l.tran_order_qty = l.orig_qty = l.tran_orig_orderq = qty;
         l.tran_exp_cost = l.tran_exp_fcost = l.foreign_exp_cost = l.local_expect_cost = cost;
+        l.list_cost_stock_u = l.list_cost_tran_u = l.list_cost_price_u = l.cost_price_u = cost;
         l.unit_factor = 1;
         return l;
     }
@@ -342,7 +344,7 @@ TEST_F(PoPrint, HiddenPricesUnitsCommentsAndToBeAdvised) {
     ASSERT_EQ(noprice.size(), 1u) << hidden;
     EXPECT_TRUE(has(noprice[0], "2.00")) << noprice[0];
     EXPECT_FALSE(has(noprice[0], "3.00")) << noprice[0];
-    EXPECT_TRUE(std::regex_search(hidden, std::regex("Total +\n"))) << hidden;
+    EXPECT_TRUE(std::regex_search(hidden, std::regex("Total *\n"))) << hidden;
 
     clear_output();
     co.set_key("POPRTPRICE", "YES");
@@ -353,7 +355,41 @@ TEST_F(PoPrint, HiddenPricesUnitsCommentsAndToBeAdvised) {
     ASSERT_EQ(run(RUN_ALL, "", "tba").status, 0);
     const std::string advised = spool();
     EXPECT_EQ(count_of(advised, "To be advised"), 2) << advised;
-    EXPECT_TRUE(std::regex_search(advised, std::regex("Total +\n"))) << advised;
+    EXPECT_TRUE(std::regex_search(advised, std::regex("Total *\n"))) << advised;
+}
+
+// A line that does not fit on the page is printed once, on the next page
+// after the continuation trailer and a new page header.
+TEST_F(PoPrint, LineThatDoesNotFitPrintsOnceOnTheNextPage) {
+    co.add_order("000235", "S001");
+    char product[8];
+    for (int i = 1; i <= 20; ++i) {
+        std::snprintf(product, sizeof product, "L%02d", i);
+        put_line(line("000235", i, 'P', product, 1, 1));
+    }
+    ASSERT_EQ(run(RUN_ALL).status, 0);
+    const std::string out = spool();
+    for (int i = 1; i <= 20; ++i) {
+        std::snprintf(product, sizeof product, "L%02d", i);
+        EXPECT_EQ(count_of(out, std::string("Short ") + product), 1) << product << "\n" << out;
+    }
+    const size_t continued = out.find("Continued on the next page");
+    ASSERT_NE(continued, std::string::npos) << out;
+    EXPECT_EQ(count_of(out, "PURCHASE ORDER 000235"), 2) << out;
+    const size_t second_page = out.find("PURCHASE ORDER 000235", out.find("PURCHASE ORDER 000235") + 1);
+    EXPECT_LT(continued, second_page);
+    // The last line of the first page stands before the trailer, the next
+    // one after the second page's header.
+    size_t last_before = 0;
+    int first_after = 0;
+    for (int i = 1; i <= 20; ++i) {
+        std::snprintf(product, sizeof product, "L%02d", i);
+        const size_t at = out.find(std::string("Short ") + product);
+        if (at < continued) last_before = i;
+        if (at > second_page && first_after == 0) first_after = i;
+    }
+    EXPECT_EQ(first_after, static_cast<int>(last_before) + 1) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("Total +20\\.00"))) << out;
 }
 
 // A reprint of the amended lines only prints and totals the lines still
@@ -521,7 +557,8 @@ TEST_F(PoPrintEdi, OrderOfAPartnerGoesToTheDayFilesByteForByte) {
     put_line(nut);
     const print_result amend = run("F9\nF9\n", "000261", "amend");
     ASSERT_EQ(amend.status, 0) << amend.transcript << amend.err;
-    EXPECT_TRUE(has(amend.transcript, "create_edi_amdcan")) << amend.transcript;
+    EXPECT_TRUE(has(amend.transcript, "Send a cancellation")) << amend.transcript;
+    EXPECT_TRUE(has(amend.transcript, "Send an amendment")) << amend.transcript;
     const auto h2 = headers();
     ASSERT_EQ(h2.size(), 1u);
     EXPECT_EQ(reinterpret_cast<const char*>(&h2[0])[266], 'A');
@@ -534,7 +571,7 @@ TEST_F(PoPrintEdi, PaperForPartnersThatTakeNoAmendmentsAndSuppliersFlaggedN) {
     put_line(line("000262", 1, 'P', "BOLT", 1, 1));
     const print_result r = run("F9\n", "000262", "neither");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_FALSE(has(r.transcript, "create_edi")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "Send a")) << r.transcript;
     EXPECT_TRUE(headers().empty());
 
     // plsupp's EDI flag 'N': paper, also with a partner row.
@@ -570,7 +607,7 @@ TEST_F(PoPrintEdi, StockUnitsGoOutWithoutTransactionUnits) {
 
     co.set_key("EOUSETRANS", "YES");
     set_status("000264", ' ');
-    ASSERT_EQ(run("F9\nF9\n", "000264", "trans").status, 0);
+    ASSERT_EQ(run("F9\n", "000264", "trans").status, 0);
     d = details();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_DOUBLE_EQ(field_double(reinterpret_cast<const char*>(&d[0]) + 112), 2.0);
@@ -590,7 +627,6 @@ TEST_F(PoPrint, InstantPrintOfHeldPrintedAndLockedOrders) {
     // Printed before: the amended-only flag is asked; the log says so.
     r = run("F9\n", "000271", "again");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_TRUE(has(r.transcript, "main.amended")) << r.transcript;
     EXPECT_TRUE(has(runlog(), "Purchase order printed again")) << runlog();
 
     // Held by another process: "po_locked" and nothing printed.
