@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,27 @@ std::string files_in(const fs::path& root, const std::string& folder) {
     return all;
 }
 
+// Runs "vestrap vstr_poprint <order>" under the script on the company.
+print_result run_print(const poord_company& co, const std::string& script, const std::string& order = "",
+                       const std::string& tag = "", const std::vector<std::string>& extra = {}) {
+    const fs::path dir = co.dir();
+    const fs::path script_path = dir / ("print-script" + tag);
+    const fs::path transcript = dir / ("print-transcript" + tag);
+    const fs::path err = dir / ("print-err" + tag);
+    fs::remove(transcript);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    env.push_back("SLEEP=1");
+    env.insert(env.end(), extra.begin(), extra.end());
+    print_result r;
+    r.status = run_program({VESTRAP_BIN, "vstr_poprint", order}, env, err);
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
+    return r;
+}
+
 class PoPrint : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,25 +99,9 @@ protected:
         co.set_key("VXCOLCODE", "2");
     }
 
-    // Runs "vestrap vstr_poprint <order>" under the script.
     print_result run(const std::string& script, const std::string& order = "", const std::string& tag = "",
                      const std::vector<std::string>& extra = {}) {
-        const fs::path dir = co.dir();
-        const fs::path script_path = dir / ("print-script" + tag);
-        const fs::path transcript = dir / ("print-transcript" + tag);
-        const fs::path err = dir / ("print-err" + tag);
-        fs::remove(transcript);
-        std::ofstream(script_path) << script;
-        std::vector<std::string> env = co.environment();
-        env.push_back("VESTRA_SCRIPT=" + script_path.string());
-        env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
-        env.push_back("SLEEP=1");
-        env.insert(env.end(), extra.begin(), extra.end());
-        print_result r;
-        r.status = run_program({VESTRAP_BIN, "vstr_poprint", order}, env, err);
-        r.transcript = read_file(transcript);
-        r.err = read_file(err);
-        return r;
+        return run_print(co, script, order, tag, extra);
     }
 
     std::string spool() const { return files_in(co.dir(), "spool"); }
@@ -301,6 +307,31 @@ TEST_F(PoPrint, OrderBoundWithAQuoteAndCompanyLetterSelectExactly) {
     EXPECT_TRUE(has(m.transcript, "POPUP no_company")) << m.transcript;
     EXPECT_EQ(co.order("000221")->status[0], ' ');
     EXPECT_EQ(co.order("000222")->status[0], 'P');
+}
+
+// The same selection on the SQL back end, when a server is at hand: the
+// quote reaches the filter as a value there too.
+TEST(PoPrintSql, OrderBoundWithAQuoteSelectsExactlyOnPostgres) {
+    const char* pg = std::getenv("VESTRA_PG");
+    if (!pg || !*pg) GTEST_SKIP() << "no PostgreSQL server (VESTRA_PG)";
+    const char* before = std::getenv("VESTRA_BACKEND");
+    const std::string saved = before ? before : "";
+    setenv("VESTRA_BACKEND", "pg", 1);
+    poord_company co;
+    if (saved.empty())
+        unsetenv("VESTRA_BACKEND");
+    else
+        setenv("VESTRA_BACKEND", saved.c_str(), 1);
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    for (const char* o : {"A'1", "A'2", "A'3"}) {
+        co.add_order(o, "S001");
+        co.add_line(o, 1, 1, 1);
+    }
+    const print_result r = run_print(co, "F9\nTAB\nTAB\n=A'2\nTAB\n=A'2\nF9\n", "", "pg", {"VESTRA_BACKEND=pg"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.order("A'1")->status[0], ' ');
+    EXPECT_EQ(co.order("A'2")->status[0], 'P');
+    EXPECT_EQ(co.order("A'3")->status[0], ' ');
 }
 
 // ---------------------------------------------------------------- the lines
