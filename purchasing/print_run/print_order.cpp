@@ -35,6 +35,7 @@
 #include "tables/purchasing_order_browses.h"
 #include "tables/purchasing_print_run.h"
 #include "tables/receipt_helpers.h"
+#include "extensions/stock.h"
 #include "tables/stock.h"
 
 namespace {
@@ -169,7 +170,7 @@ std::string code_description(int mode, int code_number, const char* code) {
 
 // The detail of one line (Part of the order's print); 0 printed, -1 when
 // it did not fit.
-int print_line(poprint_run& run, const podet_row& line, const line_texts& t, int kind, bool matrix_row) {
+int print_line(poprint_run& run, const podet_row& line, const podet_x& x, const line_texts& t, int kind) {
     const poprint_settings& s = run.s;
     section_fields f;
     stock_row stock{};
@@ -287,23 +288,39 @@ int print_line(poprint_run& run, const podet_row& line, const line_texts& t, int
             f.add("inv_line_val_tol", value_tol == "-1" ? "" : value_tol);
         }
     }
+    if (s.da0596) {
+        f.add("received_qty", format_number(s.qty_format, line.qty_received));
+        f.add("outstanding_qty", format_number(s.qty_format, line.qty_ordered - line.qty_received));
+        f.add("original_drawing", text_of(x.drawing_number));
+        f.add("original_revision", text_of(x.revision_number));
+    }
     if (s.ship_date) f.add("ssd", text_of(line.ship_date));
     f.add("item", item);
-    (void)matrix_row;
+    if (s.da0199 && have_stock) {
+        // The product's current drawing revision, from its extension.
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+        stock_row again{};
+        stock_x sx{};
+        FXMarkColumns(8, -1);
+        if (FileReadx(8, 1, run.stock, 'D', 1, key, 0, &again, &sx, 0, sizeof again, sizeof sx))
+            f.add("revision_num", text_of(sx.revision));
+    }
     return f.print(detail_section(kind));
 }
 
 // A product, service or matrix line with its technical pages.
-void print_line_block(poprint_run& run, const podet_row& line, const line_texts& t, int kind, bool matrix_row) {
+void print_line_block(poprint_run& run, const podet_row& line, const podet_x& x, const line_texts& t, int kind,
+                      bool matrix_row) {
     if (run.overflow) {
         run.overflow = false;
         poprint_continuation(run);
         poprint_page_header(run);
     }
-    if (print_line(run, line, t, kind, matrix_row) == -1) {
+    if (print_line(run, line, x, t, kind) == -1) {
         poprint_continuation(run);
         poprint_page_header(run);
-        print_line(run, line, t, kind, matrix_row);
+        print_line(run, line, x, t, kind);
     }
     if (matrix_row) poprint_matrix_sizes(run, line);
     ++run.item;
@@ -499,14 +516,14 @@ int next_line(poprint_run& run, char* key, podet_row& line, podet_x& x) {
 }
 
 // A product or service line: texts, EDI row, print, total.
-void product_line(poprint_run& run, const podet_row& line, int kind, bool matrix_row) {
+void product_line(poprint_run& run, const podet_row& line, const podet_x& x, int kind, bool matrix_row) {
     if (!run.instant) {
         putfield("progress", "detail_line", std::string(line.order_no, 14));
         flushscr();
     }
     const line_texts t = compute_texts(run, line);
     if (run.edi.order_edi) poprint_edi_detail(run, line, false);
-    print_line_block(run, line, t, kind, matrix_row);
+    print_line_block(run, line, x, t, kind, matrix_row);
     if (t.totalled) {
         if (run.edi.order_edi)
             run.edi.total += t.total_value;
@@ -653,7 +670,7 @@ bool poprint_print_order(poprint_run& run) {
     // Phase 1: the matrix rows, each as its first line with the sums.
     podet_row line{};
     for (bool first = true; poprint_matrix_next(run, first, line); first = false)
-        product_line(run, line, section_kind(line), true);
+        product_line(run, line, podet_x{}, section_kind(line), true);
     // Phase 2: the order's other lines.
     char key[24];
     std::snprintf(key, sizeof key, "%-10.10s", run.header.order_no);
@@ -692,7 +709,7 @@ bool poprint_print_order(poprint_run& run) {
         }
         const int kind = section_kind(line);
         if (line.line_type[0] != 'C') {
-            product_line(run, line, kind, false);
+            product_line(run, line, x, kind, false);
             continue;
         }
         const std::string comment_kind = text_of(line.warehouse).substr(0, 2);

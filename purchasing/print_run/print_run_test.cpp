@@ -389,6 +389,27 @@ TEST_F(PoPrint, HiddenPricesUnitsCommentsAndToBeAdvised) {
     EXPECT_TRUE(std::regex_search(advised, std::regex("Total *\n"))) << advised;
 }
 
+// With legal papers, the line flagged for ICMS is not printed nor totalled:
+// its value stands in the trailer's ICMS field.
+TEST_F(PoPrint, IcmsLinePrintsOnlyInTheTrailer) {
+    co.set_key("LEGALPAPER", "INVOICE");
+    co.add_order("000236", "S001");
+    put_line(line("000236", 1, 'P', "GOODS", 5, 2));
+    put_line(line("000236", 2, 'S', "ICMSTAX", 1, 1.23));
+    char legal[157] = {};
+    std::snprintf(legal, sizeof legal, "%-14.14s", "000236       2");
+    legal[16] = '1';
+    const int h = FileOpen(96, 1);
+    ASSERT_GE(h, 0);
+    ASSERT_GE(AWrite(h, legal, sizeof legal, 0), 0);
+    ASSERT_EQ(run(RUN_ALL).status, 0);
+    const std::string out = spool();
+    EXPECT_FALSE(has(out, "ICMSTAX")) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("ICMS +1\\.23"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("Total +10\\.00"))) << out;
+    co.set_key("LEGALPAPER", "NO");
+}
+
 // A line that does not fit on the page is printed once, on the next page
 // after the continuation trailer and a new page header.
 TEST_F(PoPrint, LineThatDoesNotFitPrintsOnceOnTheNextPage) {
