@@ -240,6 +240,7 @@ int poprint_params(poprint_run& run, int mode) {
     openform("main");
     if (mode == 2) putfield("main", "dummy", "");
     putfield("main", "fkey_line", fmsg("f1_f2_f9"));
+    fkeys(fmsg("f1_f2_f9"));
     field_set(run.amended, "N");
     if (mode == 0) {
         char initial[8] = {};
