@@ -644,6 +644,30 @@ TEST_F(PoPrintEdi, PaperForPartnersThatTakeNoAmendmentsAndSuppliersFlaggedN) {
     EXPECT_TRUE(std::regex_search(runlog(), std::regex("printed +1, sent by EDI +0"))) << runlog();
 }
 
+// The day's header file held by another process for itself: the EDI
+// order waits for the next run with a run-log line; paper orders print.
+TEST_F(PoPrintEdi, HeldDayFileLeavesTheEdiOrderWaiting) {
+    partner("S001", 'Y', 'Y');
+    co.add_order("000265", "S001");
+    put_line(line("000265", 1, 'P', "BOLT", 1, 1));
+    co.add_order("000266", "S002");
+    put_line(line("000266", 1, 'P', "NUT", 1, 1));
+    {
+        const int made = dbi_genopen("eo/ph150124.", "po_edi_header", 1, 0, 1);
+        ASSERT_GE(made, 0);
+        dbi_close(made, 0);
+    }
+    const int held = dbi_open("eo/ph150124.", DBI_EXCLUSIVE, 0, 1);
+    ASSERT_GE(held, 0);
+    const print_result r = run(RUN_ALL);
+    dbi_close(held, 0);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.order("000265")->status[0], ' ');
+    EXPECT_EQ(co.lines("000265")[0].new_rec_this_run[0], 'Y');
+    EXPECT_EQ(co.order("000266")->status[0], 'P');
+    EXPECT_TRUE(has(runlog(), "Order 000265 was not sent by EDI")) << runlog();
+}
+
 TEST_F(PoPrintEdi, StockUnitsGoOutWithoutTransactionUnits) {
     partner("S001", 'Y', 'Y');
     co.add_order("000264", "S001");
@@ -712,16 +736,28 @@ TEST_F(PoPrint, RunLeavesAnOrderHeldElsewhereForTheNextRun) {
     put_line(line("000281", 1, 'P', "BOLT", 1, 1));
     co.add_order("000282", "S001");
     put_line(line("000282", 1, 'P', "NUT", 1, 1));
-    const int h = FileOpen(PODET_FILE, 1);
-    char key[24] = "000281       1";
-    ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
+    co.add_order("000283", "S001");
+    put_line(line("000283", 1, 'P', "WASHER", 1, 1));
+    // A line of 000281 and the header of 000283 are held here.
+    const int lines = FileOpen(PODET_FILE, 1);
+    char line_key[24] = "000281       1";
+    ASSERT_GE(ARead(lines, DBI_EQUAL, line_key, 1, 1, nullptr, 0), 0);
+    const int heads = FileOpen(POHEAD_FILE, 1);
+    char head_key[16] = "000283    ";
+    ASSERT_GE(ARead(heads, DBI_EQUAL, head_key, 1, 1, nullptr, 0), 0);
     const print_result r = run(RUN_ALL);
-    dbi_unlock(h, 0);
+    dbi_unlock(lines, 0);
+    dbi_unlock(heads, 0);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(co.order("000281")->status[0], ' ');
     EXPECT_EQ(co.lines("000281")[0].new_rec_this_run[0], 'Y');
     EXPECT_EQ(co.order("000282")->status[0], 'P');
-    EXPECT_TRUE(has(runlog(), "Purchase order 000281 is in use")) << runlog();
+    EXPECT_EQ(co.order("000283")->status[0], ' ');
+    EXPECT_EQ(co.lines("000283")[0].new_rec_this_run[0], 'Y');
+    const std::string log = runlog();
+    EXPECT_TRUE(has(log, "Purchase order 000281 is in use")) << log;
+    EXPECT_TRUE(has(log, "Purchase order 000283 is in use")) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("printed +1, sent by EDI +0, skipped +0"))) << log;
 }
 
 }  // namespace
