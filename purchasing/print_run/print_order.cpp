@@ -10,6 +10,7 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
+#include "common/payment_terms/payment_tables.h"
 #include "common/currencies/currency_conversion.h"
 #include "common/prices/price_entry.h"
 #include "common/purchase_enquiry/purchase_enquiry.h"
@@ -31,6 +32,7 @@
 #include "records/catalogue/company_paths.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
+#include "tables/payment_terms.h"
 #include "tables/purchase_users.h"
 #include "tables/purchasing_order_browses.h"
 #include "tables/purchasing_print_run.h"
@@ -273,6 +275,16 @@ int print_line(poprint_run& run, const podet_row& line, const podet_x& x, const 
             f.add("prodgrp_a", text_of(stock.pgroup_a));
             f.add("prodgrp_b", text_of(stock.pgroup_b));
             f.add("prodgrp_c", text_of(stock.pgroup_c));
+        } else if (blank(text_of(line.warehouse)) && run.poserv >= 0) {
+            // A service line: the analysis groups of its service.
+            char key[24];
+            std::snprintf(key, sizeof key, "%-20.20s", line.product);
+            char service[204] = {};
+            if (dbi_read(run.poserv, DBI_EQUAL, key, 1, 0, service, sizeof service) >= 0) {
+                f.add("prodgrp_a", text_of(service + 104, 11));
+                f.add("prodgrp_b", text_of(service + 116, 11));
+                f.add("prodgrp_c", text_of(service + 128, 11));
+            }
         }
     }
     f.add("grreq", text_of(line.grn_required));
@@ -563,8 +575,15 @@ void poprint_page_header(poprint_run& run) {
         char row[919] = {};
         char key[16];
         std::snprintf(key, sizeof key, "%-8.8s", h.supplier_no);
-        if (suppliers.ok() && dbi_read(suppliers.get(), DBI_EQUAL, key, 1, 0, row, sizeof row) >= 0)
-            f.add("pay_cat", text_of(row + 234, 2));
+        if (suppliers.ok() && dbi_read(suppliers.get(), DBI_EQUAL, key, 1, 0, row, sizeof row) >= 0) {
+            const std::string category = text_of(row + 234, 2);
+            f.add("pay_cat", category);
+            cmpaycat_row cat{};
+            cm_paycat_file(1, 0);
+            if (!category.empty() && cm_paycat_read(category.c_str(), 0, &cat))
+                f.add("pay_cat_desc", text_of(cat.description));
+            cm_paycat_file(2, 0);
+        }
     }
     f.add("reference", text_of(h.reference));
     const char* address[5] = {h.address_1, h.address_2, h.address_3, h.address_4, h.address_5};
