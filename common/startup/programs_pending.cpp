@@ -5,7 +5,6 @@
 #include "common/startup/startup.h"
 
 int vstr_poenq(program_params) { program_not_built("vstr_poenq"); }
-int vstr_poprint(program_params) { program_not_built("vstr_poprint"); }
 
 int vstr_porecp(program_params) { program_not_built("vstr_porecp"); }
 
