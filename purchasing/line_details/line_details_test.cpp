@@ -181,13 +181,13 @@ TEST_F(PoLineDetails, NewLineThroughThreePhasesAndRefusals) {
             EXPECT_DOUBLE_EQ(line.tran_orig_orderq, 4);
             EXPECT_EQ(line.level_of_detail[0], 'T');
             EXPECT_DOUBLE_EQ(line.list_cost_tran_u, 10);
-            EXPECT_DOUBLE_EQ(line.discount, 10);
+            EXPECT_DOUBLE_EQ(line.discount, -10);  // a percentage off is kept negated
             EXPECT_DOUBLE_EQ(line.tran_exp_fcost, 9);
         },
         // quantity, then X in the level of detail: refused; then T.
         "=4\nENTER\nENTER\nENTER\nENTER\n=X\nF9\nENTER\n=t\nF9\n"
         // the price phase: list price 10, discount 10 %
-        "=10\nENTER\n=10\nF9\n"
+        "=10\nENTER\n=10%\nF9\n"
         // the account phase: the price stays, no account refused, then 4000
         "F9\nENTER\nENTER\n=4000\nF9\n");
     EXPECT_EQ(res.status, 0) << res.transcript;
