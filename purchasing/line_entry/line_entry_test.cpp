@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/order_records/order_records.h"
+#include "common/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
@@ -22,6 +24,7 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/nominal.h"
+#include "tables/po_variance.h"
 #include "tables/purchasing_order_browses.h"
 #include "tables/stock.h"
 
@@ -29,9 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int STOCK_FILE = 8;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 double on_order(const char* product) {
     const int h = FileOpen(STOCK_FILE, 1);
@@ -450,4 +458,145 @@ TEST(PoWholeOrder, ProductServiceAndCommentLinesEnteredListedAndDeletedThroughVe
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
     EXPECT_EQ(on_order("P1"), 0);
+}
+
+// ---------------------------------------------------------------- row keys
+
+namespace {
+
+// Rewrites line n of the order through change.
+template <typename F>
+void line_change(const char* order, int n, F change) {
+    const int h = FileOpen(PODET_FILE, 1);
+    ASSERT_GE(h, 0);
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, n);
+    podet_row line{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+    change(line);
+    ASSERT_GE(dbi_rewrt(h, &line, sizeof line, 0), 0);
+    dbi_unlock(h, 0);
+}
+
+// A company whose nominal account 4000 takes direct postings, for lines
+// entered through the real line details.
+struct coded_company : line_company {
+    coded_company() {
+        set_key("NLCODESTR", "4");
+        const int n = dbi_open("nl/nlmast.m", 1, 0, 1);
+        nlmast_row m{};
+        field_set(m.nominal_code, "4000");
+        m.direct_posting = 'Y';
+        dbi_write(n, &m, sizeof m, 0);
+        dbi_close(n, 0);
+    }
+    // P1 offers the alternatives of slots (stock keys; "" blank).
+    void alternatives(const std::vector<std::string>& slots) {
+        add_stock("01", "P3", "");
+        const int h = FileOpen(STOCK_FILE, 1);
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+        stock_row row{};
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0);
+        for (size_t i = 0; i < slots.size(); ++i) stock_alt_set(row, static_cast<int>(i) + 1, slots[i]);
+        ASSERT_GE(dbi_rewrt(h, &row, sizeof row, 0), 0);
+        dbi_unlock(h, 0);
+    }
+};
+
+// The line details of a product line of 6 to account 4000, as the real
+// details take them.
+const char* const DETAILS_OF_6 = "=6\nF9\nF9\nENTER\n=4000\nF9\n";
+
+}  // namespace
+
+TEST(PoLineList, F4OffersTheProductsAlternativesAndTheLineGoesOnWithTheOneTaken) {
+    coded_company co;
+    co.alternatives({"01P2", "", "01P3"});
+    // Slot 1 (P2) passed over with F4, slot 3 (P3) taken with F9.
+    poord_result r = co.run(std::string("=000125\nF9\nF9\nF9\nF9\n=01\nENTER\n=P1\nF4\nF4\nF9\n") + DETAILS_OF_6 +
+                                "F1\nF9\nF1\n",
+                            "", "taken");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].product), "P3");
+    EXPECT_EQ(on_order("P3"), 6);
+    EXPECT_EQ(on_order("P1"), 0);
+    EXPECT_EQ(on_order("P2"), 0);
+
+    // F1 on the offer takes nothing: the row is entered again and no line is written.
+    r = co.run("=000125\nF9\nF9\nF9\nF9\nF7\n=01\nENTER\n=P1\nF4\nF1\nF1\nF9\nF1\n", "", "none");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.lines("000125").size(), 1u) << r.transcript;
+    EXPECT_EQ(on_order("P1"), 0);
+}
+
+TEST(PoLineList, LineWithAStatusOpensItsStatusScreenUnderDA0533) {
+    line_company co;
+    co.add_line("000125", 1, 4, 5, "20/01/24", 0, "P1");
+    line_change("000125", 1, [](podet_row& l) { l.status[0] = 'R'; });
+    co.install({"DA0533"});
+    // Another product on the row, then F2: both refused; then the row
+    // accepted as it is opens the status screen, where C is set.
+    poord_result r = co.lines_run("ENTER\n=P2\nF9\nENTER\nF2\nENTER\nF9\n=C\nF9\n", "status");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(count_of(r.transcript, "POPUP change_invalid"), 2) << r.transcript;
+    std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].status[0], 'C');
+    EXPECT_EQ(row_text(lines[0].product), "P1");
+    EXPECT_EQ(on_order("P1"), 0);
+
+    // Without the project such a line is passed over: the first row is a new line.
+    co.install({});
+    r = co.lines_run("=01\nENTER\n=P2\nF9\n", "plain");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 2u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].product), "P1");
+    EXPECT_EQ(lines[0].status[0], 'C');
+    EXPECT_EQ(row_text(lines[1].product), "P2");
+}
+
+TEST(PoLineEntry, LaterServicesFollowTheLineAndAFailedOneKeepsTheLineAsItWas) {
+    line_company co;
+    co.set_key("MRVERSION", "1");
+    co.lines_run("=01\nENTER\n=P1\nF9\n", "setup");
+    ASSERT_EQ(on_order("P1"), 12);
+    // The planning notes cannot be erased: the deletion is undone whole.
+    poord_result r = co.lines_run("F5\nF9\nENTER\n", "refused", {"POLINE_LATER_FAIL=mr_texts_delete"});
+    EXPECT_TRUE(has(r.log, "mr_texts_delete 000125       1")) << r.log;
+    EXPECT_TRUE(has(r.transcript, "POPUP line_write_failed")) << r.transcript;
+    EXPECT_EQ(co.lines("000125").size(), 1u);
+    EXPECT_EQ(on_order("P1"), 12);
+    // Erased, the line's notes go with it.
+    r = co.lines_run("F5\nF9\n", "erased");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.log, "mr_texts_delete 000125       1")) << r.log;
+    EXPECT_TRUE(co.lines("000125").empty());
+    EXPECT_EQ(on_order("P1"), 0);
+    // EC trade is in use in this company (its stock extension table opens):
+    // the line's EC row goes too.
+    EXPECT_TRUE(has(r.log, "ec_record_delete 000125       1")) << r.log;
+}
+
+TEST(PoLineEntry, CostVarianceEntryFollowsTheLineUnderDA0403) {
+    line_company co;
+    co.install({"DA0403"});
+    co.lines_run("=01\nENTER\n=P1\nF9\n", "add");
+    auto entries = [] {
+        std::vector<std::string> out;
+        const int h = dbi_open("po/povhst.m", 0, 0, 0);
+        if (h < 0) return out;
+        povhst_row row{};
+        while (dbi_read(h, DBI_NEXT, nullptr, 1, 0, &row, sizeof row) >= 0)
+            out.emplace_back(reinterpret_cast<const char*>(&row), 18);
+        dbi_close(h, 0);
+        return out;
+    };
+    EXPECT_EQ(entries(), std::vector<std::string>{"000125       1   1"});
+    co.lines_run("F5\nF9\n", "del");
+    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(co.lines("000125").empty());
 }
