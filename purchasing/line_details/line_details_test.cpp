@@ -202,6 +202,52 @@ TEST_F(PoLineDetails, NewLineThroughThreePhasesAndRefusals) {
     EXPECT_DOUBLE_EQ(row.value, 36);
 }
 
+TEST_F(PoLineDetails, PriceAndDiscountAreCheckedByThePriceModule) {
+    struct price_case {
+        const char* list;
+        const char* discount;
+        const char* popup;   // "" accepted
+        double net;          // tran_exp_fcost when accepted
+        double stored;       // the line's discount when accepted
+    };
+    const price_case cases[] = {
+        {"10", "10%", "", 9, -10},
+        {"10", "", "", 10, 0},
+        {"10", "2.5", "", 7.5, 0},                     // a value off the price
+        {"10", "20", "disc_greater_price", 0, 0},     // more off than the price
+        {"10", "abc", "disc_invalid_format", 0, 0},
+        {"10", "120%", "discount_invalid", 0, 0},
+        {"1.2345", "", "list_price_invalid", 0, 0},   // beyond the cost decimals
+    };
+    for (const price_case& c : cases) {
+        const std::string script = std::string("=4\nF9\n=") + c.list + "\nENTER\n=" + c.discount + "\nF9\n" +
+                                   (*c.popup ? "ENTER\nF1\nF1\n" : "F9\nENTER\nENTER\n=4000\nF9\n");
+        const child_result res = in_child(
+            [c] {
+                const app_context_scope app("po", "po_entry", 1);
+                poord_run r;
+                run_for(r);
+                podet_row line = order_line("D4", 1);
+                podet_x ext{};
+                stock_row s = stock("WIDGET");
+                const int accepted = poord_line_details(r, line, ext, &s, true);
+                EXPECT_EQ(accepted, *c.popup ? 0 : 1) << c.discount;
+                if (accepted) {
+                    EXPECT_DOUBLE_EQ(line.tran_exp_fcost, c.net) << c.discount;
+                    EXPECT_DOUBLE_EQ(line.foreign_exp_cost, c.net) << c.discount;
+                    EXPECT_DOUBLE_EQ(line.local_expect_cost, c.net) << c.discount;
+                    EXPECT_DOUBLE_EQ(line.list_cost_tran_u, 10) << c.discount;
+                    EXPECT_DOUBLE_EQ(line.discount, c.stored) << c.discount;
+                }
+            },
+            script);
+        EXPECT_EQ(res.status, 0) << c.discount << res.transcript;
+        if (*c.popup)
+            EXPECT_NE(res.transcript.find(std::string("POPUP ") + c.popup), std::string::npos)
+                << c.discount << res.transcript;
+    }
+}
+
 TEST_F(PoLineDetails, PlanningNotesGoToTheRegisteredEntryOrSayTheyAreMissing) {
     const std::string path = (company->root() / "mrp-notes").string();
     std::remove(path.c_str());
