@@ -17,6 +17,7 @@
 
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
@@ -25,6 +26,9 @@
 #include "tables/common_browses.h"
 #include "tables/nominal.h"
 #include "tables/po_variance.h"
+#include "tables/receipt_helpers.h"
+#include "extensions/purchasing_stock.h"
+#include "records/access/extension_engine.h"
 #include "tables/purchasing_order_browses.h"
 #include "tables/stock.h"
 
@@ -599,4 +603,94 @@ TEST(PoLineEntry, CostVarianceEntryFollowsTheLineUnderDA0403) {
     co.lines_run("F5\nF9\n", "del");
     EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(co.lines("000125").empty());
+}
+
+TEST(PoLineList, BranchOfTheWarehouseIsCheckedUnderDA0744) {
+    line_company co;
+    co.install({"DA0744"});
+    {
+        // Warehouse 01 belongs to branch N1.
+        const int h = dbi_open("st/stkwbr.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        char row[6] = {'N', '1', 0, '0', '1', 0};
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+    }
+    poord_result r = co.lines_run("=01\nENTER\n=P1\nF9\nENTER\n", "refused", {"VESTRA_USER=clerk"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_branch (\"N1\")")) << r.transcript;
+    EXPECT_TRUE(co.lines("000125").empty());
+    {
+        // The clerk is given branch N1.
+        const int h = dbi_open("st/stkubr.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        char row[11] = {};
+        std::snprintf(row, sizeof row, "%-8.8s%-2.2s", "clerk", "N1");
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+    }
+    r = co.lines_run("=01\nENTER\n=P1\nF9\n", "allowed", {"VESTRA_USER=clerk"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.lines("000125").size(), 1u) << r.transcript;
+    EXPECT_EQ(on_order("P1"), 12);
+}
+
+TEST(PoLineList, SupplierMustBeApprovedForTheProductUnderDA0199) {
+    line_company co;
+    co.install({"DA0199"});
+    poord_result r = co.lines_run("=01\nENTER\n=P1\nF9\nENTER\n", "unknown");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP not_approved_supp (\"S001\", \"P1\")")) << r.transcript;
+    EXPECT_TRUE(co.lines("000125").empty());
+    // What the supplier says of P1, first not approved, then approved: the
+    // base row and its row of sampling and inspection columns.
+    posinf_row info{};
+    char key[40];
+    std::snprintf(key, sizeof key, "%-8.8s%-2.2s%-20.20s", "S001", "01", "P1");
+    std::memcpy(info.supplier_key, key, 30);
+    const int h = FileOpen(28, 1);
+    ASSERT_GE(h, 0);
+    ASSERT_GE(AWrite(h, &info, sizeof info, 0), 0);
+    for (const char approved : {'N', 'Y'}) {
+        const int x = dbi_open("po/posivax.m", 1, 0, 1);
+        ASSERT_GE(x, 0);
+        char row[146] = {};
+        std::memcpy(row, &info, 34);
+        row[56] = approved;
+        if (dbi_read(x, DBI_EQUAL, row, 1, 1, nullptr, 0) >= 0) dbi_erase(x, 0);
+        ASSERT_GE(dbi_write(x, row, sizeof row, 0), 0);
+        dbi_close(x, 0);
+        r = co.lines_run("=01\nENTER\n=P1\nF9\nENTER\n", std::string("approved_") + approved);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "POPUP not_approved_supp"), approved == 'N') << r.transcript;
+        EXPECT_EQ(co.lines("000125").size(), approved == 'Y' ? 1u : 0u) << r.transcript;
+    }
+}
+
+TEST(PoLineList, OrderFromARequisitionTakesCommentsOnly) {
+    line_company co;
+    co.install({"DA0361", "DA0269"});
+    {
+        const int h = FileOpen(48, 1);
+        ASSERT_GE(h, 0);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", "000125");
+        pohead_row head{};
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &head, sizeof head), 0);
+        field_set(head.req_number, "R00042");
+        ASSERT_GE(dbi_rewrt(h, &head, sizeof head, 0), 0);
+        dbi_unlock(h, 0);
+    }
+    poord_result r = co.lines_run("=01\nENTER\n=P1\nF9\nENTER\n=d\nF9\n=Call before delivery\nF9\n", "req");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP comments_only")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(lines[0].line_type[0], 'C');
+    EXPECT_EQ(on_order("P1"), 0);
+    // Amending such orders allowed: the product line is taken.
+    co.set_key("POREQAMEND", "YES");
+    r = co.lines_run("F7\n=01\nENTER\n=P1\nF9\n", "amend");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(co.lines("000125").size(), 2u) << r.transcript;
 }
