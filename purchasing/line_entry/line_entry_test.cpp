@@ -694,3 +694,38 @@ TEST(PoLineList, OrderFromARequisitionTakesCommentsOnly) {
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(co.lines("000125").size(), 2u) << r.transcript;
 }
+
+TEST(PoOrderDelete, CommitmentsOfTheOrderAreReversedAndAFailedReversalChangesNothing) {
+    line_company co;
+    co.install({"DA0269"});
+    co.set_key("NL_INSTAL", "YES");
+    co.set_key("POCOMMST", "PORDER");
+    co.add_line("000125", 1, 5, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 2, 3, 5, "20/01/24", 0, "P2");
+    poord_result r =
+        co.run("=000125\nF9\nF5\nF9\nENTER\nF1\nF1\n", "", "refused", true, {"POLINE_LATER_FAIL=ponlcom_order_reverse"});
+    EXPECT_TRUE(has(r.log, "ponlcom_order_reverse 000125")) << r.log;
+    EXPECT_TRUE(has(r.transcript, "POPUP stock_update_failed")) << r.transcript;
+    EXPECT_TRUE(co.order("000125").has_value());
+    EXPECT_EQ(co.lines("000125").size(), 2u);
+    EXPECT_EQ(on_order("P1"), 0);  // the lines were added here without on-order: nothing taken off
+    r = co.run("=000125\nF9\nF5\nF9\nF1\n", "", "reversed", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.log, "ponlcom_order_reverse 000125")) << r.log;
+    EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
+    EXPECT_TRUE(co.lines("000125").empty());
+    EXPECT_EQ(on_order("P1"), -5);
+    EXPECT_EQ(on_order("P2"), -3);
+}
+
+TEST(PoOrderPrint, ForeignCurrencyOrderListsItsRateAndBaseTotal) {
+    line_company co;
+    co.add_order("000130", "S001", ' ', ' ', "20/01/24", "USD", 1.25);
+    co.add_line("000130", 1, 4, 5, "20/01/24", 0, "P1");
+    const poord_result r = co.run("=000130\nF9\nF10\nENTER\nF1\nF1\n", "", "foreign", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = spool_text(co.dir());
+    EXPECT_TRUE(has(spool, "Currency USD")) << spool;
+    EXPECT_TRUE(has(spool, "Base total")) << spool;
+    EXPECT_TRUE(has(spool, "Purchase order 000130")) << spool;
+}
