@@ -26,6 +26,7 @@
 #include "tables/common_browses.h"
 #include "tables/nominal.h"
 #include "tables/po_variance.h"
+#include "tables/brazil_taxes.h"
 #include "tables/receipt_helpers.h"
 #include "extensions/purchasing_stock.h"
 #include "records/access/extension_engine.h"
@@ -728,4 +729,58 @@ TEST(PoOrderPrint, ForeignCurrencyOrderListsItsRateAndBaseTotal) {
     EXPECT_TRUE(has(spool, "Currency USD")) << spool;
     EXPECT_TRUE(has(spool, "Base total")) << spool;
     EXPECT_TRUE(has(spool, "Purchase order 000130")) << spool;
+}
+
+TEST(PoLineList, TaxLinesOfLegalPapersAreNotTheClerksAndAreBuiltAgainOnLeaving) {
+    line_company co;
+    co.set_key("LEGALPAPER", "INVOICE");
+    {
+        // The order's fiscal details: delivery state SP, tax operations 101
+        // and 102 (their rows), transit code 2 (goods from another state).
+        char state[129] = "SP";
+        const int s = FileOpen(84, 1);
+        ASSERT_GE(s, 0);
+        ASSERT_GE(AWrite(s, state, sizeof state, 0), 0);
+        const int t = FileOpen(82, 1);
+        ASSERT_GE(t, 0);
+        for (const char* code : {"101", "102"}) {
+            char op[50] = {};
+            std::snprintf(op, sizeof op, "%-3.3s", code);
+            ASSERT_GE(AWrite(t, op, sizeof op, 0), 0);
+        }
+    }
+    co.add_line("000125", 1, 4, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 2, 1, 7, "20/01/24", 0, "ICMS", 'S');
+    co.add_line("000125", 3, 1, 3, "20/01/24", 0, "IPI", 'S');
+    line_change("000125", 3, [](podet_row& l) { l.goods_vat_ind[0] = 'V'; });
+    {
+        const int h = dbi_open("po/podetl.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        const std::pair<int, char> kinds[] = {{1, '0'}, {2, '1'}, {3, '2'}};
+        for (const auto& [n, kind] : kinds) {
+            podetl_row lp{};
+            char key[20];
+            std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", n);
+            std::memcpy(lp.line_key, key, 14);
+            lp.line_kind[0] = kind;
+            ASSERT_GE(dbi_write(h, &lp, sizeof lp, 0), 0);
+        }
+        dbi_close(h, 0);
+    }
+    // Row 1 is the goods line, row 2 the IPI line (the ICMS line is not
+    // shown): the IPI line cannot be changed.
+    const poord_result r =
+        co.run("=000125\nF9\nF9\nF9\nF9\nENTER\n=SP\nENTER\n=N\nENTER\n=101\nENTER\n=102\nENTER\n=2\nF9\n"
+               "F7\nENTER\n=OTHER\nF9\nENTER\nF1\nF9\nF1\n",
+               "", "tax", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "page_of = \" 1\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "total_value = \"23.00\"")) << r.transcript;  // goods 20 and IPI 3
+    EXPECT_TRUE(has(r.transcript, "POPUP no_amend_lptax")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "product_code[3] = \"ICMS\"")) << r.transcript;
+    // Left with F1 the order's tax lines are built again from its goods,
+    // which carry no tax here: only the goods line stays.
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].product), "P1");
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/brazil_taxes/po_tax_lines.h"
 #include "common/edition/edition_config.h"
+#include "common/purchase_enquiry/purchase_enquiry.h"
 #include "common/po_line_coding/po_line_coding.h"
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
@@ -52,6 +55,8 @@ poline_matrix_fn matrix_hook = nullptr;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
+char lp_kind(const char* line_key, bool add_missing);
+
 // The keys of the order's lines in key order.
 std::vector<std::string> line_keys(const poord_run& r) {
     std::vector<std::string> keys;
@@ -62,6 +67,10 @@ std::vector<std::string> line_keys(const poord_run& r) {
     while (dbi_read(r.t.line, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
            std::strncmp(line.order_no, r.o.header.order_no, 10) == 0)
         keys.emplace_back(line.order_no, 14);
+    // The order's ICMS line is built again when line entry is left: it is
+    // not one of the rows.
+    if (using_legal_paper_doc())
+        std::erase_if(keys, [](const std::string& k) { return lp_kind(k.c_str(), false) == '1'; });
     return keys;
 }
 
@@ -306,6 +315,48 @@ bool line_delete(list_walk& w, poline_edit& e) {
     return true;
 }
 
+// The legal-paper tax kind of a line ('1' the order's ICMS line, '2' an
+// IPI line, other kinds goods), ' ' without legal papers or a row. With
+// add_missing a line without its row is given an empty one.
+char lp_kind(const char* line_key, bool add_missing) {
+    if (!using_legal_paper_doc()) return ' ';
+    char key[24];
+    std::snprintf(key, sizeof key, "%-14.14s", line_key);
+    podetl_row lp{};
+    const errcode_kept keep;
+    if (lp_record_read(LP_READ_EQUAL, 2, key, 0, &lp, LP_PO_LINE)) return lp.line_kind[0] ? lp.line_kind[0] : ' ';
+    if (add_missing) {
+        podetl_row empty{};
+        field_set(empty.line_key, key);
+        lp_record_write(LP_WRITE_ADD, 2, &empty, LP_PO_LINE);
+    }
+    return ' ';
+}
+
+// With legal papers, the order's tax lines are built again from its lines
+// when line entry is left: the old ones go, one IPI line per IPI code and
+// one ICMS line come, and the totals follow. A failure aborts what was
+// done since the last line was saved (the pop-up "line_write_failed") and
+// holds the header again.
+void tax_lines_rebuild(poord_run& r) {
+    if (!using_legal_paper_doc()) return;
+    char supplier[919] = {};
+    supplier_for_company(text_of(r.o.header.pl_company, sizeof r.o.header.pl_company).c_str(),
+                         text_of(r.o.header.supplier_no, sizeof r.o.header.supplier_no).c_str(), supplier);
+    double base = r.o.local_total, order = r.o.order_total;
+    if (!dbi_intrans()) dbi_beginx();
+    if (!lp_po_tax_lines_rebuild(&r.o.header, supplier, r.t.line, r.o.value_dp, FileOpen(POSERV_FILE, 2),
+                                 r.s.vat_code, &base, &order)) {
+        const int status = errcode < 0 ? errcode : DBI_ERROR;
+        while (dbi_intrans()) dbi_abortx();
+        fpopmsg("line_write_failed", status);
+        poline_header_hold(r);
+        return;
+    }
+    r.o.local_total = base;
+    r.o.order_total = order;
+}
+
 bool has_status(const podet_row& line) { return line.status[0] != ' ' && line.status[0] != '\0'; }
 
 bool comment_type(const std::string& wh) { return wh == "d" || wh == "dx" || wh == "dd"; }
@@ -382,6 +433,8 @@ void poline_count(poord_run& r, int* page_ends, int page_ends_size) {
     }
     for (podet_row& line : lines) {
         const std::string key_text(line.order_no, 14);
+        // The order's ICMS line is no line of the clerk's: not counted.
+        if (lp_kind(key_text.c_str(), true) == '1') continue;
         ++o.lines;
         if (o.lines % PAGE_LINES == 0 && page_ends && ends < page_ends_size) {
             char number[5] = {};
@@ -532,6 +585,14 @@ int poord_line_entry(poord_run& r) {
             row_show(r, w.row, &e.old);
             continue;
         }
+        if (e.existing) {
+            const char kind = lp_kind(e.line.order_no, false);
+            if (kind == '1' || kind == '2') {
+                fpopmsg("no_amend_lptax");
+                row_show(r, w.row, &e.old);
+                continue;
+            }
+        }
         if (const char* refusal = comments_only_refusal(r); refusal && type != 'C') {
             fpopmsg(refusal, text_of(r.o.header.order_no, 10));
             row_show(r, w.row, e.existing ? &e.old : nullptr);
@@ -620,6 +681,7 @@ int poord_line_entry(poord_run& r) {
         w.advance();
     }
     allowkey({});
+    tax_lines_rebuild(r);
     totals_show(r);
     return 0;
 }
