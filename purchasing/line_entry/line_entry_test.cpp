@@ -767,6 +767,12 @@ TEST(PoLineList, TaxLinesOfLegalPapersAreNotTheClerksAndAreBuiltAgainOnLeaving) 
         }
         dbi_close(h, 0);
     }
+    // The listing gives the order's ICMS from its ICMS line.
+    poord_result printed = co.run("=000125\nF9\nF10\nENTER\nF1\nF1\n", "", "print", true);
+    ASSERT_EQ(printed.status, 0) << printed.transcript << printed.err;
+    const std::string spool = spool_text(co.dir());
+    EXPECT_TRUE(has(spool, "ICMS value           7.00")) << spool;
+
     // Row 1 is the goods line, row 2 the IPI line (the ICMS line is not
     // shown): the IPI line cannot be changed.
     const poord_result r =

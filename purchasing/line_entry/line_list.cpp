@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/brazil_taxes/po_tax_lines.h"
 #include "common/edition/edition_config.h"
@@ -357,6 +358,18 @@ void tax_lines_rebuild(poord_run& r) {
     r.o.order_total = order;
 }
 
+// A product or service line without a status of a committed order
+// (DA0269 with commitments) that has anything received, invoiced or posted
+// is no longer the clerk's to change: its commitment has moved on.
+bool committed_and_moved(const poord_run& r, const podet_row& line) {
+    if (!poline_commitments_on(r) || r.o.header.committed[0] != 'Y') return false;
+    const char type = line.line_type[0];
+    if ((type != 'P' && type != 'S') || (line.status[0] != ' ' && line.status[0] != '\0')) return false;
+    const int dp = r.s.qty_dp;
+    return pellround(line.qty_received, dp) != 0 || pellround(line.qty_invoiced, dp) != 0 ||
+           pellround(line.inv_value_logged, r.o.value_dp) != 0 || pellround(line.inv_value_posted, r.o.value_dp) != 0;
+}
+
 bool has_status(const podet_row& line) { return line.status[0] != ' ' && line.status[0] != '\0'; }
 
 bool comment_type(const std::string& wh) { return wh == "d" || wh == "dx" || wh == "dd"; }
@@ -487,7 +500,7 @@ int poord_line_entry(poord_run& r) {
             e.old_type = e.line.line_type[0];
             // A line with a status is no longer entered here; with DA0533
             // it stays, and accepting it opens its status screen.
-            if (!r.s.da0533 && has_status(e.line)) {
+            if ((!r.s.da0533 && has_status(e.line)) || committed_and_moved(r, e.line)) {
                 w.advance();
                 continue;
             }
@@ -597,6 +610,12 @@ int poord_line_entry(poord_run& r) {
             fpopmsg(refusal, text_of(r.o.header.order_no, 10));
             row_show(r, w.row, e.existing ? &e.old : nullptr);
             continue;
+        }
+        if (r.s.back_to_back && k == 9 && e.existing && changed) {
+            // A line bought for a sales order: warned, not refused.
+            char key[16];
+            std::snprintf(key, sizeof key, "%-14.14s", e.line.order_no);
+            if (b2b_link_find(key, 2)) fpopmsg("back_wh_diff");
         }
         if (e.existing && changed && (e.old.qty_received != 0 || e.old.tran_recd_qty != 0)) {
             fpopmsg("goods_rec_no_change");

@@ -249,6 +249,20 @@ int poline_save(poord_run& r, poline_edit& e) {
         }
         line_key_set(line, order_no.c_str(), number);
     }
+    if (!erase && r.s.da0361 && r.s.da0370 && line.line_type[0] != 'C') {
+        // The line's VAT amounts and accounts, on its first-ordered value.
+        char vat[4] = {};
+        std::snprintf(vat, sizeof vat, "%s", std::string(rtrim(field_text(line.new_vat_code))).c_str());
+        if (!*vat) {
+            std::snprintf(vat, sizeof vat, "%.3s", r.s.vat_code);
+            field_set(line.new_vat_code, vat);
+        }
+        const double value = line.tran_orig_orderq * line.foreign_exp_cost;
+        char code[4];
+        std::snprintf(code, sizeof code, "%s", vat);
+        const double non_recoverable = ponl_vat_amount(code, value, nullptr);
+        poord_vat_extension(e.ext, vat, value, non_recoverable, r.o.value_dp);
+    }
     if (!erase) {
         line.new_rec_this_run[0] = 'Y';
         if (!e.existing) field_pad(line.bundle_line_ref, sizeof line.bundle_line_ref, "");
