@@ -98,6 +98,10 @@ struct poline_later_hooks {
     // none, or nullptr when the update failed.
     const char* (*contract_actuals_update)(const pohead_row& header, const podet_row* old_line,
                                            const podet_row* line) = nullptr;
+    // DA0534 with a contract on the order: 1 when the contract's delivery
+    // lines hold the line's warehouse and product as a material line (kind
+    // 'M'), or its service as a service line (kind 'S'); 0 refuses the line.
+    int (*contract_lists_item)(const char* contract, const podet_row& line, char kind) = nullptr;
 };
 // Registers the services (copied); a null member keeps "not in use".
 void poline_set_later_hooks(const poline_later_hooks& hooks);

@@ -790,3 +790,34 @@ TEST(PoLineList, TaxLinesOfLegalPapersAreNotTheClerksAndAreBuiltAgainOnLeaving) 
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(row_text(lines[0].product), "P1");
 }
+
+TEST(PoLineList, OrderUnderAContractTakesTheContractsItemsAndMovesItsActuals) {
+    line_company co;
+    co.install({"DA0534"});
+    {
+        // Order 000125 is placed against contract C0001.
+        const int h = dbi_open("po/pohdct.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        char row[35] = {};
+        std::memcpy(row, "000125    ", 10);
+        std::memcpy(row + 12, "C0001", 5);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+    }
+    poord_result r = co.lines_run("=01\nENTER\n=P2\nF9\nENTER\n=01\nENTER\n=P1\nF9\n", "contract");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP contract_mats_only (\"C0001\", \"P2\")")) << r.transcript;
+    std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].product), "P1");
+    EXPECT_TRUE(has(r.log, "contract_actuals_update - 000125       1")) << r.log;
+    // The line's product cannot change under the contract.
+    r = co.lines_run("ENTER\n=P2\nF9\nENTER\n", "change", {"POLINE_CONTRACT_ITEMS=P1,P2"});
+    EXPECT_TRUE(has(r.transcript, "POPUP cont_change_invalid")) << r.transcript;
+    EXPECT_EQ(row_text(co.lines("000125").at(0).product), "P1");
+    // Deleted, the line's quantity leaves the contract's actuals.
+    r = co.lines_run("F5\nF9\n", "delete");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.log, "contract_actuals_update 000125       1 -")) << r.log;
+    EXPECT_TRUE(co.lines("000125").empty());
+}

@@ -79,6 +79,14 @@ poline_later_hooks later_doubles() {
         logged("contract_actuals_update " + key_of(old_line) + " " + key_of(line));
         return answer("contract_actuals_update") ? "" : nullptr;
     };
+    h.contract_lists_item = [](const char* contract, const podet_row& line, char kind) {
+        // The contract delivers what POLINE_CONTRACT_ITEMS names (default P1).
+        const char* items = std::getenv("POLINE_CONTRACT_ITEMS");
+        const std::string listed = std::string(",") + (items ? items : "P1") + ",";
+        const std::string product(rtrim(field_text(line.product)));
+        logged(std::string("contract_lists_item ") + contract + " " + kind + " " + product);
+        return listed.find("," + product + ",") != std::string::npos ? 1 : 0;
+    };
     h.ec_po_line_set = [](const pohead_row&, const podet_row& line) {
         logged("ec_po_line_set " + key_of(&line));
         return 1;

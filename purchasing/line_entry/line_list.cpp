@@ -57,6 +57,7 @@ poline_matrix_fn matrix_hook = nullptr;
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 char lp_kind(const char* line_key, bool add_missing);
+bool has_status(const podet_row& line);
 
 // The keys of the order's lines in key order.
 std::vector<std::string> line_keys(const poord_run& r) {
@@ -205,6 +206,23 @@ bool supplier_approved(const poord_run& r, const podet_row& line) {
     return approved;
 }
 
+// With DA0534 and a contract on the order, a line without a status must be
+// one that the contract delivers ("contract_mats_only" for a product,
+// "contract_servs_only" for a service), and its contract line is found
+// (terms present then). False when refused.
+bool contract_line(poord_run& r, poline_edit& e, char kind, po_contract_terms& terms) {
+    terms = po_contract_terms{};
+    if (!poline_contract_order(r) || has_status(e.line)) return true;
+    const std::string contract = text_of(r.o.x.contract_no, sizeof r.o.x.contract_no);
+    const poline_later_hooks& later = poline_later();
+    if (later.contract_lists_item && !later.contract_lists_item(contract.c_str(), e.line, kind)) {
+        fpopmsg(kind == 'M' ? "contract_mats_only" : "contract_servs_only", contract, text_of(e.line.product, 22));
+        return false;
+    }
+    poord_contract_line(e.existing, r.o.header, e.line, terms);
+    return true;
+}
+
 // The product of a product line read and the line set up from it. False
 // after "prod_inval".
 bool product_setup(poord_run& r, poline_edit& e, bool changed) {
@@ -217,12 +235,15 @@ bool product_setup(poord_run& r, poline_edit& e, bool changed) {
         return false;
     }
     if (status < 0) poord_fatal(r, "syserr_st", status);
+    po_contract_terms terms;
+    if (!contract_line(r, e, 'M', terms)) return false;
     if (changed) {
         e.line.log_inv_by_qty[0] = 'Y';
         const po_line_settings s = poord_line_settings();
-        if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, nullptr, s, nullptr)) return false;
+        const po_contract_terms* contract = terms.present ? &terms : nullptr;
+        if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, contract, s, nullptr)) return false;
         if (!supplier_approved(r, e.line)) return false;
-        poord_line_costs(e.line, &e.ext, r.o.header, stock, s, nullptr, nullptr);
+        poord_line_costs(e.line, &e.ext, r.o.header, stock, s, contract, nullptr);
         return true;
     }
     return supplier_approved(r, e.line);
@@ -239,6 +260,8 @@ bool service_setup(poord_run& r, poline_edit& e, bool changed) {
         fpopmsg("prod_inval", text_of(e.line.product, 22));
         return false;
     }
+    po_contract_terms terms;
+    if (!contract_line(r, e, 'S', terms)) return false;
     if (!supplier_approved(r, e.line)) return false;
     if (!changed) return true;
     field_set(e.line.unit_code, text_of(service.unit, 12));
