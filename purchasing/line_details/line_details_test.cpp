@@ -25,6 +25,8 @@
 #include "tables/purchase_invoices.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
+#include "tables/units.h"
+#include "purchasing/line_costs/line_costs.h"
 
 namespace {
 
@@ -245,6 +247,72 @@ TEST_F(PoLineDetails, PriceAndDiscountAreCheckedByThePriceModule) {
         if (*c.popup)
             EXPECT_NE(res.transcript.find(std::string("POPUP ") + c.popup), std::string::npos)
                 << c.discount << res.transcript;
+    }
+}
+
+TEST_F(PoLineDetails, UnderMultipleTheLineMayBeOrderedInAnotherUnitOfTheProduct) {
+    set_key("POMULTUNIT", "MULTIPLE");
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    for (const char* code : {"EA", "BOX"}) {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.no_of_decs, "0");
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row conv{};
+    field_pad(conv.from_unit, sizeof conv.from_unit, "BOX");
+    field_pad(conv.to_unit, sizeof conv.to_unit, "EA");
+    conv.method = ' ';
+    conv.conv_factor = 6;
+    conv.conv_method[0] = '*';
+    put_row("st/stunitc.m", conv);
+    struct unit_case {
+        const char* unit;
+        const char* script_end;
+        bool accepted;
+    };
+    const unit_case cases[] = {
+        // a box of six: the price phase takes the cost per box, the account
+        {"BOX", "F9\nF9\nENTER\nENTER\n=4000\nF9\n", true},
+        // a unit the unit tables do not hold: refused, then left
+        {"CRATE", "ENTER\nF1\n", false},
+    };
+    for (const unit_case& c : cases) {
+        const child_result res = in_child(
+            [c] {
+                const app_context_scope app("po", "po_entry", 1);
+                poord_run r;
+                run_for(r);
+                r.s.multi_unit = 1;
+                r.s.stock_installed = true;
+                podet_row line = order_line("D5", 1);
+                field_set(line.unit_code, "EA");
+                field_set(line.stock_unit_dp, "0");
+                field_set(line.trans_unit_dp, "0");
+                line.foreign_exp_cost = line.local_expect_cost = 2;
+                line.list_cost_stock_u = 2;
+                poord_pricing_unit_costs(line);
+                podet_x ext{};
+                stock_row s = stock("WIDGET");
+                field_set(s.unit_code, "EA");
+                const int accepted = poord_line_details(r, line, ext, &s, true);
+                EXPECT_EQ(accepted, c.accepted ? 1 : 0) << c.unit;
+                if (c.accepted) {
+                    EXPECT_EQ(std::string(rtrim(field_text(line.unit_code))), "BOX");
+                    EXPECT_DOUBLE_EQ(line.unit_factor, 6);
+                    EXPECT_DOUBLE_EQ(line.tran_order_qty, 2);
+                    EXPECT_DOUBLE_EQ(line.qty_ordered, 12);
+                    EXPECT_DOUBLE_EQ(line.foreign_exp_cost, 2);
+                    EXPECT_DOUBLE_EQ(line.tran_exp_fcost, 12);
+                } else {
+                    EXPECT_EQ(std::string(rtrim(field_text(line.unit_code))), "EA");
+                }
+            },
+            std::string("=2\nENTER\n=") + c.unit + "\nF9\n" + c.script_end);
+        EXPECT_EQ(res.status, 0) << c.unit << res.transcript;
+        EXPECT_EQ(res.transcript.find("POPUP missing_unit") != std::string::npos, !c.accepted) << res.transcript;
     }
 }
 
