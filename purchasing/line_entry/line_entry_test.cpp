@@ -821,3 +821,19 @@ TEST(PoLineList, OrderUnderAContractTakesTheContractsItemsAndMovesItsActuals) {
     EXPECT_TRUE(has(r.log, "contract_actuals_update 000125       1 -")) << r.log;
     EXPECT_TRUE(co.lines("000125").empty());
 }
+
+TEST(PoLineEntry, BundleLineSavedPassesItsShipDateToItsBundle) {
+    line_company co;
+    co.add_line("000125", 1, 1, 5, "20/01/24", 0, "P1", 'B');
+    for (int n = 2; n <= 4; ++n) co.add_line("000125", n, 1, 5, "20/01/24", 0, "P2");
+    line_change("000125", 1, [](podet_row& l) { field_set(l.ship_date, "25/01/24"); });
+    // Lines 2 and 3 belong to the bundle; line 4 does not.
+    for (int n = 2; n <= 3; ++n) line_change("000125", n, [](podet_row& l) { field_set(l.bundle_line_ref, "B1"); });
+    const poord_result r = co.lines_run("F9\n", "bundle", {"POLINE_QTY=1"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(row_text(lines[1].ship_date), "25/01/24");
+    EXPECT_EQ(row_text(lines[2].ship_date), "25/01/24");
+    EXPECT_EQ(row_text(lines[3].ship_date), "");
+}

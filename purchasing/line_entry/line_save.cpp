@@ -304,6 +304,9 @@ int poline_save(poord_run& r, poline_edit& e) {
     }
     if (erase && r.s.da0361) poord_location_xref_delete(key);
     if (!poline_side_steps(r, e, erase)) return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+    // A bundle line's ship date goes to the lines of its bundle.
+    if (!erase && line.line_type[0] == 'B' && poord_bundle_update(r.t.line, line) < 0)
+        return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
 
     // On-order: the new quantity on, the old one off.
     if (!erase && poline_moves_onorder(r, line)) {
