@@ -70,7 +70,7 @@ int poord_line_details_entry(poord_run& r, poline_edit& e) {
             }
         }
     }
-    const int accepted = poord_line_details(r, e.line, e.ext, product ? &stock : nullptr, !e.existing);
+    const int accepted = poord_line_details(r, e.line, e.ext, product ? &stock : nullptr, !e.existing, &e.lp);
     // The stock row is locked again by the save while its on-order changes.
     if (product) dbi_unlock(r.t.stock, 0);
     return accepted;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/po_taxes.h"
 #include "common/po_line_coding/po_line_coding.h"
+#include "common/purchase_enquiry/purchase_enquiry.h"
 #include "common/prices/price_lines.h"
 #include "common/units/units.h"
 #include "common/stock_record/stock_record.h"
@@ -54,6 +56,7 @@ struct details {
     int cost_dp = 2;
     char coding_key[23] = "";
     double first_ordered = 0;  // the first-ordered stock quantity as the line came in
+    podetl_row* lp = nullptr;  // the line's legal-paper row, with legal papers
     char account[17] = "";
     char project[21] = "";
     char exprev[21] = "";
@@ -293,6 +296,19 @@ bool cost_text(const char* text, int dp, double* out) {
     return numchk(t, dp, out) == 0 && *out >= 0;
 }
 
+// With legal papers: the line's IPI and ICMS worked out into its
+// legal-paper row from the order's fiscal details, and its prices from the
+// taxed value. False when the tax rules could not be found (after their
+// pop-up).
+bool line_taxes(details& d, const char* discount) {
+    char supplier[919] = {};
+    supplier_for_company(std::string(rtrim(field_text(d.r.o.header.pl_company))).c_str(),
+                         std::string(rtrim(field_text(d.r.o.header.supplier_no))).c_str(), supplier);
+    if (!lp_po_line_taxes(&d.r.o.legal, d.lp, &d.line, d.cost_dp, 1, &d.r.o.header, supplier, d.stock_dp, discount))
+        return false;
+    return true;
+}
+
 // The second phase: list price and discount, checked and taken by the
 // price module (a percentage off, a value off, a special price or free of
 // charge); the costs in every unit follow from the price entered.
@@ -333,6 +349,10 @@ phase_end price_phase(details& d) {
             }
             d.line = trial;
             poord_cost_entered(d.line, d.r.o.header, d.line.foreign_exp_cost);
+        }
+        if (d.lp && !line_taxes(d, discount)) {
+            d.line = before;
+            continue;
         }
         show_prices(d);
         if (key == 8) continue;
@@ -437,10 +457,11 @@ void product_change_coding(const details& d) {
 
 void poord_set_mrp_text_entry(po_mrp_text_fn fn) { mrp_text_entry = fn; }
 
-int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line) {
+int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
+                       podetl_row* lp) {
     const errcode_kept keep;
     details d{r, line, ext, stock, new_line, line.line_type[0] == 'P' || line.line_type[0] == 'B',
-              line.line_type[0] == 'S', false, false, 0, 0, 2, "", 0, "", "", "", ""};
+              line.line_type[0] == 'S', false, false, 0, 0, 2, "", 0, nullptr, "", "", "", ""};
     // A line of an order under a contract is a contract line.
     d.contract = r.s.da0534 && !rtrim(field_text(r.o.x.contract_no)).empty();
     d.multiple_form = r.s.multi_unit == 1 && stock &&
@@ -457,6 +478,8 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
     const podet_row saved_line = line;
     const podet_x saved_ext = ext;
     d.first_ordered = line.orig_qty;
+    d.lp = using_legal_paper_doc() ? lp : nullptr;
+    const podetl_row saved_lp = d.lp ? *d.lp : podetl_row{};
     ponl_setup(std::string(rtrim(field_text(r.o.header.pl_company))).c_str(),
                r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate);
     ponl_codes_save_list(d.coding_key, 'O');
@@ -484,6 +507,7 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
         // Left with F1: the line and its nominal coding as they were.
         line = saved_line;
         ext = saved_ext;
+        if (d.lp) *d.lp = saved_lp;
         ponl_codes_restore_list(d.coding_key, 'O');
     }
     ponl_codes_list_free();

@@ -244,9 +244,10 @@ TEST_F(PoLineDetails, PriceAndDiscountAreCheckedByThePriceModule) {
             },
             script);
         EXPECT_EQ(res.status, 0) << c.discount << res.transcript;
-        if (*c.popup)
+        if (*c.popup) {
             EXPECT_NE(res.transcript.find(std::string("POPUP ") + c.popup), std::string::npos)
                 << c.discount << res.transcript;
+        }
     }
 }
 

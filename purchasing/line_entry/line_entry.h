@@ -10,6 +10,7 @@
 #pragma once
 
 #include "extensions/purchasing_stock.h"
+#include "tables/brazil_taxes.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
 
@@ -27,6 +28,7 @@ struct poline_edit {
     podet_row old{};            // the line as read (existing lines)
     char old_type = ' ';        // the type as read (' ' for a new line)
     bool ext_written = false;   // a step before the save wrote the new row already
+    podetl_row lp{};            // the line's legal-paper row (its taxes), with legal papers
     bool offer_alternatives = false;  // F4 on the row: the product's alternatives come first
     int row = 0;                // the row of the list that shows the line (0: none)
 };

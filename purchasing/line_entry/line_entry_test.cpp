@@ -763,6 +763,7 @@ TEST(PoLineList, TaxLinesOfLegalPapersAreNotTheClerksAndAreBuiltAgainOnLeaving) 
             std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", n);
             std::memcpy(lp.line_key, key, 14);
             lp.line_kind[0] = kind;
+            if (n == 1) lp.ipi_rate = 10;  // the goods line's taxes as worked out before
             ASSERT_GE(dbi_write(h, &lp, sizeof lp, 0), 0);
         }
         dbi_close(h, 0);
@@ -777,7 +778,7 @@ TEST(PoLineList, TaxLinesOfLegalPapersAreNotTheClerksAndAreBuiltAgainOnLeaving) 
     // shown): the IPI line cannot be changed.
     const poord_result r =
         co.run("=000125\nF9\nF9\nF9\nF9\nENTER\n=SP\nENTER\n=N\nENTER\n=101\nENTER\n=102\nENTER\n=2\nF9\n"
-               "F7\nENTER\n=OTHER\nF9\nENTER\nF1\nF9\nF1\n",
+               "F9\nENTER\n=OTHER\nF9\nENTER\nF1\nF9\nF1\n",
                "", "tax", true);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "page_of = \" 1\"")) << r.transcript;
@@ -789,6 +790,17 @@ TEST(PoLineList, TaxLinesOfLegalPapersAreNotTheClerksAndAreBuiltAgainOnLeaving) 
     const std::vector<podet_row> lines = co.lines("000125");
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(row_text(lines[0].product), "P1");
+    EXPECT_EQ(+(lines[0].qty_ordered), 12);
+    // The goods line saved again keeps its legal-paper row as it was.
+    const int h = dbi_open("po/podetl.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    char key[20];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", 1);
+    podetl_row lp{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &lp, sizeof lp), 0);
+    dbi_close(h, 0);
+    EXPECT_EQ(lp.line_kind[0], '0');
+    EXPECT_EQ(+(lp.ipi_rate), 10);
 }
 
 TEST(PoLineList, OrderUnderAContractTakesTheContractsItemsAndMovesItsActuals) {

@@ -57,6 +57,7 @@ poline_matrix_fn matrix_hook = nullptr;
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 char lp_kind(const char* line_key, bool add_missing);
+void lp_read(poline_edit& e);
 bool has_status(const podet_row& line);
 
 // The keys of the order's lines in key order.
@@ -293,6 +294,7 @@ void standard_comment(list_walk& w, const std::string& type, const char* code) {
             e.existing = true;
             e.old = e.line;
             e.old_type = e.line.line_type[0];
+            lp_read(e);
         } else {
             new_line(r, e);
         }
@@ -337,6 +339,16 @@ bool line_delete(list_walk& w, poline_edit& e) {
     w.keys = line_keys(r);
     w.show();
     return true;
+}
+
+// The legal-paper row of an existing line into e.lp (kept as it is when
+// the line is saved), with legal papers.
+void lp_read(poline_edit& e) {
+    if (!using_legal_paper_doc()) return;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-14.14s", e.line.order_no);
+    const errcode_kept keep;
+    if (!lp_record_read(LP_READ_EQUAL, 2, key, 0, &e.lp, LP_PO_LINE)) e.lp = podetl_row{};
 }
 
 // The legal-paper tax kind of a line ('1' the order's ICMS line, '2' an
@@ -521,6 +533,7 @@ int poord_line_entry(poord_run& r) {
             e.existing = true;
             e.old = e.line;
             e.old_type = e.line.line_type[0];
+            lp_read(e);
             // A line with a status is no longer entered here; with DA0533
             // it stays, and accepting it opens its status screen.
             if ((!r.s.da0533 && has_status(e.line)) || committed_and_moved(r, e.line)) {

@@ -295,7 +295,8 @@ int poline_save(poord_run& r, poline_edit& e) {
         if (erase) {
             lp_record_erase(2, key, LP_PO_LINE);
         } else {
-            podetl_row lp{};
+            // The row as read (its taxes), under the line's key.
+            podetl_row lp = e.lp;
             field_set(lp.line_key, key);
             if (!lp_record_write(e.existing ? LP_WRITE_REWRITE : LP_WRITE_ADD, 2, &lp, LP_PO_LINE) &&
                 !lp_record_write(LP_WRITE_ADD, 2, &lp, LP_PO_LINE))
