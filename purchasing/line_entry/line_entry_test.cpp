@@ -85,6 +85,18 @@ std::string spool_text(const fs::path& root) {
     return all;
 }
 
+// True when a file under root (the company's logs and spools among them)
+// holds text.
+bool any_file_has(const fs::path& root, const std::string& text) {
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (has(all, text)) return true;
+    }
+    return false;
+}
+
 // The pid of the running bundle whose environment names root (a child of
 // this test), or 0.
 pid_t bundle_pid(const fs::path& root) {
@@ -297,6 +309,8 @@ TEST(PoOrderDelete, ErasesLinesAndHeaderAndTakesOnOrderOff) {
     EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
     EXPECT_TRUE(co.lines("000125").empty());
     EXPECT_EQ(on_order("P1"), 0);
+    EXPECT_TRUE(any_file_has(co.dir(), "Purchase order 000125")) << "the log block \"deleted\"";
+    EXPECT_TRUE(any_file_has(co.dir(), " deleted on 15/01/24")) << "the log block \"deleted\"";
 
     // An order of comments only goes without any stock change.
     co.add_order("000127", "S001");
@@ -392,6 +406,7 @@ TEST(PoOrderComplete, SupervisorCompletesAPrintedOrderDatedToday) {
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(co.order("000310")->status[0], 'C');
     EXPECT_EQ(row_text(co.order("000310")->status_date), "15/01/24");
+    EXPECT_TRUE(any_file_has(co.dir(), "Order 000310: status changed from P to C"));
     // A waiting order is not completed: the key does nothing.
     r = co.run("=000311\nF9\nF8\nF1\nF1\n", "S", "waiting", true);
     EXPECT_EQ(r.status, 0) << r.transcript;
