@@ -90,6 +90,11 @@ void show_prices(const details& d) {
     putfield(f, "value", num(line_value(d), d.r.o.value_dp));
     putfield(f, "pricing_unit", rtrim(field_text(d.line.pricing_unit)));
     putfield(f, "ponlacc", d.account);
+    if (std::strcmp(f, "line_details_pr") == 0) {
+        putfield(f, "pa_proj_code", d.project);
+        putfield(f, "pa_exprev_code", d.exprev);
+        putfield(f, "project_code", d.project);
+    }
     putfield(f, "orig_qty", num(d.line.tran_orig_orderq, d.tran_dp));
     putfield(f, "st_orig_qty", num(d.line.orig_qty, d.stock_dp));
     putfield(f, "total_value", num(d.r.o.order_total, d.r.o.value_dp));

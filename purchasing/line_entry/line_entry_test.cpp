@@ -864,3 +864,26 @@ TEST(PoLineEntry, BundleLineSavedPassesItsShipDateToItsBundle) {
     EXPECT_EQ(row_text(lines[2].ship_date), "25/01/24");
     EXPECT_EQ(row_text(lines[3].ship_date), "");
 }
+
+TEST(PoLineList, ProjectFormsShowEachLinesProject) {
+    line_company co;
+    co.install({"DA0558"});
+    co.set_key("PR_INSTAL", "YES");
+    co.add_line("000125", 1, 4, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 2, 2, 5, "20/01/24", 0, "P2");
+    {
+        // Line 1 is coded to project PRJ1; line 2 has no project row.
+        const int h = dbi_open("po/ponlext.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        char row[77] = {};
+        std::snprintf(row, sizeof row, "O%-10.10s%4d%8s000000", "000125", 1, "");
+        std::memcpy(row + 30, "PRJ1", 4);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+    }
+    const poord_result r = co.lines_run("", "projects");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "FORM order_lines_pr")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "project_code[1] = \"PRJ1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "project_code[2] = \"PRJ1\"")) << r.transcript;
+}
