@@ -887,3 +887,31 @@ TEST(PoLineList, ProjectFormsShowEachLinesProject) {
     EXPECT_TRUE(has(r.transcript, "project_code[1] = \"PRJ1\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "project_code[2] = \"PRJ1\"")) << r.transcript;
 }
+
+TEST(PoLineList, CommittedOrderPassesOverLinesAlreadyReceivedUnderDA0269) {
+    line_company co;
+    co.install({"DA0269"});
+    co.set_key("NL_INSTAL", "YES");
+    co.set_key("POCOMMST", "PORDER");
+    co.add_line("000125", 1, 5, 5, "20/01/24", 2, "P1");
+    co.add_line("000125", 2, 3, 5, "20/01/24", 0, "P2");
+    {
+        const int h = FileOpen(48, 1);
+        ASSERT_GE(h, 0);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", "000125");
+        pohead_row head{};
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &head, sizeof head), 0);
+        head.committed[0] = 'Y';
+        ASSERT_GE(dbi_rewrt(h, &head, sizeof head, 0), 0);
+        dbi_unlock(h, 0);
+    }
+    // The first row offered is line 2: the received line 1 is passed over.
+    const poord_result r = co.lines_run("F9\n", "committed", {"POLINE_QTY=7"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(+(lines[0].qty_ordered), 5);
+    EXPECT_EQ(+(lines[1].qty_ordered), 7);
+    EXPECT_TRUE(has(r.log, "ponlcom_line 000125       2 000125       2")) << r.log;
+}
