@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/order_records/order_records.h"
+#include "common/order_xref/order_xref.h"
 #include "common/stock_record/stock_record.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -914,4 +915,21 @@ TEST(PoLineList, CommittedOrderPassesOverLinesAlreadyReceivedUnderDA0269) {
     EXPECT_EQ(+(lines[0].qty_ordered), 5);
     EXPECT_EQ(+(lines[1].qty_ordered), 7);
     EXPECT_TRUE(has(r.log, "ponlcom_line 000125       2 000125       2")) << r.log;
+}
+
+TEST(PoOrderDelete, OrderBoughtForASalesLineNoLongerNamedByIt) {
+    line_company co;
+    co.set_key("OP_INSTAL", "YES");
+    co.set_key("OPPOBACK", "YES");
+    co.add_line("000125", 1, 5, 5, "20/01/24", 0, "P1");
+    const std::string dir = co.key("OPFILESDD");
+    ASSERT_GE(xref_write(dir.c_str(), "SO1           1", "000125"), 0);
+    ASSERT_NE(xref_read_other(dir.c_str(), 2, "000125    "), nullptr);
+    const poord_result r = co.run("=000125\nF9\nENTER\nF5\nF9\nF1\n", "", "b2b", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
+    EXPECT_EQ(xref_read_other(dir.c_str(), 2, "000125    "), nullptr);
+    const char* po = xref_read_other(dir.c_str(), 1, "SO1           1");
+    ASSERT_NE(po, nullptr);
+    EXPECT_EQ(std::string(rtrim(po)), "");
 }

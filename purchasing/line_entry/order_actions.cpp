@@ -13,6 +13,7 @@
 #include "common/po_line_coding/po_line_coding.h"
 #include "common/po_variance/po_variance.h"
 #include "common/order_records/order_records.h"
+#include "common/order_xref/order_xref.h"
 #include "common/stock_record/stock_record.h"
 #include "common/updates/updlist.h"
 #include "platform/base/dates.h"
@@ -199,7 +200,15 @@ int poord_order_erase(poord_run& r) {
         if (using_legal_paper_doc()) lp_record_erase(1, key, LP_PO_HEAD);
     }
     if (r.s.da0361) poloc_order_delete(key);
-    if (r.s.back_to_back && b2b_links_delete(key, 2) < 0) return delete_abort(r, "stock_update_failed");
+    if (r.s.back_to_back) {
+        // The sales line the order was raised for no longer names it.
+        if (const char* sales = xref_read_other(r.s.op_dir, 2, key)) {
+            char sales_line[16];
+            std::snprintf(sales_line, sizeof sales_line, "%-14.14s", sales);
+            if (xref_write(r.s.op_dir, sales_line, "") < 0) return delete_abort(r, "stock_update_failed");
+        }
+        if (b2b_links_delete(key, 2) < 0) return delete_abort(r, "stock_update_failed");
+    }
     if (r.t.stock >= 0) dbi_unlock(r.t.stock, 0);
     dbi_unlock(r.t.head, 0);
     int status = 0;
