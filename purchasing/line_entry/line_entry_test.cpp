@@ -933,3 +933,16 @@ TEST(PoOrderDelete, OrderBoughtForASalesLineNoLongerNamedByIt) {
     ASSERT_NE(po, nullptr);
     EXPECT_EQ(std::string(rtrim(po)), "");
 }
+
+TEST(PoLineList, F2BrowsesTheItemsAndTheChoiceIsEnteredOnTheRow) {
+    line_company co;
+    // On the product: the choice of browse (products first), the first
+    // product, then the row accepted as the browse filled it.
+    const poord_result r = co.lines_run("ENTER\nF2\nF9\nF9\nF9\n", "browse");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].warehouse), "01");
+    EXPECT_EQ(row_text(lines[0].product), "P1");
+    EXPECT_EQ(on_order("P1"), 12);
+}
