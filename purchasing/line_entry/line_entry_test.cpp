@@ -946,3 +946,45 @@ TEST(PoLineList, F2BrowsesTheItemsAndTheChoiceIsEnteredOnTheRow) {
     EXPECT_EQ(row_text(lines[0].product), "P1");
     EXPECT_EQ(on_order("P1"), 12);
 }
+
+TEST(PoLineEntry, ProjectBillOfMaterialsFollowsTheLineUnderDA0552) {
+    line_company co;
+    co.install({"DA0552"});
+    co.add_line("000125", 1, 4, 5, "20/01/24", 0, "P1");
+    line_change("000125", 1, [](podet_row& l) { l.orig_qty = l.tran_orig_orderq = 4; });
+    // Line 1 is linked to detail D1, planned 10, of which the line's 4 are linked.
+    {
+        const int links = FileOpen(1133, 1);
+        ASSERT_GE(links, 0);
+        char link[40] = {};
+        std::memcpy(link, "D1          000125    P ", 24);
+        std::memcpy(link + 24, "   1", 4);
+        ASSERT_GE(dbi_write(links, link, sizeof link, 0), 0);
+        const int details = FileOpen(1129, 1);
+        ASSERT_GE(details, 0);
+        char detail[662] = {};
+        std::memcpy(detail, "D1          ", 12);
+        const double planned = 10, linked = 4;
+        std::memcpy(detail + 454, &planned, 8);
+        std::memcpy(detail + 614, &linked, 8);
+        ASSERT_GE(dbi_write(details, detail, sizeof detail, 0), 0);
+    }
+    auto linked = [] {
+        const int h = FileOpen(1129, 1);
+        char key[16] = "D1          ";
+        char detail[662] = {};
+        if (dbi_read(h, DBI_EQUAL, key, 1, 0, detail, sizeof detail) < 0) return -1.0;
+        double v = 0;
+        std::memcpy(&v, detail + 614, 8);
+        return v;
+    };
+    // Amended to 7: the bill's linked quantity moves by 3.
+    poord_result r = co.lines_run("F9\n", "amend", {"POLINE_QTY=7"});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(linked(), 7);
+    // Deleted: unlinked, its 7 leave the bill.
+    r = co.lines_run("F5\nF9\n", "delete");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(co.lines("000125").empty());
+    EXPECT_EQ(linked(), 0);
+}

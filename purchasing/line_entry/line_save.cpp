@@ -202,7 +202,8 @@ static bool poline_side_steps(poord_run& r, const poline_edit& e, bool erase) {
         // The bill of materials linked to the line follows its first-ordered quantity.
         char link[PB_ORDER_KEY + 1];
         std::snprintf(link, sizeof link, "%-14.14s", key);
-        double amount = erase ? 0 : line.orig_qty - e.old.orig_qty;
+        // Unlinked, the line's first-ordered quantity leaves the bill.
+        double amount = erase ? e.old.orig_qty : line.orig_qty - e.old.orig_qty;
         if (erase)
             pbom_order_apply('P', link, &amount, PBOM_UNLINK);
         else if (amount != 0)

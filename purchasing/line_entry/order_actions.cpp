@@ -96,7 +96,7 @@ bool line_side_rows_removed(poord_run& r, const podet_row& line, const char* key
     if (using_da0552()) {
         char link[PB_ORDER_KEY + 1];
         std::snprintf(link, sizeof link, "%-14.14s", key);
-        double amount = 0;
+        double amount = line.orig_qty;
         pbom_order_apply('P', link, &amount, PBOM_UNLINK);
     }
     return true;
