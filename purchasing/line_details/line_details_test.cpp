@@ -317,6 +317,52 @@ TEST_F(PoLineDetails, UnderMultipleTheLineMayBeOrderedInAnotherUnitOfTheProduct)
     }
 }
 
+TEST_F(PoLineDetails, LineOfAProjectBillOfMaterialsOrdersNoMoreThanItLeavesOpen) {
+    install_projects({"DA0552"});
+    clear_table("pb/pborder.m");
+    clear_table("pb/pbldet.m");
+    // Line D6/1 first ordered 4 of detail D1: planned 10, 4 linked, 6 open.
+    std::string link(40, '\0');
+    std::memcpy(link.data(), "D1          D6        P    1", 28);
+    const int links = dbi_open("pb/pborder.m", 1, 0, 1);
+    ASSERT_GE(links, 0);
+    ASSERT_GE(dbi_write(links, link.data(), 40, 0), 0);
+    dbi_close(links, 0);
+    std::string detail(662, '\0');
+    std::memcpy(detail.data(), "D1          ", 12);
+    const double planned = 10, linked = 4;
+    std::memcpy(detail.data() + 454, &planned, 8);
+    std::memcpy(detail.data() + 614, &linked, 8);
+    const int details = dbi_open("pb/pbldet.m", 1, 0, 1);
+    ASSERT_GE(details, 0);
+    ASSERT_GE(dbi_write(details, detail.data(), 662, 0), 0);
+    dbi_close(details, 0);
+    struct bom_case {
+        const char* quantity;
+        bool accepted;
+    };
+    for (const bom_case c : {bom_case{"11", false}, bom_case{"10", true}}) {
+        const std::string script = std::string("=") + c.quantity + "\nF9\n" +
+                                   (c.accepted ? "F9\nF9\nENTER\nENTER\n=4000\nF9\n" : "ENTER\nF1\n");
+        const child_result res = in_child(
+            [c] {
+                const app_context_scope app("po", "po_entry", 1);
+                poord_run r;
+                run_for(r);
+                podet_row line = order_line("D6", 1);
+                line.tran_order_qty = line.tran_orig_orderq = line.qty_ordered = line.orig_qty = 4;
+                podet_x ext{};
+                stock_row s = stock("WIDGET");
+                EXPECT_EQ(poord_line_details(r, line, ext, &s, false), c.accepted ? 1 : 0) << c.quantity;
+            },
+            script);
+        EXPECT_EQ(res.status, 0) << c.quantity << res.transcript;
+        EXPECT_EQ(res.transcript.find("POPUP qty_greater_pbom") != std::string::npos, !c.accepted)
+            << c.quantity << res.transcript;
+    }
+    install_projects({});
+}
+
 TEST_F(PoLineDetails, PlanningNotesGoToTheRegisteredEntryOrSayTheyAreMissing) {
     const std::string path = (company->root() / "mrp-notes").string();
     std::remove(path.c_str());
