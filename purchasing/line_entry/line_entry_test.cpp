@@ -27,6 +27,7 @@
 #include "tables/common_browses.h"
 #include "tables/nominal.h"
 #include "tables/po_variance.h"
+#include "tables/vat.h"
 #include "tables/brazil_taxes.h"
 #include "tables/receipt_helpers.h"
 #include "extensions/purchasing_stock.h"
@@ -987,4 +988,36 @@ TEST(PoLineEntry, ProjectBillOfMaterialsFollowsTheLineUnderDA0552) {
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(co.lines("000125").empty());
     EXPECT_EQ(linked(), 0);
+}
+
+TEST(PoLineEntry, LineCarriesItsVatAmountsUnderDA0361WithDA0370) {
+    line_company co;
+    co.install({"DA0361", "DA0370"});
+    co.set_key("POVATCODE", "S");
+    {
+        cevat_row vat{};
+        field_set(vat.vat_code, "S");
+        field_set(vat.description, "Standard");
+        vat.rate = 20;
+        const int h = FileOpen(3, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(AWrite(h, &vat, sizeof vat, 0), 0);
+    }
+    // A line of 12 at 5 without a VAT code of its own: POVATCODE's 20 % of 60.
+    const poord_result r = co.lines_run("=01\nENTER\n=P1\nF9\n", "vat");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(row_text(lines[0].new_vat_code), "S");
+    const int h = dbi_open("po/podetx1.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    char key[20] = "000125       1";
+    char ext[100] = {};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, ext, sizeof ext), 0);
+    dbi_close(h, 0);
+    double percent = 0, value = 0;
+    std::memcpy(&percent, ext + 67, 8);
+    std::memcpy(&value, ext + 83, 8);
+    EXPECT_EQ(percent, 20);
+    EXPECT_EQ(value, 12);
 }
