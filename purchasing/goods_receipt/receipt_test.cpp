@@ -1,0 +1,324 @@
+// Goods receipt through the vestrap bundle under the script driver on a
+// temporary company: receipts of order lines with the order line, stock
+// queue, on-order quantity and receipt records read back; the checks of a
+// quantity; receipt numbers; the walk through a supplier's orders and
+// receive all; the on-order update with a quote in the product code; and
+// two receipts at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/test_programs.h"
+#include "purchasing/goods_receipt/goods_receipt.h"
+#include "purchasing/goods_receipt/receipt_test_support.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+
+namespace {
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// A row of line 1 entered: quantity, more-to-come flag, accepted.
+std::string row(const std::string& qty, const std::string& more = "") {
+    std::string s = qty.empty() ? "ENTER\n" : "=" + qty + "\nENTER\n";
+    if (!more.empty()) s += "=" + more + "\n";
+    return s + "F9\n";
+}
+
+// The end of a receipt: F1 on the order prompt, F1 on the number.
+const std::string END = "F1\nF1\n";
+
+// ---------------------------------------------------------------- a receipt
+
+TEST(GoodsReceipt, APartReceiptClosedShortLeavesLineQueueRecordAndFlag) {
+    grn_company co;
+    co.set_key("PORECPOST", "NO");
+    co.printed_order("000125", {{10, 0}});
+    const poord_result r = co.receipt(header_script("000125") + row("6", "n") + END, "part");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Q00042")) << r.transcript;
+
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(+lines[0].qty_received, 6);
+    EXPECT_EQ(+lines[0].qty_ordered, 6);
+    EXPECT_EQ(lines[0].status[0], 'R');
+    // The line closed at six takes all ten off order.
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
+    EXPECT_EQ(+co.stock_of("P1").units, 6);
+    const std::vector<stque_row> layers = co.layers();
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(+layers[0].quantity, 6);
+    EXPECT_EQ(text(layers[0].batch_number, sizeof layers[0].batch_number), "Q00042");
+
+    // The narrow record: no line sequence, no order line number; no
+    // reservation is left.
+    const std::vector<porecp_row> records = co.narrow_rows();
+    ASSERT_EQ(records.size(), 1u) << r.transcript;
+    EXPECT_EQ(text(records[0].grn_number, 8), "Q00042");
+    EXPECT_EQ(text(records[0].order_no, 12), "000125");
+    EXPECT_EQ(text(records[0].supp_no, 10), "S001");
+    EXPECT_EQ(+records[0].qty_received, 6);
+    EXPECT_EQ(+records[0].local_cost, 5);
+    EXPECT_EQ(text(records[0].more_to_come, 2), "n");
+    EXPECT_EQ(co.key("PORECPOST"), "YES");
+    EXPECT_EQ(co.key("POLASTREC"), "00042");
+}
+
+TEST(GoodsReceipt, TheWideTableKeepsTheLineSequenceAndOrderLine) {
+    grn_company co;
+    co.install({"DA0526"});
+    co.printed_order("000125", {{10, 0}, {4, 0}});
+    co.stock("P1", 0, 14);
+    const poord_result r = co.receipt(header_script("000125") + row("3") + row("4") + END, "wide");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<porecp2_row> records = co.wide_rows();
+    ASSERT_EQ(records.size(), 2u) << r.transcript;
+    EXPECT_EQ(text(records[0].grn_key, 13), "Q00042000001");
+    EXPECT_EQ(text(records[0].po_line_key, 15), "000125       1");
+    EXPECT_EQ(text(records[1].grn_key, 13), "Q00042000002");
+    EXPECT_EQ(text(records[0].more_to_come, 2), "y");
+    EXPECT_EQ(text(records[1].more_to_come, 2), "n");
+    // Three of ten with more to come: three off order; four of four: four.
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 7);
+    EXPECT_EQ(co.lines("000125")[0].status[0], ' ');
+}
+
+// ---------------------------------------------------------------- checks of a quantity
+
+struct quantity_case {
+    const char* name;
+    double ordered, received, units;
+    std::string script;              // the row's keys after the header
+    std::vector<std::string> keys;   // system keys name=value
+    std::string message;             // expected on the transcript ("" none)
+    double received_after, ordered_after, on_order_after;
+    char serial = 'N';
+};
+
+TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
+    const std::vector<quantity_case> cases = {
+        {"over_refused", 10, 0, 0, row("12") + "F1\n", {"POGDSREC=NO"}, "POPUP exceeds_order", 0, 10, 10},
+        {"over_accepted", 10, 0, 0, row("12") + "F9\n", {}, "qty_warning", 12, 12, 0},
+        {"over_declined", 10, 0, 0, row("12") + "F1\nF1\n", {}, "qty_warning", 0, 10, 10},
+        // Ordered 10, received 5: receiving 8 takes the five still on order.
+        {"rest_of_order", 10, 5, 5, row("8") + "F9\n", {}, "qty_warning", 13, 13, 0},
+        // Nothing entered and 'n': the line is closed short.
+        {"closed_short", 10, 5, 5, row("", "n"), {}, "", 5, 5, 0},
+        {"serial_whole", 10, 0, 0, row("1.5") + "F1\n", {"STQTYDEC=2"}, "POPUP invalid_sn_quantity", 0, 10, 10, 'S'},
+        {"below_zero", 10, 5, 5, row("-6") + "F1\n", {}, "POPUP invalid_quantity", 5, 10, 5},
+        {"no_free_stock", 10, 5, 2, row("-3") + "F1\n", {}, "POPUP no_free_stock", 5, 10, 5},
+    };
+    for (const quantity_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        for (const std::string& k : c.keys) {
+            const size_t eq = k.find('=');
+            co.set_key(k.substr(0, eq).c_str(), k.substr(eq + 1).c_str());
+        }
+        co.printed_order("000125", {{c.ordered, c.received}});
+        co.stock("P1", c.units, c.ordered - c.received, c.serial);
+        const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        if (!c.message.empty()) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        const podet_row line = co.lines("000125").at(0);
+        EXPECT_EQ(+line.qty_received, c.received_after) << r.transcript;
+        EXPECT_EQ(+line.qty_ordered, c.ordered_after);
+        EXPECT_EQ(+co.stock_of("P1").on_order_qty, c.on_order_after);
+    }
+}
+
+TEST(GoodsReceipt, ANegativeReceiptGoesBackFromItsReceiptAndIsDueAgain) {
+    grn_company co;
+    co.printed_order("000125", {{10, 5}});
+    co.stock("P1", 5, 5);
+    // Five received before (layer Q00001); two sent back with a reason.
+    const poord_result r = co.receipt(header_script("000125") + row("-2") + "=DAM\nENTER\n=Broken\nENTER\nENTER\n=Q00001\nF9\n" + END,
+                                      "negative");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const podet_row line = co.lines("000125").at(0);
+    EXPECT_EQ(+line.qty_received, 3) << r.transcript;
+    EXPECT_EQ(+line.qty_returned, 2);
+    EXPECT_EQ(+co.stock_of("P1").units, 3);
+    // The open line has the two on order again.
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 7);
+    const std::vector<porecp_row> records = co.narrow_rows();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(+records[0].qty_received, -2);
+    EXPECT_EQ(+records[0].qty_negative, 2);
+    EXPECT_EQ(+records[0].qty_returned, 2);
+    EXPECT_EQ(text(records[0].return_code, 11), "DAM");
+}
+
+TEST(GoodsReceipt, ANearlyFullReceiptIsOfferedAsFulfilled) {
+    grn_company co;
+    co.set_key("POPERCFUL", "90");
+    co.printed_order("000125", {{100, 0}});
+    co.stock("P1", 0, 100);
+    // F1 on the offer keeps the line open.
+    poord_result r = co.receipt(header_script("000125") + row("95") + "F1\n" + END, "kept");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "accept_auto_fulfil")) << r.transcript;
+    EXPECT_EQ(co.lines("000125").at(0).status[0], ' ');
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 5);
+    // Two more of the rest: F9 accepts the close.
+    r = co.receipt(header_script("000125") + row("2") + "F9\n" + END, "closed");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const podet_row line = co.lines("000125").at(0);
+    EXPECT_EQ(line.status[0], 'R');
+    EXPECT_EQ(+line.qty_ordered, 97);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
+}
+
+TEST(GoodsReceipt, ABundleComponentFollowsTheLineBeforeIt) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}, {20, 0}});
+    co.stock("P1", 0, 30);
+    {
+        // Line 2 is a component of line 1's bundle.
+        const int h = FileOpen(47, 1);
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", 2);
+        podet_row line{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+        field_set(line.bundle_line_ref, "1");
+        ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+    }
+    const poord_result r = co.receipt(header_script("000125") + row("5") + END, "bundle");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<podet_row> lines = co.lines("000125");
+    EXPECT_EQ(+lines[0].qty_received, 5);
+    EXPECT_EQ(+lines[1].qty_received, 10) << r.transcript;
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 15);
+}
+
+// ---------------------------------------------------------------- numbers
+
+TEST(GoodsReceipt, NumbersWrapSkipUsedOnesAndAreFreedOnLeaving) {
+    grn_company co;
+    co.set_key("POLASTREC", "99999");
+    co.printed_order("000125", {{10, 0}});
+    // F6 wraps to 00001; F1 on the header gives the number back.
+    poord_result r = co.receipt("F6\nF9\nF1\nF1\n", "wrap");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "00001")) << r.transcript;
+    EXPECT_EQ(co.key("POLASTREC"), "00001");
+    EXPECT_TRUE(co.narrow_rows().empty());
+
+    // With 00001 used, the series passes it.
+    co.set_key("POLASTREC", "99999");
+    r = co.receipt(header_script("000125") + row("1") + END, "first");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    co.set_key("POLASTREC", "99999");
+    r = co.receipt("F6\nF9\nF1\nF1\n", "skip");
+    EXPECT_EQ(co.key("POLASTREC"), "00002") << r.transcript;
+
+    // A used number typed again is refused.
+    r = co.receipt("=00001\nF9\nENTER\nF1\n", "used");
+    EXPECT_TRUE(has(r.transcript, "POPUP already_used")) << r.transcript;
+}
+
+TEST(GoodsReceipt, UnderDeferredUpdatesAUsedNumberContinuesAfterItsLastLine) {
+    grn_company co;
+    co.install({"DA0651", "DA0526"});
+    co.printed_order("000125", {{10, 0}, {10, 0}});
+    co.stock("P1", 0, 20);
+    poord_result r = co.receipt(header_script("000125") + row("2") + "F1\n" + END, "first");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    // The same number again: the header comes from its first record.
+    r = co.receipt("=00042\nF9\n=000125\nF9\n" + row("") + row("3") + END, "again");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<porecp2_row> records = co.wide_rows();
+    ASSERT_EQ(records.size(), 2u) << r.transcript;
+    EXPECT_EQ(text(records[1].grn_key, 13), "Q00042000002");
+    EXPECT_EQ(text(records[1].po_line_key, 15), "000125       2");
+}
+
+// ---------------------------------------------------------------- orders
+
+TEST(GoodsReceipt, OrdersAreCheckedAndABlankNumberWalksTheSupplier) {
+    grn_company co;
+    co.add_supplier("S002", "OTHER", "2 Mill Lane");
+    co.add_order("000130", "S001", ' ');
+    co.add_order("000131", "S001", 'C');
+    co.add_order("000132", "S002", 'P');
+    co.printed_order("000133", {});
+    co.printed_order("000134", {});
+    const std::string tries = "=000130\nF9\nENTER\n=000131\nF9\nENTER\n=000132\nF9\nENTER\n";
+    // The blank number: both printed orders without lines, then the end.
+    const poord_result r =
+        co.receipt("F6\nF9\nENTER\n=S001\n" + tries + "=\nF9\nENTER\n" + "F1\nF1\n", "orders");
+    EXPECT_TRUE(has(r.transcript, "POPUP not_printed")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP completed")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP wrong_supplier")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP no_more_orders")) << r.transcript;
+}
+
+TEST(GoodsReceipt, ReceiveAllBooksEveryOutstandingLine) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}, {4, 1}});
+    co.stock("P1", 1, 13);
+    const poord_result r = co.receipt(header_script("000125", "F4") + "ENTER\n" + END, "all");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_allocated")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000125");
+    EXPECT_EQ(+lines[0].qty_received, 10);
+    EXPECT_EQ(+lines[1].qty_received, 4);
+    EXPECT_EQ(lines[0].status[0], 'R');
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
+    EXPECT_EQ(+co.stock_of("P1").units, 14);
+    EXPECT_EQ(co.narrow_rows().size(), 2u);
+}
+
+// ---------------------------------------------------------------- on-order update
+
+TEST(GoodsReceipt, OnOrderUpdateSelectsExactlyTheProductWithAQuote) {
+    grn_company co;
+    co.stock("P'1", 0, 10);
+    co.stock("P1", 0, 10);
+    stock_row quoted = co.stock_of("P'1");
+    EXPECT_EQ(porecp_onorder_update(quoted, -3, 0, -1, nullptr, nullptr), 0);
+    EXPECT_EQ(+co.stock_of("P'1").on_order_qty, 7);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+    // A product without a stock record: the same answer as an unreadable row.
+    stock_row missing = quoted;
+    std::memcpy(missing.product, "NOSUCH' OR '1'='1   ", 20);
+    EXPECT_EQ(porecp_onorder_update(missing, 5, 0, -1, nullptr, nullptr), -108);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+}
+
+// ---------------------------------------------------------------- at once
+
+TEST(GoodsReceipt, TwoReceiptsAtOnceTakeDifferentNumbers) {
+    grn_company co;
+    std::vector<pid_t> pids;
+    const std::vector<std::string> env = co.environment();
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "once" + std::to_string(i);
+        std::ofstream(co.dir() / (name + ".txt")) << "F6\nF9\nF1\nF1\n";
+        std::vector<std::string> e = env;
+        e.push_back("VESTRA_SCRIPT=" + (co.dir() / (name + ".txt")).string());
+        e.push_back("VESTRA_TRANSCRIPT=" + (co.dir() / (name + ".out")).string());
+        pids.push_back(start_program({VESTRAP_BIN, "vstr_porecp"}, e, co.dir() / (name + ".err")));
+    }
+    for (pid_t p : pids) {
+        int status = 0;
+        waitpid(p, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Each took its own number from the series.
+    EXPECT_EQ(co.key("POLASTREC"), "00043");
+    const std::string a = read_file(co.dir() / "once0.out"), b = read_file(co.dir() / "once1.out");
+    EXPECT_NE(has(a, "\"00042\""), has(b, "\"00042\"")) << a << b;
+}
+
+}  // namespace
