@@ -224,7 +224,7 @@ enum class row_result { next, again, end_page, lost };
 row_result stock_failed(porecp_run& r) {
     fpopmsg("stock_update_failed");
     if (!r.s.deferred) return row_result::lost;
-    if (dbi_intrans()) dbi_abortx();
+    while (dbi_intrans()) dbi_abortx();
     switch (porecp_relock(r, true)) {
         case 0:
             return row_result::again;
@@ -264,6 +264,8 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     if (is_stock_line(r, l)) {
         if (!porecp_stock_read(r, e, !r.s.deferred)) {
             fpopmsg("stock_missing_skip", text_of(l.warehouse, 4) + text_of(l.product, 22));
+            dbi_unlock(r.t.line, 0);
+            if (r.s.deferred) porecp_release(r);
             return row_result::next;
         }
     }
@@ -272,8 +274,12 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     more[0] = e.more_before == 'n' ? 'n' : '\0';
     if (r.s.valuation == 'C') std::snprintf(cost, sizeof cost, "%.*f", r.s.value_dp, l.tran_exp_fcost);
     bool automatic = bundle_part && r.o.follow_on;
+    bool tried = false;
     for (;;) {
         int k = 9;
+        // A component whose share the checks refuse is entered by the clerk.
+        if (automatic && tried) automatic = false;
+        tried = true;
         if (automatic) {
             std::snprintf(quantity, sizeof quantity, "%.*f", e.tran_dp, l.tran_order_qty * r.o.follow_ratio);
             more[0] = r.o.follow_more;
@@ -554,7 +560,7 @@ void porecp_receive_all(porecp_run& r) {
                     fpopmsg("stock_update_failed");
                     return;
                 }
-                if (dbi_intrans()) dbi_abortx();
+                while (dbi_intrans()) dbi_abortx();
                 continue;
             }
         }

@@ -702,6 +702,10 @@ bool receipt_header(porecp_run& r) {
 int vstr_porecp(program_params p) {
     porecp_run& r = run;
     const std::string first = p[0];
+    if (getco("PO", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
     r.s.da0569 = using_project("DA0569", 0) != 0;
     if (!r.s.da0569) {
         if (!first.empty() && first != "N") {
@@ -716,10 +720,6 @@ int vstr_porecp(program_params p) {
         std::snprintf(r.s.order_type, sizeof r.s.order_type, "%s", p[1]);
     }
     r.s.despatch_n = !first.empty() && first[0] == 'N';
-    if (getco("PO", 0, 1) < 0) {
-        pop_a(dbi_errmsg());
-        finish(1);
-    }
     setapp("po", "purchase_receipts", 0);
     blkscn();
     header(fmsg("title"), "6.242.1.14");

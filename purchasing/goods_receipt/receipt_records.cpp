@@ -27,6 +27,7 @@ constexpr int PORECP_FILE = 783;
 constexpr int PORECH_FILE = 915;
 constexpr int RECEIPT_SLOT = 3;
 constexpr int SERIES_TOP = 99999;
+constexpr int SERIES_WAIT_MS = 3000;
 
 static_assert(sizeof(porecp2_row) == 416 && sizeof(porecp_row) == 408 && sizeof(porech_row) == 35);
 static_assert(sizeof(porecp2_x) == 50);
@@ -204,7 +205,10 @@ bool porecp_next_number(int handle, char* transaction) {
     char key[16];
     std::snprintf(key, sizeof key, "%s", series);
     sysdir_rec row{};
-    const int status = sysdir.ok() ? dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row) : DBI_ERROR;
+    // Another clerk taking a number holds the key a moment: wait in line
+    // for it before saying so.
+    const int status = sysdir.ok() ? dbi_read_wait(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS)
+                                   : DBI_ERROR;
     if (status < 0) {
         fpopmsg(status == LOCKED ? "polastrec_locked" : "polastrec_missing", series);
         return false;

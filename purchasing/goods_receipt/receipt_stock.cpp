@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr int STOCK_WAIT_MS = 2000;
+
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 std::string key_of(const podet_row& line) {
@@ -60,7 +62,7 @@ bool stock_rewrite(porecp_run& r, porecp_entry& e, Change change) {
     char key[STOCK_KEY_LENGTH + 1];
     std::snprintf(key, sizeof key, "%s", key_of(e.line).c_str());
     int status;
-    while ((status = dbi_read(r.t.stock, DBI_EQUAL, key, 1, 1, &e.stock, sizeof e.stock)) == LOCKED)
+    while ((status = dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS)) == LOCKED)
         fpopmsg("stock_locked", key);
     if (status < 0) return false;
     change(e.stock);
@@ -91,8 +93,11 @@ porecp_backorders_fn backorders_hook = nullptr;
 bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock) {
     char key[STOCK_KEY_LENGTH + 1];
     std::snprintf(key, sizeof key, "%s", key_of(e.line).c_str());
+    // A held record is waited for in line a moment, then the clerk paces
+    // the tries.
     int status;
-    while ((status = dbi_read(r.t.stock, DBI_EQUAL, key, 1, lock ? 1 : 0, &e.stock, sizeof e.stock)) == LOCKED)
+    while ((status = lock ? dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS)
+                          : dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &e.stock, sizeof e.stock)) == LOCKED)
         fpopmsg("stock_locked", key);
     e.has_stock = status >= 0;
     return e.has_stock;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -107,16 +108,16 @@ struct quantity_case {
 
 TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
     const std::vector<quantity_case> cases = {
-        {"over_refused", 10, 0, 0, row("12") + "F1\n", {"POGDSREC=NO"}, "POPUP exceeds_order", 0, 10, 10},
+        {"over_refused", 10, 0, 0, row("12") + "ENTER\nF1\n", {"POGDSREC=NO"}, "POPUP exceeds_order", 0, 10, 10},
         {"over_accepted", 10, 0, 0, row("12") + "F9\n", {}, "qty_warning", 12, 12, 0},
         {"over_declined", 10, 0, 0, row("12") + "F1\nF1\n", {}, "qty_warning", 0, 10, 10},
         // Ordered 10, received 5: receiving 8 takes the five still on order.
         {"rest_of_order", 10, 5, 5, row("8") + "F9\n", {}, "qty_warning", 13, 13, 0},
         // Nothing entered and 'n': the line is closed short.
         {"closed_short", 10, 5, 5, row("", "n"), {}, "", 5, 5, 0},
-        {"serial_whole", 10, 0, 0, row("1.5") + "F1\n", {"STQTYDEC=2"}, "POPUP invalid_sn_quantity", 0, 10, 10, 'S'},
-        {"below_zero", 10, 5, 5, row("-6") + "F1\n", {}, "POPUP invalid_quantity", 5, 10, 5},
-        {"no_free_stock", 10, 5, 2, row("-3") + "F1\n", {}, "POPUP no_free_stock", 5, 10, 5},
+        {"serial_whole", 10, 0, 0, row("1.5") + "ENTER\nF1\n", {"STQTYDEC=2"}, "POPUP invalid_sn_quantity", 0, 10, 10, 'S'},
+        {"below_zero", 10, 5, 5, row("-6") + "ENTER\nF1\n", {}, "POPUP invalid_quantity", 5, 10, 5},
+        {"no_free_stock", 10, 5, 2, row("-3") + "ENTER\nF1\n", {}, "POPUP no_free_stock", 5, 10, 5},
     };
     for (const quantity_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,6 +202,41 @@ TEST(GoodsReceipt, ABundleComponentFollowsTheLineBeforeIt) {
     EXPECT_EQ(+co.stock_of("P1").on_order_qty, 15);
 }
 
+// ---------------------------------------------------------------- the note
+
+std::string spool_text(const std::filesystem::path& root) {
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file() || e.path().parent_path().filename() != "spool") continue;
+        all += read_file(e.path());
+    }
+    return all;
+}
+
+TEST(GoodsReceipt, TheNoteListsTheLinesAndAReservationAloneIsAnError) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}});
+    // Without POPRINTGRN no note is printed.
+    poord_result r = co.receipt(header_script("000125") + row("4") + END, "none");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(spool_text(co.dir()), "");
+
+    co.set_key("POPRINTGRN", "ALWAYS");
+    r = co.receipt(header_script("000125") + row("3") + END, "note");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::string note = spool_text(co.dir());
+    EXPECT_TRUE(has(note, "Goods received note Q00043")) << note;
+    EXPECT_TRUE(has(note, "000125")) << note;
+    EXPECT_FALSE(has(note, "no lines received")) << note;
+
+    // A receipt left before any line: only its reservation, an error block.
+    r = co.receipt(header_script("000125") + "F1\n" + END, "empty");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    note = spool_text(co.dir());
+    EXPECT_TRUE(has(note, "Receipt Q00044 has no lines received")) << note;
+    EXPECT_EQ(co.narrow_rows().size(), 2u);
+}
+
 // ---------------------------------------------------------------- numbers
 
 TEST(GoodsReceipt, NumbersWrapSkipUsedOnesAndAreFreedOnLeaving) {
@@ -253,10 +289,11 @@ TEST(GoodsReceipt, OrdersAreCheckedAndABlankNumberWalksTheSupplier) {
     co.add_order("000132", "S002", 'P');
     co.printed_order("000133", {});
     co.printed_order("000134", {});
+    // The blank number: both printed orders without lines, then the end;
+    // then three orders typed that cannot be received.
     const std::string tries = "=000130\nF9\nENTER\n=000131\nF9\nENTER\n=000132\nF9\nENTER\n";
-    // The blank number: both printed orders without lines, then the end.
-    const poord_result r =
-        co.receipt("F6\nF9\nENTER\n=S001\n" + tries + "=\nF9\nENTER\n" + "F1\nF1\n", "orders");
+    const poord_result r = co.receipt("F6\nF9\nENTER\n=S001\nF9\nENTER\n" + tries + "F1\nF1\n", "orders");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP not_printed")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP completed")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP wrong_supplier")) << r.transcript;
@@ -277,6 +314,78 @@ TEST(GoodsReceipt, ReceiveAllBooksEveryOutstandingLine) {
     EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
     EXPECT_EQ(+co.stock_of("P1").units, 14);
     EXPECT_EQ(co.narrow_rows().size(), 2u);
+}
+
+// ---------------------------------------------------------------- killed
+
+// Runs a receipt whose second line waits for P2, held here with lock, and
+// kills it there.
+void killed_at_second_line(grn_company& co) {
+    const int h = FileOpen(8, 1);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P2");
+    ASSERT_EQ(dbi_beginx(), 0);
+    stock_row held{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
+    std::ofstream(co.dir() / "kill.txt") << header_script("000125") + row("4") + row("3");
+    for (int i = 0; i < 10; ++i) std::ofstream(co.dir() / "kill.txt", std::ios::app) << "ENTER\n";
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_SCRIPT=" + (co.dir() / "kill.txt").string());
+    env.push_back("VESTRA_TRANSCRIPT=" + (co.dir() / "kill.out").string());
+    const pid_t pid = start_program({VESTRAP_BIN, "vstr_porecp"}, env, co.dir() / "kill.err");
+    ASSERT_GT(pid, 0);
+    // Killed once it told that P2 is held: it waits for it again then.
+    for (int i = 0; i < 600 && !has(read_file(co.dir() / "kill.out"), "POPUP stock_locked"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(has(read_file(co.dir() / "kill.out"), "POPUP stock_locked")) << read_file(co.dir() / "kill.out");
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << read_file(co.dir() / "kill.out");
+    dbi_commitx();
+    dbi_unlock(h, 0);
+}
+
+TEST(GoodsReceiptKilled, InOneTransactionNothingOfTheReceiptRemains) {
+    grn_company co;
+    co.add_order("000125", "S001", 'P');
+    co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 2, 10, 5, "20/01/24", 0, "P2");
+    co.stock("P2", 0, 10);
+    killed_at_second_line(co);
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
+    EXPECT_EQ(+co.stock_of("P1").units, 0);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+    EXPECT_TRUE(co.layers().empty());
+    // Not even the reservation of the number.
+    EXPECT_TRUE(co.narrow_rows().empty());
+}
+
+TEST(GoodsReceiptKilled, LineByLineEachLineIsWholeAndTheReceiptContinues) {
+    grn_company co;
+    co.install({"DA0651", "DA0526"});
+    co.add_order("000125", "S001", 'P');
+    co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 2, 10, 5, "20/01/24", 0, "P2");
+    co.stock("P2", 0, 10);
+    killed_at_second_line(co);
+    // The first line is done whole, the second not at all.
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
+    EXPECT_EQ(+co.stock_of("P1").units, 4);
+    EXPECT_EQ(co.layers().size(), 1u);
+    EXPECT_EQ(co.wide_rows().size(), 1u);
+    EXPECT_EQ(+co.lines("000125").at(1).qty_received, 0);
+
+    // The receipt continued: the second line is received, the first not again.
+    const poord_result r = co.receipt("=00042\nF9\n=000125\nF9\n" + row("") + row("3") + END, "continued");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
+    EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
+    EXPECT_EQ(+co.stock_of("P1").units, 4);
+    EXPECT_EQ(+co.stock_of("P2").units, 3);
+    const std::vector<porecp2_row> records = co.wide_rows();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(text(records[1].grn_key, 13), "Q00042000002");
 }
 
 // ---------------------------------------------------------------- on-order update

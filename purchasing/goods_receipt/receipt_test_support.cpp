@@ -36,7 +36,7 @@ std::vector<Row> all_rows(const char* path) {
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string header_script(const std::string& order, const std::string& key) {
-    return "F6\nF9\nENTER\n=S001\nENTER\nENTER\nENTER\nENTER\n=" + order + "\n" + key + "\n";
+    return "F6\nF9\nENTER\n=S001\nENTER\nENTER\nENTER\nENTER\nENTER\n=" + order + "\n" + key + "\n";
 }
 
 grn_company::grn_company() {
@@ -48,7 +48,7 @@ grn_company::grn_company() {
              {"STNLMOVTYP", "ONK"}, {"STNLBSACC", "1000"}, {"STNLGRNACC", "2000"}, {"STNLDUTY", "3000"},
              {"STNLTRNACC", "4000"}, {"STMOVPOST", "NO"}, {"STCOSTTYPE", "S"}})
         set_key(k, v);
-    add_supplier("S001", "ACME", "1 Mill Lane");
+    add_supplier("S001", "ALPHA", "1 Mill Lane");
     stock("P1", 0, 10);
 }
 

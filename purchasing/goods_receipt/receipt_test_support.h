@@ -14,7 +14,7 @@
 class grn_company : public poord_company {
 public:
     // Stock installed (FIFO queue, no inspection), supplier S001 (alpha
-    // ACME), POLASTREC "41", POGRNVAL "E", PORECPOST "NO", product P1 in
+    // ALPHA, as the orders), POLASTREC "41", POGRNVAL "E", PORECPOST "NO", product P1 in
     // warehouse 01.
     grn_company();
 
