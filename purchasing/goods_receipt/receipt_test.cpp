@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"
@@ -46,7 +47,7 @@ TEST(GoodsReceipt, APartReceiptClosedShortLeavesLineQueueRecordAndFlag) {
     co.printed_order("000125", {{10, 0}});
     const poord_result r = co.receipt(header_script("000125") + row("6", "n") + END, "part");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_TRUE(has(r.transcript, "Q00042")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "transaction_no = \"00042\"")) << r.transcript;
 
     const std::vector<podet_row> lines = co.lines("000125");
     ASSERT_EQ(lines.size(), 1u);

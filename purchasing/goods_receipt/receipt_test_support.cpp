@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/stock_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
@@ -46,7 +47,7 @@ grn_company::grn_company() {
              {"STLIFOFIFO", "FIFO"}, {"STWTAVCOST", "YES"}, {"STWTCOST", "YES"}, {"STQTYDEC", "0"},
              {"STINSPECT", "NONE"}, {"STBATINFO", "NO"}, {"STBATCHRET", "NO"}, {"NL_INSTAL", "NO"},
              {"STNLMOVTYP", "ONK"}, {"STNLBSACC", "1000"}, {"STNLGRNACC", "2000"}, {"STNLDUTY", "3000"},
-             {"STNLTRNACC", "4000"}, {"STMOVPOST", "NO"}, {"STCOSTTYPE", "S"}})
+             {"STNLTRNACC", "4000"}, {"STMOVPOST", "NO"}, {"STCOSTTYPE", "STANDARD"}})
         set_key(k, v);
     add_supplier("S001", "ALPHA", "1 Mill Lane");
     stock("P1", 0, 10);
@@ -91,6 +92,16 @@ void grn_company::printed_order(const char* number, const std::vector<std::pair<
     add_order(number, "S001", 'P');
     int n = 1;
     for (const auto& [qty, received] : lines) add_line(number, n++, qty, 5, "20/01/24", received, product);
+    // The costs per stock unit beside those per unit of the line.
+    const int h = FileOpen(47, 1);
+    for (int i = 1; i < n; ++i) {
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", number, i);
+        podet_row line{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+        line.local_expect_cost = line.foreign_exp_cost = 5;
+        ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+    }
 }
 
 poord_result grn_company::receipt(const std::string& script, const std::string& name,
