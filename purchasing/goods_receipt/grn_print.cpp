@@ -49,8 +49,13 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
 
     porecp2_row record{};
     porecp2_x ext{};
-    const bool found = porecp_read(receipt_handle, trans, 0, record, &ext);
-    if (!found || text_of(record.supp_no, 10) == "dummy") {
+    // The reservation of the number stands first while the receipt runs:
+    // the note starts at the first line received after it.
+    bool found = porecp_read(receipt_handle, trans, 0, record, &ext);
+    while (found && std::strncmp(record.grn_key, trans, 6) == 0 && text_of(record.supp_no, 10) == "dummy")
+        found = porecp_next(receipt_handle, record, &ext);
+    if (found && std::strncmp(record.grn_key, trans, 6) != 0) found = false;
+    if (!found) {
         printfld_list("grn_header", {{"transno", trans}, {"supplier", ""}, {"suppname", ""}});
         printfld_list("grn_error", {{"transno", trans}});
         endprint("print_grn");

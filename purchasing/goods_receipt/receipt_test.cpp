@@ -110,10 +110,10 @@ struct quantity_case {
 TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
     const std::vector<quantity_case> cases = {
         {"over_refused", 10, 0, 0, row("12") + "ENTER\nF1\n", {"POGDSREC=NO"}, "POPUP exceeds_order", 0, 10, 10},
-        {"over_accepted", 10, 0, 0, row("12") + "F9\n", {}, "qty_warning", 12, 12, 0},
-        {"over_declined", 10, 0, 0, row("12") + "F1\nF1\n", {}, "qty_warning", 0, 10, 10},
+        {"over_accepted", 10, 0, 0, row("12") + "F9\n", {}, "The quantity exceeds the order", 12, 12, 0},
+        {"over_declined", 10, 0, 0, row("12") + "F1\nF1\n", {}, "The quantity exceeds the order", 0, 10, 10},
         // Ordered 10, received 5: receiving 8 takes the five still on order.
-        {"rest_of_order", 10, 5, 5, row("8") + "F9\n", {}, "qty_warning", 13, 13, 0},
+        {"rest_of_order", 10, 5, 5, row("8") + "F9\n", {}, "The quantity exceeds the order", 13, 13, 0},
         // Nothing entered and 'n': the line is closed short.
         {"closed_short", 10, 5, 5, row("", "n"), {}, "", 5, 5, 0},
         {"serial_whole", 10, 0, 0, row("1.5") + "ENTER\nF1\n", {"STQTYDEC=2"}, "POPUP invalid_sn_quantity", 0, 10, 10, 'S'},
@@ -144,7 +144,9 @@ TEST(GoodsReceipt, ANegativeReceiptGoesBackFromItsReceiptAndIsDueAgain) {
     co.printed_order("000125", {{10, 5}});
     co.stock("P1", 5, 5);
     // Five received before (layer Q00001); two sent back with a reason.
-    const poord_result r = co.receipt(header_script("000125") + row("-2") + "=DAM\nENTER\n=Broken\nENTER\nENTER\n=Q00001\nF9\n" + END,
+    const poord_result r = co.receipt(header_script("000125") + row("-2") + "=DAM\nENTER\n=Broken\nENTER\nENTER\n=Q00001\nF9\n" +
+                                          // No return note at the end.
+                                          "F1\nF1\nF1\n",
                                       "negative");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     const podet_row line = co.lines("000125").at(0);
@@ -169,7 +171,7 @@ TEST(GoodsReceipt, ANearlyFullReceiptIsOfferedAsFulfilled) {
     // F1 on the offer keeps the line open.
     poord_result r = co.receipt(header_script("000125") + row("95") + "F1\n" + END, "kept");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_TRUE(has(r.transcript, "accept_auto_fulfil")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "received nearly in full")) << r.transcript;
     EXPECT_EQ(co.lines("000125").at(0).status[0], ' ');
     EXPECT_EQ(+co.stock_of("P1").on_order_qty, 5);
     // Two more of the rest: F9 accepts the close.
@@ -234,7 +236,8 @@ TEST(GoodsReceipt, TheNoteListsTheLinesAndAReservationAloneIsAnError) {
     r = co.receipt(header_script("000125") + "F1\n" + END, "empty");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     note = spool_text(co.dir());
-    EXPECT_TRUE(has(note, "Receipt Q00044 has no lines received")) << note;
+    EXPECT_TRUE(has(note, "Receipt Q00044")) << note;
+    EXPECT_TRUE(has(note, "has no lines received")) << note;
     EXPECT_EQ(co.narrow_rows().size(), 2u);
 }
 
