@@ -163,6 +163,48 @@ TEST(GoodsReceipt, ANegativeReceiptGoesBackFromItsReceiptAndIsDueAgain) {
     EXPECT_EQ(text(records[0].return_code, 11), "DAM");
 }
 
+TEST(GoodsReceipt, GoodsSentBackFromAClosedLineAreNotDueAgain) {
+    grn_company co;
+    co.printed_order("000125", {{10, 5}});
+    co.stock("P1", 5, 0);
+    {
+        // The line was closed at five: 'R'.
+        const int h = FileOpen(47, 1);
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", 1);
+        podet_row line{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+        line.status[0] = 'R';
+        line.qty_ordered = line.tran_order_qty = 5;
+        ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+    }
+    const poord_result r = co.receipt(header_script("000125") + "=-2\nF9\n=DAM\nENTER\nENTER\nENTER\n=Q00001\nF9\n" + "F1\nF1\nF1\n", "closed");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 3) << r.transcript;
+    EXPECT_EQ(+co.stock_of("P1").units, 3);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
+}
+
+TEST(GoodsReceipt, AnOrderHeldByAnotherClerkIsNotReceived) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}});
+    const int h = FileOpen(48, 1);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", "000125");
+    ASSERT_EQ(dbi_beginx(), 0);
+    pohead_row held{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
+    // F9 tries again, F1 gives up; then the receipt is left.
+    const poord_result r = co.receipt(header_script("000125") + "F9\nF1\nF1\nF1\n", "held");
+    dbi_commitx();
+    dbi_unlock(h, 0);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Order 000125 is in use by another user")) << r.transcript;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
+    EXPECT_TRUE(co.narrow_rows().empty());
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+}
+
 TEST(GoodsReceipt, ANearlyFullReceiptIsOfferedAsFulfilled) {
     grn_company co;
     co.set_key("POPERCFUL", "90");
@@ -323,15 +365,16 @@ TEST(GoodsReceipt, ReceiveAllBooksEveryOutstandingLine) {
 // ---------------------------------------------------------------- killed
 
 // Runs a receipt whose second line waits for P2, held here with lock, and
-// kills it there.
-void killed_at_second_line(grn_company& co) {
+// kills it there. In one transaction the line waits before its quantity is
+// keyed; line by line it waits when its goods go into stock.
+void killed_at_second_line(grn_company& co, bool line_by_line) {
     const int h = FileOpen(8, 1);
     char key[40];
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P2");
     ASSERT_EQ(dbi_beginx(), 0);
     stock_row held{};
     ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
-    std::ofstream(co.dir() / "kill.txt") << header_script("000125") + row("4") + row("3");
+    std::ofstream(co.dir() / "kill.txt") << header_script("000125") + row("4") + (line_by_line ? row("3") : "");
     for (int i = 0; i < 10; ++i) std::ofstream(co.dir() / "kill.txt", std::ios::app) << "ENTER\n";
     std::vector<std::string> env = co.environment();
     env.push_back("VESTRA_SCRIPT=" + (co.dir() / "kill.txt").string());
@@ -356,7 +399,7 @@ TEST(GoodsReceiptKilled, InOneTransactionNothingOfTheReceiptRemains) {
     co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
     co.add_line("000125", 2, 10, 5, "20/01/24", 0, "P2");
     co.stock("P2", 0, 10);
-    killed_at_second_line(co);
+    killed_at_second_line(co, false);
     EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
     EXPECT_EQ(+co.stock_of("P1").units, 0);
     EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
@@ -372,7 +415,7 @@ TEST(GoodsReceiptKilled, LineByLineEachLineIsWholeAndTheReceiptContinues) {
     co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
     co.add_line("000125", 2, 10, 5, "20/01/24", 0, "P2");
     co.stock("P2", 0, 10);
-    killed_at_second_line(co);
+    killed_at_second_line(co, true);
     // The first line is done whole, the second not at all.
     EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
     EXPECT_EQ(+co.stock_of("P1").units, 4);
