@@ -399,6 +399,22 @@ bool order_choose(porecp_run& r) {
 
 // ---------------------------------------------------------------- end of a receipt
 
+// True when some line of the sales order has more allocated than
+// despatched: there is something to despatch.
+bool sales_despatch_due(const porecp_run& r, const char* order) {
+    const std::string path = std::string(r.s.op_dir) + "opdet.m";
+    dbi_handle lines(dbi_open(path.c_str(), 0, 0, 0));
+    if (!lines.ok()) return false;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    opdet_row line{};
+    dbi_read(lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.line_key, order, 10) == 0)
+        if (line.allocated_qty > line.despatched_qty) return true;
+    return false;
+}
+
 bool sales_lines_covered(const porecp_run& r, const char* order) {
     const std::string path = std::string(r.s.op_dir) + "opdet.m";
     dbi_handle lines(dbi_open(path.c_str(), 0, 0, 0));
@@ -434,7 +450,8 @@ void sales_order_release(porecp_run& r, const std::string& order) {
     bool despatch = false;
     if (st >= '3' && st <= '6') {
         if ((st == '3' || st == '4') && sales_lines_covered(r, key)) head.status[0] = st == '3' ? '2' : '5';
-        despatch = head.status[0] >= '4' && head.status[0] <= '6' && head.hold[0] != 'H';
+        despatch = head.status[0] >= '4' && head.status[0] <= '6' && head.hold[0] != 'H' &&
+                   sales_despatch_due(r, key);
         dbi_rewrt(heads.get(), &head, sizeof head, 0);
     }
     dbi_unlock(heads.get(), 0);
@@ -534,7 +551,7 @@ bool orders_loop(porecp_run& r, int first_key) {
             // Ending an order with a linked sales order moves it on.
             if (r.o.linked_sales_order[0] && sales_lines_covered(r, r.o.linked_sales_order)) {
                 // The status moves with the receipt's end (the list of orders).
-                const std::string order = r.o.linked_sales_order;
+                const std::string order(rtrim(r.o.linked_sales_order));
                 if (std::find(r.rc.sales_orders.begin(), r.rc.sales_orders.end(), order) == r.rc.sales_orders.end())
                     r.rc.sales_orders.push_back(order);
             }

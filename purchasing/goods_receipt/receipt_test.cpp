@@ -20,10 +20,12 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"
+#include "common/order_xref/order_xref.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/goods_receipt/receipt_test_support.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/sales_orders.h"
 
 namespace {
 
@@ -281,6 +283,50 @@ TEST(GoodsReceipt, TheNoteListsTheLinesAndAReservationAloneIsAnError) {
     EXPECT_TRUE(has(note, "Receipt Q00044")) << note;
     EXPECT_TRUE(has(note, "has no lines received")) << note;
     EXPECT_EQ(co.narrow_rows().size(), 2u);
+}
+
+// ---------------------------------------------------------------- back to back
+
+TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
+    for (const std::string mode : {"I", "N"}) {
+        SCOPED_TRACE(mode);
+        grn_company co;
+        co.set_key("OP_INSTAL", "YES");
+        co.set_key("OPPOBACK", "YES");
+        co.printed_order("000125", {{10, 0}});
+        {
+            ophead_row head{};
+            field_set(head.order_number, "SO0001");
+            head.status[0] = '4';
+            head.hold[0] = ' ';
+            const int h = dbi_open("op/ophead.m", 1, 0, 1);
+            ASSERT_GE(h, 0);
+            ASSERT_GE(dbi_write(h, &head, sizeof head, 0), 0);
+            dbi_close(h, 0);
+            opdet_row line{};
+            std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "SO0001", 1);
+            line.ordered_qty = 10;
+            line.allocated_qty = 10;
+            const int d = dbi_open("op/opdet.m", 1, 0, 1);
+            ASSERT_GE(d, 0);
+            ASSERT_GE(dbi_write(d, &line, sizeof line, 0), 0);
+            dbi_close(d, 0);
+            char order_line[24];
+            std::snprintf(order_line, sizeof order_line, "%-10.10s%4d", "SO0001", 1);
+            ASSERT_GE(xref_write("op/", order_line, "000125"), 0);
+        }
+        const poord_result r = co.receipt(header_script("000125") + row("10") + END, "b2b" + mode, {}, true,
+                                          mode == "N" ? std::vector<std::string>{"N"} : std::vector<std::string>{});
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const int h = dbi_open("op/ophead.m", 0, 0, 0);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", "SO0001");
+        ophead_row head{};
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &head, sizeof head), 0);
+        dbi_close(h, 0);
+        EXPECT_EQ(head.status[0], '5') << r.transcript;
+        EXPECT_EQ(r.log, "despatch " + mode + " SO0001\n") << r.transcript;
+    }
 }
 
 // ---------------------------------------------------------------- numbers
