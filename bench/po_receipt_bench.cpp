@@ -30,11 +30,12 @@ constexpr int kProducts = 100;
 
 void product_key(char* out, size_t size, int n) { std::snprintf(out, size, "01P%07d            ", n); }
 
+// The products of every run: each order has 100 of its own.
 void fill() {
     const int h = FileOpen(8, 1);
     if (h < 0) std::abort();
     dbi_beginx();
-    for (int n = 0; n < kProducts; ++n) {
+    for (int n = 0; n < 3 * kProducts; ++n) {
         stock_row r{};
         stock_record_clear(r);
         char key[32];
@@ -49,7 +50,7 @@ void fill() {
 }
 
 // A printed order of lines lines over the products.
-void order_make(const char* number, int lines) {
+void order_make(const char* number, int lines, int first_product) {
     const int heads = FileOpen(48, 1);
     const int detail = FileOpen(47, 1);
     dbi_beginx();
@@ -66,7 +67,7 @@ void order_make(const char* number, int lines) {
         field_set(l.line_type, "P");
         field_set(l.warehouse, "01");
         char product[12];
-        std::snprintf(product, sizeof product, "P%07d", i % kProducts);
+        std::snprintf(product, sizeof product, "P%07d", first_product + i % kProducts);
         field_set(l.product, product);
         l.qty_ordered = l.tran_order_qty = 5;
         l.tran_exp_cost = l.tran_exp_fcost = l.local_expect_cost = l.foreign_exp_cost = 3;
@@ -102,7 +103,7 @@ void company() {
 bench_timing receive_all(int lines) {
     char number[16];
     std::snprintf(number, sizeof number, "%06d", 100 + ++receipts);
-    order_make(number, lines);
+    order_make(number, lines, (receipts - 1) % 3 * kProducts);
     static porecp_run r;
     r = porecp_run{};
     r.s.valuation = 'E';
