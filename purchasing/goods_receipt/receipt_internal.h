@@ -143,6 +143,10 @@ void porecp_release(porecp_run& r);
 // 1 the receipt was lost; 2 the order is in use.
 int porecp_relock(porecp_run& r, bool popups);
 
+// The delivery location split of a receipt line (DA0361): 1 applied or
+// nothing to split, 0 left by the clerk.
+int porecp_location_split(const char* line_key, const char* receipt_key, double qty);
+
 // ---------------------------------------------------------------- lines (receipt_lines.cpp)
 
 // Counts the order's lines; the number of open lines.

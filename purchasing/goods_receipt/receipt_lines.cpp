@@ -402,6 +402,13 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         if (e.delta < 0 || e.ret_entered > 0) {
             if (!return_details(r, e, e.delta < 0)) continue;
         }
+        if (r.s.da0361 && e.delta != 0) {
+            const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
+            if (!porecp_location_split(line_key.c_str(), receipt_key.c_str(), e.entered)) {
+                more[0] = '\0';
+                continue;
+            }
+        }
         break;
     }
 

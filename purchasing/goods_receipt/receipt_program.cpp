@@ -268,6 +268,11 @@ int porecp_line_write(porecp_run& r, const porecp_entry& e) {
 
 void porecp_set_despatch(porecp_despatch_fn fn) { despatch_hook = fn; }
 void porecp_set_location_split(porecp_location_split_fn fn) { split_hook = fn; }
+
+int porecp_location_split(const char* line_key, const char* receipt_key, double qty) {
+    // Without the split registered the line goes on unsplit.
+    return split_hook ? split_hook(line_key, receipt_key, qty) : 1;
+}
 void porecp_set_return_note(porecp_after_returns_fn fn) { return_note_hook = fn; }
 void porecp_set_debit_notes(porecp_after_returns_fn fn) { debit_hook = fn; }
 
