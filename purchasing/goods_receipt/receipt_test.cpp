@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/build_paths.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"
@@ -369,6 +370,40 @@ TEST(GoodsReceipt, UnderDeferredUpdatesAUsedNumberContinuesAfterItsLastLine) {
     ASSERT_EQ(records.size(), 2u) << r.transcript;
     EXPECT_EQ(text(records[1].grn_key, 13), "Q00042000002");
     EXPECT_EQ(text(records[1].po_line_key, 15), "000125       2");
+}
+
+TEST(GoodsReceipt, AReceiptPastItsLastSequenceEndsWithNothingOfTheLine) {
+    grn_company co;
+    co.install({"DA0651", "DA0526"});
+    co.printed_order("000125", {{10, 0}});
+    {
+        // The receipt already holds its last line sequence.
+        porecp2_row last{};
+        std::memset(&last, ' ', sizeof last);
+        field_set(last.grn_key, "Q00042999999");
+        field_set(last.po_line_key, "000125       1");
+        field_set(last.supp_no, "S001");
+        field_set(last.date_received, "15/01/24");
+        field_set(last.pl_company, "pe");
+        last.qty_received = last.local_cost = last.foreign_cost = last.unit_factor = 0;
+        last.qty_returned = last.qty_negative = 0;
+        const int h = dbi_open("po/porecp2.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(dbi_write(h, &last, sizeof last, 0), 0);
+        dbi_close(h, 0);
+    }
+    const poord_result r = co.receipt("=00042\nF9\n=000125\nF9\n" + row("4") + "ENTER\n", "full");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP too_many_grn_lines")) << r.transcript;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
+    EXPECT_EQ(+co.stock_of("P1").units, 0);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+    EXPECT_EQ(co.wide_rows().size(), 1u);
+    // The receipt is not left held: its lock row is gone.
+    const int h = dbi_open("po/porech.m", 0, 0, 0);
+    char key[16] = "Q00042 ";
+    EXPECT_LT(h < 0 ? MISSING : dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0), 0);
+    if (h >= 0) dbi_close(h, 0);
 }
 
 // ---------------------------------------------------------------- orders
