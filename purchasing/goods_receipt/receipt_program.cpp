@@ -27,10 +27,12 @@
 #include "purchasing/goods_receipt/receipt_internal.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_browses/order_browses.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
 #include "tables/sales_orders.h"
@@ -280,6 +282,26 @@ namespace {
 
 // ---------------------------------------------------------------- order choice
 
+// The supplier's printed orders (of the program's order type, when one
+// was given) to choose from.
+void order_browse(porecp_run& r) {
+    if (r.s.order_type[0])
+        po_browse_orders_of_type(r.rc.order_no, r.t.head, r.rc.supplier, "P", r.s.order_type);
+    else
+        po_browse_orders(r.rc.order_no, r.t.head, r.rc.supplier, "P");
+}
+
+// The order type of the header held (its extension), blanks cut.
+std::string order_type_of(porecp_run& r) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    pohead_row header{};
+    pohead_x x{};
+    FXMarkColumns(POHEAD_FILE, -1);
+    if (FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &x, 0, sizeof header, sizeof x) < 0) return "";
+    return std::string(rtrim(field_text(x.typenum, 10)));
+}
+
 // True when the order may be received (the pop-up of its fault otherwise).
 bool order_acceptable(porecp_run& r) {
     const pohead_row& h = r.o.header;
@@ -383,6 +405,14 @@ bool order_choose(porecp_run& r) {
         if (!order_acceptable(r)) {
             order_unlock(r);
             return false;
+        }
+        if (r.s.order_type[0]) {
+            const std::string type = order_type_of(r);
+            if (type != r.s.order_type) {
+                fpopmsg("po_type_mismatch", text_of(r.o.header.order_no, 10), type);
+                order_unlock(r);
+                return false;
+            }
         }
     }
     r.o.found = true;
@@ -525,7 +555,7 @@ bool orders_loop(porecp_run& r, int first_key) {
             allowkey({});
             if (key == 1) return true;
             if (key == 2) {
-                po_browse_orders(r.rc.order_no, r.t.head, r.rc.supplier, "P");
+                order_browse(r);
                 continue;
             }
             if (key != 9 && key != 4) continue;
@@ -684,7 +714,7 @@ bool receipt_header(porecp_run& r) {
         }
         if (k == 2) {
             if (fieldnum == (r.rc.continued ? 1 : 7)) {
-                po_browse_orders(r.rc.order_no, r.t.head, r.rc.supplier, "P");
+                order_browse(r);
             } else {
                 fpopmsg("no_browse_fld");
             }
@@ -740,6 +770,10 @@ int vstr_porecp(program_params p) {
             finish(1);
         }
         std::snprintf(r.s.order_type, sizeof r.s.order_type, "%s", p[1]);
+        if (r.s.order_type[0] && !narr_code_check("061", r.s.order_type, 0, 0)) {
+            fpopmsg("po_type_invalid", r.s.order_type);
+            finish(1);
+        }
     }
     r.s.despatch_n = !first.empty() && first[0] == 'N';
     setapp("po", "purchase_receipts", 0);

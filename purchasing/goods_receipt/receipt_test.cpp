@@ -42,6 +42,28 @@ std::string row(const std::string& qty, const std::string& more = "") {
 // The end of a receipt: F1 on the order prompt, F1 on the number.
 const std::string END = "F1\nF1\n";
 
+// ---------------------------------------------------------------- parameters
+
+TEST(GoodsReceipt, WrongParametersEndTheProgramBeforeAnyReceipt) {
+    struct parameter_case {
+        std::vector<std::string> projects, params;
+        const char* popup;
+    };
+    const std::vector<parameter_case> cases = {
+        {{}, {"X"}, "POPUP invalid_parameter (\"X\")"},
+        {{"DA0569"}, {"Q"}, "POPUP invalid_args (\"Q\")"},
+    };
+    for (const parameter_case& c : cases) {
+        SCOPED_TRACE(c.popup);
+        grn_company co;
+        co.install(c.projects);
+        const poord_result r = co.receipt("ENTER\n", "params", {}, false, c.params);
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "FORM receipt_details")) << r.transcript;
+    }
+}
+
 // ---------------------------------------------------------------- a receipt
 
 TEST(GoodsReceipt, APartReceiptClosedShortLeavesLineQueueRecordAndFlag) {
