@@ -21,6 +21,7 @@
 #include "purchasing/goods_receipt/receipt_internal.h"
 #include "records/access/record_access.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/narrative_codes.h"
 
 void porecp_show_backorders(const char* stock_key);
 
@@ -68,16 +69,15 @@ bool line_read(porecp_run& r, const std::string& key_text, int lock, podet_row& 
     return ARead(r.t.line, DBI_EQUAL, key, 1, lock, &line, sizeof line) >= 0;
 }
 
-void row_clear(const porecp_run& r, int row) {
+void row_clear(int row) {
     for (const char* f : {"line_no", "warehouse", "product", "description", "long_desc", "comm_desc", "unit",
                           "more_to_come", "back_order", "quantity_os", "orig_order_qty", "quantity", "cost",
                           "returned"})
         putarray("receipt_details", f, row, "");
-    (void)r;
 }
 
 void row_show(porecp_run& r, int row, const podet_row& line) {
-    row_clear(r, row);
+    row_clear(row);
     const char* form = "receipt_details";
     putarray(form, "line_no", row, std::to_string(std::atoi(std::string(line.order_line_no, 4).c_str())));
     putarray(form, "warehouse", row, text_of(line.warehouse, 4));
@@ -119,7 +119,7 @@ void page_show(porecp_run& r, int page) {
         if (index < r.o.keys.size() && line_read(r, r.o.keys[index], 0, line))
             row_show(r, row, line);
         else
-            row_clear(r, row);
+            row_clear(row);
     }
 }
 
@@ -145,8 +145,9 @@ void base_costs(const porecp_run& r, podet_row& line) {
 }
 
 // The return details of a line: reason, texts and, for a negative
-// receipt, the original receipt. True when left with F9.
-bool return_details(porecp_run& r, porecp_entry& e, bool negative) {
+// receipt, the original receipt. True when left with F9 and a reason that
+// the return reasons (narrative type 010) accept.
+bool return_details(porecp_entry& e, bool negative) {
     openform("return_details");
     fkeys(fmsg("list_129"));
     allowkey({1, 9, 0});
@@ -163,13 +164,14 @@ bool return_details(porecp_run& r, porecp_entry& e, bool negative) {
                          {{"return_code", "", field_ref(e.return_code)},
                           {"return_text", "", field_ref(e.return_text_1), 1},
                           {"return_text", "", field_ref(e.return_text_2), 2}});
-        if (k != 9) break;
-        break;
+        if (k == 1) break;
+        if (k != 9) continue;
+        if (narr_code_check("010", e.return_code, 0, 1)) break;
+        fpopmsg("return_code_invalid", e.return_code);
     }
     allowkey({});
     closform("return_details");
     useform("receipt_details");
-    (void)r;
     return k == 9;
 }
 
@@ -400,7 +402,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         }
         e.more = flag;
         if (e.delta < 0 || e.ret_entered > 0) {
-            if (!return_details(r, e, e.delta < 0)) continue;
+            if (!return_details(e, e.delta < 0)) continue;
         }
         if (r.s.da0361 && e.delta != 0) {
             const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
@@ -533,7 +535,7 @@ void porecp_receive_all(porecp_run& r) {
         if (!line_read(r, key, 1, e.line)) porecp_error_end(r, "order_line_missing", key);
         podet_row& l = e.line;
         if (++row > r.rows) {
-            for (int i = 1; i <= r.rows; ++i) row_clear(r, i);
+            for (int i = 1; i <= r.rows; ++i) row_clear(i);
             row = 1;
         }
         row_show(r, row, l);
