@@ -10,6 +10,7 @@
 
 #include "common/back_to_back/b2b_links.h"
 #include "common/stock_allocations/stock_allocations.h"
+#include "common/tolerances/tolerances.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -19,13 +20,18 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "purchasing/goods_receipt/receipt_internal.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
 
 void porecp_show_backorders(const char* stock_key);
 
 namespace {
+
+constexpr int PODET_FILE = 47;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
@@ -217,6 +223,32 @@ bool line_update(porecp_run& r, porecp_entry& e) {
     return true;
 }
 
+// The receipt tolerance of a line (DA0533): the user's, the line's own,
+// the product's (its group's, PORECTOLQ) for a product line, PORECTOLQ for
+// a service line. Other lines have none: "" (a tolerance left over from
+// the line before never applies to them).
+std::string line_tolerance(porecp_run& r, porecp_entry& e) {
+    const char type = e.line.line_type[0];
+    if (type != 'P' && type != 'S') return "";
+    if (using_project("DA0616", 0)) {
+        tol_record user{};
+        tol_user_groups(user);
+        const std::string text(trim(field_text(user.delivery_qty, sizeof user.delivery_qty)));
+        if (!text.empty()) return text;
+    }
+    char key[24];
+    std::snprintf(key, sizeof key, "%.14s", e.line.order_no);
+    podet_row line{};
+    podet_x x{};
+    FXMarkColumns(PODET_FILE, -1);
+    if (FileReadx(PODET_FILE, 1, r.t.line, 'D', 1, key, 0, &line, &x, 0, sizeof line, sizeof x) >= 0) {
+        const std::string own(trim(field_text(x.delivery_qty_tol, sizeof x.delivery_qty_tol)));
+        if (!own.empty()) return own;
+    }
+    if (type == 'P' && e.has_stock) return std::string(trim(tol_receipt_text(0, &e.stock, nullptr, nullptr)));
+    return std::string(trim(syskey_get("PORECTOLQ", "00")));
+}
+
 enum class row_result { next, again, end_page, lost };
 
 // What ended the stock side of a line that failed: under deferred
@@ -346,13 +378,31 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
                 continue;
             }
         }
+        const std::string tolerance = r.s.da0533 ? line_tolerance(r, e) : std::string();
+        const bool tolerated = r.s.da0533 && tolerance != "-1";
+        const double tran_value = l.tran_recd_qty + e.entered;
         if (pellround(l.qty_received + e.delta, e.stock_dp) > pellround(l.qty_ordered, e.stock_dp)) {
-            if (!r.s.goods_beyond_order) {
-                fpopmsg("exceeds_order");
-                continue;
+            if (tolerated) {
+                if (tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) > 0) {
+                    if (!r.s.goods_beyond_order) {
+                        fpopmsg("exceeds_del_tol");
+                        continue;
+                    }
+                    if (poplist_keys({fmsg("tol_qty_warning"), fmsg("list_19")}, {1, 9}) != 9) continue;
+                }
+            } else {
+                if (!r.s.goods_beyond_order) {
+                    fpopmsg("exceeds_order");
+                    continue;
+                }
+                if (poplist_keys({fmsg("qty_warning"), fmsg("list_19")}, {1, 9}) != 9) continue;
             }
-            if (poplist_keys({fmsg("qty_warning"), fmsg("list_19")}, {1, 9}) != 9) continue;
         }
+        const char typed_more = static_cast<char>(std::tolower(static_cast<unsigned char>(more[0])));
+        if (tolerated && typed_more == 'n' && e.more_before != 'n' &&
+            tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) < 0 &&
+            poplist_keys({fmsg("qty_under_warning"), fmsg("list_19")}, {1, 9}) != 9)
+            continue;
         if (!parse(returned, e.tran_dp, &e.ret_entered) || e.ret_entered < 0) {
             fpopmsg("return_qty_invalid");
             continue;
@@ -361,7 +411,11 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
 
         // More to come, when the clerk left it blank.
         char flag = static_cast<char>(std::tolower(static_cast<unsigned char>(more[0])));
-        if (flag == '\0' || flag == ' ') {
+        if ((flag == '\0' || flag == ' ') && tolerated && e.entered != 0) {
+            flag = tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) < 0 ? 'y' : 'n';
+            more[0] = flag;
+            putarray("receipt_details", "more_to_come", row, std::string(1, flag));
+        } else if (flag == '\0' || flag == ' ') {
             if (pellround(l.qty_received + e.delta, e.stock_dp) >= pellround(l.qty_ordered, e.stock_dp)) {
                 flag = 'n';
             } else {

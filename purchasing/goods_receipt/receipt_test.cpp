@@ -164,6 +164,43 @@ TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
     }
 }
 
+TEST(GoodsReceipt, DeliveryTolerancesDecideOverReceiptsAndMoreToCome) {
+    struct tolerance_case {
+        const char* name;
+        std::string script;
+        bool goods_beyond;
+        const char* message;  // on the transcript; "" none of the warnings
+        double received, ordered;
+        char status;
+    };
+    // Ten ordered, ten per cent over and twenty under tolerated.
+    const std::vector<tolerance_case> cases = {
+        {"within_over", row("11"), true, "", 11, 11, 'R'},
+        {"beyond_refused", row("12") + "ENTER\nF1\n", false, "POPUP exceeds_del_tol", 0, 10, ' '},
+        {"beyond_accepted", row("12") + "F9\n", true, "beyond the delivery tolerance", 12, 12, 'R'},
+        {"below_open", row("7"), true, "", 7, 10, ' '},
+        {"within_closed", row("9"), true, "", 9, 9, 'R'},
+        {"below_closed", row("7", "n") + "F9\n", true, "below the delivery tolerance", 7, 7, 'R'},
+    };
+    for (const tolerance_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0533"});
+        co.set_key("PORECTOLQ", "+%10 -%20");
+        if (!c.goods_beyond) co.set_key("POGDSREC", "NO");
+        co.printed_order("000125", {{10, 0}});
+        const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        if (*c.message) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        if (!*c.message) EXPECT_FALSE(has(r.transcript, "the delivery tolerance")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "The quantity exceeds the order")) << r.transcript;
+        const podet_row line = co.lines("000125").at(0);
+        EXPECT_EQ(+line.qty_received, c.received) << r.transcript;
+        EXPECT_EQ(+line.qty_ordered, c.ordered);
+        EXPECT_EQ(line.status[0] == '\0' ? ' ' : line.status[0], c.status);
+    }
+}
+
 TEST(GoodsReceipt, ANegativeReceiptGoesBackFromItsReceiptAndIsDueAgain) {
     grn_company co;
     co.printed_order("000125", {{10, 5}});

@@ -100,6 +100,8 @@ void grn_company::printed_order(const char* number, const std::vector<std::pair<
         podet_row line{};
         ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
         line.local_expect_cost = line.foreign_exp_cost = 5;
+        line.orig_qty = line.qty_ordered;
+        line.tran_orig_orderq = line.tran_order_qty;
         ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
     }
 }
