@@ -361,12 +361,23 @@ bool walk_next(porecp_run& r) {
             return false;
         }
         std::snprintf(r.o.walk_last, sizeof r.o.walk_last, "%.10s", row.order_no);
-        if (text_of(row.supplier_no, 10) == r.rc.supplier && row.status[0] == 'P') break;
+        if (text_of(row.supplier_no, 10) != r.rc.supplier || row.status[0] != 'P') continue;
+        // The order taken is read again by number with lock; one in use by
+        // another clerk may be passed for the next (F9).
+        char number[16];
+        std::snprintf(number, sizeof number, "%-10.10s", r.o.walk_last);
+        const int status = ARead(r.t.head, DBI_EQUAL, number, 1, 1, &r.o.header, sizeof r.o.header);
+        if (status >= 0) return true;
+        if (status != LOCKED ||
+            poplist_keys({fmsg("order_locked", rtrim(number)), fmsg("list_19next")}, {1, 9}) != 9)
+            return false;
+        // The key-2 position is taken up again after the read by number.
+        std::snprintf(key, sizeof key, "%-8.8s", row.order_alpha);
+        ARead(r.t.head, DBI_EQUAL, key, 2, 0, nullptr, 0);
+        while (ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0 &&
+               std::strncmp(row.order_no, r.o.walk_last, 10) != 0) {
+        }
     }
-    bool refused = false;
-    const int status = order_read_locked(r, r.o.walk_last, "list_19next", &refused);
-    if (status < 0) return status == LOCKED && !refused ? false : false;
-    return true;
 }
 
 // Chooses the order of the receipt: the typed number, or with a blank
