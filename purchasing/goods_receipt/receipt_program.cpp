@@ -622,11 +622,8 @@ bool receipt_header(porecp_run& r) {
     header_show(r);
     char number[8] = "";
     for (;;) {
-        fkeys(r.s.deferred ? fmsg("fkeys_1_651") : fmsg("fkeys_1"));
-        if (r.s.deferred)
-            allowkey({1, 2, 6, 9, 0});
-        else
-            allowkey({1, 6, 9, 0});
+        fkeys(fmsg("fkeys_1"));
+        allowkey({1, 6, 9, 0});
         const int k = getfield(FORM, 0, {{"transaction_no", "", field_ref(number)}});
         allowkey({});
         if (k == 1) return false;
