@@ -27,6 +27,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
+#include "tables/stock_product_suppliers.h"
 
 namespace {
 
@@ -99,6 +100,30 @@ TEST(GoodsReceipt, APartReceiptClosedShortLeavesLineQueueRecordAndFlag) {
     EXPECT_EQ(text(records[0].more_to_come, 2), "n");
     EXPECT_EQ(co.key("PORECPOST"), "YES");
     EXPECT_EQ(co.key("POLASTREC"), "00042");
+}
+
+TEST(GoodsReceipt, TheProductKeepsTheDateGoodsLastCameFromTheSupplier) {
+    grn_company co;
+    co.set_key("STPRODXREF", "YES");
+    co.printed_order("000125", {{10, 0}});
+    poord_result r = co.receipt(header_script("000125") + row("2") + END, "first");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    r = co.receipt(header_script("000125") + row("2") + END, "second");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const int h = dbi_open("st/stkpsx.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    std::vector<stkpsx_row> rows;
+    stkpsx_row row{};
+    char key[40] = "";
+    for (int s = dbi_read(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        rows.push_back(row);
+    dbi_close(h, 0);
+    // One row of the product and supplier, however often it came.
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text(rows[0].product, sizeof rows[0].product), "P1");
+    EXPECT_EQ(text(rows[0].supplier, sizeof rows[0].supplier), "S001");
+    EXPECT_EQ(text(rows[0].last_receipt, sizeof rows[0].last_receipt), "15/01/24");
 }
 
 TEST(GoodsReceipt, TheWideTableKeepsTheLineSequenceAndOrderLine) {
