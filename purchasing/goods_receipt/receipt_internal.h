@@ -81,6 +81,7 @@ struct porecp_order {
     bool follow_on = false;
     double follow_ratio = 0;
     char follow_more = 'n';
+    int goto_index = 0;                 // the line asked for by F11
     // The alpha walk of a blank order number.
     bool walking = false;
     char walk_alpha[12] = "";

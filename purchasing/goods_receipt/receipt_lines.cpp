@@ -251,6 +251,29 @@ std::string line_tolerance(porecp_run& r, porecp_entry& e) {
 
 enum class row_result { next, again, end_page, lost };
 
+// The line the clerk asks to go to (F11): its index among the order's
+// lines, or -1 when left with F1 (or after "line_no_invalid").
+int line_asked(const porecp_run& r) {
+    openform("pageno");
+    fkeys(fmsg("f1_f9"));
+    allowkey({1, 9, 0});
+    int number = 0;
+    int index = -1;
+    for (;;) {
+        const int k = getfield("pageno", 0, {{"pageno", "", field_ref(&number)}});
+        if (k == 1) break;
+        if (k != 9 && k != 0) continue;
+        for (size_t i = 0; i < r.o.keys.size() && number >= 1 && number <= r.o.last_line; ++i)
+            if (std::atoi(r.o.keys[i].substr(10, 4).c_str()) == number) index = static_cast<int>(i);
+        if (index >= 0) break;
+        fpopmsg("line_no_invalid", number);
+    }
+    allowkey({});
+    closform("pageno");
+    useform("receipt_details");
+    return index;
+}
+
 // What ended the stock side of a line that failed: under deferred
 // updates the line's transaction is taken back and the row entered again
 // once the locks are held again; otherwise the receipt's one transaction
@@ -321,7 +344,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         } else {
             useform("receipt_details");
             fkeys(fmsg("fkeys_lines"));
-            allowkey({1, 3, 4, 6, 9, 0});
+            allowkey({1, 3, 4, 6, 9, 11, 0});
             if (r.s.valuation == 'C')
                 k = getfield("receipt_details", 0,
                              {{"quantity", "", field_ref(quantity), row},
@@ -344,6 +367,16 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         if (k == 4) {
             porecp_show_backorders((text_of(l.warehouse, 4) + text_of(l.product, 22)).c_str());
             continue;
+        }
+        if (k == 11) {
+            const int index = line_asked(r);
+            if (index < 0) continue;
+            dbi_unlock(r.t.line, 0);
+            if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
+            if (r.s.deferred) porecp_release(r);
+            r.o.goto_index = index;
+            end_key = 11;
+            return row_result::end_page;
         }
         if (k != 9) continue;
 
@@ -536,9 +569,10 @@ int porecp_lines_count(porecp_run& r) {
 int porecp_lines_enter(porecp_run& r) {
     r.o.follow_on = false;
     page_show(r, 1);
+    int first_row = 1;
     for (;;) {
         int end_key = 0;
-        for (int row = 1; row <= r.rows; ++row) {
+        for (int row = first_row; row <= r.rows; ++row) {
             const size_t index = static_cast<size_t>((r.o.page - 1) * r.rows + row - 1);
             if (index >= r.o.keys.size()) {
                 end_key = r.o.page >= r.o.pages ? 1 : 0;
@@ -551,7 +585,13 @@ int porecp_lines_enter(porecp_run& r) {
             if (result == row_result::lost) return -1;
             if (result == row_result::end_page) break;
         }
+        first_row = 1;
         if (end_key == 1) return 1;
+        if (end_key == 11) {
+            page_show(r, r.o.goto_index / r.rows + 1);
+            first_row = r.o.goto_index % r.rows + 1;
+            continue;
+        }
         if (end_key == 3) {
             porecp_lines_count(r);
             page_show(r, 1);

@@ -334,6 +334,22 @@ TEST(GoodsReceipt, ABundleComponentFollowsTheLineBeforeIt) {
     EXPECT_EQ(+co.stock_of("P1").on_order_qty, 15);
 }
 
+TEST(GoodsReceipt, F11GoesToTheLineAskedOnItsPage) {
+    grn_company co;
+    co.printed_order("000125", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {10, 0}});
+    co.stock("P1", 0, 17);
+    // Line 99 does not exist; line 8 stands on the second page.
+    const poord_result r =
+        co.receipt(header_script("000125") + "F11\n=99\nF9\nENTER\n=8\nF9\n" + row("3") + END, "goto");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP line_no_invalid (\"99\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "page_no = \" 2\"")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 8u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(+lines[i].qty_received, 0) << i;
+    EXPECT_EQ(+lines[7].qty_received, 3);
+}
+
 // ---------------------------------------------------------------- the note
 
 std::string spool_text(const std::filesystem::path& root) {

@@ -52,3 +52,7 @@ form back_to_back title="Back-to-back order"
   field  customer_name    -S30 3 30
   field  alpha_code       -S10 4 20  label="Alpha"
 end
+
+form pageno title="Go to line"
+  field  pageno           N4   1 14  label="Line"
+end
