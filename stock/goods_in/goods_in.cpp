@@ -1,0 +1,749 @@
+// vstr_stkgrn: the program frame of goods in: its settings and tables, the
+// transaction prompt (new, existing, browse, next number), the number held
+// in stlock.m, the header, the line screen of a page, moving between
+// pages, leaving, posting, and the read-only view of a stored transaction.
+#include "stock/goods_in/goods_in.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/browses/common_browses.h"
+#include "common/rolling_backorders/rolling_backorders.h"
+#include "common/stock_audit/stock_audit.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/startup/programs.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/catalogue/calendar.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/branches.h"
+#include "records/services/close_all.h"
+#include "records/services/using.h"
+#include "tables/common_browses.h"
+#include "tables/goods_in.h"
+
+namespace {
+
+constexpr int STOCK_FILE = 8;
+constexpr int STKVAX_FILE = 629;
+constexpr int WAREHOUSE_FILE = 15;  // stkwh.m
+
+grn_run run_state;
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+std::string key_text(const char* name) {
+    const char* v = syskey_get(name, "00");
+    return std::string(rtrim(v ? v : ""));
+}
+int digit_of(const std::string& t, int fallback) {
+    return !t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) ? t[0] - '0' : fallback;
+}
+
+const char* main_form(const grn_run& r) {
+    if (r.type == 'R' && !using_da0465()) return "main3";
+    return r.wtav ? "main2" : "main1";
+}
+
+// ---- the number lock
+
+// Erases this process's stlock.m row (at the prompt, and at any end).
+void lock_release() {
+    grn_run& r = run_state;
+    if (!r.locked || r.locks < 0) return;
+    const errcode_kept kept;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    if (ARead(r.locks, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) AErase(r.locks);
+    r.locked = false;
+}
+
+void at_finish() { lock_release(); }
+
+// Holds the number of a new transaction: false ("record_in_use") when
+// another terminal has it.
+bool lock_take(grn_run& r) {
+    std::snprintf(r.lock_key, sizeof r.lock_key, "%-6.6s0001", r.trans_key);
+    stlock_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    const int status = ARead(r.locks, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+    if (status >= 0) dbi_unlock(r.locks, 0);
+    if (status != MISSING) {
+        fpopmsg("record_in_use", r.lock_key);
+        return false;
+    }
+    field_set(row.lock_key, r.lock_key);
+    if (AWrite(r.locks, &row, sizeof row, 0) < 0) {
+        fpopmsg("record_in_use", r.lock_key);
+        return false;
+    }
+    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    ARead(r.locks, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+    r.locked = true;
+    return true;
+}
+
+// ---- pages
+
+void page_key(char* out, const char* trans, int n) { std::snprintf(out, 11, "%-6.6s%04d", trans, n); }
+
+void page_clear(grn_run& r) {
+    goods_in_page header = r.page;
+    r.page = goods_in_page{};
+    std::memcpy(&r.page, &header, offsetof(goods_in_page, product));
+    for (int i = 0; i < GRN_LINES; ++i) st_grn_blank_line(r.page, i);
+    std::memset(r.x.line_status, 'C', sizeof r.x.line_status);
+    std::memset(r.x.posted_quantity, 0, sizeof r.x.posted_quantity);
+    for (int i = 0; i < GRN_LINES; ++i)
+        r.qty_text[i][0] = r.cost_text[i][0] = r.labour_text[i][0] = r.overhead_text[i][0] = r.material_text[i][0] =
+            r.sub_text[i][0] = '\0';
+}
+
+// The texts of the lines from the page's numbers.
+void texts_from_page(grn_run& r) {
+    for (int i = 0; i < GRN_LINES; ++i) {
+        if (text(r.page.product[i], 20).empty()) {
+            r.qty_text[i][0] = r.cost_text[i][0] = '\0';
+            r.labour_text[i][0] = r.overhead_text[i][0] = r.material_text[i][0] = r.sub_text[i][0] = '\0';
+            continue;
+        }
+        const char d = r.page.unit_decimals[i][0];
+        char fmt[16];
+        std::snprintf(fmt, sizeof fmt, "%%.%df", d >= '0' && d <= '9' ? d - '0' : r.qty_dp);
+        std::snprintf(r.qty_text[i], sizeof r.qty_text[i], fmt, r.page.quantity[i]);
+        const bool parts = r.page.unit_labour[i] > 0 || r.page.unit_overhead[i] > 0 || r.page.unit_sub[i] > 0;
+        std::snprintf(fmt, sizeof fmt, "%%.%df", r.value_dp);
+        if (parts) {
+            r.cost_text[i][0] = '\0';
+            std::snprintf(r.labour_text[i], 21, fmt, r.page.unit_labour[i]);
+            std::snprintf(r.overhead_text[i], 21, fmt, r.page.unit_overhead[i]);
+            double material = r.page.unit_cost[i] - r.page.unit_labour[i] - r.page.unit_overhead[i] - r.page.unit_sub[i];
+            if (material < 0) material = 0;
+            std::snprintf(r.material_text[i], 21, fmt, material);
+            std::snprintf(r.sub_text[i], 21, fmt, r.page.unit_sub[i]);
+        } else {
+            std::snprintf(r.cost_text[i], 21, fmt, r.page.unit_cost[i]);
+            r.labour_text[i][0] = r.overhead_text[i][0] = r.material_text[i][0] = r.sub_text[i][0] = '\0';
+        }
+    }
+}
+
+// Shows the lines of the page (show_line for each).
+void show_lines(grn_run& r, bool view) {
+    const char* form = main_form(r);
+    double posted[GRN_LINES];
+    std::memcpy(posted, r.x.posted_quantity, sizeof posted);
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        const int row = i + 1;
+        putarray(form, "product", row, text(r.page.product[i], 20));
+        putarray(form, "description", row, text(r.page.description[i], 20));
+        std::string qty = r.qty_text[i];
+        if (view && !text(r.page.product[i], 20).empty()) {
+            double q = r.page.quantity[i];
+            if (r.per_line && r.x.line_status[i] == 'U' && q == 0) q = posted[i];
+            char t[32];
+            std::snprintf(t, sizeof t, r.qty_format, q);
+            qty = rtrim(t);
+        }
+        putarray(form, "quantity", row, qty);
+        putarray(form, "unposted", row, r.unposted && r.x.line_status[i] == 'U' ? "*" : "");
+        if (r.costs) {
+            putarray(form, "cost", row, r.cost_text[i]);
+            putarray(form, "labour", row, r.labour_text[i]);
+            putarray(form, "overhead", row, r.overhead_text[i]);
+            putarray(form, "material", row, r.material_text[i]);
+            putarray(form, "sub_contract", row, r.sub_text[i]);
+        }
+    }
+    putfield(form, "unposted_title", r.unposted ? fmsg("unposted") : "");
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%d / %d", r.page_no, r.page_count);
+    putfield(form, "page_number", shown);
+}
+
+// Reads page n with lock into the run (false when missing; "trans_locked"
+// when another user holds it, the current page staying).
+int page_read(grn_run& r, int n, int lock) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    page_key(key, r.trans_key, n);
+    goods_in_page page{};
+    stkaud_x x{};
+    const int status = st_audit_write(ST_AUDIT_READ_X, r.audit, key, lock, reinterpret_cast<char*>(&page), &x);
+    if (status == LOCKED) {
+        fpopmsg("trans_locked", key);
+        return LOCKED;
+    }
+    if (status < 0) return status;
+    r.page = page;
+    r.x = x;
+    return 0;
+}
+
+// Writes the current page (rewrite when it exists), and releases it.
+bool page_write(grn_run& r) {
+    page_key(r.page.key, r.trans_key, r.page_no);
+    goods_in_page stored = r.page;
+    stkaud_x x = r.x;
+    if (r.per_line) st_grn_posted_qty_swap(0, stored, x);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", r.page.key);
+    int status;
+    if (r.page_exists) {
+        status = st_audit_write(ST_AUDIT_READ, r.audit, key, 1, reinterpret_cast<char*>(&r.page), nullptr);
+        r.page = stored;
+        std::snprintf(key, sizeof key, "%s", stored.key);
+        if (status >= 0)
+            status = st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &x);
+    } else {
+        status = st_audit_write(ST_AUDIT_WRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &x);
+    }
+    dbi_unlock(r.audit, 0);
+    if (status < 0) {
+        fpopmsg("page_write_failed", key, status);
+        return false;
+    }
+    r.page_exists = true;
+    r.x = x;
+    return true;
+}
+
+// Goes to page n (9999: the last); the page shown stays when it is held.
+void page_go(grn_run& r, int n) {
+    if (!page_write(r)) return;
+    if (n == 9999) n = r.page_count;
+    const int status = page_read(r, n, 0);
+    if (status == LOCKED) return;
+    r.page_no = n;
+    if (n > r.page_count) r.page_count = n;
+    if (status < 0) {
+        r.page_exists = false;
+        page_clear(r);
+    } else {
+        r.page_exists = true;
+        if (r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
+    }
+    texts_from_page(r);
+    if (r.page_no == r.page_count) r.all_seen = true;
+}
+
+// deltran: every page of the transaction erased.
+void deltran(grn_run& r) {
+    for (int n = 1; n <= r.page_count + 1; ++n) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        page_key(key, r.trans_key, n);
+        goods_in_page page{};
+        stkaud_x x{};
+        int status;
+        while ((status = st_audit_write(ST_AUDIT_READ_X, r.audit, key, 1, reinterpret_cast<char*>(&page), &x)) ==
+               LOCKED)
+            fpopmsg("trans_locked", key);
+        if (status >= 0) st_audit_write(ST_AUDIT_ERASE_X, r.audit, key, 0, reinterpret_cast<char*>(&page), &x);
+    }
+}
+
+// ---- numbers
+
+// next_trans_number: the next free number of the type's sequence key.
+bool next_trans_number(grn_run& r) {
+    const char* name = r.type == 'G' ? "STLASTGRN" : r.type == 'R' ? "STLASTRET" : "STLASTPRD";
+    char row[sizeof(sysdir_rec)] = {};
+    int missing = 0;
+    const char* value = sysdir_read_locked(name, row, &missing);
+    if (missing) {
+        fpopmsg("syskey_not_found", name);
+        return false;
+    }
+    if (errcode < 0) {
+        fpopmsg("syskey_locked", name);
+        return false;
+    }
+    long n = std::atol(value);
+    const int sysdir = FileOpen(0, 2);
+    for (;;) {
+        if (n > 99998) {
+            dbi_unlock(sysdir, 0);
+            fpopmsg("syskey_invalid", name);
+            errcode = -99;
+            return false;
+        }
+        ++n;
+        char trans[7];
+        std::snprintf(trans, sizeof trans, "%c%05ld", r.type, n);
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", trans);
+        goods_in_page page{};
+        const errcode_kept kept;
+        ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        const int status = ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page);
+        if (status < 0 || std::strncmp(page.key, trans, 6) != 0) {
+            std::snprintf(r.trans_key, sizeof r.trans_key, "%s", trans);
+            break;
+        }
+    }
+    sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
+    std::snprintf(rec.value, sizeof rec.value, "%-30.30s", r.trans_key + 1);
+    ARewrite(sysdir, row, sizeof row, 0);
+    dbi_unlock(sysdir, 0);
+    return true;
+}
+
+// ---- header
+
+// The header of a new transaction; false when the clerk goes back.
+bool header_entry(grn_run& r) {
+    const char* form = main_form(r);
+    const char* prompt = r.type == 'G' ? "supplier" : r.type == 'R' ? "customer" : "wono_prompt";
+    const char* ref = r.type == 'G' ? "sup_ref" : r.type == 'R' ? "cust_ref" : "wo_ref";
+    putfield(form, "cust_supp_prompt", fmsg(prompt), "default_ref", fmsg(ref));
+    gettime();
+    char date[9];
+    std::snprintf(date, sizeof date, "%s", sysdate);
+    char wh[3] = {}, source[11] = {}, lot[11] = {}, comment[61] = {}, source_name[33] = {};
+    if (r.times) std::snprintf(r.x.txntime, sizeof r.x.txntime, "%s", systime);
+    int start = 1;
+    for (;;) {
+        useform(form);
+        keys_allow_only({1, 2, 8, 9});
+        keys_apply();
+        fkeys(fmsg("list_19"));
+        usefield(1, "date", 0, date, "D8");
+        usefield(2, "warehouse", 0, wh, "S2");
+        usefield(3, "source", 0, source, "S10");
+        usefield(4, "default_lotno", 0, lot, "S10");
+        usefield(5, "comment", 0, comment, "S60");
+        usefield(6, "source_name", 0, source_name, "S32");
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(start, 0);
+        if (key == 1) return false;
+        if (key == 2) {
+            if (fieldnum == 2) {
+                stkwh_row row{};
+                std::snprintf(reinterpret_cast<char*>(&row), 3, "%s", wh);
+                int h = FileOpen(WAREHOUSE_FILE, 0);
+                if (r.branches) branch_restrict_flag(1);
+                if (wh_browse(h, &row)) std::snprintf(wh, sizeof wh, "%.2s", row.warehouse);
+                if (r.branches) branch_restrict_flag(0);
+            } else {
+                bell();
+            }
+            start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
+        if (key != 8 && key != 9) {
+            bell();
+            continue;
+        }
+        const long day = datchk(date);
+        if (day <= 0 || day < r.period_first || day > r.period_last) {
+            fpopmsg("date_invalid");
+            start = 1;
+            continue;
+        }
+        char whkey[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(whkey, sizeof whkey, "%-2.2s", wh);
+        stkwh_row whrow{};
+        if (ARead(FileOpen(WAREHOUSE_FILE, 0), DBI_EQUAL, whkey, 1, 0, &whrow, sizeof whrow) < 0) {
+            fpopmsg("wh_not_on_file", wh);
+            start = 2;
+            continue;
+        }
+        if (r.branches && !branch_wh_allowed(whkey)) {
+            fpopmsg("invalid_branch", branch_of_wh(whkey));
+            start = 2;
+            continue;
+        }
+        if (key == 8) {
+            start = 1;
+            continue;
+        }
+        std::snprintf(r.page.date, sizeof r.page.date, "%s", date);
+        std::snprintf(r.page.warehouse, sizeof r.page.warehouse, "%-2.2s", wh);
+        std::snprintf(r.page.warehouse_name, sizeof r.page.warehouse_name, "%.20s", whrow.description);
+        std::snprintf(r.page.source, sizeof r.page.source, "%-10.10s", source);
+        std::snprintf(r.page.source_name, sizeof r.page.source_name, "%s", source_name);
+        std::snprintf(r.page.comment, sizeof r.page.comment, "%s", comment);
+        std::snprintf(r.default_lot, sizeof r.default_lot, "%s", lot);
+        putfield(form, "warehouse_name", text(r.page.warehouse_name, 20));
+        r.page_count = 1;
+        r.page_no = 1;
+        return true;
+    }
+}
+
+// ---- the line screen
+
+// The line screen of the current page; the key that left it (1 abandon,
+// 9 the page prompt).
+int line_screen(grn_run& r) {
+    const char* form = main_form(r);
+    bool had_product[GRN_LINES] = {};
+    const bool page_new = !r.page_exists;
+    for (int i = 0; i < GRN_LINES; ++i) had_product[i] = !text(r.page.product[i], 20).empty();
+    int start = 1;
+    for (;;) {
+        show_lines(r, false);
+        useform(form);
+        keys_allow_only({1, 2, 4, 6, 7, 8, 9});
+        keys_apply();
+        fkeys(fmsg("list_12489"), fmsg(r.mr ? "list_67" : "list_6"));
+        int n = 1;
+        for (int i = 0; i < r.lines_per_page; ++i) {
+            usefield(n++, "product", i + 1, r.page.product[i], "S20");
+            if (r.multi_unit) usefield(n++, "unit", i + 1, r.page.unit[i], "S6");
+            usefield(n++, "quantity", i + 1, r.qty_text[i], "S20");
+            if (r.costs) {
+                usefield(n++, "cost", i + 1, r.cost_text[i], "S20");
+                usefield(n++, "labour", i + 1, r.labour_text[i], "S20");
+                usefield(n++, "overhead", i + 1, r.overhead_text[i], "S20");
+                usefield(n++, "material", i + 1, r.material_text[i], "S20");
+                usefield(n++, "sub_contract", i + 1, r.sub_text[i], "S20");
+            }
+        }
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(start, 0);
+        const int per_line = 2 + (r.multi_unit ? 1 : 0) + (r.costs ? 5 : 0);
+        const int line = fieldnum > 0 ? (fieldnum - 1) / per_line : 0;
+        start = fieldnum > 0 ? fieldnum : 1;
+        if (key == 1) return 1;
+        if (key == 6 || key == 7) {
+            if (text(r.page.product[line], 20).empty()) {
+                bell();
+                continue;
+            }
+            if (key == 7 && !r.mr) {
+                bell();
+                continue;
+            }
+            char stock_key[23];
+            std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[line]);
+            if (key == 6) {
+                st_rolling_backorder_show(stock_key, r.qty_format, "st_goods_in", "st");
+            } else {
+                grn_future_stock()("st", "st_goods_in", stock_key);
+            }
+            setapp("st", "st_goods_in", 10);
+            continue;
+        }
+        if (key == 2 || key == 4) {
+            fpopmsg("no_browse");
+            continue;
+        }
+        if (key != 8 && key != 9) {
+            bell();
+            continue;
+        }
+        const int refused = st_grn_validate_page(r, page_new, had_product);
+        if (refused > 0) {
+            start = refused;
+            continue;
+        }
+        if (key == 8) {
+            start = 1;
+            continue;
+        }
+        return 9;
+    }
+}
+
+// The page prompt of a new transaction: the key that ended it (1 the
+// transaction abandoned, 9 posted).
+int page_prompt(grn_run& r) {
+    const char* form = main_form(r);
+    for (;;) {
+        if (line_screen(r) == 1) return 1;
+        if (r.page_no == r.page_count) r.all_seen = true;
+        for (;;) {
+            show_lines(r, false);
+            keys_allow_only({1, 3, 6, 7, 9});
+            keys_apply();
+            fkeys(fmsg("list_13679"));
+            useform(form);
+            const int key = getkey();
+            if (key == 1) return 1;
+            if (key == 9 && !r.all_seen) {
+                fpopmsg("check_all_pages");
+                page_go(r, r.page_no + 1);
+                break;
+            }
+            if (key == 9) {
+                if (!page_write(r)) continue;
+                st_grn_post(r);
+                return 9;
+            }
+            if (key == 3 && r.page_no == 1) {
+                bell();
+                continue;
+            }
+            if (key == 3) page_go(r, 1);
+            else if (key == 6) page_go(r, r.page_no + 1);
+            else if (key == 7) page_go(r, r.page_no == 1 ? 9999 : r.page_no - 1);
+            else {
+                bell();
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+// The read-only view of a stored transaction (F4 posts its 'U' lines).
+void view(grn_run& r) {
+    const char* form = main_form(r);
+    char key[RECORD_KEY_MAX + 1] = {};
+    page_key(key, r.trans_key, 9999);
+    goods_in_page last{};
+    stkaud_x x{};
+    if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 0, reinterpret_cast<char*>(&last), &x) < 0) {
+        std::snprintf(key, sizeof key, "%s", "");
+        page_key(key, r.trans_key, 9999);
+        const errcode_kept kept;
+        ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        if (st_audit_write(ST_AUDIT_PREVIOUS_X, r.audit, key, 0, reinterpret_cast<char*>(&last), &x) >= 0 &&
+            std::strncmp(last.key, r.trans_key, 6) == 0)
+            r.page_count = std::atoi(std::string(field_text(last.key + 6, 4)).c_str());
+    } else {
+        r.page_count = 9999;
+    }
+    if (r.page_count < 1) r.page_count = 1;
+    r.unposted = r.per_line && st_grn_unposted_lines(r.audit, r.page_count, r.trans_key, true);
+    r.page_no = 1;
+    const char* prompt = r.type == 'G' ? "supplier" : r.type == 'R' ? "customer" : "wono_prompt";
+    putfield(form, "cust_supp_prompt", fmsg(prompt));
+    for (;;) {
+        if (page_read(r, r.page_no, 0) < 0) aborterr(fmsg("missing_page", r.trans_key, r.page_no));
+        texts_from_page(r);
+        putfield(form, "date", text(r.page.date, 8), "warehouse", text(r.page.warehouse, 2), "warehouse_name",
+                 text(r.page.warehouse_name, 20));
+        putfield(form, "source", text(r.page.source, 10), "source_name", text(r.page.source_name, 32), "comment",
+                 text(r.page.comment, 60));
+        show_lines(r, true);
+        if (r.unposted) {
+            keys_allow_only({1, 3, 4, 6, 7});
+            fkeys(fmsg("list_1367"), fmsg("f4_post"));
+        } else {
+            keys_allow_only({1, 3, 6, 7});
+            fkeys(fmsg("list_1367"));
+        }
+        keys_apply();
+        const int k = getkey();
+        if (k == 1) return;
+        if (k == 4 && r.unposted) {
+            st_grn_post(r);
+            return;
+        }
+        if ((k == 3 && r.page_no == 1) || (k == 6 && r.page_no == r.page_count)) {
+            bell();
+            continue;
+        }
+        if (k == 3) r.page_no = 1;
+        else if (k == 6) ++r.page_no;
+        else if (k == 7) r.page_no = r.page_no == 1 ? r.page_count : r.page_no - 1;
+        else bell();
+    }
+}
+
+// The first page of the next transaction of the type from the position;
+// false at the end ("end_file").
+bool next_existing(grn_run& r, char* key) {
+    for (;;) {
+        goods_in_page page{};
+        if (ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page) < 0 || page.key[0] != r.type) {
+            fpopmsg("end_file");
+            char start[RECORD_KEY_MAX + 1] = {};
+            start[0] = r.type;
+            const errcode_kept kept;
+            ARead(r.audit, DBI_EQUAL, start, 1, 0, nullptr, 0);
+            return false;
+        }
+        if (std::strncmp(page.key + 6, "0001", 4) != 0) continue;
+        char wh[3];
+        std::snprintf(wh, sizeof wh, "%.2s", page.warehouse);
+        if (r.branches && !branch_wh_allowed(wh)) continue;
+        std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", page.key);
+        return true;
+    }
+}
+
+// An existing transaction the user may see (branches); false with
+// "invalid_branch" when its warehouse is not the user's.
+bool branch_allowed(grn_run& r) {
+    if (!r.branches) return true;
+    char key[RECORD_KEY_MAX + 1] = {};
+    page_key(key, r.trans_key, 1);
+    goods_in_page page{};
+    if (st_audit_write(ST_AUDIT_READ, r.audit, key, 0, reinterpret_cast<char*>(&page), nullptr) < 0) return true;
+    char wh[3];
+    std::snprintf(wh, sizeof wh, "%.2s", page.warehouse);
+    if (branch_wh_allowed(wh)) return true;
+    fpopmsg("invalid_branch", branch_of_wh(wh));
+    return false;
+}
+
+void leave(grn_run& r) {
+    lock_release();
+    if (r.work >= 0) dbi_close(r.work, 0);
+    if (!r.work_path.empty()) dbi_drop(r.work_path.c_str(), 1, 0);
+    close_all_tables();
+    finish(0);
+}
+
+void open_tables(grn_run& r) {
+    char path[256] = {};
+    buildpath(path, "STFILESDD", "stock.m");
+    AOpen(path, nullptr, 0, &r.stock, 1, 0);
+    if (r.stock < 0) aborterr(fmsg("open_failed", "stock.m", errcode));
+    r.audit = st_audit_open(r.st_dir.c_str(), 0);
+    if (r.audit < 0) aborterr(fmsg("open_failed", "stkaud.m", errcode));
+    buildpath(path, "STFILESDD", "stlock.m");
+    AOpen(path, nullptr, 0, &r.locks, 1, 0);
+    if (r.locks < 0) aborterr(fmsg("open_failed", "stlock.m", errcode));
+    buildpath(path, "WORKDD", "");
+    char name[64];
+    std::snprintf(name, sizeof name, "%sx%ld.t", path, uniqueno());
+    r.work_path = name;
+}
+
+void future_stock_not_in_use(const char*, const char*, const char*) { fpopmsg("future_stock_not_in_use"); }
+
+grn_future_stock_fn future_stock = future_stock_not_in_use;
+
+}  // namespace
+
+grn_run& grn() { return run_state; }
+
+void grn_set_future_stock(grn_future_stock_fn fn) { future_stock = fn ? fn : future_stock_not_in_use; }
+grn_future_stock_fn grn_future_stock() { return future_stock; }
+
+void grn_settings_read(grn_run& r, char type) {
+    r = grn_run{};
+    r.type = type;
+    const std::string grnval = key_text("STGRNVAL");
+    r.grnval = grnval.empty() ? ' ' : grnval[0];
+    r.maxval = std::atof(key_text("STMAXVAL").c_str());
+    r.qty_dp = digit_of(key_text("STQTYDEC"), 0);
+    r.value_dp = digit_of(key_text("STVALDEC"), 2);
+    r.st_dir = key_text("STFILESDD");
+    const std::string wtav = key_text("STWTAVCOST");
+    r.wtav = !wtav.empty() && wtav[0] == 'Y';
+    r.wtav_yes = wtav == "YES";
+    r.multi_unit = key_text("STMULTUNIT") == "YES";
+    r.prodxref = key_text("STPRODXREF") == "YES";
+    r.batch_info = key_text("STBATINFO") == "YES";
+    r.bm = key_text("BM_INSTAL") == "YES";
+    r.mr = key_text("MR_INSTAL") == "YES";
+    r.per_line = using_da0651() != 0;
+    r.times = using_da0526_alias() != 0;
+    r.branches = using_da0744() != 0;
+    r.costs = (type != 'R' || using_da0465()) && (r.grnval == 'C' || r.wtav || true);
+    r.unit_use = r.multi_unit ? (type == 'G' ? 2 : type == 'R' ? 1 : 0) : 0;
+    std::snprintf(r.qty_format, sizeof r.qty_format, "%%-20.%df", r.qty_dp);
+    std::snprintf(r.cost_format, sizeof r.cost_format, "%%-20.%df", r.value_dp);
+}
+
+int vstr_stkgrn(program_params params) {
+    setapp("st", "st_goods_in", 10);
+    const char type = params[0][0];
+    if (type != 'G' && type != 'P' && type != 'R') aborterr(fmsg("invalid_param"));
+    grn_run& r = run_state;
+    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    setapp("st", "st_goods_in", 10);
+    grn_settings_read(r, type);
+    r.hide_costs = params[1][0] == 'H';
+    if (!r.multi_unit && key_text("STPRODCONV") == "YES") aborterr(fmsg("STPRODCONV_incomp"));
+    {
+        char period[8] = {}, first[12] = {}, last[12] = {};
+        cal_getper(-1, "ST", period, first, last, &r.period_first, &r.period_last);
+    }
+    open_tables(r);
+    onfinish(0, at_finish);
+    blkscn();
+    const char* form = main_form(r);
+    openform(form);
+    header(fmsg(type == 'G' ? "title_g" : type == 'R' ? "title_r" : "title_p"), "Z9/6.93");
+    useform(form);
+    int rows = arraylim("product");
+    r.lines_per_page = rows > 0 && rows < GRN_LINES ? rows : GRN_LINES;
+    putfield(form, "type", std::string(1, type));
+    {
+        char start[RECORD_KEY_MAX + 1] = {};
+        start[0] = type;
+        const errcode_kept kept;
+        ARead(r.audit, DBI_EQUAL, start, 1, 0, nullptr, 0);
+    }
+    char number[6] = {};
+    for (;;) {
+        // Back at the prompt: the number held is let go and the entry's
+        // transaction committed.
+        lock_release();
+        if (r.in_transaction) {
+            dbi_commitx();
+            r.in_transaction = false;
+        }
+        r.page = goods_in_page{};
+        r.x = stkaud_x{};
+        page_clear(r);
+        r.unposted = false;
+        r.page_exists = false;
+        r.all_seen = true;
+        show_lines(r, false);
+        putfield(form, "warehouse", "", "warehouse_name", "", "default_lotno", "");
+        useform(form);
+        keys_allow_only({1, 2, 6, 9});
+        keys_apply();
+        fkeys(fmsg("list_1269"));
+        usefield(1, "transaction", 0, number, "S5");
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(1, 0);
+        if (key == 1) leave(r);
+        bool is_new = false;
+        if (key == 6) {
+            if (!next_trans_number(r)) continue;
+            std::snprintf(number, sizeof number, "%s", r.trans_key + 1);
+            putfield(form, "transaction", number);
+            is_new = true;
+        } else if (key == 9 && !text(number, 5).empty()) {
+            std::snprintf(r.trans_key, sizeof r.trans_key, "%c%-5.5s", type, number);
+            char k[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(k, sizeof k, "%s", r.trans_key);
+            goods_in_page page{};
+            const errcode_kept kept;
+            ARead(r.audit, DBI_EQUAL, k, 1, 0, nullptr, 0);
+            is_new = ARead(r.audit, DBI_NEXT, k, 1, 0, &page, sizeof page) < 0 ||
+                     std::strncmp(page.key, r.trans_key, 6) != 0;
+            if (!is_new && !branch_allowed(r)) continue;
+        } else if (key == 9) {
+            char k[RECORD_KEY_MAX + 1] = {};
+            if (!next_existing(r, k)) continue;
+            std::snprintf(number, sizeof number, "%s", r.trans_key + 1);
+            putfield(form, "transaction", number);
+        } else {
+            bell();
+            continue;
+        }
+        if (!is_new) {
+            view(r);
+            continue;
+        }
+        if (!lock_take(r)) continue;
+        if (!r.per_line) {
+            dbi_beginx();
+            r.in_transaction = true;
+        }
+        page_key(r.page.key, r.trans_key, 1);
+        if (!header_entry(r)) continue;
+        if (page_prompt(r) == 1) deltran(r);
+    }
+}

@@ -1,0 +1,293 @@
+// Goods in run as a clerk runs it (vestras vstr_stkgrn under a script) on
+// a company of its own: the mode refused, the numbers and their lock, the
+// line checks, posting into the stock queue with the last supplier and
+// the product-supplier cross reference, value lines of the weighted
+// average, and the per-line commit mode with a line rolled back.
+#include "stock/goods_in/goods_in.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/stock_audit/stock_audit.h"
+#include "common/stock_receipt/stock_receipt.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/testing/read_back.h"
+#include "stock/stock_maint/stock_maint_test_support.h"
+#include "tables/goods_in.h"
+#include "tables/stock_audit.h"
+#include "tables/stock_product_suppliers.h"
+#include "tables/stock_queue.h"
+
+namespace {
+
+#define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
+
+using read_back::rows_of;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// A company with the stock settings of goods in and the lamps of the
+// tests: P1 with nothing on hand, P2 with 50 on hand at 2.00.
+struct grn_company : stkcr_company {
+    grn_company() {
+        set_key("STLASTGRN", "00041");
+        set_key("STLASTRET", "00000");
+        set_key("STLASTPRD", "00000");
+        set_key("STQTYDEC", "2");
+        set_key("STVALDEC", "2");
+        set_key("STMAXVAL", "999999");
+        set_key("STLIFOFIFO", "FIFO");
+        set_key("STWTAVCOST", "NO");
+        set_key("STGRNVAL", "S");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
+        set_key("STBINCTRL", "NONE");
+        set_key("STPRODXREF", "YES");
+        set_key("STAUDREP", "YES");
+        set_key("BM_INSTAL", "NO");
+        set_key("MR_INSTAL", "NO");
+        add_stock("01", "P1", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+        add_stock("01", "P2", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            r.units = 50;
+            r.standard_cost = 2;
+        });
+    }
+    stkcr_run grn(const std::string& script, const char* type = "G") const {
+        return run_entry("vstr_stkgrn", {type}, script);
+    }
+};
+
+// The header of a new transaction: warehouse 01 and the source.
+std::string header(const char* source) { return std::string("TAB\n=01\nTAB\n=") + source + "\nF9\n"; }
+// One line: product, quantity, cost (the other cost fields left).
+std::string line(const char* product, const char* qty, const char* cost) {
+    return std::string("=") + product + "\nTAB\n=" + qty + "\nTAB\n=" + cost + "\n";
+}
+
+int layers_of(const char* product) {
+    int n = 0;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
+        if (std::strncmp(q.stock_key + 2, product, std::strlen(product)) == 0) ++n;
+    return n;
+}
+
+std::vector<std::string> audit_keys() {
+    std::vector<std::string> out;
+    for (const stkaud_row& r : rows_of<stkaud_row>("st/stkaud.m")) out.push_back(text_of(r.audit_key, 10));
+    return out;
+}
+
+TEST(GoodsIn, AWrongModeEndsTheProgram) {
+    grn_company co;
+    const stkcr_run r = co.run_entry("vstr_stkgrn", {"X"}, "");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE((r.transcript + r.err).find("Goods in takes G"), std::string::npos) << r.transcript << r.err;
+}
+
+TEST(GoodsIn, NewNumbersSkipUsedOnesAndAreHeldWhileEntered) {
+    grn_company co;
+    // G00042 is used already.
+    goods_in_page used{};
+    std::snprintf(used.key, sizeof used.key, "G000420001");
+    co.put_row("st/stkaud.m", &used, sizeof used);
+    // F6 gives 00043, held in stlock.m while the header is entered; F1 at
+    // the header and F1 at the prompt.
+    const stkcr_run r = co.grn("F6\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("transaction = \"00043\""), std::string::npos) << r.transcript;
+    // The key keeps 00043; the lock row went at the prompt; nothing written.
+    const std::vector<std::string> keys = audit_keys();
+    EXPECT_EQ(keys, std::vector<std::string>{"G000420001"});
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+    const stkcr_run again = co.grn("F6\nF1\nF1\n");
+    EXPECT_NE(again.transcript.find("transaction = \"00044\""), std::string::npos) << again.transcript;
+}
+
+TEST(GoodsIn, ANumberHeldAtAnotherTerminalIsRefused) {
+    grn_company co;
+    stlock_row held{};
+    field_set(held.lock_key, "G000430001");
+    co.put_row("st/stlock.m", &held, sizeof held);
+    const stkcr_run r = co.grn("=00043\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP record_in_use"), std::string::npos) << r.transcript;
+}
+
+TEST(GoodsIn, TheLastNumbers) {
+    grn_company co;
+    co.set_key("STLASTGRN", "99998");
+    stkcr_run r = co.grn("F6\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("transaction = \"99999\""), std::string::npos) << r.transcript;
+    r = co.grn("F6\nF9\nF1\n");
+    EXPECT_NE(r.transcript.find("POPUP syskey_invalid"), std::string::npos) << r.transcript;
+}
+
+TEST(GoodsIn, AbandonedEntryLeavesNoPages) {
+    grn_company co;
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "10", "2.50") + "F1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(audit_keys().empty());
+    EXPECT_EQ(layers_of("P1"), 0);
+}
+
+TEST(GoodsIn, LineChecks) {
+    grn_company co;
+    struct probe {
+        const char* name;
+        const char* qty;
+        const char* cost;
+        const char* popup;
+    } cases[] = {
+        {"too many decimals", "1.234", "1", "POPUP decimals_invalid"},
+        {"below zero", "-1", "1", "POPUP zero_qty"},
+        {"value line without weighted average", "0", "V250", "POPUP zero_qty"},
+    };
+    for (const probe& c : cases) {
+        const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", c.qty, c.cost) + "F9\nF9\nF1\nF1\n");
+        EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << "\n" << r.transcript;
+    }
+    // Cost and labour together.
+    stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "1", "10") + "TAB\n=2\nF9\nF9\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("POPUP both_not_allowed"), std::string::npos) << r.transcript;
+    // STMAXVAL 1000: 5 x 100 on hand and 60 at 9 pass it.
+    co.add_stock("01", "P5", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.units = 100;
+        s.standard_cost = 5;
+    });
+    co.set_key("STMAXVAL", "1000");
+    r = co.grn("F6\n" + header("S001") + line("P5", "60", "9") + "F9\nF9\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("POPUP excess_value"), std::string::npos) << r.transcript;
+    co.set_key("STMAXVAL", "999999");
+    // Maximum stock 100 with 90 on hand: 12 more asks, F9 takes it.
+    co.add_stock("01", "P6", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.units = 90;
+        s.maximum_stock = 100;
+    });
+    r = co.grn("F6\n" + header("S001") + line("P6", "12", "1") + "F9\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("the maximum stock level"), std::string::npos) << r.transcript;
+    EXPECT_EQ(layers_of("P6"), 1) << r.transcript;
+}
+
+TEST(GoodsIn, PostingAGoodsReceipt) {
+    grn_company co;
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    // One layer of 10; the last supplier; the cross reference with the date;
+    // the report is due.
+    ASSERT_EQ(layers_of("P1"), 1) << r.transcript;
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    EXPECT_EQ(+layers.front().quantity, 10);
+    const auto stock = co.stock("01", "P1");
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(text_of(stock->last_supplier, 8), "S001");
+    EXPECT_EQ(+stock->units, 10);
+    const auto xref = rows_of<stkpsx_row>("st/stkpsx.m");
+    ASSERT_EQ(xref.size(), 1u);
+    EXPECT_EQ(text_of(xref.front().product, 20), "P1");
+    EXPECT_EQ(text_of(xref.front().supplier, 8), "S001");
+    EXPECT_EQ(text_of(xref.front().last_receipt, 8), "15/01/24");
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_EQ(text_of(page.key, 10), "G000420001");
+    EXPECT_EQ(+page.quantity[0], 10);
+    EXPECT_EQ(+page.posted_value[0], 0);
+    EXPECT_EQ(+page.unit_cost[0], 2.5);
+}
+
+TEST(GoodsIn, ABlankSourceWritesNoCrossReference) {
+    grn_company co;
+    const stkcr_run r = co.grn("F6\nTAB\n=01\nF9\n" + line("P1", "4", "1") + "F9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    const auto stock = co.stock("01", "P1");
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(text_of(stock->last_supplier, 8), "NONE");
+    EXPECT_TRUE(rows_of<stkpsx_row>("st/stkpsx.m").empty());
+}
+
+TEST(GoodsIn, ValueLinesMoveTheWeightedAverage) {
+    struct probe {
+        double on_hand;
+        double cost;
+        double parts;
+        const char* value;
+        double new_cost;
+        double posted;
+        bool clamp;
+    } cases[] = {
+        {50, 2, 0, "V100", 4, 100, false},
+        {0, 2, 0, "V100", 0, 0, false},
+        {50, 4, 1, "V-300", 0, -200, true},
+    };
+    for (const probe& c : cases) {
+        grn_company co;
+        co.set_key("STWTAVCOST", "YES");
+        co.add_stock("01", "P7", [&](stock_row& s, stock_x&) {
+            field_set(s.unit_code, "EACH");
+            s.units = c.on_hand;
+            s.standard_cost = c.cost;
+            s.standard_labour = s.standard_ohead = s.standard_subcon = s.std_mat_cost = c.parts;
+        });
+        const stkcr_run r =
+            co.grn("F6\n" + header("S001") + line("P7", "0", c.value) + "F9\nF9\n" + (c.clamp ? "F9\n" : "") + "F1\n");
+        EXPECT_RAN(r);
+        const auto stock = co.stock("01", "P7");
+        ASSERT_TRUE(stock);
+        EXPECT_DOUBLE_EQ(+stock->standard_cost, c.new_cost) << c.value << "\n" << r.transcript;
+        const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+        ASSERT_EQ(pages.size(), 1u);
+        goods_in_page page{};
+        std::memcpy(&page, &pages.front(), sizeof page);
+        EXPECT_DOUBLE_EQ(+page.posted_value[0], c.posted) << c.value;
+        EXPECT_EQ(r.transcript.find("POPUP adj_lt_zero") != std::string::npos, c.clamp) << r.transcript;
+        if (c.clamp) {
+            EXPECT_EQ(+stock->standard_labour, 0);
+            EXPECT_EQ(+stock->standard_ohead, 0);
+        }
+    }
+}
+
+TEST(GoodsIn, TheWeightedAverageAdjustment) {
+    double cost = 2;
+    EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(100, cost, 50, 2), 100);
+    EXPECT_DOUBLE_EQ(cost, 4);
+    cost = 2;
+    EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(0, cost, 50, 2), 0);
+    EXPECT_DOUBLE_EQ(cost, 2);
+    EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(10, cost, 0, 2), 0);
+    EXPECT_DOUBLE_EQ(cost, 0);
+    cost = 1;
+    // 1 + 10/3 rounds to 4.33: what is applied is 3 x 3.33.
+    EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(10, cost, 3, 2), 3 * (4.33 - 1));
+}
+
+TEST(GoodsIn, TheQuantitiesOfAStoredPageMoveToThePostedColumns) {
+    goods_in_page page{};
+    stkaud_x x{};
+    std::snprintf(page.product[0], sizeof page.product[0], "P1");
+    std::snprintf(page.product[2], sizeof page.product[2], "P3");
+    page.quantity[0] = 4;
+    page.quantity[2] = 7;
+    st_grn_posted_qty_swap(0, page, x);
+    double posted[GRN_LINES];
+    std::memcpy(posted, x.posted_quantity, sizeof posted);
+    EXPECT_EQ(+page.quantity[0], 0);
+    EXPECT_EQ(posted[0], 4);
+    EXPECT_EQ(posted[2], 7);
+    EXPECT_EQ(std::string(x.line_status, 3), "UCU");
+    st_grn_posted_qty_swap(1, page, x);
+    EXPECT_EQ(+page.quantity[2], 7);
+}
+
+}  // namespace
