@@ -671,6 +671,7 @@ int vstr_stkgrn(program_params params) {
     onfinish(0, at_finish);
     blkscn();
     const char* form = main_form(r);
+    r.form = form;
     openform(form);
     header(fmsg(type == 'G' ? "title_g" : type == 'R' ? "title_r" : "title_p"), "Z9/6.93");
     useform(form);

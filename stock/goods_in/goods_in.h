@@ -66,6 +66,7 @@ struct grn_run {
     char expiry_text[GRN_LINES][9] = {};
     double value_before[GRN_LINES] = {};  // value on hand before a value line
     int lines_per_page = GRN_LINES;
+    const char* form = "main1";  // the main form of the mode
     int work = -1;               // the line work file
     std::string work_path;
 };

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/stock_audit/stock_audit.h"
+#include "common/startup/programs.h"
 #include "common/stock_receipt/stock_receipt.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -256,6 +258,72 @@ TEST(GoodsIn, ValueLinesMoveTheWeightedAverage) {
             EXPECT_EQ(+stock->standard_ohead, 0);
         }
     }
+}
+
+// The receipt double of the per-line tests: the second receipt of a run
+// cannot complete, as a receipt that aborts its line's transaction.
+int receipts = 0;
+double second_rolled_back(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args) {
+    if (++receipts == 2) {
+        dbi_abortx();
+        args.error_flag = 1;
+        return 0;
+    }
+    return fifo_in(kind, module, handle, stock, qty, args);
+}
+
+std::vector<double> layer_quantities(const char* product) {
+    std::vector<double> out;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
+        if (std::strncmp(q.stock_key + 2, product, std::strlen(product)) == 0) out.push_back(q.quantity);
+    return out;
+}
+
+TEST(GoodsIn, PerLineCommitLeavesARolledBackLineToPostLater) {
+    grn_company co;
+    co.set_projects({"DA0651"});
+    const std::string next = "TAB\nTAB\nTAB\nTAB\nTAB\n";
+    const std::string entry = "F6\n" + header("S001") + line("P1", "1", "1") + next + line("P1", "2", "1") + next +
+                              line("P1", "3", "1") + "F9\nF9\n";
+    // The rolled-back line is told at the end of the posting.
+    const stkcr_run r = co.child(
+        [&] {
+            setenv("TITLE", "NIGHT RUN", 1);
+            receipts = 0;
+            st_grn_set_receipt(second_rolled_back);
+            const char* values[] = {"G"};
+            program_params params{1, values};
+            vstr_stkgrn(params);
+        },
+        entry + "F9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Some lines are not posted"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("unposted[2] = \"*\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.log.find("NIGHT RUN"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("transaction G00042"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("line 2"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("line 1"), std::string::npos) << r.log;
+    EXPECT_EQ(layer_quantities("P1"), (std::vector<double>{1, 3}));
+    {
+        const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+        ASSERT_EQ(pages.size(), 1u);
+        goods_in_page page{};
+        std::memcpy(&page, &pages.front(), sizeof page);
+        EXPECT_EQ(+page.quantity[0], 1);
+        EXPECT_EQ(+page.quantity[1], 0);
+        EXPECT_EQ(+page.quantity[2], 3);
+    }
+    // The view offers F4, which posts line 2 and nothing else.
+    const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_NE(view.transcript.find("F4 Post the unposted lines"), std::string::npos) << view.transcript;
+    EXPECT_EQ(layer_quantities("P1"), (std::vector<double>{1, 3, 2}));
+    const auto stock = co.stock("01", "P1");
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(+stock->units, 6);
+    // Nothing is left to post.
+    const stkcr_run after = co.grn("=00042\nF9\nF1\nF1\n");
+    EXPECT_EQ(after.transcript.find("F4 Post"), std::string::npos) << after.transcript;
 }
 
 TEST(GoodsIn, TheWeightedAverageAdjustment) {

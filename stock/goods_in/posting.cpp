@@ -270,7 +270,7 @@ bool st_grn_post(grn_run& r) {
         {
             char shown[32];
             std::snprintf(shown, sizeof shown, "%d / %d", n, r.page_count);
-            putfield("main", "page_number", shown);
+            putfield(r.form, "page_number", shown);
         }
         for (int i = 0; i < GRN_LINES; ++i) {
             dbi_unlock(r.stock, 0);
@@ -339,7 +339,8 @@ bool st_grn_post(grn_run& r) {
                     dbi_unlock(r.audit, 0);
                     all_posted = false;
                     rolled_back_any = true;
-                    putarray("main", "unposted", i + 1, "*");
+                    putarray(r.form, "unposted", i + 1, "*");
+                    flushscr();
                     st_grn_rollback_log(i + 1, r.page);
                     continue;
                 }
