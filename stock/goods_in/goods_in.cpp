@@ -6,10 +6,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/browses/common_browses.h"
+#include "common/edition/edition_config.h"
 #include "common/rolling_backorders/rolling_backorders.h"
 #include "common/stock_audit/stock_audit.h"
 #include "common/stock_settings/stock_settings.h"
@@ -382,6 +386,128 @@ bool header_entry(grn_run& r) {
     }
 }
 
+// ---- family lines
+
+// Lays lines onto the pages from the current one on, ten a page; pages
+// after the last one written are erased; the current page is read again.
+void relay(grn_run& r, const std::vector<grn_line>& lines) {
+    const goods_in_page header = r.page;
+    size_t at = 0;
+    int n = r.page_no;
+    int last = n;
+    for (;; ++n) {
+        goods_in_page p{};
+        std::memcpy(&p, &header, offsetof(goods_in_page, product));
+        for (int i = 0; i < GRN_LINES; ++i) st_grn_blank_line(p, i);
+        page_key(p.key, r.trans_key, n);
+        for (int i = 0; i < r.lines_per_page && at < lines.size(); ++i, ++at) {
+            const grn_line& l = lines[at];
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", p.warehouse, l.product.c_str());
+            stock_row stock{};
+            const errcode_kept kept;
+            if (ARead(r.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) {
+                fpopmsg("record_not_found", key);
+                --i;
+                continue;
+            }
+            std::snprintf(p.product[i], sizeof p.product[i], "%s", l.product.c_str());
+            std::snprintf(p.unit[i], sizeof p.unit[i], "%-6.6s",
+                          l.unit.empty() ? text(stock.unit_code, 6).c_str() : l.unit.c_str());
+            std::snprintf(p.description[i], sizeof p.description[i], "%.20s", stock.description);
+            p.quantity[i] = l.quantity;
+            p.decimals[i][0] = stock.serial_numbered[0] == 'S'
+                                   ? 'S'
+                                   : static_cast<char>('0' + digit_of(std::string(1, stock.number_of_dp[0]), r.qty_dp));
+            p.unit_decimals[i][0] = p.decimals[i][0] == 'S' ? '0' : p.decimals[i][0];
+        }
+        stkaud_x x{};
+        std::memcpy(x.txntime, r.x.txntime, sizeof x.txntime);
+        std::memset(x.line_status, 'C', sizeof x.line_status);
+        if (r.per_line) st_grn_posted_qty_swap(0, p, x);
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", p.key);
+        goods_in_page old{};
+        if (st_audit_write(ST_AUDIT_READ, r.audit, key, 1, reinterpret_cast<char*>(&old), nullptr) >= 0) {
+            std::snprintf(key, sizeof key, "%s", p.key);
+            st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x);
+        } else {
+            st_audit_write(ST_AUDIT_WRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x);
+        }
+        dbi_unlock(r.audit, 0);
+        last = n;
+        if (at >= lines.size()) break;
+    }
+    // The pages the lines no longer reach.
+    for (int m = last + 1; m <= r.page_count; ++m) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        page_key(key, r.trans_key, m);
+        goods_in_page old{};
+        stkaud_x x{};
+        if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 1, reinterpret_cast<char*>(&old), &x) >= 0)
+            st_audit_write(ST_AUDIT_ERASE_X, r.audit, key, 0, reinterpret_cast<char*>(&old), &x);
+    }
+    r.page_count = last;
+    if (page_read(r, r.page_no, 0) >= 0 && r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
+    r.page_exists = true;
+    texts_from_page(r);
+    for (int i = 0; i < GRN_LINES; ++i)
+        r.cost_text[i][0] = r.labour_text[i][0] = r.overhead_text[i][0] = r.material_text[i][0] =
+            r.sub_text[i][0] = '\0';
+}
+
+// On F9 of the line screen: when a line of the page holds the bare code
+// of a family on file in the warehouse, the grid runs for every family
+// line from this page on and the lines are laid onto the pages again.
+// True when a family line was found (the clerk stays on the line screen).
+bool family_lines(grn_run& r) {
+    vestra_code_config c{};
+    sizecol_load_config(&c);
+    if (c.family_length <= 0) return false;
+    auto is_family = [&](const std::string& product) {
+        if (static_cast<int>(product.size()) != c.family_length) return false;
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, product.c_str());
+        stock_row row{};
+        const errcode_kept kept;
+        return ARead(r.stock, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    };
+    bool found = false;
+    for (int i = 0; i < r.lines_per_page && !found; ++i) found = is_family(text(r.page.product[i], 20));
+    if (!found) return false;
+    r.all_seen = false;
+    std::vector<grn_line> lines;
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        if (text(r.page.product[i], 20).empty()) continue;
+        lines.push_back({text(r.page.product[i], 20), text(r.page.unit[i], 6), std::atof(r.qty_text[i])});
+    }
+    for (int n = r.page_no + 1; n <= r.page_count; ++n) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        page_key(key, r.trans_key, n);
+        goods_in_page p{};
+        stkaud_x x{};
+        if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x) < 0) continue;
+        double posted[GRN_LINES];
+        std::memcpy(posted, x.posted_quantity, sizeof posted);
+        for (int i = 0; i < GRN_LINES; ++i)
+            if (!text(p.product[i], 20).empty())
+                lines.push_back({text(p.product[i], 20), text(p.unit[i], 6), r.per_line ? posted[i] : p.quantity[i]});
+    }
+    std::vector<grn_line> laid;
+    bool any = false;
+    for (const grn_line& l : lines) {
+        std::vector<grn_line> made;
+        if (is_family(l.product) && grn_matrix_family(r, c, l.product.c_str(), made)) {
+            any = true;
+            laid.insert(laid.end(), made.begin(), made.end());
+        } else {
+            laid.push_back(l);
+        }
+    }
+    if (any) relay(r, laid);
+    return true;
+}
+
 // ---- the line screen
 
 // The line screen of the current page; the key that left it (1 abandon,
@@ -442,6 +568,11 @@ int line_screen(grn_run& r) {
         }
         if (key != 8 && key != 9) {
             bell();
+            continue;
+        }
+        if (key == 9 && family_lines(r)) {
+            for (int i = 0; i < GRN_LINES; ++i) had_product[i] = !text(r.page.product[i], 20).empty();
+            start = 1;
             continue;
         }
         const int refused = st_grn_validate_page(r, page_new, had_product);

@@ -13,7 +13,10 @@
 #include "tables/stock.h"
 #include "extensions/stock.h"
 
+#include <vector>
+
 struct fifo_receipt_args;
+struct vestra_code_config;
 
 // The settings and state of one run of the program.
 struct grn_run {
@@ -110,6 +113,20 @@ double st_grn_wtav_adjust(double value, double& cost, double on_hand, int decima
 // Posts the transaction r.trans_key (all its pages). True when every line
 // was posted.
 bool st_grn_post(grn_run& r);
+
+// ---- the size by colour grid
+
+// A line laid onto pages: product, unit (blank: the stock unit), quantity.
+struct grn_line {
+    std::string product;
+    std::string unit;
+    double quantity = 0;
+};
+// Runs the grid of the family (the bare family code of a line of the
+// current page); out receives one line per cell with a quantity above 0.
+// False when the grid was left with F1, held no products ("No items in
+// matrix") or every cell stayed at 0: the family line stays as it is.
+bool grn_matrix_family(grn_run& r, const vestra_code_config& config, const char* family, std::vector<grn_line>& out);
 
 // ---- line helpers
 

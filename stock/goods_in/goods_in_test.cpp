@@ -21,6 +21,7 @@
 #include "platform/db/dbi.h"
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
+#include "tables/edition.h"
 #include "tables/goods_in.h"
 #include "tables/stock_audit.h"
 #include "tables/stock_product_suppliers.h"
@@ -324,6 +325,87 @@ TEST(GoodsIn, PerLineCommitLeavesARolledBackLineToPostLater) {
     // Nothing is left to post.
     const stkcr_run after = co.grn("=00042\nF9\nF1\nF1\n");
     EXPECT_EQ(after.transcript.find("F4 Post"), std::string::npos) << after.transcript;
+}
+
+// Sizes S01.. and colours C01.. of the edition, and the family LAMPFM of
+// the lamps in warehouse 01 with a product for each size and colour given.
+void family(const grn_company& co, const std::vector<std::pair<int, int>>& cells) {
+    for (int n = 1; n <= 12; ++n) {
+        opprdsiz_row code{};
+        std::snprintf(code.code, sizeof code.code, "S%02d", n);
+        std::snprintf(code.sequence, sizeof code.sequence, "%04d", n);
+        std::snprintf(code.description, sizeof code.description, "Size %d", n);
+        co.put_row("op/opprdsiz.m", &code, sizeof code);
+        std::snprintf(code.code, sizeof code.code, "C%02d", n);
+        std::snprintf(code.description, sizeof code.description, "Colour %d", n);
+        co.put_row("op/opprdcol.m", &code, sizeof code);
+    }
+    co.add_stock("01", "LAMPFM", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    for (const auto& [size, colour] : cells) {
+        char product[21];
+        std::snprintf(product, sizeof product, "LAMPFMS%02dC%02d", size, colour);
+        co.add_stock("01", product, [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    }
+}
+
+// To the product field of the next line (past the five cost fields).
+const std::string NEXT_LINE = "TAB\nTAB\nTAB\nTAB\nTAB\n";
+
+TEST(GoodsIn, AFamilyLineBecomesTheLinesOfItsCells) {
+    grn_company co;
+    family(co, {{1, 1}, {1, 2}});
+    // The family line and F9 open the grid: 2.5 and 0 in the two cells.
+    const stkcr_run r = co.grn("F6\n" + header("S001") + "=LAMPFM\nF9\n=2.5\nTAB\n=0\nF9\n" +
+                               "F9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("FORM matrix"), std::string::npos) << r.transcript;
+    EXPECT_EQ(layer_quantities("LAMPFMS01C01"), std::vector<double>{2.5}) << r.transcript;
+    EXPECT_TRUE(layer_quantities("LAMPFMS01C02").empty());
+}
+
+TEST(GoodsIn, TheGridLaysTheLinesOntoThePagesAgain) {
+    grn_company co;
+    family(co, {{1, 1}, {1, 2}, {1, 3}});
+    for (int n = 1; n <= 17; ++n) {
+        char product[21];
+        std::snprintf(product, sizeof product, "PLAIN%02d", n);
+        co.add_stock("01", product, [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    }
+    std::string script = "F6\n" + header("S001");
+    auto lines = [&](int from, int to) {
+        for (int n = from; n <= to; ++n) {
+            char product[21];
+            std::snprintf(product, sizeof product, "PLAIN%02d", n);
+            script += line(product, "1", "1");
+            if (n < to) script += NEXT_LINE;
+        }
+    };
+    lines(1, 10);
+    script += "F9\nF6\n";  // page 1 stored; page 2
+    lines(11, 17);
+    script += "F9\nF7\n";  // page 2 stored; back to page 1
+    // Line 10 becomes the family; the grid makes three lines.
+    for (int f = 1; f < 9 * 7 + 1; ++f) script += "TAB\n";
+    script += "=LAMPFM\nTAB\n=\nTAB\n=\nF9\n=1\nTAB\n=2\nTAB\n=3\nF9\n";
+    // F9 on page 1: check all pages first, page 2; F9 there posts.
+    script += "F9\nF9\nF9\nF9\nF9\nF1\n";
+    const stkcr_run r = co.grn(script);
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP check_all_pages"), std::string::npos) << r.transcript;
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 2u) << r.transcript;
+    goods_in_page p1{}, p2{};
+    std::memcpy(&p1, &pages[0], sizeof p1);
+    std::memcpy(&p2, &pages[1], sizeof p2);
+    EXPECT_EQ(text_of(p1.product[8], 20), "PLAIN09");
+    EXPECT_EQ(text_of(p1.product[9], 20), "LAMPFMS01C01");
+    EXPECT_EQ(text_of(p2.product[0], 20), "LAMPFMS01C02");
+    EXPECT_EQ(text_of(p2.product[1], 20), "LAMPFMS01C03");
+    EXPECT_EQ(text_of(p2.product[2], 20), "PLAIN11");
+    EXPECT_EQ(text_of(p2.product[8], 20), "PLAIN17");
+    EXPECT_EQ(text_of(p2.product[9], 20), "");
+    EXPECT_EQ(layer_quantities("LAMPFMS01C03"), std::vector<double>{3});
+    EXPECT_EQ(layer_quantities("PLAIN17"), std::vector<double>{1});
 }
 
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
