@@ -4,6 +4,7 @@
 // pages, leaving, posting, and the read-only view of a stored transaction.
 #include "stock/goods_in/goods_in.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstddef>
@@ -508,6 +509,56 @@ bool family_lines(grn_run& r) {
     return true;
 }
 
+// blowprod: the product browse of the header warehouse for line k; the
+// clerk may mark as many products as lines are left on the page, which
+// fill line k and the lines after it.
+void blowprod(grn_run& r, int k) {
+    const std::string kept = text(r.page.product[k], 20);
+    std::memset(r.page.product[k], 0, sizeof r.page.product[k]);
+    const int left = r.lines_per_page - k;
+    if (left <= 0) {
+        fpopmsg("no_room_on_page");
+        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", kept.c_str());
+        return;
+    }
+    stock_row row{};
+    int column = 1;
+    BrTitle(fmsg("product_browse"));
+    BrFormat(column++, fmsg("stock_code"), BR_TEXT, 20, 0, row.product);
+    BrFormat(column++, fmsg("alpha"), BR_TEXT, 10, 0, row.alpha_code);
+    BrFormat(column++, fmsg("description"), BR_TEXT, 20, 0, row.description);
+    if (r.type == 'R')
+        BrFormat(column++, fmsg("selling_units"), BR_TEXT, 6, 0, row.selling_units);
+    else
+        BrFormat(column++, fmsg("buying_units"), BR_TEXT, 6, 0, row.purchase_units);
+    BrFormat(column++, fmsg("units"), BR_TEXT, 6, 0, row.unit_code);
+    if (!r.hide_costs) {
+        BrFormat(column++, fmsg("standard_cost"), BR_NUMBER, 10, r.value_dp, &row.standard_cost, 8);
+        BrFormat(column++, fmsg("current_cost"), BR_NUMBER, 10, r.value_dp, &row.current_cost, 8);
+    }
+    BrFormat(column++, fmsg("bin"), BR_TEXT, 10, 0, row.standard_bin);
+    BrFormat(column++, fmsg("supersession_date"), BR_TEXT, 8, 0, row.super_date);
+    BrSelect(0, left, 0, 0);
+    char from[3];
+    std::snprintf(from, sizeof from, "%-2.2s", r.page.warehouse);
+    char to[4];
+    std::snprintf(to, sizeof to, "%-2.2s%c", r.page.warehouse, HighChar());
+    brrange(from, to);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", from);
+    const int got = browse(column - 1, r.stock, key, 22, 1, &row, sizeof row);
+    if (got != 9) {
+        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", kept.c_str());
+        return;
+    }
+    for (int i = 0; i < left; ++i) {
+        const char* chosen = brselkey(i);
+        if (!chosen || !*chosen) break;
+        const std::string product(rtrim(std::string_view(chosen).substr(std::min<size_t>(2, std::strlen(chosen)))));
+        std::snprintf(r.page.product[k + i], sizeof r.page.product[k + i], "%.20s", product.c_str());
+    }
+}
+
 // ---- the line screen
 
 // The line screen of the current page; the key that left it (1 abandon,
@@ -562,8 +613,17 @@ int line_screen(grn_run& r) {
             setapp("st", "st_goods_in", 10);
             continue;
         }
-        if (key == 2 || key == 4) {
-            fpopmsg("no_browse");
+        if (key == 2) {
+            const int field_in_line = fieldnum > 0 ? (fieldnum - 1) % per_line : 0;
+            if (r.multi_unit && field_in_line != 0) {
+                fpopmsg("no_browse");
+                continue;
+            }
+            blowprod(r, line);
+            continue;
+        }
+        if (key == 4) {
+            bell();
             continue;
         }
         if (key != 8 && key != 9) {

@@ -408,6 +408,57 @@ TEST(GoodsIn, TheGridLaysTheLinesOntoThePagesAgain) {
     EXPECT_EQ(layer_quantities("PLAIN17"), std::vector<double>{1});
 }
 
+TEST(GoodsIn, TheProductBrowseFillsNoMoreLinesThanThePageHolds) {
+    grn_company co;
+    for (const char* p : {"P3", "P4", "P5", "P6"})
+        co.add_stock("01", p, [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    co.add_stock("02", "ELSEWHERE");
+    // F2 on line 8: four products marked, three taken.
+    std::string script = "F6\n" + header("S001");
+    for (int f = 1; f < 7 * 7 + 1; ++f) script += "TAB\n";
+    script += "F2\nSPACE\nDOWN\nSPACE\nDOWN\nSPACE\nDOWN\nSPACE\nF9\nF9\nF1\nF1\n";
+    const stkcr_run r = co.grn(script);
+    EXPECT_RAN(r);
+    // The page as the browse left it.
+    const size_t after = r.transcript.find("FORM main1", r.transcript.rfind("BROWSE"));
+    ASSERT_NE(after, std::string::npos) << r.transcript;
+    const std::string last = r.transcript.substr(after, r.transcript.find("KEY F1", after) - after);
+    EXPECT_NE(last.find("product[8] = \"P1\""), std::string::npos) << last;
+    EXPECT_NE(last.find("product[9] = \"P2\""), std::string::npos) << last;
+    EXPECT_NE(last.find("product[10] = \"P3\""), std::string::npos) << last;
+    EXPECT_EQ(last.find("\"P4\""), std::string::npos) << last;
+    EXPECT_NE(r.transcript.find("POPUP browse_select_limit (\"3\")"), std::string::npos);
+    EXPECT_EQ(r.transcript.find("ELSEWHERE"), std::string::npos);
+}
+
+TEST(GoodsIn, AZeroCostUnderWeightedAverageIsAsked) {
+    grn_company co;
+    co.set_key("STWTAVCOST", "YES");
+    // F1 refuses the line, F8 takes it.
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "3", "0") + "F9\nF1\nF9\nF8\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(count_of(r.transcript, "POPLIST"), 2) << r.transcript;
+    EXPECT_NE(r.transcript.find("has no cost"), std::string::npos) << r.transcript;
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{3});
+}
+
+TEST(GoodsIn, ABlankNumberWalksTheTransactions) {
+    grn_company co;
+    for (const char* key : {"G000100001", "G000100002", "G000120001", "R000010001"}) {
+        goods_in_page p{};
+        std::snprintf(p.key, sizeof p.key, "%s", key);
+        std::snprintf(p.warehouse, sizeof p.warehouse, "01");
+        co.put_row("st/stkaud.m", &p, sizeof p);
+    }
+    // Enter on a blank number: the next first page of the type.
+    const stkcr_run r = co.grn("F9\nF1\n=\nF9\nF1\n=\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(r.transcript.find("transaction = \"00010\"") < r.transcript.find("transaction = \"00012\""))
+        << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP end_file"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("00001\""), std::string::npos) << r.transcript;
+}
+
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
     double cost = 2;
     EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(100, cost, 50, 2), 100);
