@@ -6,10 +6,15 @@
 #include "stock/goods_in/goods_in.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +23,9 @@
 #include "common/stock_receipt/stock_receipt.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/test_programs.h"
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/edition.h"
@@ -32,6 +39,7 @@ namespace {
 #define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
 
 using read_back::rows_of;
+namespace fs = std::filesystem;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
@@ -79,6 +87,16 @@ int layers_of(const char* product) {
     for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
         if (std::strncmp(q.stock_key + 2, product, std::strlen(product)) == 0) ++n;
     return n;
+}
+
+std::string key_text_of(const char* name) {
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? text_of(row.value, sizeof row.value) : "<missing>";
 }
 
 std::vector<std::string> audit_keys() {
@@ -457,6 +475,84 @@ TEST(GoodsIn, ABlankNumberWalksTheTransactions) {
         << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP end_file"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("00001\""), std::string::npos) << r.transcript;
+}
+
+TEST(GoodsIn, TwoAtOnceGetTheirOwnNumbersAndLayers) {
+    grn_company co;
+    const fs::path dir = co.dir();
+    std::vector<int> pids;
+    dbi_shutdown();
+    for (const char* product : {"P1", "P2"}) {
+        const fs::path script = dir / (std::string("two-") + product + ".script");
+        std::ofstream(script) << "F6\n" + header("S001") + line(product, "5", "1") + "F9\nF9\nF1\n";
+        std::vector<std::string> env = co.environment();
+        env.push_back("VESTRA_SCRIPT=" + script.string());
+        env.push_back("VESTRA_TRANSCRIPT=" + (dir / (std::string("two-") + product + ".tr")).string());
+        pids.push_back(start_program({stkcr_bundle_path(), "vstr_stkgrn", "G"}, env, dir / "two.err"));
+    }
+    for (const int pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "two.err");
+    }
+    db_company_open("sm");
+    std::vector<std::string> keys = audit_keys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"G000420001", "G000430001"}));
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{5});
+    EXPECT_EQ(layer_quantities("P2"), std::vector<double>{5});
+}
+
+// The receipt double of the kill tests: the process dies at the second
+// receipt, as a power cut would take it.
+double killed_at_second(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args) {
+    if (++receipts == 2) raise(SIGKILL);
+    return fifo_in(kind, module, handle, stock, qty, args);
+}
+
+const std::string THREE_LINES = "F6\n" + std::string("TAB\n=01\nTAB\n=S001\nF9\n") + "=P1\nTAB\n=1\nTAB\n=1\n" +
+                                "TAB\nTAB\nTAB\nTAB\nTAB\n" + "=P1\nTAB\n=2\nTAB\n=1\n" +
+                                "TAB\nTAB\nTAB\nTAB\nTAB\n" + "=P1\nTAB\n=3\nTAB\n=1\n" + "F9\nF9\nF1\n";
+
+stkcr_run killed_run(const grn_company& co) {
+    return co.child(
+        [] {
+            receipts = 0;
+            st_grn_set_receipt(killed_at_second);
+            const char* values[] = {"G"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        THREE_LINES);
+}
+
+TEST(GoodsIn, AProcessKilledWhilePostingLeavesNothingOfItsTransaction) {
+    grn_company co;
+    const stkcr_run r = killed_run(co);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(audit_keys().empty());
+    EXPECT_TRUE(layer_quantities("P1").empty());
+    EXPECT_EQ(+co.stock("01", "P1")->units, 0);
+    // The number was taken before the transaction: the next one is free.
+    EXPECT_EQ(key_text_of("STLASTGRN"), "00042");
+}
+
+TEST(GoodsIn, PerLineAProcessKilledWhilePostingLeavesItsLinesToPost) {
+    grn_company co;
+    co.set_projects({"DA0651"});
+    const stkcr_run r = killed_run(co);
+    EXPECT_NE(r.status, 0);
+    // Line 1 is complete with its layer; lines 2 and 3 wait.
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{1});
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    // F4 in the view posts the rest once.
+    const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_EQ(layer_quantities("P1"), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(+co.stock("01", "P1")->units, 6);
+    const stkcr_run again = co.grn("=00042\nF9\nF1\nF1\n");
+    EXPECT_EQ(again.transcript.find("F4 Post"), std::string::npos) << again.transcript;
+    EXPECT_EQ(layer_quantities("P1").size(), 3u);
 }
 
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
