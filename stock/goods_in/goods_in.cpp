@@ -44,6 +44,9 @@ namespace {
 constexpr int STOCK_FILE = 8;
 constexpr int STKVAX_FILE = 629;
 constexpr int WAREHOUSE_FILE = 15;  // stkwh.m
+constexpr int CUSTOMER_FILE = 18;   // slcust.m
+constexpr int SUPPLIER_FILE = 19;   // plsupp.m
+constexpr int WORKS_ORDER_FILE = 837;  // bmwoh.m
 
 grn_run run_state;
 
@@ -306,6 +309,53 @@ bool next_trans_number(grn_run& r) {
 
 // ---- header
 
+// The name of the header's source: the supplier (goods received, with the
+// purchase ledger), the customer (returns, with the sales ledger) or the
+// works order (production, with works orders). True when found or when
+// the mode has no table to look in; the name is then in name (33).
+bool source_lookup(const grn_run& r, const char* source, char* name) {
+    int file = -1;
+    int name_at = 20;
+    if (r.type == 'G' && key_text("PL_INSTAL") == "YES") file = SUPPLIER_FILE;
+    if (r.type == 'R' && key_text("SL_INSTAL") == "YES") file = CUSTOMER_FILE;
+    if (r.type == 'P' && r.bm) {
+        file = WORKS_ORDER_FILE;
+        name_at = 60;
+    }
+    if (file < 0) return true;
+    char key[RECORD_KEY_MAX + 1] = {};
+    if (file == WORKS_ORDER_FILE)
+        std::snprintf(key, sizeof key, "%-10.10s", source);
+    else
+        std::snprintf(key, sizeof key, "%-8.8s", source);
+    std::vector<char> row(2048, '\0');
+    const errcode_kept kept;
+    if (!FileRead(file, 0, 'D', 1, key, 0, row.data(), 0)) return false;
+    std::snprintf(name, 33, "%.32s", row.data() + name_at);
+    return true;
+}
+
+// blowref: the browse of the header's source (suppliers, customers); F9
+// fills source and name. False when there is no browse for the mode.
+bool blowref(const grn_run& r, char* source, char* name) {
+    std::vector<char> row(2048, '\0');
+    char code[16] = {};
+    std::snprintf(code, sizeof code, "%s", source);
+    int chosen = 0;
+    if (r.type == 'G' && key_text("PL_INSTAL") == "YES") {
+        chosen = browse_generic(FileOpen(SUPPLIER_FILE, 0), code, fmsg("supplier").c_str(), 2, 0, "", 0, 0, row.data());
+    } else if (r.type == 'R' && key_text("SL_INSTAL") == "YES") {
+        chosen = cust_browse(FileOpen(CUSTOMER_FILE, 0), code, fmsg("customer").c_str(), 0, 0, "", 0, 0, 0, row.data());
+    } else {
+        return false;
+    }
+    if (chosen) {
+        std::snprintf(source, 11, "%.10s", rtrim(code).data());
+        std::snprintf(name, 33, "%.32s", row.data() + 20);
+    }
+    return true;
+}
+
 // The header of a new transaction; false when the clerk goes back.
 bool header_entry(grn_run& r) {
     const char* form = main_form(r);
@@ -340,7 +390,7 @@ bool header_entry(grn_run& r) {
                 if (r.branches) branch_restrict_flag(1);
                 if (wh_browse(h, &row)) std::snprintf(wh, sizeof wh, "%.2s", row.warehouse);
                 if (r.branches) branch_restrict_flag(0);
-            } else {
+            } else if (!blowref(r, source, source_name)) {
                 bell();
             }
             start = fieldnum > 0 ? fieldnum : 1;
@@ -367,6 +417,11 @@ bool header_entry(grn_run& r) {
         if (r.branches && !branch_wh_allowed(whkey)) {
             fpopmsg("invalid_branch", branch_of_wh(whkey));
             start = 2;
+            continue;
+        }
+        if (!text(source, 10).empty() && !source_lookup(r, source, source_name)) {
+            fpopmsg("no_details", text(source, 10));
+            start = 3;
             continue;
         }
         if (key == 8) {

@@ -555,6 +555,24 @@ TEST(GoodsIn, PerLineAProcessKilledWhilePostingLeavesItsLinesToPost) {
     EXPECT_EQ(layer_quantities("P1").size(), 3u);
 }
 
+TEST(GoodsIn, TheSupplierIsLookedUpWithThePurchaseLedger) {
+    grn_company co;
+    co.set_key("PL_INSTAL", "YES");
+    char supplier[919] = {};
+    std::snprintf(supplier, 9, "S001");
+    std::snprintf(supplier + 20, 33, "Lamp Company Limited");
+    co.put_row("pl/plsupp.m", supplier, sizeof supplier);
+    // An unknown supplier is refused; S001 takes its name onto the page.
+    const stkcr_run r = co.grn("F6\n" + header("S999") + "F9\n=S001\nF9\n" + line("P1", "1", "1") + "F9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP no_details (\"S999\")"), std::string::npos) << r.transcript;
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_EQ(text_of(page.source_name, 32), "Lamp Company Limited");
+}
+
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
     double cost = 2;
     EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(100, cost, 50, 2), 100);
