@@ -28,6 +28,7 @@
 #include "platform/screen/test_programs.h"
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
+#include "tables/branches.h"
 #include "tables/edition.h"
 #include "tables/goods_in.h"
 #include "tables/stock_audit.h"
@@ -571,6 +572,39 @@ TEST(GoodsIn, TheSupplierIsLookedUpWithThePurchaseLedger) {
     goods_in_page page{};
     std::memcpy(&page, &pages.front(), sizeof page);
     EXPECT_EQ(text_of(page.source_name, 32), "Lamp Company Limited");
+}
+
+TEST(GoodsIn, ATypedNumberPassesTheBranchTestBeforeItIsShown) {
+    grn_company co;
+    co.set_projects({"DA0744"});
+    for (const auto& [branch, warehouse] : {std::pair{"B1", "01"}, {"B2", "02"}}) {
+        stkwbr_row row{};
+        field_set(row.branch, branch);
+        field_set(row.warehouse, warehouse);
+        co.put_row("st/stkwbr.m", &row, sizeof row);
+    }
+    stkubr_row user{};
+    std::memcpy(user.user_name, "clerk   ", 8);
+    std::memcpy(user.branch, "B1", 2);
+    co.put_row("st/stkubr.m", &user, sizeof user);
+    for (const auto& [key, warehouse] : {std::pair{"G000500001", "02"}, {"G000510001", "01"}}) {
+        goods_in_page p{};
+        std::snprintf(p.key, sizeof p.key, "%s", key);
+        std::snprintf(p.warehouse, sizeof p.warehouse, "%s", warehouse);
+        std::snprintf(p.comment, sizeof p.comment, "Page of %s", warehouse);
+        co.put_row("st/stkaud.m", &p, sizeof p);
+    }
+    const stkcr_run r = co.child(
+        [] {
+            setenv("VESTRA_USER", "clerk", 1);
+            const char* values[] = {"G"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        "=00050\nF9\nF9\n=00051\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_branch (\"B2\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Page of 02"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Page of 01"), std::string::npos) << r.transcript;
 }
 
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
