@@ -64,6 +64,8 @@ struct grn_company : stkcr_company {
         set_key("STAUDREP", "YES");
         set_key("BM_INSTAL", "NO");
         set_key("MR_INSTAL", "NO");
+        set_key("PL_INSTAL", "NO");
+        set_key("SL_INSTAL", "NO");
         add_stock("01", "P1", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
         add_stock("01", "P2", [](stock_row& r, stock_x&) {
             field_set(r.unit_code, "EACH");
@@ -605,6 +607,51 @@ TEST(GoodsIn, ATypedNumberPassesTheBranchTestBeforeItIsShown) {
     EXPECT_NE(r.transcript.find("POPUP invalid_branch (\"B2\")"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Page of 02"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Page of 01"), std::string::npos) << r.transcript;
+}
+
+// At a real terminal: the bundle in a tmux pane of 80 by 24 columns.
+TEST(GoodsInTerminal, AClerkBooksGoodsAndPrintsTheReport) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    grn_company co;
+    // Each program its own pane folder (socket, captures, exit status).
+    fs::create_directories(co.dir() / "pane-grn");
+    fs::create_directories(co.dir() / "pane-report");
+    {
+        terminal_pane pane(tmux, co.dir() / "pane-grn");
+        ASSERT_TRUE(pane.start(co.environment(), {stkcr_bundle_path(), "vstr_stkgrn", "G"}));
+        ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+        pane.keys({"F6"});
+        ASSERT_TRUE(pane.wait_for("F8 Check")) << pane.screen();
+        pane.keys({"Tab"});
+        pane.type("01");
+        pane.keys({"Tab"});
+        pane.type("S001");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F4 Alternative")) << pane.screen();
+        pane.type("P1");
+        pane.keys({"Tab"});
+        pane.type("4");
+        pane.keys({"Tab"});
+        pane.type("1.5");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F9 Post")) << pane.screen();
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+        pane.keys({"F1"});
+        EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    }
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{4});
+    {
+        terminal_pane pane(tmux, co.dir() / "pane-report");
+        ASSERT_TRUE(pane.start(co.environment(), {stkcr_bundle_path(), "st_transaction_rep", ""}));
+        ASSERT_TRUE(pane.wait_for("F9 Run")) << pane.screen();
+        for (int i = 0; i < 5; ++i) pane.keys({"Tab"});
+        pane.type("N");
+        pane.keys({"F9"});
+        EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    }
+    EXPECT_EQ(key_text_of("STAUDREP"), "YES");
 }
 
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
