@@ -335,6 +335,14 @@ TEST(GoodsIn, PerLineCommitLeavesARolledBackLineToPostLater) {
         EXPECT_EQ(+page.quantity[1], 0);
         EXPECT_EQ(+page.quantity[2], 3);
     }
+    // A page held by another user while its lines post ends the posting.
+    co.with_row_locked("st/stkaud.m", "G000420001", [&] {
+        const stkcr_run held = co.grn("=00042\nF9\nF9\nF4\nF9\nF1\n");
+        EXPECT_NE(held.status, 0);
+        EXPECT_NE((held.transcript + held.err).find("posting ends here"), std::string::npos)
+            << held.transcript << held.err;
+    });
+    EXPECT_EQ(layer_quantities("P1"), (std::vector<double>{1, 3}));
     // The view offers F4, which posts line 2 and nothing else.
     const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
     EXPECT_RAN(view);
