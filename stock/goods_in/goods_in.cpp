@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bins/bins.h"
 #include "common/browses/common_browses.h"
 #include "common/edition/edition_config.h"
 #include "common/rolling_backorders/rolling_backorders.h"
@@ -703,21 +704,135 @@ int line_screen(grn_run& r) {
     }
 }
 
+// ---- extra details
+
+// Whether bin, lot and expiry of line i may be entered.
+bool tracked(const grn_run& r, int i) {
+    if (key_text("STBINTRACK") == "YES") return true;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
+    stock_row stock{};
+    const errcode_kept kept;
+    if (ARead(r.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) return false;
+    return stock.traceability[0] == 'B' || stock.traceability[0] == 'F';
+}
+
+// extra_details: bin, lot and expiry of the lines with a quantity (form
+// extra_details). 9 when done (the expiry texts then taken as day numbers),
+// 1 when the clerk went back.
+int extra_details(grn_run& r) {
+    openform("extra_details");
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%d / %d", r.page_no, r.page_count);
+    putfield("extra_details", "page_number", shown);
+    int n = 0;
+    int rows[GRN_LINES];
+    useform("extra_details");
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        putarray("extra_details", "product", i + 1, text(r.page.product[i], 20));
+        if (r.page.expiry[i] > 0) std::snprintf(r.expiry_text[i], sizeof r.expiry_text[i], "%s", datconv(r.page.expiry[i]).c_str());
+        else r.expiry_text[i][0] = '\0';
+        putarray("extra_details", "bin", i + 1, text(r.page.bin[i], 10));
+        putarray("extra_details", "lotno", i + 1, text(r.page.lot[i], 10));
+        putarray("extra_details", "expiry_date", i + 1, r.expiry_text[i]);
+        if (text(r.page.product[i], 20).empty() || r.page.quantity[i] == 0 || !tracked(r, i)) continue;
+        rows[n / 3] = i;
+        usefield(++n, "bin", i + 1, r.page.bin[i], "S10");
+        usefield(++n, "lotno", i + 1, r.page.lot[i], "S10");
+        usefield(++n, "expiry_date", i + 1, r.expiry_text[i], "S8");
+    }
+    if (n == 0) {
+        closform("extra_details");
+        useform(r.form);
+        return 9;
+    }
+    int start = 1;
+    for (;;) {
+        keys_allow_only({1, 6, 7, 9});
+        keys_apply();
+        fkeys(fmsg(r.mr ? "list_1679" : "list_169"));
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(start, 0);
+        if (key == 1) break;
+        if (key != 9) {
+            bell();
+            start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
+        // The bins: always for production and returns, for goods received
+        // only when one was entered.
+        const std::string control = key_text("STBINCTRL");
+        bool refused = false;
+        for (int f = 0; f < n / 3 && !refused; ++f) {
+            const int i = rows[f];
+            if (r.type == 'G' && text(r.page.bin[i], 10).empty()) continue;
+            if (control.empty() || (control[0] != 'F' && control[0] != 'W')) continue;
+            char path[256] = {};
+            buildpath(path, "STFILESDD", "stkbin.m");
+            int bins = -1;
+            AOpen(path, nullptr, 0, &bins, 1, 0);
+            const dbi_handle guard(bins);
+            bin_check(bins, r.page.warehouse, r.page.bin[i]);
+            if (gotkey == 1) {
+                refused = true;
+                start = f * 3 + 1;
+            }
+        }
+        if (refused) continue;
+        for (int i = 0; i < GRN_LINES; ++i) {
+            const long day = text(r.expiry_text[i], 8).empty() ? 0 : datchk(r.expiry_text[i]);
+            r.page.expiry[i] = day > 0 ? static_cast<int32_t>(day) : -1;
+        }
+        closform("extra_details");
+        useform(r.form);
+        return 9;
+    }
+    closform("extra_details");
+    useform(r.form);
+    return 1;
+}
+
+// disp_extra: the extra details of the page, shown until F9.
+void disp_extra(grn_run& r) {
+    openform("extra_details");
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        putarray("extra_details", "product", i + 1, text(r.page.product[i], 20));
+        putarray("extra_details", "unit", i + 1, text(r.page.unit[i], 6));
+        putarray("extra_details", "bin", i + 1, text(r.page.bin[i], 10));
+        putarray("extra_details", "lotno", i + 1, text(r.page.lot[i], 10));
+        putarray("extra_details", "expiry_date", i + 1, r.page.expiry[i] > 0 ? datconv(r.page.expiry[i]) : "");
+    }
+    fkeys(fmsg("list_9"));
+    allowkey({9, 0});
+    while (getkey() != 9) {
+    }
+    closform("extra_details");
+    useform(r.form);
+}
+
 // The page prompt of a new transaction: the key that ended it (1 the
 // transaction abandoned, 9 posted).
 int page_prompt(grn_run& r) {
     const char* form = main_form(r);
     for (;;) {
         if (line_screen(r) == 1) return 1;
+        if (r.batch_info && extra_details(r) == 1) continue;
         if (r.page_no == r.page_count) r.all_seen = true;
         for (;;) {
             show_lines(r, false);
-            keys_allow_only({1, 3, 6, 7, 9});
+            if (r.batch_info)
+                keys_allow_only({1, 3, 6, 7, 8, 9});
+            else
+                keys_allow_only({1, 3, 6, 7, 9});
             keys_apply();
-            fkeys(fmsg("list_13679"));
+            fkeys(fmsg(r.batch_info ? "list_136789" : "list_13679"));
             useform(form);
             const int key = getkey();
             if (key == 1) return 1;
+            if (key == 8 && r.batch_info) {
+                disp_extra(r);
+                continue;
+            }
             if (key == 9 && !r.all_seen) {
                 fpopmsg("check_all_pages");
                 page_go(r, r.page_no + 1);

@@ -662,6 +662,29 @@ TEST(GoodsInTerminal, AClerkBooksGoodsAndPrintsTheReport) {
     EXPECT_EQ(key_text_of("STAUDREP"), "YES");
 }
 
+TEST(GoodsIn, BinLotAndExpiryOfTheLinesWithBatchInformation) {
+    grn_company co;
+    co.set_key("STBATINFO", "YES");
+    co.set_key("STBINTRACK", "YES");
+    const std::string script = "F6\n" + std::string("TAB\n=01\nTAB\n=S001\nTAB\n=LOT9\nF9\n") +
+                               line("P1", "2", "1") + "F9\n" +          // to the extra details
+                               "=A1\nTAB\nTAB\n=31/12/24\nF9\n" +  // bin, the default lot, expiry
+                               "F8\nF9\nF9\nF1\n";                  // shown read-only, then posted
+    const stkcr_run r = co.grn(script);
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("FORM extra_details"), std::string::npos) << r.transcript;
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_EQ(text_of(page.bin[0], 10), "A1");
+    EXPECT_EQ(text_of(page.lot[0], 10), "LOT9");
+    EXPECT_GT(page.expiry[0], 0);
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(text_of(layers.front().bin, 10), "A1");
+}
+
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
     double cost = 2;
     EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(100, cost, 50, 2), 100);

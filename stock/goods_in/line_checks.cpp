@@ -185,6 +185,7 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
         const bool first_time = page_new || !had_product[i] || !r.all_seen;
         if (first_time) {
             std::snprintf(p.bin[i], sizeof p.bin[i], "%.10s", stock.standard_bin);
+            std::snprintf(p.lot[i], sizeof p.lot[i], "%.10s", r.default_lot);
             if (r.costs && blank(r.cost_text[i]) && blank(r.labour_text[i]) && blank(r.overhead_text[i]) &&
                 blank(r.material_text[i]) && blank(r.sub_text[i]))
                 st_cost_default_text(stock, p, r.cost_format, r.grnval, r.cost_text[i], r.labour_text[i],
