@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/alternatives/alternatives.h"
 #include "common/bins/bins.h"
 #include "common/browses/common_browses.h"
 #include "common/edition/edition_config.h"
@@ -615,6 +616,40 @@ void blowprod(grn_run& r, int k) {
     }
 }
 
+// chk_alt_line: the alternatives of the product of line k; the product
+// chosen replaces the line's, and must be one of the header warehouse.
+void chk_alt_line(grn_run& r, int k) {
+    if (text(r.page.product[k], 20).empty()) {
+        bell();
+        return;
+    }
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[k]);
+    stock_row stock{};
+    {
+        const errcode_kept kept;
+        if (ARead(r.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) {
+            char line_text[8];
+            std::snprintf(line_text, sizeof line_text, "%d", k + 1);
+            fpopmsg("prod_not_on_file", line_text);
+            return;
+        }
+    }
+    for (;;) {
+        char stock_key[23];
+        std::snprintf(stock_key, sizeof stock_key, "%s", key);
+        char assembly[32] = {};
+        if (alt_stock_search("st", "st_goods_in", stock_key, assembly, r.stock, -1) == 1) return;
+        if (std::strncmp(stock_key, r.page.warehouse, 2) != 0) {
+            fpopmsg("warehouse_error", std::to_string(k + 1));
+            continue;
+        }
+        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", text(stock_key + 2, 20).c_str());
+        std::memset(r.page.unit[k], 0, sizeof r.page.unit[k]);
+        return;
+    }
+}
+
 // ---- the line screen
 
 // The line screen of the current page; the key that left it (1 abandon,
@@ -679,7 +714,7 @@ int line_screen(grn_run& r) {
             continue;
         }
         if (key == 4) {
-            bell();
+            chk_alt_line(r, line);
             continue;
         }
         if (key != 8 && key != 9) {

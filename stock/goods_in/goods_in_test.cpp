@@ -685,6 +685,20 @@ TEST(GoodsIn, BinLotAndExpiryOfTheLinesWithBatchInformation) {
     EXPECT_EQ(text_of(layers.front().bin, 10), "A1");
 }
 
+TEST(GoodsIn, ASuccessorTakenReplacesTheProduct) {
+    grn_company co;
+    co.add_stock("01", "OLDLAMP", [](stock_row& r, stock_x&) {
+        field_set(r.unit_code, "EACH");
+        std::memcpy(r.super_ware, "01", 2);
+        field_set(r.super_prod, "P2");
+        field_set(r.super_date, "01/01/24");
+    });
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("OLDLAMP", "2", "1") + "F9\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(layer_quantities("P2"), std::vector<double>{2}) << r.transcript;
+    EXPECT_TRUE(layer_quantities("OLDLAMP").empty());
+}
+
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
     double cost = 2;
     EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(100, cost, 50, 2), 100);

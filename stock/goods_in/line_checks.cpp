@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/alternatives/alternatives.h"
 #include "common/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
@@ -156,6 +157,25 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
             std::memset(p.description[i], 0, sizeof p.description[i]);
             fpopmsg("prod_not_on_file", line_text);
             return base + 1;
+        }
+        // A successor the clerk takes replaces the product.
+        {
+            char successor[23];
+            std::snprintf(successor, sizeof successor, "%s", key);
+            if (supersession_find(successor, r.stock) == 9) {
+                if (std::strncmp(successor, p.warehouse, 2) != 0) {
+                    fpopmsg("warehouse_error", line_text);
+                    return base + 1;
+                }
+                std::snprintf(p.product[i], sizeof p.product[i], "%s", text(successor + 2, 20).c_str());
+                std::snprintf(key, sizeof key, "%-2.2s%-20.20s", p.warehouse, p.product[i]);
+                FXMarkColumns(STOCK_FILE, STKVAX_FILE);
+                if (!FileReadx(STOCK_FILE, -1, r.stock, 'D', 1, key, 0, &stock, &sx, 0, sizeof stock, sizeof sx)) {
+                    fpopmsg("prod_not_on_file", line_text);
+                    return base + 1;
+                }
+                std::memset(p.unit[i], 0, sizeof p.unit[i]);
+            }
         }
         // The unit by the mode, and its conversion to the stock unit.
         char unit[7] = {};
