@@ -699,6 +699,24 @@ TEST(GoodsIn, ASuccessorTakenReplacesTheProduct) {
     EXPECT_TRUE(layer_quantities("OLDLAMP").empty());
 }
 
+TEST(GoodsIn, ACustomerReturnTakesTheStandardCostAndKeepsThePostedValue) {
+    grn_company co;
+    co.set_key("STLASTRET", "00007");
+    const stkcr_run r = co.grn("F6\nTAB\n=01\nTAB\n=C001\nF9\n=P2\nTAB\n=3\nF9\nF9\nF1\n", "R");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("FORM main3"), std::string::npos) << r.transcript;
+    EXPECT_EQ(layer_quantities("P2"), std::vector<double>{3});
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_EQ(text_of(page.key, 10), "R000080001");
+    EXPECT_DOUBLE_EQ(+page.unit_cost[0], 2);
+    EXPECT_DOUBLE_EQ(+page.posted_value[0], 6);
+    // A return does not change the last supplier.
+    EXPECT_EQ(text_of(co.stock("01", "P2")->last_supplier, 8), "");
+}
+
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
     double cost = 2;
     EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(100, cost, 50, 2), 100);
