@@ -717,6 +717,33 @@ TEST(GoodsIn, ACustomerReturnTakesTheStandardCostAndKeepsThePostedValue) {
     EXPECT_EQ(text_of(co.stock("01", "P2")->last_supplier, 8), "");
 }
 
+// The planning roll of the F7 tests: writes the stock key it was asked
+// for into the file rolled_file.
+std::string rolled_file;
+void roll_double(const char* module, const char* application, const char* stock_key) {
+    std::ofstream(rolled_file) << module << "/" << application << " [" << stock_key << "]";
+}
+
+TEST(GoodsIn, FutureStockGoesToThePlanningRoll) {
+    grn_company co;
+    co.set_key("MR_INSTAL", "YES");
+    // Without planning's roll registered: not in use.
+    stkcr_run r = co.grn("F6\n" + header("S001") + "=P1\nF7\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP future_stock_not_in_use"), std::string::npos) << r.transcript;
+    rolled_file = (co.dir() / "rolled").string();
+    r = co.child(
+        [] {
+            grn_set_future_stock(roll_double);
+            const char* values[] = {"G"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        "F6\n" + header("S001") + "=P1\nF7\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("future_stock_not_in_use"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_file(rolled_file), "st/st_goods_in [01P1                  ]");
+}
+
 TEST(GoodsIn, TheWeightedAverageAdjustment) {
     double cost = 2;
     EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(100, cost, 50, 2), 100);
