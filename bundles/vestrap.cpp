@@ -3,9 +3,11 @@
 // despatch and ship notes its programs print carry no size by colour grids
 // and print serial numbers that follow one another under the serial mask
 // as ranges. Purchase order entry prints an order at once through the print
-// program, and takes its on-order changes from goods receipt, which hands
-// a released back-to-back sales order to despatch confirmation.
+// program, and takes its on-order changes from goods receipt, which shows a
+// product's works-order back orders and hands a released back-to-back
+// sales order to despatch confirmation.
 #include "common/invoice_lock/invoice_lock.h"
+#include "common/rolling_backorders/rolling_backorders.h"
 #include "common/startup/startup.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
     });
     poord_set_instant_print(poprint_instant);
     poline_set_onorder_update(porecp_entry_onorder_update);
+    porecp_set_backorders([](const char* stock_key, const char* application) {
+        st_rolling_backorder_show(stock_key, "%.2f", application, "po");
+    });
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
     return bundle_main(argc, argv);
 }
