@@ -93,7 +93,8 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
 // line's product (counting the line's own earlier allocation as free) and
 // the line state 'B' (shown in "back_ind") when the line asks for more
 // than is free or allocates less than it orders; shows "below_reorder"
-// when what stays free falls below the reorder level.
+// when what stays free falls below the product's reorder level (none
+// without a level set).
 void opdet_back_indicator(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // Puts (display_only set: only shows) the quantity fields of the details

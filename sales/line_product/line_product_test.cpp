@@ -906,3 +906,35 @@ TEST(LineDefaults, AServiceLineTakesItsDefaultsFromTheService) {
 }
 
 }  // namespace
+
+// Without back orders a line is never 'B', so the reorder check meets
+// every line that takes more than is free: a product with no reorder level
+// must not warn of one, while one with a level still does.
+TEST(LineQuantities, OnlyAProductWithAReorderLevelWarnsOfIt) {
+    const stock_row empty = put_product("EMPTY", 0);
+    const stock_row low = put_product("LOW", 0, 0, 5);
+    const stock_row plenty = put_product("MANY", 100);
+    struct reorder_case {
+        const char* what;
+        const char* product;
+        const stock_row* stock;
+        int back_orders;
+        bool warned;
+    } cases[] = {
+        {"no stock, no level, back orders off", "EMPTY", &empty, 0, false},
+        {"no stock, level 5, back orders off", "LOW", &low, 0, true},
+        {"plenty, no level, back orders off", "MANY", &plenty, 0, false},
+        {"no stock, no level, back orders on: the line is 'B'", "EMPTY", &empty, -1, false},
+    };
+    for (const reorder_case& c : cases) {
+        const auto t = run([&] {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, '5', c.back_orders);
+            p.row("W1", c.product);
+            p.product_of(*c.stock);
+            p.work.line.ordered_qty = 10;
+            p.work.line.allocated_qty = c.back_orders ? 0 : 10;
+            opdet_back_indicator(p.context, p.work, p.product);
+        });
+        EXPECT_EQ(popped(t, "below_reorder"), c.warned) << c.what << "\n" << t;
+    }
+}

@@ -343,8 +343,11 @@ void opdet_back_indicator(order_entry_context& context, line_entry_work& work, p
             show_state(work);
         }
         const bool shown = !(work.display_off == -1 && using_da0729());
-        if (line.line_state[0] != 'B' && product.free_qty - line.ordered_qty < product.stock.minimum_stock - 1e-9 &&
-            shown) {
+        // A product without a reorder level has none to fall below: without
+        // back orders a line is never 'B', and what it takes beyond the
+        // free stock would otherwise warn on every line.
+        const double level = product.stock.minimum_stock;
+        if (line.line_state[0] != 'B' && level > 0 && product.free_qty - line.ordered_qty < level - 1e-9 && shown) {
             char key[LINE_STOCK_KEY_SIZE];
             std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
             fpopmsg("below_reorder", std::string(rtrim(key)));

@@ -166,6 +166,18 @@ void add_valued_line(const char* number, int line) {
     EXPECT_TRUE(opdet_write(FileOpen(OPDET_FILE, 1), row, x)) << number << " " << errcode;
 }
 
+// The advance amount the order's extension row holds, 0 without one. The
+// row is read from its own table: this process decides once which
+// extension tables the header has, and an earlier test's company may have
+// decided it without the advances project.
+double order_advance(const opord_company& co, const char* number) {
+    char key[13];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    for (const ophadv_row& r : read_back::rows_of<ophadv_row>((co.key("OPFILESDD") + "/ophadv.m").c_str()))
+        if (std::memcmp(r.base_key, key, 10) == 0) return r.advance_amnt;
+    return 0;
+}
+
 char status_of(const opord_company& co, const char* number) {
     const auto h = co.order(number);
     return h ? h->status[0] : '?';
@@ -469,10 +481,7 @@ TEST(OrderFinishAdvances, AcceptedOrderPaysItsAdvanceAHeldOneIsNotAsked) {
         EXPECT_EQ(has(r.transcript, "FORM adv_alloc"), c.asked) << r.transcript;
         EXPECT_EQ(hold_of(co, "E1"), c.hold) << r.transcript;
         EXPECT_DOUBLE_EQ(advance_balance(co), c.balance_after) << r.transcript;
-        ophead_row h{};
-        ophead_x x{};
-        ASSERT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), "E1", 0, h, x));
-        EXPECT_DOUBLE_EQ(+(x.advance_amnt), c.asked ? 50 : 0);
+        EXPECT_DOUBLE_EQ(order_advance(co, "E1"), c.asked ? 50 : 0);
     }
 }
 

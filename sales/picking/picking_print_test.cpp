@@ -683,3 +683,40 @@ TEST_F(PickingUpkeep, ReprintWithDespatchNotes) {
 }
 
 }  // namespace
+
+// The column of the first text of a printed line, npos when none.
+size_t column_of(const std::string& line, const std::string& what) { return line.find(what); }
+
+// The captions of the head stand over the customer columns of the rows,
+// each over a column that prints: code, name and delivery method in the
+// detail list, code and name in the list with batches.
+TEST_F(PickingUpkeep, HeadCaptionsStandOverTheCustomerColumns) {
+    put_order("A1", "000001");
+    {
+        ophead_row h = read_order("A1");
+        std::snprintf(h.delivery_method, sizeof h.delivery_method, "%-10.10s", "VAN");
+        put_row("op/ophead.m", h);
+    }
+    put_pick({"000001", "A1", 1, "P1", 1, 1});
+    r.print_list = 'd';
+    struct head_case {
+        char batches;
+        std::vector<std::pair<const char*, const char*>> columns;  // caption, value under it
+    } cases[] = {
+        {'n', {{"Code", "C1 "}, {"Name", "1 Quay Street A1"}, {"Method", "VAN"}}},
+        {'y', {{"Code", "C1 "}, {"Name", "1 Quay Street A1"}}},
+    };
+    for (const head_case& c : cases) {
+        r.show_batches = c.batches;
+        const std::string text = print(r);
+        const std::string captions = line_with(text, "Code");
+        const std::string row = line_with(text, "1 Quay Street A1");
+        ASSERT_FALSE(captions.empty()) << text;
+        for (const auto& [caption, value] : c.columns) {
+            EXPECT_NE(column_of(captions, caption), std::string::npos) << caption << "\n" << text;
+            EXPECT_EQ(column_of(captions, caption), column_of(row, value)) << caption << "\n" << text;
+            EXPECT_EQ(column_of(line_with(text, "Customer"), "Customer"), column_of(captions, "Code")) << text;
+        }
+        if (c.batches == 'y') EXPECT_EQ(count_of(text, "Method"), 0u) << text;
+    }
+}
