@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/edition/edition_config.h"
 #include "common/nominal_codes/nl_valid_context.h"
@@ -664,12 +665,15 @@ enum class order_end { next, leave };
 // margin worked out again and is rewritten inside the order's transaction.
 // 0, or the failed rewrite's status.
 int line_pass(invoice_run_context& ctx, const char* order) {
+    const bool australian = using_da0418() != 0;
     opdet_row line{};
     opdet_x line_x{};
     for (int after = 0; opdet_next(ctx.opdet_handle, order, after, line, line_x); after = opdet_line_number(line)) {
         if (line.line_type[0] == 'C') continue;
         ctx.order_line = line;
         ctx.order_line_x = line_x;
+        // The line's Australian tax is worked out against the order's header.
+        if (australian) aus_tax_buffer(&ctx.order_header);
         unit(ctx, ctx.units.line_tax);
         line_margin_percent(&ctx.order_line, ctx.doc_decimals, nullptr, &ctx.order_line_x);
         // The units may have read other lines: the line is read again to be
@@ -680,6 +684,10 @@ int line_pass(invoice_run_context& ctx, const char* order) {
         if (!opdet_read(ctx.opdet_handle, order, number, 0, current, current_x) ||
             !opdet_rewrite(ctx.opdet_handle, ctx.order_line, ctx.order_line_x))
             return errcode < 0 ? errcode : DBI_ERROR;
+        if (australian) {
+            aus_line_tax(ctx.order_line.line_key, AUS_SAVE, 0);
+            if (aus_line_tax_failed()) return errcode < 0 ? errcode : DBI_ERROR;
+        }
     }
     return 0;
 }

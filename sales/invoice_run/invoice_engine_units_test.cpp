@@ -18,6 +18,7 @@
 #include "records/catalogue/system_keys.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
+#include "tables/australian_tax.h"
 #include "tables/nominal.h"
 #include "tables/sales_tax_window.h"
 #include "tables/vat.h"
@@ -339,6 +340,38 @@ TEST_F(InvoiceEngineUnits, SalesTaxesArePostedBeforeTheBody) {
     EXPECT_EQ(log.find("POSTED T T9"), std::string::npos) << log;
     EXPECT_NE(log.find("WITHHOLDING 20.00 [State tax] []"), std::string::npos) << log;
     EXPECT_EQ(read_order("S1").status[0], '8');
+}
+
+// ---------------------------------------------------------------- Australian tax
+
+// With the Australian tax the line pass works out each goods line's
+// taxable value and rewrites its tax row with the line.
+TEST_F(InvoiceEngineUnits, LinePassRewritesTheAustralianTaxRow) {
+    install_projects({"DA0418"});
+    clear_table("op/opdtaus.m");
+    add_order("W1", '7', 0);
+    opdet_row l = line("W1", 1, ' ', 40, 5);
+    l.net_value = 200;
+    l.sell_net_price = 40;
+    l.sell_despatched_qty = 5;
+    field_set(l.product, "PLAIN");
+    put_row("op/opdet.m", l);
+    const child_result r = run_with([](invoice_units& u) {
+        install_doubles(u);
+        invoice_units real{};
+        invoice_units_install(real);
+        u.line_tax = real.line_tax;
+    });
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(read_order("W1").status[0], '8');
+    const int h = dbi_open("op/opdtaus.m", 0, 0, 0);
+    opdtaus_row row{};
+    char key[20];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "W1", 1);
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << "no tax row of the line";
+    dbi_close(h, 0);
+    EXPECT_DOUBLE_EQ(row.taxable_value, 200);
 }
 
 // ---------------------------------------------------------------- VAT protocol numbers
