@@ -17,6 +17,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
+#include "sales/invoice_run/invoice_run_program.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/australian_tax.h"
 #include "tables/nominal.h"
@@ -372,6 +373,51 @@ TEST_F(InvoiceEngineUnits, LinePassRewritesTheAustralianTaxRow) {
     EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << "no tax row of the line";
     dbi_close(h, 0);
     EXPECT_DOUBLE_EQ(row.taxable_value, 200);
+}
+
+// ---------------------------------------------------------------- prescan with fixed assets
+
+// Template links of the lines: none for line 1, three for line 2.
+int two_links_on_line_2(const char* line_key) { return std::string(line_key, 14).substr(10) == "   2" ? 3 : 0; }
+
+// With fixed-asset integration the prescan writes a line's codes once per
+// template link: a line without links adds no code, several add each code
+// once. Without the integration, or with no link service, once per line.
+TEST_F(InvoiceEngineUnits, PrescanCountsCodesPerTemplateLink) {
+    add_order("F1", '7', 0);
+    for (int n = 1; n <= 2; ++n) {
+        opdet_row l = line("F1", n, ' ', 1, 1);
+        char* codes = reinterpret_cast<char*>(&l) + 365;
+        for (int i = 0; i < 4; ++i) std::snprintf(codes + 18 * i, 18, "L%dCODE%d", n, i);
+        put_row("op/opdet.m", l);
+    }
+    struct prescan_case {
+        const char* what;
+        bool integration;
+        opinv_line_templates_fn links;
+        int codes;
+    };
+    const prescan_case cases[] = {{"no integration", false, two_links_on_line_2, 8},
+                                  {"integration without a link service", true, nullptr, 8},
+                                  {"integration: line 1 has no link", true, two_links_on_line_2, 4}};
+    for (const prescan_case& c : cases) {
+        set_key("FA_INSTAL", c.integration ? "YES" : "NO");
+        if (c.integration) install_projects({"DA0476"});
+        const child_result r = in_child([&] {
+            char path[512];
+            buildpath(path, "WORKDD", "prescan-test.t");
+            dbi_drop(path, 0, 0);
+            ASSERT_EQ(dbi_create(path, 0, 18, 0, 1, {{0, 18}}), 0);
+            const int table = dbi_open(path, 1, 0, 1);
+            opinv_set_line_templates(c.links);
+            EXPECT_EQ(opinv_prescan_order(read_order("F1"), table), c.codes) << c.what;
+            dbi_close(table, 0);
+            dbi_drop(path, 0, 0);
+        });
+        install_projects({});
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+    }
+    set_key("FA_INSTAL", nullptr);
 }
 
 // ---------------------------------------------------------------- VAT protocol numbers
