@@ -858,7 +858,8 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
     audit_sop_amend(0, AUDIT_OPHEAD, header_bytes(ctx));
-    if (ctx.order_header.status[0] == '8' && later != nullptr && later->original_orders != nullptr)
+    // The originating order of an invoiced order may now be invoiced too.
+    if (using_da0282() && ctx.order_header.status[0] == '8' && later != nullptr && later->original_orders != nullptr)
         later->original_orders(ctx);
     if (ctx.so_installed && later != nullptr && later->schedule_update != nullptr && later->schedule_update(ctx) != -1)
         ctx.so_error = -1;

@@ -273,6 +273,49 @@ TEST_F(InvoiceEngineUnits, ScheduleTablesHeldForTheUpdates) {
     EXPECT_EQ(read_order("O1").status[0], '8');
 }
 
+// ---------------------------------------------------------------- original orders
+
+// With original-order records an order stamped as invoiced brings its
+// originating order up to date, inside its transaction; a consolidated
+// order that stays 'C' does not, nor any order without the records.
+TEST_F(InvoiceEngineUnits, OriginalOrdersOfInvoicedOrders) {
+    set_key("OPCONINV", "YES");
+    for (const bool records : {true, false}) {
+        engine_company();
+        set_key("OPCONINV", "YES");
+        install_projects(records ? std::initializer_list<const char*>{"DA0282"} : std::initializer_list<const char*>{});
+        add_order("R1");
+        add_order("R2", 'C');
+        const std::string selection = selection_file('B', "", "", 'Y');
+        const child_result r = in_child([&] {
+            install_doubles(invp_context().units);
+            static opinv_later_services services{};
+            services.consolidate = [](invoice_run_context& ctx) {
+                dsplst_add("R2", ctx.ophead_handle, 'o', DSPLST_ADD, -1, -1, -1);
+                return 0;
+            };
+            services.original_orders = [](invoice_run_context& ctx) {
+                printlog(std::string("ORIGIN OF ") + std::string(rtrim(ctx.order_no)) +
+                         (dbi_intrans() ? " in transaction" : " outside"));
+                return 0;
+            };
+            opinv_set_later_services(&services);
+            EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""),
+                      OPINV_DONE);
+        });
+        install_projects({});
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string log = slurp(runlog_path());
+        EXPECT_EQ(log.find("ORIGIN OF R1 in transaction") != std::string::npos, records) << log;
+        EXPECT_EQ(log.find("ORIGIN OF R2"), std::string::npos) << log;
+        EXPECT_EQ(read_order("R1").status[0], '8');
+        EXPECT_NE(header_invoice(read_order("R2")), "") << "the consolidated order was invoiced";
+        std::error_code ec;
+        fs::remove(runlog_path(), ec);
+    }
+    set_key("OPCONINV", nullptr);
+}
+
 // ---------------------------------------------------------------- sales and withholding taxes
 
 // The customer C1 with the tax codes T1 and T9 (inside the child, where the
