@@ -188,6 +188,7 @@ void close_nominal_tables(invoice_run_context& ctx) {
 int refuse(invoice_run_context& ctx, int result) {
     drop_work_tables(ctx);
     close_nominal_tables(ctx);
+    if (ctx.edi_invoices && ctx.units.edi_close) ctx.units.edi_close(ctx);
     close_tables(ctx);
     if (ctx.sales_tax_connected) DisconnectTAXHandles();
     ctx.sales_tax_connected = 0;
@@ -585,6 +586,7 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         return refuse(ctx, OPINV_BATCH);
     }
 
+    if (ctx.edi_invoices && ctx.units.edi_open) ctx.units.edi_open(ctx);
     if (ctx.stock_installed && opquote_page_def(ctx.tech_page) != 9) return refuse(ctx, OPINV_REFUSED);
     log_header(ctx);
     if (!blank(ctx.company_language) || ctx.cust_language) savelang();
@@ -613,6 +615,8 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         return refuse(ctx, OPINV_REFUSED);
     }
     progress(fmsg(ctx.instant_mode ? "printing_in_progress" : "inv_prod_in_progress"));
+    if (!ctx.instant_mode && ctx.using_da0611 && later != nullptr && later->auto_credit_begin != nullptr)
+        later->auto_credit_begin(ctx);
     return OPINV_DONE;
 }
 
@@ -1005,6 +1009,7 @@ void end_of_run(invoice_run_context& ctx) {
     ctx.sales_tax_connected = 0;
     if (ctx.account_error) fpopmsg("account_code_errs");
     if (ctx.so_installed && ctx.so_error) fpopmsg("so_errors");
+    if (ctx.edi_invoices && ctx.units.edi_close) ctx.units.edi_close(ctx);
 
     if (ctx.sl_post_on && ctx.slinv_written && !ctx.reprint) {
         saveapp();
@@ -1016,6 +1021,7 @@ void end_of_run(invoice_run_context& ctx) {
         restapp();
         if (!ctx.instant_mode) ctx.ophead_handle = -1;
     }
+    if (ctx.using_da0611 && later != nullptr && later->auto_credit_end != nullptr) later->auto_credit_end(ctx);
 
     if (ctx.instant_mode) {
         if (ctx.had_lines) {

@@ -49,6 +49,10 @@ struct opinv_later_services {
     // A credit note of an order awaiting invoicing raises its automatic
     // credit note with the negated document value (DA0611).
     void (*auto_credit_note)(invoice_run_context& ctx, double value);
+    // Prepares the automatic credit notes of a run (after the start-up),
+    // and finishes them and drops their work table at the end.
+    void (*auto_credit_begin)(invoice_run_context& ctx);
+    void (*auto_credit_end)(invoice_run_context& ctx);
 };
 // Registers the services (null: none). Kept by address.
 void opinv_set_later_services(const opinv_later_services* services);

@@ -210,8 +210,9 @@ void note_credit_note(invoice_run_context& ctx, double value) {
     printlog(text);
 }
 
-// With automatic credit notes a credit note awaiting invoicing raises one
-// with its value negated; an invoice raises none.
+// With automatic credit notes the run prepares them after its start-up, a
+// credit note awaiting invoicing raises one with its value negated, an
+// invoice none, and the end of the run finishes them.
 TEST_F(InvoiceEngineUnits, CreditNoteRaisesTheAutomaticCreditNote) {
     install_projects({"DA0611"});
     add_order("CN5");
@@ -221,6 +222,8 @@ TEST_F(InvoiceEngineUnits, CreditNoteRaisesTheAutomaticCreditNote) {
         install_150(invp_context().units);
         static opinv_later_services services{};
         services.auto_credit_note = note_credit_note;
+        services.auto_credit_begin = [](invoice_run_context&) { printlog("AUTO CREDITS BEGIN"); };
+        services.auto_credit_end = [](invoice_run_context&) { printlog("AUTO CREDITS END"); };
         opinv_set_later_services(&services);
         EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
     });
@@ -229,6 +232,59 @@ TEST_F(InvoiceEngineUnits, CreditNoteRaisesTheAutomaticCreditNote) {
     const std::string log = slurp(runlog_path());
     EXPECT_NE(log.find("AUTO CREDIT CN5 -150.00"), std::string::npos) << log;
     EXPECT_EQ(log.find("AUTO CREDIT A5"), std::string::npos) << log;
+    const size_t begin = log.find("AUTO CREDITS BEGIN"), raised = log.find("AUTO CREDIT CN5"),
+                 end = log.find("AUTO CREDITS END");
+    ASSERT_NE(begin, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(begin, raised);
+    EXPECT_LT(raised, end);
+}
+
+// ---------------------------------------------------------------- EDI outputs
+
+void install_edi_doubles(invoice_units& u) {
+    install_doubles(u);
+    u.edi_open = [](invoice_run_context&) {
+        printlog("EDI OPEN");
+        return 0;
+    };
+    u.edi_close = [](invoice_run_context&) {
+        printlog("EDI CLOSE");
+        return 0;
+    };
+}
+
+// With EDI invoices the outputs are set up by the start-up and closed at
+// the end of the run, and also when the start-up refuses after setting
+// them up; without EDI invoices they are never touched.
+TEST_F(InvoiceEngineUnits, EdiOutputsOpenedAndClosed) {
+    add_order("D1");
+    set_key("EO_INSTAL", "YES");
+    set_key("EOSOPINV", "YES");
+    child_result r = run_with(install_edi_doubles);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("EDI OPEN"), std::string::npos) << log;
+    EXPECT_NE(log.find("EDI CLOSE"), std::string::npos) << log;
+
+    std::error_code ec;
+    fs::remove(runlog_path(), ec);
+    set_key("ST_INSTAL", "YES");
+    add_order("D2");
+    r = run_with(install_edi_doubles, "", "F1\n", OPINV_REFUSED);
+    set_key("ST_INSTAL", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    log = slurp(runlog_path());
+    EXPECT_NE(log.find("EDI CLOSE"), std::string::npos) << "the page definition refused: " << log;
+    EXPECT_EQ(read_order("D2").status[0], '7');
+
+    fs::remove(runlog_path(), ec);
+    set_key("EOSOPINV", "NO");
+    r = run_with(install_edi_doubles);
+    set_key("EO_INSTAL", nullptr);
+    set_key("EOSOPINV", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(slurp(runlog_path()).find("EDI"), std::string::npos) << slurp(runlog_path());
 }
 
 // ---------------------------------------------------------------- scheduled orders

@@ -99,6 +99,10 @@ struct invoice_units {
     // The tax of ctx.order_line worked out again before the order loop's
     // line pass rewrites the line.
     invp_unit_fn line_tax = nullptr;
+    // The EDI outputs of a run with EDI invoices: set up at the start-up,
+    // closed at the end or when the start-up refuses.
+    invp_unit_fn edi_open = nullptr;
+    invp_unit_fn edi_close = nullptr;
 };
 
 struct invoice_run_context {
