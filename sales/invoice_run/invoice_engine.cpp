@@ -11,12 +11,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/edition/edition_config.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nominal_validation.h"
 #include "common/order_records/order_records.h"
 #include "common/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/sales_tax_window/sales_tax_window.h"
 #include "common/vat/vat.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -32,6 +34,7 @@
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
+#include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "common/invoice_lock/invoice_lock.h"
@@ -48,6 +51,7 @@
 #include "sales/order_print_fields/order_print_fields.h"
 #include "sales/quotation_run/quotation_run.h"
 #include "tables/invoice_run.h"
+#include "tables/sales_tax_window.h"
 #include "tables/vat.h"
 #include "tables/sales_orders.h"
 
@@ -110,8 +114,9 @@ void drop_work_tables(invoice_run_context& ctx) {
 
 // Closes the tables the engine opened (the caller's header table stays).
 void close_tables(invoice_run_context& ctx) {
-    int* handles[] = {&ctx.opdet_handle, &ctx.slcust_handle, &ctx.stock_handle, &ctx.opserv_handle,
-                      &ctx.opcos_handle, &ctx.intrastat_handle};
+    int* handles[] = {&ctx.opdet_handle,    &ctx.slcust_handle,         &ctx.stock_handle,
+                      &ctx.opserv_handle,   &ctx.opcos_handle,          &ctx.intrastat_handle,
+                      &ctx.schedule_handle, &ctx.schedule_line_handle,  &ctx.schedule_detail_handle};
     for (int* h : handles) {
         if (*h >= 0) dbi_close(*h, 0);
         *h = -1;
@@ -155,6 +160,16 @@ int make_work_table(const char* pattern, int reclen, int keylen, std::string& pa
     return dbi_open(path, 1, 0, 1);
 }
 
+// The nominal tables the line checks of the run validate against: open
+// from the start-up's code checks to the end of the run, so that no
+// account of a line passes unchecked.
+nl_valid_context run_nl_tables{};
+
+void close_nominal_tables(invoice_run_context& ctx) {
+    if (ctx.nl_check != nullptr) nl_close_files(ctx.nl_check);
+    ctx.nl_check = nullptr;
+}
+
 // ---------------------------------------------------------------- ends
 
 // The fatal end of the engine: the order's transaction aborted, the
@@ -162,6 +177,7 @@ int make_work_table(const char* pattern, int reclen, int keylen, std::string& pa
 // lock is released by its finish handler. Non-zero exit.
 [[noreturn]] void engine_fatal(invoice_run_context& ctx, const std::string& text) {
     while (dbi_intrans()) dbi_abortx();
+    close_nominal_tables(ctx);
     DisconnectTAXHandles();
     close_spools(ctx);
     drop_work_tables(ctx);
@@ -171,6 +187,8 @@ int make_work_table(const char* pattern, int reclen, int keylen, std::string& pa
 // The start-up has refused: what it opened is closed again.
 int refuse(invoice_run_context& ctx, int result) {
     drop_work_tables(ctx);
+    close_nominal_tables(ctx);
+    if (ctx.edi_invoices && ctx.units.edi_close) ctx.units.edi_close(ctx);
     close_tables(ctx);
     if (ctx.sales_tax_connected) DisconnectTAXHandles();
     ctx.sales_tax_connected = 0;
@@ -291,11 +309,14 @@ void check_empty_codes(invoice_run_context& ctx) {
 }
 
 // The nominal codes of the run are valid posting codes: 0, or -1 after the
-// first failure's pop-up.
+// first failure's pop-up. The nominal tables stay open in ctx.nl_check for
+// the accounts of the lines.
 int check_nominal_codes(invoice_run_context& ctx) {
     if (!ctx.nl_installed) return 0;
-    static nl_valid_context nl{};
+    nl_valid_context& nl = run_nl_tables;
+    nl = nl_valid_context{};
     nl_open_files(-1, &nl, 0);
+    ctx.nl_check = &nl;
     char vat_account[18] = {};
     vat_nl_code(ctx.default_vat_code, vat_account, 0);
     field_set(ctx.nl_vat_acc, rtrim(field_text(vat_account, sizeof vat_account)));
@@ -320,8 +341,26 @@ int check_nominal_codes(invoice_run_context& ctx) {
             break;
         }
     }
-    nl_close_files(&nl);
     return result;
+}
+
+// The end of the sales-ledger period in the financial calendar: the date
+// of the numbers and letters of a run without an effective date. A
+// calendar that cannot answer ends the program.
+void period_end(invoice_run_context& ctx) {
+    std::memset(ctx.sl_period_end, 0, sizeof ctx.sl_period_end);
+    char directory[32] = {}, calendar[32] = {};
+    cal_load_keys(directory, calendar);
+    const int handle = open_dir_table("CEFILESDD", "cecaldr.m", 0);
+    char end[16] = {};
+    const bool found = handle >= 0 && cal_period_end_h(ctx.sl_period, ctx.sl_year, end,
+                                                       std::string(rtrim(calendar)).c_str(), handle) == -1;
+    if (handle >= 0) dbi_close(handle, 0);
+    if (!found || blank(end)) {
+        fpopmsg("cant_get_eff_date");
+        engine_fatal(ctx, fmsg("cant_get_eff_date"));
+    }
+    field_set(ctx.sl_period_end, rtrim(end));
 }
 
 // Opens the batch table exclusively, making it when missing.
@@ -401,14 +440,21 @@ int open_loop_tables(invoice_run_context& ctx) {
     ctx.opserv_handle = open_dir_table("OPFILESDD", "opserv.m", 1);
     if (std::strcmp(ctx.cos_posting, "YES") == 0) ctx.opcos_handle = open_dir_table("OPFILESDD", "opcos.m", 1);
     if (ctx.so_installed) {
-        const char* tables[][2] = {{"sohead.m", "sohead_missing"}, {"sodet.m", "sodet_missing"}, {"sosdet.m", "sosdet_missing"}};
-        for (const auto& t : tables) {
-            const int h = open_dir_table("SOFILESDD", t[0], 0);
-            if (h < 0) {
-                fpopmsg(t[1]);
+        // Held for the schedules of the invoiced orders.
+        struct table {
+            const char* name;
+            const char* missing;
+            int* handle;
+        };
+        const table tables[] = {{"sohead.m", "sohead_missing", &ctx.schedule_handle},
+                                {"sodet.m", "sodet_missing", &ctx.schedule_line_handle},
+                                {"sosdet.m", "sosdet_missing", &ctx.schedule_detail_handle}};
+        for (const table& t : tables) {
+            *t.handle = open_dir_table("SOFILESDD", t.name, 1);
+            if (*t.handle < 0) {
+                fpopmsg(t.missing);
                 return -1;
             }
-            dbi_close(h, 0);
         }
     }
     return 0;
@@ -485,6 +531,9 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         }
     }
     check_empty_codes(ctx);
+    // The charge classes the documents are evaluated with.
+    if (using_project("DA0514", 0)) ctx.charge_classes.push_back("DISC");
+    if (using_da0263()) ctx.charge_classes.push_back("SAUT");
     if (using_da0263() && !ctx.instant_mode) ctx.sales_tax_connected = ConnectTAXHandles() ? -1 : 0;
     if (check_nominal_codes(ctx) < 0) return refuse(ctx, OPINV_REFUSED);
     char narrative[80] = {};
@@ -494,6 +543,7 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         fpopmsg("dis_vat_type_missing", rtrim(ctx.disc_vat_code));
         return refuse(ctx, OPINV_REFUSED);
     }
+    if (intphase_check()) period_end(ctx);
     if (!blank(ctx.default_vat_code)) {
         cevat_row vat{};
         if (vat_code_check(ctx.default_vat_code, &vat, VAT_CHECK_SILENT, 0, "", nullptr)) ctx.default_vat_rate = vat.rate;
@@ -536,6 +586,7 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         return refuse(ctx, OPINV_BATCH);
     }
 
+    if (ctx.edi_invoices && ctx.units.edi_open) ctx.units.edi_open(ctx);
     if (ctx.stock_installed && opquote_page_def(ctx.tech_page) != 9) return refuse(ctx, OPINV_REFUSED);
     log_header(ctx);
     if (!blank(ctx.company_language) || ctx.cust_language) savelang();
@@ -564,6 +615,8 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         return refuse(ctx, OPINV_REFUSED);
     }
     progress(fmsg(ctx.instant_mode ? "printing_in_progress" : "inv_prod_in_progress"));
+    if (!ctx.instant_mode && ctx.using_da0611 && later != nullptr && later->auto_credit_begin != nullptr)
+        later->auto_credit_begin(ctx);
     return OPINV_DONE;
 }
 
@@ -616,12 +669,15 @@ enum class order_end { next, leave };
 // margin worked out again and is rewritten inside the order's transaction.
 // 0, or the failed rewrite's status.
 int line_pass(invoice_run_context& ctx, const char* order) {
+    const bool australian = using_da0418() != 0;
     opdet_row line{};
     opdet_x line_x{};
     for (int after = 0; opdet_next(ctx.opdet_handle, order, after, line, line_x); after = opdet_line_number(line)) {
         if (line.line_type[0] == 'C') continue;
         ctx.order_line = line;
         ctx.order_line_x = line_x;
+        // The line's Australian tax is worked out against the order's header.
+        if (australian) aus_tax_buffer(&ctx.order_header);
         unit(ctx, ctx.units.line_tax);
         line_margin_percent(&ctx.order_line, ctx.doc_decimals, nullptr, &ctx.order_line_x);
         // The units may have read other lines: the line is read again to be
@@ -632,8 +688,53 @@ int line_pass(invoice_run_context& ctx, const char* order) {
         if (!opdet_read(ctx.opdet_handle, order, number, 0, current, current_x) ||
             !opdet_rewrite(ctx.opdet_handle, ctx.order_line, ctx.order_line_x))
             return errcode < 0 ? errcode : DBI_ERROR;
+        if (australian) {
+            aus_line_tax(ctx.order_line.line_key, AUS_SAVE, 0);
+            if (aus_line_tax_failed()) return errcode < 0 ? errcode : DBI_ERROR;
+        }
     }
     return 0;
+}
+
+// The sales and withholding taxes of the document: worked out for the
+// order, each code of cestax.m keeps its description and posts its tax;
+// their total is the document's withholding, in the document's currency
+// when the foreign amounts are kept (DA0525) and the document has one.
+// An instant reprint works out nothing.
+void sales_taxes(invoice_run_context& ctx, bool reprint) {
+    for (auto& d : ctx.tax_descriptions) d[0] = '\0';
+    ctx.doc_withholding = ctx.doc_withholding_local = 0;
+    if (!using_da0460() || reprint) return;
+    tax_details_window(&ctx.order_header, &ctx.order_header_x, 0);
+    const bool foreign = using_da0460_da0525() && !blank(ctx.doc_currency);
+    dbi_handle table(open_dir_table("CEFILESDD", "cestax.m", 0));
+    double local_total = 0, currency_total = 0;
+    for (int k = 0; k < 3; ++k) {
+        const std::string code(trim(std::string_view(ctx.order_header_x.stax_code + 4 * k, 3)));
+        if (code.empty() || table.get() < 0) continue;
+        char key[8];
+        std::snprintf(key, sizeof key, "%-3.3s", code.c_str());
+        cestax_row row{};
+        if (ARead(table.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) continue;
+        field_set(ctx.tax_descriptions[k], rtrim(field_text(row.description)).substr(0, 30));
+        const double local = stax_amount_get(&ctx.order_header_x, k);
+        const double currency = stax_amountf_get(&ctx.order_header_x, k);
+        local_total += local;
+        currency_total += currency;
+        const double amount = foreign ? currency : local;
+        if (amount == 0) continue;
+        // A sales-tax posting carries its tax code in the job column.
+        field_set(ctx.post_type, "T");
+        ctx.post_nominal[0] = '\0';
+        field_set(ctx.post_vat_code, "");
+        field_set(ctx.post_job_no, code);
+        ctx.post_job_cost[0] = '\0';
+        ctx.post_amount = amount;
+        unit(ctx, ctx.units.post_amount);
+        ctx.post_job_no[0] = '\0';
+    }
+    ctx.doc_withholding_local = local_total;
+    ctx.doc_withholding = foreign ? currency_total : local_total;
 }
 
 // One order, from its transaction's begin to its commit.
@@ -705,6 +806,7 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     }
     unit(ctx, ctx.units.bind_forms);
     if (!reprint && ctx.letters_wanted) unit(ctx, ctx.units.letter_total);
+    sales_taxes(ctx, reprint);
     unit(ctx, ctx.units.document_body);
     unit(ctx, ctx.units.charge_lines);
     unit(ctx, ctx.units.edi_record);
@@ -729,6 +831,9 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
     unit(ctx, ctx.units.sales_analysis);
+    if (ctx.using_da0611 && ctx.is_credit_note && state == '7' && later != nullptr &&
+        later->auto_credit_note != nullptr)
+        later->auto_credit_note(ctx, -ctx.doc_gross_total);
 
     // The batch is registered with the run's first invoice, so that a run
     // that dies before its posting leaves its batch to be found and posted.
@@ -757,7 +862,8 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
     audit_sop_amend(0, AUDIT_OPHEAD, header_bytes(ctx));
-    if (ctx.order_header.status[0] == '8' && later != nullptr && later->original_orders != nullptr)
+    // The originating order of an invoiced order may now be invoiced too.
+    if (using_da0282() && ctx.order_header.status[0] == '8' && later != nullptr && later->original_orders != nullptr)
         later->original_orders(ctx);
     if (ctx.so_installed && later != nullptr && later->schedule_update != nullptr && later->schedule_update(ctx) != -1)
         ctx.so_error = -1;
@@ -825,12 +931,12 @@ std::vector<print_pair> total_fields(const invoice_run_context& ctx) {
             {"cr_note_vat", amount(ctx, ctx.total_vat[1])},
             {"cr_note_amount", amount(ctx, ctx.total_gross[1])},
             {"cop_amount", amount(ctx, ctx.letter_charges)},
-            {"edi_inv_amount", amount(ctx, ctx.stream_amount[INVP_STREAM_EDI][0])},
-            {"edi_crn_amount", amount(ctx, ctx.stream_amount[INVP_STREAM_EDI][1])},
-            {"no_spool_inv_amount", amount(ctx, ctx.stream_amount[INVP_STREAM_SEPARATE][0])},
-            {"no_spool_crn_amount", amount(ctx, ctx.stream_amount[INVP_STREAM_SEPARATE][1])},
-            {"dir_deb_inv_amount", amount(ctx, ctx.stream_amount[INVP_STREAM_DIRECT_DEBIT][0])},
-            {"dir_deb_crn_amount", amount(ctx, ctx.stream_amount[INVP_STREAM_DIRECT_DEBIT][1])},
+            {"edi_inv_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_EDI][0])},
+            {"edi_crn_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_EDI][1])},
+            {"no_spool_inv_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_SEPARATE][0])},
+            {"no_spool_crn_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_SEPARATE][1])},
+            {"dir_deb_inv_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_DIRECT_DEBIT][0])},
+            {"dir_deb_crn_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_DIRECT_DEBIT][1])},
             {"number_errors", std::to_string(ctx.error_count)},
             {"gross_value", amount(ctx, gross_value)},
             {"gross_cost", amount(ctx, gross_cost)},
@@ -897,11 +1003,13 @@ void print_tails(const invoice_run_context& ctx) {
 
 void end_of_run(invoice_run_context& ctx) {
     drop_work_tables(ctx);
+    close_nominal_tables(ctx);
     close_tables(ctx);
     if (!ctx.instant_mode && ctx.sales_tax_connected) DisconnectTAXHandles();
     ctx.sales_tax_connected = 0;
     if (ctx.account_error) fpopmsg("account_code_errs");
     if (ctx.so_installed && ctx.so_error) fpopmsg("so_errors");
+    if (ctx.edi_invoices && ctx.units.edi_close) ctx.units.edi_close(ctx);
 
     if (ctx.sl_post_on && ctx.slinv_written && !ctx.reprint) {
         saveapp();
@@ -913,6 +1021,7 @@ void end_of_run(invoice_run_context& ctx) {
         restapp();
         if (!ctx.instant_mode) ctx.ophead_handle = -1;
     }
+    if (ctx.using_da0611 && later != nullptr && later->auto_credit_end != nullptr) later->auto_credit_end(ctx);
 
     if (ctx.instant_mode) {
         if (ctx.had_lines) {

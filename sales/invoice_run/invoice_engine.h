@@ -46,6 +46,13 @@ struct opinv_later_services {
     int (*letters)(invoice_run_context& ctx);
     // Opens the Intrastat table (IS_INSTAL "YES"); 0 when open.
     int (*intrastat_open)(invoice_run_context& ctx);
+    // A credit note of an order awaiting invoicing raises its automatic
+    // credit note with the negated document value (DA0611).
+    void (*auto_credit_note)(invoice_run_context& ctx, double value);
+    // Prepares the automatic credit notes of a run (after the start-up),
+    // and finishes them and drops their work table at the end.
+    void (*auto_credit_begin)(invoice_run_context& ctx);
+    void (*auto_credit_end)(invoice_run_context& ctx);
 };
 // Registers the services (null: none). Kept by address.
 void opinv_set_later_services(const opinv_later_services* services);

@@ -99,6 +99,10 @@ struct invoice_units {
     // The tax of ctx.order_line worked out again before the order loop's
     // line pass rewrites the line.
     invp_unit_fn line_tax = nullptr;
+    // The EDI outputs of a run with EDI invoices: set up at the start-up,
+    // closed at the end or when the start-up refuses.
+    invp_unit_fn edi_open = nullptr;
+    invp_unit_fn edi_close = nullptr;
 };
 
 struct invoice_run_context {
@@ -267,7 +271,6 @@ struct invoice_run_context {
     int asset_report_count = 0;
     int open_spool_count = 0;
     double total_goods[2] = {}, total_vat[2] = {}, total_gross[2] = {}, total_cost[2] = {};  // [invoice, credit]
-    double stream_amount[INVP_STREAMS][2] = {};  // gross amounts by stream and kind
     int error_count = 0;
     int rerun_required = 0;
     int slinv_written = 0;
@@ -335,6 +338,11 @@ struct invoice_run_context {
     int dist_refused = 0;              // -1: the document needed more rows than its key holds
     char doc_icms_contra[17] = {}, doc_disc_contra[17] = {}, doc_ipi_contra[17] = {};
     struct nl_valid_context* nl_check = nullptr;  // nominal tables held open for the line checks
+    // -- invoice_run
+    char tax_descriptions[3][31] = {};  // the document's three sales and withholding taxes (DA0460)
+    double doc_withholding_local = 0;   // doc_withholding in the base currency
+    int schedule_line_handle = -1;      // sodet.m, beside schedule_handle (sohead.m)
+    int schedule_detail_handle = -1;    // sosdet.m
 };
 
 // The process's context.

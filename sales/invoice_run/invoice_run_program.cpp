@@ -362,8 +362,17 @@ int opinv_back_to_back_valid(char flag) {
     return 0;
 }
 
+namespace {
+opinv_line_templates_fn line_templates = nullptr;
+}  // namespace
+
+void opinv_set_line_templates(opinv_line_templates_fn count) { line_templates = count; }
+
 int opinv_prescan_order(const ophead_row& header, int prescan_table) {
     const std::string order(rtrim(field_text(header.order_number)));
+    // With fixed-asset integration a line's codes go in once for every
+    // template link of the line: a line without links adds none.
+    const bool per_template = line_templates != nullptr && using_da0476() && syskey_yes("FA_INSTAL", "00");
     char path[512];
     buildpath(path, "OPFILESDD", "opdet.m");
     dbi_handle lines(dbi_open(path, 0, 0, 0));
@@ -380,11 +389,13 @@ int opinv_prescan_order(const ophead_row& header, int prescan_table) {
             break;
         if (line.line_type[0] == 'C') continue;
         const char* codes = reinterpret_cast<const char*>(&line) + 365;
-        for (int i = 0; i < 4; ++i) {
-            char row[PRESCAN_ROW] = {};
-            std::memcpy(row, codes + PRESCAN_ROW * i, PRESCAN_ROW);
-            if (dbi_write(prescan_table, row, PRESCAN_ROW, 0) >= 0) ++added;
-        }
+        const int times = per_template ? line_templates(line.line_key) : 1;
+        for (int t = 0; t < times && added <= PRESCAN_LIMIT; ++t)
+            for (int i = 0; i < 4; ++i) {
+                char row[PRESCAN_ROW] = {};
+                std::memcpy(row, codes + PRESCAN_ROW * i, PRESCAN_ROW);
+                if (dbi_write(prescan_table, row, PRESCAN_ROW, 0) >= 0) ++added;
+            }
     }
     return added;
 }

@@ -46,6 +46,13 @@ int opinv_prescan(const invoice_selection& selection, const char* despatch_date,
 // Adds the codes of the order's lines to the prescan work table (handle);
 // the number of codes new to it.
 int opinv_prescan_order(const ophead_row& header, int prescan_table);
+// Fixed-asset integration: the number of template links (opdettp.m) of the
+// order line with the key (14 characters), that is of its own rows within
+// the order. Registered by the fixed-asset tables once they exist; while
+// none is registered the integration is not in use for the prescan and
+// every line's codes go in once.
+using opinv_line_templates_fn = int (*)(const char* line_key);
+void opinv_set_line_templates(opinv_line_templates_fn count);
 
 // The engine entry the program calls: opinv_print_post unless a test put
 // another in its place.

@@ -13,6 +13,7 @@
 #include "sales/invoice_run/invoice_engine.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
+#include "tables/calendar.h"
 #include "tables/invoice_run.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_orders.h"
@@ -62,8 +63,26 @@ inline int row_count(const char* path) {
     return n;
 }
 
+// The financial calendar "FIN" with periods 03 and 04 of 2024: the
+// sales-ledger period 03/24 ends on 31/03/24.
+inline void engine_calendar() {
+    clear_table("ce/cecaldr.m");
+    set_key("FINPERCAL", "FIN");
+    const char* periods[][2] = {{"03", "20240301"}, {"04", "20240401"}};
+    for (const auto& p : periods) {
+        cecaldr_row r{};
+        field_pad(r.calendar, sizeof r.calendar, "FIN");
+        field_pad(r.year, sizeof r.year, "2024");
+        field_pad(r.period, sizeof r.period, p[0]);
+        field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+        field_pad(r.start_date, sizeof r.start_date, p[1]);
+        put_row("ce/cecaldr.m", r);
+    }
+}
+
 // The keys the engine needs to start, and a clean company.
 inline void engine_company() {
+    engine_calendar();
     for (const char* t : {"op/ophead.m", "op/opdet.m", "sl/slinv.m", "sl/slbataud.m", "sl/slcust.m", "op/opaud.m",
                           "op/opaudd.m"})
         clear_table(t);
