@@ -10,6 +10,7 @@
 // Texts are NUL-terminated in arrays one byte wider than their text; flags
 // hold -1 (true) or 0; amounts are doubles; handles are -1 when closed.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tables/stock_queue.h"
 
 struct invoice_run_context;
+struct invp_print_state;
 
 constexpr int INVP_VAT_SLOTS = 10;
 constexpr int INVP_SELECTION_BYTES = 176;
@@ -219,6 +221,7 @@ struct invoice_run_context {
     double letter_total = 0;
     int bank_fields_on_form = 0;
     std::string tail_message;
+    char free_texts[4][31] = {};       // "special_1", "special_2", "end_1", "end_2" (or the _cred ones)
     char vat_register_kind = ' ';      // 'P', 'C' or 'N' (set by the numbering)
     double vat_register_amount = 0;
 
@@ -287,6 +290,9 @@ struct invoice_run_context {
     double stream_totals[INVP_STREAMS][2] = {};             // [stream][0 invoices, 1 credit notes]
     double doc_withholding = 0;        // withholding tax of the document (DA0460), set by the order loop
     char line_project_ref[21] = {};    // project of the current line (projects installed)
+
+    // -- invoice_print
+    std::shared_ptr<invp_print_state> print;  // spools' forms, pages, EDI tables of the run
 };
 
 // The process's context.
