@@ -1,12 +1,18 @@
 // Process entry of the vestrap bundle: the start-up hands everything to the
 // screen runtime. The invoicing lock writes no run-log lines here, and the
-// despatch and ship notes its programs print carry no size by colour grids.
+// despatch and ship notes its programs print carry no size by colour grids
+// and print serial numbers that follow one another under the serial mask
+// as ranges.
 #include "common/invoice_lock/invoice_lock.h"
 #include "common/startup/startup.h"
 #include "sales/despatch_print/despatch_print.h"
+#include "sales/document_print/serial_ranges.h"
 
 int main(int argc, char** argv) {
     invlock_set_logging(false);
     opdprint_set_grids(false);
+    opdprint_set_serial_follows([](const char* first, const char* next) {
+        return op_serial_is_successor(first, next) != 0;
+    });
     return bundle_main(argc, argv);
 }

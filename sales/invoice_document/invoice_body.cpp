@@ -96,13 +96,18 @@ int invp_doc_body(invoice_run_context& ctx) {
     ctx.invp_line_source = 2;
     ctx.comments_only = ctx.order_header.comment_only[0] == 'Y' ? -1 : 0;
     call(ctx, ctx.units.grid_build);
+    // The tax report of the legal papers, unless the document is reprinted.
+    const std::string legal(trim(syskey_value("LEGALPAPER")));
+    const char status = ctx.order_header.status[0];
+    const bool tax_report =
+        (legal == "INVOICE" || legal == "COMMERCIAL") && !(ctx.instant_mode && (status == '8' || status == 'C'));
 
     int result = 0;
     int after = 0;
     for (;;) {
         bool from_grid = false;
         if (ctx.invp_line_source == 1) {
-            if (!ctx.units.grid_next || ctx.units.grid_next(ctx) != 0) {
+            if (!ctx.units.grid_next_line || ctx.units.grid_next_line(ctx) != -1) {
                 ctx.invp_line_source = 2;
                 continue;
             }
@@ -125,7 +130,7 @@ int invp_doc_body(invoice_run_context& ctx) {
             }
         }
         opdet_row& line = ctx.order_line;
-        const bool member = !from_grid && ctx.units.grid_member && ctx.units.grid_member(ctx) == 1;
+        const bool member = !from_grid && ctx.units.grid_member && ctx.units.grid_member(ctx) != 0;
         if (!member) ctx.doc_line_count += 1;
 
         const char type = line.line_type[0];
@@ -150,14 +155,11 @@ int invp_doc_body(invoice_run_context& ctx) {
         }
         if (!ctx.comments_only || ctx.line_print_flag) call(ctx, ctx.units.print_line);
         if (details_follow(ctx)) call(ctx, ctx.units.print_line_details);
+        if (tax_report) call(ctx, ctx.units.tax_report_rows);
     }
+    call(ctx, ctx.units.grid_release);
     if (result != 0) return result;
-
-    // The tax report of the legal papers, unless the document is reprinted.
-    const std::string legal(trim(syskey_value("LEGALPAPER")));
-    const char status = ctx.order_header.status[0];
-    if ((legal == "INVOICE" || legal == "COMMERCIAL") && !(ctx.instant_mode && (status == '8' || status == 'C')))
-        call(ctx, ctx.units.tax_report_rows);
+    if (tax_report) call(ctx, ctx.units.tax_report_header);
     if (ctx.comments_only) comments_only_line(ctx);
     invp_order_discount(ctx);
     invp_vat_slots_post(ctx);

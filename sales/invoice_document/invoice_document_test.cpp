@@ -914,16 +914,16 @@ TEST_F(InvoiceBody, GridLinesComeFirstAndMembersAreCountedOnce) {
     grid_lines_left = 1;
     ctx.units.grid_build = [](invoice_run_context& c) {
         c.invp_line_source = 1;
-        return 0;
+        return -1;
     };
-    ctx.units.grid_next = [](invoice_run_context& c) {
-        if (grid_lines_left-- <= 0) return 1;
+    ctx.units.grid_next_line = [](invoice_run_context& c) {
+        if (grid_lines_left-- <= 0) return 0;
         c.order_line = order_line("OP1", 1, 'P', 20, 20, 1);
-        return 0;
+        return -1;
     };
     ctx.units.grid_member = [](invoice_run_context& c) {
         const int number = std::atoi(std::string(field_text(c.order_line.line_key + 10, 4)).c_str());
-        return number <= 2 ? 1 : 0;
+        return number <= 2 ? -1 : 0;
     };
     ASSERT_EQ(invp_doc_body(ctx), 0);
     EXPECT_EQ(ctx.doc_line_count, 2) << "the grid line and line 3";

@@ -45,4 +45,5 @@ void invp_invoice_print_install(invoice_units& units) {
     units.print_line = print_line;
     units.print_tail = invp_tail_print;
     units.close_spools = invp_spools_close;
+    units.page_tail = invp_page_tail;
 }

@@ -23,6 +23,7 @@
 #include "tables/stock_queue.h"
 
 struct invoice_run_context;
+struct invp_details_state;
 struct invp_print_state;
 
 constexpr int INVP_VAT_SLOTS = 10;
@@ -88,9 +89,13 @@ struct invoice_units {
     invp_unit_fn vat_split = nullptr;         // spreads the current post_* amount over the VAT slots and posts it
     invp_unit_fn line_postings = nullptr;     // costing and nominal postings of the current line
     invp_unit_fn line_accounts_check = nullptr;  // 1 when an account of the current line was replaced
-    invp_unit_fn grid_build = nullptr;        // builds the size and colour grid; sets invp_line_source 1
-    invp_unit_fn grid_next = nullptr;         // next grid line into order_line: 0, or 1 at the end
-    invp_unit_fn grid_member = nullptr;       // 1 when order_line is a member of a grid line
+    // -- invoice_details
+    invp_unit_fn page_tail = nullptr;         // continuation tail, new page, both headers
+    invp_unit_fn grid_build = nullptr;        // -1: the document has size and colour grid lines (invp_line_source 1)
+    invp_unit_fn grid_next_line = nullptr;    // -1: the next grid line is in order_line; 0 at the end
+    invp_unit_fn grid_member = nullptr;       // -1: order_line went into a grid line
+    invp_unit_fn grid_release = nullptr;      // after the document's last line
+    invp_unit_fn tax_report_header = nullptr; // after the document's lines
 };
 
 struct invoice_run_context {
@@ -270,7 +275,6 @@ struct invoice_run_context {
     char invoice_address[5][35] = {};
     char statement_account[10] = {};
     char statement_address[5][35] = {};
-    char doc_currency[4] = {};         // blank: the base currency
     char rate_date[13] = {};
     char rate_year[3] = {};
     char rate_period[3] = {};
@@ -290,6 +294,33 @@ struct invoice_run_context {
     double stream_totals[INVP_STREAMS][2] = {};             // [stream][0 invoices, 1 credit notes]
     double doc_withholding = 0;        // withholding tax of the document (DA0460), set by the order loop
     char line_project_ref[21] = {};    // project of the current line (projects installed)
+    // -- invoice_details
+    char doc_currency[5] = {};     // the document's currency, blank in base currency
+    double tax_report_total = 0;   // tax-report value of the document's lines so far
+    long tax_report_day = 0;       // day number of the last detail row (day-number dates)
+    int memo_work_table = -1;      // a consolidated order's issue memos (the order loop's)
+    int lines_to_print = 0;        // the document's lines outside the grid and its grid lines
+    std::shared_ptr<invp_details_state> details;  // grid lists and returned stock of the document
+    // -- invoice_ledger
+    // The distribution beside the slots of invoice_row: per slot the
+    // project codes (project_row), the asset flag and template (asset_row),
+    // the analysis codes (analysis_row) and the EC flag and nature
+    // (ec_slots; index 10 holds those of the document's first line).
+    unsigned char project_row[INVP_PROJECT_ROW_BYTES] = {};
+    unsigned char asset_row[INVP_ASSET_ROW_BYTES] = {};
+    unsigned char analysis_row[INVP_ANALYSIS_ROW_BYTES] = {};
+    struct {
+        char flag[3];
+        char nature[3];
+    } ec_slots[INVP_VAT_SLOTS + 1] = {};
+    char post_project_row[57] = {};    // the line's opdetpr.m row
+    int post_project_pending = 0;
+    double post_vat_base = 0;          // base-currency VAT of a 'V' posting rounded per document
+    double asset_post_amount = 0;
+    char dist_doc_key[25] = {};        // the document the distribution rows belong to
+    int dist_refused = 0;              // -1: the document needed more rows than its key holds
+    char doc_icms_contra[17] = {}, doc_disc_contra[17] = {}, doc_ipi_contra[17] = {};
+    struct nl_valid_context* nl_check = nullptr;  // nominal tables held open for the line checks
 
     // -- invoice_print
     std::shared_ptr<invp_print_state> print;  // spools' forms, pages, EDI tables of the run

@@ -1,0 +1,340 @@
+#include "sales/invoice_ledger/line_postings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "common/cost_helpers/cost_sources.h"
+#include "common/line_values/line_values.h"
+#include "common/nominal_validation/nl_context.h"
+#include "common/nominal_validation/nominal_validation.h"
+#include "common/rounding_rules/rounding_rules.h"
+#include "common/sales_invoice_posting/invoice_rows.h"
+#include "common/vat/vat.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/print/runlog.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "sales/invoice_ledger/charge_postings.h"
+#include "sales/invoice_ledger/invoice_distribution.h"
+#include "sales/invoice_run/invoice_run_context.h"
+#include "tables/line_codes.h"
+#include "tables/vat.h"
+#include "tables/sales_invoice_ledger.h"
+
+namespace {
+
+// Order line fields.
+constexpr int L_TYPE = 16, L_QTY = 218, L_PRICE = 226, L_TRAN = 332, L_SALES_ACC = 365, L_STOCK_ACC = 383,
+              L_COST_ACC = 401, L_VAT = 700, L_VAT2 = 704;
+constexpr int L_JOB = 563, L_JOB2 = 572, L_JOB3 = 584, L_JOB_COST = 611, L_JOB_COST2 = 620, L_JOB_COST3 = 632;
+static_assert(L_TYPE == offsetof(opdet_row, line_type) && L_QTY == offsetof(opdet_row, despatched_qty) &&
+              L_PRICE == offsetof(opdet_row, list_price) && L_TRAN == offsetof(opdet_row, tran_code1) &&
+              L_SALES_ACC == offsetof(opdet_row, nominal_code1) && L_STOCK_ACC == offsetof(opdet_row, nominal_code2) &&
+              L_COST_ACC == offsetof(opdet_row, nominal_code3) && L_VAT == offsetof(opdet_row, vat_code) &&
+              L_VAT2 == offsetof(opdet_row, second_vat_code));
+constexpr int ACCOUNT = 17;  // a nominal code and its NUL
+
+std::string text_at(const void* row, int offset, int width) {
+    return std::string(rtrim(field_text(static_cast<const char*>(row) + offset, static_cast<size_t>(width))));
+}
+const char* line_bytes(const invoice_run_context& ctx) { return reinterpret_cast<const char*>(&ctx.order_line); }
+
+bool yes(const char* value) { return std::strcmp(value, "YES") == 0; }
+
+// Validates the account in place; true when it may be posted to.
+bool account_valid(char* account, nl_valid_context* context, const char* project) {
+    if (!context) return true;
+    char code[24] = {};
+    std::snprintf(code, sizeof code, "%s", account);
+    unsigned char record[1192] = {};
+    return nl_validate_code(code, record, context, project) == NL_VALID;
+}
+
+// Replaces the account field of the line by the default and logs it.
+void replace_account(opdet_row* line, int offset, const char* by, const char* message) {
+    row_text_put(line, offset, 18, by);
+    invp_acc_error_log(line, fmsg(message).c_str());
+}
+
+void set_job_fields(invoice_run_context& ctx, int job_at, int cost_at) {
+    field_set(ctx.post_job_no, text_at(line_bytes(ctx), job_at, job_at == L_JOB ? 9 : 12));
+    field_set(ctx.post_job_cost, text_at(line_bytes(ctx), cost_at, cost_at == L_JOB_COST ? 9 : 12));
+}
+
+// Reads the line's project record into the posting's project fields; empty
+// when it is not on file.
+void project_fields(invoice_run_context& ctx) {
+    ctx.post_project_code[0] = ctx.post_project_cost[0] = ctx.post_project_row[0] = '\0';
+    char path[512];
+    if (!buildpath(path, "OPFILESDD", "opdetpr.m")) return;
+    dbi_handle h;
+    AOpen(path, "order_line_project", 0, h.out(), 0, 0);
+    if (!h.ok()) return;
+    char key[24];
+    std::snprintf(key, sizeof key, "%.14s", ctx.order_line.line_key);
+    opdetpr_row row{};
+    if (ARead(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) {
+        const std::string other = text_at(&ctx.order_header, 652, 11);
+        if (other.empty()) return;
+        std::snprintf(key, sizeof key, "%-10.10s%.4s", other.c_str(), ctx.order_line.line_key + 10);
+        if (ARead(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return;
+    }
+    field_set(ctx.post_project_code, field_text(row.project));
+    field_set(ctx.post_project_cost, field_text(row.exprev_code));
+    std::memcpy(ctx.post_project_row, &row, sizeof ctx.post_project_row);
+}
+
+void empty_project_or_job(invoice_run_context& ctx) {
+    ctx.post_project_code[0] = ctx.post_project_cost[0] = '\0';
+    ctx.post_job_no[0] = ctx.post_job_cost[0] = '\0';
+}
+
+// Posts the VAT of the line on its code (the second code with second).
+int post_vat(invoice_run_context& ctx, double amount, const char* code_in) {
+    const bool registers = ctx.vat_register_on != 0;
+    char code[5] = {};
+    std::snprintf(code, sizeof code, "%.3s", code_in);
+    cevat_row row{};
+    cevat_ext x{};
+    const bool own = std::strcmp(code, ctx.default_vat_code) != 0 && code[0] &&
+                     vat_code_check(code, &row, VAT_CHECK_SILENT, 0, registers ? "R " : "", &x) != 0;
+    char account[ACCOUNT] = {};
+    if (own) {
+        if (registers && ctx.vat_register_kind == 'P')
+            vat_pending_account(code, account, VAT_CHECK_SILENT, "P", ctx.pending_vat_acc);
+        else
+            vat_nl_code(code, account, VAT_CHECK_SILENT);
+    } else {
+        std::snprintf(code, sizeof code, "%.3s", ctx.default_vat_code);
+        field_set(account, ctx.nl_vat_acc);
+    }
+    field_set(ctx.post_nominal, account);
+    field_set(ctx.post_vat_code, code);
+    field_set(ctx.post_type, "V");
+    ctx.post_amount = amount;
+    if (invp_dist_add(ctx) < 0) return -1;
+    if (registers && ctx.vat_register_kind == 'C') {
+        char contra[ACCOUNT] = {};
+        if (own && !rtrim(field_text(x.contra_account)).empty())
+            field_set(contra, field_text(x.contra_account));
+        else
+            field_set(contra, ctx.contra_vat_acc);
+        field_set(ctx.post_nominal, contra);
+        ctx.post_amount = -amount;
+        ctx.doc_contra_vat_total += -amount;
+        if (invp_dist_add(ctx) < 0) return -1;
+    }
+    return 0;
+}
+
+// VAT codes with a rounding rule are posted per document under VAT
+// registers.
+bool vat_per_document(const invoice_run_context& ctx, const char* code) {
+    if (!ctx.vat_register_on) return false;
+    return round_rule_apply(code, nullptr, 0) == 1;
+}
+
+// The document's VAT is rounded by OPVATROUND and posted per slot: a
+// document in base currency with the key set.
+bool vat_rounded_per_document(const invoice_run_context& ctx) {
+    const char* decimals = syskey_value("OPVATROUND");
+    return decimals && !trim(decimals).empty() && trim(field_text(ctx.doc_currency)).empty();
+}
+
+}  // namespace
+
+void invp_acc_error_log(const opdet_row* line, const char* message) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%.4s", line->line_key + 10);
+    sysopen();
+    useprint("sys_form", SYSTEM_LOG);
+    printfld("acc_error", "order", std::string(line->line_key, 10), "line", number, "err_msg", message);
+    endprint("sys_form");
+    sysclose();
+}
+
+int invp_line_accounts_check(opdet_row* line, nl_valid_context* context, const char* cos_posting,
+                             const char* default_sales, const char* default_goods, const char* default_stock,
+                             const char* default_cost, int sysdir_handle, int opcos_handle,
+                             const char* service_cost, const char* nl_installed, const char* project) {
+    const char type = line->line_type[0];
+    const bool cos = yes(cos_posting);
+    if (type == 'P' || type == 'S') {
+        if (rtrim(field_text(line->nominal_code1)).empty())
+            line_nominal_defaults(line, cos, yes(service_cost), cos ? default_sales : default_goods, default_stock,
+                                  default_cost, sysdir_handle, opcos_handle, "");
+        if (!nl_installed || nl_installed[0] != 'Y') return 0;
+    }
+    int replaced = 0;
+    if (!account_valid(line->nominal_code1, context, project)) {
+        replace_account(line, L_SALES_ACC, cos ? default_sales : default_goods,
+                        cos ? "inval_sales_acc" : "inval_goods_acc");
+        replaced = -1;
+    }
+    if (!cos) return replaced;
+    if (!rtrim(field_text(line->nominal_code2)).empty() && !account_valid(line->nominal_code2, context, project)) {
+        replace_account(line, L_STOCK_ACC, default_stock, "inval_stock_acc");
+        replaced = -1;
+    }
+    if (!rtrim(field_text(line->nominal_code3)).empty() && !account_valid(line->nominal_code3, context, project)) {
+        replace_account(line, L_COST_ACC, default_cost, "inval_cost_acc");
+        replaced = -1;
+    }
+    return replaced;
+}
+
+void invp_contra_accounts(invoice_run_context& ctx, const char* tax_operation, const char* order_no) {
+    field_set(ctx.doc_icms_contra, ctx.lp_icms_contra);
+    field_set(ctx.doc_disc_contra, ctx.lp_disc_contra);
+    field_set(ctx.doc_ipi_contra, ctx.lp_ipi_contra);
+    char path[512];
+    if (!buildpath(path, "CEFILESDD", "cetaxex.m")) return;
+    dbi_handle h;
+    AOpen(path, "tax_exception", 0, h.out(), 0, 0);
+    if (!h.ok()) return;
+    char key[16];
+    std::snprintf(key, sizeof key, "%.3s", tax_operation);
+    cetaxex_row row{};
+    if (ARead(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return;
+    struct contra {
+        const char* account;
+        char* target;
+        size_t width;
+        const char* message;
+    };
+    const contra contras[] = {
+        {row.icms_contra, ctx.doc_icms_contra, sizeof ctx.doc_icms_contra, "invalid_contra_icms"},
+        {row.disc_contra, ctx.doc_disc_contra, sizeof ctx.doc_disc_contra, "invalid_contra_disc"},
+        {row.ipi_contra, ctx.doc_ipi_contra, sizeof ctx.doc_ipi_contra, "invalid_contra_ipi"},
+    };
+    for (const contra& c : contras) {
+        char account[ACCOUNT] = {};
+        field_set(account, field_text(c.account, ACCOUNT));
+        if (rtrim(account).empty()) continue;
+        if (account_valid(account, ctx.nl_check, nullptr))
+            field_set(c.target, c.width, account);
+        else
+            printlog(fmsg(c.message, std::string(rtrim(account)), std::string(rtrim(order_no))));
+    }
+}
+
+void invp_bank_missing_log(const void* customer_row) {
+    const auto* customer = static_cast<const slcust_row*>(customer_row);
+    gettime();
+    sysopen();
+    useprint("log_form", SYSTEM_LOG);
+    printfld("header", "date", sysdate, "time", systime, "username", ch_getuser(), "custno",
+             std::string(rtrim(field_text(customer->customer))), "alpha", std::string(rtrim(field_text(customer->alpha))),
+             "name", std::string(rtrim(field_text(customer->name))));
+    endprint("log_form");
+    sysclose();
+}
+
+int invp_line_postings(invoice_run_context& ctx, int show_missing) {
+    (void)show_missing;  // the excise of Indian legal papers is not posted by this engine
+    const char* line = line_bytes(ctx);
+    const char line_type = ctx.order_line.line_type[0];
+
+    // Type and VAT code of the goods posting.
+    const bool zero_goods = syskey_yes("OPZEROGDS", "00") != 0 && ctx.line_net == 0 && ctx.line_cost != 0;
+    field_set(ctx.post_type, zero_goods ? "Z" : "G");
+    std::string vat = text_at(line, L_VAT2, 4);
+    if (vat.empty()) vat = text_at(line, L_VAT, 4);
+    if (vat.empty()) vat = ctx.default_vat_code;
+    field_set(ctx.post_vat_code, vat);
+
+    if (using_da0514()) {
+        char key[24];
+        std::snprintf(key, sizeof key, "%.14s", ctx.order_line.line_key);
+        if (!opdeth_exists(key) && invp_disc_charge_postings(ctx, key) < 0) return -1;
+        field_set(ctx.post_vat_code, vat);
+        field_set(ctx.post_type, zero_goods ? "Z" : "G");
+    }
+    const char status = ctx.order_header.status[0];
+    if (using_da0263() && status != '8' && status != 'C') {
+        if (invp_saut_charge_postings(ctx) < 0) return -1;
+        field_set(ctx.post_vat_code, vat);
+        field_set(ctx.post_type, "G");
+    }
+
+    // Goods.
+    if (ctx.project_installed)
+        project_fields(ctx);
+    else
+        set_job_fields(ctx, L_JOB, L_JOB_COST);
+    field_set(ctx.post_nominal, text_at(line, L_SALES_ACC, 18));
+    for (int k = 0; k < 3; ++k)
+        field_set(ctx.post_analysis[k], ctx.nl_analysis ? text_at(line, L_TRAN + k * 11, 11) : "");
+    if (using_da0514()) ctx.line_net = ctx.order_line.list_price * ctx.order_line.despatched_qty;
+    field_set(ctx.post_ec_flag, "");
+    field_set(ctx.post_ec_nature, "");
+    if (ctx.project_installed) ctx.post_project_pending = -1;
+    ctx.post_amount = ctx.line_net;
+    if (invp_dist_add(ctx) < 0) return -1;
+
+    // Cost of sales, to the stock account and back from the cost account.
+    const bool cos = yes(ctx.cos_posting) && ctx.line_cost != 0 && (line_type != 'S' || yes(ctx.service_cost));
+    if (cos) {
+        const bool second_jobs = syskey_yes("OPJCACCESS", "00") != 0;
+        std::string stock = text_at(line, L_STOCK_ACC, 18);
+        if (line_type == 'S' && stock.empty()) stock = ctx.nl_stock_acc;
+        field_set(ctx.post_nominal, stock);
+        field_set(ctx.post_type, "G");
+        field_set(ctx.post_ec_flag, "N");
+        field_set(ctx.post_ec_nature, " ");
+        if (ctx.project_installed && second_jobs) empty_project_or_job(ctx);
+        if (!ctx.project_installed) set_job_fields(ctx, second_jobs ? L_JOB2 : L_JOB, second_jobs ? L_JOB_COST2 : L_JOB_COST);
+        ctx.post_amount = ctx.line_cost;
+        if (invp_dist_add(ctx) < 0) return -1;
+
+        std::string cost = text_at(line, L_COST_ACC, 18);
+        if (line_type == 'S' && cost.empty()) cost = ctx.nl_cost_acc;
+        field_set(ctx.post_nominal, cost);
+        if (!ctx.project_installed) set_job_fields(ctx, second_jobs ? L_JOB3 : L_JOB, second_jobs ? L_JOB_COST3 : L_JOB_COST);
+        ctx.post_amount = -ctx.line_cost;
+        if (invp_dist_add(ctx) < 0) return -1;
+    }
+
+    // Project or job fields of the VAT postings.
+    if (ctx.project_installed) {
+        if (!ctx.jc_vat) ctx.post_project_code[0] = ctx.post_project_cost[0] = '\0';
+    } else if (ctx.jc_vat) {
+        set_job_fields(ctx, L_JOB, L_JOB_COST);
+    } else {
+        ctx.post_job_no[0] = '\0';
+    }
+
+    // VAT.
+    field_set(ctx.post_ec_flag, "N");
+    field_set(ctx.post_ec_nature, " ");
+    const std::string main_code = text_at(line, L_VAT, 4);
+    if (!vat_per_document(ctx, main_code.empty() ? ctx.default_vat_code : main_code.c_str())) {
+        // VAT rounded per document, or left to the sales-tax library, is
+        // not posted by line.
+        const bool by_line = !vat_rounded_per_document(ctx) && !using_da0263();
+        if (by_line && (ctx.line_vat != 0 || ctx.zero_vat) && post_vat(ctx, ctx.line_vat, main_code.c_str()) < 0)
+            return -1;
+        const std::string second_code = text_at(line, L_VAT2, 4);
+        const double second_vat = ctx.order_line.second_vat_amount;
+        if (by_line && !second_code.empty() && second_vat != 0 &&
+            vat_code_check(second_code.c_str(), nullptr, VAT_CHECK_SILENT, 0, "", nullptr) != 0 &&
+            post_vat(ctx, second_vat, second_code.c_str()) < 0)
+            return -1;
+    }
+
+    empty_project_or_job(ctx);
+    for (auto& code : ctx.post_analysis) code[0] = '\0';
+    return 0;
+}
