@@ -102,15 +102,10 @@ int invp_spool_route(invoice_run_context& ctx) {
                                                  {"dir_deb_invoice", "dir_deb_credit_note"},
                                                  {"no_invoice", "no_credit_note"},
                                                  {"invoice", "credit_note"}};
-        const int pick = (p.edi_doc || p.edi_done_doc) && ctx.is_credit_note ? 0
-                         : (p.edi_doc || p.edi_done_doc)                      ? 0
-                         : direct_debit                                       ? 1
-                         : no_print                                           ? 2
-                                                                              : 3;
-        ctx.stream = pick == 0 ? INVP_STREAM_EDI
-                     : pick == 1 ? INVP_STREAM_DIRECT_DEBIT
-                     : pick == 2 ? INVP_STREAM_SEPARATE
-                                 : INVP_STREAM_NORMAL;
+        const int pick = p.edi_doc || p.edi_done_doc ? 0 : direct_debit ? 1 : no_print ? 2 : 3;
+        static const int streams[4] = {INVP_STREAM_EDI, INVP_STREAM_DIRECT_DEBIT, INVP_STREAM_SEPARATE,
+                                       INVP_STREAM_NORMAL};
+        ctx.stream = streams[pick];
         int handle = 0;
         if (spoolopn(12, fmsg(titles[pick][kind]), &handle) < 0) return 0;
         ctx.stream_spools[ctx.stream][kind] = handle;
