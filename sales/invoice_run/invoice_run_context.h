@@ -96,6 +96,10 @@ struct invoice_units {
     invp_unit_fn grid_member = nullptr;       // -1: order_line went into a grid line
     invp_unit_fn grid_release = nullptr;      // after the document's last line
     invp_unit_fn tax_report_header = nullptr; // after the document's lines
+    // -- invoice_run
+    // The tax of ctx.order_line worked out again before the order loop's
+    // line pass rewrites the line.
+    invp_unit_fn line_tax = nullptr;
 };
 
 struct invoice_run_context {
@@ -114,6 +118,11 @@ struct invoice_run_context {
     int using_da0467_on = 0;
     unsigned char invoice_selection[INVP_SELECTION_BYTES] = {};
     char effective_date[13] = {};
+    char refno_date[13] = {};         // date of the reference-range numbers
+    char inv_range_code[12] = {};     // reference range of the invoices ("" none)
+    char crn_range_code[12] = {};     // reference range of the credit notes
+    int invoice_count = 0;            // documents the selection found, by kind
+    int credit_count = 0;
 
     // ------------------------------------------------------------ options
     std::string order_dir, sl_dir, stock_dir, spool_dir, work_dir, common_dir, schedule_dir;
@@ -199,6 +208,7 @@ struct invoice_run_context {
     std::string batch_table_path, invoice_work_path, project_work_path, asset_work_path, analysis_work_path,
         consolidation_work_path;
     int run_log_form = 0;          // "sys_form" print handle
+    int sales_tax_connected = 0;   // ConnectTAXHandles was called for the run
     int stream_spools[INVP_STREAMS][2] = {};  // [stream][0 invoice, 1 credit note]
     int order_list = -1;           // the run's sorted list of order keys
 
@@ -258,11 +268,16 @@ struct invoice_run_context {
     int asset_report_count = 0;
     int open_spool_count = 0;
     double total_goods[2] = {}, total_vat[2] = {}, total_gross[2] = {}, total_cost[2] = {};  // [invoice, credit]
+    double stream_amount[INVP_STREAMS][2] = {};  // gross amounts by stream and kind
     int error_count = 0;
     int rerun_required = 0;
     int slinv_written = 0;
     int account_error = 0;
     int so_error = 0;
+    double letter_charges = 0;          // bills of exchange
+    int reprint = 0;                    // instant: the order was only printed again
+    int had_lines = 0;                  // instant: the order had lines
+    std::string message;                // message buffer of the fatal ends
 
     invoice_units units;
 

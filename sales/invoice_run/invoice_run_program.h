@@ -1,0 +1,60 @@
+// The invoice run program: the clerk chooses a batch, the despatch and
+// invoice dates and the ranges of the orders; the program holds the
+// invoicing lock exclusively from before the form until the end, writes
+// the selection to a work file, optionally counts the distinct line codes
+// first, and hands the run to the print-and-post engine.
+#pragma once
+#include <cstdint>
+
+struct invoice_selection;
+struct ophead_row;
+
+// The program: opinv_run(parameter), then finish with 0, or 1 when the run
+// could not start. The parameter is the first program parameter:
+// "NO_VPN", or the run option of the engine.
+[[noreturn]] void opinv_main(const char* parameter);
+// The run; 0 at its end (also when the clerk left with F1 or the prescan
+// was declined); 1 when it could not start (a table missing, the selection
+// work file, the invoicing lock refused), after its pop-up.
+int opinv_run(const char* parameter);
+
+// The next free batch number after SLLASTINV, whose batch "SI" + four
+// digits has no row in slinv.m (handle); after 9999 comes 1. The four
+// digits go into batch (5 bytes) and SLLASTINV. 0, or -1 after the pop-up
+// "system_key_locked" / "system_key_invalid" (with "SLLASTINV"), or
+// "numbers_exhausted" when every number is taken (nothing written).
+int opinv_next_batch(int slinv_handle, char* batch);
+
+// -1 when batch (six characters, "SI" and four) already has rows in slinv.m.
+int opinv_batch_used(int slinv_handle, const char* batch);
+
+// The sort keys of the analysis sequence from the places (0 blank, 1 to 3)
+// given to the three transaction codes: keys[k] the code (0 to 2) in place
+// k + 1, or -1. -1 for a place above 3, given twice or after a gap.
+int opinv_sort_keys(const int places[3], int32_t keys[3]);
+// The analysis-sequence screen: -1 when accepted with F9 (sort keys
+// stored in the selection), 0 when left with F1.
+int opinv_analysis_sequence(invoice_selection& selection);
+
+// 1 for 'B', 'N' or 'Y'; otherwise the pop-up "invalid_back_s" and 0.
+int opinv_back_to_back_valid(char flag);
+
+// Counts the distinct line codes of the selected orders: -1 when they are
+// at most 9999 and the clerk confirms with F9, else 0 ("too_many_dist"
+// when too many).
+int opinv_prescan(const invoice_selection& selection, const char* despatch_date, const char* batch);
+// Adds the codes of the order's lines to the prescan work table (handle);
+// the number of codes new to it.
+int opinv_prescan_order(const ophead_row& header, int prescan_table);
+
+// The engine entry the program calls: opinv_print_post unless a test put
+// another in its place.
+using opinv_engine_fn = int (*)(const char* batch, const char* document_date, const char* mode, const char* selection,
+                                double credit_note_rate, int ophead_handle, const char* run_option,
+                                const char* vat_protocol_option);
+void opinv_set_engine(opinv_engine_fn engine);
+// Forwards its eight arguments unchanged to the engine and answers its
+// result; direct invoice entry invoices one order through it as well.
+int opinv_call_engine(const char* batch, const char* document_date, const char* mode, const char* selection,
+                      double credit_note_rate, int ophead_handle, const char* run_option,
+                      const char* vat_protocol_option);
