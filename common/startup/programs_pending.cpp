@@ -12,7 +12,6 @@ int vstr_porecp(program_params) { program_not_built("vstr_porecp"); }
 int vstr_opack(program_params) { program_not_built("vstr_opack"); }
 int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
 int vstr_openq(program_params) { program_not_built("vstr_openq"); }
-int vstr_opinv(program_params) { program_not_built("vstr_opinv"); }
 
 int vstr_stkgrn(program_params) { program_not_built("vstr_stkgrn"); }
 

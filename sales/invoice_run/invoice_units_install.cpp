@@ -1,5 +1,9 @@
 // The process's invoice run context, its clearing, and the table of the
 // units that the order loop calls across folders.
+#include "sales/invoice_details/invoice_details.h"
+#include "sales/invoice_document/invoice_document.h"
+#include "sales/invoice_ledger/invoice_ledger.h"
+#include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_context.h"
 
 invoice_run_context& invp_context() {
@@ -14,7 +18,8 @@ void invp_context_clear(invoice_run_context& ctx) {
 }
 
 void invoice_units_install(invoice_units& units) {
-    // The units of the document, ledger, details and print folders are
-    // added here as they are built; an entry left empty is passed by.
-    (void)units;
+    invp_invoice_document_install(units);
+    invp_invoice_ledger_install(units);
+    invp_invoice_details_install(units);
+    invp_invoice_print_install(units);
 }
