@@ -728,7 +728,7 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         abort_order(ctx, fmsg("invoice_not_written", order, ctx.doc_number, errcode));
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
-    unit(ctx, ctx.units.sales_analysis);
+    // The ledger write runs the sales analysis of the document itself.
 
     // The batch is registered with the run's first invoice, so that a run
     // that dies before its posting leaves its batch to be found and posted.

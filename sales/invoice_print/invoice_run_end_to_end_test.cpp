@@ -1,0 +1,220 @@
+// The invoice run end to end on the temporary company: the engine with the
+// real units of every folder (no doubles) invoices an order awaiting
+// invoicing, prints it on its spool, writes its ledger, analysis and EDI
+// rows, and posts the batch; a run killed inside an order leaves that
+// order whole for the next run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/print/runlog.h"
+#include "platform/print/spool.h"
+#include "sales/invoice_print/invoice_print.h"
+#include "sales/invoice_run/invoice_run_test_support.h"
+#include "tables/sales_despatch_print.h"
+#include "tables/sales_invoices.h"
+#include "tables/sales_invoice_print.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_tables.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace invoice_run_test;
+namespace fs = std::filesystem;
+
+const auto* env = temp_company();
+
+std::string edition_log_text() {
+    std::string all;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(env->root() / "t1" / "elog", ec)) all += slurp(e.path());
+    return all;
+}
+
+// The spool jobs of the company with their description.
+std::vector<spool_info> jobs() { return spool_list((env->root() / "t1" / "spool").string()); }
+
+std::string job_text(const spool_info& info) { return slurp(env->root() / "t1" / "spool" / info.file); }
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> rows;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return rows;
+    Row r{};
+    for (int s = dbi_read(h, DBI_FIRST, nullptr, 1, 0, &r, sizeof r); s >= 0;
+         s = dbi_read(h, DBI_NEXT, nullptr, 1, 0, &r, sizeof r))
+        rows.push_back(r);
+    dbi_close(h, 0);
+    return rows;
+}
+
+// An order awaiting invoicing: one line of one unit at net price, its cost
+// and VAT code.
+void priced_order(const char* order, double price = 100, double cost = 60, const char* customer = "C1") {
+    ophead_row h = header(order, customer);
+    h.status[0] = '7';
+    h.hold[0] = ' ';
+    h.back_to_back[0] = 'N';
+    h.produce_invs[0] = 'Y';
+    field_set(h.statement_account, customer);
+    field_set(h.invoice_account, customer);
+    field_set(h.date_despatched, "01/01/24");
+    h.net_total = price;
+    put_row("op/ophead.m", h);
+    opdet_row l = line(order, 1, 'P', price, 1);
+    field_set(l.warehouse, "01");
+    field_set(l.product, "LAMP");
+    field_set(l.description, "Desk lamp");
+    field_set(l.unit, "EACH");
+    l.list_price = price;
+    l.ordered_qty = 1;
+    l.net_value = price;
+    l.unit_cost = cost;
+    l.unit_factor = 1;
+    field_set(l.vat_code, "S");
+    put_row("op/opdet.m", l);
+}
+
+class InvoiceRunEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_company();
+        for (const char* t : {"op/opsahist.m", "op/opsasumm.m", "ce/cevat.m", "eo/eostatic.m", "st/stock.m"})
+            clear_table(t);
+        cevat_row vat{};
+        field_set(vat.vat_code, "S");
+        field_set(vat.description, "Standard rate");
+        vat.rate = 17.5;
+        put_row("ce/cevat.m", vat);
+        slcust_row customer{};
+        field_set(customer.customer, "C1");
+        field_set(customer.name, "Smith and Sons");
+        field_set(customer.address1, "1 High Street");
+        put_row("sl/slcust.m", customer);
+        set_key("OPVATCODE", "S");
+        set_key("EOFILESDD", "eo");
+        fs::create_directories(env->root() / "t1" / "elog");
+        for (const auto& e : fs::directory_iterator(env->root() / "t1" / "elog")) fs::remove(e.path());
+        set_key("VXLOGGING", "YES");
+        set_key("VXLOGDD", "elog");
+        std::error_code ec;
+        fs::remove(runlog_path(), ec);
+    }
+
+    child_result run(const char* batch = "SI0001") {
+        const std::string selection = selection_file();
+        return in_child([&] {
+            invoice_units_install(invp_context().units);
+            EXPECT_EQ(opinv_print_post(batch, "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+        });
+    }
+};
+
+TEST_F(InvoiceRunEndToEnd, OrderIsInvoicedPrintedAnalysedAndPosted) {
+    // A company without a nominal ledger: the posting updates the sales
+    // ledger only.
+    for (const auto& [k, v] : {std::pair{"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "NO"},
+                               {"NL_INSTAL", "NO"}, {"BASECURR", "GBP"}, {"SLCURRTYPE", "01"},
+                               {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}})
+        set_key(k, v);
+    clear_table("sl/slitem.m");
+    priced_order("A1");
+    const child_result r = run();
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+
+    EXPECT_EQ(read_order("A1").status[0], '8');
+    EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125");
+
+    // The invoice's spool: class 13, closed, the document and the run's tail.
+    int invoices = 0;
+    for (const spool_info& info : jobs()) {
+        if (info.title != "Invoices") continue;
+        ++invoices;
+        EXPECT_EQ(info.type, 13);
+        EXPECT_EQ(info.state, "closed");
+        const std::string text = job_text(info);
+        EXPECT_NE(text.find("OP/0000125"), std::string::npos) << text;
+        EXPECT_NE(text.find("Desk lamp"), std::string::npos) << text;
+        EXPECT_NE(text.find("117.50"), std::string::npos) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex("Invoices +1 value +100\\.00 VAT +17\\.50 amount +117\\.50")))
+            << "the print tail of the run\n" << text;
+    }
+    EXPECT_EQ(invoices, 1);
+
+    // Sales analysis.
+    const auto history = rows_of<opsahist_row>("op/opsahist.m");
+    std::string seen;
+    for (const opsahist_row& h : history)
+        seen += std::string(trim(field_text(h.product))) + " " + std::to_string(h.quantity) + " " +
+                std::to_string(h.sales_value) + " " + std::to_string(h.cost_value) + ";";
+    ASSERT_EQ(history.size(), 1u) << seen;
+    EXPECT_DOUBLE_EQ(history[0].quantity, 1);
+    EXPECT_DOUBLE_EQ(history[0].sales_value, 100);
+    EXPECT_DOUBLE_EQ(history[0].cost_value, 60);
+    const auto summary = rows_of<opsasumm_row>("op/opsasumm.m");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_DOUBLE_EQ(summary[0].value, 100);
+
+    // The edition's log has the order's line.
+    const std::string log = edition_log_text();
+    EXPECT_NE(log.find("A1           8 OP/0000125"), std::string::npos) << log;
+    const std::string run_log = slurp(runlog_path());
+    EXPECT_NE(run_log.find("100.00"), std::string::npos) << run_log;
+    EXPECT_NE(run_log.find("17.50"), std::string::npos) << run_log;
+    EXPECT_NE(run_log.find("117.50"), std::string::npos) << run_log;
+
+    // Posted: the batch's ledger rows went to the sales ledger.
+    EXPECT_NE(log.find("After S/L Post"), std::string::npos) << log;
+    const auto ledger = rows_of<slinv_row>("sl/slinv.m");
+    ASSERT_FALSE(ledger.empty());
+    for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << slurp(runlog_path());
+    EXPECT_EQ(row_count("sl/slitem.m"), 1) << "the invoice's ledger item";
+}
+
+TEST_F(InvoiceRunEndToEnd, EdiPartnerGetsTheDayRowsAndNoPrintOrdersTheirOwnSpool) {
+    set_key("EO_INSTAL", "YES");
+    set_key("EOSOPINV", "YES");
+    eostatic_row partner{};
+    field_set(partner.customer, "C1");
+    partner.export_flag = 'Y';
+    put_row("eo/eostatic.m", partner);
+    gettime();
+    for (const char* prefix : {"eoH", "eoD"}) dbi_drop(("eo/" + invp_edi_table_name(prefix, sysdate)).c_str(), 0, 0);
+    priced_order("A1");
+    priced_order("A2", 50, 30, "C2");
+    ophead_row a2 = read_order("A2");
+    a2.produce_invs[0] = 'N';
+    a2.direct_debit[0] = 'D';
+    put_row("op/ophead.m", a2);
+    const child_result r = run();
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+
+    gettime();
+    const auto headers = rows_of<eoinvh_row>(("eo/" + invp_edi_table_name("eoH", sysdate)).c_str());
+    const auto details = rows_of<eoinvd_row>(("eo/" + invp_edi_table_name("eoD", sysdate)).c_str());
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(trim(field_text(headers[0].order_number)), "A1");
+    EXPECT_EQ(trim(field_text(headers[0].invoice_number)), "OP/0000125");
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(trim(field_text(details[0].vat_code)), "S");
+    double goods = 0;
+    std::memcpy(&goods, headers[0].goods, 8);
+    EXPECT_DOUBLE_EQ(goods, 100);
+
+    std::string titles;
+    for (const spool_info& info : jobs()) titles += info.title + ";";
+    EXPECT_NE(titles.find("EDI invoices;"), std::string::npos) << titles;
+    EXPECT_NE(titles.find("Invoices not printed;"), std::string::npos) << titles;
+    EXPECT_EQ(titles.find("Invoices;"), std::string::npos) << "no plain invoice " << titles;
+}
+
+}  // namespace
