@@ -16,6 +16,7 @@
 #include "platform/base/globals.h"
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
+#include "platform/screen/test_programs.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/sales_despatch_print.h"
@@ -215,6 +216,53 @@ TEST_F(InvoiceRunEndToEnd, EdiPartnerGetsTheDayRowsAndNoPrintOrdersTheirOwnSpool
     EXPECT_NE(titles.find("EDI invoices;"), std::string::npos) << titles;
     EXPECT_NE(titles.find("Invoices not printed;"), std::string::npos) << titles;
     EXPECT_EQ(titles.find("Invoices;"), std::string::npos) << "no plain invoice " << titles;
+}
+
+// ---------------------------------------------------------------- the program
+
+struct program_run {
+    int status = -1;
+    std::string transcript;
+    std::string err;
+};
+
+// Runs "vestrad vstr_opinv <parameter>" under the script.
+program_run run_opinv(const std::string& script, const std::string& parameter = "") {
+    static int runs = 0;
+    const fs::path dir = env->root();
+    const std::string tag = std::to_string(++runs);
+    const fs::path script_path = dir / ("opinv-script" + tag), transcript = dir / ("opinv-transcript" + tag),
+                   err = dir / ("opinv-err" + tag);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + script_path.string());
+    vars.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    program_run r;
+    r.status = run_program({VESTRAD_BIN, "vstr_opinv", parameter}, vars, err);
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", r.transcript.c_str());
+    return r;
+}
+
+// The whole program as a clerk runs it: the selection taken as it stands
+// with F9, the order invoiced, the totals shown, the run's log lines.
+TEST_F(InvoiceRunEndToEnd, ProgramInvoicesUnderTheScriptDriver) {
+    set_key("SLLASTINV", "0000");
+    priced_order("A1");
+    const program_run r = run_opinv("F9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err << slurp(runlog_path());
+    EXPECT_EQ(read_order("A1").status[0], '8') << r.transcript;
+    EXPECT_NE(r.transcript.find("batch = \"0001\""), std::string::npos) << "the next batch" << r.transcript;
+    const std::string log = edition_log_text();
+    const size_t start = log.find("START of Invoicing"), order = log.find("A1           8 OP/0000125"),
+                 end = log.find("END of Invoicing");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(order, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(start, order);
+    EXPECT_LT(order, end);
+    EXPECT_NE(r.transcript.find("117.50"), std::string::npos) << "the run's totals on the screen\n" << r.transcript;
 }
 
 }  // namespace
