@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/allocation/allocation_locks.h"
 #include "common/order_records/order_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -16,7 +15,9 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/print/runlog.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_print/invoice_print_state.h"
@@ -47,13 +48,28 @@ void header_key(const invoice_run_context& ctx, const invp_print_state& p, char*
     std::snprintf(key, size, "%-10.10s%-8.8s", ctx.order_header.order_number, p.edi_account);
 }
 
-// Reads the document's header row with lock, waiting while another process
-// holds it. The read's status.
+// Reads the row of key with lock, waiting a second between tries while
+// another process holds it; after about a minute the run-log line names the
+// order and the read gives up (LOCKED). The run has no clerk to ask. The
+// read's status.
+int read_locked(int handle, const char* key, void* row, int length, const invoice_run_context& ctx) {
+    const std::string order(trim(field_text(ctx.order_header.order_number)));
+    row_lock_policy policy;
+    policy.give_up = [&] { printlog(fmsg("edi_header_locked", order)); };
+    return wait_for_row_lock(
+        [&] {
+            char k[64] = {};
+            std::snprintf(k, sizeof k, "%s", key);
+            return ARead(handle, DBI_EQUAL, k, 1, 1, row, length);
+        },
+        policy);
+}
+
+// Reads the document's header row with lock. The read's status.
 int read_header_locked(const invoice_run_context& ctx, const invp_print_state& p, eoinvh_row& row) {
     char key[24];
     header_key(ctx, p, key, sizeof key);
-    return alloc_read_locked(p.edi_header, 1, key, &row, sizeof row, "edi_header_locked",
-                             std::string(trim(field_text(ctx.order_header.order_number))));
+    return read_locked(p.edi_header, key, &row, sizeof row, ctx);
 }
 
 // Erases the order's earlier detail rows. 0, or the failed status.
@@ -62,8 +78,7 @@ int erase_details(const invoice_run_context& ctx, const invp_print_state& p) {
     std::snprintf(key, sizeof key, "%-10.10s", ctx.order_header.order_number);
     for (;;) {
         eoinvd_row row{};
-        const int status = alloc_read_locked(p.edi_detail, 1, key, &row, sizeof row, "edi_header_locked",
-                                             std::string(trim(key)));
+        const int status = read_locked(p.edi_detail, key, &row, sizeof row, ctx);
         if (status == MISSING || status == ENDFILE) return 0;
         if (status < 0) return status;
         if (std::strncmp(row.order_number, key, 10) != 0) return 0;

@@ -265,4 +265,83 @@ TEST_F(InvoiceRunEndToEnd, ProgramInvoicesUnderTheScriptDriver) {
     EXPECT_NE(r.transcript.find("117.50"), std::string::npos) << "the run's totals on the screen\n" << r.transcript;
 }
 
+// A run killed (SIGKILL) inside its second order: the first stays invoiced
+// with its rows, the second is left whole (no ledger, analysis or EDI row,
+// its number unused), and the next run invoices it with the next number
+// without invoicing the first again. The kill comes while the run waits
+// for the second order's EDI header row, which another process holds.
+TEST_F(InvoiceRunEndToEnd, RunKilledInsideAnOrderLeavesItForTheNextRun) {
+    set_key("SLLASTINV", "0000");
+    set_key("EO_INSTAL", "YES");
+    set_key("EOSOPINV", "YES");
+    priced_order("A1");
+    priced_order("A2", 50, 30, "C2");
+    eostatic_row partner{};
+    field_set(partner.customer, "C2");
+    partner.export_flag = 'Y';
+    put_row("eo/eostatic.m", partner);
+    // The day tables of the program's clock, with A2's header row of an
+    // earlier print of the day.
+    const std::string head = "eo/" + invp_edi_table_name("eoH", "15/01/24");
+    const std::string det = "eo/" + invp_edi_table_name("eoD", "15/01/24");
+    for (const std::string& t : {head, det}) dbi_drop(t.c_str(), 0, 0);
+    const int h = dbi_genopen(head.c_str(), eoinvh_row::dictionary_name, 0, 0, 1);
+    ASSERT_GE(h, 0);
+    eoinvh_row earlier{};
+    field_set(earlier.order_number, "A2");
+    field_set(earlier.edi_account, "C2");
+    ASSERT_GE(dbi_write(h, &earlier, sizeof earlier, 0), 0);
+    dbi_close(h, 0);
+    dbi_close(dbi_genopen(det.c_str(), eoinvd_row::dictionary_name, 0, 0, 1), 0);
+
+    const fs::path dir = env->root();
+    with_row_locked(head.c_str(), "A2        C2", [&] {
+        std::ofstream(dir / "crash-script") << "F9\n";
+        // The run waits a second between its tries, as at a site.
+        std::vector<std::string> vars;
+        for (const std::string& v : program_environment(dir, "t1"))
+            if (v.rfind("SLEEP=", 0) != 0) vars.push_back(v);
+        vars.push_back("VESTRA_SCRIPT=" + (dir / "crash-script").string());
+        vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "crash-transcript").string());
+        const int pid = start_program({VESTRAD_BIN, "vstr_opinv", ""}, vars, dir / "crash-err");
+        ASSERT_GT(pid, 0);
+        // A1 is committed; the run then waits inside A2.
+        for (int tries = 0; tries < 200 && read_order("A1").status[0] != '8'; ++tries) usleep(50 * 1000);
+        usleep(1500 * 1000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << read_file(dir / "crash-transcript");
+    });
+
+    EXPECT_EQ(read_order("A1").status[0], '8');
+    EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125");
+    EXPECT_EQ(read_order("A2").status[0], '7');
+    EXPECT_EQ(header_invoice(read_order("A2")), "");
+    EXPECT_EQ(key_value("OPLASTINV"), "0000125") << "A2's number is not used";
+    auto orders_of = [](const auto& rows) {
+        std::string all;
+        for (const auto& r : rows) all += std::string(trim(field_text(r.order_no))) + ";";
+        return all;
+    };
+    EXPECT_EQ(orders_of(rows_of<slinv_row>("sl/slinv.m")), "A1;");
+    int a2_history = 0;
+    for (const opsahist_row& r : rows_of<opsahist_row>("op/opsahist.m")) a2_history += trim(field_text(r.customer)) == "C2";
+    EXPECT_EQ(a2_history, 0);
+    EXPECT_TRUE(rows_of<eoinvd_row>(det.c_str()).empty());
+
+    // The killed run left its stamp on the invoicing lock: maintenance of
+    // the system keys clears it. Then the next run: A2 with the next number,
+    // A1 not again.
+    EXPECT_NE(key_value("OPINVLOCK"), "");
+    set_key("OPINVLOCK", "");
+    const program_run r = run_opinv("F9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    EXPECT_EQ(read_order("A2").status[0], '8') << r.transcript;
+    EXPECT_EQ(header_invoice(read_order("A2")), "OP/0000126");
+    EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125");
+    EXPECT_EQ(orders_of(rows_of<slinv_row>("sl/slinv.m")), "A1;A2;");
+    EXPECT_EQ(rows_of<eoinvd_row>(det.c_str()).size(), 1u);
+}
+
 }  // namespace

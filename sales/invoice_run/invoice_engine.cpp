@@ -705,11 +705,24 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     }
     unit(ctx, ctx.units.bind_forms);
     if (!reprint && ctx.letters_wanted) unit(ctx, ctx.units.letter_total);
-    unit(ctx, ctx.units.document_body);
-    unit(ctx, ctx.units.charge_lines);
-    unit(ctx, ctx.units.edi_record);
+    // A line that could not be read or rewritten, or an EDI row that could
+    // not be written, leaves the order whole for a later run.
+    int failed = unit(ctx, ctx.units.document_body) < 0 ? errcode : 0;
+    const char* failure = "document_lines_failed";
+    if (!failed) {
+        unit(ctx, ctx.units.charge_lines);
+        const int edi = unit(ctx, ctx.units.edi_record);
+        if (edi < 0) {
+            failed = edi;
+            failure = "edi_write_failed";
+        }
+    }
     unit(ctx, ctx.units.close_forms);
     if (!blank(ctx.company_language) || ctx.cust_language) restlang();
+    if (failed) {
+        abort_order(ctx, fmsg(failure, order, failed));
+        return ctx.instant_mode ? order_end::leave : order_end::next;
+    }
 
     if (reprint) {
         char text[128];
