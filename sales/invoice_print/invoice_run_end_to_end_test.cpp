@@ -265,6 +265,27 @@ TEST_F(InvoiceRunEndToEnd, ProgramInvoicesUnderTheScriptDriver) {
     EXPECT_NE(r.transcript.find("117.50"), std::string::npos) << "the run's totals on the screen\n" << r.transcript;
 }
 
+// At a real terminal: the clerk takes the selection as it stands with F9,
+// the run invoices the order onto its spool and the program ends.
+TEST_F(InvoiceRunEndToEnd, AClerkRunsTheInvoicingAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    set_key("SLLASTINV", "0000");
+    priced_order("A1");
+    const fs::path dir = env->root() / "pane";
+    fs::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opinv", ""}));
+    ASSERT_TRUE(pane.wait_for("Despatched up to")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Invoice run"), std::string::npos) << pane.screen();
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(read_order("A1").status[0], '8');
+    int invoices = 0;
+    for (const spool_info& info : jobs()) invoices += info.title == "Invoices" && info.state == "closed";
+    EXPECT_EQ(invoices, 1);
+}
+
 // A run killed (SIGKILL) inside its second order: the first stays invoiced
 // with its rows, the second is left whole (no ledger, analysis or EDI row,
 // its number unused), and the next run invoices it with the next number
