@@ -218,6 +218,42 @@ TEST_F(InvoiceRunEndToEnd, EdiPartnerGetsTheDayRowsAndNoPrintOrdersTheirOwnSpool
     EXPECT_EQ(titles.find("Invoices;"), std::string::npos) << "no plain invoice " << titles;
 }
 
+// An EDI header row that another user holds for longer than the run
+// waits: the order is left whole for a later run, with its run-log line and
+// an error counted; the next order goes on.
+TEST_F(InvoiceRunEndToEnd, HeldEdiRowLeavesTheOrderForALaterRun) {
+    set_key("EO_INSTAL", "YES");
+    set_key("EOSOPINV", "YES");
+    eostatic_row partner{};
+    field_set(partner.customer, "C2");
+    partner.export_flag = 'Y';
+    put_row("eo/eostatic.m", partner);
+    priced_order("A1", 50, 30, "C2");
+    priced_order("A2");
+    gettime();
+    const std::string head = "eo/" + invp_edi_table_name("eoH", sysdate);
+    dbi_drop(head.c_str(), 0, 0);
+    const int h = dbi_genopen(head.c_str(), eoinvh_row::dictionary_name, 0, 0, 1);
+    ASSERT_GE(h, 0);
+    eoinvh_row earlier{};
+    field_set(earlier.order_number, "A1");
+    field_set(earlier.edi_account, "C2");
+    ASSERT_GE(dbi_write(h, &earlier, sizeof earlier, 0), 0);
+    dbi_close(h, 0);
+    with_row_locked(head.c_str(), "A1        C2", [&] {
+        const child_result r = run();
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    });
+    EXPECT_EQ(read_order("A1").status[0], '7');
+    EXPECT_EQ(header_invoice(read_order("A1")), "");
+    EXPECT_EQ(read_order("A2").status[0], '8');
+    EXPECT_EQ(header_invoice(read_order("A2")), "OP/0000125") << "A1's number was not used";
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("The EDI header row of order A1 is in use by another user"), std::string::npos) << log;
+    EXPECT_NE(log.find("Order A1 was not invoiced: its EDI rows could not be written"), std::string::npos) << log;
+    EXPECT_TRUE(rows_of<opsahist_row>("op/opsahist.m").size() == 1u);
+}
+
 // ---------------------------------------------------------------- the program
 
 struct program_run {
