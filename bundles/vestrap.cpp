@@ -2,9 +2,12 @@
 // screen runtime. The invoicing lock writes no run-log lines here, and the
 // despatch and ship notes its programs print carry no size by colour grids
 // and print serial numbers that follow one another under the serial mask
-// as ranges.
+// as ranges. Purchase order entry prints an order at once through the print
+// program.
 #include "common/invoice_lock/invoice_lock.h"
 #include "common/startup/startup.h"
+#include "purchasing/order_entry/po_entry.h"
+#include "purchasing/print_run/print_run.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/serial_ranges.h"
 
@@ -14,5 +17,6 @@ int main(int argc, char** argv) {
     opdprint_set_serial_follows([](const char* first, const char* next) {
         return op_serial_is_successor(first, next) != 0;
     });
+    poord_set_instant_print(poprint_instant);
     return bundle_main(argc, argv);
 }

@@ -5,9 +5,6 @@
 #include "common/startup/startup.h"
 
 int vstr_poenq(program_params) { program_not_built("vstr_poenq"); }
-int vstr_poprint(program_params) { program_not_built("vstr_poprint"); }
-
-int vstr_porecp(program_params) { program_not_built("vstr_porecp"); }
 
 int vstr_opack(program_params) { program_not_built("vstr_opack"); }
 int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }

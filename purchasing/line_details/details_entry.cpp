@@ -14,6 +14,7 @@
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "records/access/extension_engine.h"
+#include "records/services/branches.h"
 #include "records/services/using.h"
 #include "tables/stock.h"
 
@@ -36,13 +37,31 @@ int poord_line_details_entry(poord_run& r, poline_edit& e) {
             fpopmsg("prod_not_on_file1", std::string(rtrim(key)));
             return 0;
         }
+        // F4 on the row: the product's alternatives first; none taken, the
+        // row is entered again.
+        bool replaced = false;
+        if (e.offer_alternatives) {
+            if (!poord_alternatives(r, e.line, stock, sx, e.row)) {
+                dbi_unlock(r.t.stock, 0);
+                return 0;
+            }
+            replaced = true;
+        }
         // A line whose product was typed now is offered its successor; a
         // line on file keeps the product it was ordered with.
         const bool typed = !e.existing || std::string(rtrim(field_text(e.old.warehouse))) !=
                                               std::string(rtrim(field_text(e.line.warehouse))) ||
                            std::string(rtrim(field_text(e.old.product))) !=
                                std::string(rtrim(field_text(e.line.product)));
-        if (type == 'P' && typed && poord_supersession(r, e.line, stock, sx, 0) > 0) {
+        if (type == 'P' && typed && poord_supersession(r, e.line, stock, sx, e.row) > 0) replaced = true;
+        if (replaced) {
+            // The product to be ordered is another one now: its branch, units and costs.
+            const std::string wh(rtrim(field_text(e.line.warehouse)));
+            if (r.s.da0744 && !branch_wh_allowed(wh.c_str())) {
+                fpopmsg("invalid_branch", std::string(rtrim(branch_of_wh(wh.c_str()))));
+                dbi_unlock(r.t.stock, 0);
+                return 0;
+            }
             const po_line_settings s = poord_line_settings();
             if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, nullptr, s, nullptr) ||
                 !poord_line_costs(e.line, &e.ext, r.o.header, stock, s, nullptr, nullptr)) {
@@ -51,7 +70,7 @@ int poord_line_details_entry(poord_run& r, poline_edit& e) {
             }
         }
     }
-    const int accepted = poord_line_details(r, e.line, e.ext, product ? &stock : nullptr, !e.existing);
+    const int accepted = poord_line_details(r, e.line, e.ext, product ? &stock : nullptr, !e.existing, &e.lp);
     // The stock row is locked again by the save while its on-order changes.
     if (product) dbi_unlock(r.t.stock, 0);
     return accepted;

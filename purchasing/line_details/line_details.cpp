@@ -5,7 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/po_taxes.h"
 #include "common/po_line_coding/po_line_coding.h"
+#include "common/purchase_enquiry/purchase_enquiry.h"
+#include "common/prices/price_lines.h"
+#include "common/units/units.h"
 #include "common/stock_record/stock_record.h"
 #include "common/unit_entry/unit_entry.h"
 #include "extensions/purchasing_stock.h"
@@ -24,6 +28,7 @@
 #include "common/order_records/order_records.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/project_bom_links.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "tables/purchase_orders.h"
@@ -50,6 +55,8 @@ struct details {
     int stock_dp = 0;
     int cost_dp = 2;
     char coding_key[23] = "";
+    double first_ordered = 0;  // the first-ordered stock quantity as the line came in
+    podetl_row* lp = nullptr;  // the line's legal-paper row, with legal papers
     char account[17] = "";
     char project[21] = "";
     char exprev[21] = "";
@@ -67,15 +74,27 @@ double line_value(const details& d) {
     return pellround(d.line.tran_order_qty * d.line.tran_exp_fcost, d.r.o.value_dp);
 }
 
+// The discount of a line as the clerk types it: the percentage off (the
+// line keeps it negated), blank for none.
+std::string discount_text(const podet_row& line) {
+    if (line.discount == 0) return "";
+    return std::string(trim(encnum(-line.discount, 2))) + "%";
+}
+
 // The price fields and the line's figures on the details form.
 void show_prices(const details& d) {
     const char* f = d.r.s.details_form;
     putfield(f, "list_price", num(d.line.list_cost_tran_u, d.cost_dp));
-    putfield(f, "discount", num(d.line.discount, 2));
+    putfield(f, "discount", discount_text(d.line));
     putfield(f, "price", num(d.line.tran_exp_fcost, d.cost_dp));
     putfield(f, "value", num(line_value(d), d.r.o.value_dp));
     putfield(f, "pricing_unit", rtrim(field_text(d.line.pricing_unit)));
     putfield(f, "ponlacc", d.account);
+    if (std::strcmp(f, "line_details_pr") == 0) {
+        putfield(f, "pa_proj_code", d.project);
+        putfield(f, "pa_exprev_code", d.exprev);
+        putfield(f, "project_code", d.project);
+    }
     putfield(f, "orig_qty", num(d.line.tran_orig_orderq, d.tran_dp));
     putfield(f, "st_orig_qty", num(d.line.orig_qty, d.stock_dp));
     putfield(f, "total_value", num(d.r.o.order_total, d.r.o.value_dp));
@@ -106,6 +125,46 @@ bool account_many(const details& d) {
     return std::string(rtrim(d.account)) == std::string(rtrim(fmsg("many"))).substr(0, 16);
 }
 
+// The unit of the line (poord_line_unit_check): a new line, or one whose
+// unit or product differs from the line as the details were given it, has
+// its unit settled again against the product ("missing_unit" for a unit
+// the unit tables do not hold), and its costs per transaction unit follow
+// in the new unit. False when the unit was refused (the line as it was).
+bool line_unit_check(details& d, const char* unit, const podet_row& as_given) {
+    const bool changed = rtrim(field_text(as_given.unit_code)) != rtrim(unit) ||
+                         rtrim(field_text(as_given.product)) != rtrim(field_text(d.line.product));
+    if (!d.new_line && !changed) return true;
+    if (rtrim(field_text(d.line.unit_code)) == rtrim(unit) && !d.new_line) return true;
+    podet_row trial = d.line;
+    podet_x trial_ext = d.ext;
+    field_set(trial.unit_code, unit);
+    bool multiple_form = false;
+    if (!poord_line_units(trial, &trial_ext, d.stock, nullptr, false, nullptr, poord_line_settings(), &multiple_form))
+        return false;
+    d.line = trial;
+    d.ext = trial_ext;
+    d.multiple_form = multiple_form;
+    d.tran_dp = digit(d.line.trans_unit_dp, d.stock_dp);
+    poord_line_quantities(d.line);
+    poord_pricing_unit_costs(d.line);
+    show_heading(d);
+    return true;
+}
+
+// With DA0552 a line linked to a project bill of materials may not order
+// more than the bill leaves open plus what the line first ordered
+// ("qty_greater_pbom"). The message key, or nullptr.
+const char* pbom_quantity_check(const details& d) {
+    if (!using_da0552() || d.new_line) return nullptr;
+    char key[PB_ORDER_KEY + 1];
+    std::snprintf(key, sizeof key, "%-10.10s%-4.4s", d.line.order_no, d.line.order_line_no);
+    double open = 0;
+    if (!pbom_outstanding('P', key, &open)) return nullptr;
+    return d.line.orig_qty > open + d.first_ordered && !amounts_equal(d.line.orig_qty, open + d.first_ordered)
+               ? "qty_greater_pbom"
+               : nullptr;
+}
+
 // The first phase: the line fields, their keys and their checks.
 phase_end line_fields(details& d) {
     char quantity[21];
@@ -113,9 +172,18 @@ phase_end line_fields(details& d) {
                                                        ? ""
                                                        : encnum(d.line.tran_order_qty, d.tran_dp).c_str());
     int start = 1;
+    // Under "MULTIPLE" the clerk may order in another unit of the product,
+    // unless goods were received or invoiced in the line's unit already.
+    const bool unit_entered = d.r.s.multi_unit == 1 && d.product && d.stock && !d.contract &&
+                              (d.new_line || (d.line.qty_received <= 0 && d.line.qty_invoiced <= 0));
+    char unit[7];
+    std::snprintf(unit, sizeof unit, "%s", std::string(rtrim(field_text(d.line.unit_code))).c_str());
+    const podet_row as_given = d.line;
     for (;;) {
         int n = 0;
+        int unit_field = 0;
         usefield(++n, "quantity", 0, quantity, "S20");
+        if (unit_entered) usefield(unit_field = ++n, "units", 0, unit, "S6");
         usefield(++n, "description", 0, d.line.description, "S20");
         usefield(++n, "long_desc", 0, d.line.long_description, "S40");
         usefield(++n, "required_date", 0, d.line.date_required, "D8");
@@ -134,7 +202,17 @@ phase_end line_fields(details& d) {
             case 1:
                 return phase_end::cancelled;
             case 2:
-                fpopmsg("no_browse");
+                if (unit_field && fieldnum == unit_field) {
+                    char chosen[7];
+                    std::snprintf(chosen, sizeof chosen, "%s", unit);
+                    if (unit_browse(chosen, nullptr) == 9) {
+                        std::snprintf(unit, sizeof unit, "%s", std::string(rtrim(chosen)).c_str());
+                        // A chosen unit is checked as on acceptance.
+                        if (!line_unit_check(d, unit, as_given)) start = unit_field;
+                    }
+                } else {
+                    fpopmsg("no_browse");
+                }
                 continue;
             case 3:
                 if (mrp_text_entry) {
@@ -178,6 +256,10 @@ phase_end line_fields(details& d) {
                 continue;
         }
         const int key = fnkey;
+        if (unit_field && !line_unit_check(d, unit, as_given)) {
+            start = unit_field;
+            continue;
+        }
         po_qty_check_in in;
         in.quantity_text = quantity;
         in.new_line = d.new_line;
@@ -191,9 +273,15 @@ phase_end line_fields(details& d) {
             start = 1;
             continue;
         }
+        if (const char* bad = pbom_quantity_check(d)) {
+            fpopmsg(bad);
+            start = 1;
+            continue;
+        }
         if (const char* bad = poord_line_flags_check(d.line)) {
             fpopmsg(bad);
-            start = std::strcmp(bad, "bad_showdet") == 0 ? 5 : std::strcmp(bad, "bad_grreq") == 0 ? 6 : 7;
+            start = (std::strcmp(bad, "bad_showdet") == 0 ? 5 : std::strcmp(bad, "bad_grreq") == 0 ? 6 : 7) +
+                    (unit_field ? 1 : 0);
             continue;
         }
         if (std::strncmp(syskey_get("POSTERN", ""), "YES", 3) != 0) poord_pricing_unit_costs(d.line);
@@ -213,13 +301,29 @@ bool cost_text(const char* text, int dp, double* out) {
     return numchk(t, dp, out) == 0 && *out >= 0;
 }
 
-// The second phase: list price and discount.
+// With legal papers: the line's IPI and ICMS worked out into its
+// legal-paper row from the order's fiscal details, and its prices from the
+// taxed value. False when the tax rules could not be found (after their
+// pop-up).
+bool line_taxes(details& d, const char* discount) {
+    char supplier[919] = {};
+    supplier_for_company(std::string(rtrim(field_text(d.r.o.header.pl_company))).c_str(),
+                         std::string(rtrim(field_text(d.r.o.header.supplier_no))).c_str(), supplier);
+    if (!lp_po_line_taxes(&d.r.o.legal, d.lp, &d.line, d.cost_dp, 1, &d.r.o.header, supplier, d.stock_dp, discount))
+        return false;
+    return true;
+}
+
+// The second phase: list price and discount, checked and taken by the
+// price module (a percentage off, a value off, a special price or free of
+// charge); the costs in every unit follow from the price entered.
 phase_end price_phase(details& d) {
     const podet_row before = d.line;
     char list[21];
     char discount[11];
     std::snprintf(list, sizeof list, "%s", encnum(d.line.list_cost_tran_u, d.cost_dp).c_str());
-    std::snprintf(discount, sizeof discount, "%s", encnum(d.line.discount, 2).c_str());
+    std::snprintf(discount, sizeof discount, "%s", discount_text(d.line).c_str());
+    int start = 1;
     for (;;) {
         int n = 0;
         if (d.line.line_type[0] != 'B') {
@@ -228,7 +332,8 @@ phase_end price_phase(details& d) {
         }
         allowkey({1, 8, 9, 0});
         fkeys(fmsg("list_189"));
-        newget(1, 0);
+        newget(start, 0);
+        start = 1;
         if (fnkey == 1) {
             d.line = before;
             show_prices(d);
@@ -236,23 +341,23 @@ phase_end price_phase(details& d) {
         }
         if (fnkey != 8 && fnkey != 9) continue;
         const int key = fnkey;
-        double list_price = 0;
-        double disc = 0;
         if (d.line.line_type[0] != 'B') {
-            if (!cost_text(list, d.cost_dp, &list_price)) {
-                fpopmsg("price_invalid", std::string(trim(list)));
+            podet_row trial = d.line;
+            int reenter = 0;
+            const bool own_pricing_unit = std::strncmp(syskey_get("POSTERN", ""), "YES", 3) == 0;
+            const std::string stock_unit = d.stock ? std::string(rtrim(field_text(d.stock->unit_code)))
+                                                   : std::string(rtrim(field_text(d.line.unit_code)));
+            if (!price_validate_po_line(&trial, list, discount, sizeof discount, d.cost_dp, 1, own_pricing_unit ? 1 : 0,
+                                        stock_unit.c_str(), &reenter)) {
+                start = reenter == 2 ? 2 : 1;
                 continue;
             }
-            if (!cost_text(discount, 2, &disc) || disc > 100) {
-                fpopmsg("discount_invalid", std::string(trim(discount)));
-                continue;
-            }
-            const double factor = d.line.unit_factor == 0 ? 1 : d.line.unit_factor;
-            d.line.discount = disc;
-            d.line.list_cost_tran_u = list_price;
-            d.line.list_cost_stock_u = d.line.unit_operand[0] == '/' ? list_price * factor : list_price / factor;
-            const double net = pellround(list_price * (100 - disc) / 100, d.cost_dp);
-            poord_stock_cost_from_tran(d.line, d.r.o.header, net);
+            d.line = trial;
+            poord_cost_entered(d.line, d.r.o.header, d.line.foreign_exp_cost);
+        }
+        if (d.lp && !line_taxes(d, discount)) {
+            d.line = before;
+            continue;
         }
         show_prices(d);
         if (key == 8) continue;
@@ -357,10 +462,11 @@ void product_change_coding(const details& d) {
 
 void poord_set_mrp_text_entry(po_mrp_text_fn fn) { mrp_text_entry = fn; }
 
-int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line) {
+int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
+                       podetl_row* lp) {
     const errcode_kept keep;
     details d{r, line, ext, stock, new_line, line.line_type[0] == 'P' || line.line_type[0] == 'B',
-              line.line_type[0] == 'S', false, false, 0, 0, 2, "", "", "", "", ""};
+              line.line_type[0] == 'S', false, false, 0, 0, 2, "", 0, nullptr, "", "", "", ""};
     // A line of an order under a contract is a contract line.
     d.contract = r.s.da0534 && !rtrim(field_text(r.o.x.contract_no)).empty();
     d.multiple_form = r.s.multi_unit == 1 && stock &&
@@ -376,6 +482,9 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
     }
     const podet_row saved_line = line;
     const podet_x saved_ext = ext;
+    d.first_ordered = line.orig_qty;
+    d.lp = using_legal_paper_doc() ? lp : nullptr;
+    const podetl_row saved_lp = d.lp ? *d.lp : podetl_row{};
     ponl_setup(std::string(rtrim(field_text(r.o.header.pl_company))).c_str(),
                r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate);
     ponl_codes_save_list(d.coding_key, 'O');
@@ -403,6 +512,7 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
         // Left with F1: the line and its nominal coding as they were.
         line = saved_line;
         ext = saved_ext;
+        if (d.lp) *d.lp = saved_lp;
         ponl_codes_restore_list(d.coding_key, 'O');
     }
     ponl_codes_list_free();

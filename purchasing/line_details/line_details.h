@@ -13,6 +13,7 @@ struct poord_run;
 struct poline_edit;
 struct podet_row;
 struct podet_x;
+struct podetl_row;
 struct stock_row;
 struct stock_x;
 
@@ -71,7 +72,11 @@ po_detail_keys poord_set_fkeys(const poord_run& r, const podet_row& line, const 
 // coding entered; the caller saves it); 0 when the clerk left with F1 in
 // the first phase: line, ext and the line's nominal coding are as they were.
 // errcode: kept from the caller.
-int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line);
+// With legal papers and lp given (the line's legal-paper row), the price
+// phase works out the line's taxes into lp (a refusal of the tax rules
+// keeps the clerk in the phase).
+int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
+                       podetl_row* lp = nullptr);
 
 // The details of a row accepted on the line list, as line entry calls them
 // (registered with poline_set_details by the program's start): a product

@@ -25,6 +25,8 @@
 #include "tables/purchase_invoices.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
+#include "tables/units.h"
+#include "purchasing/line_costs/line_costs.h"
 
 namespace {
 
@@ -181,13 +183,13 @@ TEST_F(PoLineDetails, NewLineThroughThreePhasesAndRefusals) {
             EXPECT_DOUBLE_EQ(line.tran_orig_orderq, 4);
             EXPECT_EQ(line.level_of_detail[0], 'T');
             EXPECT_DOUBLE_EQ(line.list_cost_tran_u, 10);
-            EXPECT_DOUBLE_EQ(line.discount, 10);
+            EXPECT_DOUBLE_EQ(line.discount, -10);  // a percentage off is kept negated
             EXPECT_DOUBLE_EQ(line.tran_exp_fcost, 9);
         },
         // quantity, then X in the level of detail: refused; then T.
         "=4\nENTER\nENTER\nENTER\nENTER\n=X\nF9\nENTER\n=t\nF9\n"
         // the price phase: list price 10, discount 10 %
-        "=10\nENTER\n=10\nF9\n"
+        "=10\nENTER\n=10%\nF9\n"
         // the account phase: the price stays, no account refused, then 4000
         "F9\nENTER\nENTER\n=4000\nF9\n");
     EXPECT_EQ(res.status, 0) << res.transcript;
@@ -200,6 +202,165 @@ TEST_F(PoLineDetails, NewLineThroughThreePhasesAndRefusals) {
     dbi_close(h, 0);
     EXPECT_EQ(std::string(rtrim(field_text(row.account))), "4000");
     EXPECT_DOUBLE_EQ(row.value, 36);
+}
+
+TEST_F(PoLineDetails, PriceAndDiscountAreCheckedByThePriceModule) {
+    struct price_case {
+        const char* list;
+        const char* discount;
+        const char* popup;   // "" accepted
+        double net;          // tran_exp_fcost when accepted
+        double stored;       // the line's discount when accepted
+    };
+    const price_case cases[] = {
+        {"10", "10%", "", 9, -10},
+        {"10", "", "", 10, 0},
+        {"10", "2.5", "", 7.5, 0},                     // a value off the price
+        {"10", "20", "disc_greater_price", 0, 0},     // more off than the price
+        {"10", "abc", "disc_invalid_format", 0, 0},
+        {"10", "120%", "discount_invalid", 0, 0},
+        {"1.2345", "", "list_price_invalid", 0, 0},   // beyond the cost decimals
+    };
+    for (const price_case& c : cases) {
+        const std::string script = std::string("=4\nF9\n=") + c.list + "\nENTER\n=" + c.discount + "\nF9\n" +
+                                   (*c.popup ? "ENTER\nF1\nF1\n" : "F9\nENTER\nENTER\n=4000\nF9\n");
+        const child_result res = in_child(
+            [c] {
+                const app_context_scope app("po", "po_entry", 1);
+                poord_run r;
+                run_for(r);
+                podet_row line = order_line("D4", 1);
+                podet_x ext{};
+                stock_row s = stock("WIDGET");
+                const int accepted = poord_line_details(r, line, ext, &s, true);
+                EXPECT_EQ(accepted, *c.popup ? 0 : 1) << c.discount;
+                if (accepted) {
+                    EXPECT_DOUBLE_EQ(line.tran_exp_fcost, c.net) << c.discount;
+                    EXPECT_DOUBLE_EQ(line.foreign_exp_cost, c.net) << c.discount;
+                    EXPECT_DOUBLE_EQ(line.local_expect_cost, c.net) << c.discount;
+                    EXPECT_DOUBLE_EQ(line.list_cost_tran_u, 10) << c.discount;
+                    EXPECT_DOUBLE_EQ(line.discount, c.stored) << c.discount;
+                }
+            },
+            script);
+        EXPECT_EQ(res.status, 0) << c.discount << res.transcript;
+        if (*c.popup) {
+            EXPECT_NE(res.transcript.find(std::string("POPUP ") + c.popup), std::string::npos)
+                << c.discount << res.transcript;
+        }
+    }
+}
+
+TEST_F(PoLineDetails, UnderMultipleTheLineMayBeOrderedInAnotherUnitOfTheProduct) {
+    set_key("POMULTUNIT", "MULTIPLE");
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    for (const char* code : {"EA", "BOX"}) {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.no_of_decs, "0");
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row conv{};
+    field_pad(conv.from_unit, sizeof conv.from_unit, "BOX");
+    field_pad(conv.to_unit, sizeof conv.to_unit, "EA");
+    conv.method = ' ';
+    conv.conv_factor = 6;
+    conv.conv_method[0] = '*';
+    put_row("st/stunitc.m", conv);
+    struct unit_case {
+        const char* unit;
+        const char* script_end;
+        bool accepted;
+    };
+    const unit_case cases[] = {
+        // a box of six: the price phase takes the cost per box, the account
+        {"BOX", "F9\nF9\nENTER\nENTER\n=4000\nF9\n", true},
+        // a unit the unit tables do not hold: refused, then left
+        {"CRATE", "ENTER\nF1\n", false},
+    };
+    for (const unit_case& c : cases) {
+        const child_result res = in_child(
+            [c] {
+                const app_context_scope app("po", "po_entry", 1);
+                poord_run r;
+                run_for(r);
+                r.s.multi_unit = 1;
+                r.s.stock_installed = true;
+                podet_row line = order_line("D5", 1);
+                field_set(line.unit_code, "EA");
+                field_set(line.stock_unit_dp, "0");
+                field_set(line.trans_unit_dp, "0");
+                line.foreign_exp_cost = line.local_expect_cost = 2;
+                line.list_cost_stock_u = 2;
+                poord_pricing_unit_costs(line);
+                podet_x ext{};
+                stock_row s = stock("WIDGET");
+                field_set(s.unit_code, "EA");
+                const int accepted = poord_line_details(r, line, ext, &s, true);
+                EXPECT_EQ(accepted, c.accepted ? 1 : 0) << c.unit;
+                if (c.accepted) {
+                    EXPECT_EQ(std::string(rtrim(field_text(line.unit_code))), "BOX");
+                    EXPECT_DOUBLE_EQ(line.unit_factor, 6);
+                    EXPECT_DOUBLE_EQ(line.tran_order_qty, 2);
+                    EXPECT_DOUBLE_EQ(line.qty_ordered, 12);
+                    EXPECT_DOUBLE_EQ(line.foreign_exp_cost, 2);
+                    EXPECT_DOUBLE_EQ(line.tran_exp_fcost, 12);
+                } else {
+                    EXPECT_EQ(std::string(rtrim(field_text(line.unit_code))), "EA");
+                }
+            },
+            std::string("=2\nENTER\n=") + c.unit + "\nF9\n" + c.script_end);
+        EXPECT_EQ(res.status, 0) << c.unit << res.transcript;
+        EXPECT_EQ(res.transcript.find("POPUP missing_unit") != std::string::npos, !c.accepted) << res.transcript;
+    }
+}
+
+TEST_F(PoLineDetails, LineOfAProjectBillOfMaterialsOrdersNoMoreThanItLeavesOpen) {
+    install_projects({"DA0552"});
+    clear_table("pb/pborder.m");
+    clear_table("pb/pbldet.m");
+    // Line D6/1 first ordered 4 of detail D1: planned 10, 4 linked, 6 open.
+    std::string link(40, '\0');
+    std::memcpy(link.data(), "D1          D6        P    1", 28);
+    const int links = dbi_open("pb/pborder.m", 1, 0, 1);
+    ASSERT_GE(links, 0);
+    ASSERT_GE(dbi_write(links, link.data(), 40, 0), 0);
+    dbi_close(links, 0);
+    std::string detail(662, '\0');
+    std::memcpy(detail.data(), "D1          ", 12);
+    const double planned = 10, linked = 4;
+    std::memcpy(detail.data() + 454, &planned, 8);
+    std::memcpy(detail.data() + 614, &linked, 8);
+    const int details = dbi_open("pb/pbldet.m", 1, 0, 1);
+    ASSERT_GE(details, 0);
+    ASSERT_GE(dbi_write(details, detail.data(), 662, 0), 0);
+    dbi_close(details, 0);
+    struct bom_case {
+        const char* quantity;
+        bool accepted;
+    };
+    for (const bom_case c : {bom_case{"11", false}, bom_case{"10", true}}) {
+        const std::string script = std::string("=") + c.quantity + "\nF9\n" +
+                                   (c.accepted ? "F9\nF9\nENTER\nENTER\n=4000\nF9\n" : "ENTER\nF1\n");
+        const child_result res = in_child(
+            [c] {
+                const app_context_scope app("po", "po_entry", 1);
+                poord_run r;
+                run_for(r);
+                podet_row line = order_line("D6", 1);
+                line.tran_order_qty = line.tran_orig_orderq = line.qty_ordered = line.orig_qty = 4;
+                podet_x ext{};
+                stock_row s = stock("WIDGET");
+                EXPECT_EQ(poord_line_details(r, line, ext, &s, false), c.accepted ? 1 : 0) << c.quantity;
+            },
+            script);
+        EXPECT_EQ(res.status, 0) << c.quantity << res.transcript;
+        EXPECT_EQ(res.transcript.find("POPUP qty_greater_pbom") != std::string::npos, !c.accepted)
+            << c.quantity << res.transcript;
+    }
+    install_projects({});
 }
 
 TEST_F(PoLineDetails, PlanningNotesGoToTheRegisteredEntryOrSayTheyAreMissing) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "extensions/purchasing_stock.h"
+#include "tables/brazil_taxes.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
 
@@ -27,6 +28,9 @@ struct poline_edit {
     podet_row old{};            // the line as read (existing lines)
     char old_type = ' ';        // the type as read (' ' for a new line)
     bool ext_written = false;   // a step before the save wrote the new row already
+    podetl_row lp{};            // the line's legal-paper row (its taxes), with legal papers
+    bool offer_alternatives = false;  // F4 on the row: the product's alternatives come first
+    int row = 0;                // the row of the list that shows the line (0: none)
 };
 
 // The highest line number of the order plus one, or 0 when the order
@@ -72,6 +76,39 @@ using porecp_onorder_update_fn = int (*)(stock_row& stock, double qty, int decim
 // Registers it; nullptr: under deferred update lists the change is
 // refused (the result -1, "stock_update_failed"), nothing is changed.
 void poline_set_onorder_update(porecp_onorder_update_fn fn);
+
+// The services of later work that the save of a line and the deletion of
+// an order call under their switches. A member left null is "not in use":
+// nothing is done and nothing refused. A member answering 0 fails the
+// line's (or the order's) transaction: nothing of it is kept.
+struct poline_later_hooks {
+    // EC trade, only while ec_trade_in_use(): sets the line's EC trade row
+    // from the saved line; erases the EC row of a line key (14) or of a
+    // whole order (10).
+    int (*ec_po_line_set)(const pohead_row& header, const podet_row& line) = nullptr;
+    int (*ec_record_delete)(const char* key) = nullptr;
+    // Planning version 1: erases the planning notes of a line key (14).
+    int (*mr_texts_delete)(const char* line_key) = nullptr;
+    // DA0269 with commitments: a line's commitment added (old null), moved
+    // from old to line, or removed (line null); the order's commitments
+    // reversed at its deletion.
+    int (*ponlcom_line)(const pohead_row& header, const podet_row* old_line, const podet_row* line) = nullptr;
+    int (*ponlcom_order_reverse)(const pohead_row& header) = nullptr;
+    // DA0534 with a contract on the order: the contract's actuals moved by
+    // the change from old (null: a new line) to line (null: removed). The
+    // warning to show ("warn_cont_complete", "warn_line_complete"), "" for
+    // none, or nullptr when the update failed.
+    const char* (*contract_actuals_update)(const pohead_row& header, const podet_row* old_line,
+                                           const podet_row* line) = nullptr;
+    // DA0534 with a contract on the order: 1 when the contract's delivery
+    // lines hold the line's warehouse and product as a material line (kind
+    // 'M'), or its service as a service line (kind 'S'); 0 refuses the line.
+    int (*contract_lists_item)(const char* contract, const podet_row& line, char kind) = nullptr;
+};
+// Registers the services (copied); a null member keeps "not in use".
+void poline_set_later_hooks(const poline_later_hooks& hooks);
+// The services registered.
+const poline_later_hooks& poline_later();
 
 // ---------------------------------------------------------------- the line list
 

@@ -13,6 +13,12 @@ struct poord_run;
 // product lines ('P') while stock is installed. 'B' and 'b' lines never.
 bool poline_moves_onorder(const poord_run& r, const podet_row& line);
 
+// True when the order held by the run is under a contract (DA0534).
+bool poline_contract_order(const poord_run& r);
+// True when commitments are kept for the run's orders (DA0269 with a
+// commitment mode).
+bool poline_commitments_on(const poord_run& r);
+
 // Begins a transaction when none is open and reads the run's header again
 // with lock (a held one: the pop-up "in_use", then again) with its
 // legal-paper row. Another read failure is a fatal end ("syserr_op").

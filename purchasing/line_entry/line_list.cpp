@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/back_to_back/b2b_links.h"
+#include "common/brazil_taxes/legal_paper.h"
+#include "common/brazil_taxes/po_tax_lines.h"
 #include "common/edition/edition_config.h"
+#include "common/purchase_enquiry/purchase_enquiry.h"
+#include "common/po_line_coding/po_line_coding.h"
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
 #include "platform/base/globals.h"
@@ -17,12 +22,22 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "purchasing/line_costs/line_costs.h"
+#include "purchasing/line_details/line_details.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/line_entry/line_entry_internal.h"
+#include "purchasing/order_browses/line_item_browse.h"
+#include "purchasing/order_browses/order_browses.h"
 #include "purchasing/order_entry/po_entry_internal.h"
+#include "purchasing/order_locations/order_locations.h"
+#include "purchasing/order_locations/side_records.h"
+#include "platform/base/process.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/branches.h"
+#include "records/services/using.h"
+#include "tables/po_line_coding.h"
+#include "tables/receipt_helpers.h"
 #include "tables/common_browses.h"
 #include "tables/purchasing_order_browses.h"
 
@@ -31,11 +46,19 @@ namespace {
 constexpr int PAGE_LINES = 8;
 constexpr int POSERV_FILE = 22;
 constexpr int POCOMM_FILE = 24;
+constexpr int POSINF_FILE = 28;
+constexpr int PONLEXT_FILE = 365;
+// The slot of ponlext.m that the page display reads the project rows on.
+constexpr int PROJECT_SLOT = 3;
 
 poline_details_fn details_hook = nullptr;
 poline_matrix_fn matrix_hook = nullptr;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+char lp_kind(const char* line_key, bool add_missing);
+void lp_read(poline_edit& e);
+bool has_status(const podet_row& line);
 
 // The keys of the order's lines in key order.
 std::vector<std::string> line_keys(const poord_run& r) {
@@ -47,6 +70,10 @@ std::vector<std::string> line_keys(const poord_run& r) {
     while (dbi_read(r.t.line, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
            std::strncmp(line.order_no, r.o.header.order_no, 10) == 0)
         keys.emplace_back(line.order_no, 14);
+    // The order's ICMS line is built again when line entry is left: it is
+    // not one of the rows.
+    if (using_legal_paper_doc())
+        std::erase_if(keys, [](const std::string& k) { return lp_kind(k.c_str(), false) == '1'; });
     return keys;
 }
 
@@ -80,6 +107,7 @@ void row_show(const poord_run& r, int row, const podet_row* line) {
     const char* form = r.s.lines_form;
     for (const char* f : {"warehouse", "product_code", "quantity", "unit", "value", "description", "comm_desc"})
         putarray(form, f, row, "");
+    if (std::strcmp(form, "order_lines_pr") == 0) putarray(form, "project_code", row, "");
     if (!line) return;
     putarray(form, "warehouse", row, text_of(line->warehouse, 2));
     if (line->line_type[0] == 'C') {
@@ -94,6 +122,15 @@ void row_show(const poord_run& r, int row, const podet_row* line) {
     std::snprintf(text, sizeof text, r.o.value_format, pellround(line->tran_order_qty * line->tran_exp_fcost, r.o.value_dp));
     putarray(form, "value", row, std::string(trim(text)));
     putarray(form, "description", row, text_of(line->description, 19));
+    if (std::strcmp(form, "order_lines_pr") == 0) {
+        // The project of the line's coding row, "O" + line key + "000000".
+        const errcode_kept keep;
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "O%-14.14s%8s000000", line->order_no, "");
+        ponlext_row project{};
+        if (FileRead(PONLEXT_FILE, PROJECT_SLOT, 'D', 1, key, 0, &project, 0))
+            putarray(form, "project_code", row, text_of(project.project_code, sizeof project.project_code));
+    }
 }
 
 // The state of the walk down the list.
@@ -144,6 +181,49 @@ bool comment_entry(poord_run& r, poline_edit& e) {
     return true;
 }
 
+// With DA0199 the order's supplier must be approved for the line's product
+// or service: its posinf.m row (with the sampling and inspection columns)
+// marked 'Y'. A supplier without such a row is not approved. False after
+// "not_approved_supp".
+bool supplier_approved(const poord_run& r, const podet_row& line) {
+    if (!using_da0199()) return true;
+    const std::string supplier = text_of(r.o.header.supplier_no, sizeof r.o.header.supplier_no);
+    char key[RECORD_KEY_MAX + 1] = {};
+    if (line.line_type[0] == 'S')
+        std::snprintf(key, sizeof key, "%-8.8s%-22.22s", supplier.c_str(), text_of(line.product, 22).c_str());
+    else
+        std::snprintf(key, sizeof key, "%-8.8s%-2.2s%-20.20s", supplier.c_str(), text_of(line.warehouse, 4).c_str(),
+                      text_of(line.product, 22).c_str());
+    posinf_row info{};
+    posinf_x info_x{};
+    bool approved = false;
+    {
+        const errcode_kept keep;
+        FXMarkColumns(POSINF_FILE, -1);
+        FileReadx(POSINF_FILE, 1, -1, 'D', 1, key, 0, &info, &info_x, 0, sizeof info, sizeof info_x);
+        approved = errcode >= 0 && info_x.siapproved[0] == 'Y';
+    }
+    if (!approved) fpopmsg("not_approved_supp", supplier, text_of(line.product, 22));
+    return approved;
+}
+
+// With DA0534 and a contract on the order, a line without a status must be
+// one that the contract delivers ("contract_mats_only" for a product,
+// "contract_servs_only" for a service), and its contract line is found
+// (terms present then). False when refused.
+bool contract_line(poord_run& r, poline_edit& e, char kind, po_contract_terms& terms) {
+    terms = po_contract_terms{};
+    if (!poline_contract_order(r) || has_status(e.line)) return true;
+    const std::string contract = text_of(r.o.x.contract_no, sizeof r.o.x.contract_no);
+    const poline_later_hooks& later = poline_later();
+    if (later.contract_lists_item && !later.contract_lists_item(contract.c_str(), e.line, kind)) {
+        fpopmsg(kind == 'M' ? "contract_mats_only" : "contract_servs_only", contract, text_of(e.line.product, 22));
+        return false;
+    }
+    poord_contract_line(e.existing, r.o.header, e.line, terms);
+    return true;
+}
+
 // The product of a product line read and the line set up from it. False
 // after "prod_inval".
 bool product_setup(poord_run& r, poline_edit& e, bool changed) {
@@ -156,12 +236,18 @@ bool product_setup(poord_run& r, poline_edit& e, bool changed) {
         return false;
     }
     if (status < 0) poord_fatal(r, "syserr_st", status);
-    if (!changed) return true;
-    e.line.log_inv_by_qty[0] = 'Y';
-    const po_line_settings s = poord_line_settings();
-    if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, nullptr, s, nullptr)) return false;
-    poord_line_costs(e.line, &e.ext, r.o.header, stock, s, nullptr, nullptr);
-    return true;
+    po_contract_terms terms;
+    if (!contract_line(r, e, 'M', terms)) return false;
+    if (changed) {
+        e.line.log_inv_by_qty[0] = 'Y';
+        const po_line_settings s = poord_line_settings();
+        const po_contract_terms* contract = terms.present ? &terms : nullptr;
+        if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, contract, s, nullptr)) return false;
+        if (!supplier_approved(r, e.line)) return false;
+        poord_line_costs(e.line, &e.ext, r.o.header, stock, s, contract, nullptr);
+        return true;
+    }
+    return supplier_approved(r, e.line);
 }
 
 // The service of a service line read and the line set up from it. False
@@ -175,6 +261,9 @@ bool service_setup(poord_run& r, poline_edit& e, bool changed) {
         fpopmsg("prod_inval", text_of(e.line.product, 22));
         return false;
     }
+    po_contract_terms terms;
+    if (!contract_line(r, e, 'S', terms)) return false;
+    if (!supplier_approved(r, e.line)) return false;
     if (!changed) return true;
     field_set(e.line.unit_code, text_of(service.unit, 12));
     field_set(e.line.description, text_of(service.description, 22));
@@ -205,6 +294,7 @@ void standard_comment(list_walk& w, const std::string& type, const char* code) {
             e.existing = true;
             e.old = e.line;
             e.old_type = e.line.line_type[0];
+            lp_read(e);
         } else {
             new_line(r, e);
         }
@@ -251,6 +341,108 @@ bool line_delete(list_walk& w, poline_edit& e) {
     return true;
 }
 
+// The legal-paper row of an existing line into e.lp (kept as it is when
+// the line is saved), with legal papers.
+void lp_read(poline_edit& e) {
+    if (!using_legal_paper_doc()) return;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-14.14s", e.line.order_no);
+    const errcode_kept keep;
+    if (!lp_record_read(LP_READ_EQUAL, 2, key, 0, &e.lp, LP_PO_LINE)) e.lp = podetl_row{};
+}
+
+// The legal-paper tax kind of a line ('1' the order's ICMS line, '2' an
+// IPI line, other kinds goods), ' ' without legal papers or a row. With
+// add_missing a line without its row is given an empty one.
+char lp_kind(const char* line_key, bool add_missing) {
+    if (!using_legal_paper_doc()) return ' ';
+    char key[24];
+    std::snprintf(key, sizeof key, "%-14.14s", line_key);
+    podetl_row lp{};
+    const errcode_kept keep;
+    if (lp_record_read(LP_READ_EQUAL, 2, key, 0, &lp, LP_PO_LINE)) return lp.line_kind[0] ? lp.line_kind[0] : ' ';
+    if (add_missing) {
+        podetl_row empty{};
+        field_set(empty.line_key, key);
+        lp_record_write(LP_WRITE_ADD, 2, &empty, LP_PO_LINE);
+    }
+    return ' ';
+}
+
+// With legal papers, the order's tax lines are built again from its lines
+// when line entry is left: the old ones go, one IPI line per IPI code and
+// one ICMS line come, and the totals follow. A failure aborts what was
+// done since the last line was saved (the pop-up "line_write_failed") and
+// holds the header again.
+void tax_lines_rebuild(poord_run& r) {
+    if (!using_legal_paper_doc()) return;
+    char supplier[919] = {};
+    supplier_for_company(text_of(r.o.header.pl_company, sizeof r.o.header.pl_company).c_str(),
+                         text_of(r.o.header.supplier_no, sizeof r.o.header.supplier_no).c_str(), supplier);
+    double base = r.o.local_total, order = r.o.order_total;
+    if (!dbi_intrans()) dbi_beginx();
+    if (!lp_po_tax_lines_rebuild(&r.o.header, supplier, r.t.line, r.o.value_dp, FileOpen(POSERV_FILE, 2),
+                                 r.s.vat_code, &base, &order)) {
+        const int status = errcode < 0 ? errcode : DBI_ERROR;
+        while (dbi_intrans()) dbi_abortx();
+        fpopmsg("line_write_failed", status);
+        poline_header_hold(r);
+        return;
+    }
+    r.o.local_total = base;
+    r.o.order_total = order;
+}
+
+// A product or service line without a status of a committed order
+// (DA0269 with commitments) that has anything received, invoiced or posted
+// is no longer the clerk's to change: its commitment has moved on.
+bool committed_and_moved(const poord_run& r, const podet_row& line) {
+    if (!poline_commitments_on(r) || r.o.header.committed[0] != 'Y') return false;
+    const char type = line.line_type[0];
+    if ((type != 'P' && type != 'S') || (line.status[0] != ' ' && line.status[0] != '\0')) return false;
+    const int dp = r.s.qty_dp;
+    return pellround(line.qty_received, dp) != 0 || pellround(line.qty_invoiced, dp) != 0 ||
+           pellround(line.inv_value_logged, r.o.value_dp) != 0 || pellround(line.inv_value_posted, r.o.value_dp) != 0;
+}
+
+bool has_status(const podet_row& line) { return line.status[0] != ' ' && line.status[0] != '\0'; }
+
+bool comment_type(const std::string& wh) { return wh == "d" || wh == "dx" || wh == "dd"; }
+
+// The browse of the row (F2): with DA0534 the warehouse and product browse
+// that knows the order's contract and the supplier's comments, else the
+// line item browse. True when something was chosen into warehouse (3) and
+// product (21).
+bool row_browse(const poord_run& r, char* warehouse, char* product) {
+    char wh[3] = {}, code[21] = {};
+    std::snprintf(wh, sizeof wh, "%s", warehouse);
+    std::snprintf(code, sizeof code, "%s", product);
+    bool chosen = false;
+    if (r.s.da0534) {
+        const std::string supplier = text_of(r.o.header.supplier_no, sizeof r.o.header.supplier_no);
+        const int outcome = powh_product_browse(wh, code, supplier.c_str(), ch_getuser().c_str());
+        chosen = outcome != POWH_NONE && outcome != POWH_LEFT;
+    } else {
+        chosen = po_line_item_browse(wh, code) == 9;
+    }
+    if (!chosen) return false;
+    std::snprintf(warehouse, 3, "%s", wh);
+    std::snprintf(product, 21, "%s", code);
+    return true;
+}
+
+// An order that takes comment lines only: one whose location
+// cross-reference leads to a consolidated requisition (DA0682,
+// "consolidated_order"), or one raised from a requisition that may not be
+// amended (DA0361 with DA0269, "comments_only"). The refusal's message
+// key, or nullptr.
+const char* comments_only_refusal(const poord_run& r) {
+    const std::string order = text_of(r.o.header.order_no, 10);
+    if (using_da0682() && poloc_req_consolidated(order.c_str())) return "consolidated_order";
+    if (poord_req_order(r.o.header, r.s.da0361 && r.s.da0269)) return "comments_only";
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> poline_keys(const poord_run& r) { return line_keys(r); }
@@ -289,6 +481,8 @@ void poline_count(poord_run& r, int* page_ends, int page_ends_size) {
     }
     for (podet_row& line : lines) {
         const std::string key_text(line.order_no, 14);
+        // The order's ICMS line is no line of the clerk's: not counted.
+        if (lp_kind(key_text.c_str(), true) == '1') continue;
         ++o.lines;
         if (o.lines % PAGE_LINES == 0 && page_ends && ends < page_ends_size) {
             char number[5] = {};
@@ -319,12 +513,15 @@ void poline_count(poord_run& r, int* page_ends, int page_ends_size) {
 
 int poord_line_entry(poord_run& r) {
     useform(r.s.lines_form);
-    list_walk w{r};
+    list_walk w{r, {}};
     w.rows = r.line_rows > 0 ? r.line_rows : PAGE_LINES;
     w.recount();
     w.show();
     static vestra_code_config edition{};
     static bool edition_loaded = false;
+    // What a browse chose for the row, entered on it next.
+    bool browsed = false;
+    char browsed_wh[3] = {}, browsed_code[21] = {};
     for (;;) {
         const int at = w.index();
         poline_edit e;
@@ -336,17 +533,25 @@ int poord_line_entry(poord_run& r) {
             e.existing = true;
             e.old = e.line;
             e.old_type = e.line.line_type[0];
-            // A line with a status is no longer entered here.
-            if (e.line.status[0] != ' ' && e.line.status[0] != '\0') {
+            lp_read(e);
+            // A line with a status is no longer entered here; with DA0533
+            // it stays, and accepting it opens its status screen.
+            if ((!r.s.da0533 && has_status(e.line)) || committed_and_moved(r, e.line)) {
                 w.advance();
                 continue;
             }
         } else {
             new_line(r, e);
         }
+        e.row = w.row;
         char warehouse[3] = {}, product[21] = {};
         std::snprintf(warehouse, sizeof warehouse, "%s", text_of(e.line.warehouse, 2).c_str());
         std::snprintf(product, sizeof product, "%s", text_of(e.line.product, 20).c_str());
+        if (browsed) {
+            std::snprintf(warehouse, sizeof warehouse, "%s", browsed_wh);
+            std::snprintf(product, sizeof product, "%s", browsed_code);
+            browsed = false;
+        }
         useform(r.s.lines_form);
         fkeys(fmsg("fkeys_9"), fmsg("fkeys_6"));
         allowkey({1, 2, 3, 4, 5, 6, 7, 9, 0});
@@ -380,10 +585,21 @@ int poord_line_entry(poord_run& r) {
             continue;
         }
         if (k == 2) {
-            bell();
+            if (r.s.da0533 && e.existing && has_status(e.line)) {
+                fpopmsg("change_invalid");
+                row_show(r, w.row, &e.old);
+                continue;
+            }
+            if (row_browse(r, warehouse, product)) {
+                std::snprintf(browsed_wh, sizeof browsed_wh, "%s", warehouse);
+                std::snprintf(browsed_code, sizeof browsed_code, "%s", product);
+                browsed = true;
+            }
+            useform(r.s.lines_form);
             continue;
         }
         if (k == 4 && !r.s.stock_installed) continue;
+        if (k != 4 && k != 9) continue;
 
         // Accepting the row: the kind of line from what was keyed.
         const std::string wh(rtrim(warehouse));
@@ -392,10 +608,51 @@ int poord_line_entry(poord_run& r) {
         char type = 'P';
         if (wh.empty())
             type = 'S';
-        else if (wh == "d" || wh == "dx" || wh == "dd")
+        else if (comment_type(wh))
             type = 'C';
         if (e.existing && (e.old_type == 'B' || e.old_type == 'b')) type = e.old_type;
         const bool changed = !e.existing || wh != text_of(e.old.warehouse, 4) || code != text_of(e.old.product, 22);
+        if (r.s.da0744 && k == 9 && type != 'C' && type != 'S' && !wh.empty() && !branch_wh_allowed(wh.c_str())) {
+            fpopmsg("invalid_branch", std::string(rtrim(branch_of_wh(wh.c_str()))));
+            row_show(r, w.row, e.existing ? &e.old : nullptr);
+            continue;
+        }
+        if (r.s.da0533 && e.existing && has_status(e.line)) {
+            if (changed) {
+                fpopmsg("change_invalid");
+                row_show(r, w.row, &e.old);
+                continue;
+            }
+            poord_line_status(std::string(e.line.order_no, 14).c_str());
+            podet_row shown{};
+            if (line_read(r, std::string(e.line.order_no, 14), shown, nullptr)) row_show(r, w.row, &shown);
+            w.advance();
+            continue;
+        }
+        if (r.s.da0534 && e.existing && changed && !rtrim(field_text(r.o.x.contract_no)).empty()) {
+            fpopmsg("cont_change_invalid");
+            row_show(r, w.row, &e.old);
+            continue;
+        }
+        if (e.existing) {
+            const char kind = lp_kind(e.line.order_no, false);
+            if (kind == '1' || kind == '2') {
+                fpopmsg("no_amend_lptax");
+                row_show(r, w.row, &e.old);
+                continue;
+            }
+        }
+        if (const char* refusal = comments_only_refusal(r); refusal && type != 'C') {
+            fpopmsg(refusal, text_of(r.o.header.order_no, 10));
+            row_show(r, w.row, e.existing ? &e.old : nullptr);
+            continue;
+        }
+        if (r.s.back_to_back && k == 9 && e.existing && changed) {
+            // A line bought for a sales order: warned, not refused.
+            char key[16];
+            std::snprintf(key, sizeof key, "%-14.14s", e.line.order_no);
+            if (b2b_link_find(key, 2)) fpopmsg("back_wh_diff");
+        }
         if (e.existing && changed && (e.old.qty_received != 0 || e.old.tran_recd_qty != 0)) {
             fpopmsg("goods_rec_no_change");
             row_show(r, w.row, &e.line);
@@ -437,15 +694,23 @@ int poord_line_entry(poord_run& r) {
                     continue;
                 }
             }
-            if (!product_setup(r, e, changed)) continue;
             e.line.line_type[0] = type;
+            if (!product_setup(r, e, changed)) {
+                row_show(r, w.row, e.existing ? &e.old : nullptr);
+                continue;
+            }
+            // F4 on a product row offers its alternatives before anything else.
+            e.offer_alternatives = k == 4;
         } else {
             if (code.empty()) {
                 fpopmsg("prod_inval", code);
                 continue;
             }
-            if (!service_setup(r, e, changed)) continue;
             e.line.line_type[0] = 'S';
+            if (!service_setup(r, e, changed)) {
+                row_show(r, w.row, e.existing ? &e.old : nullptr);
+                continue;
+            }
         }
         if (type != 'C') {
             if (!details_hook) {
@@ -454,6 +719,7 @@ int poord_line_entry(poord_run& r) {
                 continue;
             }
             if (!details_hook(r, e)) {
+                useform(r.s.lines_form);
                 row_show(r, w.row, e.existing ? &e.old : nullptr);
                 continue;
             }
@@ -470,6 +736,7 @@ int poord_line_entry(poord_run& r) {
         w.advance();
     }
     allowkey({});
+    tax_lines_rebuild(r);
     totals_show(r);
     return 0;
 }

@@ -5,7 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/ec_trade/ec_party.h"
+#include "common/po_line_coding/po_line_coding.h"
+#include "common/po_variance/po_variance.h"
 #include "common/order_records/order_records.h"
 #include "common/po_numbers/po_numbers.h"
 #include "common/stock_record/stock_record.h"
@@ -16,12 +20,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
+#include "purchasing/line_costs/line_costs.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/line_entry/line_entry_internal.h"
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
 #include "records/access/waiting_read.h"
+#include "records/lists/project_bom_links.h"
 #include "records/services/using.h"
 #include "tables/po_numbers.h"
 
@@ -30,6 +36,7 @@ namespace {
 constexpr int POHEAD_FILE = 48;
 
 porecp_onorder_update_fn onorder_update = nullptr;
+poline_later_hooks later_hooks;
 
 // How long one try waits in line for a stock record held by another clerk.
 constexpr int STOCK_WAIT_MS = 2000;
@@ -60,6 +67,15 @@ int decimals_of(const podet_row& line, const poord_run& r) {
 }  // namespace
 
 void poline_set_onorder_update(porecp_onorder_update_fn fn) { onorder_update = fn; }
+
+void poline_set_later_hooks(const poline_later_hooks& hooks) { later_hooks = hooks; }
+const poline_later_hooks& poline_later() { return later_hooks; }
+
+bool poline_contract_order(const poord_run& r) {
+    return r.s.da0534 && !rtrim(field_text(r.o.x.contract_no)).empty();
+}
+
+bool poline_commitments_on(const poord_run& r) { return r.s.da0269 && r.s.commit_mode != 0; }
 
 bool poline_moves_onorder(const poord_run& r, const podet_row& line) {
     // 'B' and 'b' lines are carried in no stock record's on-order quantity.
@@ -162,6 +178,63 @@ static int save_failed(poord_run& r, const char* key, int status) {
     return 0;
 }
 
+// The side rows of a saved line that its switches ask for, inside the
+// line's transaction: the cost variance entry (DA0403, DA0533 or DA0534),
+// the project bill-of-materials link (DA0552), the EC trade row, and for a
+// line being erased its back-to-back links, planning notes and nominal
+// coding; the commitment of the line (DA0269 with commitments). False when
+// one of them failed (errcode the status).
+static bool poline_side_steps(poord_run& r, const poline_edit& e, bool erase) {
+    const podet_row& line = e.line;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-14.14s", line.order_no);
+    if (using_any_da0403_da0533_da0534()) {
+        if (erase) {
+            if (!po_variance_line_delete(key)) return false;
+        } else if (!e.existing) {
+            po_variance_order_add(line, r.o.header, poord_cost_decimals(r.o.header), line.tran_exp_fcost, &e.ext);
+            if (errcode < 0 && errcode != DUPLICATE) return false;
+        } else {
+            po_variance_order_sync(line, r.o.header, poord_cost_decimals(r.o.header), line.tran_exp_fcost);
+        }
+    }
+    if (using_da0552() && e.existing) {
+        // The bill of materials linked to the line follows its first-ordered quantity.
+        char link[PB_ORDER_KEY + 1];
+        std::snprintf(link, sizeof link, "%-14.14s", key);
+        // Unlinked, the line's first-ordered quantity leaves the bill.
+        double amount = erase ? e.old.orig_qty : line.orig_qty - e.old.orig_qty;
+        if (erase)
+            pbom_order_apply('P', link, &amount, PBOM_UNLINK);
+        else if (amount != 0)
+            pbom_order_apply('P', link, &amount, PBOM_LINK);
+    }
+    if (ec_trade_in_use()) {
+        if (erase) {
+            if (later_hooks.ec_record_delete && !later_hooks.ec_record_delete(key)) return false;
+        } else if (later_hooks.ec_po_line_set && !later_hooks.ec_po_line_set(r.o.header, line)) {
+            return false;
+        }
+    }
+    if (!erase && e.existing && line.line_type[0] == 'C' && e.old_type != 'C') {
+        // A line turned into a comment carries no nominal coding.
+        char coding[32];
+        std::snprintf(coding, sizeof coding, "%-14.14s%8s", line.order_no, "");
+        if (!ponl_codes_delete(coding, 'O', nullptr)) return false;
+    }
+    if (erase) {
+        if (r.s.back_to_back && b2b_links_delete(key, 2) < 0) return false;
+        if (r.s.mrp_notes && later_hooks.mr_texts_delete && !later_hooks.mr_texts_delete(key)) return false;
+        char coding[32];
+        std::snprintf(coding, sizeof coding, "%-14.14s%8s", line.order_no, "");
+        if (!ponl_codes_delete(coding, 'O', nullptr)) return false;
+    }
+    if (poline_commitments_on(r) && later_hooks.ponlcom_line &&
+        !later_hooks.ponlcom_line(r.o.header, e.existing ? &e.old : nullptr, erase ? nullptr : &line))
+        return false;
+    return true;
+}
+
 int poline_save(poord_run& r, poline_edit& e) {
     podet_row& line = e.line;
     const std::string order_no(field_text(r.o.header.order_no, 10));
@@ -176,6 +249,20 @@ int poline_save(poord_run& r, poline_edit& e) {
             return 0;
         }
         line_key_set(line, order_no.c_str(), number);
+    }
+    if (!erase && r.s.da0361 && r.s.da0370 && line.line_type[0] != 'C') {
+        // The line's VAT amounts and accounts, on its first-ordered value.
+        char vat[4] = {};
+        std::snprintf(vat, sizeof vat, "%s", std::string(rtrim(field_text(line.new_vat_code))).c_str());
+        if (!*vat) {
+            std::snprintf(vat, sizeof vat, "%.3s", r.s.vat_code);
+            field_set(line.new_vat_code, vat);
+        }
+        const double value = line.tran_orig_orderq * line.foreign_exp_cost;
+        char code[4];
+        std::snprintf(code, sizeof code, "%s", vat);
+        const double non_recoverable = ponl_vat_amount(code, value, nullptr);
+        poord_vat_extension(e.ext, vat, value, non_recoverable, r.o.value_dp);
     }
     if (!erase) {
         line.new_rec_this_run[0] = 'Y';
@@ -209,7 +296,8 @@ int poline_save(poord_run& r, poline_edit& e) {
         if (erase) {
             lp_record_erase(2, key, LP_PO_LINE);
         } else {
-            podetl_row lp{};
+            // The row as read (its taxes), under the line's key.
+            podetl_row lp = e.lp;
             field_set(lp.line_key, key);
             if (!lp_record_write(e.existing ? LP_WRITE_REWRITE : LP_WRITE_ADD, 2, &lp, LP_PO_LINE) &&
                 !lp_record_write(LP_WRITE_ADD, 2, &lp, LP_PO_LINE))
@@ -217,6 +305,10 @@ int poline_save(poord_run& r, poline_edit& e) {
         }
     }
     if (erase && r.s.da0361) poord_location_xref_delete(key);
+    if (!poline_side_steps(r, e, erase)) return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+    // A bundle line's ship date goes to the lines of its bundle.
+    if (!erase && line.line_type[0] == 'B' && poord_bundle_update(r.t.line, line) < 0)
+        return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
 
     // On-order: the new quantity on, the old one off.
     if (!erase && poline_moves_onorder(r, line)) {
@@ -244,6 +336,14 @@ int poline_save(poord_run& r, poline_edit& e) {
     r.o.order_total += order_value;
     r.o.local_total += local_value;
 
+    // The contract's actuals follow the line's change (DA0534).
+    const char* contract_warning = "";
+    if (poline_contract_order(r) && later_hooks.contract_actuals_update) {
+        contract_warning = later_hooks.contract_actuals_update(r.o.header, e.existing ? &e.old : nullptr,
+                                                               erase ? nullptr : &line);
+        if (!contract_warning) return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+    }
+
     // The line is done: committed, and the header held again at once.
     if (r.t.stock >= 0) dbi_unlock(r.t.stock, 0);
     dbi_unlock(r.t.head, 0);
@@ -263,5 +363,6 @@ int poline_save(poord_run& r, poline_edit& e) {
     }
     e.old = line;
     e.old_type = line.line_type[0];
+    if (*contract_warning) fpopmsg(contract_warning);
     return 1;
 }

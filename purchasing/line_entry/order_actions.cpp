@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/ec_trade/ec_party.h"
+#include "common/po_line_coding/po_line_coding.h"
+#include "common/po_variance/po_variance.h"
 #include "common/order_records/order_records.h"
+#include "common/order_xref/order_xref.h"
 #include "common/stock_record/stock_record.h"
 #include "common/updates/updlist.h"
 #include "platform/base/dates.h"
@@ -27,6 +32,7 @@
 #include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/lists/project_bom_links.h"
 #include "records/services/using.h"
 #include "tables/po_numbers.h"
 
@@ -75,6 +81,27 @@ void deletion_logged(const poord_run& r) {
     sysclose();
 }
 
+// What the deletion of an order does for each of its lines, kept or not:
+// the cost variance entry removed (DA0403, DA0533 or DA0534), the
+// contract's actuals lowered (DA0534 with a contract), the planning notes
+// erased (planning version 1), the bill-of-materials link unlinked
+// (DA0552). False when one of them failed.
+bool line_side_rows_removed(poord_run& r, const podet_row& line, const char* key) {
+    const poline_later_hooks& later = poline_later();
+    if (using_any_da0403_da0533_da0534() && !po_variance_line_delete(key)) return false;
+    if (poline_contract_order(r) && later.contract_actuals_update &&
+        !later.contract_actuals_update(r.o.header, &line, nullptr))
+        return false;
+    if (r.s.mrp_notes && later.mr_texts_delete && !later.mr_texts_delete(key)) return false;
+    if (using_da0552()) {
+        char link[PB_ORDER_KEY + 1];
+        std::snprintf(link, sizeof link, "%-14.14s", key);
+        double amount = line.orig_qty;
+        pbom_order_apply('P', link, &amount, PBOM_UNLINK);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool poline_blocks_deletion(const podet_row& line) {
@@ -116,6 +143,7 @@ int poord_order_erase(poord_run& r) {
             }
             c.qty = pellround(c.qty + qty, c.decimals);
         }
+        if (!line_side_rows_removed(r, line, key)) return delete_abort(r, "stock_update_failed");
         if (r.s.mark_deleted) continue;
         FXMarkColumns(PODET_FILE, -1);
         // The order's lines are held through its header: no row lock of their own.
@@ -128,6 +156,9 @@ int poord_order_erase(poord_run& r) {
         }
         if (using_legal_paper_doc()) lp_record_erase(2, key, LP_PO_LINE);
         if (r.s.da0361) poord_location_xref_delete(key);
+        const poline_later_hooks& later = poline_later();
+        if (ec_trade_in_use() && later.ec_record_delete && !later.ec_record_delete(key))
+            return delete_abort(r, "stock_update_failed");
     }
     for (auto& [stock_text, c] : changes) {
         if (deferred) {
@@ -148,8 +179,16 @@ int poord_order_erase(poord_run& r) {
         updlist_free();
         if (applied != 0) return delete_abort(r, "stock_update_failed");
     }
+    const poline_later_hooks& later = poline_later();
+    if (poline_commitments_on(r) && later.ponlcom_order_reverse && !later.ponlcom_order_reverse(r.o.header))
+        return delete_abort(r, "stock_update_failed");
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    if (!r.s.mark_deleted) {
+        if (!ponl_codes_delete_doc(key, 'O')) return delete_abort(r, "stock_update_failed");
+        if (ec_trade_in_use() && later.ec_record_delete && !later.ec_record_delete(key))
+            return delete_abort(r, "stock_update_failed");
+    }
     if (r.s.mark_deleted) {
         r.o.header.status[0] = '9';
         FXMarkColumns(POHEAD_FILE, -1);
@@ -161,6 +200,15 @@ int poord_order_erase(poord_run& r) {
         if (using_legal_paper_doc()) lp_record_erase(1, key, LP_PO_HEAD);
     }
     if (r.s.da0361) poloc_order_delete(key);
+    if (r.s.back_to_back) {
+        // The sales line the order was raised for no longer names it.
+        if (const char* sales = xref_read_other(r.s.op_dir, 2, key)) {
+            char sales_line[16];
+            std::snprintf(sales_line, sizeof sales_line, "%-14.14s", sales);
+            if (xref_write(r.s.op_dir, sales_line, "") < 0) return delete_abort(r, "stock_update_failed");
+        }
+        if (b2b_links_delete(key, 2) < 0) return delete_abort(r, "stock_update_failed");
+    }
     if (r.t.stock >= 0) dbi_unlock(r.t.stock, 0);
     dbi_unlock(r.t.head, 0);
     int status = 0;

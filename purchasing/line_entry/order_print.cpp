@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -15,6 +16,8 @@
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
+#include "records/services/using.h"
+#include "tables/brazil_taxes.h"
 
 namespace {
 
@@ -70,6 +73,29 @@ void detail_print(const poord_run& r, const podet_row& line) {
                    {"tran_code_3", text_of(line.tran_code_3, 11)}});
 }
 
+// With legal papers, the ICMS of the order: the order-currency cost of its
+// ICMS line (the line whose legal-paper row is marked '1'), rounded to the
+// value decimals; 0 without one.
+double icms_value(const poord_run& r) {
+    if (!using_legal_paper_doc()) return 0;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    podet_row line{};
+    double value = 0;
+    dbi_read(r.t.line, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(r.t.line, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.order_no, r.o.header.order_no, 10) == 0) {
+        char line_key[24];
+        std::snprintf(line_key, sizeof line_key, "%-14.14s", line.order_no);
+        podetl_row lp{};
+        if (lp_record_read(LP_READ_EQUAL, 2, line_key, 0, &lp, LP_PO_LINE) && lp.line_kind[0] == '1') {
+            value = pellround(line.tran_order_qty * line.tran_exp_fcost, r.o.value_dp);
+            break;
+        }
+    }
+    return value;
+}
+
 }  // namespace
 
 int poord_order_print(poord_run& r) {
@@ -104,7 +130,7 @@ int poord_order_print(poord_run& r) {
         printfld_list("header_2", {{"currency_code", text_of(h.currency_code, 4)},
                                    {"rate", number("%20.5f", poord_rate_value(r.o.x, h))}});
     printfld_list("header_3", {{"icms_value_prompt", fmsg("icms_value_prompt")},
-                               {"icms_value", number(r.o.value_format, 0)},
+                               {"icms_value", number(r.o.value_format, icms_value(r))},
                                {"total_price", number(r.o.value_format, r.o.order_total)}});
     if (other) printfld_list("header_4", {{"local", number("%20.5f", r.o.local_total)}});
     const char st = h.status[0];

@@ -424,10 +424,10 @@ TEST(PoEntryHooks, ReleaseAndPrintHandsTheOrderToThePrint) {
     EXPECT_TRUE(has(r.log, "print 000124")) << r.log;
     EXPECT_EQ(co.order("000124")->hold[0], ' ');
     EXPECT_EQ(co.lines("000124").size(), 1u);
-    // The real bundle has no print yet: it says so and prints nothing.
-    const poord_result real = co.run(amend_order("000124", "F10\nENTER"), "", "noprint");
-    EXPECT_EQ(real.status, 0) << real.transcript;
-    EXPECT_TRUE(has(real.transcript, "POPUP print_not_available")) << real.transcript;
+    // The real bundle prints the order (F9 on the print's screen) and marks it.
+    const poord_result real = co.run(amend_order("000124", "F10\nF9"), "", "realprint");
+    EXPECT_EQ(real.status, 0) << real.transcript << real.err;
+    EXPECT_EQ(co.order("000124")->status[0], 'P') << real.transcript;
 }
 
 TEST(PoEntryHooks, HeaderKeysOfAnExistingOrderGoToTheirSteps) {

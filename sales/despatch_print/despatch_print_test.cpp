@@ -379,13 +379,13 @@ TEST_F(DespatchPrint, ExportRowsForAFlaggedPartnerAndCustomer) {
     set_key("OPSAMEWH", "SAME");
     set_key("EOOPINVREF", "INVOICE");
     set_key("EOOPDESPW1", "PARTNER1,REF-0123456789ABCDEFGH");
-    char partner[753] = {};
+    char partner[2000] = {};
     std::memcpy(partner, "PARTNER1   ", 11);
     partner[752] = 'Y';
     char customer[765] = {};
     std::memcpy(customer, "INV1     ", 9);
     customer[764] = 'Y';
-    for (auto [path, row, length] : {std::tuple{"eo/eostat2.m", partner, 753}, {"eo/eostatic.m", customer, 765}}) {
+    for (auto [path, row, length] : {std::tuple{"eo/eostat2.m", partner, 2000}, {"eo/eostatic.m", customer, 765}}) {
         clear_table(path);
         const int h = open_table(path);
         ASSERT_GE(dbi_write(h, row, length, 0), 0) << path;

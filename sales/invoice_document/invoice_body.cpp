@@ -171,4 +171,5 @@ int invp_doc_body(invoice_run_context& ctx) {
 void invp_invoice_document_install(invoice_units& units) {
     units.document_header = invp_doc_header;
     units.document_body = invp_doc_body;
+    units.line_tax = invp_line_tax;
 }

@@ -69,6 +69,10 @@ void invp_line_project(invoice_run_context& ctx);
 // totals and the VAT slots, and has its postings made. 0 for a comment
 // line, 1 otherwise.
 int invp_line_values(invoice_run_context& ctx);
+// The order loop's line pass: the value and tax of order_line worked out
+// again from its despatched quantity and price, so that a line changed
+// since despatch is invoiced at what it holds now. 0.
+int invp_line_tax(invoice_run_context& ctx);
 // The discount text of a line (10 characters and NUL into out): see the
 // unit. May store a derived discount percentage on the line.
 void invp_line_discount_text(invoice_run_context& ctx, char* out);

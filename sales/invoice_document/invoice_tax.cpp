@@ -126,6 +126,13 @@ void invp_line_discount_text(invoice_run_context& ctx, char* out) {
     std::snprintf(out, 11, "%s", text.c_str());
 }
 
+int invp_line_tax(invoice_run_context& ctx) {
+    opdet_row& line = ctx.order_line;
+    order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line, ctx.doc_decimals, nullptr,
+                   nullptr, &ctx.order_line_x);
+    return 0;
+}
+
 int invp_line_values(invoice_run_context& ctx) {
     opdet_row& l = ctx.order_line;
     ctx.line_net = ctx.line_vat = ctx.line_vat_base = ctx.line_gross = ctx.line_cost = 0;

@@ -41,4 +41,5 @@ void invp_invoice_ledger_install(invoice_units& u) {
     u.post_amount = post_amount;
     u.line_postings = line_postings;
     u.line_accounts_check = line_accounts_check;
+    u.vat_split = invp_vat_split;
 }

@@ -1,10 +1,11 @@
 // The process's invoice run context, its clearing, and the table of the
 // units that the order loop calls across folders.
+#include "sales/invoice_run/invoice_run_context.h"
+
 #include "sales/invoice_details/invoice_details.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
 #include "sales/invoice_print/invoice_print.h"
-#include "sales/invoice_run/invoice_run_context.h"
 
 invoice_run_context& invp_context() {
     static invoice_run_context ctx;
@@ -18,6 +19,7 @@ void invp_context_clear(invoice_run_context& ctx) {
 }
 
 void invoice_units_install(invoice_units& units) {
+    // An entry no folder fills is a step not in use: the loop passes it by.
     invp_invoice_document_install(units);
     invp_invoice_ledger_install(units);
     invp_invoice_details_install(units);

@@ -97,6 +97,23 @@ form order_lines title="Order lines"
   field  local_value    -S20  20 56  label="Base total"
 end
 
+# The line list with project forms (DA0558 with PR_INSTAL): each line's
+# project beside it.
+form order_lines_pr title="Order lines"
+  field  order_status   -S10  10 2
+  field  held_message   -S10  10 14
+  field  warehouse      S2    11 2   array=8
+  field  product_code   S20   11 5   array=8
+  field  quantity       -S12  11 26  array=8
+  field  unit           -S6   11 39  array=8
+  field  value          -S14  11 46  array=8
+  field  project_code   -S10  11 61  array=8
+  field  description    -S8   11 72  array=8
+  field  comm_desc      -S40  11 26  array=8
+  field  total_value    -S20  20 16  label="Order total"
+  field  local_value    -S20  20 56  label="Base total"
+end
+
 # Line entry (purchasing/line_entry): the free text of a comment line.
 form comments title="Comment"
   field  comment        S40   12 5   label="Comment"
@@ -132,6 +149,41 @@ form line_details title="Line details"
   field  price             S20   19 16 label="Price"
   field  value             -S20  19 48 label="Value"
   field  ponlacc           S16   20 16 label="Account"
+  field  total_value       -S20  21 16 label="Order total"
+  field  local_value       -S20  21 56 label="Base total"
+end
+
+# The line details with project forms: the line's project and expense codes.
+form line_details_pr title="Line details"
+  field  warehouse         -S2   10 2  label="Product"
+  field  product           -S20  10 5
+  field  quantity          S20   11 16 label="Quantity"
+  field  units             -S6   11 40 label="Unit"
+  field  per               -S6   11 48
+  field  description       S20   12 16 label="Description"
+  field  long_desc         S40   13 16 label="Long text"
+  field  required_date     D8    14 16 label="Required"
+  field  show_det          S1    14 40 label="Detail"
+  field  grn_req           S1    14 52 label="GRN"
+  field  inv_by_qty_prompt -S14  14 56
+  field  inv_by_qty        S1    14 72
+  field  tran_code_1       S10   15 16 label="Analysis"
+  field  tran_code_2       S10   15 28
+  field  tran_code_3       S10   15 40
+  field  free_stock        -S14  16 16 label="Free"
+  field  on_order          -S14  16 40 label="On order"
+  field  back_order        -S14  16 64 label="Back order"
+  field  orig_qty          -S14  17 16 label="First ordered"
+  field  st_orig_qty       -S14  17 40 label="In stock units"
+  field  list_price        S20   18 16 label="List price"
+  field  discount          S10   18 48 label="Discount"
+  field  pricing_unit      -S6   18 66 label="Per"
+  field  price             S20   19 16 label="Price"
+  field  value             -S20  19 48 label="Value"
+  field  ponlacc           S16   20 16 label="Account"
+  field  pa_proj_code      S20   20 42 label="Project"
+  field  pa_exprev_code    S20   12 48 label="Exp/rev"
+  field  project_code      -S20  10 40 label="Project"
   field  total_value       -S20  21 16 label="Order total"
   field  local_value       -S20  21 56 label="Base total"
 end

@@ -1,0 +1,181 @@
+// The state of one run of vstr_porecp and the steps its units share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "purchasing/goods_receipt/goods_receipt.h"
+#include "tables/purchase_orders.h"
+#include "tables/stock.h"
+
+// Settings read once at start.
+struct porecp_settings {
+    bool stock_installed = true;
+    bool goods_beyond_order = true;   // POGDSREC not "NO"
+    int multi_unit = 0;               // POMULTUNIT: -1 BUY, 1 MULTIPLE/YES, 0
+    char print_grn = 'N';             // POPRINTGRN: 'A' always, 'O' asked, 'N' never
+    bool current_rate = false;        // POCURRRAT
+    char valuation = 'E';             // POGRNVAL first letter
+    char type_letter = 'Q';           // 'Q', or 'G' for the stock series
+    bool back_to_back = false;        // OP_INSTAL and OPPOBACK
+    bool cost_currency_dp = false;    // POCURECDEC
+    bool value_stvaldec = false;      // POSTVALDEC
+    bool landed_costs = false;
+    int qty_dp = 2;                   // STQTYDEC
+    int value_dp = 2;                 // STVALDEC
+    int local_dp = 2;                 // LOCALDEC
+    bool update_supplier_cost = true; // POUPSICOST not "NO"
+    bool product_xref = false;        // STPRODXREF
+    double fulfil_percent = -1;       // POPERCFUL, -1 when not a number
+    char st_cost_type = 'S';          // the stock settings' cost type
+    char lifo_fifo = 0;               // 'L', 'F' or NUL
+    char op_dir[32] = "";
+    char base_currency[8] = "";
+    // Switches.
+    bool deferred = false;            // DA0651 (or the master database)
+    bool da0526 = false;
+    bool da0533 = false;
+    bool da0569 = false;
+    bool da0615 = false;
+    bool da0361 = false;
+    // Parameters.
+    bool despatch_n = false;          // first parameter 'N'
+    char order_type[12] = "";         // second parameter (DA0569)
+};
+
+// The receipt under way.
+struct porecp_receipt {
+    char transaction[8] = "";     // type letter and number
+    char company[10] = "";
+    char supplier[10] = "";
+    char supplier_name[34] = "";
+    char supplier_category[4] = "";
+    char date[10] = "";
+    char time[12] = "";
+    char comment[22] = "";
+    char delivery_no[22] = "";
+    char lot[12] = "";
+    char order_no[12] = "";
+    char supp_ret_no[22] = "";
+    char deb_due_date[10] = "";
+    char ship_ref[22] = "";
+    int line_counter = 0;
+    bool continued = false;
+    bool returns = false;          // returns or negative receipts made
+    double last_return = 0;        // return quantity of the last line entered
+    std::vector<std::string> sales_orders;  // back-to-back orders to release, in key order
+};
+
+// The order being received.
+struct porecp_order {
+    pohead_row header{};
+    bool found = false;
+    bool locked = false;
+    int value_dp = 2;
+    char linked_sales_order[12] = "";   // back-to-back cross reference
+    std::vector<std::string> keys;      // line keys of the order
+    int last_line = 0;
+    int pages = 0;
+    int page = 0;
+    // Bundle follow-on.
+    bool follow_on = false;
+    double follow_ratio = 0;
+    char follow_more = 'n';
+    int goto_index = 0;                 // the line asked for by F11
+    // The alpha walk of a blank order number.
+    bool walking = false;
+    char walk_alpha[12] = "";
+    char walk_last[12] = "";
+};
+
+// Table handles.
+struct porecp_tables {
+    int head = -1;       // pohead.m, read with lock
+    int line = -1;       // podet.m
+    int stock = -1;      // stock.m
+    int receipt = -1;    // receipt table in use
+    int lock = -1;       // porech.m (deferred updates)
+};
+
+struct porecp_run {
+    porecp_settings s;
+    porecp_receipt rc;
+    porecp_order o;
+    porecp_tables t;
+    int rows = 0;        // rows of a line page (the form's array size)
+};
+
+// One line being received: the working values of its entry.
+struct porecp_entry {
+    podet_row line{};
+    podet_row before{};
+    stock_row stock{};
+    bool has_stock = false;
+    double entered = 0;       // transaction units
+    double delta = 0;         // stock units, negative for a negative receipt
+    double ret_entered = 0;   // return, transaction units
+    double ret_delta = 0;     // return, stock units
+    char more = ' ';          // more to come after entry
+    char more_before = ' ';
+    char status_before = ' ';
+    int stock_dp = 2;
+    int tran_dp = 2;
+    char return_code[12] = "";
+    char return_text_1[62] = "";
+    char return_text_2[62] = "";
+    char original_grn[8] = "";
+    char movement_ref[12] = "";
+    porecp2_x ext{};
+    bool ext_given = false;
+};
+
+// ---------------------------------------------------------------- program (receipt_program.cpp)
+
+// The error end: the open transaction aborted, the lock row released,
+// the tables closed, the program ended with a non-zero status after the
+// pop-up of key (with an argument).
+[[noreturn]] void porecp_error_end(porecp_run& r, const char* key, const std::string& arg = "");
+
+// Under deferred updates: commits the line's transaction and releases the
+// order header and the lock row.
+void porecp_release(porecp_run& r);
+// Under deferred updates: takes the receipt's lock row and the order
+// header again (pop-ups when popups, run-log lines otherwise). 0 locked;
+// 1 the receipt was lost; 2 the order is in use.
+int porecp_relock(porecp_run& r, bool popups);
+
+// The delivery location split of a receipt line (DA0361): 1 applied or
+// nothing to split, 0 left by the clerk.
+int porecp_location_split(const char* line_key, const char* receipt_key, double qty);
+
+// ---------------------------------------------------------------- lines (receipt_lines.cpp)
+
+// Counts the order's lines; the number of open lines.
+int porecp_lines_count(porecp_run& r);
+// Line entry of the order's pages; the key that ended it (1 end of order).
+int porecp_lines_enter(porecp_run& r);
+// Receives every outstanding line of the order.
+void porecp_receive_all(porecp_run& r);
+
+// ---------------------------------------------------------------- stock (receipt_stock.cpp)
+
+// The stock record of the line read with lock (without under deferred
+// updates) into e.stock; waits on "stock_locked". False when missing.
+bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock);
+// Receives e.delta into stock; e.delta comes back as received. 0 done,
+// 1 failed (nothing of the line is to be kept).
+int porecp_receive_stock(porecp_run& r, porecp_entry& e);
+// Issues -e.delta back to the supplier; e.delta comes back as minus the
+// quantity issued. 0 done, 1 failed.
+int porecp_negative_receipt(porecp_run& r, porecp_entry& e);
+// Takes a closed-short line's outstanding quantity off on-order. 0 done,
+// 1 failed.
+int porecp_close_short(porecp_run& r, porecp_entry& e);
+// Notes the product's supplier and receipt date in stkpsx.m (STPRODXREF).
+void porecp_product_xref(porecp_run& r, const porecp_entry& e);
+
+// ---------------------------------------------------------------- records
+
+// Writes the receipt record of the line. Ends the program with
+// "too_many_grn_lines" past the last sequence. The write's status.
+int porecp_line_write(porecp_run& r, const porecp_entry& e);

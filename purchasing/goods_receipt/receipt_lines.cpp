@@ -1,0 +1,687 @@
+// The lines of one order on the receipt screen: counted, shown page by
+// page, and entered row by row with the checks of a receipt, the more-to-
+// come flag, returns, the line's status and quantities, the stock side and
+// the receipt record; and receive all, which books every outstanding line.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/back_to_back/b2b_links.h"
+#include "common/stock_allocations/stock_allocations.h"
+#include "common/tolerances/tolerances.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "purchasing/goods_receipt/receipt_internal.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/narrative_codes.h"
+
+void porecp_show_backorders(const char* stock_key);
+
+namespace {
+
+constexpr int PODET_FILE = 47;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+std::string number(int dp, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", dp, value);
+    return text;
+}
+
+int digit_or(const char* field, int fallback) {
+    return field[0] >= '0' && field[0] <= '9' ? field[0] - '0' : fallback;
+}
+
+// tran_qty in stock units by the line's factor and operator (a factor of 0
+// counts as 1).
+double stock_units(const podet_row& line, double tran_qty) {
+    const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+    return line.unit_operand[0] == '/' ? tran_qty / factor : tran_qty * factor;
+}
+double tran_units(const podet_row& line, double stock_qty) {
+    const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+    return line.unit_operand[0] == '/' ? stock_qty * factor : stock_qty / factor;
+}
+
+bool is_stock_line(const porecp_run& r, const podet_row& line) {
+    return r.s.stock_installed && !text_of(line.warehouse, 4).empty() && line.line_type[0] != 'S';
+}
+
+// The value of a number text at most dp decimals; blank is 0. False for
+// text that is no such number.
+bool parse(const char* text, int dp, double* out) {
+    const std::string_view t = trim(text);
+    *out = 0;
+    if (t.empty()) return true;
+    return numchk(t, dp, out) == 0 && std::isfinite(*out);
+}
+
+bool line_read(porecp_run& r, const std::string& key_text, int lock, podet_row& line) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%s", key_text.c_str());
+    return ARead(r.t.line, DBI_EQUAL, key, 1, lock, &line, sizeof line) >= 0;
+}
+
+void row_clear(int row) {
+    for (const char* f : {"line_no", "warehouse", "product", "description", "long_desc", "comm_desc", "unit",
+                          "more_to_come", "back_order", "quantity_os", "orig_order_qty", "quantity", "cost",
+                          "returned"})
+        putarray("receipt_details", f, row, "");
+}
+
+void row_show(porecp_run& r, int row, const podet_row& line) {
+    row_clear(row);
+    const char* form = "receipt_details";
+    putarray(form, "line_no", row, std::to_string(std::atoi(std::string(line.order_line_no, 4).c_str())));
+    putarray(form, "warehouse", row, text_of(line.warehouse, 4));
+    putarray(form, "product", row, text_of(line.product, 22));
+    if (line.line_type[0] == 'C') {
+        putarray(form, "comm_desc", row, text_of(line.long_description, 42));
+        return;
+    }
+    const int tdp = digit_or(line.trans_unit_dp, r.s.qty_dp);
+    putarray(form, "unit", row, text_of(line.unit_code, 12));
+    putarray(form, "description", row, text_of(line.description, 22));
+    putarray(form, "long_desc", row, text_of(line.long_description, 42));
+    putarray(form, "quantity_os", row, number(tdp, std::max(0.0, line.tran_order_qty - line.tran_recd_qty)));
+    putarray(form, "orig_order_qty", row, number(tdp, line.tran_orig_orderq));
+    if (line.status[0] != ' ' && line.status[0] != '\0') {
+        putarray(form, "more_to_come", row, "n");
+        putarray(form, "back_order", row, std::string(1, line.status[0]));
+    } else if (is_stock_line(r, line)) {
+        stock_row stock{};
+        char key[24];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+        if (dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0 && stock.back_order_qty > 0)
+            putarray(form, "back_order", row, "B");
+    }
+    if (r.s.valuation == 'C') putarray(form, "cost", row, number(r.s.value_dp, line.tran_exp_fcost));
+}
+
+// Shows page (from 1) of the order.
+void page_show(porecp_run& r, int page) {
+    r.o.page = std::clamp(page, 1, std::max(1, r.o.pages));
+    char text[8];
+    std::snprintf(text, sizeof text, "%2d", r.o.page);
+    putfield("receipt_details", "page_no", text);
+    std::snprintf(text, sizeof text, "%2d", r.o.pages);
+    putfield("receipt_details", "page_of", text);
+    for (int row = 1; row <= r.rows; ++row) {
+        const size_t index = static_cast<size_t>((r.o.page - 1) * r.rows + row - 1);
+        podet_row line{};
+        if (index < r.o.keys.size() && line_read(r, r.o.keys[index], 0, line))
+            row_show(r, row, line);
+        else
+            row_clear(row);
+    }
+}
+
+// The line is complete when its invoice side matches what was received.
+bool invoice_matches(const podet_row& line, double received, double delta, int stock_dp, int value_dp) {
+    if (line.log_inv_by_qty[0] == 'Y') return pellround(line.qty_invoiced, stock_dp) == pellround(received, stock_dp);
+    return line.qty_invoiced != 0 &&
+           pellround(line.foreign_total_exp + delta * line.foreign_exp_cost, value_dp) ==
+               pellround(line.inv_value_posted, value_dp);
+}
+
+// The base-currency costs of the line from its order-currency ones.
+void base_costs(const porecp_run& r, podet_row& line) {
+    const std::string currency = text_of(r.o.header.currency_code, 4);
+    if (currency.empty() || currency == r.s.base_currency) {
+        line.tran_exp_cost = line.tran_exp_fcost;
+        line.local_expect_cost = line.foreign_exp_cost;
+        return;
+    }
+    const double rate = r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate;
+    line.tran_exp_cost = pellround(line.tran_exp_fcost / rate, r.s.value_dp);
+    line.local_expect_cost = pellround(line.foreign_exp_cost / rate, r.s.value_dp);
+}
+
+// The return details of a line: reason, texts and, for a negative
+// receipt, the original receipt. True when left with F9 and a reason that
+// the return reasons (narrative type 010) accept.
+bool return_details(porecp_entry& e, bool negative) {
+    openform("return_details");
+    fkeys(fmsg("list_129"));
+    allowkey({1, 9, 0});
+    int k;
+    for (;;) {
+        if (negative)
+            k = getfield("return_details", 0,
+                         {{"return_code", "", field_ref(e.return_code)},
+                          {"return_text", "", field_ref(e.return_text_1), 1},
+                          {"return_text", "", field_ref(e.return_text_2), 2},
+                          {"original_grn", "", field_ref(e.original_grn)}});
+        else
+            k = getfield("return_details", 0,
+                         {{"return_code", "", field_ref(e.return_code)},
+                          {"return_text", "", field_ref(e.return_text_1), 1},
+                          {"return_text", "", field_ref(e.return_text_2), 2}});
+        if (k == 1) break;
+        if (k != 9) continue;
+        if (narr_code_check("010", e.return_code, 0, 1)) break;
+        fpopmsg("return_code_invalid", e.return_code);
+    }
+    allowkey({});
+    closform("return_details");
+    useform("receipt_details");
+    return k == 9;
+}
+
+// Completes the line's update once the stock side is done: quantities,
+// returns, totals; rewrites it and writes its receipt record. False when
+// the line could not be rewritten.
+bool line_update(porecp_run& r, porecp_entry& e) {
+    podet_row& l = e.line;
+    const double received = pellround(l.qty_received + e.delta, e.stock_dp);
+    l.qty_received = received;
+    l.tran_recd_qty = pellround(l.tran_recd_qty + e.entered, e.tran_dp);
+    if (received > l.qty_ordered || (e.more == 'n' && received < l.qty_ordered)) {
+        // The line is closed at what arrived, or grows to it.
+        l.qty_ordered = received;
+        l.tran_order_qty = l.tran_recd_qty;
+    }
+    if (e.delta >= 0) {
+        l.qty_returned = pellround(l.qty_returned + e.ret_delta, e.stock_dp);
+        l.tran_qty_returned = pellround(l.tran_qty_returned + e.ret_entered, e.tran_dp);
+    } else {
+        l.qty_returned = pellround(l.qty_returned + e.ret_delta - e.delta, e.stock_dp);
+        l.tran_qty_returned = pellround(l.tran_qty_returned + e.ret_entered - e.entered, e.tran_dp);
+    }
+    l.local_total_expect += e.entered * l.tran_exp_cost;
+    l.foreign_total_exp += e.entered * l.tran_exp_fcost;
+    l.unalloc_qty += e.delta;
+    char key[24];
+    std::snprintf(key, sizeof key, "%.14s", l.order_no);
+    if (ARead(r.t.line, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0 || ARewrite(r.t.line, &l, sizeof l, 0) < 0)
+        return false;
+    if (e.delta < 0 || e.ret_delta > 0) r.rc.returns = true;
+    r.rc.last_return = e.ret_entered;
+    if (l.line_type[0] != 'B' && porecp_line_write(r, e) < 0) return false;
+    // The back-to-back sales order of the line is released at the end.
+    if (r.s.back_to_back) {
+        if (const char* sales = b2b_link_first(key, 2)) {
+            const std::string order(rtrim(std::string(sales, 10)));
+            if (!order.empty() && std::find(r.rc.sales_orders.begin(), r.rc.sales_orders.end(), order) ==
+                                      r.rc.sales_orders.end())
+                r.rc.sales_orders.push_back(order);
+        }
+    }
+    return true;
+}
+
+// The receipt tolerance of a line (DA0533): the user's, the line's own,
+// the product's (its group's, PORECTOLQ) for a product line, PORECTOLQ for
+// a service line. Other lines have none: "" (a tolerance left over from
+// the line before never applies to them).
+std::string line_tolerance(porecp_run& r, porecp_entry& e) {
+    const char type = e.line.line_type[0];
+    if (type != 'P' && type != 'S') return "";
+    if (using_project("DA0616", 0)) {
+        tol_record user{};
+        tol_user_groups(user);
+        const std::string text(trim(field_text(user.delivery_qty, sizeof user.delivery_qty)));
+        if (!text.empty()) return text;
+    }
+    char key[24];
+    std::snprintf(key, sizeof key, "%.14s", e.line.order_no);
+    podet_row line{};
+    podet_x x{};
+    FXMarkColumns(PODET_FILE, -1);
+    if (FileReadx(PODET_FILE, 1, r.t.line, 'D', 1, key, 0, &line, &x, 0, sizeof line, sizeof x) >= 0) {
+        const std::string own(trim(field_text(x.delivery_qty_tol, sizeof x.delivery_qty_tol)));
+        if (!own.empty()) return own;
+    }
+    if (type == 'P' && e.has_stock) return std::string(trim(tol_receipt_text(0, &e.stock, nullptr, nullptr)));
+    return std::string(trim(syskey_get("PORECTOLQ", "00")));
+}
+
+enum class row_result { next, again, end_page, lost };
+
+// The line the clerk asks to go to (F11): its index among the order's
+// lines, or -1 when left with F1 (or after "line_no_invalid").
+int line_asked(const porecp_run& r) {
+    openform("pageno");
+    fkeys(fmsg("f1_f9"));
+    allowkey({1, 9, 0});
+    int number = 0;
+    int index = -1;
+    for (;;) {
+        const int k = getfield("pageno", 0, {{"pageno", "", field_ref(&number)}});
+        if (k == 1) break;
+        if (k != 9 && k != 0) continue;
+        for (size_t i = 0; i < r.o.keys.size() && number >= 1 && number <= r.o.last_line; ++i)
+            if (std::atoi(r.o.keys[i].substr(10, 4).c_str()) == number) index = static_cast<int>(i);
+        if (index >= 0) break;
+        fpopmsg("line_no_invalid", number);
+    }
+    allowkey({});
+    closform("pageno");
+    useform("receipt_details");
+    return index;
+}
+
+// What ended the stock side of a line that failed: under deferred
+// updates the line's transaction is taken back and the row entered again
+// once the locks are held again; otherwise the receipt's one transaction
+// is gone and the receipt with it.
+row_result stock_failed(porecp_run& r) {
+    fpopmsg("stock_update_failed");
+    if (!r.s.deferred) return row_result::lost;
+    while (dbi_intrans()) dbi_abortx();
+    switch (porecp_relock(r, true)) {
+        case 0:
+            return row_result::again;
+        case 1:
+            porecp_error_end(r, "receipt_in_use", r.rc.transaction);
+        default:
+            putfield("receipt_details", "po_number", "");
+            porecp_release(r);
+            return row_result::end_page;
+    }
+}
+
+// Enters one row of the page. key: the key that ends the page (out).
+row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& end_key) {
+    porecp_entry e;
+    if (r.s.deferred) {
+        const int relocked = porecp_relock(r, true);
+        if (relocked == 1) porecp_error_end(r, "receipt_in_use", r.rc.transaction);
+        if (relocked == 2) {
+            end_key = 1;
+            return row_result::end_page;
+        }
+    }
+    if (!line_read(r, line_key, 1, e.line)) porecp_error_end(r, "order_line_missing", line_key);
+    podet_row& l = e.line;
+    const bool bundle_part = !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty();
+    if (l.line_type[0] == 'C' || l.status[0] == 'C' || (bundle_part && !r.o.follow_on)) {
+        dbi_unlock(r.t.line, 0);
+        if (r.s.deferred) porecp_release(r);
+        return row_result::next;
+    }
+    e.before = l;
+    e.status_before = l.status[0];
+    e.more_before = l.status[0] == 'R' ? 'n' : ' ';
+    e.stock_dp = digit_or(l.stock_unit_dp, r.s.qty_dp);
+    e.tran_dp = digit_or(l.trans_unit_dp, r.s.qty_dp);
+    if (is_stock_line(r, l)) {
+        if (!porecp_stock_read(r, e, !r.s.deferred)) {
+            fpopmsg("stock_missing_skip", text_of(l.warehouse, 4) + text_of(l.product, 22));
+            dbi_unlock(r.t.line, 0);
+            if (r.s.deferred) porecp_release(r);
+            return row_result::next;
+        }
+    }
+
+    char quantity[24] = "", cost[24] = "", more[2] = "", returned[24] = "";
+    more[0] = e.more_before == 'n' ? 'n' : '\0';
+    if (r.s.valuation == 'C') std::snprintf(cost, sizeof cost, "%.*f", r.s.value_dp, l.tran_exp_fcost);
+    bool automatic = bundle_part && r.o.follow_on;
+    bool tried = false;
+    for (;;) {
+        int k = 9;
+        // A component whose share the checks refuse is entered by the clerk.
+        if (automatic && tried) automatic = false;
+        tried = true;
+        if (automatic) {
+            std::snprintf(quantity, sizeof quantity, "%.*f", e.tran_dp, l.tran_order_qty * r.o.follow_ratio);
+            more[0] = r.o.follow_more;
+            returned[0] = '\0';
+        } else {
+            useform("receipt_details");
+            fkeys(fmsg("fkeys_lines"));
+            allowkey({1, 3, 4, 6, 9, 11, 0});
+            if (r.s.valuation == 'C')
+                k = getfield("receipt_details", 0,
+                             {{"quantity", "", field_ref(quantity), row},
+                              {"cost", "", field_ref(cost), row},
+                              {"more_to_come", "", field_ref(more), row},
+                              {"returned", "", field_ref(returned), row}});
+            else
+                k = getfield("receipt_details", 0,
+                             {{"quantity", "", field_ref(quantity), row},
+                              {"more_to_come", "", field_ref(more), row},
+                              {"returned", "", field_ref(returned), row}});
+            allowkey({});
+        }
+        if (k == 1 || k == 3 || k == 6) {
+            dbi_unlock(r.t.line, 0);
+            if (r.s.deferred) porecp_release(r);
+            end_key = k;
+            return row_result::end_page;
+        }
+        if (k == 4) {
+            porecp_show_backorders((text_of(l.warehouse, 4) + text_of(l.product, 22)).c_str());
+            continue;
+        }
+        if (k == 11) {
+            const int index = line_asked(r);
+            if (index < 0) continue;
+            dbi_unlock(r.t.line, 0);
+            if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
+            if (r.s.deferred) porecp_release(r);
+            r.o.goto_index = index;
+            end_key = 11;
+            return row_result::end_page;
+        }
+        if (k != 9) continue;
+
+        // The checks of the quantity, in their order.
+        if (!parse(quantity, e.tran_dp, &e.entered)) {
+            fpopmsg("invalid_quantity");
+            continue;
+        }
+        const int sn_dp = r.s.qty_dp;
+        const bool serial = e.has_stock && e.stock.serial_numbered[0] == 'S';
+        const double total_stock = stock_units(l, l.tran_recd_qty + e.entered);
+        e.delta = pellround(total_stock, serial ? sn_dp : e.stock_dp) - l.qty_received;
+        if (serial && (pellround(e.delta, 0) + 5e-11 - pellround(e.delta, sn_dp) > 1e-8 ||
+                       pellround(e.delta, sn_dp) + 5e-11 - pellround(e.delta, 0) > 1e-8)) {
+            fpopmsg("invalid_sn_quantity");
+            continue;
+        }
+        if (l.qty_received + e.delta < -1e-9) {
+            fpopmsg("invalid_quantity");
+            continue;
+        }
+        const std::string order_no = text_of(r.o.header.order_no, 10);
+        if (e.delta < 0 && r.s.back_to_back &&
+            (r.o.linked_sales_order[0] || b2b_link_find(order_no.c_str(), 2))) {
+            fpopmsg("invalid_quantity");
+            continue;
+        }
+        if (e.delta < 0 && e.has_stock) {
+            const double free = e.stock.units - spall_allocated_total(e.stock);
+            if (free < -e.delta) {
+                fpopmsg("no_free_stock");
+                continue;
+            }
+        }
+        const std::string tolerance = r.s.da0533 ? line_tolerance(r, e) : std::string();
+        const bool tolerated = r.s.da0533 && tolerance != "-1";
+        const double tran_value = l.tran_recd_qty + e.entered;
+        if (pellround(l.qty_received + e.delta, e.stock_dp) > pellround(l.qty_ordered, e.stock_dp)) {
+            if (tolerated) {
+                if (tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) > 0) {
+                    if (!r.s.goods_beyond_order) {
+                        fpopmsg("exceeds_del_tol");
+                        continue;
+                    }
+                    if (poplist_keys({fmsg("tol_qty_warning"), fmsg("list_19")}, {1, 9}) != 9) continue;
+                }
+            } else {
+                if (!r.s.goods_beyond_order) {
+                    fpopmsg("exceeds_order");
+                    continue;
+                }
+                if (poplist_keys({fmsg("qty_warning"), fmsg("list_19")}, {1, 9}) != 9) continue;
+            }
+        }
+        const char typed_more = static_cast<char>(std::tolower(static_cast<unsigned char>(more[0])));
+        if (tolerated && typed_more == 'n' && e.more_before != 'n' &&
+            tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) < 0 &&
+            poplist_keys({fmsg("qty_under_warning"), fmsg("list_19")}, {1, 9}) != 9)
+            continue;
+        if (!parse(returned, e.tran_dp, &e.ret_entered) || e.ret_entered < 0) {
+            fpopmsg("return_qty_invalid");
+            continue;
+        }
+        e.ret_delta = pellround(stock_units(l, l.tran_qty_returned + e.ret_entered), e.stock_dp) - l.qty_returned;
+
+        // More to come, when the clerk left it blank.
+        char flag = static_cast<char>(std::tolower(static_cast<unsigned char>(more[0])));
+        if ((flag == '\0' || flag == ' ') && tolerated && e.entered != 0) {
+            flag = tol_check_value(tolerance.c_str(), l.tran_orig_orderq, tran_value, e.tran_dp) < 0 ? 'y' : 'n';
+            more[0] = flag;
+            putarray("receipt_details", "more_to_come", row, std::string(1, flag));
+        } else if (flag == '\0' || flag == ' ') {
+            if (pellround(l.qty_received + e.delta, e.stock_dp) >= pellround(l.qty_ordered, e.stock_dp)) {
+                flag = 'n';
+            } else {
+                flag = 'y';
+                if (r.s.fulfil_percent >= 0 && l.qty_ordered != 0) {
+                    const double percent =
+                        pellround((l.qty_received + e.delta - e.ret_delta) / l.qty_ordered * 100, 2);
+                    if (percent > r.s.fulfil_percent) {
+                        flag = 'n';
+                        if (poplist_keys({fmsg("accept_auto_fulfil"), fmsg("f1chng_f9acc")}, {1, 9}) == 1)
+                            flag = 'y';
+                    }
+                }
+            }
+            more[0] = flag;
+            putarray("receipt_details", "more_to_come", row, std::string(1, flag));
+        }
+        if (e.delta == 0 && e.ret_entered == 0 && (flag == 'y' || flag == e.more_before)) {
+            dbi_unlock(r.t.line, 0);
+            if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
+            if (r.s.deferred) porecp_release(r);
+            return row_result::next;
+        }
+        if (r.s.valuation == 'C' && e.delta >= 0) {
+            double value = 0;
+            if (!parse(cost, r.s.value_dp, &value) || trim(cost).empty()) {
+                fpopmsg("invalid_cost");
+                continue;
+            }
+            l.tran_exp_fcost = value;
+            const double per_tran = stock_units(l, 1);
+            l.foreign_exp_cost = per_tran == 0 ? value : value / per_tran;
+        }
+        base_costs(r, l);
+        if (flag != 'y' && flag != 'n') {
+            fpopmsg("invalid_more");
+            continue;
+        }
+        e.more = flag;
+        if (e.delta < 0 || e.ret_entered > 0) {
+            if (!return_details(e, e.delta < 0)) continue;
+        }
+        if (r.s.da0361 && e.delta != 0) {
+            const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
+            if (!porecp_location_split(line_key.c_str(), receipt_key.c_str(), e.entered)) {
+                more[0] = '\0';
+                continue;
+            }
+        }
+        break;
+    }
+
+    // The line's status.
+    if (e.more == 'n') {
+        const double received = pellround(l.qty_received + e.delta, e.stock_dp);
+        if (invoice_matches(l, received, e.delta, e.stock_dp, r.s.value_dp)) {
+            l.status[0] = 'C';
+            field_set(l.date_completed, datconv(today()));
+        } else {
+            l.status[0] = 'R';
+        }
+    } else {
+        l.status[0] = ' ';
+        field_set(l.date_completed, "");
+    }
+
+    // The stock side.
+    const bool closed_short = e.entered == 0 && e.more == 'n';
+    if (is_stock_line(r, l) && e.has_stock && (e.entered != 0 || e.more != 'n')) {
+        const double asked = e.delta;
+        if (e.delta > 0 && porecp_receive_stock(r, e) != 0) return stock_failed(r);
+        if (e.delta < 0 && porecp_negative_receipt(r, e) != 0) return stock_failed(r);
+        if (e.delta != asked) {
+            e.entered = pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty;
+            if (e.more == 'y' && l.status[0] == 'R') l.status[0] = ' ';
+        }
+    } else if (closed_short && l.line_type[0] != 'B' && is_stock_line(r, l) && e.has_stock) {
+        if (porecp_close_short(r, e) != 0) return stock_failed(r);
+    }
+    if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
+
+    // The bundle follow-on of the lines after it.
+    r.o.follow_ratio = l.qty_ordered == 0 ? 0 : e.delta / l.qty_ordered;
+    r.o.follow_more = e.more;
+    r.o.follow_on = true;
+
+    if (!line_update(r, e)) porecp_error_end(r, "line_write_failed", line_key);
+    row_show(r, row, l);
+    if (r.s.deferred) porecp_release(r);
+    return row_result::next;
+}
+
+}  // namespace
+
+int porecp_lines_count(porecp_run& r) {
+    r.o.keys.clear();
+    r.o.last_line = 0;
+    bool open = false;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    podet_row line{};
+    ARead(r.t.line, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(r.t.line, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.order_no, r.o.header.order_no, 10) == 0) {
+        r.o.keys.emplace_back(line.order_no, 14);
+        r.o.last_line = std::atoi(std::string(line.order_line_no, 4).c_str());
+        if (line.status[0] != 'C' && line.line_type[0] != 'C') open = true;
+    }
+    if (r.o.keys.empty() || !open) {
+        r.o.pages = 0;
+        if (!r.o.walking) fpopmsg("no_items");
+        return 0;
+    }
+    r.o.pages = (static_cast<int>(r.o.keys.size()) - 1) / r.rows + 1;
+    return static_cast<int>(r.o.keys.size());
+}
+
+int porecp_lines_enter(porecp_run& r) {
+    r.o.follow_on = false;
+    page_show(r, 1);
+    int first_row = 1;
+    for (;;) {
+        int end_key = 0;
+        for (int row = first_row; row <= r.rows; ++row) {
+            const size_t index = static_cast<size_t>((r.o.page - 1) * r.rows + row - 1);
+            if (index >= r.o.keys.size()) {
+                end_key = r.o.page >= r.o.pages ? 1 : 0;
+                break;
+            }
+            row_result result;
+            do {
+                result = row_enter(r, row, r.o.keys[index], end_key);
+            } while (result == row_result::again);
+            if (result == row_result::lost) return -1;
+            if (result == row_result::end_page) break;
+        }
+        first_row = 1;
+        if (end_key == 1) return 1;
+        if (end_key == 11) {
+            page_show(r, r.o.goto_index / r.rows + 1);
+            first_row = r.o.goto_index % r.rows + 1;
+            continue;
+        }
+        if (end_key == 3) {
+            porecp_lines_count(r);
+            page_show(r, 1);
+            continue;
+        }
+        // The next page; after the last page the order ends (F6 goes round).
+        if (r.o.page >= r.o.pages) {
+            if (end_key == 6) {
+                page_show(r, 1);
+                continue;
+            }
+            return 1;
+        }
+        page_show(r, r.o.page + 1);
+    }
+}
+
+void porecp_receive_all(porecp_run& r) {
+    putfield("receipt_details", "in_progress", fmsg("in_progress"));
+    flushscr();
+    bool all = true;
+    porecp_lines_count(r);
+    int row = 0;
+    for (const std::string& key : r.o.keys) {
+        if (r.s.deferred) {
+            porecp_release(r);
+            const int relocked = porecp_relock(r, false);
+            if (relocked == 1) porecp_error_end(r, "receipt_in_use", r.rc.transaction);
+            if (relocked == 2) {
+                all = false;
+                continue;
+            }
+        }
+        porecp_entry e;
+        if (!line_read(r, key, 1, e.line)) porecp_error_end(r, "order_line_missing", key);
+        podet_row& l = e.line;
+        if (++row > r.rows) {
+            for (int i = 1; i <= r.rows; ++i) row_clear(i);
+            row = 1;
+        }
+        row_show(r, row, l);
+        const bool has_status = l.status[0] != ' ' && l.status[0] != '\0';
+        if (l.line_type[0] == 'C' || has_status || !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty()) {
+            dbi_unlock(r.t.line, 0);
+            continue;
+        }
+        e.before = l;
+        e.status_before = l.status[0];
+        e.stock_dp = digit_or(l.stock_unit_dp, r.s.qty_dp);
+        e.tran_dp = digit_or(l.trans_unit_dp, r.s.qty_dp);
+        e.delta = std::max(0.0, pellround(l.qty_ordered - l.qty_received, e.stock_dp));
+        e.entered = std::max(0.0, pellround(l.tran_order_qty - l.tran_recd_qty, e.tran_dp));
+        e.more = 'n';
+        base_costs(r, l);
+        // The status the receipt leaves, before the stock side reads it.
+        l.status[0] = invoice_matches(l, l.qty_ordered, e.delta, e.stock_dp, r.s.value_dp) ? 'C' : 'R';
+        if (is_stock_line(r, l) && e.delta > 0) {
+            if (!porecp_stock_read(r, e, !r.s.deferred)) {
+                l = e.before;
+                dbi_unlock(r.t.line, 0);
+                continue;
+            }
+            if (porecp_receive_stock(r, e) != 0) {
+                runlog_write(fmsg("stock_locked", text_of(l.warehouse, 4) + text_of(l.product, 22)));
+                all = false;
+                if (!r.s.deferred) {
+                    // The receipt's transaction went with the failed receipt.
+                    putfield("receipt_details", "in_progress", "");
+                    fpopmsg("stock_update_failed");
+                    return;
+                }
+                while (dbi_intrans()) dbi_abortx();
+                continue;
+            }
+        }
+        if (pellround(l.qty_received + e.delta, e.stock_dp) < pellround(l.qty_ordered, e.stock_dp)) {
+            l.status[0] = e.status_before;
+            e.more = 'y';
+        }
+        if (l.status[0] == 'C') field_set(l.date_completed, datconv(today()));
+        // The receipt's delivery note goes into the line's first free reference.
+        for (char* ref : {l.delivery_no_1, l.delivery_no_2, l.delivery_no_3}) {
+            if (!text_of(ref, 21).empty()) continue;
+            field_set(ref, 21, r.rc.delivery_no);
+            break;
+        }
+        if (!line_update(r, e)) porecp_error_end(r, "line_write_failed", key);
+        row_show(r, row, l);
+        if (r.s.deferred) porecp_release(r);
+    }
+    putfield("receipt_details", "in_progress", "");
+    fpopmsg(all || !r.s.deferred ? "order_allocated" : "order_not_allocated");
+}

@@ -1,0 +1,803 @@
+// vstr_porecp: goods receipt against printed purchase orders. A receipt
+// takes a transaction number and a header, then the supplier's orders one
+// after the other with their lines; its end prints the goods received
+// note, offers the return note and debit notes, and releases back-to-back
+// sales orders to despatch. Without deferred updates the whole receipt is
+// one transaction; with them every order and line is its own, under the
+// receipt's lock row in porech.m.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/back_to_back/b2b_links.h"
+#include "common/order_xref/order_xref.h"
+#include "common/startup/programs.h"
+#include "common/stock_settings/stock_settings.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "purchasing/goods_receipt/receipt_internal.h"
+#include "purchasing/line_entry/line_entry.h"
+#include "purchasing/order_browses/order_browses.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/narrative_codes.h"
+#include "records/services/using.h"
+#include "tables/common_browses.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+constexpr int POHEAD_FILE = 48;
+constexpr int PODET_FILE = 47;
+constexpr int STOCK_FILE = 8;
+constexpr int PLSUPP_FILE = 19;
+constexpr const char* FORM = "receipt_details";
+
+porecp_despatch_fn despatch_hook = nullptr;
+porecp_location_split_fn split_hook = nullptr;
+porecp_after_returns_fn return_note_hook = nullptr;
+porecp_after_returns_fn debit_hook = nullptr;
+
+// The on-order update as purchase order entry calls it under deferred
+// update lists: no receipt lock row, no transaction, no date.
+int entry_onorder_update(stock_row& stock, double qty, int decimals) {
+    return porecp_onorder_update(stock, qty, decimals, -1, nullptr, nullptr);
+}
+// Purchase order entry takes the real on-order update from the start of
+// the bundle on; a bundle registering its own in main() replaces it.
+const bool onorder_registered = (poline_set_onorder_update(entry_onorder_update), true);
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+std::string value_of(const char* key) { return std::string(rtrim(syskey_get(key, "00"))); }
+
+porecp_run run;
+
+// ---------------------------------------------------------------- start-up
+
+void settings_read(porecp_run& r) {
+    porecp_settings& s = r.s;
+    s.stock_installed = value_of("ST_INSTAL") != "NO";
+    s.goods_beyond_order = value_of("POGDSREC") != "NO";
+    const std::string multi = value_of("POMULTUNIT");
+    s.multi_unit = !s.stock_installed ? 0 : multi == "BUY" ? -1 : (multi == "MULTIPLE" || multi == "YES") ? 1 : 0;
+    if (s.multi_unit <= 0 && value_of("STPRODCONV") == "YES") {
+        fpopmsg("STPRODCONV_incomp");
+        finish(1);
+    }
+    const std::string print = value_of("POPRINTGRN");
+    s.print_grn = print == "ALWAYS" ? 'A' : print == "OPTIONAL" ? 'O' : 'N';
+    s.current_rate = value_of("POCURRRAT") == "YES";
+    const std::string valuation = value_of("POGRNVAL");
+    s.valuation = valuation.empty() ? ' ' : valuation[0];
+    if (std::strchr("ACESZ", s.valuation) == nullptr || s.valuation == '\0') {
+        fpopmsg("pogrn_bad", valuation);
+        finish(1);
+    }
+    s.type_letter = value_of("POLASTREC") == "STOCK" ? 'G' : 'Q';
+    s.back_to_back = value_of("OP_INSTAL") == "YES" && value_of("OPPOBACK") == "YES";
+    s.cost_currency_dp = value_of("POCURECDEC") == "YES";
+    s.value_stvaldec = value_of("POSTVALDEC") == "YES";
+    const std::string landed = value_of("POLANDCOST");
+    s.landed_costs = landed == "ESTIMATED" || landed == "ACTUAL";
+    s.qty_dp = syskey_int("STQTYDEC", "00");
+    s.value_dp = syskey_int("STVALDEC", "00");
+    s.local_dp = syskey_int("LOCALDEC", "00");
+    s.update_supplier_cost = value_of("POUPSICOST") != "NO";
+    s.product_xref = value_of("STPRODXREF") == "YES";
+    const std::string fulfil = value_of("POPERCFUL");
+    double percent = 0;
+    s.fulfil_percent = !fulfil.empty() && numchk(fulfil, 6, &percent) == 0 ? percent : -1;
+    std::snprintf(s.op_dir, sizeof s.op_dir, "%s", value_of("OPFILESDD").c_str());
+    std::snprintf(s.base_currency, sizeof s.base_currency, "%s", value_of("BASECURR").c_str());
+    s.deferred = using_da0651() != 0;
+    s.da0526 = using_project("DA0526", 0) != 0;
+    s.da0533 = using_project("DA0533", 0) != 0;
+    s.da0615 = using_project("DA0615", 0) != 0;
+    s.da0361 = using_project("DA0361", 0) != 0;
+}
+
+void stock_settings_read(porecp_run& r) {
+    if (!r.s.stock_installed) return;
+    char b[16][32] = {};
+    st_settings_load(-1, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                     b[14]);
+    const stock_settings& set = st_settings();
+    r.s.lifo_fifo = set.lifo_fifo;
+    r.s.st_cost_type = set.cost_type;
+}
+
+void tables_open(porecp_run& r) {
+    r.t.head = FileOpen(POHEAD_FILE, 1);
+    r.t.line = FileOpen(PODET_FILE, 1);
+    r.t.receipt = porecp_open(1);
+    if (r.s.stock_installed) r.t.stock = FileOpen(STOCK_FILE, 1);
+    if (r.s.deferred) r.t.lock = porech_open();
+    if (r.t.head < 0 || r.t.line < 0 || r.t.receipt < 0 || (r.s.stock_installed && r.t.stock < 0) ||
+        (r.s.deferred && r.t.lock < 0)) {
+        fpopmsg("file_open_failed", errcode);
+        finish(1);
+    }
+}
+
+// ---------------------------------------------------------------- locks
+
+void order_unlock(porecp_run& r) {
+    dbi_unlock(r.t.head, 0);
+    r.o.locked = false;
+}
+
+// Reads the order header by number with lock; a held one is waited for
+// by the user ("order_locked" with keys). The read's status.
+int order_read_locked(porecp_run& r, const char* number, const char* keys_message, bool* retry_refused) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    for (;;) {
+        const int status = ARead(r.t.head, DBI_EQUAL, key, 1, 1, &r.o.header, sizeof r.o.header);
+        if (status != LOCKED) return status;
+        if (poplist_keys({fmsg("order_locked", rtrim(number)), fmsg(keys_message)}, {1, 9}) != 9) {
+            if (retry_refused) *retry_refused = true;
+            return status;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the header
+
+void header_show(porecp_run& r) {
+    putfield(FORM, "transaction_type", std::string(1, r.s.type_letter));
+    putfield(FORM, "supplier_name", r.rc.supplier_name);
+}
+
+// Reads the supplier of the receipt; false when it does not exist.
+bool supplier_read(porecp_run& r) {
+    const int h = FileOpen(PLSUPP_FILE, 2);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", r.rc.supplier);
+    plsupp_row row{};
+    if (h < 0 || ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) {
+        r.rc.supplier_name[0] = '\0';
+        putfield(FORM, "supplier_name", "");
+        putfield(FORM, "supplier_currency", "");
+        return false;
+    }
+    std::snprintf(r.rc.supplier_name, sizeof r.rc.supplier_name, "%s", text_of(row.name, sizeof row.name).c_str());
+    std::snprintf(r.rc.supplier_category, sizeof r.rc.supplier_category, "%.3s", row.payment_category);
+    putfield(FORM, "supplier_name", r.rc.supplier_name);
+    putfield(FORM, "supplier_currency", text_of(row.currency, sizeof row.currency));
+    return true;
+}
+
+bool company_valid(const char* code) {
+    char record[WORKDIR_ROW + 8] = {};
+    if (!*code) return false;
+    return ReadComp(code, record) == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ends and locks
+
+void porecp_error_end(porecp_run& r, const char* key, const std::string& arg) {
+    while (dbi_intrans()) dbi_abortx();
+    if (r.s.deferred && r.rc.transaction[0]) porech_release(r.t.lock, r.rc.transaction);
+    if (arg.empty())
+        fpopmsg(key);
+    else
+        fpopmsg(key, arg);
+    finish(1);
+}
+
+void porecp_release(porecp_run& r) {
+    if (!r.s.deferred) return;
+    order_unlock(r);
+    porech_unlock(r.t.lock);
+    while (dbi_intrans()) dbi_commitx();
+}
+
+int porecp_relock(porecp_run& r, bool popups) {
+    if (!r.s.deferred) return 0;
+    if (porech_in_use(r.t.lock, r.rc.transaction) || !porech_lock(r.t.lock, r.rc.transaction)) return 1;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    const int status = ARead(r.t.head, DBI_EQUAL, key, 1, 1, &r.o.header, sizeof r.o.header);
+    if (status == LOCKED) {
+        if (popups)
+            fpopmsg("po_in_use", rtrim(key));
+        else
+            runlog_write(fmsg("po_in_use", rtrim(key)));
+        return 2;
+    }
+    return 0;
+}
+
+int porecp_line_write(porecp_run& r, const porecp_entry& e) {
+    if (r.rc.line_counter >= PORECP_LAST_SEQUENCE) porecp_error_end(r, "too_many_grn_lines", r.rc.transaction);
+    ++r.rc.line_counter;
+    const podet_row& l = e.line;
+    porecp2_row rec{};
+    std::memset(&rec, ' ', sizeof rec);
+    std::memset(reinterpret_cast<char*>(&rec) + 151, 0, 50);
+    field_set(rec.grn_key, porecp_line_key(r.rc.transaction, r.rc.line_counter));
+    field_set(rec.po_line_key, std::string(l.order_no, 14));
+    field_set(rec.supp_no, r.rc.supplier);
+    field_set(rec.date_received, r.rc.date);
+    field_set(rec.date_required, text_of(l.date_required, 10));
+    field_set(rec.comment, r.rc.comment);
+    char stock_key[24];
+    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", l.warehouse, l.product);
+    field_set(rec.stock_key, stock_key);
+    field_set(rec.more_to_come, std::string(1, e.more));
+    field_set(rec.delivery_number, r.rc.delivery_no);
+    rec.qty_received = e.delta;
+    rec.local_cost = l.local_expect_cost;
+    rec.foreign_cost = l.foreign_exp_cost;
+    field_set(rec.unit_code, text_of(l.unit_code, 12).substr(0, 6));
+    field_set(rec.unit_group, std::string(1, l.unit_group[0] ? l.unit_group[0] : ' '));
+    rec.unit_factor = l.unit_factor;
+    field_set(rec.unit_operand, std::string(1, l.unit_operand[0] ? l.unit_operand[0] : ' '));
+    field_set(rec.stock_unit_dp, std::string(1, l.stock_unit_dp[0] ? l.stock_unit_dp[0] : ' '));
+    field_set(rec.user_id, ch_getuser());
+    field_set(rec.date_written, datconv(today()));
+    field_set(rec.pl_company, r.rc.company);
+    field_set(rec.level_of_detail, std::string(1, l.level_of_detail[0] ? l.level_of_detail[0] : ' '));
+    field_set(rec.return_code, e.return_code);
+    field_set(rec.return_text_1, e.return_text_1);
+    field_set(rec.return_text_2, e.return_text_2);
+    field_set(rec.movement_ref, e.movement_ref);
+    rec.qty_returned = e.ret_delta + (e.delta < 0 ? -e.delta : 0);
+    rec.qty_negative = e.delta < 0 ? -e.delta : 0;
+    porecp2_x ext{};
+    gettime();
+    field_set(ext.rctime, r.rc.time[0] ? r.rc.time : systime);
+    field_set(ext.deb_due_date, r.rc.deb_due_date);
+    field_set(ext.supp_ret_no, r.rc.supp_ret_no);
+    const int status = porecp_write(r.t.receipt, rec, &ext);
+    if (status >= 0) porecp_post_flag();
+    return status;
+}
+
+void porecp_set_despatch(porecp_despatch_fn fn) { despatch_hook = fn; }
+void porecp_set_location_split(porecp_location_split_fn fn) { split_hook = fn; }
+
+int porecp_location_split(const char* line_key, const char* receipt_key, double qty) {
+    // Without the split registered the line goes on unsplit.
+    return split_hook ? split_hook(line_key, receipt_key, qty) : 1;
+}
+void porecp_set_return_note(porecp_after_returns_fn fn) { return_note_hook = fn; }
+void porecp_set_debit_notes(porecp_after_returns_fn fn) { debit_hook = fn; }
+
+namespace {
+
+// ---------------------------------------------------------------- order choice
+
+// The supplier's printed orders (of the program's order type, when one
+// was given) to choose from.
+void order_browse(porecp_run& r) {
+    if (r.s.order_type[0])
+        po_browse_orders_of_type(r.rc.order_no, r.t.head, r.rc.supplier, "P", r.s.order_type);
+    else
+        po_browse_orders(r.rc.order_no, r.t.head, r.rc.supplier, "P");
+}
+
+// The order type of the header held (its extension), blanks cut.
+std::string order_type_of(porecp_run& r) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    pohead_row header{};
+    pohead_x x{};
+    FXMarkColumns(POHEAD_FILE, -1);
+    if (FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &x, 0, sizeof header, sizeof x) < 0) return "";
+    return std::string(rtrim(field_text(x.typenum, 10)));
+}
+
+// True when the order may be received (the pop-up of its fault otherwise).
+bool order_acceptable(porecp_run& r) {
+    const pohead_row& h = r.o.header;
+    const std::string supplier = text_of(h.supplier_no, 10);
+    if (r.rc.supplier[0] && supplier != r.rc.supplier) {
+        fpopmsg("wrong_supplier", text_of(h.order_no, 10));
+        return false;
+    }
+    switch (h.status[0]) {
+        case 'P':
+            return true;
+        case 'C':
+            fpopmsg("completed", text_of(h.order_no, 10));
+            return false;
+        case '9':
+            fpopmsg("deleted", text_of(h.order_no, 10));
+            return false;
+        default:
+            fpopmsg("not_printed", text_of(h.order_no, 10));
+            return false;
+    }
+}
+
+// The next printed order of the supplier in alpha order after the walk's
+// last. False at the end ("no_orders" / "no_more_orders").
+bool walk_next(porecp_run& r) {
+    pohead_row row{};
+    char key[24];
+    const bool first = r.o.walk_last[0] == '\0';
+    if (first) {
+        std::snprintf(key, sizeof key, "%-8.8s", r.o.walk_alpha);
+        ARead(r.t.head, DBI_EQUAL, key, 2, 0, nullptr, 0);
+    } else {
+        char number[16];
+        std::snprintf(number, sizeof number, "%-10.10s", r.o.walk_last);
+        // Position on the last order shown, then step past it by key 2.
+        ARead(r.t.head, DBI_EQUAL, number, 1, 0, &row, sizeof row);
+        std::snprintf(key, sizeof key, "%-8.8s", row.order_alpha);
+        ARead(r.t.head, DBI_EQUAL, key, 2, 0, nullptr, 0);
+        bool passed = false;
+        while (ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0) {
+            if (std::strncmp(row.order_no, r.o.walk_last, 10) == 0) {
+                passed = true;
+                break;
+            }
+            if (text_of(row.order_alpha, 10) != r.o.walk_alpha) break;
+        }
+        if (!passed) {
+            fpopmsg("no_more_orders");
+            return false;
+        }
+    }
+    for (;;) {
+        if (ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row) < 0 ||
+            text_of(row.order_alpha, 10) != r.o.walk_alpha) {
+            fpopmsg(first && r.o.walk_last[0] == '\0' ? "no_orders" : "no_more_orders");
+            return false;
+        }
+        std::snprintf(r.o.walk_last, sizeof r.o.walk_last, "%.10s", row.order_no);
+        if (text_of(row.supplier_no, 10) != r.rc.supplier || row.status[0] != 'P') continue;
+        // The order taken is read again by number with lock; one in use by
+        // another clerk may be passed for the next (F9).
+        char number[16];
+        std::snprintf(number, sizeof number, "%-10.10s", r.o.walk_last);
+        const int status = ARead(r.t.head, DBI_EQUAL, number, 1, 1, &r.o.header, sizeof r.o.header);
+        if (status >= 0) return true;
+        if (status != LOCKED ||
+            poplist_keys({fmsg("order_locked", rtrim(number)), fmsg("list_19next")}, {1, 9}) != 9)
+            return false;
+        // The key-2 position is taken up again after the read by number.
+        std::snprintf(key, sizeof key, "%-8.8s", row.order_alpha);
+        ARead(r.t.head, DBI_EQUAL, key, 2, 0, nullptr, 0);
+        while (ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0 &&
+               std::strncmp(row.order_no, r.o.walk_last, 10) != 0) {
+        }
+    }
+}
+
+// Chooses the order of the receipt: the typed number, or with a blank
+// number the supplier's next printed order. True when an order is held.
+bool order_choose(porecp_run& r) {
+    order_unlock(r);
+    r.o.found = false;
+    if (!r.rc.order_no[0]) {
+        if (!r.o.walking) {
+            r.o.walking = true;
+            r.o.walk_last[0] = '\0';
+            char key[16];
+            std::snprintf(key, sizeof key, "%-8.8s", r.rc.supplier);
+            plsupp_row supplier{};
+            const int h = FileOpen(PLSUPP_FILE, 2);
+            if (h < 0 || ARead(h, DBI_EQUAL, key, 1, 0, &supplier, sizeof supplier) < 0) {
+                fpopmsg("no_orders");
+                r.o.walking = false;
+                return false;
+            }
+            std::snprintf(r.o.walk_alpha, sizeof r.o.walk_alpha, "%s",
+                          text_of(supplier.alpha, sizeof supplier.alpha).c_str());
+        }
+        if (!walk_next(r)) {
+            r.o.walking = false;
+            return false;
+        }
+    } else {
+        r.o.walking = false;
+        const int status = order_read_locked(r, r.rc.order_no, "list_19retry", nullptr);
+        if (status == LOCKED) return false;
+        if (status < 0) {
+            fpopmsg("order_missing", r.rc.order_no);
+            return false;
+        }
+        if (!order_acceptable(r)) {
+            order_unlock(r);
+            return false;
+        }
+        if (r.s.order_type[0]) {
+            const std::string type = order_type_of(r);
+            if (type != r.s.order_type) {
+                fpopmsg("po_type_mismatch", text_of(r.o.header.order_no, 10), type);
+                order_unlock(r);
+                return false;
+            }
+        }
+    }
+    r.o.found = true;
+    r.o.locked = true;
+    r.o.value_dp = r.s.value_stvaldec ? r.s.value_dp : r.s.local_dp;
+    if (!r.rc.supplier[0]) std::snprintf(r.rc.supplier, sizeof r.rc.supplier, "%s", text_of(r.o.header.supplier_no, 10).c_str());
+    // The sales order linked to the purchase order (back-to-back).
+    r.o.linked_sales_order[0] = '\0';
+    if (r.s.back_to_back) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+        if (const char* linked = xref_read_other(r.s.op_dir, 2, key))
+            std::snprintf(r.o.linked_sales_order, sizeof r.o.linked_sales_order, "%.10s", linked);
+    }
+    putfield(FORM, "po_number", text_of(r.o.header.order_no, 10));
+    if (r.s.deferred) order_unlock(r);
+    return true;
+}
+
+// ---------------------------------------------------------------- end of a receipt
+
+// True when some line of the sales order has more allocated than
+// despatched: there is something to despatch.
+bool sales_despatch_due(const porecp_run& r, const char* order) {
+    const std::string path = std::string(r.s.op_dir) + "opdet.m";
+    dbi_handle lines(dbi_open(path.c_str(), 0, 0, 0));
+    if (!lines.ok()) return false;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    opdet_row line{};
+    dbi_read(lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.line_key, order, 10) == 0)
+        if (line.allocated_qty > line.despatched_qty) return true;
+    return false;
+}
+
+bool sales_lines_covered(const porecp_run& r, const char* order) {
+    const std::string path = std::string(r.s.op_dir) + "opdet.m";
+    dbi_handle lines(dbi_open(path.c_str(), 0, 0, 0));
+    if (!lines.ok()) return false;
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    opdet_row line{};
+    dbi_read(lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.line_key, order, 10) == 0) {
+        if (line.allocated_qty < line.ordered_qty) return false;
+    }
+    return true;
+}
+
+// Releases one back-to-back sales order for the goods received: its
+// status moves on when every line is covered, and despatch follows.
+void sales_order_release(porecp_run& r, const std::string& order) {
+    const std::string path = std::string(r.s.op_dir) + "ophead.m";
+    dbi_handle heads(dbi_open(path.c_str(), 1, 0, 1));
+    if (!heads.ok()) return;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
+    ophead_row head{};
+    int status;
+    while ((status = dbi_read(heads.get(), DBI_EQUAL, key, 1, 1, &head, sizeof head)) == LOCKED)
+        fpopmsg("order_locked", order);
+    if (status < 0) {
+        fpopmsg("order_missing", order);
+        return;
+    }
+    const char st = head.status[0];
+    bool despatch = false;
+    if (st >= '3' && st <= '6') {
+        if ((st == '3' || st == '4') && sales_lines_covered(r, key)) head.status[0] = st == '3' ? '2' : '5';
+        despatch = head.status[0] >= '4' && head.status[0] <= '6' && head.hold[0] != 'H' &&
+                   sales_despatch_due(r, key);
+        dbi_rewrt(heads.get(), &head, sizeof head, 0);
+    }
+    dbi_unlock(heads.get(), 0);
+    if (!despatch) return;
+    const char* mode = r.s.despatch_n ? "N" : "I";
+    if (!despatch_hook) {
+        fpopmsg("despatch_not_in_use", order);
+        return;
+    }
+    despatch_hook(mode, order.c_str());
+}
+
+void receipt_end(porecp_run& r) {
+    if (r.s.print_grn == 'A' ||
+        (r.s.print_grn == 'O' && poplist_keys({fmsg("print_f10_f1")}, {1, 10}) == 10)) {
+        char heading[40];
+        std::snprintf(heading, sizeof heading, "%-15.15s%-20.20s",
+                      std::string(trim(fmsg("ship_ref_prompt"))).c_str(), r.rc.ship_ref);
+        porecp_print_grn(r.rc.transaction, r.t.receipt, heading, r.s.cost_currency_dp, r.s.stock_installed,
+                         r.s.value_stvaldec, r.t.line);
+    }
+    if (r.rc.returns && poplist_keys({fmsg("print_returns_note")}, {1, 10}) == 10) {
+        if (return_note_hook)
+            return_note_hook(r.rc.transaction, r.rc.deb_due_date);
+        else
+            fpopmsg("not_in_use");
+    }
+    if (r.s.da0615 && r.rc.returns) {
+        const std::string type = value_of("PODEBTYPE");
+        const bool offer = r.rc.last_return > 0 ? (type == "BOTH" || type == "RETURNED")
+                                                : (type == "BOTH" || type == "NEGATIVE");
+        if (offer && poplist_keys({fmsg("debit_f9_f1")}, {1, 9}) == 9) {
+            porecp_reservation_remove(r.t.receipt, r.rc.transaction);
+            if (debit_hook)
+                debit_hook(r.rc.transaction, r.rc.deb_due_date);
+            else
+                fpopmsg("not_in_use");
+        }
+    }
+    if (!r.s.deferred) porecp_reservation_remove(r.t.receipt, r.rc.transaction);
+    for (const std::string& order : r.rc.sales_orders) sales_order_release(r, order);
+    r.rc.sales_orders.clear();
+    order_unlock(r);
+    if (!r.s.deferred) {
+        if (dbi_commitx() < 0) fpopmsg("receipt_not_saved", r.rc.transaction);
+    } else {
+        while (dbi_intrans()) dbi_commitx();
+        porech_release(r.t.lock, r.rc.transaction);
+    }
+}
+
+// ---------------------------------------------------------------- the order loop
+
+// The orders of the receipt, from the header's order on. False when the
+// receipt was lost (its transaction gone).
+bool orders_loop(porecp_run& r, int first_key) {
+    bool first = true;
+    int key = first_key;
+    for (;;) {
+        if (r.s.deferred && !porech_lock(r.t.lock, r.rc.transaction))
+            porecp_error_end(r, "receipt_in_use", r.rc.transaction);
+        if (!first) {
+            fkeys(fmsg("fkeys_6"));
+            allowkey({1, 2, 4, 9, 0});
+            key = getfield(FORM, 0, {{"po_number", "", field_ref(r.rc.order_no)}});
+            allowkey({});
+            if (key == 1) return true;
+            if (key == 2) {
+                order_browse(r);
+                continue;
+            }
+            if (key != 9 && key != 4) continue;
+        }
+        const bool header_found = first && r.o.found;
+        first = false;
+        for (;;) {
+            if (!header_found || !r.o.found) {
+                if (!order_choose(r)) {
+                    porecp_release(r);
+                    break;
+                }
+            }
+            if (key == 4) {
+                if (!r.rc.order_no[0]) {
+                    fpopmsg("order_req");
+                    break;
+                }
+                porecp_receive_all(r);
+                if (!r.s.deferred && !dbi_intrans()) return false;
+                porecp_release(r);
+                r.o.found = false;
+                break;
+            }
+            int ended = 1;
+            if (porecp_lines_count(r) > 0) ended = porecp_lines_enter(r);
+            if (ended < 0) return false;
+            // Ending an order with a linked sales order moves it on.
+            if (r.o.linked_sales_order[0] && sales_lines_covered(r, r.o.linked_sales_order)) {
+                // The status moves with the receipt's end (the list of orders).
+                const std::string order(rtrim(r.o.linked_sales_order));
+                if (std::find(r.rc.sales_orders.begin(), r.rc.sales_orders.end(), order) == r.rc.sales_orders.end())
+                    r.rc.sales_orders.push_back(order);
+            }
+            r.o.found = false;
+            if (r.o.pages == 0 && r.o.walking) continue;
+            porecp_release(r);
+            break;
+        }
+        r.rc.order_no[0] = '\0';
+        putfield(FORM, "po_number", "");
+    }
+}
+
+// ---------------------------------------------------------------- one receipt
+
+// The receipt header: number, fields and the order of the header. False
+// when the clerk ends the program.
+bool receipt_header(porecp_run& r) {
+    r.rc = porecp_receipt{};
+    r.o = porecp_order{};
+    openform(FORM);
+    header_show(r);
+    char number[8] = "";
+    for (;;) {
+        fkeys(fmsg("fkeys_1"));
+        allowkey({1, 6, 9, 0});
+        const int k = getfield(FORM, 0, {{"transaction_no", "", field_ref(number)}});
+        allowkey({});
+        if (k == 1) return false;
+        if (k == 6) {
+            char next[8];
+            if (porecp_next_number(r.t.receipt, next)) std::snprintf(number, sizeof number, "%s", next + 1);
+            continue;
+        }
+        if (k != 9) continue;
+        const std::string typed(trim(number));
+        if (typed.empty()) continue;
+        std::snprintf(r.rc.transaction, sizeof r.rc.transaction, "%c%-5.5s", r.s.type_letter, typed.c_str());
+        if (!r.s.deferred) {
+            if (porecp_exists(r.t.receipt, r.rc.transaction)) {
+                fpopmsg("already_used", r.rc.transaction);
+                continue;
+            }
+            dbi_beginx();
+            if (porecp_reservation_write(r.t.receipt, r.rc.transaction) < 0) {
+                dbi_abortx();
+                fpopmsg("already_used", r.rc.transaction);
+                continue;
+            }
+            r.rc.line_counter = 0;
+        } else {
+            if (porech_in_use(r.t.lock, r.rc.transaction)) {
+                fpopmsg("receipt_in_use", r.rc.transaction);
+                continue;
+            }
+            dbi_discrete_beginx();
+            porech_claim(r.t.lock, r.rc.transaction);
+            dbi_discrete_commitx();
+            if (!porech_lock(r.t.lock, r.rc.transaction)) {
+                fpopmsg("receipt_in_use", r.rc.transaction);
+                continue;
+            }
+            porecp2_row first{};
+            if (porecp_read(r.t.receipt, r.rc.transaction, 0, first, nullptr)) {
+                r.rc.continued = true;
+                r.rc.line_counter = porecp_last_seq(r.t.receipt, r.rc.transaction);
+                std::snprintf(r.rc.supplier, sizeof r.rc.supplier, "%s", text_of(first.supp_no, 10).c_str());
+                std::snprintf(r.rc.date, sizeof r.rc.date, "%s", text_of(first.date_received, 10).c_str());
+                std::snprintf(r.rc.company, sizeof r.rc.company, "%s", text_of(first.pl_company, 9).c_str());
+                std::snprintf(r.rc.comment, sizeof r.rc.comment, "%s", text_of(first.comment, 22).c_str());
+                std::snprintf(r.rc.delivery_no, sizeof r.rc.delivery_no, "%s",
+                              text_of(first.delivery_number, 21).c_str());
+            }
+        }
+        break;
+    }
+    putfield(FORM, "transaction_no", r.rc.transaction + 1);
+
+    if (!r.rc.continued) {
+        std::snprintf(r.rc.date, sizeof r.rc.date, "%s", datconv(today()).c_str());
+        std::snprintf(r.rc.company, sizeof r.rc.company, "%s", _wdname);
+    }
+    gettime();
+    std::snprintf(r.rc.time, sizeof r.rc.time, "%s", systime);
+    if (r.s.da0526) putfield(FORM, "receipt_time_msg", fmsg("receipt_time"));
+    for (;;) {
+        fkeys(fmsg("fkeys_2"));
+        allowkey({1, 2, 4, 9, 0});
+        int k;
+        if (r.rc.continued) {
+            supplier_read(r);
+            putfield(FORM, "pl_company", r.rc.company, "supplier_no", r.rc.supplier, "receipt_date", r.rc.date,
+                     "comments", r.rc.comment, "delivery_no", r.rc.delivery_no);
+            k = getfield(FORM, 0, {{"po_number", "", field_ref(r.rc.order_no)}});
+        } else {
+            k = getfield(FORM, 0,
+                         {{"pl_company", "", field_ref(r.rc.company)},
+                          {"supplier_no", "", field_ref(r.rc.supplier)},
+                          {"receipt_date", "", field_ref(r.rc.date)},
+                          {"comments", "", field_ref(r.rc.comment)},
+                          {"delivery_no", "", field_ref(r.rc.delivery_no)},
+                          {"lot_number", "", field_ref(r.rc.lot)},
+                          {"po_number", "", field_ref(r.rc.order_no)}});
+        }
+        allowkey({});
+        if (k == 1) {
+            // The number is given back: its reservation goes.
+            if (!r.s.deferred) {
+                porecp_reservation_remove(r.t.receipt, r.rc.transaction);
+                dbi_commitx();
+            } else {
+                porech_unlock(r.t.lock);
+                porech_release(r.t.lock, r.rc.transaction);
+                while (dbi_intrans()) dbi_commitx();
+            }
+            closform(FORM);
+            return true;
+        }
+        if (k == 4 && !r.rc.order_no[0]) {
+            fpopmsg("order_req");
+            continue;
+        }
+        if (k == 2) {
+            if (fieldnum == (r.rc.continued ? 1 : 7)) {
+                order_browse(r);
+            } else {
+                fpopmsg("no_browse_fld");
+            }
+            continue;
+        }
+        if (k != 9 && k != 4) continue;
+        // Validation: the order first, then company and supplier.
+        r.o.found = false;
+        if (r.rc.order_no[0]) {
+            if (!order_choose(r)) continue;
+        }
+        if (!company_valid(r.rc.company)) {
+            fpopmsg("company_invalid", r.rc.company);
+            continue;
+        }
+        if (!supplier_read(r)) continue;
+        if (!r.rc.order_no[0] && !r.rc.supplier[0]) continue;
+        if (r.s.deferred) {
+            porech_unlock(r.t.lock);
+            while (dbi_intrans()) dbi_commitx();
+        }
+        if (!orders_loop(r, k)) {
+            // The receipt's one transaction was lost with a failed stock update.
+            while (dbi_intrans()) dbi_abortx();
+            order_unlock(r);
+            closform(FORM);
+            return true;
+        }
+        receipt_end(r);
+        closform(FORM);
+        return true;
+    }
+}
+
+}  // namespace
+
+int vstr_porecp(program_params p) {
+    porecp_run& r = run;
+    const std::string first = p[0];
+    if (getco("PO", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
+    r.s.da0569 = using_project("DA0569", 0) != 0;
+    if (!r.s.da0569) {
+        if (!first.empty() && first != "N") {
+            fpopmsg("invalid_parameter", first);
+            finish(1);
+        }
+    } else {
+        if (!first.empty() && first != "Y" && first != "N") {
+            fpopmsg("invalid_args", first);
+            finish(1);
+        }
+        std::snprintf(r.s.order_type, sizeof r.s.order_type, "%s", p[1]);
+        if (r.s.order_type[0] && !narr_code_check("061", r.s.order_type, 0, 0)) {
+            fpopmsg("po_type_invalid", r.s.order_type);
+            finish(1);
+        }
+    }
+    r.s.despatch_n = !first.empty() && first[0] == 'N';
+    setapp("po", "purchase_receipts", 0);
+    blkscn();
+    header(fmsg("title"), "6.242.1.14");
+    settings_read(r);
+    stock_settings_read(r);
+    tables_open(r);
+    openform(FORM);
+    r.rows = arraylim("product");
+    if (r.rows <= 0) {
+        fpopmsg("div_invalid");
+        finish(1);
+    }
+    closform(FORM);
+    while (receipt_header(r)) {
+    }
+    finish(0);
+}

@@ -1,0 +1,311 @@
+// The goods receipt record: the wide and narrow table forms behind one
+// service, the reservation record of a new number, the receipt-number
+// series, the posting flag, and the lock rows of receipts in use.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "purchasing/goods_receipt/goods_receipt.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+
+namespace {
+
+constexpr int PORECP2_FILE = 514;
+constexpr int PORCDNQ_FILE = 515;
+constexpr int PORECAUX_FILE = 602;
+constexpr int PORECP_FILE = 783;
+constexpr int PORECH_FILE = 915;
+constexpr int RECEIPT_SLOT = 3;
+constexpr int SERIES_TOP = 99999;
+constexpr int SERIES_WAIT_MS = 3000;
+
+static_assert(sizeof(porecp2_row) == 416 && sizeof(porecp_row) == 408 && sizeof(porech_row) == 35);
+static_assert(sizeof(porecp2_x) == 50);
+// The narrow row is the wide record from its supplier on.
+constexpr int NARROW_COMMON = 408 - 20;
+static_assert(offsetof(porecp2_row, supp_no) == 28 && offsetof(porecp_row, supp_no) == 20);
+
+// The narrow row of a wide record, and back.
+porecp_row narrow_of(const porecp2_row& wide) {
+    porecp_row row{};
+    std::snprintf(row.grn_number, sizeof row.grn_number, "%-6.6s", wide.grn_key);
+    std::snprintf(row.order_no, sizeof row.order_no, "%-10.10s", wide.po_line_key);
+    std::memcpy(reinterpret_cast<char*>(&row) + 20, reinterpret_cast<const char*>(&wide) + 28, NARROW_COMMON);
+    return row;
+}
+
+porecp2_row wide_of(const porecp_row& row) {
+    porecp2_row wide{};
+    std::snprintf(wide.grn_key, sizeof wide.grn_key, "%-12.12s", row.grn_number);
+    std::snprintf(wide.po_line_key, sizeof wide.po_line_key, "%-14.14s", row.order_no);
+    std::memcpy(reinterpret_cast<char*>(&wide) + 28, reinterpret_cast<const char*>(&row) + 20, NARROW_COMMON);
+    return wide;
+}
+
+bool same_transaction(const porecp2_row& record, const char* transaction) {
+    return std::strncmp(record.grn_key, transaction, PORECP_TRANS_LENGTH) == 0;
+}
+
+// The transaction number "%-6.6s" of a key.
+std::string transaction_of(const char* key) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%-6.6s", key);
+    return text;
+}
+
+// Reads a wide record with its extension columns.
+int wide_read(int handle, char mode, char* key, int lock, porecp2_row& record, porecp2_x* ext) {
+    if (!ext) return ARead(handle, FileModeNumber(mode), key, 1, lock, &record, sizeof record);
+    FXMarkColumns(PORECP2_FILE, -1);
+    return FileReadx(PORECP2_FILE, RECEIPT_SLOT, handle, mode, 1, key, lock, &record, ext, 0, sizeof record,
+                     sizeof *ext);
+}
+
+}  // namespace
+
+std::string porecp_line_key(const char* transaction, int sequence) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-6.6s%6.6d", transaction, sequence);
+    return key;
+}
+
+bool porecp_wide() {
+    return using_project("DA0262", 0) != 0 || using_project("DA0526", 0) != 0 || using_project("DA0615", 0) != 0;
+}
+
+int porecp_open(int mode) {
+    (void)mode;
+    return FileOpen(porecp_wide() ? PORECP2_FILE : PORECP_FILE, RECEIPT_SLOT);
+}
+
+bool porecp_read(int handle, const char* key_text, int lock, porecp2_row& record, porecp2_x* ext) {
+    if (ext) *ext = porecp2_x{};
+    const std::string transaction = transaction_of(key_text);
+    char key[24];
+    if (!porecp_wide()) {
+        std::snprintf(key, sizeof key, "%s", transaction.c_str());
+        porecp_row row{};
+        if (ARead(handle, DBI_EQUAL, key, 1, lock, &row, sizeof row) < 0) return false;
+        record = wide_of(row);
+        return true;
+    }
+    std::snprintf(key, sizeof key, "%s", key_text);
+    if (wide_read(handle, 'D', key, lock, record, ext) >= 0) return true;
+    if (errcode != MISSING || std::strlen(key_text) > PORECP_TRANS_LENGTH) return false;
+    // A transaction number alone: the first record that follows it.
+    if (wide_read(handle, 'N', key, 0, record, ext) >= 0 && same_transaction(record, transaction.c_str())) {
+        if (!lock) return true;
+        std::snprintf(key, sizeof key, "%.12s", record.grn_key);
+        return wide_read(handle, 'D', key, lock, record, ext) >= 0;
+    }
+    errcode = MISSING;
+    return false;
+}
+
+bool porecp_next(int handle, porecp2_row& record, porecp2_x* ext) {
+    if (ext) *ext = porecp2_x{};
+    char key[24] = "";
+    if (!porecp_wide()) {
+        porecp_row row{};
+        if (ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0) return false;
+        record = wide_of(row);
+        return true;
+    }
+    return wide_read(handle, 'N', key, 0, record, ext) >= 0;
+}
+
+int porecp_write(int handle, const porecp2_row& record, const porecp2_x* ext) {
+    if (!porecp_wide()) {
+        const porecp_row row = narrow_of(record);
+        return AWrite(handle, &row, sizeof row, 0);
+    }
+    porecp2_x made{};
+    if (!ext) {
+        gettime();
+        field_set(made.rctime, systime);
+        field_set(made.deb_due_date, sysdate);
+        field_pad(made.supp_ret_no, sizeof made.supp_ret_no, "");
+        ext = &made;
+    }
+    FXMarkColumns(PORECP2_FILE, PORCDNQ_FILE);
+    if (using_project("DA0615", 0) && (record.qty_received < 0 || record.qty_returned > 0))
+        FXMarkColumns(PORECP2_FILE, PORECAUX_FILE);
+    return FileWritex(PORECP2_FILE, RECEIPT_SLOT, handle, &record, ext, 0, sizeof record, sizeof *ext);
+}
+
+int porecp_last_seq(int handle, const char* transaction) {
+    const std::string t = transaction_of(transaction);
+    porecp2_row record{};
+    if (!porecp_wide()) {
+        int count = 0;
+        for (bool found = porecp_read(handle, t.c_str(), 0, record, nullptr); found && same_transaction(record, t.c_str());
+             found = porecp_next(handle, record, nullptr))
+            ++count;
+        return count;
+    }
+    char key[24];
+    std::snprintf(key, sizeof key, "%-6.6s~~~~~~", t.c_str());
+    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    if (ARead(handle, DBI_PREVIOUS, key, 1, 0, &record, sizeof record) < 0) return 0;
+    if (!same_transaction(record, t.c_str())) return 0;
+    return std::atoi(std::string(record.grn_key + PORECP_TRANS_LENGTH, 6).c_str());
+}
+
+bool porecp_exists(int handle, const char* transaction) {
+    porecp2_row record{};
+    return porecp_read(handle, transaction_of(transaction).c_str(), 0, record, nullptr);
+}
+
+int porecp_reservation_write(int handle, const char* transaction) {
+    porecp2_row record{};
+    std::memset(&record, ' ', sizeof record);
+    std::memset(reinterpret_cast<char*>(&record) + 151, 0, 50);
+    const std::string key = porecp_line_key(transaction, 0);
+    field_set(record.grn_key, key);
+    field_set(record.po_line_key, "");
+    field_set(record.supp_no, "dummy");
+    for (double* d : {&record.qty_received, &record.local_cost, &record.foreign_cost, &record.unit_factor,
+                      &record.qty_returned, &record.qty_negative})
+        *d = 0;
+    return porecp_write(handle, record, nullptr);
+}
+
+bool porecp_reservation_remove(int handle, const char* transaction) {
+    const std::string t = transaction_of(transaction);
+    porecp2_row record{};
+    for (bool found = porecp_read(handle, t.c_str(), 1, record, nullptr); found && same_transaction(record, t.c_str());
+         found = porecp_next(handle, record, nullptr)) {
+        if (std::string(rtrim(field_text(record.supp_no))) != "dummy") continue;
+        if (!porecp_wide()) return AErase(handle) >= 0;
+        // The reservation's current row is the one to erase: read it with lock.
+        char key[24];
+        std::snprintf(key, sizeof key, "%.12s", record.grn_key);
+        if (ARead(handle, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) return false;
+        FXMarkColumns(PORECP2_FILE, PORCDNQ_FILE);
+        return FileErasex(PORECP2_FILE, RECEIPT_SLOT, handle, key, 1) >= 0;
+    }
+    return false;
+}
+
+bool porecp_next_number(int handle, char* transaction) {
+    const bool stock_series = std::string(rtrim(syskey_get("POLASTREC", "00"))) == "STOCK";
+    const char* series = stock_series ? "STLASTGRN" : "POLASTREC";
+    const char letter = stock_series ? 'G' : 'Q';
+    dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", series);
+    sysdir_rec row{};
+    // Another clerk taking a number holds the key a moment: wait in line
+    // for it before saying so.
+    const int status = sysdir.ok() ? dbi_read_wait(sysdir.get(), DBI_EQUAL, key, 1, &row, sizeof row, SERIES_WAIT_MS)
+                                   : DBI_ERROR;
+    if (status < 0) {
+        fpopmsg(status == LOCKED ? "polastrec_locked" : "polastrec_missing", series);
+        return false;
+    }
+    const int lock_rows = using_da0651() ? porech_open() : -1;
+    long n = std::atol(std::string(field_text(row.value)).c_str());
+    char candidate[8] = "";
+    bool found = false;
+    // One full cycle of the series at most.
+    for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
+        n = n < SERIES_TOP ? n + 1 : 1;
+        std::snprintf(candidate, sizeof candidate, "%c%05ld", letter, n);
+        if (lock_rows >= 0 && porech_in_use(lock_rows, candidate)) continue;
+        if (porecp_exists(handle, candidate)) continue;
+        found = true;
+    }
+    if (!found) {
+        dbi_unlock(sysdir.get(), 0);
+        fpopmsg("numbers_exhausted", series);
+        return false;
+    }
+    char value[8];
+    std::snprintf(value, sizeof value, "%05ld", n);
+    field_set(row.value, value);
+    const int written = dbi_rewrt(sysdir.get(), &row, sizeof row, 0);
+    dbi_unlock(sysdir.get(), 0);
+    if (written < 0) {
+        fpopmsg("polastrec_missing", series);
+        return false;
+    }
+    std::snprintf(transaction, PORECP_TRANS_LENGTH + 1, "%s", candidate);
+    return true;
+}
+
+void porecp_post_flag() {
+    if (!syskey_exists("PORECPOST")) return;
+    if (std::string(rtrim(syskey_get("PORECPOST", "00"))) == "NONE") return;
+    dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
+    if (!sysdir.ok()) return;
+    char key[16] = "PORECPOST";
+    sysdir_rec row{};
+    dbi_discrete_beginx();
+    int status;
+    while ((status = dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row)) == LOCKED)
+        fpopmsg("porecpost_locked");
+    if (status >= 0 && std::string(rtrim(field_text(row.value))) != "NONE") {
+        field_set(row.value, "YES");
+        dbi_rewrt(sysdir.get(), &row, sizeof row, 0);
+    }
+    dbi_unlock(sysdir.get(), 0);
+    dbi_discrete_commitx();
+}
+
+// ---------------------------------------------------------------- porech.m
+
+int porech_open() { return FileOpen(PORECH_FILE, RECEIPT_SLOT); }
+
+namespace {
+void porech_key(char* key, size_t size, const char* transaction) { std::snprintf(key, size, "%-7.7s", transaction); }
+}  // namespace
+
+int porech_claim(int handle, const char* transaction) {
+    porech_row row{};
+    std::memset(&row, ' ', sizeof row);
+    gettime();
+    std::snprintf(row.transaction_no, sizeof row.transaction_no, "%-7.7s", transaction);
+    std::snprintf(row.user_id, sizeof row.user_id, "%-8.8s", ch_getuser().c_str());
+    std::snprintf(row.date_claimed, sizeof row.date_claimed, "%-8.8s", sysdate);
+    std::snprintf(row.time_claimed, sizeof row.time_claimed, "%-8.8s", systime);
+    return dbi_write(handle, &row, sizeof row, 0);
+}
+
+bool porech_lock(int handle, const char* transaction) {
+    char key[16];
+    porech_key(key, sizeof key, transaction);
+    dbi_beginx();
+    if (dbi_read(handle, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) return true;
+    dbi_commitx();
+    return false;
+}
+
+bool porech_in_use(int handle, const char* transaction) {
+    char key[16];
+    porech_key(key, sizeof key, transaction);
+    const int status = dbi_read(handle, DBI_EQUAL, key, 1, 1, nullptr, 0);
+    if (status >= 0) dbi_unlock(handle, 0);
+    return status == LOCKED;
+}
+
+void porech_unlock(int handle) {
+    if (handle >= 0) dbi_unlock(handle, 0);
+}
+
+void porech_release(int handle, const char* transaction) {
+    if (handle < 0) return;
+    char key[16];
+    porech_key(key, sizeof key, transaction);
+    if (dbi_read(handle, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) dbi_erase(handle, 0);
+    dbi_unlock(handle, 0);
+}

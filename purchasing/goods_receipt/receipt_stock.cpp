@@ -1,0 +1,290 @@
+// The stock side of a receipt line: the receipt into the stock queue with
+// its value and on-order quantity, the negative receipt issued back to the
+// supplier, the close of a line short, the on-order update used under
+// deferred updates, and the product-to-supplier cross reference.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/stock_allocations/stock_allocations.h"
+#include "common/stock_issue/stock_issue.h"
+#include "common/stock_receipt/stock_receipt.h"
+#include "common/stock_record/stock_record.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/updates/updlist.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "purchasing/goods_receipt/receipt_internal.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/stock_product_suppliers.h"
+
+namespace {
+
+constexpr int STOCK_WAIT_MS = 2000;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+std::string key_of(const podet_row& line) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, text_of(line.warehouse, 4), text_of(line.product, 22));
+    return key;
+}
+
+// Quantity decimals of a movement: the product's own, else the line's
+// stock-unit decimals, else STQTYDEC.
+int movement_dp(const porecp_run& r, const porecp_entry& e) {
+    if (e.stock.number_of_dp[0] >= '0' && e.stock.number_of_dp[0] <= '9') return e.stock.number_of_dp[0] - '0';
+    if (e.line.stock_unit_dp[0] >= '0' && e.line.stock_unit_dp[0] <= '9') return e.line.stock_unit_dp[0] - '0';
+    return r.s.qty_dp;
+}
+
+// The part of a receipt of qty that was on order: all that is outstanding
+// for a line marked received or complete, else qty up to what is
+// outstanding.
+double on_order_part(const porecp_entry& e, double qty) {
+    const double outstanding = std::max(0.0, e.before.qty_ordered - e.before.qty_received);
+    if (e.line.status[0] == 'R' || e.line.status[0] == 'C') return outstanding;
+    return std::max(0.0, std::min(qty, outstanding));
+}
+
+// Reads the stock record of the entry again with lock, lets change alter
+// it and rewrites it. False when it could not be read or written.
+template <class Change>
+bool stock_rewrite(porecp_run& r, porecp_entry& e, Change change) {
+    char key[STOCK_KEY_LENGTH + 1];
+    std::snprintf(key, sizeof key, "%s", key_of(e.line).c_str());
+    int status;
+    while ((status = dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS)) == LOCKED)
+        fpopmsg("stock_locked", key);
+    if (status < 0) return false;
+    change(e.stock);
+    return dbi_rewrt(r.t.stock, &e.stock, sizeof e.stock, 0) >= 0;
+}
+
+// The value of a receipt of qty by the valuation letter.
+double receipt_value(const porecp_run& r, const porecp_entry& e, double qty) {
+    char letter = r.s.valuation;
+    if (letter == 'Z') letter = r.s.st_cost_type;
+    switch (letter) {
+        case 'A':
+        case 'S':
+            return qty * e.stock.standard_cost;
+        case 'C':
+        case 'E':
+            return qty * e.line.local_expect_cost;
+        default:
+            fpopmsg("stgrn_bad", letter);
+            return qty * e.line.local_expect_cost;
+    }
+}
+
+porecp_backorders_fn backorders_hook = nullptr;
+
+}  // namespace
+
+bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock) {
+    char key[STOCK_KEY_LENGTH + 1];
+    std::snprintf(key, sizeof key, "%s", key_of(e.line).c_str());
+    // A held record is waited for in line a moment, then the clerk paces
+    // the tries.
+    int status;
+    while ((status = lock ? dbi_read_wait(r.t.stock, DBI_EQUAL, key, 1, &e.stock, sizeof e.stock, STOCK_WAIT_MS)
+                          : dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &e.stock, sizeof e.stock)) == LOCKED)
+        fpopmsg("stock_locked", key);
+    e.has_stock = status >= 0;
+    return e.has_stock;
+}
+
+int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
+    if (!porecp_stock_read(r, e, true)) {
+        fpopmsg("system_error_stock", key_of(e.line));
+        return 1;
+    }
+    const int dp = movement_dp(r, e);
+    const double asked = e.delta;
+    stock_settings& set = st_settings();
+    set.run_mode = r.s.despatch_n ? 1 : 0;
+    set.move_labour = set.move_overhead = set.move_outwork = 0;
+    double value = receipt_value(r, e, asked);
+    if (value < 0) value = 0;
+    set.move_value = value;
+    std::snprintf(set.po_number, sizeof set.po_number, "%.10s", e.line.order_no);
+    std::snprintf(set.po_line, sizeof set.po_line, "%.4s", e.line.order_line_no);
+
+    // Narrative and reference of the movement.
+    const std::string order = text_of(e.line.order_no, 10);
+    const std::string comment = text_of(r.rc.comment, sizeof r.rc.comment);
+    char narrative[80];
+    if (comment.empty())
+        std::snprintf(narrative, sizeof narrative, "%s %.20s %s", order.c_str(), fmsg("supplier").c_str(),
+                      r.rc.supplier);
+    else
+        std::snprintf(narrative, sizeof narrative, "%s %s", order.c_str(), comment.c_str());
+    const std::string reference = fmsg("recp").substr(0, 4);
+
+    fifo_receipt_args args;
+    args.receipt_date = r.rc.date;
+    args.source_ref = r.rc.supplier;
+    field_set(args.batch, r.rc.transaction);
+    args.history_type = reference.c_str();
+    args.description = narrative;
+    field_set(args.bin, text_of(e.stock.standard_bin, sizeof e.stock.standard_bin));
+    field_set(args.lot, r.rc.lot);
+    // The expiry date from the product's shelf life.
+    if (e.stock.shelf_life > 0) {
+        const long day = datchk(r.rc.date);
+        if (day > 0) field_set(args.expiry, datconv(day + static_cast<long>(e.stock.shelf_life)));
+    }
+    args.receipt_time = r.rc.time;
+    char module[4] = "po";
+    const double received = fifo_in('G', module, r.t.stock, e.stock, pellround(asked, dp), args);
+    set.move_value = 0;
+    if (args.error_flag) return 1;
+
+    if (received > 0 || on_order_part(e, asked) > 0) {
+        // The part that was on order comes off it, and the supplier is the
+        // product's last.
+        const double part = pellround(on_order_part(e, received > 0 ? received : 0), dp);
+        const char* supplier = r.rc.supplier[0] ? r.rc.supplier : nullptr;
+        const std::string blank = fmsg("blank_supplier");
+        if (received > 0 &&
+            !stock_rewrite(r, e, [&](stock_row& s) {
+                s.on_order_qty = pellround(s.on_order_qty - part, dp);
+                field_set(s.last_supplier, supplier ? supplier : blank.c_str());
+            }))
+            return 1;
+    }
+    // Less received than asked on a line to be closed: more is to come.
+    if (received < asked && e.more == 'n') {
+        e.more = 'y';
+        if (e.status_before == 'R' || e.status_before == 'C') e.line.status[0] = e.status_before;
+    }
+    if (received < asked) fifo_receipt_reduced_msg(e.stock, asked, received);
+    e.delta = received;
+    dbi_unlock(r.t.stock, 0);
+    if (received > 0 && r.s.product_xref) porecp_product_xref(r, e);
+    return 0;
+}
+
+int porecp_negative_receipt(porecp_run& r, porecp_entry& e) {
+    if (!porecp_stock_read(r, e, true)) porecp_error_end(r, "stock_missing", key_of(e.line));
+    const int dp = movement_dp(r, e);
+    const std::string move_text = fmsg("supplier_return").substr(0, 4);
+    stock_settings& set = st_settings();
+    std::snprintf(set.po_number, sizeof set.po_number, "%.10s", e.line.order_no);
+    std::snprintf(set.po_line, sizeof set.po_line, "%.4s", e.line.order_line_no);
+    // The original receipt is the batch the goods go back from.
+    char batch[FIFO_TEXT_BATCH + 1];
+    std::snprintf(batch, sizeof batch, "%-10.10s", e.original_grn);
+    int failure = 0;
+    char module[4] = "po";
+    const double asked = -e.delta;
+    const double issued = fifo_issue('B', module, r.t.stock, e.stock, pellround(asked, dp), r.rc.date, r.rc.supplier,
+                                     r.rc.transaction, move_text.c_str(), e.return_code, e.movement_ref, batch,
+                                     r.rc.time, &failure, "");
+    if (failure) return 1;
+    e.delta = -issued;
+    // Goods sent back on an open line are due again.
+    if (issued > 0 && e.line.status[0] != 'R' && e.line.status[0] != 'C') {
+        if (!stock_rewrite(r, e, [&](stock_row& s) { s.on_order_qty = pellround(s.on_order_qty + issued, dp); }))
+            return 1;
+    }
+    if (issued < asked && (e.line.status[0] == 'C' || e.line.status[0] == 'R')) {
+        e.line.status[0] = e.status_before;
+        field_set(e.line.date_completed, "");
+    }
+    dbi_unlock(r.t.stock, 0);
+    return 0;
+}
+
+int porecp_close_short(porecp_run& r, porecp_entry& e) {
+    const double outstanding = e.before.qty_ordered - e.before.qty_received;
+    if (outstanding <= 0 || !e.has_stock) return 0;
+    const int dp = movement_dp(r, e);
+    if (r.s.deferred) {
+        if (porecp_onorder_update(e.stock, -outstanding, dp, r.t.lock, r.rc.transaction, nullptr) != 0) return 1;
+        return 0;
+    }
+    const bool done =
+        stock_rewrite(r, e, [&](stock_row& s) { s.on_order_qty = pellround(s.on_order_qty - outstanding, dp); });
+    dbi_unlock(r.t.stock, 0);
+    return done ? 0 : 1;
+}
+
+int porecp_onorder_update(const stock_row& stock, double qty, int decimals, int lock_handle, const char* transaction,
+                          const char* date) {
+    const bool has_date = date && *date;
+    if (pellround(qty, decimals) == 0 && !has_date) return 0;
+    const int handle = FileOpen(8, 1);
+    if (handle < 0) return -108;
+    char key[STOCK_KEY_LENGTH + 1];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", stock.warehouse, stock.product);
+    if (HandleSqlUpdateOk(handle)) {
+        updlist_entry entry{};
+        std::memcpy(entry.stock_key, key, STOCK_KEY_LENGTH);
+        entry.quantity_decimals = decimals;
+        entry.on_order_change = qty;
+        if (has_date) entry.delivery_date = datchk(date);
+        std::string clauses, condition;
+        updlist_sql_update(entry, false, clauses, condition);
+        if (clauses.empty()) return 0;
+        const int status = DBUpdate(handle, 0, clauses.c_str(), condition.c_str());
+        if (status == 0) return DBRowCount() > 0 ? 0 : -108;
+        if (status == LOCKED) return -1;
+        if (lock_handle >= 0 && transaction) porech_release(lock_handle, transaction);
+        const char* message = status == DUPLICATE ? "integrity_violation" : status == MISSING ? "syntax_error"
+                                                                                               : "unknown_error";
+        fpopmsg(message);
+        finish(1);
+    }
+    stock_row row{};
+    const int status = dbi_read(handle, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+    if (status == LOCKED) return -1;
+    if (status < 0) return -108;
+    row.on_order_qty = pellround(row.on_order_qty + pellround(qty, decimals), decimals);
+    if (has_date) field_set(row.delivery_date, date);
+    const int written = dbi_rewrt(handle, &row, sizeof row, 0);
+    dbi_unlock(handle, 0);
+    return written < 0 ? -108 : 0;
+}
+
+void porecp_product_xref(porecp_run& r, const porecp_entry& e) {
+    dbi_handle table(dbi_open(st_table_path("stkpsx.m").c_str(), 1, 0, 1));
+    if (!table.ok()) return;
+    char key[40];
+    std::snprintf(key, sizeof key, "%-20.20s%-8.8s", e.stock.product, r.rc.supplier);
+    stkpsx_row row{};
+    int status;
+    while ((status = dbi_read(table.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row)) == LOCKED)
+        fpopmsg("xref_locked", text_of(e.stock.product, sizeof e.stock.product));
+    field_set(row.last_receipt, r.rc.date);
+    if (status >= 0) {
+        dbi_rewrt(table.get(), &row, sizeof row, 0);
+    } else {
+        std::memset(&row, ' ', sizeof row);
+        std::snprintf(row.product, sizeof row.product, "%-20.20s", e.stock.product);
+        std::snprintf(row.supplier, sizeof row.supplier, "%-8.8s", r.rc.supplier);
+        std::snprintf(row.last_receipt, sizeof row.last_receipt, "%-8.8s", r.rc.date);
+        row.gap_21[0] = row.gap_31[0] = row.gap_41[0] = '\0';
+        dbi_write(table.get(), &row, sizeof row, 0);
+    }
+    dbi_unlock(table.get(), 0);
+}
+
+void porecp_set_backorders(porecp_backorders_fn fn) { backorders_hook = fn; }
+
+void porecp_show_backorders(const char* stock_key) {
+    if (!backorders_hook) {
+        fpopmsg("not_in_use");
+        return;
+    }
+    backorders_hook(stock_key, "purchase_receipts");
+}

@@ -1,0 +1,62 @@
+// Goods receipt at a clerk's terminal: the real vestrap bundle in a tmux
+// pane, keys as a clerk presses them, and a second clerk (scripted) asking
+// for the order the first one is receiving.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/base/build_paths.h"
+#include "purchasing/goods_receipt/receipt_test_support.h"
+
+namespace {
+
+class GoodsReceiptTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string tmux = terminal_pane::find_tmux();
+        if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+        pane_ = std::make_unique<terminal_pane>(tmux, co_.dir());
+    }
+    grn_company co_;
+    std::unique_ptr<terminal_pane> pane_;
+};
+
+}  // namespace
+
+TEST_F(GoodsReceiptTerminal, AClerkReceivesALineWhileAnotherFindsTheOrderInUse) {
+    // Line by line, so that the second clerk's receipt can be written meanwhile.
+    co_.install({"DA0651", "DA0526"});
+    co_.printed_order("000125", {{10, 0}});
+    ASSERT_TRUE(pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_porecp"}));
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F6"});
+    ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
+    pane_->keys({"Tab"});
+    pane_->type("S001");
+    pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+    pane_->type("000125");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+
+    // The first clerk is on the order's line: a second one is refused it.
+    const poord_result other = co_.receipt(header_script("000125") + "F1\nF1\nF1\n", "other");
+    EXPECT_EQ(other.status, 0) << other.transcript << other.err;
+    EXPECT_NE(other.transcript.find("Order 000125 is in use by another user"), std::string::npos)
+        << other.transcript;
+
+    pane_->type("6");
+    pane_->keys({"Tab"});
+    pane_->type("n");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F1 End receipt")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    const podet_row line = co_.lines("000125").at(0);
+    EXPECT_EQ(+line.qty_received, 6);
+    EXPECT_EQ(line.status[0], 'R');
+    EXPECT_EQ(+co_.stock_of("P1").on_order_qty, 0);
+}

@@ -1,0 +1,661 @@
+// Goods receipt through the vestrap bundle under the script driver on a
+// temporary company: receipts of order lines with the order line, stock
+// queue, on-order quantity and receipt records read back; the checks of a
+// quantity; receipt numbers; the walk through a supplier's orders and
+// receive all; the on-order update with a quote in the product code; and
+// two receipts at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/build_paths.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/test_programs.h"
+#include "common/order_xref/order_xref.h"
+#include "purchasing/goods_receipt/goods_receipt.h"
+#include "purchasing/goods_receipt/receipt_test_support.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/sales_orders.h"
+#include "tables/stock_product_suppliers.h"
+
+namespace {
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// A row of line 1 entered: quantity, more-to-come flag, accepted.
+std::string row(const std::string& qty, const std::string& more = "") {
+    std::string s = qty.empty() ? "ENTER\n" : "=" + qty + "\nENTER\n";
+    if (!more.empty()) s += "=" + more + "\n";
+    return s + "F9\n";
+}
+
+// The end of a receipt: F1 on the order prompt, F1 on the number.
+const std::string END = "F1\nF1\n";
+
+// ---------------------------------------------------------------- parameters
+
+TEST(GoodsReceipt, WrongParametersEndTheProgramBeforeAnyReceipt) {
+    struct parameter_case {
+        std::vector<std::string> projects, params;
+        const char* popup;
+    };
+    const std::vector<parameter_case> cases = {
+        {{}, {"X"}, "POPUP invalid_parameter (\"X\")"},
+        {{"DA0569"}, {"Q"}, "POPUP invalid_args (\"Q\")"},
+    };
+    for (const parameter_case& c : cases) {
+        SCOPED_TRACE(c.popup);
+        grn_company co;
+        co.install(c.projects);
+        const poord_result r = co.receipt("ENTER\n", "params", {}, false, c.params);
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "FORM receipt_details")) << r.transcript;
+    }
+}
+
+// ---------------------------------------------------------------- a receipt
+
+TEST(GoodsReceipt, APartReceiptClosedShortLeavesLineQueueRecordAndFlag) {
+    grn_company co;
+    co.set_key("PORECPOST", "NO");
+    co.printed_order("000125", {{10, 0}});
+    const poord_result r = co.receipt(header_script("000125") + row("6", "n") + END, "part");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "transaction_no = \"00042\"")) << r.transcript;
+
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(+lines[0].qty_received, 6);
+    EXPECT_EQ(+lines[0].qty_ordered, 6);
+    EXPECT_EQ(lines[0].status[0], 'R');
+    // The line closed at six takes all ten off order.
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
+    EXPECT_EQ(+co.stock_of("P1").units, 6);
+    const std::vector<stque_row> layers = co.layers();
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(+layers[0].quantity, 6);
+    EXPECT_EQ(text(layers[0].batch_number, sizeof layers[0].batch_number), "Q00042");
+
+    // The narrow record: no line sequence, no order line number; no
+    // reservation is left.
+    const std::vector<porecp_row> records = co.narrow_rows();
+    ASSERT_EQ(records.size(), 1u) << r.transcript;
+    EXPECT_EQ(text(records[0].grn_number, 8), "Q00042");
+    EXPECT_EQ(text(records[0].order_no, 12), "000125");
+    EXPECT_EQ(text(records[0].supp_no, 10), "S001");
+    EXPECT_EQ(+records[0].qty_received, 6);
+    EXPECT_EQ(+records[0].local_cost, 5);
+    EXPECT_EQ(text(records[0].more_to_come, 2), "n");
+    EXPECT_EQ(co.key("PORECPOST"), "YES");
+    EXPECT_EQ(co.key("POLASTREC"), "00042");
+}
+
+TEST(GoodsReceipt, TheProductKeepsTheDateGoodsLastCameFromTheSupplier) {
+    grn_company co;
+    co.set_key("STPRODXREF", "YES");
+    co.printed_order("000125", {{10, 0}});
+    poord_result r = co.receipt(header_script("000125") + row("2") + END, "first");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    r = co.receipt(header_script("000125") + row("2") + END, "second");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const int h = dbi_open("st/stkpsx.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    std::vector<stkpsx_row> rows;
+    stkpsx_row row{};
+    char key[40] = "";
+    for (int s = dbi_read(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        rows.push_back(row);
+    dbi_close(h, 0);
+    // One row of the product and supplier, however often it came.
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text(rows[0].product, sizeof rows[0].product), "P1");
+    EXPECT_EQ(text(rows[0].supplier, sizeof rows[0].supplier), "S001");
+    EXPECT_EQ(text(rows[0].last_receipt, sizeof rows[0].last_receipt), "15/01/24");
+}
+
+TEST(GoodsReceipt, TheWideTableKeepsTheLineSequenceAndOrderLine) {
+    grn_company co;
+    co.install({"DA0526"});
+    co.printed_order("000125", {{10, 0}, {4, 0}});
+    co.stock("P1", 0, 14);
+    const poord_result r = co.receipt(header_script("000125") + row("3") + row("4") + END, "wide");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<porecp2_row> records = co.wide_rows();
+    ASSERT_EQ(records.size(), 2u) << r.transcript;
+    EXPECT_EQ(text(records[0].grn_key, 13), "Q00042000001");
+    EXPECT_EQ(text(records[0].po_line_key, 15), "000125       1");
+    EXPECT_EQ(text(records[1].grn_key, 13), "Q00042000002");
+    EXPECT_EQ(text(records[0].more_to_come, 2), "y");
+    EXPECT_EQ(text(records[1].more_to_come, 2), "n");
+    // Three of ten with more to come: three off order; four of four: four.
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 7);
+    EXPECT_EQ(co.lines("000125")[0].status[0], ' ');
+}
+
+// ---------------------------------------------------------------- checks of a quantity
+
+struct quantity_case {
+    const char* name;
+    double ordered, received, units;
+    std::string script;              // the row's keys after the header
+    std::vector<std::string> keys;   // system keys name=value
+    std::string message;             // expected on the transcript ("" none)
+    double received_after, ordered_after, on_order_after;
+    char serial = 'N';
+};
+
+TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
+    const std::vector<quantity_case> cases = {
+        {"over_refused", 10, 0, 0, row("12") + "ENTER\nF1\n", {"POGDSREC=NO"}, "POPUP exceeds_order", 0, 10, 10},
+        {"over_accepted", 10, 0, 0, row("12") + "F9\n", {}, "The quantity exceeds the order", 12, 12, 0},
+        {"over_declined", 10, 0, 0, row("12") + "F1\nF1\n", {}, "The quantity exceeds the order", 0, 10, 10},
+        // Ordered 10, received 5: receiving 8 takes the five still on order.
+        {"rest_of_order", 10, 5, 5, row("8") + "F9\n", {}, "The quantity exceeds the order", 13, 13, 0},
+        // Nothing entered and 'n': the line is closed short.
+        {"closed_short", 10, 5, 5, row("", "n"), {}, "", 5, 5, 0},
+        {"serial_whole", 10, 0, 0, row("1.5") + "ENTER\nF1\n", {"STQTYDEC=2"}, "POPUP invalid_sn_quantity", 0, 10, 10, 'S'},
+        {"below_zero", 10, 5, 5, row("-6") + "ENTER\nF1\n", {}, "POPUP invalid_quantity", 5, 10, 5},
+        {"no_free_stock", 10, 5, 2, row("-3") + "ENTER\nF1\n", {}, "POPUP no_free_stock", 5, 10, 5},
+    };
+    for (const quantity_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        for (const std::string& k : c.keys) {
+            const size_t eq = k.find('=');
+            co.set_key(k.substr(0, eq).c_str(), k.substr(eq + 1).c_str());
+        }
+        co.printed_order("000125", {{c.ordered, c.received}});
+        co.stock("P1", c.units, c.ordered - c.received, c.serial);
+        const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        if (!c.message.empty()) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        const podet_row line = co.lines("000125").at(0);
+        EXPECT_EQ(+line.qty_received, c.received_after) << r.transcript;
+        EXPECT_EQ(+line.qty_ordered, c.ordered_after);
+        EXPECT_EQ(+co.stock_of("P1").on_order_qty, c.on_order_after);
+    }
+}
+
+TEST(GoodsReceipt, DeliveryTolerancesDecideOverReceiptsAndMoreToCome) {
+    struct tolerance_case {
+        const char* name;
+        std::string script;
+        bool goods_beyond;
+        const char* message;  // on the transcript; "" none of the warnings
+        double received, ordered;
+        char status;
+    };
+    // Ten ordered, ten per cent over and twenty under tolerated.
+    const std::vector<tolerance_case> cases = {
+        {"within_over", row("11"), true, "", 11, 11, 'R'},
+        {"beyond_refused", row("12") + "ENTER\nF1\n", false, "POPUP exceeds_del_tol", 0, 10, ' '},
+        {"beyond_accepted", row("12") + "F9\n", true, "beyond the delivery tolerance", 12, 12, 'R'},
+        {"below_open", row("7"), true, "", 7, 10, ' '},
+        {"within_closed", row("9"), true, "", 9, 9, 'R'},
+        {"below_closed", row("7", "n") + "F9\n", true, "below the delivery tolerance", 7, 7, 'R'},
+    };
+    for (const tolerance_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0533"});
+        co.set_key("PORECTOLQ", "+%10 -%20");
+        if (!c.goods_beyond) co.set_key("POGDSREC", "NO");
+        co.printed_order("000125", {{10, 0}});
+        const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        if (*c.message) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        if (!*c.message) EXPECT_FALSE(has(r.transcript, "the delivery tolerance")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "The quantity exceeds the order")) << r.transcript;
+        const podet_row line = co.lines("000125").at(0);
+        EXPECT_EQ(+line.qty_received, c.received) << r.transcript;
+        EXPECT_EQ(+line.qty_ordered, c.ordered);
+        EXPECT_EQ(line.status[0] == '\0' ? ' ' : line.status[0], c.status);
+    }
+}
+
+TEST(GoodsReceipt, ANegativeReceiptGoesBackFromItsReceiptAndIsDueAgain) {
+    grn_company co;
+    co.printed_order("000125", {{10, 5}});
+    co.stock("P1", 5, 5);
+    // Five received before (layer Q00001); two sent back with a reason.
+    const poord_result r = co.receipt(header_script("000125") + row("-2") + "=DAM\nENTER\n=Broken\nENTER\nENTER\n=Q00001\nF9\n" +
+                                          // No return note at the end.
+                                          "F1\nF1\nF1\n",
+                                      "negative");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const podet_row line = co.lines("000125").at(0);
+    EXPECT_EQ(+line.qty_received, 3) << r.transcript;
+    EXPECT_EQ(+line.qty_returned, 2);
+    EXPECT_EQ(+co.stock_of("P1").units, 3);
+    // The open line has the two on order again.
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 7);
+    const std::vector<porecp_row> records = co.narrow_rows();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(+records[0].qty_received, -2);
+    EXPECT_EQ(+records[0].qty_negative, 2);
+    EXPECT_EQ(+records[0].qty_returned, 2);
+    EXPECT_EQ(text(records[0].return_code, 11), "DAM");
+}
+
+TEST(GoodsReceipt, GoodsSentBackFromAClosedLineAreNotDueAgain) {
+    grn_company co;
+    co.printed_order("000125", {{10, 5}});
+    co.stock("P1", 5, 0);
+    {
+        // The line was closed at five: 'R'.
+        const int h = FileOpen(47, 1);
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", 1);
+        podet_row line{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+        line.status[0] = 'R';
+        line.qty_ordered = line.tran_order_qty = 5;
+        ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+    }
+    const poord_result r = co.receipt(header_script("000125") + "=-2\nF9\n=DAM\nENTER\nENTER\nENTER\n=Q00001\nF9\n" + "F1\nF1\nF1\n", "closed");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 3) << r.transcript;
+    EXPECT_EQ(+co.stock_of("P1").units, 3);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
+}
+
+TEST(GoodsReceipt, AnOrderHeldByAnotherClerkIsNotReceived) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}});
+    const int h = FileOpen(48, 1);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", "000125");
+    ASSERT_EQ(dbi_beginx(), 0);
+    pohead_row held{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
+    // F9 tries again, F1 gives up; then the receipt is left.
+    const poord_result r = co.receipt(header_script("000125") + "F9\nF1\nF1\nF1\n", "held");
+    dbi_commitx();
+    dbi_unlock(h, 0);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Order 000125 is in use by another user")) << r.transcript;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
+    EXPECT_TRUE(co.narrow_rows().empty());
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+}
+
+TEST(GoodsReceipt, ANearlyFullReceiptIsOfferedAsFulfilled) {
+    grn_company co;
+    co.set_key("POPERCFUL", "90");
+    co.printed_order("000125", {{100, 0}});
+    co.stock("P1", 0, 100);
+    // F1 on the offer keeps the line open.
+    poord_result r = co.receipt(header_script("000125") + row("95") + "F1\n" + END, "kept");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "received nearly in full")) << r.transcript;
+    EXPECT_EQ(co.lines("000125").at(0).status[0], ' ');
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 5);
+    // Two more of the rest: F9 accepts the close.
+    r = co.receipt(header_script("000125") + row("2") + "F9\n" + END, "closed");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const podet_row line = co.lines("000125").at(0);
+    EXPECT_EQ(line.status[0], 'R');
+    EXPECT_EQ(+line.qty_ordered, 97);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
+}
+
+TEST(GoodsReceipt, ABundleComponentFollowsTheLineBeforeIt) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}, {20, 0}});
+    co.stock("P1", 0, 30);
+    {
+        // Line 2 is a component of line 1's bundle.
+        const int h = FileOpen(47, 1);
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", 2);
+        podet_row line{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+        field_set(line.bundle_line_ref, "1");
+        ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+    }
+    const poord_result r = co.receipt(header_script("000125") + row("5") + END, "bundle");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<podet_row> lines = co.lines("000125");
+    EXPECT_EQ(+lines[0].qty_received, 5);
+    EXPECT_EQ(+lines[1].qty_received, 10) << r.transcript;
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 15);
+}
+
+TEST(GoodsReceipt, F11GoesToTheLineAskedOnItsPage) {
+    grn_company co;
+    co.printed_order("000125", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {10, 0}});
+    co.stock("P1", 0, 17);
+    // Line 99 does not exist; line 8 stands on the second page.
+    const poord_result r =
+        co.receipt(header_script("000125") + "F11\n=99\nF9\nENTER\n=8\nF9\n" + row("3") + END, "goto");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP line_no_invalid (\"99\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "page_no = \" 2\"")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 8u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(+lines[i].qty_received, 0) << i;
+    EXPECT_EQ(+lines[7].qty_received, 3);
+}
+
+// ---------------------------------------------------------------- the note
+
+std::string spool_text(const std::filesystem::path& root) {
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file() || e.path().parent_path().filename() != "spool") continue;
+        all += read_file(e.path());
+    }
+    return all;
+}
+
+TEST(GoodsReceipt, TheNoteListsTheLinesAndAReservationAloneIsAnError) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}});
+    // Without POPRINTGRN no note is printed.
+    poord_result r = co.receipt(header_script("000125") + row("4") + END, "none");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(spool_text(co.dir()), "");
+
+    co.set_key("POPRINTGRN", "ALWAYS");
+    r = co.receipt(header_script("000125") + row("3") + END, "note");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::string note = spool_text(co.dir());
+    EXPECT_TRUE(has(note, "Goods received note Q00043")) << note;
+    EXPECT_TRUE(has(note, "000125")) << note;
+    EXPECT_FALSE(has(note, "no lines received")) << note;
+
+    // A receipt left before any line: only its reservation, an error block.
+    r = co.receipt(header_script("000125") + "F1\n" + END, "empty");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    note = spool_text(co.dir());
+    EXPECT_TRUE(has(note, "Receipt Q00044")) << note;
+    EXPECT_TRUE(has(note, "has no lines received")) << note;
+    EXPECT_EQ(co.narrow_rows().size(), 2u);
+}
+
+// ---------------------------------------------------------------- back to back
+
+TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
+    for (const std::string mode : {"I", "N"}) {
+        SCOPED_TRACE(mode);
+        grn_company co;
+        co.set_key("OP_INSTAL", "YES");
+        co.set_key("OPPOBACK", "YES");
+        co.printed_order("000125", {{10, 0}});
+        {
+            ophead_row head{};
+            field_set(head.order_number, "SO0001");
+            head.status[0] = '4';
+            head.hold[0] = ' ';
+            const int h = dbi_open("op/ophead.m", 1, 0, 1);
+            ASSERT_GE(h, 0);
+            ASSERT_GE(dbi_write(h, &head, sizeof head, 0), 0);
+            dbi_close(h, 0);
+            opdet_row line{};
+            std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "SO0001", 1);
+            line.ordered_qty = 10;
+            line.allocated_qty = 10;
+            const int d = dbi_open("op/opdet.m", 1, 0, 1);
+            ASSERT_GE(d, 0);
+            ASSERT_GE(dbi_write(d, &line, sizeof line, 0), 0);
+            dbi_close(d, 0);
+            char order_line[24];
+            std::snprintf(order_line, sizeof order_line, "%-10.10s%4d", "SO0001", 1);
+            ASSERT_GE(xref_write("op/", order_line, "000125"), 0);
+        }
+        const poord_result r = co.receipt(header_script("000125") + row("10") + END, "b2b" + mode, {}, true,
+                                          mode == "N" ? std::vector<std::string>{"N"} : std::vector<std::string>{});
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const int h = dbi_open("op/ophead.m", 0, 0, 0);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", "SO0001");
+        ophead_row head{};
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &head, sizeof head), 0);
+        dbi_close(h, 0);
+        EXPECT_EQ(head.status[0], '5') << r.transcript;
+        EXPECT_EQ(r.log, "despatch " + mode + " SO0001\n") << r.transcript;
+    }
+}
+
+// ---------------------------------------------------------------- numbers
+
+TEST(GoodsReceipt, NumbersWrapSkipUsedOnesAndAreFreedOnLeaving) {
+    grn_company co;
+    co.set_key("POLASTREC", "99999");
+    co.printed_order("000125", {{10, 0}});
+    // F6 wraps to 00001; F1 on the header gives the number back.
+    poord_result r = co.receipt("F6\nF9\nF1\nF1\n", "wrap");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "00001")) << r.transcript;
+    EXPECT_EQ(co.key("POLASTREC"), "00001");
+    EXPECT_TRUE(co.narrow_rows().empty());
+
+    // With 00001 used, the series passes it.
+    co.set_key("POLASTREC", "99999");
+    r = co.receipt(header_script("000125") + row("1") + END, "first");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    co.set_key("POLASTREC", "99999");
+    r = co.receipt("F6\nF9\nF1\nF1\n", "skip");
+    EXPECT_EQ(co.key("POLASTREC"), "00002") << r.transcript;
+
+    // A used number typed again is refused.
+    r = co.receipt("=00001\nF9\nENTER\nF1\n", "used");
+    EXPECT_TRUE(has(r.transcript, "POPUP already_used")) << r.transcript;
+}
+
+TEST(GoodsReceipt, UnderDeferredUpdatesAUsedNumberContinuesAfterItsLastLine) {
+    grn_company co;
+    co.install({"DA0651", "DA0526"});
+    co.printed_order("000125", {{10, 0}, {10, 0}});
+    co.stock("P1", 0, 20);
+    poord_result r = co.receipt(header_script("000125") + row("2") + "F1\n" + END, "first");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    // The same number again: the header comes from its first record.
+    r = co.receipt("=00042\nF9\n=000125\nF9\n" + row("") + row("3") + END, "again");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<porecp2_row> records = co.wide_rows();
+    ASSERT_EQ(records.size(), 2u) << r.transcript;
+    EXPECT_EQ(text(records[1].grn_key, 13), "Q00042000002");
+    EXPECT_EQ(text(records[1].po_line_key, 15), "000125       2");
+}
+
+TEST(GoodsReceipt, AReceiptPastItsLastSequenceEndsWithNothingOfTheLine) {
+    grn_company co;
+    co.install({"DA0651", "DA0526"});
+    co.printed_order("000125", {{10, 0}});
+    {
+        // The receipt already holds its last line sequence.
+        porecp2_row last{};
+        std::memset(&last, ' ', sizeof last);
+        field_set(last.grn_key, "Q00042999999");
+        field_set(last.po_line_key, "000125       1");
+        field_set(last.supp_no, "S001");
+        field_set(last.date_received, "15/01/24");
+        field_set(last.pl_company, "pe");
+        last.qty_received = last.local_cost = last.foreign_cost = last.unit_factor = 0;
+        last.qty_returned = last.qty_negative = 0;
+        const int h = dbi_open("po/porecp2.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(dbi_write(h, &last, sizeof last, 0), 0);
+        dbi_close(h, 0);
+    }
+    const poord_result r = co.receipt("=00042\nF9\n=000125\nF9\n" + row("4") + "ENTER\n", "full");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP too_many_grn_lines")) << r.transcript;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
+    EXPECT_EQ(+co.stock_of("P1").units, 0);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+    EXPECT_EQ(co.wide_rows().size(), 1u);
+    // The receipt is not left held: its lock row is gone.
+    const int h = dbi_open("po/porech.m", 0, 0, 0);
+    char key[16] = "Q00042 ";
+    EXPECT_LT(h < 0 ? MISSING : dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0), 0);
+    if (h >= 0) dbi_close(h, 0);
+}
+
+// ---------------------------------------------------------------- orders
+
+TEST(GoodsReceipt, OrdersAreCheckedAndABlankNumberWalksTheSupplier) {
+    grn_company co;
+    co.add_supplier("S002", "OTHER", "2 Mill Lane");
+    co.add_order("000130", "S001", ' ');
+    co.add_order("000131", "S001", 'C');
+    co.add_order("000132", "S002", 'P');
+    co.printed_order("000133", {});
+    co.printed_order("000134", {});
+    // The blank number: both printed orders without lines, then the end;
+    // then three orders typed that cannot be received.
+    const std::string tries = "=000130\nF9\nENTER\n=000131\nF9\nENTER\n=000132\nF9\nENTER\n";
+    const poord_result r = co.receipt("F6\nF9\nENTER\n=S001\nF9\nENTER\n" + tries + "F1\nF1\n", "orders");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP not_printed")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP completed")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP wrong_supplier")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP no_more_orders")) << r.transcript;
+}
+
+TEST(GoodsReceipt, ReceiveAllBooksEveryOutstandingLine) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}, {4, 1}});
+    co.stock("P1", 1, 13);
+    const poord_result r = co.receipt(header_script("000125", "F4") + "ENTER\n" + END, "all");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_allocated")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000125");
+    EXPECT_EQ(+lines[0].qty_received, 10);
+    EXPECT_EQ(+lines[1].qty_received, 4);
+    EXPECT_EQ(lines[0].status[0], 'R');
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 0);
+    EXPECT_EQ(+co.stock_of("P1").units, 14);
+    EXPECT_EQ(co.narrow_rows().size(), 2u);
+}
+
+// ---------------------------------------------------------------- killed
+
+// Runs a receipt whose second line waits for P2, held here with lock, and
+// kills it there. In one transaction the line waits before its quantity is
+// keyed; line by line it waits when its goods go into stock.
+void killed_at_second_line(grn_company& co, bool line_by_line) {
+    const int h = FileOpen(8, 1);
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P2");
+    ASSERT_EQ(dbi_beginx(), 0);
+    stock_row held{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &held, sizeof held), 0);
+    std::ofstream(co.dir() / "kill.txt") << header_script("000125") + row("4") + (line_by_line ? row("3") : "");
+    for (int i = 0; i < 10; ++i) std::ofstream(co.dir() / "kill.txt", std::ios::app) << "ENTER\n";
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_SCRIPT=" + (co.dir() / "kill.txt").string());
+    env.push_back("VESTRA_TRANSCRIPT=" + (co.dir() / "kill.out").string());
+    const pid_t pid = start_program({VESTRAP_BIN, "vstr_porecp"}, env, co.dir() / "kill.err");
+    ASSERT_GT(pid, 0);
+    // Killed once it told that P2 is held: it waits for it again then.
+    for (int i = 0; i < 600 && !has(read_file(co.dir() / "kill.out"), "POPUP stock_locked"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(has(read_file(co.dir() / "kill.out"), "POPUP stock_locked")) << read_file(co.dir() / "kill.out");
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << read_file(co.dir() / "kill.out");
+    dbi_commitx();
+    dbi_unlock(h, 0);
+}
+
+TEST(GoodsReceiptKilled, InOneTransactionNothingOfTheReceiptRemains) {
+    grn_company co;
+    co.add_order("000125", "S001", 'P');
+    co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 2, 10, 5, "20/01/24", 0, "P2");
+    co.stock("P2", 0, 10);
+    killed_at_second_line(co, false);
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
+    EXPECT_EQ(+co.stock_of("P1").units, 0);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+    EXPECT_TRUE(co.layers().empty());
+    // Not even the reservation of the number.
+    EXPECT_TRUE(co.narrow_rows().empty());
+}
+
+TEST(GoodsReceiptKilled, LineByLineEachLineIsWholeAndTheReceiptContinues) {
+    grn_company co;
+    co.install({"DA0651", "DA0526"});
+    co.add_order("000125", "S001", 'P');
+    co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
+    co.add_line("000125", 2, 10, 5, "20/01/24", 0, "P2");
+    co.stock("P2", 0, 10);
+    killed_at_second_line(co, true);
+    // The first line is done whole, the second not at all.
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
+    EXPECT_EQ(+co.stock_of("P1").units, 4);
+    EXPECT_EQ(co.layers().size(), 1u);
+    EXPECT_EQ(co.wide_rows().size(), 1u);
+    EXPECT_EQ(+co.lines("000125").at(1).qty_received, 0);
+
+    // The receipt continued: the second line is received, the first not again.
+    const poord_result r = co.receipt("=00042\nF9\n=000125\nF9\n" + row("") + row("3") + END, "continued");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
+    EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
+    EXPECT_EQ(+co.stock_of("P1").units, 4);
+    EXPECT_EQ(+co.stock_of("P2").units, 3);
+    const std::vector<porecp2_row> records = co.wide_rows();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(text(records[1].grn_key, 13), "Q00042000002");
+}
+
+// ---------------------------------------------------------------- on-order update
+
+TEST(GoodsReceipt, OnOrderUpdateSelectsExactlyTheProductWithAQuote) {
+    grn_company co;
+    co.stock("P'1", 0, 10);
+    co.stock("P1", 0, 10);
+    stock_row quoted = co.stock_of("P'1");
+    EXPECT_EQ(porecp_onorder_update(quoted, -3, 0, -1, nullptr, nullptr), 0);
+    EXPECT_EQ(+co.stock_of("P'1").on_order_qty, 7);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+    // A product without a stock record: the same answer as an unreadable row.
+    stock_row missing = quoted;
+    std::memcpy(missing.product, "NOSUCH' OR '1'='1   ", 20);
+    EXPECT_EQ(porecp_onorder_update(missing, 5, 0, -1, nullptr, nullptr), -108);
+    EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+}
+
+// ---------------------------------------------------------------- at once
+
+TEST(GoodsReceipt, TwoReceiptsAtOnceTakeDifferentNumbers) {
+    grn_company co;
+    std::vector<pid_t> pids;
+    const std::vector<std::string> env = co.environment();
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "once" + std::to_string(i);
+        std::ofstream(co.dir() / (name + ".txt")) << "F6\nF9\nF1\nF1\n";
+        std::vector<std::string> e = env;
+        e.push_back("VESTRA_SCRIPT=" + (co.dir() / (name + ".txt")).string());
+        e.push_back("VESTRA_TRANSCRIPT=" + (co.dir() / (name + ".out")).string());
+        pids.push_back(start_program({VESTRAP_BIN, "vstr_porecp"}, e, co.dir() / (name + ".err")));
+    }
+    for (pid_t p : pids) {
+        int status = 0;
+        waitpid(p, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Each took its own number from the series.
+    EXPECT_EQ(co.key("POLASTREC"), "00043");
+    const std::string a = read_file(co.dir() / "once0.out"), b = read_file(co.dir() / "once1.out");
+    EXPECT_NE(has(a, "\"00042\""), has(b, "\"00042\"")) << a << b;
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "purchasing/goods_receipt/receipt_test_support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "common/testing/stock_test_support.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class Row>
+std::vector<Row> all_rows(const char* path) {
+    std::vector<Row> out;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return out;
+    Row row{};
+    char key[64] = "";
+    for (int s = dbi_read(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        out.push_back(row);
+    dbi_close(h, 0);
+    return out;
+}
+
+}  // namespace
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string header_script(const std::string& order, const std::string& key) {
+    return "F6\nF9\nENTER\n=S001\nENTER\nENTER\nENTER\nENTER\nENTER\n=" + order + "\n" + key + "\n";
+}
+
+grn_company::grn_company() {
+    for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
+             {"POFILESDD", "po/"}, {"STFILESDD", "st/"}, {"PLFILESDD", "pl/"}, {"OPFILESDD", "op/"},
+             {"ST_INSTAL", "YES"}, {"POLASTREC", "41"}, {"POGRNVAL", "E"}, {"PORECPOST", "NO"},
+             {"STLIFOFIFO", "FIFO"}, {"STWTAVCOST", "YES"}, {"STWTCOST", "YES"}, {"STQTYDEC", "0"},
+             {"STINSPECT", "NONE"}, {"STBATINFO", "NO"}, {"STBATCHRET", "NO"}, {"NL_INSTAL", "NO"},
+             {"STNLMOVTYP", "ONK"}, {"STNLBSACC", "1000"}, {"STNLGRNACC", "2000"}, {"STNLDUTY", "3000"},
+             {"STNLTRNACC", "4000"}, {"STMOVPOST", "NO"}, {"STCOSTTYPE", "STANDARD"}})
+        set_key(k, v);
+    add_supplier("S001", "ALPHA", "1 Mill Lane");
+    stock("P1", 0, 10);
+}
+
+void grn_company::stock(const char* product, double units, double on_order, char serial) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", product);
+    stock_row row = stock_test::widget_record(key, 'F');
+    row.serial_numbered[0] = serial;
+    row.units = units;
+    row.on_order_qty = on_order;
+    row.standard_cost = 5;
+    const int h = FileOpen(8, 1);
+    ASSERT_GE(h, 0);
+    stock_row old{};
+    if (ARead(h, DBI_EQUAL, key, 1, 1, &old, sizeof old) >= 0)
+        EXPECT_GE(ARewrite(h, &row, sizeof row, 0), 0);
+    else
+        EXPECT_GE(AWrite(h, &row, sizeof row, 0), 0);
+    dbi_unlock(h, 0);
+    if (units > 0) {
+        // The units on hand as one queue layer.
+        stque_row layer{};
+        std::memcpy(layer.stock_key, key, 22);
+        field_set(layer.sequence, "000001");
+        field_set(layer.product, product);
+        layer.quantity = units;
+        layer.free_quantity = units;
+        layer.unit_cost = 5;
+        field_set(layer.batch_number, "Q00001");
+        field_set(layer.receipt_date, "01/01/24");
+        const int q = dbi_open("st/stque.m", 1, 0, 1);
+        ASSERT_GE(q, 0);
+        EXPECT_GE(dbi_write(q, &layer, sizeof layer, 0), 0) << dbi_errmsg();
+        dbi_close(q, 0);
+    }
+}
+
+void grn_company::printed_order(const char* number, const std::vector<std::pair<double, double>>& lines,
+                                const char* product) {
+    add_order(number, "S001", 'P');
+    int n = 1;
+    for (const auto& [qty, received] : lines) add_line(number, n++, qty, 5, "20/01/24", received, product);
+    // The costs per stock unit beside those per unit of the line.
+    const int h = FileOpen(47, 1);
+    for (int i = 1; i < n; ++i) {
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", number, i);
+        podet_row line{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+        line.local_expect_cost = line.foreign_exp_cost = 5;
+        line.orig_qty = line.qty_ordered;
+        line.tran_orig_orderq = line.tran_order_qty;
+        ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+    }
+}
+
+poord_result grn_company::receipt(const std::string& script, const std::string& name,
+                                  const std::vector<std::string>& extra, bool doubles,
+                                  const std::vector<std::string>& params) const {
+    const fs::path script_path = dir() / (name + "script.txt");
+    const fs::path transcript = dir() / (name + "transcript.txt");
+    const fs::path err = dir() / (name + "stderr.txt");
+    const fs::path log = dir() / (name + "doubles.log");
+    fs::remove(transcript);
+    fs::remove(log);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = environment();
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    env.push_back("POORD_LOG=" + log.string());
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<std::string> args = {doubles ? POORD_TEST_BUNDLE : VESTRAP_BIN, "vstr_porecp"};
+    args.insert(args.end(), params.begin(), params.end());
+    poord_result r;
+    r.status = run_program(args, env, err);
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
+    r.log = read_file(log);
+    return r;
+}
+
+stock_row grn_company::stock_of(const char* product) const {
+    stock_row row{};
+    char key[40];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", product);
+    const int h = FileOpen(8, 1);
+    if (h >= 0) dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    return row;
+}
+
+std::vector<porecp_row> grn_company::narrow_rows() const { return all_rows<porecp_row>("po/porecp.m"); }
+std::vector<porecp2_row> grn_company::wide_rows() const { return all_rows<porecp2_row>("po/porecp2.m"); }
+std::vector<stque_row> grn_company::layers() const { return all_rows<stque_row>("st/stque.m"); }
