@@ -98,8 +98,8 @@ void order(const char* number, int lines) {
         std::snprintf(l.product, sizeof l.product, "P%05d", i);
         field_set(l.description, "Benchmark line");
         field_set(l.unit, "EACH");
-        l.ordered_qty = l.despatched_qty = 2;
-        l.list_price = l.net_price = 10;
+        l.ordered_qty = l.despatched_qty = l.sell_ordered_qty = l.sell_despatched_qty = 2;
+        l.list_price = l.net_price = l.sell_list_price = l.sell_net_price = 10;
         l.net_value = 20;
         l.unit_cost = 6;
         l.unit_factor = 1;

@@ -76,8 +76,10 @@ void priced_order(const char* order, double price = 100, double cost = 60, const
     field_set(l.product, "LAMP");
     field_set(l.description, "Desk lamp");
     field_set(l.unit, "EACH");
-    l.list_price = price;
-    l.ordered_qty = 1;
+    l.list_price = l.sell_list_price = price;
+    l.sell_net_price = price;
+    l.ordered_qty = l.sell_ordered_qty = 1;
+    l.sell_despatched_qty = 1;
     l.net_value = price;
     l.unit_cost = cost;
     l.unit_factor = 1;

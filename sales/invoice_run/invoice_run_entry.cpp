@@ -1,6 +1,7 @@
-// vstr_opinv: the invoice run as a program of the bundle. The engine's
-// units are the real ones; the run itself is the program of the invoice
-// run (opinv_main), which ends the program.
+// vstr_opinv: the invoice run as a program of the bundle, on the company
+// of the session; the run itself is the program of the invoice run
+// (opinv_main, which installs the engine's real units), which ends the
+// program.
 #include <string>
 
 #include "common/startup/programs.h"
@@ -9,7 +10,6 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
-#include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_run_program.h"
 
 int vstr_opinv(program_params params) {
@@ -18,7 +18,6 @@ int vstr_opinv(program_params params) {
         pop_a(dbi_errmsg());
         finish(1);
     }
-    invoice_units_install(invp_context().units);
     const std::string parameter(params[0]);
     opinv_main(parameter.c_str());
 }
