@@ -292,7 +292,6 @@ const char* line_block(const opdet_row& l) {
 }  // namespace
 
 int invp_line_print(invoice_run_context& ctx) {
-    invp_print_state& p = invp_print(ctx);
     const opdet_row& l = ctx.order_line;
     use_form(ctx, "print_form3");
     const char type = l.line_type[0];
@@ -341,7 +340,10 @@ int invp_line_print(invoice_run_context& ctx) {
         b.amount("value_gross", bundle.gross, d);
         b.amount("vatamt", bundle.vat, d);
         b.text("vatpc", bundle.vat_percent);
-        b.text("discamt", bundle.discount != 0 ? std::to_string(bundle.discount) : std::string());
+        if (bundle.discount != 0)
+            b.amount("discamt", bundle.discount, d);
+        else
+            b.text("discamt", "");
         char weight[32];
         std::snprintf(weight, sizeof weight, "%.5f", bundle.weight);
         b.text("weight", weight);
@@ -370,9 +372,7 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("orig_ord_no", rtrim(source));
     b.text("unit_st", field_text(ctx.stock.unit_code));
     print_block(ctx, "print_form3", line_block(l), b);
-    (void)p;
-    if (ctx.print && invp_print(ctx).edi_written) return invp_edi_detail_write(ctx);
-    return 0;
+    return invp_edi_detail_write(ctx);
 }
 
 namespace {
