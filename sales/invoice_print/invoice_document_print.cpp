@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/order_records/order_records.h"
+#include "common/tech_pages/tech_print.h"
 #include "common/vat/vat.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -291,8 +292,40 @@ const char* line_block(const opdet_row& l) {
 
 }  // namespace
 
+namespace {
+
+// The technical description of the line's product under it, continued over
+// as many pages as it needs. A description that fills the page as it ends
+// makes the next line start on a new page.
+void technical_description(invoice_run_context& ctx) {
+    const opdet_row& l = ctx.order_line;
+    invp_print_state& p = invp_print(ctx);
+    if (trim(field_text(ctx.tech_page)).empty()) return;
+    char key[24];
+    std::snprintf(key, sizeof key, "%2.2s%20.20s", l.warehouse, l.product);
+    const char* part = l.line_type[0] == 'B' || l.line_type[0] == 'b' ? "detail_line_bh"
+                       : l.bundle_link[0] == 'B'                      ? "detail_line_bd"
+                                                                      : "detail_line";
+    use_form(ctx, "print_form3");
+    int result = tech_print(key, ctx.tech_page, part);
+    // Bounded: each round prints a page of the description.
+    for (int pages = 0; result == TECH_PRINT_MORE && pages < 1000; ++pages) {
+        invp_page_tail(ctx);
+        use_form(ctx, "print_form3");
+        result = tech_print(key, ctx.tech_page, part);
+    }
+    p.tech_full = result == TECH_PRINT_FULL_END ? -1 : 0;
+}
+
+}  // namespace
+
 int invp_line_print(invoice_run_context& ctx) {
     const opdet_row& l = ctx.order_line;
+    invp_print_state& p = invp_print(ctx);
+    if (p.tech_full) {
+        p.tech_full = 0;
+        invp_page_tail(ctx);
+    }
     use_form(ctx, "print_form3");
     const char type = l.line_type[0];
     binder b;
@@ -372,6 +405,7 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("orig_ord_no", rtrim(source));
     b.text("unit_st", field_text(ctx.stock.unit_code));
     print_block(ctx, "print_form3", line_block(l), b);
+    if (type != 'S') technical_description(ctx);
     return invp_edi_detail_write(ctx);
 }
 

@@ -172,8 +172,11 @@ TEST_F(InvoicePrint, DocumentsGoToTheSpoolOfTheirKindAndStream) {
     EXPECT_EQ(credit_spools, 1) << "the second credit note only adds to the open spool";
     EXPECT_EQ(occurrences(credits, "CREDIT NOTE"), 2);
     EXPECT_NE(spool_of("Invoices not printed").find("OP3"), std::string::npos);
-    for (const spool_info& info : spool_list(spool_dir()))
-        if (info.title == "Invoices not printed") EXPECT_TRUE(info.background);
+    for (const spool_info& info : spool_list(spool_dir())) {
+        if (info.title == "Invoices not printed") {
+            EXPECT_TRUE(info.background);
+        }
+    }
 }
 
 TEST_F(InvoicePrint, NoSpoolIsOpenedBeyondTwelve) {
@@ -301,6 +304,42 @@ TEST_F(InvoicePrint, FirstPageHasPageOneAndAnOverflowContinuesWithBothHeaders) {
     for (int i = 1; i <= 25; ++i)
         EXPECT_EQ(occurrences(text, "PROD" + std::to_string(i) + " "), 1) << "line " << i << " once, none lost";
     EXPECT_EQ(occurrences(text, "INVOICE"), 2);
+}
+
+// Writes technical page `page` of the product with its lines.
+void put_tech_page(const char* warehouse, const char* product, int page, const std::vector<std::string>& lines) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%2.2s%20.20s", warehouse, product);
+    char row[820] = {};
+    std::snprintf(row, 26, "%-22.22s%03d", key, page);
+    for (size_t r = 0; r < lines.size() && r < 12; ++r) std::snprintf(row + 26 + 62 * r, 62, "%-61.61s", lines[r].c_str());
+    const int h = dbi_open("st/sttech.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0) << dbi_errmsg();
+    dbi_close(h, 0);
+}
+
+// The technical pages of a product print under its line and carry on over
+// the page with the continuation tail and both headers; a service line has
+// none.
+TEST_F(InvoicePrint, TechnicalDescriptionContinuesOverThePage) {
+    clear_table("st/sttech.m");
+    for (int page = 1; page <= 4; ++page) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 12; ++i) lines.push_back("Page " + std::to_string(page) + " row " + std::to_string(i));
+        put_tech_page("01", "PROD1", page, lines);
+        put_tech_page("01", "PROD2", page, lines);
+    }
+    field_set(ctx.tech_page, "1-4");
+    opdet_row service = order_line("OP7", 2, 'S', 5, 1, "S");
+    document({order_line("OP7", 1, 'P', 10, 1, "S"), service});
+    invp_spools_close(ctx);
+    const std::string text = spool_of("Invoices");
+    EXPECT_EQ(occurrences(text, "Page 4 row 12"), 1) << text;
+    EXPECT_EQ(occurrences(text, "Page 1 row 1\n"), 1) << "the service's pages do not print";
+    EXPECT_GE(occurrences(text, "Continued on the next page"), 2) << text;
+    EXPECT_LT(text.find("Page 1 row 1\n"), text.find('\f'));
+    EXPECT_GT(text.find("PROD2"), text.find("Page 4 row 12"));
 }
 
 TEST_F(InvoicePrint, VatTableHasOneBlockPerCodeAndNoneWithoutCodes) {
