@@ -16,6 +16,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/vat.h"
@@ -146,8 +147,10 @@ int invp_letter_total(invoice_run_context& ctx) {
     if (discount != 0 && std::isfinite(discount)) {
         ctx.letter_total += discount;
         if (!ctx.split_vat) {
-            const double vat = pellround(discount * ctx.default_vat_rate / 100.0, d);
-            if (std::fabs(vat) >= 1e-6) tax_accumulate(default_code.c_str(), ctx.default_vat_rate, discount, vat, slots, 0);
+            char code[4] = {};
+            const double rate = invp_discount_vat(ctx, code);
+            const double vat = pellround(discount * rate / 100.0, d);
+            if (std::fabs(vat) >= 1e-6) tax_accumulate(code, rate, discount, vat, slots, 0);
         }
     }
     for (const tax_rate_slot& s : slots)
