@@ -111,25 +111,24 @@ int invp_edi_open(invoice_run_context& ctx) {
     char path[512];
     buildpath(path, "EOFILESDD", "eostatic.m");
     if (dbi_exists(path) != 1) return -1;
-    p.edi_static = dbi_open(path, 0, 0, 0);
-    if (p.edi_static < 0) {
+    // The handles are kept current by the runtime: a table closed by
+    // another route (the close of all tables before the ledger posting)
+    // leaves its variable at -1, never a number another table may reuse.
+    if (copenr(path, 0, &p.edi_static) < 0) {
         p.edi_static = -1;
         return -1;
     }
     buildpath(path, "EOFILESDD", invp_edi_table_name("eoH", sysdate).c_str());
-    p.edi_header = dbi_genopen(path, eoinvh_row::dictionary_name, 0, 0, 1);
+    cgopen(path, eoinvh_row::dictionary_name, 0, &p.edi_header);
     buildpath(path, "EOFILESDD", invp_edi_table_name("eoD", sysdate).c_str());
-    p.edi_detail = dbi_genopen(path, eoinvd_row::dictionary_name, 0, 0, 1);
+    cgopen(path, eoinvd_row::dictionary_name, 0, &p.edi_detail);
     if (p.edi_header < 0 || p.edi_detail < 0) {
         // Without both day tables the documents go out as any other.
-        if (p.edi_header >= 0) dbi_close(p.edi_header, 0);
-        if (p.edi_detail >= 0) dbi_close(p.edi_detail, 0);
-        dbi_close(p.edi_static, 0);
+        for (int* h : {&p.edi_header, &p.edi_detail, &p.edi_static})
+            if (*h >= 0) dbi_close(*h, 0);
         p.edi_header = p.edi_detail = p.edi_static = -1;
         return -1;
     }
-    ctx.edi_header_handle = p.edi_header;
-    ctx.edi_detail_handle = p.edi_detail;
     return 0;
 }
 
@@ -209,8 +208,9 @@ int invp_edi_detail_write(invoice_run_context& ctx) {
     field_set(row.product, field_text(l.product));
     std::string code(trim(field_text(l.vat_code)).substr(0, 3));
     if (code.empty()) {
-        code = std::string(trim(std::string_view(syskey_value("OPVATCODE")).substr(0, 3)));
-        if (code.empty()) code = "V";
+        const char* fallback = syskey_value("OPVATCODE");
+        code = std::string(trim(std::string_view(fallback ? fallback : "").substr(0, 3)));
+        if (code.empty()) code.assign(1, 'V');
     }
     field_set(row.vat_code, code);
     field_set(row.long_description, field_text(l.long_description));
