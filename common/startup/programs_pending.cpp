@@ -10,7 +10,4 @@ int vstr_opack(program_params) { program_not_built("vstr_opack"); }
 int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
 int vstr_openq(program_params) { program_not_built("vstr_openq"); }
 
-int vstr_stkgrn(program_params) { program_not_built("vstr_stkgrn"); }
 
-int st_transaction_rep(program_params) { program_not_built("st_transaction_rep"); }
-int sc_transaction_rep(program_params) { program_not_built("sc_transaction_rep"); }

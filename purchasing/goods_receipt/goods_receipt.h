@@ -4,8 +4,8 @@
 // received note, and the hooks into work that other units register.
 //
 // The program itself is entered through vstr_porecp (common/startup/
-// programs.h); starting it registers porecp_onorder_update as the on-order
-// update of purchase order entry.
+// programs.h); the vestrap bundle registers porecp_entry_onorder_update
+// as the on-order update of purchase order entry.
 #pragma once
 
 #include <string>
@@ -103,6 +103,10 @@ void porech_release(int handle, const char* transaction);
 // "unknown_error").
 int porecp_onorder_update(const stock_row& stock, double qty, int decimals, int lock_handle,
                           const char* transaction, const char* date);
+// The on-order update as purchase order entry calls it under deferred
+// update lists (no receipt lock row, no transaction, no date); the bundle
+// registers it with order entry.
+int porecp_entry_onorder_update(stock_row& stock, double qty, int decimals);
 
 // ---------------------------------------------------------------- the note
 

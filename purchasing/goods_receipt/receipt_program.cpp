@@ -50,14 +50,6 @@ porecp_location_split_fn split_hook = nullptr;
 porecp_after_returns_fn return_note_hook = nullptr;
 porecp_after_returns_fn debit_hook = nullptr;
 
-// The on-order update as purchase order entry calls it under deferred
-// update lists: no receipt lock row, no transaction, no date.
-int entry_onorder_update(stock_row& stock, double qty, int decimals) {
-    return porecp_onorder_update(stock, qty, decimals, -1, nullptr, nullptr);
-}
-// Purchase order entry takes the real on-order update from the start of
-// the bundle on; a bundle registering its own in main() replaces it.
-const bool onorder_registered = (poline_set_onorder_update(entry_onorder_update), true);
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 std::string value_of(const char* key) { return std::string(rtrim(syskey_get(key, "00"))); }
@@ -186,6 +178,10 @@ bool company_valid(const char* code) {
 }
 
 }  // namespace
+
+int porecp_entry_onorder_update(stock_row& stock, double qty, int decimals) {
+    return porecp_onorder_update(stock, qty, decimals, -1, nullptr, nullptr);
+}
 
 // ---------------------------------------------------------------- ends and locks
 

@@ -10,10 +10,6 @@
 struct pohead_row;
 struct vestra_code_config;
 
-// The stock quantity decimals of the entry programs (STQTYDEC, its first
-// digit; 0 when blank), read once.
-int pomatrix_default_decimals();
-
 // Opens the grid of a family: the stock table, form "matrix", the work
 // tables, the family's description and quantity decimals, the build (with
 // view, the stock table read-only). 0 ready; -1 refused (the message
@@ -33,16 +29,6 @@ int pomatrix_build(pomatrix_state& s, const vestra_code_config& config);
 // first quantity and, after the walk, "matrix_duplicates" is shown once.
 // The number of such second lines.
 int pomatrix_load_order_qty(pomatrix_state& s, const pohead_row& head);
-
-// Reads the grid until F9 or F1 (left in fnkey), paging with F2, F3, F6,
-// F7 and showing the back orders with F8.
-void pomatrix_entry_loop(pomatrix_state& s);
-
-// Takes the typed texts of the page into the cell rows in row-major
-// order. 1 stored; 0 at the first text that is not a quantity of at least
-// 0 at the grid's decimals ("matrix_invalid_qty" with the text shown;
-// cells before it stored, entry resumes at it).
-int pomatrix_store_page(pomatrix_state& s);
 
 struct poord_run;
 

@@ -1,23 +1,38 @@
 // The page of the size and colour grid: the window over the two axes, the
 // cells shown and read, the back-order view and the entry loop.
+#include "common/size_matrix/size_matrix_page.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
-#include "purchasing/line_matrix/line_matrix.h"
-#include "purchasing/line_matrix/line_matrix_internal.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 
 namespace {
+
+// A text of the grid's section.
+std::string grid_text(const pomatrix_state& s, std::string_view key) {
+    const app_context_scope texts(s.text_module, s.text_application, 1);
+    return fmsg(key);
+}
+
+// A pop-up of the grid's section; waits for a key.
+int grid_popup(const pomatrix_state& s, std::string_view key, const std::vector<std::string>& args) {
+    const app_context_scope texts(s.text_module, s.text_application, 1);
+    return fpopmsg_list(key, args);
+}
 
 constexpr int AXIS_KEY = 2;  // kind letter and sequence
 
@@ -123,7 +138,7 @@ void back_orders_show(pomatrix_state& s) {
             }
             putarray("matrix", "quantities", c * POMATRIX_ROWS + r + 1, text);
         }
-    fkeys(pomatrix_text("f9_cont"));
+    fkeys(grid_text(s, "f9_cont"));
     allowkey({9, 0});
     while (getkey() != 9) {
     }
@@ -180,7 +195,7 @@ int pomatrix_store_page(pomatrix_state& s) {
         const std::string text(trim(s.texts[r][c]));
         double q = 0;
         if (numchk(text, s.decimals, &q) != 0 || q < 0) {
-            pomatrix_popup("matrix_invalid_qty", {text});
+            grid_popup(s, "matrix_invalid_qty", {text});
             s.resume_cell = f;
             total_show(s);
             return 0;
@@ -206,7 +221,7 @@ void pomatrix_entry_loop(pomatrix_state& s) {
     s.colour_last = s.size_last = -1;
     pomatrix_show_page(s, 1, 1);
     for (;;) {
-        fkeys(pomatrix_text("f2_f3_f6_f7"), pomatrix_text("f8_f9"));
+        fkeys(grid_text(s, "f2_f3_f6_f7"), grid_text(s, "f8_f9"));
         allowkey({1, 2, 3, 6, 7, 8, 9, 0});
         if (s.input_cells > 0) {
             cells_bind(s);

@@ -1,0 +1,1146 @@
+// vstr_stkgrn: the program frame of goods in: its settings and tables, the
+// transaction prompt (new, existing, browse, next number), the number held
+// in stlock.m, the header, the line screen of a page, moving between
+// pages, leaving, posting, and the read-only view of a stored transaction.
+#include "stock/goods_in/goods_in.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/alternatives/alternatives.h"
+#include "common/bins/bins.h"
+#include "common/browses/common_browses.h"
+#include "common/edition/edition_config.h"
+#include "common/rolling_backorders/rolling_backorders.h"
+#include "common/stock_audit/stock_audit.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/startup/programs.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/catalogue/calendar.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/branches.h"
+#include "records/services/close_all.h"
+#include "records/services/using.h"
+#include "tables/common_browses.h"
+#include "tables/goods_in.h"
+
+namespace {
+
+constexpr int STOCK_FILE = 8;
+constexpr int STKVAX_FILE = 629;
+constexpr int WAREHOUSE_FILE = 15;  // stkwh.m
+constexpr int CUSTOMER_FILE = 18;   // slcust.m
+constexpr int SUPPLIER_FILE = 19;   // plsupp.m
+constexpr int WORKS_ORDER_FILE = 837;  // bmwoh.m
+
+grn_run run_state;
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+std::string key_text(const char* name) {
+    const char* v = syskey_get(name, "00");
+    return std::string(rtrim(v ? v : ""));
+}
+int digit_of(const std::string& t, int fallback) {
+    return !t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) ? t[0] - '0' : fallback;
+}
+
+const char* main_form(const grn_run& r) {
+    if (r.type == 'R' && !using_da0465()) return "main3";
+    return r.wtav ? "main2" : "main1";
+}
+
+// ---- the number lock
+
+// Erases this process's stlock.m row (at the prompt, and at any end).
+void lock_release() {
+    grn_run& r = run_state;
+    if (!r.locked || r.locks < 0) return;
+    const errcode_kept kept;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    if (ARead(r.locks, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) AErase(r.locks);
+    r.locked = false;
+}
+
+void at_finish() { lock_release(); }
+
+// Holds the number of a new transaction: false ("record_in_use") when
+// another terminal has it.
+bool lock_take(grn_run& r) {
+    std::snprintf(r.lock_key, sizeof r.lock_key, "%-6.6s0001", r.trans_key);
+    stlock_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    const int status = ARead(r.locks, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+    if (status >= 0) dbi_unlock(r.locks, 0);
+    if (status != MISSING) {
+        fpopmsg("record_in_use", r.lock_key);
+        return false;
+    }
+    field_set(row.lock_key, r.lock_key);
+    if (AWrite(r.locks, &row, sizeof row, 0) < 0) {
+        fpopmsg("record_in_use", r.lock_key);
+        return false;
+    }
+    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    ARead(r.locks, DBI_EQUAL, key, 1, 1, &row, sizeof row);
+    r.locked = true;
+    return true;
+}
+
+// ---- pages
+
+void page_key(char* out, const char* trans, int n) { std::snprintf(out, 11, "%-6.6s%04d", trans, n); }
+
+void page_clear(grn_run& r) {
+    goods_in_page header = r.page;
+    r.page = goods_in_page{};
+    std::memcpy(&r.page, &header, offsetof(goods_in_page, product));
+    for (int i = 0; i < GRN_LINES; ++i) st_grn_blank_line(r.page, i);
+    std::memset(r.x.line_status, 'C', sizeof r.x.line_status);
+    std::memset(r.x.posted_quantity, 0, sizeof r.x.posted_quantity);
+    for (int i = 0; i < GRN_LINES; ++i)
+        r.qty_text[i][0] = r.cost_text[i][0] = r.labour_text[i][0] = r.overhead_text[i][0] = r.material_text[i][0] =
+            r.sub_text[i][0] = '\0';
+}
+
+// The texts of the lines from the page's numbers.
+void texts_from_page(grn_run& r) {
+    for (int i = 0; i < GRN_LINES; ++i) {
+        if (text(r.page.product[i], 20).empty()) {
+            r.qty_text[i][0] = r.cost_text[i][0] = '\0';
+            r.labour_text[i][0] = r.overhead_text[i][0] = r.material_text[i][0] = r.sub_text[i][0] = '\0';
+            continue;
+        }
+        const char d = r.page.unit_decimals[i][0];
+        char fmt[16];
+        std::snprintf(fmt, sizeof fmt, "%%.%df", d >= '0' && d <= '9' ? d - '0' : r.qty_dp);
+        std::snprintf(r.qty_text[i], sizeof r.qty_text[i], fmt, r.page.quantity[i]);
+        const bool parts = r.page.unit_labour[i] > 0 || r.page.unit_overhead[i] > 0 || r.page.unit_sub[i] > 0;
+        std::snprintf(fmt, sizeof fmt, "%%.%df", r.value_dp);
+        if (parts) {
+            r.cost_text[i][0] = '\0';
+            std::snprintf(r.labour_text[i], 21, fmt, r.page.unit_labour[i]);
+            std::snprintf(r.overhead_text[i], 21, fmt, r.page.unit_overhead[i]);
+            double material = r.page.unit_cost[i] - r.page.unit_labour[i] - r.page.unit_overhead[i] - r.page.unit_sub[i];
+            if (material < 0) material = 0;
+            std::snprintf(r.material_text[i], 21, fmt, material);
+            std::snprintf(r.sub_text[i], 21, fmt, r.page.unit_sub[i]);
+        } else {
+            std::snprintf(r.cost_text[i], 21, fmt, r.page.unit_cost[i]);
+            r.labour_text[i][0] = r.overhead_text[i][0] = r.material_text[i][0] = r.sub_text[i][0] = '\0';
+        }
+    }
+}
+
+// Shows the lines of the page (show_line for each).
+void show_lines(grn_run& r, bool view) {
+    const char* form = main_form(r);
+    double posted[GRN_LINES];
+    std::memcpy(posted, r.x.posted_quantity, sizeof posted);
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        const int row = i + 1;
+        putarray(form, "product", row, text(r.page.product[i], 20));
+        putarray(form, "description", row, text(r.page.description[i], 20));
+        std::string qty = r.qty_text[i];
+        if (view && !text(r.page.product[i], 20).empty()) {
+            double q = r.page.quantity[i];
+            if (r.per_line && r.x.line_status[i] == 'U' && q == 0) q = posted[i];
+            char t[32];
+            std::snprintf(t, sizeof t, r.qty_format, q);
+            qty = rtrim(t);
+        }
+        putarray(form, "quantity", row, qty);
+        putarray(form, "unposted", row, r.unposted && r.x.line_status[i] == 'U' ? "*" : "");
+        if (r.costs) {
+            putarray(form, "cost", row, r.cost_text[i]);
+            putarray(form, "labour", row, r.labour_text[i]);
+            putarray(form, "overhead", row, r.overhead_text[i]);
+            putarray(form, "material", row, r.material_text[i]);
+            putarray(form, "sub_contract", row, r.sub_text[i]);
+        }
+    }
+    putfield(form, "unposted_title", r.unposted ? fmsg("unposted") : "");
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%d / %d", r.page_no, r.page_count);
+    putfield(form, "page_number", shown);
+}
+
+// Reads page n with lock into the run (false when missing; "trans_locked"
+// when another user holds it, the current page staying).
+int page_read(grn_run& r, int n, int lock) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    page_key(key, r.trans_key, n);
+    goods_in_page page{};
+    stkaud_x x{};
+    const int status = st_audit_write(ST_AUDIT_READ_X, r.audit, key, lock, reinterpret_cast<char*>(&page), &x);
+    if (status == LOCKED) {
+        fpopmsg("trans_locked", key);
+        return LOCKED;
+    }
+    if (status < 0) return status;
+    r.page = page;
+    r.x = x;
+    return 0;
+}
+
+// Writes the current page (rewrite when it exists), and releases it.
+bool page_write(grn_run& r) {
+    page_key(r.page.key, r.trans_key, r.page_no);
+    goods_in_page stored = r.page;
+    stkaud_x x = r.x;
+    if (r.per_line) st_grn_posted_qty_swap(0, stored, x);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", r.page.key);
+    int status;
+    if (r.page_exists) {
+        status = st_audit_write(ST_AUDIT_READ, r.audit, key, 1, reinterpret_cast<char*>(&r.page), nullptr);
+        r.page = stored;
+        std::snprintf(key, sizeof key, "%s", stored.key);
+        if (status >= 0)
+            status = st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &x);
+    } else {
+        status = st_audit_write(ST_AUDIT_WRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &x);
+    }
+    dbi_unlock(r.audit, 0);
+    if (status < 0) {
+        fpopmsg("page_write_failed", key, status);
+        return false;
+    }
+    r.page_exists = true;
+    r.x = x;
+    return true;
+}
+
+// Goes to page n (9999: the last); the page shown stays when it is held.
+void page_go(grn_run& r, int n) {
+    if (!page_write(r)) return;
+    if (n == 9999) n = r.page_count;
+    const int status = page_read(r, n, 0);
+    if (status == LOCKED) return;
+    r.page_no = n;
+    if (n > r.page_count) r.page_count = n;
+    if (status < 0) {
+        r.page_exists = false;
+        page_clear(r);
+    } else {
+        r.page_exists = true;
+        if (r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
+    }
+    texts_from_page(r);
+    if (r.page_no == r.page_count) r.all_seen = true;
+}
+
+// deltran: every page of the transaction erased.
+void deltran(grn_run& r) {
+    for (int n = 1; n <= r.page_count + 1; ++n) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        page_key(key, r.trans_key, n);
+        goods_in_page page{};
+        stkaud_x x{};
+        int status;
+        while ((status = st_audit_write(ST_AUDIT_READ_X, r.audit, key, 1, reinterpret_cast<char*>(&page), &x)) ==
+               LOCKED)
+            fpopmsg("trans_locked", key);
+        if (status >= 0) st_audit_write(ST_AUDIT_ERASE_X, r.audit, key, 0, reinterpret_cast<char*>(&page), &x);
+    }
+}
+
+// ---- numbers
+
+// next_trans_number: the next free number of the type's sequence key.
+bool next_trans_number(grn_run& r) {
+    const char* name = r.type == 'G' ? "STLASTGRN" : r.type == 'R' ? "STLASTRET" : "STLASTPRD";
+    char row[sizeof(sysdir_rec)] = {};
+    int missing = 0;
+    const char* value = sysdir_read_locked(name, row, &missing);
+    if (missing) {
+        fpopmsg("syskey_not_found", name);
+        return false;
+    }
+    if (errcode < 0) {
+        fpopmsg("syskey_locked", name);
+        return false;
+    }
+    long n = std::atol(value);
+    const int sysdir = FileOpen(0, 2);
+    for (;;) {
+        if (n > 99998) {
+            dbi_unlock(sysdir, 0);
+            fpopmsg("syskey_invalid", name);
+            errcode = -99;
+            return false;
+        }
+        ++n;
+        char trans[7];
+        std::snprintf(trans, sizeof trans, "%c%05ld", r.type, n);
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", trans);
+        goods_in_page page{};
+        const errcode_kept kept;
+        ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        const int status = ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page);
+        if (status < 0 || std::strncmp(page.key, trans, 6) != 0) {
+            std::snprintf(r.trans_key, sizeof r.trans_key, "%s", trans);
+            break;
+        }
+    }
+    sysdir_rec& rec = *reinterpret_cast<sysdir_rec*>(row);
+    std::snprintf(rec.value, sizeof rec.value, "%-30.30s", r.trans_key + 1);
+    ARewrite(sysdir, row, sizeof row, 0);
+    dbi_unlock(sysdir, 0);
+    return true;
+}
+
+// ---- header
+
+// The name of the header's source: the supplier (goods received, with the
+// purchase ledger), the customer (returns, with the sales ledger) or the
+// works order (production, with works orders). True when found or when
+// the mode has no table to look in; the name is then in name (33).
+bool source_lookup(const grn_run& r, const char* source, char* name) {
+    int file = -1;
+    int name_at = 20;
+    if (r.type == 'G' && key_text("PL_INSTAL") == "YES") file = SUPPLIER_FILE;
+    if (r.type == 'R' && key_text("SL_INSTAL") == "YES") file = CUSTOMER_FILE;
+    if (r.type == 'P' && r.bm) {
+        file = WORKS_ORDER_FILE;
+        name_at = 60;
+    }
+    if (file < 0) return true;
+    char key[RECORD_KEY_MAX + 1] = {};
+    if (file == WORKS_ORDER_FILE)
+        std::snprintf(key, sizeof key, "%-10.10s", source);
+    else
+        std::snprintf(key, sizeof key, "%-8.8s", source);
+    std::vector<char> row(2048, '\0');
+    const errcode_kept kept;
+    if (!FileRead(file, 0, 'D', 1, key, 0, row.data(), 0)) return false;
+    std::snprintf(name, 33, "%.32s", row.data() + name_at);
+    return true;
+}
+
+// blowref: the browse of the header's source (suppliers, customers); F9
+// fills source and name. False when there is no browse for the mode.
+bool blowref(const grn_run& r, char* source, char* name) {
+    std::vector<char> row(2048, '\0');
+    char code[16] = {};
+    std::snprintf(code, sizeof code, "%s", source);
+    int chosen = 0;
+    if (r.type == 'G' && key_text("PL_INSTAL") == "YES") {
+        chosen = browse_generic(FileOpen(SUPPLIER_FILE, 0), code, fmsg("supplier").c_str(), 2, 0, "", 0, 0, row.data());
+    } else if (r.type == 'R' && key_text("SL_INSTAL") == "YES") {
+        chosen = cust_browse(FileOpen(CUSTOMER_FILE, 0), code, fmsg("customer").c_str(), 0, 0, "", 0, 0, 0, row.data());
+    } else {
+        return false;
+    }
+    if (chosen) {
+        std::snprintf(source, 11, "%.10s", rtrim(code).data());
+        std::snprintf(name, 33, "%.32s", row.data() + 20);
+    }
+    return true;
+}
+
+// The header of a new transaction; false when the clerk goes back.
+bool header_entry(grn_run& r) {
+    const char* form = main_form(r);
+    const char* prompt = r.type == 'G' ? "supplier" : r.type == 'R' ? "customer" : "wono_prompt";
+    const char* ref = r.type == 'G' ? "sup_ref" : r.type == 'R' ? "cust_ref" : "wo_ref";
+    putfield(form, "cust_supp_prompt", fmsg(prompt), "default_ref", fmsg(ref));
+    gettime();
+    char date[9];
+    std::snprintf(date, sizeof date, "%s", sysdate);
+    char wh[3] = {}, source[11] = {}, lot[11] = {}, comment[61] = {}, source_name[33] = {};
+    if (r.times) std::snprintf(r.x.txntime, sizeof r.x.txntime, "%s", systime);
+    int start = 1;
+    for (;;) {
+        useform(form);
+        keys_allow_only({1, 2, 8, 9});
+        keys_apply();
+        fkeys(fmsg("list_19"));
+        usefield(1, "date", 0, date, "D8");
+        usefield(2, "warehouse", 0, wh, "S2");
+        usefield(3, "source", 0, source, "S10");
+        usefield(4, "default_lotno", 0, lot, "S10");
+        usefield(5, "comment", 0, comment, "S60");
+        usefield(6, "source_name", 0, source_name, "S32");
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(start, 0);
+        if (key == 1) return false;
+        if (key == 2) {
+            if (fieldnum == 2) {
+                stkwh_row row{};
+                std::snprintf(reinterpret_cast<char*>(&row), 3, "%s", wh);
+                int h = FileOpen(WAREHOUSE_FILE, 0);
+                if (r.branches) branch_restrict_flag(1);
+                if (wh_browse(h, &row)) std::snprintf(wh, sizeof wh, "%.2s", row.warehouse);
+                if (r.branches) branch_restrict_flag(0);
+            } else if (!blowref(r, source, source_name)) {
+                bell();
+            }
+            start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
+        if (key != 8 && key != 9) {
+            bell();
+            continue;
+        }
+        const long day = datchk(date);
+        if (day <= 0 || day < r.period_first || day > r.period_last) {
+            fpopmsg("date_invalid");
+            start = 1;
+            continue;
+        }
+        char whkey[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(whkey, sizeof whkey, "%-2.2s", wh);
+        stkwh_row whrow{};
+        if (ARead(FileOpen(WAREHOUSE_FILE, 0), DBI_EQUAL, whkey, 1, 0, &whrow, sizeof whrow) < 0) {
+            fpopmsg("wh_not_on_file", wh);
+            start = 2;
+            continue;
+        }
+        if (r.branches && !branch_wh_allowed(whkey)) {
+            fpopmsg("invalid_branch", branch_of_wh(whkey));
+            start = 2;
+            continue;
+        }
+        if (!text(source, 10).empty() && !source_lookup(r, source, source_name)) {
+            fpopmsg("no_details", text(source, 10));
+            start = 3;
+            continue;
+        }
+        if (key == 8) {
+            start = 1;
+            continue;
+        }
+        std::snprintf(r.page.date, sizeof r.page.date, "%s", date);
+        std::snprintf(r.page.warehouse, sizeof r.page.warehouse, "%-2.2s", wh);
+        std::snprintf(r.page.warehouse_name, sizeof r.page.warehouse_name, "%.20s", whrow.description);
+        std::snprintf(r.page.source, sizeof r.page.source, "%-10.10s", source);
+        std::snprintf(r.page.source_name, sizeof r.page.source_name, "%s", source_name);
+        std::snprintf(r.page.comment, sizeof r.page.comment, "%s", comment);
+        std::snprintf(r.default_lot, sizeof r.default_lot, "%s", lot);
+        putfield(form, "warehouse_name", text(r.page.warehouse_name, 20));
+        r.page_count = 1;
+        r.page_no = 1;
+        return true;
+    }
+}
+
+// ---- family lines
+
+// Lays lines onto the pages from the current one on, ten a page; pages
+// after the last one written are erased; the current page is read again.
+void relay(grn_run& r, const std::vector<grn_line>& lines) {
+    const goods_in_page header = r.page;
+    size_t at = 0;
+    int n = r.page_no;
+    int last = n;
+    for (;; ++n) {
+        goods_in_page p{};
+        std::memcpy(&p, &header, offsetof(goods_in_page, product));
+        for (int i = 0; i < GRN_LINES; ++i) st_grn_blank_line(p, i);
+        page_key(p.key, r.trans_key, n);
+        for (int i = 0; i < r.lines_per_page && at < lines.size(); ++i, ++at) {
+            const grn_line& l = lines[at];
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", p.warehouse, l.product.c_str());
+            stock_row stock{};
+            const errcode_kept kept;
+            if (ARead(r.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) {
+                fpopmsg("record_not_found", key);
+                --i;
+                continue;
+            }
+            std::snprintf(p.product[i], sizeof p.product[i], "%s", l.product.c_str());
+            std::snprintf(p.unit[i], sizeof p.unit[i], "%-6.6s",
+                          l.unit.empty() ? text(stock.unit_code, 6).c_str() : l.unit.c_str());
+            std::snprintf(p.description[i], sizeof p.description[i], "%.20s", stock.description);
+            p.quantity[i] = l.quantity;
+            p.decimals[i][0] = stock.serial_numbered[0] == 'S'
+                                   ? 'S'
+                                   : static_cast<char>('0' + digit_of(std::string(1, stock.number_of_dp[0]), r.qty_dp));
+            p.unit_decimals[i][0] = p.decimals[i][0] == 'S' ? '0' : p.decimals[i][0];
+        }
+        stkaud_x x{};
+        std::memcpy(x.txntime, r.x.txntime, sizeof x.txntime);
+        std::memset(x.line_status, 'C', sizeof x.line_status);
+        if (r.per_line) st_grn_posted_qty_swap(0, p, x);
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", p.key);
+        goods_in_page old{};
+        if (st_audit_write(ST_AUDIT_READ, r.audit, key, 1, reinterpret_cast<char*>(&old), nullptr) >= 0) {
+            std::snprintf(key, sizeof key, "%s", p.key);
+            st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x);
+        } else {
+            st_audit_write(ST_AUDIT_WRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x);
+        }
+        dbi_unlock(r.audit, 0);
+        last = n;
+        if (at >= lines.size()) break;
+    }
+    // The pages the lines no longer reach.
+    for (int m = last + 1; m <= r.page_count; ++m) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        page_key(key, r.trans_key, m);
+        goods_in_page old{};
+        stkaud_x x{};
+        if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 1, reinterpret_cast<char*>(&old), &x) >= 0)
+            st_audit_write(ST_AUDIT_ERASE_X, r.audit, key, 0, reinterpret_cast<char*>(&old), &x);
+    }
+    r.page_count = last;
+    if (page_read(r, r.page_no, 0) >= 0 && r.per_line) st_grn_posted_qty_swap(1, r.page, r.x);
+    r.page_exists = true;
+    texts_from_page(r);
+    for (int i = 0; i < GRN_LINES; ++i)
+        r.cost_text[i][0] = r.labour_text[i][0] = r.overhead_text[i][0] = r.material_text[i][0] =
+            r.sub_text[i][0] = '\0';
+}
+
+// On F9 of the line screen: when a line of the page holds the bare code
+// of a family on file in the warehouse, the grid runs for every family
+// line from this page on and the lines are laid onto the pages again.
+// True when a family line was found (the clerk stays on the line screen).
+bool family_lines(grn_run& r) {
+    vestra_code_config c{};
+    sizecol_load_config(&c);
+    if (c.family_length <= 0) return false;
+    auto is_family = [&](const std::string& product) {
+        if (static_cast<int>(product.size()) != c.family_length) return false;
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, product.c_str());
+        stock_row row{};
+        const errcode_kept kept;
+        return ARead(r.stock, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    };
+    bool found = false;
+    for (int i = 0; i < r.lines_per_page && !found; ++i) found = is_family(text(r.page.product[i], 20));
+    if (!found) return false;
+    r.all_seen = false;
+    std::vector<grn_line> lines;
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        if (text(r.page.product[i], 20).empty()) continue;
+        lines.push_back({text(r.page.product[i], 20), text(r.page.unit[i], 6), std::atof(r.qty_text[i])});
+    }
+    for (int n = r.page_no + 1; n <= r.page_count; ++n) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        page_key(key, r.trans_key, n);
+        goods_in_page p{};
+        stkaud_x x{};
+        if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 0, reinterpret_cast<char*>(&p), &x) < 0) continue;
+        double posted[GRN_LINES];
+        std::memcpy(posted, x.posted_quantity, sizeof posted);
+        for (int i = 0; i < GRN_LINES; ++i)
+            if (!text(p.product[i], 20).empty())
+                lines.push_back({text(p.product[i], 20), text(p.unit[i], 6), r.per_line ? posted[i] : p.quantity[i]});
+    }
+    std::vector<grn_line> laid;
+    bool any = false;
+    for (const grn_line& l : lines) {
+        std::vector<grn_line> made;
+        if (is_family(l.product) && grn_matrix_family(r, c, l.product.c_str(), made)) {
+            any = true;
+            laid.insert(laid.end(), made.begin(), made.end());
+        } else {
+            laid.push_back(l);
+        }
+    }
+    if (any) relay(r, laid);
+    return true;
+}
+
+// blowprod: the product browse of the header warehouse for line k; the
+// clerk may mark as many products as lines are left on the page, which
+// fill line k and the lines after it.
+void blowprod(grn_run& r, int k) {
+    const std::string kept = text(r.page.product[k], 20);
+    std::memset(r.page.product[k], 0, sizeof r.page.product[k]);
+    const int left = r.lines_per_page - k;
+    if (left <= 0) {
+        fpopmsg("no_room_on_page");
+        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", kept.c_str());
+        return;
+    }
+    stock_row row{};
+    int column = 1;
+    BrTitle(fmsg("product_browse"));
+    BrFormat(column++, fmsg("stock_code"), BR_TEXT, 20, 0, row.product);
+    BrFormat(column++, fmsg("alpha"), BR_TEXT, 10, 0, row.alpha_code);
+    BrFormat(column++, fmsg("description"), BR_TEXT, 20, 0, row.description);
+    if (r.type == 'R')
+        BrFormat(column++, fmsg("selling_units"), BR_TEXT, 6, 0, row.selling_units);
+    else
+        BrFormat(column++, fmsg("buying_units"), BR_TEXT, 6, 0, row.purchase_units);
+    BrFormat(column++, fmsg("units"), BR_TEXT, 6, 0, row.unit_code);
+    if (!r.hide_costs) {
+        BrFormat(column++, fmsg("standard_cost"), BR_NUMBER, 10, r.value_dp, &row.standard_cost, 8);
+        BrFormat(column++, fmsg("current_cost"), BR_NUMBER, 10, r.value_dp, &row.current_cost, 8);
+    }
+    BrFormat(column++, fmsg("bin"), BR_TEXT, 10, 0, row.standard_bin);
+    BrFormat(column++, fmsg("supersession_date"), BR_TEXT, 8, 0, row.super_date);
+    BrSelect(0, left, 0, 0);
+    char from[3];
+    std::snprintf(from, sizeof from, "%-2.2s", r.page.warehouse);
+    char to[4];
+    std::snprintf(to, sizeof to, "%-2.2s%c", r.page.warehouse, HighChar());
+    brrange(from, to);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", from);
+    const int got = browse(column - 1, r.stock, key, 22, 1, &row, sizeof row);
+    if (got != 9) {
+        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", kept.c_str());
+        return;
+    }
+    for (int i = 0; i < left; ++i) {
+        const char* chosen = brselkey(i);
+        if (!chosen || !*chosen) break;
+        const std::string product(rtrim(std::string_view(chosen).substr(std::min<size_t>(2, std::strlen(chosen)))));
+        std::snprintf(r.page.product[k + i], sizeof r.page.product[k + i], "%.20s", product.c_str());
+    }
+}
+
+// chk_alt_line: the alternatives of the product of line k; the product
+// chosen replaces the line's, and must be one of the header warehouse.
+void chk_alt_line(grn_run& r, int k) {
+    if (text(r.page.product[k], 20).empty()) {
+        bell();
+        return;
+    }
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[k]);
+    stock_row stock{};
+    {
+        const errcode_kept kept;
+        if (ARead(r.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) {
+            char line_text[8];
+            std::snprintf(line_text, sizeof line_text, "%d", k + 1);
+            fpopmsg("prod_not_on_file", line_text);
+            return;
+        }
+    }
+    for (;;) {
+        char stock_key[23];
+        std::snprintf(stock_key, sizeof stock_key, "%s", key);
+        char assembly[32] = {};
+        if (alt_stock_search("st", "st_goods_in", stock_key, assembly, r.stock, -1) == 1) return;
+        if (std::strncmp(stock_key, r.page.warehouse, 2) != 0) {
+            fpopmsg("warehouse_error", std::to_string(k + 1));
+            continue;
+        }
+        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", text(stock_key + 2, 20).c_str());
+        std::memset(r.page.unit[k], 0, sizeof r.page.unit[k]);
+        return;
+    }
+}
+
+// ---- the line screen
+
+// The line screen of the current page; the key that left it (1 abandon,
+// 9 the page prompt).
+int line_screen(grn_run& r) {
+    const char* form = main_form(r);
+    bool had_product[GRN_LINES] = {};
+    const bool page_new = !r.page_exists;
+    for (int i = 0; i < GRN_LINES; ++i) had_product[i] = !text(r.page.product[i], 20).empty();
+    int start = 1;
+    for (;;) {
+        show_lines(r, false);
+        useform(form);
+        keys_allow_only({1, 2, 4, 6, 7, 8, 9});
+        keys_apply();
+        fkeys(fmsg("list_12489"), fmsg(r.mr ? "list_67" : "list_6"));
+        int n = 1;
+        for (int i = 0; i < r.lines_per_page; ++i) {
+            usefield(n++, "product", i + 1, r.page.product[i], "S20");
+            if (r.multi_unit) usefield(n++, "unit", i + 1, r.page.unit[i], "S6");
+            usefield(n++, "quantity", i + 1, r.qty_text[i], "S20");
+            if (r.costs) {
+                usefield(n++, "cost", i + 1, r.cost_text[i], "S20");
+                usefield(n++, "labour", i + 1, r.labour_text[i], "S20");
+                usefield(n++, "overhead", i + 1, r.overhead_text[i], "S20");
+                usefield(n++, "material", i + 1, r.material_text[i], "S20");
+                usefield(n++, "sub_contract", i + 1, r.sub_text[i], "S20");
+            }
+        }
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(start, 0);
+        const int per_line = 2 + (r.multi_unit ? 1 : 0) + (r.costs ? 5 : 0);
+        const int line = fieldnum > 0 ? (fieldnum - 1) / per_line : 0;
+        start = fieldnum > 0 ? fieldnum : 1;
+        if (key == 1) return 1;
+        if (key == 6 || key == 7) {
+            if (text(r.page.product[line], 20).empty()) {
+                bell();
+                continue;
+            }
+            if (key == 7 && !r.mr) {
+                bell();
+                continue;
+            }
+            char stock_key[23];
+            std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[line]);
+            if (key == 6) {
+                st_rolling_backorder_show(stock_key, r.qty_format, "st_goods_in", "st");
+            } else {
+                grn_future_stock()("st", "st_goods_in", stock_key);
+            }
+            setapp("st", "st_goods_in", 10);
+            continue;
+        }
+        if (key == 2) {
+            const int field_in_line = fieldnum > 0 ? (fieldnum - 1) % per_line : 0;
+            if (r.multi_unit && field_in_line != 0) {
+                fpopmsg("no_browse");
+                continue;
+            }
+            blowprod(r, line);
+            continue;
+        }
+        if (key == 4) {
+            chk_alt_line(r, line);
+            continue;
+        }
+        if (key != 8 && key != 9) {
+            bell();
+            continue;
+        }
+        if (key == 9 && family_lines(r)) {
+            for (int i = 0; i < GRN_LINES; ++i) had_product[i] = !text(r.page.product[i], 20).empty();
+            start = 1;
+            continue;
+        }
+        const int refused = st_grn_validate_page(r, page_new, had_product);
+        if (refused > 0) {
+            start = refused;
+            continue;
+        }
+        if (key == 8) {
+            start = 1;
+            continue;
+        }
+        return 9;
+    }
+}
+
+// ---- extra details
+
+// Whether bin, lot and expiry of line i may be entered.
+bool tracked(const grn_run& r, int i) {
+    if (key_text("STBINTRACK") == "YES") return true;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
+    stock_row stock{};
+    const errcode_kept kept;
+    if (ARead(r.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) return false;
+    return stock.traceability[0] == 'B' || stock.traceability[0] == 'F';
+}
+
+// extra_details: bin, lot and expiry of the lines with a quantity (form
+// extra_details). 9 when done (the expiry texts then taken as day numbers),
+// 1 when the clerk went back.
+int extra_details(grn_run& r) {
+    openform("extra_details");
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%d / %d", r.page_no, r.page_count);
+    putfield("extra_details", "page_number", shown);
+    int n = 0;
+    int rows[GRN_LINES];
+    useform("extra_details");
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        putarray("extra_details", "product", i + 1, text(r.page.product[i], 20));
+        if (r.page.expiry[i] > 0) std::snprintf(r.expiry_text[i], sizeof r.expiry_text[i], "%s", datconv(r.page.expiry[i]).c_str());
+        else r.expiry_text[i][0] = '\0';
+        putarray("extra_details", "bin", i + 1, text(r.page.bin[i], 10));
+        putarray("extra_details", "lotno", i + 1, text(r.page.lot[i], 10));
+        putarray("extra_details", "expiry_date", i + 1, r.expiry_text[i]);
+        if (text(r.page.product[i], 20).empty() || r.page.quantity[i] == 0 || !tracked(r, i)) continue;
+        rows[n / 3] = i;
+        usefield(++n, "bin", i + 1, r.page.bin[i], "S10");
+        usefield(++n, "lotno", i + 1, r.page.lot[i], "S10");
+        usefield(++n, "expiry_date", i + 1, r.expiry_text[i], "S8");
+    }
+    if (n == 0) {
+        closform("extra_details");
+        useform(r.form);
+        return 9;
+    }
+    int start = 1;
+    for (;;) {
+        keys_allow_only({1, 6, 7, 9});
+        keys_apply();
+        fkeys(fmsg(r.mr ? "list_1679" : "list_169"));
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(start, 0);
+        if (key == 1) break;
+        if (key != 9) {
+            bell();
+            start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
+        // The bins: always for production and returns, for goods received
+        // only when one was entered.
+        const std::string control = key_text("STBINCTRL");
+        bool refused = false;
+        for (int f = 0; f < n / 3 && !refused; ++f) {
+            const int i = rows[f];
+            if (r.type == 'G' && text(r.page.bin[i], 10).empty()) continue;
+            if (control.empty() || (control[0] != 'F' && control[0] != 'W')) continue;
+            char path[256] = {};
+            buildpath(path, "STFILESDD", "stkbin.m");
+            int bins = -1;
+            AOpen(path, nullptr, 0, &bins, 1, 0);
+            const dbi_handle guard(bins);
+            bin_check(bins, r.page.warehouse, r.page.bin[i]);
+            if (gotkey == 1) {
+                refused = true;
+                start = f * 3 + 1;
+            }
+        }
+        if (refused) continue;
+        for (int i = 0; i < GRN_LINES; ++i) {
+            const long day = text(r.expiry_text[i], 8).empty() ? 0 : datchk(r.expiry_text[i]);
+            r.page.expiry[i] = day > 0 ? static_cast<int32_t>(day) : -1;
+        }
+        closform("extra_details");
+        useform(r.form);
+        return 9;
+    }
+    closform("extra_details");
+    useform(r.form);
+    return 1;
+}
+
+// disp_extra: the extra details of the page, shown until F9.
+void disp_extra(grn_run& r) {
+    openform("extra_details");
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        putarray("extra_details", "product", i + 1, text(r.page.product[i], 20));
+        putarray("extra_details", "unit", i + 1, text(r.page.unit[i], 6));
+        putarray("extra_details", "bin", i + 1, text(r.page.bin[i], 10));
+        putarray("extra_details", "lotno", i + 1, text(r.page.lot[i], 10));
+        putarray("extra_details", "expiry_date", i + 1, r.page.expiry[i] > 0 ? datconv(r.page.expiry[i]) : "");
+    }
+    fkeys(fmsg("list_9"));
+    allowkey({9, 0});
+    while (getkey() != 9) {
+    }
+    closform("extra_details");
+    useform(r.form);
+}
+
+// The page prompt of a new transaction: the key that ended it (1 the
+// transaction abandoned, 9 posted).
+int page_prompt(grn_run& r) {
+    const char* form = main_form(r);
+    for (;;) {
+        if (line_screen(r) == 1) return 1;
+        if (r.batch_info && extra_details(r) == 1) continue;
+        if (r.page_no == r.page_count) r.all_seen = true;
+        for (;;) {
+            show_lines(r, false);
+            if (r.batch_info)
+                keys_allow_only({1, 3, 6, 7, 8, 9});
+            else
+                keys_allow_only({1, 3, 6, 7, 9});
+            keys_apply();
+            fkeys(fmsg(r.batch_info ? "list_136789" : "list_13679"));
+            useform(form);
+            const int key = getkey();
+            if (key == 1) return 1;
+            if (key == 8 && r.batch_info) {
+                disp_extra(r);
+                continue;
+            }
+            if (key == 9 && !r.all_seen) {
+                fpopmsg("check_all_pages");
+                page_go(r, r.page_no + 1);
+                break;
+            }
+            if (key == 9) {
+                if (!page_write(r)) continue;
+                st_grn_post(r);
+                return 9;
+            }
+            if (key == 3 && r.page_no == 1) {
+                bell();
+                continue;
+            }
+            if (key == 3) page_go(r, 1);
+            else if (key == 6) page_go(r, r.page_no + 1);
+            else if (key == 7) page_go(r, r.page_no == 1 ? 9999 : r.page_no - 1);
+            else {
+                bell();
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+// The read-only view of a stored transaction (F4 posts its 'U' lines).
+void view(grn_run& r) {
+    const char* form = main_form(r);
+    char key[RECORD_KEY_MAX + 1] = {};
+    page_key(key, r.trans_key, 9999);
+    goods_in_page last{};
+    stkaud_x x{};
+    if (st_audit_write(ST_AUDIT_READ_X, r.audit, key, 0, reinterpret_cast<char*>(&last), &x) < 0) {
+        std::snprintf(key, sizeof key, "%s", "");
+        page_key(key, r.trans_key, 9999);
+        const errcode_kept kept;
+        ARead(r.audit, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        if (st_audit_write(ST_AUDIT_PREVIOUS_X, r.audit, key, 0, reinterpret_cast<char*>(&last), &x) >= 0 &&
+            std::strncmp(last.key, r.trans_key, 6) == 0)
+            r.page_count = std::atoi(std::string(field_text(last.key + 6, 4)).c_str());
+    } else {
+        r.page_count = 9999;
+    }
+    if (r.page_count < 1) r.page_count = 1;
+    r.unposted = r.per_line && st_grn_unposted_lines(r.audit, r.page_count, r.trans_key, true);
+    r.page_no = 1;
+    const char* prompt = r.type == 'G' ? "supplier" : r.type == 'R' ? "customer" : "wono_prompt";
+    putfield(form, "cust_supp_prompt", fmsg(prompt));
+    for (;;) {
+        if (page_read(r, r.page_no, 0) < 0) aborterr(fmsg("missing_page", r.trans_key, r.page_no));
+        texts_from_page(r);
+        putfield(form, "date", text(r.page.date, 8), "warehouse", text(r.page.warehouse, 2), "warehouse_name",
+                 text(r.page.warehouse_name, 20));
+        putfield(form, "source", text(r.page.source, 10), "source_name", text(r.page.source_name, 32), "comment",
+                 text(r.page.comment, 60));
+        show_lines(r, true);
+        if (r.unposted) {
+            keys_allow_only({1, 3, 4, 6, 7});
+            fkeys(fmsg("list_1367"), fmsg("f4_post"));
+        } else {
+            keys_allow_only({1, 3, 6, 7});
+            fkeys(fmsg("list_1367"));
+        }
+        keys_apply();
+        const int k = getkey();
+        if (k == 1) return;
+        if (k == 4 && r.unposted) {
+            st_grn_post(r);
+            return;
+        }
+        if ((k == 3 && r.page_no == 1) || (k == 6 && r.page_no == r.page_count)) {
+            bell();
+            continue;
+        }
+        if (k == 3) r.page_no = 1;
+        else if (k == 6) ++r.page_no;
+        else if (k == 7) r.page_no = r.page_no == 1 ? r.page_count : r.page_no - 1;
+        else bell();
+    }
+}
+
+// The first page of the next transaction of the type from the position;
+// false at the end ("end_file").
+bool next_existing(grn_run& r, char* key) {
+    for (;;) {
+        goods_in_page page{};
+        if (ARead(r.audit, DBI_NEXT, key, 1, 0, &page, sizeof page) < 0 || page.key[0] != r.type) {
+            fpopmsg("end_file");
+            char start[RECORD_KEY_MAX + 1] = {};
+            start[0] = r.type;
+            const errcode_kept kept;
+            ARead(r.audit, DBI_EQUAL, start, 1, 0, nullptr, 0);
+            return false;
+        }
+        if (std::strncmp(page.key + 6, "0001", 4) != 0) continue;
+        char wh[3];
+        std::snprintf(wh, sizeof wh, "%.2s", page.warehouse);
+        if (r.branches && !branch_wh_allowed(wh)) continue;
+        std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", page.key);
+        return true;
+    }
+}
+
+// An existing transaction the user may see (branches); false with
+// "invalid_branch" when its warehouse is not the user's.
+bool branch_allowed(grn_run& r) {
+    if (!r.branches) return true;
+    char key[RECORD_KEY_MAX + 1] = {};
+    page_key(key, r.trans_key, 1);
+    goods_in_page page{};
+    if (st_audit_write(ST_AUDIT_READ, r.audit, key, 0, reinterpret_cast<char*>(&page), nullptr) < 0) return true;
+    char wh[3];
+    std::snprintf(wh, sizeof wh, "%.2s", page.warehouse);
+    if (branch_wh_allowed(wh)) return true;
+    fpopmsg("invalid_branch", branch_of_wh(wh));
+    return false;
+}
+
+void leave(grn_run& r) {
+    lock_release();
+    if (r.work >= 0) dbi_close(r.work, 0);
+    if (!r.work_path.empty()) dbi_drop(r.work_path.c_str(), 1, 0);
+    close_all_tables();
+    finish(0);
+}
+
+void open_tables(grn_run& r) {
+    char path[256] = {};
+    buildpath(path, "STFILESDD", "stock.m");
+    AOpen(path, nullptr, 0, &r.stock, 1, 0);
+    if (r.stock < 0) aborterr(fmsg("open_failed", "stock.m", errcode));
+    r.audit = st_audit_open(r.st_dir.c_str(), 0);
+    if (r.audit < 0) aborterr(fmsg("open_failed", "stkaud.m", errcode));
+    buildpath(path, "STFILESDD", "stlock.m");
+    AOpen(path, nullptr, 0, &r.locks, 1, 0);
+    if (r.locks < 0) aborterr(fmsg("open_failed", "stlock.m", errcode));
+    buildpath(path, "WORKDD", "");
+    char name[64];
+    std::snprintf(name, sizeof name, "%sx%ld.t", path, uniqueno());
+    r.work_path = name;
+}
+
+void future_stock_not_in_use(const char*, const char*, const char*) { fpopmsg("future_stock_not_in_use"); }
+
+grn_future_stock_fn future_stock = future_stock_not_in_use;
+
+}  // namespace
+
+grn_run& grn() { return run_state; }
+
+void grn_set_future_stock(grn_future_stock_fn fn) { future_stock = fn ? fn : future_stock_not_in_use; }
+grn_future_stock_fn grn_future_stock() { return future_stock; }
+
+void grn_settings_read(grn_run& r, char type) {
+    r = grn_run{};
+    r.type = type;
+    const std::string grnval = key_text("STGRNVAL");
+    r.grnval = grnval.empty() ? ' ' : grnval[0];
+    r.maxval = std::atof(key_text("STMAXVAL").c_str());
+    r.qty_dp = digit_of(key_text("STQTYDEC"), 0);
+    r.value_dp = digit_of(key_text("STVALDEC"), 2);
+    r.st_dir = key_text("STFILESDD");
+    const std::string wtav = key_text("STWTAVCOST");
+    r.wtav = !wtav.empty() && wtav[0] == 'Y';
+    r.wtav_yes = wtav == "YES";
+    r.multi_unit = key_text("STMULTUNIT") == "YES";
+    r.prodxref = key_text("STPRODXREF") == "YES";
+    r.batch_info = key_text("STBATINFO") == "YES";
+    r.bm = key_text("BM_INSTAL") == "YES";
+    r.mr = key_text("MR_INSTAL") == "YES";
+    r.per_line = using_da0651() != 0;
+    r.times = using_da0526_alias() != 0;
+    r.branches = using_da0744() != 0;
+    r.costs = (type != 'R' || using_da0465()) && (r.grnval == 'C' || r.wtav || true);
+    r.unit_use = r.multi_unit ? (type == 'G' ? 2 : type == 'R' ? 1 : 0) : 0;
+    std::snprintf(r.qty_format, sizeof r.qty_format, "%%-20.%df", r.qty_dp);
+    std::snprintf(r.cost_format, sizeof r.cost_format, "%%-20.%df", r.value_dp);
+}
+
+int vstr_stkgrn(program_params params) {
+    setapp("st", "st_goods_in", 10);
+    const char type = params[0][0];
+    if (type != 'G' && type != 'P' && type != 'R') aborterr(fmsg("invalid_param"));
+    grn_run& r = run_state;
+    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    setapp("st", "st_goods_in", 10);
+    grn_settings_read(r, type);
+    r.hide_costs = params[1][0] == 'H';
+    if (!r.multi_unit && key_text("STPRODCONV") == "YES") aborterr(fmsg("STPRODCONV_incomp"));
+    {
+        char period[8] = {}, first[12] = {}, last[12] = {};
+        cal_getper(-1, "ST", period, first, last, &r.period_first, &r.period_last);
+    }
+    open_tables(r);
+    onfinish(0, at_finish);
+    blkscn();
+    const char* form = main_form(r);
+    r.form = form;
+    openform(form);
+    header(fmsg(type == 'G' ? "title_g" : type == 'R' ? "title_r" : "title_p"), "Z9/6.93");
+    useform(form);
+    int rows = arraylim("product");
+    r.lines_per_page = rows > 0 && rows < GRN_LINES ? rows : GRN_LINES;
+    putfield(form, "type", std::string(1, type));
+    {
+        char start[RECORD_KEY_MAX + 1] = {};
+        start[0] = type;
+        const errcode_kept kept;
+        ARead(r.audit, DBI_EQUAL, start, 1, 0, nullptr, 0);
+    }
+    char number[6] = {};
+    for (;;) {
+        // Back at the prompt: the number held is let go and the entry's
+        // transaction committed.
+        lock_release();
+        if (r.in_transaction) {
+            dbi_commitx();
+            r.in_transaction = false;
+        }
+        r.page = goods_in_page{};
+        r.x = stkaud_x{};
+        page_clear(r);
+        r.unposted = false;
+        r.page_exists = false;
+        r.all_seen = true;
+        show_lines(r, false);
+        putfield(form, "warehouse", "", "warehouse_name", "", "default_lotno", "");
+        useform(form);
+        keys_allow_only({1, 2, 6, 9});
+        keys_apply();
+        fkeys(fmsg("list_1269"));
+        usefield(1, "transaction", 0, number, "S5");
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(1, 0);
+        if (key == 1) leave(r);
+        bool is_new = false;
+        if (key == 6) {
+            if (!next_trans_number(r)) continue;
+            std::snprintf(number, sizeof number, "%s", r.trans_key + 1);
+            putfield(form, "transaction", number);
+            is_new = true;
+        } else if (key == 9 && !text(number, 5).empty()) {
+            std::snprintf(r.trans_key, sizeof r.trans_key, "%c%-5.5s", type, number);
+            char k[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(k, sizeof k, "%s", r.trans_key);
+            goods_in_page page{};
+            const errcode_kept kept;
+            ARead(r.audit, DBI_EQUAL, k, 1, 0, nullptr, 0);
+            is_new = ARead(r.audit, DBI_NEXT, k, 1, 0, &page, sizeof page) < 0 ||
+                     std::strncmp(page.key, r.trans_key, 6) != 0;
+            if (!is_new && !branch_allowed(r)) continue;
+        } else if (key == 9) {
+            char k[RECORD_KEY_MAX + 1] = {};
+            if (!next_existing(r, k)) continue;
+            std::snprintf(number, sizeof number, "%s", r.trans_key + 1);
+            putfield(form, "transaction", number);
+        } else {
+            bell();
+            continue;
+        }
+        if (!is_new) {
+            view(r);
+            continue;
+        }
+        if (!lock_take(r)) continue;
+        if (!r.per_line) {
+            dbi_beginx();
+            r.in_transaction = true;
+        }
+        page_key(r.page.key, r.trans_key, 1);
+        if (!header_entry(r)) continue;
+        if (page_prompt(r) == 1) deltran(r);
+    }
+}

@@ -1,0 +1,149 @@
+// Goods in (vstr_stkgrn): goods received from a supplier ('G'), production
+// receipts ('P') and customer returns ('R') booked as numbered
+// transactions of pages of the stock audit trail, each page up to ten
+// lines, and posted into the stock queue. Outside the per-line commit mode
+// (DA0651) the entry and posting of a new transaction is one database
+// transaction; in it each line posts in its own transaction and keeps its
+// state ('U' to post, 'C' complete) in the page's extension columns.
+#pragma once
+#include <string>
+
+#include "stock/goods_in/goods_in_page.h"
+#include "extensions/purchasing_stock.h"
+#include "tables/stock.h"
+#include "extensions/stock.h"
+
+#include <vector>
+
+struct fifo_receipt_args;
+struct vestra_code_config;
+
+// The settings and state of one run of the program.
+struct grn_run {
+    char type = 'G';             // 'G', 'P' or 'R'
+    bool hide_costs = false;     // second parameter 'H'
+    char grnval = ' ';           // STGRNVAL, first character
+    double maxval = 0;           // STMAXVAL (blank: 0)
+    int qty_dp = 0;              // STQTYDEC
+    int value_dp = 2;            // STVALDEC
+    std::string st_dir;          // STFILESDD
+    bool wtav = false;           // STWTAVCOST begins with 'Y'
+    bool wtav_yes = false;       // STWTAVCOST is "YES"
+    bool multi_unit = false;     // STMULTUNIT "YES"
+    bool prodxref = false;       // STPRODXREF "YES"
+    bool batch_info = false;     // STBATINFO "YES"
+    bool bm = false;             // BM_INSTAL "YES"
+    bool mr = false;             // MR_INSTAL "YES"
+    bool per_line = false;       // using_da0651
+    bool times = false;          // using_da0526
+    bool branches = false;       // using_da0744
+    bool costs = true;           // the line has cost fields
+    long period_first = 0;       // the current stock period's first day
+    long period_last = 0;        // and last day
+    int unit_use = 0;            // 2 buying, 1 selling, 0 stock unit
+    char qty_format[16] = {};    // "%-20.<STQTYDEC>f"
+    char cost_format[16] = {};   // "%-20.<STVALDEC>f"
+    int stock = -1;              // stock.m for the run
+    int audit = -1;              // the audit trail
+    int locks = -1;              // stlock.m
+    bool locked = false;         // this run's stlock.m row is written
+    char lock_key[11] = {};
+    bool in_transaction = false; // the transaction of a new entry is open
+    // The transaction being entered or viewed.
+    char trans_key[7] = {};      // type + number
+    char default_lot[11] = {};   // the header's default lot
+    goods_in_page page{};
+    stkaud_x x{};
+    int page_no = 1;
+    int page_count = 1;
+    bool page_exists = false;
+    bool all_seen = true;
+    bool unposted = false;       // the viewed transaction has 'U' lines
+    // Entry texts of the lines of the current page.
+    char qty_text[GRN_LINES][21] = {};
+    char cost_text[GRN_LINES][21] = {};
+    char labour_text[GRN_LINES][21] = {};
+    char overhead_text[GRN_LINES][21] = {};
+    char material_text[GRN_LINES][21] = {};
+    char sub_text[GRN_LINES][21] = {};
+    char expiry_text[GRN_LINES][9] = {};
+    double value_before[GRN_LINES] = {};  // value on hand before a value line
+    int lines_per_page = GRN_LINES;
+    const char* form = "main1";  // the main form of the mode
+    int work = -1;               // the line work file
+    std::string work_path;
+};
+
+// The planning stock roll of a product (F7 on a line): module,
+// application, stock key. Until planning registers its roll, the answer
+// is a pop-up that it is not in use.
+using grn_future_stock_fn = void (*)(const char* module, const char* application, const char* stock_key);
+void grn_set_future_stock(grn_future_stock_fn fn);
+grn_future_stock_fn grn_future_stock();
+
+// The run of the program; set up by grn_settings_read.
+grn_run& grn();
+// Reads the settings of the run for the type into r (no tables opened).
+void grn_settings_read(grn_run& r, char type);
+
+// ---- posting
+
+// The receipt of a line: fifo_in, or a double in tests.
+using grn_receipt_fn = double (*)(char kind, char* module, int stock_handle, stock_row& stock, double qty,
+                                  fifo_receipt_args& args);
+void st_grn_set_receipt(grn_receipt_fn fn);
+
+// direction 0: posted_quantity = the page quantity, the page quantity 0,
+// line_status 'U' for a line with a product, else 'C'; 1: the page
+// quantities = posted_quantity; others nothing.
+void st_grn_posted_qty_swap(int direction, goods_in_page& page, stkaud_x& x);
+// Marks line done ('C', posted 0, the page rewritten), releases the audit
+// lock, commits: each step when asked. False when the rewrite or the
+// commit failed.
+bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, bool mark, bool unlock, bool commit);
+// True when a line of pages 1..count of the transaction is 'U' (then the
+// pop-up "warning" with the text of "unposted_lines").
+bool st_grn_unposted_lines(int audit, int count, const char* trans_key, bool tell);
+// One line of the roll-back log (form rollback_syslog).
+void st_grn_rollback_log(int line, const goods_in_page& page);
+// The weighted-average adjustment of one cost: the new cost and the value
+// actually applied (on hand x (new - old)); 0 and nothing changed for a
+// value of 0; the cost becomes 0 with nothing on hand.
+double st_grn_wtav_adjust(double value, double& cost, double on_hand, int decimals);
+// Posts the transaction r.trans_key (all its pages). True when every line
+// was posted.
+bool st_grn_post(grn_run& r);
+
+// ---- the size by colour grid
+
+// A line laid onto pages: product, unit (blank: the stock unit), quantity.
+struct grn_line {
+    std::string product;
+    std::string unit;
+    double quantity = 0;
+};
+// Runs the grid of the family (the bare family code of a line of the
+// current page); out receives one line per cell with a quantity above 0.
+// False when the grid was left with F1, held no products ("No items in
+// matrix") or every cell stayed at 0: the family line stays as it is.
+bool grn_matrix_family(grn_run& r, const vestra_code_config& config, const char* family, std::vector<grn_line>& out);
+
+// ---- line helpers
+
+// Reads qty_text into the line's quantity at the entry-unit decimals and
+// checks it against the maximum stock level. False when refused (the
+// pop-up shown).
+bool st_qty_check(goods_in_page& page, const stock_row& stock, const char* qty_text, int line, bool multi_unit);
+// The default cost texts of a line by the valuation letter.
+void st_cost_default_text(const stock_row& stock, const goods_in_page& page, const char* format, char valuation,
+                          char* cost, char* labour, char* overhead, char* material, char* sub, int line,
+                          int value_dp, bool multi_unit);
+// The line's costs from the standard cost (customer returns).
+void st_cost_default_copy(const stock_row& stock, int line, goods_in_page& page, int value_dp, bool multi_unit);
+// True when the form has a field "unit".
+bool form_has_unit_field(const char* form);
+// Clears line i of the page.
+void st_grn_blank_line(goods_in_page& page, int i);
+// Validates the current page's lines (grn_run texts). -1 when all passed,
+// else the field number of the first refusal (the pop-up shown).
+int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product);

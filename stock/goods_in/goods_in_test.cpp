@@ -1,0 +1,779 @@
+// Goods in run as a clerk runs it (vestras vstr_stkgrn under a script) on
+// a company of its own: the mode refused, the numbers and their lock, the
+// line checks, posting into the stock queue with the last supplier and
+// the product-supplier cross reference, value lines of the weighted
+// average, and the per-line commit mode with a line rolled back.
+#include "stock/goods_in/goods_in.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/stock_audit/stock_audit.h"
+#include "common/startup/programs.h"
+#include "common/stock_receipt/stock_receipt.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/test_programs.h"
+#include "records/testing/read_back.h"
+#include "stock/stock_maint/stock_maint_test_support.h"
+#include "tables/branches.h"
+#include "tables/edition.h"
+#include "tables/goods_in.h"
+#include "tables/stock_audit.h"
+#include "tables/stock_product_suppliers.h"
+#include "tables/stock_queue.h"
+
+namespace {
+
+#define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
+
+using read_back::rows_of;
+namespace fs = std::filesystem;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// A company with the stock settings of goods in and the lamps of the
+// tests: P1 with nothing on hand, P2 with 50 on hand at 2.00.
+struct grn_company : stkcr_company {
+    grn_company() {
+        set_key("STLASTGRN", "00041");
+        set_key("STLASTRET", "00000");
+        set_key("STLASTPRD", "00000");
+        set_key("STQTYDEC", "2");
+        set_key("STVALDEC", "2");
+        set_key("STMAXVAL", "999999");
+        set_key("STLIFOFIFO", "FIFO");
+        set_key("STWTAVCOST", "NO");
+        set_key("STGRNVAL", "S");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
+        set_key("STBINCTRL", "NONE");
+        set_key("STPRODXREF", "YES");
+        set_key("STAUDREP", "YES");
+        set_key("BM_INSTAL", "NO");
+        set_key("MR_INSTAL", "NO");
+        set_key("PL_INSTAL", "NO");
+        set_key("SL_INSTAL", "NO");
+        add_stock("01", "P1", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+        add_stock("01", "P2", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            r.units = 50;
+            r.standard_cost = 2;
+        });
+    }
+    stkcr_run grn(const std::string& script, const char* type = "G") const {
+        return run_entry("vstr_stkgrn", {type}, script);
+    }
+};
+
+// The header of a new transaction: warehouse 01 and the source.
+std::string header(const char* source) { return std::string("TAB\n=01\nTAB\n=") + source + "\nF9\n"; }
+// One line: product, quantity, cost (the other cost fields left).
+std::string line(const char* product, const char* qty, const char* cost) {
+    return std::string("=") + product + "\nTAB\n=" + qty + "\nTAB\n=" + cost + "\n";
+}
+
+int layers_of(const char* product) {
+    int n = 0;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
+        if (std::strncmp(q.stock_key + 2, product, std::strlen(product)) == 0) ++n;
+    return n;
+}
+
+std::string key_text_of(const char* name) {
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? text_of(row.value, sizeof row.value) : "<missing>";
+}
+
+std::vector<std::string> audit_keys() {
+    std::vector<std::string> out;
+    for (const stkaud_row& r : rows_of<stkaud_row>("st/stkaud.m")) out.push_back(text_of(r.audit_key, 10));
+    return out;
+}
+
+TEST(GoodsIn, AWrongModeEndsTheProgram) {
+    grn_company co;
+    const stkcr_run r = co.run_entry("vstr_stkgrn", {"X"}, "");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE((r.transcript + r.err).find("Goods in takes G"), std::string::npos) << r.transcript << r.err;
+}
+
+TEST(GoodsIn, NewNumbersSkipUsedOnesAndAreHeldWhileEntered) {
+    grn_company co;
+    // G00042 is used already.
+    goods_in_page used{};
+    std::snprintf(used.key, sizeof used.key, "G000420001");
+    co.put_row("st/stkaud.m", &used, sizeof used);
+    // F6 gives 00043, held in stlock.m while the header is entered; F1 at
+    // the header and F1 at the prompt.
+    const stkcr_run r = co.grn("F6\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("transaction = \"00043\""), std::string::npos) << r.transcript;
+    // The key keeps 00043; the lock row went at the prompt; nothing written.
+    const std::vector<std::string> keys = audit_keys();
+    EXPECT_EQ(keys, std::vector<std::string>{"G000420001"});
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+    const stkcr_run again = co.grn("F6\nF1\nF1\n");
+    EXPECT_NE(again.transcript.find("transaction = \"00044\""), std::string::npos) << again.transcript;
+}
+
+TEST(GoodsIn, ANumberHeldAtAnotherTerminalIsRefused) {
+    grn_company co;
+    stlock_row held{};
+    field_set(held.lock_key, "G000430001");
+    co.put_row("st/stlock.m", &held, sizeof held);
+    const stkcr_run r = co.grn("=00043\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP record_in_use"), std::string::npos) << r.transcript;
+}
+
+TEST(GoodsIn, TheLastNumbers) {
+    grn_company co;
+    co.set_key("STLASTGRN", "99998");
+    stkcr_run r = co.grn("F6\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("transaction = \"99999\""), std::string::npos) << r.transcript;
+    r = co.grn("F6\nF9\nF1\n");
+    EXPECT_NE(r.transcript.find("POPUP syskey_invalid"), std::string::npos) << r.transcript;
+}
+
+TEST(GoodsIn, AbandonedEntryLeavesNoPages) {
+    grn_company co;
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "10", "2.50") + "F1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(audit_keys().empty());
+    EXPECT_EQ(layers_of("P1"), 0);
+}
+
+TEST(GoodsIn, LineChecks) {
+    grn_company co;
+    struct probe {
+        const char* name;
+        const char* qty;
+        const char* cost;
+        const char* popup;
+    } cases[] = {
+        {"too many decimals", "1.234", "1", "POPUP decimals_invalid"},
+        {"below zero", "-1", "1", "POPUP zero_qty"},
+        {"value line without weighted average", "0", "V250", "POPUP zero_qty"},
+    };
+    for (const probe& c : cases) {
+        const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", c.qty, c.cost) + "F9\nF9\nF1\nF1\n");
+        EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << "\n" << r.transcript;
+    }
+    // Cost and labour together.
+    stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "1", "10") + "TAB\n=2\nF9\nF9\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("POPUP both_not_allowed"), std::string::npos) << r.transcript;
+    // STMAXVAL 1000: 5 x 100 on hand and 60 at 9 pass it.
+    co.add_stock("01", "P5", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.units = 100;
+        s.standard_cost = 5;
+    });
+    co.set_key("STMAXVAL", "1000");
+    r = co.grn("F6\n" + header("S001") + line("P5", "60", "9") + "F9\nF9\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("POPUP excess_value"), std::string::npos) << r.transcript;
+    co.set_key("STMAXVAL", "999999");
+    // Maximum stock 100 with 90 on hand: 12 more asks, F9 takes it.
+    co.add_stock("01", "P6", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.units = 90;
+        s.maximum_stock = 100;
+    });
+    r = co.grn("F6\n" + header("S001") + line("P6", "12", "1") + "F9\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("the maximum stock level"), std::string::npos) << r.transcript;
+    EXPECT_EQ(layers_of("P6"), 1) << r.transcript;
+}
+
+TEST(GoodsIn, PostingAGoodsReceipt) {
+    grn_company co;
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "10", "2.50") + "F9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    // One layer of 10; the last supplier; the cross reference with the date;
+    // the report is due.
+    ASSERT_EQ(layers_of("P1"), 1) << r.transcript;
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    EXPECT_EQ(+layers.front().quantity, 10);
+    const auto stock = co.stock("01", "P1");
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(text_of(stock->last_supplier, 8), "S001");
+    EXPECT_EQ(+stock->units, 10);
+    const auto xref = rows_of<stkpsx_row>("st/stkpsx.m");
+    ASSERT_EQ(xref.size(), 1u);
+    EXPECT_EQ(text_of(xref.front().product, 20), "P1");
+    EXPECT_EQ(text_of(xref.front().supplier, 8), "S001");
+    EXPECT_EQ(text_of(xref.front().last_receipt, 8), "15/01/24");
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_EQ(text_of(page.key, 10), "G000420001");
+    EXPECT_EQ(+page.quantity[0], 10);
+    EXPECT_EQ(+page.posted_value[0], 0);
+    EXPECT_EQ(+page.unit_cost[0], 2.5);
+}
+
+TEST(GoodsIn, ABlankSourceWritesNoCrossReference) {
+    grn_company co;
+    const stkcr_run r = co.grn("F6\nTAB\n=01\nF9\n" + line("P1", "4", "1") + "F9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    const auto stock = co.stock("01", "P1");
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(text_of(stock->last_supplier, 8), "NONE");
+    EXPECT_TRUE(rows_of<stkpsx_row>("st/stkpsx.m").empty());
+}
+
+TEST(GoodsIn, ValueLinesMoveTheWeightedAverage) {
+    struct probe {
+        double on_hand;
+        double cost;
+        double parts;
+        const char* value;
+        double new_cost;
+        double posted;
+        bool clamp;
+    } cases[] = {
+        {50, 2, 0, "V100", 4, 100, false},
+        {0, 2, 0, "V100", 0, 0, false},
+        {50, 4, 1, "V-300", 0, -200, true},
+    };
+    for (const probe& c : cases) {
+        grn_company co;
+        co.set_key("STWTAVCOST", "YES");
+        co.add_stock("01", "P7", [&](stock_row& s, stock_x&) {
+            field_set(s.unit_code, "EACH");
+            s.units = c.on_hand;
+            s.standard_cost = c.cost;
+            s.standard_labour = s.standard_ohead = s.standard_subcon = s.std_mat_cost = c.parts;
+        });
+        const stkcr_run r =
+            co.grn("F6\n" + header("S001") + line("P7", "0", c.value) + "F9\nF9\n" + (c.clamp ? "F9\n" : "") + "F1\n");
+        EXPECT_RAN(r);
+        const auto stock = co.stock("01", "P7");
+        ASSERT_TRUE(stock);
+        EXPECT_DOUBLE_EQ(+stock->standard_cost, c.new_cost) << c.value << "\n" << r.transcript;
+        const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+        ASSERT_EQ(pages.size(), 1u);
+        goods_in_page page{};
+        std::memcpy(&page, &pages.front(), sizeof page);
+        EXPECT_DOUBLE_EQ(+page.posted_value[0], c.posted) << c.value;
+        EXPECT_EQ(r.transcript.find("POPUP adj_lt_zero") != std::string::npos, c.clamp) << r.transcript;
+        if (c.clamp) {
+            EXPECT_EQ(+stock->standard_labour, 0);
+            EXPECT_EQ(+stock->standard_ohead, 0);
+        }
+    }
+}
+
+// The receipt double of the per-line tests: the second receipt of a run
+// cannot complete, as a receipt that aborts its line's transaction.
+int receipts = 0;
+double second_rolled_back(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args) {
+    if (++receipts == 2) {
+        dbi_abortx();
+        args.error_flag = 1;
+        return 0;
+    }
+    return fifo_in(kind, module, handle, stock, qty, args);
+}
+
+std::vector<double> layer_quantities(const char* product) {
+    std::vector<double> out;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
+        if (std::strncmp(q.stock_key + 2, product, std::strlen(product)) == 0) out.push_back(q.quantity);
+    return out;
+}
+
+TEST(GoodsIn, PerLineCommitLeavesARolledBackLineToPostLater) {
+    grn_company co;
+    co.set_projects({"DA0651"});
+    const std::string next = "TAB\nTAB\nTAB\nTAB\nTAB\n";
+    const std::string entry = "F6\n" + header("S001") + line("P1", "1", "1") + next + line("P1", "2", "1") + next +
+                              line("P1", "3", "1") + "F9\nF9\n";
+    // The rolled-back line is told at the end of the posting.
+    const stkcr_run r = co.child(
+        [&] {
+            setenv("TITLE", "NIGHT RUN", 1);
+            receipts = 0;
+            st_grn_set_receipt(second_rolled_back);
+            const char* values[] = {"G"};
+            program_params params{1, values};
+            vstr_stkgrn(params);
+        },
+        entry + "F9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Some lines are not posted"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("unposted[2] = \"*\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.log.find("NIGHT RUN"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("transaction G00042"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("line 2"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("line 1"), std::string::npos) << r.log;
+    EXPECT_EQ(layer_quantities("P1"), (std::vector<double>{1, 3}));
+    {
+        const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+        ASSERT_EQ(pages.size(), 1u);
+        goods_in_page page{};
+        std::memcpy(&page, &pages.front(), sizeof page);
+        EXPECT_EQ(+page.quantity[0], 1);
+        EXPECT_EQ(+page.quantity[1], 0);
+        EXPECT_EQ(+page.quantity[2], 3);
+    }
+    // A page held by another user while its lines post ends the posting.
+    co.with_row_locked("st/stkaud.m", "G000420001", [&] {
+        const stkcr_run held = co.grn("=00042\nF9\nF9\nF4\nF9\nF1\n");
+        EXPECT_NE(held.status, 0);
+        EXPECT_NE((held.transcript + held.err).find("posting ends here"), std::string::npos)
+            << held.transcript << held.err;
+    });
+    EXPECT_EQ(layer_quantities("P1"), (std::vector<double>{1, 3}));
+    // The view offers F4, which posts line 2 and nothing else.
+    const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_NE(view.transcript.find("F4 Post the unposted lines"), std::string::npos) << view.transcript;
+    EXPECT_EQ(layer_quantities("P1"), (std::vector<double>{1, 3, 2}));
+    const auto stock = co.stock("01", "P1");
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(+stock->units, 6);
+    // Nothing is left to post.
+    const stkcr_run after = co.grn("=00042\nF9\nF1\nF1\n");
+    EXPECT_EQ(after.transcript.find("F4 Post"), std::string::npos) << after.transcript;
+}
+
+// Sizes S01.. and colours C01.. of the edition, and the family LAMPFM of
+// the lamps in warehouse 01 with a product for each size and colour given.
+void family(const grn_company& co, const std::vector<std::pair<int, int>>& cells) {
+    for (int n = 1; n <= 12; ++n) {
+        opprdsiz_row code{};
+        std::snprintf(code.code, sizeof code.code, "S%02d", n);
+        std::snprintf(code.sequence, sizeof code.sequence, "%04d", n);
+        std::snprintf(code.description, sizeof code.description, "Size %d", n);
+        co.put_row("op/opprdsiz.m", &code, sizeof code);
+        std::snprintf(code.code, sizeof code.code, "C%02d", n);
+        std::snprintf(code.description, sizeof code.description, "Colour %d", n);
+        co.put_row("op/opprdcol.m", &code, sizeof code);
+    }
+    co.add_stock("01", "LAMPFM", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    for (const auto& [size, colour] : cells) {
+        char product[21];
+        std::snprintf(product, sizeof product, "LAMPFMS%02dC%02d", size, colour);
+        co.add_stock("01", product, [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    }
+}
+
+// To the product field of the next line (past the five cost fields).
+const std::string NEXT_LINE = "TAB\nTAB\nTAB\nTAB\nTAB\n";
+
+TEST(GoodsIn, AFamilyLineBecomesTheLinesOfItsCells) {
+    grn_company co;
+    family(co, {{1, 1}, {1, 2}});
+    // The family line and F9 open the grid: 2.5 and 0 in the two cells.
+    const stkcr_run r = co.grn("F6\n" + header("S001") + "=LAMPFM\nF9\n=2.5\nTAB\n=0\nF9\n" +
+                               "F9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("FORM matrix"), std::string::npos) << r.transcript;
+    EXPECT_EQ(layer_quantities("LAMPFMS01C01"), std::vector<double>{2.5}) << r.transcript;
+    EXPECT_TRUE(layer_quantities("LAMPFMS01C02").empty());
+}
+
+TEST(GoodsIn, TheGridLaysTheLinesOntoThePagesAgain) {
+    grn_company co;
+    family(co, {{1, 1}, {1, 2}, {1, 3}});
+    for (int n = 1; n <= 17; ++n) {
+        char product[21];
+        std::snprintf(product, sizeof product, "PLAIN%02d", n);
+        co.add_stock("01", product, [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    }
+    std::string script = "F6\n" + header("S001");
+    auto lines = [&](int from, int to) {
+        for (int n = from; n <= to; ++n) {
+            char product[21];
+            std::snprintf(product, sizeof product, "PLAIN%02d", n);
+            script += line(product, "1", "1");
+            if (n < to) script += NEXT_LINE;
+        }
+    };
+    lines(1, 10);
+    script += "F9\nF6\n";  // page 1 stored; page 2
+    lines(11, 17);
+    script += "F9\nF7\n";  // page 2 stored; back to page 1
+    // Line 10 becomes the family; the grid makes three lines.
+    for (int f = 1; f < 9 * 7 + 1; ++f) script += "TAB\n";
+    script += "=LAMPFM\nTAB\n=\nTAB\n=\nF9\n=1\nTAB\n=2\nTAB\n=3\nF9\n";
+    // F9 on page 1: check all pages first, page 2; F9 there posts.
+    script += "F9\nF9\nF9\nF9\nF9\nF1\n";
+    const stkcr_run r = co.grn(script);
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP check_all_pages"), std::string::npos) << r.transcript;
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 2u) << r.transcript;
+    goods_in_page p1{}, p2{};
+    std::memcpy(&p1, &pages[0], sizeof p1);
+    std::memcpy(&p2, &pages[1], sizeof p2);
+    EXPECT_EQ(text_of(p1.product[8], 20), "PLAIN09");
+    EXPECT_EQ(text_of(p1.product[9], 20), "LAMPFMS01C01");
+    EXPECT_EQ(text_of(p2.product[0], 20), "LAMPFMS01C02");
+    EXPECT_EQ(text_of(p2.product[1], 20), "LAMPFMS01C03");
+    EXPECT_EQ(text_of(p2.product[2], 20), "PLAIN11");
+    EXPECT_EQ(text_of(p2.product[8], 20), "PLAIN17");
+    EXPECT_EQ(text_of(p2.product[9], 20), "");
+    EXPECT_EQ(layer_quantities("LAMPFMS01C03"), std::vector<double>{3});
+    EXPECT_EQ(layer_quantities("PLAIN17"), std::vector<double>{1});
+}
+
+TEST(GoodsIn, TheProductBrowseFillsNoMoreLinesThanThePageHolds) {
+    grn_company co;
+    for (const char* p : {"P3", "P4", "P5", "P6"})
+        co.add_stock("01", p, [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    co.add_stock("02", "ELSEWHERE");
+    // F2 on line 8: four products marked, three taken.
+    std::string script = "F6\n" + header("S001");
+    for (int f = 1; f < 7 * 7 + 1; ++f) script += "TAB\n";
+    script += "F2\nSPACE\nDOWN\nSPACE\nDOWN\nSPACE\nDOWN\nSPACE\nF9\nF9\nF1\nF1\n";
+    const stkcr_run r = co.grn(script);
+    EXPECT_RAN(r);
+    // The page as the browse left it.
+    const size_t after = r.transcript.find("FORM main1", r.transcript.rfind("BROWSE"));
+    ASSERT_NE(after, std::string::npos) << r.transcript;
+    const std::string last = r.transcript.substr(after, r.transcript.find("KEY F1", after) - after);
+    EXPECT_NE(last.find("product[8] = \"P1\""), std::string::npos) << last;
+    EXPECT_NE(last.find("product[9] = \"P2\""), std::string::npos) << last;
+    EXPECT_NE(last.find("product[10] = \"P3\""), std::string::npos) << last;
+    EXPECT_EQ(last.find("\"P4\""), std::string::npos) << last;
+    EXPECT_NE(r.transcript.find("POPUP browse_select_limit (\"3\")"), std::string::npos);
+    EXPECT_EQ(r.transcript.find("ELSEWHERE"), std::string::npos);
+}
+
+TEST(GoodsIn, AZeroCostUnderWeightedAverageIsAsked) {
+    grn_company co;
+    co.set_key("STWTAVCOST", "YES");
+    // F1 refuses the line, F8 takes it.
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "3", "0") + "F9\nF1\nF9\nF8\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(count_of(r.transcript, "POPLIST"), 2) << r.transcript;
+    EXPECT_NE(r.transcript.find("has no cost"), std::string::npos) << r.transcript;
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{3});
+}
+
+TEST(GoodsIn, ABlankNumberWalksTheTransactions) {
+    grn_company co;
+    for (const char* key : {"G000100001", "G000100002", "G000120001", "R000010001"}) {
+        goods_in_page p{};
+        std::snprintf(p.key, sizeof p.key, "%s", key);
+        std::snprintf(p.warehouse, sizeof p.warehouse, "01");
+        co.put_row("st/stkaud.m", &p, sizeof p);
+    }
+    // Enter on a blank number: the next first page of the type.
+    const stkcr_run r = co.grn("F9\nF1\n=\nF9\nF1\n=\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(r.transcript.find("transaction = \"00010\"") < r.transcript.find("transaction = \"00012\""))
+        << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP end_file"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("00001\""), std::string::npos) << r.transcript;
+}
+
+TEST(GoodsIn, TwoAtOnceGetTheirOwnNumbersAndLayers) {
+    grn_company co;
+    const fs::path dir = co.dir();
+    std::vector<int> pids;
+    dbi_shutdown();
+    for (const char* product : {"P1", "P2"}) {
+        const fs::path script = dir / (std::string("two-") + product + ".script");
+        std::ofstream(script) << "F6\n" + header("S001") + line(product, "5", "1") + "F9\nF9\nF1\n";
+        std::vector<std::string> env = co.environment();
+        env.push_back("VESTRA_SCRIPT=" + script.string());
+        env.push_back("VESTRA_TRANSCRIPT=" + (dir / (std::string("two-") + product + ".tr")).string());
+        pids.push_back(start_program({stkcr_bundle_path(), "vstr_stkgrn", "G"}, env, dir / "two.err"));
+    }
+    for (const int pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "two.err");
+    }
+    db_company_open("sm");
+    std::vector<std::string> keys = audit_keys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"G000420001", "G000430001"}));
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{5});
+    EXPECT_EQ(layer_quantities("P2"), std::vector<double>{5});
+}
+
+// The receipt double of the kill tests: the process dies at the second
+// receipt, as a power cut would take it.
+double killed_at_second(char kind, char* module, int handle, stock_row& stock, double qty, fifo_receipt_args& args) {
+    if (++receipts == 2) raise(SIGKILL);
+    return fifo_in(kind, module, handle, stock, qty, args);
+}
+
+const std::string THREE_LINES = "F6\n" + std::string("TAB\n=01\nTAB\n=S001\nF9\n") + "=P1\nTAB\n=1\nTAB\n=1\n" +
+                                "TAB\nTAB\nTAB\nTAB\nTAB\n" + "=P1\nTAB\n=2\nTAB\n=1\n" +
+                                "TAB\nTAB\nTAB\nTAB\nTAB\n" + "=P1\nTAB\n=3\nTAB\n=1\n" + "F9\nF9\nF1\n";
+
+stkcr_run killed_run(const grn_company& co) {
+    return co.child(
+        [] {
+            receipts = 0;
+            st_grn_set_receipt(killed_at_second);
+            const char* values[] = {"G"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        THREE_LINES);
+}
+
+TEST(GoodsIn, AProcessKilledWhilePostingLeavesNothingOfItsTransaction) {
+    grn_company co;
+    const stkcr_run r = killed_run(co);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(audit_keys().empty());
+    EXPECT_TRUE(layer_quantities("P1").empty());
+    EXPECT_EQ(+co.stock("01", "P1")->units, 0);
+    // The number was taken before the transaction: the next one is free.
+    EXPECT_EQ(key_text_of("STLASTGRN"), "00042");
+}
+
+TEST(GoodsIn, PerLineAProcessKilledWhilePostingLeavesItsLinesToPost) {
+    grn_company co;
+    co.set_projects({"DA0651"});
+    const stkcr_run r = killed_run(co);
+    EXPECT_NE(r.status, 0);
+    // Line 1 is complete with its layer; lines 2 and 3 wait.
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{1});
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    // F4 in the view posts the rest once.
+    const stkcr_run view = co.grn("=00042\nF9\nF9\nF4\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_EQ(layer_quantities("P1"), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(+co.stock("01", "P1")->units, 6);
+    const stkcr_run again = co.grn("=00042\nF9\nF1\nF1\n");
+    EXPECT_EQ(again.transcript.find("F4 Post"), std::string::npos) << again.transcript;
+    EXPECT_EQ(layer_quantities("P1").size(), 3u);
+}
+
+TEST(GoodsIn, TheSupplierIsLookedUpWithThePurchaseLedger) {
+    grn_company co;
+    co.set_key("PL_INSTAL", "YES");
+    char supplier[919] = {};
+    std::snprintf(supplier, 9, "S001");
+    std::snprintf(supplier + 20, 33, "Lamp Company Limited");
+    co.put_row("pl/plsupp.m", supplier, sizeof supplier);
+    // An unknown supplier is refused; S001 takes its name onto the page.
+    const stkcr_run r = co.grn("F6\n" + header("S999") + "F9\n=S001\nF9\n" + line("P1", "1", "1") + "F9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP no_details (\"S999\")"), std::string::npos) << r.transcript;
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_EQ(text_of(page.source_name, 32), "Lamp Company Limited");
+}
+
+TEST(GoodsIn, ATypedNumberPassesTheBranchTestBeforeItIsShown) {
+    grn_company co;
+    co.set_projects({"DA0744"});
+    for (const auto& [branch, warehouse] : {std::pair{"B1", "01"}, {"B2", "02"}}) {
+        stkwbr_row row{};
+        field_set(row.branch, branch);
+        field_set(row.warehouse, warehouse);
+        co.put_row("st/stkwbr.m", &row, sizeof row);
+    }
+    stkubr_row user{};
+    std::memcpy(user.user_name, "clerk   ", 8);
+    std::memcpy(user.branch, "B1", 2);
+    co.put_row("st/stkubr.m", &user, sizeof user);
+    for (const auto& [key, warehouse] : {std::pair{"G000500001", "02"}, {"G000510001", "01"}}) {
+        goods_in_page p{};
+        std::snprintf(p.key, sizeof p.key, "%s", key);
+        std::snprintf(p.warehouse, sizeof p.warehouse, "%s", warehouse);
+        std::snprintf(p.comment, sizeof p.comment, "Page of %s", warehouse);
+        co.put_row("st/stkaud.m", &p, sizeof p);
+    }
+    const stkcr_run r = co.child(
+        [] {
+            setenv("VESTRA_USER", "clerk", 1);
+            const char* values[] = {"G"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        "=00050\nF9\nF9\n=00051\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_branch (\"B2\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Page of 02"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Page of 01"), std::string::npos) << r.transcript;
+}
+
+// At a real terminal: the bundle in a tmux pane of 80 by 24 columns.
+TEST(GoodsInTerminal, AClerkBooksGoodsAndPrintsTheReport) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    grn_company co;
+    // Each program its own pane folder (socket, captures, exit status).
+    fs::create_directories(co.dir() / "pane-grn");
+    fs::create_directories(co.dir() / "pane-report");
+    {
+        terminal_pane pane(tmux, co.dir() / "pane-grn");
+        ASSERT_TRUE(pane.start(co.environment(), {stkcr_bundle_path(), "vstr_stkgrn", "G"}));
+        ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+        pane.keys({"F6"});
+        ASSERT_TRUE(pane.wait_for("F8 Check")) << pane.screen();
+        pane.keys({"Tab"});
+        pane.type("01");
+        pane.keys({"Tab"});
+        pane.type("S001");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F4 Alternative")) << pane.screen();
+        pane.type("P1");
+        pane.keys({"Tab"});
+        pane.type("4");
+        pane.keys({"Tab"});
+        pane.type("1.5");
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F9 Post")) << pane.screen();
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+        pane.keys({"F1"});
+        EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    }
+    EXPECT_EQ(layer_quantities("P1"), std::vector<double>{4});
+    {
+        terminal_pane pane(tmux, co.dir() / "pane-report");
+        ASSERT_TRUE(pane.start(co.environment(), {stkcr_bundle_path(), "st_transaction_rep", ""}));
+        ASSERT_TRUE(pane.wait_for("F9 Run")) << pane.screen();
+        for (int i = 0; i < 5; ++i) pane.keys({"Tab"});
+        pane.type("N");
+        pane.keys({"F9"});
+        EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    }
+    EXPECT_EQ(key_text_of("STAUDREP"), "YES");
+}
+
+TEST(GoodsIn, BinLotAndExpiryOfTheLinesWithBatchInformation) {
+    grn_company co;
+    co.set_key("STBATINFO", "YES");
+    co.set_key("STBINTRACK", "YES");
+    const std::string script = "F6\n" + std::string("TAB\n=01\nTAB\n=S001\nTAB\n=LOT9\nF9\n") +
+                               line("P1", "2", "1") + "F9\n" +          // to the extra details
+                               "=A1\nTAB\nTAB\n=31/12/24\nF9\n" +  // bin, the default lot, expiry
+                               "F8\nF9\nF9\nF1\n";                  // shown read-only, then posted
+    const stkcr_run r = co.grn(script);
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("FORM extra_details"), std::string::npos) << r.transcript;
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_EQ(text_of(page.bin[0], 10), "A1");
+    EXPECT_EQ(text_of(page.lot[0], 10), "LOT9");
+    EXPECT_GT(page.expiry[0], 0);
+    const auto layers = rows_of<stque_row>("st/stque.m");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(text_of(layers.front().bin, 10), "A1");
+}
+
+TEST(GoodsIn, ASuccessorTakenReplacesTheProduct) {
+    grn_company co;
+    co.add_stock("01", "OLDLAMP", [](stock_row& r, stock_x&) {
+        field_set(r.unit_code, "EACH");
+        std::memcpy(r.super_ware, "01", 2);
+        field_set(r.super_prod, "P2");
+        field_set(r.super_date, "01/01/24");
+    });
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("OLDLAMP", "2", "1") + "F9\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(layer_quantities("P2"), std::vector<double>{2}) << r.transcript;
+    EXPECT_TRUE(layer_quantities("OLDLAMP").empty());
+}
+
+TEST(GoodsIn, ACustomerReturnTakesTheStandardCostAndKeepsThePostedValue) {
+    grn_company co;
+    co.set_key("STLASTRET", "00007");
+    const stkcr_run r = co.grn("F6\nTAB\n=01\nTAB\n=C001\nF9\n=P2\nTAB\n=3\nF9\nF9\nF1\n", "R");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("FORM main3"), std::string::npos) << r.transcript;
+    EXPECT_EQ(layer_quantities("P2"), std::vector<double>{3});
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u);
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_EQ(text_of(page.key, 10), "R000080001");
+    EXPECT_DOUBLE_EQ(+page.unit_cost[0], 2);
+    EXPECT_DOUBLE_EQ(+page.posted_value[0], 6);
+    // A return does not change the last supplier.
+    EXPECT_EQ(text_of(co.stock("01", "P2")->last_supplier, 8), "");
+}
+
+// The planning roll of the F7 tests: writes the stock key it was asked
+// for into the file rolled_file.
+std::string rolled_file;
+void roll_double(const char* module, const char* application, const char* stock_key) {
+    std::ofstream(rolled_file) << module << "/" << application << " [" << stock_key << "]";
+}
+
+TEST(GoodsIn, FutureStockGoesToThePlanningRoll) {
+    grn_company co;
+    co.set_key("MR_INSTAL", "YES");
+    // Without planning's roll registered: not in use.
+    stkcr_run r = co.grn("F6\n" + header("S001") + "=P1\nF7\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP future_stock_not_in_use"), std::string::npos) << r.transcript;
+    rolled_file = (co.dir() / "rolled").string();
+    r = co.child(
+        [] {
+            grn_set_future_stock(roll_double);
+            const char* values[] = {"G"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        "F6\n" + header("S001") + "=P1\nF7\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("future_stock_not_in_use"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_file(rolled_file), "st/st_goods_in [01P1                  ]");
+}
+
+TEST(GoodsIn, TheWeightedAverageAdjustment) {
+    double cost = 2;
+    EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(100, cost, 50, 2), 100);
+    EXPECT_DOUBLE_EQ(cost, 4);
+    cost = 2;
+    EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(0, cost, 50, 2), 0);
+    EXPECT_DOUBLE_EQ(cost, 2);
+    EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(10, cost, 0, 2), 0);
+    EXPECT_DOUBLE_EQ(cost, 0);
+    cost = 1;
+    // 1 + 10/3 rounds to 4.33: what is applied is 3 x 3.33.
+    EXPECT_DOUBLE_EQ(st_grn_wtav_adjust(10, cost, 3, 2), 3 * (4.33 - 1));
+}
+
+TEST(GoodsIn, TheQuantitiesOfAStoredPageMoveToThePostedColumns) {
+    goods_in_page page{};
+    stkaud_x x{};
+    std::snprintf(page.product[0], sizeof page.product[0], "P1");
+    std::snprintf(page.product[2], sizeof page.product[2], "P3");
+    page.quantity[0] = 4;
+    page.quantity[2] = 7;
+    st_grn_posted_qty_swap(0, page, x);
+    double posted[GRN_LINES];
+    std::memcpy(posted, x.posted_quantity, sizeof posted);
+    EXPECT_EQ(+page.quantity[0], 0);
+    EXPECT_EQ(posted[0], 4);
+    EXPECT_EQ(posted[2], 7);
+    EXPECT_EQ(std::string(x.line_status, 3), "UCU");
+    st_grn_posted_qty_swap(1, page, x);
+    EXPECT_EQ(+page.quantity[2], 7);
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// Goods-in posting: each line with a quantity received into the stock
+// queue (a cost layer, its history and postings), a line with a value and
+// no quantity adjusting the weighted-average cost, the product's last
+// supplier and the product-supplier cross reference; either inside the
+// transaction of the entry, or line by line in the per-line commit mode.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/stock_audit/stock_audit.h"
+#include "common/stock_posting/stock_posting.h"
+#include "common/stock_receipt/stock_receipt.h"
+#include "common/stock_settings/stock_settings.h"
+#include "common/units/units.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "stock/goods_in/goods_in.h"
+#include "stock/transaction_report/transaction_report.h"
+#include "tables/stock_product_suppliers.h"
+
+namespace {
+
+constexpr int STOCK_FILE = 8;     // stock.m
+constexpr int STKVAX_FILE = 629;  // its extension read with the lines
+
+grn_receipt_fn receipt = fifo_in;
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+int line_decimals(const goods_in_page& p, int i, int fallback) {
+    const char d = p.decimals[i][0];
+    if (d == 'S') return 0;
+    return d >= '0' && d <= '9' ? d - '0' : fallback;
+}
+
+int unit_decimals(const goods_in_page& p, int i, int fallback) {
+    const char d = p.unit_decimals[i][0];
+    return d >= '0' && d <= '9' ? d - '0' : fallback;
+}
+
+// Reads a row with lock, the user pacing the retries with the pop-up.
+int read_locked(const std::function<int()>& read, const char* popup, const std::string& key) {
+    row_lock_policy policy;
+    policy.popup = popup;
+    policy.popup_text = key.c_str();
+    return wait_for_row_lock(read, policy);
+}
+
+// The page key of page n of the transaction.
+void page_key(char* out, const char* trans, int n) { std::snprintf(out, 11, "%-6.6s%04d", trans, n); }
+
+// The stock record of line i (with lock unless lock is 0); false when
+// missing (errcode MISSING).
+bool stock_read(grn_run& r, int i, stock_row& stock, stock_x& sx, int lock) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
+    const std::string shown(key);
+    const int status = read_locked(
+        [&] {
+            char k[RECORD_KEY_MAX + 1];
+            std::snprintf(k, sizeof k, "%s", key);
+            FXMarkColumns(STOCK_FILE, STKVAX_FILE);
+            FileReadx(STOCK_FILE, -1, r.stock, 'D', 1, k, lock, &stock, &sx, 0, sizeof stock, sizeof sx);
+            return errcode;
+        },
+        "stock_locked", shown);
+    return status >= 0;
+}
+
+// The product-supplier cross reference of a goods receipt: the row of the
+// supplier gets the date, a missing one is written.
+void xref_update(const grn_run& r, const char* product, const char* supplier, const char* date) {
+    char path[256] = {};
+    buildpath(path, "STFILESDD", "stkpsx.m");
+    int h = -1;
+    if (AOpen(path, nullptr, 0, &h, 1, 0) < 0) return;
+    const dbi_handle guard(h);
+    (void)r;
+    stkpsx_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-20.20s", product);
+    const std::string shown(rtrim(product));
+    int status = read_locked(
+        [&] {
+            char k[RECORD_KEY_MAX + 1];
+            std::snprintf(k, sizeof k, "%-20.20s", product);
+            int st = ARead(h, DBI_EQUAL, k, 1, 1, &row, sizeof row);
+            if (st == MISSING) st = ARead(h, DBI_NEXT, k, 1, 1, &row, sizeof row);
+            return st;
+        },
+        "xref_locked", shown);
+    while (status >= 0 && std::strncmp(row.product, key, 20) == 0) {
+        if (std::strncmp(row.supplier, supplier, 8) == 0) {
+            field_set(row.last_receipt, date);
+            ARewrite(h, &row, sizeof row, 0);
+            return;
+        }
+        dbi_unlock(h, 0);
+        char k[RECORD_KEY_MAX + 1] = {};
+        status = read_locked([&] { return ARead(h, DBI_NEXT, k, 1, 1, &row, sizeof row); }, "xref_locked", shown);
+    }
+    if (status >= 0) dbi_unlock(h, 0);
+    row = stkpsx_row{};
+    field_set(row.product, product);
+    field_set(row.supplier, supplier);
+    field_set(row.last_receipt, date);
+    AWrite(h, &row, sizeof row, 0);
+}
+
+// The value line of i: the weighted-average adjustment of the standard
+// cost and its parts.
+void post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const char* reference, const char* comment) {
+    goods_in_page& p = r.page;
+    const int dp = r.value_dp;
+    const double on_hand = stock.units;
+    p.posted_value[i] = st_grn_wtav_adjust(p.unit_cost[i], stock.standard_cost, on_hand, dp);
+    p.posted_labour[i] = st_grn_wtav_adjust(p.unit_labour[i], stock.standard_labour, on_hand, dp);
+    p.posted_overhead[i] = st_grn_wtav_adjust(p.unit_overhead[i], stock.standard_ohead, on_hand, dp);
+    p.posted_sub[i] = st_grn_wtav_adjust(p.unit_sub[i], stock.standard_subcon, on_hand, dp);
+    const double material = p.unit_cost[i] - p.unit_labour[i] - p.unit_overhead[i] - p.unit_sub[i];
+    st_grn_wtav_adjust(material, stock.std_mat_cost, on_hand, dp);
+    bool clamped = false;
+    if (stock.standard_cost < 0) {
+        clamped = true;
+        stock.standard_cost = stock.standard_labour = stock.standard_ohead = stock.standard_subcon =
+            stock.std_mat_cost = 0;
+    } else {
+        for (double* part : {&stock.standard_labour, &stock.standard_ohead, &stock.standard_subcon,
+                             &stock.std_mat_cost})
+            if (*part < 0) {
+                *part = 0;
+                clamped = true;
+            }
+    }
+    if (clamped) {
+        stock.standard_cost =
+            stock.standard_labour + stock.standard_ohead + stock.standard_subcon + stock.std_mat_cost;
+        fpopmsg("adj_lt_zero", text(stock.warehouse, 22));
+    }
+    if (clamped) {
+        // What is posted is what the clamp left applied: the value on hand
+        // now against the value before.
+        p.posted_value[i] = pellround(on_hand * stock.standard_cost, dp, 0) - r.value_before[i];
+    }
+    if (std::string(rtrim(syskey_get("STWTAVUPNL", "00") ? syskey_get("STWTAVUPNL", "00") : "")) != "NO") {
+        movement_block block = movement_block_of(st_settings());
+        block.value_dp = dp;
+        block.value = p.posted_value[i];
+        block.labour = block.overhead = block.outwork = 0;
+        stock_movement_post('Q', "st", stock, reference, comment, p.date, 2, block, "", 0);
+    }
+    FXMarkColumns(STOCK_FILE, STKVAX_FILE);
+    FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx);
+}
+
+}  // namespace
+
+void st_grn_set_receipt(grn_receipt_fn fn) { receipt = fn ? fn : fifo_in; }
+
+void st_grn_posted_qty_swap(int direction, goods_in_page& page, stkaud_x& x) {
+    double posted[GRN_LINES];
+    std::memcpy(posted, x.posted_quantity, sizeof posted);
+    if (direction == 0) {
+        for (int i = 0; i < GRN_LINES; ++i) {
+            posted[i] = page.quantity[i];
+            page.quantity[i] = 0;
+            x.line_status[i] = page.product[i][0] && !text(page.product[i], 20).empty() ? 'U' : 'C';
+        }
+        std::memcpy(x.posted_quantity, posted, sizeof posted);
+    } else if (direction == 1) {
+        for (int i = 0; i < GRN_LINES; ++i) page.quantity[i] = posted[i];
+    }
+}
+
+bool st_grn_line_done(int audit, goods_in_page& page, stkaud_x& x, int line, bool mark, bool unlock, bool commit) {
+    bool ok = true;
+    if (mark) {
+        x.line_status[line] = 'C';
+        double posted[GRN_LINES];
+        std::memcpy(posted, x.posted_quantity, sizeof posted);
+        posted[line] = 0;
+        std::memcpy(x.posted_quantity, posted, sizeof posted);
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%.10s", page.key);
+        ok = st_audit_write(ST_AUDIT_REWRITE_X, audit, key, 0, reinterpret_cast<char*>(&page), &x) >= 0;
+    }
+    if (unlock) dbi_unlock(audit, 0);
+    if (commit) {
+        if (!ok) {
+            dbi_abortx();
+            return false;
+        }
+        ok = dbi_commitx() >= 0;
+    }
+    return ok;
+}
+
+bool st_grn_unposted_lines(int audit, int count, const char* trans_key, bool tell) {
+    bool any = false;
+    for (int n = 1; n <= count && !any; ++n) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        page_key(key, trans_key, n);
+        goods_in_page page{};
+        stkaud_x x{};
+        if (st_audit_write(ST_AUDIT_READ_X, audit, key, 0, reinterpret_cast<char*>(&page), &x) < 0) continue;
+        for (int i = 0; i < GRN_LINES; ++i)
+            if (x.line_status[i] == 'U') any = true;
+    }
+    if (any && tell) fpopmsg("warning", fmsg("unposted_lines"));
+    return any;
+}
+
+void st_grn_rollback_log(int line, const goods_in_page& page) {
+    gettime();
+    const char* title = std::getenv("TITLE");
+    sysopen();
+    useprint("rollback_syslog");
+    printfld("rollback_error", "option", title ? title : "", "transaction_number", text(page.key, 6), "page_no",
+             std::string(field_text(page.key + 6, 4)), "line_no", line, "time", systime, "date", sysdate);
+    endprint("rollback_syslog");
+    sysclose();
+}
+
+double st_grn_wtav_adjust(double value, double& cost, double on_hand, int decimals) {
+    if (value == 0) return 0;
+    const double old_cost = cost;
+    const double new_cost = on_hand != 0 ? pellround((value + old_cost * on_hand) / on_hand, decimals, 0) : 0;
+    cost = new_cost;
+    return on_hand * (new_cost - old_cost);
+}
+
+bool st_grn_post(grn_run& r) {
+    st_audrep_mark_due();
+    bool all_posted = true;
+    bool rolled_back_any = false;
+    const char* desc_key = r.type == 'G' ? "goods_in" : r.type == 'R' ? "customer_return" : "production_receipt";
+    const std::string movement = fmsg(desc_key).substr(0, 4);
+    char reference[7];
+    std::snprintf(reference, sizeof reference, "%-6.6s", r.trans_key);
+    int pages = 0;
+    for (int n = 1;; ++n) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        page_key(key, r.trans_key, n);
+        // The page, held while its lines are posted (outside per-line mode).
+        const int lock = r.per_line ? 0 : 1;
+        int status = read_locked(
+            [&] {
+                char k[RECORD_KEY_MAX + 1];
+                std::snprintf(k, sizeof k, "%s", key);
+                return st_audit_write(ST_AUDIT_READ_X, r.audit, k, lock, reinterpret_cast<char*>(&r.page), &r.x);
+            },
+            "trans_locked", key);
+        if (status < 0) break;
+        ++pages;
+        r.page_no = n;
+        {
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%d / %d", n, r.page_count);
+            putfield(r.form, "page_number", shown);
+        }
+        for (int i = 0; i < GRN_LINES; ++i) {
+            dbi_unlock(r.stock, 0);
+            double to_post = r.page.quantity[i];
+            if (r.per_line) {
+                dbi_beginx();
+                char k[RECORD_KEY_MAX + 1];
+                std::snprintf(k, sizeof k, "%s", key);
+                if (st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&r.page), &r.x) < 0) {
+                    dbi_abortx();
+                    aborterr(fmsg("terminate_posting", key));
+                }
+                double posted[GRN_LINES];
+                std::memcpy(posted, r.x.posted_quantity, sizeof posted);
+                to_post = posted[i];
+                if (r.x.line_status[i] == 'C') {
+                    st_grn_line_done(r.audit, r.page, r.x, i, false, true, true);
+                    continue;
+                }
+            }
+            if (text(r.page.product[i], 20).empty()) {
+                if (r.per_line) st_grn_line_done(r.audit, r.page, r.x, i, true, true, true);
+                continue;
+            }
+            stock_row stock{};
+            stock_x sx{};
+            const int stock_lock = r.per_line && to_post != 0 ? 0 : 1;
+            if (!stock_read(r, i, stock, sx, stock_lock)) {
+                char stock_key[32];
+                std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
+                fpopmsg("stock_gone", stock_key);
+                st_grn_blank_line(r.page, i);
+                if (r.per_line) {
+                    dbi_unlock(r.audit, 0);
+                    dbi_commitx();
+                }
+                continue;
+            }
+            const int decimals = line_decimals(r.page, i, r.qty_dp);
+            const double stock_qty = unit_qty_apply(to_post, decimals, r.page.factor[i], r.page.op[i]);
+            const std::string comment = text(r.page.comment, 60).empty() ? text(r.page.source_name, 32)
+                                                                          : text(r.page.comment, 60);
+            if (to_post != 0) {
+                stock_settings& s = st_settings();
+                s.move_value = r.page.unit_cost[i] * to_post;
+                s.move_labour = r.page.unit_labour[i] * to_post;
+                s.move_overhead = r.page.unit_overhead[i] * to_post;
+                s.move_outwork = r.page.unit_sub[i] * to_post;
+                fifo_receipt_args args;
+                args.receipt_date = r.page.date;
+                char source[11];
+                std::snprintf(source, sizeof source, "%-10.10s", r.page.source);
+                args.source_ref = source;
+                field_set(args.batch, reference);
+                args.history_type = movement.c_str();
+                args.description = comment.c_str();
+                field_set(args.bin, text(r.page.bin[i], 10));
+                field_set(args.lot, text(r.page.lot[i], 10));
+                if (r.page.expiry[i] > 0) field_set(args.expiry, datconv(r.page.expiry[i]));
+                args.stock_ext = &sx;
+                args.receipt_time = r.x.txntime;
+                char module[4] = "st";
+                const double received = receipt(r.type, module, r.stock, stock, stock_qty, args);
+                if (r.per_line && args.error_flag) {
+                    // The receipt has aborted the line's transaction.
+                    dbi_unlock(r.audit, 0);
+                    all_posted = false;
+                    rolled_back_any = true;
+                    putarray(r.form, "unposted", i + 1, "*");
+                    flushscr();
+                    st_grn_rollback_log(i + 1, r.page);
+                    continue;
+                }
+                r.page.quantity[i] = unit_qty_unapply(received, unit_decimals(r.page, i, decimals), r.page.factor[i],
+                                                      r.page.op[i]);
+                if (r.type == 'G') {
+                    r.page.posted_value[i] = 0;
+                    if (s.cost_update_mode == 2 && to_post != 0) {
+                        r.page.unit_cost[i] = s.move_value / to_post;
+                        r.page.unit_labour[i] = s.move_labour / to_post;
+                        r.page.unit_overhead[i] = s.move_overhead / to_post;
+                        r.page.unit_sub[i] = s.move_outwork / to_post;
+                    }
+                    const std::string supplier =
+                        text(r.page.source, 10).empty() ? fmsg("blank_supplier") : text(r.page.source, 10);
+                    std::snprintf(stock.last_supplier, sizeof stock.last_supplier, "%-8.8s", supplier.c_str());
+                } else {
+                    r.page.posted_value[i] = s.move_value;
+                    r.page.posted_labour[i] = s.move_labour;
+                    r.page.posted_overhead[i] = s.move_overhead;
+                    r.page.posted_sub[i] = s.move_outwork;
+                }
+                FXMarkColumns(STOCK_FILE, STKVAX_FILE);
+                FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx);
+                if (r.per_line) dbi_unlock(r.stock, 0);
+                if (r.type == 'G' && r.prodxref && !text(r.page.source, 10).empty())
+                    xref_update(r, r.page.product[i], text(r.page.source, 8).c_str(), r.page.date);
+                if (r.per_line) {
+                    // The page row holds the quantity received.
+                    if (!st_grn_line_done(r.audit, r.page, r.x, i, true, true, true)) all_posted = false;
+                    if (received < stock_qty) fifo_receipt_reduced_msg(stock, stock_qty, received);
+                }
+            } else {
+                r.value_before[i] = pellround(stock.units * stock.standard_cost, r.value_dp, 0);
+                post_value_line(r, i, stock, sx, reference, comment.c_str());
+                if (r.per_line) {
+                    dbi_unlock(r.stock, 0);
+                    st_grn_line_done(r.audit, r.page, r.x, i, true, true, true);
+                }
+            }
+        }
+        if (!r.per_line) {
+            char k[RECORD_KEY_MAX + 1];
+            std::snprintf(k, sizeof k, "%s", key);
+            st_audit_write(ST_AUDIT_REWRITE_X, r.audit, k, 0, reinterpret_cast<char*>(&r.page), &r.x);
+            dbi_unlock(r.audit, 0);
+        }
+    }
+    dbi_unlock(r.stock, 0);
+    (void)pages;
+    if (r.per_line && rolled_back_any) fpopmsg("warning", fmsg("unposted_lines"));
+    return all_posted;
+}

@@ -1,0 +1,273 @@
+// The stock transaction report run as a clerk runs it (vestras
+// st_transaction_rep and sc_transaction_rep under a script) over pages
+// written into the audit trail: the sections of every type, the values of
+// goods-in lines, the uplift of transfers, the ranges, and the
+// report-state key that only a whole run over everything sets.
+#include "stock/transaction_report/transaction_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/subcontract_audit/subcontract_audit.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "stock/goods_in/goods_in_page.h"
+#include "stock/stock_maint/stock_maint_test_support.h"
+#include "extensions/purchasing_stock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
+
+// The selection with blank ranges, in the foreground.
+const std::string RUN_ALL = "TAB\nTAB\nTAB\nTAB\nTAB\n=N\nF9\n";
+
+std::string newest_spool(const stkcr_company& co) {
+    fs::path newest;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(co.dir(), ec)) {
+        if (e.path().extension() != ".txt" || e.path().parent_path().filename() != "spool") continue;
+        if (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str()))
+            newest = e.path();
+    }
+    if (newest.empty()) return "";
+    std::ifstream in(newest);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+goods_in_page blank_page(const char* key, const char* warehouse) {
+    goods_in_page p{};
+    std::snprintf(p.key, sizeof p.key, "%s", key);
+    std::snprintf(p.date, sizeof p.date, "15/01/24");
+    std::snprintf(p.warehouse, sizeof p.warehouse, "%s", warehouse);
+    for (int i = 0; i < GRN_LINES; ++i) {
+        p.expiry[i] = -1;
+        p.factor[i] = 1;
+        p.op[i][0] = '*';
+    }
+    return p;
+}
+
+void line(goods_in_page& p, int i, const char* product, double qty, double cost, double value) {
+    std::snprintf(p.product[i], sizeof p.product[i], "%s", product);
+    std::snprintf(p.unit[i], sizeof p.unit[i], "EACH  ");
+    p.quantity[i] = qty;
+    p.unit_cost[i] = cost;
+    p.posted_value[i] = value;
+    p.decimals[i][0] = '2';
+    p.unit_decimals[i][0] = '2';
+}
+
+// Writes a row into the table at path.
+void put(const char* path, const void* row, int length) {
+    const int h = dbi_open(path, 1, 0, 1);
+    ASSERT_GE(h, 0) << path;
+    EXPECT_GE(dbi_write(h, row, length, 0), 0) << path << ": " << dbi_errmsg();
+    dbi_close(h, 0);
+}
+
+// A page of the trail in its older form (one row of stkaud.m).
+void write_page(const goods_in_page& p) { put("st/stkaud.m", &p, sizeof p); }
+
+// A page of the split form: its header row and, with detail, its detail
+// row (the key zero-filled to 12 bytes, then the page's last 557 bytes).
+void write_split_page(const goods_in_page& p, bool detail) {
+    put("st/stkaudh.m", &p, 1902);
+    if (!detail) return;
+    char row[569] = {};
+    std::memcpy(row, p.key, 10);
+    std::memcpy(row + 12, reinterpret_cast<const char*>(&p) + 1902, 557);
+    put("st/stkauds.m", row, sizeof row);
+}
+
+std::string key_of(const stkcr_company&, const char* name) {
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? std::string(rtrim(field_text(row.value, sizeof row.value))) : "<missing>";
+}
+
+// The positions of the texts in s, in their order; false when one is
+// missing or out of order.
+bool in_order(const std::string& s, std::initializer_list<const char*> texts) {
+    size_t at = 0;
+    for (const char* t : texts) {
+        const size_t found = s.find(t, at);
+        if (found == std::string::npos) return false;
+        at = found + 1;
+    }
+    return true;
+}
+
+TEST(TransactionReport, AnEmptyTrailPrintsEverySectionAndSetsTheStateKey) {
+    stkcr_company co;
+    co.set_key("STAUDREP", "NO");
+    co.set_key("STVALDEC", "2");
+    const stkcr_run r = co.run_entry("st_transaction_rep", {""}, RUN_ALL);
+    EXPECT_RAN(r);
+    const std::string spool = newest_spool(co);
+    EXPECT_TRUE(in_order(spool, {"Stock adjustments", "Despatches", "Goods received", "Goods issued",
+                                 "Production receipts", "Customer returns", "Stock transfers", "Scrapped stock"}))
+        << spool;
+    EXPECT_EQ(count_of(spool, "Transactions 0"), 8) << spool;
+    EXPECT_EQ(count_of(spool, "Total value 0.00"), 8) << spool;
+    EXPECT_NE(r.transcript.find("Report completed"), std::string::npos) << r.transcript;
+    EXPECT_EQ(key_of(co, "STAUDREP"), "YES");
+    EXPECT_NE(r.log.find("Stock transaction report ended"), std::string::npos) << r.log;
+}
+
+TEST(TransactionReport, GoodsInLinesTransfersUpliftAndBinMoves) {
+    stkcr_company co;
+    co.set_key("STAUDREP", "NO");
+    co.set_key("STVALDEC", "2");
+    // A goods receipt of 10 at 2.50 (posted value 0: valued from its cost).
+    goods_in_page g = blank_page("G000010001", "01");
+    line(g, 0, "P1", 10, 2.5, 0);
+    write_page(g);
+    // A value adjustment on goods in.
+    goods_in_page v = blank_page("G000020001", "01");
+    line(v, 0, "P2", 0, 0, 100);
+    write_page(v);
+    // A bin move never prints.
+    goods_in_page b = blank_page("B000010001", "01");
+    line(b, 0, "BINMOVE", 3, 1, 77);
+    write_page(b);
+    // A transfer of 200 in two pages with an uplift of 5 percent.
+    goods_in_page t1 = blank_page("T000010001", "01");
+    std::snprintf(t1.warehouse2, sizeof t1.warehouse2, "02");
+    std::snprintf(t1.comment, sizeof t1.comment, "cost uplift %%5");
+    line(t1, 0, "P1", 4, 30, 120);
+    write_page(t1);
+    goods_in_page t2 = t1;
+    std::snprintf(t2.key, sizeof t2.key, "T000010002");
+    line(t2, 0, "P3", 2, 40, 80);
+    write_page(t2);
+    // A type outside the list is passed by.
+    goods_in_page z = blank_page("Z000010001", "01");
+    line(z, 0, "ODD", 1, 1, 999);
+    write_page(z);
+
+    const stkcr_run r = co.run_entry("st_transaction_rep", {"U"}, RUN_ALL);
+    EXPECT_RAN(r);
+    const std::string spool = newest_spool(co);
+    EXPECT_TRUE(in_order(spool, {"Goods received", "G00001", "P1", "25.00", "Transaction total 25.00", "G00002",
+                                 "Value adjustment", "Transaction total 100.00", "Transactions 2",
+                                 "Total value 125.00"}))
+        << spool;
+    EXPECT_EQ(spool.find("BINMOVE"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("77.00"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("ODD"), std::string::npos) << spool;
+    // The transfer: a header on each page, one total of both pages.
+    EXPECT_TRUE(in_order(spool, {"Stock transfers", "T000010001", "T000010002", "Transaction total 200.00", "Uplift",
+                                 "10.00", "Uplifted value 210.00", "Transactions 1", "Total value 200.00"}))
+        << spool;
+    EXPECT_EQ(key_of(co, "STAUDREP"), "YES");
+}
+
+TEST(TransactionReport, RangesAndTheirRefusals) {
+    stkcr_company co;
+    co.set_key("STAUDREP", "NO");
+    goods_in_page g = blank_page("G000010001", "01");
+    line(g, 0, "P1", 10, 2.5, 0);
+    line(g, 1, "Q9", 1, 7, 0);
+    write_page(g);
+    goods_in_page g2 = blank_page("G000020001", "02");
+    line(g2, 0, "P1", 1, 9, 0);
+    write_page(g2);
+    // Warehouses 02 to 01: refused; then 01 to 01, products P to P9.
+    const std::string script = "=02\nTAB\n=01\nTAB\nTAB\nTAB\nTAB\n=N\nF9\nF9\n"  // refused
+                               "=01\nTAB\n=01\nTAB\n=P\nTAB\n=P9\nTAB\nTAB\n=N\nF9\n";
+    const stkcr_run r = co.run_entry("st_transaction_rep", {""}, script);
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("The last warehouse comes before the first"), std::string::npos) << r.transcript;
+    const std::string spool = newest_spool(co);
+    EXPECT_TRUE(in_order(spool, {"G00001", "25.00", "Transactions 1", "Total value 25.00"})) << spool;
+    EXPECT_EQ(spool.find("Q9"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("G000020001"), std::string::npos) << spool;
+    // A run with a range is not a run over everything.
+    EXPECT_EQ(key_of(co, "STAUDREP"), "NO");
+}
+
+TEST(TransactionReport, AFailedReadIsToldAndLeavesTheStateKey) {
+    stkcr_company co;
+    co.set_key("STAUDREP", "NO");
+    co.set_key("STAUDITNT", "CONVERTED");
+    // The detail of the first page is missing: its read fails.
+    goods_in_page g = blank_page("G000010001", "01");
+    line(g, 0, "P1", 10, 2.5, 0);
+    write_split_page(g, false);
+    goods_in_page g2 = blank_page("G000020001", "01");
+    line(g2, 0, "P1", 1, 2.5, 0);
+    write_split_page(g2, true);
+    const stkcr_run r = co.run_entry("st_transaction_rep", {""}, RUN_ALL + "F9\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("could not be read"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.log.find("could not be read"), std::string::npos) << r.log;
+    EXPECT_EQ(key_of(co, "STAUDREP"), "NO");
+}
+
+TEST(TransactionReport, TheSubcontractFormReadsThePagePairAndItsOwnKey) {
+    stkcr_company co;
+    co.set_key("STAUDREP", "NO");
+    co.set_key("SCAUDREP", "NO");
+    co.child(
+        [] {
+            ASSERT_EQ(sc_audit_open(1, 1, 0), 0);
+            goods_in_page g = blank_page("G000050001", "01");
+            line(g, 0, "SUBP", 4, 2.5, 0);
+            EXPECT_TRUE(sc_audit_write(reinterpret_cast<char*>(&g), "X", 1, 0));
+            goods_in_page j = blank_page("J000010001", "01");
+            line(j, 0, "JLINE", 4, 2.5, 50);
+            EXPECT_TRUE(sc_audit_write(reinterpret_cast<char*>(&j), "X", 1, 0));
+            sc_audit_close(1);
+        },
+        "");
+    const stkcr_run r = co.run_entry("sc_transaction_rep", {""}, RUN_ALL);
+    EXPECT_RAN(r);
+    const std::string spool = newest_spool(co);
+    EXPECT_TRUE(in_order(spool, {"Stock adjustments", "Goods received", "SUBP", "10.00", "Goods issued",
+                                 "Scrapped stock"}))
+        << spool;
+    EXPECT_EQ(spool.find("Despatches"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("JLINE"), std::string::npos) << spool;
+    EXPECT_EQ(key_of(co, "SCAUDREP"), "YES");
+    EXPECT_EQ(key_of(co, "STAUDREP"), "NO");
+}
+
+TEST(TransactionReport, TheStateKeyIsChangedOnlyWhenItExists) {
+    stkcr_company co;
+    co.set_key("STAUDREP", nullptr);
+    co.set_key("SCAUDREP", "YES");
+    const stkcr_run r = co.child(
+        [] {
+            st_audrep_subcontract(0);
+            st_audrep_mark_due();
+            EXPECT_TRUE(st_audrep_is_reported("ST"));
+            st_audrep_subcontract(1);
+            st_audrep_mark_due();
+            EXPECT_FALSE(st_audrep_is_reported("SC"));
+            st_audrep_mark_reported();
+            EXPECT_TRUE(st_audrep_is_reported("SC"));
+            st_audrep_mark_due();
+        },
+        "");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(key_of(co, "STAUDREP"), "<missing>");
+    EXPECT_EQ(key_of(co, "SCAUDREP"), "NO");
+}
+
+}  // namespace
