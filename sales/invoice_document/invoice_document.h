@@ -95,6 +95,10 @@ void invp_vat_slots_post(invoice_run_context& ctx);
 
 // ------------------------------------------------------------------ discount and totals
 
+// The order discount's VAT code (4 bytes into code) and rate: the VAT
+// matrix of the order's VAT class and the run's discount class, else the
+// default code and rate.
+double invp_discount_vat(invoice_run_context& ctx, char* code);
 // The order discount as a document line: amounts, totals, slots, postings.
 void invp_order_discount(invoice_run_context& ctx);
 // The document totals after the discount and slots: converted into the

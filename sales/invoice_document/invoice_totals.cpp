@@ -24,9 +24,11 @@ constexpr int CUSTOMER_FILE_NO = 18;  // slcust.m: round_min_unit by the custome
 
 bool blank(std::string_view s) { return trim(s).empty(); }
 
+}  // namespace
+
 // The discount's VAT code (4 bytes) and rate: the VAT matrix of the order's
 // VAT class and the run's discount class, falling back to the default code.
-double discount_vat(invoice_run_context& ctx, char* code) {
+double invp_discount_vat(invoice_run_context& ctx, char* code) {
     const std::string fallback(trim(field_text(ctx.default_vat_code).substr(0, 3)));
     const std::string party(trim(field_text(ctx.order_header.customer_code)));
     const std::string item(trim(field_text(ctx.disc_vat_code)));
@@ -41,8 +43,6 @@ double discount_vat(invoice_run_context& ctx, char* code) {
     std::snprintf(code, 4, "%s", fallback.c_str());
     return ctx.default_vat_rate;
 }
-
-}  // namespace
 
 void invp_post(invoice_run_context& ctx, const char* type, const char* nominal, const char* vat_code, double amount) {
     field_set(ctx.post_type, type);
@@ -59,7 +59,7 @@ void invp_order_discount(invoice_run_context& ctx) {
     const int dp = ctx.doc_decimals;
     const std::string customer(trim(field_text(h.customer)));
     char code[4] = {};
-    const double rate = discount_vat(ctx, code);
+    const double rate = invp_discount_vat(ctx, code);
     const bool charge_lines = using_project("DA0514", 0) != 0;
     const double order_discount = h.order_discount;
     const double d = pellround(order_discount, dp);

@@ -807,11 +807,25 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     unit(ctx, ctx.units.bind_forms);
     if (!reprint && ctx.letters_wanted) unit(ctx, ctx.units.letter_total);
     sales_taxes(ctx, reprint);
-    unit(ctx, ctx.units.document_body);
-    unit(ctx, ctx.units.charge_lines);
-    unit(ctx, ctx.units.edi_record);
+    // A line that could not be read or rewritten, or an EDI row that could
+    // not be written, leaves the order whole for a later run.
+    const int body = unit(ctx, ctx.units.document_body);
+    int failed = body < 0 ? (errcode < 0 ? errcode : body) : 0;
+    const char* failure = "document_lines_failed";
+    if (!failed) {
+        unit(ctx, ctx.units.charge_lines);
+        const int edi = unit(ctx, ctx.units.edi_record);
+        if (edi < 0) {
+            failed = edi;
+            failure = "edi_write_failed";
+        }
+    }
     unit(ctx, ctx.units.close_forms);
     if (!blank(ctx.company_language) || ctx.cust_language) restlang();
+    if (failed) {
+        abort_order(ctx, fmsg(failure, order, failed));
+        return ctx.instant_mode ? order_end::leave : order_end::next;
+    }
 
     if (reprint) {
         char text[128];
@@ -830,7 +844,7 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         abort_order(ctx, fmsg("invoice_not_written", order, ctx.doc_number, errcode));
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
-    unit(ctx, ctx.units.sales_analysis);
+    // The ledger write runs the sales analysis of the document itself.
     if (ctx.using_da0611 && ctx.is_credit_note && state == '7' && later != nullptr &&
         later->auto_credit_note != nullptr)
         later->auto_credit_note(ctx, -ctx.doc_gross_total);

@@ -24,6 +24,7 @@
 
 struct invoice_run_context;
 struct invp_details_state;
+struct invp_print_state;
 
 constexpr int INVP_VAT_SLOTS = 10;
 constexpr int INVP_SELECTION_BYTES = 176;
@@ -343,6 +344,9 @@ struct invoice_run_context {
     double doc_withholding_local = 0;   // doc_withholding in the base currency
     int schedule_line_handle = -1;      // sodet.m, beside schedule_handle (sohead.m)
     int schedule_detail_handle = -1;    // sosdet.m
+
+    // -- invoice_print
+    std::shared_ptr<invp_print_state> print;  // spools' forms, pages, EDI tables of the run
 };
 
 // The process's context.

@@ -5,6 +5,7 @@
 #include "sales/invoice_details/invoice_details.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
+#include "sales/invoice_print/invoice_print.h"
 
 invoice_run_context& invp_context() {
     static invoice_run_context ctx;
@@ -22,4 +23,5 @@ void invoice_units_install(invoice_units& units) {
     invp_invoice_document_install(units);
     invp_invoice_ledger_install(units);
     invp_invoice_details_install(units);
+    invp_invoice_print_install(units);
 }

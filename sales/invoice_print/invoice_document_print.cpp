@@ -1,0 +1,518 @@
+// The printed invoice or credit note: its texts, its two header blocks on
+// every page, the continuation tail of a full page, the line blocks, and
+// the tail with the VAT analysis (and the VAT table with supplementary
+// VAT). Fields are bound by number to the current block and printed with
+// printout; a print that finds the page full is repeated after the page
+// continuation.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/order_records/order_records.h"
+#include "common/tech_pages/tech_print.h"
+#include "common/vat/vat.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "sales/document_print/invoice_fields.h"
+#include "sales/invoice_print/invoice_print.h"
+#include "sales/invoice_print/invoice_print_state.h"
+#include "sales/invoice_run/invoice_run_context.h"
+#include "tables/vat.h"
+
+namespace {
+
+constexpr int CEVAT_FILE = 3;
+
+bool blank(std::string_view s) { return trim(s).empty(); }
+
+// Makes the document's form current on the document's spool.
+void use_form(invoice_run_context& ctx, const char* form) { useprint(form, invp_print(ctx).doc_spool); }
+
+// The fields of a block, bound by number from 1 (after the numbers
+// already taken, when started from a count). A block printed again after
+// a page continuation is bound again, the continuation having bound its
+// own blocks.
+class binder {
+public:
+    binder() = default;
+    explicit binder(int bound) : first_(bound) {}
+    void text(std::string_view name, std::string_view value, int element = 0) {
+        fields_.push_back({std::string(name), element, std::string(value)});
+        usefield_text(first_ + static_cast<int>(fields_.size()), name, element, value);
+    }
+    void amount(std::string_view name, double value, int decimals) {
+        char t[40];
+        std::snprintf(t, sizeof t, "%.*f", decimals, std::isfinite(value) ? value : 0.0);
+        text(name, t);
+    }
+    int count() const { return first_ + static_cast<int>(fields_.size()); }
+    void bind_again() const {
+        for (size_t i = 0; i < fields_.size(); ++i)
+            usefield_text(first_ + static_cast<int>(i) + 1, fields_[i].name, fields_[i].element, fields_[i].value);
+    }
+
+private:
+    struct field {
+        std::string name;
+        int element;
+        std::string value;
+    };
+    int first_ = 0;
+    std::vector<field> fields_;
+};
+
+// Prints the block with the binder's fields; a full page is continued and
+// the block printed again.
+int print_block(invoice_run_context& ctx, const char* form, std::string_view block, const binder& fields) {
+    int result = printout(block, fields.count());
+    if (result == -1 && printerr == -1) {
+        invp_page_tail(ctx);
+        use_form(ctx, form);
+        fields.bind_again();
+        result = printout(block, fields.count());
+    }
+    return result;
+}
+
+// The document's page number text of its kind.
+void page_texts(invoice_run_context& ctx, invp_print_state& p) {
+    std::snprintf(p.pageno, sizeof p.pageno, "%-10d", ctx.is_credit_note ? p.credit_page : p.invoice_page);
+    std::snprintf(p.invpage, sizeof p.invpage, "%-4d", p.doc_page);
+}
+
+// The settlement amount of the document as a text ("" when none).
+std::string settlement_text(const invoice_run_context& ctx) {
+    const double percent = ctx.order_header.settlement_percent;
+    if (!ctx.settle_disc_total || percent == 0 || !std::isfinite(percent)) return "";
+    const double base = ctx.settle_calc_gross ? ctx.doc_gross_total : ctx.doc_goods_total;
+    char t[40];
+    std::snprintf(t, sizeof t, "%.*f", ctx.doc_decimals, pellround(base * percent / 100.0, ctx.doc_decimals));
+    return t;
+}
+
+// The fields both header blocks carry.
+void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder& b, invp1_heading& heading) {
+    heading = invp1_heading{};
+    field_set(heading.invoice_number, field_text(ctx.doc_number).substr(0, 10));
+    field_set(heading.invoice_date, field_text(ctx.doc_date).substr(0, 8));
+    for (int i = 0; i < 6; ++i) field_set(heading.company_address[i], field_text(ctx.company_address[i]));
+    for (int i = 0; i < 5; ++i) field_set(heading.invoice_address[i], field_text(ctx.invoice_address[i]));
+    field_set(heading.continuation, p.continue_text);
+    field_set(heading.page_number, field_text(p.invpage));
+    field_set(heading.invoice_page, field_text(p.pageno));
+    field_set(heading.exes, p.exes);
+    field_set(heading.credit_note_message, p.creditnote_message);
+    field_set(heading.due_date, field_text(ctx.due_date).substr(0, 8));
+    field_set(heading.currency, field_text(ctx.doc_currency).substr(0, 3));
+    field_set(heading.message1, field_text(ctx.free_texts[0]));
+    field_set(heading.message2, field_text(ctx.free_texts[1]));
+    field_set(heading.settlement_amount, p.settamt[0]);
+    field_set(heading.settlement_percent, p.settpc[0]);
+    field_set(heading.settlement_date, field_text(p.setdate[0]).substr(0, 8));
+    field_set(heading.settlement_message1, field_text(p.settmsg[0]).substr(0, 60));
+    field_set(heading.settlement_message2, field_text(p.settmsg[1]).substr(0, 60));
+    // The standard fields first; the page texts follow in their own widths
+    // (a later number wins over the standard field of the same name).
+    b = binder(invp1_header_fields(&ctx.order_header, &heading));
+    binder& own = b;
+    gettime();
+    own.text("pageno", p.pageno);
+    own.text("invpage", p.invpage);
+    own.text("spool_date", sysdate);
+    own.text("spool_time", systime);
+    own.text("copy_type", p.copy_type);
+}
+
+}  // namespace
+
+invp_print_state::~invp_print_state() {
+    for (int* h : {&edi_static, &edi_header, &edi_detail})
+        if (*h >= 0) dbi_close(*h, 0);
+}
+
+invp_print_state& invp_print(invoice_run_context& ctx) {
+    if (!ctx.print) ctx.print = std::make_shared<invp_print_state>();
+    return *ctx.print;
+}
+
+std::string invp_vat_code_desc(const char* code) {
+    const std::string c(trim(code ? code : ""));
+    if (c.empty()) return "";
+    cevat_row row{};
+    char key[8];
+    std::snprintf(key, sizeof key, "%s", c.c_str());
+    if (!FileRead(CEVAT_FILE, 1, 'D', 1, key, 0, &row, 0) || errcode < 0) return "";
+    return std::string(rtrim(field_text(row.description)));
+}
+
+void invp_doc_texts(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    const char status = ctx.order_header.status[0];
+    const bool done = status == '8' || status == 'C';
+    for (auto& t : p.settmsg) t[0] = '\0';
+    for (auto& t : p.cnsettmsg) t[0] = '\0';
+    for (int i = 0; i < 4; ++i) p.settamt[i][0] = p.settpc[i][0] = p.setdate[i][0] = '\0';
+    const std::string amount = settlement_text(ctx);
+    if (ctx.is_credit_note) {
+        field_set(p.copy_type, fmsg(done ? "reprint_crn" : "original_crn").substr(0, 78));
+        field_set(p.exes, fmsg("credit_note1").substr(0, 30));
+        field_set(p.creditnote_message, fmsg("credit_note2").substr(0, 30));
+        if (!amount.empty()) {
+            field_set(p.settamt[0], amount);
+            field_set(p.cnsettmsg[0], fmsg("cnsett_discount1", amount).substr(0, 78));
+            field_set(p.cnsettmsg[1], fmsg("cnsett_discount2").substr(0, 78));
+        }
+    } else {
+        field_set(p.copy_type, fmsg(ctx.instant_mode && done ? "reprint_inv" : "original_inv").substr(0, 78));
+        p.exes[0] = p.creditnote_message[0] = '\0';
+        if (!amount.empty()) {
+            field_set(p.settamt[0], amount);
+            field_set(p.settmsg[0], fmsg("sett_discount1", amount).substr(0, 78));
+            field_set(p.settmsg[1], fmsg("sett_discount2", field_text(ctx.settle_date)).substr(0, 78));
+        }
+    }
+    if (!amount.empty()) {
+        std::snprintf(p.settpc[0], sizeof p.settpc[0], "%.2f", ctx.order_header.settlement_percent);
+        field_set(p.setdate[0], field_text(ctx.settle_date));
+    }
+    page_texts(ctx, p);
+    field_set(p.continue_text, p.continued ? fmsg("continue_page").substr(0, 30) : std::string());
+}
+
+int invp_header_print(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    invp_doc_texts(ctx);
+    invp1_heading heading{};
+    {
+        use_form(ctx, "print_form1");
+        binder b;
+        common_header_fields(ctx, p, b, heading);
+        printout("header1_details", b.count());
+    }
+    {
+        use_form(ctx, "print_form2");
+        binder b;
+        common_header_fields(ctx, p, b, heading);
+        printout("header2_details", b.count());
+    }
+    return 0;
+}
+
+int invp_page_tail(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    p.continued = -1;
+    page_texts(ctx, p);
+    field_set(p.continue_text, fmsg("continue_page").substr(0, 30));
+    use_form(ctx, "print_form4");
+    binder b;
+    b.text("msg1", field_text(ctx.free_texts[0]));
+    b.text("msg2", field_text(ctx.free_texts[1]));
+    b.text("continue", p.continue_text);
+    b.text("pageno", p.pageno);
+    b.text("invpage", p.invpage);
+    printout("tail_details", b.count());
+    // The next page of the document.
+    if (ctx.is_credit_note)
+        p.credit_page += 1;
+    else
+        p.invoice_page += 1;
+    ctx.batch_print_mode = ctx.is_credit_note ? ctx.batch_info_crn : ctx.batch_info_inv;
+    p.doc_page += 1;
+    invp_header_print(ctx);
+    use_form(ctx, "print_form3");
+    return 0;
+}
+
+void invp_doc_start(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    p.doc_page = 0;
+    p.continued = 0;
+    p.tech_full = 0;
+    if (ctx.is_credit_note)
+        p.credit_page += 1;
+    else
+        p.invoice_page += 1;
+    p.doc_page += 1;
+    invp_header_print(ctx);
+    use_form(ctx, "print_form3");
+}
+
+namespace {
+
+// The quantity texts of a line at the stock decimals.
+struct qty_texts {
+    char delv_st[24] = {}, delv_tr[24] = {}, ord_st[24] = {}, ord_tr[24] = {};
+    char back_st[24] = {}, back_tr[24] = {}, orig_st[24] = {}, orig_tr[24] = {};
+};
+
+void format_qty(char* out, double value, int decimals) { std::snprintf(out, 24, "%20.*f", decimals, value); }
+
+qty_texts line_qty_texts(const invoice_run_context& ctx) {
+    const opdet_row& l = ctx.order_line;
+    qty_texts q;
+    const int d = ctx.stock_qty_decimals;
+    const double back = l.ordered_qty - l.despatched_qty > 0 ? l.ordered_qty - l.despatched_qty : 0;
+    if (l.unit_factor == 0 || l.unit_factor == 1) {
+        format_qty(q.delv_tr, l.despatched_qty, d);
+        format_qty(q.ord_tr, l.ordered_qty, d);
+        format_qty(q.back_tr, back, d);
+        if (ctx.no_unit_conv) {
+            std::memcpy(q.delv_st, q.delv_tr, 24);
+            std::memcpy(q.ord_st, q.ord_tr, 24);
+            std::memcpy(q.back_st, q.back_tr, 24);
+        }
+    } else {
+        format_qty(q.delv_st, l.despatched_qty, d);
+        format_qty(q.ord_st, l.ordered_qty, d);
+        format_qty(q.back_st, back, d);
+        const double sell_back =
+            l.sell_ordered_qty - l.sell_despatched_qty > 0 ? l.sell_ordered_qty - l.sell_despatched_qty : 0;
+        format_qty(q.delv_tr, l.sell_despatched_qty, d);
+        format_qty(q.ord_tr, l.sell_ordered_qty, d);
+        format_qty(q.back_tr, sell_back, d);
+    }
+    return q;
+}
+
+// The block of the line by its kind.
+const char* line_block(const opdet_row& l) {
+    if (l.line_type[0] == 'B' || l.line_type[0] == 'b') return "line_details_bh";
+    if (l.bundle_link[0] == 'B') return "line_details_bd";
+    return "line_details";
+}
+
+}  // namespace
+
+namespace {
+
+// The technical description of the line's product under it, continued over
+// as many pages as it needs. A description that fills the page as it ends
+// makes the next line start on a new page.
+void technical_description(invoice_run_context& ctx) {
+    const opdet_row& l = ctx.order_line;
+    invp_print_state& p = invp_print(ctx);
+    if (trim(field_text(ctx.tech_page)).empty()) return;
+    char key[24];
+    std::snprintf(key, sizeof key, "%2.2s%20.20s", l.warehouse, l.product);
+    const char* part = l.line_type[0] == 'B' || l.line_type[0] == 'b' ? "detail_line_bh"
+                       : l.bundle_link[0] == 'B'                      ? "detail_line_bd"
+                                                                      : "detail_line";
+    use_form(ctx, "print_form3");
+    int result = tech_print(key, ctx.tech_page, part);
+    // Bounded: each round prints a page of the description.
+    for (int pages = 0; result == TECH_PRINT_MORE && pages < 1000; ++pages) {
+        invp_page_tail(ctx);
+        use_form(ctx, "print_form3");
+        result = tech_print(key, ctx.tech_page, part);
+    }
+    p.tech_full = result == TECH_PRINT_FULL_END ? -1 : 0;
+}
+
+}  // namespace
+
+int invp_line_print(invoice_run_context& ctx) {
+    const opdet_row& l = ctx.order_line;
+    invp_print_state& p = invp_print(ctx);
+    if (p.tech_full) {
+        p.tech_full = 0;
+        invp_page_tail(ctx);
+    }
+    use_form(ctx, "print_form3");
+    const char type = l.line_type[0];
+    binder b;
+    char source[12];
+    std::snprintf(source, sizeof source, "%.10s",
+                  blank(field_text(ctx.order_header.source_order)) ? l.line_key : ctx.order_header.source_order);
+    if (type == 'C') {
+        const std::string description(field_text(l.description));
+        std::string comment;
+        if (description.rfind("Back order", 0) == 0)
+            comment = fmsg("back_order_to_follow", trim(description.size() > 10 ? description.substr(10, 10) : ""));
+        else
+            comment = std::string(field_text(l.long_description));
+        b.text("comment", comment.substr(0, 40));
+        b.text("orig_ord_no", rtrim(source));
+        print_block(ctx, "print_form3", "line_details", b);
+        return 0;
+    }
+
+    const int d = ctx.doc_decimals;
+    const bool hidden_net = l.bundle_link[0] == 'B' || type == 'b';
+    invp_bundle_block bundle;
+    const bool bundle_header = type == 'b';
+    if (bundle_header) invp_bundle_totals(ctx, 4, ctx.opdet_handle, bundle);
+    const qty_texts q = line_qty_texts(ctx);
+
+    b.text("product", field_text(l.product));
+    char number[8];
+    std::snprintf(number, sizeof number, "%4d", opdet_line_number(l));
+    b.text("order_line_number", number);
+    b.text("desc", field_text(l.description));
+    b.text("long_description", field_text(l.long_description));
+    b.text("unit_tr", field_text(l.unit));
+    b.text("qty_delv_st", q.delv_st);
+    b.text("qty_delv_tr", q.delv_tr);
+    b.text("qty_ord_st", q.ord_st);
+    b.text("qty_ord_tr", q.ord_tr);
+    b.text("back_st", q.back_st);
+    b.text("back_tr", q.back_tr);
+    b.text("original_st", q.orig_st);
+    b.text("original_tr", q.orig_tr);
+    if (bundle_header) {
+        b.amount("list_gross_st", bundle.price_st[1], d);
+        b.amount("dprice_gross_st", bundle.price_st[3], d);
+        b.amount("value_gross", bundle.gross, d);
+        b.amount("vatamt", bundle.vat, d);
+        b.text("vatpc", bundle.vat_percent);
+        if (bundle.discount != 0)
+            b.amount("discamt", bundle.discount, d);
+        else
+            b.text("discamt", "");
+        char weight[32];
+        std::snprintf(weight, sizeof weight, "%.5f", bundle.weight);
+        b.text("weight", weight);
+    } else {
+        if (!hidden_net) {
+            b.amount("list_nett_st", l.list_price, d);
+            b.amount("dprice_nett_st", l.net_price, d);
+            b.amount("value_nett", ctx.line_net, d);
+        }
+        b.amount("value_gross", ctx.line_gross, d);
+        b.amount("vatamt", ctx.line_vat + ctx.line_supp_vat, d);
+        char rate[16];
+        std::snprintf(rate, sizeof rate, "%.2f", ctx.line_vat_rate);
+        b.text("vatpc", rate);
+        b.text("discamt", ctx.line_discount_text);
+        b.amount("weight", l.unit_weight * l.despatched_qty, 3);
+    }
+    b.text("currcode", field_text(ctx.doc_currency));
+    b.amount("unit_weight", l.unit_weight, 3);
+    b.text("vatcod", field_text(l.vat_code).substr(0, 3));
+    b.text("vatcod_desc", invp_vat_code_desc(l.vat_code));
+    b.text("product_group_a", field_text(l.product_group1));
+    b.text("product_group_b", field_text(l.product_group2));
+    b.text("product_group_c", field_text(l.product_group3));
+    b.text("vatind", field_text(l.vat_inclusive));
+    b.text("orig_ord_no", rtrim(source));
+    b.text("unit_st", field_text(ctx.stock.unit_code));
+    print_block(ctx, "print_form3", line_block(l), b);
+    if (type != 'S') technical_description(ctx);
+    return invp_edi_detail_write(ctx);
+}
+
+namespace {
+
+// The VAT amount of each slot in the document currency.
+void local_vat_values(const invoice_run_context& ctx, char (*out)[31]) {
+    for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
+        out[i][0] = '\0';
+        const invp_vat_slot& s = ctx.vat_slots[i];
+        if (blank(field_text(ctx.doc_currency)) || s.vat_code[0] == '}' || s.vat == 0) continue;
+        const double factor = ctx.doc_rate_factor != 0 ? ctx.doc_rate_factor : 1;
+        const double local = pellround(s.vat, ctx.doc_decimals) / factor;
+        std::snprintf(out[i], 31, "%.*f", ctx.doc_decimals, std::isfinite(local) ? local : 0.0);
+    }
+}
+
+bool slot_used(const invp_vat_slot& s) { return s.vat_code[0] != '}' && s.vat_code[0] != '\0'; }
+
+}  // namespace
+
+int invp_tail_print(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    char local[INVP_VAT_SLOTS][31];
+    local_vat_values(ctx, local);
+    invp_doc_texts(ctx);
+    const int d = ctx.doc_decimals;
+
+    const bool vat_table = p.supp_vat && !syskey_yes("OPSVATTAIL", "00");
+    if (vat_table) {
+        // The table starts on a page of its own.
+        invp_page_tail(ctx);
+        use_form(ctx, "print_form4b");
+        for (const invp_vat_slot& s : ctx.vat_slots) {
+            if (!slot_used(s) || blank(field_text(s.vat_code))) continue;
+            binder b;
+            char rate[16];
+            std::snprintf(rate, sizeof rate, "%.2f", s.rate);
+            const bool pair = vat_code_has_pair(s.vat_code) != 0;
+            b.text("vat_type", fmsg(pair ? "svat_type_message" : "vat_type_message"));
+            b.text(pair ? "svat_rate" : "vat_rate", rate);
+            b.text(pair ? "vat_rate" : "svat_rate", " ");
+            b.text("vatcode", field_text(s.vat_code).substr(0, 3));
+            b.text("vatcode_desc", invp_vat_code_desc(s.vat_code));
+            b.amount("vat_amount", s.vat, d);
+            b.amount("vat_value", s.goods, d);
+            print_block(ctx, "print_form4b", "vat_tables", b);
+            use_form(ctx, "print_form4b");
+        }
+        scrollcr("vat_tables");
+    }
+
+    use_form(ctx, "print_form4");
+    binder b;
+    b.text("msg1", field_text(ctx.free_texts[0]));
+    b.text("msg2", field_text(ctx.free_texts[1]));
+    b.text("end_msg1", field_text(ctx.free_texts[2]));
+    b.text("end_msg2", field_text(ctx.free_texts[3]));
+    b.text("settamt", p.settamt[0]);
+    b.text("settpc", p.settpc[0]);
+    b.text("setdate", p.setdate[0]);
+    b.text("duedate", field_text(ctx.due_date));
+    b.text("settmsg1", p.settmsg[0]);
+    b.text("settmsg2", p.settmsg[1]);
+    b.text("cnsettmsg1", p.cnsettmsg[0]);
+    b.text("cnsettmsg2", p.cnsettmsg[1]);
+    b.amount("totamt", ctx.doc_goods_total, d);
+    b.amount("totvat", ctx.doc_vat_total, d);
+    b.amount("totval", ctx.doc_gross_total, d);
+    b.amount("totamt_base", ctx.print_goods, d);
+    b.amount("totvat_base", ctx.print_vat, d);
+    b.amount("totval_base", ctx.print_goods + ctx.print_vat, d);
+    if (!vat_table) {
+        int n = 0;
+        for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
+            const invp_vat_slot& s = ctx.vat_slots[i];
+            if (!slot_used(s)) continue;
+            ++n;
+            char rate[16];
+            std::snprintf(rate, sizeof rate, "%.2f", s.rate);
+            b.text("vatcod", field_text(s.vat_code).substr(0, 3), n);
+            b.text("vatcode_desc", invp_vat_code_desc(s.vat_code), n);
+            b.text("vat_rate", rate, n);
+            char vat[40], goods[40];
+            std::snprintf(vat, sizeof vat, "%.*f", d, s.vat);
+            std::snprintf(goods, sizeof goods, "%.*f", d, s.goods);
+            b.text("vat_amount", vat, n);
+            b.text("vat_value", goods, n);
+            b.text("lvat_value", local[i], n);
+        }
+    }
+    b.text("order", field_text(ctx.order_header.order_number));
+    b.text("custord", field_text(ctx.order_header.customer_order));
+    b.text("invoice_number", field_text(ctx.doc_number));
+    b.text("invoice_date", field_text(ctx.doc_date));
+    for (int i = 0; i < 6; ++i)
+        b.text("company_address" + std::to_string(i + 1), field_text(ctx.company_address[i]));
+    b.text("pageno", p.pageno);
+    b.text("invpage", p.invpage);
+    b.text("exes", p.exes);
+    b.text("creditnote_message", p.creditnote_message);
+    b.text("currcode", field_text(ctx.doc_currency));
+    b.text("copy_type", p.copy_type);
+    if (ctx.order_header.order_discount != 0) {
+        b.text("discdesc", fmsg("discount_msg"));
+        b.amount("orddisc", ctx.order_header.order_discount, d);
+    }
+    print_block(ctx, "print_form4", "tail_details", b);
+    return 0;
+}

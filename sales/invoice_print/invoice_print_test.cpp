@@ -1,0 +1,421 @@
+// The print side of the invoice run on a temporary company, through the
+// real print runtime and tables: the spool a document goes to, the EDI
+// day tables with their overwrite, the page continuation, the tail's VAT
+// table, a bundle header's totals and the letter pre-pass. The document's
+// values are set in the context as the document unit leaves them.
+#include "sales/invoice_print/invoice_print.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/testing/common_test_support.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/print/runlog.h"
+#include "platform/print/spool.h"
+#include "platform/screen/appctx.h"
+#include "sales/invoice_print/invoice_print_state.h"
+#include "sales/invoice_run/invoice_run_context.h"
+#include "tables/sales_despatch_print.h"
+#include "tables/sales_invoice_print.h"
+#include "tables/sales_orders.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+// The text of the spool job with that title ("" when none), and how many
+// jobs carry it.
+std::string spool_of(const std::string& title, int* count = nullptr) {
+    std::string text;
+    int n = 0;
+    for (const spool_info& info : spool_list(spool_dir())) {
+        if (info.title != title) continue;
+        ++n;
+        text = slurp(std::filesystem::path(spool_dir()) / info.file);
+    }
+    if (count) *count = n;
+    return text;
+}
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+opdet_row order_line(const char* order, int number, char type, double price, double quantity, const char* vat) {
+    opdet_row l{};
+    std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", order, number);
+    l.line_type[0] = type;
+    field_set(l.warehouse, "01");
+    std::snprintf(l.product, sizeof l.product, "PROD%d", number);
+    field_set(l.description, "Line");
+    field_set(l.long_description, "Long line");
+    l.list_price = price;
+    l.net_price = price;
+    l.despatched_qty = quantity;
+    l.ordered_qty = quantity;
+    l.net_value = price * quantity;
+    field_set(l.vat_code, vat);
+    return l;
+}
+
+class InvoicePrint : public ::testing::Test {
+protected:
+    invoice_run_context ctx;
+    app_context_scope application{"op", "spool_invoices", 10};
+
+    void SetUp() override {
+        for (const char* t : {"ce/cevat.m", "op/ophead.m", "op/opdet.m", "eo/eostatic.m"}) clear_table(t);
+        cevat_row vat{};
+        field_set(vat.vat_code, "S");
+        field_set(vat.description, "Standard rate");
+        vat.rate = 17.5;
+        put_row("ce/cevat.m", vat);
+        set_key("EOFILESDD", "eo");
+        set_key("OPSUPPVAT", nullptr);
+        set_key("OPVATCODE", "ABCD");
+        ctx = invoice_run_context{};
+        invp_invoice_print_install(ctx.units);
+        ctx.doc_decimals = 2;
+        ctx.stock_qty_decimals = 2;
+        ctx.opdet_handle = -1;
+        header("OP7");
+        for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+    }
+    void TearDown() override { invp_spools_close(ctx); }
+
+    void header(const char* order, char status = '7') {
+        ctx.order_header = ophead_row{};
+        std::snprintf(ctx.order_header.order_number, sizeof ctx.order_header.order_number, "%-10.10s", order);
+        field_set(ctx.order_header.customer, "C1");
+        field_set(ctx.order_header.statement_account, "C1");
+        ctx.order_header.status[0] = status;
+        std::snprintf(ctx.doc_number, sizeof ctx.doc_number, "IN/%07d", 42);
+        field_set(ctx.doc_date, "18/12/26");
+    }
+
+    // One whole document as the order loop and the document unit run it.
+    void document(const std::vector<opdet_row>& lines) {
+        ASSERT_EQ(ctx.units.choose_spool(ctx), 0);
+        ctx.units.bind_forms(ctx);
+        ctx.doc_count[ctx.stream][ctx.is_credit_note ? 1 : 0] += 1;
+        ctx.units.print_header(ctx);
+        double goods = 0;
+        for (const opdet_row& l : lines) {
+            ctx.order_line = l;
+            ctx.line_net = l.net_value;
+            ctx.line_vat_rate = trim(field_text(l.vat_code)).empty() ? 0 : 17.5;
+            ctx.line_vat = ctx.line_net * ctx.line_vat_rate / 100;
+            ctx.line_gross = ctx.line_net + ctx.line_vat;
+            goods += l.net_value;
+            ctx.units.print_line(ctx);
+        }
+        ctx.doc_goods_total = goods;
+        ctx.doc_vat_total = goods * 0.175;
+        ctx.doc_gross_total = goods * 1.175;
+        field_set(ctx.vat_slots[0].vat_code, "S");
+        ctx.vat_slots[0].rate = 17.5;
+        ctx.vat_slots[0].goods = goods;
+        ctx.vat_slots[0].vat = goods * 0.175;
+        ctx.units.print_tail(ctx);
+        edi_result = ctx.units.edi_record(ctx);
+        ctx.units.close_forms(ctx);
+    }
+    int edi_result = 0;
+
+    void edi_partner(const char* account) {
+        eostatic_row row{};
+        field_set(row.customer, account);
+        row.export_flag = 'Y';
+        put_row("eo/eostatic.m", row);
+        ctx.edi_invoices = -1;
+    }
+};
+
+// ------------------------------------------------------------------ spools
+
+TEST_F(InvoicePrint, DocumentsGoToTheSpoolOfTheirKindAndStream) {
+    struct route_case {
+        const char* order;
+        char produce, direct_debit;
+        int stream;
+        const char* title;
+    } cases[] = {
+        {"OP1", ' ', ' ', INVP_STREAM_NORMAL, "Invoices"},
+        {"CN1", ' ', ' ', INVP_STREAM_NORMAL, "Credit notes"},
+        {"OP2", ' ', 'D', INVP_STREAM_DIRECT_DEBIT, "Direct debit invoices"},
+        {"OP3", 'N', 'D', INVP_STREAM_SEPARATE, "Invoices not printed"},
+        {"CN2", 'N', ' ', INVP_STREAM_SEPARATE, "Credit notes not printed"},
+        {"CN3", ' ', ' ', INVP_STREAM_NORMAL, "Credit notes"},
+    };
+    for (const route_case& c : cases) {
+        header(c.order);
+        ctx.order_header.produce_invs[0] = c.produce;
+        ctx.order_header.direct_debit[0] = c.direct_debit;
+        document({order_line(c.order, 1, 'P', 10, 1, "S")});
+        EXPECT_EQ(ctx.stream, c.stream) << c.order;
+        EXPECT_EQ(ctx.is_credit_note != 0, c.order[0] == 'C') << c.order;
+    }
+    EXPECT_EQ(ctx.open_spool_count, 5);
+    invp_spools_close(ctx);
+    int credit_spools = 0;
+    const std::string credits = spool_of("Credit notes", &credit_spools);
+    EXPECT_EQ(credit_spools, 1) << "the second credit note only adds to the open spool";
+    EXPECT_EQ(occurrences(credits, "CREDIT NOTE"), 2);
+    EXPECT_NE(spool_of("Invoices not printed").find("OP3"), std::string::npos);
+    for (const spool_info& info : spool_list(spool_dir())) {
+        if (info.title == "Invoices not printed") {
+            EXPECT_TRUE(info.background);
+        }
+    }
+}
+
+TEST_F(InvoicePrint, NoSpoolIsOpenedBeyondTwelve) {
+    ctx.open_spool_count = 12;
+    EXPECT_EQ(ctx.units.choose_spool(ctx), 1);
+    // A spool already open still takes documents.
+    ctx.open_spool_count = 0;
+    ASSERT_EQ(ctx.units.choose_spool(ctx), 0);
+    ctx.open_spool_count = 12;
+    EXPECT_EQ(ctx.units.choose_spool(ctx), 0);
+}
+
+// ------------------------------------------------------------------ EDI
+
+struct edi_rows {
+    std::vector<eoinvh_row> headers;
+    std::vector<eoinvd_row> details;
+};
+
+edi_rows read_edi() {
+    gettime();
+    edi_rows rows;
+    const std::string head = "eo/" + invp_edi_table_name("eoH", sysdate);
+    const std::string det = "eo/" + invp_edi_table_name("eoD", sysdate);
+    for (int table = 0; table < 2; ++table) {
+        const int h = dbi_open((table ? det : head).c_str(), 0, 0, 0);
+        if (h < 0) continue;
+        char key[64] = {};
+        for (int mode = DBI_FIRST;; mode = DBI_NEXT) {
+            if (table == 0) {
+                eoinvh_row r{};
+                if (dbi_read(h, mode, key, 1, 0, &r, sizeof r) < 0) break;
+                rows.headers.push_back(r);
+            } else {
+                eoinvd_row r{};
+                if (dbi_read(h, mode, key, 1, 0, &r, sizeof r) < 0) break;
+                rows.details.push_back(r);
+            }
+        }
+        dbi_close(h, 0);
+    }
+    return rows;
+}
+
+TEST_F(InvoicePrint, EdiDocumentWritesHeaderAndOneDetailPerPrintedLine) {
+    gettime();
+    for (const char* prefix : {"eoH", "eoD"}) dbi_drop(("eo/" + invp_edi_table_name(prefix, sysdate)).c_str(), 0, 0);
+    edi_partner("C1");
+    opdet_row comment = order_line("OP7", 3, 'C', 0, 0, "");
+    document({order_line("OP7", 1, 'P', 100, 1, "S"), order_line("OP7", 2, 'P', 20, 2, ""), comment});
+    EXPECT_EQ(ctx.stream, INVP_STREAM_EDI);
+    EXPECT_EQ(edi_result, 0);
+    edi_rows rows = read_edi();
+    ASSERT_EQ(rows.headers.size(), 1u);
+    ASSERT_EQ(rows.details.size(), 2u) << "no row for the comment line";
+    static_assert(sizeof(eoinvh_row) == 892 && sizeof(eoinvd_row) == 262);
+    const eoinvh_row& h = rows.headers[0];
+    EXPECT_EQ(trim(field_text(h.order_number)), "OP7");
+    EXPECT_EQ(trim(field_text(h.invoice_number)), "IN/0000042");
+    EXPECT_EQ(trim(field_text(h.invoice_date)), "181226");
+    EXPECT_EQ(std::string(h.vat_codes, 3), std::string("S\0\0", 3));
+    double goods = 0, count = 0;
+    std::memcpy(&goods, h.goods, 8);
+    std::memcpy(&count, h.line_count, 8);
+    EXPECT_DOUBLE_EQ(goods, 140.0);
+    EXPECT_EQ(count, 1) << "the line without a code counts under its own";
+    EXPECT_EQ(trim(field_text(rows.details[1].vat_code)), "ABC") << "OPVATCODE's first three characters";
+    EXPECT_DOUBLE_EQ(rows.details[1].despatched_qty, 2);
+
+    // Invoiced again the same day: the header is rewritten, the overwrite
+    // reported, the details replaced.
+    set_key("OPVATCODE", nullptr);
+    std::filesystem::remove(runlog_path());
+    ctx.print.reset();
+    document({order_line("OP7", 1, 'P', 100, 1, "")});
+    rows = read_edi();
+    EXPECT_EQ(rows.headers.size(), 1u);
+    ASSERT_EQ(rows.details.size(), 1u);
+    EXPECT_EQ(trim(field_text(rows.details[0].vat_code)), "V") << "no OPVATCODE: V";
+    EXPECT_NE(slurp(runlog_path()).find("Invoice no : OP7 has been over-written in header file"), std::string::npos)
+        << runlog_path() << ": " << slurp(runlog_path());
+}
+
+TEST_F(InvoicePrint, EleventhEdiVatCodeIsNotCountedAndSettlementOfZeroTotalIsZero) {
+    gettime();
+    for (const char* prefix : {"eoH", "eoD"}) dbi_drop(("eo/" + invp_edi_table_name(prefix, sysdate)).c_str(), 0, 0);
+    edi_partner("C1");
+    std::vector<opdet_row> lines;
+    for (int i = 1; i <= 11; ++i) {
+        char code[4];
+        std::snprintf(code, sizeof code, "V%d", i);
+        lines.push_back(order_line("OP7", i, 'P', 0, 1, code));
+    }
+    ctx.settle_disc_total = -1;
+    ctx.order_header.settlement_percent = 2.5;
+    document(lines);
+    const edi_rows rows = read_edi();
+    ASSERT_EQ(rows.headers.size(), 1u);
+    EXPECT_EQ(rows.details.size(), 11u);
+    EXPECT_EQ(std::string(rows.headers[0].vat_codes + 36, 2), "V1") << "the tenth slot holds V10";
+    for (int i = 0; i < 10; ++i) {
+        double share = -1;
+        std::memcpy(&share, rows.headers[0].settlement + 8 * i, 8);
+        EXPECT_EQ(share, 0) << "a zero total gives no share";
+    }
+}
+
+// ------------------------------------------------------------------ pages
+
+TEST_F(InvoicePrint, FirstPageHasPageOneAndAnOverflowContinuesWithBothHeaders) {
+    std::vector<opdet_row> lines;
+    for (int i = 1; i <= 25; ++i) lines.push_back(order_line("OP7", i, 'P', 1, 1, "S"));
+    document(lines);
+    invp_spools_close(ctx);
+    const std::string text = spool_of("Invoices");
+    const size_t page_break = text.find('\f');
+    ASSERT_NE(page_break, std::string::npos) << text;
+    const std::string first = text.substr(0, page_break), second = text.substr(page_break);
+    EXPECT_NE(first.find("Page 1\n"), std::string::npos) << first;
+    EXPECT_EQ(occurrences(first, "Continued on the next page"), 1) << "only on the continuation tail";
+    EXPECT_LT(first.find("PROD1 "), first.find("Continued on the next page"));
+    EXPECT_NE(second.find("Page 2\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("Continued on the next page"), std::string::npos) << "the next page's header";
+    EXPECT_NE(second.find("Invoice to:"), std::string::npos);
+    for (int i = 1; i <= 25; ++i)
+        EXPECT_EQ(occurrences(text, "PROD" + std::to_string(i) + " "), 1) << "line " << i << " once, none lost";
+    EXPECT_EQ(occurrences(text, "INVOICE"), 2);
+}
+
+// Writes technical page `page` of the product with its lines.
+void put_tech_page(const char* warehouse, const char* product, int page, const std::vector<std::string>& lines) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%2.2s%20.20s", warehouse, product);
+    char row[820] = {};
+    std::snprintf(row, 26, "%-22.22s%03d", key, page);
+    for (size_t r = 0; r < lines.size() && r < 12; ++r) std::snprintf(row + 26 + 62 * r, 62, "%-61.61s", lines[r].c_str());
+    const int h = dbi_open("st/sttech.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0) << dbi_errmsg();
+    dbi_close(h, 0);
+}
+
+// The technical pages of a product print under its line and carry on over
+// the page with the continuation tail and both headers; a service line has
+// none.
+TEST_F(InvoicePrint, TechnicalDescriptionContinuesOverThePage) {
+    clear_table("st/sttech.m");
+    for (int page = 1; page <= 4; ++page) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 12; ++i) lines.push_back("Page " + std::to_string(page) + " row " + std::to_string(i));
+        put_tech_page("01", "PROD1", page, lines);
+        put_tech_page("01", "PROD2", page, lines);
+    }
+    field_set(ctx.tech_page, "1-4");
+    opdet_row service = order_line("OP7", 2, 'S', 5, 1, "S");
+    document({order_line("OP7", 1, 'P', 10, 1, "S"), service});
+    invp_spools_close(ctx);
+    const std::string text = spool_of("Invoices");
+    EXPECT_EQ(occurrences(text, "Page 4 row 12"), 1) << text;
+    EXPECT_EQ(occurrences(text, "Page 1 row 1\n"), 1) << "the service's pages do not print";
+    EXPECT_GE(occurrences(text, "Continued on the next page"), 2) << text;
+    EXPECT_LT(text.find("Page 1 row 1\n"), text.find('\f'));
+    EXPECT_GT(text.find("PROD2"), text.find("Page 4 row 12"));
+}
+
+TEST_F(InvoicePrint, VatTableHasOneBlockPerCodeAndNoneWithoutCodes) {
+    set_key("OPSUPPVAT", "YES");
+    set_key("OPSVATTAIL", nullptr);
+    document({order_line("OP7", 1, 'P', 10, 1, "S")});
+    header("OP8");
+    ctx.print->supp_vat = 0;
+    for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+    ASSERT_EQ(ctx.units.choose_spool(ctx), 0);
+    ctx.units.bind_forms(ctx);
+    ctx.doc_count[0][0] += 1;
+    ctx.units.print_header(ctx);
+    ctx.units.print_tail(ctx);
+    ctx.units.close_forms(ctx);
+    invp_spools_close(ctx);
+    const std::string text = spool_of("Invoices");
+    EXPECT_EQ(occurrences(text, "Standard rate"), 1) << "OP7's code S; OP8 has none" << text;
+}
+
+// ------------------------------------------------------------------ bundles and letters
+
+TEST_F(InvoicePrint, BundleHeaderTotalsFromItsComponents) {
+    const int handle = dbi_open("op/opdet.m", 1, 0, 1);
+    ASSERT_GE(handle, 0);
+    opdet_row kit = order_line("OP7", 1, 'b', 0, 2, "");
+    opdet_row c1 = order_line("OP7", 2, 'P', 10, 4, "S");
+    opdet_row note = order_line("OP7", 3, 'C', 0, 0, "");
+    opdet_row c2 = order_line("OP7", 4, 'P', 5, 2, "S");
+    opdet_row after = order_line("OP7", 5, 'P', 99, 1, "S");
+    c1.bundle_link[0] = c2.bundle_link[0] = note.bundle_link[0] = 'B';
+    c1.unit_weight = 0.5;
+    for (const opdet_row* l : {&kit, &c1, &note, &c2, &after}) ASSERT_GE(dbi_write(handle, l, sizeof *l, 0), 0);
+
+    ctx.order_line = kit;
+    invp_bundle_block block;
+    invp_bundle_totals(ctx, 4, handle, block);
+    EXPECT_DOUBLE_EQ(block.net, 50) << "the comment between components does not end the group";
+    EXPECT_DOUBLE_EQ(block.weight, 2);
+    EXPECT_DOUBLE_EQ(block.price_st[2], (10.0 * 4 + 5.0 * 2) / 2) << "prices per kit unit";
+    EXPECT_STREQ(block.vat_percent, "Multiple ");
+
+    // A kit of quantity zero: no discount, zero prices.
+    kit.despatched_qty = 0;
+    ctx.order_line = kit;
+    invp_bundle_totals(ctx, 4, handle, block);
+    EXPECT_DOUBLE_EQ(block.price_st[0], 0);
+    EXPECT_DOUBLE_EQ(block.discount, 0);
+
+    // Directly followed by a line without the marker: zero totals.
+    ctx.order_line = after;
+    invp_bundle_totals(ctx, 4, handle, block);
+    EXPECT_DOUBLE_EQ(block.net, 0);
+    EXPECT_DOUBLE_EQ(block.gross, 0);
+    EXPECT_STREQ(block.vat_percent, "Multiple ");
+    dbi_close(handle, 0);
+}
+
+TEST_F(InvoicePrint, LetterTotalChangesOnlyTheLetterTotal) {
+    const int handle = dbi_open("op/opdet.m", 1, 0, 1);
+    ASSERT_GE(handle, 0);
+    opdet_row l1 = order_line("OP7", 1, 'P', 100, 1, "S");
+    opdet_row component = order_line("OP7", 2, 'P', 50, 1, "S");
+    component.bundle_link[0] = 'B';
+    for (const opdet_row* l : {&l1, &component}) ASSERT_GE(dbi_write(handle, l, sizeof *l, 0), 0);
+    ctx.opdet_handle = handle;
+    ctx.doc_goods_total = 7;
+    ctx.order_header.order_discount = -10;
+    field_set(ctx.default_vat_code, "S");
+    ctx.default_vat_rate = 17.5;
+    invp_letter_total(ctx);
+    EXPECT_NEAR(ctx.letter_total, 90 + 17.5 - 1.75, 1e-9) << "line, discount and their VAT; no component";
+    EXPECT_EQ(ctx.doc_goods_total, 7);
+    for (const invp_vat_slot& s : ctx.vat_slots) EXPECT_EQ(s.vat_code[0], '}');
+    ctx.opdet_handle = -1;
+    dbi_close(handle, 0);
+}
+
+}  // namespace

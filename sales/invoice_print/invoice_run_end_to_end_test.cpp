@@ -1,0 +1,406 @@
+// The invoice run end to end on the temporary company: the engine with the
+// real units of every folder (no doubles) invoices an order awaiting
+// invoicing, prints it on its spool, writes its ledger, analysis and EDI
+// rows, and posts the batch; a run killed inside an order leaves that
+// order whole for the next run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/print/runlog.h"
+#include "platform/print/spool.h"
+#include "platform/screen/test_programs.h"
+#include "sales/invoice_print/invoice_print.h"
+#include "sales/invoice_run/invoice_run_test_support.h"
+#include "tables/sales_despatch_print.h"
+#include "tables/sales_invoices.h"
+#include "tables/sales_invoice_print.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_tables.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace invoice_run_test;
+namespace fs = std::filesystem;
+
+const auto* env = temp_company();
+
+std::string edition_log_text() {
+    std::string all;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(env->root() / "t1" / "elog", ec)) all += slurp(e.path());
+    return all;
+}
+
+// The spool jobs of the company with their description.
+std::vector<spool_info> jobs() { return spool_list((env->root() / "t1" / "spool").string()); }
+
+std::string job_text(const spool_info& info) { return slurp(env->root() / "t1" / "spool" / info.file); }
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> rows;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return rows;
+    Row r{};
+    for (int s = dbi_read(h, DBI_FIRST, nullptr, 1, 0, &r, sizeof r); s >= 0;
+         s = dbi_read(h, DBI_NEXT, nullptr, 1, 0, &r, sizeof r))
+        rows.push_back(r);
+    dbi_close(h, 0);
+    return rows;
+}
+
+// An order awaiting invoicing: one line of one unit at net price, its cost
+// and VAT code.
+void priced_order(const char* order, double price = 100, double cost = 60, const char* customer = "C1") {
+    ophead_row h = header(order, customer);
+    h.status[0] = '7';
+    h.hold[0] = ' ';
+    h.back_to_back[0] = 'N';
+    h.produce_invs[0] = 'Y';
+    field_set(h.statement_account, customer);
+    field_set(h.invoice_account, customer);
+    field_set(h.date_despatched, "01/01/24");
+    h.net_total = price;
+    put_row("op/ophead.m", h);
+    opdet_row l = line(order, 1, 'P', price, 1);
+    field_set(l.warehouse, "01");
+    field_set(l.product, "LAMP");
+    field_set(l.description, "Desk lamp");
+    field_set(l.unit, "EACH");
+    l.list_price = l.sell_list_price = price;
+    l.sell_net_price = price;
+    l.ordered_qty = l.sell_ordered_qty = 1;
+    l.sell_despatched_qty = 1;
+    l.net_value = price;
+    l.unit_cost = cost;
+    l.unit_factor = 1;
+    field_set(l.vat_code, "S");
+    put_row("op/opdet.m", l);
+}
+
+class InvoiceRunEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_company();
+        for (const char* t : {"op/opsahist.m", "op/opsasumm.m", "ce/cevat.m", "eo/eostatic.m", "st/stock.m"})
+            clear_table(t);
+        cevat_row vat{};
+        field_set(vat.vat_code, "S");
+        field_set(vat.description, "Standard rate");
+        vat.rate = 17.5;
+        put_row("ce/cevat.m", vat);
+        slcust_row customer{};
+        field_set(customer.customer, "C1");
+        field_set(customer.name, "Smith and Sons");
+        field_set(customer.address1, "1 High Street");
+        put_row("sl/slcust.m", customer);
+        set_key("OPVATCODE", "S");
+        set_key("EOFILESDD", "eo");
+        fs::create_directories(env->root() / "t1" / "elog");
+        for (const auto& e : fs::directory_iterator(env->root() / "t1" / "elog")) fs::remove(e.path());
+        set_key("VXLOGGING", "YES");
+        set_key("VXLOGDD", "elog");
+        std::error_code ec;
+        fs::remove(runlog_path(), ec);
+    }
+
+    child_result run(const char* batch = "SI0001") {
+        const std::string selection = selection_file();
+        return in_child([&] {
+            invoice_units_install(invp_context().units);
+            EXPECT_EQ(opinv_print_post(batch, "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+        });
+    }
+};
+
+TEST_F(InvoiceRunEndToEnd, OrderIsInvoicedPrintedAnalysedAndPosted) {
+    // A company without a nominal ledger: the posting updates the sales
+    // ledger only.
+    for (const auto& [k, v] : {std::pair{"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "NO"},
+                               {"NL_INSTAL", "NO"}, {"BASECURR", "GBP"}, {"SLCURRTYPE", "01"},
+                               {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}})
+        set_key(k, v);
+    clear_table("sl/slitem.m");
+    priced_order("A1");
+    const child_result r = run();
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+
+    EXPECT_EQ(read_order("A1").status[0], '8');
+    EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125");
+
+    // The invoice's spool: class 13, closed, the document and the run's tail.
+    int invoices = 0;
+    for (const spool_info& info : jobs()) {
+        if (info.title != "Invoices") continue;
+        ++invoices;
+        EXPECT_EQ(info.type, 13);
+        EXPECT_EQ(info.state, "closed");
+        const std::string text = job_text(info);
+        EXPECT_NE(text.find("OP/0000125"), std::string::npos) << text;
+        EXPECT_NE(text.find("Desk lamp"), std::string::npos) << text;
+        EXPECT_NE(text.find("117.50"), std::string::npos) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex("Invoices +1 value +100\\.00 VAT +17\\.50 amount +117\\.50")))
+            << "the print tail of the run\n" << text;
+    }
+    EXPECT_EQ(invoices, 1);
+
+    // Sales analysis.
+    const auto history = rows_of<opsahist_row>("op/opsahist.m");
+    std::string seen;
+    for (const opsahist_row& h : history)
+        seen += std::string(trim(field_text(h.product))) + " " + std::to_string(h.quantity) + " " +
+                std::to_string(h.sales_value) + " " + std::to_string(h.cost_value) + ";";
+    ASSERT_EQ(history.size(), 1u) << seen;
+    EXPECT_DOUBLE_EQ(history[0].quantity, 1);
+    EXPECT_DOUBLE_EQ(history[0].sales_value, 100);
+    EXPECT_DOUBLE_EQ(history[0].cost_value, 60);
+    const auto summary = rows_of<opsasumm_row>("op/opsasumm.m");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_DOUBLE_EQ(summary[0].value, 100);
+
+    // The edition's log has the order's line.
+    const std::string log = edition_log_text();
+    EXPECT_NE(log.find("A1           8 OP/0000125"), std::string::npos) << log;
+    const std::string run_log = slurp(runlog_path());
+    EXPECT_NE(run_log.find("100.00"), std::string::npos) << run_log;
+    EXPECT_NE(run_log.find("17.50"), std::string::npos) << run_log;
+    EXPECT_NE(run_log.find("117.50"), std::string::npos) << run_log;
+
+    // Posted: the batch's ledger rows went to the sales ledger.
+    EXPECT_NE(log.find("After S/L Post"), std::string::npos) << log;
+    const auto ledger = rows_of<slinv_row>("sl/slinv.m");
+    ASSERT_FALSE(ledger.empty());
+    for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << slurp(runlog_path());
+    EXPECT_EQ(row_count("sl/slitem.m"), 1) << "the invoice's ledger item";
+}
+
+TEST_F(InvoiceRunEndToEnd, EdiPartnerGetsTheDayRowsAndNoPrintOrdersTheirOwnSpool) {
+    set_key("EO_INSTAL", "YES");
+    set_key("EOSOPINV", "YES");
+    eostatic_row partner{};
+    field_set(partner.customer, "C1");
+    partner.export_flag = 'Y';
+    put_row("eo/eostatic.m", partner);
+    gettime();
+    for (const char* prefix : {"eoH", "eoD"}) dbi_drop(("eo/" + invp_edi_table_name(prefix, sysdate)).c_str(), 0, 0);
+    priced_order("A1");
+    priced_order("A2", 50, 30, "C2");
+    ophead_row a2 = read_order("A2");
+    a2.produce_invs[0] = 'N';
+    a2.direct_debit[0] = 'D';
+    put_row("op/ophead.m", a2);
+    const child_result r = run();
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+
+    gettime();
+    const auto headers = rows_of<eoinvh_row>(("eo/" + invp_edi_table_name("eoH", sysdate)).c_str());
+    const auto details = rows_of<eoinvd_row>(("eo/" + invp_edi_table_name("eoD", sysdate)).c_str());
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(trim(field_text(headers[0].order_number)), "A1");
+    EXPECT_EQ(trim(field_text(headers[0].invoice_number)), "OP/0000125");
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(trim(field_text(details[0].vat_code)), "S");
+    double goods = 0;
+    std::memcpy(&goods, headers[0].goods, 8);
+    EXPECT_DOUBLE_EQ(goods, 100);
+
+    std::string titles;
+    for (const spool_info& info : jobs()) titles += info.title + ";";
+    EXPECT_NE(titles.find("EDI invoices;"), std::string::npos) << titles;
+    EXPECT_NE(titles.find("Invoices not printed;"), std::string::npos) << titles;
+    EXPECT_EQ(titles.find("Invoices;"), std::string::npos) << "no plain invoice " << titles;
+}
+
+// An EDI header row that another user holds for longer than the run
+// waits: the order is left whole for a later run, with its run-log line and
+// an error counted; the next order goes on.
+TEST_F(InvoiceRunEndToEnd, HeldEdiRowLeavesTheOrderForALaterRun) {
+    set_key("EO_INSTAL", "YES");
+    set_key("EOSOPINV", "YES");
+    eostatic_row partner{};
+    field_set(partner.customer, "C2");
+    partner.export_flag = 'Y';
+    put_row("eo/eostatic.m", partner);
+    priced_order("A1", 50, 30, "C2");
+    priced_order("A2");
+    gettime();
+    const std::string head = "eo/" + invp_edi_table_name("eoH", sysdate);
+    dbi_drop(head.c_str(), 0, 0);
+    const int h = dbi_genopen(head.c_str(), eoinvh_row::dictionary_name, 0, 0, 1);
+    ASSERT_GE(h, 0);
+    eoinvh_row earlier{};
+    field_set(earlier.order_number, "A1");
+    field_set(earlier.edi_account, "C2");
+    ASSERT_GE(dbi_write(h, &earlier, sizeof earlier, 0), 0);
+    dbi_close(h, 0);
+    with_row_locked(head.c_str(), "A1        C2", [&] {
+        const child_result r = run();
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    });
+    EXPECT_EQ(read_order("A1").status[0], '7');
+    EXPECT_EQ(header_invoice(read_order("A1")), "");
+    EXPECT_EQ(read_order("A2").status[0], '8');
+    EXPECT_EQ(header_invoice(read_order("A2")), "OP/0000125") << "A1's number was not used";
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("The EDI header row of order A1 is in use by another user"), std::string::npos) << log;
+    EXPECT_NE(log.find("Order A1 was not invoiced: its EDI rows could not be written"), std::string::npos) << log;
+    EXPECT_TRUE(rows_of<opsahist_row>("op/opsahist.m").size() == 1u);
+}
+
+// ---------------------------------------------------------------- the program
+
+struct program_run {
+    int status = -1;
+    std::string transcript;
+    std::string err;
+};
+
+// Runs "vestrad vstr_opinv <parameter>" under the script.
+program_run run_opinv(const std::string& script, const std::string& parameter = "") {
+    static int runs = 0;
+    const fs::path dir = env->root();
+    const std::string tag = std::to_string(++runs);
+    const fs::path script_path = dir / ("opinv-script" + tag), transcript = dir / ("opinv-transcript" + tag),
+                   err = dir / ("opinv-err" + tag);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + script_path.string());
+    vars.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    program_run r;
+    r.status = run_program({VESTRAD_BIN, "vstr_opinv", parameter}, vars, err);
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", r.transcript.c_str());
+    return r;
+}
+
+// The whole program as a clerk runs it: the selection taken as it stands
+// with F9, the order invoiced, the totals shown, the run's log lines.
+TEST_F(InvoiceRunEndToEnd, ProgramInvoicesUnderTheScriptDriver) {
+    set_key("SLLASTINV", "0000");
+    priced_order("A1");
+    const program_run r = run_opinv("F9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err << slurp(runlog_path());
+    EXPECT_EQ(read_order("A1").status[0], '8') << r.transcript;
+    EXPECT_NE(r.transcript.find("batch = \"0001\""), std::string::npos) << "the next batch" << r.transcript;
+    const std::string log = edition_log_text();
+    const size_t start = log.find("START of Invoicing"), order = log.find("A1           8 OP/0000125"),
+                 end = log.find("END of Invoicing");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(order, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(start, order);
+    EXPECT_LT(order, end);
+    EXPECT_NE(r.transcript.find("117.50"), std::string::npos) << "the run's totals on the screen\n" << r.transcript;
+}
+
+// At a real terminal: the clerk takes the selection as it stands with F9,
+// the run invoices the order onto its spool and the program ends.
+TEST_F(InvoiceRunEndToEnd, AClerkRunsTheInvoicingAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    set_key("SLLASTINV", "0000");
+    priced_order("A1");
+    const fs::path dir = env->root() / "pane";
+    fs::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opinv", ""}));
+    ASSERT_TRUE(pane.wait_for("Despatched up to")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Invoice run"), std::string::npos) << pane.screen();
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(read_order("A1").status[0], '8');
+    int invoices = 0;
+    for (const spool_info& info : jobs()) invoices += info.title == "Invoices" && info.state == "closed";
+    EXPECT_EQ(invoices, 1);
+}
+
+// A run killed (SIGKILL) inside its second order: the first stays invoiced
+// with its rows, the second is left whole (no ledger, analysis or EDI row,
+// its number unused), and the next run invoices it with the next number
+// without invoicing the first again. The kill comes while the run waits
+// for the second order's EDI header row, which another process holds.
+TEST_F(InvoiceRunEndToEnd, RunKilledInsideAnOrderLeavesItForTheNextRun) {
+    set_key("SLLASTINV", "0000");
+    set_key("EO_INSTAL", "YES");
+    set_key("EOSOPINV", "YES");
+    priced_order("A1");
+    priced_order("A2", 50, 30, "C2");
+    eostatic_row partner{};
+    field_set(partner.customer, "C2");
+    partner.export_flag = 'Y';
+    put_row("eo/eostatic.m", partner);
+    // The day tables of the program's clock, with A2's header row of an
+    // earlier print of the day.
+    const std::string head = "eo/" + invp_edi_table_name("eoH", "15/01/24");
+    const std::string det = "eo/" + invp_edi_table_name("eoD", "15/01/24");
+    for (const std::string& t : {head, det}) dbi_drop(t.c_str(), 0, 0);
+    const int h = dbi_genopen(head.c_str(), eoinvh_row::dictionary_name, 0, 0, 1);
+    ASSERT_GE(h, 0);
+    eoinvh_row earlier{};
+    field_set(earlier.order_number, "A2");
+    field_set(earlier.edi_account, "C2");
+    ASSERT_GE(dbi_write(h, &earlier, sizeof earlier, 0), 0);
+    dbi_close(h, 0);
+    dbi_close(dbi_genopen(det.c_str(), eoinvd_row::dictionary_name, 0, 0, 1), 0);
+
+    const fs::path dir = env->root();
+    with_row_locked(head.c_str(), "A2        C2", [&] {
+        std::ofstream(dir / "crash-script") << "F9\n";
+        // The run waits a second between its tries, as at a site.
+        std::vector<std::string> vars;
+        for (const std::string& v : program_environment(dir, "t1"))
+            if (v.rfind("SLEEP=", 0) != 0) vars.push_back(v);
+        vars.push_back("VESTRA_SCRIPT=" + (dir / "crash-script").string());
+        vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "crash-transcript").string());
+        const int pid = start_program({VESTRAD_BIN, "vstr_opinv", ""}, vars, dir / "crash-err");
+        ASSERT_GT(pid, 0);
+        // A1 is committed; the run then waits inside A2.
+        for (int tries = 0; tries < 200 && read_order("A1").status[0] != '8'; ++tries) usleep(50 * 1000);
+        usleep(1500 * 1000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << read_file(dir / "crash-transcript");
+    });
+
+    EXPECT_EQ(read_order("A1").status[0], '8');
+    EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125");
+    EXPECT_EQ(read_order("A2").status[0], '7');
+    EXPECT_EQ(header_invoice(read_order("A2")), "");
+    EXPECT_EQ(key_value("OPLASTINV"), "0000125") << "A2's number is not used";
+    auto orders_of = [](const auto& rows) {
+        std::string all;
+        for (const auto& r : rows) all += std::string(trim(field_text(r.order_no))) + ";";
+        return all;
+    };
+    EXPECT_EQ(orders_of(rows_of<slinv_row>("sl/slinv.m")), "A1;");
+    int a2_history = 0;
+    for (const opsahist_row& r : rows_of<opsahist_row>("op/opsahist.m")) a2_history += trim(field_text(r.customer)) == "C2";
+    EXPECT_EQ(a2_history, 0);
+    EXPECT_TRUE(rows_of<eoinvd_row>(det.c_str()).empty());
+
+    // The killed run left its stamp on the invoicing lock: maintenance of
+    // the system keys clears it. Then the next run: A2 with the next number,
+    // A1 not again.
+    EXPECT_NE(key_value("OPINVLOCK"), "");
+    set_key("OPINVLOCK", "");
+    const program_run r = run_opinv("F9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    EXPECT_EQ(read_order("A2").status[0], '8') << r.transcript;
+    EXPECT_EQ(header_invoice(read_order("A2")), "OP/0000126");
+    EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125");
+    EXPECT_EQ(orders_of(rows_of<slinv_row>("sl/slinv.m")), "A1;A2;");
+    EXPECT_EQ(rows_of<eoinvd_row>(det.c_str()).size(), 1u);
+}
+
+}  // namespace
