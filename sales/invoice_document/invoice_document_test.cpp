@@ -931,4 +931,50 @@ TEST_F(InvoiceBody, GridLinesComeFirstAndMembersAreCountedOnce) {
     EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 25);
 }
 
+// The discount line comes after every line of the document, comments-only
+// summary included, and before the tail; where the order's charge lines
+// take its place (charge schemes, sales-tax library) it is not printed.
+TEST_F(InvoiceBody, DiscountLineFollowsTheLinesAndPrecedesTheTail) {
+    static std::vector<std::string> events;
+    ctx.units.print_line = [](invoice_run_context& c) {
+        events.push_back("line " + std::string(trim(field_text(c.order_line.description))));
+        return 0;
+    };
+    ctx.units.discount_lines = [](invoice_run_context& c) {
+        events.push_back("discount " + std::to_string(static_cast<int>(c.order_header.order_discount)));
+        return 0;
+    };
+    ctx.units.print_tail = [](invoice_run_context&) {
+        events.push_back("tail");
+        return 0;
+    };
+    opdet_row first = order_line("OP1", 1, 'P', 100, 100, 1);
+    field_set(first.description, "One");
+    put_row("op/opdet.m", first);
+    opdet_row second = order_line("OP1", 2, 'P', 50, 50, 1);
+    field_set(second.description, "Two");
+    put_row("op/opdet.m", second);
+    ctx.order_header.order_discount = -10;
+
+    struct discount_case {
+        const char* name;
+        std::initializer_list<const char*> projects;
+        std::vector<std::string> expected;
+    };
+    const discount_case cases[] = {
+        {"plain company", {}, {"line One", "line Two", "discount -10", "tail"}},
+        {"charge schemes", {"DA0514"}, {"line One", "line Two", "tail"}},
+        {"sales-tax library", {"DA0263"}, {"line One", "line Two", "tail"}},
+    };
+    for (const discount_case& c : cases) {
+        if (c.projects.size() != 0) install_projects(c.projects);
+        events.clear();
+        ctx.doc_goods_total = ctx.doc_vat_total = ctx.doc_gross_total = 0;
+        for (invp_vat_slot& s : ctx.vat_slots) s = invp_vat_slot{}, s.vat_code[0] = '}';
+        ASSERT_EQ(invp_doc_body(ctx), 0) << c.name;
+        EXPECT_EQ(events, c.expected) << c.name;
+    }
+    set_projects({});
+}
+
 }  // namespace

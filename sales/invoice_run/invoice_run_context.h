@@ -99,6 +99,10 @@ struct invoice_units {
     // The tax of ctx.order_line worked out again before the order loop's
     // line pass rewrites the line.
     invp_unit_fn line_tax = nullptr;
+    // -- invoice_document
+    // The order-discount line after the document's last line (or only the
+    // advance of the line area where the order has no discount).
+    invp_unit_fn discount_lines = nullptr;
 };
 
 struct invoice_run_context {
