@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/order_records/order_records.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
@@ -974,6 +975,78 @@ TEST_F(InvoiceBody, DiscountLineFollowsTheLinesAndPrecedesTheTail) {
         ASSERT_EQ(invp_doc_body(ctx), 0) << c.name;
         EXPECT_EQ(events, c.expected) << c.name;
     }
+    set_projects({});
+}
+
+// A credit note's product line that gives back a contract component: a
+// component that cannot be read with lock, and a new main component that is
+// not live, are each logged as an account error of the line; the document
+// goes on. Invoices and lines without a component ask nothing.
+TEST_F(InvoiceDocument, CreditNoteComponentChecksAreLoggedAndTheDocumentGoesOn) {
+    const child_result run = in_child([this] {
+        install_projects({"DA0476"});
+        struct component_case {
+            const char* name;
+            bool credit_note;
+            const char* component;
+            std::vector<std::string> asked;
+            std::vector<std::string> logged;
+        };
+        const component_case cases[] = {
+            {"main component held, new main not live", true, "00001",
+             {"read 00001 SYS1", "live 00002"},
+             {"component 00001 is held", "component 00002 is not live"}},
+            {"other component read", true, "00003", {"read 00003 SYS1"}, {}},
+            {"no component", true, "", {}, {}},
+            {"an invoice", false, "00001", {}, {}},
+        };
+        static std::vector<std::string> asked, logged;
+        static invp_document_services services{};
+        services.component_read_locked = [](invoice_run_context&, const char* component, const char* system,
+                                            std::string& message) {
+            asked.push_back(std::string("read ") + component + " " + system);
+            if (std::string(component) != "00001") return 0;
+            message = "component 00001 is held";
+            return -1;
+        };
+        services.component_live = [](invoice_run_context&, const char* component, std::string& message) {
+            asked.push_back(std::string("live ") + component);
+            message = std::string("component ") + component + " is not live";
+            return -1;
+        };
+        invp_document_set_services(&services);
+        ctx.units.acc_error_log = [](invoice_run_context& c) {
+            logged.push_back(c.message);
+            return 0;
+        };
+        int lines = -1;
+        AOpen("op/opdet.m", nullptr, 0, &lines, 1, 0);
+        ctx.opdet_handle = lines;
+        int number = 0;
+        for (const component_case& c : cases) {
+            // An order of its own per case.
+            char order[16];
+            std::snprintf(order, sizeof order, "CN%d", ++number);
+            std::snprintf(ctx.order_header.order_number, sizeof ctx.order_header.order_number, "%-10.10s", order);
+            opdet_row line = order_line(order, 1, 'P', 100, 100, 1);
+            opdet_x x{};
+            field_set(x.cn_component_number, c.component);
+            field_set(x.cn_system_number, "SYS1");
+            field_set(x.cn_new_main_comp, "00002");
+            ASSERT_TRUE(opdet_write(lines, line, x)) << c.name;
+            asked.clear();
+            logged.clear();
+            ctx.is_credit_note = c.credit_note ? -1 : 0;
+            ctx.doc_goods_total = ctx.doc_vat_total = ctx.doc_gross_total = 0;
+            for (invp_vat_slot& s : ctx.vat_slots) s = invp_vat_slot{}, s.vat_code[0] = '}';
+            ASSERT_EQ(invp_doc_body(ctx), 0) << c.name;
+            EXPECT_EQ(asked, c.asked) << c.name;
+            EXPECT_EQ(logged, c.logged) << c.name;
+            EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 100) << c.name;
+        }
+        invp_document_set_services(nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
     set_projects({});
 }
 

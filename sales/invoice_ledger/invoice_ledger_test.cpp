@@ -949,4 +949,22 @@ TEST_F(LineAccounts, BundleLinesAreCheckedEvenWithoutTheNominalLedger) {
     EXPECT_STREQ(bundle.nominal_code1, "GOOD-100-AA");
 }
 
+// The entry the document units log their line errors through (contract
+// components of credit notes): the context's message as the line's account
+// error on the run log.
+TEST_F(InvoiceLedger, LineErrorOfTheDocumentGoesToTheRunLog) {
+    invoice_units units{};
+    invp_invoice_ledger_install(units);
+    ASSERT_NE(units.acc_error_log, nullptr);
+    document d;
+    d.ctx.order_line = line_with("LINE-100-AA", "", "");
+    d.ctx.message = "component 00001 is held";
+    const size_t before = log_text().size();
+    EXPECT_EQ(units.acc_error_log(d.ctx), 0);
+    const std::string added = log_text().substr(before);
+    EXPECT_NE(added.find("Order OP1 "), std::string::npos) << added;
+    EXPECT_NE(added.find(" line    1 "), std::string::npos) << added;
+    EXPECT_NE(added.find("component 00001 is held"), std::string::npos) << added;
+}
+
 }  // namespace
