@@ -1050,4 +1050,46 @@ TEST_F(InvoiceDocument, CreditNoteComponentChecksAreLoggedAndTheDocumentGoesOn) 
     set_projects({});
 }
 
+// With bills of exchange an order that has neither a due date nor a payment
+// category is given the company's credit category (four characters of
+// SLCREDCAT) before its due date is asked for.
+TEST_F(InvoiceDocument, BillsOfExchangeGiveTheCompanysCreditCategory) {
+    const child_result run = in_child([this] {
+        install_projects({"DA0417"});
+        set_key("SLCREDCAT", "CC01X");
+        static std::string asked_with;
+        static const invp_document_services by_category = {[](invoice_run_context& c, const char*, char* due) {
+            asked_with = std::string(field_text(c.order_header_x.payment_category));
+            std::snprintf(due, 13, "%s", "14/04/24");
+            return 0;
+        }};
+        invp_document_set_services(&by_category);
+        struct category_case {
+            const char* name;
+            const char* due;
+            const char* category;
+            const char* category_after;
+            const char* asked_with;
+        };
+        const category_case cases[] = {
+            {"neither", "", "", "CC01", "CC01"},
+            {"its own category", "", "PC1", "PC1", "PC1"},
+            {"a due date of its own", "30/04/24", "", "", nullptr},
+        };
+        for (const category_case& c : cases) {
+            asked_with = "-";
+            field_set(ctx.order_header.due_date, c.due);
+            field_set(ctx.order_header_x.payment_category, c.category);
+            field_set(ctx.doc_date, "15/03/24");
+            invp_doc_due_date(ctx);
+            EXPECT_EQ(std::string(field_text(ctx.order_header_x.payment_category)), c.category_after) << c.name;
+            EXPECT_EQ(asked_with, c.asked_with ? c.asked_with : "-") << c.name;
+        }
+        invp_document_set_services(nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_key("SLCREDCAT", nullptr);
+    set_projects({});
+}
+
 }  // namespace
