@@ -1092,4 +1092,40 @@ TEST_F(InvoiceDocument, BillsOfExchangeGiveTheCompanysCreditCategory) {
     set_projects({});
 }
 
+// A discount whose VAT code links a supplementary code carries that VAT
+// too: into the totals, a slot of its own and a posting of its own, so that
+// the document still balances.
+TEST_F(InvoiceDocument, DiscountCarriesTheSupplementaryVatOfItsCode) {
+    cevat_row standard = vat_code("S", 17.5, "VATACC");
+    field_set(standard.partner_code, "L");
+    put_row("ce/cevat.m", standard);
+    ctx.order_header.order_discount = -10;
+    invp_order_discount(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_vat, -1.75);
+    EXPECT_DOUBLE_EQ(ctx.line_supp_vat, -0.5);
+    EXPECT_DOUBLE_EQ(ctx.line_gross, -12.25);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, -2.25);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, -12.25);
+    EXPECT_STREQ(ctx.vat_slots[0].vat_code, "S");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].vat, -1.75);
+    EXPECT_STREQ(ctx.vat_slots[1].vat_code, "L");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].goods, -10);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].vat, -0.5);
+    ASSERT_EQ(posted.size(), 3u);
+    double balance = 0;
+    for (const posting& p : posted) balance += p.amount;
+    EXPECT_DOUBLE_EQ(balance, ctx.doc_gross_total) << "the postings add up to the gross";
+    EXPECT_EQ(posted[2].type, "V");
+    EXPECT_EQ(posted[2].vat_code, "L");
+    EXPECT_EQ(posted[2].nominal, "LOWVAT");
+    EXPECT_DOUBLE_EQ(posted[2].amount, -0.5);
+
+    // A code without a link carries none.
+    SetUp();
+    ctx.order_header.order_discount = -10;
+    invp_order_discount(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_supp_vat, 0);
+    EXPECT_EQ(posted.size(), 2u);
+}
+
 }  // namespace
