@@ -56,6 +56,32 @@ void comments_only_line(invoice_run_context& ctx) {
     call(ctx, ctx.units.print_line);
 }
 
+// The contract component a credit note's product line gives back: it must
+// be readable with lock and, where it is the main component, the new main
+// component must be live. A failure is logged on the run log; the document
+// goes on.
+void component_checks(invoice_run_context& ctx) {
+    if (!using_da0476() || !ctx.is_credit_note || ctx.order_line.line_type[0] != 'P') return;
+    const opdet_x& x = ctx.order_line_x;
+    const std::string component(rtrim(field_text(x.cn_component_number, sizeof x.cn_component_number)));
+    if (component.empty()) return;
+    const invp_document_services* services = invp_document_get_services();
+    if (!services) return;
+    auto log = [&](const std::string& text) {
+        ctx.message = text;
+        call(ctx, ctx.units.acc_error_log);
+    };
+    std::string failure;
+    const std::string system(rtrim(field_text(x.cn_system_number, sizeof x.cn_system_number)));
+    if (services->component_read_locked &&
+        services->component_read_locked(ctx, component.c_str(), system.c_str(), failure) != 0)
+        log(failure);
+    if (component != "00001" || !services->component_live) return;
+    const std::string main(rtrim(field_text(x.cn_new_main_comp, sizeof x.cn_new_main_comp)));
+    failure.clear();
+    if (services->component_live(ctx, main.c_str(), failure) != 0) log(failure);
+}
+
 }  // namespace
 
 void invp_line_project(invoice_run_context& ctx) {
@@ -156,11 +182,16 @@ int invp_doc_body(invoice_run_context& ctx) {
         if (!ctx.comments_only || ctx.line_print_flag) call(ctx, ctx.units.print_line);
         if (details_follow(ctx)) call(ctx, ctx.units.print_line_details);
         if (tax_report) call(ctx, ctx.units.tax_report_rows);
+        component_checks(ctx);
     }
     call(ctx, ctx.units.grid_release);
     if (result != 0) return result;
     if (tax_report) call(ctx, ctx.units.tax_report_header);
     if (ctx.comments_only) comments_only_line(ctx);
+    // Where charge schemes or the sales-tax library are in use the order's
+    // charge lines take the place of the discount line; their print is not
+    // in use here, so such a document prints neither.
+    if (!using_da0514() && !using_da0263()) call(ctx, ctx.units.discount_lines);
     invp_order_discount(ctx);
     invp_vat_slots_post(ctx);
     invp_doc_totals(ctx);

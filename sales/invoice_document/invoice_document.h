@@ -6,6 +6,7 @@
 // postings, prints and the grid of other folders are reached only through
 // ctx.units, an empty entry being a step not in use.
 #pragma once
+#include <string>
 
 struct invoice_run_context;
 struct invoice_units;
@@ -25,6 +26,14 @@ struct invp_document_services {
     // bills of exchange: may set due_date, doc_terms_text and
     // letters_wanted.
     void (*payment_terms)(invoice_run_context& ctx);
+    // The contract component (12 characters) of the system number read
+    // with lock for a credit note's line; 0 when read, else the failure's
+    // text in message.
+    int (*component_read_locked)(invoice_run_context& ctx, const char* component, const char* system_number,
+                                 std::string& message);
+    // Whether the component is live; 0 when it is, else the failure's text
+    // in message.
+    int (*component_live)(invoice_run_context& ctx, const char* component, std::string& message);
 };
 // The registered services (null when none are).
 const invp_document_services* invp_document_get_services();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/order_records/order_records.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
@@ -929,6 +930,202 @@ TEST_F(InvoiceBody, GridLinesComeFirstAndMembersAreCountedOnce) {
     EXPECT_EQ(ctx.doc_line_count, 2) << "the grid line and line 3";
     EXPECT_EQ(printed_lines, 2);
     EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 25);
+}
+
+// The discount line comes after every line of the document, comments-only
+// summary included, and before the tail; where the order's charge lines
+// take its place (charge schemes, sales-tax library) it is not printed.
+TEST_F(InvoiceBody, DiscountLineFollowsTheLinesAndPrecedesTheTail) {
+    static std::vector<std::string> events;
+    ctx.units.print_line = [](invoice_run_context& c) {
+        events.push_back("line " + std::string(trim(field_text(c.order_line.description))));
+        return 0;
+    };
+    ctx.units.discount_lines = [](invoice_run_context& c) {
+        events.push_back("discount " + std::to_string(static_cast<int>(c.order_header.order_discount)));
+        return 0;
+    };
+    ctx.units.print_tail = [](invoice_run_context&) {
+        events.push_back("tail");
+        return 0;
+    };
+    opdet_row first = order_line("OP1", 1, 'P', 100, 100, 1);
+    field_set(first.description, "One");
+    put_row("op/opdet.m", first);
+    opdet_row second = order_line("OP1", 2, 'P', 50, 50, 1);
+    field_set(second.description, "Two");
+    put_row("op/opdet.m", second);
+    ctx.order_header.order_discount = -10;
+
+    struct discount_case {
+        const char* name;
+        std::initializer_list<const char*> projects;
+        std::vector<std::string> expected;
+    };
+    const discount_case cases[] = {
+        {"plain company", {}, {"line One", "line Two", "discount -10", "tail"}},
+        {"charge schemes", {"DA0514"}, {"line One", "line Two", "tail"}},
+        {"sales-tax library", {"DA0263"}, {"line One", "line Two", "tail"}},
+    };
+    for (const discount_case& c : cases) {
+        if (c.projects.size() != 0) install_projects(c.projects);
+        events.clear();
+        ctx.doc_goods_total = ctx.doc_vat_total = ctx.doc_gross_total = 0;
+        for (invp_vat_slot& s : ctx.vat_slots) s = invp_vat_slot{}, s.vat_code[0] = '}';
+        ASSERT_EQ(invp_doc_body(ctx), 0) << c.name;
+        EXPECT_EQ(events, c.expected) << c.name;
+    }
+    set_projects({});
+}
+
+// A credit note's product line that gives back a contract component: a
+// component that cannot be read with lock, and a new main component that is
+// not live, are each logged as an account error of the line; the document
+// goes on. Invoices and lines without a component ask nothing.
+TEST_F(InvoiceDocument, CreditNoteComponentChecksAreLoggedAndTheDocumentGoesOn) {
+    const child_result run = in_child([this] {
+        install_projects({"DA0476"});
+        struct component_case {
+            const char* name;
+            bool credit_note;
+            const char* component;
+            std::vector<std::string> asked;
+            std::vector<std::string> logged;
+        };
+        const component_case cases[] = {
+            {"main component held, new main not live", true, "00001",
+             {"read 00001 SYS1", "live 00002"},
+             {"component 00001 is held", "component 00002 is not live"}},
+            {"other component read", true, "00003", {"read 00003 SYS1"}, {}},
+            {"no component", true, "", {}, {}},
+            {"an invoice", false, "00001", {}, {}},
+        };
+        static std::vector<std::string> asked, logged;
+        static invp_document_services services{};
+        services.component_read_locked = [](invoice_run_context&, const char* component, const char* system,
+                                            std::string& message) {
+            asked.push_back(std::string("read ") + component + " " + system);
+            if (std::string(component) != "00001") return 0;
+            message = "component 00001 is held";
+            return -1;
+        };
+        services.component_live = [](invoice_run_context&, const char* component, std::string& message) {
+            asked.push_back(std::string("live ") + component);
+            message = std::string("component ") + component + " is not live";
+            return -1;
+        };
+        invp_document_set_services(&services);
+        ctx.units.acc_error_log = [](invoice_run_context& c) {
+            logged.push_back(c.message);
+            return 0;
+        };
+        int lines = -1;
+        AOpen("op/opdet.m", nullptr, 0, &lines, 1, 0);
+        ctx.opdet_handle = lines;
+        int number = 0;
+        for (const component_case& c : cases) {
+            // An order of its own per case.
+            char order[16];
+            std::snprintf(order, sizeof order, "CN%d", ++number);
+            std::snprintf(ctx.order_header.order_number, sizeof ctx.order_header.order_number, "%-10.10s", order);
+            opdet_row line = order_line(order, 1, 'P', 100, 100, 1);
+            opdet_x x{};
+            field_set(x.cn_component_number, c.component);
+            field_set(x.cn_system_number, "SYS1");
+            field_set(x.cn_new_main_comp, "00002");
+            ASSERT_TRUE(opdet_write(lines, line, x)) << c.name;
+            asked.clear();
+            logged.clear();
+            ctx.is_credit_note = c.credit_note ? -1 : 0;
+            ctx.doc_goods_total = ctx.doc_vat_total = ctx.doc_gross_total = 0;
+            for (invp_vat_slot& s : ctx.vat_slots) s = invp_vat_slot{}, s.vat_code[0] = '}';
+            ASSERT_EQ(invp_doc_body(ctx), 0) << c.name;
+            EXPECT_EQ(asked, c.asked) << c.name;
+            EXPECT_EQ(logged, c.logged) << c.name;
+            EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 100) << c.name;
+        }
+        invp_document_set_services(nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// With bills of exchange an order that has neither a due date nor a payment
+// category is given the company's credit category (four characters of
+// SLCREDCAT) before its due date is asked for.
+TEST_F(InvoiceDocument, BillsOfExchangeGiveTheCompanysCreditCategory) {
+    const child_result run = in_child([this] {
+        install_projects({"DA0417"});
+        set_key("SLCREDCAT", "CC01X");
+        static std::string asked_with;
+        static const invp_document_services by_category = {[](invoice_run_context& c, const char*, char* due) {
+            asked_with = std::string(field_text(c.order_header_x.payment_category));
+            std::snprintf(due, 13, "%s", "14/04/24");
+            return 0;
+        }};
+        invp_document_set_services(&by_category);
+        struct category_case {
+            const char* name;
+            const char* due;
+            const char* category;
+            const char* category_after;
+            const char* asked_with;
+        };
+        const category_case cases[] = {
+            {"neither", "", "", "CC01", "CC01"},
+            {"its own category", "", "PC1", "PC1", "PC1"},
+            {"a due date of its own", "30/04/24", "", "", nullptr},
+        };
+        for (const category_case& c : cases) {
+            asked_with = "-";
+            field_set(ctx.order_header.due_date, c.due);
+            field_set(ctx.order_header_x.payment_category, c.category);
+            field_set(ctx.doc_date, "15/03/24");
+            invp_doc_due_date(ctx);
+            EXPECT_EQ(std::string(field_text(ctx.order_header_x.payment_category)), c.category_after) << c.name;
+            EXPECT_EQ(asked_with, c.asked_with ? c.asked_with : "-") << c.name;
+        }
+        invp_document_set_services(nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_key("SLCREDCAT", nullptr);
+    set_projects({});
+}
+
+// A discount whose VAT code links a supplementary code carries that VAT
+// too: into the totals, a slot of its own and a posting of its own, so that
+// the document still balances.
+TEST_F(InvoiceDocument, DiscountCarriesTheSupplementaryVatOfItsCode) {
+    cevat_row standard = vat_code("S", 17.5, "VATACC");
+    field_set(standard.partner_code, "L");
+    put_row("ce/cevat.m", standard);
+    ctx.order_header.order_discount = -10;
+    invp_order_discount(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_vat, -1.75);
+    EXPECT_DOUBLE_EQ(ctx.line_supp_vat, -0.5);
+    EXPECT_DOUBLE_EQ(ctx.line_gross, -12.25);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, -2.25);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, -12.25);
+    EXPECT_STREQ(ctx.vat_slots[0].vat_code, "S");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[0].vat, -1.75);
+    EXPECT_STREQ(ctx.vat_slots[1].vat_code, "L");
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].goods, -10);
+    EXPECT_DOUBLE_EQ(ctx.vat_slots[1].vat, -0.5);
+    ASSERT_EQ(posted.size(), 3u);
+    double balance = 0;
+    for (const posting& p : posted) balance += p.amount;
+    EXPECT_DOUBLE_EQ(balance, ctx.doc_gross_total) << "the postings add up to the gross";
+    EXPECT_EQ(posted[2].type, "V");
+    EXPECT_EQ(posted[2].vat_code, "L");
+    EXPECT_EQ(posted[2].nominal, "LOWVAT");
+    EXPECT_DOUBLE_EQ(posted[2].amount, -0.5);
+
+    // A code without a link carries none.
+    SetUp();
+    ctx.order_header.order_discount = -10;
+    invp_order_discount(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_supp_vat, 0);
+    EXPECT_EQ(posted.size(), 2u);
 }
 
 }  // namespace

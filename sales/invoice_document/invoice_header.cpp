@@ -245,6 +245,12 @@ const invp_document_services* invp_document_get_services() { return services; }
 
 int invp_doc_due_date(invoice_run_context& ctx) {
     const ophead_row& h = ctx.order_header;
+    // With bills of exchange an order without due date or payment category
+    // is paid in the company's own credit category.
+    ophead_x& x = ctx.order_header_x;
+    if (using_da0417() && blank(field_text(h.due_date)) &&
+        blank(field_text(x.payment_category, sizeof x.payment_category)))
+        field_set(x.payment_category, sizeof x.payment_category, text_of(syskey_value("SLCREDCAT") ? syskey_value("SLCREDCAT") : "").substr(0, 4));
     if (!blank(field_text(h.due_date))) {
         field_set(ctx.due_date, field_text(h.due_date));
     } else if (ctx.is_credit_note) {

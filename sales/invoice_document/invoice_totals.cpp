@@ -44,6 +44,26 @@ double invp_discount_vat(invoice_run_context& ctx, char* code) {
     return ctx.default_vat_rate;
 }
 
+namespace {
+
+// The supplementary VAT code (4 bytes) that the discount's VAT code links
+// to, and its rate; 0 and an empty code where none is linked or the linked
+// code is not valid.
+double discount_supp_vat(const invoice_run_context& ctx, const char* code, char* supp) {
+    supp[0] = '\0';
+    const char* registers = ctx.vat_register_on ? "R " : "";
+    cevat_row row{};
+    if (!vat_code_check(code, &row, VAT_CHECK_SILENT, 0, registers, nullptr)) return 0;
+    const std::string partner(trim(field_text(row.partner_code, sizeof row.partner_code)));
+    cevat_row linked{};
+    if (partner.empty() || !vat_code_check(partner.c_str(), &linked, VAT_CHECK_SILENT, 0, registers, nullptr))
+        return 0;
+    std::snprintf(supp, 4, "%s", partner.c_str());
+    return linked.rate;
+}
+
+}  // namespace
+
 void invp_post(invoice_run_context& ctx, const char* type, const char* nominal, const char* vat_code, double amount) {
     field_set(ctx.post_type, type);
     field_set(ctx.post_nominal, nominal ? nominal : "");
@@ -95,20 +115,31 @@ void invp_order_discount(invoice_run_context& ctx) {
     }
     double vat = pellround(rate * base / 100, dp);
     vat = round_min_unit(vat, CUSTOMER_FILE_NO, customer.c_str());
+    char supp_code[4] = {};
+    const double supp_rate = discount_supp_vat(ctx, code, supp_code);
+    double supp = supp_rate != 0 ? pellround(supp_rate * base / 100, dp) : 0;
+    supp = round_min_unit(supp, CUSTOMER_FILE_NO, customer.c_str());
     ctx.line_vat_base = base;
     ctx.line_vat = vat;
-    ctx.line_gross = pellround(d + vat, dp);
+    ctx.line_supp_vat = supp;
+    ctx.line_gross = pellround(d + vat + supp, dp);
     ctx.doc_goods_total += pellround(d, dp);
-    ctx.doc_vat_total += pellround(vat, dp);
+    ctx.doc_vat_total += pellround(vat + supp, dp);
     ctx.doc_gross_total += pellround(ctx.line_gross, dp);
     if (d == 0) return;
 
     invp_slot_add(ctx, code, rate, d, vat, 0);
+    if (supp != 0) invp_slot_add(ctx, supp_code, supp_rate, d, supp, 0);
     invp_post(ctx, "G", ctx.nl_disc_acc, charge_lines ? "" : code, d);
     // Under VAT registers a code with its own rounding rule is rounded and
-    // posted with its slot; OPVATROUND posts every slot.
-    if (vat != 0 && !invp_vat_round_on(ctx) && (!ctx.vat_register_on || !round_rule_apply(code, nullptr, 0)))
-        invp_post_vat(ctx, code, vat);
+    // posted with its slot; OPVATROUND posts every slot. The supplementary
+    // VAT is in the document's gross, so it is posted by the same rule: left
+    // out, the document would not balance.
+    auto by_line = [&](const char* c) {
+        return !invp_vat_round_on(ctx) && (!ctx.vat_register_on || !round_rule_apply(c, nullptr, 0));
+    };
+    if (vat != 0 && by_line(code)) invp_post_vat(ctx, code, vat);
+    if (supp != 0 && by_line(supp_code)) invp_post_vat(ctx, supp_code, supp);
 }
 
 void invp_doc_totals(invoice_run_context& ctx) {

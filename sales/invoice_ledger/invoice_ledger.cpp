@@ -32,6 +32,11 @@ int line_accounts_check(invoice_run_context& ctx) {
     return replaced ? 1 : 0;
 }
 
+int acc_error_log(invoice_run_context& ctx) {
+    invp_acc_error_log(&ctx.order_line, ctx.message.c_str());
+    return 0;
+}
+
 }  // namespace
 
 void invp_invoice_ledger_install(invoice_units& u) {
@@ -42,4 +47,5 @@ void invp_invoice_ledger_install(invoice_units& u) {
     u.line_postings = line_postings;
     u.line_accounts_check = line_accounts_check;
     u.vat_split = invp_vat_split;
+    u.acc_error_log = acc_error_log;
 }

@@ -505,8 +505,10 @@ TEST_F(InvoiceLedger, AMissingCustomerIsLoggedAndCounted) {
     EXPECT_EQ(d.finish(), 0);
     EXPECT_EQ(d.ctx.error_count, 1);
     const std::string log = log_text();
-    EXPECT_NE(log.find("not_found_error"), std::string::npos);
-    EXPECT_NE(log.find("NOSUCH"), std::string::npos);
+    // The run log's own line, not the bare field list of a missing section.
+    EXPECT_EQ(log.find("not_found_error"), std::string::npos) << log;
+    EXPECT_NE(log.find("Customer NOSUCH"), std::string::npos) << log;
+    EXPECT_NE(log.find("not on file, document OP/0000125"), std::string::npos) << log;
     const auto rows = slinv_rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_STREQ(rows[0].alpha_code, "ALPHA");  // the order's, as the account is not on file
@@ -925,9 +927,11 @@ TEST_F(LineAccounts, InvalidAccountsAreReplacedByTheDefaultsAndLogged) {
         const std::string added = log_text().substr(before);
         if (c.logged) {
             EXPECT_NE(added.find(c.logged), std::string::npos) << c.name << "\n" << added;
-            EXPECT_NE(added.find("OP1"), std::string::npos) << c.name;
-        } else {
+            EXPECT_NE(added.find("Order OP1 "), std::string::npos) << c.name << "\n" << added;
+            EXPECT_NE(added.find(" line    1 "), std::string::npos) << c.name << "\n" << added;
             EXPECT_EQ(added.find("acc_error"), std::string::npos) << c.name << "\n" << added;
+        } else {
+            EXPECT_EQ(added.find("Order OP1"), std::string::npos) << c.name << "\n" << added;
         }
     }
 }
@@ -943,6 +947,24 @@ TEST_F(LineAccounts, BundleLinesAreCheckedEvenWithoutTheNominalLedger) {
                                        "N", nullptr),
               -1);
     EXPECT_STREQ(bundle.nominal_code1, "GOOD-100-AA");
+}
+
+// The entry the document units log their line errors through (contract
+// components of credit notes): the context's message as the line's account
+// error on the run log.
+TEST_F(InvoiceLedger, LineErrorOfTheDocumentGoesToTheRunLog) {
+    invoice_units units{};
+    invp_invoice_ledger_install(units);
+    ASSERT_NE(units.acc_error_log, nullptr);
+    document d;
+    d.ctx.order_line = line_with("LINE-100-AA", "", "");
+    d.ctx.message = "component 00001 is held";
+    const size_t before = log_text().size();
+    EXPECT_EQ(units.acc_error_log(d.ctx), 0);
+    const std::string added = log_text().substr(before);
+    EXPECT_NE(added.find("Order OP1 "), std::string::npos) << added;
+    EXPECT_NE(added.find(" line    1 "), std::string::npos) << added;
+    EXPECT_NE(added.find("component 00001 is held"), std::string::npos) << added;
 }
 
 }  // namespace

@@ -153,7 +153,50 @@ bool vat_rounded_per_document(const invoice_run_context& ctx) {
     return decimals && !trim(decimals).empty() && trim(field_text(ctx.doc_currency)).empty();
 }
 
+// The line's templates are posted as assets (fixed-asset integration, the
+// assets not created at once): the goods of a "D" template line, else the
+// cost side.
+bool assets_posted(const invoice_run_context& ctx) {
+    return using_da0476() && ctx.order_line_x.templates_attached[0] == 'Y' && !ctx.sl_post_on &&
+           syskey_yes("OPFAINT", "00") == 0;
+}
+bool goods_template(const invoice_run_context& ctx) {
+    return rtrim(field_text(ctx.order_line_x.template_type, sizeof ctx.order_line_x.template_type)) == "D";
+}
+
 }  // namespace
+
+int invp_asset_postings(invoice_run_context& ctx) {
+    const opdet_row& line = ctx.order_line;
+    field_set(ctx.post_type, "G");
+    std::string vat = text_at(line_bytes(ctx), L_VAT, 4);
+    if (vat.empty()) vat = ctx.default_vat_code;
+    field_set(ctx.post_vat_code, vat);
+    const double each = goods_template(ctx) ? line.list_price : -line.sell_unit_cost;
+
+    double sum = 0;
+    char path[512];
+    dbi_handle h;
+    if (buildpath(path, "OPFILESDD", "opdettp.m")) AOpen(path, "line_templates", 0, h.out(), 0, 0);
+    if (h.ok()) {
+        char key[24] = {};
+        std::snprintf(key, sizeof key, "%-14.14s", line.line_key);
+        opdettp_row row{};
+        dbi_read(h.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        while (dbi_read(h.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 &&
+               std::memcmp(row.line_key, line.line_key, sizeof row.line_key) == 0) {
+            field_set(ctx.post_asset_template, rtrim(field_text(row.template_no, sizeof row.template_no)));
+            ctx.post_amount = each;
+            if (invp_dist_add(ctx) < 0) return -1;
+            sum += each;
+        }
+    }
+    ctx.post_asset_template[0] = '\0';
+    const double whole = pellround(ctx.asset_post_amount, ctx.doc_decimals);
+    if (whole == pellround(sum, ctx.doc_decimals)) return 0;
+    ctx.post_amount = pellround(ctx.asset_post_amount - sum, ctx.doc_decimals);
+    return invp_dist_add(ctx) < 0 ? -1 : 0;
+}
 
 void invp_acc_error_log(const opdet_row* line, const char* message) {
     char number[8];
@@ -281,8 +324,13 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
     field_set(ctx.post_ec_flag, "");
     field_set(ctx.post_ec_nature, "");
     if (ctx.project_installed) ctx.post_project_pending = -1;
-    ctx.post_amount = ctx.line_net;
-    if (invp_dist_add(ctx) < 0) return -1;
+    if (assets_posted(ctx) && goods_template(ctx)) {
+        ctx.asset_post_amount = ctx.order_line.net_value;
+        if (invp_asset_postings(ctx) < 0) return -1;
+    } else {
+        ctx.post_amount = ctx.line_net;
+        if (invp_dist_add(ctx) < 0) return -1;
+    }
 
     // Cost of sales, to the stock account and back from the cost account.
     const bool cos = yes(ctx.cos_posting) && ctx.line_cost != 0 && (line_type != 'S' || yes(ctx.service_cost));
@@ -303,8 +351,13 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         if (line_type == 'S' && cost.empty()) cost = ctx.nl_cost_acc;
         field_set(ctx.post_nominal, cost);
         if (!ctx.project_installed) set_job_fields(ctx, second_jobs ? L_JOB3 : L_JOB, second_jobs ? L_JOB_COST3 : L_JOB_COST);
-        ctx.post_amount = -ctx.line_cost;
-        if (invp_dist_add(ctx) < 0) return -1;
+        if (assets_posted(ctx) && !goods_template(ctx)) {
+            ctx.asset_post_amount = -ctx.line_cost;
+            if (invp_asset_postings(ctx) < 0) return -1;
+        } else {
+            ctx.post_amount = -ctx.line_cost;
+            if (invp_dist_add(ctx) < 0) return -1;
+        }
     }
 
     // Project or job fields of the VAT postings.

@@ -17,6 +17,15 @@ struct opdet_row;
 // distribution (the document is refused).
 int invp_line_postings(invoice_run_context& ctx, int show_missing);
 
+// Posts asset_post_amount of the context's order_line through its asset
+// templates (opdettp.m): each template gets its own posting, of the
+// negative template cost (offset 555) or, where the line's template type is
+// "D", of the unit price; what the templates leave of the amount is posted
+// without template. Type 'G', the line's VAT code or the default; the
+// nominal and the other post_* fields are the caller's. 0, or the first
+// failure of the distribution.
+int invp_asset_postings(invoice_run_context& ctx);
+
 // Checks the line's sales (or goods), stock and cost accounts against the
 // nominal ledger through context, putting the defaults in place of blank
 // ones and of invalid ones and logging each replacement ("acc_error" with

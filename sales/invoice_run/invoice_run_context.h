@@ -104,6 +104,13 @@ struct invoice_units {
     // closed at the end or when the start-up refuses.
     invp_unit_fn edi_open = nullptr;
     invp_unit_fn edi_close = nullptr;
+    // -- invoice_document
+    // The order-discount line after the document's last line (or only the
+    // advance of the line area where the order has no discount).
+    invp_unit_fn discount_lines = nullptr;
+    // -- invoice_ledger
+    // Prints ctx.message on the run log as an account error of ctx.order_line.
+    invp_unit_fn acc_error_log = nullptr;
 };
 
 struct invoice_run_context {

@@ -1,6 +1,7 @@
 // The process's invoice run context, its clearing, and the table of the
 // units that the order loop calls across folders.
 #include "sales/invoice_run/invoice_run_context.h"
+#include "sales/invoice_run/invoice_engine.h"
 
 #include "sales/invoice_details/invoice_details.h"
 #include "sales/invoice_document/invoice_document.h"
@@ -24,4 +25,8 @@ void invoice_units_install(invoice_units& units) {
     invp_invoice_ledger_install(units);
     invp_invoice_details_install(units);
     invp_invoice_print_install(units);
+    units.discount_lines = [](invoice_run_context&) {
+        invp_discount_lines();
+        return 0;
+    };
 }
