@@ -5,7 +5,6 @@
 // process of its own. The ratio of the two is printed after the runs (the
 // target is at most 2.2, and 1,000 lines within a second); each size
 // counts the best of three runs.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "sales/invoice_run/invoice_engine.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
+#include "tables/calendar.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
@@ -50,8 +50,21 @@ void company() {
         {"OPNLGDS", "4000"}, {"OPNLSALES", "4100"}, {"OPNLDISC", "4200"}, {"OPLASTINV", "0000000"},
         {"OPIBATCH", "SI0100"}, {"LOCALDEC", "2"}, {"SLPERIOD", "03"}, {"SLYEAR", "24"},
         {"OPVATCODE", "V0"}, {"NL_INSTAL", "NO"}, {"OPSLPOST", "NO"}, {"ST_INSTAL", "NO"},
+        {"FINPERCAL", "FIN"},
     };
     for (const auto& [k, v] : keys) bench_key_set(k, v);
+    // The run dates its documents by the end of the sales-ledger period.
+    const int calendar = dbi_open("ce/cecaldr.m", 1, 0, 1);
+    for (const char* p : {"03", "04"}) {
+        cecaldr_row r{};
+        field_pad(r.calendar, sizeof r.calendar, "FIN");
+        field_pad(r.year, sizeof r.year, "2024");
+        field_pad(r.period, sizeof r.period, p);
+        field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+        field_pad(r.start_date, sizeof r.start_date, p[1] == '3' ? "20240301" : "20240401");
+        write_row(calendar, &r, sizeof r, "cecaldr.m");
+    }
+    dbi_close(calendar, 0);
     const int vat = dbi_open("ce/cevat.m", 1, 0, 1);
     for (int i = 0; i < kCodes; ++i) {
         cevat_row r{};
@@ -134,12 +147,7 @@ bench_timing invoice_lines(int lines) {
     company();
     static int runs = 0;
     ++runs;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) std::abort();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
+    return bench_in_child("invoicing", [&] {
         if (db_company_open("bench") < 0) _exit(1);
         invoice_units_install(invp_context().units);
         char warm[12], large[12], batch[8];
@@ -163,33 +171,11 @@ bench_timing invoice_lines(int lines) {
         std::snprintf(key, sizeof key, "%s", large);
         if (dbi_read(head, DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0 || h.status[0] != '8') _exit(4);
         dbi_close(head, 0);
-        if (write(pipe_fds[1], &t, sizeof t) != sizeof t) _exit(1);
-        dbi_shutdown();
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    bench_timing t;
-    const bool got = read(pipe_fds[0], &t, sizeof t) == sizeof t;
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the invoicing process failed (%d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        std::exit(1);
-    }
-    return t;
+        return t;
+    });
 }
 
-// The best of three runs, so that a busy machine does not decide the ratio.
-bench_timing best_of_three(int lines) {
-    bench_timing best = invoice_lines(lines);
-    for (int i = 0; i < 2; ++i) {
-        const bench_timing t = invoice_lines(lines);
-        if (t.wall < best.wall) best.wall = t.wall;
-        if (t.cpu < best.cpu) best.cpu = t.cpu;
-    }
-    return best;
-}
+bench_timing best_of_three(int lines) { return bench_best_of_three(invoice_lines, lines); }
 
 void BM_InvoiceOrder(benchmark::State& state) { bench_order_runs(state, taken, best_of_three); }
 BENCHMARK(BM_InvoiceOrder)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

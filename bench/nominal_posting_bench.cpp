@@ -5,7 +5,6 @@
 // project DA0651 (the movements summed per code and applied at the end).
 // The ratio of the two files is printed after the runs (the target is at
 // most 2.2, and 1,000 lines within a second).
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,34 +125,15 @@ std::string posting_file(int lines) {
 bench_timing post_in_mode(int lines, const char* projects) {
     company();
     std::ofstream(std::filesystem::path(root) / "bench" / "projects") << projects;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) std::abort();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
+    return bench_in_child("posting", [&] {
         if (db_company_open("bench") < 0) _exit(1);
         // A small batch first, so that the tables are made and opened.
         if (nl_post_file(posting_file(20).c_str(), "") != 0) _exit(2);
         const std::string path = posting_file(lines);
         const bench_clock clock;
         if (nl_post_file(path.c_str(), "") != 0) _exit(3);
-        const bench_timing t = clock.taken();
-        if (write(pipe_fds[1], &t, sizeof t) != sizeof t) _exit(1);
-        dbi_shutdown();
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    bench_timing t;
-    const bool got = read(pipe_fds[0], &t, sizeof t) == sizeof t;
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the posting process failed (%d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        std::exit(1);
-    }
-    return t;
+        return clock.taken();
+    });
 }
 
 void run(benchmark::State& state, const char* mode, const char* projects) {

@@ -4,6 +4,7 @@
 // benchmark and the main that prints the ratio of the two orders.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,6 +90,48 @@ inline void bench_order_runs(benchmark::State& state, std::map<int, bench_timing
         state.counters["processor_s"] = t.cpu;
         taken[lines] = t;
     }
+}
+
+// Runs step in a process of its own, so that the switches and keys a
+// process reads once are read afresh for each run, and hands back the
+// timing step returns. step exits the child with a status other than 0
+// when it fails; then, or when no timing comes back, the benchmark ends
+// with a message naming what.
+inline bench_timing bench_in_child(const char* what, const std::function<bench_timing()>& step) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) std::abort();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        const bench_timing t = step();
+        if (write(pipe_fds[1], &t, sizeof t) != sizeof t) _exit(1);
+        dbi_shutdown();
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    bench_timing t;
+    const bool got = read(pipe_fds[0], &t, sizeof t) == sizeof t;
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the %s process failed (%d)\n", what, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        std::exit(1);
+    }
+    return t;
+}
+
+// The best elapsed and processor times of three runs of run(lines), so that
+// a busy machine does not decide the ratio.
+inline bench_timing bench_best_of_three(const std::function<bench_timing(int)>& run, int lines) {
+    bench_timing best = run(lines);
+    for (int i = 0; i < 2; ++i) {
+        const bench_timing t = run(lines);
+        if (t.wall < best.wall) best.wall = t.wall;
+        if (t.cpu < best.cpu) best.cpu = t.cpu;
+    }
+    return best;
 }
 
 // Prints the line comparing the order of 2,000 lines with the one of

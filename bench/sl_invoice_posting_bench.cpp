@@ -5,7 +5,6 @@
 // nominal posting engine, all in one transaction. The ratio of the two is
 // printed after the runs (the target is at most 2.2, and 1,000 lines within
 // a second); each size counts the best of three runs.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -131,12 +130,7 @@ bench_timing post_lines(int lines) {
     company();
     static int runs = 0;
     ++runs;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) std::abort();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
+    return bench_in_child("posting", [&] {
         if (db_company_open("bench") < 0) _exit(1);
         // A small batch first, so that the tables are made and opened.
         char warm[8], batch[8], number[12];
@@ -149,34 +143,11 @@ bench_timing post_lines(int lines) {
         invoice(batch, number, lines / SL_INVOICE_SLOTS);
         const bench_clock clock;
         if (sl_invoice_post_entry(batch, "", 0, "op", 0) != 1) _exit(3);
-        const bench_timing t = clock.taken();
-        if (write(pipe_fds[1], &t, sizeof t) != sizeof t) _exit(1);
-        dbi_shutdown();
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    bench_timing t;
-    const bool got = read(pipe_fds[0], &t, sizeof t) == sizeof t;
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the posting process failed (%d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        std::exit(1);
-    }
-    return t;
+        return clock.taken();
+    });
 }
 
-// The best of three runs, so that a busy machine does not decide the ratio.
-bench_timing best_of_three(int lines) {
-    bench_timing best = post_lines(lines);
-    for (int i = 0; i < 2; ++i) {
-        const bench_timing t = post_lines(lines);
-        if (t.wall < best.wall) best.wall = t.wall;
-        if (t.cpu < best.cpu) best.cpu = t.cpu;
-    }
-    return best;
-}
+bench_timing best_of_three(int lines) { return bench_best_of_three(post_lines, lines); }
 
 void BM_PostInvoice(benchmark::State& state) { bench_order_runs(state, taken, best_of_three); }
 BENCHMARK(BM_PostInvoice)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,7 +6,6 @@
 // once with project DA0403, where the lines become numbered stgltr.m rows.
 // The ratio of the two orders is printed after the runs (the target is at
 // most 2.2, and 1,000 lines within a second).
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,33 +62,14 @@ bench_timing order(int lines) {
 bench_timing order_on_site(int lines, const char* projects) {
     company();
     std::ofstream(std::filesystem::path(root) / "bench" / "projects") << projects;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) std::abort();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
+    return bench_in_child("posting", [lines] {
         if (db_company_open("bench") < 0) _exit(1);
         st_settings().run_mode = 2;
         // Empty tables, made and opened before the clock starts.
         for (const char* t : {"st/stnlmov.m", "st/stgltr.m"}) dbi_drop(t, 1, 0);
         order(20);
-        const bench_timing t = order(lines);
-        if (write(pipe_fds[1], &t, sizeof t) != sizeof t) _exit(1);
-        dbi_shutdown();
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    bench_timing t;
-    const bool got = read(pipe_fds[0], &t, sizeof t) == sizeof t;
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the posting process failed\n");
-        std::exit(1);
-    }
-    return t;
+        return order(lines);
+    });
 }
 
 void run(benchmark::State& state, const char* site, const char* projects) {
