@@ -52,6 +52,13 @@ constexpr int WORKS_ORDER_FILE = 837;  // bmwoh.m
 
 grn_run run_state;
 
+bool works_order_browse_not_in_use(char*, char*) {
+    fpopmsg("wo_browse_not_in_use");
+    return false;
+}
+
+grn_works_order_browse_fn works_order_browse = works_order_browse_not_in_use;
+
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 std::string key_text(const char* name) {
     const char* v = syskey_get(name, "00");
@@ -169,7 +176,7 @@ void show_lines(grn_run& r, bool view) {
         }
         putarray(form, "quantity", row, qty);
         putarray(form, "unposted", row, r.unposted && r.x.line_status[i] == 'U' ? "*" : "");
-        if (r.costs) {
+        if (r.cost_fields) {
             putarray(form, "cost", row, r.cost_text[i]);
             putarray(form, "labour", row, r.labour_text[i]);
             putarray(form, "overhead", row, r.overhead_text[i]);
@@ -178,6 +185,7 @@ void show_lines(grn_run& r, bool view) {
         }
     }
     putfield(form, "unposted_title", r.unposted ? fmsg("unposted") : "");
+    putfield(form, "cost_title", r.cost_fields ? fmsg("cost_title") : "");
     char shown[32];
     std::snprintf(shown, sizeof shown, "%d / %d", r.page_no, r.page_count);
     putfield(form, "page_number", shown);
@@ -337,8 +345,9 @@ bool source_lookup(const grn_run& r, const char* source, char* name) {
     return true;
 }
 
-// blowref: the browse of the header's source (suppliers, customers); F9
-// fills source and name. False when there is no browse for the mode.
+// blowref: the browse of the header's source (suppliers, customers, works
+// orders); F9 fills source and name. False when there is no browse for the
+// mode.
 bool blowref(const grn_run& r, char* source, char* name) {
     std::vector<char> row(2048, '\0');
     char code[16] = {};
@@ -348,6 +357,15 @@ bool blowref(const grn_run& r, char* source, char* name) {
         chosen = browse_generic(FileOpen(SUPPLIER_FILE, 0), code, fmsg("supplier").c_str(), 2, 0, "", 0, 0, row.data());
     } else if (r.type == 'R' && key_text("SL_INSTAL") == "YES") {
         chosen = cust_browse(FileOpen(CUSTOMER_FILE, 0), code, fmsg("customer").c_str(), 0, 0, "", 0, 0, 0, row.data());
+    } else if (r.type == 'P' && r.bm) {
+        char number[11] = {};
+        char description[33] = {};
+        std::snprintf(number, sizeof number, "%.10s", source);
+        if (works_order_browse(number, description)) {
+            std::snprintf(source, 11, "%.10s", number);
+            std::snprintf(name, 33, "%.32s", description);
+        }
+        return true;
     } else {
         return false;
     }
@@ -616,6 +634,35 @@ void blowprod(grn_run& r, int k) {
     }
 }
 
+// The line the clerk picks for the alternatives (legend "list_19b"),
+// starting on line from: F9 takes the line under the cursor, F9 on an
+// empty line rings the bell. The line's index, or -1 when F1 went back.
+// What is typed while choosing changes no line.
+int choose_line(grn_run& r, int from) {
+    char shown[GRN_LINES][21] = {};
+    int start = from + 1;
+    for (;;) {
+        useform(r.form);
+        keys_allow_only({1, 9});
+        keys_apply();
+        fkeys(fmsg("list_19b"));
+        for (int i = 0; i < r.lines_per_page; ++i) {
+            std::snprintf(shown[i], sizeof shown[i], "%s", text(r.page.product[i], 20).c_str());
+            usefield(i + 1, "product", i + 1, shown[i], "S20");
+        }
+        WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
+        const int key = newget(start, 0);
+        if (key == 1) return -1;
+        const int line = fieldnum > 0 && fieldnum <= r.lines_per_page ? fieldnum - 1 : 0;
+        start = line + 1;
+        if (key != 9 || text(r.page.product[line], 20).empty()) {
+            bell();
+            continue;
+        }
+        return line;
+    }
+}
+
 // chk_alt_line: the alternatives of the product of line k; the product
 // chosen replaces the line's, and must be one of the header warehouse.
 void chk_alt_line(grn_run& r, int k) {
@@ -671,7 +718,7 @@ int line_screen(grn_run& r) {
             usefield(n++, "product", i + 1, r.page.product[i], "S20");
             if (r.multi_unit) usefield(n++, "unit", i + 1, r.page.unit[i], "S6");
             usefield(n++, "quantity", i + 1, r.qty_text[i], "S20");
-            if (r.costs) {
+            if (r.cost_fields) {
                 usefield(n++, "cost", i + 1, r.cost_text[i], "S20");
                 usefield(n++, "labour", i + 1, r.labour_text[i], "S20");
                 usefield(n++, "overhead", i + 1, r.overhead_text[i], "S20");
@@ -681,7 +728,7 @@ int line_screen(grn_run& r) {
         }
         WRecordSourceLocation("NEWGET", "goods_in", __LINE__);
         const int key = newget(start, 0);
-        const int per_line = 2 + (r.multi_unit ? 1 : 0) + (r.costs ? 5 : 0);
+        const int per_line = 2 + (r.multi_unit ? 1 : 0) + (r.cost_fields ? 5 : 0);
         const int line = fieldnum > 0 ? (fieldnum - 1) / per_line : 0;
         start = fieldnum > 0 ? fieldnum : 1;
         if (key == 1) return 1;
@@ -714,7 +761,8 @@ int line_screen(grn_run& r) {
             continue;
         }
         if (key == 4) {
-            chk_alt_line(r, line);
+            const int chosen = choose_line(r, line);
+            if (chosen >= 0) chk_alt_line(r, chosen);
             continue;
         }
         if (key != 8 && key != 9) {
@@ -1019,6 +1067,9 @@ grn_future_stock_fn future_stock = future_stock_not_in_use;
 
 grn_run& grn() { return run_state; }
 
+void grn_set_works_order_browse(grn_works_order_browse_fn fn) {
+    works_order_browse = fn ? fn : works_order_browse_not_in_use;
+}
 void grn_set_future_stock(grn_future_stock_fn fn) { future_stock = fn ? fn : future_stock_not_in_use; }
 grn_future_stock_fn grn_future_stock() { return future_stock; }
 
@@ -1042,7 +1093,8 @@ void grn_settings_read(grn_run& r, char type) {
     r.per_line = using_da0651() != 0;
     r.times = using_da0526_alias() != 0;
     r.branches = using_da0744() != 0;
-    r.costs = (type != 'R' || using_da0465()) && (r.grnval == 'C' || r.wtav || true);
+    r.costs = type != 'R' || using_da0465();
+    r.cost_fields = r.costs && (r.grnval == 'C' || r.wtav);
     r.unit_use = r.multi_unit ? (type == 'G' ? 2 : type == 'R' ? 1 : 0) : 0;
     std::snprintf(r.qty_format, sizeof r.qty_format, "%%-20.%df", r.qty_dp);
     std::snprintf(r.cost_format, sizeof r.cost_format, "%%-20.%df", r.value_dp);

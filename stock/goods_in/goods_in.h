@@ -37,7 +37,8 @@ struct grn_run {
     bool per_line = false;       // using_da0651
     bool times = false;          // using_da0526
     bool branches = false;       // using_da0744
-    bool costs = true;           // the line has cost fields
+    bool costs = true;           // the lines carry costs (not plain returns)
+    bool cost_fields = true;     // and show them: STGRNVAL 'C' or weighted average
     long period_first = 0;       // the current stock period's first day
     long period_last = 0;        // and last day
     int unit_use = 0;            // 2 buying, 1 selling, 0 stock unit
@@ -80,6 +81,14 @@ struct grn_run {
 using grn_future_stock_fn = void (*)(const char* module, const char* application, const char* stock_key);
 void grn_set_future_stock(grn_future_stock_fn fn);
 grn_future_stock_fn grn_future_stock();
+
+// The works-order browse of a production receipt's header (F2 on the
+// source, works orders installed): starts from source (11 bytes) and, when
+// the clerk chooses a works order, puts its number into source and its
+// description into name (33 bytes) and answers true. Until works orders
+// register their browse, the answer is a pop-up that it is not in use.
+using grn_works_order_browse_fn = bool (*)(char* source, char* name);
+void grn_set_works_order_browse(grn_works_order_browse_fn fn);
 
 // The run of the program; set up by grn_settings_read.
 grn_run& grn();

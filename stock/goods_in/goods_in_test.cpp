@@ -34,6 +34,7 @@
 #include "tables/stock_audit.h"
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_queue.h"
+#include "tables/units.h"
 
 namespace {
 
@@ -56,7 +57,9 @@ struct grn_company : stkcr_company {
         set_key("STMAXVAL", "999999");
         set_key("STLIFOFIFO", "FIFO");
         set_key("STWTAVCOST", "NO");
-        set_key("STGRNVAL", "S");
+        // Current-cost valuation puts the cost fields on the line screen,
+        // where the scripts type the costs.
+        set_key("STGRNVAL", "C");
         set_key("STINSPECT", "NONE");
         set_key("STBATINFO", "NO");
         set_key("STBINCTRL", "NONE");
@@ -356,9 +359,18 @@ TEST(GoodsIn, PerLineCommitLeavesARolledBackLineToPostLater) {
     EXPECT_EQ(after.transcript.find("F4 Post"), std::string::npos) << after.transcript;
 }
 
+// A unit of measure with its quantity decimals.
+void unit(const grn_company& co, const char* code, const char* decimals) {
+    stunitd_row u{};
+    field_set(u.unit_code, code);
+    field_set(u.description, code);
+    field_set(u.no_of_decs, decimals);
+    co.put_row("st/stunitd.m", &u, sizeof u);
+}
+
 // Sizes S01.. and colours C01.. of the edition, and the family LAMPFM of
 // the lamps in warehouse 01 with a product for each size and colour given.
-void family(const grn_company& co, const std::vector<std::pair<int, int>>& cells) {
+void family(const grn_company& co, const std::vector<std::pair<int, int>>& cells, const char* family_unit = "EACH") {
     for (int n = 1; n <= 12; ++n) {
         opprdsiz_row code{};
         std::snprintf(code.code, sizeof code.code, "S%02d", n);
@@ -369,7 +381,8 @@ void family(const grn_company& co, const std::vector<std::pair<int, int>>& cells
         std::snprintf(code.description, sizeof code.description, "Colour %d", n);
         co.put_row("op/opprdcol.m", &code, sizeof code);
     }
-    co.add_stock("01", "LAMPFM", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    co.add_stock("01", "LAMPFM", [&](stock_row& r, stock_x&) { field_set(r.unit_code, family_unit); });
+    unit(co, "EACH", "2");
     for (const auto& [size, colour] : cells) {
         char product[21];
         std::snprintf(product, sizeof product, "LAMPFMS%02dC%02d", size, colour);
@@ -777,3 +790,136 @@ TEST(GoodsIn, TheQuantitiesOfAStoredPageMoveToThePostedColumns) {
 }
 
 }  // namespace
+
+TEST(GoodsIn, F4AsksWhichLineToReplaceByAnAlternative) {
+    grn_company co;
+    // Line 1 holds a product not on file, line 2 P1; F4 with the cursor on
+    // line 2 asks for the line: F9 on the empty line 3 rings, F9 on line 1
+    // takes line 1; F4 again and F1 goes back.
+    const stkcr_run r = co.grn("F6\n" + header("S001") + line("P9", "1", "1") + NEXT_LINE + line("P1", "1", "1") +
+                               "F4\nTAB\nF9\nBTAB\nBTAB\nF9\nF4\nF1\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("F9 Choose this line"), std::string::npos) << r.transcript;
+    const size_t asked = r.transcript.find("F9 Choose this line");
+    EXPECT_NE(r.transcript.find("BELL", asked), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP prod_not_on_file (\"1\")"), std::string::npos) << r.transcript;
+    // Line 2 under the cursor was never searched.
+    EXPECT_EQ(r.transcript.find("no_alternatives"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(audit_keys().empty());
+}
+
+TEST(GoodsIn, CostFieldsOnlyWithCurrentCostOrWeightedAverage) {
+    struct probe {
+        const char* grnval;
+        const char* wtav;
+        const char* form;
+        bool cost_fields;
+    } cases[] = {
+        {"S", "NO", "main1", false},
+        {"Z", "NO", "main1", false},
+        {"C", "NO", "main1", true},
+        {"S", "YES", "main2", true},
+    };
+    for (const probe& c : cases) {
+        grn_company co;
+        co.set_key("STGRNVAL", c.grnval);
+        co.set_key("STWTAVCOST", c.wtav);
+        // From the quantity, TAB goes to the cost or to the next line.
+        const stkcr_run r = co.grn("F6\n" + header("S001") + "=P2\nTAB\n=3\nTAB\nF1\nF1\n");
+        EXPECT_RAN(r);
+        const std::string why = std::string(c.grnval) + "/" + c.wtav + "\n" + r.transcript;
+        EXPECT_EQ(r.transcript.find(std::string("READ ") + c.form + ".cost[1]") != std::string::npos, c.cost_fields)
+            << why;
+        EXPECT_EQ(r.transcript.find(std::string("READ ") + c.form + ".product[2]") != std::string::npos,
+                  !c.cost_fields)
+            << why;
+        EXPECT_EQ(r.transcript.find("Labour") != std::string::npos, c.cost_fields) << why;
+    }
+    // Without the fields the line still takes the default valuation: the
+    // standard cost's parts.
+    grn_company co;
+    co.set_key("STGRNVAL", "S");
+    co.add_stock("01", "P7", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.standard_cost = 3;
+        s.standard_labour = 1;
+        s.std_mat_cost = 2;
+    });
+    const stkcr_run r = co.grn("F6\n" + header("S001") + "=P7\nTAB\n=4\nF9\nF9\nF1\n");
+    EXPECT_RAN(r);
+    const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+    ASSERT_EQ(pages.size(), 1u) << r.transcript;
+    goods_in_page page{};
+    std::memcpy(&page, &pages.front(), sizeof page);
+    EXPECT_DOUBLE_EQ(+page.unit_cost[0], 3) << r.transcript;
+    EXPECT_DOUBLE_EQ(+page.unit_labour[0], 1);
+    EXPECT_EQ(layer_quantities("P7"), std::vector<double>{4});
+}
+
+TEST(GoodsIn, TheGridTakesTheDecimalsOfTheFamilysUnit) {
+    struct probe {
+        const char* unit;      // the family's stock unit
+        const char* decimals;  // its decimals in stunitd.m (null: not on file)
+        const char* cell;
+        bool refused;
+    } cases[] = {
+        {"BOX", "0", "2.5", true},   // STQTYDEC 2 does not count
+        {"PACK", "3", "1.125", false},
+        {"GONE", nullptr, "2.5", true},
+    };
+    for (const probe& c : cases) {
+        grn_company co;
+        family(co, {{1, 1}}, c.unit);
+        if (c.decimals) unit(co, c.unit, c.decimals);
+        const stkcr_run r = co.grn("F6\n" + header("S001") + "=LAMPFM\nF9\n=" + c.cell + "\nF9\n" +
+                                   (c.refused ? "F1\nF1\n" : "") + "F1\nF1\n");
+        EXPECT_RAN(r);
+        EXPECT_NE(r.transcript.find("FORM matrix"), std::string::npos) << c.unit << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP too_many_decimals (\"0\")") != std::string::npos, c.refused)
+            << c.unit << "\n" << r.transcript;
+        // A cell taken becomes the line of its product.
+        EXPECT_EQ(r.transcript.find("product[1] = \"LAMPFMS01C01\"") != std::string::npos, !c.refused)
+            << c.unit << "\n" << r.transcript;
+    }
+}
+
+// The works-order browse of the F2 test: records where it started and
+// chooses works order WO00017.
+std::string browsed_file;
+bool works_order_double(char* source, char* name) {
+    std::ofstream(browsed_file) << "[" << source << "]";
+    std::snprintf(source, 11, "%s", "WO00017");
+    std::snprintf(name, 33, "%s", "Frame assembly");
+    return true;
+}
+
+TEST(GoodsIn, F2OnAProductionReceiptsSourceIsTheWorksOrderBrowse) {
+    grn_company co;
+    const std::string to_source = "F6\nTAB\nTAB\n=A/LAMP\nF2\n";
+    // Without works orders installed: the bell.
+    stkcr_run r = co.grn(to_source + "F1\nF1\n", "P");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("wo_browse_not_in_use"), std::string::npos) << r.transcript;
+    // Installed, but no browse registered: said so (F1 leaves the pop-up),
+    // not a bell.
+    co.set_key("BM_INSTAL", "YES");
+    r = co.grn(to_source + "F1\nF1\nF1\n", "P");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("POPUP wo_browse_not_in_use"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("BELL"), std::string::npos) << r.transcript;
+    // The registered browse starts from the source typed and fills source
+    // and name.
+    browsed_file = (co.dir() / "browsed").string();
+    r = co.child(
+        [] {
+            grn_set_works_order_browse(works_order_double);
+            const char* values[] = {"P"};
+            vstr_stkgrn(program_params{1, values});
+        },
+        to_source + "F1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(read_file(browsed_file), "[A/LAMP]");
+    EXPECT_NE(r.transcript.find("READ main1.source = \"WO00017\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Frame assembly"), std::string::npos) << r.transcript;
+}

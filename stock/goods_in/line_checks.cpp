@@ -135,11 +135,14 @@ bool form_has_unit_field(const char* form) { return fieldenq(form, "unit") == 1;
 
 int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
     goods_in_page& p = r.page;
-    const int per_line = 2 + (r.multi_unit ? 1 : 0) + (r.costs ? 5 : 0);
+    const int per_line = 2 + (r.multi_unit ? 1 : 0) + (r.cost_fields ? 5 : 0);
     const int qty_field = r.multi_unit ? 3 : 2;
     const int cost_field = qty_field + 1;
     for (int i = 0; i < r.lines_per_page; ++i) {
         const int base = i * per_line;
+        // A refused cost of a form without cost fields puts the cursor on
+        // the quantity, never on a field of the next line.
+        auto cost_at = [&](int part) { return r.cost_fields ? base + cost_field + part : base + qty_field; };
         char line_text[8];
         std::snprintf(line_text, sizeof line_text, "%d", i + 1);
         if (text(p.product[i], 20).empty()) {
@@ -242,19 +245,19 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
         p.unit_cost[i] = p.unit_labour[i] = p.unit_overhead[i] = p.unit_sub[i] = 0;
         const bool parts_given = !blank(r.labour_text[i]) || !blank(r.material_text[i]) ||
                                  !blank(r.overhead_text[i]) || !blank(r.sub_text[i]);
-        const int refuse_at = !blank(r.cost_text[i]) ? base + cost_field : base + cost_field + 1;
+        const int refuse_at = !blank(r.cost_text[i]) ? cost_at(0) : cost_at(1);
         if (!blank(r.cost_text[i]) && parts_given) {
             fpopmsg("both_not_allowed", line_text);
-            return base + cost_field;
+            return cost_at(0);
         }
         if (!blank(r.cost_text[i])) {
             if (!cost_of(r.cost_text[i], r.value_dp, value_line, &p.unit_cost[i])) {
                 fpopmsg("decimals_invalid", line_text);
-                return base + cost_field;
+                return cost_at(0);
             }
             if (p.unit_cost[i] < 0 && !value_line) {
                 fpopmsg("negative_cost", line_text);
-                return base + cost_field;
+                return cost_at(0);
             }
         } else {
             double material = 0;
@@ -270,11 +273,11 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
             for (const part& pt : parts) {
                 if (!cost_of(pt.text, r.value_dp, value_line, pt.value)) {
                     fpopmsg("decimals_invalid", line_text);
-                    return base + cost_field + pt.field;
+                    return cost_at(pt.field);
                 }
                 if (*pt.value < 0 && !value_line) {
                     fpopmsg(pt.negative, line_text);
-                    return base + cost_field + pt.field;
+                    return cost_at(pt.field);
                 }
             }
             p.unit_cost[i] = p.unit_labour[i] + p.unit_overhead[i] + material + p.unit_sub[i];

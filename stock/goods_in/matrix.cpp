@@ -9,6 +9,7 @@
 
 #include "common/edition/edition_config.h"
 #include "common/size_matrix/size_matrix_page.h"
+#include "common/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -20,6 +21,7 @@
 #include "records/catalogue/catalogue.h"
 #include "stock/goods_in/goods_in.h"
 #include "tables/edition.h"
+#include "tables/units.h"
 
 namespace {
 
@@ -156,8 +158,18 @@ bool grn_matrix_family(grn_run& r, const vestra_code_config& c, const char* fami
         ARead(r.stock, DBI_EQUAL, key, 1, 0, &own, sizeof own);
     }
     std::snprintf(s.family_desc, sizeof s.family_desc, "%s", trimmed(field_text(own.description)).c_str());
-    // The family's quantity decimals, never a fixed number.
+    // The family's quantity decimals: those of its stock unit when it has
+    // one (0 for a unit not on file), else its own digit or STQTYDEC.
     s.decimals = own.number_of_dp[0] >= '0' && own.number_of_dp[0] <= '9' ? own.number_of_dp[0] - '0' : r.qty_dp;
+    if (!trimmed(field_text(own.unit_code)).empty()) {
+        const errcode_kept kept;
+        stunitd_row unit{};
+        int decimals = 0;
+        s.decimals = unit_record_read(trimmed(field_text(own.unit_code)).c_str(), unit, nullptr, nullptr, nullptr,
+                                      &decimals) == 1
+                         ? decimals
+                         : 0;
+    }
     std::snprintf(s.display_format, sizeof s.display_format, "%%10.%df", s.decimals);
     std::snprintf(s.input_picture, sizeof s.input_picture, "N10.%d", s.decimals);
     if (c.family_from_alpha) std::snprintf(s.family, sizeof s.family, "%.*s", c.family_length, own.alpha_code);

@@ -1,7 +1,7 @@
 # Goods in (vstr_stkgrn): the transaction prompt, the header of the
 # transaction and the lines of a page. main1 and main2 carry the cost
-# fields (main2 under weighted average), main3 serves customer returns
-# without costs; extra_details the bin, lot and expiry of the lines.
+# fields (main2 under weighted average), shown with their heading only
+# where costs are entered; main3 serves customer returns without costs; extra_details the bin, lot and expiry of the lines.
 form main1 title="Goods in"
   field  type               -S1   1 2
   field  transaction        S5    1 14 label="Number"
@@ -15,7 +15,8 @@ form main1 title="Goods in"
   field  default_ref        -S10  4 2
   field  default_lotno      S10   4 14
   field  comment            S40   4 26
-  text   5 1 "Product              Unit   Quantity  Cost     Labour  Overhd  Materl  Subcon"
+  text   5 1 "Product              Unit   Quantity"
+  field  cost_title         -S41  5 39
   field  product            S20   6 1  array=10
   field  unit               S6    6 22 array=10
   field  quantity           S9    6 29 array=10
@@ -42,7 +43,8 @@ form main2 title="Goods in (weighted average)"
   field  default_ref        -S10  4 2
   field  default_lotno      S10   4 14
   field  comment            S40   4 26
-  text   5 1 "Product              Unit   Quantity  Cost     Labour  Overhd  Materl  Subcon"
+  text   5 1 "Product              Unit   Quantity"
+  field  cost_title         -S41  5 39
   field  product            S20   6 1  array=10
   field  unit               S6    6 22 array=10
   field  quantity           S9    6 29 array=10
