@@ -332,6 +332,8 @@ TEST_F(InvoiceRunEndToEnd, AClerkRunsTheInvoicingAtATerminal) {
     const std::string totals = pane.screen();
     EXPECT_NE(totals.find("Run completed"), std::string::npos) << totals;
     EXPECT_NE(totals.find("117.50"), std::string::npos) << "the invoice amount\n" << totals;
+    EXPECT_EQ(totals.find("Despatched up to"), std::string::npos) << "the selection shows through\n" << totals;
+    EXPECT_EQ(totals.find("Year"), std::string::npos) << "the selection shows through\n" << totals;
     EXPECT_GT(pane.program_pid(), 0) << "the program waits for the clerk\n" << totals;
     EXPECT_EQ(read_order("A1").status[0], '8');
     int invoices = 0;

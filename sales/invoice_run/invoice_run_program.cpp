@@ -120,7 +120,10 @@ main_fields bind_main(opinv_program& p, bool has_prescan) {
 // The effective date of the form: 0 when accepted, else the field to
 // read from.
 int check_effective(opinv_program& p, const main_fields& f) {
-    if (p.effective == 0 && !p.eff_starts_blank) p.effective = p.invoice;
+    if (p.effective == 0 && !p.eff_starts_blank) {
+        p.effective = p.invoice;
+        newput();
+    }
     p.period[0] = p.year[0] = '\0';
     if (p.effective == 0) {
         putfield("main", "period", "");

@@ -490,6 +490,8 @@ TEST_F(InvoiceRunProgram, EffectiveDateShowsItsCalendarPeriod) {
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP post_period_error"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("effective_date = \"15/01/24\""), std::string::npos)
+        << "the invoice date taken is shown" << r.transcript;
     EXPECT_EQ(r.transcript.find("\"2000\""), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("period = \"03\""), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("year = \"2024\""), std::string::npos) << r.transcript;
