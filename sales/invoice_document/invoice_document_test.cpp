@@ -541,6 +541,40 @@ TEST_F(InvoiceDocument, EachDocumentAddsItsOwnWithholding) {
     set_projects({});
 }
 
+// The run's sales-tax totals per kind: the base-currency amount of each
+// document and the amount in its own currency; nothing where sales taxes
+// are not worked out.
+TEST_F(InvoiceDocument, SalesTaxesAddUpPerKind) {
+    struct doc {
+        bool credit;
+        double withholding, local;  // in the document's currency, in base
+    };
+    const doc docs[] = {{false, 10, 8}, {false, 4, 4}, {true, 3, 3}};
+    for (const bool in_use : {true, false}) {
+        const child_result run = in_child([&] {
+            if (in_use)
+                install_projects({"DA0460"});
+            else
+                install_projects({});
+            invoice_run_context c{};
+            c.doc_decimals = 2;
+            for (const doc& d : docs) {
+                c.is_credit_note = d.credit ? -1 : 0;
+                c.doc_goods_total = 100;
+                c.doc_withholding = d.withholding;
+                c.doc_withholding_local = d.local;
+                invp_doc_totals(c);
+            }
+            EXPECT_DOUBLE_EQ(c.total_tax[0], in_use ? 12 : 0);
+            EXPECT_DOUBLE_EQ(c.total_taxf[0], in_use ? 14 : 0);
+            EXPECT_DOUBLE_EQ(c.total_tax[1], in_use ? 3 : 0);
+            EXPECT_DOUBLE_EQ(c.total_taxf[1], in_use ? 3 : 0);
+        });
+        EXPECT_EQ(run.status, 0) << (in_use ? "DA0460" : "none") << run.transcript;
+    }
+    set_projects({});
+}
+
 // ------------------------------------------------------------------ header
 
 void customer(const char* code, const char* currency, const char* name = "Name") {

@@ -169,6 +169,8 @@ void invp_doc_totals(invoice_run_context& ctx) {
     // Each document adds its own withholding, credit notes as invoices: a
     // total accumulated over the run would count earlier documents again.
     ctx.total_gross[kind] = pellround(ctx.total_gross[kind] + goods + vat + withholding, dp);
+    ctx.total_tax[kind] = pellround(ctx.total_tax[kind] + (withholding != 0 ? ctx.doc_withholding_local : 0), dp);
+    ctx.total_taxf[kind] = pellround(ctx.total_taxf[kind] + withholding, dp);
     // One cost total for the run: credit notes take their cost back.
     ctx.total_cost[0] = pellround(ctx.total_cost[0] + (kind ? -cost : cost), dp);
     const int stream = ctx.stream >= 0 && ctx.stream < INVP_STREAMS ? ctx.stream : INVP_STREAM_NORMAL;

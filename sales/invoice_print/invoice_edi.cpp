@@ -106,7 +106,7 @@ std::string invp_edi_table_name(const char* prefix, const char* date) {
 
 int invp_edi_open(invoice_run_context& ctx) {
     invp_print_state& p = invp_print(ctx);
-    p.edi_tried = -1;
+    invp_edi_close(ctx);
     gettime();
     char path[512];
     buildpath(path, "EOFILESDD", "eostatic.m");
@@ -128,6 +128,16 @@ int invp_edi_open(invoice_run_context& ctx) {
             if (*h >= 0) dbi_close(*h, 0);
         p.edi_header = p.edi_detail = p.edi_static = -1;
         return -1;
+    }
+    return 0;
+}
+
+int invp_edi_close(invoice_run_context& ctx) {
+    if (!ctx.print) return 0;
+    invp_print_state& p = *ctx.print;
+    for (int* h : {&p.edi_header, &p.edi_detail, &p.edi_static}) {
+        if (*h >= 0) dbi_close(*h, 0);
+        *h = -1;
     }
     return 0;
 }

@@ -36,6 +36,9 @@ int invp_spools_close(invoice_run_context& ctx);
 // and eostatic.m in the EDI directory. 0 when the tables are in use, else
 // -1 (EDI documents are then printed as any other).
 int invp_edi_open(invoice_run_context& ctx);
+// Closes the EDI tables that invp_edi_open opened; documents routed
+// afterwards go out as any other. 0.
+int invp_edi_close(invoice_run_context& ctx);
 // Writes the document's header row, or rewrites it with the overwrite
 // warning and erases its earlier detail rows. 0, or the failed status
 // (errcode holds it).

@@ -36,6 +36,10 @@ int edi_record(invoice_run_context& ctx) {
 }  // namespace
 
 void invp_invoice_print_install(invoice_units& units) {
+    // The EDI tables are opened once by the start-up and closed at the end
+    // of the call; the routing only reads the partner rows.
+    units.edi_open = invp_edi_open;
+    units.edi_close = invp_edi_close;
     units.choose_spool = choose_spool;
     units.bind_forms = invp_forms_bind;
     units.letter_total = invp_letter_total;

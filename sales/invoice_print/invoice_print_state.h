@@ -56,7 +56,6 @@ struct invp_print_state {
     char invpage[5] = {};
 
     // EDI tables of the day.
-    int edi_tried = 0;
     int edi_static = -1;      // eostatic.m
     int edi_header = -1;      // "eoH" + date
     int edi_detail = -1;      // "eoD" + date

@@ -138,7 +138,10 @@ protected:
         row.export_flag = 'Y';
         put_row("eo/eostatic.m", row);
         ctx.edi_invoices = -1;
+        edi_start();
     }
+    // The EDI tables as the engine's start-up opens them.
+    void edi_start() { ASSERT_EQ(ctx.units.edi_open(ctx), 0); }
 };
 
 // ------------------------------------------------------------------ spools
@@ -251,6 +254,7 @@ TEST_F(InvoicePrint, EdiDocumentWritesHeaderAndOneDetailPerPrintedLine) {
     set_key("OPVATCODE", nullptr);
     std::filesystem::remove(runlog_path());
     ctx.print.reset();
+    edi_start();
     document({order_line("OP7", 1, 'P', 100, 1, "")});
     rows = read_edi();
     EXPECT_EQ(rows.headers.size(), 1u);
@@ -282,6 +286,22 @@ TEST_F(InvoicePrint, EleventhEdiVatCodeIsNotCountedAndSettlementOfZeroTotalIsZer
         std::memcpy(&share, rows.headers[0].settlement + 8 * i, 8);
         EXPECT_EQ(share, 0) << "a zero total gives no share";
     }
+}
+
+// The EDI tables are the start-up's: once the end of the call has closed
+// them, an EDI partner's document is printed as any other and writes no
+// row, and the routing does not open them again behind the engine's back.
+TEST_F(InvoicePrint, EdiTablesClosedByTheEndAreNotReopenedByTheRouting) {
+    gettime();
+    for (const char* prefix : {"eoH", "eoD"}) dbi_drop(("eo/" + invp_edi_table_name(prefix, sysdate)).c_str(), 0, 0);
+    edi_partner("C1");
+    ASSERT_EQ(ctx.units.edi_close(ctx), 0);
+    document({order_line("OP7", 1, 'P', 100, 1, "S")});
+    EXPECT_EQ(ctx.stream, INVP_STREAM_NORMAL);
+    EXPECT_EQ(edi_result, 0);
+    const edi_rows rows = read_edi();
+    EXPECT_TRUE(rows.headers.empty());
+    EXPECT_TRUE(rows.details.empty());
 }
 
 // ------------------------------------------------------------------ pages

@@ -91,6 +91,15 @@ class InvoiceRunEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_company();
+        // Today (15/01/24) lies in the calendar, as in a company at work: the
+        // selection's effective date takes the invoice date and its period.
+        cecaldr_row january{};
+        field_pad(january.calendar, sizeof january.calendar, "FIN");
+        field_pad(january.year, sizeof january.year, "2024");
+        field_pad(january.period, sizeof january.period, "01");
+        field_pad(january.calendar2, sizeof january.calendar2, "FIN");
+        field_pad(january.start_date, sizeof january.start_date, "20240101");
+        put_row("ce/cecaldr.m", january);
         for (const char* t : {"op/opsahist.m", "op/opsasumm.m", "ce/cevat.m", "eo/eostatic.m", "st/stock.m"})
             clear_table(t);
         cevat_row vat{};
@@ -304,7 +313,9 @@ TEST_F(InvoiceRunEndToEnd, ProgramInvoicesUnderTheScriptDriver) {
 }
 
 // At a real terminal: the clerk takes the selection as it stands with F9,
-// the run invoices the order onto its spool and the program ends.
+// the run invoices the order onto its spool, and its totals stay on the
+// screen, with the lock and the spool already given back, until the clerk
+// has read them and pressed F9.
 TEST_F(InvoiceRunEndToEnd, AClerkRunsTheInvoicingAtATerminal) {
     const std::string tmux = terminal_pane::find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
@@ -317,11 +328,20 @@ TEST_F(InvoiceRunEndToEnd, AClerkRunsTheInvoicingAtATerminal) {
     ASSERT_TRUE(pane.wait_for("Despatched up to")) << pane.screen();
     EXPECT_NE(pane.screen().find("Invoice run"), std::string::npos) << pane.screen();
     pane.keys({"F9"});
-    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    const std::string totals = pane.screen();
+    EXPECT_NE(totals.find("Run completed"), std::string::npos) << totals;
+    EXPECT_NE(totals.find("117.50"), std::string::npos) << "the invoice amount\n" << totals;
+    EXPECT_EQ(totals.find("Despatched up to"), std::string::npos) << "the selection shows through\n" << totals;
+    EXPECT_EQ(totals.find("Year"), std::string::npos) << "the selection shows through\n" << totals;
+    EXPECT_GT(pane.program_pid(), 0) << "the program waits for the clerk\n" << totals;
     EXPECT_EQ(read_order("A1").status[0], '8');
     int invoices = 0;
     for (const spool_info& info : jobs()) invoices += info.title == "Invoices" && info.state == "closed";
-    EXPECT_EQ(invoices, 1);
+    EXPECT_EQ(invoices, 1) << "the spool is closed before the wait";
+    EXPECT_TRUE(trim(key_value("OPINVLOCK")).empty()) << "the lock is released before the wait";
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }
 
 // A run killed (SIGKILL) inside its second order: the first stays invoiced

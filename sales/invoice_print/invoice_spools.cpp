@@ -80,7 +80,6 @@ int invp_spool_route(invoice_run_context& ctx) {
     p.edi_doc = p.edi_done_doc = p.edi_inv_allowed = p.edi_crn_allowed = p.dd_doc = p.pi_doc = 0;
     p.edi_account[0] = '\0';
 
-    if (ctx.edi_invoices && !p.edi_tried) invp_edi_open(ctx);
     if (ctx.edi_invoices && read_partner(ctx, p)) {
         p.edi_inv_allowed = p.edi_partner[PARTNER_INVOICE_MODE_AT] != 'S' ? -1 : 0;
         p.edi_crn_allowed = p.edi_partner[PARTNER_CREDIT_MODE_AT] != 'S' ? -1 : 0;

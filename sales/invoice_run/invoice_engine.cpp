@@ -923,6 +923,13 @@ std::string amount(const invoice_run_context& ctx, double value) {
     return std::string(trim(text));
 }
 
+// A sales-tax total as the totals show it: blank where the run works out
+// no sales taxes, and the document-currency totals only where those are kept.
+std::string tax_amount(const invoice_run_context& ctx, double value, bool document_currency) {
+    if (!using_da0460() || (document_currency && !using_da0460_da0525())) return std::string();
+    return amount(ctx, value);
+}
+
 int documents_of(const invoice_run_context& ctx, int kind) {
     int n = 0;
     for (const auto& stream : ctx.doc_count) n += stream[kind];
@@ -954,7 +961,11 @@ std::vector<print_pair> total_fields(const invoice_run_context& ctx) {
             {"number_errors", std::to_string(ctx.error_count)},
             {"gross_value", amount(ctx, gross_value)},
             {"gross_cost", amount(ctx, gross_cost)},
-            {"gross_profit", amount(ctx, gross_value - gross_cost)}};
+            {"gross_profit", amount(ctx, gross_value - gross_cost)},
+            {"invoice_tax", tax_amount(ctx, ctx.total_tax[0], false)},
+            {"cr_note_tax", tax_amount(ctx, ctx.total_tax[1], false)},
+            {"invoice_taxf", tax_amount(ctx, ctx.total_taxf[0], true)},
+            {"cr_note_taxf", tax_amount(ctx, ctx.total_taxf[1], true)}};
 }
 
 // The form "totals" on the screen.
@@ -972,9 +983,13 @@ void show_totals(const invoice_run_context& ctx) {
                              {"invoice_value", "invoice_value", "invoice_value"},
                              {"invoice_vat", "invoice_vat", "invoice_vat"},
                              {"invoice_amount", "invoice_amount", "invoice_amount"},
+                             {"invoice_tax", "at_invoice_tax", "invoice_tax"},
+                             {"invoice_taxf", "at_invoice_taxf", "invoice_taxf"},
                              {"cr_note_value", "credit_note_value", "cr_note_value"},
                              {"cr_note_vat", "credit_note_vat", "cr_note_vat"},
                              {"cr_note_amount", "credit_note_amount", "cr_note_amount"},
+                             {"credit_note_tax", "at_cr_note_tax", "cr_note_tax"},
+                             {"credit_note_taxf", "at_cr_note_taxf", "cr_note_taxf"},
                              {"compap_amt", "tot_cop_msg", "cop_amount"},
                              {"edi_invoice_amt", "edi_invoice_amount", "edi_inv_amount"},
                              {"edi_credit_amt", "edi_credit_amount", "edi_crn_amount"},
@@ -982,15 +997,32 @@ void show_totals(const invoice_run_context& ctx) {
                              {"prodinv_crn_amt", "prod_inv_crnamt", "no_spool_crn_amount"},
                              {"dirdeb_invoice_amt", "dirdeb_invamt", "dir_deb_inv_amount"},
                              {"dirdeb_crn_amt", "dirdeb_crnamt", "dir_deb_crn_amount"}};
-    const char* values[] = {"inv_number", "cr_number", "inv_value", "inv_vat", "inv_amount", "cr_value", "cr_vat",
-                            "cr_amount", "cop_amount", "edi_invamt", "edi_crnamt", "prodinv_invamt", "prodinv_crnamt",
-                            "dirdeb_invamt", "dirdeb_crnamt"};
+    const char* values[] = {"inv_number", "cr_number",  "inv_value",  "inv_vat",       "inv_amount",
+                            "inv_tax",    "inv_taxf",   "cr_value",   "cr_vat",        "cr_amount",
+                            "cr_tax",     "cr_taxf",    "cop_amount", "edi_invamt",    "edi_crnamt",
+                            "prodinv_invamt", "prodinv_crnamt", "dirdeb_invamt", "dirdeb_crnamt"};
+    static_assert(sizeof values / sizeof values[0] == sizeof rows / sizeof rows[0]);
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
-        putfield("totals", rows[i][0], fmsg(rows[i][1]));
-        putfield("totals", values[i], std::string(trim(value(rows[i][2]))));
+        const std::string shown(trim(value(rows[i][2])));
+        // A sales-tax total the run does not keep has no label either.
+        putfield("totals", rows[i][0], shown.empty() ? std::string() : fmsg(rows[i][1]));
+        putfield("totals", values[i], shown);
     }
     if (ctx.error_count > 0) putfield("totals", "error", fmsg("error_message", fmsg("errors"), ctx.error_count));
     flushscr();
+}
+
+// Holds the totals on the screen until the clerk has read them: the
+// program ends after the run and its screen goes with it. A scripted run
+// has nobody to read them and goes straight on. The lock is released and
+// the spools are closed by now, so the wait keeps nobody else out.
+void acknowledge_totals() {
+    if (_testing) return;
+    fkeys(fmsg("f9_totals_read"));
+    allowkey({1, 9, 0});
+    getkey();
+    allowkey({0});
+    fkeys("");
 }
 
 // The print tails: each stream pair that produced documents, on its
@@ -1062,6 +1094,7 @@ void end_of_run(invoice_run_context& ctx) {
     print_tails(ctx);
     dsplst_add("", -1, 'o', DSPLST_CLEAR, 0, 0, 0);
     close_spools(ctx);
+    acknowledge_totals();
 }
 
 }  // namespace

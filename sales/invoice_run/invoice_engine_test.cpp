@@ -517,6 +517,58 @@ TEST_F(InvoiceEngine, GrossProfitOfTheRun) {
     EXPECT_TRUE(std::regex_search(log, std::regex("Gross value +1000\\.00 cost +600\\.00 profit +400\\.00"))) << log;
 }
 
+// The run's sales-tax totals on the screen and in the run log's tail:
+// shown where the run works out sales taxes, in the documents' own
+// currency too where those amounts are kept, and neither label nor value
+// where it does not.
+TEST_F(InvoiceEngine, SalesTaxTotalsAtTheEndOfTheRun) {
+    add_order("T1");
+    add_order("CN2");
+    auto install = [](invoice_units& u) {
+        install_doubles(u);
+        u.document_body = [](invoice_run_context& ctx) {
+            const int kind = ctx.is_credit_note ? 1 : 0;
+            ctx.total_tax[kind] += kind ? 3 : 8;
+            ctx.total_taxf[kind] += kind ? 4 : 10;
+            return body_double(ctx);
+        };
+    };
+    struct kept {
+        std::initializer_list<const char*> projects;
+        const char *inv_tax, *inv_taxf, *cr_tax, *cr_taxf, *label;
+    };
+    const kept cases[] = {{{"DA0460", "DA0525"}, "8.00", "10.00", "3.00", "4.00", "Invoice sales taxes"},
+                          {{"DA0460"}, "8.00", "", "3.00", "", "Invoice sales taxes"},
+                          {{}, "", "", "", "", ""}};
+    for (const kept& c : cases) {
+        install_projects(c.projects);
+        for (const char* order : {"T1", "CN2"}) {
+            ophead_row h = read_order(order);
+            h.status[0] = '7';
+            put_row("op/ophead.m", h);
+        }
+        clear_table("sl/slinv.m");
+        std::error_code ec;
+        std::filesystem::remove(runlog_path(), ec);
+        const child_result r = run_engine("", "", OPINV_DONE, install);
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string t = r.transcript;
+        const std::string tag = c.inv_tax[0] ? c.inv_taxf[0] ? "both" : "base only" : "none";
+        EXPECT_NE(t.find(std::string("inv_tax = \"") + c.inv_tax + "\""), std::string::npos) << tag << t;
+        EXPECT_NE(t.find(std::string("inv_taxf = \"") + c.inv_taxf + "\""), std::string::npos) << tag << t;
+        EXPECT_NE(t.find(std::string("cr_tax = \"") + c.cr_tax + "\""), std::string::npos) << tag << t;
+        EXPECT_NE(t.find(std::string("cr_taxf = \"") + c.cr_taxf + "\""), std::string::npos) << tag << t;
+        EXPECT_NE(t.find(std::string("invoice_tax = \"") + c.label + "\""), std::string::npos) << tag << t;
+        const std::string log = slurp(runlog_path());
+        std::string line = "Sales taxes invoices";
+        for (const char* v : {c.inv_tax, c.inv_taxf, "credit notes", c.cr_tax, c.cr_taxf})
+            if (v[0]) line += std::string(" +") + v;
+        line += " *$";
+        EXPECT_TRUE(std::regex_search(log, std::regex(line, std::regex::multiline))) << tag << "\n" << log;
+    }
+    set_projects({});
+}
+
 }  // namespace
 
 namespace {

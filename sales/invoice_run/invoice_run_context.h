@@ -279,6 +279,7 @@ struct invoice_run_context {
     int asset_report_count = 0;
     int open_spool_count = 0;
     double total_goods[2] = {}, total_vat[2] = {}, total_gross[2] = {}, total_cost[2] = {};  // [invoice, credit]
+    double total_tax[2] = {}, total_taxf[2] = {};  // sales and withholding taxes: base currency, document currency
     int error_count = 0;
     int rerun_required = 0;
     int slinv_written = 0;

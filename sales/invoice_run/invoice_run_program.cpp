@@ -120,7 +120,10 @@ main_fields bind_main(opinv_program& p, bool has_prescan) {
 // The effective date of the form: 0 when accepted, else the field to
 // read from.
 int check_effective(opinv_program& p, const main_fields& f) {
-    if (p.effective == 0 && !p.eff_starts_blank) p.effective = p.invoice;
+    if (p.effective == 0 && !p.eff_starts_blank) {
+        p.effective = p.invoice;
+        newput();
+    }
     p.period[0] = p.year[0] = '\0';
     if (p.effective == 0) {
         putfield("main", "period", "");
@@ -133,7 +136,9 @@ int check_effective(opinv_program& p, const main_fields& f) {
         if (p.parameter != "NO_VPN" && !effdate_check_order(eff.c_str(), "012")) return f.invoice;
     }
     char period[8] = {}, year[8] = {};
-    if (cal_period_of(eff.c_str(), period, year) < 0) {
+    // Non-zero when the calendar has the date; a date outside it has no
+    // period or year to show.
+    if (!cal_period_of(eff.c_str(), period, year) || !year[0]) {
         fpopmsg("post_period_error");
         return f.invoice;
     }

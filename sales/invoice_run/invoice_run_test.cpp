@@ -473,4 +473,28 @@ TEST_F(InvoiceRunProgram, DeclinedPrescanRunsNothing) {
     set_key("VXLOGGING", nullptr);
 }
 
+// Without OPEFFDATE "BLANK" an empty effective date takes the invoice
+// date: inside the calendar its period and four-digit year are shown and
+// passed on; outside it the clerk is told so and the form is read again
+// from the invoice date, never shown with a year made up from nothing.
+TEST_F(InvoiceRunProgram, EffectiveDateShowsItsCalendarPeriod) {
+    set_key("OPEFFDATE", nullptr);
+    // Today (15/01/24) lies before the calendar's periods 03 and 04 of 2024.
+    const std::string script = "F9\n"               // effective date 15/01/24: outside
+                               "ENTER\n"            // post_period_error
+                               "=10/03/24\nTAB\nTAB\n=10/03/24\nF9\n";
+    const child_result r = run_program(script, "", [](const engine_call& c) {
+        EXPECT_EQ(c.args[0], "SI0013");
+        EXPECT_EQ(c.args[2], "10/03/24");
+        EXPECT_EQ(std::string(rtrim(invp_context().effective_date)), "10/03/24");
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP post_period_error"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("effective_date = \"15/01/24\""), std::string::npos)
+        << "the invoice date taken is shown" << r.transcript;
+    EXPECT_EQ(r.transcript.find("\"2000\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("period = \"03\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("year = \"2024\""), std::string::npos) << r.transcript;
+}
+
 }  // namespace

@@ -9,8 +9,8 @@ form main title="Invoice run"
   field  invoice_date     D8    5 32  label="Invoice date"
   field  prescan          U1    6 32  label="Count line codes first (Y/N)" init="N"
   field  effective_date   D8    7 32  label="Effective date"
-  field  period           -S2   7 44  label="Period"
-  field  year             -S4   7 56  label="Year"
+  field  period           -S2   7 50  label="Period"
+  field  year             -S4   7 62  label="Year"
   text   8 32 "From"
   text   8 56 "To"
   field  customer_number  S8    9 32  label="Customer"
@@ -54,38 +54,48 @@ form pagedef title="Technical pages"
   field  pagedef          S30   20 32 label="Technical pages"
 end
 
-# The totals at the end of the run.
+# The totals at the end of the run; the key line asks the clerk to
+# acknowledge them. The fields span the width of the screen: the
+# selection form stays open beneath and must not show through.
 form totals title="Invoice run totals"
-  field  progress_message -S60  1 2
-  field  no_invoices      -S28  3 2
-  field  inv_number       -S20  3 32
-  field  no_cr_notes      -S28  4 2
-  field  cr_number        -S20  4 32
-  field  invoice_value    -S28  5 2
-  field  inv_value        -S20  5 32
-  field  invoice_vat      -S28  6 2
-  field  inv_vat          -S20  6 32
-  field  invoice_amount   -S28  7 2
-  field  inv_amount       -S20  7 32
-  field  cr_note_value    -S28  8 2
-  field  cr_value         -S20  8 32
-  field  cr_note_vat      -S28  9 2
-  field  cr_vat           -S20  9 32
-  field  cr_note_amount   -S28  10 2
-  field  cr_amount        -S20  10 32
-  field  compap_amt       -S28  11 2
-  field  cop_amount       -S20  11 32
-  field  edi_invoice_amt  -S28  12 2
-  field  edi_invamt       -S20  12 32
-  field  edi_credit_amt   -S28  13 2
-  field  edi_crnamt       -S20  13 32
-  field  prodinv_invoice_amt -S28 14 2
-  field  prodinv_invamt   -S20  14 32
-  field  prodinv_crn_amt  -S28  15 2
-  field  prodinv_crnamt   -S20  15 32
-  field  dirdeb_invoice_amt -S28 16 2
-  field  dirdeb_invamt    -S20  16 32
-  field  dirdeb_crn_amt   -S28  17 2
-  field  dirdeb_crnamt    -S20  17 32
-  field  error            -S60  19 2
+  field  progress_message -S78  1 2
+  field  no_invoices      -S30  2 2
+  field  inv_number       -S48  2 32
+  field  no_cr_notes      -S30  3 2
+  field  cr_number        -S48  3 32
+  field  invoice_value    -S30  4 2
+  field  inv_value        -S48  4 32
+  field  invoice_vat      -S30  5 2
+  field  inv_vat          -S48  5 32
+  field  invoice_amount   -S30  6 2
+  field  inv_amount       -S48  6 32
+  field  invoice_tax      -S30  7 2
+  field  inv_tax          -S48  7 32
+  field  invoice_taxf     -S30  8 2
+  field  inv_taxf         -S48  8 32
+  field  cr_note_value    -S30  9 2
+  field  cr_value         -S48  9 32
+  field  cr_note_vat      -S30  10 2
+  field  cr_vat           -S48  10 32
+  field  cr_note_amount   -S30  11 2
+  field  cr_amount        -S48  11 32
+  field  credit_note_tax  -S30  12 2
+  field  cr_tax           -S48  12 32
+  field  credit_note_taxf -S30  13 2
+  field  cr_taxf          -S48  13 32
+  field  compap_amt       -S30  14 2
+  field  cop_amount       -S48  14 32
+  field  edi_invoice_amt  -S30  15 2
+  field  edi_invamt       -S48  15 32
+  field  edi_credit_amt   -S30  16 2
+  field  edi_crnamt       -S48  16 32
+  field  prodinv_invoice_amt -S30  17 2
+  field  prodinv_invamt   -S48  17 32
+  field  prodinv_crn_amt  -S30  18 2
+  field  prodinv_crnamt   -S48  18 32
+  field  dirdeb_invoice_amt -S30  19 2
+  field  dirdeb_invamt    -S48  19 32
+  field  dirdeb_crn_amt   -S30  20 2
+  field  dirdeb_crnamt    -S48  20 32
+  field  error            -S78  21 2
 end
