@@ -687,6 +687,9 @@ int poord_line_entry(poord_run& r) {
                 }
                 if (edition.family_length > 0 && static_cast<int>(code.size()) == edition.family_length) {
                     matrix_hook(r, wh.c_str(), code.c_str());
+                    // The grid hands back with the line details form open;
+                    // left there it would stand over the list just redrawn.
+                    closform("line_details");
                     w.recount();
                     w.page = r.o.lines / PAGE_LINES + 1;
                     w.row = r.o.lines % PAGE_LINES + 1;
