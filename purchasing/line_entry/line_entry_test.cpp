@@ -178,6 +178,7 @@ TEST(PoLineEntry, LineDeletedTakesItsOnOrderOffAndReceivedLineIsKept) {
     // F5 on the first line, confirmed.
     poord_result r = co.lines_run("F5\nF9\n", "del");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Delete P1?")) << r.transcript;
     std::vector<podet_row> lines = co.lines("000125");
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(row_text(lines[0].product), "P2");
@@ -186,6 +187,11 @@ TEST(PoLineEntry, LineDeletedTakesItsOnOrderOffAndReceivedLineIsKept) {
     // A new row has nothing to delete.
     r = co.lines_run("F7\nF5\nENTER\n", "newrow");
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_choice")) << r.transcript;
+    // A comment line has no product: it is named by its number.
+    co.add_line("000125", 5, 0, 0, "20/01/24", 0, "", 'C');
+    r = co.lines_run("F7\nF5\nF1\n", "comment");
+    EXPECT_TRUE(has(r.transcript, "Delete 5?")) << r.transcript;
+    EXPECT_EQ(co.lines("000125").size(), 2u);
 
     co.add_order("000126", "S001");
     co.add_line("000126", 1, 5, 5, "20/01/24", 2, "P1");
@@ -540,6 +546,7 @@ TEST(PoWholeOrder, ProductServiceCommentAndFamilyLinesEnteredListedAndDeletedThr
 
     r = co.run("=000125\nF9\nF5\nF9\nF1\n", "", "delete");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Delete 000125?")) << r.transcript;
     EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
     EXPECT_EQ(on_order("P1"), 0);
     EXPECT_EQ(on_order("FAMSBCA"), 0);
