@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/edition/edition_config.h"
 #include "common/order_records/order_records.h"
 #include "common/order_xref/order_xref.h"
 #include "common/stock_record/stock_record.h"
@@ -25,6 +26,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
+#include "tables/edition.h"
 #include "tables/nominal.h"
 #include "tables/po_variance.h"
 #include "tables/vat.h"
@@ -176,6 +178,7 @@ TEST(PoLineEntry, LineDeletedTakesItsOnOrderOffAndReceivedLineIsKept) {
     // F5 on the first line, confirmed.
     poord_result r = co.lines_run("F5\nF9\n", "del");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Delete P1?")) << r.transcript;
     std::vector<podet_row> lines = co.lines("000125");
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(row_text(lines[0].product), "P2");
@@ -184,6 +187,11 @@ TEST(PoLineEntry, LineDeletedTakesItsOnOrderOffAndReceivedLineIsKept) {
     // A new row has nothing to delete.
     r = co.lines_run("F7\nF5\nENTER\n", "newrow");
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_choice")) << r.transcript;
+    // A comment line has no product: it is named by its number.
+    co.add_line("000125", 5, 0, 0, "20/01/24", 0, "", 'C');
+    r = co.lines_run("F7\nF5\nF1\n", "comment");
+    EXPECT_TRUE(has(r.transcript, "Delete 5?")) << r.transcript;
+    EXPECT_EQ(co.lines("000125").size(), 2u);
 
     co.add_order("000126", "S001");
     co.add_line("000126", 1, 5, 5, "20/01/24", 2, "P1");
@@ -430,9 +438,41 @@ TEST(PoOrderPrint, ListingSpoolsHeaderAndLines) {
 
 // ---------------------------------------------------------------- the real bundle
 
-TEST(PoWholeOrder, ProductServiceAndCommentLinesEnteredListedAndDeletedThroughVestrap) {
+// Family FAM of colours CA, CB by sizes SA, SB, each product stocked in
+// warehouse 01, on the company's size and colour tables.
+void family_setup(line_company& co) {
+    co.set_key("VXFAMCODE", "3");
+    co.set_key("VXSIZCODE", "2");
+    co.set_key("VXCOLCODE", "2");
+    vestra_code_config config{};
+    sizecol_load_config(&config);
+    const char* codes[] = {"A", "B"};
+    for (int n = 0; n < 2; ++n) {
+        opprdcol_row colour{};
+        field_set(colour.code, std::string("C") + codes[n]);
+        field_set(colour.sequence, std::to_string(n + 1));
+        field_set(colour.description, std::string("Colour ") + codes[n]);
+        int h = dbi_open(config.colour_table_path, 1, 0, 1);
+        ASSERT_GE(h, 0) << config.colour_table_path;
+        ASSERT_GE(dbi_write(h, &colour, sizeof colour, 0), 0);
+        dbi_close(h, 0);
+        opprdsiz_row size{};
+        field_set(size.code, std::string("S") + codes[n]);
+        field_set(size.sequence, std::to_string(n + 1));
+        field_set(size.description, std::string("Size ") + codes[n]);
+        h = dbi_open(config.size_table_path, 1, 0, 1);
+        ASSERT_GE(h, 0) << config.size_table_path;
+        ASSERT_GE(dbi_write(h, &size, sizeof size, 0), 0);
+        dbi_close(h, 0);
+    }
+    co.add_stock("01", "FAM", "");
+    for (const char* product : {"FAMSACA", "FAMSBCA", "FAMSACB", "FAMSBCB"}) co.add_stock("01", product, "");
+}
+
+TEST(PoWholeOrder, ProductServiceCommentAndFamilyLinesEnteredListedAndDeletedThroughVestrap) {
     line_company co;
     co.set_key("NLCODESTR", "4");
+    family_setup(co);
     {
         const int n = dbi_open("nl/nlmast.m", 1, 0, 1);
         ASSERT_GE(n, 0);
@@ -457,29 +497,60 @@ TEST(PoWholeOrder, ProductServiceAndCommentLinesEnteredListedAndDeletedThroughVe
         "ENTER\n=FREIGHT\nF9\n=1\nF9\nF9\nENTER\n=4000\nF9\n"
         // a comment
         "=d\nF9\n=Handle with care\nF9\n"
+        // the family through its grid: 3 of size SB colour CA (second
+        // cell), 5 of size SA colour CB (third cell)
+        "=01\nENTER\n=FAM\nF9\nENTER\n=3\nENTER\n=5\nF9\n"
         // leave the lines, release, leave the program
         "F1\nF9\nF1\n",
         "", "whole");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     std::vector<podet_row> lines = co.lines("000125");
-    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM matrix")) << r.transcript;
+    ASSERT_EQ(lines.size(), 5u) << r.transcript;
     EXPECT_EQ(lines[0].line_type[0], 'P');
     EXPECT_EQ(+(lines[0].qty_ordered), 6);
     EXPECT_EQ(lines[1].line_type[0], 'S');
     EXPECT_EQ(row_text(lines[1].product), "FREIGHT");
     EXPECT_EQ(lines[2].line_type[0], 'C');
+    // The grid's cells follow the comment in colour then size order, as
+    // product lines of their own numbered on from the last.
+    const struct { const char* number; const char* product; double qty; } cells[] = {
+        {"   4", "FAMSBCA", 3}, {"   5", "FAMSACB", 5}};
+    for (size_t n = 0; n < 2; ++n) {
+        const podet_row& line = lines[3 + n];
+        EXPECT_EQ(std::string(line.order_line_no, 4), cells[n].number);
+        EXPECT_EQ(line.line_type[0], 'P');
+        EXPECT_EQ(row_text(line.warehouse), "01");
+        EXPECT_EQ(row_text(line.product), cells[n].product);
+        EXPECT_DOUBLE_EQ(line.qty_ordered, cells[n].qty);
+        EXPECT_DOUBLE_EQ(on_order(cells[n].product), cells[n].qty) << cells[n].product;
+    }
+    EXPECT_EQ(on_order("FAMSACA"), 0);
+    EXPECT_EQ(on_order("FAMSBCB"), 0);
+    EXPECT_EQ(on_order("FAM"), 0);
     EXPECT_EQ(on_order("P1"), 6);
+    // The order after the finish: released (F9), still waiting to be printed.
+    const std::optional<pohead_row> order = co.order("000125");
+    ASSERT_TRUE(order.has_value());
+    EXPECT_EQ(row_text(order->supplier_no), "S001");
+    EXPECT_EQ(order->hold[0], ' ');
+    EXPECT_EQ(order->status[0], ' ');
 
     r = co.run("=000125\nF9\nF10\nENTER\nF1\nF1\n", "", "list");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     const std::string spool = spool_text(co.dir());
     EXPECT_TRUE(has(spool, "FREIGHT")) << spool;
     EXPECT_TRUE(has(spool, "Handle with care")) << spool;
+    EXPECT_TRUE(has(spool, "FAMSBCA")) << spool;
+    EXPECT_TRUE(has(spool, "FAMSACB")) << spool;
 
     r = co.run("=000125\nF9\nF5\nF9\nF1\n", "", "delete");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Delete 000125?")) << r.transcript;
     EXPECT_FALSE(co.order("000125").has_value()) << r.transcript;
     EXPECT_EQ(on_order("P1"), 0);
+    EXPECT_EQ(on_order("FAMSBCA"), 0);
+    EXPECT_EQ(on_order("FAMSACB"), 0);
 }
 
 // ---------------------------------------------------------------- row keys

@@ -320,7 +320,11 @@ bool line_delete(list_walk& w, poline_edit& e) {
         fpopmsg("no_del_rec_or_inv");
         return false;
     }
-    if (!AConfirmErase(r.t.line, 0, 0)) return false;
+    // The clerk is asked about the product on the row; a comment has none,
+    // and is named by its line number.
+    std::string name = text_of(e.line.product, 20);
+    if (name.empty()) name = std::string(trim(std::string_view(e.line.order_line_no, 4)));
+    if (!confdel(r.t.line, 0, name)) return false;
     podet_row& l = e.line;
     l.line_type[0] = 'D';
     l.qty_ordered = l.qty_received = l.qty_invoiced = l.orig_qty = 0;
@@ -687,6 +691,9 @@ int poord_line_entry(poord_run& r) {
                 }
                 if (edition.family_length > 0 && static_cast<int>(code.size()) == edition.family_length) {
                     matrix_hook(r, wh.c_str(), code.c_str());
+                    // The grid hands back with the line details form open;
+                    // left there it would stand over the list just redrawn.
+                    closform("line_details");
                     w.recount();
                     w.page = r.o.lines / PAGE_LINES + 1;
                     w.row = r.o.lines % PAGE_LINES + 1;

@@ -230,7 +230,7 @@ int poord_order_delete(poord_run& r) {
             return 0;
         }
     useform("order_header");
-    if (!AConfirmErase(r.t.head, 0, 0)) return 0;
+    if (!confdel(r.t.head, 0, text_of(r.o.header.order_no, 10))) return 0;
     return poord_order_erase(r);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -567,4 +569,52 @@ TEST(LineMatrixEntry, FamilyCodeOnTheLineListBecomesLines) {
     EXPECT_DOUBLE_EQ(co.on_order("FAMSBCA"), 3);
     EXPECT_DOUBLE_EQ(co.on_order("FAMSACB"), 5);
     EXPECT_DOUBLE_EQ(co.on_order("FAMSACA"), 0);
+}
+
+// The same at a clerk's 80 by 24 terminal: once the grid is accepted the
+// line list is on the screen again with the grid's lines, not the line
+// details form the grid leaves open.
+TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    matrix_company co;
+    const auto dir = co.dir() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(co.environment(), {std::string(VESTRAP_BIN), "vstr_poord", "-"}));
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.type("000125");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F10 Print")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Delivery address")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Analysis 1")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F1 Leave lines")) << pane.screen();
+    pane.keys({"F7"});
+    pane.type("01");
+    pane.keys({"Enter"});
+    pane.type("FAM");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F8 Back orders")) << pane.screen();
+    pane.keys({"Enter"});
+    pane.type("3");
+    pane.keys({"Enter"});
+    pane.type("5");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("FAMSACB")) << pane.screen();
+    const std::string list = pane.screen();
+    EXPECT_NE(list.find("FAMSBCA"), std::string::npos) << list;
+    EXPECT_NE(list.find("OTHER"), std::string::npos) << list;
+    EXPECT_NE(list.find("F1 Leave lines"), std::string::npos) << list;
+    EXPECT_EQ(list.find("Long text"), std::string::npos) << list;
+    // Without POMAXVAL the order of any value is held at the finish.
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("maximum order value")) << pane.screen();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n");
+    EXPECT_EQ(co.lines("000125").size(), 3u);
 }
