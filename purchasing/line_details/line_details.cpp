@@ -67,7 +67,8 @@ int digit(const char* text, int fallback) {
     return text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : fallback;
 }
 
-std::string num(double v, int dp) { return real_format(v, 20, dp); }
+// Figures fit the 14 columns of the narrowest figure fields of the form.
+std::string num(double v, int dp) { return real_format(v, 14, dp); }
 
 // The line value in the order's currency (transaction quantity times cost).
 double line_value(const details& d) {

@@ -120,7 +120,7 @@ void page_show(poord_run& r) {
         char text[64];
         putarray(r.s.lines_form, "warehouse", row, std::string(field_text(line.warehouse, 2)));
         if (line.line_type[0] == 'C') {
-            putarray(r.s.lines_form, "comm_desc", row, std::string(field_text(line.description, 20)));
+            putarray(r.s.lines_form, "comm_desc", row, std::string(field_text(line.long_description, 40)));
             continue;
         }
         putarray(r.s.lines_form, "product_code", row, std::string(field_text(line.product, 20)));

@@ -123,11 +123,11 @@ end
 # the nominal account of one line, over the lower part of the line list;
 # and the status of one line (DA0533).
 form line_details title="Line details"
-  field  warehouse         -S2   10 2  label="Product"
-  field  product           -S20  10 5
+  field  warehouse         -S2   10 16 label="Product"
+  field  product           -S20  10 19
   field  quantity          S20   11 16 label="Quantity"
-  field  units             -S6   11 40 label="Unit"
-  field  per               -S6   11 48
+  field  units             -S6   11 42 label="Unit"
+  field  per               -S6   11 49
   field  description       S20   12 16 label="Description"
   field  long_desc         S40   13 16 label="Long text"
   field  required_date     D8    14 16 label="Required"
@@ -155,11 +155,11 @@ end
 
 # The line details with project forms: the line's project and expense codes.
 form line_details_pr title="Line details"
-  field  warehouse         -S2   10 2  label="Product"
-  field  product           -S20  10 5
+  field  warehouse         -S2   10 16 label="Product"
+  field  product           -S20  10 19
   field  quantity          S20   11 16 label="Quantity"
-  field  units             -S6   11 40 label="Unit"
-  field  per               -S6   11 48
+  field  units             -S6   11 42 label="Unit"
+  field  per               -S6   11 49
   field  description       S20   12 16 label="Description"
   field  long_desc         S40   13 16 label="Long text"
   field  required_date     D8    14 16 label="Required"
