@@ -298,6 +298,10 @@ void poord_currency_show(poord_run& r) {
     putfield("order_header", "curr_rate", std::string(trim(rate)));
     putfield("order_header", "order_alpha", std::string(rtrim(field_text(h.order_alpha, 8))));
     putfield("order_header", "contract", std::string(rtrim(field_text(r.o.x.contract_no, 10))));
+    // An order opened again shows the address it keeps, not only one being
+    // typed.
+    const char* lines[5] = {h.address_1, h.address_2, h.address_3, h.address_4, h.address_5};
+    for (int i = 0; i < 5; ++i) putarray("order_header", "address", i + 1, std::string(rtrim(field_text(lines[i], 33))));
 }
 
 void poord_header_rewrite(poord_run& r) {

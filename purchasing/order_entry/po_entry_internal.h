@@ -163,7 +163,8 @@ poord_next poord_lines(poord_run& r);
 poord_next poord_finish(poord_run& r);
 // Sets the decimals and format of the order's values from its currency.
 void poord_value_formats(poord_run& r);
-// Shows the currency, rate and contract of the order on the header form.
+// Shows the currency, rate, contract and address of the order on the
+// header form.
 void poord_currency_show(poord_run& r);
 // A header key (5, 8, 10) through the registered hook; 1 when the order
 // was left.
