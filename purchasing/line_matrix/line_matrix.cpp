@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/edition/edition_config.h"
+#include "common/size_matrix/size_matrix_cells.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -69,54 +70,6 @@ int work_tables_create(pomatrix_state& s) {
     return 0;
 }
 
-// Reads a size or colour code in its table: true with the row when found.
-bool code_read(int handle, const std::string& code, opprdsiz_row& row) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", code.c_str());
-    return ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-}
-
-// The sequence of a size or colour code, blanks removed: "%4.4s" then
-// right-justifies it so that the rows sort by number.
-std::string sequence_text(const opprdsiz_row& code) {
-    return std::string(trim(std::string_view(code.sequence, strnlen(code.sequence, sizeof code.sequence))));
-}
-
-// Adds the axis row of a code unless the axis holds it already.
-void axis_add(pomatrix_state& s, char kind, const opprdsiz_row& code) {
-    pomatrix_axis_row row{};
-    std::snprintf(row.code, sizeof row.code, "%c%-10.10s", kind, code.code);
-    std::snprintf(row.sequence, sizeof row.sequence, "%c%4.4s", kind, sequence_text(code).c_str());
-    std::snprintf(row.description, sizeof row.description, "%.11s", code.description);
-    const errcode_kept kept;
-    AWrite(s.axis_handle, &row, sizeof row, 0);  // DUPLICATE: the axis has it
-}
-
-// The cell of one family product, when its size and colour are on file.
-void product_add(pomatrix_state& s, const vestra_code_config& config, const stock_row& row, int colours,
-                 int sizes) {
-    const std::string source(config.family_from_alpha ? field_text(row.alpha_code) : field_text(row.product));
-    const size_t f = static_cast<size_t>(config.family_length);
-    const size_t sl = static_cast<size_t>(config.size_length);
-    const std::string size = source.size() > f ? source.substr(f, sl) : std::string();
-    const std::string colour = source.size() > f + sl ? source.substr(f + sl, config.colour_length) : std::string();
-    opprdsiz_row colour_row{};
-    opprdsiz_row size_row{};
-    if (!code_read(colours, colour, colour_row) || !code_read(sizes, size, size_row)) return;
-    axis_add(s, 'C', colour_row);
-    axis_add(s, 'S', size_row);
-    pomatrix_cell_row cell{};
-    std::snprintf(cell.cell_key, sizeof cell.cell_key, "%4.4s%4.4s", sequence_text(colour_row).c_str(),
-                  sequence_text(size_row).c_str());
-    std::snprintf(cell.stock_key, sizeof cell.stock_key, "%-2.2s%-20.20s", row.warehouse, row.product);
-    std::snprintf(cell.size_desc, sizeof cell.size_desc, "%.11s", size_row.description);
-    std::snprintf(cell.colour_desc, sizeof cell.colour_desc, "%.17s", colour_row.description);
-    cell.quantity = 0;
-    cell.back_order = row.back_order_qty;
-    const errcode_kept kept;
-    AWrite(s.cell_handle, &cell, sizeof cell, 0);  // a second product of one cell is refused
-}
-
 // True when the work table of cells holds no row.
 bool no_cells(const pomatrix_state& s) {
     pomatrix_cell_row cell{};
@@ -156,7 +109,7 @@ int pomatrix_build(pomatrix_state& s, const vestra_code_config& config) {
         ARead(s.stock_handle, DBI_EQUAL, key, 1, 0, &own, sizeof own);
         while (ARead(s.stock_handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
             if (std::memcmp(row.warehouse, s.warehouse, 2) != 0 || std::strncmp(row.product, s.family, f) != 0) break;
-            product_add(s, config, row, colours, sizes);
+            pomatrix_product_add(s, config, row, colours, sizes);
         }
     } else if (colours >= 0 && sizes >= 0) {
         // The alpha family (the family row's alpha code, taken at the
@@ -169,7 +122,7 @@ int pomatrix_build(pomatrix_state& s, const vestra_code_config& config) {
             if (std::strncmp(row.alpha_code, s.family, f) != 0) break;
             if (std::memcmp(row.warehouse, s.warehouse, 2) != 0) continue;
             if (static_cast<int>(trimmed(field_text(row.product)).size()) <= f) continue;
-            product_add(s, config, row, colours, sizes);
+            pomatrix_product_add(s, config, row, colours, sizes);
         }
     }
     fkeys("");

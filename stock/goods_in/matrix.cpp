@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/edition/edition_config.h"
+#include "common/size_matrix/size_matrix_cells.h"
 #include "common/size_matrix/size_matrix_page.h"
 #include "common/units/unit_records.h"
 #include "platform/base/globals.h"
@@ -57,47 +58,6 @@ bool tables_make(pomatrix_state& s) {
     return status >= 0;
 }
 
-bool code_read(int handle, const std::string& code, opprdsiz_row& row) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", code.c_str());
-    return handle >= 0 && ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-}
-
-std::string sequence_of(const opprdsiz_row& code) {
-    return std::string(trim(std::string_view(code.sequence, strnlen(code.sequence, sizeof code.sequence))));
-}
-
-void axis_add(pomatrix_state& s, char kind, const opprdsiz_row& code) {
-    pomatrix_axis_row row{};
-    std::snprintf(row.code, sizeof row.code, "%c%-10.10s", kind, code.code);
-    std::snprintf(row.sequence, sizeof row.sequence, "%c%4.4s", kind, sequence_of(code).c_str());
-    std::snprintf(row.description, sizeof row.description, "%.11s", code.description);
-    const errcode_kept kept;
-    AWrite(s.axis_handle, &row, sizeof row, 0);
-}
-
-void cell_add(pomatrix_state& s, const vestra_code_config& c, const stock_row& row, int colours, int sizes) {
-    const std::string source(c.family_from_alpha ? field_text(row.alpha_code) : field_text(row.product));
-    const size_t f = static_cast<size_t>(c.family_length);
-    const size_t sl = static_cast<size_t>(c.size_length);
-    const std::string size = source.size() > f ? source.substr(f, sl) : std::string();
-    const std::string colour = source.size() > f + sl ? source.substr(f + sl, c.colour_length) : std::string();
-    opprdsiz_row colour_row{};
-    opprdsiz_row size_row{};
-    if (!code_read(colours, colour, colour_row) || !code_read(sizes, size, size_row)) return;
-    axis_add(s, 'C', colour_row);
-    axis_add(s, 'S', size_row);
-    pomatrix_cell_row cell{};
-    std::snprintf(cell.cell_key, sizeof cell.cell_key, "%4.4s%4.4s", sequence_of(colour_row).c_str(),
-                  sequence_of(size_row).c_str());
-    std::snprintf(cell.stock_key, sizeof cell.stock_key, "%-2.2s%-20.20s", row.warehouse, row.product);
-    std::snprintf(cell.size_desc, sizeof cell.size_desc, "%.11s", size_row.description);
-    std::snprintf(cell.colour_desc, sizeof cell.colour_desc, "%.17s", colour_row.description);
-    cell.back_order = row.back_order_qty;
-    const errcode_kept kept;
-    AWrite(s.cell_handle, &cell, sizeof cell, 0);
-}
-
 // Fills the work tables from the family's products; false when none has
 // a size and colour on file ("matrix_no_items").
 bool cells_load(pomatrix_state& s, const vestra_code_config& c, int stock) {
@@ -119,7 +79,7 @@ bool cells_load(pomatrix_state& s, const vestra_code_config& c, int stock) {
         ARead(stock, DBI_EQUAL, key, 1, 0, &own, sizeof own);
         while (ARead(stock, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
             if (std::memcmp(row.warehouse, s.warehouse, 2) != 0 || std::strncmp(row.product, s.family, f) != 0) break;
-            cell_add(s, c, row, colours, sizes);
+            pomatrix_product_add(s, c, row, colours, sizes);
         }
     } else {
         std::snprintf(key, sizeof key, "%.*s", f, s.family);
@@ -129,7 +89,7 @@ bool cells_load(pomatrix_state& s, const vestra_code_config& c, int stock) {
             if (std::strncmp(row.alpha_code, s.family, f) != 0) break;
             if (std::memcmp(row.warehouse, s.warehouse, 2) != 0) continue;
             if (static_cast<int>(trimmed(field_text(row.product)).size()) <= f) continue;
-            cell_add(s, c, row, colours, sizes);
+            pomatrix_product_add(s, c, row, colours, sizes);
         }
     }
     fkeys("");
