@@ -298,7 +298,15 @@ TEST(PoLineEntry, HeldStockRecordIsWaitedForThenAskedAboutAndTheSaveGoesOn) {
     // The pop-up comes after a moment in line; its answer tries again, and
     // the record is let go while that try waits.
     std::thread clerk([&] { r = co.lines_run("=01\nENTER\n=P1\nF9\nENTER\n", "held"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // The record is held until the clerk has been asked about it (however
+    // slow the machine), then at most a minute.
+    const fs::path transcript = co.dir() / "heldtranscript.txt";
+    for (int i = 0; i < 600; ++i) {
+        std::ifstream in(transcript, std::ios::binary);
+        const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (has(shown, "POPUP in_use")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     dbi_commitx();
     dbi_unlock(h, 0);
     clerk.join();
