@@ -441,9 +441,10 @@ bool order_choose(porecp_run& r) {
 
 // ---------------------------------------------------------------- end of a receipt
 
-// True when some line of the sales order has more allocated than
-// despatched: there is something to despatch.
-bool sales_despatch_due(const porecp_run& r, const char* order) {
+// True when some line of the sales order meets test; false also when its
+// lines cannot be read.
+template <class Test>
+bool any_sales_line(const porecp_run& r, const char* order, Test test) {
     const std::string path = std::string(r.s.op_dir) + "opdet.m";
     dbi_handle lines(dbi_open(path.c_str(), 0, 0, 0));
     if (!lines.ok()) return false;
@@ -453,23 +454,22 @@ bool sales_despatch_due(const porecp_run& r, const char* order) {
     dbi_read(lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (dbi_read(lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
            std::strncmp(line.line_key, order, 10) == 0)
-        if (line.allocated_qty > line.despatched_qty) return true;
+        if (test(line)) return true;
     return false;
 }
 
+// True when some line of the sales order has more allocated than
+// despatched: there is something to despatch.
+bool sales_despatch_due(const porecp_run& r, const char* order) {
+    return any_sales_line(r, order, [](const opdet_row& l) { return l.allocated_qty > l.despatched_qty; });
+}
+
+// True when every line of the sales order is allocated in full (and its
+// lines can be read).
 bool sales_lines_covered(const porecp_run& r, const char* order) {
     const std::string path = std::string(r.s.op_dir) + "opdet.m";
-    dbi_handle lines(dbi_open(path.c_str(), 0, 0, 0));
-    if (!lines.ok()) return false;
-    char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s", order);
-    opdet_row line{};
-    dbi_read(lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (dbi_read(lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
-           std::strncmp(line.line_key, order, 10) == 0) {
-        if (line.allocated_qty < line.ordered_qty) return false;
-    }
-    return true;
+    if (!dbi_handle(dbi_open(path.c_str(), 0, 0, 0)).ok()) return false;
+    return !any_sales_line(r, order, [](const opdet_row& l) { return l.allocated_qty < l.ordered_qty; });
 }
 
 // Releases one back-to-back sales order for the goods received: its
