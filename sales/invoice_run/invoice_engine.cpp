@@ -369,10 +369,6 @@ int open_batch_table(invoice_run_context& ctx) {
     std::snprintf(name, sizeof name, "%s.t", ctx.batch_ref);
     char path[512];
     buildpath(path, "WORKDD", name);
-    if (std::strlen(path) > 49) {
-        fpopmsg("cannot_open", path);
-        return OPINV_BATCH;
-    }
     int handle = dbi_open(path, DBI_EXCLUSIVE, 0, 1);
     if (handle == FLOCKED) {
         fpopmsg("batch_locked", ctx.batch_ref);
@@ -393,11 +389,11 @@ int open_batch_table(invoice_run_context& ctx) {
 
 // Reads the run's selection record and removes its work file.
 int read_selection(invoice_run_context& ctx) {
-    FILE* f = std::fopen(ctx.selection_file, "rb");
+    FILE* f = std::fopen(ctx.selection_file.c_str(), "rb");
     const bool read = f != nullptr && std::fread(ctx.invoice_selection, 1, INVP_SELECTION_BYTES, f) ==
                                           static_cast<size_t>(INVP_SELECTION_BYTES);
     if (f != nullptr) std::fclose(f);
-    std::remove(ctx.selection_file);
+    std::remove(ctx.selection_file.c_str());
     if (!read) {
         fpopmsg("cant_open_tmp_file", ctx.selection_file);
         return -1;
@@ -507,7 +503,7 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
     } else {
         field_set(ctx.despatch_cutoff, rtrim(document_date ? document_date : ""));
         field_set(ctx.invoice_date, third);
-        field_set(ctx.selection_file, selection);
+        ctx.selection_file = std::string(rtrim(selection ? selection : ""));
     }
     ctx.credit_note_rate = credit_note_rate;
     if (run_option != nullptr && run_option[0] == 'R') field_set(ctx.run_option, std::string_view(run_option, 1));

@@ -116,6 +116,25 @@ TEST_F(InvoiceEngine, RunInvoicesTheOrdersAwaitingInvoicingOnly) {
     EXPECT_NE(log.find("A1           8 OP/0000125"), std::string::npos) << log;
 }
 
+// The work files lie wherever the temporary folder is: a long path to the
+// selection file or the company is no reason to refuse the run.
+TEST_F(InvoiceEngine, WorkFilesInADeepFolder) {
+    add_order("D1");
+    const fs::path deep = env->root() / std::string(120, 'd');
+    fs::create_directories(deep);
+    const fs::path moved = deep / "selection";
+    fs::rename(selection_file(), moved);
+    const child_result r = in_child(
+        [&] {
+            install_doubles(invp_context().units);
+            EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", moved.c_str(), 0, -1, "", ""), OPINV_DONE);
+        },
+        "");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(read_order("D1").status[0], '8');
+    EXPECT_FALSE(fs::exists(moved)) << "the work file is removed once read";
+}
+
 // The effective date typed on the run's form survives the start-up and
 // dates the reference numbers.
 TEST_F(InvoiceEngine, EffectiveDateOfTheFormIsKept) {

@@ -118,7 +118,9 @@ struct invoice_run_context {
     char batch_ref[11] = {};
     char despatch_cutoff[13] = {};
     char invoice_date[13] = {};
-    char selection_file[51] = {};
+    // The work file lies wherever the temporary folder is: its path has no
+    // fixed width.
+    std::string selection_file;
     char order_no[13] = {};
     int instant_mode = 0;
     double credit_note_rate = 0;
