@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -204,10 +205,25 @@ TEST_F(LineDriver, LeavingAtOnceStillRewritesTheHeaderAndReleasesIt) {
     EXPECT_EQ(other.status, 0);
 }
 
+// Whether a clerk's transcript in the company folder shows the header held.
+bool clerk_was_told(const std::filesystem::path& root) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root, ec))
+        if (e.path().filename().string().rfind("transcript-", 0) == 0 &&
+            slurp(e.path().string()).find("POPUP order_locked") != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST_F(LineDriver, WhileAnotherProcessHoldsTheHeaderEveryTryAsksAgain) {
     put_header();
-    // The holder lets the header go after a moment; the clerk's answers
-    // to the pop-ups, and the reads of the row after it, take the ENTERs.
+    // The holder lets the header go once the clerk has been told it is
+    // held (a fixed pause may pass before a loaded machine got there); the
+    // clerk's answers to the pop-ups, and the reads of the row after it,
+    // take the ENTERs.
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root(), ec))
+        if (e.path().filename().string().rfind("transcript-", 0) == 0) std::filesystem::remove(e.path(), ec);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     dbi_shutdown();
@@ -220,7 +236,8 @@ TEST_F(LineDriver, WhileAnotherProcessHoldsTheHeaderEveryTryAsksAgain) {
         ophead_x x{};
         const bool held = ophead_read(FileOpen(OPHEAD_FILE, 1), ORDER, 1, h, x);
         if (write(ready[1], held ? "y" : "n", 1) != 1) _exit(2);
-        usleep(300 * 1000);
+        const auto root = temp_company()->root();
+        for (int waited = 0; waited < 600 && !clerk_was_told(root); ++waited) usleep(100 * 1000);
         dbi_commitx();
         _exit(0);
     }
