@@ -176,12 +176,12 @@ void lprod_india_codes(const order_entry_context& context, opdet_x& x, const cha
 
 int lprod_find_cost_source(order_entry_context& context, const char* warehouse) {
     kept_source = lprod_cost_source{};
-    const order_decimal_formats* f = context.formats;
-    const std::string base = f ? text(field_text(f->base_currency)) : "";
-    const std::string target = f ? text(field_text(f->currency)) : "";
-    const std::string year = f ? text(field_text(f->year)) : "";
-    const std::string type = f ? text(field_text(f->currency_type)) : "";
-    const std::string period = f ? text(field_text(f->period)) : "";
+    const order_decimal_formats& f = lp_formats(context);
+    const std::string base = text(field_text(f.base_currency));
+    const std::string target = text(field_text(f.currency));
+    const std::string year = text(field_text(f.year));
+    const std::string type = text(field_text(f.currency_type));
+    const std::string period = text(field_text(f.period));
     // A refusal says why (mode 3: the clerk acknowledges the message).
     constexpr int ACKNOWLEDGE = 3;
     if (!opc_get_cost_source(warehouse, base.c_str(), target.c_str(), &kept_source.rate, year.c_str(), type.c_str(),
