@@ -31,6 +31,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/system_keys.h"
@@ -103,6 +104,9 @@ const char* vat_form(const line_entry_work& work) {
 void show_vat_details(order_entry_context& context, line_entry_work& work) {
     if (!context.show_vat || lp_generated(work)) return;
     const char* form = vat_form(work);
+    // The VAT details forms belong to the tax details, not to the program
+    // that shows them beside a line.
+    app_context_scope app("op", "tax_details", 10);
     if (openform(form) < 0) return;
     char texts[15][21] = {};
     order_decimal_formats& f = lp_formats(context);
