@@ -37,6 +37,7 @@
 #include "tables/stock.h"
 
 struct lprod_cost_source {
+    char order[OPHEAD_KEY_SIZE];
     char warehouse[3];
     rate_record rate;
     rate_record rate_da0659;
@@ -70,11 +71,13 @@ void lprod_long_description(opdet_row& line, const opdetl_row& legal, std::strin
     field_set(line.long_description, own);
 }
 
-// The cost source of the line's warehouse: the one the product step found,
-// else (lines the size by colour matrix fills) found here.
+// The cost source of the line's warehouse: the one the product step found
+// for this order, else (lines the size by colour matrix fills) found here.
 bool cost_source_of(order_entry_context& context, const opdet_row& line) {
     const std::string warehouse(field_text(line.warehouse).substr(0, 2));
-    if (kept_source.found && warehouse == text(kept_source.warehouse)) return true;
+    const std::string order = context.header ? text(field_text(context.header->order_number)) : "";
+    if (kept_source.found && warehouse == text(kept_source.warehouse) && order == text(kept_source.order))
+        return true;
     return lprod_find_cost_source(context, warehouse.c_str()) != 0;
 }
 
@@ -189,6 +192,7 @@ int lprod_find_cost_source(order_entry_context& context, const char* warehouse) 
                              nullptr, &kept_source.rate_da0659))
         return 0;
     field_set(kept_source.warehouse, warehouse);
+    if (context.header) field_set(kept_source.order, field_text(context.header->order_number));
     kept_source.found = 1;
     return 1;
 }

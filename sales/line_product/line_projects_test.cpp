@@ -299,7 +299,7 @@ TEST(LineProjectDefaults, AWarehouseOfAnotherCompanyCostsFromItsPriceLists) {
     field_set(lookup.price_list1, "L1");
     put_row("op/opwhlup.m", lookup);
     put_list_price("L1", "LISTED", 7.5);
-    put_product("W2", "LISTED", 25, 5);
+    const stock_row listed = put_product("W2", "LISTED", 25, 5);
     put_product("W2", "UNLISTED", 25, 5);
     put_product("W1", "HOME", 25, 5);
     put_product("W9", "HOME", 25, 5);
@@ -329,6 +329,15 @@ TEST(LineProjectDefaults, AWarehouseOfAnotherCompanyCostsFromItsPriceLists) {
         // A warehouse that is not there is refused with its reason.
         EXPECT_EQ(t.find(fmsg("warehouse_missing", "W9")) != std::string::npos, c.accepted == 0) << c.warehouse << t;
     }
+    // A line the size by colour matrix fills takes its defaults without
+    // the product step: the defaults find the cost source themselves.
+    run([&] {
+        project_pass p;
+        p.product_of(listed);
+        ASSERT_EQ(opdet_product_defaults(p.context, p.work, p.product), 1);
+        EXPECT_DOUBLE_EQ(double(p.work.line.unit_cost), 6);
+        EXPECT_DOUBLE_EQ(double(p.work.line.list_price), 20);
+    });
     set_projects({});
     for (const char* k : {"STMULTCOMP", "STMULTCURR", "OPTRCOST"}) set_key(k, nullptr);
 }
