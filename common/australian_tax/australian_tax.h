@@ -89,6 +89,10 @@ aus_tax_field_numbers aus_tax_fields(const char* form, ophead_row* header, int* 
 int aus_tax_validate(ophead_row* header, int* back_to, int tax_type_field, int sale_type_field,
                      int registration_field);
 
+// -1 when the header (may be null) is that of an Australian sale of type
+// 'I', whose prices include the sales tax; else 0.
+int aus_is_sale_i(const ophead_row* header);
+
 // The taxable value of the line for quantity (stock units) by the tax
 // basis of its product (or OPTAXBASIS; for sale type 'I' OPTXINCBAS and
 // OPTXINCUPL): selling value, cost or wholesale price marked up by the

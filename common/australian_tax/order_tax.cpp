@@ -224,6 +224,8 @@ double aus_line_tax(const char* line_key, int mode, double value) {
 
 bool aus_line_tax_failed() { return line_cache().failed; }
 
+int aus_is_sale_i(const ophead_row* header) { return sale_type(header) == 'I' ? -1 : 0; }
+
 const ophead_row* aus_tax_buffer(const ophead_row* header) {
     if (header) header_copy() = *header;
     return &header_copy();

@@ -206,11 +206,19 @@ struct order_entry_context {
     int32_t order_type_changed;
     char free_qty_formula[2][32];  // OPCALCFQTY, parsed
     void* customer_x;
+    // -1: a changed product line outside order entry is allocated and its
+    // stock reversed as in order entry (set by the callers that need it;
+    // order entry and direct invoice entry leave it 0).
+    int32_t allocation_on_amend;
     int32_t leave;
     int32_t original_orders;    // DA0282
     int32_t order_sections;     // DA0277
     char section_format[32];    // OPSECFMT
     char section_separator[32];  // OPSECCHAR
+    // The free-quantity mode: -1 or 1 when the discount recalculation
+    // after line entry also recalculates free quantities (an order not
+    // forward, projects DA0514, DA0283 and DA0546); the save of each line
+    // sets it again.
     int32_t free_qty_recalc;
     // What the stock services of the lines pass on to the stock queue.
     char stock_reference[12];   // 11-character reference of the movements

@@ -163,4 +163,8 @@ struct product_work {
     // line_product: the pack the product is sold in while the unit screen
     // is open (0: any quantity).
     double pack_qty;
+    // -1 once the back-order rule made the line a back order because it
+    // allocates less than it orders: the price of such a line is not
+    // looked up again before its completion.
+    int32_t back_order_set;
 };

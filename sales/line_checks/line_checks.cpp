@@ -375,7 +375,7 @@ int opdet_check_reversal(order_entry_context& context, line_entry_work& work, pr
     if (line.line_type[0] == 'b' || line.line_type[0] == 'B' || line.bundle_link[0] == 'B') return 1;
     if (context.mode & OPMODE_CREDIT_RECLAIM) return 1;
     if (!product_line(product)) return 1;
-    if (context.mode & (OPMODE_SALES_ORDER)) {
+    if ((context.mode & OPMODE_SALES_ORDER) || context.allocation_on_amend) {
         if (context.original_orders && text(line.bundle_link).empty()) {
             if (!original_allocation) {
                 fpopmsg("oo_not_available");
@@ -638,7 +638,7 @@ int opdet_status_desc(const char* code, char* description) {
     if (found) found = text(row.sales_type) == std::string(rtrim(code));
     dbi_close(handle, 0);
     if (!found || text(row.description).empty()) return 0;
-    std::snprintf(description, 31, "%s", text(row.description).c_str());
+    std::snprintf(description, sizeof row.description, "%s", text(row.description).c_str());
     return -1;
 }
 

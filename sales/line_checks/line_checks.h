@@ -133,7 +133,7 @@ int opdet_sites_differ(int check, const char* site, const char* warehouse, int p
 int opdet_tax_comment(opheadl_row& order_legal, opdetl_row& line_legal);
 
 // -1 and the description of the stock status code into description (at
-// least 31 bytes) when the code has one; else 0.
+// least 41 bytes) when the code has one; else 0.
 int opdet_status_desc(const char* code, char* description);
 
 // true when the VAT code's type is 'C'.

@@ -491,6 +491,38 @@ TEST_F(LineChecks, ReversalOfOriginalOrderLines) {
     }
 }
 
+// A caller that asks for allocation on amendment has a changed line of a
+// credit note allocated against its original-order records as order entry
+// has; without the switch it is not.
+TEST_F(LineChecks, AllocationOnAmendmentOutsideOrderEntry) {
+    const struct {
+        int mode;
+        int switch_value;
+        int calls;
+    } cases[] = {
+        {OPMODE_CREDIT, -1, 1},
+        {OPMODE_CREDIT, 0, 0},
+        {OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, 0, 1},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                opdet_set_original_allocation(original_double);
+                original_answer = 0;
+                original_calls = 0;
+                check_pass p(c.mode);
+                p.context.original_orders = -1;
+                p.context.allocation_on_amend = c.switch_value;
+                p.work.read_row = -1;
+                const int answer = opdet_check_reversal(p.context, p.work, p.product);
+                EXPECT_EQ(original_calls, c.calls) << c.mode << " " << c.switch_value;
+                if (c.calls) EXPECT_EQ(answer, -2);
+            },
+            "ENTER\nENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << c.mode << " " << c.switch_value << "\n" << r.transcript;
+    }
+}
+
 // Look-ups of a code's description and of a VAT code's type.
 TEST_F(LineChecks, StatusDescriptionAndVatType) {
     clear_table("st/stsdescl.m");

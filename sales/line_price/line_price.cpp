@@ -8,6 +8,8 @@
 #include <string>
 
 #include "common/alt_currency/order_alt_currency.h"
+#include "common/australian_tax/australian_tax.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/excise/excise.h"
 #include "common/extended_texts/extended_texts.h"
 #include "common/last_prices/last_prices.h"
@@ -29,6 +31,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/system_keys.h"
@@ -68,6 +71,26 @@ double quantity_basis(const order_entry_context& context, const line_entry_work&
     return work.line.sell_ordered_qty;
 }
 
+// The legal-paper quantity basis of the order matches the quantity the
+// line's tax is reckoned on: invoice, order (a line despatched in part) or
+// quotation basis.
+void set_qty_basis(order_entry_context& context, line_entry_work& work, const product_work& product) {
+    if (context.mode & OPMODE_DIRECT) lp_qty_basis(context, work, lp_type_invoice);
+    else if (product.partly_despatched == -1) lp_qty_basis(context, work, lp_type_order);
+    else lp_qty_basis(context, work, lp_type_quote);
+}
+
+// India legal papers: the assessed value of the line for the quantity its
+// tax is reckoned on, in stock units.
+void assessed_value_again(const order_entry_context& context, line_entry_work& work, const product_work& product) {
+    if (!using_legal_paper_india()) return;
+    const opdet_row& line = work.line;
+    const double qty = (context.mode & OPMODE_DIRECT)           ? line.despatched_qty
+                       : product.partly_despatched == -1 ? line.allocated_qty
+                                                         : line.ordered_qty;
+    work.line_x.assessed_value = lp_assessable_unit(work) * qty;
+}
+
 bool cost_option_skips(const line_entry_work& work) { return using_da0432() && work.cost_option == 'Y'; }
 
 // The VAT details form of the line, when the order shows VAT.
@@ -81,9 +104,16 @@ const char* vat_form(const line_entry_work& work) {
 void show_vat_details(order_entry_context& context, line_entry_work& work) {
     if (!context.show_vat || lp_generated(work)) return;
     const char* form = vat_form(work);
+    // The VAT details forms belong to the tax details, not to the program
+    // that shows them beside a line.
+    app_context_scope app("op", "tax_details", 10);
     if (openform(form) < 0) return;
     char texts[15][21] = {};
     order_decimal_formats& f = lp_formats(context);
+    if (using_da0418()) {
+        aus_line_tax_show(&work.line, 1, f.currency_dp, form);
+        return;
+    }
     oi_vat_detail_values(texts, work.line, 1, f.currency_dp, *context.header, f, 0, &work.line_legal,
                          context.legal_header, &work.line_x);
 }
@@ -109,6 +139,8 @@ void show_line(order_entry_context& context, line_entry_work& work, product_work
 void line_values_again(order_entry_context& context, line_entry_work& work, product_work& product) {
     order_decimal_formats& f = lp_formats(context);
     opdet_row& line = work.line;
+    set_qty_basis(context, work, product);
+    assessed_value_again(context, work, product);
     const bool legal = using_legal_paper_doc() != 0;
     if (!legal) line_margin_percent(&line, f.currency_dp, &work.line_legal, &work.line_x);
     order_tax_calc(value_cell(line), quantity_basis(context, work, product), line.sell_net_price, &line, f.currency_dp,
@@ -388,6 +420,7 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
     work.list_price_changed = 0;
     work.net_price_changed = 0;
     if (using_da0514() && (line.line_type[0] == 'b' || line.bundle_link[0] == 'B')) return STEP_NEXT;
+    set_qty_basis(context, work, product);
 
     const bool last_prices = last_price_enabled();
     const bool da0514 = using_da0514() != 0;
@@ -501,6 +534,7 @@ bool credit_price_capped(const order_entry_context& context) {
 int opdet_details_page2(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     work.net_price_changed = 0;
+    set_qty_basis(context, work, product);
     order_decimal_formats& f = lp_formats(context);
     const int value_dp = oi_value_decimals(f);
     const bool last_prices = last_price_enabled();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_values/order_values.h"
@@ -21,6 +22,7 @@
 #include "sales/testing/shirt_line_test_support.h"
 #include "tables/excise.h"
 #include "tables/prices.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/units.h"
@@ -322,6 +324,91 @@ TEST_F(LinePrice, SurchargeByKindOfExciseCode) {
             },
             "ENTER\n=5\nF9\n");
         EXPECT_EQ(r.status, 0) << c.kind << "\n" << r.transcript;
+    }
+    set_projects({});
+}
+
+// The tax routines read the quantity basis from the order's legal-paper
+// row: the net price step sets it there for the quantity the line's tax is
+// reckoned on (quotation basis for an order line, order basis for one
+// despatched in part, invoice basis in direct entry).
+TEST_F(LinePrice, TheOrdersQuantityBasisFollowsTheLine) {
+    set_key("LEGALPAPER", "INVOICE");
+    const struct {
+        int mode;
+        int partly;
+        int basis;
+    } cases[] = {{ORDER_MODE, 0, 2}, {ORDER_MODE, -1, 1}, {OPMODE_DIRECT | OPMODE_INVOICE, 0, 4}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                setapp("op", "order_entry", 1);
+                price_pass p(c.mode);
+                opheadl_row legal_header{};
+                legal_header.qty_basis = 4 | 8;  // another basis, and a bit that is not the basis
+                p.context.legal_header = &legal_header;
+                p.product.partly_despatched = c.partly;
+                p.prices(20, 18, -10, 2);
+                p.work.display_off = 0;
+                EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
+                EXPECT_EQ(legal_header.qty_basis & 7, c.basis) << c.mode << " " << c.partly;
+                EXPECT_EQ(legal_header.qty_basis & 8, 8);
+            },
+            "F9\nENTER\nENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
+// With Indian legal papers the assessed value follows the accepted price
+// for the quantity of the line's tax: ordered in order entry, invoiced in
+// direct entry.
+TEST_F(LinePrice, IndianAssessedValueFollowsThePrice) {
+    set_key("LEGALPAPER", "INDIA");
+    const struct {
+        int mode;
+        double assessed;
+    } cases[] = {{ORDER_MODE, 2 * 15}, {OPMODE_DIRECT | OPMODE_INVOICE, 3 * 15}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                setapp("op", "order_entry", 1);
+                price_pass p(c.mode);
+                p.prices(20, 18, -10, 2);
+                p.work.line.despatched_qty = p.work.line.sell_despatched_qty = 3;
+                p.work.display_off = 0;
+                EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
+                EXPECT_DOUBLE_EQ(p.work.line_x.assessed_value, c.assessed) << c.mode;
+            },
+            "=15\nF9\nENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
+// The VAT details beside a line open in their own application; on an
+// Australian order they show the line's sales tax.
+TEST_F(LinePrice, AustralianVatDetailsShowTheSalesTax) {
+    for (const bool installed : {true, false}) {
+        if (installed) set_projects({"DA0418"});
+        else set_projects({});
+        const child_result r = in_child(
+            [&] {
+                see_projects();
+                setapp("op", "order_entry", 1);
+                price_pass p(ORDER_MODE);
+                p.context.show_vat = 1;
+                p.prices(20, 18, -10, 2);
+                p.work.display_off = 0;
+                p.work.line.vat_rate = 10;
+                p.work.line.vat_amount = 3.6;
+                EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
+            },
+            "F9\nENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("FORM vat_details") != std::string::npos, true) << r.transcript;
+        // The Australian tax shows its rate to three places.
+        EXPECT_EQ(r.transcript.find("10.000") != std::string::npos, installed) << r.transcript;
     }
     set_projects({});
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/order_records/order_records.h"
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/order_stock/line_work.h"
 #include "common/order_totals/line_details.h"
 #include "common/order_values/order_values.h"
@@ -111,3 +112,12 @@ bool lp_excise_surcharge(const char* excise_code, double* surcharge, char* kind)
 }
 
 bool lp_generated(const line_entry_work& work) { return work.display_off == -1; }
+
+void lp_qty_basis(order_entry_context& context, line_entry_work& work, int (*type)(int)) {
+    work.line_legal.qty_basis = type(work.line_legal.qty_basis);
+    if (context.legal_header) context.legal_header->qty_basis = type(context.legal_header->qty_basis);
+}
+
+double lp_assessable_unit(const line_entry_work& work) {
+    return work.line_x.assessable_value != 0 ? work.line_x.assessable_value : work.line.net_price;
+}

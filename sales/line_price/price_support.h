@@ -40,3 +40,13 @@ int lp_value_decimals(order_entry_context& context);
 
 // Lines filled without the screen put nothing on the forms.
 bool lp_generated(const line_entry_work& work);
+
+// Sets the legal-paper quantity basis that the line's tax is reckoned on,
+// in the order's legal-paper row (which the tax routines read) and in the
+// line's: type is lp_type_order, lp_type_quote or lp_type_invoice.
+void lp_qty_basis(order_entry_context& context, line_entry_work& work, int (*type)(int));
+
+// India legal papers: the amount per stock unit the line's assessed value
+// is reckoned from: the assessable value a surcharge gave the line, else
+// its price per stock unit.
+double lp_assessable_unit(const line_entry_work& work);

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/cost_helpers/cost_sources.h"
+#include "common/excise/excise.h"
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
@@ -25,16 +28,86 @@
 #include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/line_checks/line_checks.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_product/line_product_internal.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+
+struct lprod_cost_source {
+    char order[OPHEAD_KEY_SIZE];
+    char warehouse[3];
+    rate_record rate;
+    rate_record rate_da0659;
+    opwhlup_row lookup;
+    char currency[4];
+    int found;
+};
 
 namespace {
 
 std::string text(std::string_view s) { return std::string(rtrim(s)); }
 
+// The cost source the product step found last; the defaults of its line
+// take their cost and currency from it.
+lprod_cost_source kept_source{};
+
 bool blank(std::string_view s) { return trim(s).empty(); }
+
+// The long description of a new product line: with legal-paper documents
+// the description of the line's fiscal product where it has one, else the
+// product's own.
+void lprod_long_description(opdet_row& line, const opdetl_row& legal, std::string_view own) {
+    if (using_legal_paper_doc()) {
+        const std::string fiscal(rtrim(field_text(legal.gap_151)));
+        char description[sizeof line.long_description] = {};
+        if (!fiscal.empty() && opdet_status_desc(fiscal.c_str(), description) == -1) {
+            field_set(line.long_description, description);
+            return;
+        }
+    }
+    field_set(line.long_description, own);
+}
+
+// The cost source of the line's warehouse: the one the product step found
+// for this order, else (lines the size by colour matrix fills) found here.
+bool cost_source_of(order_entry_context& context, const opdet_row& line) {
+    const std::string warehouse(field_text(line.warehouse).substr(0, 2));
+    const std::string order = context.header ? text(field_text(context.header->order_number)) : "";
+    if (kept_source.found && warehouse == text(kept_source.warehouse) && order == text(kept_source.order))
+        return true;
+    return lprod_find_cost_source(context, warehouse.c_str()) != 0;
+}
+
+// The unit cost of a product line priced through a cost source: with
+// OPTRCOST the price of the product in the price lists of the warehouse's
+// cost look-up at the costing date of the order; where the lists give none
+// (or without OPTRCOST) the cost by cost type, in the cost currency's
+// decimals. The cost source holds no percentage of its own, so none is
+// taken off.
+double price_list_cost(const order_entry_context& context, const stock_row& s) {
+    if (syskey_yes("OPTRCOST", "00") && context.header) {
+        const double listed = opc_price_list_price(&kept_source.lookup, &s, opc_cost_date(context.header), 0);
+        if (listed != 0) return listed;
+    }
+    const double cost = cost_by_cost_type(&s, context.cost_letters, ' ');
+    return syskey_yes("OPTRCOST", "00") ? pellround(cost, kept_source.rate.target_decimals) : cost;
+}
+
+// List price, price and cost of a new line from the cost currency into the
+// order currency by the cost source's rate, rounded to the value decimals.
+void from_cost_currency(order_entry_context& context, opdet_row& line) {
+    order_decimal_formats local{};
+    const int dp = oi_value_decimals(lprod_formats(context, local));
+    auto convert = [&](double v) {
+        return opc_convert_currency(&kept_source.rate, v, -1, -1, -1, dp, &kept_source.rate_da0659);
+    };
+    line.list_price = convert(line.list_price);
+    line.net_price = convert(line.net_price);
+    line.unit_cost = convert(line.unit_cost);
+}
 
 bool key_changed(const line_entry_work& work, const product_work& product) {
     if (work.read_row != -1) return true;
@@ -83,6 +156,45 @@ void lprod_to_order_currency(order_entry_context& context, opdet_row& line) {
     line.list_price = convert(line.list_price);
     line.net_price = convert(line.net_price);
     if (line.unit_cost != 0) line.unit_cost = convert(line.unit_cost);
+}
+
+void lprod_vat_inclusive(const order_entry_context& context, opdet_row& line, std::string_view own) {
+    if (using_da0418() && aus_is_sale_i(context.header)) field_set(line.vat_inclusive, "Y");
+    else field_set(line.vat_inclusive, own);
+}
+
+void lprod_india_codes(const order_entry_context& context, opdet_x& x, const char* excise_type,
+                       const char* use_type) {
+    if (!using_legal_paper_india()) return;
+    const auto* customer = static_cast<const slcust_x*>(context.customer_x);
+    const std::string account_excise = customer ? text(field_text(customer->excise_type)) : "";
+    const std::string account_use = customer ? text(field_text(customer->use_type)) : "";
+    char excise[sizeof x.excise_code] = {};
+    char use[sizeof x.use_code] = {};
+    excmatrix_read(excise, account_excise.c_str(), text(excise_type).c_str());
+    usematrix_read(use, account_use.c_str(), text(use_type).c_str());
+    field_set(x.excise_code, text(excise));
+    field_set(x.use_code, text(use));
+}
+
+int lprod_find_cost_source(order_entry_context& context, const char* warehouse) {
+    kept_source = lprod_cost_source{};
+    const order_decimal_formats& f = lp_formats(context);
+    const std::string base = text(field_text(f.base_currency));
+    const std::string target = text(field_text(f.currency));
+    const std::string year = text(field_text(f.year));
+    const std::string type = text(field_text(f.currency_type));
+    const std::string period = text(field_text(f.period));
+    // A refusal says why (mode 3: the clerk acknowledges the message).
+    constexpr int ACKNOWLEDGE = 3;
+    if (!opc_get_cost_source(warehouse, base.c_str(), target.c_str(), &kept_source.rate, year.c_str(), type.c_str(),
+                             period.c_str(), "", &kept_source.lookup, nullptr, kept_source.currency, ACKNOWLEDGE,
+                             nullptr, &kept_source.rate_da0659))
+        return 0;
+    field_set(kept_source.warehouse, warehouse);
+    if (context.header) field_set(kept_source.order, field_text(context.header->order_number));
+    kept_source.found = 1;
+    return 1;
 }
 
 int lprod_line_legal_fields(int type, const char* key, opdetl_row* line_legal) {
@@ -143,8 +255,10 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
         const std::string own_vat = text(field_text(s.vat_type));
         vat_matrix_lookup(vat, order_vat.c_str(), own_vat.c_str(), own_vat.c_str());
         field_set(line.vat_code, vat);
-        field_set(line.vat_inclusive, field_text(s.vat_ind));
+        lprod_vat_inclusive(context, line, field_text(s.vat_ind));
         lprod_second_vat_code(line);
+        lprod_india_codes(context, work.line_x, product.stock_ext.excise_type, product.stock_ext.use_type);
+        if (using_legal_paper_india()) field_set(work.line_x.excise_included, field_text(product.stock_ext.excise_included));
     }
 
     field_set(work.unit_text, field_text(s.unit_code).substr(0, 6));
@@ -160,6 +274,7 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     work.alt_unit = (context.selling_units < 0 && !blank(field_text(s.selling_units)) && s.selling_factor > 0) ? 1 : 0;
 
     oi_line_work units = lprod_unit_work(context, work, product, formats, true);
+    if (using_da0483()) work.line_x.assess_value = product.stock_ext.assess_value;
 
     if (!changed) {
         oi_line_unit_decimals(units);
@@ -182,7 +297,7 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     std::snprintf(price_unit, sizeof price_unit, "%-6.6s", work.unit_text);
     field_set(line.price_unit, price_unit);
     field_set(line.stock_reference, field_text(s.standard_bin));
-    field_set(line.long_description, field_text(s.long_description));
+    lprod_long_description(line, work.line_legal, field_text(s.long_description));
     field_set(line.discount_group, field_text(s.discount_code));
     field_set(line.category_code, field_text(s.sales_cat));
     field_set(line.product_group1, field_text(s.pgroup_a));
@@ -207,16 +322,23 @@ int opdet_product_defaults(order_entry_context& context, line_entry_work& work, 
     line.unit_weight = s.weight;
     line.list_price = s.price;
     line.net_price = s.price;
-    line.unit_cost = cost_by_cost_type(&s, context.cost_letters, ' ');
+    if (using_da0398()) {
+        if (!cost_source_of(context, line)) return 0;
+        line.unit_cost = price_list_cost(context, s);
+    } else {
+        line.unit_cost = cost_by_cost_type(&s, context.cost_letters, ' ');
+    }
 
     if (!lprod_line_legal_fields(LP_PRODUCT, product.stock_key, &work.line_legal)) return 0;
 
-    lprod_to_order_currency(context, line);
+    if (using_da0398()) from_cost_currency(context, line);
+    else lprod_to_order_currency(context, line);
     if (!oi_line_units(units)) return 0;
     if (context.decimals) context.decimals->unit_qty_dp = formats.line_unit_dp;
 
     const char method = context.settings ? context.settings->lifo_fifo : st_settings().lifo_fifo;
     const char mark = s.traceability[0];
     field_set(line.label_type, ((method == 'L' || method == 'F') && (mark == 'B' || mark == 'F')) ? "B" : "L");
+    if (using_legal_paper_india()) work.line_x.assessed_value = line_qty_amount(&line, lp_assessable_unit(work));
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/edition/edition_config.h"
+#include "common/excise/excise.h"
 #include "common/order_line_erase/order_line_erase.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
@@ -37,6 +38,7 @@
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product_internal.h"
 #include "sales/matrix/matrix.h"
 #include "tables/common_browses.h"
@@ -389,20 +391,7 @@ int opdet_stock_product_step(order_entry_context& context, line_entry_work& work
     }
     if (branch_refused(wh.c_str())) return 0;
 
-    if (using_da0398()) {
-        rate_record rate{};
-        char currency[4] = {};
-        char message[81] = {};
-        const order_decimal_formats* f = context.formats;
-        const std::string base = f ? text(field_text(f->base_currency)) : "";
-        const std::string target = f ? text(field_text(f->currency)) : "";
-        const std::string year = f ? text(field_text(f->year)) : "";
-        const std::string type = f ? text(field_text(f->currency_type)) : "";
-        const std::string period = f ? text(field_text(f->period)) : "";
-        if (!opc_get_cost_source(wh.c_str(), base.c_str(), target.c_str(), &rate, year.c_str(), type.c_str(),
-                                 period.c_str(), "", nullptr, nullptr, currency, 0, message, nullptr))
-            return 0;
-    }
+    if (using_da0398() && !lprod_find_cost_source(context, wh.c_str())) return 0;
     if (!on_list(context, line)) return 0;
 
     if (direct_delivery(context) && blank(field_text(line.bundle_link))) {
@@ -470,8 +459,10 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
         const std::string own_vat = text(field_text(service.vat_code));
         vat_matrix_lookup(vat, order_vat.c_str(), own_vat.c_str(), own_vat.c_str());
         field_set(line.vat_code, vat);
-        field_set(line.vat_inclusive, field_text(service.vat_inclusive));
+        lprod_vat_inclusive(context, line, field_text(service.vat_inclusive));
         lprod_second_vat_code(line);
+        lprod_india_codes(context, work.line_x, service_x.excise_type, service_x.use_type);
+        if (using_da0483()) work.line_x.assess_value = service_x.assess_value;
         field_set(line.new_product_mark, "");
         line.unit_factor = line.second_factor = line.price_factor = 1;
         field_set(line.unit_operator, "*");
@@ -515,6 +506,7 @@ int opdet_service_product_step(order_entry_context& context, line_entry_work& wo
             oi_partly_despatched(work.read_row, context.back_orders, *context.header, line, work.image);
         if (product.partly_despatched && changed) fpopmsg("backorder_line");
     }
+    if (using_legal_paper_india()) work.line_x.assessed_value = line_qty_amount(&line, lp_assessable_unit(work));
     oi_clear_row_marks(line.line_type[0], work.current_row, work.image, 0);
     if (using_legal_paper_doc() && context.legal_header) {
         const opdetl_row kept = work.line_legal;

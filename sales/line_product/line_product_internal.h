@@ -1,5 +1,6 @@
 // What the files of the line's product steps share.
 #pragma once
+#include <string_view>
 
 struct order_entry_context;
 struct order_decimal_formats;
@@ -31,6 +32,7 @@ oi_line_work lprod_unit_work(order_entry_context& context, line_entry_work& work
 struct ophead_row;
 struct ophead_x;
 struct opdet_row;
+struct opdet_x;
 
 // Reads the order header with lock, the clerk pacing the wait with
 // "order_locked" while another process holds it. 1 read; 0 after a
@@ -56,3 +58,23 @@ struct opdetl_row;
 // legal-paper documents); 0 after the read error of the product row
 // (op_read_error) or "cant_get_tax_op".
 int lprod_line_legal_fields(int type, const char* key, opdetl_row* line_legal);
+
+// The VAT-inclusive flag of a line taking new defaults: 'Y' on an
+// Australian sale of type 'I' (project DA0418), else own (the product's or
+// the service's flag).
+void lprod_vat_inclusive(const order_entry_context& context, opdet_row& line, std::string_view own);
+
+// India legal papers: the line's excise and use codes (x excise_code,
+// use_code) from the excise and use matrices of the customer's types and
+// the item's (excise_type, use_type of the product or service); a code
+// without a matrix row is left blank. Nothing without India legal papers.
+void lprod_india_codes(const order_entry_context& context, opdet_x& x, const char* excise_type,
+                       const char* use_type);
+
+// The cost source of a line's warehouse (project DA0398): the rate from
+// the warehouse's cost currency into the order currency and, for a
+// warehouse of another company, its cost look-up.
+struct lprod_cost_source;
+// Finds the cost source of the warehouse for the order and keeps it for
+// the defaults of the line. 1 found; 0 after the pop-up of the reason.
+int lprod_find_cost_source(order_entry_context& context, const char* warehouse);

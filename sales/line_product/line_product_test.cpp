@@ -360,6 +360,33 @@ TEST(LineQuantities, BackOrdersTakeWhatIsFreeAndMarkTheLine) {
     EXPECT_FALSE(popped(t, "below_reorder")) << t;
 }
 
+// A line that allocates less than it orders becomes a back order of this
+// pass, which the re-pricing before completion leaves at its price; a line
+// that orders more than is free is a back order as well, but not of this
+// kind.
+TEST(LineQuantities, AShortAllocationMarksABackOrderOfThePass) {
+    const stock_row twelve = put_product("TWELVE", 12);
+    const stock_row six = put_product("SIX", 6);
+    struct short_case {
+        const stock_row* stock;
+        double allocated;
+        char state;
+        int marked;
+    } cases[] = {{&twelve, 8, 'B', -1}, {&six, 6, 'B', 0}, {&twelve, 10, ' ', 0}};
+    run([&] {
+        for (const auto& c : cases) {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            p.product_of(*c.stock);
+            p.row("W1", std::string(field_text(c.stock->product)).c_str());
+            p.work.line.ordered_qty = 10;
+            p.work.line.allocated_qty = c.allocated;
+            opdet_back_indicator(p.context, p.work, p.product);
+            EXPECT_EQ(p.work.line.line_state[0], c.state) << c.allocated;
+            EXPECT_EQ(p.product.back_order_set, c.marked) << c.allocated;
+        }
+    });
+}
+
 TEST(LineQuantities, WithRestrictedUsersTheAllocationIsCutToWhatIsFree) {
     const stock_row six = put_product("SIX", 6);
     set_projects({"DA0432"});

@@ -26,6 +26,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_product/line_product_internal.h"
 #include "tables/sales_orders.h"
@@ -106,8 +107,7 @@ bool whole_packs(const order_entry_context& context, const line_entry_work& work
 // The tax of a line on file recomputed for quantity (selling unit) on the
 // basis given (the legal-paper quantity basis of the line).
 void retax(order_entry_context& context, line_entry_work& work, double quantity, bool invoice_basis) {
-    work.line_legal.qty_basis =
-        invoice_basis ? lp_type_invoice(work.line_legal.qty_basis) : lp_type_order(work.line_legal.qty_basis);
+    lp_qty_basis(context, work, invoice_basis ? lp_type_invoice : lp_type_order);
     order_decimal_formats local{};
     const int dp = oi_value_decimals(lprod_formats(context, local));
     order_tax_calc(&work.line.net_value, quantity, work.line.sell_net_price, &work.line, dp, &work.line_legal,
@@ -355,6 +355,7 @@ void opdet_back_indicator(order_entry_context& context, line_entry_work& work, p
         if (has_bundle_link(line)) product.free_qty = pellround(product.free_qty - line.ordered_qty, qty_dp);
     }
     if (may_back_order && line.line_state[0] != 'B' && line.ordered_qty > line.allocated_qty + 1e-9) {
+        product.back_order_set = -1;
         field_set(line.line_state, "B");
         show_state(work);
     }

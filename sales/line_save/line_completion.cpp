@@ -182,9 +182,14 @@ void show_row_texts(const order_entry_context& context, const line_entry_work& w
     const char* form = oi_line_form_name();
     const int row = work.current_row;
     const bool bundle = value_unless_b_line(&line, 1.0) == 0;
+    // Where the clerk sees costs instead of prices, the value column holds
+    // the line's cost.
+    const bool costs = using_da0432() && work.cost_option == 'Y';
+    const double shown = costs ? pellround(line.sell_despatched_qty * line.unit_cost, currency_decimals(context))
+                               : line.net_value;
     char text[64];
     if (bundle) text[0] = '\0';
-    else std::snprintf(text, sizeof text, currency_format(context), line.net_value);
+    else std::snprintf(text, sizeof text, currency_format(context), shown);
     putarray(form, "value", row, trim(text));
     putarray(form, "quantity", row, encnum(line.sell_despatched_qty, qty_decimals(context)));
     std::snprintf(text, sizeof text, value_format(context),
@@ -275,7 +280,7 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
     order_totals& totals = totals_of(context);
     const bool skip = (product.kind & LINE_KIND_COMMENT) || work.step_switch != 0;
     if (!skip) {
-        work.line_legal.qty_basis = lp_type_invoice(work.line_legal.qty_basis);
+        lp_qty_basis(context, work, lp_type_invoice);
         order_tax_calc(&line.net_value, line.sell_despatched_qty, line.sell_net_price, &line,
                        currency_decimals(context), using_legal_paper_doc() ? &work.line_legal : nullptr,
                        context.legal_header, &work.line_x);
@@ -477,8 +482,10 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
                              rtrim(field_text(line.unit).substr(0, 6)) == rtrim(field_text(work.image.unit));
     if (work.read_row != 0 && same_product && (line.discount != 0 || inputs_same)) {
         // The price stands; a back-order line with a bundle quantity is
-        // priced again keeping its discount.
-        if (line.line_state[0] == 'B' && line.bundle_qty > 0 && !opdet_price_line(context, work, product, 0))
+        // priced again keeping its discount, unless it became a back order
+        // in this pass for allocating less than it orders.
+        if (line.line_state[0] == 'B' && !product.back_order_set && line.bundle_qty > 0 &&
+            !opdet_price_line(context, work, product, 0))
             return 0;
     } else if (order_mode && line.line_state[0] == 'D' && line_qty_differs(line.ordered_qty, 0) &&
                line_qty_differs(line.ordered_qty, line.despatched_qty) && context.customer &&
@@ -507,14 +514,18 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
     // another line on what is ordered (the quotation basis); direct entry
     // on what is invoiced.
     double basis_qty = sell_now;
-    const int basis = work.line_legal.qty_basis;
     if (!order_mode) {
-        work.line_legal.qty_basis = lp_type_invoice(basis);
+        lp_qty_basis(context, work, lp_type_invoice);
     } else if (product.partly_despatched) {
-        work.line_legal.qty_basis = lp_type_order(basis);
+        lp_qty_basis(context, work, lp_type_order);
         basis_qty = line.sell_allocated_qty;
     } else {
-        work.line_legal.qty_basis = lp_type_quote(basis);
+        lp_qty_basis(context, work, lp_type_quote);
+    }
+    if (using_legal_paper_india()) {
+        const double stock_qty =
+            !order_mode ? line.despatched_qty : product.partly_despatched ? line.allocated_qty : line.ordered_qty;
+        work.line_x.assessed_value = lp_assessable_unit(work) * stock_qty;
     }
     // Margin and tax: the margin first unless legal papers name a document.
     const bool legal = using_legal_paper_doc() != 0;

@@ -3,14 +3,15 @@
 // totals, header status, the stock side of an amended product line), the
 // re-pricing of a line whose price inputs changed, and the save of the
 // line with the rows that hang off it (rate stamp, memo lines, legal-paper
-// row, price audit, line-history row, transport demand, EC trade
-// statistics).
+// row, price audit, line-history row, Australian taxable value, transport
+// demand, EC trade statistics).
 //
 // The services of later work that the save calls (bundles, transport
-// planning, free-of-charge lines, original-order links, Australian line
-// tax, main components of contract lines, EC trade records) are reached through the hooks at the end of this header; with
-// nothing registered a switched feature is not offered, and a bundle header
-// line is refused with "bundles_not_available".
+// planning, free-of-charge lines, original-order links, main components of
+// contract lines, EC trade records) are reached through the hooks at the
+// end of this header; with nothing registered a switched feature is not
+// offered, and a bundle header line is refused with
+// "bundles_not_available".
 #pragma once
 #include <cstdint>
 
@@ -142,8 +143,6 @@ struct opdet_save_services {
     // Free-of-charge lines of discount schemes: remove (create 0) or create
     // (create 1) those of the line.
     int (*free_of_charge)(order_entry_context& context, line_entry_work& work, int create);
-    // Australian line tax in its modes (3 add, 4 rewrite, 5 remove).
-    int (*australian_tax)(line_entry_work& work, int mode);
     // The line's original-order record (4 add, 5 rewrite, 9 erase).
     int (*original_order)(order_entry_context& context, line_entry_work& work, int mode);
     // 1 when an original-order record is filed under the order (then the

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/ec_trade/ec_party.h"
 #include "common/order_input/order_input_services.h"
@@ -151,10 +152,15 @@ void free_quantity(order_entry_context& context, line_entry_work& work, int crea
     companion_status(services->free_of_charge(context, work, create));
 }
 
+// The taxable value of an Australian line (opdtaus.m), kept beside it:
+// added (AUS_ADD), rewritten (AUS_SAVE) or erased (AUS_DELETE).
 void australian_tax(line_entry_work& work, int mode) {
-    if (!using_da0418() || !services || !services->australian_tax) return;
-    if (mode != 5 && line_type(work.line) == 'C') return;
-    companion_status(services->australian_tax(work, mode));
+    if (!using_da0418()) return;
+    if (mode != AUS_DELETE && line_type(work.line) == 'C') return;
+    char key[OPDET_KEY_SIZE];
+    line_key_text(work.line, key);
+    aus_line_tax(key, mode, 0);
+    if (aus_line_tax_failed()) companion_status(errcode < 0 ? errcode : DBI_ERROR);
 }
 
 // The line's legal-paper row: added (4), rewritten (5) or erased (9). The
@@ -199,7 +205,7 @@ bool erase_line(order_entry_context& context, line_entry_work& work) {
     if (!opdet_erase(line_handle(context), order, opdet_line_number(work.line))) return false;
     free_quantity(context, work, 0);
     if (order_entry(context)) transport_update(context, work);
-    australian_tax(work, 5);
+    australian_tax(work, AUS_DELETE);
     legal_paper(work, 9);
     original_order(context, work, 9);
     return true;
@@ -228,7 +234,7 @@ bool rewrite_line(order_entry_context& context, line_entry_work& work, product_w
     }
     if (!opdet_rewrite(line_handle(context), work.line, work.line_x)) return false;
     free_quantity(context, work, 1);
-    australian_tax(work, 4);
+    australian_tax(work, AUS_SAVE);
     legal_paper(work, 5);
     original_order(context, work, 5);
     if (bundle && order_entry(context) && using_op_partrel()) opdet_partrel_copy(context, work);
@@ -297,7 +303,7 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
     } else if (using_da0619() && !work.insert_switch) {
         work.last_line = opdet_line_number(work.line);
     }
-    australian_tax(work, 3);
+    australian_tax(work, AUS_ADD);
     std::memcpy(work.line_legal.line_key, key, std::min(sizeof work.line_legal.line_key, sizeof key));
     legal_paper(work, 4);
     original_order(context, work, 4);
@@ -314,6 +320,11 @@ const opdet_save_services* opdet_save_services_of() { return services; }
 
 bool opdet_write_line(order_entry_context& context, line_entry_work& work, product_work& product) {
     stamp_rate(context, work);
+    const bool forward = context.header && context.header->status[0] == '1';
+    context.free_qty_recalc = (context.mode & OPMODE_SALES_ORDER) && !forward && using_project("DA0514", 0) &&
+                                      using_project("DA0283", 0) && using_project("DA0546", 0)
+                                  ? 1
+                                  : 0;
     customs_duty(work);
     if (work.read_row != 0) {
         put_row_key(work);

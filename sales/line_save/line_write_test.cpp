@@ -57,7 +57,7 @@ int refuse_bundle(order_entry_context&, line_entry_work&, product_work&) {
 }
 
 const opdet_save_services recording{
-    refuse_bundle, refuse_bundle, record_demand, record_transport, nullptr, nullptr, record_original,
+    refuse_bundle, refuse_bundle, record_demand, record_transport, nullptr, record_original,
     nullptr, nullptr, nullptr};
 
 class LineWrite : public ::testing::Test {

@@ -143,6 +143,26 @@ TEST_F(PriceChange, BadPriceTextRefusesTheLine) {
     EXPECT_NE(transcript.find("POPUP"), std::string::npos) << transcript;
 }
 
+// A back-order line of a bundle quantity is priced again even as loaded,
+// unless it became a back order in this pass by allocating less than it
+// orders.
+TEST_F(PriceChange, ABackOrderOfThePassKeepsItsPrice) {
+    for (const auto& [marked, expected] : {std::pair{0, 30.0}, {-1, 20.0}}) {
+        run(
+            [marked = marked, expected = expected] {
+                price_pass p;
+                p.prices(20, 20, 0, 2, "30.00", "0");
+                p.loaded();
+                field_set(p.work.line.line_state, "B");
+                p.work.line.bundle_qty = 2;
+                p.product.back_order_set = marked;
+                EXPECT_EQ(opdet_price_changed(p.context, p.work, p.product), 1);
+                EXPECT_DOUBLE_EQ(double(p.work.line.list_price), expected) << marked;
+            },
+            "ENTER\n");
+    }
+}
+
 // A line despatched in part asks before it takes a new list price: F9
 // keeps the old one, F1 takes the new.
 TEST_F(PriceChange, PartlyDespatchedLineAsksForTheNewPrice) {
