@@ -186,8 +186,7 @@ double to_order_currency(const order_entry_context& context, double cost) {
 
 // Where the cost of the line's warehouse comes from (DA0398): its
 // currency, its look-up row and the rate into the order currency (the
-// conversion's rate record as well under DA0659). Without one the cost
-// stays in the base currency at rate 1.
+// conversion's rate record as well under DA0659).
 struct cost_source {
     bool found = false;
     char currency[4] = {};
@@ -221,8 +220,8 @@ cost_source line_cost_source(const order_entry_context& context, const opdet_row
 // The stock-history cost of sales of a movement (DA0398): a credit note
 // gives the cost it was sold at (value), an invoice lets the cost source
 // find it.
-void history_cost(order_entry_context& context, const opdet_row& line, const stock_row& stock, const cost_source& source,
-                  bool value_passed, double value) {
+void history_cost(order_entry_context& context, const opdet_row& line, const stock_row& stock,
+                  const cost_source& source, bool value_passed, double value) {
     if (!using_project("DA0398", 0) || !context.header) return;
     OPStockHistoryCOS(context.header, line.warehouse, value_passed ? "" : source.currency,
                       value_passed ? nullptr : &source.lookup, &stock, opc_cost_date(context.header),
@@ -232,8 +231,9 @@ void history_cost(order_entry_context& context, const opdet_row& line, const sto
 // The unit cost of an issue under DA0398, u being the issued cost per unit
 // in the base currency: with OPTRCOST YES the cost of sales the history
 // step found (when it ran), else u raised by the cost-of-sales discount;
-// without it u. Then into the order currency by the cost source's rate, at
-// the value decimals.
+// without it u. Then into the order currency by the cost source's rate
+// (the order's rate when the warehouse has no cost source), at the value
+// decimals.
 double cost_of_sales(const order_entry_context& context, const cost_source& source, double u, bool history_ran) {
     const int dp = value_dp(context);
     const bool conversion = using_da0659() != 0;
@@ -243,11 +243,16 @@ double cost_of_sales(const order_entry_context& context, const cost_source& sour
         cost = history_ran ? cos.price_list_cost : 0;
         if (cost == 0) {
             rate_record r = source.rate;
-            if (conversion && foreign(context))
-                r.target_decimals = context.formats ? context.formats->currency_dp : curr_decimals(context.currency->code);
+            if (conversion && foreign(context)) {
+                r.target_decimals =
+                    context.formats ? context.formats->currency_dp : curr_decimals(context.currency->code);
+            }
+            // The percentage is the cost-of-sales context's discount.
             cost = opc_apply_discount(&r, u, cos.second_cost, -1, conversion ? 1 : 0, 1, dp);
         }
     }
+    // Without a cost source the order's own rate converts it.
+    if (!source.found) return to_order_currency(context, cost);
     return opc_convert_currency(&source.rate, cost, -1, -1, -1, dp, conversion ? &source.conversion : nullptr);
 }
 
@@ -392,7 +397,8 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
     if (qty != 0 || amend_cost) {
         const double u = context.stock_cost ? stock.standard_cost
                                             : (qty != 0 ? oi_cost_elements_sum(context.cost_letters) / qty : 0);
-        if (!amend_cost) cost = cost_sources ? cost_of_sales(context, source, u, history_ran) : to_order_currency(context, u);
+        if (!amend_cost)
+            cost = cost_sources ? cost_of_sales(context, source, u, history_ran) : to_order_currency(context, u);
     }
     if (qty == 0 && !amend_cost) cost = 0;
     dbi_unlock(handle, 0);
