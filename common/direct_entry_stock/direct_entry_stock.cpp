@@ -6,9 +6,11 @@
 #include <string>
 
 #include "common/cost_helpers/cost_sources.h"
+#include "common/currencies/currencies.h"
 #include "common/currencies/currency_conversion.h"
 #include "common/demand_log/demand_log.h"
 #include "common/line_values/line_values.h"
+#include "common/order_values/order_values.h"
 #include "common/order_memos/order_memos.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
@@ -21,6 +23,7 @@
 #include "common/stock_settings/stock_settings.h"
 #include "common/supersession/supersession.h"
 #include "common/units/units.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -34,8 +37,10 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_queue.h"
 
 namespace {
 
@@ -179,10 +184,88 @@ double to_order_currency(const order_entry_context& context, double cost) {
     return pellround(r.op[0] == '/' ? cost * r.rate : cost / r.rate, dp, 0);
 }
 
-void history_cost(order_entry_context& context, const opdet_row& line, const stock_row& stock, double cost) {
+// Where the cost of the line's warehouse comes from (DA0398): its
+// currency, its look-up row and the rate into the order currency (the
+// conversion's rate record as well under DA0659).
+struct cost_source {
+    bool found = false;
+    char currency[4] = {};
+    opwhlup_row lookup{};
+    rate_record rate{};
+    rate_record conversion{};
+};
+
+std::string setting_or_key(const char* field, size_t width, const char* key) {
+    return field ? text_of(field, width) : std::string(rtrim(syskey_get(key, "00")));
+}
+
+cost_source line_cost_source(const order_entry_context& context, const opdet_row& line) {
+    cost_source s;
+    s.rate.rate = 1;
+    s.rate.op[0] = '*';
+    char warehouse[3];
+    std::snprintf(warehouse, sizeof warehouse, "%-2.2s", line.warehouse);
+    const order_decimal_formats* f = context.formats;
+    const std::string base = setting_or_key(f ? f->base_currency : nullptr, 4, "BASECURR");
+    const std::string year = setting_or_key(f ? f->year : nullptr, 3, "SLYEAR");
+    const std::string type = setting_or_key(f ? f->currency_type : nullptr, 3, "SLCURRTYPE");
+    const std::string period = setting_or_key(f ? f->period : nullptr, 4, "SLPERIOD");
+    gettime();
+    s.found = opc_get_cost_source(warehouse, base.c_str(), foreign(context) ? context.currency->code : "", &s.rate,
+                                  year.c_str(), type.c_str(), period.c_str(), sysdate, &s.lookup, nullptr, s.currency,
+                                  2, nullptr, &s.conversion) != 0;
+    return s;
+}
+
+// The stock-history cost of sales of a movement (DA0398): a credit note
+// gives the cost it was sold at (value), an invoice lets the cost source
+// find it.
+void history_cost(order_entry_context& context, const opdet_row& line, const stock_row& stock,
+                  const cost_source& source, bool value_passed, double value) {
     if (!using_project("DA0398", 0) || !context.header) return;
-    OPStockHistoryCOS(context.header, line.warehouse, "", nullptr, &stock, opc_cost_date(context.header),
-                      foreign(context) ? context.currency->code : "", 1, cost);
+    OPStockHistoryCOS(context.header, line.warehouse, value_passed ? "" : source.currency,
+                      value_passed ? nullptr : &source.lookup, &stock, opc_cost_date(context.header),
+                      foreign(context) ? context.currency->code : "", value_passed ? 1 : 0, value_passed ? value : 0);
+}
+
+// The unit cost of an issue under DA0398, u being the issued cost per unit
+// in the base currency: with OPTRCOST YES the cost of sales the history
+// step found (when it ran), else u raised by the cost-of-sales discount;
+// without it u. Then into the order currency by the cost source's rate
+// (the order's rate when the warehouse has no cost source), at the value
+// decimals.
+double cost_of_sales(const order_entry_context& context, const cost_source& source, double u, bool history_ran) {
+    const int dp = value_dp(context);
+    const bool conversion = using_da0659() != 0;
+    double cost = u;
+    if (syskey_yes("OPTRCOST", "00")) {
+        const cos_context& cos = opc_cos_context();
+        cost = history_ran ? cos.price_list_cost : 0;
+        if (cost == 0) {
+            rate_record r = source.rate;
+            if (conversion && foreign(context)) {
+                r.target_decimals =
+                    context.formats ? context.formats->currency_dp : curr_decimals(context.currency->code);
+            }
+            // The percentage is the cost-of-sales context's discount.
+            cost = opc_apply_discount(&r, u, cos.second_cost, -1, conversion ? 1 : 0, 1, dp);
+        }
+    }
+    // Without a cost source the order's own rate converts it.
+    if (!source.found) return to_order_currency(context, cost);
+    return opc_convert_currency(&source.rate, cost, -1, -1, -1, dp, conversion ? &source.conversion : nullptr);
+}
+
+// The queue details a credit note's return takes from the layer the
+// credited invoice line was issued from (DA0611): found only for a credit
+// note that updates stock, in the unit the line was invoiced in, whose
+// invoice line's memo rows name one layer.
+bool credited_layer(const order_entry_context& context, const line_entry_work& work, const std::string& key,
+                    stque_row& layer) {
+    if (!IsProjectInstalled(611)) return false;
+    if (!(context.mode & MODE_CREDIT) || !(context.mode & OPMODE_CREDIT_STOCK)) return false;
+    if (text_of(work.line.unit, 6) != text_of(work.image.unit, sizeof work.image.unit)) return false;
+    return oi_line_queue_record(context.credited_order, key.c_str(), layer) == -1;
 }
 
 // The demand step of a movement of the line.
@@ -250,6 +333,10 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
     const bool amend_cost = syskey_yes("OPAMENDCST", "00") != 0;
     const bool queue = s.lifo_fifo == 'L' || s.lifo_fifo == 'F';
     opdet_row& line = work.line;
+    const bool cost_sources = using_project("DA0398", 0) != 0;
+    cost_source source;
+    if (cost_sources) source = line_cost_source(context, line);
+    bool history_ran = false;
 
     if (credit && context.stock_update != -1) {
         // The credit note moves no stock now: only the cost of qty is set.
@@ -273,7 +360,8 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
             stock.standard_cost = line.unit_cost;
             stock.standard_labour = stock.standard_ohead = stock.std_mat_cost = stock.standard_subcon = 0;
         }
-        history_cost(context, line, stock, credit ? work.image.unit_cost : line.unit_cost);
+        history_cost(context, line, stock, source, credit, work.image.unit_cost);
+        history_ran = true;
         const ophead_row* h = context.header;
         const std::string date = h ? text_of(h->date_despatched, sizeof h->date_despatched) : "";
         const std::string account = h ? text_of(h->customer, sizeof h->customer) : "";
@@ -309,7 +397,8 @@ int oi_line_stock_issue(order_entry_context& context, line_entry_work& work, pro
     if (qty != 0 || amend_cost) {
         const double u = context.stock_cost ? stock.standard_cost
                                             : (qty != 0 ? oi_cost_elements_sum(context.cost_letters) / qty : 0);
-        if (!amend_cost) cost = to_order_currency(context, u);
+        if (!amend_cost)
+            cost = cost_sources ? cost_of_sales(context, source, u, history_ran) : to_order_currency(context, u);
     }
     if (qty == 0 && !amend_cost) cost = 0;
     dbi_unlock(handle, 0);
@@ -348,7 +437,7 @@ int oi_line_stock_receive(order_entry_context& context, line_entry_work& work, p
     const std::string key = line_key_or_next(context, work);
 
     if (context.stock_update == -1) {
-        history_cost(context, line, stock, credit ? line.unit_cost : work.image.unit_cost);
+        history_cost(context, line, stock, cost_source{}, true, credit ? line.unit_cost : work.image.unit_cost);
         const ophead_row* h = context.header;
         const bool batch_returns = syskey_yes("STBATCHRET", "00") != 0;
         const std::string reference = batch_returns ? key : order_number(context);
@@ -366,6 +455,11 @@ int oi_line_stock_receive(order_entry_context& context, line_entry_work& work, p
         const std::string date = h ? text_of(h->date_despatched, sizeof h->date_despatched) : "";
         const std::string credited = text_of(line.credited_order, sizeof line.credited_order);
         const std::string description = h ? text_of(h->address1, sizeof h->address1) : "";
+        stque_row layer{};
+        const bool from_layer = credited_layer(context, work, key, layer);
+        const std::string best_before = text_of(layer.bestbefore_date, sizeof layer.bestbefore_date);
+        const std::string sell_by = text_of(layer.sellby_date, sizeof layer.sellby_date);
+        const std::string serial = text_of(layer.serial_number, sizeof layer.serial_number);
         for (;;) {
             fifo_receipt_args args;
             args.receipt_date = date.c_str();
@@ -373,7 +467,21 @@ int oi_line_stock_receive(order_entry_context& context, line_entry_work& work, p
             std::snprintf(args.batch, sizeof args.batch, "%s", reference.c_str());
             args.history_type = narrative.c_str();
             args.description = description.c_str();
-            std::snprintf(args.bin, sizeof args.bin, "%.10s", stock.standard_bin);
+            if (from_layer) {
+                // The goods go back with the details they left with.
+                field_set(args.bin, text_of(layer.bin, sizeof layer.bin));
+                field_set(args.lot, text_of(layer.lot_number, sizeof layer.lot_number));
+                field_set(args.expiry, text_of(layer.expiry_date, sizeof layer.expiry_date));
+                field_set(args.passed, text_of(layer.passed, sizeof layer.passed));
+                field_set(args.inspector, text_of(layer.inspector, sizeof layer.inspector));
+                field_set(args.inspection_date, text_of(layer.inspection_date, sizeof layer.inspection_date));
+                field_set(args.certificate, text_of(layer.certificate, sizeof layer.certificate));
+                args.best_before = best_before.c_str();
+                args.sell_by = sell_by.c_str();
+                args.serial = serial.c_str();
+            } else {
+                std::snprintf(args.bin, sizeof args.bin, "%.10s", stock.standard_bin);
+            }
             args.project = reservation;
             char mode[4] = "op";
             const double received = pellround(fifo_in(kind, mode, handle, stock, qty, args), dp, 0);

@@ -26,8 +26,13 @@
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_queue.h"
+#include "tables/extensions_stock.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -287,6 +292,113 @@ TEST_F(DirectEntryStock, CostElementsByLetters) {
     };
     for (const row& c : std::vector<row>{{"", 100}, {"L", 10}, {"LO", 30}, {"SM", 70}, {"MLOS", 100}, {"XZ", 0}})
         EXPECT_DOUBLE_EQ(oi_cost_elements_sum(c.letters), c.sum) << c.letters;
+}
+
+// With the cost of sales taken from the cost source (DA0398), an issue is
+// valued at what the warehouse's look-up gives under OPTRCOST YES (here
+// its fixed cost, its lists naming no price), else at the issued cost.
+TEST_F(DirectEntryStock, CostOfSalesFromTheWarehouseLookUp) {
+    set_projects({"DA0398"});
+    set_key("BASECURR", "GBP");
+    set_key("LOCALDEC", "2");
+    set_key("STMULTCOMP", "YES");
+    for (const char* t : {"st/stkwh.m", "st/stkwhmt.m", "op/opwhlup.m"}) clear_table(t);
+    stkwh_row w{};
+    field_set(w.warehouse, "01");
+    put_row("st/stkwh.m", w);
+    stkwhmt_row wx{};
+    field_set(wx.base_key, "01");
+    field_set(wx.company, "other");  // another company's, open to all
+    field_set(wx.central_local, "C");
+    put_row("st/stkwhmt.m", wx);
+    opwhlup_row l{};
+    field_set(l.warehouse, "01");
+    l.fixed_cost = 7.5;
+    put_row("op/opwhlup.m", l);
+    struct row {
+        const char* transport_cost;
+        double line_cost;
+    };
+    for (const row& c : std::vector<row>{{"YES", 7.5}, {"NO", 4}}) {
+        set_key("OPTRCOST", c.transport_cost);
+        put_item("ITEM", 10, 4);
+        ASSERT_EQ(in_child([&] {
+                      stock_test::start(0);
+                      direct_pass pass(INVOICE);
+                      pass.entered(invoice_line("ITEM", 2, "EA", 9));
+                      EXPECT_EQ(pass.move(), -1);
+                      EXPECT_DOUBLE_EQ(pass.work.line.unit_cost, c.line_cost) << c.transport_cost;
+                  }).status,
+                  0)
+            << c.transport_cost;
+        EXPECT_DOUBLE_EQ(stored("ITEM").units, 8) << c.transport_cost;
+    }
+    for (const char* k : {"OPTRCOST", "STMULTCOMP", "BASECURR", "LOCALDEC"}) set_key(k, nullptr);
+}
+
+// A credit note that updates stock puts the goods back into the queue with
+// the details of the layer the credited invoice line took them from
+// (DA0611); without the project, or in another unit, at the record's bin.
+TEST_F(DirectEntryStock, ReturnTakesTheCreditedLayersDetails) {
+    struct row {
+        const char* what;
+        bool project;
+        const char* unit;  // of the line now; it was invoiced in EA
+        const char* bin, *lot, *certificate;
+    };
+    const std::vector<row> cases = {
+        {"layer of the invoice", true, "EA", "B9", "LOT7", "CERT1"},
+        {"without the project", false, "EA", "", "", ""},
+        {"another unit", true, "BOX", "", "", ""},
+    };
+    set_key("STLIFOFIFO", "FIFO");
+    for (const row& c : cases) {
+        if (c.project)
+            install_projects({"DA0611"});
+        else
+            install_projects({});
+        for (const char* t : {"st/stque.m", "op/opmem.m"}) clear_table(t);
+        put_item("ITEM", 10);
+        stque_row q{};
+        std::memcpy(q.stock_key, item("ITEM").c_str(), sizeof q.stock_key);
+        field_set(q.sequence, "000001");
+        field_set(q.bin, "B9");
+        field_set(q.lot_number, "LOT7");
+        field_set(q.certificate, "CERT1");
+        put_row("st/stque.m", q);
+        opmem_row m{};
+        char layer_key[40];
+        std::snprintf(layer_key, sizeof layer_key, "%-22.22s%s", item("ITEM").c_str(), "000001");
+        std::memcpy(m.layer_key, layer_key, sizeof m.layer_key);
+        field_set(m.memo_number, "000001");
+        field_set(m.document_number, "INV1         1");
+        m.quantity = 5;
+        put_row("op/opmem.m", m);
+        const child_result run = in_child([&] {
+                      stock_test::start(0);
+                      direct_pass pass(CREDIT | OPMODE_CREDIT_STOCK);
+                      std::snprintf(pass.context.credited_order, sizeof pass.context.credited_order, "INV1");
+                      pass.amended(invoice_line("ITEM", 2, "EA"), invoice_line("ITEM", 5, c.unit));
+                      EXPECT_EQ(pass.move(), -1) << c.what;
+                  });
+        ASSERT_EQ(run.status, 0) << c.what << run.transcript;
+        EXPECT_DOUBLE_EQ(stored("ITEM").units, 13) << c.what;
+        // The layer received: the one after the invoice's.
+        const int h = dbi_open("st/stque.m", 0, 0, 0);
+        ASSERT_GE(h, 0);
+        stque_row got{};
+        bool found = false;
+        for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &got, sizeof got) >= 0; mode = DBI_NEXT)
+            if (std::string(field_text(got.sequence)) != "000001") {
+                found = true;
+                break;
+            }
+        dbi_close(h, 0);
+        ASSERT_TRUE(found) << c.what;
+        EXPECT_EQ(std::string(trim(field_text(got.bin))), c.bin) << c.what;
+        EXPECT_EQ(std::string(trim(field_text(got.lot_number))), c.lot) << c.what;
+        EXPECT_EQ(std::string(trim(field_text(got.certificate))), c.certificate) << c.what;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_rate.h"
 #include "common/ec_trade/ec_party.h"
 #include "common/po_line_coding/po_line_coding.h"
@@ -19,6 +21,7 @@
 #include "common/vat/vat.h"
 #include "extensions/ledgers.h"
 #include "extensions/purchasing_stock.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -113,6 +116,18 @@ void po_set_ec_line_set(po_ec_line_set_fn fn) { ec_line_set = fn; }
 
 namespace po_lines_detail {
 
+po_rate po_rate_of_record(const rate_record& record, const char* currency) {
+    po_rate r;
+    r.found = true;
+    r.through_record = true;
+    r.record = record;
+    rate_record effective = record;
+    r.rate = curr_effective_rate(&effective);
+    r.op = curr_rate_operator(&effective)[0] == '*' ? '*' : '/';
+    r.decimals = curr_decimals(currency);
+    return r;
+}
+
 po_rate po_line_order_rate(const char* currency) {
     po_rate r;
     const std::string code(trim(field_text(currency ? currency : "", 3)));
@@ -121,6 +136,15 @@ po_rate po_line_order_rate(const char* currency) {
     const std::string type(rtrim(syskey_get("PLCURRTYPE", "00")));
     const std::string base(rtrim(syskey_get("BASECURR", "00")));
     const std::string period(rtrim(syskey_get("PLPERIOD", "00")));
+    gettime();
+    if (using_da0659()) {
+        // The record converts from the supplier's currency into the base
+        // currency; a failure leaves the line costed at rate 1.
+        if (curr_convert_by_type(base.c_str(), code.c_str(), type.c_str(), year.c_str(), period.c_str(), sysdate, "",
+                                 0, 0) != 0)
+            return r;
+        return po_rate_of_record(curr_last_rate(), code.c_str());
+    }
     const int found = currency_period_rate(code.c_str(), year.c_str(), base.c_str(), type.c_str(), period.c_str(),
                                            sysdate, "");
     if (found == 0 || found == -2) {
@@ -133,11 +157,16 @@ po_rate po_line_order_rate(const char* currency) {
 }
 
 double to_base(const po_rate& r, double foreign, int decimals) {
+    if (r.found && r.through_record) {
+        rate_record record = r.record;
+        return curr_apply_rate(foreign, &record, decimals);
+    }
     if (!r.found || r.rate == 0) return pellround(foreign, decimals);
     return pellround(r.op == '/' ? foreign / r.rate : foreign * r.rate, decimals);
 }
 
 double to_foreign(const po_rate& r, double base, int decimals) {
+    if (r.found && r.through_record) return curr_apply_rate_inverse(base, &r.record, decimals);
     if (!r.found || r.rate == 0) return pellround(base, decimals);
     return pellround(r.op == '/' ? base * r.rate : base / r.rate, decimals);
 }
@@ -261,8 +290,9 @@ void po_line_price_list(podet_row& row, const create_args& a, const po_rate& rat
     const podet_row kept = row;
     po_price_line p;
     const int qty_decs = std::atoi(a.stock_dp ? a.stock_dp : "0");
+    const std::string supplier_list = a.supplier ? std::string(rtrim(field_text(a.supplier->price_list))) : "";
     price_state_po_line(p, &row, *a.head, a.value_dec, qty_decs, 0, a.po_multi > 0 ? 1 : 0, a.price_option,
-                        stock_unit(*a.stock).c_str(), "", a.stock, 0);
+                        stock_unit(*a.stock).c_str(), supplier_list.c_str(), a.stock, 0);
     if (price_lookup_po_line(p) == PRICE_NO_UNITS) {
         row = kept;
         return;
@@ -442,9 +472,11 @@ const podet_row* po_line_create(char kind, const char* order_no, const char* dat
     if (!bundle) {
         rate = po_line_order_rate(supplier ? supplier->currency : "");
         if (supplier) field_set(head.currency_code, rtrim(field_text(supplier->currency)));
+        // Under DA0659 the order's rates are kept in the header's extension
+        // by its caller; its plain rate is not set from the record.
         if (!rate.found || rate.rate == 0)
             head.exchange_rate = 1;
-        else
+        else if (!rate.through_record)
             head.exchange_rate = rate.op == '/' ? rate.rate : pellround(1 / rate.rate, 6);
         po_line_costing(row, a, rate);
     }

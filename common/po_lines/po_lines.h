@@ -17,6 +17,7 @@ struct pohead_row;
 struct podet_row;
 struct poreq_row;
 struct poreqd_row;
+struct rate_record;
 
 constexpr int PODET_EXT_SIZE = 309;
 
@@ -45,6 +46,13 @@ const podet_row* po_line_create(char kind, const char* order_no, const char* dat
                                 const char* bundle_ref, const char* line_type, const void* source_line,
                                 const char* groups_def, const char* contract_ref, const void* unused,
                                 const char* contract_line, const char* contract_tol);
+
+// The rate record requisition lines are converted with under DA0659: the
+// conversion from the requisition's currency into the base currency that
+// the requisition programs keep for the requisition being priced. A
+// requisition in another currency than the record's is converted at
+// today's rate of its currency, as an order line is.
+void po_line_set_requisition_rate(const rate_record& rate);
 
 // Prices one requisition line like an order line: expected costs from the
 // supplier's product information or the stock cost, currency and unit

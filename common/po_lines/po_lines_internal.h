@@ -3,6 +3,8 @@
 // cost type.
 #pragma once
 
+#include "common/currencies/currency_records.h"
+
 struct stock_row;
 struct posinf_row;
 
@@ -10,16 +12,23 @@ namespace po_lines_detail {
 
 // Today's rate of a supplier's currency against the base currency: found,
 // the rate and its operator ('/' divides a foreign amount into base), and
-// the currency's decimals.
+// the currency's decimals. Under DA0659 the rate record of the conversion
+// (from the currency into the base currency) goes with it, and amounts
+// are converted through it.
 struct po_rate {
     bool found = false;
     double rate = 1;
     char op = '/';
     int decimals = 2;
+    bool through_record = false;
+    rate_record record{};
 };
 
 // The rate of currency (blank: none is looked up).
 po_rate po_line_order_rate(const char* currency);
+// The rate as a rate record of the conversion from currency into the base
+// currency (DA0659): found and the currency's decimals with it.
+po_rate po_rate_of_record(const rate_record& record, const char* currency);
 // An amount in the order currency into base currency and back, rounded to
 // the decimals; without a rate (or a rate of 0) only rounded.
 double to_base(const po_rate& r, double foreign, int decimals);

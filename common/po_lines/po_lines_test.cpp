@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_test_support.h"
 #include "common/stock_record/stock_record.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/purchasing_stock.h"
@@ -19,6 +21,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/form_defs.h"
 #include "tables/common_browses.h"
+#include "tables/prices.h"
 #include "tables/purchase_orders.h"
 #include "tables/receipt_helpers.h"
 #include "tables/requisition_headers.h"
@@ -453,6 +456,126 @@ TEST_F(PoLines, RequisitionCostsLookedUp) {
                   EXPECT_DOUBLE_EQ(mrp.net_foreign_cost, 36);
               }).status,
               0);
+}
+
+// ---------------------------------------------------------------- rates through rate records
+
+// The rates of the currency tests: USD converts into GBP at 1.25, CHF
+// through the euro (EUR/CHF 0.95, EUR/GBP 1.20); by the purchase ledger's
+// currency type, year and period.
+void rate_tables() {
+    static bool written = false;
+    if (!written) currency_test::write_classic("t1");
+    written = true;
+    set_key("BASECURR", "GBP");
+    set_key("LOCALDEC", "2");
+    set_key("PLCURRTYPE", "SP");
+    set_key("PLYEAR", "24");
+    set_key("PLPERIOD", "03");
+}
+
+// Under DA0659 a line of a supplier in another currency is costed through
+// the rate record of its currency, also where the pair converts through a
+// third currency; the header's plain rate is left as its caller set it.
+TEST_F(PoLines, CostsConvertedThroughRateRecords) {
+    rate_tables();
+    install_projects({"DA0659"});
+    const struct {
+        const char* what;
+        const char* currency;
+        bool supplier_row;
+        double foreign, local;
+    } cases[] = {
+        {"supplier price in dollars", "USD", true, 8, 6.4},
+        {"supplier price in francs, through the euro", "CHF", true, 11.4, 10},
+        {"stock cost into dollars", "USD", false, 5, 4},
+    };
+    for (const auto& c : cases) {
+        clear_table("po/posinf.m");
+        clear_table("po/podet.m");
+        if (c.supplier_row) put_supplier_price(c.foreign);
+        const child_result run = in_child([&] {
+            pohead_row head = header();
+            head.exchange_rate = 0.5;
+            plsupp_row s = supplier();
+            field_set(s.currency, c.currency);
+            line_call k;
+            const std::string dir = po_dir();
+            const podet_row* r = po_line_create('S', ORDER, "20/12/26", k.stock, &s, head, "EACH", 10, "0", 10, "0", 1,
+                                                "*", dir.c_str(), 0, 2, 0, 0, 0, 1, 'E', 'S', 0, 0, -1, "", 1, 0, "",
+                                                "P", nullptr, nullptr, "", nullptr, "", "");
+            ASSERT_NE(r, nullptr) << c.what;
+            EXPECT_DOUBLE_EQ(r->foreign_exp_cost, c.foreign) << c.what;
+            EXPECT_DOUBLE_EQ(r->local_expect_cost, c.local) << c.what;
+            EXPECT_EQ(field_text(head.currency_code), c.currency) << c.what;
+            EXPECT_DOUBLE_EQ(head.exchange_rate, 0.5) << c.what;
+        });
+        EXPECT_EQ(run.status, 0) << c.what;
+    }
+    install_projects({});
+}
+
+// A requisition line under DA0659: converted with the rate record the
+// requisition programs handed over for its currency, else at today's rate
+// of the currency; MRP costs in base currency turned into the currency.
+TEST_F(PoLines, RequisitionCostsThroughRateRecords) {
+    rate_tables();
+    put_supplier_price(8);
+    install_projects({"DA0659"});
+    const child_result run = in_child([] {
+        const stock_row stock = widget(4, 5, 6);
+        auto priced = [&](poreqd_row line, char kind) {
+            po_line_price(line, requisition("USD", 1), stock, 2, "0", 0, 0, "EACH", 'E', 'S', 0, 0, "", 0, 1, kind,
+                          3, 3, 1);
+            return line;
+        };
+        EXPECT_DOUBLE_EQ(priced(req_line(0, 0, 0, " "), 'S').net_st_unit_cost, 6.4);  // today's rate
+        EXPECT_DOUBLE_EQ(priced(req_line(0, 0, 0, " "), 'M').net_foreign_cost, 3.75);
+
+        ASSERT_EQ(curr_convert_with_rates("GBP", "USD", 2, "/", 0, "", "01/03/24", "", 0, 0), 0);
+        po_line_set_requisition_rate(curr_last_rate());
+        EXPECT_DOUBLE_EQ(priced(req_line(0, 0, 0, " "), 'S').net_st_unit_cost, 4);  // the requisition's rate
+        EXPECT_DOUBLE_EQ(priced(req_line(0, 0, 0, " "), 'M').net_foreign_cost, 6);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    install_projects({});
+}
+
+// The supplier's price list is searched for a requisition line after the
+// requisition's own; a requisition of a supplier not on file keeps its
+// price.
+TEST_F(PoLines, RequisitionSearchesTheSuppliersPriceList) {
+    clear_table("po/polist.m");
+    clear_table("po/podscnt.m");
+    clear_table("pl/plsupp.m");
+    polist_row list{};
+    field_pad(list.supplier, sizeof list.supplier, "");
+    field_pad(list.list_code, sizeof list.list_code, "L2");
+    field_pad(list.product, sizeof list.product, "WIDGET");
+    field_pad(list.sequence, sizeof list.sequence, "");
+    list.price = 7;
+    put_row("po/polist.m", list);
+    plsupp_row s = supplier();
+    field_set(s.price_list, "L2");
+    put_row("pl/plsupp.m", s);
+    const struct {
+        const char* what;
+        const char* supplier;
+        double net;
+    } cases[] = {
+        {"the supplier's list", "SUPA", 7},
+        {"a supplier not on file", "SUPX", 4.5},
+    };
+    for (const auto& c : cases) {
+        const child_result run = in_child([&] {
+            poreqd_row line = req_line(5, 4.5, 0, " ");
+            poreq_row head = requisition("", 0);
+            field_set(head.supplier_code, c.supplier);
+            EXPECT_EQ(price(line, head, 0), 1) << c.what;
+            EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net) << c.what;
+        });
+        EXPECT_EQ(run.status, 0) << c.what << run.transcript;
+    }
 }
 
 }  // namespace

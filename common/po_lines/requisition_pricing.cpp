@@ -15,7 +15,9 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
+#include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
 #include "tables/receipt_helpers.h"
 #include "tables/requisition_headers.h"
@@ -27,12 +29,25 @@ using namespace po_lines_detail;
 namespace {
 
 constexpr int POLISTV_FILE = 1210;
+constexpr int PLSUPP_FILE = 19;
+
+// The rate record handed over for requisition lines (DA0659).
+rate_record requisition_rate{};
 
 // The requisition header's rate as the order line's rate: a divisor into
 // base currency, found when the header has a currency (0 counts as 1).
+// Under DA0659 the rate record of the requisition's currency, when one is
+// found.
 po_rate header_rate(const poreq_row& header) {
     po_rate r;
-    r.found = !trim(field_text(header.currency_code)).empty();
+    const std::string currency(trim(field_text(header.currency_code)));
+    if (using_da0659() && !currency.empty()) {
+        if (trim(field_text(requisition_rate.source)) == currency && requisition_rate.message[0] == '\0')
+            return po_rate_of_record(requisition_rate, currency.c_str());
+        const po_rate today = po_line_order_rate(currency.c_str());
+        if (today.found) return today;
+    }
+    r.found = !currency.empty();
     r.rate = header.currency_rate == 0 ? 1 : header.currency_rate;
     r.op = '/';
     return r;
@@ -129,10 +144,21 @@ const char* price_indicator(const poreqd_row& line, bool value_discount) {
     return " ";
 }
 
+// The price-list reference of the requisition's supplier, blank when the
+// supplier is missing.
+std::string supplier_price_list(const poreq_row& header) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", text_of(header.supplier_code, sizeof header.supplier_code).c_str());
+    plsupp_row supplier{};
+    if (!FileRead(PLSUPP_FILE, 1, 'D', 1, key, 0, &supplier, 0) || errcode < 0) return "";
+    return text_of(supplier.price_list, sizeof supplier.price_list);
+}
+
 // The price lists and discounts of the line: 1 priced, 0 when the lookup
 // failed (the line then as it was before it).
 int po_req_line_price_list(poreqd_row& line, const poreq_row& header, const stock_row& stock, int value_dec,
                            int qty_decs, int po_multi, int price_option, const std::string& line_unit) {
+    const std::string supplier_list = supplier_price_list(header);
     const poreqd_row kept = line;
     const po_rate rate = header_rate(header);
     // The requisition line as the purchase line the lookup knows, its
@@ -162,7 +188,7 @@ int po_req_line_price_list(poreqd_row& line, const poreq_row& header, const stoc
 
     po_price_line p;
     price_state_po_from_source(p, &as_line, head, value_dec, qty_decs, 0, po_multi > 0 ? 1 : 0, price_option,
-                               text_of(stock.unit_code, 7).c_str(), "", &stock);
+                               text_of(stock.unit_code, 7).c_str(), supplier_list.c_str(), &stock);
     if (price_lookup_po_line(p) == PRICE_NO_UNITS) {
         line = kept;
         return 0;
@@ -190,6 +216,8 @@ int po_req_line_price_list(poreqd_row& line, const poreq_row& header, const stoc
 
 }  // namespace
 
+void po_line_set_requisition_rate(const rate_record& rate) { requisition_rate = rate; }
+
 int po_line_price(poreqd_row& line, const poreq_row& header, const stock_row& stock, int value_dec,
                   const char* qty_dp, int po_multi_unit, int price_lists, const char* line_unit, char po_cost_type,
                   char st_cost_type, int price_option, int protect_option, const char* /*protect*/,
@@ -203,7 +231,11 @@ int po_line_price(poreqd_row& line, const poreq_row& header, const stock_row& st
         line.net_st_unit_cost = base_cost;
         line.net_st_foreign_cost = order_cost;
         line.net_unit_cost = unit_qty_apply3(base_cost, value_dec, factor, op);
-        line.net_foreign_cost = rate.found ? pellround(line.net_unit_cost * rate.rate, value_dec) : line.net_unit_cost;
+        if (rate.found && rate.through_record)
+            line.net_foreign_cost = to_foreign(rate, line.net_unit_cost, value_dec);
+        else
+            line.net_foreign_cost =
+                rate.found ? pellround(line.net_unit_cost * rate.rate, value_dec) : line.net_unit_cost;
         line.stock_unit_cost = line.net_st_unit_cost;
         line.stock_unit_fcost = line.net_st_foreign_cost;
         line.unit_cost = line.net_unit_cost;

@@ -18,6 +18,10 @@ namespace {
 constexpr uint64_t waiter_offset = uint64_t{1} << 56;
 constexpr uint64_t turn_byte = uint64_t{1} << 39;
 constexpr int lock_file_count = 16;
+// Row bytes lie from row_base up; rows whose numbers share all but their
+// last row_block_bits bits form a block of neighbouring bytes.
+constexpr uint64_t row_base = uint64_t{1} << 40;
+constexpr int row_block_bits = 10;
 
 // The signal that ends a wait for a record lock when its time is up. Its
 // handler does nothing: the signal only interrupts the waiting call.
@@ -49,9 +53,12 @@ struct flock byte_lock(uint64_t at, short type) {
 
 // POSIX record locks on the bytes of the lock files. The system keeps the
 // record locks of a file in one list that every new lock walks, so a
-// transaction holding thousands of rows would slow with each row it takes:
-// the rows are spread over several files by their byte, each byte always
-// in the same file.
+// transaction holding thousands of rows would slow with each row it takes.
+// Two things keep that list short: the rows are spread over several files
+// by their byte, each byte always in the same file; and neighbouring rows
+// of a table have neighbouring bytes in one file (see row_byte), which the
+// system holds as one lock of a span, so the rows a transaction writes
+// together (an order's lines) cost a few entries, not one each.
 class file_target final : public lock_target {
 public:
     explicit file_target(std::vector<int> fds) : fds_(std::move(fds)) {}
@@ -123,8 +130,12 @@ private:
         return got;
     }
 
-    // The file of a byte (a waiter's mark goes with its byte).
-    int fd_of(uint64_t at) const { return fds_[(at ^ (at >> 17)) % fds_.size()]; }
+    // The file of a byte (a waiter's mark goes with its byte). A row's
+    // byte goes by its block, so that a block's rows share one file.
+    int fd_of(uint64_t at) const {
+        const uint64_t unit = at >= row_base ? at >> row_block_bits : at;
+        return fds_[(unit ^ (unit >> 17)) % fds_.size()];
+    }
 
     std::vector<int> fds_;
 };
@@ -149,14 +160,17 @@ bool lock_file::open(const std::string& path, std::string& err) {
     return true;
 }
 
+// The block of a row is a hash of the table and the row number less its
+// last bits; within the block the row keeps those bits, so rows written one
+// after another lie side by side.
 uint64_t lock_file::row_byte(int64_t table, int64_t row) {
+    const uint64_t number = static_cast<uint64_t>(row);
     uint64_t h = 1469598103934665603ull;
-    for (int64_t v : {table, row}) {
-        for (int i = 0; i < 8; ++i) {
-            h = (h ^ ((static_cast<uint64_t>(v) >> (8 * i)) & 0xff)) * 1099511628211ull;
-        }
+    for (uint64_t v : {static_cast<uint64_t>(table), number >> row_block_bits}) {
+        for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xff)) * 1099511628211ull;
     }
-    return (uint64_t{1} << 40) + (h & ((uint64_t{1} << 52) - 1));
+    const uint64_t block = h & ((uint64_t{1} << (52 - row_block_bits)) - 1);
+    return row_base + (block << row_block_bits) + (number & ((uint64_t{1} << row_block_bits) - 1));
 }
 
 bool lock_file::row_acquire(int64_t table, int64_t row) {

@@ -7,7 +7,9 @@
 // The byte of a table (its catalogue number) is held shared by every
 // process that has the table open and exclusively by an exclusive open.
 // Byte 2^39 is the writer's turn of the store. The
-// byte of a row lies above 2^40, at a hash of table and row number.
+// byte of a row lies above 2^40, in a block of 1,024 bytes chosen by a hash
+// of the table and the row number's block; neighbouring rows of a table
+// have neighbouring bytes.
 //
 // A process may also queue for a row: it then waits on the lock itself, so
 // that the row passes to a waiter the moment its holder lets go, and for no
