@@ -286,7 +286,6 @@ void oi_vat_detail_values(char texts[15][21], opdet_row& line, int show, int dec
                           order_decimal_formats& formats, int document_mode, opdetl_row* legal_line,
                           const opheadl_row* legal_header, const opdet_x* line_x) {
     (void)header;
-    (void)legal_header;
     for (int i = 0; i < 15; ++i) texts[i][0] = '\0';
     const double vat = (using_project("DA0370", 0) && document_mode == TAX_DOC_INVOICE)
                            ? oi_line_vat_rounded(line, formats)
@@ -301,8 +300,11 @@ void oi_vat_detail_values(char texts[15][21], opdet_row& line, int show, int dec
     rate(3, "%20.3f", line.vat_rate);
     amount(4, line.second_vat_amount);
     rate(5, "%20.3f", line.second_vat_rate);
+    if (legal_header) {
+        rate(6, "%20.6f", legal_header->icms_rate);
+        rate(7, "%20.6f", legal_header->icms_disc_rate);
+    }
     if (legal_line) {
-        // The two legal-paper rates are the tax window's own: left empty here.
         amount(8, legal_line->icms_value);
         amount(9, legal_line->icms_discount);
     }
