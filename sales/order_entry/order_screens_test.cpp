@@ -1,0 +1,251 @@
+// The screens order entry opens beside the lines, each tried from the
+// whole program as a clerk reaches it: the sales tax of the order after
+// its lines, the order in the alternative currency from the line screen,
+// and the legal-paper details of the order. What they show is read from
+// the transcript, what they store from the tables.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+#include "common/currencies/currency_test_support.h"
+#include "common/sales_tax_window/sales_tax_window.h"
+#include "extensions/sales.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "platform/db/dbi.h"
+#include "records/services/using.h"
+#include "sales/order_entry/order_entry_test_support.h"
+#include "tables/brazil_taxes.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
+#include "tables/sales_tax_window.h"
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+constexpr int CUSTOMER_FILE = 18;
+constexpr int OPERATION_CODE_FILE = 83;
+constexpr int LEGAL_LINE_FILE = 89;
+constexpr int LEGAL_HEADER_FILE = 90;
+
+// Writes row to the table of file.
+template <class Row>
+void put_row(int file, const Row& row) {
+    const int h = FileOpen(file, 1);
+    ASSERT_GE(h, 0) << file;
+    ASSERT_GE(AWrite(h, &row, sizeof row, 0), 0) << file << " " << errcode;
+}
+
+class OrderScreens : public ::testing::Test {
+protected:
+    // The company's installed projects, seen by this process and by the
+    // program it starts: the list's time is set ahead of any it had and a
+    // second is waited, as the runtime looks at it at most once a second.
+    void install(std::initializer_list<const char*> codes) {
+        static int changes = 0;
+        const auto file = co_.dir() / "oe" / "projects";
+        {
+            std::ofstream out(file);
+            for (const char* c : codes) out << c << "\n";
+        }
+        std::filesystem::last_write_time(
+            file, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10 * ++changes));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+
+    // The customer with its extension columns as the installed projects
+    // have them.
+    void customer(const char* code, const slcust_x& x) {
+        slcust_row row{};
+        std::snprintf(row.customer, sizeof row.customer, "%-8.8s", code);
+        std::snprintf(row.alpha, sizeof row.alpha, "%-8.8s", code);
+        std::snprintf(row.name, sizeof row.name, "Customer %s", code);
+        std::snprintf(row.address1, sizeof row.address1, "1 High Street");
+        row.credit_limit = -2;
+        char key[16];
+        std::snprintf(key, sizeof key, "%-8.8s", code);
+        FXMarkColumns(CUSTOMER_FILE, -1);
+        ASSERT_TRUE(FileWritex(CUSTOMER_FILE, 2, -1, &row, &x, 0, sizeof row, sizeof x)) << errcode;
+    }
+
+    // An order awaiting despatch of customer with one product line worth
+    // value.
+    void order(const char* number, const char* customer, double value) {
+        co_.add_order(number, '5', customer);
+        co_.add_line(number, 1, 0, 0, value);
+    }
+
+    // The order's header extension as it stands on file.
+    ophead_x header_x(const char* number) const {
+        ophead_row h{};
+        ophead_x x{};
+        EXPECT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), number, 0, h, x)) << number;
+        return x;
+    }
+
+    opord_company co_;
+};
+
+// The number, the header form, both groups of the header details: the
+// clerk is on the line screen of the existing order.
+std::string to_lines(const char* number) { return std::string("=") + number + "\nF9\nF9\nF9\nF9\n"; }
+
+void put_tax_code(const char* code, const char* description, double rate) {
+    cestax_row row{};
+    field_set(row.code, code);
+    field_set(row.description, description);
+    row.rate = rate;
+    const int h = FileOpen(CESTAX_FILE, 1);
+    ASSERT_GE(h, 0);
+    ASSERT_GE(AWrite(h, &row, sizeof row, 0), 0) << code;
+}
+
+}  // namespace
+
+// A customer liable to sales tax: once the lines are left the clerk is
+// offered the tax of the order; F9 shows it by code, and the codes and
+// amounts are kept with the order.
+TEST_F(OrderScreens, TheSalesTaxOfTheOrderIsOfferedAfterTheLines) {
+    install({"DA0460"});
+    slcust_x x{};
+    field_set(x.stax_code, 4, "ST");
+    field_set(x.stax_code + 8, 4, "CTY");
+    customer("C001", x);
+    put_tax_code("ST", "State tax", 10);
+    put_tax_code("CTY", "City tax", 2.5);
+    order("T1", "C001", 500);
+    const opord_run_result r = co_.run("", to_lines("T1") + "F1\nF9\nENTER\nF9\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "KEYS \"F1 Go on  F9 View the sales tax of the order\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM tax_detail_display")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tax_line1 = \"ST   State tax                   500.00       50.00\""))
+        << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tax_line2 = \"\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tax_line3 = \"CTY  City tax                    500.00       12.50\""))
+        << r.transcript;
+    const ophead_x stored = header_x("T1");
+    EXPECT_STREQ(stored.stax_code, "ST");
+    EXPECT_STREQ(stored.stax_code + 8, "CTY");
+    EXPECT_DOUBLE_EQ(stax_amount_get(&stored, 0), 50);
+    EXPECT_DOUBLE_EQ(stax_amount_get(&stored, 1), 0);
+    EXPECT_DOUBLE_EQ(stax_amount_get(&stored, 2), 12.5);
+    const auto h = co_.order("T1");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->status[0], '5');
+}
+
+// F1 goes on without the window; a customer liable to no tax is not asked.
+TEST_F(OrderScreens, TheSalesTaxIsLeftWithF1AndNotOfferedWithoutTaxCodes) {
+    install({"DA0460"});
+    slcust_x x{};
+    field_set(x.stax_code, 4, "ST");
+    customer("C001", x);
+    customer("C002", slcust_x{});
+    put_tax_code("ST", "State tax", 10);
+    order("T2", "C001", 500);
+    order("T3", "C002", 500);
+    const opord_run_result r = co_.run("", to_lines("T2") + "F1\nF1\nF9\n" + to_lines("T3") + "F1\nF9\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "FORM tax_detail_display")) << r.transcript;
+    const size_t first = r.transcript.find("KEYS \"F1 Go on  F9 View the sales tax");
+    ASSERT_NE(first, std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("KEYS \"F1 Go on  F9 View the sales tax", first + 1), std::string::npos)
+        << r.transcript;
+    EXPECT_STREQ(header_x("T2").stax_code, "");
+    EXPECT_EQ(co_.order("T3")->status[0], '5');
+}
+
+// F14 on the line screen shows the order's totals and the values of the
+// page's lines in the alternative currency until F14 again; the order
+// shows its own currency afterwards and nothing of it changes.
+TEST_F(OrderScreens, TheLineScreenShowsTheOrderInTheAlternativeCurrency) {
+    install({"DA0659"});
+    currency_test::write_classic("oe");
+    co_.set_key("BASECURR", "GBP");
+    co_.set_key("SLCURRTYPE", "SP");
+    co_.set_key("SLYEAR", "23");
+    co_.set_key("SLPERIOD", "10");
+    co_.set_key("SLALTCURR", "EUR");
+    customer("C001", slcust_x{});
+    order("T5", "C001", 113);
+    const opord_run_result r = co_.run("", to_lines("T5") + "F14\nF14\nF1\nF9\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    // The pound amounts at 1.13 to the euro, until F14 again.
+    const size_t shown = r.transcript.find("KEY F14");
+    const size_t back = r.transcript.find("KEY F14", shown + 1);
+    ASSERT_NE(back, std::string::npos) << r.transcript;
+    const std::string converted = r.transcript.substr(shown, back - shown);
+    for (const char* field : {"currcode = \"EUR\"", "currdesc = \"Euro\"", "order_value = \"127.69\"",
+                              "order_value_g = \"127.69\"", "value[1] = \"127.69\"", "KEYS \"F14 Switch currency\""})
+        EXPECT_TRUE(has(converted, field)) << field << "\n" << converted;
+    // A customer without a credit check shows no balances in either currency.
+    EXPECT_TRUE(has(converted, "credit_limit = \"\"")) << converted;
+    const std::string after = r.transcript.substr(back, r.transcript.find("READ", back) - back);
+    for (const char* field : {"currcode = \"\"", "order_value = \"113.00\"", "value[1] = \"113.00\""})
+        EXPECT_TRUE(has(after, field)) << field << "\n" << after;
+    const auto h = co_.order("T5");
+    ASSERT_TRUE(h);
+    EXPECT_DOUBLE_EQ(h->net_total, 113);
+    EXPECT_EQ(co_.lines("T5").at(0).net_value, 113);
+}
+
+// With legal papers the order's legal-paper details follow its lines: the
+// taxes of the lines are summed for the screen, a wrong surcharge is
+// refused, and what the clerk accepts with F9 is stored with the order.
+TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    customer("C001", slcust_x{});
+    order("T7", "C001", 100);
+    opheadl_row legal{};
+    field_set(legal.order_no, "T7");
+    field_set(legal.del_state, "SP");
+    put_row(LEGAL_HEADER_FILE, legal);
+    opdetl_row line_legal{};
+    std::snprintf(line_legal.line_key, sizeof line_legal.line_key, "%-10.10s%4d", "T7", 1);
+    line_legal.icms_value = 18;
+    put_row(LEGAL_LINE_FILE, line_legal);
+    ceopcod_row op{};
+    op.transit = '5';
+    field_set(op.use_code, "01");
+    field_set(op.description, "Sale");
+    field_set(op.nature_of_op, "Sale of goods");
+    put_row(OPERATION_CODE_FILE, op);
+    const opord_run_result r = co_.run(
+        "", to_lines("T7") + "F1\nF9\nTAB\nTAB\n=01\nTAB\nTAB\n=NF1\nF9\nENTER\n=1\nF9\nF9\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t form = r.transcript.find("FORM legal_paper_dets_ord");
+    ASSERT_NE(form, std::string::npos) << r.transcript;
+    const std::string screen = r.transcript.substr(form);
+    // Outgoing to the home state: transit 5; the ICMS of the line summed.
+    EXPECT_TRUE(has(screen, "transit_code = \"5\"")) << screen;
+    EXPECT_TRUE(has(screen, "icms_tax_tot = \"               18.00\"")) << screen;
+    EXPECT_TRUE(has(screen, "POPUP surcharge_invalid")) << screen;
+    EXPECT_TRUE(has(screen, "nature_of_op = \"Sale of goods\"")) << screen;
+    EXPECT_EQ(r.transcript.find("POPUP"), r.transcript.find("POPUP surcharge_invalid")) << r.transcript;
+    opheadl_row stored{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", "T7");
+    ASSERT_GE(ARead(FileOpen(LEGAL_HEADER_FILE, 1), DBI_EQUAL, key, 1, 0, &stored, sizeof stored), 0);
+    EXPECT_STREQ(stored.transit_code, "5");
+    EXPECT_STREQ(stored.use_code, "01");
+    EXPECT_STREQ(stored.doc_layout, "NF1");
+    EXPECT_STREQ(stored.surcharge, "1");
+    EXPECT_DOUBLE_EQ(stored.icms_tax_tot, 18);
+    EXPECT_STREQ(stored.del_state, "SP");
+    EXPECT_EQ(co_.order("T7")->status[0], '5');
+}
