@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/currencies/currency_test_support.h"
+#include "platform/base/build_paths.h"
 #include "common/sales_tax_window/sales_tax_window.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -30,12 +31,17 @@
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/sales_tax_window.h"
+#include "tables/stock.h"
+#include "tables/vat.h"
+#include "common/stock_record/stock_record.h"
 
 namespace {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 constexpr int CUSTOMER_FILE = 18;
+constexpr int VAT_FILE = 3;
+constexpr int STOCK_FILE = 8;
 constexpr int OPERATION_CODE_FILE = 83;
 constexpr int LEGAL_LINE_FILE = 89;
 constexpr int LEGAL_HEADER_FILE = 90;
@@ -93,6 +99,62 @@ protected:
         ophead_x x{};
         EXPECT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), number, 0, h, x)) << number;
         return x;
+    }
+
+    // The currency tables with the euro at 1.13 to the pound, the base
+    // currency, and the euro as the alternative currency of every customer.
+    void alternative_currency() {
+        currency_test::write_classic("oe");
+        co_.set_key("BASECURR", "GBP");
+        co_.set_key("SLCURRTYPE", "SP");
+        co_.set_key("SLYEAR", "23");
+        co_.set_key("SLPERIOD", "10");
+        co_.set_key("SLALTCURR", "EUR");
+    }
+
+    // A stock record of the warehouse: 60 widgets at 12.50, VAT code 1.
+    void widget(const char* warehouse) {
+        co_.add_warehouse(warehouse);
+        stock_row st{};
+        stock_record_clear(st);
+        std::memcpy(st.warehouse, warehouse, 2);
+        field_set(st.product, "WIDGET");
+        field_set(st.description, "Widget");
+        field_set(st.unit_code, "EA");
+        field_set(st.number_of_dp, "0");
+        field_set(st.vat_type, "1");
+        st.units = 60;
+        st.price = 12.5;
+        put_row(STOCK_FILE, st);
+        cevat_row vat{};
+        field_set(vat.vat_code, "1");
+        vat.rate = 20;
+        put_row(VAT_FILE, vat);
+    }
+
+    // The order's legal-paper row, going to state.
+    void legal_order(const char* number, const char* state) {
+        opheadl_row legal{};
+        field_set(legal.order_no, number);
+        field_set(legal.del_state, state);
+        put_row(LEGAL_HEADER_FILE, legal);
+    }
+
+    void operation_code(char transit, const char* use, const char* nature) {
+        ceopcod_row op{};
+        op.transit = transit;
+        field_set(op.use_code, use);
+        field_set(op.description, "Sale");
+        field_set(op.nature_of_op, nature);
+        put_row(OPERATION_CODE_FILE, op);
+    }
+
+    opheadl_row legal_row(const char* number) const {
+        opheadl_row row{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", number);
+        EXPECT_GE(ARead(FileOpen(LEGAL_HEADER_FILE, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << number;
+        return row;
     }
 
     opord_company co_;
@@ -173,12 +235,7 @@ TEST_F(OrderScreens, TheSalesTaxIsLeftWithF1AndNotOfferedWithoutTaxCodes) {
 // shows its own currency afterwards and nothing of it changes.
 TEST_F(OrderScreens, TheLineScreenShowsTheOrderInTheAlternativeCurrency) {
     install({"DA0659"});
-    currency_test::write_classic("oe");
-    co_.set_key("BASECURR", "GBP");
-    co_.set_key("SLCURRTYPE", "SP");
-    co_.set_key("SLYEAR", "23");
-    co_.set_key("SLPERIOD", "10");
-    co_.set_key("SLALTCURR", "EUR");
+    alternative_currency();
     customer("C001", slcust_x{});
     order("T5", "C001", 113);
     const opord_run_result r = co_.run("", to_lines("T5") + "F14\nF14\nF1\nF9\nF1\n");
@@ -211,20 +268,12 @@ TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     co_.set_key("LPLOCSTATE", "SP");
     customer("C001", slcust_x{});
     order("T7", "C001", 100);
-    opheadl_row legal{};
-    field_set(legal.order_no, "T7");
-    field_set(legal.del_state, "SP");
-    put_row(LEGAL_HEADER_FILE, legal);
+    legal_order("T7", "SP");
     opdetl_row line_legal{};
     std::snprintf(line_legal.line_key, sizeof line_legal.line_key, "%-10.10s%4d", "T7", 1);
     line_legal.icms_value = 18;
     put_row(LEGAL_LINE_FILE, line_legal);
-    ceopcod_row op{};
-    op.transit = '5';
-    field_set(op.use_code, "01");
-    field_set(op.description, "Sale");
-    field_set(op.nature_of_op, "Sale of goods");
-    put_row(OPERATION_CODE_FILE, op);
+    operation_code('5', "01", "Sale of goods");
     const opord_run_result r = co_.run(
         "", to_lines("T7") + "F1\nF9\nTAB\nTAB\n=01\nTAB\nTAB\n=NF1\nF9\nENTER\n=1\nF9\nF9\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
@@ -237,10 +286,7 @@ TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     EXPECT_TRUE(has(screen, "POPUP surcharge_invalid")) << screen;
     EXPECT_TRUE(has(screen, "nature_of_op = \"Sale of goods\"")) << screen;
     EXPECT_EQ(r.transcript.find("POPUP"), r.transcript.find("POPUP surcharge_invalid")) << r.transcript;
-    opheadl_row stored{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s", "T7");
-    ASSERT_GE(ARead(FileOpen(LEGAL_HEADER_FILE, 1), DBI_EQUAL, key, 1, 0, &stored, sizeof stored), 0);
+    const opheadl_row stored = legal_row("T7");
     EXPECT_STREQ(stored.transit_code, "5");
     EXPECT_STREQ(stored.use_code, "01");
     EXPECT_STREQ(stored.doc_layout, "NF1");
@@ -248,4 +294,102 @@ TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     EXPECT_DOUBLE_EQ(stored.icms_tax_tot, 18);
     EXPECT_STREQ(stored.del_state, "SP");
     EXPECT_EQ(co_.order("T7")->status[0], '5');
+}
+
+// F14 on the price of a line shows the line's prices and value in the
+// alternative currency over the line details; the line keeps its own.
+TEST_F(OrderScreens, TheLinePriceShowsTheLineInTheAlternativeCurrency) {
+    install({"DA0659"});
+    alternative_currency();
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    customer("C001", slcust_x{});
+    order("T6", "C001", 113);
+    widget("01");
+    std::string script = to_lines("T6") + "F7\n=01\nTAB\n=WIDGET\nF9\n";  // a product row
+    script += "=4\nTAB\n=4\nF9\n";                                    // 4 ordered and allocated
+    script += "F14\nF14\n";                                           // the price in euros and back
+    script += "F1\nF1\nF1\nF9\nF1\n";  // back, abandon the line, leave, accept, exit
+    const opord_run_result r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t form = r.transcript.find("FORM price_alt_curr");
+    ASSERT_NE(form, std::string::npos) << r.transcript;
+    const std::string shown = r.transcript.substr(form, r.transcript.find("KEY F14", form) - form);
+    for (const char* field : {"alt_currency = \"EUR\"", "list_price = \"14.13\"", "price = \"14.13\"",
+                              "value = \"56.50\"", "KEYS \"F14 Switch currency\""})
+        EXPECT_TRUE(has(shown, field)) << field << "\n" << shown;
+    EXPECT_TRUE(has(r.transcript.substr(form), "READ details.list_price = \"12.50\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    // The abandoned line is not kept; the order's own line is as it was.
+    ASSERT_EQ(co_.lines("T6").size(), 1u);
+    EXPECT_EQ(co_.lines("T6").at(0).net_value, 113);
+}
+
+// The three screens at a clerk's terminal of 80 by 24, with the keys a
+// clerk has there: Shift-F2 is F14 on a terminal without that key.
+TEST_F(OrderScreens, AClerkWalksTheScreensAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    install({"DA0460", "DA0659"});
+    alternative_currency();
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    slcust_x x{};
+    field_set(x.stax_code, 4, "ST");
+    customer("C001", x);
+    put_tax_code("ST", "State tax", 10);
+    order("T9", "C001", 500);
+    legal_order("T9", "SP");
+    operation_code('5', "01", "Sale of goods");
+    terminal_pane pane(tmux, co_.dir());
+    ASSERT_TRUE(pane.start(co_.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.type("T9");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Awaiting despatch")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Deliver to")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Territory")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F14 Switch currency")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("500.00")) << pane.screen();
+    // The order's line in euros, and back.
+    pane.keys({"S-F2"});
+    ASSERT_TRUE(pane.wait_for("565.00")) << pane.screen();
+    pane.keys({"S-F2"});
+    ASSERT_TRUE(pane.wait_for("F1 Leave")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("500.00")) << pane.screen();
+    // Out of the lines: the sales tax is offered and shown.
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F9 View the sales tax")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("State tax                   500.00       50.00")) << pane.screen();
+    EXPECT_TRUE(pane.wait_for(" Sales tax of the order by tax code")) << pane.screen();
+    pane.keys({"Enter"});
+    // The packages and weight, then the legal-paper details: the
+    // operation chosen from its browse, the layout and surcharge typed.
+    ASSERT_TRUE(pane.wait_for("Packages")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F7 second document")) << pane.screen();
+    pane.keys({"F2"});
+    ASSERT_TRUE(pane.wait_for("Operation codes")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Sale of goods")) << pane.screen();
+    pane.keys({"Tab", "Tab", "Tab", "Tab"});
+    pane.type("NF1");
+    pane.keys({"Tab"});
+    pane.type("1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F1 Hold  F9 Accept")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    const ophead_x hx = header_x("T9");
+    EXPECT_DOUBLE_EQ(stax_amount_get(&hx, 0), 50);
+    const opheadl_row legal = legal_row("T9");
+    EXPECT_STREQ(legal.use_code, "01");
+    EXPECT_STREQ(legal.doc_layout, "NF1");
+    EXPECT_STREQ(legal.surcharge, "1");
 }
