@@ -209,6 +209,40 @@ TEST_F(OrderScreens, TheSalesTaxOfTheOrderIsOfferedAfterTheLines) {
     EXPECT_EQ(h->status[0], '5');
 }
 
+// Where sales tax goes by the order's addresses, the header details start
+// with the order's tax geography: F1 there goes back to the header, what
+// is accepted with F9 is kept with the order and the delivery address is
+// then only shown.
+TEST_F(OrderScreens, TheTaxGeographyOfTheOrderComesBeforeItsHeaderDetails) {
+    install({"DA0263"});
+    co_.set_key("COUNTRY", "USA");  // the customer is abroad: no address is validated
+    customer("C001", slcust_x{});
+    order("T8", "C001", 100);
+    std::string script = "=T8\nF9\nF9\n";                      // the order, its header
+    script += "F1\nF9\n";                                       // left, and the header again
+    script += "TAB\nTAB\nTAB\nTAB\nTAB\n=GEO1\nF9\n";          // the ship-to geo code
+    script += "F9\nF9\nF1\nF9\nF1\n";                           // both groups, the lines, accept, exit
+    const opord_run_result r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    const size_t first = r.transcript.find("FORM ship_to_address");
+    ASSERT_NE(first, std::string::npos) << r.transcript;
+    // F1 on the geography goes back to the header form; F9 there opens it
+    // again.
+    const size_t left = r.transcript.find("KEY F1", first);
+    const size_t header = r.transcript.find("READ main.date_received", left);
+    const size_t second = r.transcript.find("READ ship_to_address.address[1]", header);
+    ASSERT_NE(second, std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("READ header_details", first), r.transcript.find("READ header_details", second))
+        << r.transcript;
+    EXPECT_TRUE(has(r.transcript.substr(first), "READ ship_to_address.geo_code = \"\"")) << r.transcript;
+    // The delivery address is not read on the details.
+    EXPECT_FALSE(has(r.transcript, "READ header_details.address")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ header_details.price_date")) << r.transcript;
+    EXPECT_STREQ(header_x("T8").ship_to, "GEO1");
+    EXPECT_EQ(co_.order("T8")->status[0], '5');
+}
+
 // F1 goes on without the window; a customer liable to no tax is not asked.
 TEST_F(OrderScreens, TheSalesTaxIsLeftWithF1AndNotOfferedWithoutTaxCodes) {
     install({"DA0460"});
