@@ -4,7 +4,6 @@
 // and the legal-paper details of the order. What they show is read from
 // the transcript, what they store from the tables.
 #include <gtest/gtest.h>
-#include <sys/time.h>
 
 #include <chrono>
 #include <cstring>
@@ -15,34 +14,38 @@
 #include <thread>
 
 #include "common/currencies/currency_test_support.h"
-#include "platform/base/build_paths.h"
 #include "common/sales_tax_window/sales_tax_window.h"
-#include "extensions/sales.h"
+#include "common/stock_record/stock_record.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
-#include "records/access/extension_engine.h"
+#include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "platform/db/dbi.h"
-#include "records/services/using.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/brazil_taxes.h"
-#include "tables/sales_ledger.h"
+#include "tables/extensions_sales.h"
+#include "tables/legal_paper_screens.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/sales_tax_window.h"
 #include "tables/stock.h"
 #include "tables/vat.h"
-#include "common/stock_record/stock_record.h"
 
 namespace {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-constexpr int CUSTOMER_FILE = 18;
+constexpr int CUSTOMER_TAX_FILE = 526;
+constexpr int HEADER_TAX_FILE = 533;
+constexpr int HEADER_GEOGRAPHY_FILE = 1015;
 constexpr int VAT_FILE = 3;
 constexpr int STOCK_FILE = 8;
+constexpr int COMMENT_FILE = 23;
+constexpr int TAX_OPERATION_FILE = 82;
 constexpr int OPERATION_CODE_FILE = 83;
+constexpr int STATE_FILE = 84;
+constexpr int PRODUCT_LEGAL_FILE = 88;
 constexpr int LEGAL_LINE_FILE = 89;
 constexpr int LEGAL_HEADER_FILE = 90;
 
@@ -71,19 +74,18 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     }
 
-    // The customer with its extension columns as the installed projects
-    // have them.
-    void customer(const char* code, const slcust_x& x) {
-        slcust_row row{};
-        std::snprintf(row.customer, sizeof row.customer, "%-8.8s", code);
-        std::snprintf(row.alpha, sizeof row.alpha, "%-8.8s", code);
-        std::snprintf(row.name, sizeof row.name, "Customer %s", code);
-        std::snprintf(row.address1, sizeof row.address1, "1 High Street");
-        row.credit_limit = -2;
-        char key[16];
-        std::snprintf(key, sizeof key, "%-8.8s", code);
-        FXMarkColumns(CUSTOMER_FILE, -1);
-        ASSERT_TRUE(FileWritex(CUSTOMER_FILE, 2, -1, &row, &x, 0, sizeof row, sizeof x)) << errcode;
+    // The customer, liable to the sales taxes of codes (none when empty).
+    // Its extension row is written as a row of its own: the switches of
+    // the projects are settled once per process, and this process may
+    // have asked them before this test installed its own.
+    void customer(const char* code, std::initializer_list<const char*> codes = {}) {
+        co_.add_customer({code, code, "", -2, 0, "1 High Street"});
+        if (codes.size() == 0) return;
+        slcusta_row x{};
+        std::snprintf(x.base_key, sizeof x.base_key, "%-8.8s", code);
+        int k = 0;
+        for (const char* c : codes) field_set(x.stax_code + 4 * k++, 4, c);
+        put_row(CUSTOMER_TAX_FILE, x);
     }
 
     // An order awaiting despatch of customer with one product line worth
@@ -93,12 +95,21 @@ protected:
         co_.add_line(number, 1, 0, 0, value);
     }
 
-    // The order's header extension as it stands on file.
-    ophead_x header_x(const char* number) const {
-        ophead_row h{};
-        ophead_x x{};
-        EXPECT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), number, 0, h, x)) << number;
-        return x;
+    // An extension row of the order's header as it stands on file.
+    template <class Row>
+    Row header_extension(int file, const char* number) const {
+        Row row{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", number);
+        EXPECT_GE(ARead(FileOpen(file, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << number;
+        return row;
+    }
+    // The order's sales tax amount k as stored.
+    double stax_amount(const char* number, int k) const {
+        const opheada_row row = header_extension<opheada_row>(HEADER_TAX_FILE, number);
+        double v = 0;
+        std::memcpy(&v, row.stax_amount + 8 * k, sizeof v);
+        return v;
     }
 
     // The currency tables with the euro at 1.13 to the pound, the base
@@ -181,10 +192,7 @@ void put_tax_code(const char* code, const char* description, double rate) {
 // amounts are kept with the order.
 TEST_F(OrderScreens, TheSalesTaxOfTheOrderIsOfferedAfterTheLines) {
     install({"DA0460"});
-    slcust_x x{};
-    field_set(x.stax_code, 4, "ST");
-    field_set(x.stax_code + 8, 4, "CTY");
-    customer("C001", x);
+    customer("C001", {"ST", "", "CTY"});
     put_tax_code("ST", "State tax", 10);
     put_tax_code("CTY", "City tax", 2.5);
     order("T1", "C001", 500);
@@ -198,12 +206,12 @@ TEST_F(OrderScreens, TheSalesTaxOfTheOrderIsOfferedAfterTheLines) {
     EXPECT_TRUE(has(r.transcript, "tax_line2 = \"\"")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "tax_line3 = \"CTY  City tax                    500.00       12.50\""))
         << r.transcript;
-    const ophead_x stored = header_x("T1");
+    const opheada_row stored = header_extension<opheada_row>(HEADER_TAX_FILE, "T1");
     EXPECT_STREQ(stored.stax_code, "ST");
     EXPECT_STREQ(stored.stax_code + 8, "CTY");
-    EXPECT_DOUBLE_EQ(stax_amount_get(&stored, 0), 50);
-    EXPECT_DOUBLE_EQ(stax_amount_get(&stored, 1), 0);
-    EXPECT_DOUBLE_EQ(stax_amount_get(&stored, 2), 12.5);
+    EXPECT_DOUBLE_EQ(stax_amount("T1", 0), 50);
+    EXPECT_DOUBLE_EQ(stax_amount("T1", 1), 0);
+    EXPECT_DOUBLE_EQ(stax_amount("T1", 2), 12.5);
     const auto h = co_.order("T1");
     ASSERT_TRUE(h);
     EXPECT_EQ(h->status[0], '5');
@@ -216,7 +224,7 @@ TEST_F(OrderScreens, TheSalesTaxOfTheOrderIsOfferedAfterTheLines) {
 TEST_F(OrderScreens, TheTaxGeographyOfTheOrderComesBeforeItsHeaderDetails) {
     install({"DA0263"});
     co_.set_key("COUNTRY", "USA");  // the customer is abroad: no address is validated
-    customer("C001", slcust_x{});
+    customer("C001");
     order("T8", "C001", 100);
     std::string script = "=T8\nF9\nF9\n";                      // the order, its header
     script += "F1\nF9\n";                                       // left, and the header again
@@ -239,17 +247,15 @@ TEST_F(OrderScreens, TheTaxGeographyOfTheOrderComesBeforeItsHeaderDetails) {
     // The delivery address is not read on the details.
     EXPECT_FALSE(has(r.transcript, "READ header_details.address")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ header_details.price_date")) << r.transcript;
-    EXPECT_STREQ(header_x("T8").ship_to, "GEO1");
+    EXPECT_STREQ(header_extension<opheadus_row>(HEADER_GEOGRAPHY_FILE, "T8").ship_to, "GEO1");
     EXPECT_EQ(co_.order("T8")->status[0], '5');
 }
 
 // F1 goes on without the window; a customer liable to no tax is not asked.
 TEST_F(OrderScreens, TheSalesTaxIsLeftWithF1AndNotOfferedWithoutTaxCodes) {
     install({"DA0460"});
-    slcust_x x{};
-    field_set(x.stax_code, 4, "ST");
-    customer("C001", x);
-    customer("C002", slcust_x{});
+    customer("C001", {"ST"});
+    customer("C002");
     put_tax_code("ST", "State tax", 10);
     order("T2", "C001", 500);
     order("T3", "C002", 500);
@@ -260,7 +266,12 @@ TEST_F(OrderScreens, TheSalesTaxIsLeftWithF1AndNotOfferedWithoutTaxCodes) {
     ASSERT_NE(first, std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("KEYS \"F1 Go on  F9 View the sales tax", first + 1), std::string::npos)
         << r.transcript;
-    EXPECT_STREQ(header_x("T2").stax_code, "");
+    // Nothing was worked out for the order left with F1.
+    opheada_row none{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", "T2");
+    if (ARead(FileOpen(HEADER_TAX_FILE, 1), DBI_EQUAL, key, 1, 0, &none, sizeof none) >= 0)
+        EXPECT_STREQ(none.stax_code, "");
     EXPECT_EQ(co_.order("T3")->status[0], '5');
 }
 
@@ -270,7 +281,7 @@ TEST_F(OrderScreens, TheSalesTaxIsLeftWithF1AndNotOfferedWithoutTaxCodes) {
 TEST_F(OrderScreens, TheLineScreenShowsTheOrderInTheAlternativeCurrency) {
     install({"DA0659"});
     alternative_currency();
-    customer("C001", slcust_x{});
+    customer("C001");
     order("T5", "C001", 113);
     const opord_run_result r = co_.run("", to_lines("T5") + "F14\nF14\nF1\nF9\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
@@ -300,7 +311,7 @@ TEST_F(OrderScreens, TheLineScreenShowsTheOrderInTheAlternativeCurrency) {
 TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     co_.set_key("LEGALPAPER", "INVOICE");
     co_.set_key("LPLOCSTATE", "SP");
-    customer("C001", slcust_x{});
+    customer("C001");
     order("T7", "C001", 100);
     legal_order("T7", "SP");
     opdetl_row line_legal{};
@@ -337,7 +348,7 @@ TEST_F(OrderScreens, TheLinePriceShowsTheLineInTheAlternativeCurrency) {
     alternative_currency();
     co_.set_key("ST_INSTAL", "YES");
     co_.set_key("OPBACKORD", "YES");
-    customer("C001", slcust_x{});
+    customer("C001");
     order("T6", "C001", 113);
     widget("01");
     std::string script = to_lines("T6") + "F7\n=01\nTAB\n=WIDGET\nF9\n";  // a product row
@@ -368,9 +379,7 @@ TEST_F(OrderScreens, AClerkWalksTheScreensAtATerminal) {
     alternative_currency();
     co_.set_key("LEGALPAPER", "INVOICE");
     co_.set_key("LPLOCSTATE", "SP");
-    slcust_x x{};
-    field_set(x.stax_code, 4, "ST");
-    customer("C001", x);
+    customer("C001", {"ST"});
     put_tax_code("ST", "State tax", 10);
     order("T9", "C001", 500);
     legal_order("T9", "SP");
@@ -420,10 +429,83 @@ TEST_F(OrderScreens, AClerkWalksTheScreensAtATerminal) {
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
-    const ophead_x hx = header_x("T9");
-    EXPECT_DOUBLE_EQ(stax_amount_get(&hx, 0), 50);
+    EXPECT_DOUBLE_EQ(stax_amount("T9", 0), 50);
     const opheadl_row legal = legal_row("T9");
     EXPECT_STREQ(legal.use_code, "01");
     EXPECT_STREQ(legal.doc_layout, "NF1");
     EXPECT_STREQ(legal.surcharge, "1");
+}
+
+// On the price of a line of a legal-paper order F3 takes the line's tax
+// comments: a comment that is not on file is refused, the one accepted
+// is kept with the line.
+TEST_F(OrderScreens, TheTaxCommentsOfALineAreTakenOnItsPrice) {
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("NL_INSTAL", "NO");
+    customer("C001");
+    order("T10", "C001", 100);
+    opcomm_row comment{};
+    field_set(comment.comment, "ISENT");
+    field_set(comment.description, "Exempt");
+    put_row(COMMENT_FILE, comment);
+    legal_order("T10", "SP");
+    {
+        // The tax operations of the state and the customer, as the header
+        // details leave them.
+        opheadl_row l = legal_row("T10");
+        field_set(l.state_ipi_op, "IP1");
+        field_set(l.cust_ipi_op, "IP1");
+        field_set(l.state_icms_op, "IC1");
+        field_set(l.cust_icms_op, "IC1");
+        ARewrite(FileOpen(LEGAL_HEADER_FILE, 1), &l, sizeof l, 0);
+    }
+    operation_code('5', "01", "Sale of goods");
+    widget("01");
+    stockl_row sl{};
+    std::memcpy(sl.warehouse, "01", 2);
+    field_set(sl.product, "WIDGET");
+    field_set(sl.use_code, "01");
+    field_set(sl.icms_op, "IC1");
+    field_set(sl.ipi_op, "IP1");
+    put_row(PRODUCT_LEGAL_FILE, sl);
+    for (const char* code : {"IC1", "IP1"}) {
+        cetaxop_row t{};
+        field_set(t.tax_op_code, code);
+        field_set(t.description, code);
+        field_set(t.ipi_tax, "1");
+        field_set(t.icms_tax, "1");
+        put_row(TAX_OPERATION_FILE, t);
+    }
+    cestate_row st{};
+    field_set(st.statcode, "SP");
+    field_set(st.state_name, "Sao Paulo");
+    field_set(st.ipi_tax, "IP1");
+    field_set(st.icms_tax, "IC1");
+    st.icms_rate = 18;
+    put_row(STATE_FILE, st);
+    std::string script = to_lines("T10") + "F7\n=01\nTAB\n=WIDGET\nF9\n";
+    script += "=4\nTAB\n=4\nF9\nENTER\n=1\nF9\n";
+    script += "F9\nF3\nTAB\n=NOPE\nF9\nENTER\n=ISENT\nF9\nF9\n";
+    script += "F1\nF9\nF1\nF9\nF1\n";
+    const opord_run_result r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t form = r.transcript.find("FORM get_comment_keys");
+    ASSERT_NE(form, std::string::npos) << r.transcript;
+    const std::string shown = r.transcript.substr(form);
+    EXPECT_TRUE(has(shown, "icms_tax_type = \"Taxed\"")) << shown;
+    EXPECT_TRUE(has(shown, "icms_object = \"Destination state\"")) << shown;
+    EXPECT_TRUE(has(shown, "POPUP invalid_icmstaxcomm")) << shown;
+    EXPECT_EQ(r.transcript.find("POPUP", r.transcript.find("POPUP invalid_icmstaxcomm") + 1), std::string::npos)
+        << r.transcript;
+    opdetl_row line_legal{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "T10", 2);
+    ASSERT_GE(ARead(FileOpen(LEGAL_LINE_FILE, 1), DBI_EQUAL, key, 1, 0, &line_legal, sizeof line_legal), 0)
+        << r.transcript;
+    EXPECT_STREQ(line_legal.icms_exempt, "ISENT");
+    EXPECT_STREQ(line_legal.ipi_exempt, "");
+    EXPECT_EQ(co_.lines("T10").size(), 2u);
 }
