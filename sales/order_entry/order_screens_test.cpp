@@ -38,6 +38,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 constexpr int CUSTOMER_TAX_FILE = 526;
 constexpr int HEADER_TAX_FILE = 533;
+constexpr int HEADER_FOREIGN_TAX_FILE = 939;
 constexpr int HEADER_GEOGRAPHY_FILE = 1015;
 constexpr int VAT_FILE = 3;
 constexpr int STOCK_FILE = 8;
@@ -249,6 +250,35 @@ TEST_F(OrderScreens, TheTaxGeographyOfTheOrderComesBeforeItsHeaderDetails) {
     EXPECT_TRUE(has(r.transcript, "READ header_details.price_date")) << r.transcript;
     EXPECT_STREQ(header_extension<opheadus_row>(HEADER_GEOGRAPHY_FILE, "T8").ship_to, "GEO1");
     EXPECT_EQ(co_.order("T8")->status[0], '5');
+}
+
+// With foreign amounts kept, the taxes of a customer trading in another
+// currency are worked out also when the clerk goes on with F1, and kept
+// in both currencies at once.
+TEST_F(OrderScreens, ForeignTaxAmountsAreKeptEvenWhenTheWindowIsNotAsked) {
+    install({"DA0460", "DA0525"});
+    alternative_currency();
+    co_.add_customer({"C003", "C003", "EUR", -2, 0, "1 Rue Haute"});
+    slcusta_row x{};
+    std::snprintf(x.base_key, sizeof x.base_key, "%-8.8s", "C003");
+    field_set(x.stax_code, 4, "ST");
+    put_row(CUSTOMER_TAX_FILE, x);
+    put_tax_code("ST", "State tax", 10);
+    order("T4", "C003", 500);
+    const opord_run_result r = co_.run("", to_lines("T4") + "F1\nF1\nF9\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "KEYS \"F1 Go on  F9 View the sales tax of the order\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "FORM tax_details")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    const opheada_row stored = header_extension<opheada_row>(HEADER_TAX_FILE, "T4");
+    EXPECT_STREQ(stored.stax_code, "ST");
+    // 10 % of 500 in the order's currency; in the local currency at the
+    // factor the window takes from the euro's rate record (1.13, '*').
+    const opheadas_row foreign = header_extension<opheadas_row>(HEADER_FOREIGN_TAX_FILE, "T4");
+    double order_tax = 0;
+    std::memcpy(&order_tax, foreign.stax_amountf, sizeof order_tax);
+    EXPECT_DOUBLE_EQ(order_tax, 50);
+    EXPECT_DOUBLE_EQ(stax_amount("T4", 0), 56.5);
 }
 
 // F1 goes on without the window; a customer liable to no tax is not asked.
