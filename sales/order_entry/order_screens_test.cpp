@@ -539,3 +539,34 @@ TEST_F(OrderScreens, TheTaxCommentsOfALineAreTakenOnItsPrice) {
     EXPECT_STREQ(line_legal.ipi_exempt, "");
     EXPECT_EQ(co_.lines("T10").size(), 2u);
 }
+
+// An order that shows VAT shows the line's VAT details on the tax display
+// with the price; F14 then shows the line's VAT and gross converted too.
+TEST_F(OrderScreens, TheLineVatIsShownWithThePriceAndInTheAlternativeCurrency) {
+    install({"DA0659"});
+    alternative_currency();
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("OPSHOWVAT", "YES");
+    customer("C001");
+    order("T11", "C001", 113);
+    widget("01");
+    std::string script = to_lines("T11") + "F7\n=01\nTAB\n=WIDGET\nF9\n";
+    script += "=4\nTAB\n=4\nF9\n";  // 4 at 12.50, VAT code 1 at 20 %
+    script += "F14\nF14\n";
+    script += "F1\nF1\nF1\nF9\nF1\n";
+    const opord_run_result r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t vat = r.transcript.find("FORM vat_details (op/tax_details)");
+    ASSERT_NE(vat, std::string::npos) << r.transcript;
+    const std::string shown = r.transcript.substr(vat);
+    for (const char* field : {"vat = \"               10.00\"", "gross = \"               60.00\"",
+                              "vatpc = \"              20.000\""})
+        EXPECT_TRUE(has(shown, field)) << field << "\n" << shown;
+    const size_t alt = r.transcript.find("FORM price_alt_curr", vat);
+    ASSERT_NE(alt, std::string::npos) << r.transcript;
+    const std::string converted = r.transcript.substr(alt, r.transcript.find("KEY F14", alt) - alt);
+    for (const char* field : {"vat = \"11.30\"", "gross = \"67.80\""})
+        EXPECT_TRUE(has(converted, field)) << field << "\n" << converted;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+}
