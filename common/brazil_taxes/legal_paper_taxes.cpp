@@ -111,7 +111,7 @@ int lp_tax_comment_keys_open(const char* codes, char* key) {
     std::memset(key, 0, LP_COMMENT_KEY);
     const errcode_kept kept;
     char path[512];
-    if (!*buildpath(path, "CEFILESDD", "cetaxop.m")) return 0;
+    if (!*buildpath(path, "SLFILESDD", "cetaxop.m")) return 0;
     const int h = dbi_open(path, 0, 0, 0);
     if (h < 0) return 0;
     const int result = lp_tax_comment_keys(codes, key, h);

@@ -92,11 +92,11 @@ void tax_op(const char* dirkey, const char* code, char ipi, char icms, const cha
 
 TEST(LegalPaperTaxChoice, CommentKeysComeFromTheTaxOperationCodes) {
     set_key("LEGALPAPER", "INVOICE");
-    for (const char* dir : {"SLFILESDD", "CEFILESDD"}) {
-        tax_op(dir, "T11", '1', '1', "");
-        tax_op(dir, "T32", '3', '2', "ISENTO");
-        tax_op(dir, "T23", '2', '3', "NT");
-    }
+    // The codes stand in the sales ledger's directory only, where the
+    // catalogue keeps them.
+    tax_op("SLFILESDD", "T11", '1', '1', "");
+    tax_op("SLFILESDD", "T32", '3', '2', "ISENTO");
+    tax_op("SLFILESDD", "T23", '2', '3', "NT");
     struct {
         const char* codes[6];
         int result;

@@ -13,6 +13,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
@@ -75,6 +76,9 @@ credit_answer run_check(const ophead_row& h, double order_value, int add_balance
     credit_answer a;
     const std::string out = (temp_company()->root() / "credit_answer").string();
     const child_result r = in_child([&] {
+        // The order header form the check shows the credit position on.
+        setapp("op", "order_entry", 0);
+        openform("main");
         const int customers = FileOpen(18, 1);
         const int items = FileOpen(76, 1);
         slcust_row buffer{};
@@ -150,6 +154,7 @@ TEST_F(CustomerBalance, CreditCheckStopsByLimitMarkersOverdueItemsAndExposure) {
         if (c.limit == -2.0) {
             EXPECT_EQ(a.saved_balance, 0) << "the saved totals are cleared";
             EXPECT_EQ(a.limit_text, "");
+            EXPECT_NE(transcript.find("cr_limit_prompt = \"No credit check\""), std::string::npos) << transcript;
         } else {
             EXPECT_DOUBLE_EQ(a.saved_open, c.open) << c.what;
             EXPECT_DOUBLE_EQ(a.saved_balance, 300) << c.what;

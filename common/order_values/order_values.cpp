@@ -15,6 +15,7 @@
 #include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/order_tax.h"
+#include "common/order_tax/tax_details.h"
 #include "common/order_totals/order_totals.h"
 #include "common/rounding_rules/rounding_rules.h"
 #include "common/vat/vat.h"
@@ -286,7 +287,6 @@ void oi_vat_detail_values(char texts[15][21], opdet_row& line, int show, int dec
                           order_decimal_formats& formats, int document_mode, opdetl_row* legal_line,
                           const opheadl_row* legal_header, const opdet_x* line_x) {
     (void)header;
-    (void)legal_header;
     for (int i = 0; i < 15; ++i) texts[i][0] = '\0';
     const double vat = (using_project("DA0370", 0) && document_mode == TAX_DOC_INVOICE)
                            ? oi_line_vat_rounded(line, formats)
@@ -301,8 +301,11 @@ void oi_vat_detail_values(char texts[15][21], opdet_row& line, int show, int dec
     rate(3, "%20.3f", line.vat_rate);
     amount(4, line.second_vat_amount);
     rate(5, "%20.3f", line.second_vat_rate);
+    if (legal_header) {
+        rate(6, "%20.6f", legal_header->icms_rate);
+        rate(7, "%20.6f", legal_header->icms_disc_rate);
+    }
     if (legal_line) {
-        // The two legal-paper rates are the tax window's own: left empty here.
         amount(8, legal_line->icms_value);
         amount(9, legal_line->icms_discount);
     }
@@ -319,10 +322,10 @@ void oi_vat_detail_values(char texts[15][21], opdet_row& line, int show, int dec
         amount(14, line.net_value);
     }
     if (!show) return;
-    static const char* const fields[15] = {"vat_incl", "vat_amount", "gross_value", "vat_rate", "svat_amount",
-                                           "svat_rate", "lp_rate1",  "lp_rate2",    "lp_amount1", "lp_amount2",
-                                           "excise_rate", "excise_amount", "excise_flag", "assessable", "net_value"};
-    for (int i = 0; i < 15; ++i) putfield("", fields[i], texts[i]);
+    const line_tax_texts shown{texts[0],  texts[1],  texts[2],  texts[3],  texts[4],
+                               texts[5],  texts[6],  texts[7],  texts[8],  texts[9],
+                               texts[10], texts[11], texts[12], texts[13], texts[14]};
+    line_tax_show(shown);
 }
 
 double oi_discount_pct(char* out, double list_price, double price, int percent_sign) {

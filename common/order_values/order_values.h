@@ -109,7 +109,9 @@ int oi_decimal_formats(const ophead_row& header, order_decimal_formats& formats)
 // "FORBIDDEN" in order or invoice entry a missing rate ends the program.
 int oi_currency_formats(order_decimal_formats& formats, const char* currency);
 // The fifteen VAT detail texts of a line (each 21 bytes) in the order of
-// the line tax display; shown on the current form when show is set.
+// the line tax display; shown on that display when show is set. The
+// legal-paper texts (the order's ICMS and ICMS discount rates, the line's
+// ICMS value and discount) stay empty without their rows.
 void oi_vat_detail_values(char texts[15][21], opdet_row& line, int show, int decimals, const ophead_row& header,
                           order_decimal_formats& formats, int document_mode, opdetl_row* legal_line,
                           const opheadl_row* legal_header, const opdet_x* line_x);

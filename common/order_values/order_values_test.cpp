@@ -18,6 +18,7 @@
 #include "records/services/narrative_codes.h"
 #include "tables/currencies.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/transaction_codes.h"
 #include "tables/extensions_ledgers.h"
@@ -325,6 +326,46 @@ TEST(OrderValuesFormats, BuildingTheBlockStoresTheOrderTotalsOfTheLines) {
         EXPECT_DOUBLE_EQ(h.net_total, 100);
         EXPECT_DOUBLE_EQ(h.base_net_total, 100);
         EXPECT_GE(h.gross_total, 100);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// ---------------------------------------------------------------- VAT detail texts
+
+TEST(OrderValuesVatDetails, TheTextsOfTheLineTaxDisplayWithAndWithoutLegalPapers) {
+    set_projects({});
+    const child_result r = in_child([] {
+        opdet_row l = line('P', ' ');
+        field_set(l.vat_inclusive, "N");
+        l.second_vat_amount = 1.5;
+        l.second_vat_rate = 7.5;
+        ophead_row h = header("V1", "LOCAL");
+        order_decimal_formats f{};
+        opheadl_row legal_header{};
+        legal_header.icms_rate = 18;
+        legal_header.icms_disc_rate = 33.3333334;
+        opdetl_row legal_line{};
+        legal_line.icms_value = 12.345;
+        legal_line.icms_discount = 4;
+        const struct {
+            const char* name;
+            bool legal;
+            const char* texts[10];
+        } cases[] = {
+            {"without legal papers", false, {"N", "20.00", "121.50", "20.000", "1.50", "7.500", "", "", "", ""}},
+            {"with legal papers",
+             true,
+             {"N", "20.00", "121.50", "20.000", "1.50", "7.500", "18.000000", "33.333333", "12.35", "4.00"}},
+        };
+        for (const auto& c : cases) {
+            char texts[15][21];
+            std::memset(texts, 'x', sizeof texts);
+            oi_vat_detail_values(texts, l, 0, 2, h, f, 0, c.legal ? &legal_line : nullptr,
+                                 c.legal ? &legal_header : nullptr, nullptr);
+            for (int i = 0; i < 10; ++i)
+                EXPECT_EQ(std::string(trim(texts[i])), c.texts[i]) << c.name << ", text " << i + 1;
+            for (int i = 10; i < 15; ++i) EXPECT_STREQ(texts[i], "") << c.name << ", text " << i + 1;
+        }
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
 }

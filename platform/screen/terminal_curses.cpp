@@ -80,6 +80,23 @@ bool next_input(int& ch, wint_t& wc, bool& typed) {
     return true;
 }
 
+// F13 and F14 are Shift-F1 and Shift-F2 of an xterm. Terminals whose
+// description names no such keys (tmux's and screen's among them) still
+// send the xterm sequences for the shifted keys: they are taken as F13 and
+// F14 there too, so that every key a screen offers can be pressed.
+void shifted_function_keys() {
+    static const struct {
+        const char* capability;
+        const char* sequence;
+        int key;
+    } keys[] = {{"kf13", "\033[1;2P", KEY_F(13)}, {"kf14", "\033[1;2Q", KEY_F(14)}};
+    for (const auto& k : keys) {
+        const char* known = tigetstr(const_cast<char*>(k.capability));
+        if (known && known != reinterpret_cast<char*>(-1) && *known) continue;
+        if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
+    }
+}
+
 class curses_terminal : public terminal {
 public:
     bool begin(std::string& error) override {
@@ -96,6 +113,7 @@ public:
         noecho();
         nonl();
         keypad(stdscr, TRUE);
+        shifted_function_keys();
         set_escdelay(60);
         colours_ = has_colors();
         if (colours_) {

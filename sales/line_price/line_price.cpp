@@ -93,25 +93,17 @@ void assessed_value_again(const order_entry_context& context, line_entry_work& w
 
 bool cost_option_skips(const line_entry_work& work) { return using_da0432() && work.cost_option == 'Y'; }
 
-// The VAT details form of the line, when the order shows VAT.
-const char* vat_form(const line_entry_work& work) {
-    if (syskey_yes("OPSUPPVAT", "00") || using_da0691()) return "svat_details";
-    if (using_da0483() && vat_code_has_pair(std::string(rtrim(field_text(work.line.vat_code))).c_str()))
-        return "svat_details";
-    return "vat_details";
-}
-
+// The line's VAT details, when the order shows VAT: the tax display opens
+// its own form.
 void show_vat_details(order_entry_context& context, line_entry_work& work) {
     if (!context.show_vat || lp_generated(work)) return;
-    const char* form = vat_form(work);
-    // The VAT details forms belong to the tax details, not to the program
-    // that shows them beside a line.
-    app_context_scope app("op", "tax_details", 10);
-    if (openform(form) < 0) return;
     char texts[15][21] = {};
     order_decimal_formats& f = lp_formats(context);
     if (using_da0418()) {
-        aus_line_tax_show(&work.line, 1, f.currency_dp, form);
+        // An Australian line shows its sales tax on the tax details' own form.
+        app_context_scope app("op", "tax_details", 10);
+        if (openform("vat_details") < 0) return;
+        aus_line_tax_show(&work.line, 1, f.currency_dp, "vat_details");
         return;
     }
     oi_vat_detail_values(texts, work.line, 1, f.currency_dp, *context.header, f, 0, &work.line_legal,

@@ -12,6 +12,7 @@
 #include "common/line_values/line_values.h"
 #include "common/order_values/order_values.h"
 #include "common/price_browses/price_browses.h"
+#include "common/sales_tax_window/order_addr_tax.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -273,14 +274,26 @@ opord_next opord_details_form(opord_run& r) {
     o.details_seen = false;
     int group = 1;
     second_setup(r);
+    const auto back_to_header = [&] {
+        closform("header_details");
+        useform("main");
+        fkeys(fmsg(o.amend ? "list_3" : (r.s.kind.mode & OPMODE_SALES_ORDER) ? "list_2" : "list_20"));
+        return opord_next::header;
+    };
+    // Where sales tax goes by the order's addresses, they are taken on
+    // their own screen and only shown here.
+    const bool tax_geography = using_da0263() != 0;
+    if (tax_geography && !order_addr_tax(&h, &o.x, r.h.customer, -1)) return back_to_header();
     int start = 1;
     for (;;) {
         useform("header_details");
         if (group == 1) {
             int n = 0, offered = 0;
             char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+            const char* address_format = tax_geography ? "-S32" : "S32";
             for (int i = 0; i < 5; ++i)
-                if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details")) ++offered;
+                if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), address_format, "header_details"))
+                    ++offered;
             if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
             keys_allow_only({1, 9});
             fkeys(fmsg((r.s.kind.mode & OPMODE_PICK_CONFIRM) ? "list_19" : "list_19_14"));
@@ -295,12 +308,7 @@ opord_next opord_details_form(opord_run& r) {
                 k = 1;
             }
             o.details_seen = true;
-            if (k == 1) {
-                closform("header_details");
-                useform("main");
-                fkeys(fmsg(o.amend ? "list_3" : (r.s.kind.mode & OPMODE_SALES_ORDER) ? "list_2" : "list_20"));
-                return opord_next::header;
-            }
+            if (k == 1) return back_to_header();
             if (k != 9 && k != 0) continue;
             if (!*opord_text(h.price_date, 8)) {
                 fpopmsg("price_date_blank");

@@ -16,6 +16,7 @@
 #include "common/order_status/order_status.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_entry/line_entry.h"
+#include "common/sales_tax_window/sales_tax_window.h"
 #include "common/shipping/ship_details.h"
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
@@ -30,6 +31,7 @@
 #include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "sales/order_entry/order_entry_internal.h"
 
@@ -143,10 +145,49 @@ void opord_reread_locked(opord_run& r) {
 
 namespace {
 
+// The sales taxes of the order once its lines are entered, for a customer
+// liable to any: F9 shows them; with foreign amounts kept they are worked
+// out in any case and stored at once.
+void sales_tax_after_lines(opord_run& r) {
+    opord_order& o = r.o;
+    if (!using_da0460()) return;
+    bool liable = false;
+    for (int k = 0; k < 3; ++k) liable = liable || *opord_text(o.customer_x.stax_code + 4 * k, 3);
+    if (!liable) return;
+    keys_allow_only({1, 9});
+    fkeys(fmsg("at_F1_F9_View_Tax"));
+    keys_apply();
+    const int k = getkey();
+    allowkey({0});
+    fkeys("");
+    const bool foreign = using_da0460_da0525() != 0;
+    if (k == 9)
+        tax_details_window(&o.header, &o.x, -1);
+    else if (foreign)
+        tax_details_window(&o.header, &o.x, 0);
+    if (foreign && !ophead_rewrite(r.h.header, o.header, o.x)) opord_system_error(errcode);
+}
+
 // The recalculation of the order after line entry.
 void after_details(opord_run& r) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
+    const bool legal = using_legal_paper_doc() != 0;
+    if (legal) {
+        // The details screen below shows the order's taxes as its lines
+        // now have them.
+        lp_totals totals{};
+        lp_total_flags flags{};
+        flags.icms_value = flags.icms_discount = flags.icms_base = flags.vat = 1;
+        char freight[21] = "";
+        char insurance[21] = "";
+        lp_order_tax_totals(&totals, &flags, opord_text(h.order_number, 10), r.h.line, freight, insurance,
+                            r.decimals.currency_dp);
+        o.legal.icms_tax_tot = totals.icms_value;
+        o.legal.icms_disc_tot = totals.icms_discount;
+        o.legal.icms_base_val = totals.icms_base;
+        o.legal.ipi_tax_tot = totals.vat;
+    }
     fkeys("");
     if (r.s.kind.mode & OPMODE_PICK_CONFIRM) {
         char key[OPHEAD_KEY_SIZE];
@@ -173,9 +214,9 @@ void after_details(opord_run& r) {
             h.base_lines_total = stored.base_lines_total;
             h.base_order_discount = stored.base_order_discount;
         }
+        sales_tax_after_lines(r);
     }
     if (r.s.labels) opplus_label_qty(-1, r.h.header, reinterpret_cast<char*>(&h));
-    const bool legal = using_legal_paper_doc() != 0;
     if (((r.s.kind.mode & OPMODE_PICK_CONFIRM) && h.status[0] == '6') || legal) {
         if (syskey_yes("OPSHIPTOT", "00") || legal) {
             long packages = h.total_packages;

@@ -1,11 +1,11 @@
 # Sales-tax details of an order: the window of one currency and the
 # window of the local and the order's currency.
 form tax_detail_display title="Sales tax details"
-  field  taxcodemsg  -S40  2 3
-  field  head_s      -S60  4 3
-  field  tax_line1   -S60  5 3
-  field  tax_line2   -S60  6 3
-  field  tax_line3   -S60  7 3
+  field  taxcodemsg  -S40  2 2
+  field  head_s      -S60  4 2
+  field  tax_line1   -S60  5 2
+  field  tax_line2   -S60  6 2
+  field  tax_line3   -S60  7 2
 end
 
 form tax_details title="Sales tax details"
