@@ -10,8 +10,11 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/delivery_details/delivery_details.h"
 #include "common/line_values/line_values.h"
+#include "common/order_payments/order_payments.h"
+#include "common/payment_terms/payment_tables.h"
 #include "common/order_values/order_values.h"
 #include "common/price_browses/price_browses.h"
+#include "sales/line_checks/line_checks.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -262,6 +265,51 @@ void second_store(opord_run& r) {
     if (h.status[0] < '6') std::snprintf(h.acknowledgement, sizeof h.acknowledgement, "%s", o.ack[0] == 'y' ? "" : "N");
 }
 
+// Reads a customer with its extension columns (no lock); blank rows when
+// the account is not on file.
+void read_customer_with_columns(const opord_run& r, const char* account, slcust_row& row, slcust_x& x) {
+    constexpr int CUSTOMER_FILE = 18;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", account);
+    FXMarkColumns(CUSTOMER_FILE, -1);
+    if (!FileReadx(CUSTOMER_FILE, 1, r.h.customer, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) {
+        row = slcust_row{};
+        x = slcust_x{};
+    }
+}
+
+// The payment details of the order, with payment terms installed: the
+// terms screen runs for sales orders (and quotations when form "main" says
+// so by the initial value of "use_pay_terms") whose statement account has
+// a payment method, or which already carry one. false when the clerk left
+// the terms screen without accepting them.
+bool payment_details(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    const int mode = r.s.kind.mode;
+    if (!cm_installed() || (mode & (OPMODE_STANDARD | OPMODE_PICK_CONFIRM))) return true;
+    if (mode & OPMODE_QUOTATION) {
+        char use[8] = "";
+        useform("main");
+        getinitval("use_pay_terms", use);
+        useform("header_details");
+        if (use[0] != 'Y') return true;
+    }
+    slcust_row statement{};
+    slcust_x statement_x{};
+    read_customer_with_columns(r, opord_text(h.statement_account, 8), statement, statement_x);
+    const bool letters = using_project("DA0417", 0) != 0;
+    bool has_method = *opord_text(letters ? statement_x.payment_category : statement.pay_method, letters ? 4 : 2);
+    if (!has_method && o.amend)
+        has_method = *opord_text(letters ? o.x.payment_category : h.payment_method, letters ? 4 : 36);
+    if (!has_method) return true;
+    const std::string number = opord_text(h.order_number, 10);
+    const int accepted = op_paydet_entry(number.c_str(), &h, &statement, &o.x, &statement_x);
+    useform("header_details");
+    read_customer_with_columns(r, opord_text(h.customer, 8), o.customer, o.customer_x);
+    return accepted != 0;
+}
+
 }  // namespace
 
 opord_next opord_details_form(opord_run& r) {
@@ -347,6 +395,7 @@ opord_next opord_details_form(opord_run& r) {
             continue;
         }
         second_store(r);
+        if (!payment_details(r)) continue;
         std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", opord_text(o.number, 10));
         if (o.amend && o.release_at_arrival == 'Y' &&
             (o.x.partial_release[0] == 'N' || o.x.partial_release[0] == 'D')) {
@@ -401,6 +450,16 @@ int opord_lines_legal_tax(const ophead_row& header, opheadl_row& legal_header, i
         order_line_key(key, number.c_str(), after);
         if (!lp_record_read(1, 1, key, 1, &legal, 9)) {
             dbi_unlock(line_handle, 0);
+            return 0;
+        }
+        // Only the check of the tax comment counts here: the comment keys it
+        // would store are put back as they were.
+        const opdetl_row before = legal;
+        const int comment_ok = opdet_tax_comment(legal_header, legal);
+        legal = before;
+        if (!comment_ok) {
+            dbi_unlock(line_handle, 0);
+            lp_record_unlock(1, 9);
             return 0;
         }
         const char status = header.status[0];

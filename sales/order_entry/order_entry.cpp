@@ -7,6 +7,8 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_rate.h"
 #include "common/document_numbers/order_numbering.h"
 #include "common/free_quantity/free_quantity.h"
 #include "common/edition/edition_config.h"
@@ -19,6 +21,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -193,6 +196,52 @@ void opord_formats_load(opord_run& r) {
     f.currency_values = yes("OPCURECDEC") ? -1 : 0;
     oi_line_formats(f);
     oi_currency_formats(f, r.o.currency.code);
+}
+
+void opord_exchange_rate(opord_run& r, const char* currency) {
+    const errcode_kept kept;
+    opord_order& o = r.o;
+    o.currency = order_currency{};
+    o.rate = rate_record{};
+    o.rate_found = false;
+    std::snprintf(o.currency.code, sizeof o.currency.code, "%s", opord_text(currency, 3));
+    if (!o.currency.code[0]) {
+        opord_formats_load(r);
+        return;
+    }
+    // The formats' look-up leaves the rate it found in the shared blocks.
+    opord_formats_load(r);
+    if (!r.formats.currency[0]) {
+        o.currency.code[0] = '\0';
+        return;
+    }
+    if (using_project("DA0659", 0)) {
+        // A set-up that failed leaves a record that converts nothing.
+        o.rate = curr_last_rate();
+        o.rate_found = o.rate.rate > 0;
+        return;
+    }
+    o.currency.op[0] = curr_rate_now.operator_;
+    o.currency.rate = curr_rate_now.rate;
+    o.rate_found = true;
+}
+
+double opord_limit_in_order_currency(const opord_order& o, double limit, int decimals) {
+    if (!*opord_text(o.currency.code, 3) || !o.rate_found || limit == -1 || limit == -2) return limit;
+    const bool ledger_check =
+        syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0));
+    if (ledger_check && value_of("SLCREDCCY") == "CUSTOMER") return limit;
+    if (using_project("DA0659", 0)) {
+        // The limit is in the base currency: into the order currency, the
+        // way round that the record was set up.
+        rate_record record = o.rate;
+        const std::string target = opord_text(record.target, 3);
+        if (target == opord_text(o.currency.code, 3))
+            return curr_apply_rate(limit, &record, -2);
+        return curr_apply_rate_inverse(limit, &record, -2);
+    }
+    const double rate = o.currency.rate == 0 ? 1 : o.currency.rate;
+    return pellround(o.currency.op[0] == '/' ? limit * rate : limit / rate, decimals);
 }
 
 void opord_release(opord_run& r) {

@@ -8,6 +8,7 @@
 #include "common/order_values/order_values.h"
 #include "common/shipping/ship_details.h"
 #include "common/context_stack/context_stack.h"
+#include "common/currencies/currency_records.h"
 #include "sales/order_entry/order_entry.h"
 #include "extensions/sales.h"
 #include "tables/sales_ledger.h"
@@ -85,6 +86,8 @@ struct opord_order {
     slcust_row customer{};
     slcust_x customer_x{};  // the customer's extension columns, read for line entry
     order_currency currency{};
+    rate_record rate{};            // the order currency's conversion with project DA0659
+    bool rate_found = false;       // the order currency has a rate today
     order_totals totals{};
     order_line_counts counts{};
     ship_details ship{};
@@ -133,6 +136,17 @@ opord_next opord_number_screen(opord_run& r);
 // Fills the run's order formats from the decimals keys and the order
 // currency.
 void opord_formats_load(opord_run& r);
+// Takes currency (a customer's, 3 characters) as the order currency: its
+// decimals and formats, and today's rate against the base currency. A
+// currency without a rate is told with "rate_missing"; without project
+// DA0659 the order currency then becomes blank (local). errcode untouched.
+void opord_exchange_rate(opord_run& r, const char* currency);
+// A statement account's credit limit in the order currency of order:
+// unchanged when the currency is blank, has no rate, the limit is one of
+// the markers -1 and -2, or the ledger credit check keeps limits in the
+// customer's currency (SLCREDCCY "CUSTOMER"); otherwise converted with the
+// order's rate and rounded to decimals. errcode untouched.
+double opord_limit_in_order_currency(const opord_order& order, double limit, int decimals);
 // Releases the header held by this run (and its legal-paper row).
 void opord_release(opord_run& r);
 // The header form "main".
@@ -216,11 +230,11 @@ int opord_ship_note_choice(ophead_row& header, bool back_to_back_on, int line_ha
 // a blank invoice account becomes the customer account, a blank statement
 // account the invoice account. The statement account's credit limit (read
 // on customer_handle, no lock) becomes the header's, converted into the
-// order currency (currency; decimals its places) unless it is -1 or -2.
+// order currency of order (decimals its places) as
+// opord_limit_in_order_currency says.
 // -1 when both accounts exist; 0 after "stat_add_not_found" or
 // "inv_add_not_found". errcode: the status of the last read.
-int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header, const slcust_row& customer,
-                           const order_currency& currency);
+int opord_convert_accounts(int customer_handle, int decimals, opord_order& order, const slcust_row& customer);
 
 // ---------------------------------------------------------------- deletion of an order
 // Fills the order context handed to the line services from the run and

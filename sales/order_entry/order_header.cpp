@@ -22,6 +22,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
@@ -43,12 +44,31 @@ void set_text(char (&field)[N], const char* value) {
     set_text(field, N, value);
 }
 
-// Reads a customer row by account (no lock). True when found.
-bool read_customer(const opord_run& r, const char* account, slcust_row& row) {
+// Reads a customer row by account (no lock), with its extension columns
+// when x is given. True when found.
+bool read_customer(const opord_run& r, const char* account, slcust_row& row, slcust_x* x = nullptr) {
+    constexpr int CUSTOMER_FILE = 18;
     char key[16];
     std::snprintf(key, sizeof key, "%-8.8s", account);
     row = slcust_row{};
-    return ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (!x) return ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    *x = slcust_x{};
+    FXMarkColumns(CUSTOMER_FILE, -1);
+    return FileReadx(CUSTOMER_FILE, 1, r.h.customer, 'D', 1, key, 0, &row, x, 0, sizeof row, sizeof *x) != 0;
+}
+
+// The customer's defaults held in its extension columns, each under the
+// switch that brings the column into the order.
+void copy_customer_columns(opord_order& o, const slcust_row& c, const slcust_x& cx) {
+    ophead_x& x = o.x;
+    if (using_project("DA0820", 0)) set_text(x.postcode, opord_text(c.postcode, 32));
+    if (using_project("DA0417", 0)) set_text(x.payment_category, opord_text(cx.payment_category, 4));
+    if (using_project("DA0370", 0)) set_text(x.vat_register, opord_text(cx.vat_register, 3));
+    if (using_legal_paper_india()) {
+        set_text(x.excise_type, opord_text(cx.excise_type, 10));
+        set_text(x.use_type, opord_text(cx.use_type, 10));
+    }
+    if (using_project("DA0476", 0)) set_text(x.channel_number, opord_text(cx.channel_number, 11));
 }
 
 // The defaults of a new order.
@@ -103,9 +123,10 @@ void new_order_defaults(opord_run& r) {
 }
 
 // The customer's defaults copied into the header (in memory).
-void copy_customer_defaults(opord_run& r, const slcust_row& c, bool customer_changed) {
+void copy_customer_defaults(opord_run& r, const slcust_row& c, const slcust_x& cx, bool customer_changed) {
     ophead_row& h = r.o.header;
-    set_text(r.o.currency.code, opord_text(c.currency, 3));
+    opord_exchange_rate(r, c.currency);
+    copy_customer_columns(r.o, c, cx);
     const char* lines[5] = {c.address1, c.address2, c.address3, c.address4, c.postcode};
     char* target[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
     for (int i = 0; i < 5; ++i) std::snprintf(target[i], 34, "%.32s", lines[i]);
@@ -129,7 +150,8 @@ int check_customer(opord_run& r, int customer_field) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
     slcust_row customer{};
-    if (!read_customer(r, opord_text(h.customer, 8), customer)) {
+    slcust_x customer_x{};
+    if (!read_customer(r, opord_text(h.customer, 8), customer, &customer_x)) {
         fpopmsg("cust_not_on_file", opord_text(h.customer, 8));
         return customer_field;
     }
@@ -137,8 +159,13 @@ int check_customer(opord_run& r, int customer_field) {
     const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
     if (!pick) h.credit_limit = customer.credit_limit;
     o.customer_changed = o.amend != 0 && std::strcmp(opord_text(h.customer, 8), o.customer_at_arrival) != 0;
-    if (o.amend == 0 || o.customer_changed) copy_customer_defaults(r, customer, o.customer_changed);
+    if (o.amend == 0 || o.customer_changed) copy_customer_defaults(r, customer, customer_x, o.customer_changed);
     o.customer = customer;
+    o.customer_x = customer_x;
+    if (using_op_partrel() && (r.s.kind.mode & OPMODE_ORDER_ENTRY) && o.amend == 0) {
+        set_text(o.x.partial_release, opord_text(customer_x.partial_release, 1));
+        o.release_at_arrival = o.x.partial_release[0];
+    }
     if (!*opord_text(h.invoice_account, 8)) std::snprintf(h.invoice_account, 9, "%s", h.customer);
     if (!*opord_text(h.statement_account, 8)) std::snprintf(h.statement_account, 9, "%s", h.invoice_account);
     slcust_row other{};
@@ -146,7 +173,7 @@ int check_customer(opord_run& r, int customer_field) {
         fpopmsg("stat_add_not_found", opord_text(h.statement_account, 8));
         return customer_field;
     }
-    if (!pick) h.credit_limit = other.credit_limit;
+    if (!pick) h.credit_limit = opord_limit_in_order_currency(o, other.credit_limit, r.formats.currency_dp);
     if (!read_customer(r, opord_text(h.invoice_account, 8), other)) {
         fpopmsg("inv_add_not_found", opord_text(h.invoice_account, 8));
         return customer_field;

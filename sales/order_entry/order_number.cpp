@@ -119,12 +119,13 @@ void show_existing(opord_run& r) {
     std::snprintf(key, sizeof key, "%-8.8s", o.customer_at_arrival);
     o.customer = slcust_row{};
     if (ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &o.customer, sizeof o.customer) < 0) o.customer = slcust_row{};
-    std::snprintf(o.currency.code, sizeof o.currency.code, "%s", opord_text(o.customer.currency, 3));
+    opord_exchange_rate(r, o.customer.currency);
     op_status_text("main", o.header.status, r.s.kind.mode, o.header.hold);
+    if (order_letter[0] == 'O')
+        putfield("main", "picking_status", openq_picked_text(opord_text(o.header.picking_status, 7), 0));
     // The value the order carries on its customer's balance as it arrives.
     o.value_before = o.header.net_total;
     // The clerk sees what the order is worth before changing it.
-    opord_formats_load(r);
     double value = 0;
     oi_calc_order_totals(r.s.kind.mode, o.header, o.totals, r.formats, r.h.line, o.counts, r.s.margins ? -1 : 0,
                          r.s.order_discount ? -1 : 0, &value);

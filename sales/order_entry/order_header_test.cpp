@@ -1,0 +1,211 @@
+// The header forms of sales order entry driven through the program: the
+// customer's credit limit in the order currency, what an existing order
+// shows on arrival, the customer's columns taken under their switches,
+// the payment details of a customer with a payment method, and the
+// branch restriction of the number screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/db/dbi.h"
+#include "records/catalogue/catalogue.h"
+#include "records/access/record_access.h"
+#include "sales/order_entry/order_entry_test_support.h"
+#include "tables/payment_terms.h"
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A new order typed as number for customer, both header forms accepted,
+// line entry left and the order accepted on the finish menu.
+// after_header: the keys of pop-ups that F9 on the header form shows.
+std::string new_order(const std::string& number, const std::string& customer, const std::string& after_header = "") {
+    return "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + customer + "\nF9\n" + after_header + "F9\nF9\nF1\nF9\n";
+}
+
+void install_projects(const opord_company& co, const char* projects) {
+    std::ofstream(co.dir() / "oe" / "projects") << projects;
+}
+
+// Writes row into the company's table (relative path), replacing nothing.
+template <class Row>
+void write_row(const char* path, const Row& row) {
+    int h = -1;
+    AOpen(path, nullptr, 0, &h, 1, 0);
+    ASSERT_GE(h, 0) << path;
+    EXPECT_GE(AWrite(h, &row, sizeof row, 0), 0) << path;
+    dbi_close(h, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the customer's columns
+
+// The columns the customer keeps in its extension tables reach a new
+// order only under the switch that brings each into orders. This process
+// keeps the first answer of each switch and the extension tables it found
+// then: the test comes first in the file so that it is asked here first.
+TEST(OrderEntryHeader, CustomerColumnsFollowTheirSwitches) {
+    const struct {
+        const char* projects;
+        const char* vat_register;
+        const char* channel;
+        const char* payment_category;
+    } cases[] = {
+        // The set with every table installed comes first, so that the
+        // columns are written for both runs.
+        {"DA0370\nDA0417\nDA0476\n", "R1", "CH7", "PC1"},
+        {"", "", "", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // The projects decide which extension tables a company has: one
+        // company for each set.
+        opord_company co;
+        install_projects(co, c.projects);
+        co.add_customer({"C001", "SMITH"});
+        slcust_x x{};
+        std::snprintf(x.vat_register, sizeof x.vat_register, "R1");
+        std::snprintf(x.channel_number, sizeof x.channel_number, "CH7");
+        std::snprintf(x.payment_category, sizeof x.payment_category, "PC1");
+        co.set_customer_columns("C001", x);
+        const std::string number = "CX" + std::to_string(++n);
+        const opord_run_result r = co.run("", new_order(number, "C001") + "F1\n", true);
+        EXPECT_EQ(r.status, 0) << c.projects << r.transcript << r.err;
+        ophead_x hx{};
+        ASSERT_TRUE(co.order(number.c_str(), &hx)) << c.projects << r.transcript;
+        EXPECT_EQ(row_text(hx.vat_register), c.vat_register) << c.projects;
+        EXPECT_EQ(row_text(hx.channel_number), c.channel) << c.projects;
+        EXPECT_EQ(row_text(hx.payment_category), c.payment_category) << c.projects;
+    }
+}
+
+// ---------------------------------------------------------------- the credit limit
+
+// The statement account's limit is kept in the base currency; the order
+// carries it in its own currency, except for the two markers and where the
+// ledger credit check keeps limits in the customer's currency. A currency
+// without a rate is told and leaves the limit as it is.
+TEST(OrderEntryCredit, LimitIsCarriedInTheOrderCurrency) {
+    const struct {
+        const char* customer;
+        const char* currency;
+        double limit;
+        bool ledger_in_customer_currency;
+        double header_limit;
+        bool rate_missing;
+    } cases[] = {
+        {"C001", "", 1000, false, 1000, false},     // base currency
+        {"C002", "USD", 1000, false, 1250, false},  // '/' multiplies
+        {"C003", "EUR", 1000, false, 500, false},   // '*' divides
+        {"C004", "USD", -1, false, -1, false},      // always stopped: never converted
+        {"C005", "USD", -2, false, -2, false},      // never checked: never converted
+        {"C006", "USD", 1000, true, 1000, false},   // SLCREDCCY CUSTOMER with the ledger check
+        {"C007", "JPY", 1000, false, 1000, true},   // no rate: local currency
+    };
+    opord_company co;
+    co.add_currency("USD", '/', 1.25);
+    co.add_currency("EUR", '*', 2);
+    int n = 0;
+    for (const auto& c : cases) {
+        co.add_customer({c.customer, "", c.currency, c.limit});
+        co.set_key("SLCREDGEN", c.ledger_in_customer_currency ? "YES" : "NO");
+        co.set_key("SLCREDCCY", c.ledger_in_customer_currency ? "CUSTOMER" : "");
+        const std::string number = "CL" + std::to_string(++n);
+        const opord_run_result r =
+            co.run("", new_order(number, c.customer, c.rate_missing ? "ENTER\n" : "") + "F1\n", true);
+        const std::string what = std::string(c.customer) + " " + c.currency;
+        EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
+        const auto h = co.order(number.c_str());
+        ASSERT_TRUE(h) << what << r.transcript;
+        EXPECT_NEAR(+(h->credit_limit), c.header_limit, 1e-9) << what;
+        EXPECT_EQ(has(r.transcript, "POPUP rate_missing"), c.rate_missing) << what << r.transcript;
+    }
+}
+
+// ---------------------------------------------------------------- arrival on an existing order
+
+TEST(OrderEntryExisting, ArrivalShowsWhetherTheOrderIsPicked) {
+    const struct {
+        const char* parameter;
+        char status;
+        const char* picking_list;
+        const char* shown;  // null: not shown in this mode
+    } cases[] = {
+        {"", '5', "PL0042", "picking_status = \"Picked on list PL0042\""},
+        {"", '5', "", "picking_status = \"Not picked\""},
+        {"Q", 'Q', "PL0043", nullptr},
+        {"S", 'S', "", nullptr},
+    };
+    opord_company co;
+    co.add_customer({"C001"});
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string number = "PK" + std::to_string(++n);
+        co.add_order(number.c_str(), c.status, "C001");
+        co.change_order(number.c_str(), [&](ophead_row& h, ophead_x&) {
+            std::snprintf(h.picking_status, sizeof h.picking_status, "%s", c.picking_list);
+        });
+        const opord_run_result r = co.run(c.parameter, "=" + number + "\nF9\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << number << r.transcript;
+        if (c.shown)
+            EXPECT_TRUE(has(r.transcript, c.shown)) << number << r.transcript;
+        else
+            EXPECT_FALSE(has(r.transcript, "picked") || has(r.transcript, "Picked")) << number << r.transcript;
+    }
+}
+
+// ---------------------------------------------------------------- payment details
+
+// With payment terms installed, an order whose statement account pays by a
+// method goes through the terms screen after the header details: leaving
+// it with F1 keeps the clerk on the details, accepting it lets the order
+// on with the customer's method.
+TEST(OrderEntryDetails, PaymentDetailsOfACustomerWithAPaymentMethod) {
+    opord_company co;
+    co.set_key("CM_INSTAL", "YES");
+    co.add_customer({"C001", "SMITH"});
+    co.add_customer({"C002", "JONES"});
+    slpaym_row method{};
+    std::snprintf(method.method, sizeof method.method, "CH");
+    std::snprintf(method.description, sizeof method.description, "Cheque");
+    method.instalments = 1;
+    write_row("sl/slpaym.m", method);
+    slpayt_row term{};
+    std::memcpy(term.method, "CH", 2);
+    std::memcpy(term.terms_class, "CLASS1  ", 8);
+    std::memcpy(term.sales_type, "S1", 2);
+    std::snprintf(term.sequence, sizeof term.sequence, "001");
+    std::snprintf(term.terms, sizeof term.terms, "30");
+    term.apportion = 100;
+    std::snprintf(term.description, sizeof term.description, "Thirty days");
+    write_row("sl/slpayt.m", term);
+    co.change_customer("C001", [](slcust_row& c) {
+        std::snprintf(c.pay_method, sizeof c.pay_method, "CH");
+        std::snprintf(c.terms_class, sizeof c.terms_class, "CLASS1");
+        std::snprintf(c.sales_type, sizeof c.sales_type, "S1");
+    });
+    // C002 has no method: no terms screen.
+    const opord_run_result plain = co.run("", new_order("PD1", "C002") + "F1\n", true);
+    EXPECT_EQ(plain.status, 0) << plain.transcript << plain.err;
+    EXPECT_TRUE(co.order("PD1")) << plain.transcript;
+    EXPECT_FALSE(has(plain.transcript, "FORM payment_details")) << plain.transcript;
+    // C001: F1 on the terms screen goes back to the details; F9 there and
+    // F9 on the terms accepts them.
+    const std::string script = "=PD2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nF1\nF9\nF9\nF9\nENTER\nF1\nF9\nF1\n";
+    const opord_run_result paid = co.run("", script, true);
+    EXPECT_EQ(paid.status, 0) << paid.transcript << paid.err;
+    const auto h = co.order("PD2");
+    ASSERT_TRUE(h) << paid.transcript;
+    EXPECT_EQ(row_text(h->payment_method).substr(0, 2), "CH") << paid.transcript;
+    // F1 on the terms came back to the second group of the details.
+    const size_t terms = paid.transcript.find("FORM payment_details");
+    ASSERT_NE(terms, std::string::npos) << paid.transcript;
+    const size_t abandoned = paid.transcript.find("KEY F1", terms);
+    EXPECT_NE(paid.transcript.find("READ header_details.territory", abandoned), std::string::npos) << paid.transcript;
+}
