@@ -209,3 +209,28 @@ TEST(OrderEntryDetails, PaymentDetailsOfACustomerWithAPaymentMethod) {
     const size_t abandoned = paid.transcript.find("KEY F1", terms);
     EXPECT_NE(paid.transcript.find("READ header_details.territory", abandoned), std::string::npos) << paid.transcript;
 }
+
+// ---------------------------------------------------------------- branches
+
+// With branch restriction a clerk with no branch of his own may not take up
+// an order with a product line, neither typed nor found by the blank
+// number; an order without product lines is still his to amend.
+TEST(OrderEntryNumber, OrdersOfBarredBranchesAreRefused) {
+    opord_company co;
+    install_projects(co, "DA0744\n");
+    co.add_customer({"C001"});
+    co.add_order("BR1", '5', "C001");
+    co.add_line("BR1", 1, 0, 0);
+    co.add_order("BR2", '5', "C001");
+    // The blank number passes BR1 by and takes BR2; typed, BR1 is refused.
+    const opord_run_result r = co.run("", "F9\nF1\n=BR1\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t typed = r.transcript.find("TYPE \"BR1\"");
+    ASSERT_NE(typed, std::string::npos) << r.transcript;
+    const size_t found = r.transcript.find("order_number = \"BR2");
+    EXPECT_LT(found, typed) << r.transcript;
+    // One refusal only, of the typed number.
+    const size_t refused = r.transcript.find("POPUP invalid_det_branches");
+    EXPECT_EQ(refused, r.transcript.find("POPUP invalid_det_branches (\"BR1\")", typed)) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP invalid_det_branches", refused + 1), std::string::npos) << r.transcript;
+}

@@ -22,6 +22,8 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/branches.h"
+#include "records/services/using.h"
 #include "common/order_totals/order_totals.h"
 #include "sales/order_entry/order_entry_internal.h"
 
@@ -69,10 +71,12 @@ bool next_qualifying(opord_run& r, char* last_key) {
     FXMarkColumns(OPHEAD_FILE, -1);
     FileReadx(OPHEAD_FILE, 2, h, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x);
     bool found = false;
+    const bool branches = using_project("DA0744", 0) != 0;
     for (;;) {
         FXMarkColumns(OPHEAD_FILE, -1);
         if (!FileReadx(OPHEAD_FILE, 2, h, 'N', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) break;
-        if (qualifies(r.s, row)) {
+        // Orders with lines in warehouses barred to the clerk are passed over.
+        if (qualifies(r.s, row) && (!branches || branch_doc_allowed(row.order_number, "OP"))) {
             found = true;
             break;
         }
@@ -200,6 +204,11 @@ opord_next opord_number_screen(opord_run& r) {
         }
         if ((r.s.kind.mode & OPMODE_PICK_CONFIRM) && o.read_status == MISSING) {
             fpopmsg("order_missing", o.number);
+            continue;
+        }
+        if (found && using_project("DA0744", 0) && !branch_doc_allowed(o.header.order_number, "OP")) {
+            fpopmsg("invalid_det_branches", opord_text(o.number, 10));
+            opord_release(r);
             continue;
         }
         if (o.read_status == MISSING && !r.s.backorder_override && o.back_order &&
