@@ -330,8 +330,10 @@ opord_next opord_details_form(opord_run& r) {
             for (int i = 0; i < 5; ++i)
                 if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details")) ++offered;
             if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
+            const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
             keys_allow_only({1, 9});
-            fkeys(fmsg((r.s.kind.mode & OPMODE_PICK_CONFIRM) ? "list_19" : "list_19_14"));
+            if (!pick) keys_allow_more({14});
+            fkeys(fmsg(pick ? "list_19" : "list_19_14"));
             keys_apply();
             int k;
             if (offered) {
@@ -343,7 +345,12 @@ opord_next opord_details_form(opord_run& r) {
                 k = 1;
             }
             o.details_seen = true;
+            if (k == 14 && !pick) {
+                opord_ec_head(r, 0);
+                continue;
+            }
             if (k == 1) {
+                if (o.amend == 0) opord_ec_delete(r);
                 closform("header_details");
                 useform("main");
                 fkeys(fmsg(o.amend ? "list_3" : (r.s.kind.mode & OPMODE_SALES_ORDER) ? "list_2" : "list_20"));
@@ -354,6 +361,7 @@ opord_next opord_details_form(opord_run& r) {
                 fpopmsg("price_date_blank");
                 continue;
             }
+            opord_ec_head(r, 1);
             group = 2;
             start = 1;
             continue;

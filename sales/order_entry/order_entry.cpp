@@ -11,6 +11,7 @@
 #include "common/currencies/currency_rate.h"
 #include "common/document_numbers/order_numbering.h"
 #include "common/free_quantity/free_quantity.h"
+#include "common/ec_trade/ec_party.h"
 #include "common/edition/edition_config.h"
 #include "common/order_browses/order_browses.h"
 #include "common/order_input/customer_balance.h"
@@ -242,6 +243,33 @@ double opord_limit_in_order_currency(const opord_order& o, double limit, int dec
     }
     const double rate = o.currency.rate == 0 ? 1 : o.currency.rate;
     return pellround(o.currency.op[0] == '/' ? limit * rate : limit / rate, decimals);
+}
+
+namespace {
+const opord_ec_services* ec_services = nullptr;
+constexpr int EC_SALES_ORDER = 8;
+}  // namespace
+
+void opord_set_ec_services(const opord_ec_services* services) { ec_services = services; }
+
+void opord_ec_head(const opord_run& r, int mode) {
+    const errcode_kept kept;
+    if (!ec_trade_in_use()) return;
+    if (!ec_services || !ec_services->head_screen) {
+        if (mode == 0) fpopmsg("ec_trade_not_available");
+        return;
+    }
+    const std::string number = opord_text(r.o.header.order_number, 10);
+    const std::string customer = opord_text(r.o.header.customer, 8);
+    const std::string statement = opord_text(r.o.header.statement_account, 8);
+    ec_services->head_screen(number.c_str(), customer.c_str(), statement.c_str(), EC_SALES_ORDER, mode);
+}
+
+void opord_ec_delete(const opord_run& r) {
+    const errcode_kept kept;
+    if (!ec_trade_in_use() || !ec_services || !ec_services->record_delete) return;
+    const std::string number = opord_text(r.o.header.order_number, 10);
+    ec_services->record_delete(number.c_str(), EC_SALES_ORDER);
 }
 
 void opord_release(opord_run& r) {

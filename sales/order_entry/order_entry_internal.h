@@ -147,6 +147,14 @@ void opord_exchange_rate(opord_run& r, const char* currency);
 // customer's currency (SLCREDCCY "CUSTOMER"); otherwise converted with the
 // order's rate and rounded to decimals. errcode untouched.
 double opord_limit_in_order_currency(const opord_order& order, double limit, int decimals);
+// The EC trade record of the order: mode 0 shows the details to the clerk
+// (F14), mode 1 takes them from the customer and statement account.
+// Nothing when EC trade is not in use; without registered calls mode 0
+// shows "ec_trade_not_available". errcode untouched.
+void opord_ec_head(const opord_run& r, int mode);
+// Removes the order's EC trade record (when EC trade is in use and the
+// calls are registered). errcode untouched.
+void opord_ec_delete(const opord_run& r);
 // Releases the header held by this run (and its legal-paper row).
 void opord_release(opord_run& r);
 // The header form "main".

@@ -321,17 +321,21 @@ opord_run_result opord_company::run(const std::string& parameter, const std::str
     const fs::path transcript = dir_ / (name + "transcript.txt");
     const fs::path err = dir_ / (name + "stderr.txt");
     const fs::path lines = dir_ / (name + "lines.log");
+    const fs::path ec = dir_ / (name + "ec.log");
     fs::remove(transcript);
     fs::remove(lines);
+    fs::remove(ec);
     std::ofstream(script_path) << script;
     std::vector<std::string> env = environment();
     env.push_back("VESTRA_SCRIPT=" + script_path.string());
     env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
     env.push_back("OPORD_LINES_LOG=" + lines.string());
+    env.push_back("OPORD_EC_LOG=" + ec.string());
     opord_run_result r;
     r.status = run_program({with_lines ? OPORD_TEST_BUNDLE : VESTRAD_BIN, "vstr_opord", parameter}, env, err);
     r.transcript = read_file(transcript);
     r.err = read_file(err);
     r.lines_log = read_file(lines);
+    r.ec_log = read_file(ec);
     return r;
 }

@@ -20,6 +20,7 @@ struct opord_run_result {
     std::string transcript;
     std::string err;
     std::string lines_log;  // what the scripted line steps saw, one step a line
+    std::string ec_log;     // the EC trade calls of the test bundle, one a line
 };
 
 // A customer of the tests.

@@ -168,6 +168,12 @@ int check_customer(opord_run& r, int customer_field) {
     }
     if (!*opord_text(h.invoice_account, 8)) std::snprintf(h.invoice_account, 9, "%s", h.customer);
     if (!*opord_text(h.statement_account, 8)) std::snprintf(h.statement_account, 9, "%s", h.invoice_account);
+    if (o.amend == 0 || o.customer_changed) {
+        // The order's EC trade details start again from the new customer
+        // and the statement account it is billed through.
+        opord_ec_delete(r);
+        opord_ec_head(r, 1);
+    }
     slcust_row other{};
     if (!read_customer(r, opord_text(h.statement_account, 8), other)) {
         fpopmsg("stat_add_not_found", opord_text(h.statement_account, 8));

@@ -234,3 +234,30 @@ TEST(OrderEntryNumber, OrdersOfBarredBranchesAreRefused) {
     EXPECT_EQ(refused, r.transcript.find("POPUP invalid_det_branches (\"BR1\")", typed)) << r.transcript;
     EXPECT_EQ(r.transcript.find("POPUP invalid_det_branches", refused + 1), std::string::npos) << r.transcript;
 }
+
+// ---------------------------------------------------------------- EC trade
+
+// While EC trade is in use, a new order's EC record starts from its
+// customer, F14 on the first group of the details shows it and leaving
+// that group forward takes it from the customer again; without the EC
+// trade calls F14 says so and the order goes on.
+TEST(OrderEntryDetails, EcTradeDetailsOfTheOrder) {
+    opord_company co;
+    co.set_key("SL_INSTAL", "YES");
+    co.add_customer({"C001"});
+    const std::string script = "=EC1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF14\nF9\nF9\nF1\nF9\nF1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(co.order("EC1")) << r.transcript;
+    const std::string expected =
+        "delete order=EC1 kind=8\n"
+        "head order=EC1 customer=C001 statement=C001 kind=8 mode=1\n"
+        "head order=EC1 customer=C001 statement=C001 kind=8 mode=0\n"
+        "head order=EC1 customer=C001 statement=C001 kind=8 mode=1\n";
+    EXPECT_EQ(r.ec_log, expected) << r.transcript;
+    // The program without the EC trade calls.
+    const opord_run_result plain = co.run("", "=EC2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF14\nENTER\nF9\nF9\nF1\nF9\nF1\n");
+    EXPECT_EQ(plain.status, 0) << plain.transcript << plain.err;
+    EXPECT_TRUE(has(plain.transcript, "POPUP ec_trade_not_available")) << plain.transcript;
+    EXPECT_TRUE(co.order("EC2")) << plain.transcript;
+}
