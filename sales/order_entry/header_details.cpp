@@ -14,6 +14,7 @@
 #include "common/payment_terms/payment_tables.h"
 #include "common/order_values/order_values.h"
 #include "common/price_browses/price_browses.h"
+#include "common/vat_register/vat_registers.h"
 #include "sales/line_checks/line_checks.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -31,6 +32,7 @@
 #include "records/services/using.h"
 #include "sales/order_entry/order_entry_internal.h"
 #include "tables/prices.h"
+#include "tables/vat_registers.h"
 #include "tables/sales_legal_paper.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
@@ -66,6 +68,7 @@ struct second_group {
     int price_list = 0, due_date = 0, ack = 0, smt_disc = 0, smt_days = 0, consol = 0, warehouse = 0, quote = 0;
     int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
     int release = 0, tran[3] = {0, 0, 0};
+    int vat_register = 0, order_type = 0, channel = 0, calc_date = 0;
     int last = 0;
 };
 
@@ -85,6 +88,7 @@ second_group bind_second(opord_run& r) {
     field("ind_class", h.industry_class, "", true);
     field("grid", h.grid_code, "", true);
     g.price_list = field("price_list", h.price_list, "", true);
+    g.vat_register = field("vat_register", o.x.vat_register, "", using_project("DA0370", 0) != 0);
     g.due_date = field("due_date", h.due_date, "", (mode & (OPMODE_SALES_ORDER | OPMODE_QUOTATION)) != 0);
     g.ack = field("print_ack", o.ack, "", h.status[0] < '6');
     g.smt_disc = field("smt_disc", o.smt_disc, "", r.s.smt_disc && !r.s.intphase);
@@ -104,8 +108,65 @@ second_group bind_second(opord_run& r) {
     g.release = field("partial_rel_flag", o.x.partial_release, "", using_op_partrel() && (mode & OPMODE_ORDER_ENTRY));
     o.ship.form[0] = '\0';
     std::snprintf(o.ship.form, sizeof o.ship.form, "header_details");
-    g.last = ship_fields(&o.ship, n);
+    n = ship_fields(&o.ship, n);
+    g.order_type = field("order_type", o.x.order_type, "", using_project("DA0476", 0) || using_project("DA0263", 0));
+    g.channel = field("channel_number", o.x.channel_number, "", using_project("DA0476", 0) != 0);
+    g.calc_date = field("calc_date", o.x.calc_date, "",
+                        using_project("DA0740", 0) && (mode & OPMODE_PICK_CONFIRM));
+    g.last = n;
     return g;
+}
+
+// The VAT register of the order (project DA0370): one of the registers
+// an order may name; a purchase or cash register only for a customer whose
+// own register is a normal one. The field to go back to, or 0.
+int check_vat_register(const opord_run& r, const second_group& g) {
+    if (!using_project("DA0370", 0)) return 0;
+    const std::string code = opord_text(r.o.x.vat_register, 3);
+    if (code.empty()) return 0;
+    ceregs_row record{};
+    if (!vatreg_allowed(code.c_str(), &record, -1, "NCP")) {
+        fpopmsg("invalid_vat_reg", code);
+        return g.vat_register ? g.vat_register : 1;
+    }
+    if (record.type[0] == 'P' || record.type[0] == 'C') {
+        const std::string normal = opord_text(r.o.customer_x.vat_register, 3);
+        ceregs_row normal_record{};
+        if (!vatreg_allowed(normal.c_str(), &normal_record, 0, "N")) {
+            fpopmsg("invalid_normal_reg", normal);
+            return g.vat_register ? g.vat_register : 1;
+        }
+    }
+    return 0;
+}
+
+// The order type (projects DA0263 and DA0476) and channel (DA0476): the
+// type a narrative code of type "064" (mandatory with DA0263); on an
+// existing order a changed type or channel is kept only when the clerk
+// accepts the change, else both are put back. The field to go back to,
+// or 0.
+int check_order_type(opord_run& r, const second_group& g) {
+    opord_order& o = r.o;
+    const bool da0263 = using_project("DA0263", 0) != 0;
+    const bool da0476 = using_project("DA0476", 0) != 0;
+    if (!da0263 && !da0476) return 0;
+    const std::string type = opord_text(o.x.order_type, 10);
+    if ((da0263 || !type.empty()) && !narr_code_check("064", type.c_str(), 0, 0)) {
+        fpopmsg("invalid_ordertype", type);
+        return g.order_type ? g.order_type : 1;
+    }
+    if (!da0476 || o.amend == 0) return 0;
+    const std::string channel = opord_text(o.x.channel_number, 10);
+    if (type == o.type_at_arrival && channel == o.channel_at_arrival) return 0;
+    if (opord_accept_changes()) {
+        std::snprintf(o.type_at_arrival, sizeof o.type_at_arrival, "%s", type.c_str());
+        std::snprintf(o.channel_at_arrival, sizeof o.channel_at_arrival, "%s", channel.c_str());
+        o.order_type_changed = true;
+        return 0;
+    }
+    std::snprintf(o.x.order_type, sizeof o.x.order_type, "%s", o.type_at_arrival);
+    std::snprintf(o.x.channel_number, sizeof o.x.channel_number, "%s", o.channel_at_arrival);
+    return g.order_type ? g.order_type : 1;
 }
 
 // The checks of F9 on the second group; the field to go back to (after
@@ -140,6 +201,10 @@ int check_second(opord_run& r, const second_group& g) {
     if (!due.empty() && datchk(due) < r.s.today) {
         fpopmsg("date_invalid", due);
         return g.due_date ? g.due_date : 1;
+    }
+    if (g.calc_date && !*opord_text(o.x.calc_date, 8)) {
+        fpopmsg("bad_calc_date");
+        return g.calc_date;
     }
     if (r.s.smt_disc && !r.s.intphase) {
         char* end = nullptr;
@@ -195,6 +260,8 @@ int check_second(opord_run& r, const second_group& g) {
         if (!narr_code_check(c.type, c.code, -1, -1)) return c.field ? c.field : 1;
     if (!ship_validate(&o.ship)) return o.ship.failed_field ? o.ship.failed_field : 1;
     op_put_delivery_details(&h, &o.ship);
+    if (const int f = check_vat_register(r, g)) return f;
+    if (const int f = check_order_type(r, g)) return f;
     return 0;
 }
 
@@ -245,6 +312,8 @@ void second_setup(opord_run& r) {
         std::snprintf(o.ack, sizeof o.ack, "%.1s", init[0] ? init : "y");
         if ((r.s.kind.mode & OPMODE_QUOTATION)) std::snprintf(h.due_date, sizeof h.due_date, "%s",
                                                              datconv(r.s.today + r.s.quote_days).c_str());
+        if (using_project("DA0263", 0) && !*opord_text(o.x.order_type, 10))
+            std::snprintf(o.x.order_type, sizeof o.x.order_type, "%.11s", syskey_get("OPORDTYP", "00"));
         if (h.comment_only[0] == ' ' || !h.comment_only[0]) std::snprintf(h.comment_only, sizeof h.comment_only, "N");
         if (h.produce_invs[0] == ' ' || !h.produce_invs[0]) std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
     } else {
@@ -387,6 +456,11 @@ opord_next opord_details_form(opord_run& r) {
                 char* code = fieldnum == g.language ? h.language : fieldnum == g.delmeth ? h.delivery_method : h.carrier;
                 char description[64] = "";
                 narr_code_browse(type, code, description);
+            } else if (g.vat_register && fieldnum == g.vat_register) {
+                vatreg_browse(o.x.vat_register, "");
+            } else if (g.order_type && fieldnum == g.order_type) {
+                char description[64] = "";
+                narr_code_browse("064", o.x.order_type, description);
             } else if (fieldnum == g.tran[0] || fieldnum == g.tran[1] || fieldnum == g.tran[2]) {
                 char modes[5];
                 oi_tran_code_keys(modes);

@@ -75,6 +75,10 @@ struct opord_order {
     char btb_at_arrival = ' ';
     char release_at_arrival = ' ';
     bool customer_changed = false;
+    char type_at_arrival[12] = "";     // order type and channel kept for comparison
+    char channel_at_arrival[12] = "";
+    bool order_type_changed = false;   // changed and accepted in this pass
+    char smt_category[4] = "";         // the settlement category (with INTPHASE)
     bool header_seen = false;      // the header form was filled for this order
     bool details_seen = false;     // the first group of header_details shown this pass
     char ack[2] = "y";             // "print_ack"

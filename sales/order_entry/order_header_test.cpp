@@ -16,6 +16,7 @@
 #include "records/access/record_access.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/payment_terms.h"
+#include "tables/vat_registers.h"
 
 namespace {
 
@@ -40,6 +41,15 @@ void write_row(const char* path, const Row& row) {
     ASSERT_GE(h, 0) << path;
     EXPECT_GE(AWrite(h, &row, sizeof row, 0), 0) << path;
     dbi_close(h, 0);
+}
+
+// A VAT register of the type given.
+ceregs_row vat_register(const char* code, char type) {
+    ceregs_row row{};
+    std::snprintf(row.register_, sizeof row.register_, "%-3.3s", code);
+    std::snprintf(row.description, sizeof row.description, "Register %s", code);
+    row.type[0] = type;
+    return row;
 }
 
 }  // namespace
@@ -69,6 +79,7 @@ TEST(OrderEntryHeader, CustomerColumnsFollowTheirSwitches) {
         opord_company co;
         install_projects(co, c.projects);
         co.add_customer({"C001", "SMITH"});
+        write_row("ce/ceregs.m", vat_register("R1", 'N'));
         slcust_x x{};
         std::snprintf(x.vat_register, sizeof x.vat_register, "R1");
         std::snprintf(x.channel_number, sizeof x.channel_number, "CH7");
@@ -260,4 +271,58 @@ TEST(OrderEntryDetails, EcTradeDetailsOfTheOrder) {
     EXPECT_EQ(plain.status, 0) << plain.transcript << plain.err;
     EXPECT_TRUE(has(plain.transcript, "POPUP ec_trade_not_available")) << plain.transcript;
     EXPECT_TRUE(co.order("EC2")) << plain.transcript;
+}
+
+// ---------------------------------------------------------------- VAT registers
+
+// With VAT registers an order may name a register of any kind; a purchase
+// or cash register only for a customer whose own register is a normal one.
+TEST(OrderEntryDetails, VatRegisterOfTheOrder) {
+    const struct {
+        const char* customer;
+        const char* code;
+        const char* refusal;  // null: the order is saved
+    } cases[] = {
+        {"C001", "R1", nullptr},
+        {"C001", "R9", "POPUP invalid_vat_reg (\"R9\")"},
+        {"C001", "P1", nullptr},
+        {"C002", "P1", "POPUP invalid_normal_reg (\"\")"},
+    };
+    opord_company co;
+    install_projects(co, "DA0370\n");
+    write_row("ce/ceregs.m", vat_register("R1", 'N'));
+    write_row("ce/ceregs.m", vat_register("P1", 'P'));
+    co.add_customer({"C001"});
+    co.add_customer({"C002"});
+    // C001's own register, in its extension table: written as a row, since
+    // this process may have asked the switch before the projects were in.
+    struct {
+        char base_key[10];
+        char vat_register[4];
+    } customer_register{};
+    std::memcpy(customer_register.base_key, "C001    ", 8);
+    std::memcpy(customer_register.vat_register, "R1", 2);
+    write_row("sl/slcustg.m", customer_register);
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string number = "VR" + std::to_string(++n);
+        // Over territory, class, grid and price list to the register.
+        std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + c.customer + "\nF9\nF9\n";
+        script += "TAB\nTAB\nTAB\nTAB\n=" + std::string(c.code) + "\nF9\n";
+        // A saved order is taken up again to show its register.
+        script += c.refusal ? "ENTER\nF1\nF1\nF1\nF1\n" : "F1\nF9\n=" + number + "\nF9\nF9\nF9\nF1\nF1\nF1\nF1\n";
+        const opord_run_result r = co.run("", script, true);
+        const std::string what = std::string(c.customer) + " " + c.code;
+        EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
+        if (c.refusal) {
+            EXPECT_TRUE(has(r.transcript, c.refusal)) << what << r.transcript;
+            EXPECT_FALSE(co.order(number.c_str())) << what;
+        } else {
+            EXPECT_TRUE(co.order(number.c_str())) << what << r.transcript;
+            const size_t again = r.transcript.rfind("TYPE \"" + number + "\"");
+            ASSERT_NE(again, std::string::npos) << what << r.transcript;
+            EXPECT_NE(r.transcript.find("vat_register = \"" + std::string(c.code) + "\"", again), std::string::npos)
+                << what << r.transcript;
+        }
+    }
 }

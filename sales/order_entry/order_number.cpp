@@ -123,6 +123,8 @@ void show_existing(opord_run& r) {
     std::snprintf(key, sizeof key, "%-8.8s", o.customer_at_arrival);
     o.customer = slcust_row{};
     if (ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &o.customer, sizeof o.customer) < 0) o.customer = slcust_row{};
+    std::snprintf(o.type_at_arrival, sizeof o.type_at_arrival, "%s", opord_text(o.x.order_type, 10));
+    std::snprintf(o.channel_at_arrival, sizeof o.channel_at_arrival, "%s", opord_text(o.x.channel_number, 10));
     opord_exchange_rate(r, o.customer.currency);
     op_status_text("main", o.header.status, r.s.kind.mode, o.header.hold);
     if (order_letter[0] == 'O')

@@ -116,6 +116,7 @@ void fill_context(opord_run& r) {
     read_customer_columns(r);
     c.customer_x = &o.customer_x;
     c.customer_changed = o.customer_changed ? -1 : 0;
+    c.order_type_changed = o.order_type_changed ? -1 : 0;
     c.leave = 0;
 }
 
@@ -202,6 +203,9 @@ opord_next opord_save_pass(opord_run& r) {
     ophead_row& h = o.header;
     const std::string number = opord_text(o.number, 10);
     std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", number.c_str());
+    // The order's prices are calculated as at the date it is required.
+    if (using_project("DA0740", 0) && (r.s.kind.mode & OPMODE_ORDER_ENTRY))
+        std::snprintf(o.x.calc_date, sizeof o.x.calc_date, "%s", opord_text(h.date_required, 8));
 
     if (o.amend) {
         if (!ophead_rewrite(r.h.header, h, o.x)) opord_system_error(errcode);

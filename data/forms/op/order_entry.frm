@@ -129,6 +129,8 @@ form header_details title="Order header details"
   field  currency_desc       -S30  1 26
   field  address             S32   2 20  label="Deliver to" array=5
   field  price_date          D8    7 20  label="Price date"
+  field  order_type          S10   7 41  label="Order type"
+  field  channel_number      S10   7 65  label="Channel"
   field  territory_prompt    -S14  8 2
   field  territory           S6    8 17
   field  ind_class_prompt    -S14  8 26
@@ -147,6 +149,7 @@ form header_details title="Order header details"
   field  consol_flag         U1    11 17
   field  quote_prompt        -S20  11 26
   field  quote               U1    11 47 init="Q"
+  field  vat_register        S3    11 62 label="VAT register"
   field  tran_code1_prompt   -S18  12 2
   field  tran_code1          S10   12 21
   field  tran_code2_prompt   -S18  12 34
@@ -164,6 +167,7 @@ form header_details title="Order header details"
   field  carrier_prompt      -S14  16 2
   field  carrier             S10   16 17
   field  partial_rel_flag    S1    16 45 label="Part release"
+  field  calc_date           D8    16 62 label="Calc date"
   field  payer_reference     S10   17 17 label="Payer"
   field  payer_response      S10   17 45 label="Response"
   field  shipnote            U1    18 17 label="Ship note" init="N"
