@@ -14,6 +14,7 @@
 #include "common/payment_terms/payment_tables.h"
 #include "common/order_values/order_values.h"
 #include "common/price_browses/price_browses.h"
+#include "common/settlement_terms/settlement_terms.h"
 #include "common/vat_register/vat_registers.h"
 #include "sales/line_checks/line_checks.h"
 #include "platform/base/dates.h"
@@ -68,7 +69,7 @@ struct second_group {
     int price_list = 0, due_date = 0, ack = 0, smt_disc = 0, smt_days = 0, consol = 0, warehouse = 0, quote = 0;
     int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
     int release = 0, tran[3] = {0, 0, 0};
-    int vat_register = 0, order_type = 0, channel = 0, calc_date = 0;
+    int vat_register = 0, order_type = 0, channel = 0, calc_date = 0, smt_category = 0;
     int last = 0;
 };
 
@@ -91,6 +92,7 @@ second_group bind_second(opord_run& r) {
     g.vat_register = field("vat_register", o.x.vat_register, "", using_project("DA0370", 0) != 0);
     g.due_date = field("due_date", h.due_date, "", (mode & (OPMODE_SALES_ORDER | OPMODE_QUOTATION)) != 0);
     g.ack = field("print_ack", o.ack, "", h.status[0] < '6');
+    g.smt_category = field("smt_category", o.smt_category, "", r.s.smt_disc && r.s.intphase);
     g.smt_disc = field("smt_disc", o.smt_disc, "", r.s.smt_disc && !r.s.intphase);
     g.smt_days = field("smt_days", o.smt_days, "", r.s.smt_disc && !r.s.intphase);
     g.consol = field("consol_flag", h.consol_flag, "", r.s.consolidate);
@@ -115,6 +117,20 @@ second_group bind_second(opord_run& r) {
                         using_project("DA0740", 0) && (mode & OPMODE_PICK_CONFIRM));
     g.last = n;
     return g;
+}
+
+// The settlement discount of the order in the interface phase: the
+// category's steps entered on the settlement form and written into the
+// header. false when the category is unknown or the clerk left the form.
+bool settlement_entry(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    setdisc_terms terms{};
+    setdisc_from_order(&h, &terms, opord_text(h.customer, 8), r.h.customer, r.settlement, r.formats.currency_dp,
+                       h.net_total);
+    if (!setdisc_entry("OP", &terms, o.smt_category)) return false;
+    setdisc_to_order(&h, &terms);
+    return true;
 }
 
 // The VAT register of the order (project DA0370): one of the registers
@@ -319,6 +335,7 @@ void second_setup(opord_run& r) {
     } else {
         std::snprintf(o.ack, sizeof o.ack, "%s", h.acknowledgement[0] == '\0' ? "y" : "n");
     }
+    std::snprintf(o.smt_category, sizeof o.smt_category, "%s", opord_text(h.settle_category, 2));
     std::snprintf(o.smt_disc, sizeof o.smt_disc, "%-20.5f", h.settlement_percent);
     std::snprintf(o.smt_days, sizeof o.smt_days, "%10d", h.settlement_days);
 }
@@ -437,8 +454,14 @@ opord_next opord_details_form(opord_run& r) {
         }
         second_prompts(r);
         const second_group g = bind_second(r);
+        const bool settlement = r.s.intphase && r.s.smt_disc;
         keys_allow_only({1, 2, 9});
-        fkeys(fmsg("list_129"));
+        if (settlement) {
+            keys_allow_more({3});
+            fkeys(fnkey_prompt({"1", "2", "f3_disc", "9"}));
+        } else {
+            fkeys(fmsg("list_129"));
+        }
         keys_apply();
         const int k = newget(start, 0);
         start = 1;
@@ -446,7 +469,20 @@ opord_next opord_details_form(opord_run& r) {
             group = 1;
             continue;
         }
+        if (k == 3 && settlement) {
+            // The settlement discount is entered and the clerk stays here.
+            if (!settlement_entry(r)) start = g.smt_category ? g.smt_category : 1;
+            else start = fieldnum;
+            continue;
+        }
         if (k == 2) {
+            if (g.smt_category && fieldnum == g.smt_category) {
+                char code[4];
+                std::snprintf(code, sizeof code, "%s", o.smt_category);
+                if (setdisc_cat_browse(code, r.settlement)) std::snprintf(o.smt_category, sizeof o.smt_category, "%.2s", code);
+                start = fieldnum;
+                continue;
+            }
             if (fieldnum == g.price_list) {
                 char row[PRICE_LIST_ROW] = {};
                 std::snprintf(row, sizeof row, "%-3.3s%30s", h.price_list, "");
@@ -474,6 +510,10 @@ opord_next opord_details_form(opord_run& r) {
         if (k != 9 && k != 0) continue;
         if (const int f = check_second(r, g)) {
             start = f;
+            continue;
+        }
+        if (settlement && !settlement_entry(r)) {
+            start = g.smt_category ? g.smt_category : 1;
             continue;
         }
         second_store(r);

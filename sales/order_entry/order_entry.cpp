@@ -49,6 +49,8 @@ void key_text(const char* name, char* out, size_t size) { std::snprintf(out, siz
 
 // Opens file in slot 1 for the run; a failure ends the program naming the
 // table.
+constexpr int SETTLEMENT_CATEGORY_FILE = 698;  // cesett.m
+
 int32_t open_file(int file) {
     const int h = FileOpen(file, 1);
     if (h < 0) opord_fatal("file_open_failed", FileName(file));
@@ -177,6 +179,7 @@ void opord_tables_open(opord_run& r) {
     h.service = open_file(7);
     h.comment = open_file(23);
     h.pick = open_file(805);
+    if (r.s.intphase) r.settlement = open_file(SETTLEMENT_CATEGORY_FILE);
     narr_cache_reset();
 }
 

@@ -103,6 +103,7 @@ struct opord_run {
     opord_settings s;
     order_handles h{};
     int32_t sysdir = -1;
+    int32_t settlement = -1;  // cesett.m, open in the interface phase
     int32_t stock_installed_flag = 0;
     decimals_block decimals{};
     order_decimal_formats formats{};

@@ -15,6 +15,7 @@
 #include "common/order_xref/order_xref.h"
 #include "common/order_status/order_status.h"
 #include "common/sales_orders/sales_orders.h"
+#include "common/transaction_types/trans_ini.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -71,6 +72,12 @@ void copy_customer_columns(opord_order& o, const slcust_row& c, const slcust_x& 
     if (using_project("DA0476", 0)) set_text(x.channel_number, opord_text(cx.channel_number, 11));
 }
 
+// True when the order carries a transaction type: the interface phase
+// and a sales order, standard order or quotation.
+bool transaction_type_used(const opord_run& r) {
+    return r.s.intphase && !(r.s.kind.mode & OPMODE_PICK_CONFIRM);
+}
+
 // The defaults of a new order.
 void new_order_defaults(opord_run& r) {
     opord_order& o = r.o;
@@ -117,6 +124,11 @@ void new_order_defaults(opord_run& r) {
     init[0] = '\0';
     getinitval("ship_site", init);
     set_text(h.ship_site, init);
+    if (transaction_type_used(r)) {
+        init[0] = '\0';
+        getinitval("short_name", init);
+        set_text(h.transaction_type, init);
+    }
     h.status[0] = '\0';
     h.hold[0] = ' ';
     op_show_page_count("main", 1, 1);
@@ -142,6 +154,15 @@ void copy_customer_defaults(opord_run& r, const slcust_row& c, const slcust_x& c
         f[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(f[0])));
     h.settlement_percent = r.s.smt_percent;
     h.settlement_days = r.s.smt_days;
+    if (r.s.intphase) {
+        // The customer row keeps no settlement category: the order starts
+        // without one and with no discount steps.
+        set_text(h.settle_category, "");
+        h.settle_days1 = h.settle_days2 = h.settle_days3 = 0;
+        h.settle_percent1 = h.settle_percent2 = h.settle_percent3 = 0;
+        h.settlement_percent = 0;
+        h.settlement_days = 0;
+    }
 }
 
 // The customer field's checks and defaults of F9; the field number to go
@@ -352,6 +373,7 @@ opord_next opord_header_form(opord_run& r) {
         f_wo = field("hwo_make", h.hwo_make, "", !view);
         f_wh = field("warehouse", h.warehouse, "", !view && r.s.same_warehouse && !custwh);
         f_btb = field("back_to_back", h.back_to_back, "", !view && r.s.btb);
+        const int f_short = field("short_name", h.transaction_type, "", !view && transaction_type_used(r));
 
         if (view) {
             keys_allow_only({9, 1});
@@ -377,6 +399,12 @@ opord_next opord_header_form(opord_run& r) {
                 o.converted = true;
                 return opord_next::header;
             }
+            continue;
+        }
+        if (k == 2 && f_short && fieldnum == f_short) {
+            // The transaction types are chosen from their own list, which is
+            // not kept here: the clerk types the short name.
+            start = f_short;
             continue;
         }
         if (k == 2) {
@@ -415,6 +443,10 @@ opord_next opord_header_form(opord_run& r) {
         }
         if (const int f = check_customer(r, f_customer ? f_customer : 1)) {
             start = f;
+            continue;
+        }
+        if (f_short && !trans_ini_method(opord_text(h.transaction_type, 3), "SL", -1)) {
+            start = f_short;
             continue;
         }
         if (const int f = check_flags(r, f_wo ? f_wo : 1, f_btb ? f_btb : 1)) {

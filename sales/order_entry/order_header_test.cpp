@@ -16,6 +16,7 @@
 #include "records/access/record_access.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/payment_terms.h"
+#include "tables/settlement_terms.h"
 #include "tables/vat_registers.h"
 
 namespace {
@@ -325,4 +326,33 @@ TEST(OrderEntryDetails, VatRegisterOfTheOrder) {
                 << what << r.transcript;
         }
     }
+}
+
+// ---------------------------------------------------------------- settlement discount
+
+// In the interface phase the order's settlement discount comes from a
+// category: F9 on the details enters its steps and keeps them in the
+// header; an unknown category is refused and the clerk stays on it.
+TEST(OrderEntryDetails, SettlementCategoryOfTheOrder) {
+    opord_company co;
+    co.set_key("OPSMTDISC", "YES");
+    co.add_customer({"C001"});
+    cesett_row category{};
+    std::snprintf(category.code, sizeof category.code, "A1");
+    category.days1 = 30;
+    category.rate1 = 2.5;
+    write_row("ce/cesett.m", category);
+    // Over territory, class, grid, price list, due date and acknowledgement.
+    const std::string to_category = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
+    std::string script = "=SD1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\n" + to_category + "=ZZ\nF9\nENTER\n";
+    script += "=A1\nF9\nF9\nF1\nF9\nF1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_setdisc (\"ZZ\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "F3 Settlement discount")) << r.transcript;
+    const auto h = co.order("SD1");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(row_text(h->settle_category), "A1");
+    EXPECT_EQ(+(h->settlement_days), 30);
+    EXPECT_DOUBLE_EQ(+(h->settlement_percent), 2.5);
 }

@@ -102,6 +102,7 @@ form main title="Order header"
   field  back_to_back        S1    9 38  init="N"
   field  wh_prompt           -S20  10 2
   field  warehouse           S2    10 34
+  field  short_name          S3    10 60 label="Transaction type"
   field  address             -S32  11 20 array=5
   field  picking_status      -S20  16 2
   field  cr_limit_prompt     -S14  17 2
@@ -157,6 +158,7 @@ form header_details title="Order header details"
   field  tran_code3_prompt   -S18  13 2
   field  tran_code3          S10   13 21
   field  warehouse           S2    13 53 label="Whse"
+  field  smt_category        S3    13 70 label="Settlement"
   field  comment_only        U1    14 17 label="Comment only"
   field  produce_invs        U1    14 41 label="Invoices"
   field  direct_debit        U1    14 60 label="Direct debit"
