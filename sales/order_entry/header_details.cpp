@@ -9,6 +9,7 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/delivery_details/delivery_details.h"
+#include "common/extended_texts/extended_texts.h"
 #include "common/line_values/line_values.h"
 #include "common/order_payments/order_payments.h"
 #include "common/payment_terms/payment_tables.h"
@@ -417,9 +418,11 @@ opord_next opord_details_form(opord_run& r) {
                 if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details")) ++offered;
             if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
             const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
+            const bool texts = using_project("DA0720", 0) != 0;
             keys_allow_only({1, 9});
             if (!pick) keys_allow_more({14});
-            fkeys(fmsg(pick ? "list_19" : "list_19_14"));
+            if (texts) keys_allow_more({12});
+            fkeys(fmsg(pick ? "list_19" : "list_19_14") + (texts ? "  " + fmsg("f12_Notes") : std::string()));
             keys_apply();
             int k;
             if (offered) {
@@ -431,6 +434,11 @@ opord_next opord_details_form(opord_run& r) {
                 k = 1;
             }
             o.details_seen = true;
+            if (k == 12 && texts) {
+                xtext_maintenance(5, opord_text(h.order_number, 10), 0);
+                useform("header_details");
+                continue;
+            }
             if (k == 14 && !pick) {
                 opord_ec_head(r, 0);
                 continue;

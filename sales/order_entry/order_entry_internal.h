@@ -79,6 +79,7 @@ struct opord_order {
     char channel_at_arrival[12] = "";
     bool order_type_changed = false;   // changed and accepted in this pass
     char smt_category[4] = "";         // the settlement category (with INTPHASE)
+    bool texts_copied = false;         // the customer's texts were copied to the order (DA0720)
     bool header_seen = false;      // the header form was filled for this order
     bool details_seen = false;     // the first group of header_details shown this pass
     char ack[2] = "y";             // "print_ack"

@@ -10,6 +10,7 @@
 #include "common/back_to_back/optopo_orders.h"
 #include "common/browses/common_browses.h"
 #include "common/credit_check/credit_check.h"
+#include "common/extended_texts/extended_texts.h"
 #include "common/forward_orders/forward_orders.h"
 #include "common/order_input/customer_balance.h"
 #include "common/order_xref/order_xref.h"
@@ -189,6 +190,15 @@ int check_customer(opord_run& r, int customer_field) {
     }
     if (!*opord_text(h.invoice_account, 8)) std::snprintf(h.invoice_account, 9, "%s", h.customer);
     if (!*opord_text(h.statement_account, 8)) std::snprintf(h.statement_account, 9, "%s", h.invoice_account);
+    if ((o.amend == 0 || o.customer_changed) && using_project("DA0720", 0) &&
+        (o.customer_changed || !o.texts_copied)) {
+        // Once for the order, and again for each new customer: texts the
+        // clerk edited in between stay otherwise.
+        const std::string number = opord_text(h.order_number, 10);
+        const std::string account = opord_text(h.customer, 8);
+        xtext_copy_by_type(5, number.c_str(), account.c_str());
+        o.texts_copied = true;
+    }
     if (o.amend == 0 || o.customer_changed) {
         // The order's EC trade details start again from the new customer
         // and the statement account it is billed through.

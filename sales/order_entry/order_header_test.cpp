@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/extended_texts/extended_texts.h"
+#include "records/lists/linked_list.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
 #include "records/access/record_access.h"
@@ -355,4 +357,35 @@ TEST(OrderEntryDetails, SettlementCategoryOfTheOrder) {
     EXPECT_EQ(row_text(h->settle_category), "A1");
     EXPECT_EQ(+(h->settlement_days), 30);
     EXPECT_DOUBLE_EQ(+(h->settlement_percent), 2.5);
+}
+
+// ---------------------------------------------------------------- header texts
+
+// With header texts a new order starts with its customer's standard texts,
+// which F12 on the first group of the details lets the clerk see and edit.
+TEST(OrderEntryDetails, HeaderTextsComeFromTheCustomer) {
+    opord_company co;
+    install_projects(co, "DA0720\n");
+    co.add_customer({"C001"});
+    ll_list texts{};
+    xtext_list_init(&texts);
+    xtext_line line{};
+    std::snprintf(line.text, sizeof line.text, "Deliver to the back door");
+    std::snprintf(line.prin, sizeof line.prin, "ds");
+    ll_write(&texts, &line);
+    ASSERT_EQ(xtext_save_customer(&texts, "C001", 0), 0);
+    ll_destroy(&texts);
+    const std::string script = "=TX1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF12\nF1\nF9\nF9\nF1\nF9\nF1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(co.order("TX1")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "F12 Notes")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "(sy/xtext_maintenance)")) << r.transcript;
+    ll_list order_texts{};
+    xtext_list_init(&order_texts);
+    xtext_load_header(&order_texts, "TX1");
+    xtext_line first{};
+    ASSERT_TRUE(ll_read0_nth(&order_texts, 1, &first)) << r.transcript;
+    EXPECT_STREQ(first.text, "Deliver to the back door");
+    ll_destroy(&order_texts);
 }
