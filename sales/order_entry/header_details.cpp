@@ -14,7 +14,9 @@
 #include "common/order_payments/order_payments.h"
 #include "common/payment_terms/payment_tables.h"
 #include "common/order_values/order_values.h"
+#include "common/order_input/order_input_services.h"
 #include "common/price_browses/price_browses.h"
+#include "common/sales_tax_window/order_addr_tax.h"
 #include "common/settlement_terms/settlement_terms.h"
 #include "common/vat_register/vat_registers.h"
 #include "sales/line_checks/line_checks.h"
@@ -70,7 +72,7 @@ struct second_group {
     int price_list = 0, due_date = 0, ack = 0, smt_disc = 0, smt_days = 0, consol = 0, warehouse = 0, quote = 0;
     int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
     int release = 0, tran[3] = {0, 0, 0};
-    int vat_register = 0, order_type = 0, channel = 0, calc_date = 0, smt_category = 0;
+    int vat_register = 0, order_type = 0, channel = 0, calc_date = 0, smt_category = 0, price_date = 0;
     int last = 0;
 };
 
@@ -86,6 +88,7 @@ second_group bind_second(opord_run& r) {
         return n;
     };
     const int mode = r.s.kind.mode;
+    g.price_date = field("price_date", h.price_date, "", r.s.tax_library);
     field("territory", h.territory, "", true);
     field("ind_class", h.industry_class, "", true);
     field("grid", h.grid_code, "", true);
@@ -132,6 +135,24 @@ bool settlement_entry(opord_run& r) {
     if (!setdisc_entry("OP", &terms, o.smt_category)) return false;
     setdisc_to_order(&h, &terms);
     return true;
+}
+
+// The tax geography of the order with the sales-tax library: a new order
+// takes the address the library works from, and the ship-to and
+// acceptance addresses must pass the library. false when the clerk left
+// them.
+bool tax_address(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    if (o.amend == 0) {
+        oi_address_block block{};
+        oi_order_address(&block);
+        char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+        for (int i = 0; i < 5; ++i) std::snprintf(lines[i], 34, "%.32s", block.lines[i]);
+    }
+    const int accepted = order_addr_tax(&h, &o.x, r.h.customer, -1);
+    useform("header_details");
+    return accepted != 0;
 }
 
 // The VAT register of the order (project DA0370): one of the registers
@@ -414,9 +435,19 @@ opord_next opord_details_form(opord_run& r) {
         if (group == 1) {
             int n = 0, offered = 0;
             char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
-            for (int i = 0; i < 5; ++i)
-                if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details")) ++offered;
-            if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
+            if (r.s.tax_library && !o.details_seen && !tax_address(r)) {
+                closform("header_details");
+                useform("main");
+                return opord_next::header;
+            }
+            // With the sales-tax library the address is the library's and
+            // the price date is entered with the codes of the order.
+            if (!r.s.tax_library) {
+                for (int i = 0; i < 5; ++i)
+                    if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details"))
+                        ++offered;
+                if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
+            }
             const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
             const bool texts = using_project("DA0720", 0) != 0;
             keys_allow_only({1, 9});
@@ -451,7 +482,7 @@ opord_next opord_details_form(opord_run& r) {
                 return opord_next::header;
             }
             if (k != 9 && k != 0) continue;
-            if (!*opord_text(h.price_date, 8)) {
+            if (!r.s.tax_library && !*opord_text(h.price_date, 8)) {
                 fpopmsg("price_date_blank");
                 continue;
             }

@@ -28,6 +28,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
+#include "platform/tax/tax.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -67,18 +68,31 @@ const char* opord_text(const char* field, int width) {
     return out;
 }
 
+namespace {
+// The sales-tax library is let go at every end of the program.
+bool tax_library_connected = false;
+void tax_library_release() {
+    if (tax_library_connected) DisconnectTAXHandles();
+    tax_library_connected = false;
+}
+}  // namespace
+
 void opord_fatal(const char* key, const char* argument) {
     fpopmsg(key, argument);
+    tax_library_release();
     finish(1);
 }
 
 void opord_system_error(int status) {
     oi_system_error(status);
+    tax_library_release();
     finish(1);
 }
 
 void opord_settings_load(opord_run& r, const char* parameter) {
     opord_settings& s = r.s;
+    s.tax_library = using_project("DA0263", 0) != 0;
+    if (s.tax_library) tax_library_connected = ConnectTAXHandles() != 0;
     s.kind = opord_mode_of(parameter);
     if (s.kind.mode == 0) {
         fpopmsg("illegal_parameter", parameter ? parameter : "");
@@ -303,6 +317,7 @@ void opord_main(const char* parameter) {
             case opord_next::finish: next = opord_finish_converted(r); break;
             case opord_next::quit:
                 opord_release(r);
+                tax_library_release();
                 close_all_tables();
                 finish(0);
         }

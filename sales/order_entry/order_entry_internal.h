@@ -44,6 +44,7 @@ struct opord_settings {
     double smt_percent = 0;       // OPSMTPC default
     int smt_days = 0;
     bool intphase = false;        // the INTPHASE test
+    bool tax_library = false;     // project DA0263: the sales-tax library
     int tran_code_check = 0;      // OPTRANCO1 not "NO": -1
     char decimal_point = ' ';     // OPPLPOINT
     char demand_update[9] = "ASK";  // OPINDEMAND

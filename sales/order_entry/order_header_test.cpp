@@ -389,3 +389,33 @@ TEST(OrderEntryDetails, HeaderTextsComeFromTheCustomer) {
     EXPECT_STREQ(first.text, "Deliver to the back door");
     ll_destroy(&order_texts);
 }
+
+// ---------------------------------------------------------------- the sales-tax library
+
+// With the sales-tax library a new order takes the company's address for
+// the library, whose tax geography the clerk accepts before the codes of
+// the order (F1 there goes back to the header form); the price date moves
+// to those codes and the order type starts from OPORDTYP.
+TEST(OrderEntryDetails, SalesTaxLibraryOrder) {
+    opord_company co;
+    install_projects(co, "DA0263\n");
+    co.set_key("COMPADDR1", "1 Mill Lane");
+    co.set_key("OPORDTYP", "RETAIL");
+    // A customer abroad: the library does not check its addresses.
+    co.set_key("COUNTRY", "US");
+    co.add_customer({"C001"});
+    // The first group offers nothing: it is shown with one key read.
+    const std::string script = "=ST1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF1\nF9\nF9\nENTER\nF9\nF9\nF1\nF9\nF1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t first = r.transcript.find("FORM ship_to_address");
+    ASSERT_NE(first, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ main.date_received", first), std::string::npos) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ ship_to_address.address[1] = \"1 Mill Lane\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ header_details.price_date")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "READ header_details.address")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "order_type = \"RETAIL\"")) << r.transcript;
+    const auto h = co.order("ST1");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(row_text(h->address1), "1 Mill Lane");
+}
