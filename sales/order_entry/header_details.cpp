@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/delivery_details/delivery_details.h"
 #include "common/extended_texts/extended_texts.h"
@@ -73,6 +74,7 @@ struct second_group {
     int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
     int release = 0, tran[3] = {0, 0, 0};
     int vat_register = 0, order_type = 0, channel = 0, calc_date = 0, smt_category = 0, price_date = 0;
+    aus_tax_field_numbers tax;  // the supplementary tax fields (project DA0418)
     int last = 0;
 };
 
@@ -112,6 +114,7 @@ second_group bind_second(opord_run& r) {
     g.delmeth = field("delmeth", h.delivery_method, narr_code_fmt("002"), true);
     g.carrier = field("carrier", h.carrier, narr_code_fmt("003"), true);
     g.release = field("partial_rel_flag", o.x.partial_release, "", using_op_partrel() && (mode & OPMODE_ORDER_ENTRY));
+    if (using_project("DA0418", 0)) g.tax = aus_tax_fields("header_details", &h, &n);
     o.ship.form[0] = '\0';
     std::snprintf(o.ship.form, sizeof o.ship.form, "header_details");
     n = ship_fields(&o.ship, n);
@@ -296,6 +299,10 @@ int check_second(opord_run& r, const second_group& g) {
     } codes[] = {{"001", h.language, g.language}, {"002", h.delivery_method, g.delmeth}, {"003", h.carrier, g.carrier}};
     for (const auto& c : codes)
         if (!narr_code_check(c.type, c.code, -1, -1)) return c.field ? c.field : 1;
+    if (using_project("DA0418", 0)) {
+        int back = 0;
+        if (!aus_tax_validate(&h, &back, g.tax.tax_type, g.tax.sale_type, g.tax.registration)) return back ? back : 1;
+    }
     if (!ship_validate(&o.ship)) return o.ship.failed_field ? o.ship.failed_field : 1;
     op_put_delivery_details(&h, &o.ship);
     if (const int f = check_vat_register(r, g)) return f;

@@ -419,3 +419,19 @@ TEST(OrderEntryDetails, SalesTaxLibraryOrder) {
     ASSERT_TRUE(h) << r.transcript;
     EXPECT_EQ(row_text(h->address1), "1 Mill Lane");
 }
+
+// ---------------------------------------------------------------- supplementary tax
+
+// With the supplementary tax the order's tax fields are entered with its
+// codes and their row is written with the header.
+TEST(OrderEntryDetails, SupplementaryTaxOfTheOrder) {
+    opord_company co;
+    install_projects(co, "DA0418\n");
+    co.add_customer({"C001"});
+    const std::string script = "=AT1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nF1\nF9\nF1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(co.order("AT1")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tax_type_prompt = \"Sales tax type\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP write_failed")) << r.transcript;
+}

@@ -31,6 +31,7 @@
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "common/australian_tax/australian_tax.h"
 #include "sales/order_entry/order_entry_internal.h"
 
 namespace {
@@ -194,6 +195,15 @@ void after_details(opord_run& r) {
     }
 }
 
+// The order's supplementary tax row (project DA0418) written with its
+// header: AUS_ADD for a new order, AUS_SAVE for an amended one. A failed
+// write is shown; the header stays saved.
+void supplementary_tax_write(const ophead_row& h, int mode) {
+    if (!using_project("DA0418", 0)) return;
+    aus_head_tax(&h, nullptr, mode, nullptr, 0, nullptr);
+    if (aus_head_tax_failed()) fpopmsg("write_failed", opord_text(h.order_number, 10), errcode);
+}
+
 }  // namespace
 
 int opord_legal_kind(int mode) { return (mode & OPMODE_QUOTATION) ? 64 : 16; }
@@ -209,6 +219,7 @@ opord_next opord_save_pass(opord_run& r) {
 
     if (o.amend) {
         if (!ophead_rewrite(r.h.header, h, o.x)) opord_system_error(errcode);
+        supplementary_tax_write(h, AUS_SAVE);
         lp_record_write(5, 1, &o.legal, 8);
         audit_sop_amend(0, OPHEAD_FILE, row_of(h));
     } else {
@@ -229,6 +240,7 @@ opord_next opord_save_pass(opord_run& r) {
             return opord_next::number;
         }
         if (status < 0) opord_system_error(status);
+        supplementary_tax_write(h, AUS_ADD);
         std::snprintf(o.legal.order_no, sizeof o.legal.order_no, "%-10.10s", number.c_str());
         lp_record_write(4, 1, &o.legal, 8);
         audit_sop_create(OPHEAD_FILE, row_of(h));

@@ -172,11 +172,17 @@ form header_details title="Order header details"
   field  calc_date           D8    16 62 label="Calc date"
   field  payer_reference     S10   17 17 label="Payer"
   field  payer_response      S10   17 45 label="Response"
+  field  tax_type_prompt     -S14  17 56
+  field  tax_type            S10   17 71
+  field  sale_type_prompt    -S10  18 57
+  field  sale_type           S1    18 68
   field  shipnote            U1    18 17 label="Ship note" init="N"
   field  delreason           S10   18 45 label="Reason"
   field  shipper1            S10   19 17 label="Shippers"
   field  shipper2            S10   19 29
   field  shipper3            S10   19 41
+  field  tax_reg_prompt      -S11  19 52
+  field  tax_registration    S16   19 64
   field  shiptext            S60   20 17 label="Ship text"
   field  appear              S60   21 17 label="Appearance"
   field  shipdept            U2    21 2
