@@ -74,6 +74,7 @@ struct second_group {
     int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
     int release = 0, tran[3] = {0, 0, 0};
     int vat_register = 0, order_type = 0, channel = 0, calc_date = 0, smt_category = 0, price_date = 0;
+    int planning_level = 0;
     aus_tax_field_numbers tax;  // the supplementary tax fields (project DA0418)
     int last = 0;
 };
@@ -122,6 +123,7 @@ second_group bind_second(opord_run& r) {
     g.channel = field("channel_number", o.x.channel_number, "", using_project("DA0476", 0) != 0);
     g.calc_date = field("calc_date", o.x.calc_date, "",
                         using_project("DA0740", 0) && (mode & OPMODE_PICK_CONFIRM));
+    g.planning_level = field("planning_level", o.x.planning_level, "", opord_tplan_used() && (mode & OPMODE_ORDER_ENTRY));
     g.last = n;
     return g;
 }
@@ -156,6 +158,44 @@ bool tax_address(opord_run& r) {
     const int accepted = order_addr_tax(&h, &o.x, r.h.customer, -1);
     useform("header_details");
     return accepted != 0;
+}
+
+// Calls a transport planning step; without the planning calls the step
+// cannot be made: "tplan_not_available", false.
+template <class Call>
+bool tplan_step(Call call) {
+    const opord_tplan_services* t = opord_tplan();
+    if (!t) {
+        fpopmsg("tplan_not_available");
+        return false;
+    }
+    return call(*t) != 0;
+}
+
+// The transport planning level of the order: '0' (the order planned as a
+// whole), '1' (its lines) or '2' (not planned); '0' not where the ship
+// date rules the lines. A changed level of an existing order replans it.
+// The field to go back to, or 0.
+int check_planning_level(opord_run& r, const second_group& g) {
+    if (!g.planning_level) return 0;
+    opord_order& o = r.o;
+    const char level = o.x.planning_level[0];
+    if (level != '0' && level != '1' && level != '2') {
+        fpopmsg("invalid_planning_level", opord_text(o.x.planning_level, 1));
+        return g.planning_level;
+    }
+    if (level == '0' && syskey_yes("OPSHIPDATE", "00")) {
+        fpopmsg("invalid_plan_level_sd");
+        return g.planning_level;
+    }
+    if (o.amend && level != o.level_at_arrival) {
+        if (!tplan_step([&](const opord_tplan_services& t) { return t.order_update ? t.order_update(&o.header) : 0; }))
+            return g.planning_level;
+        char& state = o.x.planning_status[0];
+        state = (state == '\0' || state == ' ') ? '0' : state != '0' ? '3' : state;
+        o.x.planning_status[1] = '\0';
+    }
+    return 0;
 }
 
 // The VAT register of the order (project DA0370): one of the registers
@@ -307,6 +347,7 @@ int check_second(opord_run& r, const second_group& g) {
     op_put_delivery_details(&h, &o.ship);
     if (const int f = check_vat_register(r, g)) return f;
     if (const int f = check_order_type(r, g)) return f;
+    if (const int f = check_planning_level(r, g)) return f;
     return 0;
 }
 
@@ -501,18 +542,29 @@ opord_next opord_details_form(opord_run& r) {
         second_prompts(r);
         const second_group g = bind_second(r);
         const bool settlement = r.s.intphase && r.s.smt_disc;
+        const bool plan_screen = g.planning_level && o.x.planning_level[0] == '0' && o.x.planning_status[0] >= '0';
         keys_allow_only({1, 2, 9});
+        if (plan_screen) keys_allow_more({12});
         if (settlement) {
             keys_allow_more({3});
             fkeys(fnkey_prompt({"1", "2", "f3_disc", "9"}));
         } else {
-            fkeys(fmsg("list_129"));
+            fkeys(fmsg("list_129") + (plan_screen ? "  " + fmsg("f12_plan") : std::string()));
         }
         keys_apply();
         const int k = newget(start, 0);
         start = 1;
         if (k == 1) {
             group = 1;
+            continue;
+        }
+        if (k == 12 && plan_screen) {
+            const std::string number = opord_text(h.order_number, 10);
+            tplan_step([&](const opord_tplan_services& t) {
+                return t.details_screen ? t.details_screen(number.c_str()) : 0;
+            });
+            useform("header_details");
+            start = fieldnum;
             continue;
         }
         if (k == 3 && settlement) {
@@ -564,6 +616,20 @@ opord_next opord_details_form(opord_run& r) {
         }
         second_store(r);
         if (!payment_details(r)) continue;
+        if (g.planning_level && o.x.planning_level[0] == '0' &&
+            (o.x.planning_status[0] == '\0' || o.x.planning_status[0] == ' ')) {
+            std::snprintf(o.x.planning_status, sizeof o.x.planning_status, " ");
+            const std::string customer = opord_text(h.customer, 8);
+            const std::string number = opord_text(h.order_number, 10);
+            const bool planned = tplan_step([&](const opord_tplan_services& t) {
+                return t.line_entry ? t.line_entry(customer.c_str(), number.c_str()) : 0;
+            });
+            useform("header_details");
+            if (!planned) {
+                start = g.planning_level;
+                continue;
+            }
+        }
         std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", opord_text(o.number, 10));
         if (o.amend && o.release_at_arrival == 'Y' &&
             (o.x.partial_release[0] == 'N' || o.x.partial_release[0] == 'D')) {

@@ -269,6 +269,14 @@ constexpr int EC_SALES_ORDER = 8;
 
 void opord_set_ec_services(const opord_ec_services* services) { ec_services = services; }
 
+namespace {
+const opord_tplan_services* tplan_services = nullptr;
+}  // namespace
+
+void opord_set_tplan_services(const opord_tplan_services* services) { tplan_services = services; }
+const opord_tplan_services* opord_tplan() { return tplan_services; }
+bool opord_tplan_used() { return using_da0746_da0820() != 0; }
+
 void opord_ec_head(const opord_run& r, int mode) {
     const errcode_kept kept;
     if (!ec_trade_in_use()) return;

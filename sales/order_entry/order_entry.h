@@ -88,3 +88,19 @@ struct opord_ec_services {
 // is in use, F14 shows "ec_trade_not_available" and the order keeps no EC
 // trade record.
 void opord_set_ec_services(const opord_ec_services* services);
+
+// Transport planning of orders (projects DA0746 and DA0820) belongs to its
+// own area; order entry reaches it through these calls, registered at
+// start-up. Each answers non-zero when done (for in_progress: when a plan
+// of the order, at the order's planning level, is being worked on).
+struct opord_tplan_services {
+    int (*in_progress)(const char* order, char planning_level, int line_plans_too);
+    int (*order_changed)(const ophead_row* header, char level_at_arrival);
+    int (*details_screen)(const char* order);
+    int (*order_update)(const ophead_row* header);
+    int (*line_entry)(const char* customer, const char* order);
+};
+// Registers the transport planning calls; nullptr: none. Without them no
+// plan is in progress, and a step that must change a plan is refused with
+// "tplan_not_available".
+void opord_set_tplan_services(const opord_tplan_services* services);

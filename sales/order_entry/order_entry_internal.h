@@ -81,6 +81,7 @@ struct opord_order {
     bool order_type_changed = false;   // changed and accepted in this pass
     char smt_category[4] = "";         // the settlement category (with INTPHASE)
     bool texts_copied = false;         // the customer's texts were copied to the order (DA0720)
+    char level_at_arrival = ' ';       // the transport planning level kept for comparison
     bool header_seen = false;      // the header form was filled for this order
     bool details_seen = false;     // the first group of header_details shown this pass
     char ack[2] = "y";             // "print_ack"
@@ -162,6 +163,10 @@ void opord_ec_head(const opord_run& r, int mode);
 // Removes the order's EC trade record (when EC trade is in use and the
 // calls are registered). errcode untouched.
 void opord_ec_delete(const opord_run& r);
+// Transport planning (projects DA0746 and DA0820) in use.
+bool opord_tplan_used();
+// The registered transport planning calls, or null.
+const opord_tplan_services* opord_tplan();
 // Releases the header held by this run (and its legal-paper row).
 void opord_release(opord_run& r);
 // The header form "main".

@@ -101,11 +101,37 @@ int logging_ec_delete(const char* order, int kind) {
 }
 const opord_ec_services ec_services{logging_ec_head, logging_ec_delete};
 
+// The transport planning calls: each is written to OPORD_EC_LOG too; a
+// plan is in progress when OPORD_TPLAN_BUSY is set.
+int tplan_in_progress(const char* order, char level, int lines) {
+    log_ec("tplan busy order=" + std::string(order) + " level=" + level + " lines=" + std::to_string(lines));
+    return std::getenv("OPORD_TPLAN_BUSY") ? 1 : 0;
+}
+int tplan_order_changed(const ophead_row* header, char level) {
+    log_ec("tplan changed order=" + std::string(rtrim(field_text(header->order_number, 10))) + " was=" + level);
+    return 1;
+}
+int tplan_details(const char* order) {
+    log_ec("tplan details order=" + std::string(order));
+    return 1;
+}
+int tplan_update(const ophead_row* header) {
+    log_ec("tplan update order=" + std::string(rtrim(field_text(header->order_number, 10))));
+    return 1;
+}
+int tplan_lines(const char* customer, const char* order) {
+    log_ec("tplan lines order=" + std::string(order) + " customer=" + customer);
+    return 1;
+}
+const opord_tplan_services tplan_services{tplan_in_progress, tplan_order_changed, tplan_details, tplan_update,
+                                          tplan_lines};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     opdet_set_step_tables(&tables);
     opord_set_picking(logging_picking);
     opord_set_ec_services(&ec_services);
+    opord_set_tplan_services(&tplan_services);
     return bundle_main(argc, argv);
 }

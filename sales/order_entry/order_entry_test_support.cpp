@@ -331,6 +331,7 @@ opord_run_result opord_company::run(const std::string& parameter, const std::str
     env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
     env.push_back("OPORD_LINES_LOG=" + lines.string());
     env.push_back("OPORD_EC_LOG=" + ec.string());
+    env.insert(env.end(), extra_environment.begin(), extra_environment.end());
     opord_run_result r;
     r.status = run_program({with_lines ? OPORD_TEST_BUNDLE : VESTRAD_BIN, "vstr_opord", parameter}, env, err);
     r.transcript = read_file(transcript);

@@ -84,6 +84,8 @@ public:
     opord_run_result run(const std::string& parameter, const std::string& script, bool with_lines = false,
                          const std::string& name = "") const;
     std::vector<std::string> environment() const;
+    // Further NAME=value settings of the runs' environment.
+    std::vector<std::string> extra_environment;
 
 private:
     std::filesystem::path dir_;

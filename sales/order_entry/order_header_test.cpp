@@ -435,3 +435,44 @@ TEST(OrderEntryDetails, SupplementaryTaxOfTheOrder) {
     EXPECT_TRUE(has(r.transcript, "tax_type_prompt = \"Sales tax type\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "POPUP write_failed")) << r.transcript;
 }
+
+// ---------------------------------------------------------------- transport planning
+
+// With transport planning the order's planning level must be 0, 1 or 2
+// (0 not while the ship date rules the lines); an order planned as a whole
+// has its plan entered when it is saved. Without the planning calls such
+// an order cannot be planned and is not saved; an order whose plan is
+// being worked on cannot be taken up.
+TEST(OrderEntryDetails, TransportPlanningLevel) {
+    opord_company co;
+    install_projects(co, "DA0746\nDA0820\n");
+    co.set_key("OPSHIPDATE", "YES");
+    co.add_customer({"C001"});
+    // The blank level, 3, and 0 with the ship date are refused; 2 is taken.
+    std::string script = "=TP1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n";
+    script += "=3\nF9\nENTER\n=0\nF9\nENTER\n=2\nF9\nF1\nF9\nF1\n";
+    opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_planning_level (\"\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_planning_level (\"3\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_plan_level_sd")) << r.transcript;
+    EXPECT_TRUE(co.order("TP1")) << r.transcript;
+    EXPECT_EQ(r.ec_log.find("tplan lines"), std::string::npos) << r.ec_log;
+    // Level 0 enters the order's plan; the program without the planning
+    // calls refuses it.
+    co.set_key("OPSHIPDATE", "NO");
+    r = co.run("", "=TP2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n=0\nF9\nF1\nF9\nF1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(co.order("TP2")) << r.transcript;
+    EXPECT_TRUE(has(r.ec_log, "tplan lines order=TP2 customer=C001")) << r.ec_log;
+    r = co.run("", "=TP3\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n=0\nF9\nENTER\nF1\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP tplan_not_available")) << r.transcript;
+    EXPECT_FALSE(co.order("TP3")) << r.transcript;
+    // TP2, planned as a whole, while its plan is being worked on.
+    co.extra_environment = {"OPORD_TPLAN_BUSY=1"};
+    r = co.run("", "=TP2\nF9\nF9\nF1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP tplan_in_prog (\"TP2\")")) << r.transcript;
+    EXPECT_TRUE(has(r.ec_log, "tplan busy order=TP2 level=0 lines=0")) << r.ec_log;
+}

@@ -94,6 +94,15 @@ bool next_qualifying(opord_run& r, char* last_key) {
 const char* existing_refusal(const opord_run& r) {
     const int mode = r.s.kind.mode;
     const char status = r.o.header.status[0];
+    if (opord_tplan_used() && opord_tplan() && opord_tplan()->in_progress) {
+        // A plan being worked on holds the order (its line plans too, unless
+        // the company lets those be amended).
+        const char level = r.o.x.planning_level[0];
+        const std::string number = opord_text(r.o.number, 10);
+        if (level == '0' && opord_tplan()->in_progress(number.c_str(), level, 0)) return "tplan_in_prog";
+        if (level == '1' && !syskey_yes("OPTPLNLOCK", "00") && opord_tplan()->in_progress(number.c_str(), level, 1))
+            return "tplan_in_prog";
+    }
     if (mode & OPMODE_PICK_CONFIRM) {
         if (status != '6') return "not_at_status_6";
         if (r.o.header.hold[0] == 'H') return "order_is_held";
@@ -123,6 +132,7 @@ void show_existing(opord_run& r) {
     std::snprintf(key, sizeof key, "%-8.8s", o.customer_at_arrival);
     o.customer = slcust_row{};
     if (ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &o.customer, sizeof o.customer) < 0) o.customer = slcust_row{};
+    o.level_at_arrival = o.x.planning_level[0];
     std::snprintf(o.type_at_arrival, sizeof o.type_at_arrival, "%s", opord_text(o.x.order_type, 10));
     std::snprintf(o.channel_at_arrival, sizeof o.channel_at_arrival, "%s", opord_text(o.x.channel_number, 10));
     opord_exchange_rate(r, o.customer.currency);

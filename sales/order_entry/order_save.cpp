@@ -218,6 +218,9 @@ opord_next opord_save_pass(opord_run& r) {
         std::snprintf(o.x.calc_date, sizeof o.x.calc_date, "%s", opord_text(h.date_required, 8));
 
     if (o.amend) {
+        // The transport plans hear of what changed since the order arrived.
+        if (opord_tplan_used() && (r.s.kind.mode & OPMODE_ORDER_ENTRY) && opord_tplan() && opord_tplan()->order_changed)
+            opord_tplan()->order_changed(&h, o.level_at_arrival);
         if (!ophead_rewrite(r.h.header, h, o.x)) opord_system_error(errcode);
         supplementary_tax_write(h, AUS_SAVE);
         lp_record_write(5, 1, &o.legal, 8);

@@ -162,6 +162,7 @@ form header_details title="Order header details"
   field  comment_only        U1    14 17 label="Comment only"
   field  produce_invs        U1    14 41 label="Invoices"
   field  direct_debit        U1    14 60 label="Direct debit"
+  field  planning_level      S1    14 75 label="Plan level"
   field  language_prompt     -S14  15 2
   field  language            S10   15 17
   field  delmeth_prompt      -S15  15 29
