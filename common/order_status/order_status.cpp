@@ -77,3 +77,17 @@ void op_status_text(const char* form, const char* status, int mode_flags, const 
     const std::string held = hold && hold[0] == 'H' ? fmsg("order_held") : std::string();
     putfield(form, "hold_message", held, "status_message", slot ? texts.text[slot] : "");
 }
+
+const char* openq_picked_text(const char* picking_list, int short_form) {
+    static char text[TEXT_WIDTH];
+    const errcode_kept kept;
+    std::string number = picking_list ? picking_list : "";
+    while (!number.empty() && number.back() == ' ') number.pop_back();
+    const size_t first = number.find_first_not_of(' ');
+    number = first == std::string::npos ? "" : number.substr(first);
+    const std::string value = number.empty() ? fmsg(short_form ? "not_picked_flag" : "not_picked")
+                              : short_form   ? fmsg("picked_flag")
+                                             : fmsg("picked", number);
+    std::snprintf(text, sizeof text, "%.79s", value.c_str());
+    return text;
+}

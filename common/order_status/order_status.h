@@ -21,3 +21,10 @@ const char* op_status_key(const char* status, int mode_flags);
 // until a call with other flags; a status outside the codes shows a blank
 // text. No result; errcode is left as it was.
 void op_status_text(const char* form, const char* status, int mode_flags, const char* hold);
+
+// The picking text of an order whose header holds picking_list (its
+// picking-list number, blank before the order is picked): "not_picked"
+// or "picked" with the number, or with short_form the short texts
+// "not_picked_flag" and "picked_flag". At most 79 characters, in a buffer
+// that the next call overwrites. errcode untouched.
+const char* openq_picked_text(const char* picking_list, int short_form);

@@ -145,3 +145,16 @@ TEST(OrderStatus, PageCountsOfTheLineScreen) {
 }
 
 }  // namespace
+
+TEST(OrderStatus, PickedTextOfThePickingListNumber) {
+    const struct {
+        const char* list;
+        int short_form;
+        const char* text;
+    } cases[] = {
+        {"", 0, "Not picked"},       {"      ", 0, "Not picked"}, {"PL0042", 0, "Picked on list PL0042"},
+        {" 17  ", 0, "Picked on list 17"}, {"", 1, "No"},        {"PL0042", 1, "Yes"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(openq_picked_text(c.list, c.short_form), c.text) << '"' << c.list << '"' << c.short_form;
+}

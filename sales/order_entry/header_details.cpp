@@ -7,12 +7,20 @@
 #include <cstring>
 #include <string>
 
+#include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/delivery_details/delivery_details.h"
+#include "common/extended_texts/extended_texts.h"
 #include "common/line_values/line_values.h"
+#include "common/order_payments/order_payments.h"
+#include "common/payment_terms/payment_tables.h"
 #include "common/order_values/order_values.h"
+#include "common/order_input/order_input_services.h"
 #include "common/price_browses/price_browses.h"
 #include "common/sales_tax_window/order_addr_tax.h"
+#include "common/settlement_terms/settlement_terms.h"
+#include "common/vat_register/vat_registers.h"
+#include "sales/line_checks/line_checks.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -29,6 +37,7 @@
 #include "records/services/using.h"
 #include "sales/order_entry/order_entry_internal.h"
 #include "tables/prices.h"
+#include "tables/vat_registers.h"
 #include "tables/sales_legal_paper.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
@@ -64,6 +73,9 @@ struct second_group {
     int price_list = 0, due_date = 0, ack = 0, smt_disc = 0, smt_days = 0, consol = 0, warehouse = 0, quote = 0;
     int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
     int release = 0, tran[3] = {0, 0, 0};
+    int vat_register = 0, order_type = 0, channel = 0, calc_date = 0, smt_category = 0, price_date = 0;
+    int planning_level = 0;
+    aus_tax_field_numbers tax;  // the supplementary tax fields (project DA0418)
     int last = 0;
 };
 
@@ -79,12 +91,15 @@ second_group bind_second(opord_run& r) {
         return n;
     };
     const int mode = r.s.kind.mode;
+    g.price_date = field("price_date", h.price_date, "", r.s.tax_library);
     field("territory", h.territory, "", true);
     field("ind_class", h.industry_class, "", true);
     field("grid", h.grid_code, "", true);
     g.price_list = field("price_list", h.price_list, "", true);
+    g.vat_register = field("vat_register", o.x.vat_register, "", using_project("DA0370", 0) != 0);
     g.due_date = field("due_date", h.due_date, "", (mode & (OPMODE_SALES_ORDER | OPMODE_QUOTATION)) != 0);
     g.ack = field("print_ack", o.ack, "", h.status[0] < '6');
+    g.smt_category = field("smt_category", o.smt_category, "", r.s.smt_disc && r.s.intphase);
     g.smt_disc = field("smt_disc", o.smt_disc, "", r.s.smt_disc && !r.s.intphase);
     g.smt_days = field("smt_days", o.smt_days, "", r.s.smt_disc && !r.s.intphase);
     g.consol = field("consol_flag", h.consol_flag, "", r.s.consolidate);
@@ -100,10 +115,139 @@ second_group bind_second(opord_run& r) {
     g.delmeth = field("delmeth", h.delivery_method, narr_code_fmt("002"), true);
     g.carrier = field("carrier", h.carrier, narr_code_fmt("003"), true);
     g.release = field("partial_rel_flag", o.x.partial_release, "", using_op_partrel() && (mode & OPMODE_ORDER_ENTRY));
+    if (using_project("DA0418", 0)) g.tax = aus_tax_fields("header_details", &h, &n);
     o.ship.form[0] = '\0';
     std::snprintf(o.ship.form, sizeof o.ship.form, "header_details");
-    g.last = ship_fields(&o.ship, n);
+    n = ship_fields(&o.ship, n);
+    g.order_type = field("order_type", o.x.order_type, "", using_project("DA0476", 0) || using_project("DA0263", 0));
+    g.channel = field("channel_number", o.x.channel_number, "", using_project("DA0476", 0) != 0);
+    g.calc_date = field("calc_date", o.x.calc_date, "",
+                        using_project("DA0740", 0) && (mode & OPMODE_PICK_CONFIRM));
+    g.planning_level = field("planning_level", o.x.planning_level, "", opord_tplan_used() && (mode & OPMODE_ORDER_ENTRY));
+    g.last = n;
     return g;
+}
+
+// The settlement discount of the order in the interface phase: the
+// category's steps entered on the settlement form and written into the
+// header. false when the category is unknown or the clerk left the form.
+bool settlement_entry(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    setdisc_terms terms{};
+    setdisc_from_order(&h, &terms, opord_text(h.customer, 8), r.h.customer, r.settlement, r.formats.currency_dp,
+                       h.net_total);
+    if (!setdisc_entry("OP", &terms, o.smt_category)) return false;
+    setdisc_to_order(&h, &terms);
+    return true;
+}
+
+// The tax geography of the order with the sales-tax library: a new order
+// takes the address the library works from, and the ship-to and
+// acceptance addresses must pass the library. false when the clerk left
+// them.
+bool tax_address(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    if (o.amend == 0) {
+        oi_address_block block{};
+        oi_order_address(&block);
+        char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+        for (int i = 0; i < 5; ++i) std::snprintf(lines[i], 34, "%.32s", block.lines[i]);
+    }
+    const int accepted = order_addr_tax(&h, &o.x, r.h.customer, -1);
+    useform("header_details");
+    return accepted != 0;
+}
+
+// Calls a transport planning step; without the planning calls the step
+// cannot be made: "tplan_not_available", false.
+template <class Call>
+bool tplan_step(Call call) {
+    const opord_tplan_services* t = opord_tplan();
+    if (!t) {
+        fpopmsg("tplan_not_available");
+        return false;
+    }
+    return call(*t) != 0;
+}
+
+// The transport planning level of the order: '0' (the order planned as a
+// whole), '1' (its lines) or '2' (not planned); '0' not where the ship
+// date rules the lines. A changed level of an existing order replans it.
+// The field to go back to, or 0.
+int check_planning_level(opord_run& r, const second_group& g) {
+    if (!g.planning_level) return 0;
+    opord_order& o = r.o;
+    const char level = o.x.planning_level[0];
+    if (level != '0' && level != '1' && level != '2') {
+        fpopmsg("invalid_planning_level", opord_text(o.x.planning_level, 1));
+        return g.planning_level;
+    }
+    if (level == '0' && syskey_yes("OPSHIPDATE", "00")) {
+        fpopmsg("invalid_plan_level_sd");
+        return g.planning_level;
+    }
+    if (o.amend && level != o.level_at_arrival) {
+        if (!tplan_step([&](const opord_tplan_services& t) { return t.order_update ? t.order_update(&o.header) : 0; }))
+            return g.planning_level;
+        char& state = o.x.planning_status[0];
+        state = (state == '\0' || state == ' ') ? '0' : state != '0' ? '3' : state;
+        o.x.planning_status[1] = '\0';
+    }
+    return 0;
+}
+
+// The VAT register of the order (project DA0370): one of the registers
+// an order may name; a purchase or cash register only for a customer whose
+// own register is a normal one. The field to go back to, or 0.
+int check_vat_register(const opord_run& r, const second_group& g) {
+    if (!using_project("DA0370", 0)) return 0;
+    const std::string code = opord_text(r.o.x.vat_register, 3);
+    if (code.empty()) return 0;
+    ceregs_row record{};
+    if (!vatreg_allowed(code.c_str(), &record, -1, "NCP")) {
+        fpopmsg("invalid_vat_reg", code);
+        return g.vat_register ? g.vat_register : 1;
+    }
+    if (record.type[0] == 'P' || record.type[0] == 'C') {
+        const std::string normal = opord_text(r.o.customer_x.vat_register, 3);
+        ceregs_row normal_record{};
+        if (!vatreg_allowed(normal.c_str(), &normal_record, 0, "N")) {
+            fpopmsg("invalid_normal_reg", normal);
+            return g.vat_register ? g.vat_register : 1;
+        }
+    }
+    return 0;
+}
+
+// The order type (projects DA0263 and DA0476) and channel (DA0476): the
+// type a narrative code of type "064" (mandatory with DA0263); on an
+// existing order a changed type or channel is kept only when the clerk
+// accepts the change, else both are put back. The field to go back to,
+// or 0.
+int check_order_type(opord_run& r, const second_group& g) {
+    opord_order& o = r.o;
+    const bool da0263 = using_project("DA0263", 0) != 0;
+    const bool da0476 = using_project("DA0476", 0) != 0;
+    if (!da0263 && !da0476) return 0;
+    const std::string type = opord_text(o.x.order_type, 10);
+    if ((da0263 || !type.empty()) && !narr_code_check("064", type.c_str(), 0, 0)) {
+        fpopmsg("invalid_ordertype", type);
+        return g.order_type ? g.order_type : 1;
+    }
+    if (!da0476 || o.amend == 0) return 0;
+    const std::string channel = opord_text(o.x.channel_number, 10);
+    if (type == o.type_at_arrival && channel == o.channel_at_arrival) return 0;
+    if (opord_accept_changes()) {
+        std::snprintf(o.type_at_arrival, sizeof o.type_at_arrival, "%s", type.c_str());
+        std::snprintf(o.channel_at_arrival, sizeof o.channel_at_arrival, "%s", channel.c_str());
+        o.order_type_changed = true;
+        return 0;
+    }
+    std::snprintf(o.x.order_type, sizeof o.x.order_type, "%s", o.type_at_arrival);
+    std::snprintf(o.x.channel_number, sizeof o.x.channel_number, "%s", o.channel_at_arrival);
+    return g.order_type ? g.order_type : 1;
 }
 
 // The checks of F9 on the second group; the field to go back to (after
@@ -138,6 +282,10 @@ int check_second(opord_run& r, const second_group& g) {
     if (!due.empty() && datchk(due) < r.s.today) {
         fpopmsg("date_invalid", due);
         return g.due_date ? g.due_date : 1;
+    }
+    if (g.calc_date && !*opord_text(o.x.calc_date, 8)) {
+        fpopmsg("bad_calc_date");
+        return g.calc_date;
     }
     if (r.s.smt_disc && !r.s.intphase) {
         char* end = nullptr;
@@ -191,8 +339,15 @@ int check_second(opord_run& r, const second_group& g) {
     } codes[] = {{"001", h.language, g.language}, {"002", h.delivery_method, g.delmeth}, {"003", h.carrier, g.carrier}};
     for (const auto& c : codes)
         if (!narr_code_check(c.type, c.code, -1, -1)) return c.field ? c.field : 1;
+    if (using_project("DA0418", 0)) {
+        int back = 0;
+        if (!aus_tax_validate(&h, &back, g.tax.tax_type, g.tax.sale_type, g.tax.registration)) return back ? back : 1;
+    }
     if (!ship_validate(&o.ship)) return o.ship.failed_field ? o.ship.failed_field : 1;
     op_put_delivery_details(&h, &o.ship);
+    if (const int f = check_vat_register(r, g)) return f;
+    if (const int f = check_order_type(r, g)) return f;
+    if (const int f = check_planning_level(r, g)) return f;
     return 0;
 }
 
@@ -243,11 +398,14 @@ void second_setup(opord_run& r) {
         std::snprintf(o.ack, sizeof o.ack, "%.1s", init[0] ? init : "y");
         if ((r.s.kind.mode & OPMODE_QUOTATION)) std::snprintf(h.due_date, sizeof h.due_date, "%s",
                                                              datconv(r.s.today + r.s.quote_days).c_str());
+        if (using_project("DA0263", 0) && !*opord_text(o.x.order_type, 10))
+            std::snprintf(o.x.order_type, sizeof o.x.order_type, "%.11s", syskey_get("OPORDTYP", "00"));
         if (h.comment_only[0] == ' ' || !h.comment_only[0]) std::snprintf(h.comment_only, sizeof h.comment_only, "N");
         if (h.produce_invs[0] == ' ' || !h.produce_invs[0]) std::snprintf(h.produce_invs, sizeof h.produce_invs, "Y");
     } else {
         std::snprintf(o.ack, sizeof o.ack, "%s", h.acknowledgement[0] == '\0' ? "y" : "n");
     }
+    std::snprintf(o.smt_category, sizeof o.smt_category, "%s", opord_text(h.settle_category, 2));
     std::snprintf(o.smt_disc, sizeof o.smt_disc, "%-20.5f", h.settlement_percent);
     std::snprintf(o.smt_days, sizeof o.smt_days, "%10d", h.settlement_days);
 }
@@ -263,6 +421,51 @@ void second_store(opord_run& r) {
     if (h.status[0] < '6') std::snprintf(h.acknowledgement, sizeof h.acknowledgement, "%s", o.ack[0] == 'y' ? "" : "N");
 }
 
+// Reads a customer with its extension columns (no lock); blank rows when
+// the account is not on file.
+void read_customer_with_columns(const opord_run& r, const char* account, slcust_row& row, slcust_x& x) {
+    constexpr int CUSTOMER_FILE = 18;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", account);
+    FXMarkColumns(CUSTOMER_FILE, -1);
+    if (!FileReadx(CUSTOMER_FILE, 1, r.h.customer, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) {
+        row = slcust_row{};
+        x = slcust_x{};
+    }
+}
+
+// The payment details of the order, with payment terms installed: the
+// terms screen runs for sales orders (and quotations when form "main" says
+// so by the initial value of "use_pay_terms") whose statement account has
+// a payment method, or which already carry one. false when the clerk left
+// the terms screen without accepting them.
+bool payment_details(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    const int mode = r.s.kind.mode;
+    if (!cm_installed() || (mode & (OPMODE_STANDARD | OPMODE_PICK_CONFIRM))) return true;
+    if (mode & OPMODE_QUOTATION) {
+        char use[8] = "";
+        useform("main");
+        getinitval("use_pay_terms", use);
+        useform("header_details");
+        if (use[0] != 'Y') return true;
+    }
+    slcust_row statement{};
+    slcust_x statement_x{};
+    read_customer_with_columns(r, opord_text(h.statement_account, 8), statement, statement_x);
+    const bool letters = using_project("DA0417", 0) != 0;
+    bool has_method = *opord_text(letters ? statement_x.payment_category : statement.pay_method, letters ? 4 : 2);
+    if (!has_method && o.amend)
+        has_method = *opord_text(letters ? o.x.payment_category : h.payment_method, letters ? 4 : 36);
+    if (!has_method) return true;
+    const std::string number = opord_text(h.order_number, 10);
+    const int accepted = op_paydet_entry(number.c_str(), &h, &statement, &o.x, &statement_x);
+    useform("header_details");
+    read_customer_with_columns(r, opord_text(h.customer, 8), o.customer, o.customer_x);
+    return accepted != 0;
+}
+
 }  // namespace
 
 opord_next opord_details_form(opord_run& r) {
@@ -274,29 +477,31 @@ opord_next opord_details_form(opord_run& r) {
     o.details_seen = false;
     int group = 1;
     second_setup(r);
-    const auto back_to_header = [&] {
-        closform("header_details");
-        useform("main");
-        fkeys(fmsg(o.amend ? "list_3" : (r.s.kind.mode & OPMODE_SALES_ORDER) ? "list_2" : "list_20"));
-        return opord_next::header;
-    };
-    // Where sales tax goes by the order's addresses, they are taken on
-    // their own screen and only shown here.
-    const bool tax_geography = using_da0263() != 0;
-    if (tax_geography && !order_addr_tax(&h, &o.x, r.h.customer, -1)) return back_to_header();
     int start = 1;
     for (;;) {
         useform("header_details");
         if (group == 1) {
             int n = 0, offered = 0;
             char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
-            const char* address_format = tax_geography ? "-S32" : "S32";
-            for (int i = 0; i < 5; ++i)
-                if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), address_format, "header_details"))
-                    ++offered;
-            if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
+            if (r.s.tax_library && !o.details_seen && !tax_address(r)) {
+                closform("header_details");
+                useform("main");
+                return opord_next::header;
+            }
+            // With the sales-tax library the address is the library's and
+            // the price date is entered with the codes of the order.
+            if (!r.s.tax_library) {
+                for (int i = 0; i < 5; ++i)
+                    if (fm_field_exists(++n, "address", i + 1, field_ref(lines[i], 34), "S32", "header_details"))
+                        ++offered;
+                if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
+            }
+            const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
+            const bool texts = using_project("DA0720", 0) != 0;
             keys_allow_only({1, 9});
-            fkeys(fmsg((r.s.kind.mode & OPMODE_PICK_CONFIRM) ? "list_19" : "list_19_14"));
+            if (!pick) keys_allow_more({14});
+            if (texts) keys_allow_more({12});
+            fkeys(fmsg(pick ? "list_19" : "list_19_14") + (texts ? "  " + fmsg("f12_Notes") : std::string()));
             keys_apply();
             int k;
             if (offered) {
@@ -308,20 +513,44 @@ opord_next opord_details_form(opord_run& r) {
                 k = 1;
             }
             o.details_seen = true;
-            if (k == 1) return back_to_header();
+            if (k == 12 && texts) {
+                xtext_maintenance(5, opord_text(h.order_number, 10), 0);
+                useform("header_details");
+                continue;
+            }
+            if (k == 14 && !pick) {
+                opord_ec_head(r, 0);
+                continue;
+            }
+            if (k == 1) {
+                if (o.amend == 0) opord_ec_delete(r);
+                closform("header_details");
+                useform("main");
+                fkeys(fmsg(o.amend ? "list_3" : (r.s.kind.mode & OPMODE_SALES_ORDER) ? "list_2" : "list_20"));
+                return opord_next::header;
+            }
             if (k != 9 && k != 0) continue;
-            if (!*opord_text(h.price_date, 8)) {
+            if (!r.s.tax_library && !*opord_text(h.price_date, 8)) {
                 fpopmsg("price_date_blank");
                 continue;
             }
+            opord_ec_head(r, 1);
             group = 2;
             start = 1;
             continue;
         }
         second_prompts(r);
         const second_group g = bind_second(r);
+        const bool settlement = r.s.intphase && r.s.smt_disc;
+        const bool plan_screen = g.planning_level && o.x.planning_level[0] == '0' && o.x.planning_status[0] >= '0';
         keys_allow_only({1, 2, 9});
-        fkeys(fmsg("list_129"));
+        if (plan_screen) keys_allow_more({12});
+        if (settlement) {
+            keys_allow_more({3});
+            fkeys(fnkey_prompt({"1", "2", "f3_disc", "9"}));
+        } else {
+            fkeys(fmsg("list_129") + (plan_screen ? "  " + fmsg("f12_plan") : std::string()));
+        }
         keys_apply();
         const int k = newget(start, 0);
         start = 1;
@@ -329,7 +558,29 @@ opord_next opord_details_form(opord_run& r) {
             group = 1;
             continue;
         }
+        if (k == 12 && plan_screen) {
+            const std::string number = opord_text(h.order_number, 10);
+            tplan_step([&](const opord_tplan_services& t) {
+                return t.details_screen ? t.details_screen(number.c_str()) : 0;
+            });
+            useform("header_details");
+            start = fieldnum;
+            continue;
+        }
+        if (k == 3 && settlement) {
+            // The settlement discount is entered and the clerk stays here.
+            if (!settlement_entry(r)) start = g.smt_category ? g.smt_category : 1;
+            else start = fieldnum;
+            continue;
+        }
         if (k == 2) {
+            if (g.smt_category && fieldnum == g.smt_category) {
+                char code[4];
+                std::snprintf(code, sizeof code, "%s", o.smt_category);
+                if (setdisc_cat_browse(code, r.settlement)) std::snprintf(o.smt_category, sizeof o.smt_category, "%.2s", code);
+                start = fieldnum;
+                continue;
+            }
             if (fieldnum == g.price_list) {
                 char row[PRICE_LIST_ROW] = {};
                 std::snprintf(row, sizeof row, "%-3.3s%30s", h.price_list, "");
@@ -339,6 +590,11 @@ opord_next opord_details_form(opord_run& r) {
                 char* code = fieldnum == g.language ? h.language : fieldnum == g.delmeth ? h.delivery_method : h.carrier;
                 char description[64] = "";
                 narr_code_browse(type, code, description);
+            } else if (g.vat_register && fieldnum == g.vat_register) {
+                vatreg_browse(o.x.vat_register, "");
+            } else if (g.order_type && fieldnum == g.order_type) {
+                char description[64] = "";
+                narr_code_browse("064", o.x.order_type, description);
             } else if (fieldnum == g.tran[0] || fieldnum == g.tran[1] || fieldnum == g.tran[2]) {
                 char modes[5];
                 oi_tran_code_keys(modes);
@@ -354,7 +610,26 @@ opord_next opord_details_form(opord_run& r) {
             start = f;
             continue;
         }
+        if (settlement && !settlement_entry(r)) {
+            start = g.smt_category ? g.smt_category : 1;
+            continue;
+        }
         second_store(r);
+        if (!payment_details(r)) continue;
+        if (g.planning_level && o.x.planning_level[0] == '0' &&
+            (o.x.planning_status[0] == '\0' || o.x.planning_status[0] == ' ')) {
+            std::snprintf(o.x.planning_status, sizeof o.x.planning_status, " ");
+            const std::string customer = opord_text(h.customer, 8);
+            const std::string number = opord_text(h.order_number, 10);
+            const bool planned = tplan_step([&](const opord_tplan_services& t) {
+                return t.line_entry ? t.line_entry(customer.c_str(), number.c_str()) : 0;
+            });
+            useform("header_details");
+            if (!planned) {
+                start = g.planning_level;
+                continue;
+            }
+        }
         std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", opord_text(o.number, 10));
         if (o.amend && o.release_at_arrival == 'Y' &&
             (o.x.partial_release[0] == 'N' || o.x.partial_release[0] == 'D')) {
@@ -409,6 +684,16 @@ int opord_lines_legal_tax(const ophead_row& header, opheadl_row& legal_header, i
         order_line_key(key, number.c_str(), after);
         if (!lp_record_read(1, 1, key, 1, &legal, 9)) {
             dbi_unlock(line_handle, 0);
+            return 0;
+        }
+        // Only the check of the tax comment counts here: the comment keys it
+        // would store are put back as they were.
+        const opdetl_row before = legal;
+        const int comment_ok = opdet_tax_comment(legal_header, legal);
+        legal = before;
+        if (!comment_ok) {
+            dbi_unlock(line_handle, 0);
+            lp_record_unlock(1, 9);
             return 0;
         }
         const char status = header.status[0];

@@ -242,10 +242,10 @@ private:
             return false;
         }
         o.customer = customer;
-        std::snprintf(o.currency.code, sizeof o.currency.code, "%s", opord_text(customer.currency, 3));
+        opord_exchange_rate(r_, customer.currency);
         // The source's EC trade details would follow it here; the EC records
         // are not installed with this program.
-        return opord_convert_accounts(r_.h.customer, r_.decimals.currency_dp, o.header, customer, o.currency) != 0;
+        return opord_convert_accounts(r_.h.customer, r_.formats.currency_dp, o, customer) != 0;
     }
 
     // The new header: number, dates, status and credit check, origin;
@@ -535,8 +535,8 @@ private:
 
 }  // namespace
 
-int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header, const slcust_row& customer,
-                           const order_currency& currency) {
+int opord_convert_accounts(int customer_handle, int decimals, opord_order& order, const slcust_row& customer) {
+    ophead_row& header = order.header;
     std::snprintf(header.invoice_account, sizeof header.invoice_account, "%-8.8s", customer.invoice_account);
     // The customer row keeps no statement or group account of its own (the
     // header form takes them as blank too): the statement account follows
@@ -553,14 +553,7 @@ int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header
         fpopmsg("stat_add_not_found", opord_text(header.statement_account, 8));
         return 0;
     }
-    double limit = other.credit_limit;
-    const bool ledger_check =
-        syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0));
-    if (currency.code[0] && currency.code[0] != ' ' && limit != -1 && limit != -2 &&
-        (!ledger_check || rtrim(syskey_get("SLCREDCCY", "00")) != "CUSTOMER")) {
-        const double rate = currency.rate == 0 ? 1 : currency.rate;
-        limit = pellround(currency.op[0] == '/' ? limit * rate : limit / rate, decimals);
-    }
+    const double limit = opord_limit_in_order_currency(order, other.credit_limit, decimals);
     header.credit_limit = limit;
     std::snprintf(key, sizeof key, "%-8.8s", header.invoice_account);
     if (ARead(customer_handle, DBI_EQUAL, key, 1, 0, &other, sizeof other) < 0) {

@@ -7,8 +7,11 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_rate.h"
 #include "common/document_numbers/order_numbering.h"
 #include "common/free_quantity/free_quantity.h"
+#include "common/ec_trade/ec_party.h"
 #include "common/edition/edition_config.h"
 #include "common/order_browses/order_browses.h"
 #include "common/order_input/customer_balance.h"
@@ -19,11 +22,13 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
+#include "platform/tax/tax.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -45,6 +50,8 @@ void key_text(const char* name, char* out, size_t size) { std::snprintf(out, siz
 
 // Opens file in slot 1 for the run; a failure ends the program naming the
 // table.
+constexpr int SETTLEMENT_CATEGORY_FILE = 698;  // cesett.m
+
 int32_t open_file(int file) {
     const int h = FileOpen(file, 1);
     if (h < 0) opord_fatal("file_open_failed", FileName(file));
@@ -61,18 +68,31 @@ const char* opord_text(const char* field, int width) {
     return out;
 }
 
+namespace {
+// The sales-tax library is let go at every end of the program.
+bool tax_library_connected = false;
+void tax_library_release() {
+    if (tax_library_connected) DisconnectTAXHandles();
+    tax_library_connected = false;
+}
+}  // namespace
+
 void opord_fatal(const char* key, const char* argument) {
     fpopmsg(key, argument);
+    tax_library_release();
     finish(1);
 }
 
 void opord_system_error(int status) {
     oi_system_error(status);
+    tax_library_release();
     finish(1);
 }
 
 void opord_settings_load(opord_run& r, const char* parameter) {
     opord_settings& s = r.s;
+    s.tax_library = using_project("DA0263", 0) != 0;
+    if (s.tax_library) tax_library_connected = ConnectTAXHandles() != 0;
     s.kind = opord_mode_of(parameter);
     if (s.kind.mode == 0) {
         fpopmsg("illegal_parameter", parameter ? parameter : "");
@@ -173,6 +193,7 @@ void opord_tables_open(opord_run& r) {
     h.service = open_file(7);
     h.comment = open_file(23);
     h.pick = open_file(805);
+    if (r.s.intphase) r.settlement = open_file(SETTLEMENT_CATEGORY_FILE);
     narr_cache_reset();
 }
 
@@ -193,6 +214,87 @@ void opord_formats_load(opord_run& r) {
     f.currency_values = yes("OPCURECDEC") ? -1 : 0;
     oi_line_formats(f);
     oi_currency_formats(f, r.o.currency.code);
+}
+
+void opord_exchange_rate(opord_run& r, const char* currency) {
+    const errcode_kept kept;
+    opord_order& o = r.o;
+    o.currency = order_currency{};
+    o.rate = rate_record{};
+    o.rate_found = false;
+    std::snprintf(o.currency.code, sizeof o.currency.code, "%s", opord_text(currency, 3));
+    if (!o.currency.code[0]) {
+        opord_formats_load(r);
+        return;
+    }
+    // The formats' look-up leaves the rate it found in the shared blocks.
+    opord_formats_load(r);
+    if (!r.formats.currency[0]) {
+        o.currency.code[0] = '\0';
+        return;
+    }
+    if (using_project("DA0659", 0)) {
+        // A set-up that failed leaves a record that converts nothing.
+        o.rate = curr_last_rate();
+        o.rate_found = o.rate.rate > 0;
+        return;
+    }
+    o.currency.op[0] = curr_rate_now.operator_;
+    o.currency.rate = curr_rate_now.rate;
+    o.rate_found = true;
+}
+
+double opord_limit_in_order_currency(const opord_order& o, double limit, int decimals) {
+    if (!*opord_text(o.currency.code, 3) || !o.rate_found || limit == -1 || limit == -2) return limit;
+    const bool ledger_check =
+        syskey_yes("SLCREDGEN", "00") || (using_project("DA0417", 0) && using_project("DA0799", 0));
+    if (ledger_check && value_of("SLCREDCCY") == "CUSTOMER") return limit;
+    if (using_project("DA0659", 0)) {
+        // The limit is in the base currency: into the order currency, the
+        // way round that the record was set up.
+        rate_record record = o.rate;
+        const std::string target = opord_text(record.target, 3);
+        if (target == opord_text(o.currency.code, 3))
+            return curr_apply_rate(limit, &record, -2);
+        return curr_apply_rate_inverse(limit, &record, -2);
+    }
+    const double rate = o.currency.rate == 0 ? 1 : o.currency.rate;
+    return pellround(o.currency.op[0] == '/' ? limit * rate : limit / rate, decimals);
+}
+
+namespace {
+const opord_ec_services* ec_services = nullptr;
+constexpr int EC_SALES_ORDER = 8;
+}  // namespace
+
+void opord_set_ec_services(const opord_ec_services* services) { ec_services = services; }
+
+namespace {
+const opord_tplan_services* tplan_services = nullptr;
+}  // namespace
+
+void opord_set_tplan_services(const opord_tplan_services* services) { tplan_services = services; }
+const opord_tplan_services* opord_tplan() { return tplan_services; }
+bool opord_tplan_used() { return using_da0746_da0820() != 0; }
+
+void opord_ec_head(const opord_run& r, int mode) {
+    const errcode_kept kept;
+    if (!ec_trade_in_use()) return;
+    if (!ec_services || !ec_services->head_screen) {
+        if (mode == 0) fpopmsg("ec_trade_not_available");
+        return;
+    }
+    const std::string number = opord_text(r.o.header.order_number, 10);
+    const std::string customer = opord_text(r.o.header.customer, 8);
+    const std::string statement = opord_text(r.o.header.statement_account, 8);
+    ec_services->head_screen(number.c_str(), customer.c_str(), statement.c_str(), EC_SALES_ORDER, mode);
+}
+
+void opord_ec_delete(const opord_run& r) {
+    const errcode_kept kept;
+    if (!ec_trade_in_use() || !ec_services || !ec_services->record_delete) return;
+    const std::string number = opord_text(r.o.header.order_number, 10);
+    ec_services->record_delete(number.c_str(), EC_SALES_ORDER);
 }
 
 void opord_release(opord_run& r) {
@@ -223,6 +325,7 @@ void opord_main(const char* parameter) {
             case opord_next::finish: next = opord_finish_converted(r); break;
             case opord_next::quit:
                 opord_release(r);
+                tax_library_release();
                 close_all_tables();
                 finish(0);
         }

@@ -73,3 +73,34 @@ int opord_lines_legal_tax(const ophead_row& header, opheadl_row& legal_header, i
 // when a rewrite failed (after the pop-up "write_failed" with its status).
 // errcode: the last table call's status.
 int opord_lines_release_flag(int line_handle, const char* order_number, char flag);
+
+// The EC trade record of an order header belongs to the EC trade area; order
+// entry reaches it through these calls, registered at start-up. kind is 8
+// for sales orders. head_screen: mode 0 lets the clerk see and change the
+// details (F14 on the header details), mode 1 takes them from the customer
+// and the statement account; non-zero when done. record_delete removes the
+// order's record.
+struct opord_ec_services {
+    int (*head_screen)(const char* order, const char* customer, const char* statement_account, int kind, int mode);
+    int (*record_delete)(const char* order, int kind);
+};
+// Registers the EC trade calls; nullptr: none. Without them, while EC trade
+// is in use, F14 shows "ec_trade_not_available" and the order keeps no EC
+// trade record.
+void opord_set_ec_services(const opord_ec_services* services);
+
+// Transport planning of orders (projects DA0746 and DA0820) belongs to its
+// own area; order entry reaches it through these calls, registered at
+// start-up. Each answers non-zero when done (for in_progress: when a plan
+// of the order, at the order's planning level, is being worked on).
+struct opord_tplan_services {
+    int (*in_progress)(const char* order, char planning_level, int line_plans_too);
+    int (*order_changed)(const ophead_row* header, char level_at_arrival);
+    int (*details_screen)(const char* order);
+    int (*order_update)(const ophead_row* header);
+    int (*line_entry)(const char* customer, const char* order);
+};
+// Registers the transport planning calls; nullptr: none. Without them no
+// plan is in progress, and a step that must change a plan is refused with
+// "tplan_not_available".
+void opord_set_tplan_services(const opord_tplan_services* services);

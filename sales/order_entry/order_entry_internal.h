@@ -8,6 +8,7 @@
 #include "common/order_values/order_values.h"
 #include "common/shipping/ship_details.h"
 #include "common/context_stack/context_stack.h"
+#include "common/currencies/currency_records.h"
 #include "sales/order_entry/order_entry.h"
 #include "extensions/sales.h"
 #include "tables/sales_ledger.h"
@@ -43,6 +44,7 @@ struct opord_settings {
     double smt_percent = 0;       // OPSMTPC default
     int smt_days = 0;
     bool intphase = false;        // the INTPHASE test
+    bool tax_library = false;     // project DA0263: the sales-tax library
     int tran_code_check = 0;      // OPTRANCO1 not "NO": -1
     char decimal_point = ' ';     // OPPLPOINT
     char demand_update[9] = "ASK";  // OPINDEMAND
@@ -74,6 +76,12 @@ struct opord_order {
     char btb_at_arrival = ' ';
     char release_at_arrival = ' ';
     bool customer_changed = false;
+    char type_at_arrival[12] = "";     // order type and channel kept for comparison
+    char channel_at_arrival[12] = "";
+    bool order_type_changed = false;   // changed and accepted in this pass
+    char smt_category[4] = "";         // the settlement category (with INTPHASE)
+    bool texts_copied = false;         // the customer's texts were copied to the order (DA0720)
+    char level_at_arrival = ' ';       // the transport planning level kept for comparison
     bool header_seen = false;      // the header form was filled for this order
     bool details_seen = false;     // the first group of header_details shown this pass
     char ack[2] = "y";             // "print_ack"
@@ -85,6 +93,8 @@ struct opord_order {
     slcust_row customer{};
     slcust_x customer_x{};  // the customer's extension columns, read for line entry
     order_currency currency{};
+    rate_record rate{};            // the order currency's conversion with project DA0659
+    bool rate_found = false;       // the order currency has a rate today
     order_totals totals{};
     order_line_counts counts{};
     ship_details ship{};
@@ -96,6 +106,7 @@ struct opord_run {
     opord_settings s;
     order_handles h{};
     int32_t sysdir = -1;
+    int32_t settlement = -1;  // cesett.m, open in the interface phase
     int32_t stock_installed_flag = 0;
     decimals_block decimals{};
     order_decimal_formats formats{};
@@ -133,6 +144,29 @@ opord_next opord_number_screen(opord_run& r);
 // Fills the run's order formats from the decimals keys and the order
 // currency.
 void opord_formats_load(opord_run& r);
+// Takes currency (a customer's, 3 characters) as the order currency: its
+// decimals and formats, and today's rate against the base currency. A
+// currency without a rate is told with "rate_missing"; without project
+// DA0659 the order currency then becomes blank (local). errcode untouched.
+void opord_exchange_rate(opord_run& r, const char* currency);
+// A statement account's credit limit in the order currency of order:
+// unchanged when the currency is blank, has no rate, the limit is one of
+// the markers -1 and -2, or the ledger credit check keeps limits in the
+// customer's currency (SLCREDCCY "CUSTOMER"); otherwise converted with the
+// order's rate and rounded to decimals. errcode untouched.
+double opord_limit_in_order_currency(const opord_order& order, double limit, int decimals);
+// The EC trade record of the order: mode 0 shows the details to the clerk
+// (F14), mode 1 takes them from the customer and statement account.
+// Nothing when EC trade is not in use; without registered calls mode 0
+// shows "ec_trade_not_available". errcode untouched.
+void opord_ec_head(const opord_run& r, int mode);
+// Removes the order's EC trade record (when EC trade is in use and the
+// calls are registered). errcode untouched.
+void opord_ec_delete(const opord_run& r);
+// Transport planning (projects DA0746 and DA0820) in use.
+bool opord_tplan_used();
+// The registered transport planning calls, or null.
+const opord_tplan_services* opord_tplan();
 // Releases the header held by this run (and its legal-paper row).
 void opord_release(opord_run& r);
 // The header form "main".
@@ -216,11 +250,11 @@ int opord_ship_note_choice(ophead_row& header, bool back_to_back_on, int line_ha
 // a blank invoice account becomes the customer account, a blank statement
 // account the invoice account. The statement account's credit limit (read
 // on customer_handle, no lock) becomes the header's, converted into the
-// order currency (currency; decimals its places) unless it is -1 or -2.
+// order currency of order (decimals its places) as
+// opord_limit_in_order_currency says.
 // -1 when both accounts exist; 0 after "stat_add_not_found" or
 // "inv_add_not_found". errcode: the status of the last read.
-int opord_convert_accounts(int customer_handle, int decimals, ophead_row& header, const slcust_row& customer,
-                           const order_currency& currency);
+int opord_convert_accounts(int customer_handle, int decimals, opord_order& order, const slcust_row& customer);
 
 // ---------------------------------------------------------------- deletion of an order
 // Fills the order context handed to the line services from the run and

@@ -358,6 +358,7 @@ TEST(OrderEntryDetails, PriceListCurrencyAndConsolidationFlag) {
     co.set_key("BASECURR", "GBP");
     co.set_key("OPCONINV", "YES");
     co.add_customer({"C001", "", ""});
+    co.add_currency("USD", '/', 1.25);
     co.add_customer({"C002", "", "USD"});
     co.add_price_list("P1", "");
     // Into the second group: the price list is its fourth field.

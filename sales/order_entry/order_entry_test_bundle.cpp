@@ -3,7 +3,8 @@
 // customer-changed switch, row, kind, line) to the file named by
 // OPORD_LINES_LOG, one line a step, stores a new line under the next line
 // number as the completion would (an amended one is rewritten), and
-// finishes the line. Its picking list logs each call to OPORD_PICK_LOG.
+// finishes the line. Its picking list logs each call to OPORD_PICK_LOG, its
+// EC trade calls to OPORD_EC_LOG.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,10 +80,58 @@ int logging_picking(const char* caller, const char* order, int header_handle, in
     return 0;
 }
 
+// The EC trade calls: each call is written to the file named by
+// OPORD_EC_LOG.
+void log_ec(const std::string& text) {
+    if (const char* path = std::getenv("OPORD_EC_LOG")) {
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "%s\n", text.c_str());
+            std::fclose(f);
+        }
+    }
+}
+int logging_ec_head(const char* order, const char* customer, const char* statement, int kind, int mode) {
+    log_ec("head order=" + std::string(order) + " customer=" + customer + " statement=" + statement +
+           " kind=" + std::to_string(kind) + " mode=" + std::to_string(mode));
+    return -1;
+}
+int logging_ec_delete(const char* order, int kind) {
+    log_ec("delete order=" + std::string(order) + " kind=" + std::to_string(kind));
+    return -1;
+}
+const opord_ec_services ec_services{logging_ec_head, logging_ec_delete};
+
+// The transport planning calls: each is written to OPORD_EC_LOG too; a
+// plan is in progress when OPORD_TPLAN_BUSY is set.
+int tplan_in_progress(const char* order, char level, int lines) {
+    log_ec("tplan busy order=" + std::string(order) + " level=" + level + " lines=" + std::to_string(lines));
+    return std::getenv("OPORD_TPLAN_BUSY") ? 1 : 0;
+}
+int tplan_order_changed(const ophead_row* header, char level) {
+    log_ec("tplan changed order=" + std::string(rtrim(field_text(header->order_number, 10))) + " was=" + level);
+    return 1;
+}
+int tplan_details(const char* order) {
+    log_ec("tplan details order=" + std::string(order));
+    return 1;
+}
+int tplan_update(const ophead_row* header) {
+    log_ec("tplan update order=" + std::string(rtrim(field_text(header->order_number, 10))));
+    return 1;
+}
+int tplan_lines(const char* customer, const char* order) {
+    log_ec("tplan lines order=" + std::string(order) + " customer=" + customer);
+    return 1;
+}
+const opord_tplan_services tplan_services{tplan_in_progress, tplan_order_changed, tplan_details, tplan_update,
+                                          tplan_lines};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     opdet_set_step_tables(&tables);
     opord_set_picking(logging_picking);
+    opord_set_ec_services(&ec_services);
+    opord_set_tplan_services(&tplan_services);
     return bundle_main(argc, argv);
 }

@@ -14,9 +14,11 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
+#include "tables/currencies.h"
 #include "tables/prices.h"
 #include "tables/stock.h"
 #include "tables/vat.h"
@@ -117,11 +119,64 @@ void opord_company::add_customer(const opord_customer& c) {
     put(CUSTOMER_FILE, row.customer, row);
 }
 
+void opord_company::set_customer_columns(const char* code, const slcust_x& x) {
+    const int h = FileOpen(CUSTOMER_FILE, 1);
+    ASSERT_GE(h, 0);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", code);
+    slcust_row row{};
+    slcust_x old{};
+    FXMarkColumns(CUSTOMER_FILE, -1);
+    ASSERT_TRUE(FileReadx(CUSTOMER_FILE, 1, h, 'D', 1, key, 1, &row, &old, 0, sizeof row, sizeof old)) << code;
+    FXMarkColumns(CUSTOMER_FILE, -1);
+    EXPECT_TRUE(FileRewritex(CUSTOMER_FILE, 1, h, &row, &x, nullptr, sizeof row, sizeof x)) << code << " " << errcode;
+    dbi_unlock(h, 0);
+}
+
 void opord_company::add_warehouse(const char* code) {
     stkwh_row row{};
     std::snprintf(row.warehouse, sizeof row.warehouse, "%-2.2s", code);
     std::snprintf(row.description, sizeof row.description, "Warehouse %s", code);
     put(WAREHOUSE_FILE, row.warehouse, row);
+}
+
+void opord_company::add_currency(const char* code, char op, double rate, int decimals) {
+    set_key("BASECURR", "GBP");
+    set_key("SLCURRTYPE", "YR");
+    set_key("SLYEAR", "24");
+    set_key("SLPERIOD", "01");
+    auto definition = [&](const char* a, const char* year, const char* b, const char* type, char oper, char freq) {
+        cencur_row r{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-3.3s%-2.2s%-3.3s%-2.2s", a, year, b, type);
+        std::memcpy(&r, key, 10);
+        r.operator_[0] = oper;
+        r.frequency[0] = freq;
+        r.decimals = decimals;
+        return r;
+    };
+    int h = -1;
+    AOpen("ce/cencur.m", nullptr, 0, &h, 1, 0);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    for (const cencur_row& r : {definition("", "", "GBP", "", '*', ' '), definition("", "", "", "YR", ' ', 'Y'),
+                                definition(code, "24", "GBP", "YR", op, 'Y')}) {
+        cencur_row old{};
+        char key[16] = {};
+        std::memcpy(key, &r, 10);
+        if (ARead(h, DBI_EQUAL, key, 1, 0, &old, sizeof old) < 0) EXPECT_GE(AWrite(h, &r, sizeof r, 0), 0) << code;
+    }
+    dbi_close(h, 0);
+    cerate_row row{};
+    char definition_key[16];
+    std::snprintf(definition_key, sizeof definition_key, "%-3.3s24GBPYR", code);
+    std::memcpy(row.definition, definition_key, 10);
+    std::memset(row.rate_date, ' ', sizeof row.rate_date + sizeof row.period);
+    row.rate = rate;
+    h = -1;
+    AOpen("ce/cerate.m", nullptr, 0, &h, 1, 0);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    EXPECT_GE(AWrite(h, &row, sizeof row, 0), 0) << code;
+    dbi_close(h, 0);
 }
 
 void opord_company::add_price_list(const char* code, const char* currency) {
@@ -163,6 +218,17 @@ void opord_company::add_order(const char* number, char status, const char* custo
     const int handle = FileOpen(OPHEAD_FILE, 1);
     ASSERT_GE(handle, 0);
     EXPECT_TRUE(ophead_write(handle, h, x)) << number << " " << errcode;
+}
+
+void opord_company::change_order(const char* number, const std::function<void(ophead_row&, ophead_x&)>& edit) {
+    const int handle = FileOpen(OPHEAD_FILE, 1);
+    ASSERT_GE(handle, 0);
+    ophead_row h{};
+    ophead_x x{};
+    ASSERT_TRUE(ophead_read(handle, number, 1, h, x)) << number;
+    edit(h, x);
+    EXPECT_TRUE(ophead_rewrite(handle, h, x)) << number << " " << errcode;
+    dbi_unlock(handle, 0);
 }
 
 void opord_company::add_line(const char* number, int line, double allocated, double despatched, double value) {
@@ -216,11 +282,24 @@ std::vector<opdet_row> opord_company::lines(const char* number) const {
     return out;
 }
 
-std::optional<ophead_row> opord_company::order(const char* number) const {
+std::optional<ophead_row> opord_company::order(const char* number, ophead_x* extension) const {
     ophead_row h{};
     ophead_x x{};
     if (!ophead_read(FileOpen(OPHEAD_FILE, 1), number, 0, h, x)) return std::nullopt;
+    if (extension) *extension = x;
     return h;
+}
+
+void opord_company::change_customer(const char* code, const std::function<void(slcust_row&)>& edit) {
+    const int h = FileOpen(CUSTOMER_FILE, 1);
+    ASSERT_GE(h, 0);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", code);
+    slcust_row row{};
+    ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << code;
+    edit(row);
+    EXPECT_GE(ARewrite(h, &row, sizeof row, 0), 0) << code;
+    dbi_unlock(h, 0);
 }
 
 std::optional<slcust_row> opord_company::customer(const char* code) const {
@@ -242,17 +321,22 @@ opord_run_result opord_company::run(const std::string& parameter, const std::str
     const fs::path transcript = dir_ / (name + "transcript.txt");
     const fs::path err = dir_ / (name + "stderr.txt");
     const fs::path lines = dir_ / (name + "lines.log");
+    const fs::path ec = dir_ / (name + "ec.log");
     fs::remove(transcript);
     fs::remove(lines);
+    fs::remove(ec);
     std::ofstream(script_path) << script;
     std::vector<std::string> env = environment();
     env.push_back("VESTRA_SCRIPT=" + script_path.string());
     env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
     env.push_back("OPORD_LINES_LOG=" + lines.string());
+    env.push_back("OPORD_EC_LOG=" + ec.string());
+    env.insert(env.end(), extra_environment.begin(), extra_environment.end());
     opord_run_result r;
     r.status = run_program({with_lines ? OPORD_TEST_BUNDLE : VESTRAD_BIN, "vstr_opord", parameter}, env, err);
     r.transcript = read_file(transcript);
     r.err = read_file(err);
     r.lines_log = read_file(lines);
+    r.ec_log = read_file(ec);
     return r;
 }

@@ -4,12 +4,14 @@
 // line-entry double), and the rows read back.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/order_records/order_records.h"
 #include "platform/screen/test_programs.h"
+#include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
@@ -18,6 +20,7 @@ struct opord_run_result {
     std::string transcript;
     std::string err;
     std::string lines_log;  // what the scripted line steps saw, one step a line
+    std::string ec_log;     // the EC trade calls of the test bundle, one a line
 };
 
 // A customer of the tests.
@@ -43,19 +46,33 @@ public:
     void set_key(const char* name, const char* value);
     std::string key(const char* name) const;
     void add_customer(const opord_customer& c);
+    // Rewrites the customer's extension columns (every installed extension
+    // table of the customer) as x holds them.
+    // Reads the customer's row, lets edit change it and rewrites it.
+    void change_customer(const char* code, const std::function<void(slcust_row&)>& edit);
+    void set_customer_columns(const char* code, const slcust_x& x);
     void add_warehouse(const char* code);
+    // A currency against the base currency GBP with its yearly rate of
+    // year 24 (rate type "YR"): one GBP is rate units of it with operator
+    // '/', one unit of it is rate GBP with '*'. Sets the ledger's currency
+    // keys (BASECURR, SLCURRTYPE, SLYEAR, SLPERIOD) to match.
+    void add_currency(const char* code, char op, double rate, int decimals = 2);
     // The header row of a price list in currency.
     void add_price_list(const char* code, const char* currency);
     // Writes a header of the order with the status and customer given.
     void add_order(const char* number, char status, const char* customer, const char* back_to_back = "N",
                    const char* date_required = "15/01/24", double net_total = 0, const char* date_promised = "");
+    // Reads the order's header with its extension, lets edit change them
+    // and rewrites both.
+    void change_order(const char* number, const std::function<void(ophead_row&, ophead_x&)>& edit);
     // A product line of the order with quantities allocated and despatched,
     // worth value.
     void add_line(const char* number, int line, double allocated, double despatched, double value = 0);
     // A stock record of the warehouse (50 in stock, VAT code 1 at 20 %)
     // and its general price on the price list of the blank code.
     void add_priced_product(const char* warehouse, const char* product, double list_price);
-    std::optional<ophead_row> order(const char* number) const;
+    // The order's header (and its extension columns into extension).
+    std::optional<ophead_row> order(const char* number, ophead_x* extension = nullptr) const;
     // The order's lines in line order.
     std::vector<opdet_row> lines(const char* number) const;
     std::optional<slcust_row> customer(const char* code) const;
@@ -67,6 +84,8 @@ public:
     opord_run_result run(const std::string& parameter, const std::string& script, bool with_lines = false,
                          const std::string& name = "") const;
     std::vector<std::string> environment() const;
+    // Further NAME=value settings of the runs' environment.
+    std::vector<std::string> extra_environment;
 
 private:
     std::filesystem::path dir_;

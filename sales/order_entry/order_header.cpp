@@ -10,11 +10,13 @@
 #include "common/back_to_back/optopo_orders.h"
 #include "common/browses/common_browses.h"
 #include "common/credit_check/credit_check.h"
+#include "common/extended_texts/extended_texts.h"
 #include "common/forward_orders/forward_orders.h"
 #include "common/order_input/customer_balance.h"
 #include "common/order_xref/order_xref.h"
 #include "common/order_status/order_status.h"
 #include "common/sales_orders/sales_orders.h"
+#include "common/transaction_types/trans_ini.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -22,6 +24,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/system_keys.h"
@@ -43,12 +46,37 @@ void set_text(char (&field)[N], const char* value) {
     set_text(field, N, value);
 }
 
-// Reads a customer row by account (no lock). True when found.
-bool read_customer(const opord_run& r, const char* account, slcust_row& row) {
+// Reads a customer row by account (no lock), with its extension columns
+// when x is given. True when found.
+bool read_customer(const opord_run& r, const char* account, slcust_row& row, slcust_x* x = nullptr) {
+    constexpr int CUSTOMER_FILE = 18;
     char key[16];
     std::snprintf(key, sizeof key, "%-8.8s", account);
     row = slcust_row{};
-    return ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (!x) return ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    *x = slcust_x{};
+    FXMarkColumns(CUSTOMER_FILE, -1);
+    return FileReadx(CUSTOMER_FILE, 1, r.h.customer, 'D', 1, key, 0, &row, x, 0, sizeof row, sizeof *x) != 0;
+}
+
+// The customer's defaults held in its extension columns, each under the
+// switch that brings the column into the order.
+void copy_customer_columns(opord_order& o, const slcust_row& c, const slcust_x& cx) {
+    ophead_x& x = o.x;
+    if (using_project("DA0820", 0)) set_text(x.postcode, opord_text(c.postcode, 32));
+    if (using_project("DA0417", 0)) set_text(x.payment_category, opord_text(cx.payment_category, 4));
+    if (using_project("DA0370", 0)) set_text(x.vat_register, opord_text(cx.vat_register, 3));
+    if (using_legal_paper_india()) {
+        set_text(x.excise_type, opord_text(cx.excise_type, 10));
+        set_text(x.use_type, opord_text(cx.use_type, 10));
+    }
+    if (using_project("DA0476", 0)) set_text(x.channel_number, opord_text(cx.channel_number, 11));
+}
+
+// True when the order carries a transaction type: the interface phase
+// and a sales order, standard order or quotation.
+bool transaction_type_used(const opord_run& r) {
+    return r.s.intphase && !(r.s.kind.mode & OPMODE_PICK_CONFIRM);
 }
 
 // The defaults of a new order.
@@ -97,15 +125,21 @@ void new_order_defaults(opord_run& r) {
     init[0] = '\0';
     getinitval("ship_site", init);
     set_text(h.ship_site, init);
+    if (transaction_type_used(r)) {
+        init[0] = '\0';
+        getinitval("short_name", init);
+        set_text(h.transaction_type, init);
+    }
     h.status[0] = '\0';
     h.hold[0] = ' ';
     op_show_page_count("main", 1, 1);
 }
 
 // The customer's defaults copied into the header (in memory).
-void copy_customer_defaults(opord_run& r, const slcust_row& c, bool customer_changed) {
+void copy_customer_defaults(opord_run& r, const slcust_row& c, const slcust_x& cx, bool customer_changed) {
     ophead_row& h = r.o.header;
-    set_text(r.o.currency.code, opord_text(c.currency, 3));
+    opord_exchange_rate(r, c.currency);
+    copy_customer_columns(r.o, c, cx);
     const char* lines[5] = {c.address1, c.address2, c.address3, c.address4, c.postcode};
     char* target[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
     for (int i = 0; i < 5; ++i) std::snprintf(target[i], 34, "%.32s", lines[i]);
@@ -121,6 +155,15 @@ void copy_customer_defaults(opord_run& r, const slcust_row& c, bool customer_cha
         f[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(f[0])));
     h.settlement_percent = r.s.smt_percent;
     h.settlement_days = r.s.smt_days;
+    if (r.s.intphase) {
+        // The customer row keeps no settlement category: the order starts
+        // without one and with no discount steps.
+        set_text(h.settle_category, "");
+        h.settle_days1 = h.settle_days2 = h.settle_days3 = 0;
+        h.settle_percent1 = h.settle_percent2 = h.settle_percent3 = 0;
+        h.settlement_percent = 0;
+        h.settlement_days = 0;
+    }
 }
 
 // The customer field's checks and defaults of F9; the field number to go
@@ -129,7 +172,8 @@ int check_customer(opord_run& r, int customer_field) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
     slcust_row customer{};
-    if (!read_customer(r, opord_text(h.customer, 8), customer)) {
+    slcust_x customer_x{};
+    if (!read_customer(r, opord_text(h.customer, 8), customer, &customer_x)) {
         fpopmsg("cust_not_on_file", opord_text(h.customer, 8));
         return customer_field;
     }
@@ -137,16 +181,36 @@ int check_customer(opord_run& r, int customer_field) {
     const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
     if (!pick) h.credit_limit = customer.credit_limit;
     o.customer_changed = o.amend != 0 && std::strcmp(opord_text(h.customer, 8), o.customer_at_arrival) != 0;
-    if (o.amend == 0 || o.customer_changed) copy_customer_defaults(r, customer, o.customer_changed);
+    if (o.amend == 0 || o.customer_changed) copy_customer_defaults(r, customer, customer_x, o.customer_changed);
     o.customer = customer;
+    o.customer_x = customer_x;
+    if (using_op_partrel() && (r.s.kind.mode & OPMODE_ORDER_ENTRY) && o.amend == 0) {
+        set_text(o.x.partial_release, opord_text(customer_x.partial_release, 1));
+        o.release_at_arrival = o.x.partial_release[0];
+    }
     if (!*opord_text(h.invoice_account, 8)) std::snprintf(h.invoice_account, 9, "%s", h.customer);
     if (!*opord_text(h.statement_account, 8)) std::snprintf(h.statement_account, 9, "%s", h.invoice_account);
+    if ((o.amend == 0 || o.customer_changed) && using_project("DA0720", 0) &&
+        (o.customer_changed || !o.texts_copied)) {
+        // Once for the order, and again for each new customer: texts the
+        // clerk edited in between stay otherwise.
+        const std::string number = opord_text(h.order_number, 10);
+        const std::string account = opord_text(h.customer, 8);
+        xtext_copy_by_type(5, number.c_str(), account.c_str());
+        o.texts_copied = true;
+    }
+    if (o.amend == 0 || o.customer_changed) {
+        // The order's EC trade details start again from the new customer
+        // and the statement account it is billed through.
+        opord_ec_delete(r);
+        opord_ec_head(r, 1);
+    }
     slcust_row other{};
     if (!read_customer(r, opord_text(h.statement_account, 8), other)) {
         fpopmsg("stat_add_not_found", opord_text(h.statement_account, 8));
         return customer_field;
     }
-    if (!pick) h.credit_limit = other.credit_limit;
+    if (!pick) h.credit_limit = opord_limit_in_order_currency(o, other.credit_limit, r.formats.currency_dp);
     if (!read_customer(r, opord_text(h.invoice_account, 8), other)) {
         fpopmsg("inv_add_not_found", opord_text(h.invoice_account, 8));
         return customer_field;
@@ -319,6 +383,7 @@ opord_next opord_header_form(opord_run& r) {
         f_wo = field("hwo_make", h.hwo_make, "", !view);
         f_wh = field("warehouse", h.warehouse, "", !view && r.s.same_warehouse && !custwh);
         f_btb = field("back_to_back", h.back_to_back, "", !view && r.s.btb);
+        const int f_short = field("short_name", h.transaction_type, "", !view && transaction_type_used(r));
 
         if (view) {
             keys_allow_only({9, 1});
@@ -344,6 +409,12 @@ opord_next opord_header_form(opord_run& r) {
                 o.converted = true;
                 return opord_next::header;
             }
+            continue;
+        }
+        if (k == 2 && f_short && fieldnum == f_short) {
+            // The transaction types are chosen from their own list, which is
+            // not kept here: the clerk types the short name.
+            start = f_short;
             continue;
         }
         if (k == 2) {
@@ -382,6 +453,10 @@ opord_next opord_header_form(opord_run& r) {
         }
         if (const int f = check_customer(r, f_customer ? f_customer : 1)) {
             start = f;
+            continue;
+        }
+        if (f_short && !trans_ini_method(opord_text(h.transaction_type, 3), "SL", -1)) {
+            start = f_short;
             continue;
         }
         if (const int f = check_flags(r, f_wo ? f_wo : 1, f_btb ? f_btb : 1)) {

@@ -22,6 +22,8 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/branches.h"
+#include "records/services/using.h"
 #include "common/order_totals/order_totals.h"
 #include "sales/order_entry/order_entry_internal.h"
 
@@ -69,10 +71,12 @@ bool next_qualifying(opord_run& r, char* last_key) {
     FXMarkColumns(OPHEAD_FILE, -1);
     FileReadx(OPHEAD_FILE, 2, h, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x);
     bool found = false;
+    const bool branches = using_project("DA0744", 0) != 0;
     for (;;) {
         FXMarkColumns(OPHEAD_FILE, -1);
         if (!FileReadx(OPHEAD_FILE, 2, h, 'N', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) break;
-        if (qualifies(r.s, row)) {
+        // Orders with lines in warehouses barred to the clerk are passed over.
+        if (qualifies(r.s, row) && (!branches || branch_doc_allowed(row.order_number, "OP"))) {
             found = true;
             break;
         }
@@ -90,6 +94,15 @@ bool next_qualifying(opord_run& r, char* last_key) {
 const char* existing_refusal(const opord_run& r) {
     const int mode = r.s.kind.mode;
     const char status = r.o.header.status[0];
+    if (opord_tplan_used() && opord_tplan() && opord_tplan()->in_progress) {
+        // A plan being worked on holds the order (its line plans too, unless
+        // the company lets those be amended).
+        const char level = r.o.x.planning_level[0];
+        const std::string number = opord_text(r.o.number, 10);
+        if (level == '0' && opord_tplan()->in_progress(number.c_str(), level, 0)) return "tplan_in_prog";
+        if (level == '1' && !syskey_yes("OPTPLNLOCK", "00") && opord_tplan()->in_progress(number.c_str(), level, 1))
+            return "tplan_in_prog";
+    }
     if (mode & OPMODE_PICK_CONFIRM) {
         if (status != '6') return "not_at_status_6";
         if (r.o.header.hold[0] == 'H') return "order_is_held";
@@ -119,12 +132,16 @@ void show_existing(opord_run& r) {
     std::snprintf(key, sizeof key, "%-8.8s", o.customer_at_arrival);
     o.customer = slcust_row{};
     if (ARead(r.h.customer, DBI_EQUAL, key, 1, 0, &o.customer, sizeof o.customer) < 0) o.customer = slcust_row{};
-    std::snprintf(o.currency.code, sizeof o.currency.code, "%s", opord_text(o.customer.currency, 3));
+    o.level_at_arrival = o.x.planning_level[0];
+    std::snprintf(o.type_at_arrival, sizeof o.type_at_arrival, "%s", opord_text(o.x.order_type, 10));
+    std::snprintf(o.channel_at_arrival, sizeof o.channel_at_arrival, "%s", opord_text(o.x.channel_number, 10));
+    opord_exchange_rate(r, o.customer.currency);
     op_status_text("main", o.header.status, r.s.kind.mode, o.header.hold);
+    if (order_letter[0] == 'O')
+        putfield("main", "picking_status", openq_picked_text(opord_text(o.header.picking_status, 7), 0));
     // The value the order carries on its customer's balance as it arrives.
     o.value_before = o.header.net_total;
     // The clerk sees what the order is worth before changing it.
-    opord_formats_load(r);
     double value = 0;
     oi_calc_order_totals(r.s.kind.mode, o.header, o.totals, r.formats, r.h.line, o.counts, r.s.margins ? -1 : 0,
                          r.s.order_discount ? -1 : 0, &value);
@@ -199,6 +216,11 @@ opord_next opord_number_screen(opord_run& r) {
         }
         if ((r.s.kind.mode & OPMODE_PICK_CONFIRM) && o.read_status == MISSING) {
             fpopmsg("order_missing", o.number);
+            continue;
+        }
+        if (found && using_project("DA0744", 0) && !branch_doc_allowed(o.header.order_number, "OP")) {
+            fpopmsg("invalid_det_branches", opord_text(o.number, 10));
+            opord_release(r);
             continue;
         }
         if (o.read_status == MISSING && !r.s.backorder_override && o.back_order &&

@@ -33,6 +33,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
+#include "common/australian_tax/australian_tax.h"
 #include "sales/order_entry/order_entry_internal.h"
 
 namespace {
@@ -118,6 +119,7 @@ void fill_context(opord_run& r) {
     read_customer_columns(r);
     c.customer_x = &o.customer_x;
     c.customer_changed = o.customer_changed ? -1 : 0;
+    c.order_type_changed = o.order_type_changed ? -1 : 0;
     c.leave = 0;
 }
 
@@ -234,6 +236,15 @@ void after_details(opord_run& r) {
     }
 }
 
+// The order's supplementary tax row (project DA0418) written with its
+// header: AUS_ADD for a new order, AUS_SAVE for an amended one. A failed
+// write is shown; the header stays saved.
+void supplementary_tax_write(const ophead_row& h, int mode) {
+    if (!using_project("DA0418", 0)) return;
+    aus_head_tax(&h, nullptr, mode, nullptr, 0, nullptr);
+    if (aus_head_tax_failed()) fpopmsg("write_failed", opord_text(h.order_number, 10), errcode);
+}
+
 }  // namespace
 
 int opord_legal_kind(int mode) { return (mode & OPMODE_QUOTATION) ? 64 : 16; }
@@ -243,9 +254,16 @@ opord_next opord_save_pass(opord_run& r) {
     ophead_row& h = o.header;
     const std::string number = opord_text(o.number, 10);
     std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", number.c_str());
+    // The order's prices are calculated as at the date it is required.
+    if (using_project("DA0740", 0) && (r.s.kind.mode & OPMODE_ORDER_ENTRY))
+        std::snprintf(o.x.calc_date, sizeof o.x.calc_date, "%s", opord_text(h.date_required, 8));
 
     if (o.amend) {
+        // The transport plans hear of what changed since the order arrived.
+        if (opord_tplan_used() && (r.s.kind.mode & OPMODE_ORDER_ENTRY) && opord_tplan() && opord_tplan()->order_changed)
+            opord_tplan()->order_changed(&h, o.level_at_arrival);
         if (!ophead_rewrite(r.h.header, h, o.x)) opord_system_error(errcode);
+        supplementary_tax_write(h, AUS_SAVE);
         lp_record_write(5, 1, &o.legal, 8);
         audit_sop_amend(0, OPHEAD_FILE, row_of(h));
     } else {
@@ -266,6 +284,7 @@ opord_next opord_save_pass(opord_run& r) {
             return opord_next::number;
         }
         if (status < 0) opord_system_error(status);
+        supplementary_tax_write(h, AUS_ADD);
         std::snprintf(o.legal.order_no, sizeof o.legal.order_no, "%-10.10s", number.c_str());
         lp_record_write(4, 1, &o.legal, 8);
         audit_sop_create(OPHEAD_FILE, row_of(h));

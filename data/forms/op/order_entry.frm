@@ -102,6 +102,7 @@ form main title="Order header"
   field  back_to_back        S1    9 38  init="N"
   field  wh_prompt           -S20  10 2
   field  warehouse           S2    10 34
+  field  short_name          S3    10 60 label="Transaction type"
   field  address             -S32  11 20 array=5
   field  picking_status      -S20  16 2
   field  cr_limit_prompt     -S14  17 2
@@ -129,6 +130,8 @@ form header_details title="Order header details"
   field  currency_desc       -S30  1 26
   field  address             S32   2 20  label="Deliver to" array=5
   field  price_date          D8    7 20  label="Price date"
+  field  order_type          S10   7 41  label="Order type"
+  field  channel_number      S10   7 65  label="Channel"
   field  territory_prompt    -S14  8 2
   field  territory           S6    8 17
   field  ind_class_prompt    -S14  8 26
@@ -147,6 +150,7 @@ form header_details title="Order header details"
   field  consol_flag         U1    11 17
   field  quote_prompt        -S20  11 26
   field  quote               U1    11 47 init="Q"
+  field  vat_register        S3    11 62 label="VAT register"
   field  tran_code1_prompt   -S18  12 2
   field  tran_code1          S10   12 21
   field  tran_code2_prompt   -S18  12 34
@@ -154,9 +158,11 @@ form header_details title="Order header details"
   field  tran_code3_prompt   -S18  13 2
   field  tran_code3          S10   13 21
   field  warehouse           S2    13 53 label="Whse"
+  field  smt_category        S3    13 70 label="Settlement"
   field  comment_only        U1    14 17 label="Comment only"
   field  produce_invs        U1    14 41 label="Invoices"
   field  direct_debit        U1    14 60 label="Direct debit"
+  field  planning_level      S1    14 75 label="Plan level"
   field  language_prompt     -S14  15 2
   field  language            S10   15 17
   field  delmeth_prompt      -S15  15 29
@@ -164,13 +170,20 @@ form header_details title="Order header details"
   field  carrier_prompt      -S14  16 2
   field  carrier             S10   16 17
   field  partial_rel_flag    S1    16 45 label="Part release"
+  field  calc_date           D8    16 62 label="Calc date"
   field  payer_reference     S10   17 17 label="Payer"
   field  payer_response      S10   17 45 label="Response"
+  field  tax_type_prompt     -S14  17 56
+  field  tax_type            S10   17 71
+  field  sale_type_prompt    -S10  18 57
+  field  sale_type           S1    18 68
   field  shipnote            U1    18 17 label="Ship note" init="N"
   field  delreason           S10   18 45 label="Reason"
   field  shipper1            S10   19 17 label="Shippers"
   field  shipper2            S10   19 29
   field  shipper3            S10   19 41
+  field  tax_reg_prompt      -S11  19 52
+  field  tax_registration    S16   19 64
   field  shiptext            S60   20 17 label="Ship text"
   field  appear              S60   21 17 label="Appearance"
   field  shipdept            U2    21 2
