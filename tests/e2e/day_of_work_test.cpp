@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
 #include "tables/purchase_orders.h"
+#include "tables/sales_invoices.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -91,12 +93,17 @@ protected:
 
     // Runs program of bundle with its parameter under the script of keys.
     clerk_run clerk(const char* bundle, const char* program, const char* parameter, const std::string& keys) {
+        return clerk(bundle, program, parameter ? std::vector<std::string>{parameter} : std::vector<std::string>{},
+                     keys);
+    }
+    clerk_run clerk(const char* bundle, const char* program, const std::vector<std::string>& parameters,
+                    const std::string& keys) {
         const std::string name = std::to_string(++runs_);
         const fs::path script = root_ / (name + ".script");
         const fs::path transcript = root_ / (name + ".transcript");
         std::ofstream(script) << keys;
         std::vector<std::string> args{bundle, "--script", script.string(), "--transcript", transcript.string(), program};
-        if (parameter) args.push_back(parameter);
+        args.insert(args.end(), parameters.begin(), parameters.end());
         clerk_run r;
         r.status = run_program(args, env_, root_ / (name + ".err"));
         r.transcript = read_file(transcript);
@@ -132,10 +139,31 @@ protected:
         return texts;
     }
 
+    static std::optional<ophead_row> order(const char* number) {
+        for (const ophead_row& h : rows_of<ophead_row>("op/ophead.m"))
+            if (text(h.order_number, sizeof h.order_number) == number) return h;
+        return std::nullopt;
+    }
+    static char status_of(const char* number) {
+        const auto h = order(number);
+        return h ? h->status[0] : '?';
+    }
+    static std::vector<opdet_row> lines_of(const char* number) {
+        std::vector<opdet_row> lines;
+        for (const opdet_row& l : rows_of<opdet_row>("op/opdet.m"))
+            if (text(l.line_key, 10) == number) lines.push_back(l);
+        return lines;
+    }
+
     fs::path root_;
     std::vector<std::string> env_;
     int runs_ = 0;
 };
+
+// The keys of a new sales order for customer up to its line screen.
+std::string new_order(const char* customer) {
+    return std::string("F6\nTAB\nTAB\nTAB\nTAB\n=") + customer + "\nF9\nF9\nF9\n";
+}
 
 #define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
 
@@ -216,6 +244,109 @@ TEST_F(DayOfWork, PurchaseRoad) {
     // Both goods received notes are on the spool.
     EXPECT_EQ(documents("vstr_porecp").size(), 2u);
     expect_invariants("the receipt in full");
+}
+
+// Sales orders through the grid and line by line (one back-ordered), a
+// quotation converted; the picking list and despatch notes printed; one
+// order despatched at the terminal and two from the warehouse's file; the
+// invoice run prints and posts what went.
+TEST_F(DayOfWork, SalesRoad) {
+    // Smith's dresses through the grid: sizes 8, 10 and 12 in navy.
+    const clerk_run grid = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                 new_order("C002") + "=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\nF1\nF9\nF1\n");
+    EXPECT_RAN(grid);
+    EXPECT_NE(grid.transcript.find("FORM matrix"), std::string::npos) << grid.transcript;
+    ASSERT_EQ(lines_of("000002").size(), 3u) << grid.transcript;
+    for (const opdet_row& l : lines_of("000002")) {
+        EXPECT_DOUBLE_EQ(l.net_price, 39.99) << text(l.product, sizeof l.product);
+        EXPECT_DOUBLE_EQ(l.allocated_qty, l.ordered_qty) << text(l.product, sizeof l.product);
+    }
+    EXPECT_NEAR(order("000002")->net_total, 6 * 39.99, 0.005);
+    EXPECT_EQ(status_of("000002"), '5');
+    EXPECT_DOUBLE_EQ(stock("01", "SUMMERDRESS10010NAVY").allocated, 3);
+    expect_invariants("the order through the grid");
+
+    // Jones's widgets and bolts line by line: there are no bolts, so they
+    // wait on a back order of their own.
+    const clerk_run lines = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                  new_order("C001") + "=01\nTAB\n=WIDGET\nF9\n=10\nF9\nF9\nF9\n"
+                                                      "=01\nTAB\n=BOLT10\nF9\n=100\nF9\nENTER\nTAB\n=0\nF9\nF9\nF9\n"
+                                                      "F1\nF6\nENTER\nENTER\nF9\nF1\n");
+    EXPECT_RAN(lines);
+    EXPECT_NE(lines.transcript.find("Back order 000003/1 has been created"), std::string::npos) << lines.transcript;
+    EXPECT_EQ(status_of("000003"), '5');
+    EXPECT_EQ(status_of("000003/1"), '4');
+    EXPECT_NEAR(order("000003")->net_total, 25, 0.005);
+    EXPECT_NEAR(order("000003/1")->net_total, 35, 0.005);
+    expect_invariants("the order line by line and its back order");
+
+    // The quotation of five widgets becomes an order and is gone.
+    const clerk_run converted = clerk(VESTRAD_BIN, "vstr_opord", "", "F6\nF4\n=000001\nF9\nF8\nF1\nF9\nF1\n");
+    EXPECT_RAN(converted);
+    EXPECT_FALSE(order("000001")) << converted.transcript;
+    ASSERT_EQ(lines_of("000004").size(), 1u) << converted.transcript;
+    EXPECT_DOUBLE_EQ(lines_of("000004")[0].allocated_qty, 5);
+    EXPECT_EQ(status_of("000004"), '5');
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").allocated, 15);
+    expect_invariants("the quotation converted");
+
+    // The picking list of the dresses, then the despatch notes of every
+    // order awaiting despatch.
+    const clerk_run picking = clerk(VESTRAD_BIN, "vstr_oppickle", nullptr,
+                                    "=C\nF9\n=i\nENTER\nENTER\nENTER\nENTER\n=000002\nF9\nF9\nF9\nF6\nF9\nF9\nF1\n");
+    EXPECT_RAN(picking);
+    ASSERT_EQ(documents("vstr_oppickle").size(), 1u) << picking.transcript;
+    EXPECT_NE(documents("vstr_oppickle")[0].find("SUMMERDRESS10010NAVY"), std::string::npos)
+        << documents("vstr_oppickle")[0];
+    expect_invariants("the picking list");
+    const clerk_run notes = clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n");
+    EXPECT_RAN(notes);
+    ASSERT_EQ(documents("vstr_opdesp").size(), 1u) << notes.transcript;
+    for (const char* number : {"000002", "000003", "000004", "000901", "000902"}) {
+        EXPECT_EQ(status_of(number), '6') << number;
+        EXPECT_NE(documents("vstr_opdesp")[0].find("Order      " + std::string(number)), std::string::npos) << number;
+    }
+    expect_invariants("the despatch notes");
+
+    // The dresses go at the terminal: F6 despatches the whole order, its
+    // stock issued from the queue.
+    const clerk_run terminal = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    EXPECT_RAN(terminal);
+    EXPECT_EQ(status_of("000002"), '7') << terminal.transcript;
+    const stock_figures dress = stock("01", "SUMMERDRESS10010NAVY");
+    EXPECT_DOUBLE_EQ(dress.units, 11 - 3);
+    EXPECT_DOUBLE_EQ(dress.allocated, 0);
+    expect_invariants("the despatch at the terminal");
+
+    // The widgets go as the warehouse's file reports them.
+    const fs::path file = root_ / "despatches.txt";
+    std::ofstream(file) << "# The warehouse's despatches of the day.\n"
+                           "HEADER\norder_number       000003\nDETAIL\norder_line_no         1\ndespatched_qty     10\n"
+                           "HEADER\norder_number       000004\nDETAIL\norder_line_no         1\ndespatched_qty     5\n";
+    const clerk_run from_file = clerk(VESTRAD_BIN, "vstr_opdent", {"A", "", file.string()}, "");
+    EXPECT_RAN(from_file);
+    EXPECT_EQ(status_of("000003"), '7');
+    EXPECT_EQ(status_of("000004"), '7');
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").units, 40 - 15);
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").allocated, 0);
+    expect_invariants("the despatch from the file");
+
+    // The invoice run: the three orders that went are invoiced, printed
+    // and posted to the sales ledger; the back order waits.
+    const clerk_run invoices = clerk(VESTRAD_BIN, "vstr_opinv", "", "F9\nF9\n");
+    EXPECT_RAN(invoices);
+    const std::vector<std::string> printed = documents("vstr_opinv");
+    ASSERT_EQ(printed.size(), 1u) << invoices.transcript;
+    for (const char* number : {"000002", "000003", "000004"}) {
+        EXPECT_EQ(status_of(number), '8') << number;
+        const std::string invoice = text(order(number)->reserved_354, sizeof order(number)->reserved_354);
+        EXPECT_NE(printed[0].find(invoice), std::string::npos) << number << " " << invoice << "\n" << printed[0];
+    }
+    EXPECT_EQ(status_of("000003/1"), '4');
+    const std::vector<slinv_row> ledger = rows_of<slinv_row>("sl/slinv.m");
+    EXPECT_FALSE(ledger.empty());
+    for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << text(row.order_no, sizeof row.order_no);
+    expect_invariants("the invoice run");
 }
 
 }  // namespace
