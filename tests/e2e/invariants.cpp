@@ -81,7 +81,7 @@ void check_orders(std::vector<std::string>& faults) {
     std::map<std::string, order_lines> lines;
     if (!each_row<opdet_row>("op/opdet.m", [&](const opdet_row& l) {
             const std::string order = text(l.line_key, 10);
-            const std::string where = "order " + order + " line " + text(l.line_key + 10, 5);
+            const std::string where = "order " + order + " line " + std::string(trim(field_text(l.line_key + 10, 4)));
             order_lines& o = lines[order];
             o.value += l.net_value;
             if (l.line_type[0] != 'P') return;
