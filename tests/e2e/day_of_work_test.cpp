@@ -130,6 +130,17 @@ protected:
         return f;
     }
 
+    // What the spool holds at the end of the day: the programs of its
+    // jobs in order, each job closed.
+    std::vector<std::string> spool_programs() const {
+        std::vector<std::string> programs;
+        for (const spool_info& job : spool_list((root_ / "demo" / "spool").string())) {
+            EXPECT_EQ(job.state, "closed") << job.file;
+            programs.push_back(job.program);
+        }
+        return programs;
+    }
+
     // The spool jobs of the company whose program is program.
     std::vector<std::string> documents(const char* program) const {
         std::vector<std::string> texts;
@@ -244,6 +255,7 @@ TEST_F(DayOfWork, PurchaseRoad) {
     // Both goods received notes are on the spool.
     EXPECT_EQ(documents("vstr_porecp").size(), 2u);
     expect_invariants("the receipt in full");
+    EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_poord", "vstr_porecp", "vstr_porecp"}));
 }
 
 // Sales orders through the grid and line by line (one back-ordered), a
@@ -347,6 +359,8 @@ TEST_F(DayOfWork, SalesRoad) {
     EXPECT_FALSE(ledger.empty());
     for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << text(row.order_no, sizeof row.order_no);
     expect_invariants("the invoice run");
+    // Every document of the day is on the spool.
+    EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_oppickle", "vstr_opdesp", "vstr_opinv"}));
 }
 
 }  // namespace
