@@ -150,6 +150,8 @@ protected:
         return texts;
     }
 
+    void take_orders();
+
     static std::optional<ophead_row> order(const char* number) {
         for (const ophead_row& h : rows_of<ophead_row>("op/ophead.m"))
             if (text(h.order_number, sizeof h.order_number) == number) return h;
@@ -258,12 +260,11 @@ TEST_F(DayOfWork, PurchaseRoad) {
     EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_poord", "vstr_porecp", "vstr_porecp"}));
 }
 
-// Sales orders through the grid and line by line (one back-ordered), a
-// quotation converted; the picking list and despatch notes printed; one
-// order despatched at the terminal and two from the warehouse's file; the
-// invoice run prints and posts what went.
-TEST_F(DayOfWork, SalesRoad) {
-    // Smith's dresses through the grid: sizes 8, 10 and 12 in navy.
+// The orders of the sales road, entered by clerks: Jones's dresses
+// through the grid, Smith's widgets and bolts line by line (the bolts
+// back-ordered), the quotation converted. The invariants hold after each.
+void DayOfWork::take_orders() {
+    // Jones's dresses through the grid: sizes 8, 10 and 12 in navy.
     const clerk_run grid = clerk(VESTRAD_BIN, "vstr_opord", "",
                                  new_order("C002") + "=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\nF1\nF9\nF1\n");
     EXPECT_RAN(grid);
@@ -278,7 +279,7 @@ TEST_F(DayOfWork, SalesRoad) {
     EXPECT_DOUBLE_EQ(stock("01", "SUMMERDRESS10010NAVY").allocated, 3);
     expect_invariants("the order through the grid");
 
-    // Jones's widgets and bolts line by line: there are no bolts, so they
+    // Smith's widgets and bolts line by line: there are no bolts, so they
     // wait on a back order of their own.
     const clerk_run lines = clerk(VESTRAD_BIN, "vstr_opord", "",
                                   new_order("C001") + "=01\nTAB\n=WIDGET\nF9\n=10\nF9\nF9\nF9\n"
@@ -302,8 +303,14 @@ TEST_F(DayOfWork, SalesRoad) {
     EXPECT_DOUBLE_EQ(stock("01", "WIDGET").allocated, 15);
     expect_invariants("the quotation converted");
 
-    // The picking list of the dresses, then the despatch notes of every
-    // order awaiting despatch.
+}
+
+// Sales orders through the grid and line by line (one back-ordered), a
+// quotation converted, and the picking list of one printed.
+TEST_F(DayOfWork, SalesOrdersArePicked) {
+    take_orders();
+    if (HasFatalFailure()) return;
+    // The picking list of the dresses.
     const clerk_run picking = clerk(VESTRAD_BIN, "vstr_oppickle", nullptr,
                                     "=C\nF9\n=i\nENTER\nENTER\nENTER\nENTER\n=000002\nF9\nF9\nF9\nF6\nF9\nF9\nF1\n");
     EXPECT_RAN(picking);
@@ -311,6 +318,16 @@ TEST_F(DayOfWork, SalesRoad) {
     EXPECT_NE(documents("vstr_oppickle")[0].find("SUMMERDRESS10010NAVY"), std::string::npos)
         << documents("vstr_oppickle")[0];
     expect_invariants("the picking list");
+    EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_oppickle"}));
+}
+
+// The orders go: despatch notes printed, one order despatched at the
+// terminal and two from the warehouse's file; the invoice run prints and
+// posts what went.
+TEST_F(DayOfWork, SalesOrdersGoAndAreInvoiced) {
+    take_orders();
+    if (HasFatalFailure()) return;
+    // The despatch notes of every order awaiting despatch.
     const clerk_run notes = clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n");
     EXPECT_RAN(notes);
     ASSERT_EQ(documents("vstr_opdesp").size(), 1u) << notes.transcript;
@@ -360,7 +377,7 @@ TEST_F(DayOfWork, SalesRoad) {
     for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << text(row.order_no, sizeof row.order_no);
     expect_invariants("the invoice run");
     // Every document of the day is on the spool.
-    EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_oppickle", "vstr_opdesp", "vstr_opinv"}));
+    EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_opdesp", "vstr_opinv"}));
 }
 
 }  // namespace
