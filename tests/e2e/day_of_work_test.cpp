@@ -201,6 +201,18 @@ TEST_F(DayOfWork, TheDemoCompanyIsASmallBusiness) {
     EXPECT_DOUBLE_EQ(dress.units, 19);
     EXPECT_EQ(dress.layers, 1);
     EXPECT_DOUBLE_EQ(stock("02", "WIDGET").units, 50);
+
+    // Dupont orders in euros at the day's rate; Brown's order is stopped
+    // for credit.
+    const std::string widgets = "=01\nTAB\n=WIDGET\nF9\n=4\nF9\nF9\nF9\nF1\nF9\nF1\n";
+    const clerk_run euros = clerk(VESTRAD_BIN, "vstr_opord", "", new_order("C003") + widgets);
+    EXPECT_RAN(euros);
+    EXPECT_EQ(status_of("000002"), '5') << euros.transcript;
+    EXPECT_EQ(lines_of("000002").size(), 1u) << euros.transcript;
+    const clerk_run stopped = clerk(VESTRAD_BIN, "vstr_opord", "", new_order("C004") + widgets);
+    EXPECT_RAN(stopped);
+    EXPECT_EQ(status_of("000003"), '2') << stopped.transcript;
+    expect_invariants("the orders of the customers abroad and on credit stop");
 }
 
 // A purchase order for the jumper family through the grid, printed,
