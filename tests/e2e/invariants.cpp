@@ -10,6 +10,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/catalogue/system_keys.h"
 #include "tables/extensions_base.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -45,6 +46,10 @@ bool each_row(const char* path, Each each) {
 }
 
 void check_stock(std::vector<std::string>& faults) {
+    // Only a company that issues its stock from the queue keeps the
+    // record's quantity in layers.
+    const std::string queue(trim(syskey_value("STLIFOFIFO")));
+    const bool queued = queue == "FIFO" || queue == "LIFO";
     // The layers' quantities by stock key (warehouse and product).
     std::map<std::string, double> layers;
     if (!each_row<stque_row>("st/stque.m", [&](const stque_row& q) {
@@ -57,10 +62,10 @@ void check_stock(std::vector<std::string>& faults) {
             const std::string key = text(s.warehouse, sizeof s.warehouse) + text(s.product, sizeof s.product);
             records.insert(key);
             const auto found = layers.find(key);
-            const double queued = found == layers.end() ? 0 : found->second;
-            if (differ(s.units, queued))
+            const double layered = found == layers.end() ? 0 : found->second;
+            if (queued && differ(s.units, layered))
                 faults.push_back("stock " + key + ": quantity " + number(s.units) + ", its queue layers " +
-                                 number(queued));
+                                 number(layered));
             if (!negative_ok && s.allocated_qty > s.units + TOLERANCE)
                 faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + " beyond its quantity " +
                                  number(s.units));

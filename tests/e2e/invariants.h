@@ -7,7 +7,8 @@
 
 // Checks the current company (opened by the caller) and returns one line
 // per fault found, empty when every invariant holds:
-// - a stock record's quantity equals the sum of its queue layers;
+// - a stock record's quantity equals the sum of its queue layers (where
+//   the company issues stock from the queue, STLIFOFIFO FIFO or LIFO);
 // - its allocated quantity does not exceed it unless the company allows
 //   negative stock;
 // - an order's net total equals the sum of its lines' values;
