@@ -11,7 +11,9 @@
 // reason on the error stream), 2 for a wrong call.
 //
 // put writes one row into the table at PATH (relative to the company, such
-// as st/stkwh.m) of company NAME, for setting up a demonstration company:
+// as st/stkwh.m) of company NAME, for setting up a demonstration company
+// (with PATH "-" the rows of the standard input, one a line: the path and
+// the COLUMN=VALUE words separated by tabs):
 // the table's definition (data/tables) names the columns; a text column
 // takes the value cut to its width, a number column the number; columns
 // not named are blank texts and zero numbers. Exits 1 when the row cannot
@@ -47,6 +49,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vestra-company create [--backend=sqlite|pg] [--connect=CONNINFO] NAME [TITLE]\n"
                  "       vestra-company put NAME PATH COLUMN=VALUE...\n"
+                 "       vestra-company put NAME - < ROWS   (a row a line: PATH<tab>COLUMN=VALUE<tab>...)\n"
                  "       vestra-company keys NAME\n"
                  "       vestra-company set-key NAME KEY VALUE\n"
                  "  NAME: 1 to 8 letters, digits, - and _; the company lives in $VESTRA_ROOT/NAME\n"
@@ -62,24 +65,23 @@ bool option(const char* arg, const char* name, std::string& value) {
     return true;
 }
 
-// Writes one row into the table at path of the company.
-int put_row(int argc, char** argv) {
-    if (argc < 4) return usage();
-    const char* name = argv[2];
-    const std::string path = argv[3];
+// Builds the row of the table at path from its COLUMN=VALUE words: 0, or
+// 2 after saying on the error stream what is wrong with them.
+int row_of_words(const std::string& path, const std::vector<std::string>& words, std::vector<char>& row) {
     const size_t slash = path.rfind('/');
     const db_description* def = table_defs_by_file(table_defs_home(), path.substr(slash == std::string::npos ? 0 : slash + 1));
     if (!def) {
         std::fprintf(stderr, "vestra-company: no table definition for %s\n", path.c_str());
         return 2;
     }
-    std::vector<char> row(static_cast<size_t>(def->reclen), '\0');
+    row.assign(static_cast<size_t>(def->reclen), '\0');
     for (const db_column& c : def->columns)
         if (db_type_is_text(c.type)) std::memset(row.data() + c.position, ' ', c.width - (c.terminated ? 1 : 0));
-    for (int i = 4; i < argc; ++i) {
-        const char* eq = std::strchr(argv[i], '=');
-        if (!eq) return usage();
-        const std::string column(argv[i], eq - argv[i]);
+    for (const std::string& word : words) {
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos) return usage();
+        const std::string column = word.substr(0, eq);
+        const char* value = word.c_str() + eq + 1;
         const db_column* col = nullptr;
         for (const db_column& c : def->columns)
             if (c.name == column) col = &c;
@@ -90,29 +92,77 @@ int put_row(int argc, char** argv) {
         char* at = row.data() + col->position;
         if (db_type_is_text(col->type)) {
             const int room = col->width - (col->terminated ? 1 : 0);
-            const size_t n = std::min(std::strlen(eq + 1), static_cast<size_t>(room));
-            std::memcpy(at, eq + 1, n);
+            const size_t n = std::min(std::strlen(value), static_cast<size_t>(room));
+            std::memcpy(at, value, n);
         } else if (col->width == 8) {
-            const double v = std::atof(eq + 1);
+            const double v = std::atof(value);
             std::memcpy(at, &v, sizeof v);
         } else if (col->width == 4) {
-            const int32_t v = std::atoi(eq + 1);
+            const int32_t v = std::atoi(value);
             std::memcpy(at, &v, sizeof v);
         }
     }
-    setenv("VESTRA_COMPANY", name, 1);
-    if (db_company_open(name) != 0) {
-        std::fprintf(stderr, "vestra-company: company %s cannot be opened: %s\n", name, dbi_errmsg());
-        return 1;
-    }
+    return 0;
+}
+
+// Writes the row into the table at path of the open company: 0, or 1
+// after saying on the error stream that it was not written.
+int write_row(const std::string& path, const std::vector<char>& row) {
     const int h = dbi_open(path.c_str(), 1, 0, 1);
-    const int st = h < 0 ? h : dbi_write(h, row.data(), static_cast<int>(row.size()), 0);
-    dbi_shutdown();
+    const int st = h < 0 ? h : dbi_write(h, const_cast<char*>(row.data()), static_cast<int>(row.size()), 0);
+    if (h >= 0) dbi_close(h, 0);
     if (st < 0) {
         std::fprintf(stderr, "vestra-company: the row was not written to %s (status %d)\n", path.c_str(), st);
         return 1;
     }
     return 0;
+}
+
+// One row, or with PATH "-" the rows of the standard input: a line each,
+// the table's path and its COLUMN=VALUE words separated by tabs (blank
+// lines and lines beginning "#" passed over). The rows are written in
+// turn; the first that cannot be built or written ends the command, with
+// the rows before it written.
+int put_row(int argc, char** argv) {
+    if (argc < 4) return usage();
+    const char* name = argv[2];
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+    if (std::strcmp(argv[3], "-") == 0) {
+        if (argc != 4) return usage();
+        char* text = nullptr;
+        size_t room = 0;
+        ssize_t n;
+        while ((n = getline(&text, &room, stdin)) >= 0) {
+            std::string line(text, static_cast<size_t>(n));
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> words;
+            for (size_t at = 0;;) {
+                const size_t tab = line.find('\t', at);
+                words.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+                if (tab == std::string::npos) break;
+                at = tab + 1;
+            }
+            const std::string path = words.front();
+            words.erase(words.begin());
+            rows.emplace_back(path, words);
+        }
+        std::free(text);
+    } else {
+        rows.emplace_back(argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    }
+    std::vector<std::vector<char>> built(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (const int st = row_of_words(rows[i].first, rows[i].second, built[i])) return st;
+    setenv("VESTRA_COMPANY", name, 1);
+    if (db_company_open(name) != 0) {
+        std::fprintf(stderr, "vestra-company: company %s cannot be opened: %s\n", name, dbi_errmsg());
+        return 1;
+    }
+    int st = 0;
+    for (size_t i = 0; i < rows.size() && st == 0; ++i) st = write_row(rows[i].first, built[i]);
+    dbi_shutdown();
+    return st;
 }
 
 // Opens company name as the current company: true, or false after saying

@@ -17,6 +17,7 @@
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
+#include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
@@ -274,6 +275,55 @@ TEST_F(CompanyCommand, ASetKeyGoesIntoTheAuditTrailWhereSystemKeysAreAudited) {
     EXPECT_EQ(after[0].action, 'C');
     EXPECT_EQ(std::string(after[0].user), "admin");
     EXPECT_NE(std::string(after[0].program).find("vestra-company"), std::string::npos) << after[0].program;
+}
+
+}  // namespace
+
+namespace {
+
+// Rows given on the standard input go in together, each with its values;
+// a row that cannot be built stops the command before anything is
+// written, and one that cannot be written stops it there.
+TEST_F(CompanyCommand, RowsFromTheStandardInputGoInTogether) {
+    ASSERT_EQ(run({"create", "p1"}).status, 0);
+    const auto put_rows = [](const std::string& rows) {
+        const std::string line = "printf '" + rows + "' | " + VESTRA_COMPANY_BIN + " put p1 - 2>&1";
+        result r{"", -1};
+        FILE* p = popen(line.c_str(), "r");
+        char buf[512];
+        while (p && std::fgets(buf, sizeof buf, p)) r.out += buf;
+        if (p) {
+            const int st = pclose(p);
+            r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        return r;
+    };
+    const auto warehouses = [] {
+        std::vector<std::string> out;
+        setenv("VESTRA_COMPANY", "p1", 1);
+        EXPECT_EQ(db_company_open("p1"), 0) << dbi_errmsg();
+        const int h = dbi_open("st/stkwh.m", 0, 0, 0);
+        char row[1024] = {};
+        for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, row, sizeof row) >= 0; mode = DBI_NEXT)
+            out.push_back(std::string(row, 2) + "|" + std::string(rtrim(field_text(row + 4, 21))));
+        if (h >= 0) dbi_close(h, 0);
+        dbi_shutdown();
+        return out;
+    };
+    const result made = put_rows("# two warehouses\\n\\nst/stkwh.m\\twarehouse=01\\tdescription=Main warehouse\\n"
+                                 "st/stkwh.m\\twarehouse=02\\tdescription=North warehouse\\n");
+    ASSERT_EQ(made.status, 0) << made.out;
+    EXPECT_EQ(warehouses(), (std::vector<std::string>{"01|Main warehouse", "02|North warehouse"}));
+
+    const result unknown = put_rows("st/stkwh.m\\twarehouse=03\\nst/stkwh.m\\twarehouse=04\\tcolour=red\\n");
+    EXPECT_EQ(unknown.status, 2) << unknown.out;
+    EXPECT_NE(unknown.out.find("st/stkwh.m has no column colour"), std::string::npos) << unknown.out;
+    EXPECT_EQ(warehouses().size(), 2u) << "nothing written";
+
+    const result taken = put_rows("st/stkwh.m\\twarehouse=05\\nst/stkwh.m\\twarehouse=01\\nst/stkwh.m\\twarehouse=06\\n");
+    EXPECT_EQ(taken.status, 1) << taken.out;
+    EXPECT_NE(taken.out.find("the row was not written to st/stkwh.m"), std::string::npos) << taken.out;
+    EXPECT_EQ(warehouses().size(), 3u) << "05 written, 06 not";
 }
 
 }  // namespace

@@ -269,6 +269,11 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
         line.sell_allocated_qty = line.allocated_qty;
         line.sell_despatched_qty = line.despatched_qty;
         line.bundle_qty = 0;
+        // The price check reads the line's prices from their texts, as a
+        // keyed line has them on its form: the cell's line takes the
+        // member's own price there, else it would be priced at nothing.
+        std::snprintf(work.list_price_text, sizeof work.list_price_text, "%.*f", value_dp, line.sell_list_price);
+        work.discount_text[0] = '\0';
         if (!opdet_price_changed(context, work, product)) {
             work.line = opdet_row{};
             release_stock(context);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -334,6 +335,9 @@ TEST_F(Matrix, ACellBecomesALineAllocatedAsFarAsStockIsFree) {
         EXPECT_EQ(std::string(rtrim(field_text(l.line_state))), c.state) << c.order;
         EXPECT_DOUBLE_EQ(double(l.despatched_qty), c.mode == CREDIT ? 10 : 0) << c.order;
         EXPECT_DOUBLE_EQ(stock_test::stored("FAMSACA").allocated_qty, c.stock_allocated) << c.order;
+        // The line is priced as the member sells: ten at 5.00.
+        EXPECT_DOUBLE_EQ(double(l.net_price), 5) << c.order;
+        EXPECT_DOUBLE_EQ(std::fabs(double(l.net_value)), 50) << c.order;
     }
 }
 

@@ -175,6 +175,10 @@ opord_next opord_header_form(opord_run& r);
 opord_next opord_details_form(opord_run& r);
 // The header write, the line entry pass and the close of the pass.
 opord_next opord_save_pass(opord_run& r);
+// Recomputes the order's totals from its lines as they stand on file,
+// stores them on the header row (held by the caller) and puts them into
+// the header in memory; the value the customer's balance holds is left.
+void opord_totals_recalc(opord_run& r);
 
 // ---------------------------------------------------------------- the end of an order
 class dbi_transaction;

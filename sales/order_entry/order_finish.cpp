@@ -219,6 +219,12 @@ void create_back_order(opord_run& r, finish_state& st, int mode) {
     opback_create(&o.header, r.h.header, r.h.line, r.decimals.currency_dp, OPBACK_ORDER_ENTRY, &back_value,
                   (r.s.kind.mode & OPMODE_PICK_CONFIRM) ? 1 : 0, &o.legal, 0, -1, st.back_number, mode, &current,
                   &o.x, 0, -1, -1, nullptr);
+    // What left the order went with its value: the original's totals are
+    // those of the lines it keeps. A back order made of them holds their
+    // value on the customer's balance in the original's place; cancelled
+    // quantities leave the balance with the order's new value.
+    opord_totals_recalc(r);
+    if (mode == OPBACK_MAKE && !trim(std::string_view(st.back_number)).empty()) o.value_before -= back_value;
 }
 
 // The offer of a back order when some lines of the order, not all, are on

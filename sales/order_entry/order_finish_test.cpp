@@ -85,7 +85,8 @@ void change_header(const char* number, F change) {
 }
 
 // A product line of 10 ordered with its back-order state and allocation.
-void add_state_line(const char* number, int line, char state, double allocated, const char* warehouse = "W1") {
+void add_state_line(const char* number, int line, char state, double allocated, const char* warehouse = "W1",
+                    double price = 0) {
     opdet_row row{};
     opdet_x x{};
     ASSERT_EQ(opdet_new_line(row, x, number, line, "EACH"), 0);
@@ -95,6 +96,11 @@ void add_state_line(const char* number, int line, char state, double allocated, 
     row.ordered_qty = 10;
     row.allocated_qty = allocated;
     row.line_state[0] = state;
+    row.sell_ordered_qty = row.ordered_qty;
+    row.sell_allocated_qty = allocated;
+    row.unit_factor = 1;
+    row.list_price = row.net_price = row.sell_list_price = row.sell_net_price = price;
+    row.net_value = row.ordered_qty * price;
     EXPECT_TRUE(opdet_write(FileOpen(OPDET_FILE, 1), row, x)) << number << " " << errcode;
 }
 
@@ -410,8 +416,8 @@ TEST(OrderFinishBackOrders, F6AtTheOfferMovesTheBackOrderedLinesOntoABackOrderTh
     co.set_key("OPBACKORD", "YES");
     co.add_customer({"C001"});
     co.add_order("E1", '4', "C001");
-    add_state_line("E1", 1, 'B', 4);
-    add_state_line("E1", 2, ' ', 10);
+    add_state_line("E1", 1, 'B', 4, "W1", 2);
+    add_state_line("E1", 2, ' ', 10, "W1", 3);
     // The run's notices are answered, then the original is held.
     const opord_run_result r =
         co.run("", amend_order("E1") + LEAVE_LINES + "F6\nENTER\nENTER\nF1\nF9\n" + QUIT, true);
@@ -431,6 +437,14 @@ TEST(OrderFinishBackOrders, F6AtTheOfferMovesTheBackOrderedLinesOntoABackOrderTh
     EXPECT_EQ(hold_of(co, "E1"), 'H');
     EXPECT_EQ(hold_of(co, "E1/1"), ' ');
     EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+    // Each order's total is that of its own lines: the six moved at 2.00
+    // went with their value.
+    for (const char* number : {"E1", "E1/1"}) {
+        double lines = 0;
+        for (const opdet_row& l : co.lines(number)) lines += l.net_value;
+        EXPECT_DOUBLE_EQ(+co.order(number)->net_total, lines) << number;
+    }
+    EXPECT_DOUBLE_EQ(+co.order("E1/1")->net_total, 12);
 }
 
 TEST(OrderFinishMenu, ThePickingListWorksOnTheCommittedOrder) {

@@ -145,6 +145,30 @@ void opord_reread_locked(opord_run& r) {
     audit_sop_keep(0, OPHEAD_FILE, row_of(o.header));
 }
 
+void opord_totals_recalc(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    const double kept = o.value_before;
+    double value = 0;
+    opord_formats_load(r);
+    oi_calc_order_totals(r.s.kind.mode, h, o.totals, r.formats, r.h.line, o.counts, r.s.margins ? -1 : 0,
+                         r.s.order_discount ? -1 : 0, &value);
+    o.value_before = kept;
+    // The totals were stored on the row: the header rewritten at the
+    // close of the pass carries them.
+    ophead_row stored{};
+    ophead_x stored_x{};
+    if (ophead_read(r.h.header, opord_text(h.order_number, 10), 1, stored, stored_x)) {
+        h.net_total = stored.net_total;
+        h.gross_total = stored.gross_total;
+        h.lines_total = stored.lines_total;
+        h.base_net_total = stored.base_net_total;
+        h.base_gross_total = stored.base_gross_total;
+        h.base_lines_total = stored.base_lines_total;
+        h.base_order_discount = stored.base_order_discount;
+    }
+}
+
 namespace {
 
 // The sales taxes of the order once its lines are entered, for a customer
@@ -197,25 +221,7 @@ void after_details(opord_run& r) {
         oi_lines_stamp(key, opord_text(h.vehicle_reference, 10));
     } else {
         if (!r.s.order_discount) h.order_discount = 0;
-        const double kept = o.value_before;
-        double value = 0;
-        opord_formats_load(r);
-        oi_calc_order_totals(r.s.kind.mode, h, o.totals, r.formats, r.h.line, o.counts, r.s.margins ? -1 : 0,
-                             r.s.order_discount ? -1 : 0, &value);
-        o.value_before = kept;
-        // The totals were stored on the row: the header rewritten at the
-        // close of the pass carries them.
-        ophead_row stored{};
-        ophead_x stored_x{};
-        if (ophead_read(r.h.header, opord_text(h.order_number, 10), 1, stored, stored_x)) {
-            h.net_total = stored.net_total;
-            h.gross_total = stored.gross_total;
-            h.lines_total = stored.lines_total;
-            h.base_net_total = stored.base_net_total;
-            h.base_gross_total = stored.base_gross_total;
-            h.base_lines_total = stored.base_lines_total;
-            h.base_order_discount = stored.base_order_discount;
-        }
+        opord_totals_recalc(r);
         sales_tax_after_lines(r);
     }
     if (r.s.labels) opplus_label_qty(-1, r.h.header, reinterpret_cast<char*>(&h));

@@ -856,6 +856,31 @@ TEST(GoodsIn, CostFieldsOnlyWithCurrentCostOrWeightedAverage) {
     EXPECT_EQ(layer_quantities("P7"), std::vector<double>{4});
 }
 
+// The standard valuation (any letter but C, E, S and Z, also none) gives a
+// line both the standard cost and its parts. Without the cost fields the
+// clerk cannot clear either: the line takes the standard cost and posts.
+TEST(GoodsIn, WithoutCostFieldsTheStandardValuationPostsAtTheStandardCost) {
+    for (const char* grnval : {"", "A"}) {
+        grn_company co;
+        co.set_key("STGRNVAL", grnval);
+        co.add_stock("01", "P7", [](stock_row& s, stock_x&) {
+            field_set(s.unit_code, "EACH");
+            s.standard_cost = 3;
+            s.standard_labour = 1;
+            s.std_mat_cost = 2;
+        });
+        const stkcr_run r = co.grn("F6\n" + header("S001") + "=P7\nTAB\n=4\nF9\nF9\nF1\n");
+        EXPECT_RAN(r);
+        EXPECT_EQ(r.transcript.find("both_not_allowed"), std::string::npos) << grnval << "\n" << r.transcript;
+        const auto pages = rows_of<stkaud_row>("st/stkaud.m");
+        ASSERT_EQ(pages.size(), 1u) << grnval << "\n" << r.transcript;
+        goods_in_page page{};
+        std::memcpy(&page, &pages.front(), sizeof page);
+        EXPECT_DOUBLE_EQ(+page.unit_cost[0], 3) << grnval;
+        EXPECT_EQ(layer_quantities("P7"), std::vector<double>{4}) << grnval;
+    }
+}
+
 TEST(GoodsIn, TheGridTakesTheDecimalsOfTheFamilysUnit) {
     struct probe {
         const char* unit;      // the family's stock unit

@@ -243,8 +243,13 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
             continue;
         }
         p.unit_cost[i] = p.unit_labour[i] = p.unit_overhead[i] = p.unit_sub[i] = 0;
-        const bool parts_given = !blank(r.labour_text[i]) || !blank(r.material_text[i]) ||
-                                 !blank(r.overhead_text[i]) || !blank(r.sub_text[i]);
+        // A cost and its parts together are refused where the clerk types
+        // them. Without the cost fields on the form the texts are the
+        // valuation's own defaults, which for the standard valuation hold
+        // both: the cost stands and no line is refused for what the clerk
+        // can neither see nor change.
+        const bool parts_given = r.cost_fields && (!blank(r.labour_text[i]) || !blank(r.material_text[i]) ||
+                                                   !blank(r.overhead_text[i]) || !blank(r.sub_text[i]));
         const int refuse_at = !blank(r.cost_text[i]) ? cost_at(0) : cost_at(1);
         if (!blank(r.cost_text[i]) && parts_given) {
             fpopmsg("both_not_allowed", line_text);

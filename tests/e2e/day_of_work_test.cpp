@@ -1,0 +1,395 @@
+// A day's work on the demonstration company by clerks at scripted
+// terminals: the company is made as ./setup demo makes it, each step runs
+// a real program of the three bundles (keys in, screen text out), and after
+// every step the company's invariants must hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/build_paths.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
+#include "platform/print/spool.h"
+#include "platform/screen/test_programs.h"
+#include "tables/purchase_orders.h"
+#include "tables/sales_invoices.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/stock_queue.h"
+#include "tests/e2e/invariants.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> rows;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return rows;
+    Row r{};
+    for (int s = dbi_read(h, DBI_FIRST, nullptr, 1, 0, &r, sizeof r); s >= 0;
+         s = dbi_read(h, DBI_NEXT, nullptr, 1, 0, &r, sizeof r))
+        rows.push_back(r);
+    dbi_close(h, 0);
+    return rows;
+}
+
+// What one program run left: its exit status and its transcript.
+struct clerk_run {
+    int status = -1;
+    std::string transcript;
+    std::string err;
+};
+
+// A stock record's figures, all zero when the record is not there.
+struct stock_figures {
+    double units = 0;
+    double allocated = 0;
+    double on_order = 0;
+    int layers = 0;
+};
+
+class DayOfWork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = temp_folder_make("vestra-day");
+        ASSERT_FALSE(root_.empty());
+        setenv("VESTRA_ROOT", root_.c_str(), 1);
+        setenv("VESTRA_COMPANY", "demo", 1);
+        env_ = program_environment(root_, "demo");
+        if (const char* path = std::getenv("PATH")) env_.push_back(std::string("PATH=") + path);
+        // The company is made as ./setup demo makes it, by the build's own
+        // company tool and programs.
+        const char* home = std::getenv("VESTRA_HOME");
+        const fs::path source = home ? home : build_source_dir();
+        const fs::path build = fs::path(VESTRA_COMPANY_BIN).parent_path().parent_path();
+        const int made = run_program({"/bin/bash", (source / "tools" / "demo-company").string(), build.string(), "demo"},
+                                     env_, root_ / "demo.err");
+        ASSERT_EQ(made, 0) << read_file(root_ / "demo.err");
+        ASSERT_EQ(db_company_open("demo"), 0) << dbi_errmsg();
+        expect_invariants("the demo company is made");
+    }
+
+    void TearDown() override {
+        dbi_shutdown();
+        if (root_.empty()) return;
+        pg_stores_drop_under(root_.string());
+        temp_folder_remove(root_.string());
+    }
+
+    // Runs program of bundle with its parameter under the script of keys.
+    clerk_run clerk(const char* bundle, const char* program, const char* parameter, const std::string& keys) {
+        return clerk(bundle, program, parameter ? std::vector<std::string>{parameter} : std::vector<std::string>{},
+                     keys);
+    }
+    clerk_run clerk(const char* bundle, const char* program, const std::vector<std::string>& parameters,
+                    const std::string& keys) {
+        const std::string name = std::to_string(++runs_);
+        const fs::path script = root_ / (name + ".script");
+        const fs::path transcript = root_ / (name + ".transcript");
+        std::ofstream(script) << keys;
+        std::vector<std::string> args{bundle, "--script", script.string(), "--transcript", transcript.string(), program};
+        args.insert(args.end(), parameters.begin(), parameters.end());
+        clerk_run r;
+        r.status = run_program(args, env_, root_ / (name + ".err"));
+        r.transcript = read_file(transcript);
+        r.err = read_file(root_ / (name + ".err"));
+        return r;
+    }
+
+    void expect_invariants(const std::string& after) {
+        const std::vector<std::string> faults = company_invariants_check();
+        EXPECT_TRUE(faults.empty()) << "after " << after << ":\n" << company_invariants_text(faults);
+    }
+
+    static stock_figures stock(const char* warehouse, const char* product) {
+        stock_figures f;
+        for (const stock_row& s : rows_of<stock_row>("st/stock.m"))
+            if (text(s.warehouse, sizeof s.warehouse) == warehouse && text(s.product, sizeof s.product) == product) {
+                f.units = s.units;
+                f.allocated = s.allocated_qty;
+                f.on_order = s.on_order_qty;
+            }
+        const std::string key = std::string(warehouse) + product;
+        for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
+            if (text(q.stock_key, sizeof q.stock_key) == key) ++f.layers;
+        return f;
+    }
+
+    // What the spool holds at the end of the day: the programs of its
+    // jobs in order, each job closed.
+    std::vector<std::string> spool_programs() const {
+        std::vector<std::string> programs;
+        for (const spool_info& job : spool_list((root_ / "demo" / "spool").string())) {
+            EXPECT_EQ(job.state, "closed") << job.file;
+            programs.push_back(job.program);
+        }
+        return programs;
+    }
+
+    // The spool jobs of the company whose program is program.
+    std::vector<std::string> documents(const char* program) const {
+        std::vector<std::string> texts;
+        const fs::path spool = root_ / "demo" / "spool";
+        for (const spool_info& job : spool_list(spool.string()))
+            if (job.program == program) texts.push_back(read_file(spool / job.file));
+        return texts;
+    }
+
+    void take_orders();
+
+    static std::optional<ophead_row> order(const char* number) {
+        for (const ophead_row& h : rows_of<ophead_row>("op/ophead.m"))
+            if (text(h.order_number, sizeof h.order_number) == number) return h;
+        return std::nullopt;
+    }
+    static char status_of(const char* number) {
+        const auto h = order(number);
+        return h ? h->status[0] : '?';
+    }
+    static std::vector<opdet_row> lines_of(const char* number) {
+        std::vector<opdet_row> lines;
+        for (const opdet_row& l : rows_of<opdet_row>("op/opdet.m"))
+            if (text(l.line_key, 10) == number) lines.push_back(l);
+        return lines;
+    }
+
+    fs::path root_;
+    std::vector<std::string> env_;
+    int runs_ = 0;
+};
+
+// The keys of a new sales order for customer up to its line screen.
+std::string new_order(const char* customer) {
+    return std::string("F6\nTAB\nTAB\nTAB\nTAB\n=") + customer + "\nF9\nF9\nF9\n";
+}
+
+#define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
+
+// The demonstration company is the small business the README describes,
+// and it holds together before anyone has worked on it.
+TEST_F(DayOfWork, TheDemoCompanyIsASmallBusiness) {
+    int jumpers = 0;
+    std::vector<std::string> warehouses_with_layers;
+    for (const stock_row& s : rows_of<stock_row>("st/stock.m")) {
+        const std::string product = text(s.product, sizeof s.product);
+        if (product.rfind("JUMPERWOOL01", 0) == 0 && product.size() == 20) ++jumpers;
+    }
+    EXPECT_EQ(jumpers, 8 * 5) << "the jumper family in eight sizes and five colours";
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m")) {
+        const std::string warehouse = text(q.stock_key, 2);
+        if (std::find(warehouses_with_layers.begin(), warehouses_with_layers.end(), warehouse) ==
+            warehouses_with_layers.end())
+            warehouses_with_layers.push_back(warehouse);
+    }
+    EXPECT_EQ(warehouses_with_layers.size(), 2u) << "stock in the queue of both warehouses";
+    const stock_figures dress = stock("01", "SUMMERDRESS10012SAND");
+    EXPECT_DOUBLE_EQ(dress.units, 19);
+    EXPECT_EQ(dress.layers, 1);
+    EXPECT_DOUBLE_EQ(stock("02", "WIDGET").units, 50);
+
+    // Dupont orders in euros at the day's rate; Brown's order is stopped
+    // for credit.
+    const std::string widgets = "=01\nTAB\n=WIDGET\nF9\n=4\nF9\nF9\nF9\nF1\nF9\nF1\n";
+    const clerk_run euros = clerk(VESTRAD_BIN, "vstr_opord", "", new_order("C003") + widgets);
+    EXPECT_RAN(euros);
+    EXPECT_EQ(status_of("000002"), '5') << euros.transcript;
+    EXPECT_EQ(lines_of("000002").size(), 1u) << euros.transcript;
+    const clerk_run stopped = clerk(VESTRAD_BIN, "vstr_opord", "", new_order("C004") + widgets);
+    EXPECT_RAN(stopped);
+    EXPECT_EQ(status_of("000003"), '2') << stopped.transcript;
+    expect_invariants("the orders of the customers abroad and on credit stop");
+}
+
+// A purchase order for the jumper family through the grid, printed,
+// received in part and then in full: stock and its queue layers grow, the
+// quantity on order falls.
+TEST_F(DayOfWork, PurchaseRoad) {
+    const char* navy[] = {"JUMPERWOOL010008NAVY", "JUMPERWOOL010010NAVY", "JUMPERWOOL010012NAVY"};
+    // Supplier S002, then the family on the first line: ten of sizes 8, 10
+    // and 12 in navy; F10 releases and prints the order.
+    const clerk_run order = clerk(VESTRAP_BIN, "vstr_poord", "",
+                                  "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n"
+                                  "=10\nENTER\n=10\nENTER\n=10\nF9\nF1\nF10\nF9\nF1\n");
+    EXPECT_RAN(order);
+    EXPECT_NE(order.transcript.find("FORM matrix"), std::string::npos) << order.transcript;
+    const std::vector<std::string> printed = documents("vstr_poord");
+    ASSERT_EQ(printed.size(), 1u) << order.transcript;
+    EXPECT_NE(printed[0].find("PURCHASE ORDER 000001"), std::string::npos) << printed[0];
+    for (const char* product : navy) {
+        const stock_figures s = stock("01", product);
+        EXPECT_DOUBLE_EQ(s.on_order, 10) << product;
+        EXPECT_DOUBLE_EQ(s.units, 0) << product;
+    }
+    expect_invariants("the purchase order");
+
+    // Four of the first line and all ten of the second arrive.
+    const std::string receipt_header = "F6\nF9\nTAB\n=S002\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\n";
+    const clerk_run part = clerk(VESTRAP_BIN, "vstr_porecp", nullptr, receipt_header + "F9\n=4\nF9\n=10\nF9\nF1\nF1\nF1\n");
+    EXPECT_RAN(part);
+    const struct {
+        double units, on_order;
+        int layers;
+    } after_part[] = {{4, 6, 1}, {10, 0, 1}, {0, 10, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const stock_figures s = stock("01", navy[i]);
+        EXPECT_DOUBLE_EQ(s.units, after_part[i].units) << navy[i] << part.transcript;
+        EXPECT_DOUBLE_EQ(s.on_order, after_part[i].on_order) << navy[i];
+        EXPECT_EQ(s.layers, after_part[i].layers) << navy[i];
+    }
+    expect_invariants("the receipt in part");
+
+    // The rest arrives: F4 receives every outstanding line.
+    const clerk_run rest = clerk(VESTRAP_BIN, "vstr_porecp", nullptr, receipt_header + "F4\nENTER\nF1\nF1\n");
+    EXPECT_RAN(rest);
+    EXPECT_NE(rest.transcript.find("All lines of the order have been received"), std::string::npos) << rest.transcript;
+    const int layers_after[] = {2, 1, 1};
+    for (int i = 0; i < 3; ++i) {
+        const stock_figures s = stock("01", navy[i]);
+        EXPECT_DOUBLE_EQ(s.units, 10) << navy[i] << rest.transcript;
+        EXPECT_DOUBLE_EQ(s.on_order, 0) << navy[i];
+        EXPECT_EQ(s.layers, layers_after[i]) << navy[i];
+    }
+    for (const podet_row& line : rows_of<podet_row>("po/podet.m"))
+        EXPECT_DOUBLE_EQ(line.qty_received, line.qty_ordered) << text(line.product, sizeof line.product);
+    // Both goods received notes are on the spool.
+    EXPECT_EQ(documents("vstr_porecp").size(), 2u);
+    expect_invariants("the receipt in full");
+    EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_poord", "vstr_porecp", "vstr_porecp"}));
+}
+
+// The orders of the sales road, entered by clerks: Jones's dresses
+// through the grid, Smith's widgets and bolts line by line (the bolts
+// back-ordered), the quotation converted. The invariants hold after each.
+void DayOfWork::take_orders() {
+    // Jones's dresses through the grid: sizes 8, 10 and 12 in navy.
+    const clerk_run grid = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                 new_order("C002") + "=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\nF1\nF9\nF1\n");
+    EXPECT_RAN(grid);
+    EXPECT_NE(grid.transcript.find("FORM matrix"), std::string::npos) << grid.transcript;
+    ASSERT_EQ(lines_of("000002").size(), 3u) << grid.transcript;
+    for (const opdet_row& l : lines_of("000002")) {
+        EXPECT_DOUBLE_EQ(l.net_price, 39.99) << text(l.product, sizeof l.product);
+        EXPECT_DOUBLE_EQ(l.allocated_qty, l.ordered_qty) << text(l.product, sizeof l.product);
+    }
+    EXPECT_NEAR(order("000002")->net_total, 6 * 39.99, 0.005);
+    EXPECT_EQ(status_of("000002"), '5');
+    EXPECT_DOUBLE_EQ(stock("01", "SUMMERDRESS10010NAVY").allocated, 3);
+    expect_invariants("the order through the grid");
+
+    // Smith's widgets and bolts line by line: there are no bolts, so they
+    // wait on a back order of their own.
+    const clerk_run lines = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                  new_order("C001") + "=01\nTAB\n=WIDGET\nF9\n=10\nF9\nF9\nF9\n"
+                                                      "=01\nTAB\n=BOLT10\nF9\n=100\nF9\nENTER\nTAB\n=0\nF9\nF9\nF9\n"
+                                                      "F1\nF6\nENTER\nENTER\nF9\nF1\n");
+    EXPECT_RAN(lines);
+    EXPECT_NE(lines.transcript.find("Back order 000003/1 has been created"), std::string::npos) << lines.transcript;
+    EXPECT_EQ(status_of("000003"), '5');
+    EXPECT_EQ(status_of("000003/1"), '4');
+    EXPECT_NEAR(order("000003")->net_total, 25, 0.005);
+    EXPECT_NEAR(order("000003/1")->net_total, 35, 0.005);
+    expect_invariants("the order line by line and its back order");
+
+    // The quotation of five widgets becomes an order and is gone.
+    const clerk_run converted = clerk(VESTRAD_BIN, "vstr_opord", "", "F6\nF4\n=000001\nF9\nF8\nF1\nF9\nF1\n");
+    EXPECT_RAN(converted);
+    EXPECT_FALSE(order("000001")) << converted.transcript;
+    ASSERT_EQ(lines_of("000004").size(), 1u) << converted.transcript;
+    EXPECT_DOUBLE_EQ(lines_of("000004")[0].allocated_qty, 5);
+    EXPECT_EQ(status_of("000004"), '5');
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").allocated, 15);
+    expect_invariants("the quotation converted");
+
+}
+
+// Sales orders through the grid and line by line (one back-ordered), a
+// quotation converted, and the picking list of one printed.
+TEST_F(DayOfWork, SalesOrdersArePicked) {
+    take_orders();
+    if (HasFatalFailure()) return;
+    // The picking list of the dresses.
+    const clerk_run picking = clerk(VESTRAD_BIN, "vstr_oppickle", nullptr,
+                                    "=C\nF9\n=i\nENTER\nENTER\nENTER\nENTER\n=000002\nF9\nF9\nF9\nF6\nF9\nF9\nF1\n");
+    EXPECT_RAN(picking);
+    ASSERT_EQ(documents("vstr_oppickle").size(), 1u) << picking.transcript;
+    EXPECT_NE(documents("vstr_oppickle")[0].find("SUMMERDRESS10010NAVY"), std::string::npos)
+        << documents("vstr_oppickle")[0];
+    expect_invariants("the picking list");
+    EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_oppickle"}));
+}
+
+// The orders go: despatch notes printed, one order despatched at the
+// terminal and two from the warehouse's file; the invoice run prints and
+// posts what went.
+TEST_F(DayOfWork, SalesOrdersGoAndAreInvoiced) {
+    take_orders();
+    if (HasFatalFailure()) return;
+    // The despatch notes of every order awaiting despatch.
+    const clerk_run notes = clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n");
+    EXPECT_RAN(notes);
+    ASSERT_EQ(documents("vstr_opdesp").size(), 1u) << notes.transcript;
+    for (const char* number : {"000002", "000003", "000004", "000901", "000902"}) {
+        EXPECT_EQ(status_of(number), '6') << number;
+        EXPECT_NE(documents("vstr_opdesp")[0].find("Order      " + std::string(number)), std::string::npos) << number;
+    }
+    expect_invariants("the despatch notes");
+
+    // The dresses go at the terminal: F6 despatches the whole order, its
+    // stock issued from the queue.
+    const clerk_run terminal = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    EXPECT_RAN(terminal);
+    EXPECT_EQ(status_of("000002"), '7') << terminal.transcript;
+    const stock_figures dress = stock("01", "SUMMERDRESS10010NAVY");
+    EXPECT_DOUBLE_EQ(dress.units, 11 - 3);
+    EXPECT_DOUBLE_EQ(dress.allocated, 0);
+    expect_invariants("the despatch at the terminal");
+
+    // The widgets go as the warehouse's file reports them.
+    const fs::path file = root_ / "despatches.txt";
+    std::ofstream(file) << "# The warehouse's despatches of the day.\n"
+                           "HEADER\norder_number       000003\nDETAIL\norder_line_no         1\ndespatched_qty     10\n"
+                           "HEADER\norder_number       000004\nDETAIL\norder_line_no         1\ndespatched_qty     5\n";
+    const clerk_run from_file = clerk(VESTRAD_BIN, "vstr_opdent", {"A", "", file.string()}, "");
+    EXPECT_RAN(from_file);
+    EXPECT_EQ(status_of("000003"), '7');
+    EXPECT_EQ(status_of("000004"), '7');
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").units, 40 - 15);
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").allocated, 0);
+    expect_invariants("the despatch from the file");
+
+    // The invoice run: the three orders that went are invoiced, printed
+    // and posted to the sales ledger; the back order waits.
+    const clerk_run invoices = clerk(VESTRAD_BIN, "vstr_opinv", "", "F9\nF9\n");
+    EXPECT_RAN(invoices);
+    const std::vector<std::string> printed = documents("vstr_opinv");
+    ASSERT_EQ(printed.size(), 1u) << invoices.transcript;
+    for (const char* number : {"000002", "000003", "000004"}) {
+        EXPECT_EQ(status_of(number), '8') << number;
+        const std::string invoice = text(order(number)->reserved_354, sizeof order(number)->reserved_354);
+        EXPECT_NE(printed[0].find(invoice), std::string::npos) << number << " " << invoice << "\n" << printed[0];
+    }
+    EXPECT_EQ(status_of("000003/1"), '4');
+    const std::vector<slinv_row> ledger = rows_of<slinv_row>("sl/slinv.m");
+    EXPECT_FALSE(ledger.empty());
+    for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << text(row.order_no, sizeof row.order_no);
+    expect_invariants("the invoice run");
+    // Every document of the day is on the spool.
+    EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_opdesp", "vstr_opinv"}));
+}
+
+}  // namespace

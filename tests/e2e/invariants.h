@@ -1,0 +1,26 @@
+// The invariants of a company at work, checked after every step of the
+// end-to-end runs (a day's work, many clerks at once, crashes): what the
+// programs leave on file must agree with itself whatever they did.
+#pragma once
+#include <string>
+#include <vector>
+
+// Checks the current company (opened by the caller) and returns one line
+// per fault found, empty when every invariant holds:
+// - a stock record's quantity equals the sum of its queue layers (where
+//   the company issues stock from the queue, STLIFOFIFO FIFO or LIFO);
+// - its allocated quantity does not exceed it unless the company allows
+//   negative stock;
+// - an order's net total equals the sum of its lines' values;
+// - the nominal transactions of each batch sum to zero;
+// - no invoice number is given to two orders;
+// - an order's status agrees with its lines (nothing allocated or
+//   despatched beyond what is ordered; a quotation or standard order holds
+//   no stock; a despatched or invoiced order has despatched something).
+// Order numbers are the unique key of the order headers, so each is used
+// once by construction; an order's lines without a header are a fault.
+// Reads through the record layer only; leaves errcode as it found it.
+std::vector<std::string> company_invariants_check();
+
+// The faults as one text, a line each ("" when there are none).
+std::string company_invariants_text(const std::vector<std::string>& faults);

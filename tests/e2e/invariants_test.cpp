@@ -1,0 +1,129 @@
+// The invariants on a temporary company: a company that holds together
+// passes, and each way of breaking it is named.
+#include "tests/e2e/invariants.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "common/testing/common_test_support.h"
+#include "tables/extensions_base.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/stock_queue.h"
+
+namespace {
+
+using namespace common_test;
+
+const auto* env = temp_company();
+
+void stock(const char* product, double units, double allocated) {
+    stock_row s{};
+    field_pad(s.warehouse, sizeof s.warehouse, "01");
+    field_set(s.product, product);
+    s.units = units;
+    s.allocated_qty = allocated;
+    put_row("st/stock.m", s);
+}
+
+void layer(const char* product, const char* sequence, double quantity) {
+    stque_row q{};
+    char key[32];
+    std::snprintf(key, sizeof key, "01%-20.20s", product);
+    field_set(q.stock_key, key);
+    field_set(q.sequence, sequence);
+    field_set(q.product, product);
+    q.quantity = q.free_quantity = quantity;
+    put_row("st/stque.m", q);
+}
+
+void header(const char* order, char status, double net, const char* invoice = "") {
+    ophead_row h{};
+    field_set(h.order_number, order);
+    h.status[0] = status;
+    h.hold[0] = ' ';
+    h.net_total = net;
+    field_pad(h.reserved_354, sizeof h.reserved_354, invoice);
+    put_row("op/ophead.m", h);
+}
+
+void line(const char* order, int n, double ordered, double allocated, double despatched, double value) {
+    opdet_row l{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, n);
+    field_set(l.line_key, key);
+    l.line_type[0] = 'P';
+    l.ordered_qty = ordered;
+    l.allocated_qty = allocated;
+    l.despatched_qty = despatched;
+    l.net_value = value;
+    put_row("op/opdet.m", l);
+}
+
+void posting(const char* batch, const char* sequence, double amount) {
+    nltran_row t{};
+    field_set(t.batch_reference, batch);
+    field_set(t.sequence, sequence);
+    t.base_amount = amount;
+    put_row("nl/nltran.m", t);
+}
+
+// A small company that holds together: ten lamps in two layers, six of
+// them on an order awaiting despatch, an invoiced order, a posted batch.
+void sound_company() {
+    for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m", "nl/nltran.m"}) clear_table(t);
+    stock("LAMP", 10, 6);
+    layer("LAMP", "000001", 4);
+    layer("LAMP", "000002", 6);
+    header("A1", '5', 60);
+    line("A1", 1, 6, 6, 0, 60);
+    header("A2", '8', 20, "OP/0000001");
+    line("A2", 1, 2, 0, 2, 20);
+    posting("SI0001", "1", 24);
+    posting("SI0001", "2", -20);
+    posting("SI0001", "3", -4);
+}
+
+TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
+    sound_company();
+    EXPECT_EQ(company_invariants_text(company_invariants_check()), "");
+
+    const struct {
+        const char* name;
+        std::function<void()> breaks;
+        const char* named;
+    } cases[] = {
+        {"a layer lost", [] { clear_table("st/stque.m"); layer("LAMP", "000002", 6); },
+         "stock 01LAMP: quantity 10.0000, its queue layers 6.0000"},
+        {"a layer without its record", [] { layer("BOLT", "000001", 3); },
+         "queue layers of 01BOLT (3.0000) without a stock record"},
+        {"allocated beyond stock", [] { stock("LAMP", 10, 11); }, "stock 01LAMP: allocated 11.0000 beyond"},
+        {"a total off its lines", [] { header("A1", '5', 70); }, "order A1: net total 70.0000, its lines 60.0000"},
+        {"a line allocated beyond its order", [] { line("A1", 2, 1, 2, 0, 0); },
+         "order A1 line 2: allocated 2.0000 beyond the ordered 1.0000"},
+        {"an invoiced order that sent nothing", [] { line("A2", 1, 2, 0, 0, 20); },
+         "order A2 at status 8: no line despatched"},
+        {"an invoice number given twice", [] {
+             header("A3", '8', 20, "OP/0000001");
+             line("A3", 1, 2, 0, 2, 20);
+         },
+         "invoice OP/0000001 given to orders A2 and A3"},
+        {"an invoiced order without its number", [] { header("A2", '8', 20, ""); },
+         "order A2 at status 8: invoiced without an invoice number"},
+        {"a quotation holding stock", [] { header("A1", 'Q', 60); }, "order A1 at status Q: its lines hold stock"},
+        {"lines without their order", [] { line("A9", 1, 1, 0, 0, 0); }, "lines of order A9 without its header"},
+        {"a batch that does not balance", [] { posting("SI0001", "4", 1); },
+         "nominal batch SI0001 sums to 1.0000"},
+    };
+    for (const auto& c : cases) {
+        sound_company();
+        c.breaks();
+        const std::string found = company_invariants_text(company_invariants_check());
+        EXPECT_NE(found.find(c.named), std::string::npos) << c.name << ":\n" << found;
+    }
+}
+
+}  // namespace
