@@ -14,6 +14,7 @@
 #include "common/tech_pages/tech_print.h"
 #include "common/vat/vat.h"
 #include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -22,10 +23,13 @@
 #include "platform/print/print.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/dir_table.h"
 #include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "sales/invoice_run/invoice_selection.h"
+#include "tables/sales_document_print.h"
 #include "tables/vat.h"
 
 namespace {
@@ -99,6 +103,94 @@ std::string settlement_text(const invoice_run_context& ctx) {
     return t;
 }
 
+// The source order of the current line: the order a consolidated line came
+// from, else the order itself.
+std::string line_source_order(const invoice_run_context& ctx) {
+    const std::string_view source = field_text(ctx.order_header.source_order);
+    if (!blank(source)) return std::string(rtrim(source.substr(0, 10)));
+    return std::string(rtrim(field_text(ctx.order_line.line_key).substr(0, 10)));
+}
+
+// A day number of the shipping history as a date text; blank for none.
+void ship_date(char* out, size_t size, int32_t day) {
+    std::snprintf(out, size, "%s", day > 0 ? datconv(day).c_str() : "");
+}
+
+// Loads the shipping details of the source order (from its newest print
+// in stshist.m, found by the table's second key) unless they are those
+// of that order already. Details of an order without such a print are
+// blank.
+void ship_details_load(invp_print_state& p, const std::string& source) {
+    if (p.ship_loaded && source == p.ship.source_order) return;
+    p.ship = invp_ship_details{};
+    std::snprintf(p.ship.source_order, sizeof p.ship.source_order, "%.10s", source.c_str());
+    p.ship_loaded = 1;
+    dir_table table("STFILESDD", "stshist.m", 0, 0);
+    if (!table.ok()) return;
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "OP%-10.10s", source.c_str());
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", wanted);
+    stshist_row row{};
+    // The first print of the source, then the ones after it.
+    bool have = ARead(table.handle, DBI_EQUAL, key, 2, 0, &row, sizeof row) >= 0;
+    for (;; have = false) {
+        if (!have && ARead(table.handle, DBI_NEXT, key, 2, 0, &row, sizeof row) < 0) return;
+        if (std::strncmp(row.source, wanted, 12) != 0) return;
+        if (rtrim(field_text(row.newest)) == "N") break;
+    }
+    std::snprintf(p.ship.ship_number, sizeof p.ship.ship_number, "%.10s", row.ship_key + 2);
+    // The first form follows the department's two characters.
+    const std::string first_form(field_text(row.first_form));
+    const std::string from = first_form.size() > 2 ? std::string(rtrim(first_form.substr(2, 10))) : "";
+    std::snprintf(p.ship.from_form, sizeof p.ship.from_form, "%s", from.c_str());
+    std::snprintf(p.ship.to_form, sizeof p.ship.to_form, "%s", std::string(rtrim(field_text(row.last_form))).c_str());
+    ship_date(p.ship.print_date, sizeof p.ship.print_date, row.date_printed);
+    ship_date(p.ship.despatch_date, sizeof p.ship.despatch_date, row.despatch_date);
+}
+
+// The shipping fields by their plain or consolidated names.
+const char* const SHIP_FIELDS[] = {"shipping_no", "from_form", "OrderNo", "ship_prindate", "ship_despdate",
+                                   "to_msg",      "to_form"};
+
+std::string ship_field_name(const char* name, bool consolidated) {
+    return consolidated ? std::string("consol_") + name : std::string(name);
+}
+
+void ship_fields_bind(const invp_ship_details& d, binder& b, bool consolidated) {
+    const char* values[] = {d.ship_number, d.from_form, d.source_order, d.print_date, d.despatch_date};
+    for (int i = 0; i < 5; ++i) b.text(ship_field_name(SHIP_FIELDS[i], consolidated), values[i]);
+    const std::string to_form(trim(d.to_form));
+    if (!to_form.empty() && to_form != trim(d.from_form)) {
+        b.text(ship_field_name("to_msg", consolidated), fmsg("to_msg"));
+        b.text(ship_field_name("to_form", consolidated), to_form);
+    }
+}
+
+// Whether print_form3 defines any shipping field of the naming.
+bool form_has_ship_fields(bool consolidated) {
+    for (const char* name : SHIP_FIELDS)
+        if (fieldenq("print_form3", ship_field_name(name, consolidated)) == 1) return true;
+    return false;
+}
+
+// Consolidated names: consolidated invoicing, a consolidating run, or a
+// consolidated order printed at once.
+bool consolidated_naming(const invoice_run_context& ctx) {
+    const auto& selection = *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection);
+    return ctx.consolidation_on || selection.consolidate[0] == 'Y' ||
+           (ctx.instant_mode && ctx.order_header.status[0] == 'C');
+}
+
+// A consolidated invoice: the shipping details of the order itself are
+// left off its headers.
+bool consolidated_document(const invoice_run_context& ctx) {
+    if (!ctx.consolidation_on) return false;
+    if (ctx.instant_mode) return ctx.order_header.status[0] == 'C';
+    const auto& selection = *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection);
+    return selection.consolidate[0] == 'Y';
+}
+
 // The fields both header blocks carry.
 void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder& b, invp1_heading& heading) {
     heading = invp1_heading{};
@@ -130,6 +222,10 @@ void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder&
     own.text("spool_date", sysdate);
     own.text("spool_time", systime);
     own.text("copy_type", p.copy_type);
+    if (!consolidated_document(ctx)) {
+        ship_details_load(p, std::string(rtrim(field_text(ctx.order_header.order_number).substr(0, 10))));
+        ship_fields_bind(p.ship, own, false);
+    }
 }
 
 }  // namespace
@@ -319,6 +415,25 @@ void technical_description(invoice_run_context& ctx) {
 
 }  // namespace
 
+namespace {
+
+// "ship_dets" once per source order, when the lines' source changes.
+void ship_details_print(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    const std::string source = line_source_order(ctx);
+    ship_details_load(p, source);
+    if (source == p.last_ship_source) return;
+    std::snprintf(p.last_ship_source, sizeof p.last_ship_source, "%.10s", source.c_str());
+    const bool consolidated = consolidated_naming(ctx);
+    if (!form_has_ship_fields(consolidated)) return;
+    binder b;
+    ship_fields_bind(p.ship, b, consolidated);
+    print_block(ctx, "print_form3", "ship_dets", b);
+    use_form(ctx, "print_form3");
+}
+
+}  // namespace
+
 int invp_line_print(invoice_run_context& ctx) {
     const opdet_row& l = ctx.order_line;
     invp_print_state& p = invp_print(ctx);
@@ -327,6 +442,7 @@ int invp_line_print(invoice_run_context& ctx) {
         invp_page_tail(ctx);
     }
     use_form(ctx, "print_form3");
+    ship_details_print(ctx);
     const char type = l.line_type[0];
     binder b;
     char source[12];

@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "tables/sales_despatch_print.h"
+
 struct invoice_run_context;
 
 // The shipping details of a source order.
@@ -27,7 +29,7 @@ struct invp_print_state {
     int dd_doc = 0;           // paid by direct debit
     int pi_doc = 0;           // no printed document
     char edi_account[10] = {};
-    char edi_partner[2000] = {};  // the partner row (eostatic.m)
+    eostatic_row edi_partner = {};  // the partner row
     char crn_reference[11] = {};
     char crn_date[7] = {};
     int doc_spool = 0;        // the spool the document's forms are bound to

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/sales_despatch_print.h"
+#include "tables/sales_document_print.h"
 #include "tables/sales_invoice_print.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
@@ -302,6 +304,84 @@ TEST_F(InvoicePrint, EdiTablesClosedByTheEndAreNotReopenedByTheRouting) {
     const edi_rows rows = read_edi();
     EXPECT_TRUE(rows.headers.empty());
     EXPECT_TRUE(rows.details.empty());
+}
+
+// The partner row is read whole: its invoice and credit-note modes and its
+// credit-note code, which lie past the first 765 bytes, decide the stream.
+TEST_F(InvoicePrint, PartnerModesDecideWhetherADocumentGoesToTheEdiSpool) {
+    struct mode_case {
+        const char* order;
+        char invoice_mode, credit_mode;
+        const char* credit_code;
+        int stream;
+    } cases[] = {
+        {"OP1", ' ', ' ', "", INVP_STREAM_EDI},
+        {"OP2", 'S', ' ', "", INVP_STREAM_NORMAL},
+        {"CN1", ' ', ' ', "", INVP_STREAM_NORMAL},
+        {"CN2", ' ', ' ', "CR", INVP_STREAM_EDI},
+        {"CN3", ' ', 'S', "CR", INVP_STREAM_NORMAL},
+    };
+    gettime();
+    for (const char* prefix : {"eoH", "eoD"}) dbi_drop(("eo/" + invp_edi_table_name(prefix, sysdate)).c_str(), 0, 0);
+    for (const mode_case& c : cases) {
+        clear_table("eo/eostatic.m");
+        eostatic_row row{};
+        static_assert(sizeof row == 2000);
+        field_set(row.customer, "C1");
+        row.export_flag = 'Y';
+        row.invoice_mode = c.invoice_mode;
+        row.credit_mode = c.credit_mode;
+        std::memcpy(row.credit_code, c.credit_code, std::strlen(c.credit_code));
+        put_row("eo/eostatic.m", row);
+        ctx.edi_invoices = -1;
+        ctx.print.reset();
+        edi_start();
+        header(c.order);
+        ASSERT_EQ(ctx.units.choose_spool(ctx), 0) << c.order;
+        EXPECT_EQ(ctx.stream, c.stream) << c.order;
+    }
+}
+
+// ------------------------------------------------------------------ shipping details
+
+// A print of a ship note in the shipping history.
+stshist_row ship_print(const char* order, const char* number, int sequence, const char* newest, double first,
+                       double last, long printed) {
+    stshist_row r{};
+    std::snprintf(r.ship_key, sizeof r.ship_key, "01%10.10s%3d", number, sequence);
+    std::snprintf(r.source, sizeof r.source, "OP%-10.10s", order);
+    std::snprintf(r.first_form, sizeof r.first_form, "01%010.0f", first);
+    if (last >= 0) std::snprintf(r.last_form, sizeof r.last_form, "%010.0f", last);
+    field_set(r.newest, newest);
+    r.date_printed = static_cast<int32_t>(printed);
+    return r;
+}
+
+// The shipping details print once per source order, from the newest print
+// of its ship note; an order without one prints them blank.
+TEST_F(InvoicePrint, ShippingDetailsPrintOncePerSourceOrderFromTheNewestPrint) {
+    clear_table("st/stshist.m");
+    const long day = datchk("15/12/26");
+    for (const stshist_row& r : {ship_print("OP7", "0000000011", 1, "Y", 5, 5, day - 1),
+                                 ship_print("OP7", "0000000011", 2, "N", 8, 9, day),
+                                 ship_print("OP70", "0000000070", 1, "N", 70, 70, day),
+                                 ship_print("OP8", "0000000012", 1, "N", 20, 20, day)})
+        put_row("st/stshist.m", r);
+    for (const char* order : {"OP7", "OP8", "OP9"}) {
+        header(order);
+        document({order_line(order, 1, 'P', 10, 1, "S"), order_line(order, 2, 'P', 10, 1, "S")});
+    }
+    invp_spools_close(ctx);
+    const std::string text = spool_of("Invoices");
+    EXPECT_EQ(occurrences(text, "Shipping "), 3) << text;
+    EXPECT_EQ(occurrences(text, "Shipping 0000000011    form 0000000008   to       0000000009   order OP7          printed 15/12/26"), 1)
+        << "the newest print, its forms 8 to 9\n" << text;
+    EXPECT_EQ(occurrences(text, "0000000005"), 0) << "not the earlier print";
+    EXPECT_EQ(occurrences(text, "0000000070"), 0) << "OP70 is another order";
+    EXPECT_NE(text.find("Shipping 0000000012    form 0000000020                         order OP8 "), std::string::npos)
+        << "one form: no 'to'\n" << text;
+    EXPECT_NE(text.find("Shipping               form                                    order OP9          printed  "), std::string::npos)
+        << "no history: blank details\n" << text;
 }
 
 // ------------------------------------------------------------------ pages
