@@ -4,12 +4,15 @@
 // VAT). Fields are bound by number to the current block and printed with
 // printout; a print that finds the page full is repeated after the page
 // continuation.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "common/extended_texts/extended_texts.h"
 #include "common/order_records/order_records.h"
 #include "common/tech_pages/tech_print.h"
 #include "common/vat/vat.h"
@@ -23,6 +26,8 @@
 #include "platform/print/print.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/linked_list.h"
+#include "records/services/using.h"
 #include "records/services/dir_table.h"
 #include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_print/invoice_print.h"
@@ -432,6 +437,40 @@ void ship_details_print(invoice_run_context& ctx) {
     use_form(ctx, "print_form3");
 }
 
+// The texts of a document (order, invoice header or line texts) whose
+// print code is one of codes and whose text is not blank, each as field
+// name of the current line's block.
+void texts_print(invoice_run_context& ctx, int type, const char* document_key, const char* name,
+                 std::initializer_list<std::string_view> codes) {
+    ll_list list{};
+    xtext_list_init(&list);
+    if (xtext_load(type, &list, document_key, nullptr) == 0) {
+        xtext_line line{};
+        for (int n = 1; ll_read0_nth(&list, n, &line); ++n) {
+            const std::string_view code = rtrim(field_text(line.prin));
+            const std::string_view text = rtrim(field_text(line.text));
+            if (text.empty() || std::find(codes.begin(), codes.end(), code) == codes.end()) continue;
+            use_form(ctx, "print_form3");
+            binder b;
+            b.text(name, text);
+            print_block(ctx, "print_form3", line_block(ctx.order_line), b);
+        }
+    }
+    ll_destroy(&list);
+}
+
+// The order's texts once per order: its order header texts when OPDELINP
+// is YES, then its invoice header texts.
+void order_texts_print(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    const std::string order(rtrim(field_text(ctx.order_header.order_number).substr(0, 10)));
+    if (order == p.last_text_order) return;
+    std::snprintf(p.last_text_order, sizeof p.last_text_order, "%s", order.c_str());
+    // Stored blank codes load as "di".
+    if (syskey_yes("OPDELINP", "00")) texts_print(ctx, XTEXT_ORDER_HEADER, order.c_str(), "header_text", {"di", "ds", "d"});
+    texts_print(ctx, XTEXT_INVOICE_HEADER, order.c_str(), "header_text", {"di", "ds"});
+}
+
 }  // namespace
 
 int invp_line_print(invoice_run_context& ctx) {
@@ -443,6 +482,8 @@ int invp_line_print(invoice_run_context& ctx) {
     }
     use_form(ctx, "print_form3");
     ship_details_print(ctx);
+    const bool texts = using_da0720() != 0;
+    if (texts) order_texts_print(ctx);
     const char type = l.line_type[0];
     binder b;
     char source[12];
@@ -521,6 +562,11 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("orig_ord_no", rtrim(source));
     b.text("unit_st", field_text(ctx.stock.unit_code));
     print_block(ctx, "print_form3", line_block(l), b);
+    if (texts) {
+        char line_key[16];
+        std::snprintf(line_key, sizeof line_key, "%.14s", l.line_key);
+        texts_print(ctx, XTEXT_ORDER_LINE, line_key, "extra_text", {"di", "ds"});
+    }
     if (type != 'S') technical_description(ctx);
     return invp_edi_detail_write(ctx);
 }

@@ -71,6 +71,9 @@ struct invp_print_state {
     char last_ship_source[11] = {};
     int ship_loaded = 0;
 
+    // The last order whose texts were printed.
+    char last_text_order[13] = {};
+
     // The settlement amount of the document (the EDI spread and the texts).
     double settle_amount = 0;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/extended_texts/extended_texts.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -19,6 +20,7 @@
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
 #include "platform/screen/appctx.h"
+#include "records/lists/linked_list.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/sales_despatch_print.h"
@@ -382,6 +384,58 @@ TEST_F(InvoicePrint, ShippingDetailsPrintOncePerSourceOrderFromTheNewestPrint) {
         << "one form: no 'to'\n" << text;
     EXPECT_NE(text.find("Shipping               form                                    order OP9          printed  "), std::string::npos)
         << "no history: blank details\n" << text;
+}
+
+// ------------------------------------------------------------------ texts
+
+// Stores the texts (text, print code) of a document.
+void store_texts(int type, const char* key, const std::vector<std::pair<const char*, const char*>>& texts) {
+    ll_list list{};
+    xtext_list_init(&list);
+    for (const auto& [text, code] : texts) {
+        xtext_line line{};
+        field_set(line.text, text);
+        field_set(line.prin, code);
+        ll_write(&list, &line);
+    }
+    ASSERT_EQ(xtext_save(type, &list, key, 0), 0);
+    ll_destroy(&list);
+}
+
+// With the texts installed, an order's header texts (with OPDELINP) and
+// invoice header texts print once, before its first line; each line's
+// texts follow it. Only texts that belong on invoices print.
+TEST_F(InvoicePrint, OrderAndLineTextsPrintWhereTheyBelong) {
+    install_projects({"DA0720"});
+    for (const char* order : {"OP7", "OP8"}) {
+        store_texts(XTEXT_ORDER_HEADER, order, {{"Order text shown", "d"}, {"Order text hidden", "dx"}});
+        store_texts(XTEXT_INVOICE_HEADER, order, {{"Invoice text shown", "ds"}, {"Invoice text hidden", "d"}});
+        char line_key[16];
+        std::snprintf(line_key, sizeof line_key, "%-10.10s%4d", order, 2);
+        store_texts(XTEXT_ORDER_LINE, line_key, {{"Line text shown", "di"}, {"Line text hidden", "dx"}});
+    }
+    struct text_case {
+        const char* order;
+        const char* delivery_texts;  // OPDELINP
+        int order_texts;
+    } cases[] = {{"OP7", "YES", 1}, {"OP8", nullptr, 0}};
+    for (const text_case& c : cases) {
+        set_key("OPDELINP", c.delivery_texts);
+        header(c.order);
+        document({order_line(c.order, 1, 'P', 10, 1, "S"), order_line(c.order, 2, 'P', 10, 1, "S")});
+        invp_spools_close(ctx);
+        const std::string text = spool_of("Invoices");
+        const std::string doc = text.substr(text.find(std::string("Order   ") + c.order));
+        EXPECT_EQ(occurrences(doc, "Order text shown"), c.order_texts) << c.order << doc;
+        EXPECT_EQ(occurrences(doc, "Invoice text shown"), 1) << c.order;
+        EXPECT_EQ(occurrences(doc, "Line text shown"), 1) << c.order;
+        for (const char* hidden : {"Order text hidden", "Invoice text hidden", "Line text hidden"})
+            EXPECT_EQ(occurrences(doc, hidden), 0) << c.order << " " << hidden;
+        EXPECT_LT(doc.find("Invoice text shown"), doc.find("PROD1 "));
+        EXPECT_LT(doc.find("PROD2 "), doc.find("Line text shown"));
+    }
+    install_projects({});
+    set_key("OPDELINP", nullptr);
 }
 
 // ------------------------------------------------------------------ pages
