@@ -14,6 +14,7 @@
 
 #include "common/extended_texts/extended_texts.h"
 #include "common/order_records/order_records.h"
+#include "common/payment_terms/payment_tables.h"
 #include "common/tech_pages/tech_print.h"
 #include "common/vat/vat.h"
 #include "platform/base/dates.h"
@@ -34,6 +35,7 @@
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
+#include "tables/payment_terms.h"
 #include "tables/sales_document_print.h"
 #include "tables/vat.h"
 
@@ -196,6 +198,84 @@ bool consolidated_document(const invoice_run_context& ctx) {
     return selection.consolidate[0] == 'Y';
 }
 
+const invp_letter_ops* letter_ops = nullptr;
+
+// The letter-terms rows of the order ("none" without the letters unit).
+std::vector<invp_letter_term> letter_terms(const invoice_run_context& ctx) {
+    if (!letter_ops || !letter_ops->terms) return {};
+    const std::string order(rtrim(field_text(ctx.order_header.order_number).substr(0, 10)));
+    return letter_ops->terms(order.c_str());
+}
+
+// The texts of the letters: how many letters the document draws, or its
+// due date when it draws none. Invoices only, with bills of exchange.
+void letter_texts(const invoice_run_context& ctx, binder& b) {
+    if (!cm_installed()) return;
+    if (!ctx.is_credit_note) {
+        std::string terms1, terms2;
+        if (ctx.letters_wanted) {
+            const std::vector<invp_letter_term> rows = letter_terms(ctx);
+            const int count = static_cast<int>(rows.size());
+            char text[40];
+            const std::string letters = fmsg("recibo_msg2");
+            if (count > 0 && blank(rows.front().days)) {
+                // A first term without days is paid on receipt.
+                terms1 = fmsg("recibo_msg1").substr(0, 20);
+                std::snprintf(text, sizeof text, "%d%-20.20s", count - 1, letters.c_str());
+                terms2 = text;
+            } else {
+                std::snprintf(text, sizeof text, "%d%-20.20s", count, letters.c_str());
+                terms1 = text;
+            }
+        } else {
+            terms1 = fmsg("due_no_lett", rtrim(field_text(ctx.due_date))).substr(0, 20);
+        }
+        b.text("terms1", terms1);
+        b.text("terms2", terms2);
+    }
+    b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
+}
+
+// The bank details of the statement account, when a form carries them.
+void bank_fields(const invoice_run_context& ctx, binder& b) {
+    if (!ctx.bank_fields_on_form) return;
+    invp_bank_details d;
+    if (!letter_ops || !letter_ops->bank_details ||
+        letter_ops->bank_details(std::string(rtrim(field_text(ctx.statement_account))).c_str(), &d) != 1)
+        d = invp_bank_details{};
+    b.text("bank_name", rtrim(d.bank_name));
+    b.text("branch_number", rtrim(d.branch_number));
+    b.text("branch_address", rtrim(d.branch_address));
+    b.text("bank_acc_no", rtrim(d.account_number));
+    b.text("bank_sort_code", rtrim(d.sort_code));
+}
+
+// The payment category of the document, its description and its terms
+// key (bills of exchange by category).
+void payment_category_fields(const invoice_run_context& ctx, binder& b) {
+    if (!using_da0417()) return;
+    const std::string category(rtrim(field_text(ctx.order_header_x.payment_category, sizeof ctx.order_header_x.payment_category)));
+    std::string description, key;
+    if (!category.empty()) {
+        const int was_open = cm_paycat_file(CM_HANDLE, 0);
+        if (was_open < 0) cm_paycat_file(CM_OPEN, 0);
+        cmpaycat_row row{};
+        if (cm_paycat_file(CM_HANDLE, 0) >= 0 && cm_paycat_read(category.c_str(), 0, &row))
+            description = rtrim(field_text(row.description));
+        if (was_open < 0) cm_paycat_file(CM_CLOSE, 0);
+        // The customer's terms code is its two-character sales type.
+        char text[20];
+        std::snprintf(text, sizeof text, "%-4.4s%-8.8s%-2.2s", category.c_str(),
+                      std::string(field_text(ctx.order_header.statement_account)).c_str(),
+                      std::string(field_text(ctx.customer.sales_type)).c_str());
+        key = text;
+    }
+    b.text("pay_meth", category);
+    b.text("pay_meth_desc", description);
+    b.text("pay_term_key", key);
+    b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
+}
+
 // The fields both header blocks carry.
 void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder& b, invp1_heading& heading) {
     heading = invp1_heading{};
@@ -231,9 +311,36 @@ void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder&
         ship_details_load(p, std::string(rtrim(field_text(ctx.order_header.order_number).substr(0, 10))));
         ship_fields_bind(p.ship, own, false);
     }
+    letter_texts(ctx, own);
+    bank_fields(ctx, own);
+    payment_category_fields(ctx, own);
+}
+
+// The payment-type block of form once per letter-terms row of the order
+// (bills of exchange by category).
+void payment_type_lines(invoice_run_context& ctx, const char* form, const char* block) {
+    if (!using_da0417()) return;
+    const std::vector<invp_letter_term> rows = letter_terms(ctx);
+    if (rows.empty()) return;
+    const int was_open = cm_paytype_file(CM_HANDLE, 0);
+    if (was_open < 0) cm_paytype_file(CM_OPEN, 0);
+    for (const invp_letter_term& t : rows) {
+        cmpaytyp_row type{};
+        std::string description;
+        if (cm_paytype_file(CM_HANDLE, 0) >= 0 && cm_paytype_read(t.pay_type, 0, &type))
+            description = rtrim(field_text(type.description));
+        use_form(ctx, form);
+        binder b;
+        b.text("payment_type_desc", description);
+        b.text("payment_type_terms", rtrim(t.days));
+        print_block(ctx, form, block, b);
+    }
+    if (was_open < 0) cm_paytype_file(CM_CLOSE, 0);
 }
 
 }  // namespace
+
+void invp_set_letter_ops(const invp_letter_ops* ops) { letter_ops = ops; }
 
 invp_print_state::~invp_print_state() {
     for (int* h : {&edi_static, &edi_header, &edi_detail})
@@ -298,12 +405,15 @@ int invp_header_print(invoice_run_context& ctx) {
         binder b;
         common_header_fields(ctx, p, b, heading);
         printout("header1_details", b.count());
+        payment_type_lines(ctx, "print_form1", "temp_pay_type");
     }
     {
         use_form(ctx, "print_form2");
         binder b;
         common_header_fields(ctx, p, b, heading);
         printout("header2_details", b.count());
+        payment_type_lines(ctx, "print_form2", "temp_pay_type2");
+        use_form(ctx, "print_form2");
     }
     return 0;
 }
@@ -567,6 +677,7 @@ int invp_line_print(invoice_run_context& ctx) {
         std::snprintf(line_key, sizeof line_key, "%.14s", l.line_key);
         texts_print(ctx, XTEXT_ORDER_LINE, line_key, "extra_text", {"di", "ds"});
     }
+    payment_type_lines(ctx, "print_form3", "temp_pay_type3");
     if (type != 'S') technical_description(ctx);
     return invp_edi_detail_write(ctx);
 }
@@ -676,5 +787,6 @@ int invp_tail_print(invoice_run_context& ctx) {
         b.amount("orddisc", ctx.order_header.order_discount, d);
     }
     print_block(ctx, "print_form4", "tail_details", b);
+    payment_type_lines(ctx, "print_form4", "temp_pay_type4");
     return 0;
 }

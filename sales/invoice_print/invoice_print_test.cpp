@@ -26,6 +26,7 @@
 #include "tables/sales_despatch_print.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_invoice_print.h"
+#include "tables/payment_terms.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
 
@@ -78,6 +79,13 @@ protected:
     app_context_scope application{"op", "spool_invoices", 10};
 
     void SetUp() override {
+        // Bills of exchange by category are installed before anything asks
+        // for them: the process keeps an "off" answer.
+        static const bool letters = [] {
+            install_projects({"DA0417"});
+            return true;
+        }();
+        (void)letters;
         for (const char* t : {"ce/cevat.m", "op/ophead.m", "op/opdet.m", "eo/eostatic.m"}) clear_table(t);
         cevat_row vat{};
         field_set(vat.vat_code, "S");
@@ -406,7 +414,7 @@ void store_texts(int type, const char* key, const std::vector<std::pair<const ch
 // invoice header texts print once, before its first line; each line's
 // texts follow it. Only texts that belong on invoices print.
 TEST_F(InvoicePrint, OrderAndLineTextsPrintWhereTheyBelong) {
-    install_projects({"DA0720"});
+    install_projects({"DA0720", "DA0417"});
     for (const char* order : {"OP7", "OP8"}) {
         store_texts(XTEXT_ORDER_HEADER, order, {{"Order text shown", "d"}, {"Order text hidden", "dx"}});
         store_texts(XTEXT_INVOICE_HEADER, order, {{"Invoice text shown", "ds"}, {"Invoice text hidden", "d"}});
@@ -434,8 +442,94 @@ TEST_F(InvoicePrint, OrderAndLineTextsPrintWhereTheyBelong) {
         EXPECT_LT(doc.find("Invoice text shown"), doc.find("PROD1 "));
         EXPECT_LT(doc.find("PROD2 "), doc.find("Line text shown"));
     }
-    install_projects({});
+    install_projects({"DA0417"});
     set_key("OPDELINP", nullptr);
+}
+
+// ------------------------------------------------------------------ letters and bank details
+
+// The letters unit as a test double: the letter terms and the bank
+// details it is given.
+std::vector<invp_letter_term> double_terms;
+std::vector<invp_letter_term> terms_of(const char*) { return double_terms; }
+int bank_of(const char* account, invp_bank_details* d) {
+    if (std::string(account) != "C1") return 0;
+    field_set(d->bank_name, "First Bank");
+    field_set(d->account_number, "12345678");
+    field_set(d->sort_code, "10-20-30");
+    return 1;
+}
+const invp_letter_ops letters_double = {terms_of, bank_of};
+
+invp_letter_term term(const char* type, const char* days) {
+    invp_letter_term t;
+    field_set(t.pay_type, type);
+    field_set(t.days, days);
+    return t;
+}
+
+// With bills of exchange the header tells how many letters an invoice
+// draws (a first term without days is paid on receipt) or, without
+// letters, its due date; each letter term prints its payment type after
+// both headers, each line and the tail. The bank fields carry the
+// statement account's bank details.
+TEST_F(InvoicePrint, LetterTextsPaymentTypesAndBankDetails) {
+    set_key("CM_INSTAL", "YES");
+    clear_table("cm/cmpaytyp.m");
+    for (const auto& [code, description] : {std::pair{"LT01", "Cash letter"}, std::pair{"LT02", "Term letter"}}) {
+        cmpaytyp_row t{};
+        field_set(t.pay_type, code);
+        field_set(t.description, description);
+        put_row("cm/cmpaytyp.m", t);
+    }
+    invp_set_letter_ops(&letters_double);
+    struct letter_case {
+        const char* order;
+        int letters_wanted;
+        std::vector<invp_letter_term> terms;
+        const char* texts;  // terms1 and terms2 as printed
+        int payment_lines;  // per payment type: both headers, one line, the tail
+    } cases[] = {
+        {"OP1", -1, {term("LT01", ""), term("LT02", "30"), term("LT02", "60")},
+         "Paid on receipt      2x bills of exchange", 4},
+        {"OP2", -1, {term("LT02", "30")}, "1x bills of exchange", 4},
+        {"OP3", 0, {}, "Due on 31/01/27", 0},
+        {"CN1", 0, {term("LT02", "30")}, nullptr, 4},
+    };
+    for (const letter_case& c : cases) {
+        double_terms = c.terms;
+        header(c.order);
+        ctx.letters_wanted = c.letters_wanted;
+        field_set(ctx.due_date, "31/01/27");
+        field_set(ctx.statement_account, "C1");
+        document({order_line(c.order, 1, 'P', 10, 1, "S")});
+        invp_spools_close(ctx);
+        const std::string title = c.order[0] == 'C' ? "Credit notes" : "Invoices";
+        std::string text = spool_of(title);
+        text = text.substr(text.find(std::string("Order   ") + c.order));
+        if (c.texts)
+            EXPECT_NE(text.find(c.texts), std::string::npos) << c.order << "\n" << text;
+        else
+            EXPECT_EQ(text.find("bills of exchange"), std::string::npos) << "no letter texts on a credit note";
+        const int terms = static_cast<int>(c.terms.size());
+        EXPECT_EQ(occurrences(text, "Term letter") + occurrences(text, "Cash letter"), c.payment_lines * terms)
+            << c.order << "\n" << text;
+        EXPECT_NE(text.find("First Bank"), std::string::npos) << c.order;
+        EXPECT_NE(text.find("10-20-30"), std::string::npos) << c.order;
+    }
+
+    // Without the letters unit: no payment types, no bank details.
+    invp_set_letter_ops(nullptr);
+    header("OP4");
+    ctx.letters_wanted = -1;
+    document({order_line("OP4", 1, 'P', 10, 1, "S")});
+    invp_spools_close(ctx);
+    std::string text = spool_of("Invoices");
+    text = text.substr(text.find("Order   OP4"));
+    EXPECT_EQ(text.find("Term letter"), std::string::npos);
+    EXPECT_EQ(text.find("First Bank"), std::string::npos);
+    EXPECT_NE(text.find("0x bills of exchange"), std::string::npos) << text;
+    set_key("CM_INSTAL", nullptr);
 }
 
 // ------------------------------------------------------------------ pages

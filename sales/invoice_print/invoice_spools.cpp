@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/form_fields.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -132,6 +133,10 @@ int invp_forms_bind(invoice_run_context& ctx) {
     p.size_columns = lines && lines->field_limits("size", &first, &last) && last > 0 && last <= 10 ? last : 10;
 
     for (const char* form : DOCUMENT_FORMS) useprint(form, spool);
+    ctx.bank_fields_on_form = 0;
+    for (const char* form : {"print_form1", "print_form2", "print_form4"})
+        for (const char* field : {"bank_name", "branch_number", "branch_address", "bank_acc_no", "bank_sort_code"})
+            if (fieldenq(form, field) == 1) ctx.bank_fields_on_form = -1;
     p.supp_vat = syskey_yes("OPSUPPVAT", "00");
     if (p.supp_vat) useprint("print_form4b", spool);
     p.doc_spool = spool;
