@@ -28,13 +28,14 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
-#include "records/services/using.h"
 #include "records/services/dir_table.h"
+#include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
+#include "sales/line_price/price_support.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_document_print.h"
 #include "tables/vat.h"
@@ -581,6 +582,20 @@ void order_texts_print(invoice_run_context& ctx) {
     texts_print(ctx, XTEXT_INVOICE_HEADER, order.c_str(), "header_text", {"di", "ds"});
 }
 
+// The line's surcharge: its percentage, the indicator of its surcharge
+// code (blank without a code), the surcharge and the assessable value.
+void surcharge_fields(const invoice_run_context& ctx, binder& b) {
+    const opdet_x& x = ctx.order_line_x;
+    double per_unit = 0;
+    char kind = ' ';
+    lp_excise_surcharge(x.excise_code, &per_unit, &kind);
+    b.amount("surcharge_perc", x.surcharge_perc, 2);
+    const char indicator[2] = {kind == ' ' ? '\0' : kind, '\0'};
+    b.text("surcharge_ind", indicator);
+    b.amount("surcharge", x.surcharge, ctx.doc_decimals);
+    b.amount("assessable_value", x.assessable_value, ctx.doc_decimals);
+}
+
 }  // namespace
 
 int invp_line_print(invoice_run_context& ctx) {
@@ -671,6 +686,7 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("vatind", field_text(l.vat_inclusive));
     b.text("orig_ord_no", rtrim(source));
     b.text("unit_st", field_text(ctx.stock.unit_code));
+    if (using_da0690()) surcharge_fields(ctx, b);
     print_block(ctx, "print_form3", line_block(l), b);
     if (texts) {
         char line_key[16];

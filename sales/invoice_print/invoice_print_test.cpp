@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "common/extended_texts/extended_texts.h"
+#include "extensions/common_currency.h"
+#include "extensions/sales.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -26,6 +28,8 @@
 #include "tables/sales_despatch_print.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_invoice_print.h"
+#include "records/access/extension_engine.h"
+#include "tables/excise.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
@@ -530,6 +534,48 @@ TEST_F(InvoicePrint, LetterTextsPaymentTypesAndBankDetails) {
     EXPECT_EQ(text.find("First Bank"), std::string::npos);
     EXPECT_NE(text.find("0x bills of exchange"), std::string::npos) << text;
     set_key("CM_INSTAL", nullptr);
+}
+
+// ------------------------------------------------------------------ surcharge
+
+// With surcharges, a line prints its surcharge percentage, the indicator
+// of its surcharge code, the surcharge and the assessable value; a line
+// without a code prints no indicator.
+TEST_F(InvoicePrint, SurchargeFieldsOfALine) {
+    install_projects({"DA0690", "DA0417"});
+    clear_table("ce/ceexcod.m");
+    clear_table("ce/cesurch.m");
+    ceexcod_row code{};
+    field_set(code.excise_code, "E1");
+    ceexcod_x code_x{};
+    code_x.sur_perc_ind[0] = 'Y';
+    FXMarkColumns(191, -1);
+    ASSERT_TRUE(FileWritex(191, 1, -1, &code, &code_x, 0, sizeof code, sizeof code_x));
+    struct surcharge_case {
+        const char* order;
+        const char* code;
+        const char* printed;
+    } cases[] = {
+        {"OP1", "E1", "Long line 5.00 y 10.00 210.00"},
+        {"OP2", "", "Long line 5.00 10.00 210.00"},
+    };
+    for (const surcharge_case& c : cases) {
+        header(c.order);
+        ctx.order_line_x = opdet_x{};
+        field_set(ctx.order_line_x.excise_code, c.code);
+        ctx.order_line_x.surcharge_perc = 5;
+        ctx.order_line_x.surcharge = 10;
+        ctx.order_line_x.assessable_value = 210;
+        document({order_line(c.order, 1, 'P', 200, 1, "S")});
+        invp_spools_close(ctx);
+        std::string text = spool_of("Invoices");
+        text = text.substr(text.find(std::string("Order   ") + c.order));
+        std::string squeezed;
+        for (char ch : text.substr(text.find("Long line")))
+            if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+        EXPECT_NE(squeezed.find(c.printed), std::string::npos) << c.order << "\n" << text;
+    }
+    install_projects({"DA0417"});
 }
 
 // ------------------------------------------------------------------ pages
