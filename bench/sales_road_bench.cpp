@@ -118,12 +118,15 @@ void company(int lines) {
         {"NLLASTJRN", "000000001 "}, {"NLPDETBAL", "YES"},      {"NLYDETBAL", "YES"},      {"NLADETBAL", "YES"},
     };
     for (const auto& [k, v] : keys) bench_key_set(k, v);
+    // The invoice run posts the line's account by its first part.
     for (int i = 0; i < VAT_CODES; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "41%02d-100", i);
         nominal(code);
+        std::snprintf(code, sizeof code, "41%02d", i);
+        nominal(code);
     }
-    for (const char* c : {"4000-100", "2200-100", "1100-100", "9999-999", "5000-100", "1000-100"}) nominal(c);
+    for (const char* c : {"4000-100", "2200-100", "1100-100", "9999-999", "4000", "2200", "1100", "9999"}) nominal(c);
     for (const char* p : {"03", "04"}) {
         cecaldr_row r{};
         field_pad(r.calendar, sizeof r.calendar, "FIN");
@@ -198,8 +201,9 @@ void company(int lines) {
         hd.back_to_back[0] = 'N';
         hd.produce_invs[0] = 'Y';
     }, [](opdet_row&, int) {});
+    // The invoice run asks for the technical pages it prints (none).
     const std::string script = std::string(std::getenv("VESTRA_ROOT")) + "/script";
-    std::ofstream(script) << "";
+    std::ofstream(script) << "F9\n";
     screen_configure(script, "/dev/null");
 }
 
@@ -342,10 +346,16 @@ void despatch(int lines) {
     run.line_handle = open_table("op/opdet.m");
     run.stock_handle = open_table("st/stock.m");
     if (!ophead_read(run.header_handle, ORDER, 1, header, header_x)) end("despatch: header");
-    field_set(header.date_despatched, "01/01/24");
     run.header = &header;
     run.header_x = &header_x;
     if (opdent_despatch_all(run) != lines || run.lines_despatched != lines) end("despatch");
+    // The order's completion as the program writes it after a full
+    // despatch: the header despatched.
+    dbi_beginx();
+    if (!ophead_read(run.header_handle, ORDER, 1, header, header_x)) end("despatch: header");
+    field_set(header.date_despatched, "01/01/24");
+    header.status[0] = '7';
+    if (ophead_rewrite(run.header_handle, header, header_x) != 1 || dbi_commitx() < 0) end("despatch: completion");
     for (int h : {run.header_handle, run.line_handle, run.stock_handle}) dbi_close(h, 0);
 }
 
@@ -375,7 +385,10 @@ void invoicing(int) {
     ophead_row h{};
     char key[16];
     std::snprintf(key, sizeof key, "%s", ORDER);
-    if (dbi_read(head, DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0 || h.status[0] != '8') end("invoicing: status");
+    if (dbi_read(head, DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0 || h.status[0] != '8') {
+        std::fprintf(stderr, "order status %c, despatched %.8s\n", h.status[0], h.date_despatched);
+        end("invoicing: status");
+    }
     dbi_close(head, 0);
 }
 
@@ -455,17 +468,22 @@ void report() {
     if (!taken.count(1000) || !taken.count(2000)) return;
     const road_timing& small = taken[1000];
     const road_timing& large = taken[2000];
-    std::printf("%-12s %12s %12s %8s %10s\n", "step", "1000 lines s", "2000 lines s", "ratio", "processor");
-    double small_total = 0, large_total = 0, small_cpu = 0, large_cpu = 0;
+    // Processor time beside the elapsed time: on a loaded machine the
+    // elapsed time mostly measures the wait for a processor and the disk.
+    std::printf("%-12s %14s %14s %8s %16s %16s %10s\n", "step", "1000 lines s", "2000 lines s", "ratio",
+                "1000 processor s", "2000 processor s", "ratio");
+    bench_timing small_total, large_total;
+    const auto ratio = [](double a, double b) { return a > 0 ? b / a : 0.0; };
+    const auto row = [&](const char* name, const bench_timing& a, const bench_timing& b) {
+        std::printf("%-12s %14.3f %14.3f %8.2f %16.3f %16.3f %10.2f\n", name, a.wall, b.wall, ratio(a.wall, b.wall),
+                    a.cpu, b.cpu, ratio(a.cpu, b.cpu));
+    };
     for (int s = 0; s < STEPS; ++s) {
-        std::printf("%-12s %12.3f %12.3f %8.2f %10.2f\n", STEP_NAMES[s], small[s].wall, large[s].wall,
-                    small[s].wall > 0 ? large[s].wall / small[s].wall : 0.0,
-                    small[s].cpu > 0 ? large[s].cpu / small[s].cpu : 0.0);
-        small_total += small[s].wall, large_total += large[s].wall;
-        small_cpu += small[s].cpu, large_cpu += large[s].cpu;
+        row(STEP_NAMES[s], small[s], large[s]);
+        small_total.wall += small[s].wall, large_total.wall += large[s].wall;
+        small_total.cpu += small[s].cpu, large_total.cpu += large[s].cpu;
     }
-    std::printf("%-12s %12.3f %12.3f %8.2f %10.2f\n", "road", small_total, large_total,
-                small_total > 0 ? large_total / small_total : 0.0, small_cpu > 0 ? large_cpu / small_cpu : 0.0);
+    row("road", small_total, large_total);
     std::printf("target: the road of 1000 lines within 2 s, each step's ratio at most 2.2\n");
 }
 
