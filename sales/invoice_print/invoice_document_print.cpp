@@ -214,7 +214,9 @@ void letter_texts(const invoice_run_context& ctx, binder& b) {
     if (!cm_installed()) return;
     if (!ctx.is_credit_note) {
         std::string terms1, terms2;
-        if (ctx.letters_wanted) {
+        // Without the letters unit there are no letters to count: blank.
+        const bool letters_unit = letter_ops && letter_ops->terms;
+        if (ctx.letters_wanted && letters_unit) {
             const std::vector<invp_letter_term> rows = letter_terms(ctx);
             const int count = static_cast<int>(rows.size());
             char text[40];
@@ -228,7 +230,7 @@ void letter_texts(const invoice_run_context& ctx, binder& b) {
                 std::snprintf(text, sizeof text, "%d%-20.20s", count, letters.c_str());
                 terms1 = text;
             }
-        } else {
+        } else if (!ctx.letters_wanted) {
             terms1 = fmsg("due_no_lett", rtrim(field_text(ctx.due_date))).substr(0, 20);
         }
         b.text("terms1", terms1);

@@ -522,7 +522,8 @@ TEST_F(InvoicePrint, LetterTextsPaymentTypesAndBankDetails) {
         EXPECT_NE(text.find("10-20-30"), std::string::npos) << c.order;
     }
 
-    // Without the letters unit: no payment types, no bank details.
+    // Without the letters unit: no letter texts, payment types or bank
+    // details.
     invp_set_letter_ops(nullptr);
     header("OP4");
     ctx.letters_wanted = -1;
@@ -532,7 +533,7 @@ TEST_F(InvoicePrint, LetterTextsPaymentTypesAndBankDetails) {
     text = text.substr(text.find("Order   OP4"));
     EXPECT_EQ(text.find("Term letter"), std::string::npos);
     EXPECT_EQ(text.find("First Bank"), std::string::npos);
-    EXPECT_NE(text.find("0x bills of exchange"), std::string::npos) << text;
+    EXPECT_EQ(text.find("bills of exchange"), std::string::npos) << "no letters to count\n" << text;
     set_key("CM_INSTAL", nullptr);
 }
 
