@@ -382,10 +382,10 @@ TEST_F(DespatchPrint, ExportRowsForAFlaggedPartnerAndCustomer) {
     char partner[2000] = {};
     std::memcpy(partner, "PARTNER1   ", 11);
     partner[752] = 'Y';
-    char customer[765] = {};
+    char customer[2000] = {};
     std::memcpy(customer, "INV1     ", 9);
     customer[764] = 'Y';
-    for (auto [path, row, length] : {std::tuple{"eo/eostat2.m", partner, 2000}, {"eo/eostatic.m", customer, 765}}) {
+    for (auto [path, row, length] : {std::tuple{"eo/eostat2.m", partner, 2000}, {"eo/eostatic.m", customer, 2000}}) {
         clear_table(path);
         const int h = open_table(path);
         ASSERT_GE(dbi_write(h, row, length, 0), 0) << path;

@@ -4,16 +4,21 @@
 // VAT). Fields are bound by number to the current block and printed with
 // printout; a print that finds the page full is repeated after the page
 // continuation.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "common/extended_texts/extended_texts.h"
 #include "common/order_records/order_records.h"
+#include "common/payment_terms/payment_tables.h"
 #include "common/tech_pages/tech_print.h"
 #include "common/vat/vat.h"
 #include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -22,10 +27,17 @@
 #include "platform/print/print.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/linked_list.h"
+#include "records/services/dir_table.h"
+#include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "sales/invoice_run/invoice_selection.h"
+#include "sales/line_price/price_support.h"
+#include "tables/payment_terms.h"
+#include "tables/sales_document_print.h"
 #include "tables/vat.h"
 
 namespace {
@@ -99,6 +111,174 @@ std::string settlement_text(const invoice_run_context& ctx) {
     return t;
 }
 
+// The source order of the current line: the order a consolidated line came
+// from, else the order itself.
+std::string line_source_order(const invoice_run_context& ctx) {
+    const std::string_view source = field_text(ctx.order_header.source_order);
+    if (!blank(source)) return std::string(rtrim(source.substr(0, 10)));
+    return std::string(rtrim(field_text(ctx.order_line.line_key).substr(0, 10)));
+}
+
+// A day number of the shipping history as a date text; blank for none.
+void ship_date(char* out, size_t size, int32_t day) {
+    std::snprintf(out, size, "%s", day > 0 ? datconv(day).c_str() : "");
+}
+
+// Loads the shipping details of the source order (from its newest print
+// in stshist.m, found by the table's second key) unless they are those
+// of that order already. Details of an order without such a print are
+// blank.
+void ship_details_load(invp_print_state& p, const std::string& source) {
+    if (p.ship_loaded && source == p.ship.source_order) return;
+    p.ship = invp_ship_details{};
+    std::snprintf(p.ship.source_order, sizeof p.ship.source_order, "%.10s", source.c_str());
+    p.ship_loaded = 1;
+    dir_table table("STFILESDD", "stshist.m", 0, 0);
+    if (!table.ok()) return;
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "OP%-10.10s", source.c_str());
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", wanted);
+    stshist_row row{};
+    // The first print of the source, then the ones after it.
+    bool have = ARead(table.handle, DBI_EQUAL, key, 2, 0, &row, sizeof row) >= 0;
+    for (;; have = false) {
+        if (!have && ARead(table.handle, DBI_NEXT, key, 2, 0, &row, sizeof row) < 0) return;
+        if (std::strncmp(row.source, wanted, 12) != 0) return;
+        if (rtrim(field_text(row.newest)) == "N") break;
+    }
+    std::snprintf(p.ship.ship_number, sizeof p.ship.ship_number, "%.10s", row.ship_key + 2);
+    // The first form follows the department's two characters.
+    const std::string first_form(field_text(row.first_form));
+    const std::string from = first_form.size() > 2 ? std::string(rtrim(first_form.substr(2, 10))) : "";
+    std::snprintf(p.ship.from_form, sizeof p.ship.from_form, "%s", from.c_str());
+    std::snprintf(p.ship.to_form, sizeof p.ship.to_form, "%s", std::string(rtrim(field_text(row.last_form))).c_str());
+    ship_date(p.ship.print_date, sizeof p.ship.print_date, row.date_printed);
+    ship_date(p.ship.despatch_date, sizeof p.ship.despatch_date, row.despatch_date);
+}
+
+// The shipping fields by their plain or consolidated names.
+const char* const SHIP_FIELDS[] = {"shipping_no", "from_form", "OrderNo", "ship_prindate", "ship_despdate",
+                                   "to_msg",      "to_form"};
+
+std::string ship_field_name(const char* name, bool consolidated) {
+    return consolidated ? std::string("consol_") + name : std::string(name);
+}
+
+void ship_fields_bind(const invp_ship_details& d, binder& b, bool consolidated) {
+    const char* values[] = {d.ship_number, d.from_form, d.source_order, d.print_date, d.despatch_date};
+    for (int i = 0; i < 5; ++i) b.text(ship_field_name(SHIP_FIELDS[i], consolidated), values[i]);
+    const std::string to_form(trim(d.to_form));
+    if (!to_form.empty() && to_form != trim(d.from_form)) {
+        b.text(ship_field_name("to_msg", consolidated), fmsg("to_msg"));
+        b.text(ship_field_name("to_form", consolidated), to_form);
+    }
+}
+
+// Whether print_form3 defines any shipping field of the naming.
+bool form_has_ship_fields(bool consolidated) {
+    for (const char* name : SHIP_FIELDS)
+        if (fieldenq("print_form3", ship_field_name(name, consolidated)) == 1) return true;
+    return false;
+}
+
+// Consolidated names: consolidated invoicing, a consolidating run, or a
+// consolidated order printed at once.
+bool consolidated_naming(const invoice_run_context& ctx) {
+    const auto& selection = *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection);
+    return ctx.consolidation_on || selection.consolidate[0] == 'Y' ||
+           (ctx.instant_mode && ctx.order_header.status[0] == 'C');
+}
+
+// A consolidated invoice: the shipping details of the order itself are
+// left off its headers.
+bool consolidated_document(const invoice_run_context& ctx) {
+    if (!ctx.consolidation_on) return false;
+    if (ctx.instant_mode) return ctx.order_header.status[0] == 'C';
+    const auto& selection = *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection);
+    return selection.consolidate[0] == 'Y';
+}
+
+const invp_letter_ops* letter_ops = nullptr;
+
+// The letter-terms rows of the order ("none" without the letters unit).
+std::vector<invp_letter_term> letter_terms(const invoice_run_context& ctx) {
+    if (!letter_ops || !letter_ops->terms) return {};
+    const std::string order(rtrim(field_text(ctx.order_header.order_number).substr(0, 10)));
+    return letter_ops->terms(order.c_str());
+}
+
+// The texts of the letters: how many letters the document draws, or its
+// due date when it draws none. Invoices only, with bills of exchange.
+void letter_texts(const invoice_run_context& ctx, binder& b) {
+    if (!cm_installed()) return;
+    if (!ctx.is_credit_note) {
+        std::string terms1, terms2;
+        // Without the letters unit there are no letters to count: blank.
+        const bool letters_unit = letter_ops && letter_ops->terms;
+        if (ctx.letters_wanted && letters_unit) {
+            const std::vector<invp_letter_term> rows = letter_terms(ctx);
+            const int count = static_cast<int>(rows.size());
+            char text[40];
+            const std::string letters = fmsg("recibo_msg2");
+            if (count > 0 && blank(rows.front().days)) {
+                // A first term without days is paid on receipt.
+                terms1 = fmsg("recibo_msg1").substr(0, 20);
+                std::snprintf(text, sizeof text, "%d%-20.20s", count - 1, letters.c_str());
+                terms2 = text;
+            } else {
+                std::snprintf(text, sizeof text, "%d%-20.20s", count, letters.c_str());
+                terms1 = text;
+            }
+        } else if (!ctx.letters_wanted) {
+            terms1 = fmsg("due_no_lett", rtrim(field_text(ctx.due_date))).substr(0, 20);
+        }
+        b.text("terms1", terms1);
+        b.text("terms2", terms2);
+    }
+    b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
+}
+
+// The bank details of the statement account, when a form carries them.
+void bank_fields(const invoice_run_context& ctx, binder& b) {
+    if (!ctx.bank_fields_on_form) return;
+    invp_bank_details d;
+    if (!letter_ops || !letter_ops->bank_details ||
+        letter_ops->bank_details(std::string(rtrim(field_text(ctx.statement_account))).c_str(), &d) != 1)
+        d = invp_bank_details{};
+    b.text("bank_name", rtrim(d.bank_name));
+    b.text("branch_number", rtrim(d.branch_number));
+    b.text("branch_address", rtrim(d.branch_address));
+    b.text("bank_acc_no", rtrim(d.account_number));
+    b.text("bank_sort_code", rtrim(d.sort_code));
+}
+
+// The payment category of the document, its description and its terms
+// key (bills of exchange by category).
+void payment_category_fields(const invoice_run_context& ctx, binder& b) {
+    if (!using_da0417()) return;
+    const std::string category(rtrim(field_text(ctx.order_header_x.payment_category, sizeof ctx.order_header_x.payment_category)));
+    std::string description, key;
+    if (!category.empty()) {
+        const int was_open = cm_paycat_file(CM_HANDLE, 0);
+        if (was_open < 0) cm_paycat_file(CM_OPEN, 0);
+        cmpaycat_row row{};
+        if (cm_paycat_file(CM_HANDLE, 0) >= 0 && cm_paycat_read(category.c_str(), 0, &row))
+            description = rtrim(field_text(row.description));
+        if (was_open < 0) cm_paycat_file(CM_CLOSE, 0);
+        // The customer's terms code is its two-character sales type.
+        char text[20];
+        std::snprintf(text, sizeof text, "%-4.4s%-8.8s%-2.2s", category.c_str(),
+                      std::string(field_text(ctx.order_header.statement_account)).c_str(),
+                      std::string(field_text(ctx.customer.sales_type)).c_str());
+        key = text;
+    }
+    b.text("pay_meth", category);
+    b.text("pay_meth_desc", description);
+    b.text("pay_term_key", key);
+    b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
+}
+
 // The fields both header blocks carry.
 void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder& b, invp1_heading& heading) {
     heading = invp1_heading{};
@@ -130,9 +310,40 @@ void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder&
     own.text("spool_date", sysdate);
     own.text("spool_time", systime);
     own.text("copy_type", p.copy_type);
+    if (!consolidated_document(ctx)) {
+        ship_details_load(p, std::string(rtrim(field_text(ctx.order_header.order_number).substr(0, 10))));
+        ship_fields_bind(p.ship, own, false);
+    }
+    letter_texts(ctx, own);
+    bank_fields(ctx, own);
+    payment_category_fields(ctx, own);
+}
+
+// The payment-type block of form once per letter-terms row of the order
+// (bills of exchange by category).
+void payment_type_lines(invoice_run_context& ctx, const char* form, const char* block) {
+    if (!using_da0417()) return;
+    const std::vector<invp_letter_term> rows = letter_terms(ctx);
+    if (rows.empty()) return;
+    const int was_open = cm_paytype_file(CM_HANDLE, 0);
+    if (was_open < 0) cm_paytype_file(CM_OPEN, 0);
+    for (const invp_letter_term& t : rows) {
+        cmpaytyp_row type{};
+        std::string description;
+        if (cm_paytype_file(CM_HANDLE, 0) >= 0 && cm_paytype_read(t.pay_type, 0, &type))
+            description = rtrim(field_text(type.description));
+        use_form(ctx, form);
+        binder b;
+        b.text("payment_type_desc", description);
+        b.text("payment_type_terms", rtrim(t.days));
+        print_block(ctx, form, block, b);
+    }
+    if (was_open < 0) cm_paytype_file(CM_CLOSE, 0);
 }
 
 }  // namespace
+
+void invp_set_letter_ops(const invp_letter_ops* ops) { letter_ops = ops; }
 
 invp_print_state::~invp_print_state() {
     for (int* h : {&edi_static, &edi_header, &edi_detail})
@@ -197,12 +408,15 @@ int invp_header_print(invoice_run_context& ctx) {
         binder b;
         common_header_fields(ctx, p, b, heading);
         printout("header1_details", b.count());
+        payment_type_lines(ctx, "print_form1", "temp_pay_type");
     }
     {
         use_form(ctx, "print_form2");
         binder b;
         common_header_fields(ctx, p, b, heading);
         printout("header2_details", b.count());
+        payment_type_lines(ctx, "print_form2", "temp_pay_type2");
+        use_form(ctx, "print_form2");
     }
     return 0;
 }
@@ -319,6 +533,73 @@ void technical_description(invoice_run_context& ctx) {
 
 }  // namespace
 
+namespace {
+
+// "ship_dets" once per source order, when the lines' source changes.
+void ship_details_print(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    const std::string source = line_source_order(ctx);
+    ship_details_load(p, source);
+    if (source == p.last_ship_source) return;
+    std::snprintf(p.last_ship_source, sizeof p.last_ship_source, "%.10s", source.c_str());
+    const bool consolidated = consolidated_naming(ctx);
+    if (!form_has_ship_fields(consolidated)) return;
+    binder b;
+    ship_fields_bind(p.ship, b, consolidated);
+    print_block(ctx, "print_form3", "ship_dets", b);
+    use_form(ctx, "print_form3");
+}
+
+// The texts of a document (order, invoice header or line texts) whose
+// print code is one of codes and whose text is not blank, each as field
+// name of the current line's block.
+void texts_print(invoice_run_context& ctx, int type, const char* document_key, const char* name,
+                 std::initializer_list<std::string_view> codes) {
+    ll_list list{};
+    xtext_list_init(&list);
+    if (xtext_load(type, &list, document_key, nullptr) == 0) {
+        xtext_line line{};
+        for (int n = 1; ll_read0_nth(&list, n, &line); ++n) {
+            const std::string_view code = rtrim(field_text(line.prin));
+            const std::string_view text = rtrim(field_text(line.text));
+            if (text.empty() || std::find(codes.begin(), codes.end(), code) == codes.end()) continue;
+            use_form(ctx, "print_form3");
+            binder b;
+            b.text(name, text);
+            print_block(ctx, "print_form3", line_block(ctx.order_line), b);
+        }
+    }
+    ll_destroy(&list);
+}
+
+// The order's texts once per order: its order header texts when OPDELINP
+// is YES, then its invoice header texts.
+void order_texts_print(invoice_run_context& ctx) {
+    invp_print_state& p = invp_print(ctx);
+    const std::string order(rtrim(field_text(ctx.order_header.order_number).substr(0, 10)));
+    if (order == p.last_text_order) return;
+    std::snprintf(p.last_text_order, sizeof p.last_text_order, "%s", order.c_str());
+    // Stored blank codes load as "di".
+    if (syskey_yes("OPDELINP", "00")) texts_print(ctx, XTEXT_ORDER_HEADER, order.c_str(), "header_text", {"di", "ds", "d"});
+    texts_print(ctx, XTEXT_INVOICE_HEADER, order.c_str(), "header_text", {"di", "ds"});
+}
+
+// The line's surcharge: its percentage, the indicator of its surcharge
+// code (blank without a code), the surcharge and the assessable value.
+void surcharge_fields(const invoice_run_context& ctx, binder& b) {
+    const opdet_x& x = ctx.order_line_x;
+    double per_unit = 0;
+    char kind = ' ';
+    lp_excise_surcharge(x.excise_code, &per_unit, &kind);
+    b.amount("surcharge_perc", x.surcharge_perc, 2);
+    const char indicator[2] = {kind == ' ' ? '\0' : kind, '\0'};
+    b.text("surcharge_ind", indicator);
+    b.amount("surcharge", x.surcharge, ctx.doc_decimals);
+    b.amount("assessable_value", x.assessable_value, ctx.doc_decimals);
+}
+
+}  // namespace
+
 int invp_line_print(invoice_run_context& ctx) {
     const opdet_row& l = ctx.order_line;
     invp_print_state& p = invp_print(ctx);
@@ -327,6 +608,9 @@ int invp_line_print(invoice_run_context& ctx) {
         invp_page_tail(ctx);
     }
     use_form(ctx, "print_form3");
+    ship_details_print(ctx);
+    const bool texts = using_da0720() != 0;
+    if (texts) order_texts_print(ctx);
     const char type = l.line_type[0];
     binder b;
     char source[12];
@@ -404,7 +688,14 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("vatind", field_text(l.vat_inclusive));
     b.text("orig_ord_no", rtrim(source));
     b.text("unit_st", field_text(ctx.stock.unit_code));
+    if (using_da0690()) surcharge_fields(ctx, b);
     print_block(ctx, "print_form3", line_block(l), b);
+    if (texts) {
+        char line_key[16];
+        std::snprintf(line_key, sizeof line_key, "%.14s", l.line_key);
+        texts_print(ctx, XTEXT_ORDER_LINE, line_key, "extra_text", {"di", "ds"});
+    }
+    payment_type_lines(ctx, "print_form3", "temp_pay_type3");
     if (type != 'S') technical_description(ctx);
     return invp_edi_detail_write(ctx);
 }
@@ -514,5 +805,6 @@ int invp_tail_print(invoice_run_context& ctx) {
         b.amount("orddisc", ctx.order_header.order_discount, d);
     }
     print_block(ctx, "print_form4", "tail_details", b);
+    payment_type_lines(ctx, "print_form4", "temp_pay_type4");
     return 0;
 }

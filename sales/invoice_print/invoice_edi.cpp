@@ -22,13 +22,10 @@
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "tables/sales_despatch_print.h"
 #include "tables/sales_invoice_print.h"
 
 namespace {
-
-// Partner row: address lines and their source.
-constexpr int PARTNER_ADDRESS_AT[5] = {44, 86, 122, 158, 230};
-constexpr int PARTNER_ADDRESS_SOURCE_AT = 892;
 
 // DD/MM/YY (or DDMMYY) as DDMMYY; anything else blank.
 void ddmmyy(const char* date, char* out, size_t size) {
@@ -160,7 +157,7 @@ int invp_edi_header_write(invoice_run_context& ctx) {
     field_set(row.edi_account, p.edi_account);
     field_set(row.customer, field_text(h.customer));
     char* lines[5] = {row.address1, row.address2, row.address3, row.address4, row.address5};
-    const char source = p.edi_partner[PARTNER_ADDRESS_SOURCE_AT];
+    const char source = p.edi_partner.address_source;
     if (source == 'C') {
         const char* own[4] = {ctx.customer.address1, ctx.customer.address2, ctx.customer.address3,
                               ctx.customer.address4};
@@ -170,8 +167,10 @@ int invp_edi_header_write(invoice_run_context& ctx) {
         const char* order[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
         for (int i = 0; i < 5; ++i) field_set(lines[i], 34, field_text(order[i], 34).substr(0, 33));
     } else if (source == 'E') {
-        for (int i = 0; i < 5; ++i) field_set(lines[i], 34, field_text(p.edi_partner + PARTNER_ADDRESS_AT[i], 34).substr(0, 33));
-        field_set(row.postcode, field_text(p.edi_partner + PARTNER_ADDRESS_AT[4], 34).substr(0, 11));
+        const eostatic_row& e = p.edi_partner;
+        const char* own[5] = {e.address1, e.address2, e.address3, e.address4, e.address5};
+        for (int i = 0; i < 5; ++i) field_set(lines[i], 34, field_text(own[i], 34).substr(0, 33));
+        field_set(row.postcode, field_text(e.address5, 34).substr(0, 11));
     }
     ddmmyy(ctx.doc_date, row.invoice_date, sizeof row.invoice_date);
     field_set(row.customer_order, field_text(h.customer_order));

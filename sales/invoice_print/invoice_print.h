@@ -7,6 +7,7 @@
 // hangs on ctx.print and goes with the context.
 #pragma once
 #include <string>
+#include <vector>
 
 struct invoice_run_context;
 struct invoice_units;
@@ -99,6 +100,34 @@ struct invp_bundle_block {
 void invp_bundle_totals(invoice_run_context& ctx, int flags, int handle, invp_bundle_block& block);
 
 // ---------------------------------------------------------------- letters
+
+// A letter-terms row of an order as the letters unit gives it: the
+// payment type (four characters) and the days text of its terms (blank
+// when the term has no days; with fixed payment days, the days from the
+// invoice date to the due date).
+struct invp_letter_term {
+    char pay_type[5] = {};
+    char days[4] = {};
+};
+// The bank details of a customer as the letters unit gives them.
+struct invp_bank_details {
+    char bank_name[21] = {};
+    char branch_number[10] = {};
+    char branch_address[31] = {};
+    char account_number[22] = {};
+    char sort_code[12] = {};
+};
+// The services of the letters unit (bills of exchange) that the print
+// uses. A missing entry answers "none": no letter-terms rows, no bank
+// details.
+struct invp_letter_ops {
+    // The letter-terms rows of the order.
+    std::vector<invp_letter_term> (*terms)(const char* order) = nullptr;
+    // The bank details of the customer account into details; 1 when found.
+    int (*bank_details)(const char* account, invp_bank_details* details) = nullptr;
+};
+// Registers the letters unit's services (null: none).
+void invp_set_letter_ops(const invp_letter_ops* ops);
 
 // The gross total of the document into ctx.letter_total, by a pass over
 // the order's lines without print or posting; the VAT slots are left

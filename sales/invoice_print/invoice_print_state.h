@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "tables/sales_despatch_print.h"
+
 struct invoice_run_context;
 
 // The shipping details of a source order.
@@ -27,7 +29,7 @@ struct invp_print_state {
     int dd_doc = 0;           // paid by direct debit
     int pi_doc = 0;           // no printed document
     char edi_account[10] = {};
-    char edi_partner[2000] = {};  // the partner row (eostatic.m)
+    eostatic_row edi_partner = {};  // the partner row
     char crn_reference[11] = {};
     char crn_date[7] = {};
     int doc_spool = 0;        // the spool the document's forms are bound to
@@ -68,6 +70,9 @@ struct invp_print_state {
     invp_ship_details ship;
     char last_ship_source[11] = {};
     int ship_loaded = 0;
+
+    // The last order whose texts were printed.
+    char last_text_order[13] = {};
 
     // The settlement amount of the document (the EDI spread and the texts).
     double settle_amount = 0;

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/extended_texts/extended_texts.h"
+#include "extensions/common_currency.h"
+#include "extensions/sales.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -18,10 +22,15 @@
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
 #include "platform/screen/appctx.h"
+#include "records/lists/linked_list.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/sales_despatch_print.h"
+#include "tables/sales_document_print.h"
 #include "tables/sales_invoice_print.h"
+#include "records/access/extension_engine.h"
+#include "tables/excise.h"
+#include "tables/payment_terms.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
 
@@ -74,6 +83,13 @@ protected:
     app_context_scope application{"op", "spool_invoices", 10};
 
     void SetUp() override {
+        // Bills of exchange by category are installed before anything asks
+        // for them: the process keeps an "off" answer.
+        static const bool letters = [] {
+            install_projects({"DA0417"});
+            return true;
+        }();
+        (void)letters;
         for (const char* t : {"ce/cevat.m", "op/ophead.m", "op/opdet.m", "eo/eostatic.m"}) clear_table(t);
         cevat_row vat{};
         field_set(vat.vat_code, "S");
@@ -302,6 +318,265 @@ TEST_F(InvoicePrint, EdiTablesClosedByTheEndAreNotReopenedByTheRouting) {
     const edi_rows rows = read_edi();
     EXPECT_TRUE(rows.headers.empty());
     EXPECT_TRUE(rows.details.empty());
+}
+
+// The partner row is read whole: its invoice and credit-note modes and its
+// credit-note code, which lie past the first 765 bytes, decide the stream.
+TEST_F(InvoicePrint, PartnerModesDecideWhetherADocumentGoesToTheEdiSpool) {
+    struct mode_case {
+        const char* order;
+        char invoice_mode, credit_mode;
+        const char* credit_code;
+        int stream;
+    } cases[] = {
+        {"OP1", ' ', ' ', "", INVP_STREAM_EDI},
+        {"OP2", 'S', ' ', "", INVP_STREAM_NORMAL},
+        {"CN1", ' ', ' ', "", INVP_STREAM_NORMAL},
+        {"CN2", ' ', ' ', "CR", INVP_STREAM_EDI},
+        {"CN3", ' ', 'S', "CR", INVP_STREAM_NORMAL},
+    };
+    gettime();
+    for (const char* prefix : {"eoH", "eoD"}) dbi_drop(("eo/" + invp_edi_table_name(prefix, sysdate)).c_str(), 0, 0);
+    for (const mode_case& c : cases) {
+        clear_table("eo/eostatic.m");
+        eostatic_row row{};
+        static_assert(sizeof row == 2000);
+        field_set(row.customer, "C1");
+        row.export_flag = 'Y';
+        row.invoice_mode = c.invoice_mode;
+        row.credit_mode = c.credit_mode;
+        std::memcpy(row.credit_code, c.credit_code, std::strlen(c.credit_code));
+        put_row("eo/eostatic.m", row);
+        ctx.edi_invoices = -1;
+        ctx.print.reset();
+        edi_start();
+        header(c.order);
+        ASSERT_EQ(ctx.units.choose_spool(ctx), 0) << c.order;
+        EXPECT_EQ(ctx.stream, c.stream) << c.order;
+    }
+}
+
+// ------------------------------------------------------------------ shipping details
+
+// A print of a ship note in the shipping history.
+stshist_row ship_print(const char* order, const char* number, int sequence, const char* newest, double first,
+                       double last, long printed) {
+    stshist_row r{};
+    std::snprintf(r.ship_key, sizeof r.ship_key, "01%10.10s%3d", number, sequence);
+    std::snprintf(r.source, sizeof r.source, "OP%-10.10s", order);
+    std::snprintf(r.first_form, sizeof r.first_form, "01%010.0f", first);
+    if (last >= 0) std::snprintf(r.last_form, sizeof r.last_form, "%010.0f", last);
+    field_set(r.newest, newest);
+    r.date_printed = static_cast<int32_t>(printed);
+    return r;
+}
+
+// The shipping details print once per source order, from the newest print
+// of its ship note; an order without one prints them blank.
+TEST_F(InvoicePrint, ShippingDetailsPrintOncePerSourceOrderFromTheNewestPrint) {
+    clear_table("st/stshist.m");
+    const long day = datchk("15/12/26");
+    for (const stshist_row& r : {ship_print("OP7", "0000000011", 1, "Y", 5, 5, day - 1),
+                                 ship_print("OP7", "0000000011", 2, "N", 8, 9, day),
+                                 ship_print("OP70", "0000000070", 1, "N", 70, 70, day),
+                                 ship_print("OP8", "0000000012", 1, "N", 20, 20, day)})
+        put_row("st/stshist.m", r);
+    for (const char* order : {"OP7", "OP8", "OP9"}) {
+        header(order);
+        document({order_line(order, 1, 'P', 10, 1, "S"), order_line(order, 2, 'P', 10, 1, "S")});
+    }
+    invp_spools_close(ctx);
+    const std::string text = spool_of("Invoices");
+    EXPECT_EQ(occurrences(text, "Shipping "), 3) << text;
+    EXPECT_EQ(occurrences(text, "Shipping 0000000011    form 0000000008   to       0000000009   order OP7          printed 15/12/26"), 1)
+        << "the newest print, its forms 8 to 9\n" << text;
+    EXPECT_EQ(occurrences(text, "0000000005"), 0) << "not the earlier print";
+    EXPECT_EQ(occurrences(text, "0000000070"), 0) << "OP70 is another order";
+    EXPECT_NE(text.find("Shipping 0000000012    form 0000000020                         order OP8 "), std::string::npos)
+        << "one form: no 'to'\n" << text;
+    EXPECT_NE(text.find("Shipping               form                                    order OP9          printed  "), std::string::npos)
+        << "no history: blank details\n" << text;
+}
+
+// ------------------------------------------------------------------ texts
+
+// Stores the texts (text, print code) of a document.
+void store_texts(int type, const char* key, const std::vector<std::pair<const char*, const char*>>& texts) {
+    ll_list list{};
+    xtext_list_init(&list);
+    for (const auto& [text, code] : texts) {
+        xtext_line line{};
+        field_set(line.text, text);
+        field_set(line.prin, code);
+        ll_write(&list, &line);
+    }
+    ASSERT_EQ(xtext_save(type, &list, key, 0), 0);
+    ll_destroy(&list);
+}
+
+// With the texts installed, an order's header texts (with OPDELINP) and
+// invoice header texts print once, before its first line; each line's
+// texts follow it. Only texts that belong on invoices print.
+TEST_F(InvoicePrint, OrderAndLineTextsPrintWhereTheyBelong) {
+    install_projects({"DA0720", "DA0417"});
+    for (const char* order : {"OP7", "OP8"}) {
+        store_texts(XTEXT_ORDER_HEADER, order, {{"Order text shown", "d"}, {"Order text hidden", "dx"}});
+        store_texts(XTEXT_INVOICE_HEADER, order, {{"Invoice text shown", "ds"}, {"Invoice text hidden", "d"}});
+        char line_key[16];
+        std::snprintf(line_key, sizeof line_key, "%-10.10s%4d", order, 2);
+        store_texts(XTEXT_ORDER_LINE, line_key, {{"Line text shown", "di"}, {"Line text hidden", "dx"}});
+    }
+    struct text_case {
+        const char* order;
+        const char* delivery_texts;  // OPDELINP
+        int order_texts;
+    } cases[] = {{"OP7", "YES", 1}, {"OP8", nullptr, 0}};
+    for (const text_case& c : cases) {
+        set_key("OPDELINP", c.delivery_texts);
+        header(c.order);
+        document({order_line(c.order, 1, 'P', 10, 1, "S"), order_line(c.order, 2, 'P', 10, 1, "S")});
+        invp_spools_close(ctx);
+        const std::string text = spool_of("Invoices");
+        const std::string doc = text.substr(text.find(std::string("Order   ") + c.order));
+        EXPECT_EQ(occurrences(doc, "Order text shown"), c.order_texts) << c.order << doc;
+        EXPECT_EQ(occurrences(doc, "Invoice text shown"), 1) << c.order;
+        EXPECT_EQ(occurrences(doc, "Line text shown"), 1) << c.order;
+        for (const char* hidden : {"Order text hidden", "Invoice text hidden", "Line text hidden"})
+            EXPECT_EQ(occurrences(doc, hidden), 0) << c.order << " " << hidden;
+        EXPECT_LT(doc.find("Invoice text shown"), doc.find("PROD1 "));
+        EXPECT_LT(doc.find("PROD2 "), doc.find("Line text shown"));
+    }
+    install_projects({"DA0417"});
+    set_key("OPDELINP", nullptr);
+}
+
+// ------------------------------------------------------------------ letters and bank details
+
+// The letters unit as a test double: the letter terms and the bank
+// details it is given.
+std::vector<invp_letter_term> double_terms;
+std::vector<invp_letter_term> terms_of(const char*) { return double_terms; }
+int bank_of(const char* account, invp_bank_details* d) {
+    if (std::string(account) != "C1") return 0;
+    field_set(d->bank_name, "First Bank");
+    field_set(d->account_number, "12345678");
+    field_set(d->sort_code, "10-20-30");
+    return 1;
+}
+const invp_letter_ops letters_double = {terms_of, bank_of};
+
+invp_letter_term term(const char* type, const char* days) {
+    invp_letter_term t;
+    field_set(t.pay_type, type);
+    field_set(t.days, days);
+    return t;
+}
+
+// With bills of exchange the header tells how many letters an invoice
+// draws (a first term without days is paid on receipt) or, without
+// letters, its due date; each letter term prints its payment type after
+// both headers, each line and the tail. The bank fields carry the
+// statement account's bank details.
+TEST_F(InvoicePrint, LetterTextsPaymentTypesAndBankDetails) {
+    set_key("CM_INSTAL", "YES");
+    clear_table("cm/cmpaytyp.m");
+    for (const auto& [code, description] : {std::pair{"LT01", "Cash letter"}, std::pair{"LT02", "Term letter"}}) {
+        cmpaytyp_row t{};
+        field_set(t.pay_type, code);
+        field_set(t.description, description);
+        put_row("cm/cmpaytyp.m", t);
+    }
+    invp_set_letter_ops(&letters_double);
+    struct letter_case {
+        const char* order;
+        int letters_wanted;
+        std::vector<invp_letter_term> terms;
+        const char* texts;  // terms1 and terms2 as printed
+        int payment_lines;  // per payment type: both headers, one line, the tail
+    } cases[] = {
+        {"OP1", -1, {term("LT01", ""), term("LT02", "30"), term("LT02", "60")},
+         "Paid on receipt      2x bills of exchange", 4},
+        {"OP2", -1, {term("LT02", "30")}, "1x bills of exchange", 4},
+        {"OP3", 0, {}, "Due on 31/01/27", 0},
+        {"CN1", 0, {term("LT02", "30")}, nullptr, 4},
+    };
+    for (const letter_case& c : cases) {
+        double_terms = c.terms;
+        header(c.order);
+        ctx.letters_wanted = c.letters_wanted;
+        field_set(ctx.due_date, "31/01/27");
+        field_set(ctx.statement_account, "C1");
+        document({order_line(c.order, 1, 'P', 10, 1, "S")});
+        invp_spools_close(ctx);
+        const std::string title = c.order[0] == 'C' ? "Credit notes" : "Invoices";
+        std::string text = spool_of(title);
+        text = text.substr(text.find(std::string("Order   ") + c.order));
+        if (c.texts)
+            EXPECT_NE(text.find(c.texts), std::string::npos) << c.order << "\n" << text;
+        else
+            EXPECT_EQ(text.find("bills of exchange"), std::string::npos) << "no letter texts on a credit note";
+        const int terms = static_cast<int>(c.terms.size());
+        EXPECT_EQ(occurrences(text, "Term letter") + occurrences(text, "Cash letter"), c.payment_lines * terms)
+            << c.order << "\n" << text;
+        EXPECT_NE(text.find("First Bank"), std::string::npos) << c.order;
+        EXPECT_NE(text.find("10-20-30"), std::string::npos) << c.order;
+    }
+
+    // Without the letters unit: no letter texts, payment types or bank
+    // details.
+    invp_set_letter_ops(nullptr);
+    header("OP4");
+    ctx.letters_wanted = -1;
+    document({order_line("OP4", 1, 'P', 10, 1, "S")});
+    invp_spools_close(ctx);
+    std::string text = spool_of("Invoices");
+    text = text.substr(text.find("Order   OP4"));
+    EXPECT_EQ(text.find("Term letter"), std::string::npos);
+    EXPECT_EQ(text.find("First Bank"), std::string::npos);
+    EXPECT_EQ(text.find("bills of exchange"), std::string::npos) << "no letters to count\n" << text;
+    set_key("CM_INSTAL", nullptr);
+}
+
+// ------------------------------------------------------------------ surcharge
+
+// With surcharges, a line prints its surcharge percentage, the indicator
+// of its surcharge code, the surcharge and the assessable value; a line
+// without a code prints no indicator.
+TEST_F(InvoicePrint, SurchargeFieldsOfALine) {
+    install_projects({"DA0690", "DA0417"});
+    clear_table("ce/ceexcod.m");
+    clear_table("ce/cesurch.m");
+    ceexcod_row code{};
+    field_set(code.excise_code, "E1");
+    ceexcod_x code_x{};
+    code_x.sur_perc_ind[0] = 'Y';
+    FXMarkColumns(191, -1);
+    ASSERT_TRUE(FileWritex(191, 1, -1, &code, &code_x, 0, sizeof code, sizeof code_x));
+    struct surcharge_case {
+        const char* order;
+        const char* code;
+        const char* printed;
+    } cases[] = {
+        {"OP1", "E1", "Long line 5.00 y 10.00 210.00"},
+        {"OP2", "", "Long line 5.00 10.00 210.00"},
+    };
+    for (const surcharge_case& c : cases) {
+        header(c.order);
+        ctx.order_line_x = opdet_x{};
+        field_set(ctx.order_line_x.excise_code, c.code);
+        ctx.order_line_x.surcharge_perc = 5;
+        ctx.order_line_x.surcharge = 10;
+        ctx.order_line_x.assessable_value = 210;
+        document({order_line(c.order, 1, 'P', 200, 1, "S")});
+        invp_spools_close(ctx);
+        std::string text = spool_of("Invoices");
+        text = text.substr(text.find(std::string("Order   ") + c.order));
+        std::string squeezed;
+        for (char ch : text.substr(text.find("Long line")))
+            if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+        EXPECT_NE(squeezed.find(c.printed), std::string::npos) << c.order << "\n" << text;
+    }
+    install_projects({"DA0417"});
 }
 
 // ------------------------------------------------------------------ pages

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/form_fields.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -33,13 +34,6 @@ const char* const SPOOL_TITLES[INVP_STREAMS][2] = {
     {"pi_invoices_file", "pi_credit_file"},
 };
 
-// The partner row's fields the routing reads.
-constexpr int PARTNER_CREDIT_CODE_AT = 436;
-constexpr int PARTNER_INVOICE_MODE_AT = 1056;
-constexpr int PARTNER_CREDIT_MODE_AT = 1058;
-constexpr int PARTNER_EXPORT_FLAG_AT = 764;  // the EDI customer's flag
-constexpr int PARTNER_STORED_BYTES = 765;    // what the table stores of a row
-
 // The EDI partner account of the order by EOOPINVREF.
 void partner_account(const invoice_run_context& ctx, char* out, size_t size) {
     const std::string kind(trim(ctx.edi_reference_kind));
@@ -55,11 +49,11 @@ void partner_account(const invoice_run_context& ctx, char* out, size_t size) {
 bool read_partner(invoice_run_context& ctx, invp_print_state& p) {
     partner_account(ctx, p.edi_account, sizeof p.edi_account);
     if (p.edi_static < 0 || trim(p.edi_account).empty()) return false;
-    std::memset(p.edi_partner, 0, sizeof p.edi_partner);
+    p.edi_partner = eostatic_row{};
     char key[16];
     std::snprintf(key, sizeof key, "%-9.9s", p.edi_account);
-    if (ARead(p.edi_static, DBI_EQUAL, key, 1, 0, p.edi_partner, PARTNER_STORED_BYTES) < 0) return false;
-    return p.edi_partner[PARTNER_EXPORT_FLAG_AT] == 'Y';
+    if (ARead(p.edi_static, DBI_EQUAL, key, 1, 0, &p.edi_partner, sizeof p.edi_partner) < 0) return false;
+    return p.edi_partner.export_flag == 'Y';
 }
 
 // The stream the document goes to, by its flags.
@@ -81,9 +75,9 @@ int invp_spool_route(invoice_run_context& ctx) {
     p.edi_account[0] = '\0';
 
     if (ctx.edi_invoices && read_partner(ctx, p)) {
-        p.edi_inv_allowed = p.edi_partner[PARTNER_INVOICE_MODE_AT] != 'S' ? -1 : 0;
-        p.edi_crn_allowed = p.edi_partner[PARTNER_CREDIT_MODE_AT] != 'S' ? -1 : 0;
-        const bool credit_code = !trim(field_text(p.edi_partner + PARTNER_CREDIT_CODE_AT, 2)).empty();
+        p.edi_inv_allowed = p.edi_partner.invoice_mode != 'S' ? -1 : 0;
+        p.edi_crn_allowed = p.edi_partner.credit_mode != 'S' ? -1 : 0;
+        const bool credit_code = !trim(field_text(p.edi_partner.credit_code, sizeof p.edi_partner.credit_code)).empty();
         const bool edi = !ctx.is_credit_note || credit_code;
         const char status = h.status[0];
         if (status == '7' || (status == 'C' && !ctx.instant_mode))
@@ -139,6 +133,10 @@ int invp_forms_bind(invoice_run_context& ctx) {
     p.size_columns = lines && lines->field_limits("size", &first, &last) && last > 0 && last <= 10 ? last : 10;
 
     for (const char* form : DOCUMENT_FORMS) useprint(form, spool);
+    ctx.bank_fields_on_form = 0;
+    for (const char* form : {"print_form1", "print_form2", "print_form4"})
+        for (const char* field : {"bank_name", "branch_number", "branch_address", "bank_acc_no", "bank_sort_code"})
+            if (fieldenq(form, field) == 1) ctx.bank_fields_on_form = -1;
     p.supp_vat = syskey_yes("OPSUPPVAT", "00");
     if (p.supp_vat) useprint("print_form4b", spool);
     p.doc_spool = spool;
