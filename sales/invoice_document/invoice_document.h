@@ -101,6 +101,9 @@ void invp_slot_add(invoice_run_context& ctx, const char* code, double rate, doub
 // Rounds the slots' VAT (by the codes' rules under VAT registers, or by
 // OPVATROUND), posts it and rebuilds the VAT and gross totals.
 void invp_vat_slots_post(invoice_run_context& ctx);
+// The document's gross rebuilt from its goods and VAT totals, with the
+// lines' surcharges and, under Indian legal papers, the excise total.
+double invp_gross_rebuilt(const invoice_run_context& ctx);
 
 // ------------------------------------------------------------------ discount and totals
 

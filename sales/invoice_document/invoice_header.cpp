@@ -8,6 +8,7 @@
 
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_rate.h"
+#include "common/excise/excise.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nominal_validation.h"
@@ -17,6 +18,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "platform/tax/tax.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/system_keys.h"
@@ -133,7 +135,12 @@ void vat_register(invoice_run_context& ctx) {
 void clear_document(invoice_run_context& ctx) {
     ctx.doc_goods_total = ctx.doc_vat_total = ctx.doc_gross_total = ctx.doc_cost_total = 0;
     ctx.doc_list_value_total = ctx.doc_contra_vat_total = 0;
+    ctx.doc_surcharge_total = ctx.doc_excise_total = ctx.doc_excise_base_total = 0;
     ctx.order_doc_count = 0;
+    taxcode_totals_clear(ctx.excise_slots);
+    pack_counts_clear(ctx.package_slots);
+    for (double& total : ctx.unit_totals) total = 0;
+    std::memset(ctx.tax_address_blocks, 0, sizeof ctx.tax_address_blocks);
     for (invp_vat_slot& slot : ctx.vat_slots) {
         slot = invp_vat_slot{};
         slot.vat_code[0] = '}';
@@ -185,6 +192,22 @@ void addresses(invoice_run_context& ctx) {
     if (!invoice.empty()) {
         slcust_row row{};
         if (read_customer(ctx, invoice, row)) customer_lines(row, ctx.invoice_address);
+    }
+
+    // The sales-tax library's address blocks: the order's delivery
+    // address, the invoice address and the statement address, each by the
+    // country of its account.
+    if (using_da0263()) {
+        auto block = [](const std::string& account, const char (*lines)[35], char* out) {
+            if (account.empty()) return;
+            const int country = GetCountryInd(account.c_str());
+            TaxFormatAddress(country, lines[0], lines[1], lines[2], lines[3], lines[4], out);
+        };
+        char order_lines[5][35];
+        header_lines(h, order_lines);
+        block(customer, order_lines, ctx.tax_address_blocks[0]);
+        block(invoice, ctx.invoice_address, ctx.tax_address_blocks[1]);
+        block(text_of(field_text(ctx.statement_account)), ctx.statement_address, ctx.tax_address_blocks[2]);
     }
 }
 

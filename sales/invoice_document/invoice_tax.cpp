@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/excise/excise.h"
 #include "common/line_values/line_values.h"
 #include "common/order_tax/order_tax.h"
 #include "common/order_tax/tax_details.h"
@@ -17,6 +18,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/tax/tax.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -73,6 +75,24 @@ double line_cost_value(const invoice_run_context& ctx, const opdet_row& l) {
         cost *= ctx.doc_rate_factor;
     }
     return std::isfinite(cost) ? cost : 0;
+}
+
+
+bool india(void) { return trim(syskey_value("LEGALPAPER")) == "INDIA"; }
+
+// The sales-tax library values the line for the document (mode 2 for an
+// invoice, 3 for a credit note) with the order's invoice date set to the
+// document's for the call. What it reports is not acted on: the line is
+// taken as the library leaves it.
+void sales_tax_library(invoice_run_context& ctx) {
+    ophead_row& h = ctx.order_header;
+    const bool dated = !blank(field_text(h.invoice_date));
+    if (!dated) field_set(h.invoice_date, field_text(ctx.doc_date).substr(0, 8));
+    tax_work work{};
+    CalculateOrderTax(reinterpret_cast<const char*>(&h), reinterpret_cast<const char*>(&ctx.order_header_x),
+                      reinterpret_cast<char*>(&ctx.order_line), reinterpret_cast<const char*>(&ctx.order_line_x),
+                      &work, ctx.is_credit_note ? 3 : 2, ctx.doc_number);
+    if (!dated) std::memset(h.invoice_date, 0, sizeof h.invoice_date);
 }
 
 }  // namespace
@@ -149,9 +169,14 @@ int invp_line_values(invoice_run_context& ctx) {
     }
 
     double assessable = 0;
+    ctx.line_excise = ctx.line_excise_base = ctx.line_excise_rate = 0;
+    const bool excise_on = india();
+    if (excise_on && blank(field_text(l.vat_code)))
+        field_set(l.vat_code, field_text(ctx.default_vat_code).substr(0, 3));
     // A bundle header of type 'b' prints its components' totals and bears
     // no tax of its own.
     if (l.line_type[0] != 'b') {
+        if (using_da0263() && ctx.order_header.status[0] != '8') sales_tax_library(ctx);
         line_tax_flags flags;
         flags.settlement_on = ctx.settle_disc_total;
         flags.settlement_off = ctx.settle_disc_vat;
@@ -168,13 +193,21 @@ int invp_line_values(invoice_run_context& ctx) {
         ctx.line_supp_vat = out.second_vat;
         ctx.line_net = out.goods;
         assessable = out.assessable;
+        if (excise_on) {
+            ctx.line_excise = out.excise;
+            ctx.line_excise_base = out.excise_base;
+            ctx.line_excise_rate = out.excise_rate;
+        }
         field_set(ctx.line_vat_code, field_text(out.vat_code));
         field_set(ctx.line_supp_code, field_text(out.second_code));
         if ((invp_vat_round_on(ctx) || ctx.vat_register_on) && blank(field_text(ctx.line_vat_code)))
             field_set(ctx.line_vat_code, field_text(ctx.default_vat_code).substr(0, 3));
         field_set(l.vat_code, field_text(ctx.line_vat_code));
         field_set(l.second_vat_code, field_text(ctx.line_supp_code));
-        ctx.line_gross = pellround(ctx.line_net + ctx.line_vat + ctx.line_supp_vat, ctx.doc_decimals);
+        ctx.line_gross =
+            pellround(ctx.line_net + ctx.line_vat + ctx.line_supp_vat + ctx.line_excise, ctx.doc_decimals);
+        if (excise_on && using_da0690() && ctx.order_header.status[0] == '8')
+            ctx.line_gross += ctx.order_header_x.tot_surcharge;
         if (l.unit[0] != '*') invp_line_discount_text(ctx, ctx.line_discount_text);
     }
 
@@ -191,6 +224,10 @@ int invp_line_values(invoice_run_context& ctx) {
         ctx.doc_cost_total += pellround(ctx.line_cost, d);
         const double list = l.list_price, quantity = l.despatched_qty;
         ctx.doc_list_value_total += list * quantity;
+        if (excise_on) {
+            ctx.doc_excise_total += pellround(ctx.line_excise, d);
+            ctx.doc_excise_base_total += pellround(ctx.line_excise_base, d);
+        }
 
         const bool second = !blank(field_text(ctx.line_supp_code));
         invp_slot_add(ctx, ctx.line_vat_code, ctx.line_vat_rate, ctx.line_vat_base, ctx.line_vat,
@@ -199,6 +236,17 @@ int invp_line_values(invoice_run_context& ctx) {
             const double taxable = using_da0483() ? assessable : using_da0691() ? ctx.line_vat : ctx.line_vat_base;
             invp_slot_add(ctx, ctx.line_supp_code, ctx.line_supp_rate, taxable, ctx.line_supp_vat,
                           ctx.line_vat_base);
+        }
+        if (excise_on) {
+            const opdet_x& x = ctx.order_line_x;
+            const std::string excise_code(trim(field_text(x.excise_code, sizeof x.excise_code)));
+            if (!excise_code.empty())
+                taxcode_totals_add(ctx.excise_slots, excise_code.c_str(), ctx.line_excise_base, ctx.line_excise_rate,
+                                   ctx.line_excise);
+            const std::string package(trim(field_text(ctx.stock.package, sizeof ctx.stock.package)));
+            const int pack_size = std::atoi(std::string(field_text(x.number_in_pack, sizeof x.number_in_pack)).c_str());
+            if (l.line_type[0] == 'P' && !package.empty() && pack_size > 0)
+                pack_count_add(ctx.package_slots, package.c_str(), ceil_div(pack_size, l.despatched_qty));
         }
     }
     const invp_document_services* services = invp_document_get_services();
@@ -283,5 +331,12 @@ void invp_vat_slots_post(invoice_run_context& ctx) {
         }
         ctx.doc_vat_total += slot.vat;
     }
-    ctx.doc_gross_total = ctx.doc_goods_total + ctx.doc_vat_total;
+    ctx.doc_gross_total = invp_gross_rebuilt(ctx);
+}
+
+double invp_gross_rebuilt(const invoice_run_context& ctx) {
+    // The lines' surcharges were posted as income: the gross keeps them.
+    double gross = ctx.doc_goods_total + ctx.doc_vat_total + ctx.doc_surcharge_total;
+    if (india()) gross += ctx.doc_excise_total;
+    return gross;
 }

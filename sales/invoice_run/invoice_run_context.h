@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/excise/excise.h"
 #include "extensions/sales.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
@@ -357,6 +358,24 @@ struct invoice_run_context {
 
     // -- invoice_print
     std::shared_ptr<invp_print_state> print;  // spools' forms, pages, EDI tables of the run
+
+    // -- invoice_document
+    double doc_surcharge_total = 0;    // the lines' surcharges (DA0690), inside doc_gross_total
+    double post_assess_pending = 0;    // assessable value (DA0483) the next posting's slot takes
+    std::vector<double> dist_assess;   // per flushed row of the document its ten slots' assessable values
+    char ec_first_doc[25] = {};        // the document whose first line gave ec_slots[10]
+    double line_excise = 0, line_excise_base = 0, line_excise_rate = 0;  // Indian excise of the current line
+    double doc_excise_total = 0, doc_excise_base_total = 0;
+    taxcode_slot excise_slots[TAXFORM_SLOTS] = {};  // the document's excise by excise code (India)
+    pack_slot package_slots[TAXFORM_SLOTS] = {};    // the document's packages by packaging code (India)
+    char tax_address_blocks[3][97] = {};  // order, invoice and statement address for the sales-tax library
+    double unit_totals[5] = {};        // the document's quantity in each commercial unit (DA0743)
+    char unit_texts[5][21] = {};       // the current line's quantity in each commercial unit
+    char unit_total_texts[5][21] = {}; // the document's totals so far in each commercial unit
+    double print_excise = 0;           // the document's excise in the base currency (India)
+    double total_excise[2] = {};       // the run's excise: [invoice, credit]
+    char advance_text[21] = {};        // the order's advance (DA0688) in the value format
+    char balance_text[21] = {};        // the document's gross less the advance
 };
 
 // The process's context.
