@@ -8,20 +8,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/excise/excise.h"
 #include "common/order_records/order_records.h"
 #include "common/testing/common_test_support.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/currencies.h"
+#include "tables/excise.h"
 #include "tables/line_codes.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/tax.h"
 #include "tables/vat.h"
 #include "tables/vat_registers.h"
 
@@ -1160,6 +1166,157 @@ TEST_F(InvoiceDocument, DiscountCarriesTheSupplementaryVatOfItsCode) {
     invp_order_discount(ctx);
     EXPECT_DOUBLE_EQ(ctx.line_supp_vat, 0);
     EXPECT_EQ(posted.size(), 2u);
+}
+
+// ------------------------------------------------------------------ variants
+
+// The sales-tax library values each line for the document with the
+// document's date as the order's invoice date for the call; an order
+// already invoiced ('8') keeps the tax it has.
+TEST_F(InvoiceDocument, TheSalesTaxLibraryValuesTheLinesOfTheDocument) {
+    struct library_case {
+        char status;
+        int credit;
+        double vat, second_vat;
+    };
+    const library_case cases[] = {{'7', 0, 6.25, 3}, {'7', -1, 6.25, 3}, {'8', 0, 0, 0}};
+    const child_result run = in_child([&] {
+        install_projects({"DA0263"});
+        clear_table("ce/taxjur.m");
+        taxjur_row jurisdiction{};
+        field_set(jurisdiction.geo_code, "IL167");
+        jurisdiction.state_rate = 6.25;
+        jurisdiction.county_rate = 1;
+        jurisdiction.city_rate = 2;
+        put_row("ce/taxjur.m", jurisdiction);
+        for (const library_case& c : cases) {
+            invoice_run_context ctx{};
+            ctx.doc_decimals = 2;
+            field_set(ctx.default_vat_code, "S");
+            field_set(ctx.doc_date, "18/12/26");
+            field_set(ctx.doc_number, "OP/0000125");
+            ctx.is_credit_note = c.credit;
+            ctx.order_header.status[0] = c.status;
+            char* header_x = reinterpret_cast<char*>(&ctx.order_header_x);
+            field_set(header_x + 258, 12, "IL167");
+            header_x[317] = 'Y';
+            ctx.order_line = order_line("OP1", 1, 'P', 100, 100, 1);
+            field_set(ctx.order_line.second_vat_code, "L");
+            EXPECT_EQ(invp_line_values(ctx), 1);
+            EXPECT_DOUBLE_EQ(ctx.line_vat, c.vat) << c.status << c.credit;
+            EXPECT_DOUBLE_EQ(ctx.line_supp_vat, c.second_vat) << c.status << c.credit;
+            EXPECT_DOUBLE_EQ(ctx.line_gross, 100 + c.vat + c.second_vat) << c.status << c.credit;
+            EXPECT_STREQ(ctx.order_header.invoice_date, "") << "the order's own date comes back";
+        }
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// A rebuilt gross keeps the lines' surcharges, which were posted as income.
+TEST_F(InvoiceDocument, TheRebuiltGrossKeepsTheSurcharges) {
+    set_key("OPVATROUND", "0");
+    ctx.doc_goods_total = 100;
+    ctx.doc_surcharge_total = 6;
+    invp_slot_add(ctx, "S", 17.5, 100, 17.5, 100);
+    invp_vat_slots_post(ctx);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 18);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, 124);
+    set_key("OPVATROUND", nullptr);
+}
+
+// Indian legal papers: the line's excise is in its gross, the document's
+// excise total and the excise table; its packages are counted per
+// packaging code; the order discount carries the excise of its matrix
+// code, with VAT on the discount and its excise.
+TEST_F(InvoiceDocument, IndianExciseOfTheLinesAndOfTheDiscount) {
+    set_key("LEGALPAPER", "INDIA");
+    for (const char* t : {"ce/ceexcod.m", "ce/ceexmat.m", "st/stock.m"}) clear_table(t);
+    ceexcod_row code{};
+    field_set(code.excise_code, "E1");
+    field_set(code.account, "EXCACC");
+    code.rate = 10;
+    put_row("ce/ceexcod.m", code);
+    ceexmat_row matrix{};
+    std::snprintf(matrix.item_type, sizeof matrix.item_type + 1, "%-10.10s", "DISCI");
+    field_set(matrix.account_type, "ACCT");
+    field_set(matrix.excise_code, "E1");
+    put_row("ce/ceexmat.m", matrix);
+    stock_row stock{};
+    std::memcpy(stock.warehouse, "01", 2);  // the full width, no end mark
+    field_set(stock.product, "P1");
+    field_set(stock.package, "BOX");
+    put_row("st/stock.m", stock);
+    ctx.stock_installed = -1;
+    AOpen("st/stock.m", nullptr, 0, &ctx.stock_handle, 0, 0);
+    ASSERT_GE(ctx.stock_handle, 0);
+
+    taxcode_totals_clear(ctx.excise_slots);  // as a new document's header leaves them
+    pack_counts_clear(ctx.package_slots);
+    ctx.order_line = order_line("OP1", 1, 'P', 25, 25, 4);  // 100.00
+    field_set(ctx.order_line_x.excise_code, "E1");
+    field_set(ctx.order_line_x.number_in_pack, "3");
+    EXPECT_EQ(invp_line_values(ctx), 1);
+    EXPECT_DOUBLE_EQ(ctx.line_excise, 10);
+    EXPECT_DOUBLE_EQ(ctx.doc_excise_total, 10);
+    EXPECT_DOUBLE_EQ(ctx.line_gross, ctx.line_net + ctx.line_vat + ctx.line_supp_vat + 10);
+    EXPECT_STREQ(ctx.excise_slots[0].code, "E1");
+    EXPECT_DOUBLE_EQ(ctx.excise_slots[0].tax, 10);
+    EXPECT_EQ(std::string(trim(ctx.package_slots[0].code)), "BOX");
+    EXPECT_EQ(ctx.package_slots[0].count, 2);  // 4 in packs of 3
+
+    posted.clear();
+    field_set(ctx.disc_excise, "DISCI");
+    field_set(ctx.order_header_x.excise_type, "ACCT");
+    ctx.order_header.order_discount = -40;
+    const double gross_before = ctx.doc_gross_total;
+    invp_order_discount(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_excise, -4);
+    EXPECT_DOUBLE_EQ(ctx.line_vat, -7.7);  // 17.5 % of -44.00
+    EXPECT_DOUBLE_EQ(ctx.doc_excise_total, 6);
+    EXPECT_NEAR(ctx.doc_gross_total - gross_before, -51.7, 1e-9);
+    EXPECT_DOUBLE_EQ(ctx.excise_slots[0].tax, 6);
+    struct expected_post {
+        const char* type;
+        const char* nominal;
+        double amount;
+    };
+    const expected_post expected[] = {{"G", "DISCACC", -40}, {"G", "EXCACC", -4}, {"V", "VATDEF", -7.7}};
+    ASSERT_EQ(posted.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(posted[i].type, expected[i].type) << i;
+        EXPECT_EQ(posted[i].nominal, expected[i].nominal) << i;
+        EXPECT_NEAR(posted[i].amount, expected[i].amount, 1e-9) << i;
+    }
+    dbi_close(ctx.stock_handle, 0);
+    set_key("LEGALPAPER", nullptr);
+}
+
+// Advances: the order's advance and what the document leaves to pay.
+TEST_F(InvoiceDocument, AdvanceAndBalanceOfTheDocument) {
+    const child_result run = in_child([] {
+        install_projects({"DA0688"});
+        clear_table("op/ophead.m");
+        clear_table("op/ophadv.m");
+        ophead_row header{};
+        ophead_x header_x{};
+        std::snprintf(header.order_number, sizeof header.order_number, "%-10.10s", "OP1");
+        field_set(header.customer, "C1");
+        header_x.advance_amnt = 30;
+        FXMarkColumns(44, -1);
+        EXPECT_TRUE(FileWritex(44, 1, -1, &header, &header_x, 0, sizeof header, sizeof header_x));
+        invoice_run_context ctx{};
+        ctx.doc_decimals = 2;
+        ctx.order_header = header;
+        ctx.doc_goods_total = 100;
+        ctx.doc_vat_total = 17.5;
+        ctx.doc_gross_total = 117.5;
+        invp_doc_totals(ctx);
+        EXPECT_EQ(std::string(trim(ctx.advance_text)), "30.00");
+        EXPECT_EQ(std::string(trim(ctx.balance_text)), "87.50");
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
 }
 
 }  // namespace

@@ -78,7 +78,6 @@ double line_cost_value(const invoice_run_context& ctx, const opdet_row& l) {
 }
 
 
-bool india(void) { return trim(syskey_value("LEGALPAPER")) == "INDIA"; }
 
 // The sales-tax library values the line for the document (mode 2 for an
 // invoice, 3 for a credit note) with the order's invoice date set to the
@@ -170,7 +169,7 @@ int invp_line_values(invoice_run_context& ctx) {
 
     double assessable = 0;
     ctx.line_excise = ctx.line_excise_base = ctx.line_excise_rate = 0;
-    const bool excise_on = india();
+    const bool excise_on = using_legal_paper_india() != 0;
     if (excise_on && blank(field_text(l.vat_code)))
         field_set(l.vat_code, field_text(ctx.default_vat_code).substr(0, 3));
     // A bundle header of type 'b' prints its components' totals and bears
@@ -337,6 +336,6 @@ void invp_vat_slots_post(invoice_run_context& ctx) {
 double invp_gross_rebuilt(const invoice_run_context& ctx) {
     // The lines' surcharges were posted as income: the gross keeps them.
     double gross = ctx.doc_goods_total + ctx.doc_vat_total + ctx.doc_surcharge_total;
-    if (india()) gross += ctx.doc_excise_total;
+    if (using_legal_paper_india()) gross += ctx.doc_excise_total;
     return gross;
 }

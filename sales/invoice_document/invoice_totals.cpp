@@ -50,7 +50,6 @@ double invp_discount_vat(invoice_run_context& ctx, char* code) {
 
 namespace {
 
-bool india() { return trim(syskey_value("LEGALPAPER")) == "INDIA"; }
 
 // The discount's excise under Indian legal papers: the code of the excise
 // matrix for the order's excise type and the run's discount class, and its
@@ -166,7 +165,7 @@ void invp_order_discount(invoice_run_context& ctx) {
     }
     char supp_code[4] = {};
     double supp_rate = discount_supp_vat(ctx, code, supp_code);
-    const bool excise_on = india();
+    const bool excise_on = using_legal_paper_india() != 0;
     discount_excise excise_code;
     double excise = 0, vat = 0, supp = 0;
     if (excise_on) {
@@ -230,7 +229,7 @@ void invp_doc_totals(invoice_run_context& ctx) {
             date = std::string(trim(field_text(ctx.sl_period_end)));
     }
     advance_texts(ctx);
-    const bool excise_on = india();
+    const bool excise_on = using_legal_paper_india() != 0;
     double goods = ctx.doc_goods_total, vat = ctx.doc_vat_total, cost = ctx.doc_cost_total;
     double excise = excise_on ? ctx.doc_excise_total : 0;
     if (!blank(field_text(ctx.doc_currency)))

@@ -1101,6 +1101,30 @@ TEST_F(InvoiceLedger, SurchargeIsPostedAndCountedInTheGross) {
     set_projects({});
 }
 
+// Indian legal papers: a line's excise goes to its excise code's account;
+// a code not on file posts none.
+TEST_F(InvoiceLedger, IndianExciseGoesToTheAccountOfItsCode) {
+    set_key("LEGALPAPER", "INDIA");
+    clear_table("ce/ceexcod.m");
+    ceexcod_row code{};
+    field_set(code.excise_code, "E1");
+    field_set(code.account, "EXCACC");
+    code.rate = 10;
+    put_row("ce/ceexcod.m", code);
+    for (const char* excise_code : {"E1", "E9"}) {
+        document d;
+        variant_line(d);
+        field_set(d.ctx.order_line_x.excise_code, excise_code);
+        d.ctx.line_excise = 10;
+        ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0);
+        if (std::string(excise_code) == "E1")
+            EXPECT_NEAR(slot_of(d.ctx, "EXCACC"), 10, 1e-9);
+        else
+            EXPECT_TRUE(std::isnan(slot_of(d.ctx, "EXCACC")));
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
 // The assessable value of a line goes with the slot of its goods into the
 // invoice row's extension, row by row.
 TEST_F(InvoiceLedger, AssessableValuesFollowTheirSlotsIntoTheInvoiceRows) {

@@ -418,7 +418,7 @@ int invp_slinv_write(invoice_run_context& ctx) {
         ctx.doc_vat_total = -ctx.doc_vat_total;
         ctx.doc_gross_total = -ctx.doc_gross_total;
         ctx.doc_cost_total = -ctx.doc_cost_total;
-        if (trim(syskey_value("LEGALPAPER")) == "INDIA") {
+        if (using_legal_paper_india()) {
             ctx.doc_excise_total = -ctx.doc_excise_total;
             ctx.doc_excise_base_total = -ctx.doc_excise_base_total;
         }

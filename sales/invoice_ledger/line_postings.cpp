@@ -477,7 +477,7 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
     // Indian excise, to the excise code's account.
     const opdet_x& x = ctx.order_line_x;
     const std::string excise_code(rtrim(field_text(x.excise_code, sizeof x.excise_code)));
-    if (trim(syskey_value("LEGALPAPER")) == "INDIA" && !excise_code.empty() && ctx.line_excise != 0) {
+    if (using_legal_paper_india() && !excise_code.empty() && ctx.line_excise != 0) {
         ceexcod_row code{};
         if (excise_code_read(excise_code.c_str(), &code, show_missing)) {
             field_set(ctx.post_type, "G");
