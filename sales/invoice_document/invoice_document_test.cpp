@@ -1292,6 +1292,42 @@ TEST_F(InvoiceDocument, IndianExciseOfTheLinesAndOfTheDiscount) {
     set_key("LEGALPAPER", nullptr);
 }
 
+// A document that draws bills of exchange hands its VAT analysis to the
+// letters: one entry a used slot, the totals running in slot order.
+std::vector<invp_letter_vat> letter_entries;
+void record_letters(invoice_run_context&, const invp_letter_vat* entries, int count) {
+    letter_entries.assign(entries, entries + count);
+}
+
+TEST_F(InvoiceDocument, BillsOfExchangeGetTheVatAnalysis) {
+    invp_document_services services{};
+    services.letters_vat = record_letters;
+    invp_document_set_services(&services);
+    for (const int wanted : {-1, 0}) {
+        SetUp();
+        letter_entries.clear();
+        ctx.vat_register_on = -1;
+        ctx.letters_wanted = wanted;
+        invp_slot_add(ctx, "S", 17.5, 100, 17.5, 100);
+        invp_slot_add(ctx, "L", 5, 50, 2.5, 50);
+        ctx.doc_goods_total = 150;
+        ctx.doc_vat_total = 20;
+        invp_doc_totals(ctx);
+        if (!wanted) {
+            EXPECT_TRUE(letter_entries.empty());
+            continue;
+        }
+        ASSERT_EQ(letter_entries.size(), 2u);
+        EXPECT_STREQ(letter_entries[0].code, "S");
+        EXPECT_DOUBLE_EQ(letter_entries[0].taxable, 100);
+        EXPECT_DOUBLE_EQ(letter_entries[0].vat_again, 17.5);
+        EXPECT_STREQ(letter_entries[1].code, "L");
+        EXPECT_DOUBLE_EQ(letter_entries[1].taxable_again, 150);
+        EXPECT_DOUBLE_EQ(letter_entries[1].vat, 20);
+    }
+    invp_document_set_services(nullptr);
+}
+
 // Advances: the order's advance and what the document leaves to pay.
 TEST_F(InvoiceDocument, AdvanceAndBalanceOfTheDocument) {
     const child_result run = in_child([] {

@@ -93,6 +93,26 @@ double discount_supp_vat(const invoice_run_context& ctx, const char* code, char*
     return linked.rate;
 }
 
+// The document's VAT analysis for its bills of exchange: one entry a used
+// slot, the totals running over the slots in slot order.
+void letters_vat(invoice_run_context& ctx) {
+    const invp_document_services* services = invp_document_get_services();
+    if (!services || !services->letters_vat) return;
+    invp_letter_vat entries[INVP_VAT_SLOTS] = {};
+    int count = 0;
+    double taxable = 0, vat = 0;
+    for (const invp_vat_slot& slot : ctx.vat_slots) {
+        if (slot.vat_code[0] == '}') continue;
+        taxable += slot.goods;
+        vat += slot.vat;
+        invp_letter_vat& e = entries[count++];
+        std::snprintf(e.code, sizeof e.code, "%.3s", slot.vat_code);
+        e.taxable = e.taxable_again = taxable;
+        e.vat = e.vat_again = vat;
+    }
+    services->letters_vat(ctx, entries, count);
+}
+
 // The order's advance (DA0688) and what the document leaves to pay, in
 // the document's value format; blank without advances.
 void advance_texts(invoice_run_context& ctx) {
@@ -217,6 +237,7 @@ void invp_order_discount(invoice_run_context& ctx) {
 void invp_doc_totals(invoice_run_context& ctx) {
     const int dp = ctx.doc_decimals;
     if (ctx.vat_register_on) ctx.doc_gross_total = invp_gross_rebuilt(ctx);
+    if (ctx.letters_wanted && ctx.vat_register_on && !using_da0417()) letters_vat(ctx);
     const double withholding = ctx.doc_withholding != 0 && using_da0460() ? ctx.doc_withholding : 0;
     ctx.doc_gross_total += withholding;
 
@@ -253,6 +274,7 @@ void invp_doc_totals(invoice_run_context& ctx) {
     // Both kinds carry their excise in the stream's total: a credit note
     // takes back what its invoice counted.
     const int stream = ctx.stream >= 0 && ctx.stream < INVP_STREAMS ? ctx.stream : INVP_STREAM_NORMAL;
+    if (using_da0417() && ctx.letters_wanted) ctx.run_letters_total += pellround(goods + vat, dp);
     ctx.stream_totals[stream][kind] = pellround(ctx.stream_totals[stream][kind] + ctx.doc_goods_total +
                                                     ctx.doc_vat_total + (excise_on ? ctx.doc_excise_total : 0) +
                                                     withholding,

@@ -374,6 +374,7 @@ struct invoice_run_context {
     char unit_total_texts[5][21] = {}; // the document's totals so far in each commercial unit
     double print_excise = 0;           // the document's excise in the base currency (India)
     double total_excise[2] = {};       // the run's excise: [invoice, credit]
+    double run_letters_total = 0;      // goods and VAT of the run's documents that draw letters (DA0417)
     char advance_text[21] = {};        // the order's advance (DA0688) in the value format
     char balance_text[21] = {};        // the document's gross less the advance
 };
