@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_rate.h"
 #include "common/excise/excise.h"
@@ -14,6 +15,7 @@
 #include "common/nominal_validation/nominal_validation.h"
 #include "common/vat_register/vat_registers.h"
 #include "platform/base/dates.h"
+#include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -260,6 +262,18 @@ void currency_and_rate(invoice_run_context& ctx) {
     ctx.doc_rate_factor = factor;
 }
 
+// The order's legal-paper header and, from it, the document's contra
+// accounts (legal papers on documents).
+void legal_papers(invoice_run_context& ctx) {
+    ctx.legal_header = opheadl_row{};
+    if (!using_legal_paper_doc()) return;
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", ctx.order_header.order_number);
+    const errcode_kept kept;
+    if (!lp_record_read(LP_READ_EQUAL, 0, key, 0, &ctx.legal_header, LP_ORDER_HEAD)) ctx.legal_header = opheadl_row{};
+    if (ctx.units.contra_accounts) ctx.units.contra_accounts(ctx);
+}
+
 }  // namespace
 
 void invp_document_set_services(const invp_document_services* s) { services = s; }
@@ -294,5 +308,6 @@ int invp_doc_header(invoice_run_context& ctx) {
     clear_document(ctx);
     addresses(ctx);
     currency_and_rate(ctx);
+    legal_papers(ctx);
     return 0;
 }

@@ -183,8 +183,9 @@ int invp_line_values(invoice_run_context& ctx) {
         flags.rule_rounding = ctx.vat_register_on;
         flags.document_mode = TAX_DOC_INVOICE;
         line_tax_amounts out;
-        line_tax_calc(out, ctx.order_header, l, ctx.order_lines_total, ctx.doc_decimals, flags, nullptr, nullptr,
-                      &ctx.order_line_x);
+        const bool legal = using_legal_paper_doc() != 0;
+        line_tax_calc(out, ctx.order_header, l, ctx.order_lines_total, ctx.doc_decimals, flags,
+                      legal ? &ctx.legal_header : nullptr, legal ? &ctx.legal_line : nullptr, &ctx.order_line_x);
         ctx.line_vat_rate = out.vat_rate;
         ctx.line_supp_rate = out.second_rate;
         ctx.line_vat_base = out.net;
@@ -306,6 +307,20 @@ void invp_post_vat(invoice_run_context& ctx, const char* code, double vat) {
     }
 }
 
+namespace {
+
+// A slot's VAT posted with its contra amounts; under legal papers on
+// documents its IPI also goes against the document's IPI contra account.
+void slot_vat_post(invoice_run_context& ctx, const invp_vat_slot& slot) {
+    invp_post_vat(ctx, slot.vat_code, slot.vat);
+    if (!using_legal_paper_doc()) return;
+    char vat_code[5] = {}, account[33] = {}, contra[18] = {};
+    invp_vat_account(ctx, slot.vat_code, vat_code, account, contra);
+    invp_post(ctx, "V", ctx.doc_ipi_contra, vat_code, -slot.vat);
+}
+
+}  // namespace
+
 void invp_vat_slots_post(invoice_run_context& ctx) {
     const bool round_on = invp_vat_round_on(ctx) != 0;
     if (!round_on && !ctx.vat_register_on) return;
@@ -316,7 +331,7 @@ void invp_vat_slots_post(invoice_run_context& ctx) {
         if (slot.vat != 0) {
             if (round_on) {
                 slot.vat = invp_vat_round_up(slot.vat, places, ctx.doc_decimals);
-                invp_post_vat(ctx, slot.vat_code, slot.vat);
+                slot_vat_post(ctx, slot);
             } else {
                 cerrule_row rule{};
                 if (round_rule_apply(slot.vat_code, &rule, 0)) {
@@ -324,7 +339,7 @@ void invp_vat_slots_post(invoice_run_context& ctx) {
                     round_by_rule(&vat, &base, reinterpret_cast<const char*>(&rule), ctx.doc_rate_factor,
                                   ctx.local_decimals, ctx.doc_decimals, ctx.vat_round_mode, ctx.doc_currency);
                     slot.vat = vat;
-                    invp_post_vat(ctx, slot.vat_code, slot.vat);
+                    slot_vat_post(ctx, slot);
                 }
             }
         }

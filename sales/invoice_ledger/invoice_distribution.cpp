@@ -279,6 +279,8 @@ int invp_dist_flush(invoice_run_context& ctx) {
 int invp_dist_add(invoice_run_context& ctx) {
     if (invp_doc_key(ctx) != std::string_view(ctx.dist_doc_key)) invp_dist_start(ctx);
     if (ctx.dist_refused) return -1;
+    // A credit note of legal papers not posted in full posts nothing.
+    if (ctx.is_credit_note && using_legal_paper_doc() && ctx.legal_header.full_posting[0] == 'n') return 0;
     if (ctx.company_letter[0] && ctx.company_letter[0] != ' ') ctx.post_nominal[0] = ctx.company_letter[0];
     const std::string key = merge_key(ctx.post_vat_code, ctx.post_type, ctx.post_nominal, ctx.post_ec_flag,
                                       ctx.post_ec_nature, ctx.post_asset_template);

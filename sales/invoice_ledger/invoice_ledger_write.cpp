@@ -263,7 +263,9 @@ void header_fill(invoice_run_context& ctx, slinv_row& head) {
         }
     }
 
-    head.gross_amount = pellround(ctx.doc_gross_total, ctx.doc_decimals);
+    const char full = ctx.legal_header.full_posting[0];
+    const bool not_in_full = using_legal_paper_doc() && (full == 'n' || full == 'N');
+    head.gross_amount = not_in_full ? 0 : pellround(ctx.doc_gross_total, ctx.doc_decimals);
     head.base_amount = pellround(ctx.doc_gross_total, ctx.doc_decimals);
     head.vat_amount = pellround(ctx.doc_vat_total, ctx.doc_decimals);
     head.exchange_rate = 1;

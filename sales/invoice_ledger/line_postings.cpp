@@ -143,6 +143,11 @@ int post_vat(invoice_run_context& ctx, double amount, const char* code_in) {
         ctx.doc_contra_vat_total += -amount;
         if (invp_dist_add(ctx) < 0) return -1;
     }
+    if (using_legal_paper_doc()) {
+        field_set(ctx.post_nominal, ctx.doc_ipi_contra);
+        ctx.post_amount = -amount;
+        if (invp_dist_add(ctx) < 0) return -1;
+    }
     return 0;
 }
 
@@ -410,13 +415,38 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
             pellround(ctx.order_line_x.assess_value * ctx.order_line.despatched_qty, ctx.doc_decimals);
         if (assessable > 0) ctx.post_assess_pending = assessable;
     }
-    if (ctx.project_installed) ctx.post_project_pending = -1;
-    if (assets_posted(ctx) && goods_template(ctx)) {
+    // Legal papers post the goods with their taxes, and a document not
+    // posted in full posts no goods.
+    const bool legal = using_legal_paper_doc() != 0;
+    const char full = ctx.legal_header.full_posting[0];
+    const bool goods_posted = !legal || (full != 'n' && full != 'N');
+    if (!goods_posted) ctx.invoice_row.gross_amount = 0;
+    if (ctx.project_installed && goods_posted) ctx.post_project_pending = -1;
+    if (!goods_posted) {
+    } else if (assets_posted(ctx) && goods_template(ctx)) {
         ctx.asset_post_amount = ctx.order_line.net_value;
         if (invp_asset_postings(ctx) < 0) return -1;
     } else {
-        ctx.post_amount = ctx.line_net;
+        ctx.post_amount = ctx.line_net + (legal ? ctx.line_vat + ctx.line_supp_vat : 0);
         if (invp_dist_add(ctx) < 0) return -1;
+    }
+
+    // The line's ICMS against the document's ICMS contra account, its ICMS
+    // discount against the discount contra account.
+    if (legal) {
+        const opdetl_row& legal_line = ctx.legal_line;
+        const double icms = legal_line.icms_value, icms_discount = legal_line.icms_discount;
+        const auto post = [&](const char* account, double amount) {
+            field_set(ctx.post_nominal, rtrim(field_text(account, ACCOUNT)));
+            ctx.post_amount = amount;
+            return invp_dist_add(ctx);
+        };
+        if (pellround(icms, 6) != 0 &&
+            (post(ctx.legal_header.icms_account, icms) < 0 || post(ctx.doc_icms_contra, -icms) < 0))
+            return -1;
+        if (icms_discount != 0 && (post(ctx.legal_header.icms_disc_account, -icms_discount) < 0 ||
+                                   post(ctx.doc_disc_contra, icms_discount) < 0))
+            return -1;
     }
 
     // Cost of sales, to the stock account and back from the cost account.

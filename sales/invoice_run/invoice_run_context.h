@@ -17,6 +17,7 @@
 #include "common/excise/excise.h"
 #include "extensions/sales.h"
 #include "tables/sales_invoices.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_ledger_items.h"
 #include "tables/sales_orders.h"
@@ -112,6 +113,10 @@ struct invoice_units {
     // -- invoice_ledger
     // Prints ctx.message on the run log as an account error of ctx.order_line.
     invp_unit_fn acc_error_log = nullptr;
+    // -- invoice_document
+    // The document's ICMS, discount and IPI contra accounts from the run's
+    // and its tax operation's (legal papers on documents).
+    invp_unit_fn contra_accounts = nullptr;
 };
 
 struct invoice_run_context {
@@ -375,6 +380,8 @@ struct invoice_run_context {
     double print_excise = 0;           // the document's excise in the base currency (India)
     double total_excise[2] = {};       // the run's excise: [invoice, credit]
     double run_letters_total = 0;      // goods and VAT of the run's documents that draw letters (DA0417)
+    opheadl_row legal_header = {};     // the order's legal-paper header (legal papers on documents)
+    opdetl_row legal_line = {};        // the current line's legal-paper row
     char advance_text[21] = {};        // the order's advance (DA0688) in the value format
     char balance_text[21] = {};        // the document's gross less the advance
 };
