@@ -28,6 +28,7 @@
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/tax.h"
+#include "tables/units.h"
 #include "tables/vat.h"
 #include "tables/vat_registers.h"
 
@@ -1326,6 +1327,41 @@ TEST_F(InvoiceDocument, BillsOfExchangeGetTheVatAnalysis) {
         EXPECT_DOUBLE_EQ(letter_entries[1].vat, 20);
     }
     invp_document_set_services(nullptr);
+}
+
+// Commercial units: each line's quantity in the units of OPCOMUNIT1 to 5,
+// with the document's running totals; a unit without code prints blank.
+TEST_F(InvoiceDocument, QuantitiesInTheCommercialUnits) {
+    const child_result run = in_child([] {
+        install_projects({"DA0743"});
+        clear_table("st/stunitd.m");
+        stunitd_row unit{};
+        field_set(unit.unit_code, "EA");
+        field_set(unit.no_of_decs, "1");
+        put_row("st/stunitd.m", unit);
+        set_key("OPCOMUNIT1", "EA");
+        set_key("OPCOMUNIT2", nullptr);
+        invoice_run_context ctx{};
+        ctx.doc_decimals = 2;
+        ctx.stock_qty_decimals = 3;
+        field_set(ctx.default_vat_code, "S");
+        for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+        const double quantities[] = {3, 4};
+        const char* totals[] = {"3.0", "7.0"};
+        for (int i = 0; i < 2; ++i) {
+            ctx.order_line = order_line("OP1", i + 1, 'P', 10, 10, quantities[i]);
+            field_set(ctx.order_line.unit, "EA");
+            ctx.order_line.sell_despatched_qty = quantities[i];
+            EXPECT_EQ(invp_line_values(ctx), 1);
+            EXPECT_EQ(std::string(trim(ctx.unit_texts[0])), i == 0 ? "3.0" : "4.0");
+            EXPECT_EQ(std::string(trim(ctx.unit_total_texts[0])), totals[i]);
+            EXPECT_STREQ(ctx.unit_texts[1], "");
+        }
+        EXPECT_DOUBLE_EQ(ctx.unit_totals[0], 7);
+        set_key("OPCOMUNIT1", nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
 }
 
 // Advances: the order's advance and what the document leaves to pay.

@@ -13,7 +13,9 @@
 #include "common/order_tax/tax_details.h"
 #include "common/order_values/order_values.h"
 #include "common/rounding_rules/rounding_rules.h"
+#include "common/units/unit_convert.h"
 #include "common/vat/vat.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -78,6 +80,63 @@ double line_cost_value(const invoice_run_context& ctx, const opdet_row& l) {
 }
 
 
+
+// The run's commercial units (OPCOMUNIT1 to 5) with their decimals, read
+// once; a unit without a unit record is logged and left out.
+void commercial_units_load(invoice_run_context& ctx) {
+    if (ctx.commercial_units_read) return;
+    unit_block block{};
+    for (int i = 0; i < 5; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "OPCOMUNIT%1d", i + 1);
+        const char* value = syskey_value(key);
+        field_set(block.units[i], trim(value ? std::string_view(value) : std::string_view()).substr(0, 6));
+    }
+    unit_conv_missing_log(block, -1, ctx.stock_qty_decimals);
+    std::memcpy(ctx.unit_codes, block.units, sizeof ctx.unit_codes);
+    std::memcpy(ctx.unit_decimals, block.decimals, sizeof ctx.unit_decimals);
+    ctx.commercial_units_read = -1;
+}
+
+// The line's quantity in the five commercial units (DA0743): added to the
+// document's totals and given as texts at each unit's decimals, with the
+// document's totals so far; blank for a unit without code. The quantity is
+// the line's in its stock unit, else its despatched, else its ordered one
+// in the line's unit.
+void commercial_units(invoice_run_context& ctx) {
+    const opdet_row& l = ctx.order_line;
+    commercial_units_load(ctx);
+    unit_block block{};
+    std::memcpy(block.units, ctx.unit_codes, sizeof block.units);
+    std::memcpy(block.decimals, ctx.unit_decimals, sizeof block.decimals);
+    const std::string stock_unit(trim(field_text(ctx.stock.unit_code, sizeof ctx.stock.unit_code)));
+    std::string base(trim(field_text(l.unit, 6)));
+    double quantity = 0;
+    if (l.despatched_qty > 0 && !stock_unit.empty()) {
+        quantity = l.despatched_qty;
+        base = stock_unit;
+    } else {
+        quantity = l.sell_despatched_qty > 0 ? l.sell_despatched_qty : l.sell_ordered_qty;
+    }
+    char stock_key[32] = {};
+    if (l.line_type[0] != 'S')
+        std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", l.warehouse, l.product);
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", ctx.order_header.order_number);
+    {
+        const errcode_kept kept;
+        unit_conv_list(base.c_str(), quantity, ctx.stock_qty_decimals, stock_key, block, order, 0);
+    }
+    for (int i = 0; i < 5; ++i) {
+        ctx.unit_texts[i][0] = ctx.unit_total_texts[i][0] = '\0';
+        if (blank(field_text(ctx.unit_codes[i], sizeof ctx.unit_codes[i]))) continue;
+        const int d = ctx.unit_decimals[i];
+        ctx.unit_totals[i] += block.quantities[i];
+        std::snprintf(ctx.unit_texts[i], sizeof ctx.unit_texts[i], "%-20.*f", d, block.quantities[i]);
+        std::snprintf(ctx.unit_total_texts[i], sizeof ctx.unit_total_texts[i], "%-20.*f", d,
+                      pellround(ctx.unit_totals[i], d));
+    }
+}
 
 // The sales-tax library values the line for the document (mode 2 for an
 // invoice, 3 for a credit note) with the order's invoice date set to the
@@ -158,6 +217,7 @@ int invp_line_values(invoice_run_context& ctx) {
     ctx.line_supp_vat = ctx.line_vat_rate = ctx.line_supp_rate = 0;
     ctx.line_vat_code[0] = ctx.line_supp_code[0] = '\0';
     ctx.line_discount_text[0] = '\0';
+    for (auto& text : ctx.unit_texts) text[0] = '\0';
     if (l.line_type[0] == 'C') return 0;
 
     ctx.stock = stock_row{};
@@ -208,7 +268,10 @@ int invp_line_values(invoice_run_context& ctx) {
             pellround(ctx.line_net + ctx.line_vat + ctx.line_supp_vat + ctx.line_excise, ctx.doc_decimals);
         if (excise_on && using_da0690() && ctx.order_header.status[0] == '8')
             ctx.line_gross += ctx.order_header_x.tot_surcharge;
-        if (l.unit[0] != '*') invp_line_discount_text(ctx, ctx.line_discount_text);
+        if (l.unit[0] != '*') {
+            invp_line_discount_text(ctx, ctx.line_discount_text);
+            if (using_da0743()) commercial_units(ctx);
+        }
     }
 
     ctx.line_cost = line_cost_value(ctx, l);

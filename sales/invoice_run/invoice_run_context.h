@@ -374,6 +374,9 @@ struct invoice_run_context {
     taxcode_slot excise_slots[TAXFORM_SLOTS] = {};  // the document's excise by excise code (India)
     pack_slot package_slots[TAXFORM_SLOTS] = {};    // the document's packages by packaging code (India)
     char tax_address_blocks[3][97] = {};  // order, invoice and statement address for the sales-tax library
+    int commercial_units_read = 0;     // -1 once unit_codes and unit_decimals hold OPCOMUNIT1 to 5
+    char unit_codes[5][7] = {};        // the commercial units (blank: none)
+    int unit_decimals[5] = {};
     double unit_totals[5] = {};        // the document's quantity in each commercial unit (DA0743)
     char unit_texts[5][21] = {};       // the current line's quantity in each commercial unit
     char unit_total_texts[5][21] = {}; // the document's totals so far in each commercial unit
