@@ -664,6 +664,36 @@ TEST_F(InvoiceHeader, DueAndSettlementDates) {
     }
 }
 
+// The sales-tax library's address blocks of the document, each by the
+// country of its account: a customer at home gets its address in one line,
+// an account without a country indicator none.
+TEST_F(InvoiceHeader, TaxAddressBlocksForTheSalesTaxLibrary) {
+    const child_result run = in_child([this] {
+        install_projects({"DA0263"});
+        set_key("COUNTRY", "US");
+        clear_table("sl/slcustu.m");
+        const int h = dbi_open("sl/slcustu.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        char row[28] = {};
+        field_set(row, 10, "C1");
+        field_set(row + 22, 4, "US");
+        ASSERT_EQ(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+        field_set(ctx.order_header.customer, "C1");
+        field_set(ctx.order_header.invoice_account, "CGBP");
+        const char* lines[5] = {"Name", "Street 1", "Springfield", "IL", "62701"};
+        char* header_lines[5] = {ctx.order_header.address1, ctx.order_header.address2, ctx.order_header.address3,
+                                 ctx.order_header.address4, ctx.order_header.address5};
+        for (int i = 0; i < 5; ++i) field_set(header_lines[i], sizeof ctx.order_header.address1, lines[i]);
+        invp_doc_header(ctx);
+        EXPECT_STREQ(ctx.tax_address_blocks[0], "SPRINGFIELD IL 62701");
+        EXPECT_STREQ(ctx.tax_address_blocks[1], "") << "CGBP has no country indicator";
+        set_key("COUNTRY", nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
 TEST_F(InvoiceHeader, DocumentDateFallsBackToTheDespatchDate) {
     ctx.invoice_date[0] = '\0';
     field_set(ctx.order_header.date_despatched, "02/03/24");
