@@ -79,8 +79,6 @@ double line_cost_value(const invoice_run_context& ctx, const opdet_row& l) {
     return std::isfinite(cost) ? cost : 0;
 }
 
-
-
 // The run's commercial units (OPCOMUNIT1 to 5) with their decimals, read
 // once; a unit without a unit record is logged and left out.
 void commercial_units_load(invoice_run_context& ctx) {

@@ -50,7 +50,6 @@ double invp_discount_vat(invoice_run_context& ctx, char* code) {
 
 namespace {
 
-
 // The discount's excise under Indian legal papers: the code of the excise
 // matrix for the order's excise type and the run's discount class, and its
 // rate (0 with no code). An exempt code ('Y') is kept with no excise.

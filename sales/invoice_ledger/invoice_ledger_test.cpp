@@ -694,7 +694,7 @@ struct ec_double {
 };
 
 TEST_F(InvoiceLedger, EcTradeKeepsOneHeaderAndALinePerPostedSlot) {
-    static const invp_ec_service service{ec_double::head, ec_double::line};
+    static const invp_ec_service service{ec_double::head, ec_double::line, nullptr};
     invp_ec_register(&service);
     ec_double::heads.clear();
     ec_double::lines.clear();
@@ -1040,7 +1040,8 @@ TEST_F(InvoiceLedger, CustomsDutyOfTheIssuedLayersMovesFromCostToCustoms) {
                 EXPECT_TRUE(FileWritex(65, 1, -1, &q, &qx, 0, sizeof q, sizeof qx)) << c.name;
                 opmem_row m{};
                 std::memcpy(m.layer_key, layer_key, sizeof m.layer_key);
-                std::snprintf(m.memo_number, sizeof m.memo_number, "%06d", ++memo);
+                const std::string number = std::to_string(100000 + ++memo).substr(0, 6);
+                field_set(m.memo_number, number);
                 field_set(m.document_number, "OP1          1");
                 m.quantity = l.quantity;
                 put_row("op/opmem.m", m);

@@ -14,6 +14,8 @@
 #include "common/rounding_rules/rounding_rules.h"
 #include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/vat/vat.h"
+#include "extensions/common_currency.h"
+#include "extensions/stock.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -32,8 +34,6 @@
 #include "sales/invoice_ledger/charge_postings.h"
 #include "sales/invoice_ledger/invoice_distribution.h"
 #include "sales/invoice_run/invoice_run_context.h"
-#include "extensions/common_currency.h"
-#include "extensions/stock.h"
 #include "tables/excise.h"
 #include "tables/line_codes.h"
 #include "tables/stock_history.h"
@@ -175,7 +175,6 @@ bool assets_posted(const invoice_run_context& ctx) {
 bool goods_template(const invoice_run_context& ctx) {
     return rtrim(field_text(ctx.order_line_x.template_type, sizeof ctx.order_line_x.template_type)) == "D";
 }
-
 
 // The cost of what the line issued for customs (DA0515): each issue memo of
 // the line at its stock layer's customs cost, else at the layer's cost.
@@ -422,11 +421,10 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
     const bool goods_posted = !legal || (full != 'n' && full != 'N');
     if (!goods_posted) ctx.invoice_row.gross_amount = 0;
     if (ctx.project_installed && goods_posted) ctx.post_project_pending = -1;
-    if (!goods_posted) {
-    } else if (assets_posted(ctx) && goods_template(ctx)) {
+    if (goods_posted && assets_posted(ctx) && goods_template(ctx)) {
         ctx.asset_post_amount = ctx.order_line.net_value;
         if (invp_asset_postings(ctx) < 0) return -1;
-    } else {
+    } else if (goods_posted) {
         ctx.post_amount = ctx.line_net + (legal ? ctx.line_vat + ctx.line_supp_vat : 0);
         if (invp_dist_add(ctx) < 0) return -1;
     }
