@@ -15,6 +15,7 @@
 #include "common/excise/excise.h"
 #include "common/order_records/order_records.h"
 #include "common/testing/common_test_support.h"
+#include "extensions/stock.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
@@ -1389,6 +1390,52 @@ TEST_F(InvoiceDocument, QuantitiesInTheCommercialUnits) {
         }
         EXPECT_DOUBLE_EQ(ctx.unit_totals[0], 7);
         set_key("OPCOMUNIT1", nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// The line's quantity and prices per consumer unit of its product, with
+// its quantity in the stock unit; blank where the consumer unit does not
+// convert.
+TEST_F(InvoiceDocument, QuantityAndPricesPerConsumerUnit) {
+    struct consumer_case {
+        const char* consumer;
+        const char *quantity, *price, *list_price;
+    };
+    const consumer_case cases[] = {{"EA", "4.0", "10.00", "12.00"}, {"KG", "", "", ""}};
+    const child_result run = in_child([&] {
+        install_projects({"DA0743", "DA0658"});
+        clear_table("st/stunitd.m");
+        for (const char* code : {"EA", "KG"}) {
+            stunitd_row unit{};
+            field_set(unit.unit_code, code);
+            field_set(unit.no_of_decs, "1");
+            put_row("st/stunitd.m", unit);
+        }
+        for (const consumer_case& c : cases) {
+            clear_table("st/stock.m");
+            clear_table("st/stockxpg.m");
+            stock_row stock{};
+            stock_x stock_ext{};
+            std::memcpy(stock.warehouse, "01", 2);
+            field_set(stock.product, "P1");
+            field_set(stock.unit_code, "EA");
+            field_set(stock_ext.consumer_unit, c.consumer);
+            FXMarkColumns(8, -1);
+            EXPECT_TRUE(FileWritex(8, 1, -1, &stock, &stock_ext, 0, sizeof stock, sizeof stock_ext));
+            invoice_run_context ctx{};
+            ctx.doc_decimals = ctx.stock_value_decimals = 2;
+            ctx.stock_qty_decimals = 1;
+            field_set(ctx.default_vat_code, "S");
+            for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+            ctx.order_line = order_line("OP1", 1, 'P', 12, 10, 4);
+            EXPECT_EQ(invp_line_values(ctx), 1);
+            EXPECT_EQ(std::string(trim(ctx.stock_qty_text)), "4.0") << c.consumer;
+            EXPECT_EQ(std::string(trim(ctx.cu_quantity_text)), c.quantity) << c.consumer;
+            EXPECT_EQ(std::string(trim(ctx.cu_price_text)), c.price) << c.consumer;
+            EXPECT_EQ(std::string(trim(ctx.cu_list_price_text)), c.list_price) << c.consumer;
+        }
     });
     EXPECT_EQ(run.status, 0);
     set_projects({});

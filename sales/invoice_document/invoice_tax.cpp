@@ -15,12 +15,14 @@
 #include "common/rounding_rules/rounding_rules.h"
 #include "common/units/unit_convert.h"
 #include "common/vat/vat.h"
+#include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/tax/tax.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -94,6 +96,46 @@ void commercial_units_load(invoice_run_context& ctx) {
     std::memcpy(ctx.unit_codes, block.units, sizeof ctx.unit_codes);
     std::memcpy(ctx.unit_decimals, block.decimals, sizeof ctx.unit_decimals);
     ctx.commercial_units_read = -1;
+}
+
+// The line's quantity in its product's consumer unit with its price and
+// list price per consumer unit, and its quantity in the stock unit
+// (DA0743, lines other than service lines). Without a conversion to the
+// consumer unit those texts stay blank and the conversion is logged as
+// missing.
+void consumer_unit_texts(invoice_run_context& ctx) {
+    constexpr int STOCK_FILE = 8;
+    constexpr int STOCK_SLOT = 3;  // not the slot of the run's own stock reads
+    ctx.cu_quantity_text[0] = ctx.cu_price_text[0] = ctx.cu_list_price_text[0] = ctx.stock_qty_text[0] = '\0';
+    const opdet_row& l = ctx.order_line;
+    if (l.line_type[0] == 'S') return;
+    const double quantity = l.despatched_qty;
+    std::snprintf(ctx.stock_qty_text, sizeof ctx.stock_qty_text, "%-20.*f", ctx.stock_qty_decimals, quantity);
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", l.warehouse, l.product);
+    const errcode_kept kept;
+    stock_row stock{};
+    stock_x x{};
+    FXMarkColumns(STOCK_FILE, -1);
+    if (!FileReadx(STOCK_FILE, STOCK_SLOT, -1, 'D', 1, key, 0, &stock, &x, 0, sizeof stock, sizeof x)) return;
+    const std::string consumer(trim(field_text(x.consumer_unit, sizeof x.consumer_unit)));
+    if (consumer.empty()) return;
+    unit_block block{};
+    field_set(block.units[0], std::string_view(consumer).substr(0, 6));
+    unit_conv_missing_log(block, -1, ctx.stock_qty_decimals);
+    if (trim(field_text(block.units[0], sizeof block.units[0])).empty()) return;
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", ctx.order_header.order_number);
+    const std::string stock_unit(trim(field_text(stock.unit_code, sizeof stock.unit_code)));
+    unit_conv_list(stock_unit.c_str(), quantity, ctx.stock_qty_decimals, key, block, order, 0);
+    const double consumer_qty = block.quantities[0];
+    if (consumer_qty <= 0 || !std::isfinite(consumer_qty)) return;
+    const int value_dp = ctx.curr_ec_decimals ? ctx.doc_decimals : ctx.stock_value_decimals;
+    std::snprintf(ctx.cu_quantity_text, sizeof ctx.cu_quantity_text, "%-20.*f", block.decimals[0], consumer_qty);
+    std::snprintf(ctx.cu_price_text, sizeof ctx.cu_price_text, "%-20.*f", value_dp,
+                  pellround(l.net_price * quantity / consumer_qty, value_dp));
+    std::snprintf(ctx.cu_list_price_text, sizeof ctx.cu_list_price_text, "%-20.*f", value_dp,
+                  pellround(l.list_price * quantity / consumer_qty, value_dp));
 }
 
 // The line's quantity in the five commercial units (DA0743): added to the
@@ -268,7 +310,10 @@ int invp_line_values(invoice_run_context& ctx) {
             ctx.line_gross += ctx.order_header_x.tot_surcharge;
         if (l.unit[0] != '*') {
             invp_line_discount_text(ctx, ctx.line_discount_text);
-            if (using_da0743()) commercial_units(ctx);
+            if (using_da0743()) {
+                consumer_unit_texts(ctx);
+                commercial_units(ctx);
+            }
         }
     }
 

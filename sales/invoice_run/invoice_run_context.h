@@ -380,6 +380,10 @@ struct invoice_run_context {
     double unit_totals[5] = {};        // the document's quantity in each commercial unit (DA0743)
     char unit_texts[5][21] = {};       // the current line's quantity in each commercial unit
     char unit_total_texts[5][21] = {}; // the document's totals so far in each commercial unit
+    char cu_quantity_text[21] = {};    // the line's quantity in its product's consumer unit
+    char cu_price_text[21] = {};       // the line's price per consumer unit
+    char cu_list_price_text[21] = {};  // its list price per consumer unit
+    char stock_qty_text[21] = {};      // the line's quantity in its stock unit
     double print_excise = 0;           // the document's excise in the base currency (India)
     double total_excise[2] = {};       // the run's excise: [invoice, credit]
     double run_letters_total = 0;      // goods and VAT of the run's documents that draw letters (DA0417)
