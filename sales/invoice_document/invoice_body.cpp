@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/order_records/order_records.h"
 #include "common/order_tax/tax_details.h"
 #include "platform/base/globals.h"
@@ -82,6 +83,17 @@ void component_checks(invoice_run_context& ctx) {
     if (services->component_live(ctx, main.c_str(), failure) != 0) log(failure);
 }
 
+// The legal-paper row of the current line (zeros when missing or legal
+// papers are not on documents).
+void line_legal_read(invoice_run_context& ctx) {
+    ctx.legal_line = opdetl_row{};
+    if (!using_legal_paper_doc()) return;
+    char key[16] = {};
+    std::memcpy(key, ctx.order_line.line_key, 14);
+    const errcode_kept kept;
+    if (!lp_record_read(LP_READ_EQUAL, 0, key, 0, &ctx.legal_line, LP_ORDER_LINE)) ctx.legal_line = opdetl_row{};
+}
+
 }  // namespace
 
 void invp_line_project(invoice_run_context& ctx) {
@@ -156,6 +168,7 @@ int invp_doc_body(invoice_run_context& ctx) {
             }
         }
         opdet_row& line = ctx.order_line;
+        line_legal_read(ctx);
         const bool member = !from_grid && ctx.units.grid_member && ctx.units.grid_member(ctx) != 0;
         if (!member) ctx.doc_line_count += 1;
 

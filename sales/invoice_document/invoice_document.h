@@ -11,6 +11,17 @@
 struct invoice_run_context;
 struct invoice_units;
 
+// One entry of a document's VAT analysis handed to its bills of exchange:
+// a used VAT slot's code and the taxable amount and VAT of the slots listed
+// so far (each total held twice, as the letters keep them).
+#pragma pack(push, 1)
+struct invp_letter_vat {
+    char code[4];
+    double taxable, vat, taxable_again, vat_again;
+};
+#pragma pack(pop)
+static_assert(sizeof(invp_letter_vat) == 36);
+
 // Services of later work that the document asks for. An empty entry is a
 // service not in use: the document goes on without its answer.
 struct invp_document_services {
@@ -34,6 +45,9 @@ struct invp_document_services {
     // Whether the component is live; 0 when it is, else the failure's text
     // in message.
     int (*component_live)(invoice_run_context& ctx, const char* component, std::string& message);
+    // Hands the VAT analysis of a document that draws bills of exchange to
+    // the letters.
+    void (*letters_vat)(invoice_run_context& ctx, const invp_letter_vat* entries, int count);
 };
 // The registered services (null when none are).
 const invp_document_services* invp_document_get_services();
@@ -101,6 +115,9 @@ void invp_slot_add(invoice_run_context& ctx, const char* code, double rate, doub
 // Rounds the slots' VAT (by the codes' rules under VAT registers, or by
 // OPVATROUND), posts it and rebuilds the VAT and gross totals.
 void invp_vat_slots_post(invoice_run_context& ctx);
+// The document's gross rebuilt from its goods and VAT totals, with the
+// lines' surcharges and, under Indian legal papers, the excise total.
+double invp_gross_rebuilt(const invoice_run_context& ctx);
 
 // ------------------------------------------------------------------ discount and totals
 

@@ -8,20 +8,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/excise/excise.h"
 #include "common/order_records/order_records.h"
 #include "common/testing/common_test_support.h"
+#include "extensions/stock.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/currencies.h"
+#include "tables/excise.h"
 #include "tables/line_codes.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/tax.h"
+#include "tables/units.h"
 #include "tables/vat.h"
 #include "tables/vat_registers.h"
 
@@ -657,6 +665,36 @@ TEST_F(InvoiceHeader, DueAndSettlementDates) {
     }
 }
 
+// The sales-tax library's address blocks of the document, each by the
+// country of its account: a customer at home gets its address in one line,
+// an account without a country indicator none.
+TEST_F(InvoiceHeader, TaxAddressBlocksForTheSalesTaxLibrary) {
+    const child_result run = in_child([this] {
+        install_projects({"DA0263"});
+        set_key("COUNTRY", "US");
+        clear_table("sl/slcustu.m");
+        const int h = dbi_open("sl/slcustu.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        char row[28] = {};
+        field_set(row, 10, "C1");
+        field_set(row + 22, 4, "US");
+        ASSERT_EQ(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+        field_set(ctx.order_header.customer, "C1");
+        field_set(ctx.order_header.invoice_account, "CGBP");
+        const char* lines[5] = {"Name", "Street 1", "Springfield", "IL", "62701"};
+        char* header_lines[5] = {ctx.order_header.address1, ctx.order_header.address2, ctx.order_header.address3,
+                                 ctx.order_header.address4, ctx.order_header.address5};
+        for (int i = 0; i < 5; ++i) field_set(header_lines[i], sizeof ctx.order_header.address1, lines[i]);
+        invp_doc_header(ctx);
+        EXPECT_STREQ(ctx.tax_address_blocks[0], "SPRINGFIELD IL 62701");
+        EXPECT_STREQ(ctx.tax_address_blocks[1], "") << "CGBP has no country indicator";
+        set_key("COUNTRY", nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
 TEST_F(InvoiceHeader, DocumentDateFallsBackToTheDespatchDate) {
     ctx.invoice_date[0] = '\0';
     field_set(ctx.order_header.date_despatched, "02/03/24");
@@ -1160,6 +1198,274 @@ TEST_F(InvoiceDocument, DiscountCarriesTheSupplementaryVatOfItsCode) {
     invp_order_discount(ctx);
     EXPECT_DOUBLE_EQ(ctx.line_supp_vat, 0);
     EXPECT_EQ(posted.size(), 2u);
+}
+
+// ------------------------------------------------------------------ variants
+
+// The sales-tax library values each line for the document with the
+// document's date as the order's invoice date for the call; an order
+// already invoiced ('8') keeps the tax it has.
+TEST_F(InvoiceDocument, TheSalesTaxLibraryValuesTheLinesOfTheDocument) {
+    struct library_case {
+        char status;
+        int credit;
+        double vat, second_vat;
+    };
+    const library_case cases[] = {{'7', 0, 6.25, 3}, {'7', -1, 6.25, 3}, {'8', 0, 0, 0}};
+    const child_result run = in_child([&] {
+        install_projects({"DA0263"});
+        clear_table("ce/taxjur.m");
+        taxjur_row jurisdiction{};
+        field_set(jurisdiction.geo_code, "IL167");
+        jurisdiction.state_rate = 6.25;
+        jurisdiction.county_rate = 1;
+        jurisdiction.city_rate = 2;
+        put_row("ce/taxjur.m", jurisdiction);
+        for (const library_case& c : cases) {
+            invoice_run_context ctx{};
+            ctx.doc_decimals = 2;
+            field_set(ctx.default_vat_code, "S");
+            field_set(ctx.doc_date, "18/12/26");
+            field_set(ctx.doc_number, "OP/0000125");
+            ctx.is_credit_note = c.credit;
+            ctx.order_header.status[0] = c.status;
+            char* header_x = reinterpret_cast<char*>(&ctx.order_header_x);
+            field_set(header_x + 258, 12, "IL167");
+            header_x[317] = 'Y';
+            ctx.order_line = order_line("OP1", 1, 'P', 100, 100, 1);
+            field_set(ctx.order_line.second_vat_code, "L");
+            EXPECT_EQ(invp_line_values(ctx), 1);
+            EXPECT_DOUBLE_EQ(ctx.line_vat, c.vat) << c.status << c.credit;
+            EXPECT_DOUBLE_EQ(ctx.line_supp_vat, c.second_vat) << c.status << c.credit;
+            EXPECT_DOUBLE_EQ(ctx.line_gross, 100 + c.vat + c.second_vat) << c.status << c.credit;
+            EXPECT_STREQ(ctx.order_header.invoice_date, "") << "the order's own date comes back";
+        }
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// A rebuilt gross keeps the lines' surcharges, which were posted as income.
+TEST_F(InvoiceDocument, TheRebuiltGrossKeepsTheSurcharges) {
+    set_key("OPVATROUND", "0");
+    ctx.doc_goods_total = 100;
+    ctx.doc_surcharge_total = 6;
+    invp_slot_add(ctx, "S", 17.5, 100, 17.5, 100);
+    invp_vat_slots_post(ctx);
+    EXPECT_DOUBLE_EQ(ctx.doc_vat_total, 18);
+    EXPECT_DOUBLE_EQ(ctx.doc_gross_total, 124);
+    set_key("OPVATROUND", nullptr);
+}
+
+// Indian legal papers: the line's excise is in its gross, the document's
+// excise total and the excise table; its packages are counted per
+// packaging code; the order discount carries the excise of its matrix
+// code, with VAT on the discount and its excise.
+TEST_F(InvoiceDocument, IndianExciseOfTheLinesAndOfTheDiscount) {
+    set_key("LEGALPAPER", "INDIA");
+    for (const char* t : {"ce/ceexcod.m", "ce/ceexmat.m", "st/stock.m"}) clear_table(t);
+    ceexcod_row code{};
+    field_set(code.excise_code, "E1");
+    field_set(code.account, "EXCACC");
+    code.rate = 10;
+    put_row("ce/ceexcod.m", code);
+    ceexmat_row matrix{};
+    std::snprintf(matrix.item_type, sizeof matrix.item_type + 1, "%-10.10s", "DISCI");
+    field_set(matrix.account_type, "ACCT");
+    field_set(matrix.excise_code, "E1");
+    put_row("ce/ceexmat.m", matrix);
+    stock_row stock{};
+    std::memcpy(stock.warehouse, "01", 2);  // the full width, no end mark
+    field_set(stock.product, "P1");
+    field_set(stock.package, "BOX");
+    put_row("st/stock.m", stock);
+    ctx.stock_installed = -1;
+    AOpen("st/stock.m", nullptr, 0, &ctx.stock_handle, 0, 0);
+    ASSERT_GE(ctx.stock_handle, 0);
+
+    taxcode_totals_clear(ctx.excise_slots);  // as a new document's header leaves them
+    pack_counts_clear(ctx.package_slots);
+    ctx.order_line = order_line("OP1", 1, 'P', 25, 25, 4);  // 100.00
+    field_set(ctx.order_line_x.excise_code, "E1");
+    field_set(ctx.order_line_x.number_in_pack, "3");
+    EXPECT_EQ(invp_line_values(ctx), 1);
+    EXPECT_DOUBLE_EQ(ctx.line_excise, 10);
+    EXPECT_DOUBLE_EQ(ctx.doc_excise_total, 10);
+    EXPECT_DOUBLE_EQ(ctx.line_gross, ctx.line_net + ctx.line_vat + ctx.line_supp_vat + 10);
+    EXPECT_STREQ(ctx.excise_slots[0].code, "E1");
+    EXPECT_DOUBLE_EQ(ctx.excise_slots[0].tax, 10);
+    EXPECT_EQ(std::string(trim(ctx.package_slots[0].code)), "BOX");
+    EXPECT_EQ(ctx.package_slots[0].count, 2);  // 4 in packs of 3
+
+    posted.clear();
+    field_set(ctx.disc_excise, "DISCI");
+    field_set(ctx.order_header_x.excise_type, "ACCT");
+    ctx.order_header.order_discount = -40;
+    const double gross_before = ctx.doc_gross_total;
+    invp_order_discount(ctx);
+    EXPECT_DOUBLE_EQ(ctx.line_excise, -4);
+    EXPECT_DOUBLE_EQ(ctx.line_vat, -7.7);  // 17.5 % of -44.00
+    EXPECT_DOUBLE_EQ(ctx.doc_excise_total, 6);
+    EXPECT_NEAR(ctx.doc_gross_total - gross_before, -51.7, 1e-9);
+    EXPECT_DOUBLE_EQ(ctx.excise_slots[0].tax, 6);
+    struct expected_post {
+        const char* type;
+        const char* nominal;
+        double amount;
+    };
+    const expected_post expected[] = {{"G", "DISCACC", -40}, {"G", "EXCACC", -4}, {"V", "VATDEF", -7.7}};
+    ASSERT_EQ(posted.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(posted[i].type, expected[i].type) << i;
+        EXPECT_EQ(posted[i].nominal, expected[i].nominal) << i;
+        EXPECT_NEAR(posted[i].amount, expected[i].amount, 1e-9) << i;
+    }
+    dbi_close(ctx.stock_handle, 0);
+    set_key("LEGALPAPER", nullptr);
+}
+
+// A document that draws bills of exchange hands its VAT analysis to the
+// letters: one entry a used slot, the totals running in slot order.
+std::vector<invp_letter_vat> letter_entries;
+void record_letters(invoice_run_context&, const invp_letter_vat* entries, int count) {
+    letter_entries.assign(entries, entries + count);
+}
+
+TEST_F(InvoiceDocument, BillsOfExchangeGetTheVatAnalysis) {
+    invp_document_services services{};
+    services.letters_vat = record_letters;
+    invp_document_set_services(&services);
+    for (const int wanted : {-1, 0}) {
+        SetUp();
+        letter_entries.clear();
+        ctx.vat_register_on = -1;
+        ctx.letters_wanted = wanted;
+        invp_slot_add(ctx, "S", 17.5, 100, 17.5, 100);
+        invp_slot_add(ctx, "L", 5, 50, 2.5, 50);
+        ctx.doc_goods_total = 150;
+        ctx.doc_vat_total = 20;
+        invp_doc_totals(ctx);
+        if (!wanted) {
+            EXPECT_TRUE(letter_entries.empty());
+            continue;
+        }
+        ASSERT_EQ(letter_entries.size(), 2u);
+        EXPECT_STREQ(letter_entries[0].code, "S");
+        EXPECT_DOUBLE_EQ(letter_entries[0].taxable, 100);
+        EXPECT_DOUBLE_EQ(letter_entries[0].vat_again, 17.5);
+        EXPECT_STREQ(letter_entries[1].code, "L");
+        EXPECT_DOUBLE_EQ(letter_entries[1].taxable_again, 150);
+        EXPECT_DOUBLE_EQ(letter_entries[1].vat, 20);
+    }
+    invp_document_set_services(nullptr);
+}
+
+// Commercial units: each line's quantity in the units of OPCOMUNIT1 to 5,
+// with the document's running totals; a unit without code prints blank.
+TEST_F(InvoiceDocument, QuantitiesInTheCommercialUnits) {
+    const child_result run = in_child([] {
+        install_projects({"DA0743"});
+        clear_table("st/stunitd.m");
+        stunitd_row unit{};
+        field_set(unit.unit_code, "EA");
+        field_set(unit.no_of_decs, "1");
+        put_row("st/stunitd.m", unit);
+        set_key("OPCOMUNIT1", "EA");
+        set_key("OPCOMUNIT2", nullptr);
+        invoice_run_context ctx{};
+        ctx.doc_decimals = 2;
+        ctx.stock_qty_decimals = 3;
+        field_set(ctx.default_vat_code, "S");
+        for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+        const double quantities[] = {3, 4};
+        const char* totals[] = {"3.0", "7.0"};
+        for (int i = 0; i < 2; ++i) {
+            ctx.order_line = order_line("OP1", i + 1, 'P', 10, 10, quantities[i]);
+            field_set(ctx.order_line.unit, "EA");
+            ctx.order_line.sell_despatched_qty = quantities[i];
+            EXPECT_EQ(invp_line_values(ctx), 1);
+            EXPECT_EQ(std::string(trim(ctx.unit_texts[0])), i == 0 ? "3.0" : "4.0");
+            EXPECT_EQ(std::string(trim(ctx.unit_total_texts[0])), totals[i]);
+            EXPECT_STREQ(ctx.unit_texts[1], "");
+        }
+        EXPECT_DOUBLE_EQ(ctx.unit_totals[0], 7);
+        set_key("OPCOMUNIT1", nullptr);
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// The line's quantity and prices per consumer unit of its product, with
+// its quantity in the stock unit; blank where the consumer unit does not
+// convert.
+TEST_F(InvoiceDocument, QuantityAndPricesPerConsumerUnit) {
+    struct consumer_case {
+        const char* consumer;
+        const char *quantity, *price, *list_price;
+    };
+    const consumer_case cases[] = {{"EA", "4.0", "10.00", "12.00"}, {"KG", "", "", ""}};
+    const child_result run = in_child([&] {
+        install_projects({"DA0743", "DA0658"});
+        clear_table("st/stunitd.m");
+        for (const char* code : {"EA", "KG"}) {
+            stunitd_row unit{};
+            field_set(unit.unit_code, code);
+            field_set(unit.no_of_decs, "1");
+            put_row("st/stunitd.m", unit);
+        }
+        for (const consumer_case& c : cases) {
+            clear_table("st/stock.m");
+            clear_table("st/stockxpg.m");
+            stock_row stock{};
+            stock_x stock_ext{};
+            std::memcpy(stock.warehouse, "01", 2);
+            field_set(stock.product, "P1");
+            field_set(stock.unit_code, "EA");
+            field_set(stock_ext.consumer_unit, c.consumer);
+            FXMarkColumns(8, -1);
+            EXPECT_TRUE(FileWritex(8, 1, -1, &stock, &stock_ext, 0, sizeof stock, sizeof stock_ext));
+            invoice_run_context ctx{};
+            ctx.doc_decimals = ctx.stock_value_decimals = 2;
+            ctx.stock_qty_decimals = 1;
+            field_set(ctx.default_vat_code, "S");
+            for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+            ctx.order_line = order_line("OP1", 1, 'P', 12, 10, 4);
+            EXPECT_EQ(invp_line_values(ctx), 1);
+            EXPECT_EQ(std::string(trim(ctx.stock_qty_text)), "4.0") << c.consumer;
+            EXPECT_EQ(std::string(trim(ctx.cu_quantity_text)), c.quantity) << c.consumer;
+            EXPECT_EQ(std::string(trim(ctx.cu_price_text)), c.price) << c.consumer;
+            EXPECT_EQ(std::string(trim(ctx.cu_list_price_text)), c.list_price) << c.consumer;
+        }
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// Advances: the order's advance and what the document leaves to pay.
+TEST_F(InvoiceDocument, AdvanceAndBalanceOfTheDocument) {
+    const child_result run = in_child([] {
+        install_projects({"DA0688"});
+        clear_table("op/ophead.m");
+        clear_table("op/ophadv.m");
+        ophead_row header{};
+        ophead_x header_x{};
+        std::snprintf(header.order_number, sizeof header.order_number, "%-10.10s", "OP1");
+        field_set(header.customer, "C1");
+        header_x.advance_amnt = 30;
+        FXMarkColumns(44, -1);
+        EXPECT_TRUE(FileWritex(44, 1, -1, &header, &header_x, 0, sizeof header, sizeof header_x));
+        invoice_run_context ctx{};
+        ctx.doc_decimals = 2;
+        ctx.order_header = header;
+        ctx.doc_goods_total = 100;
+        ctx.doc_vat_total = 17.5;
+        ctx.doc_gross_total = 117.5;
+        invp_doc_totals(ctx);
+        EXPECT_EQ(std::string(trim(ctx.advance_text)), "30.00");
+        EXPECT_EQ(std::string(trim(ctx.balance_text)), "87.50");
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
 }
 
 }  // namespace

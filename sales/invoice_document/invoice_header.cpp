@@ -6,17 +6,21 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_rate.h"
+#include "common/excise/excise.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nominal_validation.h"
 #include "common/vat_register/vat_registers.h"
 #include "platform/base/dates.h"
+#include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "platform/tax/tax.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/system_keys.h"
@@ -133,7 +137,12 @@ void vat_register(invoice_run_context& ctx) {
 void clear_document(invoice_run_context& ctx) {
     ctx.doc_goods_total = ctx.doc_vat_total = ctx.doc_gross_total = ctx.doc_cost_total = 0;
     ctx.doc_list_value_total = ctx.doc_contra_vat_total = 0;
+    ctx.doc_surcharge_total = ctx.doc_excise_total = ctx.doc_excise_base_total = 0;
     ctx.order_doc_count = 0;
+    taxcode_totals_clear(ctx.excise_slots);
+    pack_counts_clear(ctx.package_slots);
+    for (double& total : ctx.unit_totals) total = 0;
+    std::memset(ctx.tax_address_blocks, 0, sizeof ctx.tax_address_blocks);
     for (invp_vat_slot& slot : ctx.vat_slots) {
         slot = invp_vat_slot{};
         slot.vat_code[0] = '}';
@@ -186,6 +195,22 @@ void addresses(invoice_run_context& ctx) {
         slcust_row row{};
         if (read_customer(ctx, invoice, row)) customer_lines(row, ctx.invoice_address);
     }
+
+    // The sales-tax library's address blocks: the order's delivery
+    // address, the invoice address and the statement address, each by the
+    // country of its account.
+    if (using_da0263()) {
+        auto block = [](const std::string& account, const char (*lines)[35], char* out) {
+            if (account.empty()) return;
+            const int country = GetCountryInd(account.c_str());
+            TaxFormatAddress(country, lines[0], lines[1], lines[2], lines[3], lines[4], out);
+        };
+        char order_lines[5][35];
+        header_lines(h, order_lines);
+        block(customer, order_lines, ctx.tax_address_blocks[0]);
+        block(invoice, ctx.invoice_address, ctx.tax_address_blocks[1]);
+        block(text_of(field_text(ctx.statement_account)), ctx.statement_address, ctx.tax_address_blocks[2]);
+    }
 }
 
 void currency_and_rate(invoice_run_context& ctx) {
@@ -237,6 +262,18 @@ void currency_and_rate(invoice_run_context& ctx) {
     ctx.doc_rate_factor = factor;
 }
 
+// The order's legal-paper header and, from it, the document's contra
+// accounts (legal papers on documents).
+void legal_papers(invoice_run_context& ctx) {
+    ctx.legal_header = opheadl_row{};
+    if (!using_legal_paper_doc()) return;
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", ctx.order_header.order_number);
+    const errcode_kept kept;
+    if (!lp_record_read(LP_READ_EQUAL, 0, key, 0, &ctx.legal_header, LP_ORDER_HEAD)) ctx.legal_header = opheadl_row{};
+    if (ctx.units.contra_accounts) ctx.units.contra_accounts(ctx);
+}
+
 }  // namespace
 
 void invp_document_set_services(const invp_document_services* s) { services = s; }
@@ -271,5 +308,6 @@ int invp_doc_header(invoice_run_context& ctx) {
     clear_document(ctx);
     addresses(ctx);
     currency_and_rate(ctx);
+    legal_papers(ctx);
     return 0;
 }

@@ -7,16 +7,22 @@
 #include <cstring>
 #include <string>
 
+#include "common/excise/excise.h"
 #include "common/line_values/line_values.h"
 #include "common/order_tax/order_tax.h"
 #include "common/order_tax/tax_details.h"
 #include "common/order_values/order_values.h"
 #include "common/rounding_rules/rounding_rules.h"
+#include "common/units/unit_convert.h"
 #include "common/vat/vat.h"
+#include "extensions/stock.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/tax/tax.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -73,6 +79,118 @@ double line_cost_value(const invoice_run_context& ctx, const opdet_row& l) {
         cost *= ctx.doc_rate_factor;
     }
     return std::isfinite(cost) ? cost : 0;
+}
+
+// The run's commercial units (OPCOMUNIT1 to 5) with their decimals, read
+// once; a unit without a unit record is logged and left out.
+void commercial_units_load(invoice_run_context& ctx) {
+    if (ctx.commercial_units_read) return;
+    unit_block block{};
+    for (int i = 0; i < 5; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "OPCOMUNIT%1d", i + 1);
+        const char* value = syskey_value(key);
+        field_set(block.units[i], trim(value ? std::string_view(value) : std::string_view()).substr(0, 6));
+    }
+    unit_conv_missing_log(block, -1, ctx.stock_qty_decimals);
+    std::memcpy(ctx.unit_codes, block.units, sizeof ctx.unit_codes);
+    std::memcpy(ctx.unit_decimals, block.decimals, sizeof ctx.unit_decimals);
+    ctx.commercial_units_read = -1;
+}
+
+// The line's quantity in its product's consumer unit with its price and
+// list price per consumer unit, and its quantity in the stock unit
+// (DA0743, lines other than service lines). Without a conversion to the
+// consumer unit those texts stay blank and the conversion is logged as
+// missing.
+void consumer_unit_texts(invoice_run_context& ctx) {
+    constexpr int STOCK_FILE = 8;
+    constexpr int STOCK_SLOT = 3;  // not the slot of the run's own stock reads
+    ctx.cu_quantity_text[0] = ctx.cu_price_text[0] = ctx.cu_list_price_text[0] = ctx.stock_qty_text[0] = '\0';
+    const opdet_row& l = ctx.order_line;
+    if (l.line_type[0] == 'S') return;
+    const double quantity = l.despatched_qty;
+    std::snprintf(ctx.stock_qty_text, sizeof ctx.stock_qty_text, "%-20.*f", ctx.stock_qty_decimals, quantity);
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", l.warehouse, l.product);
+    const errcode_kept kept;
+    stock_row stock{};
+    stock_x x{};
+    FXMarkColumns(STOCK_FILE, -1);
+    if (!FileReadx(STOCK_FILE, STOCK_SLOT, -1, 'D', 1, key, 0, &stock, &x, 0, sizeof stock, sizeof x)) return;
+    const std::string consumer(trim(field_text(x.consumer_unit, sizeof x.consumer_unit)));
+    if (consumer.empty()) return;
+    unit_block block{};
+    field_set(block.units[0], std::string_view(consumer).substr(0, 6));
+    unit_conv_missing_log(block, -1, ctx.stock_qty_decimals);
+    if (trim(field_text(block.units[0], sizeof block.units[0])).empty()) return;
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", ctx.order_header.order_number);
+    const std::string stock_unit(trim(field_text(stock.unit_code, sizeof stock.unit_code)));
+    unit_conv_list(stock_unit.c_str(), quantity, ctx.stock_qty_decimals, key, block, order, 0);
+    const double consumer_qty = block.quantities[0];
+    if (consumer_qty <= 0 || !std::isfinite(consumer_qty)) return;
+    const int value_dp = ctx.curr_ec_decimals ? ctx.doc_decimals : ctx.stock_value_decimals;
+    std::snprintf(ctx.cu_quantity_text, sizeof ctx.cu_quantity_text, "%-20.*f", block.decimals[0], consumer_qty);
+    std::snprintf(ctx.cu_price_text, sizeof ctx.cu_price_text, "%-20.*f", value_dp,
+                  pellround(l.net_price * quantity / consumer_qty, value_dp));
+    std::snprintf(ctx.cu_list_price_text, sizeof ctx.cu_list_price_text, "%-20.*f", value_dp,
+                  pellround(l.list_price * quantity / consumer_qty, value_dp));
+}
+
+// The line's quantity in the five commercial units (DA0743): added to the
+// document's totals and given as texts at each unit's decimals, with the
+// document's totals so far; blank for a unit without code. The quantity is
+// the line's in its stock unit, else its despatched, else its ordered one
+// in the line's unit.
+void commercial_units(invoice_run_context& ctx) {
+    const opdet_row& l = ctx.order_line;
+    commercial_units_load(ctx);
+    unit_block block{};
+    std::memcpy(block.units, ctx.unit_codes, sizeof block.units);
+    std::memcpy(block.decimals, ctx.unit_decimals, sizeof block.decimals);
+    const std::string stock_unit(trim(field_text(ctx.stock.unit_code, sizeof ctx.stock.unit_code)));
+    std::string base(trim(field_text(l.unit, 6)));
+    double quantity = 0;
+    if (l.despatched_qty > 0 && !stock_unit.empty()) {
+        quantity = l.despatched_qty;
+        base = stock_unit;
+    } else {
+        quantity = l.sell_despatched_qty > 0 ? l.sell_despatched_qty : l.sell_ordered_qty;
+    }
+    char stock_key[32] = {};
+    if (l.line_type[0] != 'S')
+        std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", l.warehouse, l.product);
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", ctx.order_header.order_number);
+    {
+        const errcode_kept kept;
+        unit_conv_list(base.c_str(), quantity, ctx.stock_qty_decimals, stock_key, block, order, 0);
+    }
+    for (int i = 0; i < 5; ++i) {
+        ctx.unit_texts[i][0] = ctx.unit_total_texts[i][0] = '\0';
+        if (blank(field_text(ctx.unit_codes[i], sizeof ctx.unit_codes[i]))) continue;
+        const int d = ctx.unit_decimals[i];
+        ctx.unit_totals[i] += block.quantities[i];
+        std::snprintf(ctx.unit_texts[i], sizeof ctx.unit_texts[i], "%-20.*f", d, block.quantities[i]);
+        std::snprintf(ctx.unit_total_texts[i], sizeof ctx.unit_total_texts[i], "%-20.*f", d,
+                      pellround(ctx.unit_totals[i], d));
+    }
+}
+
+// The sales-tax library values the line for the document (mode 2 for an
+// invoice, 3 for a credit note) with the order's invoice date set to the
+// document's for the call. What it reports is not acted on: the line is
+// taken as the library leaves it.
+void sales_tax_library(invoice_run_context& ctx) {
+    ophead_row& h = ctx.order_header;
+    const bool dated = !blank(field_text(h.invoice_date));
+    if (!dated) field_set(h.invoice_date, field_text(ctx.doc_date).substr(0, 8));
+    tax_work work{};
+    CalculateOrderTax(reinterpret_cast<const char*>(&h), reinterpret_cast<const char*>(&ctx.order_header_x),
+                      reinterpret_cast<char*>(&ctx.order_line), reinterpret_cast<const char*>(&ctx.order_line_x),
+                      &work, ctx.is_credit_note ? 3 : 2, ctx.doc_number);
+    if (!dated) std::memset(h.invoice_date, 0, sizeof h.invoice_date);
 }
 
 }  // namespace
@@ -139,6 +257,7 @@ int invp_line_values(invoice_run_context& ctx) {
     ctx.line_supp_vat = ctx.line_vat_rate = ctx.line_supp_rate = 0;
     ctx.line_vat_code[0] = ctx.line_supp_code[0] = '\0';
     ctx.line_discount_text[0] = '\0';
+    for (auto& text : ctx.unit_texts) text[0] = '\0';
     if (l.line_type[0] == 'C') return 0;
 
     ctx.stock = stock_row{};
@@ -149,9 +268,14 @@ int invp_line_values(invoice_run_context& ctx) {
     }
 
     double assessable = 0;
+    ctx.line_excise = ctx.line_excise_base = ctx.line_excise_rate = 0;
+    const bool excise_on = using_legal_paper_india() != 0;
+    if (excise_on && blank(field_text(l.vat_code)))
+        field_set(l.vat_code, field_text(ctx.default_vat_code).substr(0, 3));
     // A bundle header of type 'b' prints its components' totals and bears
     // no tax of its own.
     if (l.line_type[0] != 'b') {
+        if (using_da0263() && ctx.order_header.status[0] != '8') sales_tax_library(ctx);
         line_tax_flags flags;
         flags.settlement_on = ctx.settle_disc_total;
         flags.settlement_off = ctx.settle_disc_vat;
@@ -159,8 +283,9 @@ int invp_line_values(invoice_run_context& ctx) {
         flags.rule_rounding = ctx.vat_register_on;
         flags.document_mode = TAX_DOC_INVOICE;
         line_tax_amounts out;
-        line_tax_calc(out, ctx.order_header, l, ctx.order_lines_total, ctx.doc_decimals, flags, nullptr, nullptr,
-                      &ctx.order_line_x);
+        const bool legal = using_legal_paper_doc() != 0;
+        line_tax_calc(out, ctx.order_header, l, ctx.order_lines_total, ctx.doc_decimals, flags,
+                      legal ? &ctx.legal_header : nullptr, legal ? &ctx.legal_line : nullptr, &ctx.order_line_x);
         ctx.line_vat_rate = out.vat_rate;
         ctx.line_supp_rate = out.second_rate;
         ctx.line_vat_base = out.net;
@@ -168,14 +293,28 @@ int invp_line_values(invoice_run_context& ctx) {
         ctx.line_supp_vat = out.second_vat;
         ctx.line_net = out.goods;
         assessable = out.assessable;
+        if (excise_on) {
+            ctx.line_excise = out.excise;
+            ctx.line_excise_base = out.excise_base;
+            ctx.line_excise_rate = out.excise_rate;
+        }
         field_set(ctx.line_vat_code, field_text(out.vat_code));
         field_set(ctx.line_supp_code, field_text(out.second_code));
         if ((invp_vat_round_on(ctx) || ctx.vat_register_on) && blank(field_text(ctx.line_vat_code)))
             field_set(ctx.line_vat_code, field_text(ctx.default_vat_code).substr(0, 3));
         field_set(l.vat_code, field_text(ctx.line_vat_code));
         field_set(l.second_vat_code, field_text(ctx.line_supp_code));
-        ctx.line_gross = pellround(ctx.line_net + ctx.line_vat + ctx.line_supp_vat, ctx.doc_decimals);
-        if (l.unit[0] != '*') invp_line_discount_text(ctx, ctx.line_discount_text);
+        ctx.line_gross =
+            pellround(ctx.line_net + ctx.line_vat + ctx.line_supp_vat + ctx.line_excise, ctx.doc_decimals);
+        if (excise_on && using_da0690() && ctx.order_header.status[0] == '8')
+            ctx.line_gross += ctx.order_header_x.tot_surcharge;
+        if (l.unit[0] != '*') {
+            invp_line_discount_text(ctx, ctx.line_discount_text);
+            if (using_da0743()) {
+                consumer_unit_texts(ctx);
+                commercial_units(ctx);
+            }
+        }
     }
 
     ctx.line_cost = line_cost_value(ctx, l);
@@ -191,6 +330,10 @@ int invp_line_values(invoice_run_context& ctx) {
         ctx.doc_cost_total += pellround(ctx.line_cost, d);
         const double list = l.list_price, quantity = l.despatched_qty;
         ctx.doc_list_value_total += list * quantity;
+        if (excise_on) {
+            ctx.doc_excise_total += pellround(ctx.line_excise, d);
+            ctx.doc_excise_base_total += pellround(ctx.line_excise_base, d);
+        }
 
         const bool second = !blank(field_text(ctx.line_supp_code));
         invp_slot_add(ctx, ctx.line_vat_code, ctx.line_vat_rate, ctx.line_vat_base, ctx.line_vat,
@@ -199,6 +342,17 @@ int invp_line_values(invoice_run_context& ctx) {
             const double taxable = using_da0483() ? assessable : using_da0691() ? ctx.line_vat : ctx.line_vat_base;
             invp_slot_add(ctx, ctx.line_supp_code, ctx.line_supp_rate, taxable, ctx.line_supp_vat,
                           ctx.line_vat_base);
+        }
+        if (excise_on) {
+            const opdet_x& x = ctx.order_line_x;
+            const std::string excise_code(trim(field_text(x.excise_code, sizeof x.excise_code)));
+            if (!excise_code.empty())
+                taxcode_totals_add(ctx.excise_slots, excise_code.c_str(), ctx.line_excise_base, ctx.line_excise_rate,
+                                   ctx.line_excise);
+            const std::string package(trim(field_text(ctx.stock.package, sizeof ctx.stock.package)));
+            const int pack_size = std::atoi(std::string(field_text(x.number_in_pack, sizeof x.number_in_pack)).c_str());
+            if (l.line_type[0] == 'P' && !package.empty() && pack_size > 0)
+                pack_count_add(ctx.package_slots, package.c_str(), ceil_div(pack_size, l.despatched_qty));
         }
     }
     const invp_document_services* services = invp_document_get_services();
@@ -259,6 +413,20 @@ void invp_post_vat(invoice_run_context& ctx, const char* code, double vat) {
     }
 }
 
+namespace {
+
+// A slot's VAT posted with its contra amounts; under legal papers on
+// documents its IPI also goes against the document's IPI contra account.
+void slot_vat_post(invoice_run_context& ctx, const invp_vat_slot& slot) {
+    invp_post_vat(ctx, slot.vat_code, slot.vat);
+    if (!using_legal_paper_doc()) return;
+    char vat_code[5] = {}, account[33] = {}, contra[18] = {};
+    invp_vat_account(ctx, slot.vat_code, vat_code, account, contra);
+    invp_post(ctx, "V", ctx.doc_ipi_contra, vat_code, -slot.vat);
+}
+
+}  // namespace
+
 void invp_vat_slots_post(invoice_run_context& ctx) {
     const bool round_on = invp_vat_round_on(ctx) != 0;
     if (!round_on && !ctx.vat_register_on) return;
@@ -269,7 +437,7 @@ void invp_vat_slots_post(invoice_run_context& ctx) {
         if (slot.vat != 0) {
             if (round_on) {
                 slot.vat = invp_vat_round_up(slot.vat, places, ctx.doc_decimals);
-                invp_post_vat(ctx, slot.vat_code, slot.vat);
+                slot_vat_post(ctx, slot);
             } else {
                 cerrule_row rule{};
                 if (round_rule_apply(slot.vat_code, &rule, 0)) {
@@ -277,11 +445,18 @@ void invp_vat_slots_post(invoice_run_context& ctx) {
                     round_by_rule(&vat, &base, reinterpret_cast<const char*>(&rule), ctx.doc_rate_factor,
                                   ctx.local_decimals, ctx.doc_decimals, ctx.vat_round_mode, ctx.doc_currency);
                     slot.vat = vat;
-                    invp_post_vat(ctx, slot.vat_code, slot.vat);
+                    slot_vat_post(ctx, slot);
                 }
             }
         }
         ctx.doc_vat_total += slot.vat;
     }
-    ctx.doc_gross_total = ctx.doc_goods_total + ctx.doc_vat_total;
+    ctx.doc_gross_total = invp_gross_rebuilt(ctx);
+}
+
+double invp_gross_rebuilt(const invoice_run_context& ctx) {
+    // The lines' surcharges were posted as income: the gross keeps them.
+    double gross = ctx.doc_goods_total + ctx.doc_vat_total + ctx.doc_surcharge_total;
+    if (using_legal_paper_india()) gross += ctx.doc_excise_total;
+    return gross;
 }

@@ -120,6 +120,13 @@ void fill_slot(invoice_run_context& ctx, int slot) {
     }
     field_set(ctx.ec_slots[slot].flag, ctx.post_ec_flag);
     field_set(ctx.ec_slots[slot].nature, ctx.post_ec_nature);
+    if (using_da0483() && ctx.post_assess_pending > 0) {
+        double values[SLOTS];
+        std::memcpy(values, ctx.invoice_row_x.assess_value, sizeof values);
+        values[slot] += ctx.post_assess_pending;
+        std::memcpy(ctx.invoice_row_x.assess_value, values, sizeof values);
+        ctx.post_assess_pending = 0;
+    }
     if (using_da0476()) {
         const bool template_given = !rtrim(ctx.post_asset_template).empty();
         row_text_put(ctx.asset_row, ASSET_FLAG_AT + slot * 2, 2, template_given ? "c" : "");
@@ -130,12 +137,14 @@ void fill_slot(invoice_run_context& ctx, int slot) {
 // Empties the current row and the rows beside it.
 void row_reset(invoice_run_context& ctx) {
     ctx.invoice_row = {};
+    std::memset(ctx.invoice_row_x.assess_value, 0, sizeof ctx.invoice_row_x.assess_value);
     std::memset(ctx.project_row, 0, sizeof ctx.project_row);
     std::memset(ctx.asset_row, 0, sizeof ctx.asset_row);
     std::memset(ctx.analysis_row, 0, sizeof ctx.analysis_row);
-    for (auto& ec : ctx.ec_slots) {
-        ec.flag[0] = '\0';
-        ec.nature[0] = '\0';
+    // The last entry belongs to the document's first line, not to a row.
+    for (int i = 0; i < SLOTS; ++i) {
+        ctx.ec_slots[i].flag[0] = '\0';
+        ctx.ec_slots[i].nature[0] = '\0';
     }
     const int preset = std::strcmp(ctx.cos_posting, "YES") == 0 ? 4 : 2;
     for (int i = 0; i < preset; ++i) {
@@ -186,6 +195,16 @@ void invp_ec_register(const invp_ec_service* service) {
     ec_last_key.clear();
 }
 
+int invp_ec_line_read(invoice_run_context& ctx, const char* line_key, char* flag, char* nature) {
+    flag[0] = nature[0] = '\0';
+    if (!ec_service || !ec_service->line_read) return 0;
+    if (ec_service->line_read(ctx, line_key, flag, nature) == 0) {
+        flag[0] = nature[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
 std::string invp_doc_key(const invoice_run_context& ctx) {
     const char* header = reinterpret_cast<const char*>(&ctx.order_header);
     char key[40];
@@ -199,6 +218,7 @@ void invp_dist_start(invoice_run_context& ctx) {
     ctx.dist_row_count = 0;
     ctx.dist_part = 1;
     ctx.dist_refused = 0;
+    ctx.dist_assess.clear();
     field_set(ctx.dist_doc_key, invp_doc_key(ctx));
 }
 
@@ -241,6 +261,11 @@ int invp_dist_flush(invoice_run_context& ctx) {
         status = AWrite(ctx.asset_work_table, ctx.asset_row, INVP_ASSET_ROW_BYTES, 0);
     }
     if (status >= 0) ec_rows_save(ctx, invp_doc_key(ctx), part);
+    if (status >= 0 && using_da0483()) {
+        double values[SLOTS];
+        std::memcpy(values, ctx.invoice_row_x.assess_value, sizeof values);
+        ctx.dist_assess.insert(ctx.dist_assess.end(), values, values + SLOTS);
+    }
     row_reset(ctx);
     if (status < 0) {
         ctx.dist_refused = -1;
@@ -254,6 +279,8 @@ int invp_dist_flush(invoice_run_context& ctx) {
 int invp_dist_add(invoice_run_context& ctx) {
     if (invp_doc_key(ctx) != std::string_view(ctx.dist_doc_key)) invp_dist_start(ctx);
     if (ctx.dist_refused) return -1;
+    // A credit note of legal papers not posted in full posts nothing.
+    if (ctx.is_credit_note && using_legal_paper_doc() && ctx.legal_header.full_posting[0] == 'n') return 0;
     if (ctx.company_letter[0] && ctx.company_letter[0] != ' ') ctx.post_nominal[0] = ctx.company_letter[0];
     const std::string key = merge_key(ctx.post_vat_code, ctx.post_type, ctx.post_nominal, ctx.post_ec_flag,
                                       ctx.post_ec_nature, ctx.post_asset_template);

@@ -59,9 +59,15 @@ struct invp_ec_service {
     // One line: key "%-24s%4.4s%d" (invoice key, part suffix, slot), the
     // slot's EC flag and nature; 0 when kept.
     int (*line_save)(invoice_run_context& ctx, const char* line_key, const char* flag, const char* nature);
+    // The EC flag and nature (3 bytes each) of an order line (its
+    // 14-character key); 0 when the line has none.
+    int (*line_read)(invoice_run_context& ctx, const char* line_key, char* flag, char* nature);
 };
 // Registers the service (null: not in use).
 void invp_ec_register(const invp_ec_service* service);
+// The EC flag and nature of the order line through the service: 1 when
+// given, 0 (both blank) while EC trade is not in use or the line has none.
+int invp_ec_line_read(invoice_run_context& ctx, const char* line_key, char* flag, char* nature);
 
 // Empties the current row and the rows beside it, and forgets the rows of
 // the document written so far (for the start of a document).

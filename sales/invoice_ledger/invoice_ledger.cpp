@@ -1,5 +1,6 @@
 #include "sales/invoice_ledger/invoice_ledger.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "sales/invoice_ledger/charge_postings.h"
@@ -37,6 +38,15 @@ int acc_error_log(invoice_run_context& ctx) {
     return 0;
 }
 
+// The contra accounts of the document: its customer's ICMS tax operation
+// chooses them.
+int contra_accounts(invoice_run_context& ctx) {
+    char operation[8];
+    std::snprintf(operation, sizeof operation, "%.3s", ctx.legal_header.cust_icms_op);
+    invp_contra_accounts(ctx, operation, ctx.order_no);
+    return 0;
+}
+
 }  // namespace
 
 void invp_invoice_ledger_install(invoice_units& u) {
@@ -48,4 +58,5 @@ void invp_invoice_ledger_install(invoice_units& u) {
     u.line_accounts_check = line_accounts_check;
     u.vat_split = invp_vat_split;
     u.acc_error_log = acc_error_log;
+    u.contra_accounts = contra_accounts;
 }

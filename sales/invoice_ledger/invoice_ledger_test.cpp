@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,9 +10,12 @@
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/testing/common_test_support.h"
+#include "extensions/common_currency.h"
+#include "extensions/stock.h"
 #include "platform/base/messages.h"
 #include "platform/screen/appctx.h"
 #include "platform/print/runlog.h"
+#include "records/access/extension_engine.h"
 #include "sales/invoice_ledger/charge_postings.h"
 #include "sales/invoice_ledger/invoice_distribution.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
@@ -22,7 +26,10 @@
 #include "tables/common_ledger_analysis.h"
 #include "tables/common_sales_invoice_posting.h"
 #include "tables/cost_helpers.h"
+#include "tables/excise.h"
 #include "tables/nominal.h"
+#include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace {
 
@@ -687,7 +694,7 @@ struct ec_double {
 };
 
 TEST_F(InvoiceLedger, EcTradeKeepsOneHeaderAndALinePerPostedSlot) {
-    static const invp_ec_service service{ec_double::head, ec_double::line};
+    static const invp_ec_service service{ec_double::head, ec_double::line, nullptr};
     invp_ec_register(&service);
     ec_double::heads.clear();
     ec_double::lines.clear();
@@ -965,6 +972,270 @@ TEST_F(InvoiceLedger, LineErrorOfTheDocumentGoesToTheRunLog) {
     EXPECT_NE(added.find("Order OP1 "), std::string::npos) << added;
     EXPECT_NE(added.find(" line    1 "), std::string::npos) << added;
     EXPECT_NE(added.find("component 00001 is held"), std::string::npos) << added;
+}
+
+// ------------------------------------------------------------------ variants of the line postings
+
+// The product line OP1/1 of the variant tests: goods 100.00 to 4000, cost
+// 60.00 from stock account 1300 to cost account 5100, VAT 17.50.
+void variant_line(document& d) {
+    opdet_row& line = d.ctx.order_line;
+    field_set(line.line_key, "OP1          1");
+    field_set(line.line_type, "P");
+    field_set(line.nominal_code1, "4000");
+    field_set(line.nominal_code2, "1300");
+    field_set(line.nominal_code3, "5100");
+    field_set(line.vat_code, "1");
+    line.despatched_qty = 4;
+    line.unit_cost = 7;
+    d.ctx.line_net = 100;
+    d.ctx.line_vat = 17.5;
+    d.ctx.line_cost = 60;
+}
+
+// The amount of the distribution slots of nominal in the current row; NaN
+// when none holds it.
+double slot_of(const invoice_run_context& ctx, const char* nominal) {
+    double sum = std::nan("");
+    for (int i = 0; i < INVP_VAT_SLOTS; ++i)
+        if (invp_slot_nominal(ctx.invoice_row, i) == nominal)
+            sum = (std::isnan(sum) ? 0 : sum) + invp_slot_amount(ctx.invoice_row, i);
+    return sum;
+}
+
+// Customs duty: the issued quantities of the line at their layers' customs
+// cost (else the layer's cost) give the average cost for customs and, at the
+// line's customs rate, the duty, which moves from the cost account to the
+// customs account.
+TEST_F(InvoiceLedger, CustomsDutyOfTheIssuedLayersMovesFromCostToCustoms) {
+    for (const char* t : {"op/opmem.m", "st/stque.m", "st/stqmmi.m"}) clear_table(t);
+    struct layer {
+        const char* sequence;
+        double quantity, cost, customs_cost;
+    };
+    struct customs_case {
+        const char* name;
+        std::vector<layer> layers;
+        double average, duty;
+    };
+    const customs_case cases[] = {
+        // 2 x 8.00 (customs cost) + 3 x 5.00 (layer cost) = 31.00; 10 % of it.
+        {"two layers", {{"000001", 2, 9, 8}, {"000002", 3, 5, 0}}, 6.2, 3.10},
+        {"nothing issued", {}, 7, 0},
+    };
+    for (const customs_case& c : cases) {
+        const child_result run = in_child([&] {
+            install_projects({"DA0515"});
+            int memo = 0;
+            for (const layer& l : c.layers) {
+                char layer_key[40];
+                std::snprintf(layer_key, sizeof layer_key, "%-22.22s%-6.6s", "01P1", l.sequence);
+                stque_row q{};
+                stque_x qx{};
+                std::memcpy(q.stock_key, layer_key, sizeof q.stock_key);
+                field_set(q.sequence, l.sequence);
+                q.unit_cost = l.cost;
+                qx.cost_for_customs = l.customs_cost;
+                FXMarkColumns(65, -1);
+                EXPECT_TRUE(FileWritex(65, 1, -1, &q, &qx, 0, sizeof q, sizeof qx)) << c.name;
+                opmem_row m{};
+                std::memcpy(m.layer_key, layer_key, sizeof m.layer_key);
+                const std::string number = std::to_string(100000 + ++memo).substr(0, 6);
+                field_set(m.memo_number, number);
+                field_set(m.document_number, "OP1          1");
+                m.quantity = l.quantity;
+                put_row("op/opmem.m", m);
+            }
+            document d;
+            variant_line(d);
+            d.ctx.order_line_x.customs_rate = 10;
+            field_set(d.ctx.order_line_x.gl_customs_acc, "CUSTOMS");
+            ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0);
+            EXPECT_NEAR(d.ctx.order_line_x.cost_for_customs, c.average, 1e-9) << c.name;
+            EXPECT_NEAR(slot_of(d.ctx, "5100"), -60 - c.duty, 1e-9) << c.name;
+            if (c.duty != 0)
+                EXPECT_NEAR(slot_of(d.ctx, "CUSTOMS"), c.duty, 1e-9) << c.name;
+            else
+                EXPECT_TRUE(std::isnan(slot_of(d.ctx, "CUSTOMS"))) << c.name;
+            EXPECT_NEAR(slot_of(d.ctx, "1300"), 60, 1e-9) << c.name;
+        });
+        EXPECT_EQ(run.status, 0) << c.name;
+        for (const char* t : {"op/opmem.m", "st/stque.m", "st/stqmmi.m"}) clear_table(t);
+    }
+    set_projects({});
+}
+
+// A line's surcharge is income in the document's gross, posted to the
+// surcharge account of its excise code; where that is not on file, to the
+// line's sales account, so that the postings still add up to the gross.
+TEST_F(InvoiceLedger, SurchargeIsPostedAndCountedInTheGross) {
+    struct surcharge_case {
+        const char* excise_code;
+        const char* account;
+    };
+    const surcharge_case cases[] = {{"E1", "SURACC"}, {"E9", "4000"}, {"", "4000"}};
+    const child_result run = in_child([&] {
+        install_projects({"DA0690"});
+        clear_table("ce/ceexcod.m");
+        clear_table("ce/cesurch.m");
+        ceexcod_row code{};
+        ceexcod_x code_x{};
+        field_set(code.excise_code, "E1");
+        field_set(code.account, "EXCISE");
+        field_set(code_x.sur_gl_code, "SURACC");
+        FXMarkColumns(191, -1);
+        EXPECT_TRUE(FileWritex(191, 1, -1, &code, &code_x, 0, sizeof code, sizeof code_x));
+        for (const surcharge_case& c : cases) {
+            document d;
+            variant_line(d);
+            field_set(d.ctx.order_line_x.excise_code, c.excise_code);
+            d.ctx.order_line_x.surcharge = 1.5;
+            d.ctx.doc_gross_total = 117.5;
+            ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0);
+            EXPECT_NEAR(d.ctx.doc_gross_total, 123.5, 1e-9) << c.excise_code;
+            EXPECT_NEAR(d.ctx.doc_surcharge_total, 6, 1e-9) << c.excise_code;
+            const double expected = std::string(c.account) == "4000" ? 106 : 6;  // with the goods where merged
+            EXPECT_NEAR(slot_of(d.ctx, c.account), expected, 1e-9) << c.excise_code;
+        }
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// Indian legal papers: a line's excise goes to its excise code's account;
+// a code not on file posts none.
+TEST_F(InvoiceLedger, IndianExciseGoesToTheAccountOfItsCode) {
+    set_key("LEGALPAPER", "INDIA");
+    clear_table("ce/ceexcod.m");
+    ceexcod_row code{};
+    field_set(code.excise_code, "E1");
+    field_set(code.account, "EXCACC");
+    code.rate = 10;
+    put_row("ce/ceexcod.m", code);
+    for (const char* excise_code : {"E1", "E9"}) {
+        document d;
+        variant_line(d);
+        field_set(d.ctx.order_line_x.excise_code, excise_code);
+        d.ctx.line_excise = 10;
+        ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0);
+        if (std::string(excise_code) == "E1")
+            EXPECT_NEAR(slot_of(d.ctx, "EXCACC"), 10, 1e-9);
+        else
+            EXPECT_TRUE(std::isnan(slot_of(d.ctx, "EXCACC")));
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
+// The assessable value of a line goes with the slot of its goods into the
+// invoice row's extension, row by row.
+TEST_F(InvoiceLedger, AssessableValuesFollowTheirSlotsIntoTheInvoiceRows) {
+    const child_result run = in_child([] {
+        install_projects({"DA0483"});
+        clear_table("sl/slinv.m");
+        clear_table("sl/slinvvc.m");
+        document d;
+        variant_line(d);
+        d.ctx.order_line_x.assess_value = 12.5;  // x 4 = 50.00
+        ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0);
+        variant_line(d);
+        field_set(d.ctx.order_line.line_key, "OP1          2");
+        d.ctx.order_line.despatched_qty = 2;
+        d.ctx.order_line_x.assess_value = 2.5;  // x 2 = 5.00, the same goods slot
+        ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0);
+        for (int i = 0; i < 6; ++i) d.post("G", ("41" + std::to_string(10 + i)).c_str(), 1);
+        d.ctx.post_assess_pending = 7;  // the first slot of the second row
+        d.post("G", "4999", 1);
+        d.totals(206, 35, 120);
+        ASSERT_EQ(d.finish(), 0);
+
+        const double expected[2][2] = {{55, 0}, {7, 0}};  // [row][slot 0, slot 1]
+        for (int row = 0; row < 2; ++row) {
+            char key[40];
+            std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125/%03d", "C1", row + 1);
+            slinv_row r{};
+            slinv_x x{};
+            FXMarkColumns(156, -1);
+            ASSERT_TRUE(FileReadx(156, 1, -1, 'D', 1, key, 0, &r, &x, 0, sizeof r, sizeof x)) << key;
+            double values[10];
+            std::memcpy(values, x.assess_value, sizeof values);
+            EXPECT_DOUBLE_EQ(values[0], expected[row][0]) << row;
+            EXPECT_DOUBLE_EQ(values[1], expected[row][1]) << row;
+        }
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// EC trade: each line's goods carry its EC flag and nature; the first line
+// of the document also gives them to the document (entry 10), which no
+// flushed row clears. Without EC trade they are blank.
+struct ec_lines_double {
+    static int read(invoice_run_context&, const char* key, char* flag, char* nature) {
+        if (std::string(key) == "OP1          1") {
+            field_set(flag, 3, "Y");
+            field_set(nature, 3, "1");
+            return 1;
+        }
+        if (std::string(key) == "OP1          2") {
+            field_set(flag, 3, "N");
+            field_set(nature, 3, "2");
+            return 1;
+        }
+        return 0;
+    }
+};
+
+TEST_F(InvoiceLedger, TheFirstLineGivesTheDocumentItsEcFields) {
+    static const invp_ec_service service{nullptr, nullptr, ec_lines_double::read};
+    for (const bool in_use : {true, false}) {
+        invp_ec_register(in_use ? &service : nullptr);
+        document d;
+        field_set(d.ctx.cos_posting, "NO");
+        variant_line(d);
+        ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0);
+        variant_line(d);
+        field_set(d.ctx.order_line.line_key, "OP1          2");
+        ASSERT_EQ(d.ctx.units.line_postings(d.ctx), 0);
+        const std::string first = std::string(d.ctx.ec_slots[10].flag) + d.ctx.ec_slots[10].nature;
+        EXPECT_EQ(first, in_use ? "Y1" : "") << in_use;
+        // The two lines' goods kept apart by their EC fields.
+        EXPECT_EQ(invp_slot_nominal(d.ctx.invoice_row, 2), in_use ? "4000" : "") << in_use;
+        for (int i = 0; i < 10; ++i) d.post("G", ("41" + std::to_string(10 + i)).c_str(), 1);
+        EXPECT_EQ(std::string(d.ctx.ec_slots[10].flag) + d.ctx.ec_slots[10].nature, first) << in_use;
+    }
+    invp_ec_register(nullptr);
+}
+
+// Bills of exchange: the order's letter flags one character each, its
+// letter bank and its payment category in the row's extension.
+TEST_F(InvoiceLedger, LetterColumnsOfTheInvoiceRow) {
+    const child_result run = in_child([] {
+        install_projects({"DA0417"});
+        clear_table("sl/slinv.m");
+        clear_table("sl/slinvc.m");
+        document d;
+        char* header = reinterpret_cast<char*>(&d.ctx.order_header);
+        row_text_put(header, 591, 3, "PC");
+        std::memcpy(header + 594, "AB", 2);
+        row_text_put(header, 603, 10, "BANK1");
+        field_set(d.ctx.order_header_x.payment_category, "CAT1");
+        d.post("G", "4000", 100);
+        d.totals(100, 0, 0);
+        ASSERT_EQ(d.finish(), 0);
+        char key[40];
+        std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125/001", "C1");
+        slinv_row r{};
+        slinv_x x{};
+        FXMarkColumns(156, -1);
+        ASSERT_TRUE(FileReadx(156, 1, -1, 'D', 1, key, 0, &r, &x, 0, sizeof r, sizeof x));
+        const auto rows = slinv_rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(std::string(rows[0].letter_flags, 4), std::string("A\0B\0", 4));
+        EXPECT_STREQ(rows[0].letter_bank, "BANK1");
+        EXPECT_STREQ(x.payment_category, "CAT1");
+    });
+    EXPECT_EQ(run.status, 0);
+    set_projects({});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sales/invoice_ledger/invoice_ledger_write.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +40,8 @@ namespace {
 
 constexpr int SLINV_FILE = 156;
 // Its extension tables the run writes.
-constexpr int SLINVG_FILE = 219, SLINVC_FILE = 266, SLINVA_FILE = 534, SLINVFA_FILE = 622, SLINVE_FILE = 894;
+constexpr int SLINVG_FILE = 219, SLINVC_FILE = 266, SLINVVC_FILE = 509, SLINVA_FILE = 534, SLINVFA_FILE = 622,
+              SLINVE_FILE = 894;
 constexpr int PREFIX = 24;          // batch, statement account, document number
 constexpr int KEY_LENGTH = 28;      // and the part suffix
 constexpr int CONSOLIDATE_AT = 158; // of the run's selection record
@@ -47,7 +49,8 @@ constexpr int CONSOLIDATE_AT = 158; // of the run's selection record
 // Order header fields.
 constexpr int H_ALPHA = 12, H_CUSTOMER = 22, H_NAME = 32, H_INVOICE_ACC = 202, H_STATEMENT = 212;
 constexpr int H_DESPATCHED = 262, H_SETTLE_PCT = 390, H_CONSOL = 476, H_TRAN = 478, H_DIRECT_DEBIT = 543;
-constexpr int H_PAY_CATEGORY = 591, H_LETTER_BANK = 603, H_LEVEL_KIND = 930, H_LEVEL_PCT = 945;
+constexpr int H_PAY_CATEGORY = 591, H_LETTER_FLAGS = 594, LETTER_FLAGS = 8, H_LETTER_BANK = 603;
+constexpr int H_LEVEL_KIND = 930, H_LEVEL_PCT = 945;
 constexpr int H_PHASE_CODE = 969, H_RATE_DATE = 976, H_RATE_PERIOD = 985, H_RATE_YEAR = 988;
 static_assert(H_ALPHA == offsetof(ophead_row, cust_alpha) && H_CUSTOMER == offsetof(ophead_row, customer) &&
               H_INVOICE_ACC == offsetof(ophead_row, invoice_account) &&
@@ -260,7 +263,9 @@ void header_fill(invoice_run_context& ctx, slinv_row& head) {
         }
     }
 
-    head.gross_amount = pellround(ctx.doc_gross_total, ctx.doc_decimals);
+    const char full = ctx.legal_header.full_posting[0];
+    const bool not_in_full = using_legal_paper_doc() && (full == 'n' || full == 'N');
+    head.gross_amount = not_in_full ? 0 : pellround(ctx.doc_gross_total, ctx.doc_decimals);
     head.base_amount = pellround(ctx.doc_gross_total, ctx.doc_decimals);
     head.vat_amount = pellround(ctx.doc_vat_total, ctx.doc_decimals);
     head.exchange_rate = 1;
@@ -276,6 +281,13 @@ void header_fill(invoice_run_context& ctx, slinv_row& head) {
     } else {
         field_set(head.payment_category, "  ");
         field_set(head.letter_bank, "  ");
+    }
+    if (using_da0417()) {
+        // The order's letter flags, each a character of its own.
+        std::memset(head.letter_flags, 0, sizeof head.letter_flags);
+        const char* flags = header_bytes(ctx) + H_LETTER_FLAGS;
+        for (int i = 0; i < LETTER_FLAGS && flags[i]; ++i) head.letter_flags[i * 2] = flags[i];
+        field_set(head.letter_bank, header_text(ctx, H_LETTER_BANK, 10));
     }
     field_set(head.source, "o");
 }
@@ -408,6 +420,10 @@ int invp_slinv_write(invoice_run_context& ctx) {
         ctx.doc_vat_total = -ctx.doc_vat_total;
         ctx.doc_gross_total = -ctx.doc_gross_total;
         ctx.doc_cost_total = -ctx.doc_cost_total;
+        if (using_legal_paper_india()) {
+            ctx.doc_excise_total = -ctx.doc_excise_total;
+            ctx.doc_excise_base_total = -ctx.doc_excise_base_total;
+        }
     }
     gettime();
     dbi_handle slinv;
@@ -436,6 +452,9 @@ int invp_slinv_write(invoice_run_context& ctx) {
         char kind[2] = {ctx.vat_register_kind, '\0'};
         field_set(head_x.vat_type, kind);
     }
+    if (using_da0417())
+        field_set(head_x.payment_category, field_text(ctx.order_header_x.payment_category,
+                                                      sizeof ctx.order_header_x.payment_category));
 
     double base_total = 0;
     int slot_number = 0;
@@ -467,6 +486,14 @@ int invp_slinv_write(invoice_run_context& ctx) {
         FXMarkColumns(SLINV_FILE, SLINVC_FILE);
         FXMarkColumns(SLINV_FILE, SLINVE_FILE);
         if (using_da0460()) FXMarkColumns(SLINV_FILE, SLINVA_FILE);
+        if (using_da0483()) {
+            // The assessable values the distribution gave the row's slots.
+            FXMarkColumns(SLINV_FILE, SLINVVC_FILE);
+            const size_t at = static_cast<size_t>(std::max(0, std::atoi(work.invoice_key + PREFIX + 1) - 1)) *
+                              INVP_VAT_SLOTS;
+            if (at + INVP_VAT_SLOTS <= ctx.dist_assess.size())
+                std::memcpy(out_x.assess_value, ctx.dist_assess.data() + at, sizeof out_x.assess_value);
+        }
         if (using_da0476()) {
             FXMarkColumns(SLINV_FILE, SLINVFA_FILE);
             unsigned char asset[INVP_ASSET_ROW_BYTES] = {};

@@ -1,17 +1,21 @@
 #include "sales/invoice_ledger/line_postings.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "common/cost_helpers/cost_sources.h"
+#include "common/excise/excise.h"
 #include "common/line_values/line_values.h"
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nominal_validation.h"
 #include "common/rounding_rules/rounding_rules.h"
 #include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/vat/vat.h"
+#include "extensions/common_currency.h"
+#include "extensions/stock.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -22,6 +26,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -29,7 +34,9 @@
 #include "sales/invoice_ledger/charge_postings.h"
 #include "sales/invoice_ledger/invoice_distribution.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "tables/excise.h"
 #include "tables/line_codes.h"
+#include "tables/stock_history.h"
 #include "tables/vat.h"
 #include "tables/sales_invoice_ledger.h"
 
@@ -136,6 +143,11 @@ int post_vat(invoice_run_context& ctx, double amount, const char* code_in) {
         ctx.doc_contra_vat_total += -amount;
         if (invp_dist_add(ctx) < 0) return -1;
     }
+    if (using_legal_paper_doc()) {
+        field_set(ctx.post_nominal, ctx.doc_ipi_contra);
+        ctx.post_amount = -amount;
+        if (invp_dist_add(ctx) < 0) return -1;
+    }
     return 0;
 }
 
@@ -162,6 +174,82 @@ bool assets_posted(const invoice_run_context& ctx) {
 }
 bool goods_template(const invoice_run_context& ctx) {
     return rtrim(field_text(ctx.order_line_x.template_type, sizeof ctx.order_line_x.template_type)) == "D";
+}
+
+// The cost of what the line issued for customs (DA0515): each issue memo of
+// the line at its stock layer's customs cost, else at the layer's cost.
+// The average per unit goes to the line's cost_for_customs (the line's
+// cost price where nothing was issued); the duty is the line's
+// customs_rate of the issued cost. Rewritten with the line by the body.
+double customs_duty(invoice_run_context& ctx) {
+    constexpr int STQUE_FILE = 65;
+    constexpr int LAYER_SLOT = 3;  // not the slot of the run's own stock reads
+    opdet_x& x = ctx.order_line_x;
+    double sum = 0, quantity = 0;
+    char path[512];
+    dbi_handle memos;
+    if (buildpath(path, "OPFILESDD", "opmem.m")) AOpen(path, "sales_issue_memo", 0, memos.out(), 0, 0);
+    if (memos.ok()) {
+        char line_key[16];
+        std::snprintf(line_key, sizeof line_key, "%.14s", ctx.order_line.line_key);
+        char key[64];
+        std::snprintf(key, sizeof key, "%s", line_key);
+        opmem_row memo{};
+        int status = ARead(memos.get(), DBI_EQUAL, key, 2, 0, &memo, sizeof memo);
+        while (status >= 0 && std::strncmp(memo.document_number, line_key, 14) == 0) {
+            char layer[32];
+            std::snprintf(layer, sizeof layer, "%.28s", memo.layer_key);
+            stque_row queue{};
+            stque_x queue_x{};
+            FXMarkColumns(STQUE_FILE, -1);
+            if (FileReadx(STQUE_FILE, LAYER_SLOT, -1, 'D', 1, layer, 0, &queue, &queue_x, 0, sizeof queue,
+                          sizeof queue_x)) {
+                const double cost = queue_x.cost_for_customs > 0 ? queue_x.cost_for_customs : queue.unit_cost;
+                sum += cost * memo.quantity;
+                quantity += memo.quantity;
+            }
+            status = ARead(memos.get(), DBI_NEXT, key, 2, 0, &memo, sizeof memo);
+        }
+    }
+    x.cost_for_customs = sum > 0 && quantity > 0 ? sum / quantity : ctx.order_line.unit_cost;
+    const double duty = pellround(sum * x.customs_rate / 100, ctx.doc_decimals);
+    return std::isfinite(duty) ? duty : 0;
+}
+
+// The surcharge account of the line's excise code (DA0690); blank when the
+// code or its surcharge row is not on file.
+std::string surcharge_account(const invoice_run_context& ctx) {
+    constexpr int EXCISE_FILE = 191;
+    const std::string code(rtrim(field_text(ctx.order_line_x.excise_code, sizeof ctx.order_line_x.excise_code)));
+    if (code.empty()) return "";
+    char key[8];
+    std::snprintf(key, sizeof key, "%-3.3s", code.c_str());
+    ceexcod_row row{};
+    ceexcod_x x{};
+    FXMarkColumns(EXCISE_FILE, -1);
+    if (!FileReadx(EXCISE_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return "";
+    return std::string(rtrim(field_text(x.sur_gl_code, sizeof x.sur_gl_code)));
+}
+
+// The EC flag and nature of the line into the posting fields (blank while
+// EC trade is not in use); the document's first line also gives them to
+// ec_slots[10].
+void line_ec_fields(invoice_run_context& ctx) {
+    field_set(ctx.post_ec_flag, "");
+    field_set(ctx.post_ec_nature, "");
+    char line_key[16];
+    std::snprintf(line_key, sizeof line_key, "%.14s", ctx.order_line.line_key);
+    char flag[3] = {}, nature[3] = {};
+    if (invp_ec_line_read(ctx, line_key, flag, nature)) {
+        field_set(ctx.post_ec_flag, flag);
+        field_set(ctx.post_ec_nature, nature);
+    }
+    const std::string doc = invp_doc_key(ctx);
+    if (doc != ctx.ec_first_doc) {
+        field_set(ctx.ec_first_doc, doc);
+        field_set(ctx.ec_slots[INVP_VAT_SLOTS].flag, ctx.post_ec_flag);
+        field_set(ctx.ec_slots[INVP_VAT_SLOTS].nature, ctx.post_ec_nature);
+    }
 }
 
 }  // namespace
@@ -286,7 +374,6 @@ void invp_bank_missing_log(const void* customer_row) {
 }
 
 int invp_line_postings(invoice_run_context& ctx, int show_missing) {
-    (void)show_missing;  // the excise of Indian legal papers is not posted by this engine
     const char* line = line_bytes(ctx);
     const char line_type = ctx.order_line.line_type[0];
 
@@ -321,15 +408,43 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
     for (int k = 0; k < 3; ++k)
         field_set(ctx.post_analysis[k], ctx.nl_analysis ? text_at(line, L_TRAN + k * 11, 11) : "");
     if (using_da0514()) ctx.line_net = ctx.order_line.list_price * ctx.order_line.despatched_qty;
-    field_set(ctx.post_ec_flag, "");
-    field_set(ctx.post_ec_nature, "");
-    if (ctx.project_installed) ctx.post_project_pending = -1;
-    if (assets_posted(ctx) && goods_template(ctx)) {
+    line_ec_fields(ctx);
+    if (using_da0483()) {
+        const double assessable =
+            pellround(ctx.order_line_x.assess_value * ctx.order_line.despatched_qty, ctx.doc_decimals);
+        if (assessable > 0) ctx.post_assess_pending = assessable;
+    }
+    // Legal papers post the goods with their taxes, and a document not
+    // posted in full posts no goods.
+    const bool legal = using_legal_paper_doc() != 0;
+    const char full = ctx.legal_header.full_posting[0];
+    const bool goods_posted = !legal || (full != 'n' && full != 'N');
+    if (!goods_posted) ctx.invoice_row.gross_amount = 0;
+    if (ctx.project_installed && goods_posted) ctx.post_project_pending = -1;
+    if (goods_posted && assets_posted(ctx) && goods_template(ctx)) {
         ctx.asset_post_amount = ctx.order_line.net_value;
         if (invp_asset_postings(ctx) < 0) return -1;
-    } else {
-        ctx.post_amount = ctx.line_net;
+    } else if (goods_posted) {
+        ctx.post_amount = ctx.line_net + (legal ? ctx.line_vat + ctx.line_supp_vat : 0);
         if (invp_dist_add(ctx) < 0) return -1;
+    }
+
+    // The line's ICMS against the document's ICMS contra account, its ICMS
+    // discount against the discount contra account.
+    if (legal) {
+        const opdetl_row& legal_line = ctx.legal_line;
+        const double icms = legal_line.icms_value, icms_discount = legal_line.icms_discount;
+        const auto post = [&](const char* account, double amount) {
+            field_set(ctx.post_nominal, rtrim(field_text(account, ACCOUNT)));
+            ctx.post_amount = amount;
+            return invp_dist_add(ctx);
+        };
+        if (pellround(icms, 6) != 0 &&
+            (post(ctx.legal_header.icms_account, icms) < 0 || post(ctx.doc_icms_contra, -icms) < 0))
+            return -1;
+        if (icms_discount != 0 && (post(ctx.legal_header.icms_disc_account, -icms_discount) < 0 ||
+                                   post(ctx.doc_disc_contra, icms_discount) < 0))
+            return -1;
     }
 
     // Cost of sales, to the stock account and back from the cost account.
@@ -340,6 +455,10 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         if (line_type == 'S' && stock.empty()) stock = ctx.nl_stock_acc;
         field_set(ctx.post_nominal, stock);
         field_set(ctx.post_type, "G");
+        if (using_da0483()) {
+            const std::string own = text_at(line, L_VAT, 4);
+            field_set(ctx.post_vat_code, own.empty() ? std::string(ctx.default_vat_code) : own);
+        }
         field_set(ctx.post_ec_flag, "N");
         field_set(ctx.post_ec_nature, " ");
         if (ctx.project_installed && second_jobs) empty_project_or_job(ctx);
@@ -358,6 +477,20 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
             ctx.post_amount = -ctx.line_cost;
             if (invp_dist_add(ctx) < 0) return -1;
         }
+
+        // Customs duty on what the line issued moves from its cost account
+        // to the line's customs account.
+        if (using_da0515()) {
+            const double duty = customs_duty(ctx);
+            if (duty != 0) {
+                ctx.post_amount = -duty;
+                if (invp_dist_add(ctx) < 0) return -1;
+                field_set(ctx.post_nominal, rtrim(field_text(ctx.order_line_x.gl_customs_acc,
+                                                             sizeof ctx.order_line_x.gl_customs_acc)));
+                ctx.post_amount = duty;
+                if (invp_dist_add(ctx) < 0) return -1;
+            }
+        }
     }
 
     // Project or job fields of the VAT postings.
@@ -367,6 +500,37 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         set_job_fields(ctx, L_JOB, L_JOB_COST);
     } else {
         ctx.post_job_no[0] = '\0';
+    }
+
+    // Indian excise, to the excise code's account.
+    const opdet_x& x = ctx.order_line_x;
+    const std::string excise_code(rtrim(field_text(x.excise_code, sizeof x.excise_code)));
+    if (using_legal_paper_india() && !excise_code.empty() && ctx.line_excise != 0) {
+        ceexcod_row code{};
+        if (excise_code_read(excise_code.c_str(), &code, show_missing)) {
+            field_set(ctx.post_type, "G");
+            field_set(ctx.post_ec_flag, "N");
+            field_set(ctx.post_ec_nature, " ");
+            field_set(ctx.post_nominal, rtrim(field_text(code.account, sizeof code.account)));
+            ctx.post_amount = ctx.line_excise;
+            if (invp_dist_add(ctx) < 0) return -1;
+        }
+    }
+
+    // The surcharge of the line is income of the document: in its gross and
+    // posted to the surcharge account of the line's excise code. Where that
+    // account is not on file it goes to the line's sales account, so that
+    // the document's postings still add up to its gross.
+    if (using_da0690() && x.surcharge != 0) {
+        const double amount = pellround(x.surcharge * ctx.order_line.despatched_qty, ctx.doc_decimals);
+        std::string account = surcharge_account(ctx);
+        if (account.empty()) account = text_at(line, L_SALES_ACC, 18);
+        ctx.doc_gross_total += amount;
+        ctx.doc_surcharge_total += amount;
+        field_set(ctx.post_type, "G");
+        field_set(ctx.post_nominal, account);
+        ctx.post_amount = amount;
+        if (invp_dist_add(ctx) < 0) return -1;
     }
 
     // VAT.

@@ -9,12 +9,18 @@ struct nl_valid_context;
 struct opdet_row;
 
 // Every posting of the context's order_line with its line values
-// (line_net, line_vat, line_cost): its discount and free-of-charge charges
-// where charge schemes are installed, its goods ('G', or 'Z' for a
-// zero-value line with a cost under OPZEROGDS), its cost of sales to the
-// stock and cost accounts (cos_posting "YES"), and its VAT. show_missing is
-// passed to the excise-code read. 0, or the first failure of the
-// distribution (the document is refused).
+// (line_net, line_vat, line_cost, line_excise): its discount and
+// free-of-charge charges where charge schemes are installed, its sales-tax
+// charges with the sales-tax library, its goods ('G', or 'Z' for a
+// zero-value line with a cost under OPZEROGDS; with legal papers on
+// documents with their taxes, none where the document is not posted in
+// full) with its assessable value, its ICMS and ICMS discount against the
+// document's contra accounts, its cost of sales to the stock and cost
+// accounts (cos_posting "YES") with its customs duty, its Indian excise,
+// its surcharge (added to doc_gross_total), and its VAT (against the IPI
+// contra account with legal papers). show_missing is passed to the
+// excise-code read. 0, or the first failure of the distribution (the
+// document is refused).
 int invp_line_postings(invoice_run_context& ctx, int show_missing);
 
 // Posts asset_post_amount of the context's order_line through its asset

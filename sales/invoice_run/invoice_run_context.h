@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "common/excise/excise.h"
 #include "extensions/sales.h"
 #include "tables/sales_invoices.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_ledger_items.h"
 #include "tables/sales_orders.h"
@@ -111,6 +113,10 @@ struct invoice_units {
     // -- invoice_ledger
     // Prints ctx.message on the run log as an account error of ctx.order_line.
     invp_unit_fn acc_error_log = nullptr;
+    // -- invoice_document
+    // The document's ICMS, discount and IPI contra accounts from the run's
+    // and its tax operation's (legal papers on documents).
+    invp_unit_fn contra_accounts = nullptr;
 };
 
 struct invoice_run_context {
@@ -357,6 +363,34 @@ struct invoice_run_context {
 
     // -- invoice_print
     std::shared_ptr<invp_print_state> print;  // spools' forms, pages, EDI tables of the run
+
+    // -- invoice_document
+    double doc_surcharge_total = 0;    // the lines' surcharges (DA0690), inside doc_gross_total
+    double post_assess_pending = 0;    // assessable value (DA0483) the next posting's slot takes
+    std::vector<double> dist_assess;   // per flushed row of the document its ten slots' assessable values
+    char ec_first_doc[25] = {};        // the document whose first line gave ec_slots[10]
+    double line_excise = 0, line_excise_base = 0, line_excise_rate = 0;  // Indian excise of the current line
+    double doc_excise_total = 0, doc_excise_base_total = 0;
+    taxcode_slot excise_slots[TAXFORM_SLOTS] = {};  // the document's excise by excise code (India)
+    pack_slot package_slots[TAXFORM_SLOTS] = {};    // the document's packages by packaging code (India)
+    char tax_address_blocks[3][97] = {};  // order, invoice and statement address for the sales-tax library
+    int commercial_units_read = 0;     // -1 once unit_codes and unit_decimals hold OPCOMUNIT1 to 5
+    char unit_codes[5][7] = {};        // the commercial units (blank: none)
+    int unit_decimals[5] = {};
+    double unit_totals[5] = {};        // the document's quantity in each commercial unit (DA0743)
+    char unit_texts[5][21] = {};       // the current line's quantity in each commercial unit
+    char unit_total_texts[5][21] = {}; // the document's totals so far in each commercial unit
+    char cu_quantity_text[21] = {};    // the line's quantity in its product's consumer unit
+    char cu_price_text[21] = {};       // the line's price per consumer unit
+    char cu_list_price_text[21] = {};  // its list price per consumer unit
+    char stock_qty_text[21] = {};      // the line's quantity in its stock unit
+    double print_excise = 0;           // the document's excise in the base currency (India)
+    double total_excise[2] = {};       // the run's excise: [invoice, credit]
+    double run_letters_total = 0;      // goods and VAT of the run's documents that draw letters (DA0417)
+    opheadl_row legal_header = {};     // the order's legal-paper header (legal papers on documents)
+    opdetl_row legal_line = {};        // the current line's legal-paper row
+    char advance_text[21] = {};        // the order's advance (DA0688) in the value format
+    char balance_text[21] = {};        // the document's gross less the advance
 };
 
 // The process's context.
