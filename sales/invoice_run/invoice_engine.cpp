@@ -13,6 +13,7 @@
 
 #include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/excise/excise.h"
 #include "common/edition/edition_config.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nominal_validation.h"
@@ -230,6 +231,7 @@ void read_options(invoice_run_context& ctx) {
     field_set(ctx.nl_cost_acc, key_text("OPNLCOST"));
     ctx.nl_analysis = syskey_exists("OPNLANAL") && !key_is("OPNLANAL", "NO") ? -1 : 0;
     field_set(ctx.disc_vat_code, key_text("OPDISCVAT").substr(0, 10));
+    if (using_legal_paper_india()) field_set(ctx.disc_excise, key_text("OPDISCEXC").substr(0, 10));
     const std::string split = key_text("OPSPLITVAT");
     ctx.split_vat = !split.empty() && split != "NO" ? -1 : 0;
     ctx.split_disc = key_is("OPSPLITDSC", "YES") ? -1 : 0;
@@ -539,6 +541,10 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
         fpopmsg("dis_vat_type_missing", rtrim(ctx.disc_vat_code));
         return refuse(ctx, OPINV_REFUSED);
     }
+    // The discount's excise class must exist, or every discount would go
+    // without its excise.
+    if (!blank(ctx.disc_excise) && excise_type_exists('I', std::string(rtrim(ctx.disc_excise)).c_str(), 1, 0) != 1)
+        return refuse(ctx, OPINV_REFUSED);
     if (intphase_check()) period_end(ctx);
     if (!blank(ctx.default_vat_code)) {
         cevat_row vat{};

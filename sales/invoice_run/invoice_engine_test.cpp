@@ -405,6 +405,14 @@ TEST_F(InvoiceEngine, StartUpRefusals) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.transcript.find("POPUP dis_vat_type_missing"), std::string::npos) << r.transcript;
     set_key("OPDISCVAT", nullptr);
+    // An Indian company's discount excise class that does not exist.
+    set_key("LEGALPAPER", "INDIA");
+    set_key("OPDISCEXC", "NOSUCH");
+    r = run_engine("ENTER\n", "", OPINV_REFUSED);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.transcript.find("Excise type INOSUCH"), std::string::npos) << r.transcript;
+    set_key("OPDISCEXC", nullptr);
+    set_key("LEGALPAPER", nullptr);
     // The nominal ledger installed and the sales account not a code.
     set_key("NL_INSTAL", "YES");
     r = run_engine("ENTER\n", "", OPINV_REFUSED);
