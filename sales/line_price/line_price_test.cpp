@@ -407,8 +407,11 @@ TEST_F(LinePrice, AustralianVatDetailsShowTheSalesTax) {
             "F9\nENTER\nENTER\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_EQ(r.transcript.find("FORM vat_details") != std::string::npos, true) << r.transcript;
-        // The Australian tax shows its rate to three places.
-        EXPECT_EQ(r.transcript.find("10.000") != std::string::npos, installed) << r.transcript;
+        // Both show the rate to three places; the Australian display fills
+        // only its own fields, never the legal-paper amounts.
+        EXPECT_NE(r.transcript.find("vatpc = \"              10.000\""), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("icms_tax_amt = \"                0.00\"") == std::string::npos, installed)
+            << r.transcript;
     }
     set_projects({});
 }

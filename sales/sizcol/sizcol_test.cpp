@@ -380,7 +380,7 @@ TEST(SizeColourCodes, TheDemoScriptsEnterTheDemoCompanysSizesAndColours) {
         EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
         EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
     }
-    EXPECT_EQ(codes(co.rows('S')), (std::vector<std::string>{"0008", "0010", "0012", "0014", "0016"}));
+    EXPECT_EQ(codes(co.rows('S')), (std::vector<std::string>{"0008", "0010", "0012", "0014", "0016", "0018", "0020", "0022"}));
     EXPECT_EQ(codes(co.rows('C')), (std::vector<std::string>{"GREY", "JADE", "NAVY", "RUBY", "SAND"}));
     EXPECT_EQ(sizcol_text(co.row('S', "0012")->sequence), "0012");
     EXPECT_EQ(sizcol_text(co.row('C', "JADE")->long_description), "Jade green");
