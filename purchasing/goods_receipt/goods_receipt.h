@@ -125,6 +125,12 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
 using porecp_backorders_fn = void (*)(const char* stock_key, const char* application);
 void porecp_set_backorders(porecp_backorders_fn fn);
 
+// The stock roll of a product (F8 on a receipt line, stock key of 22
+// characters). Registered by the unit that shows it; without one the
+// pop-up "stock_roll_unavailable".
+using porecp_stock_roll_fn = void (*)(const char* stock_key);
+void porecp_set_stock_roll(porecp_stock_roll_fn fn);
+
 // Despatch confirmation of a released back-to-back sales order in mode
 // ("I" or "N"). Registered by the bundle, which can start the sales
 // program; without one the pop-up "despatch_not_in_use" names the order.

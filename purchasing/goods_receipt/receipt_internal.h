@@ -150,12 +150,36 @@ int porecp_location_split(const char* line_key, const char* receipt_key, double 
 
 // ---------------------------------------------------------------- lines (receipt_lines.cpp)
 
-// Counts the order's lines; the number of open lines.
-int porecp_lines_count(porecp_run& r);
+// Counts the order's lines; the number of lines, 0 when none is open.
+// fill: the look-up's work table is filled from them when empty.
+int porecp_lines_count(porecp_run& r, bool fill = true);
 // Line entry of the order's pages; the key that ended it (1 end of order).
 int porecp_lines_enter(porecp_run& r);
 // Receives every outstanding line of the order.
 void porecp_receive_all(porecp_run& r);
+
+// ---------------------------------------------------------------- line keys (receipt_line_keys.cpp)
+
+// Empties the look-up's work table for the next order.
+void porecp_line_table_reset();
+// Fills the work table from the order's counted lines when it is empty.
+void porecp_line_table_fill(porecp_run& r);
+// F10: the look-up of the order's lines; the index of the line chosen
+// among the order's keys, -1 when none was.
+int porecp_line_lookup(porecp_run& r);
+// F2: the technical pages of a line of the page; the entry's stock record
+// is read again afterwards (its loss ends the program, "stock_missing").
+void porecp_tech_pages(porecp_run& r, porecp_entry& e);
+// F5: the quantity of the supplier's delivery note into e.ext (on F9).
+void porecp_dnq_entry(porecp_entry& e);
+// Whether F7 converts a quantity of the line: a buying unit with a factor
+// above 0 (POMULTUNIT BUY), or a line unit factor other than 0 and 1
+// (MULTIPLE or YES).
+bool porecp_units_allowed(const porecp_run& r, const porecp_entry& e);
+// F7: the quantity text of field converted on the unit pop-up.
+void porecp_units_convert(porecp_run& r, porecp_entry& e, char* field, size_t size);
+// F8: the product's stock roll, then its stock record read again.
+void porecp_stock_roll(porecp_run& r, porecp_entry& e);
 
 // ---------------------------------------------------------------- stock (receipt_stock.cpp)
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/back_to_back/b2b_links.h"
 #include "common/stock_allocations/stock_allocations.h"
@@ -251,6 +252,35 @@ std::string line_tolerance(porecp_run& r, porecp_entry& e) {
 
 enum class row_result { next, again, end_page, lost };
 
+// The keys of a line's field loop and their prompt lines: the order's
+// keys always, those of the product with stock, F7 where the line's units
+// convert, F5 where the delivery note's quantity is kept.
+struct line_keys {
+    std::vector<int> allowed;
+    std::string line1, line2;
+    bool units = false;
+};
+
+line_keys line_keys_of(const porecp_run& r, const porecp_entry& e) {
+    line_keys k;
+    k.allowed = {1, 3, 6, 9, 10, 11};
+    k.line1 = fmsg("fkeys_lines") + "  " + fmsg("Further") + "  " + fmsg("goto");
+    auto add = [&](int key, const char* message) {
+        k.allowed.push_back(key);
+        k.line2 += (k.line2.empty() ? "" : "  ") + fmsg(message);
+    };
+    if (e.has_stock) {
+        add(2, "technical_descs");
+        add(4, "browse_back");
+    }
+    if (r.s.da0533 && porecp_wide()) add(5, "delivery_qty");
+    k.units = porecp_units_allowed(r, e);
+    if (k.units) add(7, "unit_conversion");
+    if (e.has_stock) add(8, "predict_future");
+    k.allowed.push_back(0);
+    return k;
+}
+
 // The line the clerk asks to go to (F11): its index among the order's
 // lines, or -1 when left with F1 (or after "line_no_invalid").
 int line_asked(const porecp_run& r) {
@@ -330,6 +360,8 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     char quantity[24] = "", cost[24] = "", more[2] = "", returned[24] = "";
     more[0] = e.more_before == 'n' ? 'n' : '\0';
     if (r.s.valuation == 'C') std::snprintf(cost, sizeof cost, "%.*f", r.s.value_dp, l.tran_exp_fcost);
+    const line_keys keys = line_keys_of(r, e);
+    const int returned_field = r.s.valuation == 'C' ? 4 : 3;
     bool automatic = bundle_part && r.o.follow_on;
     bool tried = false;
     for (;;) {
@@ -343,8 +375,8 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             returned[0] = '\0';
         } else {
             useform("receipt_details");
-            fkeys(fmsg("fkeys_lines"));
-            allowkey({1, 3, 4, 6, 9, 11, 0});
+            fkeys(keys.line1, keys.line2);
+            allowkey(keys.allowed.data());
             if (r.s.valuation == 'C')
                 k = getfield("receipt_details", 0,
                              {{"quantity", "", field_ref(quantity), row},
@@ -368,8 +400,29 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             porecp_show_backorders((text_of(l.warehouse, 4) + text_of(l.product, 22)).c_str());
             continue;
         }
-        if (k == 11) {
-            const int index = line_asked(r);
+        if (k == 2) {
+            porecp_tech_pages(r, e);
+            continue;
+        }
+        if (k == 5) {
+            porecp_dnq_entry(e);
+            continue;
+        }
+        if (k == 7) {
+            if (fieldnum == 1)
+                porecp_units_convert(r, e, quantity, sizeof quantity);
+            else if (fieldnum == returned_field)
+                porecp_units_convert(r, e, returned, sizeof returned);
+            else
+                fpopmsg("no_united_fld");
+            continue;
+        }
+        if (k == 8) {
+            porecp_stock_roll(r, e);
+            continue;
+        }
+        if (k == 11 || k == 10) {
+            const int index = k == 11 ? line_asked(r) : porecp_line_lookup(r);
             if (index < 0) continue;
             dbi_unlock(r.t.line, 0);
             if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
@@ -384,6 +437,14 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         if (!parse(quantity, e.tran_dp, &e.entered)) {
             fpopmsg("invalid_quantity");
             continue;
+        }
+        // Goods counted in another unit arrive in whole stock units.
+        if (keys.units && r.s.multi_unit > 0) {
+            const double s = stock_units(l, e.entered);
+            if (std::fabs(s - pellround(s, e.stock_dp)) > 1e-8) {
+                fpopmsg("invalid_qty_conv");
+                continue;
+            }
         }
         const int sn_dp = r.s.qty_dp;
         const bool serial = e.has_stock && e.stock.serial_numbered[0] == 'S';
@@ -543,7 +604,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
 
 }  // namespace
 
-int porecp_lines_count(porecp_run& r) {
+int porecp_lines_count(porecp_run& r, bool fill) {
     r.o.keys.clear();
     r.o.last_line = 0;
     bool open = false;
@@ -563,6 +624,7 @@ int porecp_lines_count(porecp_run& r) {
         return 0;
     }
     r.o.pages = (static_cast<int>(r.o.keys.size()) - 1) / r.rows + 1;
+    if (fill) porecp_line_table_fill(r);
     return static_cast<int>(r.o.keys.size());
 }
 
@@ -613,7 +675,7 @@ void porecp_receive_all(porecp_run& r) {
     putfield("receipt_details", "in_progress", fmsg("in_progress"));
     flushscr();
     bool all = true;
-    porecp_lines_count(r);
+    porecp_lines_count(r, false);
     int row = 0;
     for (const std::string& key : r.o.keys) {
         if (r.s.deferred) {

@@ -255,6 +255,7 @@ int porecp_line_write(porecp_run& r, const porecp_entry& e) {
     rec.qty_returned = e.ret_delta + (e.delta < 0 ? -e.delta : 0);
     rec.qty_negative = e.delta < 0 ? -e.delta : 0;
     porecp2_x ext{};
+    ext.delivery_note_qty = e.ext.delivery_note_qty;
     gettime();
     field_set(ext.rctime, r.rc.time[0] ? r.rc.time : systime);
     field_set(ext.deb_due_date, r.rc.deb_due_date);
@@ -570,6 +571,7 @@ bool orders_loop(porecp_run& r, int first_key) {
         const bool header_found = first && r.o.found;
         first = false;
         for (;;) {
+            porecp_line_table_reset();
             if (!header_found || !r.o.found) {
                 if (!order_choose(r)) {
                     porecp_release(r);

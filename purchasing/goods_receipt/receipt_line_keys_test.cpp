@@ -1,0 +1,173 @@
+// The keys of a receipt line through vestrap under the script driver: the
+// look-up of the order's lines, the delivery note's quantity, quantities
+// converted from another unit, the technical pages and the stock roll.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "purchasing/goods_receipt/receipt_test_support.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/extensions_purchasing_stock.h"
+#include "tables/receipt_helpers.h"
+
+namespace {
+
+const std::string END = "F1\nF1\n";
+
+std::string row(const std::string& qty) { return "=" + qty + "\nENTER\nF9\n"; }
+
+// Changes line n of order 000125 as change says.
+void line_change(int n, const std::function<void(podet_row&)>& change) {
+    const int h = FileOpen(47, 1);
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", n);
+    podet_row line{};
+    ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+    change(line);
+    ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+}
+
+// Changes the stock record of P1 as change says.
+void stock_change(const std::function<void(stock_row&)>& change) {
+    const int h = FileOpen(8, 1);
+    char key[24];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+    stock_row stock{};
+    ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
+    change(stock);
+    ASSERT_GE(ARewrite(h, &stock, sizeof stock, 0), 0);
+    dbi_unlock(h, 0);
+}
+
+TEST(GoodsReceiptLineKeys, TheLookUpGoesToTheLineChosenAndShowsTheSuppliersCode) {
+    grn_company co;
+    co.printed_order("000125", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {10, 0}});
+    co.stock("P1", 0, 17);
+    posinf_row info{};
+    char key[40];
+    std::snprintf(key, sizeof key, "%-8.8s%-22.22s", "S001", "01P1");
+    field_set(info.supplier_key, key);
+    field_set(info.supplier_code, "SUP-P1");
+    common_test::put_row("po/posinf.m", info);
+    // The last line of the look-up, chosen, stands on the second page.
+    const poord_result r = co.receipt(header_script("000125") + "F10\nEND\nF9\n" + row("3") + END, "lookup");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Lines of the order\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "SUP-P1")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "page_no = \" 2\"")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000125");
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(+lines[i].qty_received, 0) << i;
+    EXPECT_EQ(+lines[7].qty_received, 3);
+}
+
+TEST(GoodsReceiptLineKeys, TheDeliveryNotesQuantityIsKeptWithTheReceipt) {
+    struct dnq_case {
+        const char* name;
+        std::vector<std::string> projects;
+        std::string keys;  // before the row
+        double kept;
+        bool offered;
+    };
+    const std::vector<dnq_case> cases = {
+        {"typed", {"DA0533", "DA0526"}, "F5\n=9\nF9\n", 9, true},
+        {"left", {"DA0533", "DA0526"}, "F5\n=9\nF1\n", 0, true},
+        {"refused_then_typed", {"DA0533", "DA0526"}, "F5\n=-2\nF9\nENTER\n=8\nF9\n", 8, true},
+        {"without_tolerances", {"DA0526"}, "", 0, false},
+    };
+    for (const dnq_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install(c.projects);
+        co.printed_order("000125", {{10, 0}});
+        const poord_result r = co.receipt(header_script("000125") + c.keys + row("10") + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "F5 Delivery note"), c.offered) << r.transcript;
+        if (c.name == std::string("refused_then_typed"))
+            EXPECT_TRUE(has(r.transcript, "POPUP invalid_dnq")) << r.transcript;
+        const int h = dbi_open("po/porcdnq.m", 0, 0, 0);
+        ASSERT_GE(h, 0);
+        char k[16] = "Q00042000001";
+        porcdnq_row ext{};
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, k, 1, 0, &ext, sizeof ext), 0) << r.transcript;
+        dbi_close(h, 0);
+        EXPECT_EQ(+ext.delivery_note_qty, c.kept);
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, 10);
+    }
+}
+
+TEST(GoodsReceiptLineKeys, QuantitiesConvertFromTheLinesOrTheBuyingUnit) {
+    struct unit_case {
+        const char* name;
+        const char* mode;     // POMULTUNIT
+        double factor;        // the line's unit factor
+        const char* op;
+        std::string keys;     // the row
+        const char* message;  // on the transcript, "" none
+        double received;      // stock units afterwards
+        double tran_received;
+    };
+    // Ten ordered: five boxes of two (a '*' factor), or ten boxes of a
+    // '/' factor; the buying unit is a pack of ten (0.1 packs a unit).
+    const std::vector<unit_case> cases = {
+        {"line_unit", "MULTIPLE", 2, "*", "F7\n=8\nF9\nENTER\nF9\n", "", 8, 4},
+        {"not_whole_stock_units", "MULTIPLE", 4, "/", "=6\nENTER\nF9\nENTER\nF1\n", "POPUP invalid_qty_conv", 0, 0},
+        {"not_a_quantity_field", "MULTIPLE", 2, "*", "ENTER\nF7\nENTER\nF1\n", "POPUP no_united_fld", 0, 0},
+        {"buying_unit", "BUY", 1, "*", "F7\n=1\nF9\nENTER\nF9\n", "", 10, 10},
+        {"buying_unit_left", "BUY", 1, "*", "F7\n=1\nF1\n=3\nENTER\nF9\n", "", 3, 3},
+    };
+    for (const unit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.set_key("POMULTUNIT", c.mode);
+        co.printed_order("000125", {{10, 0}});
+        line_change(1, [&](podet_row& l) {
+            l.unit_factor = c.factor;
+            field_set(l.unit_operand, c.op);
+            l.tran_order_qty = l.tran_orig_orderq = c.op[0] == '*' ? 10 / c.factor : 10 * c.factor;
+        });
+        stock_change([](stock_row& s) {
+            field_set(s.purchase_units, "PACK");
+            s.purchase_factor = 0.1;
+        });
+        const poord_result r = co.receipt(header_script("000125") + c.keys + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "F7 Units")) << r.transcript;
+        if (*c.message) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        const podet_row line = co.lines("000125").at(0);
+        EXPECT_EQ(+line.qty_received, c.received) << r.transcript;
+        EXPECT_EQ(+line.tran_recd_qty, c.tran_received);
+        EXPECT_EQ(+co.stock_of("P1").units, c.received);
+    }
+}
+
+TEST(GoodsReceiptLineKeys, TechnicalPagesAndTheStockRollLeaveTheLineToBeReceived) {
+    grn_company co;
+    co.printed_order("000125", {{10, 0}});
+    struct page_row {
+        char bytes[820];
+    } page{};
+    std::memcpy(page.bytes, "01P1                  001", 25);
+    std::snprintf(page.bytes + 26, 62, "%s", "Unpack upright");
+    common_test::put_row("st/sttech.m", page);
+    // F2: the menu of the page's lines, F9 the pages of line 1, F1 and F1
+    // back; F8: the stock roll is not here.
+    const poord_result r =
+        co.receipt(header_script("000125") + "F2\nF9\nF1\nF1\nF8\nENTER\n" + row("4") + END, "pages");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "F2 Technical pages")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "F7 Units")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Unpack upright")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP stock_roll_unavailable")) << r.transcript;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
+    EXPECT_EQ(+co.stock_of("P1").units, 4);
+}
+
+}  // namespace
