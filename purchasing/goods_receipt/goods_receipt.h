@@ -118,6 +118,14 @@ int porecp_entry_onorder_update(stock_row& stock, double qty, int decimals);
 int porecp_print_grn(const char* transaction, int receipt_handle, const char* heading, bool cost_decimals,
                      bool stock_installed, bool stvaldec, int line_handle);
 
+// The bins of the stock layers this receipt made (project DA0432), for
+// the note: noted as lines are written, emptied for each receipt. A
+// record is known by its transaction and stock key, which the narrow form
+// keeps too (it has no line sequence); the layer found for a product is
+// the same for every line of it in one receipt.
+void porecp_bin_note(const porecp2_row& record, const char* bin);
+void porecp_bins_clear();
+
 // ---------------------------------------------------------------- hooks
 
 // The rolling back orders of a product (F4 on a receipt line). Registered

@@ -3,6 +3,7 @@
 // the totals in the order's and the base currency.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/base/globals.h"
@@ -16,12 +17,18 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
+#include "tables/stock.h"
 
 namespace {
 
 constexpr int PLSUPP_FILE = 19;
+constexpr int STOCK_FILE = 8;
+
+// The receipt's bin list: receipt line key to the bin of its layer.
+std::map<std::string, std::string> bins;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
@@ -31,11 +38,36 @@ std::string number(int dp, double value) {
     return std::string(trim(text));
 }
 
+std::string bin_key(const porecp2_row& record) {
+    return std::string(record.grn_key, PORECP_TRANS_LENGTH) + std::string(record.stock_key, 22);
+}
+
+// The bin of a record's line with a warehouse: the bin its layer took
+// (DA0432), else the product's default bin with stock installed.
+std::string bin_of(const porecp2_row& record, bool stock_installed, int stock_handle) {
+    if (std::string(rtrim(std::string(record.stock_key, 2))).empty()) return "";
+    if (using_project("DA0432", 0)) {
+        const auto it = bins.find(bin_key(record));
+        return it == bins.end() ? std::string() : it->second;
+    }
+    if (!stock_installed || stock_handle < 0) return "";
+    char key[24];
+    std::snprintf(key, sizeof key, "%.22s", record.stock_key);
+    stock_row stock{};
+    if (ARead(stock_handle, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) return "";
+    return text_of(stock.standard_bin, sizeof stock.standard_bin);
+}
+
 }  // namespace
+
+void porecp_bin_note(const porecp2_row& record, const char* bin) {
+    bins[bin_key(record)] = std::string(rtrim(bin));
+}
+
+void porecp_bins_clear() { bins.clear(); }
 
 int porecp_print_grn(const char* transaction, int receipt_handle, const char* heading, bool cost_decimals,
                      bool stock_installed, bool stvaldec, int line_handle) {
-    (void)stock_installed;
     const int spool = spoolopn(2, getprog());
     if (spool < 0) return spool;
     useprint("print_grn");
@@ -80,6 +112,7 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
                                  {"supp_cat", text_of(supplier.payment_category, sizeof supplier.payment_category)},
                                  {"ship_ref_print", heading ? heading : ""}});
     printfld_list("grn_line_headings", {});
+    const int stock_handle = stock_installed ? FileOpen(STOCK_FILE, 1) : -1;
     double foreign_total = 0, base_total = 0;
     for (bool more = true; more && std::strncmp(record.grn_key, trans, 6) == 0;
          more = porecp_next(receipt_handle, record, &ext)) {
@@ -95,6 +128,7 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
                        {"order_line", std::string(trim(std::string(record.po_line_key + 10, 4)))},
                        {"wh", std::string(rtrim(std::string(record.stock_key, 2)))},
                        {"product", std::string(rtrim(std::string(record.stock_key + 2, 20)))},
+                       {"bin", bin_of(record, stock_installed, stock_handle)},
                        {"reqdate", text_of(record.date_required, 10)},
                        {"unit", text_of(record.unit_code, 7)},
                        {"recqty", number(dp, record.qty_received)},

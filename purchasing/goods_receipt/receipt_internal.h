@@ -38,6 +38,7 @@ struct porecp_settings {
     bool da0569 = false;
     bool da0615 = false;
     bool da0361 = false;
+    bool da0432 = false;
     // Parameters.
     bool despatch_n = false;          // first parameter 'N'
     char order_type[12] = "";         // second parameter (DA0569)
@@ -195,6 +196,11 @@ int porecp_negative_receipt(porecp_run& r, porecp_entry& e);
 // Takes a closed-short line's outstanding quantity off on-order. 0 done,
 // 1 failed.
 int porecp_close_short(porecp_run& r, porecp_entry& e);
+// The bin of the layer this receipt made of the line's product: under
+// LIFO or FIFO for a product kept in the queue, the first layer of the
+// transaction (from the newest under FIFO, the oldest under LIFO); else,
+// or when none is found, the product's default bin.
+std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e);
 // Notes the product's supplier and receipt date in stkpsx.m (STPRODXREF).
 void porecp_product_xref(porecp_run& r, const porecp_entry& e);
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -168,6 +169,33 @@ TEST(GoodsReceiptLineKeys, TechnicalPagesAndTheStockRollLeaveTheLineToBeReceived
     EXPECT_TRUE(has(r.transcript, "POPUP stock_roll_unavailable")) << r.transcript;
     EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
     EXPECT_EQ(+co.stock_of("P1").units, 4);
+}
+
+}  // namespace
+
+namespace {
+
+std::string spool_of(const std::filesystem::path& root) {
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().parent_path().filename() == "spool") all += read_file(e.path());
+    return all;
+}
+
+TEST(GoodsReceiptLineKeys, TheNoteShowsTheBinEachLineWentTo) {
+    for (const std::vector<std::string> projects : {std::vector<std::string>{}, std::vector<std::string>{"DA0432"}}) {
+        SCOPED_TRACE(projects.empty() ? "default bin" : "bin of the layer");
+        grn_company co;
+        co.install(projects);
+        co.set_key("POPRINTGRN", "ALWAYS");
+        co.printed_order("000125", {{10, 0}});
+        stock_change([](stock_row& s) { field_set(s.standard_bin, "RACK-7"); });
+        const poord_result r = co.receipt(header_script("000125") + row("4") + END, "bin");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::string note = spool_of(co.dir());
+        EXPECT_TRUE(has(note, "RACK-7")) << note;
+        EXPECT_EQ(co.layers().at(0).bin[0], 'R');
+    }
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ void settings_read(porecp_run& r) {
     s.da0533 = using_project("DA0533", 0) != 0;
     s.da0615 = using_project("DA0615", 0) != 0;
     s.da0361 = using_project("DA0361", 0) != 0;
+    s.da0432 = using_project("DA0432", 0) != 0;
 }
 
 void stock_settings_read(porecp_run& r) {
@@ -261,7 +262,10 @@ int porecp_line_write(porecp_run& r, const porecp_entry& e) {
     field_set(ext.deb_due_date, r.rc.deb_due_date);
     field_set(ext.supp_ret_no, r.rc.supp_ret_no);
     const int status = porecp_write(r.t.receipt, rec, &ext);
-    if (status >= 0) porecp_post_flag();
+    if (status < 0) return status;
+    if (r.s.da0432 && e.has_stock && !text_of(l.warehouse, 4).empty())
+        porecp_bin_note(rec, porecp_layer_bin(r, e).c_str());
+    porecp_post_flag();
     return status;
 }
 
@@ -625,6 +629,7 @@ bool receipt_header(porecp_run& r) {
         const int k = getfield(FORM, 0, {{"transaction_no", "", field_ref(number)}});
         allowkey({});
         if (k == 1) return false;
+        porecp_bins_clear();
         if (k == 6) {
             char next[8];
             if (porecp_next_number(r.t.receipt, next)) std::snprintf(number, sizeof number, "%s", next + 1);

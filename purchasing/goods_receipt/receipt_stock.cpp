@@ -25,6 +25,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/stock_product_suppliers.h"
+#include "tables/stock_queue.h"
 
 namespace {
 
@@ -254,6 +255,23 @@ int porecp_onorder_update(const stock_row& stock, double qty, int decimals, int 
     const int written = dbi_rewrt(handle, &row, sizeof row, 0);
     dbi_unlock(handle, 0);
     return written < 0 ? -108 : 0;
+}
+
+std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e) {
+    const std::string standard = text_of(e.stock.standard_bin, sizeof e.stock.standard_bin);
+    if ((r.s.lifo_fifo != 'F' && r.s.lifo_fifo != 'L') || e.stock.traceability[0] == 'N') return standard;
+    dbi_handle queue(dbi_open(st_table_path("stque.m").c_str(), 0, 0, 0));
+    if (!queue.ok()) return standard;
+    const bool fifo = r.s.lifo_fifo == 'F';
+    char key[40];
+    std::snprintf(key, sizeof key, "%s%s", key_of(e.line).c_str(), fifo ? "~~~~~~~" : "");
+    stque_row layer{};
+    dbi_read(queue.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(queue.get(), fifo ? DBI_PREVIOUS : DBI_NEXT, key, 1, 0, &layer, sizeof layer) >= 0 &&
+           std::memcmp(layer.stock_key, key_of(e.line).c_str(), STOCK_KEY_LENGTH) == 0)
+        if (std::strncmp(layer.batch_number, r.rc.transaction, PORECP_TRANS_LENGTH) == 0)
+            return text_of(layer.bin, sizeof layer.bin);
+    return standard;
 }
 
 void porecp_product_xref(porecp_run& r, const porecp_entry& e) {
