@@ -25,6 +25,7 @@ struct porecp_settings {
     int value_dp = 2;                 // STVALDEC
     int local_dp = 2;                 // LOCALDEC
     bool update_supplier_cost = true; // POUPSICOST not "NO"
+    int sales_multi_unit = 0;         // OPMULTUNIT: -1 SELL, 1 MULTIPLE/YES, 0
     bool product_xref = false;        // STPRODXREF
     double fulfil_percent = -1;       // POPERCFUL, -1 when not a number
     char st_cost_type = 'S';          // the stock settings' cost type
@@ -74,6 +75,7 @@ struct porecp_order {
     bool locked = false;
     int value_dp = 2;
     char linked_sales_order[12] = "";   // back-to-back cross reference
+    char linked_sales_line[16] = "";    // its order line key (14)
     std::vector<std::string> keys;      // line keys of the order
     int last_line = 0;
     int pages = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/back_to_back/b2b_links.h"
+#include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/tolerances/tolerances.h"
 #include "platform/base/dates.h"
@@ -212,6 +213,10 @@ bool line_update(porecp_run& r, porecp_entry& e) {
     if (e.delta < 0 || e.ret_delta > 0) r.rc.returns = true;
     r.rc.last_return = e.ret_entered;
     if (l.line_type[0] != 'B' && porecp_line_write(r, e) < 0) return false;
+    // A line without a warehouse keeps the supplier's last cost here; one
+    // with stock did so as its goods went in.
+    if (text_of(l.warehouse, 4).empty() && e.entered != 0)
+        po_supplier_price_update(r.rc.supplier, l, stock_row{}, r.s.multi_unit);
     // The back-to-back sales order of the line is released at the end.
     if (r.s.back_to_back) {
         if (const char* sales = b2b_link_first(key, 2)) {

@@ -87,6 +87,11 @@ void settings_read(porecp_run& r) {
     s.value_dp = syskey_int("STVALDEC", "00");
     s.local_dp = syskey_int("LOCALDEC", "00");
     s.update_supplier_cost = value_of("POUPSICOST") != "NO";
+    const std::string sales_multi = value_of("OPMULTUNIT");
+    s.sales_multi_unit = !s.stock_installed ? 0
+                         : sales_multi == "SELL"                               ? -1
+                         : (sales_multi == "MULTIPLE" || sales_multi == "YES") ? 1
+                                                                               : 0;
     s.product_xref = value_of("STPRODXREF") == "YES";
     const std::string fulfil = value_of("POPERCFUL");
     double percent = 0;
@@ -432,12 +437,14 @@ bool order_choose(porecp_run& r) {
     r.o.value_dp = r.s.value_stvaldec ? r.s.value_dp : r.s.local_dp;
     if (!r.rc.supplier[0]) std::snprintf(r.rc.supplier, sizeof r.rc.supplier, "%s", text_of(r.o.header.supplier_no, 10).c_str());
     // The sales order linked to the purchase order (back-to-back).
-    r.o.linked_sales_order[0] = '\0';
+    r.o.linked_sales_order[0] = r.o.linked_sales_line[0] = '\0';
     if (r.s.back_to_back) {
         char key[16];
         std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
-        if (const char* linked = xref_read_other(r.s.op_dir, 2, key))
+        if (const char* linked = xref_read_other(r.s.op_dir, 2, key)) {
             std::snprintf(r.o.linked_sales_order, sizeof r.o.linked_sales_order, "%.10s", linked);
+            std::snprintf(r.o.linked_sales_line, sizeof r.o.linked_sales_line, "%.14s", linked);
+        }
     }
     putfield(FORM, "po_number", text_of(r.o.header.order_no, 10));
     if (r.s.deferred) order_unlock(r);

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/back_to_back/b2b_links.h"
+#include "common/order_xref/order_xref.h"
+#include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_receipt/stock_receipt.h"
@@ -89,6 +92,36 @@ double receipt_value(const porecp_run& r, const porecp_entry& e, double qty) {
 
 porecp_backorders_fn backorders_hook = nullptr;
 
+// Allocates what was received to the back-to-back sales line: the sales
+// line takes what it still lacks, the product's allocation grows and its
+// back orders fall by as much, the layers of this receipt are allocated to
+// the line, and its link is marked received. The cross reference of the
+// order goes once the sales line is covered or nothing more is to come.
+// False when the stock record could not be written.
+bool b2b_allocate(porecp_run& r, porecp_entry& e, const char* sales_line, double received, int dp) {
+    double taken = 0;
+    const int covered = b2b_sales_line_receive(r.s.op_dir, sales_line, received, received, dp, dp,
+                                               r.s.sales_multi_unit, e.stock, &taken);
+    if (taken > 0) {
+        if (!stock_rewrite(r, e, [&](stock_row& s) {
+                s.allocated_qty = pellround(s.allocated_qty + taken, dp);
+                s.back_order_qty = pellround(s.back_order_qty - taken, dp);
+            }))
+            return false;
+        if (r.s.lifo_fifo == 'F' || r.s.lifo_fifo == 'L')
+            b2b_receipt_allocate(r.rc.transaction, sales_line, key_of(e.line).c_str(), taken);
+    }
+    char line_key[B2B_LINE_KEY + 1];
+    std::snprintf(line_key, sizeof line_key, "%.14s", e.line.order_no);
+    if (b2b_link_find(line_key, 2)) b2b_link_write(line_key, 2, nullptr, nullptr, nullptr, nullptr, "Y");
+    if (covered || e.more == 'n') {
+        char order[B2B_ORDER_KEY + 1];
+        std::snprintf(order, sizeof order, "%.10s", e.line.order_no);
+        xref_delete(r.s.op_dir, 2, order);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock) {
@@ -111,6 +144,20 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
     }
     const int dp = movement_dp(r, e);
     const double asked = e.delta;
+    // The sales line the order line was bought in for, by its first link.
+    char line_key[B2B_LINE_KEY + 1];
+    std::snprintf(line_key, sizeof line_key, "%.14s", e.line.order_no);
+    const char* link = b2b_link_first(line_key, 2);
+    const std::string sales_line = link ? std::string(rtrim(std::string(link, B2B_LINE_KEY))) : std::string();
+    if (e.line.line_type[0] == 'B') {
+        // Goods bought in for a sales line go to it, not into the queue.
+        if (asked > 0)
+            b2b_receipt_line_update(asked, e.entered, sales_line.c_str(), dp, dp, r.s.sales_multi_unit, e.stock);
+        dbi_unlock(r.t.stock, 0);
+        return 0;
+    }
+    if (r.s.update_supplier_cost && asked != 0)
+        po_supplier_price_update(r.rc.supplier, e.line, e.stock, r.s.multi_unit);
     stock_settings& set = st_settings();
     set.run_mode = r.s.despatch_n ? 1 : 0;
     set.move_labour = set.move_overhead = set.move_outwork = 0;
@@ -163,6 +210,9 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
             }))
             return 1;
     }
+    if (received > 0 && r.s.back_to_back && (r.o.linked_sales_line[0] || !sales_line.empty()) &&
+        !b2b_allocate(r, e, r.o.linked_sales_line[0] ? r.o.linked_sales_line : sales_line.c_str(), received, dp))
+        return 1;
     // Less received than asked on a line to be closed: more is to come.
     if (received < asked && e.more == 'n') {
         e.more = 'y';

@@ -28,6 +28,8 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_product_suppliers.h"
+#include "tables/stock_reservations.h"
+#include "tables/receipt_helpers.h"
 
 namespace {
 
@@ -124,6 +126,28 @@ TEST(GoodsReceipt, TheProductKeepsTheDateGoodsLastCameFromTheSupplier) {
     EXPECT_EQ(text(rows[0].product, sizeof rows[0].product), "P1");
     EXPECT_EQ(text(rows[0].supplier, sizeof rows[0].supplier), "S001");
     EXPECT_EQ(text(rows[0].last_receipt, sizeof rows[0].last_receipt), "15/01/24");
+}
+
+TEST(GoodsReceipt, TheSupplierProductTakesTheLastCostUnlessTurnedOff) {
+    for (const char* update : {"", "NO"}) {
+        SCOPED_TRACE(update);
+        grn_company co;
+        co.set_key("POUPSICOST", update);
+        co.printed_order("000125", {{10, 0}});
+        posinf_row info{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-22.22s", "S001", "01P1");
+        field_set(info.supplier_key, key);
+        info.last_price = 3;
+        const int h = dbi_open("po/posinf.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(dbi_write(h, &info, sizeof info, 0), 0);
+        const poord_result r = co.receipt(header_script("000125") + row("2") + END, "price");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &info, sizeof info), 0);
+        dbi_close(h, 0);
+        EXPECT_EQ(+info.last_price, *update ? 3 : 5);
+    }
 }
 
 TEST(GoodsReceipt, TheWideTableKeepsTheLineSequenceAndOrderLine) {
@@ -428,6 +452,79 @@ TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
         EXPECT_EQ(head.status[0], '5') << r.transcript;
         EXPECT_EQ(r.log, "despatch " + mode + " SO0001\n") << r.transcript;
     }
+}
+
+TEST(GoodsReceipt, GoodsForABackToBackSalesLineAreAllocatedToIt) {
+    grn_company co;
+    co.set_key("OP_INSTAL", "YES");
+    co.set_key("OPPOBACK", "YES");
+    co.printed_order("000125", {{10, 0}});
+    {
+        const int h = FileOpen(8, 1);
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+        stock_row stock{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
+        stock.back_order_qty = 10;
+        ASSERT_GE(ARewrite(h, &stock, sizeof stock, 0), 0);
+        dbi_unlock(h, 0);
+        ophead_row head{};
+        field_set(head.order_number, "SO0001");
+        head.status[0] = '4';
+        head.hold[0] = ' ';
+        const int o = dbi_open("op/ophead.m", 1, 0, 1);
+        ASSERT_GE(dbi_write(o, &head, sizeof head, 0), 0);
+        dbi_close(o, 0);
+        opdet_row line{};
+        std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "SO0001", 1);
+        line.ordered_qty = 10;
+        line.line_state[0] = 'B';
+        const int d = dbi_open("op/opdet.m", 1, 0, 1);
+        ASSERT_GE(dbi_write(d, &line, sizeof line, 0), 0);
+        dbi_close(d, 0);
+        char order_line[24];
+        std::snprintf(order_line, sizeof order_line, "%-10.10s%4d", "SO0001", 1);
+        ASSERT_GE(xref_write("op/", order_line, "000125"), 0);
+    }
+    auto sales_line = [] {
+        opdet_row line{};
+        const int d = dbi_open("op/opdet.m", 0, 0, 0);
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "SO0001", 1);
+        dbi_read(d, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+        dbi_close(d, 0);
+        return line;
+    };
+    auto allocated_in_queue = [] {
+        double total = 0;
+        const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+        stalloc_row row{};
+        char key[64] = "";
+        for (int s = h < 0 ? -1 : dbi_read(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+             s = dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+            total += row.alloc_qty;
+        if (h >= 0) dbi_close(h, 0);
+        return total;
+    };
+    // Six of ten: the sales line has six of them, the product six allocated
+    // and four on back order; the order stays linked.
+    poord_result r = co.receipt(header_script("000125") + row("6") + END, "part", {}, true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+sales_line().allocated_qty, 6) << r.transcript;
+    EXPECT_EQ(+co.stock_of("P1").allocated_qty, 6);
+    EXPECT_EQ(+co.stock_of("P1").back_order_qty, 4);
+    EXPECT_EQ(allocated_in_queue(), 6);
+    EXPECT_NE(xref_read_other("op/", 2, "000125    "), nullptr);
+    EXPECT_EQ(r.log, "");
+    // The rest covers the sales line: the link goes, the order moves on.
+    r = co.receipt(header_script("000125") + row("4") + END, "rest", {}, true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+sales_line().allocated_qty, 10);
+    EXPECT_EQ(+co.stock_of("P1").allocated_qty, 10);
+    EXPECT_EQ(+co.stock_of("P1").back_order_qty, 0);
+    EXPECT_EQ(allocated_in_queue(), 10);
+    EXPECT_EQ(xref_read_other("op/", 2, "000125    "), nullptr);
+    EXPECT_EQ(r.log, "despatch I SO0001\n") << r.transcript;
 }
 
 // ---------------------------------------------------------------- numbers
