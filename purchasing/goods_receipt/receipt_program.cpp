@@ -29,6 +29,7 @@
 #include "purchasing/order_browses/order_browses.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -43,6 +44,8 @@ constexpr int POHEAD_FILE = 48;
 constexpr int PODET_FILE = 47;
 constexpr int STOCK_FILE = 8;
 constexpr int PLSUPP_FILE = 19;
+constexpr int OPHEAD_FILE = 44;
+constexpr int SALES_AUDIT_SLOT = 2;
 constexpr const char* FORM = "receipt_details";
 
 porecp_despatch_fn despatch_hook = nullptr;
@@ -500,13 +503,21 @@ void sales_order_release(porecp_run& r, const std::string& order) {
         fpopmsg("order_missing", order);
         return;
     }
+    audit_sop_keep(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));
     const char st = head.status[0];
     bool despatch = false;
     if (st >= '3' && st <= '6') {
         if ((st == '3' || st == '4') && sales_lines_covered(r, key)) head.status[0] = st == '3' ? '2' : '5';
         despatch = head.status[0] >= '4' && head.status[0] <= '6' && head.hold[0] != 'H' &&
                    sales_despatch_due(r, key);
-        dbi_rewrt(heads.get(), &head, sizeof head, 0);
+        const int written = dbi_rewrt(heads.get(), &head, sizeof head, 0);
+        if (written < 0) {
+            // The order stays as it was: nothing to despatch from it.
+            fpopmsg("so_not_saved", order, written);
+            despatch = false;
+        } else {
+            audit_sop_amend(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));
+        }
     }
     dbi_unlock(heads.get(), 0);
     if (!despatch) return;

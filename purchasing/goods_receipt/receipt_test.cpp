@@ -30,6 +30,7 @@
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_reservations.h"
 #include "tables/receipt_helpers.h"
+#include "tables/audit.h"
 
 namespace {
 
@@ -439,6 +440,15 @@ TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
             char order_line[24];
             std::snprintf(order_line, sizeof order_line, "%-10.10s%4d", "SO0001", 1);
             ASSERT_GE(xref_write("op/", order_line, "000125"), 0);
+            // The status of sales order headers is audited.
+            char audited[51] = {};
+            std::snprintf(audited, sizeof audited, "%-20.20s%-20.20s", "sop_order_header", "status");
+            audited[41] = 'N';
+            audited[43] = 'Y';
+            audited[45] = 'N';
+            const int a = dbi_open("op/opaudd.m", 1, 0, 1);
+            ASSERT_GE(dbi_write(a, audited, sizeof audited, 0), 0);
+            dbi_close(a, 0);
         }
         const poord_result r = co.receipt(header_script("000125") + row("10") + END, "b2b" + mode, {}, true,
                                           mode == "N" ? std::vector<std::string>{"N"} : std::vector<std::string>{});
@@ -451,6 +461,17 @@ TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
         dbi_close(h, 0);
         EXPECT_EQ(head.status[0], '5') << r.transcript;
         EXPECT_EQ(r.log, "despatch " + mode + " SO0001\n") << r.transcript;
+        // The change of status is in the order's audit.
+        const int a = dbi_open("op/opaud.m", 0, 0, 0);
+        ASSERT_GE(a, 0);
+        opaud_row audit{};
+        char none[64] = "";
+        ASSERT_GE(dbi_read(a, DBI_FIRST, none, 1, 0, &audit, sizeof audit), 0) << r.transcript;
+        dbi_close(a, 0);
+        EXPECT_EQ(text(audit.order_number, sizeof audit.order_number), "SO0001");
+        EXPECT_EQ(text(audit.column_name, sizeof audit.column_name), "status");
+        EXPECT_EQ(audit.audit_event[0], 'A');
+        EXPECT_EQ(text(audit.text_value, sizeof audit.text_value), "5");
     }
 }
 
