@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/back_to_back/b2b_links.h"
+#include "common/po_line_coding/po_line_coding.h"
 #include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/tolerances/tolerances.h"
@@ -212,6 +213,17 @@ bool line_update(porecp_run& r, porecp_entry& e) {
         return false;
     if (e.delta < 0 || e.ret_delta > 0) r.rc.returns = true;
     r.rc.last_return = e.ret_entered;
+    // The nominal coding of the line follows its value when the receipt
+    // changed what was ordered (or what it costs).
+    const double value_before = pellround(e.before.tran_order_qty * e.before.tran_exp_fcost, r.o.value_dp);
+    const double value_after = pellround(l.tran_order_qty * l.tran_exp_fcost, r.o.value_dp);
+    if (value_after != value_before) {
+        char coding[32];
+        std::snprintf(coding, sizeof coding, "%-14.14s%8s", l.order_no, "");
+        if (!ponl_codes_rescale('O', coding, value_after, value_before,
+                                text_of(l.new_vat_code, sizeof l.new_vat_code).c_str(), r.o.value_dp))
+            return false;
+    }
     if (l.line_type[0] != 'B' && porecp_line_write(r, e) < 0) return false;
     // A line without a warehouse keeps the supplier's last cost here; one
     // with stock did so as its goods went in.

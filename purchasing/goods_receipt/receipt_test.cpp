@@ -31,6 +31,7 @@
 #include "tables/stock_reservations.h"
 #include "tables/receipt_helpers.h"
 #include "tables/audit.h"
+#include "tables/po_line_coding.h"
 
 namespace {
 
@@ -211,6 +212,48 @@ TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
         EXPECT_EQ(+line.qty_received, c.received_after) << r.transcript;
         EXPECT_EQ(+line.qty_ordered, c.ordered_after);
         EXPECT_EQ(+co.stock_of("P1").on_order_qty, c.on_order_after);
+    }
+}
+
+TEST(GoodsReceipt, TheLinesNominalCodingFollowsTheValueTheReceiptLeaves) {
+    struct coding_case {
+        const char* name;
+        std::string script;
+        double first, second;  // the two coding records afterwards
+    };
+    // Ten at five: fifty coded thirty and twenty.
+    const std::vector<coding_case> cases = {
+        {"closed_at_six", row("6", "n"), 18, 12},
+        {"grown_to_twelve", row("12") + "F9\n", 36, 24},
+        {"open", row("6"), 30, 20},
+    };
+    for (const coding_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.printed_order("000125", {{10, 0}});
+        const int h = dbi_open("po/ponlcode.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        for (int i = 0; i < 2; ++i) {
+            ponlcode_row coding{};
+            char key[40];
+            std::snprintf(key, sizeof key, "O%-10.10s%4d%8s%06d", "000125", 1, "", i);
+            field_set(coding.coding_key, key);
+            field_set(coding.account, i ? "5100" : "5000");
+            coding.value = coding.base_value = i ? 20 : 30;
+            ASSERT_GE(dbi_write(h, &coding, sizeof coding, 0), 0);
+        }
+        dbi_close(h, 0);
+        const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        std::vector<double> values;
+        const int g = dbi_open("po/ponlcode.m", 0, 0, 0);
+        ponlcode_row coding{};
+        char key[64] = "";
+        for (int st = dbi_read(g, DBI_FIRST, key, 1, 0, &coding, sizeof coding); st >= 0;
+             st = dbi_read(g, DBI_NEXT, key, 1, 0, &coding, sizeof coding))
+            values.push_back(coding.value);
+        dbi_close(g, 0);
+        EXPECT_EQ(values, (std::vector<double>{c.first, c.second})) << r.transcript;
     }
 }
 
