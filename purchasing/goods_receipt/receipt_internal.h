@@ -36,6 +36,7 @@ struct porecp_settings {
     bool deferred = false;            // DA0651 (or the master database)
     bool da0526 = false;
     bool da0533 = false;
+    bool da0534 = false;
     bool da0569 = false;
     bool da0615 = false;
     bool da0361 = false;
@@ -146,6 +147,12 @@ void porecp_release(porecp_run& r);
 // header again (pop-ups when popups, run-log lines otherwise). 0 locked;
 // 1 the receipt was lost; 2 the order is in use.
 int porecp_relock(porecp_run& r, bool popups);
+
+// The order's rate for the receipt date (POCURRRAT): the header is read
+// with lock and rewritten with the rate of its currency on that day. True
+// for an order in the base currency or when done; false after
+// "rate_missing" (the order keeps its rate) or a failed rewrite.
+bool porecp_new_rate(porecp_run& r);
 
 // The delivery location split of a receipt line (DA0361): 1 applied or
 // nothing to split, 0 left by the clerk.

@@ -153,6 +153,16 @@ void base_costs(const porecp_run& r, podet_row& line) {
     line.local_expect_cost = pellround(line.foreign_exp_cost / rate, r.s.value_dp);
 }
 
+// Refreshes the order's rate for the receipt (POCURRRAT): with delivery
+// tolerances or contracts only for a receipt that is not negative (the
+// order's rate then being one that may be fixed). True when the rate was
+// refreshed.
+bool rate_refreshed(porecp_run& r, double delta) {
+    if (!r.s.current_rate) return false;
+    if ((r.s.da0533 || r.s.da0534) && delta < 0) return false;
+    return porecp_new_rate(r);
+}
+
 // The return details of a line: reason, texts and, for a negative
 // receipt, the original receipt. True when left with F9 and a reason that
 // the return reasons (narrative type 010) accept.
@@ -593,6 +603,9 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         field_set(l.date_completed, "");
     }
 
+    // Today's rate of the order's currency values the receipt.
+    if (rate_refreshed(r, e.delta)) base_costs(r, l);
+
     // The stock side.
     const bool closed_short = e.entered == 0 && e.more == 'n';
     if (is_stock_line(r, l) && e.has_stock && (e.entered != 0 || e.more != 'n')) {
@@ -724,6 +737,7 @@ void porecp_receive_all(porecp_run& r) {
         e.delta = std::max(0.0, pellround(l.qty_ordered - l.qty_received, e.stock_dp));
         e.entered = std::max(0.0, pellround(l.tran_order_qty - l.tran_recd_qty, e.tran_dp));
         e.more = 'n';
+        rate_refreshed(r, e.delta);
         base_costs(r, l);
         // The status the receipt leaves, before the stock side reads it.
         l.status[0] = invoice_matches(l, l.qty_ordered, e.delta, e.stock_dp, r.s.value_dp) ? 'C' : 'R';

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "common/back_to_back/b2b_links.h"
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_rate.h"
 #include "common/order_xref/order_xref.h"
 #include "common/startup/programs.h"
 #include "common/stock_settings/stock_settings.h"
@@ -31,6 +33,7 @@
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
@@ -104,6 +107,7 @@ void settings_read(porecp_run& r) {
     s.deferred = using_da0651() != 0;
     s.da0526 = using_project("DA0526", 0) != 0;
     s.da0533 = using_project("DA0533", 0) != 0;
+    s.da0534 = using_project("DA0534", 0) != 0;
     s.da0615 = using_project("DA0615", 0) != 0;
     s.da0361 = using_project("DA0361", 0) != 0;
     s.da0432 = using_project("DA0432", 0) != 0;
@@ -225,6 +229,40 @@ int porecp_relock(porecp_run& r, bool popups) {
         return 2;
     }
     return 0;
+}
+
+bool porecp_new_rate(porecp_run& r) {
+    const std::string currency = text_of(r.o.header.currency_code, sizeof r.o.header.currency_code);
+    if (currency.empty() || currency == r.s.base_currency) return true;
+    const std::string number = text_of(r.o.header.order_no, 10);
+    if (order_read_locked(r, number.c_str(), "list_19retry", nullptr) < 0) return false;
+    // The rate is the one order entry would give the order on the day of
+    // the receipt: the purchase ledger's rate of the order's company.
+    const bool multi = value_of("POPLMULTI") == "YES";
+    const std::string company = text_of(r.o.header.pl_company, sizeof r.o.header.pl_company);
+    const char* owner = multi ? company.c_str() : "";
+    char year[32] = "", type[32] = "", base[32] = "", period[32] = "";
+    {
+        dbi_handle sysdir;
+        co_open_table(owner, nullptr, "sysdir.m", 0, sysdir.out(), 0, 1);
+        if (sysdir.ok()) pl_currency_settings(sysdir.get(), year, type, base, period);
+    }
+    const int found = currency_period_rate(base, year, currency.c_str(), type, period, r.rc.date, owner);
+    if (found != 0 && found != -2) {
+        fpopmsg("rate_missing", type, currency);
+        return false;
+    }
+    double rate = curr_rate_now.rate == 0 ? 1 : curr_rate_now.rate;
+    if (curr_rate_now.operator_ != '/') {
+        rate = 1 / rate;
+        if (value_of("EXCHROUND") != "NO") rate = pellround(rate, 6);
+    }
+    r.o.header.exchange_rate = rate;
+    if (ARewrite(r.t.head, &r.o.header, sizeof r.o.header, 0) < 0) {
+        fpopmsg("order_not_saved", number, errcode);
+        return false;
+    }
+    return true;
 }
 
 int porecp_line_write(porecp_run& r, const porecp_entry& e) {

@@ -32,6 +32,7 @@
 #include "tables/receipt_helpers.h"
 #include "tables/audit.h"
 #include "tables/po_line_coding.h"
+#include "common/currencies/currency_test_support.h"
 
 namespace {
 
@@ -254,6 +255,49 @@ TEST(GoodsReceipt, TheLinesNominalCodingFollowsTheValueTheReceiptLeaves) {
             values.push_back(coding.value);
         dbi_close(g, 0);
         EXPECT_EQ(values, (std::vector<double>{c.first, c.second})) << r.transcript;
+    }
+}
+
+TEST(GoodsReceipt, TodaysRateValuesTheReceiptOfAForeignOrderWhenAsked) {
+    struct rate_case {
+        const char* name;
+        const char* current_rate;  // POCURRRAT
+        double rate_after, base_cost;
+    };
+    // Ordered at 0.8 (1.25 the pound); since the tenth the dollar stands at
+    // 2, the order's rate then 0.5. Five dollars a unit.
+    const std::vector<rate_case> cases = {
+        {"kept", "", 0.8, 6.25},
+        {"today", "YES", 0.5, 10},
+    };
+    for (const rate_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.set_key("POCURRRAT", c.current_rate);
+        currency_test::rate_spec usd{"GBP", "USD", "SP", 24, "10/01/24", "", 2};
+        cerate_row rate{};
+        std::memcpy(&rate, currency_test::rate_key(usd).data(), 20);
+        rate.rate = usd.rate;
+        currency_test::write_row("pe", "cerate.m", &rate, sizeof rate);
+        co.add_order("000125", "S001", 'P', ' ', "20/01/24", "USD", 0.8);
+        co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
+        {
+            const int h = FileOpen(47, 1);
+            char key[24];
+            std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", 1);
+            podet_row line{};
+            ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+            line.foreign_exp_cost = line.tran_exp_fcost = 5;
+            ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+        }
+        const poord_result r = co.receipt(header_script("000125") + row("4") + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_DOUBLE_EQ(co.order("000125")->exchange_rate, c.rate_after);
+        const std::vector<porecp_row> records = co.narrow_rows();
+        ASSERT_EQ(records.size(), 1u) << r.transcript;
+        EXPECT_EQ(+records[0].foreign_cost, 5);
+        EXPECT_EQ(+records[0].local_cost, c.base_cost);
+        EXPECT_EQ(+co.lines("000125").at(0).local_expect_cost, c.base_cost);
     }
 }
 
