@@ -7,6 +7,7 @@
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_posting.h"
 
 // Settings read once at start.
 struct porecp_settings {
@@ -21,6 +22,7 @@ struct porecp_settings {
     bool cost_currency_dp = false;    // POCURECDEC
     bool value_stvaldec = false;      // POSTVALDEC
     bool landed_costs = false;
+    bool landed_actual = false;       // POLANDCOST ACTUAL: the costs are keyed
     int qty_dp = 2;                   // STQTYDEC
     int value_dp = 2;                 // STVALDEC
     int local_dp = 2;                 // LOCALDEC
@@ -99,6 +101,8 @@ struct porecp_tables {
     int stock = -1;      // stock.m
     int receipt = -1;    // receipt table in use
     int lock = -1;       // porech.m (deferred updates)
+    int landed = -1;     // polandc.m (landed costs)
+    int admat = -1;      // poadmat.m (landed costs)
 };
 
 struct porecp_run {
@@ -210,6 +214,10 @@ int porecp_close_short(porecp_run& r, porecp_entry& e);
 // transaction (from the newest under FIFO, the oldest under LIFO); else,
 // or when none is found, the product's default bin.
 std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e);
+// The landed-cost code of the line (poadmat.m by the supplier's category
+// and the product's landed-cost category) into row: true when it exists.
+// A code held by another user is waited for ("record_locked").
+bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row);
 // Notes the product's supplier and receipt date in stkpsx.m (STPRODXREF).
 void porecp_product_xref(porecp_run& r, const porecp_entry& e);
 

@@ -18,6 +18,7 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/extensions_purchasing_stock.h"
 #include "tables/receipt_helpers.h"
+#include "tables/stock_posting.h"
 
 namespace {
 
@@ -195,6 +196,71 @@ TEST(GoodsReceiptLineKeys, TheNoteShowsTheBinEachLineWentTo) {
         const std::string note = spool_of(co.dir());
         EXPECT_TRUE(has(note, "RACK-7")) << note;
         EXPECT_EQ(co.layers().at(0).bin[0], 'R');
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GoodsReceiptLineKeys, LandedCostsJoinTheValueOfALineOfAShipment) {
+    struct landed_case {
+        const char* name;
+        std::string script;  // after the header
+        double received, unit_cost;
+        const char* reference;  // of the landed cost record, "" none
+    };
+    // Four at five; the code adds ten per cent of the value and three.
+    const std::vector<landed_case> cases = {
+        {"asked", "=4\nENTER\nF9\nENTER\n=SHIP1\nF9\n", 4, 6.25, "SHIP1"},
+        {"blank_refused", "=4\nENTER\nF9\nENTER\nF9\nENTER\n=SHIP2\nF9\n", 4, 6.25, "SHIP2"},
+        {"left", "=4\nENTER\nF9\nENTER\nF1\nF1\n", 0, 0, ""},
+    };
+    for (const landed_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.set_key("POLANDCOST", "ESTIMATED");
+        co.printed_order("000125", {{10, 0}});
+        stock_change([](stock_row& s) { field_set(s.st_nl_cat, "LC1"); });
+        poadmat_row code{};
+        field_set(code.landed_key, "   LC1");
+        code.amount_1 = 10;
+        field_set(code.percent_1, "Y");
+        code.amount_2 = 3;
+        field_set(code.percent_2, "N");
+        field_set(code.debit_acc_1, "1100");
+        field_set(code.credit_acc_1, "2100");
+        field_set(code.debit_acc_2, "1100");
+        field_set(code.credit_acc_2, "2200");
+        common_test::put_row("po/poadmat.m", code);
+        const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received) << r.transcript;
+        const std::vector<stque_row> layers = co.layers();
+        const std::vector<polandc_row> records = [] {
+            std::vector<polandc_row> out;
+            const int h = dbi_open("po/polandc.m", 0, 0, 0);
+            polandc_row row{};
+            char key[64] = "";
+            for (int s = h < 0 ? -1 : dbi_read(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+                 s = dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+                out.push_back(row);
+            if (h >= 0) dbi_close(h, 0);
+            return out;
+        }();
+        if (c.received == 0) {
+            EXPECT_TRUE(layers.empty());
+            EXPECT_TRUE(records.empty());
+            continue;
+        }
+        ASSERT_EQ(layers.size(), 1u);
+        EXPECT_DOUBLE_EQ(layers[0].unit_cost, c.unit_cost);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(std::string(rtrim(field_text(records[0].receipt_ref, sizeof records[0].receipt_ref))), c.reference);
+        EXPECT_EQ(+records[0].cost_1, 2);
+        EXPECT_EQ(+records[0].cost_2, 3);
+        EXPECT_EQ(+records[0].receipt_value, 20);
+        EXPECT_TRUE(has(r.transcript, "ship_ref = \"" + std::string(c.reference) + "\"")) << r.transcript;
     }
 }
 

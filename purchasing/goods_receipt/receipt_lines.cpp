@@ -163,6 +163,29 @@ bool rate_refreshed(porecp_run& r, double delta) {
     return porecp_new_rate(r);
 }
 
+// The shipment reference of the receipt, asked when a line has landed
+// costs and none was given: true when one was typed (F9), false when the
+// clerk left (F1).
+bool ship_ref_asked(porecp_run& r) {
+    fpopmsg("ship_ref_blank");
+    openform("get_ship_ref");
+    putfield("get_ship_ref", "fnkeys", fmsg("get_ship_fnkeys"));
+    allowkey({1, 9, 0});
+    int k;
+    for (;;) {
+        k = getfield("get_ship_ref", 0, {{"ship_ref", "", field_ref(r.rc.ship_ref)}});
+        if (k == 1) break;
+        if (k != 9) continue;
+        if (!trim(r.rc.ship_ref).empty()) break;
+        fpopmsg("ship_ref_blank");
+    }
+    allowkey({});
+    closform("get_ship_ref");
+    useform("receipt_details");
+    putfield("receipt_details", "ship_ref", r.rc.ship_ref);
+    return k == 9;
+}
+
 // The return details of a line: reason, texts and, for a negative
 // receipt, the original receipt. True when left with F9 and a reason that
 // the return reasons (narrative type 010) accept.
@@ -578,6 +601,14 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         e.more = flag;
         if (e.delta < 0 || e.ret_entered > 0) {
             if (!return_details(e, e.delta < 0)) continue;
+        }
+        // A line with landed costs belongs to a shipment.
+        if (r.s.landed_costs && l.line_type[0] != 'B' && e.entered != 0 && trim(r.rc.ship_ref).empty()) {
+            poadmat_row code{};
+            if (porecp_landed_code(r, e, code) && !ship_ref_asked(r)) {
+                more[0] = e.more_before == 'n' ? 'n' : '\0';
+                continue;
+            }
         }
         if (r.s.da0361 && e.delta != 0) {
             const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);

@@ -89,6 +89,7 @@ void settings_read(porecp_run& r) {
     s.value_stvaldec = value_of("POSTVALDEC") == "YES";
     const std::string landed = value_of("POLANDCOST");
     s.landed_costs = landed == "ESTIMATED" || landed == "ACTUAL";
+    s.landed_actual = landed == "ACTUAL";
     s.qty_dp = syskey_int("STQTYDEC", "00");
     s.value_dp = syskey_int("STVALDEC", "00");
     s.local_dp = syskey_int("LOCALDEC", "00");
@@ -129,6 +130,21 @@ void tables_open(porecp_run& r) {
     r.t.receipt = porecp_open(1);
     if (r.s.stock_installed) r.t.stock = FileOpen(STOCK_FILE, 1);
     if (r.s.deferred) r.t.lock = porech_open();
+    if (r.s.landed_costs) {
+        char path[512] = {};
+        buildpath(path, "POFILESDD", "polandc.m");
+        r.t.landed = dbi_open(path, 1, 0, 1);
+        if (r.t.landed < 0) {
+            fpopmsg("cant_open_polandc", errcode);
+            finish(1);
+        }
+        buildpath(path, "POFILESDD", "poadmat.m");
+        r.t.admat = dbi_open(path, 1, 0, 1);
+        if (r.t.admat < 0) {
+            fpopmsg("cant_open_poadmat", errcode);
+            finish(1);
+        }
+    }
     if (r.t.head < 0 || r.t.line < 0 || r.t.receipt < 0 || (r.s.stock_installed && r.t.stock < 0) ||
         (r.s.deferred && r.t.lock < 0)) {
         fpopmsg("file_open_failed", errcode);
@@ -751,6 +767,17 @@ bool receipt_header(porecp_run& r) {
             putfield(FORM, "pl_company", r.rc.company, "supplier_no", r.rc.supplier, "receipt_date", r.rc.date,
                      "comments", r.rc.comment, "delivery_no", r.rc.delivery_no);
             k = getfield(FORM, 0, {{"po_number", "", field_ref(r.rc.order_no)}});
+        } else if (r.s.landed_costs) {
+            putfield(FORM, "ship_ref_prompt", fmsg("ship_ref_prompt"));
+            k = getfield(FORM, 0,
+                         {{"pl_company", "", field_ref(r.rc.company)},
+                          {"supplier_no", "", field_ref(r.rc.supplier)},
+                          {"receipt_date", "", field_ref(r.rc.date)},
+                          {"comments", "", field_ref(r.rc.comment)},
+                          {"delivery_no", "", field_ref(r.rc.delivery_no)},
+                          {"lot_number", "", field_ref(r.rc.lot)},
+                          {"po_number", "", field_ref(r.rc.order_no)},
+                          {"ship_ref", "", field_ref(r.rc.ship_ref)}});
         } else {
             k = getfield(FORM, 0,
                          {{"pl_company", "", field_ref(r.rc.company)},

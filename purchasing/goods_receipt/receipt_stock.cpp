@@ -11,6 +11,7 @@
 #include "common/order_xref/order_xref.h"
 #include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
+#include "common/stock_posting/landed_costs.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
@@ -162,6 +163,18 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
     set.run_mode = r.s.despatch_n ? 1 : 0;
     set.move_labour = set.move_overhead = set.move_outwork = 0;
     double value = receipt_value(r, e, asked);
+    // The landed costs of the line join its value; the posting gives them
+    // lines of their own.
+    landed_block_clear();
+    const double value_before_landed = value;
+    if (r.s.landed_costs) {
+        landed_cost_block& landed = landed_block();
+        std::snprintf(landed.code.landed_key, sizeof landed.code.landed_key, "%-3.3s%-3.3s",
+                      r.rc.supplier_category, e.stock.st_nl_cat);
+        landed_cost_calc(r.t.admat, landed, value, r.s.landed_actual ? "READ" : "CALC");
+        if (landed.found)
+            for (double cost : landed.cost) value += cost;
+    }
     if (value < 0) value = 0;
     set.move_value = value;
     std::snprintf(set.po_number, sizeof set.po_number, "%.10s", e.line.order_no);
@@ -213,6 +226,24 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
     if (received > 0 && r.s.back_to_back && (r.o.linked_sales_line[0] || !sales_line.empty()) &&
         !b2b_allocate(r, e, r.o.linked_sales_line[0] ? r.o.linked_sales_line : sales_line.c_str(), received, dp))
         return 1;
+    if (received > 0 && r.s.landed_costs && landed_block().found) {
+        const std::string order_no = text_of(r.o.header.order_no, 10);
+        const std::string code_1 = text_of(r.o.header.tran_code_1, sizeof r.o.header.tran_code_1);
+        const std::string code_2 = text_of(r.o.header.tran_code_2, sizeof r.o.header.tran_code_2);
+        const std::string code_3 = text_of(r.o.header.tran_code_3, sizeof r.o.header.tran_code_3);
+        landed_order_fields fields;
+        fields.po_number = order_no.c_str();
+        fields.field_1 = code_1.c_str();
+        fields.field_2 = code_2.c_str();
+        fields.field_3 = code_3.c_str();
+        char quantity[32];
+        std::snprintf(quantity, sizeof quantity, "%20.*f", r.o.value_dp, e.entered);
+        if (landed_estimate_write(r.t.landed, r.rc.ship_ref, r.rc.transaction, r.rc.supplier, fields, e.stock,
+                                  r.rc.date, r.rc.delivery_no, value_before_landed, quantity, landed_block()) < 0) {
+            fpopmsg("landed_not_saved", key_of(e.line), errcode);
+            return 1;
+        }
+    }
     // Less received than asked on a line to be closed: more is to come.
     if (received < asked && e.more == 'n') {
         e.more = 'y';
@@ -305,6 +336,16 @@ int porecp_onorder_update(const stock_row& stock, double qty, int decimals, int 
     const int written = dbi_rewrt(handle, &row, sizeof row, 0);
     dbi_unlock(handle, 0);
     return written < 0 ? -108 : 0;
+}
+
+bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-3.3s%-3.3s", r.rc.supplier_category, e.has_stock ? e.stock.st_nl_cat : "");
+    int status;
+    while ((status = dbi_read(r.t.admat, DBI_EQUAL, key, 1, 1, &row, sizeof row)) == LOCKED)
+        fpopmsg("record_locked", key);
+    if (status >= 0) dbi_unlock(r.t.admat, 0);
+    return status >= 0;
 }
 
 std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e) {
