@@ -13,6 +13,8 @@
 #include "extensions/purchasing_stock.h"
 #include "tables/goods_receipt.h"
 
+struct pohead_row;
+struct podet_row;
 struct stock_row;
 
 // ---------------------------------------------------------------- the receipt record
@@ -150,6 +152,23 @@ void porecp_set_despatch(porecp_despatch_fn fn);
 // registered a split is "not in use" and the line goes on unsplit.
 using porecp_location_split_fn = int (*)(const char* line_key, const char* receipt_key, double qty);
 void porecp_set_location_split(porecp_location_split_fn fn);
+
+// The receipt of a line carried to the purchasing contract of its order
+// (project DA0534), with the stock-unit quantity received (negative for a
+// negative receipt). Registered by the contracts side; without one the
+// pop-up "contracts_not_in_use", once a run. Non-negative when done; a
+// negative answer ends the program ("contract_not_updated").
+using porecp_contract_fn = int (*)(const pohead_row& header, const podet_row& line, double delta);
+void porecp_set_contract_update(porecp_contract_fn fn);
+
+// The commitments of a product or service line (project DA0269) moved by
+// its receipt: the line before and after, closed_short set when nothing
+// was received and the line closed. Registered by the commitments side;
+// without one the pop-up "commitments_not_in_use", once a run. A negative
+// answer ends the program ("commitment_not_posted").
+using porecp_commitment_fn = int (*)(const pohead_row& header, const podet_row& before, const podet_row& after,
+                                     int closed_short);
+void porecp_set_commitments(porecp_commitment_fn fn);
 
 // The supplier return note and the debit notes of a transaction at the
 // end of a receipt; without one registered the pop-up "not_in_use".

@@ -39,6 +39,7 @@ struct porecp_settings {
     bool da0526 = false;
     bool da0533 = false;
     bool da0534 = false;
+    bool da0269 = false;
     bool da0569 = false;
     bool da0615 = false;
     bool da0361 = false;
@@ -157,6 +158,11 @@ int porecp_relock(porecp_run& r, bool popups);
 // for an order in the base currency or when done; false after
 // "rate_missing" (the order keeps its rate) or a failed rewrite.
 bool porecp_new_rate(porecp_run& r);
+
+// The contract (DA0534) and commitments (DA0269) of a received line, by
+// the hooks the later units register: false when one refused.
+bool porecp_contract_update(porecp_run& r, const podet_row& line, double delta);
+bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row& after, bool closed_short);
 
 // The delivery location split of a receipt line (DA0361): 1 applied or
 // nothing to split, 0 left by the clerk.

@@ -220,11 +220,15 @@ bool return_details(porecp_entry& e, bool negative) {
 // Completes the line's update once the stock side is done: quantities,
 // returns, totals; rewrites it and writes its receipt record. False when
 // the line could not be rewritten.
-bool line_update(porecp_run& r, porecp_entry& e) {
+bool line_update(porecp_run& r, porecp_entry& e, bool contract_moves = true) {
     podet_row& l = e.line;
     const double received = pellround(l.qty_received + e.delta, e.stock_dp);
     l.qty_received = received;
     l.tran_recd_qty = pellround(l.tran_recd_qty + e.entered, e.tran_dp);
+    // A line that ends off its order, or runs past it, moves its contract.
+    const bool off_order = (received != l.qty_ordered && e.more == 'n') || (received > l.qty_ordered && e.more == 'y');
+    if (contract_moves && off_order && !porecp_contract_update(r, l, e.delta))
+        porecp_error_end(r, "contract_not_updated", std::string(l.order_no, 14));
     if (received > l.qty_ordered || (e.more == 'n' && received < l.qty_ordered)) {
         // The line is closed at what arrived, or grows to it.
         l.qty_ordered = received;
@@ -246,6 +250,8 @@ bool line_update(porecp_run& r, porecp_entry& e) {
         return false;
     if (e.delta < 0 || e.ret_delta > 0) r.rc.returns = true;
     r.rc.last_return = e.ret_entered;
+    if (!porecp_commitments(r, e.before, l, e.delta == 0 && e.entered == 0 && e.more == 'n'))
+        porecp_error_end(r, "commitment_not_posted", std::string(l.order_no, 14));
     // The nominal coding of the line follows its value when the receipt
     // changed what was ordered (or what it costs).
     const double value_before = pellround(e.before.tran_order_qty * e.before.tran_exp_fcost, r.o.value_dp);
@@ -802,7 +808,7 @@ void porecp_receive_all(porecp_run& r) {
             field_set(ref, 21, r.rc.delivery_no);
             break;
         }
-        if (!line_update(r, e)) porecp_error_end(r, "line_write_failed", key);
+        if (!line_update(r, e, false)) porecp_error_end(r, "line_write_failed", key);
         row_show(r, row, l);
         if (r.s.deferred) porecp_release(r);
     }

@@ -55,6 +55,10 @@ porecp_despatch_fn despatch_hook = nullptr;
 porecp_location_split_fn split_hook = nullptr;
 porecp_after_returns_fn return_note_hook = nullptr;
 porecp_after_returns_fn debit_hook = nullptr;
+porecp_contract_fn contract_hook = nullptr;
+porecp_commitment_fn commitment_hook = nullptr;
+bool contracts_told = false;
+bool commitments_told = false;
 
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
@@ -109,6 +113,7 @@ void settings_read(porecp_run& r) {
     s.da0526 = using_project("DA0526", 0) != 0;
     s.da0533 = using_project("DA0533", 0) != 0;
     s.da0534 = using_project("DA0534", 0) != 0;
+    s.da0269 = using_project("DA0269", 0) != 0;
     s.da0615 = using_project("DA0615", 0) != 0;
     s.da0361 = using_project("DA0361", 0) != 0;
     s.da0432 = using_project("DA0432", 0) != 0;
@@ -332,6 +337,28 @@ int porecp_line_write(porecp_run& r, const porecp_entry& e) {
 }
 
 void porecp_set_despatch(porecp_despatch_fn fn) { despatch_hook = fn; }
+void porecp_set_contract_update(porecp_contract_fn fn) { contract_hook = fn; }
+void porecp_set_commitments(porecp_commitment_fn fn) { commitment_hook = fn; }
+
+bool porecp_contract_update(porecp_run& r, const podet_row& line, double delta) {
+    if (!r.s.da0534) return true;
+    if (!contract_hook) {
+        if (!contracts_told) fpopmsg("contracts_not_in_use");
+        contracts_told = true;
+        return true;
+    }
+    return contract_hook(r.o.header, line, delta) >= 0;
+}
+
+bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row& after, bool closed_short) {
+    if (!r.s.da0269 || (after.line_type[0] != 'P' && after.line_type[0] != 'S')) return true;
+    if (!commitment_hook) {
+        if (!commitments_told) fpopmsg("commitments_not_in_use");
+        commitments_told = true;
+        return true;
+    }
+    return commitment_hook(r.o.header, before, after, closed_short ? 1 : 0) >= 0;
+}
 void porecp_set_location_split(porecp_location_split_fn fn) { split_hook = fn; }
 
 int porecp_location_split(const char* line_key, const char* receipt_key, double qty) {

@@ -301,6 +301,44 @@ TEST(GoodsReceipt, TodaysRateValuesTheReceiptOfAForeignOrderWhenAsked) {
     }
 }
 
+TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
+    struct later_case {
+        const char* name;
+        std::string rows;
+        std::string log;  // what the doubles were asked
+    };
+    // Two lines of ten: the first closed at six, the second closed short.
+    const std::vector<later_case> cases = {
+        {"closed", row("6", "n") + row("", "n"),
+         "contract 000125       1 6\ncommitment 000125       1 10>6\n"
+         "contract 000125       2 0\ncommitment 000125       2 10>0 short\n"},
+        {"open", row("6") + row("2"), "commitment 000125       1 10>10\ncommitment 000125       2 10>10\n"},
+    };
+    for (const later_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0534", "DA0269"});
+        co.printed_order("000125", {{10, 0}, {10, 0}});
+        co.stock("P1", 0, 20);
+        const poord_result r = co.receipt(header_script("000125") + c.rows + END, c.name, {}, true);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(r.log, c.log) << r.transcript;
+    }
+    // Without the units that keep them each is said once to be not in use.
+    grn_company co;
+    co.install({"DA0534", "DA0269"});
+    co.printed_order("000125", {{10, 0}, {10, 0}});
+    co.stock("P1", 0, 20);
+    const poord_result r = co.receipt(header_script("000125") + row("6", "n") + "ENTER\nENTER\n" + row("3", "n") + END, "none");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    size_t contracts = 0, commitments = 0;
+    for (size_t at = 0; (at = r.transcript.find("POPUP contracts_not_in_use", at)) != std::string::npos; ++at) ++contracts;
+    for (size_t at = 0; (at = r.transcript.find("POPUP commitments_not_in_use", at)) != std::string::npos; ++at) ++commitments;
+    EXPECT_EQ(contracts, 1u) << r.transcript;
+    EXPECT_EQ(commitments, 1u) << r.transcript;
+    EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
+}
+
 TEST(GoodsReceipt, DeliveryTolerancesDecideOverReceiptsAndMoreToCome) {
     struct tolerance_case {
         const char* name;
