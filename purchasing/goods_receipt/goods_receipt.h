@@ -128,6 +128,13 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
 void porecp_bin_note(const porecp2_row& record, const char* bin);
 void porecp_bins_clear();
 
+// The note by delivery location (DA0361 with the wide table): a page per
+// location of the receipt's location rows, its address and the lines
+// received there with the location's ordered quantity; no totals. The
+// spool's status (negative when it could not be opened).
+int porecp_print_grn_locations(const char* transaction, int receipt_handle, const char* heading, bool cost_decimals,
+                               bool stock_installed, int line_handle);
+
 // ---------------------------------------------------------------- hooks
 
 // The rolling back orders of a product (F4 on a receipt line). Registered

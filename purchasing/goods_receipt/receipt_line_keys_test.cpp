@@ -19,6 +19,7 @@
 #include "tables/extensions_purchasing_stock.h"
 #include "tables/receipt_helpers.h"
 #include "tables/stock_posting.h"
+#include "tables/purchasing_order_locations.h"
 
 namespace {
 
@@ -262,6 +263,61 @@ TEST(GoodsReceiptLineKeys, LandedCostsJoinTheValueOfALineOfAShipment) {
         EXPECT_EQ(+records[0].receipt_value, 20);
         EXPECT_TRUE(has(r.transcript, "ship_ref = \"" + std::string(c.reference) + "\"")) << r.transcript;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GoodsReceiptLineKeys, TheNoteByLocationGivesEachLocationItsPage) {
+    grn_company co;
+    co.install({"DA0361", "DA0526"});
+    co.set_key("POPRINTGRN", "ALWAYS");
+    co.printed_order("000125", {{10, 0}});
+    struct split {
+        const char* location;
+        const char* line;
+        double qty;
+        const char* address;
+    };
+    // Line 1 of the receipt went to two places; a row of a line never
+    // received is passed over.
+    for (const split& s : {split{"DEPOT-A", "000001", 3, "1 Quay Road"}, split{"DEPOT-B", "000001", 1, "9 Hill Street"},
+                           split{"DEPOT-C", "000007", 5, "5 Far Lane"}}) {
+        polocrec_row row{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-6.6s%-10.10s%-6.6s%04d", "Q00042", s.location, s.line, 1);
+        std::memcpy(&row, key, 26);
+        field_set(row.order_no, "000125");
+        field_set(row.order_line, "   1");
+        field_set(row.doc_no, "000125");
+        field_set(row.doc_line, "   1");
+        row.qty = s.qty;
+        common_test::put_row("po/polocrec.m", row);
+        polocs_row place{};
+        field_set(place.location_code, s.location);
+        field_set(place.location_desc, std::string("Depot ") + s.location);
+        field_set(place.address_1, s.address);
+        common_test::put_row("po/polocs.m", place);
+    }
+    polocros_row ordered{};
+    std::memcpy(&ordered, "P000125       1", 15);
+    field_set(ordered.location, "DEPOT-A");
+    ordered.ordered_qty = 6;
+    common_test::put_row("po/polocros.m", ordered);
+    const poord_result r = co.receipt(header_script("000125") + row("4") + END, "locations");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string note = spool_of(co.dir());
+    const size_t a = note.find("1 Quay Road"), b = note.find("9 Hill Street");
+    ASSERT_NE(a, std::string::npos) << note;
+    ASSERT_NE(b, std::string::npos) << note;
+    EXPECT_EQ(note.find("5 Far Lane"), std::string::npos) << note;
+    // A page each, each with the receipt's header.
+    EXPECT_NE(note.substr(a, b - a).find('\f'), std::string::npos) << note;
+    size_t headers = 0;
+    for (size_t at = 0; (at = note.find("Goods received note Q00042", at)) != std::string::npos; ++at) ++headers;
+    EXPECT_EQ(headers, 2u) << note;
+    EXPECT_FALSE(has(note, "Total")) << note;
 }
 
 }  // namespace

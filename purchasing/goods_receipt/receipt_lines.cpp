@@ -298,7 +298,7 @@ std::string line_tolerance(porecp_run& r, porecp_entry& e) {
     podet_row line{};
     podet_x x{};
     FXMarkColumns(PODET_FILE, -1);
-    if (FileReadx(PODET_FILE, 1, r.t.line, 'D', 1, key, 0, &line, &x, 0, sizeof line, sizeof x) >= 0) {
+    if (FileReadx(PODET_FILE, 1, r.t.line, 'D', 1, key, 0, &line, &x, 0, sizeof line, sizeof x)) {
         const std::string own(trim(field_text(x.delivery_qty_tol, sizeof x.delivery_qty_tol)));
         if (!own.empty()) return own;
     }

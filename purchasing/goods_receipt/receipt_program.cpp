@@ -388,7 +388,7 @@ std::string order_type_of(porecp_run& r) {
     pohead_row header{};
     pohead_x x{};
     FXMarkColumns(POHEAD_FILE, -1);
-    if (FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &x, 0, sizeof header, sizeof x) < 0) return "";
+    if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &x, 0, sizeof header, sizeof x)) return "";
     return std::string(rtrim(field_text(x.typenum, 10)));
 }
 
@@ -616,8 +616,12 @@ void receipt_end(porecp_run& r) {
         char heading[40];
         std::snprintf(heading, sizeof heading, "%-15.15s%-20.20s",
                       std::string(trim(fmsg("ship_ref_prompt"))).c_str(), r.rc.ship_ref);
-        porecp_print_grn(r.rc.transaction, r.t.receipt, heading, r.s.cost_currency_dp, r.s.stock_installed,
-                         r.s.value_stvaldec, r.t.line);
+        if (r.s.da0361 && porecp_wide())
+            porecp_print_grn_locations(r.rc.transaction, r.t.receipt, heading, r.s.cost_currency_dp,
+                                       r.s.stock_installed, r.t.line);
+        else
+            porecp_print_grn(r.rc.transaction, r.t.receipt, heading, r.s.cost_currency_dp, r.s.stock_installed,
+                             r.s.value_stvaldec, r.t.line);
     }
     if (r.rc.returns && poplist_keys({fmsg("print_returns_note")}, {1, 10}) == 10) {
         if (return_note_hook)

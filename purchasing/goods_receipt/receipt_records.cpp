@@ -63,12 +63,16 @@ std::string transaction_of(const char* key) {
     return text;
 }
 
-// Reads a wide record with its extension columns.
+// The status of an extension engine call, which answers a truth value and
+// leaves its status in errcode.
+int engine_status(int done) { return done ? 0 : errcode < 0 ? errcode : DBI_ERROR; }
+
+// Reads a wide record with its extension columns. The read's status.
 int wide_read(int handle, char mode, char* key, int lock, porecp2_row& record, porecp2_x* ext) {
     if (!ext) return ARead(handle, FileModeNumber(mode), key, 1, lock, &record, sizeof record);
     FXMarkColumns(PORECP2_FILE, -1);
-    return FileReadx(PORECP2_FILE, RECEIPT_SLOT, handle, mode, 1, key, lock, &record, ext, 0, sizeof record,
-                     sizeof *ext);
+    return engine_status(FileReadx(PORECP2_FILE, RECEIPT_SLOT, handle, mode, 1, key, lock, &record, ext, 0,
+                                   sizeof record, sizeof *ext));
 }
 
 }  // namespace
@@ -140,7 +144,7 @@ int porecp_write(int handle, const porecp2_row& record, const porecp2_x* ext) {
     FXMarkColumns(PORECP2_FILE, PORCDNQ_FILE);
     if (using_project("DA0615", 0) && (record.qty_received < 0 || record.qty_returned > 0))
         FXMarkColumns(PORECP2_FILE, PORECAUX_FILE);
-    return FileWritex(PORECP2_FILE, RECEIPT_SLOT, handle, &record, ext, 0, sizeof record, sizeof *ext);
+    return engine_status(FileWritex(PORECP2_FILE, RECEIPT_SLOT, handle, &record, ext, 0, sizeof record, sizeof *ext));
 }
 
 int porecp_last_seq(int handle, const char* transaction) {
@@ -192,7 +196,7 @@ bool porecp_reservation_remove(int handle, const char* transaction) {
         std::snprintf(key, sizeof key, "%.12s", record.grn_key);
         if (ARead(handle, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) return false;
         FXMarkColumns(PORECP2_FILE, PORCDNQ_FILE);
-        return FileErasex(PORECP2_FILE, RECEIPT_SLOT, handle, key, 1) >= 0;
+        return FileErasex(PORECP2_FILE, RECEIPT_SLOT, handle, key, 1) != 0;
     }
     return false;
 }
