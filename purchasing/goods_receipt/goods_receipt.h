@@ -52,6 +52,11 @@ int porecp_last_seq(int handle, const char* transaction);
 // True when the table holds any record of transaction.
 bool porecp_exists(int handle, const char* transaction);
 
+// The receipt look-up: the receipts of the table in use from number (7
+// bytes, in and out), each once, reservations left out. True when the
+// clerk chose one (F9); number is then its transaction "%-6.6s".
+bool porecp_lookup(int handle, char* number);
+
 // Writes the reservation ("dummy") record of a new transaction number:
 // sequence 0, supplier "dummy". The write's status.
 int porecp_reservation_write(int handle, const char* transaction);

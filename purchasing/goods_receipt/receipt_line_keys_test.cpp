@@ -321,3 +321,46 @@ TEST(GoodsReceiptLineKeys, TheNoteByLocationGivesEachLocationItsPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GoodsReceiptLineKeys, TheReceiptLookUpChoosesTheReceiptToCarryOnOrToSendBackFrom) {
+    {
+        // Line by line: the receipt to carry on is chosen on the number.
+        grn_company co;
+        co.install({"DA0651", "DA0526"});
+        co.printed_order("000125", {{10, 0}, {10, 0}});
+        co.stock("P1", 0, 20);
+        poord_result r = co.receipt(header_script("000125") + row("2") + "F1\n" + END, "first");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        r = co.receipt("F2\nF9\nF9\n=000125\nF9\n" + std::string("ENTER\nENTER\nF9\n") + row("3") + END, "carry_on");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "BROWSE \"Goods receipts\"")) << r.transcript;
+        const std::vector<porecp2_row> records = co.wide_rows();
+        ASSERT_EQ(records.size(), 2u) << r.transcript;
+        EXPECT_EQ(std::string(records[1].grn_key, 12), "Q00042000002");
+    }
+    {
+        // In one transaction: the original receipt of goods sent back; the
+        // receipt under way (its reservation) is no choice.
+        grn_company co;
+        co.printed_order("000125", {{10, 0}});
+        poord_result r = co.receipt(header_script("000125") + row("5") + END, "received");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        r = co.receipt(header_script("000125") + row("-2") + "=DAM\nENTER\nENTER\nENTER\nF2\nF9\nF9\n" + "F1\n" + END,
+                       "sent_back");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const size_t browse = r.transcript.find("BROWSE \"Goods receipts\"");
+        ASSERT_NE(browse, std::string::npos) << r.transcript;
+        const std::string page = r.transcript.substr(browse, r.transcript.find("KEY F9", browse) - browse);
+        EXPECT_TRUE(has(page, "Q00042")) << page;
+        EXPECT_FALSE(has(page, "Q00043")) << page;
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, 3) << r.transcript;
+        const std::vector<porecp_row> records = co.narrow_rows();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(std::string(rtrim(field_text(records[1].return_code, 11))), "DAM");
+        EXPECT_EQ(+co.stock_of("P1").units, 3);
+    }
+}
+
+}  // namespace

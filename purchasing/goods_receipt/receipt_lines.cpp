@@ -189,10 +189,10 @@ bool ship_ref_asked(porecp_run& r) {
 // The return details of a line: reason, texts and, for a negative
 // receipt, the original receipt. True when left with F9 and a reason that
 // the return reasons (narrative type 010) accept.
-bool return_details(porecp_entry& e, bool negative) {
+bool return_details(porecp_run& r, porecp_entry& e, bool negative) {
     openform("return_details");
     fkeys(fmsg("list_129"));
-    allowkey({1, 9, 0});
+    allowkey({1, 2, 9, 0});
     int k;
     for (;;) {
         if (negative)
@@ -207,6 +207,23 @@ bool return_details(porecp_entry& e, bool negative) {
                           {"return_text", "", field_ref(e.return_text_1), 1},
                           {"return_text", "", field_ref(e.return_text_2), 2}});
         if (k == 1) break;
+        if (k == 2) {
+            // The reasons on the code, the receipts on the original one.
+            if (fieldnum == 1) {
+                char description[64] = "";
+                if (narr_code_browse("010", e.return_code, description))
+                    putfield("return_details", "comment", std::string(rtrim(description)));
+            } else if (negative && fieldnum == 4) {
+                char chosen[8];
+                std::snprintf(chosen, sizeof chosen, "%s", e.original_grn);
+                if (porecp_lookup(r.t.receipt, chosen))
+                    std::snprintf(e.original_grn, sizeof e.original_grn, "%s", chosen);
+            } else {
+                fpopmsg("no_browse_fld");
+            }
+            useform("return_details");
+            continue;
+        }
         if (k != 9) continue;
         if (narr_code_check("010", e.return_code, 0, 1)) break;
         fpopmsg("return_code_invalid", e.return_code);
@@ -606,7 +623,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         }
         e.more = flag;
         if (e.delta < 0 || e.ret_entered > 0) {
-            if (!return_details(e, e.delta < 0)) continue;
+            if (!return_details(r, e, e.delta < 0)) continue;
         }
         // A line with landed costs belongs to a shipment.
         if (r.s.landed_costs && l.line_type[0] != 'B' && e.entered != 0 && trim(r.rc.ship_ref).empty()) {

@@ -727,12 +727,23 @@ bool receipt_header(porecp_run& r) {
     header_show(r);
     char number[8] = "";
     for (;;) {
-        fkeys(fmsg("fkeys_1"));
-        allowkey({1, 6, 9, 0});
+        fkeys(fmsg(r.s.deferred ? "fkeys_1_lookup" : "fkeys_1"));
+        if (r.s.deferred)
+            allowkey({1, 2, 6, 9, 0});
+        else
+            allowkey({1, 6, 9, 0});
         const int k = getfield(FORM, 0, {{"transaction_no", "", field_ref(number)}});
         allowkey({});
         if (k == 1) return false;
         porecp_bins_clear();
+        if (k == 2) {
+            // A receipt to carry on: its number without the type letter.
+            char chosen[8];
+            std::snprintf(chosen, sizeof chosen, "%c%-5.5s", r.s.type_letter, number);
+            if (porecp_lookup(r.t.receipt, chosen)) std::snprintf(number, sizeof number, "%.5s", chosen + 1);
+            useform(FORM);
+            continue;
+        }
         if (k == 6) {
             char next[8];
             if (porecp_next_number(r.t.receipt, next)) std::snprintf(number, sizeof number, "%s", next + 1);
