@@ -40,6 +40,7 @@ struct porecp_settings {
     bool da0533 = false;
     bool da0534 = false;
     bool da0269 = false;
+    bool variance_history = false;    // DA0403, DA0533 or DA0534
     bool da0569 = false;
     bool da0615 = false;
     bool da0361 = false;

@@ -11,6 +11,7 @@
 
 #include "common/back_to_back/b2b_links.h"
 #include "common/po_line_coding/po_line_coding.h"
+#include "common/po_variance/po_variance.h"
 #include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/tolerances/tolerances.h"
@@ -184,6 +185,19 @@ bool ship_ref_asked(porecp_run& r) {
     useform("receipt_details");
     putfield("receipt_details", "ship_ref", r.rc.ship_ref);
     return k == 9;
+}
+
+// The receipt in the cost variance history of the line (projects DA0403,
+// DA0533, DA0534): the quantity entered at the line's order-currency cost
+// and the order's rate, under the receipt line key it is written with.
+void variance_receipt(const porecp_run& r, const porecp_entry& e) {
+    if (!r.s.variance_history || e.entered == 0) return;
+    char line_key[16];
+    std::snprintf(line_key, sizeof line_key, "%.14s", e.line.order_no);
+    const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
+    double qty = e.entered, cost = e.line.tran_exp_fcost, rate = r.o.header.exchange_rate;
+    po_variance_receipt_record(r.o.header, line_key, receipt_key.c_str(), r.rc.date, &qty, nullptr, &cost, &rate,
+                               nullptr);
 }
 
 // The return details of a line: reason, texts and, for a negative
@@ -659,6 +673,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
 
     // Today's rate of the order's currency values the receipt.
     if (rate_refreshed(r, e.delta)) base_costs(r, l);
+    variance_receipt(r, e);
 
     // The stock side.
     const bool closed_short = e.entered == 0 && e.more == 'n';
@@ -793,6 +808,7 @@ void porecp_receive_all(porecp_run& r) {
         e.more = 'n';
         rate_refreshed(r, e.delta);
         base_costs(r, l);
+        variance_receipt(r, e);
         // The status the receipt leaves, before the stock side reads it.
         l.status[0] = invoice_matches(l, l.qty_ordered, e.delta, e.stock_dp, r.s.value_dp) ? 'C' : 'R';
         if (is_stock_line(r, l) && e.delta > 0) {

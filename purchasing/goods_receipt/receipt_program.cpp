@@ -114,6 +114,7 @@ void settings_read(porecp_run& r) {
     s.da0533 = using_project("DA0533", 0) != 0;
     s.da0534 = using_project("DA0534", 0) != 0;
     s.da0269 = using_project("DA0269", 0) != 0;
+    s.variance_history = s.da0533 || s.da0534 || using_project("DA0403", 0) != 0;
     s.da0615 = using_project("DA0615", 0) != 0;
     s.da0361 = using_project("DA0361", 0) != 0;
     s.da0432 = using_project("DA0432", 0) != 0;

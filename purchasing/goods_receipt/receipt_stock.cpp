@@ -9,6 +9,7 @@
 
 #include "common/back_to_back/b2b_links.h"
 #include "common/order_xref/order_xref.h"
+#include "common/po_variance/po_variance.h"
 #include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/stock_posting/landed_costs.h"
@@ -249,7 +250,16 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
         e.more = 'y';
         if (e.status_before == 'R' || e.status_before == 'C') e.line.status[0] = e.status_before;
     }
-    if (received < asked) fifo_receipt_reduced_msg(e.stock, asked, received);
+    if (received < asked) {
+        fifo_receipt_reduced_msg(e.stock, asked, received);
+        // The history keeps what came in.
+        if (r.s.variance_history) {
+            char order[12], line[8];
+            std::snprintf(order, sizeof order, "%.10s", e.line.order_no);
+            std::snprintf(line, sizeof line, "%.4s", e.line.order_line_no);
+            po_variance_receipt_add(order, line, received, asked);
+        }
+    }
     e.delta = received;
     dbi_unlock(r.t.stock, 0);
     if (received > 0 && r.s.product_xref) porecp_product_xref(r, e);

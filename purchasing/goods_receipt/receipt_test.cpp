@@ -32,6 +32,8 @@
 #include "tables/receipt_helpers.h"
 #include "tables/audit.h"
 #include "tables/po_line_coding.h"
+#include "tables/po_variance.h"
+#include "common/po_variance/po_variance.h"
 #include "common/currencies/currency_test_support.h"
 
 namespace {
@@ -337,6 +339,31 @@ TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
     EXPECT_EQ(contracts, 1u) << r.transcript;
     EXPECT_EQ(commitments, 1u) << r.transcript;
     EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
+}
+
+TEST(GoodsReceipt, AReceiptEntersTheLinesCostVarianceHistory) {
+    grn_company co;
+    co.install({"DA0403"});
+    co.printed_order("000125", {{10, 0}});
+    po_variance_order_add(co.lines("000125").at(0), *co.order("000125"), 2, 5, nullptr);
+    ASSERT_GE(errcode, 0);
+    const poord_result r = co.receipt(header_script("000125") + row("4") + END, "variance");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::vector<povhst_row> entries;
+    const int h = dbi_open("po/povhst.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    povhst_row entry{};
+    char key[64] = "";
+    for (int st = dbi_read(h, DBI_FIRST, key, 1, 0, &entry, sizeof entry); st >= 0;
+         st = dbi_read(h, DBI_NEXT, key, 1, 0, &entry, sizeof entry))
+        entries.push_back(entry);
+    dbi_close(h, 0);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(text(entries[1].entry_type, sizeof entries[1].entry_type), "REC");
+    EXPECT_EQ(text(entries[1].grn_number, sizeof entries[1].grn_number), "Q00042");
+    EXPECT_EQ(text(entries[1].receipt_seq, sizeof entries[1].receipt_seq), "000001");
+    EXPECT_EQ(+entries[1].receipt_qty, 4);
+    EXPECT_EQ(+entries[1].receipt_cost, 5);
 }
 
 TEST(GoodsReceipt, DeliveryTolerancesDecideOverReceiptsAndMoreToCome) {
