@@ -200,10 +200,30 @@ void variance_receipt(const porecp_run& r, const porecp_entry& e) {
                                nullptr);
 }
 
+// With delivery tolerances an original receipt typed for goods sent back
+// must be one the line's cost history knows: a line without history
+// refuses it ("grn_number_invalid"); one whose history lacks that receipt
+// lets the clerk take it all the same. True when refused.
+bool original_refused(const porecp_run& r, const porecp_entry& e, const char* looked_up) {
+    const std::string typed(trim(e.original_grn));
+    if (!r.s.da0533 || typed.empty() || typed == std::string(trim(looked_up))) return false;
+    char line_key[16];
+    std::snprintf(line_key, sizeof line_key, "%.14s", e.line.order_no);
+    double rate = 0;
+    int ordered = 0;
+    if (po_variance_receipt_rate(typed.c_str(), line_key, &rate, &ordered, nullptr)) return false;
+    if (!ordered) {
+        fpopmsg("grn_number_invalid", typed);
+        return true;
+    }
+    return poplist_keys({fmsg("grn_number_invalid", typed), fmsg("no_pov_record")}, {1, 9}) != 9;
+}
+
 // The return details of a line: reason, texts and, for a negative
 // receipt, the original receipt. True when left with F9 and a reason that
 // the return reasons (narrative type 010) accept.
 bool return_details(porecp_run& r, porecp_entry& e, bool negative) {
+    char looked_up[8] = "";
     openform("return_details");
     fkeys(fmsg("list_129"));
     allowkey({1, 2, 9, 0});
@@ -230,8 +250,10 @@ bool return_details(porecp_run& r, porecp_entry& e, bool negative) {
             } else if (negative && fieldnum == 4) {
                 char chosen[8];
                 std::snprintf(chosen, sizeof chosen, "%s", e.original_grn);
-                if (porecp_lookup(r.t.receipt, chosen))
+                if (porecp_lookup(r.t.receipt, chosen)) {
                     std::snprintf(e.original_grn, sizeof e.original_grn, "%s", chosen);
+                    std::snprintf(looked_up, sizeof looked_up, "%s", chosen);
+                }
             } else {
                 fpopmsg("no_browse_fld");
             }
@@ -239,8 +261,12 @@ bool return_details(porecp_run& r, porecp_entry& e, bool negative) {
             continue;
         }
         if (k != 9) continue;
-        if (narr_code_check("010", e.return_code, 0, 1)) break;
-        fpopmsg("return_code_invalid", e.return_code);
+        if (!narr_code_check("010", e.return_code, 0, 1)) {
+            fpopmsg("return_code_invalid", e.return_code);
+            continue;
+        }
+        if (original_refused(r, e, looked_up)) continue;
+        break;
     }
     allowkey({});
     closform("return_details");

@@ -366,6 +366,43 @@ TEST(GoodsReceipt, AReceiptEntersTheLinesCostVarianceHistory) {
     EXPECT_EQ(+entries[1].receipt_cost, 5);
 }
 
+TEST(GoodsReceipt, WithTolerancesTheOriginalReceiptMustBeKnownToTheLinesHistory) {
+    struct original_case {
+        const char* name;
+        bool ordered, received;  // the history has the line's order, the receipt
+        std::string answer;      // to the pop-up, then to what follows
+        const char* message;
+        double received_after;
+    };
+    const std::string sent_back = "F1\nF1\nF1\n";
+    const std::vector<original_case> cases = {
+        {"no_history", false, false, "ENTER\nF1\nF1\n" + END, "POPUP grn_number_invalid", 5},
+        {"taken_all_the_same", true, false, "F9\n" + sent_back, "Receipt Q00001 is not one of this line", 3},
+        {"changed", true, false, "F1\nF1\nF1\n" + END, "Receipt Q00001 is not one of this line", 5},
+        {"known", true, true, sent_back, "", 3},
+    };
+    for (const original_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0533"});
+        co.printed_order("000125", {{10, 5}});
+        co.stock("P1", 5, 5);
+        if (c.ordered) po_variance_order_add(co.lines("000125").at(0), *co.order("000125"), 2, 5, nullptr);
+        if (c.received) {
+            double qty = 5, cost = 5, rate = 1;
+            ASSERT_EQ(po_variance_receipt_record(*co.order("000125"), "000125       1", "Q00001000001", "01/01/24",
+                                                 &qty, nullptr, &cost, &rate, nullptr),
+                      1);
+        }
+        const poord_result r = co.receipt(
+            header_script("000125") + row("-2") + "=DAM\nENTER\nENTER\nENTER\n=Q00001\nF9\n" + c.answer, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        if (*c.message) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        if (!*c.message) EXPECT_FALSE(has(r.transcript, "grn_number_invalid")) << r.transcript;
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received_after) << r.transcript;
+    }
+}
+
 TEST(GoodsReceipt, DeliveryTolerancesDecideOverReceiptsAndMoreToCome) {
     struct tolerance_case {
         const char* name;
