@@ -13,6 +13,8 @@
 #include "extensions/purchasing_stock.h"
 #include "tables/goods_receipt.h"
 
+struct pohead_row;
+struct podet_row;
 struct stock_row;
 
 // ---------------------------------------------------------------- the receipt record
@@ -49,6 +51,11 @@ int porecp_write(int handle, const porecp2_row& record, const porecp2_x* ext);
 int porecp_last_seq(int handle, const char* transaction);
 // True when the table holds any record of transaction.
 bool porecp_exists(int handle, const char* transaction);
+
+// The receipt look-up: the receipts of the table in use from number (7
+// bytes, in and out), each once, reservations left out. True when the
+// clerk chose one (F9); number is then its transaction "%-6.6s".
+bool porecp_lookup(int handle, char* number);
 
 // Writes the reservation ("dummy") record of a new transaction number:
 // sequence 0, supplier "dummy". The write's status.
@@ -118,12 +125,33 @@ int porecp_entry_onorder_update(stock_row& stock, double qty, int decimals);
 int porecp_print_grn(const char* transaction, int receipt_handle, const char* heading, bool cost_decimals,
                      bool stock_installed, bool stvaldec, int line_handle);
 
+// The bins of the stock layers this receipt made (project DA0432), for
+// the note: noted as lines are written, emptied for each receipt. A
+// record is known by its transaction and stock key, which the narrow form
+// keeps too (it has no line sequence); the layer found for a product is
+// the same for every line of it in one receipt.
+void porecp_bin_note(const porecp2_row& record, const char* bin);
+void porecp_bins_clear();
+
+// The note by delivery location (DA0361 with the wide table): a page per
+// location of the receipt's location rows, its address and the lines
+// received there with the location's ordered quantity; no totals. The
+// spool's status (negative when it could not be opened).
+int porecp_print_grn_locations(const char* transaction, int receipt_handle, const char* heading, bool cost_decimals,
+                               bool stock_installed, int line_handle);
+
 // ---------------------------------------------------------------- hooks
 
 // The rolling back orders of a product (F4 on a receipt line). Registered
 // by the unit that shows them; without one the pop-up "not_in_use".
 using porecp_backorders_fn = void (*)(const char* stock_key, const char* application);
 void porecp_set_backorders(porecp_backorders_fn fn);
+
+// The stock roll of a product (F8 on a receipt line, stock key of 22
+// characters). Registered by the unit that shows it; without one the
+// pop-up "stock_roll_unavailable".
+using porecp_stock_roll_fn = void (*)(const char* stock_key);
+void porecp_set_stock_roll(porecp_stock_roll_fn fn);
 
 // Despatch confirmation of a released back-to-back sales order in mode
 // ("I" or "N"). Registered by the bundle, which can start the sales
@@ -136,6 +164,23 @@ void porecp_set_despatch(porecp_despatch_fn fn);
 // registered a split is "not in use" and the line goes on unsplit.
 using porecp_location_split_fn = int (*)(const char* line_key, const char* receipt_key, double qty);
 void porecp_set_location_split(porecp_location_split_fn fn);
+
+// The receipt of a line carried to the purchasing contract of its order
+// (project DA0534), with the stock-unit quantity received (negative for a
+// negative receipt). Registered by the contracts side; without one the
+// pop-up "contracts_not_in_use", once a run. Non-negative when done; a
+// negative answer ends the program ("contract_not_updated").
+using porecp_contract_fn = int (*)(const pohead_row& header, const podet_row& line, double delta);
+void porecp_set_contract_update(porecp_contract_fn fn);
+
+// The commitments of a product or service line (project DA0269) moved by
+// its receipt: the line before and after, closed_short set when nothing
+// was received and the line closed. Registered by the commitments side;
+// without one the pop-up "commitments_not_in_use", once a run. A negative
+// answer ends the program ("commitment_not_posted").
+using porecp_commitment_fn = int (*)(const pohead_row& header, const podet_row& before, const podet_row& after,
+                                     int closed_short);
+void porecp_set_commitments(porecp_commitment_fn fn);
 
 // The supplier return note and the debit notes of a transaction at the
 // end of a receipt; without one registered the pop-up "not_in_use".

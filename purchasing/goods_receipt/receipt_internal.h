@@ -7,6 +7,7 @@
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_posting.h"
 
 // Settings read once at start.
 struct porecp_settings {
@@ -21,10 +22,12 @@ struct porecp_settings {
     bool cost_currency_dp = false;    // POCURECDEC
     bool value_stvaldec = false;      // POSTVALDEC
     bool landed_costs = false;
+    bool landed_actual = false;       // POLANDCOST ACTUAL: the costs are keyed
     int qty_dp = 2;                   // STQTYDEC
     int value_dp = 2;                 // STVALDEC
     int local_dp = 2;                 // LOCALDEC
     bool update_supplier_cost = true; // POUPSICOST not "NO"
+    int sales_multi_unit = 0;         // OPMULTUNIT: -1 SELL, 1 MULTIPLE/YES, 0
     bool product_xref = false;        // STPRODXREF
     double fulfil_percent = -1;       // POPERCFUL, -1 when not a number
     char st_cost_type = 'S';          // the stock settings' cost type
@@ -35,9 +38,13 @@ struct porecp_settings {
     bool deferred = false;            // DA0651 (or the master database)
     bool da0526 = false;
     bool da0533 = false;
+    bool da0534 = false;
+    bool da0269 = false;
+    bool variance_history = false;    // DA0403, DA0533 or DA0534
     bool da0569 = false;
     bool da0615 = false;
     bool da0361 = false;
+    bool da0432 = false;
     // Parameters.
     bool despatch_n = false;          // first parameter 'N'
     char order_type[12] = "";         // second parameter (DA0569)
@@ -73,6 +80,7 @@ struct porecp_order {
     bool locked = false;
     int value_dp = 2;
     char linked_sales_order[12] = "";   // back-to-back cross reference
+    char linked_sales_line[16] = "";    // its order line key (14)
     std::vector<std::string> keys;      // line keys of the order
     int last_line = 0;
     int pages = 0;
@@ -95,6 +103,8 @@ struct porecp_tables {
     int stock = -1;      // stock.m
     int receipt = -1;    // receipt table in use
     int lock = -1;       // porech.m (deferred updates)
+    int landed = -1;     // polandc.m (landed costs)
+    int admat = -1;      // poadmat.m (landed costs)
 };
 
 struct porecp_run {
@@ -144,18 +154,53 @@ void porecp_release(porecp_run& r);
 // 1 the receipt was lost; 2 the order is in use.
 int porecp_relock(porecp_run& r, bool popups);
 
+// The order's rate for the receipt date (POCURRRAT): the header is read
+// with lock and rewritten with the rate of its currency on that day. True
+// for an order in the base currency or when done; false after
+// "rate_missing" (the order keeps its rate) or a failed rewrite.
+bool porecp_new_rate(porecp_run& r);
+
+// The contract (DA0534) and commitments (DA0269) of a received line, by
+// the hooks the later units register: false when one refused.
+bool porecp_contract_update(porecp_run& r, const podet_row& line, double delta);
+bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row& after, bool closed_short);
+
 // The delivery location split of a receipt line (DA0361): 1 applied or
 // nothing to split, 0 left by the clerk.
 int porecp_location_split(const char* line_key, const char* receipt_key, double qty);
 
 // ---------------------------------------------------------------- lines (receipt_lines.cpp)
 
-// Counts the order's lines; the number of open lines.
-int porecp_lines_count(porecp_run& r);
+// Counts the order's lines; the number of lines, 0 when none is open.
+// fill: the look-up's work table is filled from them when empty.
+int porecp_lines_count(porecp_run& r, bool fill = true);
 // Line entry of the order's pages; the key that ended it (1 end of order).
 int porecp_lines_enter(porecp_run& r);
 // Receives every outstanding line of the order.
 void porecp_receive_all(porecp_run& r);
+
+// ---------------------------------------------------------------- line keys (receipt_line_keys.cpp)
+
+// Empties the look-up's work table for the next order.
+void porecp_line_table_reset();
+// Fills the work table from the order's counted lines when it is empty.
+void porecp_line_table_fill(porecp_run& r);
+// F10: the look-up of the order's lines; the index of the line chosen
+// among the order's keys, -1 when none was.
+int porecp_line_lookup(porecp_run& r);
+// F2: the technical pages of a line of the page; the entry's stock record
+// is read again afterwards (its loss ends the program, "stock_missing").
+void porecp_tech_pages(porecp_run& r, porecp_entry& e);
+// F5: the quantity of the supplier's delivery note into e.ext (on F9).
+void porecp_dnq_entry(porecp_entry& e);
+// Whether F7 converts a quantity of the line: a buying unit with a factor
+// above 0 (POMULTUNIT BUY), or a line unit factor other than 0 and 1
+// (MULTIPLE or YES).
+bool porecp_units_allowed(const porecp_run& r, const porecp_entry& e);
+// F7: the quantity text of field converted on the unit pop-up.
+void porecp_units_convert(porecp_run& r, porecp_entry& e, char* field, size_t size);
+// F8: the product's stock roll, then its stock record read again.
+void porecp_stock_roll(porecp_run& r, porecp_entry& e);
 
 // ---------------------------------------------------------------- stock (receipt_stock.cpp)
 
@@ -171,6 +216,15 @@ int porecp_negative_receipt(porecp_run& r, porecp_entry& e);
 // Takes a closed-short line's outstanding quantity off on-order. 0 done,
 // 1 failed.
 int porecp_close_short(porecp_run& r, porecp_entry& e);
+// The bin of the layer this receipt made of the line's product: under
+// LIFO or FIFO for a product kept in the queue, the first layer of the
+// transaction (from the newest under FIFO, the oldest under LIFO); else,
+// or when none is found, the product's default bin.
+std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e);
+// The landed-cost code of the line (poadmat.m by the supplier's category
+// and the product's landed-cost category) into row: true when it exists.
+// A code held by another user is waited for ("record_locked").
+bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row);
 // Notes the product's supplier and receipt date in stkpsx.m (STPRODXREF).
 void porecp_product_xref(porecp_run& r, const porecp_entry& e);
 

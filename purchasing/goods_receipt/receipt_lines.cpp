@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/back_to_back/b2b_links.h"
+#include "common/po_line_coding/po_line_coding.h"
+#include "common/po_variance/po_variance.h"
+#include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
 #include "common/tolerances/tolerances.h"
 #include "platform/base/dates.h"
@@ -150,13 +154,79 @@ void base_costs(const porecp_run& r, podet_row& line) {
     line.local_expect_cost = pellround(line.foreign_exp_cost / rate, r.s.value_dp);
 }
 
+// Refreshes the order's rate for the receipt (POCURRRAT): with delivery
+// tolerances or contracts only for a receipt that is not negative (the
+// order's rate then being one that may be fixed). True when the rate was
+// refreshed.
+bool rate_refreshed(porecp_run& r, double delta) {
+    if (!r.s.current_rate) return false;
+    if ((r.s.da0533 || r.s.da0534) && delta < 0) return false;
+    return porecp_new_rate(r);
+}
+
+// The shipment reference of the receipt, asked when a line has landed
+// costs and none was given: true when one was typed (F9), false when the
+// clerk left (F1).
+bool ship_ref_asked(porecp_run& r) {
+    fpopmsg("ship_ref_blank");
+    openform("get_ship_ref");
+    putfield("get_ship_ref", "fnkeys", fmsg("get_ship_fnkeys"));
+    allowkey({1, 9, 0});
+    int k;
+    for (;;) {
+        k = getfield("get_ship_ref", 0, {{"ship_ref", "", field_ref(r.rc.ship_ref)}});
+        if (k == 1) break;
+        if (k != 9) continue;
+        if (!trim(r.rc.ship_ref).empty()) break;
+        fpopmsg("ship_ref_blank");
+    }
+    allowkey({});
+    closform("get_ship_ref");
+    useform("receipt_details");
+    putfield("receipt_details", "ship_ref", r.rc.ship_ref);
+    return k == 9;
+}
+
+// The receipt in the cost variance history of the line (projects DA0403,
+// DA0533, DA0534): the quantity entered at the line's order-currency cost
+// and the order's rate, under the receipt line key it is written with.
+void variance_receipt(const porecp_run& r, const porecp_entry& e) {
+    if (!r.s.variance_history || e.entered == 0) return;
+    char line_key[16];
+    std::snprintf(line_key, sizeof line_key, "%.14s", e.line.order_no);
+    const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
+    double qty = e.entered, cost = e.line.tran_exp_fcost, rate = r.o.header.exchange_rate;
+    po_variance_receipt_record(r.o.header, line_key, receipt_key.c_str(), r.rc.date, &qty, nullptr, &cost, &rate,
+                               nullptr);
+}
+
+// With delivery tolerances an original receipt typed for goods sent back
+// must be one the line's cost history knows: a line without history
+// refuses it ("grn_number_invalid"); one whose history lacks that receipt
+// lets the clerk take it all the same. True when refused.
+bool original_refused(const porecp_run& r, const porecp_entry& e, const char* looked_up) {
+    const std::string typed(trim(e.original_grn));
+    if (!r.s.da0533 || typed.empty() || typed == std::string(trim(looked_up))) return false;
+    char line_key[16];
+    std::snprintf(line_key, sizeof line_key, "%.14s", e.line.order_no);
+    double rate = 0;
+    int ordered = 0;
+    if (po_variance_receipt_rate(typed.c_str(), line_key, &rate, &ordered, nullptr)) return false;
+    if (!ordered) {
+        fpopmsg("grn_number_invalid", typed);
+        return true;
+    }
+    return poplist_keys({fmsg("grn_number_invalid", typed), fmsg("no_pov_record")}, {1, 9}) != 9;
+}
+
 // The return details of a line: reason, texts and, for a negative
 // receipt, the original receipt. True when left with F9 and a reason that
 // the return reasons (narrative type 010) accept.
-bool return_details(porecp_entry& e, bool negative) {
+bool return_details(porecp_run& r, porecp_entry& e, bool negative) {
+    char looked_up[8] = "";
     openform("return_details");
     fkeys(fmsg("list_129"));
-    allowkey({1, 9, 0});
+    allowkey({1, 2, 9, 0});
     int k;
     for (;;) {
         if (negative)
@@ -171,9 +241,32 @@ bool return_details(porecp_entry& e, bool negative) {
                           {"return_text", "", field_ref(e.return_text_1), 1},
                           {"return_text", "", field_ref(e.return_text_2), 2}});
         if (k == 1) break;
+        if (k == 2) {
+            // The reasons on the code, the receipts on the original one.
+            if (fieldnum == 1) {
+                char description[64] = "";
+                if (narr_code_browse("010", e.return_code, description))
+                    putfield("return_details", "comment", std::string(rtrim(description)));
+            } else if (negative && fieldnum == 4) {
+                char chosen[8];
+                std::snprintf(chosen, sizeof chosen, "%s", e.original_grn);
+                if (porecp_lookup(r.t.receipt, chosen)) {
+                    std::snprintf(e.original_grn, sizeof e.original_grn, "%s", chosen);
+                    std::snprintf(looked_up, sizeof looked_up, "%s", chosen);
+                }
+            } else {
+                fpopmsg("no_browse_fld");
+            }
+            useform("return_details");
+            continue;
+        }
         if (k != 9) continue;
-        if (narr_code_check("010", e.return_code, 0, 1)) break;
-        fpopmsg("return_code_invalid", e.return_code);
+        if (!narr_code_check("010", e.return_code, 0, 1)) {
+            fpopmsg("return_code_invalid", e.return_code);
+            continue;
+        }
+        if (original_refused(r, e, looked_up)) continue;
+        break;
     }
     allowkey({});
     closform("return_details");
@@ -184,11 +277,15 @@ bool return_details(porecp_entry& e, bool negative) {
 // Completes the line's update once the stock side is done: quantities,
 // returns, totals; rewrites it and writes its receipt record. False when
 // the line could not be rewritten.
-bool line_update(porecp_run& r, porecp_entry& e) {
+bool line_update(porecp_run& r, porecp_entry& e, bool contract_moves = true) {
     podet_row& l = e.line;
     const double received = pellround(l.qty_received + e.delta, e.stock_dp);
     l.qty_received = received;
     l.tran_recd_qty = pellround(l.tran_recd_qty + e.entered, e.tran_dp);
+    // A line that ends off its order, or runs past it, moves its contract.
+    const bool off_order = (received != l.qty_ordered && e.more == 'n') || (received > l.qty_ordered && e.more == 'y');
+    if (contract_moves && off_order && !porecp_contract_update(r, l, e.delta))
+        porecp_error_end(r, "contract_not_updated", std::string(l.order_no, 14));
     if (received > l.qty_ordered || (e.more == 'n' && received < l.qty_ordered)) {
         // The line is closed at what arrived, or grows to it.
         l.qty_ordered = received;
@@ -210,7 +307,24 @@ bool line_update(porecp_run& r, porecp_entry& e) {
         return false;
     if (e.delta < 0 || e.ret_delta > 0) r.rc.returns = true;
     r.rc.last_return = e.ret_entered;
+    if (!porecp_commitments(r, e.before, l, e.delta == 0 && e.entered == 0 && e.more == 'n'))
+        porecp_error_end(r, "commitment_not_posted", std::string(l.order_no, 14));
+    // The nominal coding of the line follows its value when the receipt
+    // changed what was ordered (or what it costs).
+    const double value_before = pellround(e.before.tran_order_qty * e.before.tran_exp_fcost, r.o.value_dp);
+    const double value_after = pellround(l.tran_order_qty * l.tran_exp_fcost, r.o.value_dp);
+    if (value_after != value_before) {
+        char coding[32];
+        std::snprintf(coding, sizeof coding, "%-14.14s%8s", l.order_no, "");
+        if (!ponl_codes_rescale('O', coding, value_after, value_before,
+                                text_of(l.new_vat_code, sizeof l.new_vat_code).c_str(), r.o.value_dp))
+            return false;
+    }
     if (l.line_type[0] != 'B' && porecp_line_write(r, e) < 0) return false;
+    // A line without a warehouse keeps the supplier's last cost here; one
+    // with stock did so as its goods went in.
+    if (text_of(l.warehouse, 4).empty() && e.entered != 0)
+        po_supplier_price_update(r.rc.supplier, l, stock_row{}, r.s.multi_unit);
     // The back-to-back sales order of the line is released at the end.
     if (r.s.back_to_back) {
         if (const char* sales = b2b_link_first(key, 2)) {
@@ -241,7 +355,7 @@ std::string line_tolerance(porecp_run& r, porecp_entry& e) {
     podet_row line{};
     podet_x x{};
     FXMarkColumns(PODET_FILE, -1);
-    if (FileReadx(PODET_FILE, 1, r.t.line, 'D', 1, key, 0, &line, &x, 0, sizeof line, sizeof x) >= 0) {
+    if (FileReadx(PODET_FILE, 1, r.t.line, 'D', 1, key, 0, &line, &x, 0, sizeof line, sizeof x)) {
         const std::string own(trim(field_text(x.delivery_qty_tol, sizeof x.delivery_qty_tol)));
         if (!own.empty()) return own;
     }
@@ -250,6 +364,35 @@ std::string line_tolerance(porecp_run& r, porecp_entry& e) {
 }
 
 enum class row_result { next, again, end_page, lost };
+
+// The keys of a line's field loop and their prompt lines: the order's
+// keys always, those of the product with stock, F7 where the line's units
+// convert, F5 where the delivery note's quantity is kept.
+struct line_keys {
+    std::vector<int> allowed;
+    std::string line1, line2;
+    bool units = false;
+};
+
+line_keys line_keys_of(const porecp_run& r, const porecp_entry& e) {
+    line_keys k;
+    k.allowed = {1, 3, 6, 9, 10, 11};
+    k.line1 = fmsg("fkeys_lines") + "  " + fmsg("Further") + "  " + fmsg("goto");
+    auto add = [&](int key, const char* message) {
+        k.allowed.push_back(key);
+        k.line2 += (k.line2.empty() ? "" : "  ") + fmsg(message);
+    };
+    if (e.has_stock) {
+        add(2, "technical_descs");
+        add(4, "browse_back");
+    }
+    if (r.s.da0533 && porecp_wide()) add(5, "delivery_qty");
+    k.units = porecp_units_allowed(r, e);
+    if (k.units) add(7, "unit_conversion");
+    if (e.has_stock) add(8, "predict_future");
+    k.allowed.push_back(0);
+    return k;
+}
 
 // The line the clerk asks to go to (F11): its index among the order's
 // lines, or -1 when left with F1 (or after "line_no_invalid").
@@ -330,6 +473,8 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     char quantity[24] = "", cost[24] = "", more[2] = "", returned[24] = "";
     more[0] = e.more_before == 'n' ? 'n' : '\0';
     if (r.s.valuation == 'C') std::snprintf(cost, sizeof cost, "%.*f", r.s.value_dp, l.tran_exp_fcost);
+    const line_keys keys = line_keys_of(r, e);
+    const int returned_field = r.s.valuation == 'C' ? 4 : 3;
     bool automatic = bundle_part && r.o.follow_on;
     bool tried = false;
     for (;;) {
@@ -343,8 +488,8 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             returned[0] = '\0';
         } else {
             useform("receipt_details");
-            fkeys(fmsg("fkeys_lines"));
-            allowkey({1, 3, 4, 6, 9, 11, 0});
+            fkeys(keys.line1, keys.line2);
+            allowkey(keys.allowed.data());
             if (r.s.valuation == 'C')
                 k = getfield("receipt_details", 0,
                              {{"quantity", "", field_ref(quantity), row},
@@ -368,8 +513,29 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             porecp_show_backorders((text_of(l.warehouse, 4) + text_of(l.product, 22)).c_str());
             continue;
         }
-        if (k == 11) {
-            const int index = line_asked(r);
+        if (k == 2) {
+            porecp_tech_pages(r, e);
+            continue;
+        }
+        if (k == 5) {
+            porecp_dnq_entry(e);
+            continue;
+        }
+        if (k == 7) {
+            if (fieldnum == 1)
+                porecp_units_convert(r, e, quantity, sizeof quantity);
+            else if (fieldnum == returned_field)
+                porecp_units_convert(r, e, returned, sizeof returned);
+            else
+                fpopmsg("no_united_fld");
+            continue;
+        }
+        if (k == 8) {
+            porecp_stock_roll(r, e);
+            continue;
+        }
+        if (k == 11 || k == 10) {
+            const int index = k == 11 ? line_asked(r) : porecp_line_lookup(r);
             if (index < 0) continue;
             dbi_unlock(r.t.line, 0);
             if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
@@ -384,6 +550,14 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         if (!parse(quantity, e.tran_dp, &e.entered)) {
             fpopmsg("invalid_quantity");
             continue;
+        }
+        // Goods counted in another unit arrive in whole stock units.
+        if (keys.units && r.s.multi_unit > 0) {
+            const double s = stock_units(l, e.entered);
+            if (std::fabs(s - pellround(s, e.stock_dp)) > 1e-8) {
+                fpopmsg("invalid_qty_conv");
+                continue;
+            }
         }
         const int sn_dp = r.s.qty_dp;
         const bool serial = e.has_stock && e.stock.serial_numbered[0] == 'S';
@@ -489,7 +663,15 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         }
         e.more = flag;
         if (e.delta < 0 || e.ret_entered > 0) {
-            if (!return_details(e, e.delta < 0)) continue;
+            if (!return_details(r, e, e.delta < 0)) continue;
+        }
+        // A line with landed costs belongs to a shipment.
+        if (r.s.landed_costs && l.line_type[0] != 'B' && e.entered != 0 && trim(r.rc.ship_ref).empty()) {
+            poadmat_row code{};
+            if (porecp_landed_code(r, e, code) && !ship_ref_asked(r)) {
+                more[0] = e.more_before == 'n' ? 'n' : '\0';
+                continue;
+            }
         }
         if (r.s.da0361 && e.delta != 0) {
             const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
@@ -514,6 +696,10 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         l.status[0] = ' ';
         field_set(l.date_completed, "");
     }
+
+    // Today's rate of the order's currency values the receipt.
+    if (rate_refreshed(r, e.delta)) base_costs(r, l);
+    variance_receipt(r, e);
 
     // The stock side.
     const bool closed_short = e.entered == 0 && e.more == 'n';
@@ -543,7 +729,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
 
 }  // namespace
 
-int porecp_lines_count(porecp_run& r) {
+int porecp_lines_count(porecp_run& r, bool fill) {
     r.o.keys.clear();
     r.o.last_line = 0;
     bool open = false;
@@ -563,6 +749,7 @@ int porecp_lines_count(porecp_run& r) {
         return 0;
     }
     r.o.pages = (static_cast<int>(r.o.keys.size()) - 1) / r.rows + 1;
+    if (fill) porecp_line_table_fill(r);
     return static_cast<int>(r.o.keys.size());
 }
 
@@ -613,7 +800,7 @@ void porecp_receive_all(porecp_run& r) {
     putfield("receipt_details", "in_progress", fmsg("in_progress"));
     flushscr();
     bool all = true;
-    porecp_lines_count(r);
+    porecp_lines_count(r, false);
     int row = 0;
     for (const std::string& key : r.o.keys) {
         if (r.s.deferred) {
@@ -645,7 +832,9 @@ void porecp_receive_all(porecp_run& r) {
         e.delta = std::max(0.0, pellround(l.qty_ordered - l.qty_received, e.stock_dp));
         e.entered = std::max(0.0, pellround(l.tran_order_qty - l.tran_recd_qty, e.tran_dp));
         e.more = 'n';
+        rate_refreshed(r, e.delta);
         base_costs(r, l);
+        variance_receipt(r, e);
         // The status the receipt leaves, before the stock side reads it.
         l.status[0] = invoice_matches(l, l.qty_ordered, e.delta, e.stock_dp, r.s.value_dp) ? 'C' : 'R';
         if (is_stock_line(r, l) && e.delta > 0) {
@@ -678,7 +867,7 @@ void porecp_receive_all(porecp_run& r) {
             field_set(ref, 21, r.rc.delivery_no);
             break;
         }
-        if (!line_update(r, e)) porecp_error_end(r, "line_write_failed", key);
+        if (!line_update(r, e, false)) porecp_error_end(r, "line_write_failed", key);
         row_show(r, row, l);
         if (r.s.deferred) porecp_release(r);
     }

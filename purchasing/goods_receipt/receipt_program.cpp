@@ -12,6 +12,8 @@
 #include <string>
 
 #include "common/back_to_back/b2b_links.h"
+#include "common/currencies/currencies.h"
+#include "common/currencies/currency_rate.h"
 #include "common/order_xref/order_xref.h"
 #include "common/startup/programs.h"
 #include "common/stock_settings/stock_settings.h"
@@ -29,7 +31,9 @@
 #include "purchasing/order_browses/order_browses.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
@@ -43,12 +47,18 @@ constexpr int POHEAD_FILE = 48;
 constexpr int PODET_FILE = 47;
 constexpr int STOCK_FILE = 8;
 constexpr int PLSUPP_FILE = 19;
+constexpr int OPHEAD_FILE = 44;
+constexpr int SALES_AUDIT_SLOT = 2;
 constexpr const char* FORM = "receipt_details";
 
 porecp_despatch_fn despatch_hook = nullptr;
 porecp_location_split_fn split_hook = nullptr;
 porecp_after_returns_fn return_note_hook = nullptr;
 porecp_after_returns_fn debit_hook = nullptr;
+porecp_contract_fn contract_hook = nullptr;
+porecp_commitment_fn commitment_hook = nullptr;
+bool contracts_told = false;
+bool commitments_told = false;
 
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
@@ -83,10 +93,16 @@ void settings_read(porecp_run& r) {
     s.value_stvaldec = value_of("POSTVALDEC") == "YES";
     const std::string landed = value_of("POLANDCOST");
     s.landed_costs = landed == "ESTIMATED" || landed == "ACTUAL";
+    s.landed_actual = landed == "ACTUAL";
     s.qty_dp = syskey_int("STQTYDEC", "00");
     s.value_dp = syskey_int("STVALDEC", "00");
     s.local_dp = syskey_int("LOCALDEC", "00");
     s.update_supplier_cost = value_of("POUPSICOST") != "NO";
+    const std::string sales_multi = value_of("OPMULTUNIT");
+    s.sales_multi_unit = !s.stock_installed ? 0
+                         : sales_multi == "SELL"                               ? -1
+                         : (sales_multi == "MULTIPLE" || sales_multi == "YES") ? 1
+                                                                               : 0;
     s.product_xref = value_of("STPRODXREF") == "YES";
     const std::string fulfil = value_of("POPERCFUL");
     double percent = 0;
@@ -96,8 +112,12 @@ void settings_read(porecp_run& r) {
     s.deferred = using_da0651() != 0;
     s.da0526 = using_project("DA0526", 0) != 0;
     s.da0533 = using_project("DA0533", 0) != 0;
+    s.da0534 = using_project("DA0534", 0) != 0;
+    s.da0269 = using_project("DA0269", 0) != 0;
+    s.variance_history = s.da0533 || s.da0534 || using_project("DA0403", 0) != 0;
     s.da0615 = using_project("DA0615", 0) != 0;
     s.da0361 = using_project("DA0361", 0) != 0;
+    s.da0432 = using_project("DA0432", 0) != 0;
 }
 
 void stock_settings_read(porecp_run& r) {
@@ -116,6 +136,21 @@ void tables_open(porecp_run& r) {
     r.t.receipt = porecp_open(1);
     if (r.s.stock_installed) r.t.stock = FileOpen(STOCK_FILE, 1);
     if (r.s.deferred) r.t.lock = porech_open();
+    if (r.s.landed_costs) {
+        char path[512] = {};
+        buildpath(path, "POFILESDD", "polandc.m");
+        r.t.landed = dbi_open(path, 1, 0, 1);
+        if (r.t.landed < 0) {
+            fpopmsg("cant_open_polandc", errcode);
+            finish(1);
+        }
+        buildpath(path, "POFILESDD", "poadmat.m");
+        r.t.admat = dbi_open(path, 1, 0, 1);
+        if (r.t.admat < 0) {
+            fpopmsg("cant_open_poadmat", errcode);
+            finish(1);
+        }
+    }
     if (r.t.head < 0 || r.t.line < 0 || r.t.receipt < 0 || (r.s.stock_installed && r.t.stock < 0) ||
         (r.s.deferred && r.t.lock < 0)) {
         fpopmsg("file_open_failed", errcode);
@@ -218,6 +253,40 @@ int porecp_relock(porecp_run& r, bool popups) {
     return 0;
 }
 
+bool porecp_new_rate(porecp_run& r) {
+    const std::string currency = text_of(r.o.header.currency_code, sizeof r.o.header.currency_code);
+    if (currency.empty() || currency == r.s.base_currency) return true;
+    const std::string number = text_of(r.o.header.order_no, 10);
+    if (order_read_locked(r, number.c_str(), "list_19retry", nullptr) < 0) return false;
+    // The rate is the one order entry would give the order on the day of
+    // the receipt: the purchase ledger's rate of the order's company.
+    const bool multi = value_of("POPLMULTI") == "YES";
+    const std::string company = text_of(r.o.header.pl_company, sizeof r.o.header.pl_company);
+    const char* owner = multi ? company.c_str() : "";
+    char year[32] = "", type[32] = "", base[32] = "", period[32] = "";
+    {
+        dbi_handle sysdir;
+        co_open_table(owner, nullptr, "sysdir.m", 0, sysdir.out(), 0, 1);
+        if (sysdir.ok()) pl_currency_settings(sysdir.get(), year, type, base, period);
+    }
+    const int found = currency_period_rate(base, year, currency.c_str(), type, period, r.rc.date, owner);
+    if (found != 0 && found != -2) {
+        fpopmsg("rate_missing", type, currency);
+        return false;
+    }
+    double rate = curr_rate_now.rate == 0 ? 1 : curr_rate_now.rate;
+    if (curr_rate_now.operator_ != '/') {
+        rate = 1 / rate;
+        if (value_of("EXCHROUND") != "NO") rate = pellround(rate, 6);
+    }
+    r.o.header.exchange_rate = rate;
+    if (ARewrite(r.t.head, &r.o.header, sizeof r.o.header, 0) < 0) {
+        fpopmsg("order_not_saved", number, errcode);
+        return false;
+    }
+    return true;
+}
+
 int porecp_line_write(porecp_run& r, const porecp_entry& e) {
     if (r.rc.line_counter >= PORECP_LAST_SEQUENCE) porecp_error_end(r, "too_many_grn_lines", r.rc.transaction);
     ++r.rc.line_counter;
@@ -255,16 +324,42 @@ int porecp_line_write(porecp_run& r, const porecp_entry& e) {
     rec.qty_returned = e.ret_delta + (e.delta < 0 ? -e.delta : 0);
     rec.qty_negative = e.delta < 0 ? -e.delta : 0;
     porecp2_x ext{};
+    ext.delivery_note_qty = e.ext.delivery_note_qty;
     gettime();
     field_set(ext.rctime, r.rc.time[0] ? r.rc.time : systime);
     field_set(ext.deb_due_date, r.rc.deb_due_date);
     field_set(ext.supp_ret_no, r.rc.supp_ret_no);
     const int status = porecp_write(r.t.receipt, rec, &ext);
-    if (status >= 0) porecp_post_flag();
+    if (status < 0) return status;
+    if (r.s.da0432 && e.has_stock && !text_of(l.warehouse, 4).empty())
+        porecp_bin_note(rec, porecp_layer_bin(r, e).c_str());
+    porecp_post_flag();
     return status;
 }
 
 void porecp_set_despatch(porecp_despatch_fn fn) { despatch_hook = fn; }
+void porecp_set_contract_update(porecp_contract_fn fn) { contract_hook = fn; }
+void porecp_set_commitments(porecp_commitment_fn fn) { commitment_hook = fn; }
+
+bool porecp_contract_update(porecp_run& r, const podet_row& line, double delta) {
+    if (!r.s.da0534) return true;
+    if (!contract_hook) {
+        if (!contracts_told) fpopmsg("contracts_not_in_use");
+        contracts_told = true;
+        return true;
+    }
+    return contract_hook(r.o.header, line, delta) >= 0;
+}
+
+bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row& after, bool closed_short) {
+    if (!r.s.da0269 || (after.line_type[0] != 'P' && after.line_type[0] != 'S')) return true;
+    if (!commitment_hook) {
+        if (!commitments_told) fpopmsg("commitments_not_in_use");
+        commitments_told = true;
+        return true;
+    }
+    return commitment_hook(r.o.header, before, after, closed_short ? 1 : 0) >= 0;
+}
 void porecp_set_location_split(porecp_location_split_fn fn) { split_hook = fn; }
 
 int porecp_location_split(const char* line_key, const char* receipt_key, double qty) {
@@ -294,7 +389,7 @@ std::string order_type_of(porecp_run& r) {
     pohead_row header{};
     pohead_x x{};
     FXMarkColumns(POHEAD_FILE, -1);
-    if (FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &x, 0, sizeof header, sizeof x) < 0) return "";
+    if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &x, 0, sizeof header, sizeof x)) return "";
     return std::string(rtrim(field_text(x.typenum, 10)));
 }
 
@@ -427,12 +522,14 @@ bool order_choose(porecp_run& r) {
     r.o.value_dp = r.s.value_stvaldec ? r.s.value_dp : r.s.local_dp;
     if (!r.rc.supplier[0]) std::snprintf(r.rc.supplier, sizeof r.rc.supplier, "%s", text_of(r.o.header.supplier_no, 10).c_str());
     // The sales order linked to the purchase order (back-to-back).
-    r.o.linked_sales_order[0] = '\0';
+    r.o.linked_sales_order[0] = r.o.linked_sales_line[0] = '\0';
     if (r.s.back_to_back) {
         char key[16];
         std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
-        if (const char* linked = xref_read_other(r.s.op_dir, 2, key))
+        if (const char* linked = xref_read_other(r.s.op_dir, 2, key)) {
             std::snprintf(r.o.linked_sales_order, sizeof r.o.linked_sales_order, "%.10s", linked);
+            std::snprintf(r.o.linked_sales_line, sizeof r.o.linked_sales_line, "%.14s", linked);
+        }
     }
     putfield(FORM, "po_number", text_of(r.o.header.order_no, 10));
     if (r.s.deferred) order_unlock(r);
@@ -488,13 +585,21 @@ void sales_order_release(porecp_run& r, const std::string& order) {
         fpopmsg("order_missing", order);
         return;
     }
+    audit_sop_keep(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));
     const char st = head.status[0];
     bool despatch = false;
     if (st >= '3' && st <= '6') {
         if ((st == '3' || st == '4') && sales_lines_covered(r, key)) head.status[0] = st == '3' ? '2' : '5';
         despatch = head.status[0] >= '4' && head.status[0] <= '6' && head.hold[0] != 'H' &&
                    sales_despatch_due(r, key);
-        dbi_rewrt(heads.get(), &head, sizeof head, 0);
+        const int written = dbi_rewrt(heads.get(), &head, sizeof head, 0);
+        if (written < 0) {
+            // The order stays as it was: nothing to despatch from it.
+            fpopmsg("so_not_saved", order, written);
+            despatch = false;
+        } else {
+            audit_sop_amend(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));
+        }
     }
     dbi_unlock(heads.get(), 0);
     if (!despatch) return;
@@ -512,8 +617,12 @@ void receipt_end(porecp_run& r) {
         char heading[40];
         std::snprintf(heading, sizeof heading, "%-15.15s%-20.20s",
                       std::string(trim(fmsg("ship_ref_prompt"))).c_str(), r.rc.ship_ref);
-        porecp_print_grn(r.rc.transaction, r.t.receipt, heading, r.s.cost_currency_dp, r.s.stock_installed,
-                         r.s.value_stvaldec, r.t.line);
+        if (r.s.da0361 && porecp_wide())
+            porecp_print_grn_locations(r.rc.transaction, r.t.receipt, heading, r.s.cost_currency_dp,
+                                       r.s.stock_installed, r.t.line);
+        else
+            porecp_print_grn(r.rc.transaction, r.t.receipt, heading, r.s.cost_currency_dp, r.s.stock_installed,
+                             r.s.value_stvaldec, r.t.line);
     }
     if (r.rc.returns && poplist_keys({fmsg("print_returns_note")}, {1, 10}) == 10) {
         if (return_note_hook)
@@ -570,6 +679,7 @@ bool orders_loop(porecp_run& r, int first_key) {
         const bool header_found = first && r.o.found;
         first = false;
         for (;;) {
+            porecp_line_table_reset();
             if (!header_found || !r.o.found) {
                 if (!order_choose(r)) {
                     porecp_release(r);
@@ -618,11 +728,23 @@ bool receipt_header(porecp_run& r) {
     header_show(r);
     char number[8] = "";
     for (;;) {
-        fkeys(fmsg("fkeys_1"));
-        allowkey({1, 6, 9, 0});
+        fkeys(fmsg(r.s.deferred ? "fkeys_1_lookup" : "fkeys_1"));
+        if (r.s.deferred)
+            allowkey({1, 2, 6, 9, 0});
+        else
+            allowkey({1, 6, 9, 0});
         const int k = getfield(FORM, 0, {{"transaction_no", "", field_ref(number)}});
         allowkey({});
         if (k == 1) return false;
+        porecp_bins_clear();
+        if (k == 2) {
+            // A receipt to carry on: its number without the type letter.
+            char chosen[8];
+            std::snprintf(chosen, sizeof chosen, "%c%-5.5s", r.s.type_letter, number);
+            if (porecp_lookup(r.t.receipt, chosen)) std::snprintf(number, sizeof number, "%.5s", chosen + 1);
+            useform(FORM);
+            continue;
+        }
         if (k == 6) {
             char next[8];
             if (porecp_next_number(r.t.receipt, next)) std::snprintf(number, sizeof number, "%s", next + 1);
@@ -688,6 +810,17 @@ bool receipt_header(porecp_run& r) {
             putfield(FORM, "pl_company", r.rc.company, "supplier_no", r.rc.supplier, "receipt_date", r.rc.date,
                      "comments", r.rc.comment, "delivery_no", r.rc.delivery_no);
             k = getfield(FORM, 0, {{"po_number", "", field_ref(r.rc.order_no)}});
+        } else if (r.s.landed_costs) {
+            putfield(FORM, "ship_ref_prompt", fmsg("ship_ref_prompt"));
+            k = getfield(FORM, 0,
+                         {{"pl_company", "", field_ref(r.rc.company)},
+                          {"supplier_no", "", field_ref(r.rc.supplier)},
+                          {"receipt_date", "", field_ref(r.rc.date)},
+                          {"comments", "", field_ref(r.rc.comment)},
+                          {"delivery_no", "", field_ref(r.rc.delivery_no)},
+                          {"lot_number", "", field_ref(r.rc.lot)},
+                          {"po_number", "", field_ref(r.rc.order_no)},
+                          {"ship_ref", "", field_ref(r.rc.ship_ref)}});
         } else {
             k = getfield(FORM, 0,
                          {{"pl_company", "", field_ref(r.rc.company)},

@@ -10,6 +10,8 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/base/messages.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/popups.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "records/access/extension_engine.h"
@@ -63,12 +65,16 @@ std::string transaction_of(const char* key) {
     return text;
 }
 
-// Reads a wide record with its extension columns.
+// The status of an extension engine call, which answers a truth value and
+// leaves its status in errcode.
+int engine_status(int done) { return done ? 0 : errcode < 0 ? errcode : DBI_ERROR; }
+
+// Reads a wide record with its extension columns. The read's status.
 int wide_read(int handle, char mode, char* key, int lock, porecp2_row& record, porecp2_x* ext) {
     if (!ext) return ARead(handle, FileModeNumber(mode), key, 1, lock, &record, sizeof record);
     FXMarkColumns(PORECP2_FILE, -1);
-    return FileReadx(PORECP2_FILE, RECEIPT_SLOT, handle, mode, 1, key, lock, &record, ext, 0, sizeof record,
-                     sizeof *ext);
+    return engine_status(FileReadx(PORECP2_FILE, RECEIPT_SLOT, handle, mode, 1, key, lock, &record, ext, 0,
+                                   sizeof record, sizeof *ext));
 }
 
 }  // namespace
@@ -140,7 +146,7 @@ int porecp_write(int handle, const porecp2_row& record, const porecp2_x* ext) {
     FXMarkColumns(PORECP2_FILE, PORCDNQ_FILE);
     if (using_project("DA0615", 0) && (record.qty_received < 0 || record.qty_returned > 0))
         FXMarkColumns(PORECP2_FILE, PORECAUX_FILE);
-    return FileWritex(PORECP2_FILE, RECEIPT_SLOT, handle, &record, ext, 0, sizeof record, sizeof *ext);
+    return engine_status(FileWritex(PORECP2_FILE, RECEIPT_SLOT, handle, &record, ext, 0, sizeof record, sizeof *ext));
 }
 
 int porecp_last_seq(int handle, const char* transaction) {
@@ -192,9 +198,45 @@ bool porecp_reservation_remove(int handle, const char* transaction) {
         std::snprintf(key, sizeof key, "%.12s", record.grn_key);
         if (ARead(handle, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) return false;
         FXMarkColumns(PORECP2_FILE, PORCDNQ_FILE);
-        return FileErasex(PORECP2_FILE, RECEIPT_SLOT, handle, key, 1) >= 0;
+        return FileErasex(PORECP2_FILE, RECEIPT_SLOT, handle, key, 1) != 0;
     }
     return false;
+}
+
+namespace {
+
+// Where the supplier of a row of the table in use lies (the browse's
+// filter sees rows only).
+size_t lookup_supplier_at = 0;
+
+// Reservation rows are no receipts to choose.
+int lookup_row_shown(const char* row) {
+    return std::string(rtrim(field_text(row + lookup_supplier_at, 10))) != "dummy";
+}
+
+}  // namespace
+
+bool porecp_lookup(int handle, char* number) {
+    const bool wide = porecp_wide();
+    // The narrow row is the wide record from its supplier on, 8 bytes on.
+    const int shift = wide ? 0 : 8;
+    lookup_supplier_at = offsetof(porecp2_row, supp_no) - shift;
+    porecp2_row row{};
+    BrTitle(fmsg("lookup_title"));
+    brformat(1, fmsg("grn_number"), BR_TEXT, 6, 0);
+    brformat(2, fmsg("supp_no"), BR_TEXT, 8, static_cast<int>(offsetof(porecp2_row, supp_no)) - shift);
+    brformat(3, fmsg("date_received"), BR_TEXT, 8, static_cast<int>(offsetof(porecp2_row, date_received)) - shift);
+    brformat(4, fmsg("delivery_number"), BR_TEXT, 20,
+             static_cast<int>(offsetof(porecp2_row, delivery_number)) - shift);
+    brformat(5, fmsg("comment"), BR_TEXT, 20, static_cast<int>(offsetof(porecp2_row, comment)) - shift);
+    BrNodupl(PORECP_TRANS_LENGTH);
+    BrSelrec(lookup_row_shown);
+    char key[24] = {};
+    std::snprintf(key, sizeof key, "%.6s", number);
+    const int k = browse(5, handle, key, PORECP_TRANS_LENGTH, 1, &row, wide ? sizeof(porecp2_row) : sizeof(porecp_row));
+    if (k != 9) return false;
+    std::snprintf(number, PORECP_TRANS_LENGTH + 1, "%-6.6s", reinterpret_cast<const char*>(&row));
+    return true;
 }
 
 bool porecp_next_number(int handle, char* transaction) {

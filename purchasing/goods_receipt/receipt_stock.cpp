@@ -7,7 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/back_to_back/b2b_links.h"
+#include "common/order_xref/order_xref.h"
+#include "common/po_variance/po_variance.h"
+#include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
+#include "common/stock_posting/landed_costs.h"
 #include "common/stock_issue/stock_issue.h"
 #include "common/stock_receipt/stock_receipt.h"
 #include "common/stock_record/stock_record.h"
@@ -25,6 +30,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/stock_product_suppliers.h"
+#include "tables/stock_queue.h"
 
 namespace {
 
@@ -88,6 +94,36 @@ double receipt_value(const porecp_run& r, const porecp_entry& e, double qty) {
 
 porecp_backorders_fn backorders_hook = nullptr;
 
+// Allocates what was received to the back-to-back sales line: the sales
+// line takes what it still lacks, the product's allocation grows and its
+// back orders fall by as much, the layers of this receipt are allocated to
+// the line, and its link is marked received. The cross reference of the
+// order goes once the sales line is covered or nothing more is to come.
+// False when the stock record could not be written.
+bool b2b_allocate(porecp_run& r, porecp_entry& e, const char* sales_line, double received, int dp) {
+    double taken = 0;
+    const int covered = b2b_sales_line_receive(r.s.op_dir, sales_line, received, received, dp, dp,
+                                               r.s.sales_multi_unit, e.stock, &taken);
+    if (taken > 0) {
+        if (!stock_rewrite(r, e, [&](stock_row& s) {
+                s.allocated_qty = pellround(s.allocated_qty + taken, dp);
+                s.back_order_qty = pellround(s.back_order_qty - taken, dp);
+            }))
+            return false;
+        if (r.s.lifo_fifo == 'F' || r.s.lifo_fifo == 'L')
+            b2b_receipt_allocate(r.rc.transaction, sales_line, key_of(e.line).c_str(), taken);
+    }
+    char line_key[B2B_LINE_KEY + 1];
+    std::snprintf(line_key, sizeof line_key, "%.14s", e.line.order_no);
+    if (b2b_link_find(line_key, 2)) b2b_link_write(line_key, 2, nullptr, nullptr, nullptr, nullptr, "Y");
+    if (covered || e.more == 'n') {
+        char order[B2B_ORDER_KEY + 1];
+        std::snprintf(order, sizeof order, "%.10s", e.line.order_no);
+        xref_delete(r.s.op_dir, 2, order);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool porecp_stock_read(porecp_run& r, porecp_entry& e, bool lock) {
@@ -110,10 +146,36 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
     }
     const int dp = movement_dp(r, e);
     const double asked = e.delta;
+    // The sales line the order line was bought in for, by its first link.
+    char line_key[B2B_LINE_KEY + 1];
+    std::snprintf(line_key, sizeof line_key, "%.14s", e.line.order_no);
+    const char* link = b2b_link_first(line_key, 2);
+    const std::string sales_line = link ? std::string(rtrim(std::string(link, B2B_LINE_KEY))) : std::string();
+    if (e.line.line_type[0] == 'B') {
+        // Goods bought in for a sales line go to it, not into the queue.
+        if (asked > 0)
+            b2b_receipt_line_update(asked, e.entered, sales_line.c_str(), dp, dp, r.s.sales_multi_unit, e.stock);
+        dbi_unlock(r.t.stock, 0);
+        return 0;
+    }
+    if (r.s.update_supplier_cost && asked != 0)
+        po_supplier_price_update(r.rc.supplier, e.line, e.stock, r.s.multi_unit);
     stock_settings& set = st_settings();
     set.run_mode = r.s.despatch_n ? 1 : 0;
     set.move_labour = set.move_overhead = set.move_outwork = 0;
     double value = receipt_value(r, e, asked);
+    // The landed costs of the line join its value; the posting gives them
+    // lines of their own.
+    landed_block_clear();
+    const double value_before_landed = value;
+    if (r.s.landed_costs) {
+        landed_cost_block& landed = landed_block();
+        std::snprintf(landed.code.landed_key, sizeof landed.code.landed_key, "%-3.3s%-3.3s",
+                      r.rc.supplier_category, e.stock.st_nl_cat);
+        landed_cost_calc(r.t.admat, landed, value, r.s.landed_actual ? "READ" : "CALC");
+        if (landed.found)
+            for (double cost : landed.cost) value += cost;
+    }
     if (value < 0) value = 0;
     set.move_value = value;
     std::snprintf(set.po_number, sizeof set.po_number, "%.10s", e.line.order_no);
@@ -162,12 +224,42 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
             }))
             return 1;
     }
+    if (received > 0 && r.s.back_to_back && (r.o.linked_sales_line[0] || !sales_line.empty()) &&
+        !b2b_allocate(r, e, r.o.linked_sales_line[0] ? r.o.linked_sales_line : sales_line.c_str(), received, dp))
+        return 1;
+    if (received > 0 && r.s.landed_costs && landed_block().found) {
+        const std::string order_no = text_of(r.o.header.order_no, 10);
+        const std::string code_1 = text_of(r.o.header.tran_code_1, sizeof r.o.header.tran_code_1);
+        const std::string code_2 = text_of(r.o.header.tran_code_2, sizeof r.o.header.tran_code_2);
+        const std::string code_3 = text_of(r.o.header.tran_code_3, sizeof r.o.header.tran_code_3);
+        landed_order_fields fields;
+        fields.po_number = order_no.c_str();
+        fields.field_1 = code_1.c_str();
+        fields.field_2 = code_2.c_str();
+        fields.field_3 = code_3.c_str();
+        char quantity[32];
+        std::snprintf(quantity, sizeof quantity, "%20.*f", r.o.value_dp, e.entered);
+        if (landed_estimate_write(r.t.landed, r.rc.ship_ref, r.rc.transaction, r.rc.supplier, fields, e.stock,
+                                  r.rc.date, r.rc.delivery_no, value_before_landed, quantity, landed_block()) < 0) {
+            fpopmsg("landed_not_saved", key_of(e.line), errcode);
+            return 1;
+        }
+    }
     // Less received than asked on a line to be closed: more is to come.
     if (received < asked && e.more == 'n') {
         e.more = 'y';
         if (e.status_before == 'R' || e.status_before == 'C') e.line.status[0] = e.status_before;
     }
-    if (received < asked) fifo_receipt_reduced_msg(e.stock, asked, received);
+    if (received < asked) {
+        fifo_receipt_reduced_msg(e.stock, asked, received);
+        // The history keeps what came in.
+        if (r.s.variance_history) {
+            char order[12], line[8];
+            std::snprintf(order, sizeof order, "%.10s", e.line.order_no);
+            std::snprintf(line, sizeof line, "%.4s", e.line.order_line_no);
+            po_variance_receipt_add(order, line, received, asked);
+        }
+    }
     e.delta = received;
     dbi_unlock(r.t.stock, 0);
     if (received > 0 && r.s.product_xref) porecp_product_xref(r, e);
@@ -254,6 +346,33 @@ int porecp_onorder_update(const stock_row& stock, double qty, int decimals, int 
     const int written = dbi_rewrt(handle, &row, sizeof row, 0);
     dbi_unlock(handle, 0);
     return written < 0 ? -108 : 0;
+}
+
+bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-3.3s%-3.3s", r.rc.supplier_category, e.has_stock ? e.stock.st_nl_cat : "");
+    int status;
+    while ((status = dbi_read(r.t.admat, DBI_EQUAL, key, 1, 1, &row, sizeof row)) == LOCKED)
+        fpopmsg("record_locked", key);
+    if (status >= 0) dbi_unlock(r.t.admat, 0);
+    return status >= 0;
+}
+
+std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e) {
+    const std::string standard = text_of(e.stock.standard_bin, sizeof e.stock.standard_bin);
+    if ((r.s.lifo_fifo != 'F' && r.s.lifo_fifo != 'L') || e.stock.traceability[0] == 'N') return standard;
+    dbi_handle queue(dbi_open(st_table_path("stque.m").c_str(), 0, 0, 0));
+    if (!queue.ok()) return standard;
+    const bool fifo = r.s.lifo_fifo == 'F';
+    char key[40];
+    std::snprintf(key, sizeof key, "%s%s", key_of(e.line).c_str(), fifo ? "~~~~~~~" : "");
+    stque_row layer{};
+    dbi_read(queue.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(queue.get(), fifo ? DBI_PREVIOUS : DBI_NEXT, key, 1, 0, &layer, sizeof layer) >= 0 &&
+           std::memcmp(layer.stock_key, key_of(e.line).c_str(), STOCK_KEY_LENGTH) == 0)
+        if (std::strncmp(layer.batch_number, r.rc.transaction, PORECP_TRANS_LENGTH) == 0)
+            return text_of(layer.bin, sizeof layer.bin);
+    return standard;
 }
 
 void porecp_product_xref(porecp_run& r, const porecp_entry& e) {

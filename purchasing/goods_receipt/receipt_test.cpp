@@ -28,6 +28,13 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_product_suppliers.h"
+#include "tables/stock_reservations.h"
+#include "tables/receipt_helpers.h"
+#include "tables/audit.h"
+#include "tables/po_line_coding.h"
+#include "tables/po_variance.h"
+#include "common/po_variance/po_variance.h"
+#include "common/currencies/currency_test_support.h"
 
 namespace {
 
@@ -126,6 +133,28 @@ TEST(GoodsReceipt, TheProductKeepsTheDateGoodsLastCameFromTheSupplier) {
     EXPECT_EQ(text(rows[0].last_receipt, sizeof rows[0].last_receipt), "15/01/24");
 }
 
+TEST(GoodsReceipt, TheSupplierProductTakesTheLastCostUnlessTurnedOff) {
+    for (const char* update : {"", "NO"}) {
+        SCOPED_TRACE(update);
+        grn_company co;
+        co.set_key("POUPSICOST", update);
+        co.printed_order("000125", {{10, 0}});
+        posinf_row info{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-22.22s", "S001", "01P1");
+        field_set(info.supplier_key, key);
+        info.last_price = 3;
+        const int h = dbi_open("po/posinf.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(dbi_write(h, &info, sizeof info, 0), 0);
+        const poord_result r = co.receipt(header_script("000125") + row("2") + END, "price");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &info, sizeof info), 0);
+        dbi_close(h, 0);
+        EXPECT_EQ(+info.last_price, *update ? 3 : 5);
+    }
+}
+
 TEST(GoodsReceipt, TheWideTableKeepsTheLineSequenceAndOrderLine) {
     grn_company co;
     co.install({"DA0526"});
@@ -186,6 +215,191 @@ TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
         EXPECT_EQ(+line.qty_received, c.received_after) << r.transcript;
         EXPECT_EQ(+line.qty_ordered, c.ordered_after);
         EXPECT_EQ(+co.stock_of("P1").on_order_qty, c.on_order_after);
+    }
+}
+
+TEST(GoodsReceipt, TheLinesNominalCodingFollowsTheValueTheReceiptLeaves) {
+    struct coding_case {
+        const char* name;
+        std::string script;
+        double first, second;  // the two coding records afterwards
+    };
+    // Ten at five: fifty coded thirty and twenty.
+    const std::vector<coding_case> cases = {
+        {"closed_at_six", row("6", "n"), 18, 12},
+        {"grown_to_twelve", row("12") + "F9\n", 36, 24},
+        {"open", row("6"), 30, 20},
+    };
+    for (const coding_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.printed_order("000125", {{10, 0}});
+        const int h = dbi_open("po/ponlcode.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        for (int i = 0; i < 2; ++i) {
+            ponlcode_row coding{};
+            char key[40];
+            std::snprintf(key, sizeof key, "O%-10.10s%4d%8s%06d", "000125", 1, "", i);
+            field_set(coding.coding_key, key);
+            field_set(coding.account, i ? "5100" : "5000");
+            coding.value = coding.base_value = i ? 20 : 30;
+            ASSERT_GE(dbi_write(h, &coding, sizeof coding, 0), 0);
+        }
+        dbi_close(h, 0);
+        const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        std::vector<double> values;
+        const int g = dbi_open("po/ponlcode.m", 0, 0, 0);
+        ponlcode_row coding{};
+        char key[64] = "";
+        for (int st = dbi_read(g, DBI_FIRST, key, 1, 0, &coding, sizeof coding); st >= 0;
+             st = dbi_read(g, DBI_NEXT, key, 1, 0, &coding, sizeof coding))
+            values.push_back(coding.value);
+        dbi_close(g, 0);
+        EXPECT_EQ(values, (std::vector<double>{c.first, c.second})) << r.transcript;
+    }
+}
+
+TEST(GoodsReceipt, TodaysRateValuesTheReceiptOfAForeignOrderWhenAsked) {
+    struct rate_case {
+        const char* name;
+        const char* current_rate;  // POCURRRAT
+        double rate_after, base_cost;
+    };
+    // Ordered at 0.8 (1.25 the pound); since the tenth the dollar stands at
+    // 2, the order's rate then 0.5. Five dollars a unit.
+    const std::vector<rate_case> cases = {
+        {"kept", "", 0.8, 6.25},
+        {"today", "YES", 0.5, 10},
+    };
+    for (const rate_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.set_key("POCURRRAT", c.current_rate);
+        currency_test::rate_spec usd{"GBP", "USD", "SP", 24, "10/01/24", "", 2};
+        cerate_row rate{};
+        std::memcpy(&rate, currency_test::rate_key(usd).data(), 20);
+        rate.rate = usd.rate;
+        currency_test::write_row("pe", "cerate.m", &rate, sizeof rate);
+        co.add_order("000125", "S001", 'P', ' ', "20/01/24", "USD", 0.8);
+        co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
+        {
+            const int h = FileOpen(47, 1);
+            char key[24];
+            std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", 1);
+            podet_row line{};
+            ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+            line.foreign_exp_cost = line.tran_exp_fcost = 5;
+            ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+        }
+        const poord_result r = co.receipt(header_script("000125") + row("4") + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_DOUBLE_EQ(co.order("000125")->exchange_rate, c.rate_after);
+        const std::vector<porecp_row> records = co.narrow_rows();
+        ASSERT_EQ(records.size(), 1u) << r.transcript;
+        EXPECT_EQ(+records[0].foreign_cost, 5);
+        EXPECT_EQ(+records[0].local_cost, c.base_cost);
+        EXPECT_EQ(+co.lines("000125").at(0).local_expect_cost, c.base_cost);
+    }
+}
+
+TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
+    struct later_case {
+        const char* name;
+        std::string rows;
+        std::string log;  // what the doubles were asked
+    };
+    // Two lines of ten: the first closed at six, the second closed short.
+    const std::vector<later_case> cases = {
+        {"closed", row("6", "n") + row("", "n"),
+         "contract 000125       1 6\ncommitment 000125       1 10>6\n"
+         "contract 000125       2 0\ncommitment 000125       2 10>0 short\n"},
+        {"open", row("6") + row("2"), "commitment 000125       1 10>10\ncommitment 000125       2 10>10\n"},
+    };
+    for (const later_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0534", "DA0269"});
+        co.printed_order("000125", {{10, 0}, {10, 0}});
+        co.stock("P1", 0, 20);
+        const poord_result r = co.receipt(header_script("000125") + c.rows + END, c.name, {}, true);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(r.log, c.log) << r.transcript;
+    }
+    // Without the units that keep them each is said once to be not in use.
+    grn_company co;
+    co.install({"DA0534", "DA0269"});
+    co.printed_order("000125", {{10, 0}, {10, 0}});
+    co.stock("P1", 0, 20);
+    const poord_result r = co.receipt(header_script("000125") + row("6", "n") + "ENTER\nENTER\n" + row("3", "n") + END, "none");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    size_t contracts = 0, commitments = 0;
+    for (size_t at = 0; (at = r.transcript.find("POPUP contracts_not_in_use", at)) != std::string::npos; ++at) ++contracts;
+    for (size_t at = 0; (at = r.transcript.find("POPUP commitments_not_in_use", at)) != std::string::npos; ++at) ++commitments;
+    EXPECT_EQ(contracts, 1u) << r.transcript;
+    EXPECT_EQ(commitments, 1u) << r.transcript;
+    EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
+}
+
+TEST(GoodsReceipt, AReceiptEntersTheLinesCostVarianceHistory) {
+    grn_company co;
+    co.install({"DA0403"});
+    co.printed_order("000125", {{10, 0}});
+    po_variance_order_add(co.lines("000125").at(0), *co.order("000125"), 2, 5, nullptr);
+    ASSERT_GE(errcode, 0);
+    const poord_result r = co.receipt(header_script("000125") + row("4") + END, "variance");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    std::vector<povhst_row> entries;
+    const int h = dbi_open("po/povhst.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    povhst_row entry{};
+    char key[64] = "";
+    for (int st = dbi_read(h, DBI_FIRST, key, 1, 0, &entry, sizeof entry); st >= 0;
+         st = dbi_read(h, DBI_NEXT, key, 1, 0, &entry, sizeof entry))
+        entries.push_back(entry);
+    dbi_close(h, 0);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(text(entries[1].entry_type, sizeof entries[1].entry_type), "REC");
+    EXPECT_EQ(text(entries[1].grn_number, sizeof entries[1].grn_number), "Q00042");
+    EXPECT_EQ(text(entries[1].receipt_seq, sizeof entries[1].receipt_seq), "000001");
+    EXPECT_EQ(+entries[1].receipt_qty, 4);
+    EXPECT_EQ(+entries[1].receipt_cost, 5);
+}
+
+TEST(GoodsReceipt, WithTolerancesTheOriginalReceiptMustBeKnownToTheLinesHistory) {
+    struct original_case {
+        const char* name;
+        bool ordered, received;  // the history has the line's order, the receipt
+        std::string answer;      // to the pop-up, then to what follows
+        const char* message;
+        double received_after;
+    };
+    const std::string sent_back = "F1\nF1\nF1\n";
+    const std::vector<original_case> cases = {
+        {"no_history", false, false, "ENTER\nF1\nF1\n" + END, "POPUP grn_number_invalid", 5},
+        {"taken_all_the_same", true, false, "F9\n" + sent_back, "Receipt Q00001 is not one of this line", 3},
+        {"changed", true, false, "F1\nF1\nF1\n" + END, "Receipt Q00001 is not one of this line", 5},
+        {"known", true, true, sent_back, "", 3},
+    };
+    for (const original_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0533"});
+        co.printed_order("000125", {{10, 5}});
+        co.stock("P1", 5, 5);
+        if (c.ordered) po_variance_order_add(co.lines("000125").at(0), *co.order("000125"), 2, 5, nullptr);
+        if (c.received) {
+            double qty = 5, cost = 5, rate = 1;
+            ASSERT_EQ(po_variance_receipt_record(*co.order("000125"), "000125       1", "Q00001000001", "01/01/24",
+                                                 &qty, nullptr, &cost, &rate, nullptr),
+                      1);
+        }
+        const poord_result r = co.receipt(
+            header_script("000125") + row("-2") + "=DAM\nENTER\nENTER\nENTER\n=Q00001\nF9\n" + c.answer, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        if (*c.message) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        if (!*c.message) EXPECT_FALSE(has(r.transcript, "grn_number_invalid")) << r.transcript;
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received_after) << r.transcript;
     }
 }
 
@@ -415,6 +629,15 @@ TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
             char order_line[24];
             std::snprintf(order_line, sizeof order_line, "%-10.10s%4d", "SO0001", 1);
             ASSERT_GE(xref_write("op/", order_line, "000125"), 0);
+            // The status of sales order headers is audited.
+            char audited[51] = {};
+            std::snprintf(audited, sizeof audited, "%-20.20s%-20.20s", "sop_order_header", "status");
+            audited[41] = 'N';
+            audited[43] = 'Y';
+            audited[45] = 'N';
+            const int a = dbi_open("op/opaudd.m", 1, 0, 1);
+            ASSERT_GE(dbi_write(a, audited, sizeof audited, 0), 0);
+            dbi_close(a, 0);
         }
         const poord_result r = co.receipt(header_script("000125") + row("10") + END, "b2b" + mode, {}, true,
                                           mode == "N" ? std::vector<std::string>{"N"} : std::vector<std::string>{});
@@ -427,7 +650,91 @@ TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
         dbi_close(h, 0);
         EXPECT_EQ(head.status[0], '5') << r.transcript;
         EXPECT_EQ(r.log, "despatch " + mode + " SO0001\n") << r.transcript;
+        // The change of status is in the order's audit.
+        const int a = dbi_open("op/opaud.m", 0, 0, 0);
+        ASSERT_GE(a, 0);
+        opaud_row audit{};
+        char none[64] = "";
+        ASSERT_GE(dbi_read(a, DBI_FIRST, none, 1, 0, &audit, sizeof audit), 0) << r.transcript;
+        dbi_close(a, 0);
+        EXPECT_EQ(text(audit.order_number, sizeof audit.order_number), "SO0001");
+        EXPECT_EQ(text(audit.column_name, sizeof audit.column_name), "status");
+        EXPECT_EQ(audit.audit_event[0], 'A');
+        EXPECT_EQ(text(audit.text_value, sizeof audit.text_value), "5");
     }
+}
+
+TEST(GoodsReceipt, GoodsForABackToBackSalesLineAreAllocatedToIt) {
+    grn_company co;
+    co.set_key("OP_INSTAL", "YES");
+    co.set_key("OPPOBACK", "YES");
+    co.printed_order("000125", {{10, 0}});
+    {
+        const int h = FileOpen(8, 1);
+        char key[40];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+        stock_row stock{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
+        stock.back_order_qty = 10;
+        ASSERT_GE(ARewrite(h, &stock, sizeof stock, 0), 0);
+        dbi_unlock(h, 0);
+        ophead_row head{};
+        field_set(head.order_number, "SO0001");
+        head.status[0] = '4';
+        head.hold[0] = ' ';
+        const int o = dbi_open("op/ophead.m", 1, 0, 1);
+        ASSERT_GE(dbi_write(o, &head, sizeof head, 0), 0);
+        dbi_close(o, 0);
+        opdet_row line{};
+        std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "SO0001", 1);
+        line.ordered_qty = 10;
+        line.line_state[0] = 'B';
+        const int d = dbi_open("op/opdet.m", 1, 0, 1);
+        ASSERT_GE(dbi_write(d, &line, sizeof line, 0), 0);
+        dbi_close(d, 0);
+        char order_line[24];
+        std::snprintf(order_line, sizeof order_line, "%-10.10s%4d", "SO0001", 1);
+        ASSERT_GE(xref_write("op/", order_line, "000125"), 0);
+    }
+    auto sales_line = [] {
+        opdet_row line{};
+        const int d = dbi_open("op/opdet.m", 0, 0, 0);
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "SO0001", 1);
+        dbi_read(d, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+        dbi_close(d, 0);
+        return line;
+    };
+    auto allocated_in_queue = [] {
+        double total = 0;
+        const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+        stalloc_row row{};
+        char key[64] = "";
+        for (int s = h < 0 ? -1 : dbi_read(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+             s = dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+            total += row.alloc_qty;
+        if (h >= 0) dbi_close(h, 0);
+        return total;
+    };
+    // Six of ten: the sales line has six of them, the product six allocated
+    // and four on back order; the order stays linked.
+    poord_result r = co.receipt(header_script("000125") + row("6") + END, "part", {}, true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+sales_line().allocated_qty, 6) << r.transcript;
+    EXPECT_EQ(+co.stock_of("P1").allocated_qty, 6);
+    EXPECT_EQ(+co.stock_of("P1").back_order_qty, 4);
+    EXPECT_EQ(allocated_in_queue(), 6);
+    EXPECT_NE(xref_read_other("op/", 2, "000125    "), nullptr);
+    EXPECT_EQ(r.log, "");
+    // The rest covers the sales line: the link goes, the order moves on.
+    r = co.receipt(header_script("000125") + row("4") + END, "rest", {}, true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+sales_line().allocated_qty, 10);
+    EXPECT_EQ(+co.stock_of("P1").allocated_qty, 10);
+    EXPECT_EQ(+co.stock_of("P1").back_order_qty, 0);
+    EXPECT_EQ(allocated_in_queue(), 10);
+    EXPECT_EQ(xref_read_other("op/", 2, "000125    "), nullptr);
+    EXPECT_EQ(r.log, "despatch I SO0001\n") << r.transcript;
 }
 
 // ---------------------------------------------------------------- numbers

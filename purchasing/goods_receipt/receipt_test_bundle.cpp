@@ -1,10 +1,12 @@
-// vestrap with doubles of the despatch of released sales orders and of
-// the rolling back orders: each call is written to the file POORD_LOG.
+// vestrap with doubles of the despatch of released sales orders, the
+// rolling back orders, the contracts and the commitments of received
+// lines: each call is written to the file POORD_LOG.
 #include <cstdio>
 #include <cstdlib>
 
 #include "common/startup/startup.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
+#include "tables/purchase_orders.h"
 
 namespace {
 
@@ -24,10 +26,28 @@ int despatch(const char* mode, const char* sales_order) {
 
 void backorders(const char* stock_key, const char* application) { log_line("backorders", stock_key, application); }
 
+int contract(const pohead_row&, const podet_row& line, double delta) {
+    char key[16], qty[32];
+    std::snprintf(key, sizeof key, "%.14s", line.order_no);
+    std::snprintf(qty, sizeof qty, "%g", delta);
+    log_line("contract", key, qty);
+    return 0;
+}
+
+int commitment(const pohead_row&, const podet_row& before, const podet_row& after, int closed_short) {
+    char key[16], what[48];
+    std::snprintf(key, sizeof key, "%.14s", after.order_no);
+    std::snprintf(what, sizeof what, "%g>%g%s", before.qty_ordered, after.qty_ordered, closed_short ? " short" : "");
+    log_line("commitment", key, what);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     porecp_set_despatch(despatch);
     porecp_set_backorders(backorders);
+    porecp_set_contract_update(contract);
+    porecp_set_commitments(commitment);
     return bundle_main(argc, argv);
 }

@@ -1,6 +1,7 @@
 # Goods receipt against purchase orders: the receipt header with the
 # order's lines below it, two screen rows a line; the return details of a
-# line; the line number asked by F11.
+# line; the line number asked by F11; the quantity of the supplier's
+# delivery note (F5); the shipment reference of a line with landed costs.
 form receipt_details title="Goods receipt"
   field  transaction_type -S1  1 13  label="Receipt"
   field  transaction_no   S5   1 14
@@ -55,4 +56,14 @@ end
 
 form pageno title="Go to line"
   field  pageno           N4   1 14  label="Line"
+end
+
+form pop_receipt_dnq title="Delivery note quantity"
+  field  delivery_note_qty S10 1 20  label="Delivery note"
+  field  unit             -S6  1 32
+end
+
+form get_ship_ref title="Shipment reference"
+  field  ship_ref         S20  1 20  label="Shipment"
+  field  fnkeys           -S60 3 2
 end
