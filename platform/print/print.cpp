@@ -40,6 +40,17 @@ struct binding {
 using value_key = std::pair<std::string, int>;
 using value_map = std::map<value_key, std::string>;
 
+// A field named with its element, "address[3]", fills that element of an
+// array field; any other name is a plain field.
+value_key key_of(const std::string& name) {
+    const size_t open = name.find('[');
+    if (open == std::string::npos || open == 0 || name.back() != ']') return {name, 0};
+    const std::string digits = name.substr(open + 1, name.size() - open - 2);
+    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return {name, 0};
+    return {name.substr(0, open), std::stoi(digits)};
+}
+
 struct heading {
     const print_form* form = nullptr;
     const print_section* section = nullptr;
@@ -631,14 +642,14 @@ std::string print_arg(double d) {
 
 int printfld_list(std::string_view section, const std::vector<print_pair>& fields) {
     value_map v;
-    for (const print_pair& p : fields) v[{p.name, 0}] = p.value;
+    for (const print_pair& p : fields) v[key_of(p.name)] = p.value;
     return print_values(section, v, fields);
 }
 
 std::vector<std::string> print_section_lines(std::string_view form, std::string_view section,
                                              const std::vector<print_pair>& fields) {
     value_map v;
-    for (const print_pair& p : fields) v[{p.name, 0}] = p.value;
+    for (const print_pair& p : fields) v[key_of(p.name)] = p.value;
     const print_form* f = print_form_find(form);
     const print_section* sect = f ? f->section(section) : nullptr;
     if (!sect) return {plain_line(section, fields)};

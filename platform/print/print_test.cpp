@@ -230,6 +230,21 @@ TEST_F(Print, ASectionsLinesWithoutASpool) {
     EXPECT_EQ(print_current_spool(), 0);
 }
 
+// Fields given by name fill the elements of an array field as "name[n]";
+// element 1 is also the plain name, and a name that is not an element
+// stays a field of its own.
+TEST_F(Print, ArrayElementsGivenByName) {
+    forms(
+        "form f\n"
+        "section addr\n|{address[1]  }|{address[2]  }|{address[3]  }\n"
+        "section odd\n|{x    }\n");
+    EXPECT_EQ(print_section_lines("f", "addr", {{"address[2]", "Mill Lane"}, {"address", "1 High St"}}),
+              (std::vector<std::string>{"1 High St     |Mill Lane     |"}));
+    EXPECT_EQ(print_section_lines("f", "addr", {{"address[3]", "Leeds"}, {"address[]", "no"}, {"address[x]", "no"}}),
+              (std::vector<std::string>{"              |              |Leeds"}));
+    EXPECT_EQ(print_section_lines("f", "odd", {{"x", "plain"}}), (std::vector<std::string>{"plain"}));
+}
+
 TEST_F(Print, TheSystemLogTakesFormsAndLeavesTheSpoolCurrent) {
     forms(
         "form sys_form\n"
