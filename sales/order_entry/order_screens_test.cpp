@@ -689,3 +689,62 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
     EXPECT_NE(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP need_AP")) << r.transcript;
 }
+
+// A product line of a new legal-paper order: the order's tax operations,
+// taken on the header details, let the line's tax comments be settled.
+// When the delivery state of the order changes, the taxes of its lines
+// are worked out again at the new state's rate.
+TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("NL_INSTAL", "NO");
+    legal_codes();
+    cestate_row rj{};
+    field_set(rj.statcode, "RJ");
+    field_set(rj.state_name, "Rio de Janeiro");
+    field_set(rj.ipi_tax, "IP1");
+    field_set(rj.icms_tax, "IC1");
+    rj.icms_rate = 12;
+    put_row(STATE_FILE, rj);
+    customer("C001");
+    legal_customer("C001", "IP1", "IC1");
+    operation_code('5', "01", "Sale of goods");
+    widget("01");
+    stockl_row sl{};
+    std::memcpy(sl.warehouse, "01", 2);
+    field_set(sl.product, "WIDGET");
+    field_set(sl.use_code, "01");
+    field_set(sl.icms_op, "IC1");
+    field_set(sl.ipi_op, "IP1");
+    put_row(PRODUCT_LEGAL_FILE, sl);
+    std::string script = "=LN1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\n";
+    script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nF9\nF9\n";
+    script += "F7\n=01\nTAB\n=WIDGET\nF9\n=4\nTAB\n=4\nF9\nENTER\n=1\nF9\nF9\nF9\n";
+    script += "F1\nF9\nF1\nF9\nF1\n";
+    opord_run_result r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP tax_comment_err")) << r.transcript;
+    ASSERT_EQ(co_.lines("LN1").size(), 1u) << r.transcript;
+    auto line_legal = [] {
+        opdetl_row row{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "LN1", 1);
+        EXPECT_GE(ARead(FileOpen(LEGAL_LINE_FILE, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+        return row;
+    };
+    // 4 widgets at 12.50, ICMS at 18 % in SP.
+    EXPECT_STREQ(line_legal().icms_tax_type, "1");
+    EXPECT_DOUBLE_EQ(line_legal().icms_value, 9);
+    // The order goes to RJ instead.
+    script = "=LN1\nF9\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=RJ\nF9\nF9\nF1\nF9\nF1\nF9\nF1\n";
+    r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    EXPECT_DOUBLE_EQ(line_legal().icms_value, 6) << r.transcript;
+    const opheadl_row l = legal_row("LN1");
+    EXPECT_STREQ(l.del_state, "RJ");
+    EXPECT_DOUBLE_EQ(l.icms_rate, 12);
+    EXPECT_DOUBLE_EQ(l.icms_tax_tot, 6);
+}
