@@ -13,6 +13,7 @@
 
 #include "common/extended_texts/extended_texts.h"
 #include "records/lists/linked_list.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
 #include "records/access/record_access.h"
@@ -475,4 +476,68 @@ TEST(OrderEntryDetails, TransportPlanningLevel) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP tplan_in_prog (\"TP2\")")) << r.transcript;
     EXPECT_TRUE(has(r.ec_log, "tplan busy order=TP2 level=0 lines=0")) << r.ec_log;
+}
+
+// ---------------------------------------------------------------- postcode
+
+// With postcodes on orders an empty postcode of the delivery address is
+// refused, questioned or let through as POSTCODWRN says; one typed is kept
+// in the order's extension.
+TEST(OrderEntryDetails, PostcodeOfTheDeliveryAddress) {
+    const struct {
+        const char* rule;
+        const char* after_f9;  // the keys after F9 on the first group
+        const char* postcode;  // kept
+        const char* shown;     // null: no pop-up
+    } cases[] = {
+        {"MANDATORY", "ENTER\n=AB1 2CD\nF9\n", "AB1 2CD", "POPUP error_postcode_empty"},
+        {"WARN", "F1\n=ZZ9 9ZZ\nF9\n", "ZZ9 9ZZ", "The postcode is empty"},
+        {"WARN", "F9\n", "", "The postcode is empty"},
+        {"", "", "", nullptr},
+    };
+    opord_company co;
+    install_projects(co, "DA0820\n");
+    co.add_customer({"C001"});
+    int n = 0;
+    for (const auto& c : cases) {
+        co.set_key("POSTCODWRN", c.rule);
+        const std::string number = "PC" + std::to_string(++n);
+        const std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\n" + c.after_f9 +
+                                   "F9\nF1\nF9\nF1\n";
+        const opord_run_result r = co.run("", script, true);
+        const std::string what = std::string(c.rule) + " " + c.postcode;
+        EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
+        ophead_x x{};
+        ASSERT_TRUE(co.order(number.c_str(), &x)) << what << r.transcript;
+        EXPECT_EQ(row_text(x.postcode), c.postcode) << what;
+        if (c.shown)
+            EXPECT_TRUE(has(r.transcript, c.shown)) << what << r.transcript;
+        else
+            EXPECT_FALSE(has(r.transcript, "POPUP")) << what << r.transcript;
+    }
+}
+
+// ---------------------------------------------------------------- transaction types
+
+// F2 on the transaction type of the header form offers the company's
+// transaction types; the one chosen is the order's.
+TEST(OrderEntryHeader, TransactionTypeChosenFromItsList) {
+    opord_company co;
+    co.add_customer({"C001"});
+    std::string path = co.key("CEFILESDD");
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "trans.ini";
+    FILE* ini = topen(rmc(path.c_str()), "w");
+    ASSERT_NE(ini, nullptr) << path;
+    std::fputs("[ABC]\nDESCRIPTION=\"Sales between entities\"\n[CDE]\nDESCRIPTION=\"Sales abroad\"\n", ini);
+    tclose(ini);
+    const std::string script =
+        "=TT1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nTAB\nTAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\nF9\nF9\nF1\nF9\nF1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Sales abroad")) << r.transcript;
+    const auto h = co.order("TT1");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(row_text(h->transaction_type), "CDE");
 }
