@@ -541,3 +541,50 @@ TEST(OrderEntryHeader, TransactionTypeChosenFromItsList) {
     ASSERT_TRUE(h) << r.transcript;
     EXPECT_EQ(row_text(h->transaction_type), "CDE");
 }
+
+// ---------------------------------------------------------------- original orders
+
+// With original orders an order whose despatch note is out or that is
+// despatched is only looked at; any other is taken up as its original
+// order, through the original-orders call. The program without that call
+// resolves nothing: the order is taken up as typed.
+TEST(OrderEntryNumber, OriginalOrdersTakeTheOrderUpAsItsOriginal) {
+    opord_company co;
+    install_projects(co, "DA0282\n");
+    co.add_customer({"C001"});
+    co.add_order("OR0", '5', "C001");
+    co.add_order("OR1", '5', "C001");
+    co.add_order("OR2", '5', "C001");
+    co.add_order("OR7", '7', "C001");
+    co.add_order("OR8", '8', "C001");
+    co.add_order("OR9", '8', "C001");
+    const struct {
+        const char* typed;
+        const char* original;  // OPORD_ORIGINAL of the test bundle
+        const char* shown;
+    } cases[] = {
+        {"OR1", "OR1=OR0", "READ main.date_received = \"15/01/24\""},
+        {"OR2", "OR2=OR9", "POPUP oo_no_amendment (\"OR9\")"},
+        {"OR8", "OR8=OR8", "POPUP oo_no_amendment (\"OR8\")"},
+        {"OR8", "", "POPUP no_amendment (\"OR8\")"},
+        {"OR7", "", "KEYS \"F9 Accept, F1 Abandon\""},  // looked at only, not resolved
+    };
+    for (const auto& c : cases) {
+        co.extra_environment = {std::string("OPORD_ORIGINAL=") + c.original};
+        const std::string what = std::string(c.typed) + " " + c.original;
+        const opord_run_result r = co.run("", "=" + std::string(c.typed) + "\nF9\nENTER\nF1\nF1\n", true);
+        EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << what << r.transcript;
+        EXPECT_EQ(has(r.ec_log, "original order=" + std::string(c.typed)), std::string(c.typed) != "OR7")
+            << what << r.ec_log;
+    }
+    co.extra_environment = {"OPORD_ORIGINAL=OR1=OR0"};
+    opord_run_result r = co.run("", "=OR1\nF9\nF1\nF1\n", true);
+    EXPECT_TRUE(has(r.transcript, "order_number = \"OR0")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    // Without the call.
+    r = co.run("", "=OR1\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "order_number = \"OR0")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+}
