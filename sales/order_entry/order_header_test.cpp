@@ -507,9 +507,21 @@ TEST(OrderEntryDetails, PostcodeOfTheDeliveryAddress) {
         const opord_run_result r = co.run("", script, true);
         const std::string what = std::string(c.rule) + " " + c.postcode;
         EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
-        ophead_x x{};
-        ASSERT_TRUE(co.order(number.c_str(), &x)) << what << r.transcript;
-        EXPECT_EQ(row_text(x.postcode), c.postcode) << what;
+        ASSERT_TRUE(co.order(number.c_str())) << what << r.transcript;
+        // The postcode's extension row, read as a row: this process may
+        // have settled its extension tables before the project was in.
+        struct {
+            char base_key[12];
+            char postcode[34];
+        } postcode{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+        int h = -1;
+        AOpen("op/ophdrpc.m", nullptr, 0, &h, 1, 0);
+        ASSERT_GE(h, 0) << what;
+        EXPECT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &postcode, sizeof postcode), 0) << what;
+        dbi_close(h, 0);
+        EXPECT_EQ(row_text(postcode.postcode), c.postcode) << what;
         if (c.shown)
             EXPECT_TRUE(has(r.transcript, c.shown)) << what << r.transcript;
         else
