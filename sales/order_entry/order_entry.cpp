@@ -183,6 +183,8 @@ void opord_tables_open(opord_run& r) {
         for (int file : {90, 89, 81, 87}) open_file(file, 2);
         for (int file : {84, 82}) open_file(file);
     }
+    if (using_legal_paper_india())
+        for (int file : {188, 190, 191, 193, 199, 194, 253, 252, 251}) open_file(file);
     h.header = open_file(OPHEAD_FILE);
     h.line = open_file(OPDET_FILE);
     if (r.s.stock_installed) {
