@@ -52,8 +52,8 @@ void key_text(const char* name, char* out, size_t size) { std::snprintf(out, siz
 // table.
 constexpr int SETTLEMENT_CATEGORY_FILE = 698;  // cesett.m
 
-int32_t open_file(int file) {
-    const int h = FileOpen(file, 1);
+int32_t open_file(int file, int slot = 1) {
+    const int h = FileOpen(file, slot);
     if (h < 0) opord_fatal("file_open_failed", FileName(file));
     return h;
 }
@@ -175,6 +175,16 @@ void opord_tables_open(opord_run& r) {
     if (r.sysdir < 0) opord_fatal("file_open_failed", "sysdir.m");
     order_handles& h = r.h;
     h.sysdir = &r.sysdir;
+    if (using_legal_paper_doc()) {
+        // The legal papers name their suppliers (carriers) from the
+        // purchase ledger.
+        if (!yes("PL_INSTAL")) opord_fatal("need_AP");
+        open_file(19);
+        for (int file : {90, 89, 81, 87}) open_file(file, 2);
+        for (int file : {84, 82}) open_file(file);
+    }
+    if (using_legal_paper_india())
+        for (int file : {188, 190, 191, 193, 199, 194, 253, 252, 251}) open_file(file);
     h.header = open_file(OPHEAD_FILE);
     h.line = open_file(OPDET_FILE);
     if (r.s.stock_installed) {

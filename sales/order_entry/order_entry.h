@@ -104,3 +104,15 @@ struct opord_tplan_services {
 // plan is in progress, and a step that must change a plan is refused with
 // "tplan_not_available".
 void opord_set_tplan_services(const opord_tplan_services* services);
+
+// Original orders (project DA0282) belong to their own area; the number
+// screen reaches them through this call, registered at start-up. resolve
+// turns the order number (10 characters, blank-padded, changed in place)
+// into the number of its original order: -1 when it did, 0 when the
+// number is not one of an original order's.
+struct opord_original_services {
+    int (*resolve)(int original_handle, char* number, int flag);
+};
+// Registers the original-orders call; nullptr: none. Without it no number
+// is resolved: an order is taken up as typed, without original orders.
+void opord_set_original_services(const opord_original_services* services);

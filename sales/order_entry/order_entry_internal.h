@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/order_records/order_records.h"
 #include "common/order_totals/order_totals.h"
 #include "common/order_values/order_values.h"
@@ -67,6 +68,7 @@ struct opord_order {
     int read_status = 0;           // of the header read on the number screen
     int amend = 0;                 // 0 new order, -1 existing
     bool view = false;
+    bool original_orders = false;  // original orders in use for this order
     bool back_order = false;       // the order's back-order switch
     bool forward = false;          // the forward-order switch of the header form
     int credit_stop = 0;           // -1 when the credit check stopped the order
@@ -90,6 +92,7 @@ struct opord_order {
     ophead_row header{};
     ophead_x x{};
     opheadl_row legal{};
+    lp_change_memo legal_memo{};   // the legal-paper tax inputs at arrival on the details
     slcust_row customer{};
     slcust_x customer_x{};  // the customer's extension columns, read for line entry
     order_currency currency{};
@@ -175,6 +178,9 @@ opord_next opord_header_form(opord_run& r);
 opord_next opord_details_form(opord_run& r);
 // The header write, the line entry pass and the close of the pass.
 opord_next opord_save_pass(opord_run& r);
+// Sums the legal-paper taxes of the order's lines as they stand on file
+// into the order's legal-paper header in memory. errcode: the last read's.
+void opord_legal_totals(opord_run& r);
 // Recomputes the order's totals from its lines as they stand on file,
 // stores them on the header row (held by the caller) and puts them into
 // the header in memory; the value the customer's balance holds is left.

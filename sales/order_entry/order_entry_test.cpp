@@ -122,6 +122,27 @@ TEST(OrderEntryStart, SellingUnitsIncompatibleWithProductConversions) {
     }
 }
 
+// Legal papers open their tables at start; the documents name their
+// carriers from the purchase ledger, without which the program does not
+// start.
+TEST(OrderEntryStart, LegalPapersNeedThePurchaseLedger) {
+    opord_company co;
+    const struct {
+        const char* legal_paper;
+        const char* purchase_ledger;
+        bool ends;
+    } cases[] = {{"INVOICE", "NO", true}, {"INVOICE", "YES", false}, {"INDIA", "NO", false}, {"", "NO", false}};
+    for (const auto& c : cases) {
+        co.set_key("LEGALPAPER", c.legal_paper);
+        co.set_key("PL_INSTAL", c.purchase_ledger);
+        const opord_run_result r = co.run("", "F1\n");
+        const std::string what = std::string(c.legal_paper) + " " + c.purchase_ledger;
+        EXPECT_EQ(has(r.transcript, "POPUP need_AP"), c.ends) << what << r.transcript;
+        EXPECT_EQ(r.status != 0, c.ends) << what << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "file_open_failed")) << what << r.transcript;
+    }
+}
+
 // ---------------------------------------------------------------- the number screen
 
 TEST(OrderEntryNumber, UseNextRefusesTypedNewNumberButTakesDrawnOne) {

@@ -4,7 +4,7 @@
 // OPORD_LINES_LOG, one line a step, stores a new line under the next line
 // number as the completion would (an amended one is rewritten), and
 // finishes the line. Its picking list logs each call to OPORD_PICK_LOG, its
-// EC trade calls to OPORD_EC_LOG.
+// EC trade, transport planning and original-orders calls to OPORD_EC_LOG.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +126,21 @@ int tplan_lines(const char* customer, const char* order) {
 const opord_tplan_services tplan_services{tplan_in_progress, tplan_order_changed, tplan_details, tplan_update,
                                           tplan_lines};
 
+// The original-orders call: OPORD_ORIGINAL "FROM=TO" makes order FROM a
+// part of original order TO; every call is written to OPORD_EC_LOG.
+int original_resolve(int, char* number, int) {
+    const std::string typed(rtrim(std::string_view(number, 10)));
+    log_ec("original order=" + typed);
+    const char* map = std::getenv("OPORD_ORIGINAL");
+    if (!map) return 0;
+    const std::string m(map);
+    const size_t eq = m.find('=');
+    if (eq == std::string::npos || m.substr(0, eq) != typed) return 0;
+    std::snprintf(number, 11, "%-10.10s", m.substr(eq + 1).c_str());
+    return -1;
+}
+const opord_original_services original_services{original_resolve};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,5 +148,6 @@ int main(int argc, char** argv) {
     opord_set_picking(logging_picking);
     opord_set_ec_services(&ec_services);
     opord_set_tplan_services(&tplan_services);
+    opord_set_original_services(&original_services);
     return bundle_main(argc, argv);
 }

@@ -412,8 +412,10 @@ opord_next opord_header_form(opord_run& r) {
             continue;
         }
         if (k == 2 && f_short && fieldnum == f_short) {
-            // The transaction types are chosen from their own list, which is
-            // not kept here: the clerk types the short name.
+            char chosen[4];
+            set_text(chosen, opord_text(h.transaction_type, 3));
+            if (trans_ini_browse(chosen)) set_text(h.transaction_type, chosen);
+            useform("main");
             start = f_short;
             continue;
         }

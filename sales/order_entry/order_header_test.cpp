@@ -13,6 +13,7 @@
 
 #include "common/extended_texts/extended_texts.h"
 #include "records/lists/linked_list.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
 #include "records/access/record_access.h"
@@ -475,4 +476,127 @@ TEST(OrderEntryDetails, TransportPlanningLevel) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP tplan_in_prog (\"TP2\")")) << r.transcript;
     EXPECT_TRUE(has(r.ec_log, "tplan busy order=TP2 level=0 lines=0")) << r.ec_log;
+}
+
+// ---------------------------------------------------------------- postcode
+
+// With postcodes on orders an empty postcode of the delivery address is
+// refused, questioned or let through as POSTCODWRN says; one typed is kept
+// in the order's extension.
+TEST(OrderEntryDetails, PostcodeOfTheDeliveryAddress) {
+    const struct {
+        const char* rule;
+        const char* after_f9;  // the keys after F9 on the first group
+        const char* postcode;  // kept
+        const char* shown;     // null: no pop-up
+    } cases[] = {
+        {"MANDATORY", "ENTER\n=AB1 2CD\nF9\n", "AB1 2CD", "POPUP error_postcode_empty"},
+        {"WARN", "F1\n=ZZ9 9ZZ\nF9\n", "ZZ9 9ZZ", "The postcode is empty"},
+        {"WARN", "F9\n", "", "The postcode is empty"},
+        {"", "", "", nullptr},
+    };
+    opord_company co;
+    install_projects(co, "DA0820\n");
+    co.add_customer({"C001"});
+    int n = 0;
+    for (const auto& c : cases) {
+        co.set_key("POSTCODWRN", c.rule);
+        const std::string number = "PC" + std::to_string(++n);
+        const std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\n" + c.after_f9 +
+                                   "F9\nF1\nF9\nF1\n";
+        const opord_run_result r = co.run("", script, true);
+        const std::string what = std::string(c.rule) + " " + c.postcode;
+        EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
+        ASSERT_TRUE(co.order(number.c_str())) << what << r.transcript;
+        // The postcode's extension row, read as a row: this process may
+        // have settled its extension tables before the project was in.
+        struct {
+            char base_key[12];
+            char postcode[34];
+        } postcode{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+        int h = -1;
+        AOpen("op/ophdrpc.m", nullptr, 0, &h, 1, 0);
+        ASSERT_GE(h, 0) << what;
+        EXPECT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &postcode, sizeof postcode), 0) << what;
+        dbi_close(h, 0);
+        EXPECT_EQ(row_text(postcode.postcode), c.postcode) << what;
+        if (c.shown)
+            EXPECT_TRUE(has(r.transcript, c.shown)) << what << r.transcript;
+        else
+            EXPECT_FALSE(has(r.transcript, "POPUP")) << what << r.transcript;
+    }
+}
+
+// ---------------------------------------------------------------- transaction types
+
+// F2 on the transaction type of the header form offers the company's
+// transaction types; the one chosen is the order's.
+TEST(OrderEntryHeader, TransactionTypeChosenFromItsList) {
+    opord_company co;
+    co.add_customer({"C001"});
+    std::string path = co.key("CEFILESDD");
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "trans.ini";
+    FILE* ini = topen(rmc(path.c_str()), "w");
+    ASSERT_NE(ini, nullptr) << path;
+    std::fputs("[ABC]\nDESCRIPTION=\"Sales between entities\"\n[CDE]\nDESCRIPTION=\"Sales abroad\"\n", ini);
+    tclose(ini);
+    const std::string script =
+        "=TT1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nTAB\nTAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\nF9\nF9\nF1\nF9\nF1\n";
+    const opord_run_result r = co.run("", script, true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Sales abroad")) << r.transcript;
+    const auto h = co.order("TT1");
+    ASSERT_TRUE(h) << r.transcript;
+    EXPECT_EQ(row_text(h->transaction_type), "CDE");
+}
+
+// ---------------------------------------------------------------- original orders
+
+// With original orders an order whose despatch note is out or that is
+// despatched is only looked at; any other is taken up as its original
+// order, through the original-orders call. The program without that call
+// resolves nothing: the order is taken up as typed.
+TEST(OrderEntryNumber, OriginalOrdersTakeTheOrderUpAsItsOriginal) {
+    opord_company co;
+    install_projects(co, "DA0282\n");
+    co.add_customer({"C001"});
+    co.add_order("OR0", '5', "C001");
+    co.add_order("OR1", '5', "C001");
+    co.add_order("OR2", '5', "C001");
+    co.add_order("OR7", '7', "C001");
+    co.add_order("OR8", '8', "C001");
+    co.add_order("OR9", '8', "C001");
+    const struct {
+        const char* typed;
+        const char* original;  // OPORD_ORIGINAL of the test bundle
+        const char* shown;
+    } cases[] = {
+        {"OR1", "OR1=OR0", "READ main.date_received = \"15/01/24\""},
+        {"OR2", "OR2=OR9", "POPUP oo_no_amendment (\"OR9\")"},
+        {"OR8", "OR8=OR8", "POPUP oo_no_amendment (\"OR8\")"},
+        {"OR8", "", "POPUP no_amendment (\"OR8\")"},
+        {"OR7", "", "KEYS \"F9 Accept, F1 Abandon\""},  // looked at only, not resolved
+    };
+    for (const auto& c : cases) {
+        co.extra_environment = {std::string("OPORD_ORIGINAL=") + c.original};
+        const std::string what = std::string(c.typed) + " " + c.original;
+        const opord_run_result r = co.run("", "=" + std::string(c.typed) + "\nF9\nENTER\nF1\nF1\n", true);
+        EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << what << r.transcript;
+        EXPECT_EQ(has(r.ec_log, "original order=" + std::string(c.typed)), std::string(c.typed) != "OR7")
+            << what << r.ec_log;
+    }
+    co.extra_environment = {"OPORD_ORIGINAL=OR1=OR0"};
+    opord_run_result r = co.run("", "=OR1\nF9\nF1\nF1\n", true);
+    EXPECT_TRUE(has(r.transcript, "order_number = \"OR0")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    // Without the call.
+    r = co.run("", "=OR1\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "order_number = \"OR0")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
 }

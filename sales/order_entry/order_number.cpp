@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/brazil_taxes/legal_paper.h"
 #include "common/document_numbers/order_numbering.h"
 #include "common/order_browses/order_browses.h"
 #include "common/order_input/customer_balance.h"
@@ -113,7 +114,8 @@ const char* existing_refusal(const opord_run& r) {
     if (status == 'S' && !(mode & OPMODE_STANDARD)) return "standard_order";
     if (status == 'Q' && !(mode & OPMODE_QUOTATION)) return "quotation";
     if (status == '9') return "order_deleted";
-    if ((mode & OPMODE_SALES_ORDER) && status >= '7' && !r.o.view) return "no_amendment";
+    if ((mode & OPMODE_SALES_ORDER) && status >= '7' && !r.o.original_orders && !r.o.view) return "no_amendment";
+    if (r.o.original_orders && (mode & OPMODE_SALES_ORDER) && (status == '8' || status == '9')) return "oo_no_amendment";
     if ((mode & OPMODE_SALES_ORDER) && status > '5' &&
         rtrim(syskey_get("OPAMENDORD", "00")) == "NO")
         return status == '6' ? "despatch_note_sent" : "order_despatched";
@@ -147,7 +149,50 @@ void show_existing(opord_run& r) {
                          r.s.order_discount ? -1 : 0, &value);
 }
 
+const opord_original_services* original_services = nullptr;
+
+// An existing order of a company with original orders: one whose despatch
+// note is out or that is despatched is only looked at; any other is taken
+// up as its original order, read with lock in its place. Without the
+// original-orders calls nothing is resolved and the order is taken up as
+// typed, without original orders. false when the original order is locked
+// by another user or missing (after the pop-up; the number is read again).
+bool original_order(opord_run& r) {
+    opord_order& o = r.o;
+    const char status = o.header.status[0];
+    if (status == '6' || status == '7') {
+        o.view = true;
+        return true;
+    }
+    char number[11];
+    std::snprintf(number, sizeof number, "%-10.10s", opord_text(o.number, 10));
+    const int resolved =
+        original_services && original_services->resolve ? original_services->resolve(r.h.original_order, number, 0) : 0;
+    o.original_orders = resolved == -1;
+    if (!o.original_orders || std::strncmp(number, o.number, 10) == 0) return true;
+    opord_release(r);
+    std::snprintf(o.number, sizeof o.number, "%s", number);
+    newput();
+    ophead_read(r.h.header, o.number, 1, o.header, o.x);
+    o.read_status = errcode;
+    if (o.read_status == LOCKED) {
+        fpopmsg("order_locked", opord_text(o.number, 10));
+        return false;
+    }
+    if (o.read_status < 0) {
+        fpopmsg("order_missing", opord_text(o.number, 10));
+        return false;
+    }
+    char key[OPHEAD_KEY_SIZE];
+    order_key(key, opord_text(o.number, 10));
+    lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LP_ORDER_HEAD);
+    audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&o.header));
+    return true;
+}
+
 }  // namespace
+
+void opord_set_original_services(const opord_original_services* services) { original_services = services; }
 
 opord_next opord_number_screen(opord_run& r) {
     opord_order& o = r.o;
@@ -173,6 +218,8 @@ opord_next opord_number_screen(opord_run& r) {
         usefield(1, "order_number", 0, o.number);
         const int k = newget(1, 0);
         o.new_number = false;
+        o.original_orders = (r.s.kind.mode & OPMODE_SALES_ORDER) && using_da0282();
+        o.view = false;
         if (k == 1) return opord_next::quit;
         if (k == 2) {
             order_browse(o.number, r.h.header);
@@ -209,7 +256,12 @@ opord_next opord_number_screen(opord_run& r) {
             fpopmsg("invalid_order", o.number);
             continue;
         }
-        if (found) audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&o.header));
+        if (found) {
+            char key[OPHEAD_KEY_SIZE];
+            order_key(key, opord_text(o.number, 10));
+            lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LP_ORDER_HEAD);
+            audit_sop_keep(0, OPHEAD_FILE, reinterpret_cast<const char*>(&o.header));
+        }
         if (o.read_status == LOCKED) {
             fpopmsg("order_locked", o.number);
             continue;
@@ -218,6 +270,7 @@ opord_next opord_number_screen(opord_run& r) {
             fpopmsg("order_missing", o.number);
             continue;
         }
+        if (found && o.original_orders && !original_order(r)) continue;
         if (found && using_project("DA0744", 0) && !branch_doc_allowed(o.header.order_number, "OP")) {
             fpopmsg("invalid_det_branches", opord_text(o.number, 10));
             opord_release(r);

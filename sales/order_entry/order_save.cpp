@@ -199,21 +199,9 @@ void after_details(opord_run& r) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
     const bool legal = using_legal_paper_doc() != 0;
-    if (legal) {
-        // The details screen below shows the order's taxes as its lines
-        // now have them.
-        lp_totals totals{};
-        lp_total_flags flags{};
-        flags.icms_value = flags.icms_discount = flags.icms_base = flags.vat = 1;
-        char freight[21] = "";
-        char insurance[21] = "";
-        lp_order_tax_totals(&totals, &flags, opord_text(h.order_number, 10), r.h.line, freight, insurance,
-                            r.decimals.currency_dp);
-        o.legal.icms_tax_tot = totals.icms_value;
-        o.legal.icms_disc_tot = totals.icms_discount;
-        o.legal.icms_base_val = totals.icms_base;
-        o.legal.ipi_tax_tot = totals.vat;
-    }
+    // The details screen below shows the order's taxes as its lines now
+    // have them.
+    if (legal) opord_legal_totals(r);
     fkeys("");
     if (r.s.kind.mode & OPMODE_PICK_CONFIRM) {
         char key[OPHEAD_KEY_SIZE];
@@ -253,6 +241,21 @@ void supplementary_tax_write(const ophead_row& h, int mode) {
 
 }  // namespace
 
+void opord_legal_totals(opord_run& r) {
+    opord_order& o = r.o;
+    lp_totals totals{};
+    lp_total_flags flags{};
+    flags.icms_value = flags.icms_discount = flags.icms_base = flags.vat = 1;
+    char freight[21] = "";
+    char insurance[21] = "";
+    lp_order_tax_totals(&totals, &flags, opord_text(o.header.order_number, 10), r.h.line, freight, insurance,
+                        r.decimals.currency_dp);
+    o.legal.icms_tax_tot = totals.icms_value;
+    o.legal.icms_disc_tot = totals.icms_discount;
+    o.legal.icms_base_val = totals.icms_base;
+    o.legal.ipi_tax_tot = totals.vat;
+}
+
 int opord_legal_kind(int mode) { return (mode & OPMODE_QUOTATION) ? 64 : 16; }
 
 opord_next opord_save_pass(opord_run& r) {
@@ -270,7 +273,12 @@ opord_next opord_save_pass(opord_run& r) {
             opord_tplan()->order_changed(&h, o.level_at_arrival);
         if (!ophead_rewrite(r.h.header, h, o.x)) opord_system_error(errcode);
         supplementary_tax_write(h, AUS_SAVE);
-        lp_record_write(5, 1, &o.legal, 8);
+        // An order taken up without a legal-paper row gets one: what the
+        // clerk gave on the details is not lost.
+        std::snprintf(o.legal.order_no, sizeof o.legal.order_no, "%-10.10s", number.c_str());
+        if (using_legal_paper_doc() && !lp_record_write(LP_WRITE_REWRITE, 1, &o.legal, LP_ORDER_HEAD) &&
+            errcode == MISSING)
+            lp_record_write(LP_WRITE_ADD, 1, &o.legal, LP_ORDER_HEAD);
         audit_sop_amend(0, OPHEAD_FILE, row_of(h));
     } else {
         // Another user may have written the number since the number screen.

@@ -43,6 +43,7 @@ constexpr int HEADER_GEOGRAPHY_FILE = 1015;
 constexpr int VAT_FILE = 3;
 constexpr int STOCK_FILE = 8;
 constexpr int COMMENT_FILE = 23;
+constexpr int CUSTOMER_LEGAL_FILE = 81;
 constexpr int TAX_OPERATION_FILE = 82;
 constexpr int OPERATION_CODE_FILE = 83;
 constexpr int STATE_FILE = 84;
@@ -144,12 +145,51 @@ protected:
         put_row(VAT_FILE, vat);
     }
 
-    // The order's legal-paper row, going to state.
+    // The order's legal-paper row, going to state, as the header details
+    // leave it with the codes of legal_codes and legal_customer.
     void legal_order(const char* number, const char* state) {
         opheadl_row legal{};
         field_set(legal.order_no, number);
         field_set(legal.del_state, state);
+        field_set(legal.icms_on_ipi, "N");
+        field_set(legal.full_posting, "Y");
+        field_set(legal.fixed_asset_sale, "N");
+        for (char* op : {legal.state_ipi_op, legal.cust_ipi_op}) field_set(op, 4, "IP1");
+        for (char* op : {legal.state_icms_op, legal.cust_icms_op}) field_set(op, 4, "IC1");
+        for (char* type : {legal.state_ipi_type, legal.cust_ipi_type, legal.state_icms_type, legal.cust_icms_type})
+            field_set(type, 2, "1");
+        legal.icms_rate = 18;
         put_row(LEGAL_HEADER_FILE, legal);
+    }
+
+    // The tax operations IP1 and IC1, taxed, and the state SP that goes by
+    // them at 18 %.
+    void legal_codes() {
+        for (const char* code : {"IC1", "IP1"}) {
+            cetaxop_row t{};
+            field_set(t.tax_op_code, code);
+            field_set(t.description, code);
+            field_set(t.ipi_tax, "1");
+            field_set(t.icms_tax, "1");
+            put_row(TAX_OPERATION_FILE, t);
+        }
+        cestate_row st{};
+        field_set(st.statcode, "SP");
+        field_set(st.state_name, "Sao Paulo");
+        field_set(st.ipi_tax, "IP1");
+        field_set(st.icms_tax, "IC1");
+        st.icms_rate = 18;
+        st.fa_icms_rate = 12;
+        put_row(STATE_FILE, st);
+    }
+
+    // The customer's legal-paper row with its IPI and ICMS tax operations.
+    void legal_customer(const char* code, const char* ipi, const char* icms) {
+        slcustl_row row{};
+        field_set(row.customer, code);
+        field_set(row.ipi_op, ipi);
+        field_set(row.icms_op, icms);
+        put_row(CUSTOMER_LEGAL_FILE, row);
     }
 
     void operation_code(char transit, const char* use, const char* nature) {
@@ -344,6 +384,8 @@ TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     customer("C001");
     order("T7", "C001", 100);
     legal_order("T7", "SP");
+    legal_codes();
+    legal_customer("C001", "IP1", "IC1");
     opdetl_row line_legal{};
     std::snprintf(line_legal.line_key, sizeof line_legal.line_key, "%-10.10s%4d", "T7", 1);
     line_legal.icms_value = 18;
@@ -413,6 +455,8 @@ TEST_F(OrderScreens, AClerkWalksTheScreensAtATerminal) {
     put_tax_code("ST", "State tax", 10);
     order("T9", "C001", 500);
     legal_order("T9", "SP");
+    legal_codes();
+    legal_customer("C001", "IP1", "IC1");
     operation_code('5', "01", "Sale of goods");
     terminal_pane pane(tmux, co_.dir());
     ASSERT_TRUE(pane.start(co_.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
@@ -516,6 +560,7 @@ TEST_F(OrderScreens, TheTaxCommentsOfALineAreTakenOnItsPrice) {
     field_set(st.icms_tax, "IC1");
     st.icms_rate = 18;
     put_row(STATE_FILE, st);
+    legal_customer("C001", "IP1", "IC1");
     std::string script = to_lines("T10") + "F7\n=01\nTAB\n=WIDGET\nF9\n";
     script += "=4\nTAB\n=4\nF9\nENTER\n=1\nF9\n";
     script += "F9\nF3\nTAB\n=NOPE\nF9\nENTER\n=ISENT\nF9\nF9\n";
@@ -569,4 +614,137 @@ TEST_F(OrderScreens, TheLineVatIsShownWithThePriceAndInTheAlternativeCurrency) {
     for (const char* field : {"vat = \"11.30\"", "gross = \"67.80\""})
         EXPECT_TRUE(has(converted, field)) << field << "\n" << converted;
     EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+}
+
+// The first group of the header details of a legal-paper order: the
+// delivery state and the three flags must be given, and the customer's
+// tax operations must be on file; the order's legal-paper row then takes
+// the codes, types and rates of customer and state (the fixed-asset rate
+// for the sale of a fixed asset). Without the purchase ledger the program
+// does not start.
+TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    legal_codes();
+    customer("C001");
+    legal_customer("C001", "IP1", "IC1");
+    customer("C002");  // no legal-paper row
+    customer("C003");
+    legal_customer("C003", "IP1", "XX1");
+    const struct {
+        const char* customer;
+        const char* state;
+        const char* fixed_asset;
+        const char* refusal;  // null: the order is saved
+        double icms_rate;
+    } cases[] = {
+        {"C001", "", "N", "POPUP state_not_found (\"\")", 0},
+        {"C001", "RJ", "N", "POPUP state_not_found (\"RJ\")", 0},
+        {"C002", "SP", "N", "POPUP cant_get_tax_op (\"\", \"\")", 0},
+        {"C003", "SP", "N", "POPUP cant_get_tax_op (\"IP1\", \"XX1\")", 0},
+        {"C001", "SP", "N", nullptr, 18},
+        {"C001", "SP", "Y", nullptr, 12},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string number = "LP" + std::to_string(++n);
+        // Over the address and price date to the state, then to the
+        // fixed-asset flag.
+        std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + c.customer + "\nF9\n";
+        script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + std::string(c.state) + "\nTAB\nTAB\n=" + c.fixed_asset + "\nF9\n";
+        script += c.refusal ? "ENTER\nF1\nF1\nF1\n" : "F9\nF1\nF9\nF1\nF9\nF1\n";
+        const opord_run_result r = co_.run("", script, true);
+        EXPECT_EQ(r.status, 0) << number << r.transcript << r.err;
+        if (c.refusal) {
+            EXPECT_TRUE(has(r.transcript, c.refusal)) << number << r.transcript;
+            EXPECT_FALSE(co_.order(number.c_str())) << number;
+            continue;
+        }
+        ASSERT_TRUE(co_.order(number.c_str())) << number << r.transcript;
+        const opheadl_row l = legal_row(number.c_str());
+        EXPECT_STREQ(l.del_state, "SP") << number;
+        EXPECT_STREQ(l.state_ipi_op, "IP1") << number;
+        EXPECT_STREQ(l.state_icms_op, "IC1") << number;
+        EXPECT_STREQ(l.cust_ipi_op, "IP1") << number;
+        EXPECT_STREQ(l.cust_icms_op, "IC1") << number;
+        EXPECT_STREQ(l.cust_icms_type, "1") << number;
+        EXPECT_STREQ(l.state_ipi_type, "1") << number;
+        EXPECT_STREQ(l.icms_on_ipi, "N") << number;
+        EXPECT_STREQ(l.full_posting, "Y") << number;
+        EXPECT_STREQ(l.fixed_asset_sale, c.fixed_asset) << number;
+        EXPECT_DOUBLE_EQ(l.icms_rate, c.icms_rate) << number;
+    }
+    // An existing order whose flags were never given is held on them.
+    order("LP9", "C001", 0);
+    opheadl_row bare{};
+    field_set(bare.order_no, "LP9");
+    field_set(bare.del_state, "SP");
+    put_row(LEGAL_HEADER_FILE, bare);
+    opord_run_result r = co_.run("", "=LP9\nF9\nF9\nF9\nENTER\nF1\nF1\nF1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP icms_on_ipi_blank")) << r.transcript;
+    // Legal papers without the purchase ledger.
+    co_.set_key("PL_INSTAL", "NO");
+    r = co_.run("", "F1\n", true);
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP need_AP")) << r.transcript;
+}
+
+// A product line of a new legal-paper order: the order's tax operations,
+// taken on the header details, let the line's tax comments be settled.
+// When the delivery state of the order changes, the taxes of its lines
+// are worked out again at the new state's rate.
+TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("NL_INSTAL", "NO");
+    legal_codes();
+    cestate_row rj{};
+    field_set(rj.statcode, "RJ");
+    field_set(rj.state_name, "Rio de Janeiro");
+    field_set(rj.ipi_tax, "IP1");
+    field_set(rj.icms_tax, "IC1");
+    rj.icms_rate = 12;
+    put_row(STATE_FILE, rj);
+    customer("C001");
+    legal_customer("C001", "IP1", "IC1");
+    operation_code('5', "01", "Sale of goods");
+    widget("01");
+    stockl_row sl{};
+    std::memcpy(sl.warehouse, "01", 2);
+    field_set(sl.product, "WIDGET");
+    field_set(sl.use_code, "01");
+    field_set(sl.icms_op, "IC1");
+    field_set(sl.ipi_op, "IP1");
+    put_row(PRODUCT_LEGAL_FILE, sl);
+    std::string script = "=LN1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\n";
+    script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nF9\nF9\n";
+    script += "F7\n=01\nTAB\n=WIDGET\nF9\n=4\nTAB\n=4\nF9\nENTER\n=1\nF9\nF9\nF9\n";
+    script += "F1\nF9\nF1\nF9\nF1\n";
+    opord_run_result r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP tax_comment_err")) << r.transcript;
+    ASSERT_EQ(co_.lines("LN1").size(), 1u) << r.transcript;
+    auto line_legal = [] {
+        opdetl_row row{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "LN1", 1);
+        EXPECT_GE(ARead(FileOpen(LEGAL_LINE_FILE, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+        return row;
+    };
+    // 4 widgets at 12.50, ICMS at 18 % in SP.
+    EXPECT_STREQ(line_legal().icms_tax_type, "1");
+    EXPECT_DOUBLE_EQ(line_legal().icms_value, 9);
+    // The order goes to RJ instead.
+    script = "=LN1\nF9\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=RJ\nF9\nF9\nF1\nF9\nF1\nF9\nF1\n";
+    r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    EXPECT_DOUBLE_EQ(line_legal().icms_value, 6) << r.transcript;
+    const opheadl_row l = legal_row("LN1");
+    EXPECT_STREQ(l.del_state, "RJ");
+    EXPECT_DOUBLE_EQ(l.icms_rate, 12);
+    EXPECT_DOUBLE_EQ(l.icms_tax_tot, 6);
 }

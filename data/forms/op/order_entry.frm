@@ -128,10 +128,19 @@ form header_details title="Order header details"
   field  order_number        -S10  1 2
   field  currency_code       -S3   1 20
   field  currency_desc       -S30  1 26
+  field  channel_number      S10   1 67  label="Channel"
   field  address             S32   2 20  label="Deliver to" array=5
+  field  del_state_msg       -S17  2 55
+  field  del_state           S2    2 74
+  field  icms_on_ipi_msg     -S17  3 55
+  field  icms_on_ipi         Y1    3 74  init="N"
+  field  full_posting_msg    -S17  4 55
+  field  full_posting        Y1    4 74  init="Y"
+  field  fixed_asset_sale_msg -S17 5 55
+  field  fixed_asset_sale    Y1    5 74  init="N"
+  field  order_type          S10   6 67  label="Order type"
   field  price_date          D8    7 20  label="Price date"
-  field  order_type          S10   7 41  label="Order type"
-  field  channel_number      S10   7 65  label="Channel"
+  field  postcode            S32   7 40  label="Postcode"
   field  territory_prompt    -S14  8 2
   field  territory           S6    8 17
   field  ind_class_prompt    -S14  8 26
