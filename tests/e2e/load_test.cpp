@@ -52,6 +52,13 @@ double widget_units() {
     return -1;
 }
 
+double widget_allocated() {
+    for (const stock_row& s : clerk_rows<stock_row>("st/stock.m"))
+        if (clerk_text(s.warehouse, sizeof s.warehouse) == "01" && clerk_text(s.product, sizeof s.product) == "WIDGET")
+            return s.allocated_qty;
+    return -1;
+}
+
 // What each kind of clerk does at the terminal.
 enum class duty { order, despatch_notes, despatch, goods_in, invoices };
 
@@ -105,7 +112,8 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     double goods_in_total = 0;
     std::map<std::string, int> done;
     std::vector<std::string> failures;
-    std::map<std::string, int> reasons;
+    std::map<std::string, int> turned_away;
+    std::set<std::string> interrupted;  // orders whose clerk was turned away
     int runs = 0;
     bool invoiced = false;
     const auto began = clock_type::now();
@@ -115,7 +123,7 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     const auto start = [&](int c) {
         clerk_run r;
         r.what = duties[c];
-        r.name = "c" + std::to_string(c) + "-" + std::to_string(++runs);
+        r.name = "c" + std::to_string(c) + "-" + std::to_string(runs + 1);
         r.started = clock_type::now();
         switch (r.what) {
         case duty::order:
@@ -146,15 +154,34 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
             break;
         }
         if (r.pid < 0) failures.push_back(r.name + " did not start");
+        else ++runs;
         running[c] = r;
     };
     // What a clerk's transcript says was done, once its program has ended.
     const auto ended = [&](const clerk_run& r, int status) {
         const std::string transcript = co.transcript(r.name);
         if (status != 0) {
-            const size_t popup = transcript.rfind("\nPOPUP ");
-            reasons[popup == std::string::npos ? "status " + std::to_string(status)
-                                               : transcript.substr(popup + 1, transcript.find('\n', popup + 1) - popup - 1)]++;
+            // A clerk who meets another's lock is asked to try again by a
+            // pop-up his script did not expect: his run ends there, having
+            // done nothing he can claim, and he starts over.
+            std::string shown;
+            for (size_t popup = transcript.find("\nPOPUP "); popup != std::string::npos && shown.empty();
+                 popup = transcript.find("\nPOPUP ", popup + 1)) {
+                const std::string line = transcript.substr(popup + 1, transcript.find('\n', popup + 1) - popup - 1);
+                if (line.find("_locked") != std::string::npos || line.find("record_in_use") != std::string::npos)
+                    shown = line;
+            }
+            if (status > 0 && !shown.empty() && transcript.find("\nSCRIPT ") != std::string::npos) {
+                ++turned_away[shown];
+                if (r.what == duty::order) {
+                    const std::string number = transcript_value(transcript, "order_number");
+                    if (!number.empty() && (ordered.count(number) || !interrupted.insert(number).second))
+                        failures.push_back(r.name + " was given order number " + number + " twice");
+                }
+                if (r.what == duty::despatch) to_despatch.push_front(r.order);
+                if (r.what == duty::invoices) invoiced = false;
+                return;
+            }
             failures.push_back(r.name + (status == -2 ? " hung and was killed" : " ended with " + std::to_string(status)) +
                                "\n" + transcript.substr(transcript.size() > 3000 ? transcript.size() - 3000 : 0) +
                                co.errors(r.name));
@@ -168,7 +195,7 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
         switch (r.what) {
         case duty::order: {
             const std::string number = transcript_value(transcript, "order_number");
-            if (number.empty() || ordered.count(number)) {
+            if (number.empty() || ordered.count(number) || interrupted.count(number)) {
                 failures.push_back(r.name + " was given order number \"" + number + "\" twice");
                 return;
             }
@@ -234,7 +261,6 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     }
     const double seconds = std::chrono::duration<double>(clock_type::now() - began).count();
 
-    for (const auto& [why, n] : reasons) std::printf("  ended off its script %4d: %s\n", n, why.c_str());
     EXPECT_TRUE(failures.empty()) << failures.size() << " clerks failed; the first:\n" << failures.front();
     ASSERT_EQ(db_company_open("demo"), 0) << dbi_errmsg();
     const std::vector<std::string> faults = company_invariants_check();
@@ -248,12 +274,21 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
         if (!orders_before.count(number)) status[number] = h.status[0];
     }
     std::map<std::string, double> on_file;
+    double allocated = 0;
     for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m")) {
         const std::string number = clerk_text(l.line_key, 10);
         if (!orders_before.count(number)) on_file[number] += l.ordered_qty;
+        if (clerk_text(l.product, sizeof l.product) == "WIDGET" && clerk_text(l.warehouse, sizeof l.warehouse) == "01")
+            allocated += l.allocated_qty - l.despatched_qty;
     }
-    EXPECT_EQ(status.size(), ordered.size());
-    EXPECT_EQ(on_file, ordered);
+    // Every order on file is one a clerk saved, as he entered it, or the
+    // one a clerk was entering when a lock turned him away.
+    for (const auto& [number, s] : status)
+        if (!ordered.count(number)) EXPECT_TRUE(interrupted.count(number)) << number << " was entered by nobody";
+    for (const auto& [number, quantity] : ordered) {
+        EXPECT_TRUE(status.count(number)) << number << " was saved and is lost";
+        EXPECT_DOUBLE_EQ(on_file[number], quantity) << number;
+    }
     for (const auto& [number, quantity] : despatched) EXPECT_GE(status[number], '7') << number;
     for (const auto& [number, s] : status)
         if (!despatched.count(number)) EXPECT_LT(s, '7') << number << " despatched by nobody";
@@ -262,6 +297,8 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     double out = 0;
     for (const auto& [number, quantity] : despatched) out += quantity;
     EXPECT_DOUBLE_EQ(widget_units(), units_before + goods_in_total - out);
+    // Every allocation of the orders' lines reached the stock record.
+    EXPECT_DOUBLE_EQ(widget_allocated(), allocated);
     // Each goods-in transaction has a number of its own.
     const std::set<std::string> distinct(goods_in_numbers.begin(), goods_in_numbers.end());
     EXPECT_EQ(distinct.size(), goods_in_numbers.size());
@@ -275,6 +312,7 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
                 GetParam().c_str(), clerks, runs, transactions, seconds, transactions / seconds);
     for (const auto& [what, n] : done) std::printf("  %-22s %d\n", what.c_str(), n);
     std::printf("  %-22s %d\n", "orders invoiced", invoiced_orders);
+    for (const auto& [shown, n] : turned_away) std::printf("  turned away %4d times by %s\n", n, shown.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ManyClerks, ::testing::Values("sqlite", "pg"),
