@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "platform/base/build_paths.h"
+#include "common/sales_invoice_posting/sales_invoice_posting.h"
+#include "platform/db/company.h"
 #include "tables/purchase_orders.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -79,6 +82,17 @@ const std::string purchase_keys =
 std::string receipt_keys(const std::string& po) {
     return "F6\nF9\nTAB\n=S002\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + po + "\nF4\nENTER\nF1\nF1\n";
 }
+// The batches of the sales invoices not posted yet.
+std::vector<std::string> unposted_batches() {
+    std::vector<std::string> batches;
+    for (const slinv_row& row : clerk_rows<slinv_row>("sl/slinv.m")) {
+        const std::string batch = clerk_text(row.invoice_key, 6);
+        if (row.posted[0] != 'Y' && std::find(batches.begin(), batches.end(), batch) == batches.end())
+            batches.push_back(batch);
+    }
+    return batches;
+}
+
 const char* navy[] = {"JUMPERWOOL010008NAVY", "JUMPERWOOL010010NAVY", "JUMPERWOOL010012NAVY"};
 
 class Crashes : public ::testing::TestWithParam<std::string> {
@@ -125,6 +139,37 @@ protected:
         if (WIFSIGNALED(st)) ++killed_;
     }
 
+    // Starts the sales ledger's posting of batch in a process of its own
+    // (the ledger's batch posting runs the same engine as the invoice
+    // run's): its process id. The company is given back first, so that
+    // the child opens it afresh as any program does.
+    int start_posting(const std::string& batch) {
+        dbi_shutdown();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (db_company_open("demo") != 0) _exit(3);
+            _exit(sl_invoice_post_entry(batch.c_str(), "", 0, "op", 0) >= 0 ? 0 : 1);
+        }
+        return pid;
+    }
+    // Posts batch to its end; reopens the company.
+    void post(const std::string& batch) {
+        const auto started = clock_type::now();
+        EXPECT_EQ(clerk_company::wait(start_posting(batch), hang_bound), 0) << "posting of " << batch;
+        last_ = clock_type::now() - started;
+        ASSERT_EQ(db_company_open("demo"), 0);
+    }
+    // Every invoice is posted, once: its rows marked, one ledger item each.
+    void expect_posted_once(const std::string& after) {
+        std::vector<std::string> invoices;
+        for (const slinv_row& row : clerk_rows<slinv_row>("sl/slinv.m")) {
+            EXPECT_EQ(row.posted[0], 'Y') << clerk_text(row.invoice_key, sizeof row.invoice_key) << " after " << after;
+            const std::string invoice = clerk_text(row.invoice_key, 6) + clerk_text(row.invoice_key + 14, 10);
+            if (std::find(invoices.begin(), invoices.end(), invoice) == invoices.end()) invoices.push_back(invoice);
+        }
+        EXPECT_EQ(clerk_rows<slitem_row>("sl/slitem.m").size(), invoices.size()) << "ledger items after " << after;
+    }
+
     void expect_invariants(const std::string& after) {
         const std::vector<std::string> faults = company_invariants_check();
         EXPECT_TRUE(faults.empty()) << "after " << after << ":\n" << company_invariants_text(faults);
@@ -154,6 +199,7 @@ protected:
     int runs_ = 0;
     int killed_ = 0;
     int stamps_cleared_ = 0;
+    int batches_posted_ = 0;
 };
 
 // An order saved: after the kill and the clerk's new entry every order is
@@ -234,11 +280,16 @@ TEST_P(Crashes, InvoiceRunAndPosting) {
             }
             run(VESTRAD_BIN, "vstr_opinv", {""}, invoice_keys);
         }
-        std::map<std::string, int> invoices_of;
-        for (const slinv_row& row : clerk_rows<slinv_row>("sl/slinv.m")) {
-            ++invoices_of[clerk_text(row.order_no, sizeof row.order_no)];
-            EXPECT_EQ(row.posted[0], 'Y') << clerk_text(row.invoice_key, sizeof row.invoice_key) << ", seed " << seed_;
+        // A run killed after its invoices were written and before their
+        // posting leaves them marked unposted; the sales ledger posts them.
+        for (const std::string& batch : unposted_batches()) {
+            post(batch);
+            ++batches_posted_;
         }
+        expect_posted_once("an invoice run killed, seed " + std::to_string(seed_));
+        std::map<std::string, int> invoices_of;
+        for (const slinv_row& row : clerk_rows<slinv_row>("sl/slinv.m"))
+            ++invoices_of[clerk_text(row.order_no, sizeof row.order_no)];
         const std::map<std::string, ophead_row> now = orders();
         for (const std::string& number : gone) {
             EXPECT_EQ(now.at(number).status[0], '8') << number << ", kill " << k << ", seed " << seed_;
@@ -249,6 +300,47 @@ TEST_P(Crashes, InvoiceRunAndPosting) {
     }
     report("invoice run and posting", kills_per_step());
     std::printf("  invoicing lock stamps left by a killed run and cleared: %d\n", stamps_cleared_);
+    std::printf("  batches left unposted by a killed run and posted: %d\n", batches_posted_);
+}
+
+// The posting of an invoice batch to the sales ledger: killed and run
+// again, every invoice is posted once and the batch's nominal lines sum
+// to nothing.
+TEST_P(Crashes, Posting) {
+    std::printf("crash seed %u (VESTRA_CRASH_SEED repeats it)\n", seed_);
+    // The invoice run leaves its batches for the ledger to post.
+    ASSERT_TRUE(co_.set_key("OPSLPOST", "NO"));
+    microseconds usual{};
+    for (int k = 0; k <= kills_per_step(); ++k) {
+        std::vector<std::string> gone;
+        for (int n = 0; n < 3; ++n) gone.push_back(new_order());
+        run(VESTRAD_BIN, "vstr_opdesp", {""}, "F9\n");
+        for (const std::string& number : gone) run(VESTRAD_BIN, "vstr_opdent", {""}, despatch_keys(number));
+        run(VESTRAD_BIN, "vstr_opinv", {""}, invoice_keys);
+        const std::vector<std::string> batches = unposted_batches();
+        ASSERT_EQ(batches.size(), 1u) << "kill " << k;
+        if (k == 0) {
+            post(batches[0]);
+            usual = measured(last_);
+            usual_ms_ = usual.count() / 1000.0;
+        } else {
+            std::uniform_int_distribution<long> moment(0, usual.count());
+            const microseconds at{moment(rng_)};
+            const int pid = start_posting(batches[0]);
+            ASSERT_GT(pid, 0);
+            std::this_thread::sleep_for(at);
+            kill(pid, SIGKILL);
+            int st = 0;
+            waitpid(pid, &st, 0);
+            if (WIFSIGNALED(st)) ++killed_;
+            ASSERT_EQ(db_company_open("demo"), 0);
+            post(batches[0]);
+        }
+        expect_posted_once("a posting killed, kill " + std::to_string(k) + ", seed " + std::to_string(seed_));
+        expect_invariants("a posting killed, seed " + std::to_string(seed_));
+        if (HasFailure()) break;
+    }
+    report("posting", kills_per_step());
 }
 
 // Goods received against a purchase order: each line is received once,
