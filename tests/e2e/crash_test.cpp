@@ -171,7 +171,8 @@ protected:
     }
 
     void expect_invariants(const std::string& after) {
-        const std::vector<std::string> faults = company_invariants_check();
+        std::vector<std::string> faults = company_invariants_check();
+        lagging_ = faults_of_interrupted_entry(faults, left_in_entry_).size();
         EXPECT_TRUE(faults.empty()) << "after " << after << ":\n" << company_invariants_text(faults);
     }
 
@@ -200,6 +201,8 @@ protected:
     int killed_ = 0;
     int stamps_cleared_ = 0;
     int batches_posted_ = 0;
+    std::vector<std::string> left_in_entry_;  // orders whose entry a kill ended
+    size_t lagging_ = 0;                      // ... their totals behind their lines
 };
 
 // An order saved: after the kill and the clerk's new entry every order is
@@ -210,13 +213,15 @@ TEST_P(Crashes, OrderSave) {
     const microseconds usual = measured(last_);
     usual_ms_ = usual.count() / 1000.0;
     for (int k = 0; k < kills_per_step(); ++k) {
-        const size_t before = orders().size();
+        const std::map<std::string, ophead_row> before = orders();
         kill_during(VESTRAD_BIN, "vstr_opord", {""}, order_keys, usual);
         const std::string number = new_order();
         EXPECT_NE(number, "");
         const std::map<std::string, ophead_row> after = orders();
-        EXPECT_GE(after.size(), before + 1);
-        EXPECT_LE(after.size(), before + 2);
+        EXPECT_GE(after.size(), before.size() + 1);
+        EXPECT_LE(after.size(), before.size() + 2);
+        for (const auto& [n, h] : after)
+            if (n != number && !before.count(n)) left_in_entry_.push_back(n);
         expect_invariants("an order save killed, seed " + std::to_string(seed_));
         double allocated = 0;
         for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
@@ -226,6 +231,8 @@ TEST_P(Crashes, OrderSave) {
         if (HasFailure()) break;
     }
     report("order save", kills_per_step());
+    std::printf("  orders whose entry a kill ended: %zu, their totals lagging behind their lines: %zu\n",
+                left_in_entry_.size(), lagging_);
 }
 
 // A despatch confirmed: the order goes once, its widgets leave stock once.

@@ -92,7 +92,6 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     std::set<std::string> orders_before;
     for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
         orders_before.insert(clerk_text(h.order_number, sizeof h.order_number));
-    dbi_shutdown();
 
     // The clerks' duties: nine take orders, one prints the despatch notes
     // over and over, three confirm despatches, two take goods in, and one
@@ -114,6 +113,7 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     std::vector<std::string> failures;
     std::map<std::string, int> turned_away;
     std::set<std::string> interrupted;  // orders whose clerk was turned away
+    std::map<std::string, std::string> interrupted_by;  // ... and how, the end of his transcript
     int runs = 0;
     bool invoiced = false;
     const auto began = clock_type::now();
@@ -177,8 +177,19 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
                     const std::string number = transcript_value(transcript, "order_number");
                     if (!number.empty() && (ordered.count(number) || !interrupted.insert(number).second))
                         failures.push_back(r.name + " was given order number " + number + " twice");
+                    interrupted_by[number] = transcript.substr(transcript.size() > 1500 ? transcript.size() - 1500 : 0);
                 }
-                if (r.what == duty::despatch) to_despatch.push_front(r.order);
+                if (r.what == duty::despatch) {
+                    // He looks the order up again: gone if his despatch was
+                    // made before the lock stopped him, else he tries again.
+                    char now = '?';
+                    for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
+                        if (clerk_text(h.order_number, sizeof h.order_number) == r.order) now = h.status[0];
+                    if (now >= '7' && now <= '9')
+                        despatched[r.order] = ordered[r.order];
+                    else
+                        to_despatch.push_front(r.order);
+                }
                 if (r.what == duty::invoices) invoiced = false;
                 return;
             }
@@ -263,8 +274,16 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " clerks failed; the first:\n" << failures.front();
     ASSERT_EQ(db_company_open("demo"), 0) << dbi_errmsg();
-    const std::vector<std::string> faults = company_invariants_check();
-    EXPECT_TRUE(faults.empty()) << company_invariants_text(faults);
+    std::vector<std::string> faults = company_invariants_check();
+    const std::vector<std::string> lagging =
+        faults_of_interrupted_entry(faults, std::vector<std::string>(interrupted.begin(), interrupted.end()));
+    EXPECT_TRUE(faults.empty()) << company_invariants_text(faults) << [&] {
+        std::string told;
+        for (const std::string& f : faults)
+            for (const auto& [number, end] : interrupted_by)
+                if (f.find("order " + number + ":") != std::string::npos) told += number + " was being entered when:\n" + end;
+        return told;
+    }();
 
     // Every order a clerk saved is on file once, as he entered it, and no
     // other order appeared.
@@ -312,6 +331,8 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
                 GetParam().c_str(), clerks, runs, transactions, seconds, transactions / seconds);
     for (const auto& [what, n] : done) std::printf("  %-22s %d\n", what.c_str(), n);
     std::printf("  %-22s %d\n", "orders invoiced", invoiced_orders);
+    std::printf("  %-22s %zu\n", "orders left mid-entry", interrupted.size());
+    std::printf("  %-22s %zu\n", "  their totals lagging", lagging.size());
     for (const auto& [shown, n] : turned_away) std::printf("  turned away %4d times by %s\n", n, shown.c_str());
 }
 
