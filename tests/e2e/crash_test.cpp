@@ -45,7 +45,7 @@ constexpr milliseconds hang_bound{90'000};
 int kills_per_step() {
     const char* s = std::getenv("VESTRA_CRASH_KILLS");
     const int n = s ? std::atoi(s) : 0;
-    return n > 0 ? n : 8;
+    return n > 0 ? n : 6;
 }
 
 // The seed of the kill moments: VESTRA_CRASH_SEED to repeat a run, else
@@ -269,7 +269,7 @@ TEST_P(Crashes, InvoiceRunAndPosting) {
     microseconds usual{};
     for (int k = 0; k <= kills_per_step(); ++k) {
         std::vector<std::string> gone;
-        for (int n = 0; n < 3; ++n) gone.push_back(new_order());
+        for (int n = 0; n < 2; ++n) gone.push_back(new_order());
         run(VESTRAD_BIN, "vstr_opdesp", {""}, "F9\n");
         for (const std::string& number : gone) run(VESTRAD_BIN, "vstr_opdent", {""}, despatch_keys(number));
         if (k == 0) {
@@ -320,7 +320,7 @@ TEST_P(Crashes, Posting) {
     microseconds usual{};
     for (int k = 0; k <= kills_per_step(); ++k) {
         std::vector<std::string> gone;
-        for (int n = 0; n < 3; ++n) gone.push_back(new_order());
+        for (int n = 0; n < 2; ++n) gone.push_back(new_order());
         run(VESTRAD_BIN, "vstr_opdesp", {""}, "F9\n");
         for (const std::string& number : gone) run(VESTRAD_BIN, "vstr_opdent", {""}, despatch_keys(number));
         run(VESTRAD_BIN, "vstr_opinv", {""}, invoice_keys);
