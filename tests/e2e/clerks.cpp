@@ -1,0 +1,119 @@
+#include "tests/e2e/clerks.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "platform/base/build_paths.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
+#include "platform/screen/test_programs.h"
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> clerk_backends() {
+    std::vector<std::string> backends{"sqlite"};
+    std::string why;
+    if (std::getenv("VESTRA_PG") && pg_server_reachable(why)) backends.push_back("pg");
+    return backends;
+}
+
+clerk_company::~clerk_company() {
+    dbi_shutdown();
+    if (root_.empty()) return;
+    pg_stores_drop_under(root_.string());
+    temp_folder_remove(root_.string());
+}
+
+std::string clerk_company::make(const std::string& backend) {
+    root_ = temp_folder_make("vestra-clerks");
+    if (root_.empty()) return "no temporary folder";
+    setenv("VESTRA_ROOT", root_.c_str(), 1);
+    setenv("VESTRA_COMPANY", "demo", 1);
+    setenv("VESTRA_BACKEND", backend.c_str(), 1);
+    env_ = program_environment(root_, "demo");
+    if (const char* path = std::getenv("PATH")) env_.push_back(std::string("PATH=") + path);
+    const char* home = std::getenv("VESTRA_HOME");
+    const fs::path source = home ? home : build_source_dir();
+    const fs::path build = fs::path(VESTRA_COMPANY_BIN).parent_path().parent_path();
+    const int made = run_program({"/bin/bash", (source / "tools" / "demo-company").string(), build.string(), "demo"},
+                                 env_, root_ / "demo.err");
+    if (made != 0) return "the demo company was not made: " + read_file(root_ / "demo.err");
+    if (db_company_open("demo") != 0) return std::string("the demo company does not open: ") + dbi_errmsg();
+    return "";
+}
+
+int clerk_company::start(const char* bundle, const char* program, const std::vector<std::string>& parameters,
+                         const std::string& keys, const std::string& name) const {
+    const fs::path script = root_ / (name + ".script");
+    std::ofstream(script) << keys;
+    std::vector<std::string> args{bundle, "--script", script.string(), "--transcript",
+                                  (root_ / (name + ".transcript")).string(), program};
+    args.insert(args.end(), parameters.begin(), parameters.end());
+    return start_program(args, env_, root_ / (name + ".err"));
+}
+
+int clerk_company::wait(int pid, std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    int st = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        if (r < 0) return -1;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return -2;
+}
+
+std::string clerk_company::transcript(const std::string& name) const {
+    return read_file(root_ / (name + ".transcript"));
+}
+
+std::string clerk_company::errors(const std::string& name) const { return read_file(root_ / (name + ".err")); }
+
+bool clerk_company::set_key(const std::string& key, const std::string& value) const {
+    return run_program({VESTRA_COMPANY_BIN, "set-key", "demo", key, value}, env_, root_ / "set-key.err") == 0;
+}
+
+std::string clerk_company::key_value(const std::string& key) {
+    for (const sysdir_rec& row : clerk_rows<sysdir_rec>("sysdir.m"))
+        if (clerk_text(row.key, sizeof row.key) == key) return clerk_text(row.value, sizeof row.value);
+    return "";
+}
+
+std::string transcript_value(const std::string& transcript, const std::string& field) {
+    const std::string lead = "  " + field + " = \"";
+    for (size_t at = transcript.find(lead); at != std::string::npos; at = transcript.find(lead, at + 1)) {
+        if (at > 0 && transcript[at - 1] != '\n') continue;
+        const size_t from = at + lead.size();
+        const size_t to = transcript.find('"', from);
+        if (to == std::string::npos) break;
+        std::string v = transcript.substr(from, to - from);
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        if (!v.empty()) return v;
+    }
+    return "";
+}
+
+std::vector<std::string> faults_of_interrupted_entry(std::vector<std::string>& faults,
+                                                     const std::vector<std::string>& interrupted) {
+    std::vector<std::string> taken, kept;
+    for (const std::string& f : faults) {
+        bool lagging = false;
+        for (const std::string& number : interrupted)
+            lagging = lagging || f.rfind("order " + number + ": net total ", 0) == 0;
+        (lagging ? taken : kept).push_back(f);
+    }
+    faults = kept;
+    return taken;
+}
