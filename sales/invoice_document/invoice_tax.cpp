@@ -25,6 +25,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "common/currencies/currency_conversion.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_document/invoice_document_internal.h"
@@ -76,7 +77,12 @@ double line_cost_value(const invoice_run_context& ctx, const opdet_row& l) {
     const double rate = std::atof(std::string(field_text(l.rate)).c_str());
     if (syskey_yes("OPCOSADJ", "00") && rate > 0) {
         cost = l.rate_operator == '/' ? cost / rate : cost * rate;
-        cost *= ctx.doc_rate_factor;
+        if (!using_da0659()) {
+            cost *= ctx.doc_rate_factor;
+        } else if (!trim(field_text(ctx.doc_currency)).empty()) {
+            // From the base currency back into the document's, unrounded.
+            cost = curr_apply_rate_inverse(cost, &ctx.doc_rate_record, CURR_UNROUNDED);
+        }
     }
     return std::isfinite(cost) ? cost : 0;
 }
