@@ -18,6 +18,8 @@
 #include "platform/screen/appctx.h"
 #include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
+#include "records/access/record_hooks.h"
+#include "records/catalogue/catalogue.h"
 #include "sales/invoice_ledger/charge_postings.h"
 #include "sales/invoice_ledger/invoice_distribution.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
@@ -152,6 +154,18 @@ slcust_row read_customer(const char* account) {
 }
 
 std::string log_text() { return slurp(runlog_path()); }
+
+// A child that runs with projects installed after its parent has used the
+// tables makes the tables' extension definitions again, so that the
+// extension tables of those projects are written and read.
+void extensions_afresh() {
+    for (int file = 1; file < 4000; ++file) {
+        if (!FileNumberValid(file)) continue;
+        filedef& e = FileEntry(file, "extensions_afresh");
+        if (e.extension) fx_context_free(e.extension);
+        e.extension = nullptr;
+    }
+}
 
 class InvoiceLedger : public ::testing::Test {
 protected:
@@ -417,6 +431,7 @@ TEST_F(InvoiceLedger, RateRecordsConvertAForeignDocumentAndReconcileAFixedPair) 
         set_key("SLYEAR", "24");
         set_key("SLPERIOD", "03");
         const child_result run = in_child([&] {
+            extensions_afresh();
             clear_table("sl/slinv.m");
             clear_table("sl/slinve.m");
             put_row("sl/slcust.m", customer_row("C1"));
