@@ -448,8 +448,13 @@ void invp_vat_slots_post(invoice_run_context& ctx) {
                 cerrule_row rule{};
                 if (round_rule_apply(slot.vat_code, &rule, 0)) {
                     double vat = slot.vat, base = 0;
+                    // Under rate records the rounding converts through the
+                    // shared rate record: the document's for the call.
+                    const rate_record kept = curr_last_rate();
+                    if (using_da0659()) curr_set_last_rate(ctx.doc_rate_record);
                     round_by_rule(&vat, &base, reinterpret_cast<const char*>(&rule), ctx.doc_rate_factor,
                                   ctx.local_decimals, ctx.doc_decimals, ctx.vat_round_mode, ctx.doc_currency);
+                    curr_set_last_rate(kept);
                     slot.vat = vat;
                     slot_vat_post(ctx, slot);
                 }
