@@ -3,6 +3,10 @@
 
 struct invoice_run_context;
 
+// The decimals rule of the currency service that leaves a converted amount
+// unrounded (any negative rule it does not name).
+constexpr int CURR_UNROUNDED = -9;
+
 // Hands one amount to the distribution (ctx.units.post_amount) through the
 // post_* fields: kind, account, VAT code and amount, EC flags " " and "N".
 // Not in use without the entry.

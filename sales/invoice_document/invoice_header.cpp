@@ -8,6 +8,7 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/currencies/currencies.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_rate.h"
 #include "common/excise/excise.h"
 #include "common/nominal_codes/nl_valid_context.h"
@@ -213,11 +214,34 @@ void addresses(invoice_run_context& ctx) {
     }
 }
 
+// The document's rate through the rate records, from the document currency
+// into the base currency at the rate date. No rate: the service's message
+// (a pop-up in instant mode, else a run-log line) and a document in the
+// base currency. The plain rate, its operator and factor are the record's
+// single rate, for the units that convert by the factor.
+void rate_by_record(invoice_run_context& ctx, const std::string& base, const std::string& currency,
+                    const std::string& type, const std::string& date) {
+    const int popup = ctx.instant_mode ? 1 : 0;
+    if (curr_convert_by_type(base.c_str(), currency.c_str(), type.c_str(), ctx.rate_year, ctx.rate_period,
+                             date.c_str(), "", popup, popup ? 0 : 1) != 0) {
+        ctx.doc_currency[0] = '\0';
+        return;
+    }
+    ctx.doc_rate_record = curr_last_rate();
+    ctx.doc_decimals = curr_decimals(currency.c_str());
+    const double rate = curr_effective_rate(&ctx.doc_rate_record);
+    ctx.doc_rate_operator = curr_rate_operator(&ctx.doc_rate_record)[0] == '/' ? '/' : '*';
+    ctx.doc_rate = rate;
+    // Document units per base unit.
+    ctx.doc_rate_factor = rate > 0 ? (ctx.doc_rate_operator == '/' ? rate : 1 / rate) : 0;
+}
+
 void currency_and_rate(invoice_run_context& ctx) {
     ctx.doc_decimals = ctx.local_decimals;
     ctx.doc_rate = 1;
     ctx.doc_rate_operator = '*';
     ctx.doc_rate_factor = 1;
+    ctx.doc_rate_record = rate_record{};
     ctx.rate_date[0] = ctx.rate_year[0] = ctx.rate_period[0] = '\0';
     const std::string base = text_of(syskey_value("BASECURR"));
     if (text_of(field_text(ctx.doc_currency)) == base) ctx.doc_currency[0] = '\0';
@@ -241,6 +265,10 @@ void currency_and_rate(invoice_run_context& ctx) {
         field_set(ctx.rate_year, field_text(ctx.sl_year).substr(0, 2));
     }
     const std::string type = text_of(field_text(ctx.sl_curr_type));
+    if (using_da0659()) {
+        rate_by_record(ctx, base, currency, type, date);
+        return;
+    }
     const int found =
         currency_period_rate(base.c_str(), ctx.rate_year, currency.c_str(), type.c_str(), ctx.rate_period, date.c_str(), "");
     if (found == -1 || found == -3) {

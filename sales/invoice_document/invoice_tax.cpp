@@ -25,6 +25,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "common/currencies/currency_conversion.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_document/invoice_document_internal.h"
@@ -76,7 +77,12 @@ double line_cost_value(const invoice_run_context& ctx, const opdet_row& l) {
     const double rate = std::atof(std::string(field_text(l.rate)).c_str());
     if (syskey_yes("OPCOSADJ", "00") && rate > 0) {
         cost = l.rate_operator == '/' ? cost / rate : cost * rate;
-        cost *= ctx.doc_rate_factor;
+        if (!using_da0659()) {
+            cost *= ctx.doc_rate_factor;
+        } else if (!trim(field_text(ctx.doc_currency)).empty()) {
+            // From the base currency back into the document's, unrounded.
+            cost = curr_apply_rate_inverse(cost, &ctx.doc_rate_record, CURR_UNROUNDED);
+        }
     }
     return std::isfinite(cost) ? cost : 0;
 }
@@ -442,8 +448,13 @@ void invp_vat_slots_post(invoice_run_context& ctx) {
                 cerrule_row rule{};
                 if (round_rule_apply(slot.vat_code, &rule, 0)) {
                     double vat = slot.vat, base = 0;
+                    // Under rate records the rounding converts through the
+                    // shared rate record: the document's for the call.
+                    const rate_record kept = curr_last_rate();
+                    if (using_da0659()) curr_set_last_rate(ctx.doc_rate_record);
                     round_by_rule(&vat, &base, reinterpret_cast<const char*>(&rule), ctx.doc_rate_factor,
                                   ctx.local_decimals, ctx.doc_decimals, ctx.vat_round_mode, ctx.doc_currency);
+                    curr_set_last_rate(kept);
                     slot.vat = vat;
                     slot_vat_post(ctx, slot);
                 }

@@ -14,6 +14,7 @@
 #include "platform/base/strings.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/system_keys.h"
+#include "common/currencies/currency_conversion.h"
 #include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_document/invoice_document.h"
@@ -252,8 +253,14 @@ void invp_doc_totals(invoice_run_context& ctx) {
     const bool excise_on = using_legal_paper_india() != 0;
     double goods = ctx.doc_goods_total, vat = ctx.doc_vat_total, cost = ctx.doc_cost_total;
     double excise = excise_on ? ctx.doc_excise_total : 0;
-    if (!blank(field_text(ctx.doc_currency)))
+    if (!blank(field_text(ctx.doc_currency)) && using_da0659()) {
+        // The document's own rate record, set up for the same date: it
+        // converts from the document currency into the base currency.
+        for (double* amount : {&goods, &vat, &cost, &excise})
+            *amount = curr_apply_rate(*amount, &ctx.doc_rate_record, CURR_UNROUNDED);
+    } else if (!blank(field_text(ctx.doc_currency))) {
         invp1_currency(&ctx.order_header, &goods, &vat, &cost, ctx.slcust_handle, 0, date.c_str(), &excise);
+    }
     ctx.print_goods = goods;
     ctx.print_vat = vat;
     ctx.print_cost = cost;

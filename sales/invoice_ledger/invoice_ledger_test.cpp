@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/charge_repository/charge_repository.h"
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_test_support.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/testing/common_test_support.h"
@@ -16,6 +18,8 @@
 #include "platform/screen/appctx.h"
 #include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
+#include "records/access/record_hooks.h"
+#include "records/catalogue/catalogue.h"
 #include "sales/invoice_ledger/charge_postings.h"
 #include "sales/invoice_ledger/invoice_distribution.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
@@ -150,6 +154,18 @@ slcust_row read_customer(const char* account) {
 }
 
 std::string log_text() { return slurp(runlog_path()); }
+
+// A child that runs with projects installed after its parent has used the
+// tables makes the tables' extension definitions again, so that the
+// extension tables of those projects are written and read.
+void extensions_afresh() {
+    for (int file = 1; file < 4000; ++file) {
+        if (!FileNumberValid(file)) continue;
+        filedef& e = FileEntry(file, "extensions_afresh");
+        if (e.extension) fx_context_free(e.extension);
+        e.extension = nullptr;
+    }
+}
 
 class InvoiceLedger : public ::testing::Test {
 protected:
@@ -374,6 +390,84 @@ TEST_F(InvoiceLedger, ForeignDocumentWritesTheTotalBaseAmountIntoEveryRow) {
     }
     EXPECT_NEAR(slinv_slot_get(rows[0], 0).base, 5.01, 1e-9);
     EXPECT_DOUBLE_EQ(slinv_slot_get(rows[1], 0).amount, 10.01);
+}
+
+// Through rate records a foreign document converts its slots and its cost
+// with the document's rate record, keeps the record in the row's extension
+// and writes no plain rate. Where the pair is fixed at the document date
+// (the euro against the Swiss franc) the base slots are made to add up to
+// the converted total, the goods slot of the first largest base amount
+// taking the difference, and the rows' base amount follows.
+TEST_F(InvoiceLedger, RateRecordsConvertAForeignDocumentAndReconcileAFixedPair) {
+    static bool written = false;
+    if (!written) currency_test::write_classic("t1");
+    written = true;
+    struct posting {
+        const char* type;
+        const char* nominal;
+        double amount;
+    };
+    const struct {
+        const char* base;
+        const char* currency;
+        std::vector<posting> postings;
+        double cost;
+        double rate1;
+        const char* op1;
+        std::vector<double> bases;
+        double base_amount;
+        double cost_of_sales;
+    } cases[] = {
+        {"GBP", "USD", {{"G", "4010", 12.5}, {"V", "2200", 2.5}}, 6.25, 1.25, "/", {10, 2}, 12, 5},
+        {"CHF", "EUR", {{"G", "4010", 10.05}, {"G", "4020", 10.05}, {"V", "2200", 0.05}}, 0, 0.95, "*",
+         {9.54, 9.55, 0.05}, 19.14, 0},
+    };
+    // Installed before the children start, so that they open the invoice
+    // table with its rate extension.
+    install_projects({"DA0659"});
+    for (const auto& c : cases) {
+        set_key("BASECURR", c.base);
+        set_key("SLCURRTYPE", "SP");
+        set_key("SLYEAR", "24");
+        set_key("SLPERIOD", "03");
+        const child_result run = in_child([&] {
+            extensions_afresh();
+            clear_table("sl/slinv.m");
+            clear_table("sl/slinve.m");
+            put_row("sl/slcust.m", customer_row("C1"));
+            curr_cache_clear();
+            document d;
+            field_set(d.ctx.doc_currency, c.currency);
+            ASSERT_EQ(curr_convert_by_type(c.base, c.currency, "SP", "24", "03", "18/12/26", "", 0, 0), 0);
+            d.ctx.doc_rate_record = curr_last_rate();
+            d.ctx.doc_rate_factor = 7;  // not the rate to use
+            double goods = 0;
+            for (const posting& p : c.postings) {
+                d.post(p.type, p.nominal, p.amount);
+                goods += p.amount;
+            }
+            d.totals(goods, 0, c.cost);
+            ASSERT_EQ(d.finish(), 0);
+
+            char key[40];
+            std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125/001", "C1");
+            slinv_row r{};
+            slinv_x x{};
+            FXMarkColumns(156, -1);
+            ASSERT_TRUE(FileReadx(156, 1, -1, 'D', 1, key, 0, &r, &x, 0, sizeof r, sizeof x)) << key;
+            EXPECT_DOUBLE_EQ(r.exchange_rate, 0);
+            EXPECT_DOUBLE_EQ(x.exrate1, c.rate1);
+            EXPECT_DOUBLE_EQ(x.exrate2, 0);
+            EXPECT_EQ(field_text(x.exop1), c.op1);
+            for (size_t i = 0; i < c.bases.size(); ++i)
+                EXPECT_NEAR(slinv_slot_get(r, static_cast<int>(i)).base, c.bases[i], 1e-9) << i;
+            EXPECT_NEAR(r.base_amount, c.base_amount, 1e-9);
+            EXPECT_NEAR(customer_value("C1", COST_TOTAL), 10 + c.cost_of_sales, 1e-9);
+        });
+        EXPECT_EQ(run.status, 0) << c.currency << "\n" << run.transcript;
+    }
+    set_projects({});
+    set_key("BASECURR", nullptr);
 }
 
 TEST_F(InvoiceLedger, ZeroSlotsAreBlankUnlessZeroVatOrZeroGoodsKeepThem) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/currencies/currency_conversion.h"
 #include "common/ledger_analysis/ledger_analysis.h"
 #include "common/line_values/line_values.h"
 #include "common/rounding_rules/rounding_rules.h"
@@ -90,8 +91,13 @@ int refuse(invoice_run_context& ctx, const char* message, int status) {
 }
 
 // The base-currency amount of a document amount: amount / rate rounded to
-// the local decimals; 0 for a rate of 0.
+// the local decimals (0 for a rate of 0), or through the document's rate
+// record under conversion through rate records.
 double to_base(const invoice_run_context& ctx, double amount) {
+    if (using_da0659()) {
+        rate_record rate = ctx.doc_rate_record;
+        return curr_apply_rate(amount, &rate, ctx.local_decimals);
+    }
     if (ctx.doc_rate_factor == 0) return 0;
     return pellround(amount / ctx.doc_rate_factor, ctx.local_decimals);
 }
@@ -271,7 +277,7 @@ void header_fill(invoice_run_context& ctx, slinv_row& head) {
     head.exchange_rate = 1;
     field_set(head.posted, "n");
     if (foreign(ctx)) {
-        head.exchange_rate = ctx.doc_rate_factor;
+        head.exchange_rate = using_da0659() ? 0 : ctx.doc_rate_factor;
         head.base_amount = 0;
     }
     for (int i = 0; i < 3; ++i) row_text_put(&head, 1082 + i * 11, 11, header_text(ctx, H_TRAN + i * 11, 11));
@@ -341,6 +347,39 @@ void slots_fill(invoice_run_context& ctx, const slinv_row& work, slinv_row& out,
         row_double_put(&out, AMOUNT_AT + slot * 8, amount);
         row_double_put(&out, BASE_AT + slot * 8, base);
     }
+}
+
+// Sets the base amount of every row of the document (prefix: its first 24
+// characters) to total rounded to the local decimals. 0, or -1 after a
+// failed rewrite (the document refused).
+int base_amount_rewrite(invoice_run_context& ctx, int handle, const std::string& prefix, double total) {
+    total = pellround(total, ctx.local_decimals);
+    char scan[40];
+    std::snprintf(scan, sizeof scan, "%s", prefix.c_str());
+    slinv_row row{};
+    ARead(handle, DBI_EQUAL, scan, 1, 0, nullptr, 0);
+    while (ARead(handle, DBI_NEXT, scan, 1, 1, &row, sizeof row) >= 0 &&
+           std::strncmp(row.invoice_key, prefix.c_str(), PREFIX) == 0) {
+        row.base_amount = total;
+        const int written = ARewrite(handle, &row, sizeof row, 0);
+        if (written < 0) return refuse(ctx, "slinv_write_failed", written);
+        if (using_da0848() && slinvh_write(&row, 0) < 0) return refuse(ctx, "slinv_write_failed", errcode);
+    }
+    dbi_unlock(handle, 0);
+    return 0;
+}
+
+// The sum of the base amounts of every slot of every row of the document.
+double slot_base_total(int handle, const std::string& prefix) {
+    char scan[40];
+    std::snprintf(scan, sizeof scan, "%s", prefix.c_str());
+    slinv_row row{};
+    double total = 0;
+    ARead(handle, DBI_EQUAL, scan, 1, 0, nullptr, 0);
+    while (ARead(handle, DBI_NEXT, scan, 1, 0, &row, sizeof row) >= 0 &&
+           std::strncmp(row.invoice_key, prefix.c_str(), PREFIX) == 0)
+        for (int slot = 0; slot < INVP_VAT_SLOTS; ++slot) total += slinv_slot_get(row, slot).base;
+    return total;
 }
 
 }  // namespace
@@ -455,6 +494,14 @@ int invp_slinv_write(invoice_run_context& ctx) {
     if (using_da0417())
         field_set(head_x.payment_category, field_text(ctx.order_header_x.payment_category,
                                                       sizeof ctx.order_header_x.payment_category));
+    if (using_da0659() && foreign(ctx)) {
+        // The rate record the rows were converted with, for the posting.
+        const rate_record& rate = ctx.doc_rate_record;
+        head_x.exrate1 = rate.rate;
+        head_x.exrate2 = rate.cross_rate;
+        field_set(head_x.exop1, field_text(rate.op, sizeof rate.op));
+        field_set(head_x.exop2, field_text(rate.cross_op, sizeof rate.cross_op));
+    }
 
     double base_total = 0;
     int slot_number = 0;
@@ -524,20 +571,20 @@ int invp_slinv_write(invoice_run_context& ctx) {
     }
 
     // A foreign document carries its whole base amount in every row.
-    if (foreign(ctx) && rows > 1) {
-        const double total = pellround(base_total, ctx.local_decimals);
-        char scan[40];
-        std::snprintf(scan, sizeof scan, "%s", prefix.c_str());
-        slinv_row row{};
-        ARead(slinv.get(), DBI_EQUAL, scan, 1, 0, nullptr, 0);
-        while (ARead(slinv.get(), DBI_NEXT, scan, 1, 1, &row, sizeof row) >= 0 &&
-               std::strncmp(row.invoice_key, prefix.c_str(), PREFIX) == 0) {
-            row.base_amount = total;
-            const int written = ARewrite(slinv.get(), &row, sizeof row, 0);
-            if (written < 0) return refuse(ctx, "slinv_write_failed", written);
-            if (using_da0848() && slinvh_write(&row, 0) < 0) return refuse(ctx, "slinv_write_failed", errcode);
-        }
-        dbi_unlock(slinv.get(), 0);
+    if (foreign(ctx) && rows > 1 && base_amount_rewrite(ctx, slinv.get(), prefix, base_total) < 0) return -1;
+    // Under a pair fixed at the document date the base amounts must add up
+    // to the converted currency total, so that the invoice posts without a
+    // rounding difference; the rows' base amount follows their slots, as the
+    // ledger item and the control posting take it.
+    if (using_da0659() && foreign(ctx) && rows > 0 &&
+        std::strcmp(curr_pair_fixed(ctx.doc_rate_record.target, ctx.doc_rate_record.source, ctx.doc_date), "Y") == 0) {
+        rate_record rate = ctx.doc_rate_record;
+        const std::string batch = prefix.substr(0, 6), account = prefix.substr(6, 8), number = prefix.substr(14, 10);
+        const int changed =
+            sl_invoice_reconcile(slinv.get(), &rate, batch.c_str(), account.c_str(), number.c_str(), 0, 0);
+        if (changed < 0) return refuse(ctx, "slinv_write_failed", errcode);
+        if (changed > 0 && base_amount_rewrite(ctx, slinv.get(), prefix, slot_base_total(slinv.get(), prefix)) < 0)
+            return -1;
     }
     dbi_close(slinv.release(), 0);
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/currencies/currency_records.h"
 #include "common/excise/excise.h"
 #include "extensions/sales.h"
 #include "tables/sales_invoices.h"
@@ -314,6 +315,9 @@ struct invoice_run_context {
     char rate_period[3] = {};
     double doc_rate = 1;
     char doc_rate_operator = '*';
+    // Under conversion through rate records: the document's rate record,
+    // from doc_currency into the base currency.
+    rate_record doc_rate_record = {};
     char doc_terms_text[41] = {};
     int line_print_flag = 0;           // the current line is a "di" comment
     int doc_line_count = 0;

@@ -44,8 +44,10 @@ int lprod_read_header_locked(int handle, const char* order_number, ophead_row& h
 void lprod_second_vat_code(opdet_row& line);
 
 // Converts the line's list price, price and cost into the order currency
-// by the context's rate (a zero rate taken as 1); nothing for an order in
-// the local currency.
+// by the context's rate (a zero rate taken as 1), or under conversion
+// through rate records by the reverse of the order's rate record (no rate:
+// the service's pop-up, and amounts of 0); nothing for an order in the
+// local currency.
 void lprod_to_order_currency(order_entry_context& context, opdet_row& line);
 
 struct opdetl_row;

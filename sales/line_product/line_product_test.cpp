@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/currencies/currency_test_support.h"
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
 #include "common/stock_reservations/reservation_screens.h"
@@ -678,6 +679,61 @@ TEST(LineDefaults, PricesOfAForeignCurrencyOrderAreConverted) {
             EXPECT_DOUBLE_EQ(double(p.work.line.net_price), c.price) << c.op << c.rate;
         });
     }
+}
+
+// The rates of the currency tests against the base currency GBP: USD at
+// 1.25, CHF through the euro (EUR/GBP 1.20, EUR/CHF 0.95), JPY at 0.0053
+// the other way round, SEK through the euro that has no SEK rate.
+void rate_tables() {
+    static bool written = false;
+    if (!written) currency_test::write_classic("t1");
+    written = true;
+    set_key("BASECURR", "GBP");
+    set_key("LOCALDEC", "2");
+    set_key("SLCURRTYPE", "SP");
+    set_key("SLYEAR", "24");
+    set_key("SLPERIOD", "03");
+}
+
+// With conversion through rate records a base-currency price of 12.50 goes
+// into the order currency by the reverse of the order's rate record, at
+// the currency's decimals with OPCURECDEC, else at the value decimals; a
+// currency without a rate converts to nothing after the service's pop-up.
+TEST(LineDefaults, PricesOfAForeignCurrencyOrderGoThroughTheRateRecord) {
+    rate_tables();
+    const stock_row s = put_product("RATED", 10);
+    install_projects({"DA0659"});
+    struct rate_case {
+        const char* currency;
+        const char* own_decimals;
+        const char* value_decimals;
+        double price;
+        bool no_rate;
+    } cases[] = {
+        {"USD", "YES", "2", 15.63, false},    {"USD", "NO", "3", 15.625, false},
+        {"CHF", "YES", "2", 14.25, false},    {"JPY", "YES", "2", 2358, false},
+        {"JPY", "NO", "2", 2358.49, false},   {"SEK", "YES", "2", 0, true},
+    };
+    for (const auto& c : cases) {
+        set_key("OPCURECDEC", c.own_decimals);
+        set_key("STVALDEC", c.value_decimals);
+        const auto t = run([&] {
+            line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+            field_set(p.decimals.currency, c.currency);
+            // The plain rate is not the one to use.
+            field_set(p.currency.op, "*");
+            p.currency.rate = 7;
+            p.row("W1", "RATED");
+            p.product_of(s);
+            ASSERT_EQ(opdet_product_defaults(p.context, p.work, p.product), 1);
+            EXPECT_DOUBLE_EQ(double(p.work.line.list_price), c.price) << c.currency << c.own_decimals;
+            EXPECT_DOUBLE_EQ(double(p.work.line.net_price), c.price) << c.currency << c.own_decimals;
+        });
+        EXPECT_EQ(t.find("POPUP") != std::string::npos, c.no_rate) << c.currency << "\n" << t;
+    }
+    install_projects({});
+    set_key("OPCURECDEC", "NO");
+    set_key("STVALDEC", "2");
 }
 
 TEST(LineDefaults, TheProductStepReadsTheProductAndFillsTheLine) {

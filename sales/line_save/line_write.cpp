@@ -11,6 +11,7 @@
 
 #include "common/australian_tax/australian_tax.h"
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/ec_trade/ec_party.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_memos/order_memos.h"
@@ -30,6 +31,7 @@
 #include "sales/line_save/line_save.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save_internal.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_line_save.h"
@@ -77,7 +79,16 @@ void stamp_rate(const order_entry_context& context, line_entry_work& work) {
     const char type = line_type(work.line);
     const bool stamp = type == 'S' || ((work.read_row == 0 || opdet_stock_key_changed(work)) && type != 'C');
     if (!stamp) return;
-    const char op = using_da0659() && context.currency->op[0] == '*' ? '*' : '/';
+    if (using_da0659()) {
+        // The single rate that takes the order currency into the base
+        // currency; without a rate the line carries none.
+        rate_record rate{};
+        if (!opdet_order_rate(context, &rate, 0)) return;
+        const char* op = curr_rate_operator(&rate);
+        oi_line_key_set_qty(curr_effective_rate(&rate), op[0] == '*' ? '*' : '/', 9, work.line.rate_code);
+        return;
+    }
+    const char op = '/';
     const double rate = context.currency->rate == 0 ? 1 : context.currency->rate;
     oi_line_key_set_qty(rate, op, 9, work.line.rate_code);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/currencies/currency_test_support.h"
 #include "common/order_records/order_records.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
@@ -147,6 +148,45 @@ TEST_F(LineWrite, ForeignCurrencyRateIsStampedOnServiceAndNewLines) {
                 EXPECT_EQ(stored.rate_operator, '\0') << rate;
         }
     });
+}
+
+// With conversion through rate records the stamp is the single rate that
+// takes the order currency into the base currency GBP, also through a
+// cross currency (CHF: 0.95 to the euro, 1.20 on to GBP); the order's plain
+// rate plays no part, and a currency without a rate stamps nothing.
+TEST_F(LineWrite, RateRecordIsStampedOnNewLines) {
+    static bool written = false;
+    if (!written) currency_test::write_classic("t1");
+    written = true;
+    set_key("BASECURR", "GBP");
+    set_key("SLCURRTYPE", "SP");
+    set_key("SLYEAR", "24");
+    set_key("SLPERIOD", "03");
+    install_projects({"DA0659"});
+    const struct {
+        const char* currency;
+        const char* stamp;  // "" for none
+    } cases[] = {{"USD", "/1.250000000         "}, {"CHF", "/1.140000000         "}, {"SEK", ""}};
+    run([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.currency);
+            clear_lines();
+            line_pass pass(ORDER_MODE, "5");
+            field_set(pass.currency.code, c.currency);
+            field_set(pass.decimals.currency, c.currency);
+            pass.currency.rate = 3;
+            pass.enter(service_line(1, 1, 10, 5), 0);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            opdet_row stored{};
+            ASSERT_TRUE(stored_line(1, stored));
+            const std::string rate(stored.rate_code, 14 + 1 + 20);
+            if (*c.stamp)
+                EXPECT_EQ(rate.substr(14), c.stamp) << rate;
+            else
+                EXPECT_EQ(stored.rate_operator, '\0') << rate;
+        }
+    });
+    set_projects({});
 }
 
 // ---------------------------------------------------------------- transport demand

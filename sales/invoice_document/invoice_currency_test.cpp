@@ -1,0 +1,167 @@
+// A foreign invoice converted through rate records, on a temporary company
+// with the rate tables of the currency tests: the document's rate record at
+// its rate date, the cost of a line in its own rate carried into the
+// document currency, and the document totals in the base currency.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/currencies/currency_conversion.h"
+#include "common/currencies/currency_test_support.h"
+#include "common/order_input/order_input_services.h"
+#include "common/testing/common_test_support.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "sales/invoice_document/invoice_document.h"
+#include "sales/invoice_run/invoice_run_context.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "tables/vat.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+void customer(const char* code, const char* currency) {
+    slcust_row c{};
+    field_set(c.customer, code);
+    field_set(c.currency, currency);
+    field_set(c.name, "Name");
+    put_row("sl/slcust.m", c);
+}
+
+int no_post(invoice_run_context&) { return 0; }
+int no_check(invoice_run_context&) { return 0; }
+
+// The rates against the base currency GBP for the spot type of 2024: USD
+// at 1.25, CHF through the euro (0.95 to the euro, 1.20 on to GBP); SEK
+// through the euro, which has no SEK rate.
+class InvoiceCurrency : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        currency_test::write_classic("t1");
+        set_key("BASECURR", "GBP");
+        set_key("LOCALDEC", "2");
+        set_key("OPVATCODE", "S");
+        cevat_row vat{};
+        field_set(vat.vat_code, "S");
+        vat.rate = 17.5;
+        put_row("ce/cevat.m", vat);
+        for (const auto& [code, currency] :
+             {std::pair{"CUSD", "USD"}, {"CCHF", "CHF"}, {"CSEK", "SEK"}, {"CGBP", ""}})
+            customer(code, currency);
+        install_projects({"DA0659"});
+    }
+    static void TearDownTestSuite() { set_projects({}); }
+
+    // The context of a run on the 18/12/26 document date whose rates are
+    // those of period 03 of the year 24, for the order of customer.
+    void header_of(invoice_run_context& ctx, const char* customer_code) {
+        ctx.doc_decimals = ctx.local_decimals = 2;
+        field_set(ctx.invoice_date, "18/12/26");
+        field_set(ctx.effective_date, "18/12/26");
+        field_set(ctx.sl_year, "24");
+        field_set(ctx.sl_period, "03");
+        field_set(ctx.sl_curr_type, "SP");
+        field_set(ctx.default_vat_code, "S");
+        ctx.default_vat_rate = 17.5;
+        ctx.units.post_amount = no_post;
+        ctx.units.line_accounts_check = no_check;
+        for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+        std::snprintf(ctx.order_header.order_number, sizeof ctx.order_header.order_number, "%-10.10s", "OP1");
+        field_set(ctx.order_header.customer, customer_code);
+        AOpen("sl/slcust.m", nullptr, 0, &ctx.slcust_handle, 0, 0);
+        invp_doc_header(ctx);
+    }
+};
+
+// The document takes the rate record from its currency into the base
+// currency; the plain rate the other units read is the record's single
+// rate. Without a rate the document goes out in the base currency.
+TEST_F(InvoiceCurrency, TheDocumentTakesItsRateRecord) {
+    const struct {
+        const char* customer;
+        const char* currency;  // of the document
+        double rate, cross;
+        const char* op;
+        double factor;
+    } cases[] = {
+        {"CUSD", "USD", 1.25, 0, "/", 1.25},
+        {"CCHF", "CHF", 0.95, 1.20, "/", 1.14},
+        {"CSEK", "", 0, 0, "", 1},
+        {"CGBP", "", 0, 0, "", 1},
+    };
+    for (const auto& c : cases) {
+        const child_result run = in_child([&] {
+            invoice_run_context ctx;
+            header_of(ctx, c.customer);
+            EXPECT_STREQ(ctx.doc_currency, c.currency);
+            EXPECT_DOUBLE_EQ(ctx.doc_rate_record.rate, c.rate);
+            EXPECT_DOUBLE_EQ(ctx.doc_rate_record.cross_rate, c.cross);
+            EXPECT_NEAR(ctx.doc_rate_factor, c.factor, 1e-9);
+            if (*c.currency) {
+                EXPECT_EQ(std::string(ctx.doc_rate_record.target, 3), "GBP");
+                EXPECT_EQ(std::string(ctx.doc_rate_record.source, 3), c.currency);
+                EXPECT_EQ(ctx.doc_rate_operator, c.op[0]);
+            }
+            dbi_close(ctx.slcust_handle, 0);
+        });
+        EXPECT_EQ(run.status, 0) << c.customer << "\n" << run.transcript;
+    }
+}
+
+// With OPCOSADJ a line's cost in its own rate goes into the base currency
+// and from there into the document's currency by the document's rate
+// record; the document's totals come back into the base currency for the
+// run's totals by the same record.
+TEST_F(InvoiceCurrency, CostAndTotalsGoThroughTheDocumentsRecord) {
+    set_key("OPCOSADJ", "YES");
+    const struct {
+        const char* customer;
+        double line_rate;
+        char line_op;
+        double cost;         // 2 x 6.00 in the line's rate, in the document currency
+        double base_goods;   // 100.00 of goods in base
+        double base_vat;     // 17.50 of VAT in base
+    } cases[] = {
+        {"CUSD", 2, '/', 7.5, 80, 14},        // 12 / 2 = 6 GBP = 7.50 USD
+        {"CCHF", 1.14, '/', 12, 87.72, 15.35},  // 12 / 1.14 = 10.53 GBP = 12 CHF
+        {"CGBP", 2, '*', 24, 100, 17.5},
+    };
+    for (const auto& c : cases) {
+        const child_result run = in_child([&] {
+            invoice_run_context ctx;
+            header_of(ctx, c.customer);
+            opdet_row& l = ctx.order_line;
+            std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "OP1", 1);
+            l.line_type[0] = 'P';
+            field_set(l.warehouse, "01");
+            field_set(l.product, "P1");
+            field_set(l.unit, "EA");
+            l.list_price = l.net_price = 50;
+            l.despatched_qty = 2;
+            l.net_value = 100;
+            l.unit_cost = 6;
+            field_set(l.vat_code, "S");
+            oi_line_key_set_qty(c.line_rate, c.line_op, 9, l.rate_code);
+            invp_line_values(ctx);
+            EXPECT_NEAR(ctx.line_cost, c.cost, 1e-9);
+
+            ctx.doc_goods_total = 100;
+            ctx.doc_vat_total = 17.5;
+            ctx.doc_cost_total = 0;
+            invp_doc_totals(ctx);
+            EXPECT_NEAR(ctx.print_goods, c.base_goods, 0.005);
+            EXPECT_NEAR(ctx.print_vat, c.base_vat, 0.005);
+            dbi_close(ctx.slcust_handle, 0);
+        });
+        EXPECT_EQ(run.status, 0) << c.customer << "\n" << run.transcript;
+    }
+    set_key("OPCOSADJ", nullptr);
+}
+
+}  // namespace
