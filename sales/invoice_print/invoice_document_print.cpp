@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
 #include "sales/line_price/price_support.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_document_print.h"
 #include "tables/vat.h"
@@ -58,28 +61,47 @@ public:
     binder() = default;
     explicit binder(int bound) : first_(bound) {}
     void text(std::string_view name, std::string_view value, int element = 0) {
-        fields_.push_back({std::string(name), element, std::string(value)});
-        usefield_text(first_ + static_cast<int>(fields_.size()), name, element, value);
+        fields_.push_back({count() + 1, std::string(name), element, std::string(value)});
+        usefield_text(fields_.back().number, name, element, value);
     }
     void amount(std::string_view name, double value, int decimals) {
         char t[40];
         std::snprintf(t, sizeof t, "%.*f", decimals, std::isfinite(value) ? value : 0.0);
         text(name, t);
     }
-    int count() const { return first_ + static_cast<int>(fields_.size()); }
+    // Fields that a service binds itself from the next number on, advancing
+    // the count it is given; bound again with the others.
+    void service(std::function<void(int*)> bind) {
+        const int start = count();
+        int n = start;
+        bind(&n);
+        extra_ += n - start;
+        services_.push_back({start, std::move(bind)});
+    }
+    int count() const { return first_ + static_cast<int>(fields_.size()) + extra_; }
     void bind_again() const {
-        for (size_t i = 0; i < fields_.size(); ++i)
-            usefield_text(first_ + static_cast<int>(i) + 1, fields_[i].name, fields_[i].element, fields_[i].value);
+        for (const field& f : fields_) usefield_text(f.number, f.name, f.element, f.value);
+        for (const service_step& s : services_) {
+            int n = s.start;
+            s.bind(&n);
+        }
     }
 
 private:
     struct field {
+        int number;
         std::string name;
         int element;
         std::string value;
     };
+    struct service_step {
+        int start;
+        std::function<void(int*)> bind;
+    };
     int first_ = 0;
+    int extra_ = 0;
     std::vector<field> fields_;
+    std::vector<service_step> services_;
 };
 
 // Prints the block with the binder's fields; a full page is continued and
@@ -598,6 +620,49 @@ void surcharge_fields(const invoice_run_context& ctx, binder& b) {
     b.amount("assessable_value", x.assessable_value, ctx.doc_decimals);
 }
 
+// The line's units where the company sells in commercial units: those of
+// its product, its quantity and prices per consumer unit, how its units
+// relate, and its quantity in each commercial unit.
+void distribution_unit_fields(const invoice_run_context& ctx, binder& b) {
+    b.text("despatch_unit", rtrim(field_text(ctx.stock.despatch_units, sizeof ctx.stock.despatch_units)));
+    b.text("sell_unit", rtrim(field_text(ctx.stock.selling_units, sizeof ctx.stock.selling_units)));
+    b.text("consumer_unit", ctx.consumer_unit);
+    b.text("cu_quantity", rtrim(ctx.cu_quantity_text));
+    b.text("price_per_cu", rtrim(ctx.cu_price_text));
+    b.text("lprice_per_cu", rtrim(ctx.cu_list_price_text));
+    b.text("cu_per_stock_unit", rtrim(ctx.cu_per_stock_text));
+    b.text("stock_unit_qty", rtrim(ctx.stock_qty_text));
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = std::to_string(i + 1);
+        b.text("distribution_unit_" + n, rtrim(field_text(ctx.unit_codes[i], sizeof ctx.unit_codes[i])));
+        b.text("cu_per_du_" + n, rtrim(ctx.cu_per_du_texts[i]));
+        b.text("distribtn_unit_qty_" + n, rtrim(ctx.unit_texts[i]));
+        b.text("stock_unit_per_du_" + n, rtrim(ctx.stock_per_du_texts[i]));
+    }
+}
+
+// The line's analysis, package, shipping-category, contract, excise and
+// use codes as the sales documents print them; the excise texts in the
+// document's amount format.
+void line_code_fields(const invoice_run_context& ctx, binder& b) {
+    struct line_codes {
+        opdet_row line;
+        opdet_x x;
+        order_print_line print;
+    };
+    auto codes = std::make_shared<line_codes>();
+    codes->line = ctx.order_line;
+    codes->x = ctx.order_line_x;
+    codes->print.stock = ctx.stock;
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df", std::clamp(ctx.doc_decimals, 0, 9));
+    {
+        const errcode_kept kept;
+        op_line_excise_fields(&codes->line, &codes->print, &codes->x, format);
+    }
+    b.service([codes](int* count) { op_put_line_fields(&codes->line, &codes->print, count, &codes->x); });
+}
+
 }  // namespace
 
 int invp_line_print(invoice_run_context& ctx) {
@@ -688,6 +753,8 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("vatind", field_text(l.vat_inclusive));
     b.text("orig_ord_no", rtrim(source));
     b.text("unit_st", field_text(ctx.stock.unit_code));
+    if (using_da0743()) distribution_unit_fields(ctx, b);
+    line_code_fields(ctx, b);
     if (using_da0690()) surcharge_fields(ctx, b);
     print_block(ctx, "print_form3", line_block(l), b);
     if (texts) {
@@ -803,6 +870,21 @@ int invp_tail_print(invoice_run_context& ctx) {
     if (ctx.order_header.order_discount != 0) {
         b.text("discdesc", fmsg("discount_msg"));
         b.amount("orddisc", ctx.order_header.order_discount, d);
+    }
+    if (using_da0743()) {
+        // The document's totals per commercial unit, from the totals
+        // themselves: a document none of whose lines counted in the units
+        // prints zero, not the texts of the document before.
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i + 1);
+            const std::string unit(rtrim(field_text(ctx.unit_codes[i], sizeof ctx.unit_codes[i])));
+            char quantity[32] = "";
+            const int decimals = std::clamp(ctx.unit_decimals[i], 0, 9);
+            if (!unit.empty())
+                std::snprintf(quantity, sizeof quantity, "%.*f", decimals, pellround(ctx.unit_totals[i], decimals));
+            b.text("distribution_unit_" + n, unit);
+            b.text("distribtn_unit_qty_" + n, quantity);
+        }
     }
     print_block(ctx, "print_form4", "tail_details", b);
     payment_type_lines(ctx, "print_form4", "temp_pay_type4");

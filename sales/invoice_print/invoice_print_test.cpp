@@ -579,6 +579,47 @@ TEST_F(InvoicePrint, SurchargeFieldsOfALine) {
     install_projects({"DA0417"});
 }
 
+// Where the company sells in commercial units each line carries its
+// consumer unit, its quantities and the relations of its units, and the
+// tail the document's total in each commercial unit: from the totals, so
+// that a document none of whose lines counted prints zero.
+TEST_F(InvoicePrint, CommercialUnitsOfTheLinesAndTheDocument) {
+    install_projects({"DA0743", "DA0417"});
+    field_set(ctx.unit_codes[0], "BOX");
+    field_set(ctx.unit_codes[1], "KG");
+    ctx.unit_decimals[0] = 1;
+    ctx.unit_decimals[1] = 2;
+    field_set(ctx.consumer_unit, "PK");
+    field_set(ctx.cu_quantity_text, "24");
+    field_set(ctx.cu_price_text, "0.50");
+    field_set(ctx.cu_list_price_text, "0.60");
+    field_set(ctx.cu_per_stock_text, "4.00");
+    field_set(ctx.stock_qty_text, "6.00");
+    field_set(ctx.unit_texts[0], "2.0");
+    field_set(ctx.cu_per_du_texts[0], "12.00");
+    field_set(ctx.stock_per_du_texts[0], "3.00");
+    struct total_case {
+        const char* order;
+        double boxes;
+        const char* printed;
+    } cases[] = {{"OP1", 2, "BOX 2.0 KG 0.00"}, {"OP2", 0, "BOX 0.0 KG 0.00"}};
+    for (const total_case& c : cases) {
+        header(c.order);
+        ctx.unit_totals[0] = c.boxes;
+        document({order_line(c.order, 1, 'P', 12, 6, "S")});
+        invp_spools_close(ctx);
+        std::string text = spool_of("Invoices");
+        text = text.substr(text.find(std::string("Order   ") + c.order));
+        std::string squeezed;
+        for (char ch : text)
+            if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+        EXPECT_NE(squeezed.find("Long line PK 24 0.50 0.60 4.00 6.00 BOX 2.0 12.00 3.00 KG"), std::string::npos)
+            << text;
+        EXPECT_NE(squeezed.find(c.printed), std::string::npos) << c.order << "\n" << text;
+    }
+    install_projects({"DA0417"});
+}
+
 // ------------------------------------------------------------------ pages
 
 TEST_F(InvoicePrint, FirstPageHasPageOneAndAnOverflowContinuesWithBothHeaders) {
