@@ -928,6 +928,66 @@ TEST_F(InvoiceBody, CommentsOnlyDocumentPrintsItsSummaryLine) {
     EXPECT_DOUBLE_EQ(printed_gross[1], 117.5) << "the summary carries the document's totals";
 }
 
+// A tax-report row that is not written refuses the document, so that the
+// order stays for a later run; the Indian legal papers report through the
+// same rows.
+TEST_F(InvoiceBody, TaxReportRowNotWrittenRefusesTheDocument) {
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 100, 100, 1));
+    put_row("op/opdet.m", order_line("OP1", 2, 'P', 50, 50, 1));
+    struct report_case {
+        const char* legal;
+        int line_answer, header_answer;
+        int result, lines_printed, rows, headers;
+    } cases[] = {
+        {"INDIA", 0, 0, 0, 2, 2, 1},
+        {"INVOICE", -5, 0, -1, 1, 1, 0},
+        {"INDIA", 0, -5, -1, 2, 2, 1},
+        {"", 0, 0, 0, 2, 0, 0},
+    };
+    static int line_answer, header_answer, rows, headers;
+    for (const report_case& c : cases) {
+        set_key("LEGALPAPER", *c.legal ? c.legal : nullptr);
+        line_answer = c.line_answer;
+        header_answer = c.header_answer;
+        rows = headers = 0;
+        printed_lines = 0;
+        ctx.units.tax_report_rows = [](invoice_run_context&) { return ++rows, line_answer; };
+        ctx.units.tax_report_header = [](invoice_run_context&) { return ++headers, header_answer; };
+        const child_result run = in_child([&] {
+            AOpen("op/opdet.m", nullptr, 0, &ctx.opdet_handle, 1, 0);  // the child's own connection
+            EXPECT_EQ(invp_doc_body(ctx), c.result) << c.legal;
+            EXPECT_EQ(printed_lines, c.lines_printed) << c.legal;
+            EXPECT_EQ(rows, c.rows) << c.legal;
+            EXPECT_EQ(headers, c.headers) << c.legal;
+        });
+        EXPECT_EQ(run.status, 0) << c.legal << run.transcript;
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
+// With the Indian legal papers the summary line of a document of comments
+// only carries the document's excise as well.
+TEST_F(InvoiceBody, CommentsOnlySummaryCarriesTheDocumentsExcise) {
+    set_key("LEGALPAPER", "INDIA");
+    static double excise, excisable;
+    ctx.order_header.comment_only[0] = 'Y';
+    ctx.units.print_line = [](invoice_run_context& c) {
+        excise = c.order_line_x.excise_amount;
+        excisable = c.order_line_x.assessed_value;
+        return 0;
+    };
+    const child_result run = in_child([&] {
+        ctx.doc_excise_total = 12.5;
+        ctx.doc_excise_base_total = 125;
+        AOpen("op/opdet.m", nullptr, 0, &ctx.opdet_handle, 1, 0);  // the child's own connection
+        ASSERT_EQ(invp_doc_body(ctx), 0);
+        EXPECT_DOUBLE_EQ(excise, 12.5);
+        EXPECT_DOUBLE_EQ(excisable, 125);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    set_key("LEGALPAPER", nullptr);
+}
+
 TEST_F(InvoiceBody, LineProjectFromItsOwnRowOrTheSourceOrders) {
     for (const char* t : {"op/opdetpr.m"}) clear_table(t);
     for (int n : {1, 2, 3}) put_row("op/opdet.m", order_line("OP1", n, 'P', 10, 10, 1));
