@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/batches/run_logs.h"
 #include "common/extended_texts/extended_texts.h"
+#include "common/line_values/line_values.h"
 #include "common/order_records/order_records.h"
 #include "common/payment_terms/payment_tables.h"
 #include "common/tech_pages/tech_print.h"
@@ -301,8 +303,9 @@ void payment_category_fields(const invoice_run_context& ctx, binder& b) {
     b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
 }
 
-// The fields both header blocks carry.
-void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder& b, invp1_heading& heading) {
+// The texts of the standard invoice fields that the order header does not
+// hold.
+void heading_texts(const invoice_run_context& ctx, const invp_print_state& p, invp1_heading& heading) {
     heading = invp1_heading{};
     field_set(heading.invoice_number, field_text(ctx.doc_number).substr(0, 10));
     field_set(heading.invoice_date, field_text(ctx.doc_date).substr(0, 8));
@@ -322,6 +325,11 @@ void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder&
     field_set(heading.settlement_date, field_text(p.setdate[0]).substr(0, 8));
     field_set(heading.settlement_message1, field_text(p.settmsg[0]).substr(0, 60));
     field_set(heading.settlement_message2, field_text(p.settmsg[1]).substr(0, 60));
+}
+
+// The fields both header blocks carry.
+void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder& b, invp1_heading& heading) {
+    heading_texts(ctx, p, heading);
     // The standard fields first; the page texts follow in their own widths
     // (a later number wins over the standard field of the same name).
     b = binder(invp1_header_fields(&ctx.order_header, &heading));
@@ -686,6 +694,11 @@ int invp_line_print(invoice_run_context& ctx) {
         std::string comment;
         if (description.rfind("Back order", 0) == 0)
             comment = fmsg("back_order_to_follow", trim(description.size() > 10 ? description.substr(10, 10) : ""));
+        else if (field_text(l.tran_code1).substr(0, 10) == "Fully back")
+            // The back-ordering left the reference, the product, its
+            // description and the quantity on the comment.
+            comment = fmsg("prod_full_backord", rtrim(field_text(l.tran_code2)), rtrim(field_text(l.product)),
+                           rtrim(description), trim(field_text(l.rate_code)));
         else
             comment = std::string(field_text(l.long_description));
         b.text("comment", comment.substr(0, 40));
@@ -757,6 +770,7 @@ int invp_line_print(invoice_run_context& ctx) {
     line_code_fields(ctx, b);
     if (using_da0690()) surcharge_fields(ctx, b);
     print_block(ctx, "print_form3", line_block(l), b);
+    p.doc_weight += value_unless_b_line(&l, l.unit_weight * l.despatched_qty);
     if (texts) {
         char line_key[16];
         std::snprintf(line_key, sizeof line_key, "%.14s", l.line_key);
@@ -782,6 +796,38 @@ void local_vat_values(const invoice_run_context& ctx, char (*out)[31]) {
 }
 
 bool slot_used(const invp_vat_slot& s) { return s.vat_code[0] != '}' && s.vat_code[0] != '\0'; }
+
+// An amount of the document in the base currency ("%f"): the amount itself
+// for a document in the base currency, else converted by the document's
+// rate.
+std::string base_value(const invoice_run_context& ctx, double amount) {
+    double base = amount;
+    if (!blank(field_text(ctx.doc_currency)) && ctx.doc_rate_factor != 0) base = amount / ctx.doc_rate_factor;
+    char text[48];
+    std::snprintf(text, sizeof text, "%f", std::isfinite(base) ? base : 0.0);
+    return text;
+}
+
+// The document's total in words over "line1" and "line2" in the language
+// of its currency; with OPSPLITVAL its whole and fractional parts as well.
+void total_in_words(const invoice_run_context& ctx, binder& b) {
+    char amount[48];
+    std::snprintf(amount, sizeof amount, "%.*f", std::clamp(ctx.doc_decimals, 0, 9),
+                  std::isfinite(ctx.doc_gross_total) ? ctx.doc_gross_total : 0.0);
+    const std::string whole_text(amount);
+    lang_lines lines{};
+    {
+        const errcode_kept kept;
+        const std::string currency(rtrim(field_text(ctx.doc_currency)));
+        cheque_amount_words(lines, currency.c_str(), "", amount, "print_form4");
+    }
+    b.text("line1", lines[0].data());
+    b.text("line2", lines[1].data());
+    if (!syskey_yes("OPSPLITVAL", "00")) return;
+    const size_t point = whole_text.find('.');
+    b.text("whole_part", whole_text.substr(0, point));
+    b.text("fract_part", point == std::string::npos ? std::string() : whole_text.substr(point + 1));
+}
 
 }  // namespace
 
@@ -818,6 +864,13 @@ int invp_tail_print(invoice_run_context& ctx) {
 
     use_form(ctx, "print_form4");
     binder b;
+    // The document's standard fields (order, dates, references, addresses,
+    // territory, class and region) first; the tail's own follow. The last
+    // tail carries no continuation text.
+    invp1_heading heading;
+    heading_texts(ctx, p, heading);
+    heading.continuation[0] = '\0';
+    b.service([&ctx, &heading](int* count) { *count = invp1_header_fields(&ctx.order_header, &heading); });
     b.text("msg1", field_text(ctx.free_texts[0]));
     b.text("msg2", field_text(ctx.free_texts[1]));
     b.text("end_msg1", field_text(ctx.free_texts[2]));
@@ -836,6 +889,18 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.amount("totamt_base", ctx.print_goods, d);
     b.amount("totvat_base", ctx.print_vat, d);
     b.amount("totval_base", ctx.print_goods + ctx.print_vat, d);
+    total_in_words(ctx, b);
+    if (using_da0688()) {
+        b.text("advval", rtrim(ctx.advance_text));
+        b.text("netval", rtrim(ctx.balance_text));
+    }
+    if (using_da0690()) {
+        b.text("tot_surcharge_pr", fmsg("tot_surcharge_pr"));
+        b.amount("totsur", ctx.doc_surcharge_total, d);
+    }
+    char weight[32];
+    std::snprintf(weight, sizeof weight, "%.5f", p.doc_weight);
+    b.text("totwt", weight);
     if (!vat_table) {
         int n = 0;
         for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
@@ -853,6 +918,18 @@ int invp_tail_print(invoice_run_context& ctx) {
             b.text("vat_amount", vat, n);
             b.text("vat_value", goods, n);
             b.text("lvat_value", local[i], n);
+            // The same by number: four codes, ten with the ten-code tail.
+            if (n > (using_da0464() ? 10 : 4)) continue;
+            const std::string k = std::to_string(n);
+            b.text("vatcod" + k, field_text(s.vat_code).substr(0, 3));
+            b.text("vatcod_desc", invp_vat_code_desc(s.vat_code), n);
+            b.text("vat_rate" + k, rate);
+            b.text("vat_amount" + k, vat);
+            b.text("vat_value" + k, goods);
+            if (n <= 4) b.text("lvat_value" + k, local[i]);
+            // Base-currency values of the slot.
+            b.text("vat_amount_base", base_value(ctx, s.vat), n);
+            b.text("vat_value_base", base_value(ctx, s.goods), n);
         }
     }
     b.text("order", field_text(ctx.order_header.order_number));
@@ -888,5 +965,6 @@ int invp_tail_print(invoice_run_context& ctx) {
     }
     print_block(ctx, "print_form4", "tail_details", b);
     payment_type_lines(ctx, "print_form4", "temp_pay_type4");
+    p.doc_weight = 0;
     return 0;
 }

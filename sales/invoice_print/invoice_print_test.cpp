@@ -620,6 +620,40 @@ TEST_F(InvoicePrint, CommercialUnitsOfTheLinesAndTheDocument) {
     install_projects({"DA0417"});
 }
 
+// The tail carries the document's own fields, its weight, its VAT codes by
+// number with their base-currency values and, with OPSPLITVAL, the whole
+// and fractional parts of its total; a comment left by back-ordering a
+// line in full says what went to the back order.
+TEST_F(InvoicePrint, TailFieldsAndTheFullBackOrderComment) {
+    set_key("OPSPLITVAL", "YES");
+    field_set(ctx.order_header.address1, "Harbour Street 4");
+    field_set(ctx.order_header.territory, "NORTH");
+    opdet_row heavy = order_line("OP7", 1, 'P', 10, 3, "S");
+    heavy.unit_weight = 1.5;
+    opdet_row component = order_line("OP7", 2, 'P', 10, 2, "S");
+    component.unit_weight = 7;
+    component.bundle_link[0] = 'B';
+    opdet_row backorder = order_line("OP7", 3, 'C', 0, 0, "");
+    field_set(backorder.warehouse, "di");
+    field_set(backorder.tran_code1, "Fully back");
+    field_set(backorder.tran_code2, "01");
+    field_set(backorder.product, "PUMP");
+    field_set(backorder.description, "Pump");
+    field_set(backorder.rate_code, "4");
+    document({heavy, component, backorder});
+    invp_spools_close(ctx);
+    std::string squeezed;
+    const std::string raw = spool_of("Invoices");
+    for (char ch : raw)
+        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+    EXPECT_NE(squeezed.find("01 PUMP Pump fully back-ordered: 4"), std::string::npos) << squeezed;
+    // 3 x 1.5; the component is weighed through its bundle. The total is
+    // 50.00 x 1.175 = 58.75, its VAT 8.75.
+    EXPECT_NE(squeezed.find("Harbour Street 4 NORTH Weight 4.50000 S 8.75 8.750000 58 75"), std::string::npos)
+        << raw;
+    set_key("OPSPLITVAL", nullptr);
+}
+
 // ------------------------------------------------------------------ pages
 
 TEST_F(InvoicePrint, FirstPageHasPageOneAndAnOverflowContinuesWithBothHeaders) {
