@@ -17,6 +17,7 @@
 #include "common/batches/run_logs.h"
 #include "common/extended_texts/extended_texts.h"
 #include "common/line_values/line_values.h"
+#include "common/order_tax/tax_details.h"
 #include "common/order_records/order_records.h"
 #include "common/payment_terms/payment_tables.h"
 #include "common/tech_pages/tech_print.h"
@@ -628,6 +629,60 @@ void surcharge_fields(const invoice_run_context& ctx, binder& b) {
     b.amount("assessable_value", x.assessable_value, ctx.doc_decimals);
 }
 
+// The line's list and discounted prices, net and gross, per stock unit,
+// transaction unit and pricing unit, with the discount per unit of each
+// where there is one. A line priced through its bundle shows no net
+// prices. The transaction-unit prices are the stock-unit ones where the
+// line's unit does not convert; the pricing-unit ones are blank where the
+// line has no pricing unit.
+void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
+    opdet_row l = ctx.order_line;
+    const int d = ctx.doc_decimals;
+    const bool converted = l.unit_factor != 0 && l.unit_factor != 1;
+    const bool priced = !blank(field_text(l.price_unit));
+    struct unit_prices {
+        const char* suffix;
+        const char* discount;
+        double list, net;
+        bool shown;
+    } kinds[] = {
+        {"_st", "discamt", l.list_price, l.net_price, true},
+        {"_tr", "tr_discamt", converted ? l.sell_list_price : l.list_price, converted ? l.sell_net_price : l.net_price,
+         true},
+        {"_pr", "pr_discamt", l.price_list_price, l.price_net_price, priced},
+    };
+    for (const unit_prices& k : kinds) {
+        const std::string suffix(k.suffix);
+        if (!k.shown) {
+            for (const char* name : {"list_nett", "dprice_nett", "list_gross", "dprice_gross"})
+                b.text(name + suffix, "");
+            b.text(k.discount, "");
+            continue;
+        }
+        double list_net = 0, list_gross = 0, net = 0, gross = 0;
+        {
+            const errcode_kept kept;
+            line_net_gross(k.list, &l, &ctx.order_header, d, &list_net, &list_gross, &ctx.order_line_x);
+            line_net_gross(k.net, &l, &ctx.order_header, d, &net, &gross,
+                           &ctx.order_line_x);
+        }
+        if (hidden_net) {
+            b.text("list_nett" + suffix, "");
+            b.text("dprice_nett" + suffix, "");
+        } else {
+            b.amount("list_nett" + suffix, list_net, d);
+            b.amount("dprice_nett" + suffix, net, d);
+        }
+        b.amount("list_gross" + suffix, list_gross, d);
+        b.amount("dprice_gross" + suffix, gross, d);
+        const double discount = pellround(k.list - k.net, d);
+        if (discount != 0)
+            b.amount(k.discount, discount, d);
+        else
+            b.text(k.discount, "");
+    }
+}
+
 // The line's units where the company sells in commercial units: those of
 // its product, its quantity and prices per consumer unit, how its units
 // relate, and its quantity in each commercial unit.
@@ -743,17 +798,14 @@ int invp_line_print(invoice_run_context& ctx) {
         std::snprintf(weight, sizeof weight, "%.5f", bundle.weight);
         b.text("weight", weight);
     } else {
-        if (!hidden_net) {
-            b.amount("list_nett_st", l.list_price, d);
-            b.amount("dprice_nett_st", l.net_price, d);
-            b.amount("value_nett", ctx.line_net, d);
-        }
+        price_fields(ctx, b, hidden_net);
+        if (!hidden_net) b.amount("value_nett", ctx.line_net, d);
         b.amount("value_gross", ctx.line_gross, d);
         b.amount("vatamt", ctx.line_vat + ctx.line_supp_vat, d);
         char rate[16];
         std::snprintf(rate, sizeof rate, "%.2f", ctx.line_vat_rate);
         b.text("vatpc", rate);
-        b.text("discamt", ctx.line_discount_text);
+        b.text("disc_percent", ctx.line_discount_text);
         b.amount("weight", l.unit_weight * l.despatched_qty, 3);
     }
     b.text("currcode", field_text(ctx.doc_currency));
@@ -943,6 +995,11 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.text("exes", p.exes);
     b.text("creditnote_message", p.creditnote_message);
     b.text("currcode", field_text(ctx.doc_currency));
+    gettime();
+    b.text("spool_date", sysdate);
+    b.text("spool_time", systime);
+    if (cm_installed()) b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
+    bank_fields(ctx, b);
     b.text("copy_type", p.copy_type);
     if (ctx.order_header.order_discount != 0) {
         b.text("discdesc", fmsg("discount_msg"));

@@ -654,6 +654,27 @@ TEST_F(InvoicePrint, TailFieldsAndTheFullBackOrderComment) {
     set_key("OPSPLITVAL", nullptr);
 }
 
+// A line prints its prices per stock unit and per transaction unit, net
+// and gross, its discount percentage and its discount per unit; a line
+// without a pricing unit has no pricing-unit prices.
+TEST_F(InvoicePrint, PricesPerUnitKindAndTheDiscount) {
+    opdet_row converted = order_line("OP7", 1, 'P', 10, 6, "S");
+    converted.list_price = 12;
+    converted.vat_rate = 17.5;
+    converted.unit_factor = 2;
+    converted.sell_list_price = 24;
+    converted.sell_net_price = 20;
+    field_set(ctx.line_discount_text, "16.67");
+    document({converted});
+    invp_spools_close(ctx);
+    std::string squeezed;
+    for (char ch : spool_of("Invoices"))
+        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+    // Per stock unit 12 less 10 (11.75 gross), per transaction unit 24 less
+    // 20 (23.50 gross).
+    EXPECT_NE(squeezed.find("Long line 24.00 11.75 23.50 16.67 2.00 4.00\n"), std::string::npos) << squeezed;
+}
+
 // ------------------------------------------------------------------ pages
 
 TEST_F(InvoicePrint, FirstPageHasPageOneAndAnOverflowContinuesWithBothHeaders) {
