@@ -16,6 +16,7 @@
 
 #include "common/batches/run_logs.h"
 #include "common/extended_texts/extended_texts.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
 #include "common/line_values/line_values.h"
 #include "common/order_tax/tax_details.h"
 #include "common/order_records/order_records.h"
@@ -36,6 +37,7 @@
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
+#include "sales/document_print/engine_lines.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
@@ -683,6 +685,48 @@ void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
     }
 }
 
+// The line's descriptions in the customer's language, its unit's in the
+// print language (the company's, else the customer's where OPCUSTLANG asks
+// for it), its pricing unit, and the customer's own code and descriptions
+// of the product (the line's own where the customer's are all blank).
+void description_fields(const invoice_run_context& ctx, binder& b) {
+    const opdet_row& l = ctx.order_line;
+    const ophead_row& h = ctx.order_header;
+    const std::string warehouse(rtrim(field_text(l.warehouse))), product(rtrim(field_text(l.product)));
+    const std::string unit(rtrim(field_text(l.unit)));
+    const errcode_kept kept;
+    char language[11] = {};
+    std::snprintf(language, sizeof language, "%s", std::string(rtrim(field_text(h.language))).c_str());
+    char short_text[21] = {}, long_text[41] = {};
+    if (language[0]) st_foreign_desc(warehouse.c_str(), product.c_str(), language, short_text, long_text, FDESC_LOOKUP, 0);
+    b.text("foreign_long", long_text);
+    b.text("foreign_short", short_text);
+    std::string print_language(rtrim(field_text(ctx.company_language)));
+    if (print_language.empty() && ctx.cust_language) print_language = language;
+    char unit_short[21] = {}, unit_long[41] = {};
+    if (!print_language.empty() && !unit.empty()) {
+        char code[11] = {};
+        std::snprintf(code, sizeof code, "%s", print_language.c_str());
+        st_foreign_desc("dd", unit.c_str(), code, unit_short, unit_long, FDESC_LOOKUP, 0);
+    }
+    b.text("short_for_unit", unit_short);
+    b.text("long_for_unit", unit_long);
+    if (!blank(field_text(l.price_unit))) b.text("pricing_unit", rtrim(field_text(l.price_unit)));
+    char code[21] = {}, description[21] = {}, long_description[41] = {};
+    if (opcustin_read(product.c_str(), std::string(rtrim(field_text(h.customer))).c_str(), code, description,
+                      long_description)) {
+        if (blank(code) && blank(description) && blank(long_description)) {
+            std::snprintf(code, sizeof code, "%s", product.c_str());
+            std::snprintf(description, sizeof description, "%s", std::string(rtrim(field_text(l.description))).c_str());
+            std::snprintf(long_description, sizeof long_description, "%s",
+                          std::string(rtrim(field_text(l.long_description))).c_str());
+        }
+        b.text("cu_product", code);
+        b.text("cu_description", description);
+        b.text("cu_ldescription", long_description);
+    }
+}
+
 // The line's units where the company sells in commercial units: those of
 // its product, its quantity and prices per consumer unit, how its units
 // relate, and its quantity in each commercial unit.
@@ -818,6 +862,7 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("vatind", field_text(l.vat_inclusive));
     b.text("orig_ord_no", rtrim(source));
     b.text("unit_st", field_text(ctx.stock.unit_code));
+    description_fields(ctx, b);
     if (using_da0743()) distribution_unit_fields(ctx, b);
     line_code_fields(ctx, b);
     if (using_da0690()) surcharge_fields(ctx, b);

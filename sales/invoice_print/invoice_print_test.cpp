@@ -30,6 +30,7 @@
 #include "tables/sales_invoice_print.h"
 #include "records/access/extension_engine.h"
 #include "tables/excise.h"
+#include "tables/price_browses.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
@@ -673,6 +674,35 @@ TEST_F(InvoicePrint, PricesPerUnitKindAndTheDiscount) {
     // Per stock unit 12 less 10 (11.75 gross), per transaction unit 24 less
     // 20 (23.50 gross).
     EXPECT_NE(squeezed.find("Long line 24.00 11.75 23.50 16.67 2.00 4.00\n"), std::string::npos) << squeezed;
+}
+
+// A line carries the customer's own code and description of its product;
+// where the customer's row holds none, the line's own; without a row,
+// nothing.
+TEST_F(InvoicePrint, TheCustomersOwnCodeOfTheProduct) {
+    clear_table("op/opcustin.m");
+    auto customer_item = [](const char* product, const char* code, const char* description) {
+        opcustin_row row{};
+        std::snprintf(row.product, sizeof row.product + 1, "%-20.20s", product);
+        std::snprintf(row.customer, sizeof row.customer + 1, "%-8.8s", "C1");
+        field_set(row.customer_product, code);
+        field_set(row.short_description, description);
+        put_row("op/opcustin.m", row);
+    };
+    customer_item("PROD1", "THEIRS-1", "Their pump");
+    customer_item("PROD2", "", "");
+    document({order_line("OP7", 1, 'P', 10, 1, "S"), order_line("OP7", 2, 'P', 10, 1, "S"),
+              order_line("OP7", 3, 'P', 10, 1, "S")});
+    invp_spools_close(ctx);
+    std::string squeezed;
+    for (char ch : spool_of("Invoices"))
+        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+    EXPECT_NE(squeezed.find("THEIRS-1 Their pump\n"), std::string::npos) << squeezed;
+    EXPECT_NE(squeezed.find("PROD2 Line\n"), std::string::npos) << squeezed;
+    const size_t third = squeezed.find("PROD3");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_EQ(squeezed.find("PROD3 Line\n", third), std::string::npos) << squeezed;
+    clear_table("op/opcustin.m");
 }
 
 // ------------------------------------------------------------------ pages
