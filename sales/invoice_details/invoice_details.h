@@ -72,11 +72,18 @@ int invp_grid_release(invoice_run_context& ctx);
 
 // Writes the cerepdl.m row of the current line (legal papers on, not an
 // instant reprint of a consolidated order) and adds its report value to
-// ctx.tax_report_total. 0, or the failed write's status.
+// ctx.tax_report_total. 0, or the failed write's status. With the Indian
+// legal papers instead the "SINV" reporting line (cetaxrpd.m) of a valued
+// line (not a comment, a 'b' bundle header or a component) on a document
+// that is not an invoiced or consolidated order printed again, its value
+// and VAT added to the total.
 int invp_tax_report_detail(invoice_run_context& ctx);
 // Writes the cerephl.m row of the document with ctx.tax_report_total
 // (legal papers on, not an instant reprint of an invoiced or consolidated
 // order) and sets the total back to 0. 0, or the failed write's status.
+// With the Indian legal papers the "SINV" reporting header (cetaxrph.m,
+// keyed by the order number, with the customer and the invoice account)
+// takes the total.
 int invp_tax_report_header(invoice_run_context& ctx);
 
 // ---------------------------------------------------------------- sales analysis

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/excise/excise.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -81,9 +82,51 @@ int write_row(invoice_run_context& ctx, const char* table, const void* row, int 
     return status;
 }
 
+// The prefix and reference of an Indian document's reporting rows.
+constexpr const char* INDIA_PREFIX = "SINV";
+std::string india_reference(const invoice_run_context& ctx) {
+    return std::string(rtrim(field_text(ctx.order_header.order_number).substr(0, 10)));
+}
+
+// The reporting line of an Indian invoice line: lines that are valued and
+// posted, i.e. neither comments nor bundles priced through their bundle,
+// on a document that is not an invoiced order printed again. Its value and
+// VAT join the document's reporting total.
+int india_line(invoice_run_context& ctx) {
+    const opdet_row& l = ctx.order_line;
+    const char status = ctx.order_header.status[0];
+    if (instant_reprint(ctx, "8C") || status == '8') return 0;
+    if (l.line_type[0] == 'C' || l.line_type[0] == 'b' || l.bundle_link[0] == 'B') return 0;
+    const std::string reference = india_reference(ctx);
+    if (taxrep_line(INDIA_PREFIX, reference.c_str(), &l, &ctx.order_line_x, "", "", ctx.doc_rate_factor,
+                    ctx.local_decimals)) {
+        ctx.tax_report_total += l.net_value + l.vat_amount;
+        return 0;
+    }
+    const int status_code = errcode < 0 ? errcode : DBI_ERROR;
+    invp_details_log_error(ctx, fmsg("tax_report_not_written", "cetaxrpd.m", reference, status_code));
+    return status_code;
+}
+
+// The reporting header of an Indian document with its total, which then
+// starts again from 0.
+int india_header(invoice_run_context& ctx) {
+    if (instant_reprint(ctx, "8C")) return 0;
+    const ophead_row& h = ctx.order_header;
+    const std::string reference = india_reference(ctx);
+    const std::string customer(rtrim(field_text(h.customer))), account(rtrim(field_text(h.invoice_account)));
+    const double total = ctx.tax_report_total;
+    ctx.tax_report_total = 0;
+    if (taxrep_row(total, INDIA_PREFIX, reference.c_str(), customer.c_str(), account.c_str())) return 0;
+    const int status_code = errcode < 0 ? errcode : DBI_ERROR;
+    invp_details_log_error(ctx, fmsg("tax_report_not_written", "cetaxrph.m", reference, status_code));
+    return status_code;
+}
+
 }  // namespace
 
 int invp_tax_report_detail(invoice_run_context& ctx) {
+    if (using_legal_paper_india()) return india_line(ctx);
     if (!using_legal_paper_doc() || instant_reprint(ctx, "C")) return 0;
     const ophead_row& h = ctx.order_header;
     const opdet_row& l = ctx.order_line;
@@ -142,6 +185,7 @@ int invp_tax_report_detail(invoice_run_context& ctx) {
 }
 
 int invp_tax_report_header(invoice_run_context& ctx) {
+    if (using_legal_paper_india()) return india_header(ctx);
     if (!using_legal_paper_doc() || instant_reprint(ctx, "8C")) return 0;
     const ophead_row& h = ctx.order_header;
     char head[sizeof(opheadl_row)];

@@ -11,6 +11,7 @@
 #include "platform/base/dates.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_tax_report.h"
+#include "tables/excise.h"
 
 namespace {
 
@@ -221,6 +222,62 @@ TEST_F(TaxReport, InstantReprintsAndLegalPapersOff) {
         EXPECT_EQ(rows_of<cerepdl_row>("ce/cerepdl.m").size(), c.details) << c.instant << c.status << c.legal;
         EXPECT_EQ(rows_of<cerephl_row>("ce/cerephl.m").size(), c.headers) << c.instant << c.status << c.legal;
     }
+}
+
+// The Indian legal papers report a document under "SINV" and its order
+// number: a line row for each valued line (amounts also at the document's
+// rate), none for comments, bundles priced through their bundle or an
+// invoiced order printed again, and a header row with the customer, the
+// invoice account and the lines' value and VAT.
+TEST_F(TaxReport, IndianReportingRowsOfTheValuedLines) {
+    set_key("LEGALPAPER", "INDIA");
+    struct india_case {
+        int instant;
+        char status;
+        size_t lines, headers;
+    } cases[] = {{0, '7', 2, 1}, {-1, '8', 0, 0}, {-1, 'C', 0, 0}};
+    for (const india_case& c : cases) {
+        clear_table("ce/cetaxrpd.m");
+        clear_table("ce/cetaxrph.m");
+        const child_result run = in_child([&] {
+            invoice_run_context ctx = document("IN1", "05/01/26", c.status);
+            ctx.instant_mode = c.instant;
+            field_set(ctx.order_header.invoice_account, "BILL1");
+            ctx.doc_rate_factor = 2;
+            const opdet_row product = ctx.order_line;
+            const char kinds[] = {'P', 'C', 'b', 'B', 'P'};
+            for (char kind : kinds) {
+                ctx.order_line = product;
+                if (kind == 'B')
+                    ctx.order_line.bundle_link[0] = 'B';
+                else
+                    ctx.order_line.line_type[0] = kind;
+                ASSERT_EQ(invp_tax_report_detail(ctx), 0) << kind;
+            }
+            EXPECT_DOUBLE_EQ(ctx.tax_report_total, c.lines ? 235 : 0);
+            ASSERT_EQ(invp_tax_report_header(ctx), 0);
+            EXPECT_EQ(ctx.tax_report_total, 0);
+        });
+        ASSERT_EQ(run.status, 0) << run.transcript;
+        const auto lines = rows_of<cetaxrpd_row>("ce/cetaxrpd.m");
+        ASSERT_EQ(lines.size(), c.lines) << c.instant << c.status;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(std::string(lines[i].prefix, 4), "SINV");
+            EXPECT_EQ(std::string(field_text(lines[i].reference, 10)), "IN1       ");
+            EXPECT_EQ(std::string(field_text(lines[i].sequence)), i == 0 ? "001" : "002");
+            EXPECT_DOUBLE_EQ(lines[i].line_amount, 100);
+            EXPECT_DOUBLE_EQ(lines[i].line_amount_cur, 50) << "at the document's rate";
+            EXPECT_DOUBLE_EQ(lines[i].line_amount2, 17.5);
+        }
+        const auto headers = rows_of<cetaxrph_row>("ce/cetaxrph.m");
+        ASSERT_EQ(headers.size(), c.headers) << c.instant << c.status;
+        if (headers.empty()) continue;
+        EXPECT_EQ(std::string(trim(field_text(headers[0].reference))), "IN1");
+        EXPECT_EQ(std::string(trim(field_text(headers[0].text1))), "CUST1");
+        EXPECT_EQ(std::string(trim(field_text(headers[0].text2))), "BILL1");
+        EXPECT_DOUBLE_EQ(headers[0].amount, 235);
+    }
+    EXPECT_TRUE(rows_of<cerepdl_row>("ce/cerepdl.m").empty()) << "the legal-paper rows are not the Indian ones";
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ void comments_only_line(invoice_run_context& ctx) {
     ctx.line_net = ctx.doc_goods_total;
     ctx.line_vat = ctx.doc_vat_total;
     ctx.line_gross = ctx.doc_gross_total;
+    if (using_legal_paper_india()) {
+        // Its excise texts are those of the whole document.
+        ctx.line_excise = ctx.doc_excise_total;
+        ctx.line_excise_base = ctx.doc_excise_base_total;
+        ctx.order_line_x.excise_amount = ctx.doc_excise_total;
+        ctx.order_line_x.assessed_value = ctx.doc_excise_base_total;
+    }
     call(ctx, ctx.units.print_line);
 }
 
@@ -138,7 +145,8 @@ int invp_doc_body(invoice_run_context& ctx) {
     const std::string legal(trim(syskey_value("LEGALPAPER")));
     const char status = ctx.order_header.status[0];
     const bool tax_report =
-        (legal == "INVOICE" || legal == "COMMERCIAL") && !(ctx.instant_mode && (status == '8' || status == 'C'));
+        (legal == "INVOICE" || legal == "COMMERCIAL" || legal == "INDIA") &&
+        !(ctx.instant_mode && (status == '8' || status == 'C'));
 
     int result = 0;
     int after = 0;
@@ -194,12 +202,16 @@ int invp_doc_body(invoice_run_context& ctx) {
         }
         if (!ctx.comments_only || ctx.line_print_flag) call(ctx, ctx.units.print_line);
         if (details_follow(ctx)) call(ctx, ctx.units.print_line_details);
-        if (tax_report) call(ctx, ctx.units.tax_report_rows);
+        // A reporting row not written leaves the order whole for a later run.
+        if (tax_report && call(ctx, ctx.units.tax_report_rows) < 0) {
+            result = -1;
+            break;
+        }
         component_checks(ctx);
     }
     call(ctx, ctx.units.grid_release);
     if (result != 0) return result;
-    if (tax_report) call(ctx, ctx.units.tax_report_header);
+    if (tax_report && call(ctx, ctx.units.tax_report_header) < 0) return -1;
     if (ctx.comments_only) comments_only_line(ctx);
     // Where charge schemes or the sales-tax library are in use the order's
     // charge lines take the place of the discount line; their print is not

@@ -21,3 +21,12 @@ void invp_vat_account(const invoice_run_context& ctx, const char* code, char* va
 // negated amount also goes to the contra account and into the document's
 // contra VAT total.
 void invp_post_vat(invoice_run_context& ctx, const char* code, double vat);
+// Blanks the line's consumer-unit and commercial-unit texts, so that a
+// line that has none prints none of the line before.
+void invp_unit_texts_clear(invoice_run_context& ctx);
+// The consumer unit of the line's product and how its units relate, as
+// texts at the stock quantity decimals: consumer units per stock unit and
+// per commercial unit, stock units per commercial unit (ctx.unit_codes
+// read before). Blank for a service line, a product without stock record
+// or a blank unit.
+void invp_distribution_unit_texts(invoice_run_context& ctx);

@@ -508,24 +508,29 @@ TEST_F(InvoiceDocument, DiscountVatUnderOpvatroundGoesWithItsSlot) {
 }
 
 TEST_F(InvoiceDocument, RunTotalsPerKindAndStream) {
-    ctx.doc_goods_total = 100;
-    ctx.doc_vat_total = 17.5;
-    ctx.doc_cost_total = 60;
-    ctx.stream = INVP_STREAM_EDI;
-    invp_doc_totals(ctx);
-    ctx.is_credit_note = -1;
-    ctx.doc_goods_total = 40;
-    ctx.doc_vat_total = 7;
-    ctx.doc_cost_total = 25;
-    invp_doc_totals(ctx);
-    EXPECT_DOUBLE_EQ(ctx.total_goods[0], 100);
-    EXPECT_DOUBLE_EQ(ctx.total_gross[0], 117.5);
-    EXPECT_DOUBLE_EQ(ctx.total_goods[1], 40);
-    EXPECT_DOUBLE_EQ(ctx.total_vat[1], 7);
-    EXPECT_DOUBLE_EQ(ctx.total_gross[1], 47);
-    EXPECT_DOUBLE_EQ(ctx.total_cost[0], 35) << "a credit note takes its cost back";
-    EXPECT_DOUBLE_EQ(ctx.stream_totals[INVP_STREAM_EDI][0], 117.5);
-    EXPECT_DOUBLE_EQ(ctx.stream_totals[INVP_STREAM_EDI][1], 47);
+    // The totals read the project switches, which a process keeps: the
+    // case runs in a child so that the processes after it read them afresh.
+    const child_result run = in_child([&] {
+        ctx.doc_goods_total = 100;
+        ctx.doc_vat_total = 17.5;
+        ctx.doc_cost_total = 60;
+        ctx.stream = INVP_STREAM_EDI;
+        invp_doc_totals(ctx);
+        ctx.is_credit_note = -1;
+        ctx.doc_goods_total = 40;
+        ctx.doc_vat_total = 7;
+        ctx.doc_cost_total = 25;
+        invp_doc_totals(ctx);
+        EXPECT_DOUBLE_EQ(ctx.total_goods[0], 100);
+        EXPECT_DOUBLE_EQ(ctx.total_gross[0], 117.5);
+        EXPECT_DOUBLE_EQ(ctx.total_goods[1], 40);
+        EXPECT_DOUBLE_EQ(ctx.total_vat[1], 7);
+        EXPECT_DOUBLE_EQ(ctx.total_gross[1], 47);
+        EXPECT_DOUBLE_EQ(ctx.total_cost[0], 35) << "a credit note takes its cost back";
+        EXPECT_DOUBLE_EQ(ctx.stream_totals[INVP_STREAM_EDI][0], 117.5);
+        EXPECT_DOUBLE_EQ(ctx.stream_totals[INVP_STREAM_EDI][1], 47);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
 }
 
 TEST_F(InvoiceDocument, EachDocumentAddsItsOwnWithholding) {
@@ -923,6 +928,66 @@ TEST_F(InvoiceBody, CommentsOnlyDocumentPrintsItsSummaryLine) {
     EXPECT_DOUBLE_EQ(printed_gross[1], 117.5) << "the summary carries the document's totals";
 }
 
+// A tax-report row that is not written refuses the document, so that the
+// order stays for a later run; the Indian legal papers report through the
+// same rows.
+TEST_F(InvoiceBody, TaxReportRowNotWrittenRefusesTheDocument) {
+    put_row("op/opdet.m", order_line("OP1", 1, 'P', 100, 100, 1));
+    put_row("op/opdet.m", order_line("OP1", 2, 'P', 50, 50, 1));
+    struct report_case {
+        const char* legal;
+        int line_answer, header_answer;
+        int result, lines_printed, rows, headers;
+    } cases[] = {
+        {"INDIA", 0, 0, 0, 2, 2, 1},
+        {"INVOICE", -5, 0, -1, 1, 1, 0},
+        {"INDIA", 0, -5, -1, 2, 2, 1},
+        {"", 0, 0, 0, 2, 0, 0},
+    };
+    static int line_answer, header_answer, rows, headers;
+    for (const report_case& c : cases) {
+        set_key("LEGALPAPER", *c.legal ? c.legal : nullptr);
+        line_answer = c.line_answer;
+        header_answer = c.header_answer;
+        rows = headers = 0;
+        printed_lines = 0;
+        ctx.units.tax_report_rows = [](invoice_run_context&) { return ++rows, line_answer; };
+        ctx.units.tax_report_header = [](invoice_run_context&) { return ++headers, header_answer; };
+        const child_result run = in_child([&] {
+            AOpen("op/opdet.m", nullptr, 0, &ctx.opdet_handle, 1, 0);  // the child's own connection
+            EXPECT_EQ(invp_doc_body(ctx), c.result) << c.legal;
+            EXPECT_EQ(printed_lines, c.lines_printed) << c.legal;
+            EXPECT_EQ(rows, c.rows) << c.legal;
+            EXPECT_EQ(headers, c.headers) << c.legal;
+        });
+        EXPECT_EQ(run.status, 0) << c.legal << run.transcript;
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
+// With the Indian legal papers the summary line of a document of comments
+// only carries the document's excise as well.
+TEST_F(InvoiceBody, CommentsOnlySummaryCarriesTheDocumentsExcise) {
+    set_key("LEGALPAPER", "INDIA");
+    static double excise, excisable;
+    ctx.order_header.comment_only[0] = 'Y';
+    ctx.units.print_line = [](invoice_run_context& c) {
+        excise = c.order_line_x.excise_amount;
+        excisable = c.order_line_x.assessed_value;
+        return 0;
+    };
+    const child_result run = in_child([&] {
+        ctx.doc_excise_total = 12.5;
+        ctx.doc_excise_base_total = 125;
+        AOpen("op/opdet.m", nullptr, 0, &ctx.opdet_handle, 1, 0);  // the child's own connection
+        ASSERT_EQ(invp_doc_body(ctx), 0);
+        EXPECT_DOUBLE_EQ(excise, 12.5);
+        EXPECT_DOUBLE_EQ(excisable, 125);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    set_key("LEGALPAPER", nullptr);
+}
+
 TEST_F(InvoiceBody, LineProjectFromItsOwnRowOrTheSourceOrders) {
     for (const char* t : {"op/opdetpr.m"}) clear_table(t);
     for (int n : {1, 2, 3}) put_row("op/opdet.m", order_line("OP1", n, 'P', 10, 10, 1));
@@ -1263,64 +1328,69 @@ TEST_F(InvoiceDocument, TheRebuiltGrossKeepsTheSurcharges) {
 // code, with VAT on the discount and its excise.
 TEST_F(InvoiceDocument, IndianExciseOfTheLinesAndOfTheDiscount) {
     set_key("LEGALPAPER", "INDIA");
-    for (const char* t : {"ce/ceexcod.m", "ce/ceexmat.m", "st/stock.m"}) clear_table(t);
-    ceexcod_row code{};
-    field_set(code.excise_code, "E1");
-    field_set(code.account, "EXCACC");
-    code.rate = 10;
-    put_row("ce/ceexcod.m", code);
-    ceexmat_row matrix{};
-    std::snprintf(matrix.item_type, sizeof matrix.item_type + 1, "%-10.10s", "DISCI");
-    field_set(matrix.account_type, "ACCT");
-    field_set(matrix.excise_code, "E1");
-    put_row("ce/ceexmat.m", matrix);
-    stock_row stock{};
-    std::memcpy(stock.warehouse, "01", 2);  // the full width, no end mark
-    field_set(stock.product, "P1");
-    field_set(stock.package, "BOX");
-    put_row("st/stock.m", stock);
-    ctx.stock_installed = -1;
-    AOpen("st/stock.m", nullptr, 0, &ctx.stock_handle, 0, 0);
-    ASSERT_GE(ctx.stock_handle, 0);
+    // The legal-paper switch is read once a process: the case runs in a
+    // child so that the processes after it see no Indian legal papers.
+    const child_result run = in_child([&] {
+        for (const char* t : {"ce/ceexcod.m", "ce/ceexmat.m", "st/stock.m"}) clear_table(t);
+        ceexcod_row code{};
+        field_set(code.excise_code, "E1");
+        field_set(code.account, "EXCACC");
+        code.rate = 10;
+        put_row("ce/ceexcod.m", code);
+        ceexmat_row matrix{};
+        std::snprintf(matrix.item_type, sizeof matrix.item_type + 1, "%-10.10s", "DISCI");
+        field_set(matrix.account_type, "ACCT");
+        field_set(matrix.excise_code, "E1");
+        put_row("ce/ceexmat.m", matrix);
+        stock_row stock{};
+        std::memcpy(stock.warehouse, "01", 2);  // the full width, no end mark
+        field_set(stock.product, "P1");
+        field_set(stock.package, "BOX");
+        put_row("st/stock.m", stock);
+        ctx.stock_installed = -1;
+        AOpen("st/stock.m", nullptr, 0, &ctx.stock_handle, 0, 0);
+        ASSERT_GE(ctx.stock_handle, 0);
 
-    taxcode_totals_clear(ctx.excise_slots);  // as a new document's header leaves them
-    pack_counts_clear(ctx.package_slots);
-    ctx.order_line = order_line("OP1", 1, 'P', 25, 25, 4);  // 100.00
-    field_set(ctx.order_line_x.excise_code, "E1");
-    field_set(ctx.order_line_x.number_in_pack, "3");
-    EXPECT_EQ(invp_line_values(ctx), 1);
-    EXPECT_DOUBLE_EQ(ctx.line_excise, 10);
-    EXPECT_DOUBLE_EQ(ctx.doc_excise_total, 10);
-    EXPECT_DOUBLE_EQ(ctx.line_gross, ctx.line_net + ctx.line_vat + ctx.line_supp_vat + 10);
-    EXPECT_STREQ(ctx.excise_slots[0].code, "E1");
-    EXPECT_DOUBLE_EQ(ctx.excise_slots[0].tax, 10);
-    EXPECT_EQ(std::string(trim(ctx.package_slots[0].code)), "BOX");
-    EXPECT_EQ(ctx.package_slots[0].count, 2);  // 4 in packs of 3
+        taxcode_totals_clear(ctx.excise_slots);  // as a new document's header leaves them
+        pack_counts_clear(ctx.package_slots);
+        ctx.order_line = order_line("OP1", 1, 'P', 25, 25, 4);  // 100.00
+        field_set(ctx.order_line_x.excise_code, "E1");
+        field_set(ctx.order_line_x.number_in_pack, "3");
+        EXPECT_EQ(invp_line_values(ctx), 1);
+        EXPECT_DOUBLE_EQ(ctx.line_excise, 10);
+        EXPECT_DOUBLE_EQ(ctx.doc_excise_total, 10);
+        EXPECT_DOUBLE_EQ(ctx.line_gross, ctx.line_net + ctx.line_vat + ctx.line_supp_vat + 10);
+        EXPECT_STREQ(ctx.excise_slots[0].code, "E1");
+        EXPECT_DOUBLE_EQ(ctx.excise_slots[0].tax, 10);
+        EXPECT_EQ(std::string(trim(ctx.package_slots[0].code)), "BOX");
+        EXPECT_EQ(ctx.package_slots[0].count, 2);  // 4 in packs of 3
 
-    posted.clear();
-    field_set(ctx.disc_excise, "DISCI");
-    field_set(ctx.order_header_x.excise_type, "ACCT");
-    ctx.order_header.order_discount = -40;
-    const double gross_before = ctx.doc_gross_total;
-    invp_order_discount(ctx);
-    EXPECT_DOUBLE_EQ(ctx.line_excise, -4);
-    EXPECT_DOUBLE_EQ(ctx.line_vat, -7.7);  // 17.5 % of -44.00
-    EXPECT_DOUBLE_EQ(ctx.doc_excise_total, 6);
-    EXPECT_NEAR(ctx.doc_gross_total - gross_before, -51.7, 1e-9);
-    EXPECT_DOUBLE_EQ(ctx.excise_slots[0].tax, 6);
-    struct expected_post {
-        const char* type;
-        const char* nominal;
-        double amount;
-    };
-    const expected_post expected[] = {{"G", "DISCACC", -40}, {"G", "EXCACC", -4}, {"V", "VATDEF", -7.7}};
-    ASSERT_EQ(posted.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(posted[i].type, expected[i].type) << i;
-        EXPECT_EQ(posted[i].nominal, expected[i].nominal) << i;
-        EXPECT_NEAR(posted[i].amount, expected[i].amount, 1e-9) << i;
-    }
-    dbi_close(ctx.stock_handle, 0);
+        posted.clear();
+        field_set(ctx.disc_excise, "DISCI");
+        field_set(ctx.order_header_x.excise_type, "ACCT");
+        ctx.order_header.order_discount = -40;
+        const double gross_before = ctx.doc_gross_total;
+        invp_order_discount(ctx);
+        EXPECT_DOUBLE_EQ(ctx.line_excise, -4);
+        EXPECT_DOUBLE_EQ(ctx.line_vat, -7.7);  // 17.5 % of -44.00
+        EXPECT_DOUBLE_EQ(ctx.doc_excise_total, 6);
+        EXPECT_NEAR(ctx.doc_gross_total - gross_before, -51.7, 1e-9);
+        EXPECT_DOUBLE_EQ(ctx.excise_slots[0].tax, 6);
+        struct expected_post {
+            const char* type;
+            const char* nominal;
+            double amount;
+        };
+        const expected_post expected[] = {{"G", "DISCACC", -40}, {"G", "EXCACC", -4}, {"V", "VATDEF", -7.7}};
+        ASSERT_EQ(posted.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(posted[i].type, expected[i].type) << i;
+            EXPECT_EQ(posted[i].nominal, expected[i].nominal) << i;
+            EXPECT_NEAR(posted[i].amount, expected[i].amount, 1e-9) << i;
+        }
+        dbi_close(ctx.stock_handle, 0);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
     set_key("LEGALPAPER", nullptr);
 }
 
@@ -1416,6 +1486,7 @@ TEST_F(InvoiceDocument, QuantityAndPricesPerConsumerUnit) {
         for (const consumer_case& c : cases) {
             clear_table("st/stock.m");
             clear_table("st/stockxpg.m");
+            clear_table("st/stockt.m");
             stock_row stock{};
             stock_x stock_ext{};
             std::memcpy(stock.warehouse, "01", 2);
@@ -1438,6 +1509,92 @@ TEST_F(InvoiceDocument, QuantityAndPricesPerConsumerUnit) {
         }
     });
     EXPECT_EQ(run.status, 0);
+    set_projects({});
+}
+
+// How the line's units relate where the company sells in commercial
+// units: consumer units per stock unit and per commercial unit, stock
+// units per commercial unit; a unit that does not convert gives 0, a
+// blank one nothing, and a service line or a comment line after a product
+// line none at all.
+TEST_F(InvoiceDocument, HowTheLineUnitsRelate) {
+    const child_result run = in_child([] {
+        install_projects({"DA0743", "DA0658"});
+        clear_table("st/stunitd.m");
+        clear_table("st/stunitc.m");
+        for (const char* code : {"EA", "PK", "BOX", "KG"}) {
+            stunitd_row unit{};
+            field_set(unit.unit_code, code);
+            field_set(unit.no_of_decs, "0");
+            put_row("st/stunitd.m", unit);
+        }
+        // Four packs to the each, three eaches (twelve packs) to the box.
+        auto general = [](const char* from, const char* to, double factor) {
+            stunitc_row r{};
+            field_pad(r.from_unit, 6, from);
+            field_pad(r.to_unit, 6, to);
+            r.method = ' ';
+            r.conv_factor = factor;
+            r.conv_method[0] = '/';
+            put_row("st/stunitc.m", r);
+        };
+        general("PK", "EA", 4);
+        general("EA", "BOX", 3);
+        general("PK", "BOX", 12);
+        set_key("STCHECKDEC", "N");
+        set_key("OPCOMUNIT1", "BOX");
+        set_key("OPCOMUNIT2", "KG");
+        set_key("OPCOMUNIT3", nullptr);
+        clear_table("st/stock.m");
+        clear_table("st/stockxpg.m");
+        clear_table("st/stockt.m");
+        stock_row stock{};
+        stock_x stock_ext{};
+        std::memcpy(stock.warehouse, "01", 2);
+        field_set(stock.product, "P1");
+        field_set(stock.unit_code, "EA");
+        field_set(stock_ext.consumer_unit, "PK");
+        FXMarkColumns(8, -1);
+        EXPECT_TRUE(FileWritex(8, 1, -1, &stock, &stock_ext, 0, sizeof stock, sizeof stock_ext));
+
+        invoice_run_context ctx{};
+        ctx.doc_decimals = ctx.stock_value_decimals = 2;
+        ctx.stock_qty_decimals = 2;
+        field_set(ctx.default_vat_code, "S");
+        for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+        struct relation_case {
+            char type;
+            const char *consumer, *per_stock, *per_box, *per_kg, *stock_per_box, *stock_per_kg;
+        };
+        const relation_case cases[] = {
+            {'P', "PK", "4.00", "12.00", "0.00", "3.00", "0.00"},
+            {'C', "", "", "", "", "", ""},
+            {'S', "", "", "", "", "", ""},
+        };
+        for (const relation_case& c : cases) {
+            ctx.order_line = order_line("OP1", 1, c.type, 12, 10, 6);
+            field_set(ctx.order_line.product, "P1");
+            field_set(ctx.order_line.unit, "EA");
+            invp_line_values(ctx);
+            EXPECT_STREQ(ctx.consumer_unit, c.consumer) << c.type;
+            EXPECT_EQ(std::string(trim(ctx.cu_per_stock_text)), c.per_stock) << c.type;
+            EXPECT_EQ(std::string(trim(ctx.cu_per_du_texts[0])), c.per_box) << c.type;
+            EXPECT_EQ(std::string(trim(ctx.cu_per_du_texts[1])), c.per_kg) << c.type;
+            EXPECT_STREQ(ctx.cu_per_du_texts[2], "") << c.type;
+            EXPECT_EQ(std::string(trim(ctx.stock_per_du_texts[0])), c.stock_per_box) << c.type;
+            EXPECT_EQ(std::string(trim(ctx.stock_per_du_texts[1])), c.stock_per_kg) << c.type;
+            if (c.type == 'C') {
+                // Nothing of the product line before is left for the print.
+                EXPECT_STREQ(ctx.cu_quantity_text, "");
+                EXPECT_STREQ(ctx.stock_qty_text, "");
+                EXPECT_STREQ(ctx.unit_texts[0], "");
+            }
+        }
+        set_key("OPCOMUNIT1", nullptr);
+        set_key("OPCOMUNIT2", nullptr);
+        set_key("STCHECKDEC", nullptr);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
     set_projects({});
 }
 

@@ -264,6 +264,7 @@ int invp_line_values(invoice_run_context& ctx) {
     ctx.line_vat_code[0] = ctx.line_supp_code[0] = '\0';
     ctx.line_discount_text[0] = '\0';
     for (auto& text : ctx.unit_texts) text[0] = '\0';
+    invp_unit_texts_clear(ctx);
     if (l.line_type[0] == 'C') return 0;
 
     ctx.stock = stock_row{};
@@ -319,6 +320,7 @@ int invp_line_values(invoice_run_context& ctx) {
             if (using_da0743()) {
                 consumer_unit_texts(ctx);
                 commercial_units(ctx);
+                invp_distribution_unit_texts(ctx);
             }
         }
     }

@@ -8,11 +8,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/batches/run_logs.h"
 #include "common/extended_texts/extended_texts.h"
+#include "common/foreign_descriptions/foreign_descriptions.h"
+#include "common/line_values/line_values.h"
+#include "common/order_tax/tax_details.h"
 #include "common/order_records/order_records.h"
 #include "common/payment_terms/payment_tables.h"
 #include "common/tech_pages/tech_print.h"
@@ -31,11 +37,13 @@
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
+#include "sales/document_print/engine_lines.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
 #include "sales/line_price/price_support.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_document_print.h"
 #include "tables/vat.h"
@@ -58,28 +66,47 @@ public:
     binder() = default;
     explicit binder(int bound) : first_(bound) {}
     void text(std::string_view name, std::string_view value, int element = 0) {
-        fields_.push_back({std::string(name), element, std::string(value)});
-        usefield_text(first_ + static_cast<int>(fields_.size()), name, element, value);
+        fields_.push_back({count() + 1, std::string(name), element, std::string(value)});
+        usefield_text(fields_.back().number, name, element, value);
     }
     void amount(std::string_view name, double value, int decimals) {
         char t[40];
         std::snprintf(t, sizeof t, "%.*f", decimals, std::isfinite(value) ? value : 0.0);
         text(name, t);
     }
-    int count() const { return first_ + static_cast<int>(fields_.size()); }
+    // Fields that a service binds itself from the next number on, advancing
+    // the count it is given; bound again with the others.
+    void service(std::function<void(int*)> bind) {
+        const int start = count();
+        int n = start;
+        bind(&n);
+        extra_ += n - start;
+        services_.push_back({start, std::move(bind)});
+    }
+    int count() const { return first_ + static_cast<int>(fields_.size()) + extra_; }
     void bind_again() const {
-        for (size_t i = 0; i < fields_.size(); ++i)
-            usefield_text(first_ + static_cast<int>(i) + 1, fields_[i].name, fields_[i].element, fields_[i].value);
+        for (const field& f : fields_) usefield_text(f.number, f.name, f.element, f.value);
+        for (const service_step& s : services_) {
+            int n = s.start;
+            s.bind(&n);
+        }
     }
 
 private:
     struct field {
+        int number;
         std::string name;
         int element;
         std::string value;
     };
+    struct service_step {
+        int start;
+        std::function<void(int*)> bind;
+    };
     int first_ = 0;
+    int extra_ = 0;
     std::vector<field> fields_;
+    std::vector<service_step> services_;
 };
 
 // Prints the block with the binder's fields; a full page is continued and
@@ -279,8 +306,9 @@ void payment_category_fields(const invoice_run_context& ctx, binder& b) {
     b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
 }
 
-// The fields both header blocks carry.
-void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder& b, invp1_heading& heading) {
+// The texts of the standard invoice fields that the order header does not
+// hold.
+void heading_texts(const invoice_run_context& ctx, const invp_print_state& p, invp1_heading& heading) {
     heading = invp1_heading{};
     field_set(heading.invoice_number, field_text(ctx.doc_number).substr(0, 10));
     field_set(heading.invoice_date, field_text(ctx.doc_date).substr(0, 8));
@@ -300,6 +328,11 @@ void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder&
     field_set(heading.settlement_date, field_text(p.setdate[0]).substr(0, 8));
     field_set(heading.settlement_message1, field_text(p.settmsg[0]).substr(0, 60));
     field_set(heading.settlement_message2, field_text(p.settmsg[1]).substr(0, 60));
+}
+
+// The fields both header blocks carry.
+void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder& b, invp1_heading& heading) {
+    heading_texts(ctx, p, heading);
     // The standard fields first; the page texts follow in their own widths
     // (a later number wins over the standard field of the same name).
     b = binder(invp1_header_fields(&ctx.order_header, &heading));
@@ -598,6 +631,145 @@ void surcharge_fields(const invoice_run_context& ctx, binder& b) {
     b.amount("assessable_value", x.assessable_value, ctx.doc_decimals);
 }
 
+// The line's list and discounted prices, net and gross, per stock unit,
+// transaction unit and pricing unit, with the discount per unit of each
+// where there is one. A line priced through its bundle shows no net
+// prices. The transaction-unit prices are the stock-unit ones where the
+// line's unit does not convert; the pricing-unit ones are blank where the
+// line has no pricing unit.
+void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
+    opdet_row l = ctx.order_line;
+    const int d = ctx.doc_decimals;
+    const bool converted = l.unit_factor != 0 && l.unit_factor != 1;
+    const bool priced = !blank(field_text(l.price_unit));
+    struct unit_prices {
+        const char* suffix;
+        const char* discount;
+        double list, net;
+        bool shown;
+    } kinds[] = {
+        {"_st", "discamt", l.list_price, l.net_price, true},
+        {"_tr", "tr_discamt", converted ? l.sell_list_price : l.list_price, converted ? l.sell_net_price : l.net_price,
+         true},
+        {"_pr", "pr_discamt", l.price_list_price, l.price_net_price, priced},
+    };
+    for (const unit_prices& k : kinds) {
+        const std::string suffix(k.suffix);
+        if (!k.shown) {
+            for (const char* name : {"list_nett", "dprice_nett", "list_gross", "dprice_gross"})
+                b.text(name + suffix, "");
+            b.text(k.discount, "");
+            continue;
+        }
+        double list_net = 0, list_gross = 0, net = 0, gross = 0;
+        {
+            const errcode_kept kept;
+            line_net_gross(k.list, &l, &ctx.order_header, d, &list_net, &list_gross, &ctx.order_line_x);
+            line_net_gross(k.net, &l, &ctx.order_header, d, &net, &gross,
+                           &ctx.order_line_x);
+        }
+        if (hidden_net) {
+            b.text("list_nett" + suffix, "");
+            b.text("dprice_nett" + suffix, "");
+        } else {
+            b.amount("list_nett" + suffix, list_net, d);
+            b.amount("dprice_nett" + suffix, net, d);
+        }
+        b.amount("list_gross" + suffix, list_gross, d);
+        b.amount("dprice_gross" + suffix, gross, d);
+        const double discount = pellround(k.list - k.net, d);
+        if (discount != 0)
+            b.amount(k.discount, discount, d);
+        else
+            b.text(k.discount, "");
+    }
+}
+
+// The line's descriptions in the customer's language, its unit's in the
+// print language (the company's, else the customer's where OPCUSTLANG asks
+// for it), its pricing unit, and the customer's own code and descriptions
+// of the product (the line's own where the customer's are all blank).
+void description_fields(const invoice_run_context& ctx, binder& b) {
+    const opdet_row& l = ctx.order_line;
+    const ophead_row& h = ctx.order_header;
+    const std::string warehouse(rtrim(field_text(l.warehouse))), product(rtrim(field_text(l.product)));
+    const std::string unit(rtrim(field_text(l.unit)));
+    const errcode_kept kept;
+    char language[11] = {};
+    std::snprintf(language, sizeof language, "%s", std::string(rtrim(field_text(h.language))).c_str());
+    char short_text[21] = {}, long_text[41] = {};
+    if (language[0]) st_foreign_desc(warehouse.c_str(), product.c_str(), language, short_text, long_text, FDESC_LOOKUP, 0);
+    b.text("foreign_long", long_text);
+    b.text("foreign_short", short_text);
+    std::string print_language(rtrim(field_text(ctx.company_language)));
+    if (print_language.empty() && ctx.cust_language) print_language = language;
+    char unit_short[21] = {}, unit_long[41] = {};
+    if (!print_language.empty() && !unit.empty()) {
+        char code[11] = {};
+        std::snprintf(code, sizeof code, "%s", print_language.c_str());
+        st_foreign_desc("dd", unit.c_str(), code, unit_short, unit_long, FDESC_LOOKUP, 0);
+    }
+    b.text("short_for_unit", unit_short);
+    b.text("long_for_unit", unit_long);
+    if (!blank(field_text(l.price_unit))) b.text("pricing_unit", rtrim(field_text(l.price_unit)));
+    char code[21] = {}, description[21] = {}, long_description[41] = {};
+    if (opcustin_read(product.c_str(), std::string(rtrim(field_text(h.customer))).c_str(), code, description,
+                      long_description)) {
+        if (blank(code) && blank(description) && blank(long_description)) {
+            std::snprintf(code, sizeof code, "%s", product.c_str());
+            std::snprintf(description, sizeof description, "%s", std::string(rtrim(field_text(l.description))).c_str());
+            std::snprintf(long_description, sizeof long_description, "%s",
+                          std::string(rtrim(field_text(l.long_description))).c_str());
+        }
+        b.text("cu_product", code);
+        b.text("cu_description", description);
+        b.text("cu_ldescription", long_description);
+    }
+}
+
+// The line's units where the company sells in commercial units: those of
+// its product, its quantity and prices per consumer unit, how its units
+// relate, and its quantity in each commercial unit.
+void distribution_unit_fields(const invoice_run_context& ctx, binder& b) {
+    b.text("despatch_unit", rtrim(field_text(ctx.stock.despatch_units, sizeof ctx.stock.despatch_units)));
+    b.text("sell_unit", rtrim(field_text(ctx.stock.selling_units, sizeof ctx.stock.selling_units)));
+    b.text("consumer_unit", ctx.consumer_unit);
+    b.text("cu_quantity", rtrim(ctx.cu_quantity_text));
+    b.text("price_per_cu", rtrim(ctx.cu_price_text));
+    b.text("lprice_per_cu", rtrim(ctx.cu_list_price_text));
+    b.text("cu_per_stock_unit", rtrim(ctx.cu_per_stock_text));
+    b.text("stock_unit_qty", rtrim(ctx.stock_qty_text));
+    for (int i = 0; i < 5; ++i) {
+        const std::string n = std::to_string(i + 1);
+        b.text("distribution_unit_" + n, rtrim(field_text(ctx.unit_codes[i], sizeof ctx.unit_codes[i])));
+        b.text("cu_per_du_" + n, rtrim(ctx.cu_per_du_texts[i]));
+        b.text("distribtn_unit_qty_" + n, rtrim(ctx.unit_texts[i]));
+        b.text("stock_unit_per_du_" + n, rtrim(ctx.stock_per_du_texts[i]));
+    }
+}
+
+// The line's analysis, package, shipping-category, contract, excise and
+// use codes as the sales documents print them; the excise texts in the
+// document's amount format.
+void line_code_fields(const invoice_run_context& ctx, binder& b) {
+    struct line_codes {
+        opdet_row line;
+        opdet_x x;
+        order_print_line print;
+    };
+    auto codes = std::make_shared<line_codes>();
+    codes->line = ctx.order_line;
+    codes->x = ctx.order_line_x;
+    codes->print.stock = ctx.stock;
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df", std::clamp(ctx.doc_decimals, 0, 9));
+    {
+        const errcode_kept kept;
+        op_line_excise_fields(&codes->line, &codes->print, &codes->x, format);
+    }
+    b.service([codes](int* count) { op_put_line_fields(&codes->line, &codes->print, count, &codes->x); });
+}
+
 }  // namespace
 
 int invp_line_print(invoice_run_context& ctx) {
@@ -621,6 +793,11 @@ int invp_line_print(invoice_run_context& ctx) {
         std::string comment;
         if (description.rfind("Back order", 0) == 0)
             comment = fmsg("back_order_to_follow", trim(description.size() > 10 ? description.substr(10, 10) : ""));
+        else if (field_text(l.tran_code1).substr(0, 10) == "Fully back")
+            // The back-ordering left the reference, the product, its
+            // description and the quantity on the comment.
+            comment = fmsg("prod_full_backord", rtrim(field_text(l.tran_code2)), rtrim(field_text(l.product)),
+                           rtrim(description), trim(field_text(l.rate_code)));
         else
             comment = std::string(field_text(l.long_description));
         b.text("comment", comment.substr(0, 40));
@@ -665,17 +842,14 @@ int invp_line_print(invoice_run_context& ctx) {
         std::snprintf(weight, sizeof weight, "%.5f", bundle.weight);
         b.text("weight", weight);
     } else {
-        if (!hidden_net) {
-            b.amount("list_nett_st", l.list_price, d);
-            b.amount("dprice_nett_st", l.net_price, d);
-            b.amount("value_nett", ctx.line_net, d);
-        }
+        price_fields(ctx, b, hidden_net);
+        if (!hidden_net) b.amount("value_nett", ctx.line_net, d);
         b.amount("value_gross", ctx.line_gross, d);
         b.amount("vatamt", ctx.line_vat + ctx.line_supp_vat, d);
         char rate[16];
         std::snprintf(rate, sizeof rate, "%.2f", ctx.line_vat_rate);
         b.text("vatpc", rate);
-        b.text("discamt", ctx.line_discount_text);
+        b.text("disc_percent", ctx.line_discount_text);
         b.amount("weight", l.unit_weight * l.despatched_qty, 3);
     }
     b.text("currcode", field_text(ctx.doc_currency));
@@ -688,8 +862,12 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("vatind", field_text(l.vat_inclusive));
     b.text("orig_ord_no", rtrim(source));
     b.text("unit_st", field_text(ctx.stock.unit_code));
+    description_fields(ctx, b);
+    if (using_da0743()) distribution_unit_fields(ctx, b);
+    line_code_fields(ctx, b);
     if (using_da0690()) surcharge_fields(ctx, b);
     print_block(ctx, "print_form3", line_block(l), b);
+    p.doc_weight += value_unless_b_line(&l, l.unit_weight * l.despatched_qty);
     if (texts) {
         char line_key[16];
         std::snprintf(line_key, sizeof line_key, "%.14s", l.line_key);
@@ -715,6 +893,38 @@ void local_vat_values(const invoice_run_context& ctx, char (*out)[31]) {
 }
 
 bool slot_used(const invp_vat_slot& s) { return s.vat_code[0] != '}' && s.vat_code[0] != '\0'; }
+
+// An amount of the document in the base currency ("%f"): the amount itself
+// for a document in the base currency, else converted by the document's
+// rate.
+std::string base_value(const invoice_run_context& ctx, double amount) {
+    double base = amount;
+    if (!blank(field_text(ctx.doc_currency)) && ctx.doc_rate_factor != 0) base = amount / ctx.doc_rate_factor;
+    char text[48];
+    std::snprintf(text, sizeof text, "%f", std::isfinite(base) ? base : 0.0);
+    return text;
+}
+
+// The document's total in words over "line1" and "line2" in the language
+// of its currency; with OPSPLITVAL its whole and fractional parts as well.
+void total_in_words(const invoice_run_context& ctx, binder& b) {
+    char amount[48];
+    std::snprintf(amount, sizeof amount, "%.*f", std::clamp(ctx.doc_decimals, 0, 9),
+                  std::isfinite(ctx.doc_gross_total) ? ctx.doc_gross_total : 0.0);
+    const std::string whole_text(amount);
+    lang_lines lines{};
+    {
+        const errcode_kept kept;
+        const std::string currency(rtrim(field_text(ctx.doc_currency)));
+        cheque_amount_words(lines, currency.c_str(), "", amount, "print_form4");
+    }
+    b.text("line1", lines[0].data());
+    b.text("line2", lines[1].data());
+    if (!syskey_yes("OPSPLITVAL", "00")) return;
+    const size_t point = whole_text.find('.');
+    b.text("whole_part", whole_text.substr(0, point));
+    b.text("fract_part", point == std::string::npos ? std::string() : whole_text.substr(point + 1));
+}
 
 }  // namespace
 
@@ -751,6 +961,13 @@ int invp_tail_print(invoice_run_context& ctx) {
 
     use_form(ctx, "print_form4");
     binder b;
+    // The document's standard fields (order, dates, references, addresses,
+    // territory, class and region) first; the tail's own follow. The last
+    // tail carries no continuation text.
+    invp1_heading heading;
+    heading_texts(ctx, p, heading);
+    heading.continuation[0] = '\0';
+    b.service([&ctx, &heading](int* count) { *count = invp1_header_fields(&ctx.order_header, &heading); });
     b.text("msg1", field_text(ctx.free_texts[0]));
     b.text("msg2", field_text(ctx.free_texts[1]));
     b.text("end_msg1", field_text(ctx.free_texts[2]));
@@ -769,6 +986,18 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.amount("totamt_base", ctx.print_goods, d);
     b.amount("totvat_base", ctx.print_vat, d);
     b.amount("totval_base", ctx.print_goods + ctx.print_vat, d);
+    total_in_words(ctx, b);
+    if (using_da0688()) {
+        b.text("advval", rtrim(ctx.advance_text));
+        b.text("netval", rtrim(ctx.balance_text));
+    }
+    if (using_da0690()) {
+        b.text("tot_surcharge_pr", fmsg("tot_surcharge_pr"));
+        b.amount("totsur", ctx.doc_surcharge_total, d);
+    }
+    char weight[32];
+    std::snprintf(weight, sizeof weight, "%.5f", p.doc_weight);
+    b.text("totwt", weight);
     if (!vat_table) {
         int n = 0;
         for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
@@ -786,6 +1015,18 @@ int invp_tail_print(invoice_run_context& ctx) {
             b.text("vat_amount", vat, n);
             b.text("vat_value", goods, n);
             b.text("lvat_value", local[i], n);
+            // The same by number: four codes, ten with the ten-code tail.
+            if (n > (using_da0464() ? 10 : 4)) continue;
+            const std::string k = std::to_string(n);
+            b.text("vatcod" + k, field_text(s.vat_code).substr(0, 3));
+            b.text("vatcod_desc", invp_vat_code_desc(s.vat_code), n);
+            b.text("vat_rate" + k, rate);
+            b.text("vat_amount" + k, vat);
+            b.text("vat_value" + k, goods);
+            if (n <= 4) b.text("lvat_value" + k, local[i]);
+            // Base-currency values of the slot.
+            b.text("vat_amount_base", base_value(ctx, s.vat), n);
+            b.text("vat_value_base", base_value(ctx, s.goods), n);
         }
     }
     b.text("order", field_text(ctx.order_header.order_number));
@@ -799,12 +1040,33 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.text("exes", p.exes);
     b.text("creditnote_message", p.creditnote_message);
     b.text("currcode", field_text(ctx.doc_currency));
+    gettime();
+    b.text("spool_date", sysdate);
+    b.text("spool_time", systime);
+    if (cm_installed()) b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
+    bank_fields(ctx, b);
     b.text("copy_type", p.copy_type);
     if (ctx.order_header.order_discount != 0) {
         b.text("discdesc", fmsg("discount_msg"));
         b.amount("orddisc", ctx.order_header.order_discount, d);
     }
+    if (using_da0743()) {
+        // The document's totals per commercial unit, from the totals
+        // themselves: a document none of whose lines counted in the units
+        // prints zero, not the texts of the document before.
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i + 1);
+            const std::string unit(rtrim(field_text(ctx.unit_codes[i], sizeof ctx.unit_codes[i])));
+            char quantity[32] = "";
+            const int decimals = std::clamp(ctx.unit_decimals[i], 0, 9);
+            if (!unit.empty())
+                std::snprintf(quantity, sizeof quantity, "%.*f", decimals, pellround(ctx.unit_totals[i], decimals));
+            b.text("distribution_unit_" + n, unit);
+            b.text("distribtn_unit_qty_" + n, quantity);
+        }
+    }
     print_block(ctx, "print_form4", "tail_details", b);
     payment_type_lines(ctx, "print_form4", "temp_pay_type4");
+    p.doc_weight = 0;
     return 0;
 }

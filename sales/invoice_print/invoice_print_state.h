@@ -76,6 +76,8 @@ struct invp_print_state {
 
     // The settlement amount of the document (the EDI spread and the texts).
     double settle_amount = 0;
+    // The weight of the document's lines printed so far.
+    double doc_weight = 0;
 
     ~invp_print_state();
 };

@@ -30,6 +30,7 @@
 #include "tables/sales_invoice_print.h"
 #include "records/access/extension_engine.h"
 #include "tables/excise.h"
+#include "tables/price_browses.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
@@ -577,6 +578,131 @@ TEST_F(InvoicePrint, SurchargeFieldsOfALine) {
         EXPECT_NE(squeezed.find(c.printed), std::string::npos) << c.order << "\n" << text;
     }
     install_projects({"DA0417"});
+}
+
+// Where the company sells in commercial units each line carries its
+// consumer unit, its quantities and the relations of its units, and the
+// tail the document's total in each commercial unit: from the totals, so
+// that a document none of whose lines counted prints zero.
+TEST_F(InvoicePrint, CommercialUnitsOfTheLinesAndTheDocument) {
+    install_projects({"DA0743", "DA0417"});
+    field_set(ctx.unit_codes[0], "BOX");
+    field_set(ctx.unit_codes[1], "KG");
+    ctx.unit_decimals[0] = 1;
+    ctx.unit_decimals[1] = 2;
+    field_set(ctx.consumer_unit, "PK");
+    field_set(ctx.cu_quantity_text, "24");
+    field_set(ctx.cu_price_text, "0.50");
+    field_set(ctx.cu_list_price_text, "0.60");
+    field_set(ctx.cu_per_stock_text, "4.00");
+    field_set(ctx.stock_qty_text, "6.00");
+    field_set(ctx.unit_texts[0], "2.0");
+    field_set(ctx.cu_per_du_texts[0], "12.00");
+    field_set(ctx.stock_per_du_texts[0], "3.00");
+    struct total_case {
+        const char* order;
+        double boxes;
+        const char* printed;
+    } cases[] = {{"OP1", 2, "BOX 2.0 KG 0.00"}, {"OP2", 0, "BOX 0.0 KG 0.00"}};
+    for (const total_case& c : cases) {
+        header(c.order);
+        ctx.unit_totals[0] = c.boxes;
+        document({order_line(c.order, 1, 'P', 12, 6, "S")});
+        invp_spools_close(ctx);
+        std::string text = spool_of("Invoices");
+        text = text.substr(text.find(std::string("Order   ") + c.order));
+        std::string squeezed;
+        for (char ch : text)
+            if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+        EXPECT_NE(squeezed.find("Long line PK 24 0.50 0.60 4.00 6.00 BOX 2.0 12.00 3.00 KG"), std::string::npos)
+            << text;
+        EXPECT_NE(squeezed.find(c.printed), std::string::npos) << c.order << "\n" << text;
+    }
+    install_projects({"DA0417"});
+}
+
+// The tail carries the document's own fields, its weight, its VAT codes by
+// number with their base-currency values and, with OPSPLITVAL, the whole
+// and fractional parts of its total; a comment left by back-ordering a
+// line in full says what went to the back order.
+TEST_F(InvoicePrint, TailFieldsAndTheFullBackOrderComment) {
+    set_key("OPSPLITVAL", "YES");
+    field_set(ctx.order_header.address1, "Harbour Street 4");
+    field_set(ctx.order_header.territory, "NORTH");
+    opdet_row heavy = order_line("OP7", 1, 'P', 10, 3, "S");
+    heavy.unit_weight = 1.5;
+    opdet_row component = order_line("OP7", 2, 'P', 10, 2, "S");
+    component.unit_weight = 7;
+    component.bundle_link[0] = 'B';
+    opdet_row backorder = order_line("OP7", 3, 'C', 0, 0, "");
+    field_set(backorder.warehouse, "di");
+    field_set(backorder.tran_code1, "Fully back");
+    field_set(backorder.tran_code2, "01");
+    field_set(backorder.product, "PUMP");
+    field_set(backorder.description, "Pump");
+    field_set(backorder.rate_code, "4");
+    document({heavy, component, backorder});
+    invp_spools_close(ctx);
+    std::string squeezed;
+    const std::string raw = spool_of("Invoices");
+    for (char ch : raw)
+        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+    EXPECT_NE(squeezed.find("01 PUMP Pump fully back-ordered: 4"), std::string::npos) << squeezed;
+    // 3 x 1.5; the component is weighed through its bundle. The total is
+    // 50.00 x 1.175 = 58.75, its VAT 8.75.
+    EXPECT_NE(squeezed.find("Harbour Street 4 NORTH Weight 4.50000 S 8.75 8.750000 58 75"), std::string::npos)
+        << raw;
+    set_key("OPSPLITVAL", nullptr);
+}
+
+// A line prints its prices per stock unit and per transaction unit, net
+// and gross, its discount percentage and its discount per unit; a line
+// without a pricing unit has no pricing-unit prices.
+TEST_F(InvoicePrint, PricesPerUnitKindAndTheDiscount) {
+    opdet_row converted = order_line("OP7", 1, 'P', 10, 6, "S");
+    converted.list_price = 12;
+    converted.vat_rate = 17.5;
+    converted.unit_factor = 2;
+    converted.sell_list_price = 24;
+    converted.sell_net_price = 20;
+    field_set(ctx.line_discount_text, "16.67");
+    document({converted});
+    invp_spools_close(ctx);
+    std::string squeezed;
+    for (char ch : spool_of("Invoices"))
+        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+    // Per stock unit 12 less 10 (11.75 gross), per transaction unit 24 less
+    // 20 (23.50 gross).
+    EXPECT_NE(squeezed.find("Long line 24.00 11.75 23.50 16.67 2.00 4.00\n"), std::string::npos) << squeezed;
+}
+
+// A line carries the customer's own code and description of its product;
+// where the customer's row holds none, the line's own; without a row,
+// nothing.
+TEST_F(InvoicePrint, TheCustomersOwnCodeOfTheProduct) {
+    clear_table("op/opcustin.m");
+    auto customer_item = [](const char* product, const char* code, const char* description) {
+        opcustin_row row{};
+        std::snprintf(row.product, sizeof row.product + 1, "%-20.20s", product);
+        std::snprintf(row.customer, sizeof row.customer + 1, "%-8.8s", "C1");
+        field_set(row.customer_product, code);
+        field_set(row.short_description, description);
+        put_row("op/opcustin.m", row);
+    };
+    customer_item("PROD1", "THEIRS-1", "Their pump");
+    customer_item("PROD2", "", "");
+    document({order_line("OP7", 1, 'P', 10, 1, "S"), order_line("OP7", 2, 'P', 10, 1, "S"),
+              order_line("OP7", 3, 'P', 10, 1, "S")});
+    invp_spools_close(ctx);
+    std::string squeezed;
+    for (char ch : spool_of("Invoices"))
+        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+    EXPECT_NE(squeezed.find("THEIRS-1 Their pump\n"), std::string::npos) << squeezed;
+    EXPECT_NE(squeezed.find("PROD2 Line\n"), std::string::npos) << squeezed;
+    const size_t third = squeezed.find("PROD3");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_EQ(squeezed.find("PROD3 Line\n", third), std::string::npos) << squeezed;
+    clear_table("op/opcustin.m");
 }
 
 // ------------------------------------------------------------------ pages

@@ -125,6 +125,7 @@ int invp_spool_route(invoice_run_context& ctx) {
 
 int invp_forms_bind(invoice_run_context& ctx) {
     invp_print_state& p = invp_print(ctx);
+    p.doc_weight = 0;
     const int kind = ctx.is_credit_note ? 1 : 0;
     const int spool = ctx.stream_spools[ctx.stream][kind];
     // The size columns of the lines form, at most ten.

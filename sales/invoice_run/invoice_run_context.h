@@ -388,6 +388,10 @@ struct invoice_run_context {
     char cu_price_text[21] = {};       // the line's price per consumer unit
     char cu_list_price_text[21] = {};  // its list price per consumer unit
     char stock_qty_text[21] = {};      // the line's quantity in its stock unit
+    char consumer_unit[12] = {};       // the consumer unit of the line's product
+    char cu_per_stock_text[22] = {};   // consumer units in one stock unit
+    char cu_per_du_texts[5][22] = {};  // consumer units in one of each commercial unit
+    char stock_per_du_texts[5][22] = {};  // stock units in one of each commercial unit
     double print_excise = 0;           // the document's excise in the base currency (India)
     double total_excise[2] = {};       // the run's excise: [invoice, credit]
     double run_letters_total = 0;      // goods and VAT of the run's documents that draw letters (DA0417)
