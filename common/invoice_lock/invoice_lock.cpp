@@ -11,6 +11,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -92,6 +93,52 @@ void new_row(sysdir_rec* row, char mode) {
     std::snprintf(row->descr, sizeof row->descr, "%-50.50s", fmsg("oplock_msg").c_str());
 }
 
+// The run's presence: while a run holds the lock it also holds a work
+// table of its own exclusively, and that hold dies with its process however
+// it ends. A stamp of a run whose table can be had is the stamp of a run
+// that was killed: it is taken over rather than left for the clerk to clear
+// by hand. Every open and close of the table happens while the lock row is
+// read with lock, so a look at it never meets a run taking it.
+int presence = -1;
+
+std::string presence_path() {
+    char path[512] = {};
+    buildpath(path, "WORKDD", "opinvrun.t");
+    return path;
+}
+
+// Takes the presence table: true when this process has it.
+bool presence_take() {
+    if (presence >= 0) return true;
+    const std::string path = presence_path();
+    if (path.empty()) return false;
+    const errcode_kept kept;
+    int handle = dbi_open(path.c_str(), DBI_EXCLUSIVE, 0, 1);
+    if (handle < 0 && handle != FLOCKED) {
+        dbi_create(path.c_str(), 0, 16, 0, 0, {{0, 16}});
+        handle = dbi_open(path.c_str(), DBI_EXCLUSIVE, 0, 1);
+    }
+    if (handle < 0) return false;
+    presence = handle;
+    return true;
+}
+
+void presence_give_back() {
+    if (presence < 0) return;
+    const errcode_kept kept;
+    dbi_close(presence, 0);
+    presence = -1;
+}
+
+// Whether the run the row names is gone: its presence table can be had.
+// A run asking keeps the table as its own; an entry gives it back.
+bool run_gone(const sysdir_rec* row, char asking) {
+    if (std::strncmp(row->value, INVLOCK_EXCLUSIVE, 9) != 0) return false;
+    if (!presence_take()) return false;
+    if (asking != 'E') presence_give_back();
+    return true;
+}
+
 // The release at the program's end. A transaction still open then keeps
 // nothing of its writes whatever happens, so it is aborted first: the
 // release must not join it and be lost with it.
@@ -160,12 +207,19 @@ int invlock_set(int handle, sysdir_rec* row, const char* mode) {
             written = w >= 0;
             break;
         }
+        if (run_gone(row, m)) {
+            log_row("Taken over", row);
+            set_value(row, "");
+        }
         state = invlock_check(row, mode, handle);
         if (state == INVLOCK_REFUSED) break;
         invlock_stamp(row, mode);
         written = ARewrite(handle, row, ROW, 0) >= 0;
         break;
     }
+    // The run shows it is there for as long as it holds the lock.
+    if (m == 'E' && state != INVLOCK_REFUSED && written) presence_take();
+    if (m == 'E' && !written) presence_give_back();
     const int status = errcode;
     dbi_unlock(handle, 0);
     if (state == INVLOCK_REFUSED || !written) {
@@ -206,6 +260,7 @@ void invlock_release() {
         set_value(&row, count > 0 ? share_value(count) : "");
     }
     const bool written = ARewrite(handle, &row, ROW, 0) >= 0;
+    if (written && held == 'E') presence_give_back();
     dbi_unlock(handle, 0);
     dbi_close(handle, 0);
     if (!written) {

@@ -6,9 +6,11 @@
 //
 // Every change is read with lock, tested, stamped, rewritten and unlocked,
 // so two programs never change the count at once. A program gives back its
-// hold once, by the direct call or at its end (normal or fatal). A process
-// killed without its finish handlers leaves its stamp, naming the holder,
-// until maintenance of the system keys clears it.
+// hold once, by the direct call or at its end (normal or fatal). A run
+// killed without its finish handlers leaves its stamp, but the next program
+// that asks finds the run gone and takes the lock over ("Taken over" in the
+// run log); the count of an entry killed so stays until maintenance of the
+// system keys clears it.
 #pragma once
 
 struct sysdir_rec;

@@ -281,6 +281,39 @@ TEST_F(InvoiceLock, EndsGiveTheHoldBackAndAKilledHolderLeavesItsStamp) {
     EXPECT_EQ(stored().value, exclusive(ch_getuser().c_str(), "batch"));
 }
 
+// A run killed outright leaves its stamp, but it is gone: the next run or
+// entry takes the lock over, where a living run keeps everyone out.
+TEST_F(InvoiceLock, TheStampOfAKilledRunIsTakenOver) {
+    for (const char* asked : {"EXCLUSIVE", "LOCK"}) {
+        remove_row();
+        {
+            holder h("EXCLUSIVE");
+            ASSERT_TRUE(h.took());
+            h.end('k');
+        }
+        ASSERT_EQ(stored().value.rfind("EXCLUSIVE", 0), 0u);
+        int result = -1;
+        const child_result r = in_child([&] { result = take(asked); EXPECT_EQ(result, 0); }, "ENTER\n");
+        EXPECT_EQ(r.status, 0) << asked << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << asked << r.transcript;
+        // The taker's own hold was given back at its end.
+        EXPECT_EQ(stored().value, "") << asked;
+    }
+    // A run that was taken over is itself seen as there while it runs.
+    remove_row();
+    {
+        holder dead("EXCLUSIVE");
+        ASSERT_TRUE(dead.took());
+        dead.end('k');
+    }
+    holder alive("EXCLUSIVE");
+    ASSERT_TRUE(alive.took());
+    const child_result r = in_child([] { EXPECT_EQ(take("EXCLUSIVE"), -1); }, "ENTER\n");
+    EXPECT_NE(r.transcript.find("POPUP inv_key_locked1"), std::string::npos) << r.transcript;
+    alive.end('r');
+    EXPECT_EQ(stored().value, "");
+}
+
 TEST_F(InvoiceLock, ADamagedCountIsBlankedOnRelease) {
     for (const char* damaged : {"LOCK             0", "LOCK            -3"}) {
         remove_row();
