@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
@@ -97,20 +98,25 @@ inline void bench_order_runs(benchmark::State& state, std::map<int, bench_timing
 // timing step returns. step exits the child with a status other than 0
 // when it fails; then, or when no timing comes back, the benchmark ends
 // with a message naming what.
-inline bench_timing bench_in_child(const char* what, const std::function<bench_timing()>& step) {
+// The timing is any plain value step returns (one step's, or a table of
+// several).
+template <class Step>
+auto bench_in_child(const char* what, Step step) -> decltype(step()) {
+    using timing = decltype(step());
+    static_assert(std::is_trivially_copyable_v<timing>, "a timing crosses the pipe as bytes");
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) std::abort();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipe_fds[0]);
-        const bench_timing t = step();
+        const timing t = step();
         if (write(pipe_fds[1], &t, sizeof t) != sizeof t) _exit(1);
         dbi_shutdown();
         _exit(0);
     }
     close(pipe_fds[1]);
-    bench_timing t;
+    timing t{};
     const bool got = read(pipe_fds[0], &t, sizeof t) == sizeof t;
     close(pipe_fds[0]);
     int status = 0;

@@ -402,12 +402,7 @@ void (*const STEP_RUNS[STEPS])(int) = {entry, allocation, picking, despatch, inv
 // The road of an order of lines lines on a company of its own, in a
 // process of its own; the timing of each step.
 road_timing road(int lines) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) std::abort();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
+    return bench_in_child("road", [lines] {
         const std::string root = bench_company_make("road", true);
         bench_stock_run();
         company(lines);
@@ -417,22 +412,10 @@ road_timing road(int lines) {
             STEP_RUNS[s](lines);
             t[s] = clock.taken();
         }
-        if (write(pipe_fds[1], &t, sizeof t) != sizeof t) _exit(1);
         dbi_shutdown();
         std::filesystem::remove_all(root);
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    road_timing t{};
-    const bool got = read(pipe_fds[0], &t, sizeof t) == sizeof t;
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the road of %d lines failed (%d)\n", lines, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        std::exit(1);
-    }
-    return t;
+        return t;
+    });
 }
 
 // The best time of each step over three roads.
