@@ -372,7 +372,7 @@ TEST_F(OrderScreens, TheLineScreenShowsTheOrderInTheAlternativeCurrency) {
     const auto h = co_.order("T5");
     ASSERT_TRUE(h);
     EXPECT_DOUBLE_EQ(h->net_total, 113);
-    EXPECT_EQ(co_.lines("T5").at(0).net_value, 113);
+    EXPECT_DOUBLE_EQ(co_.lines("T5").at(0).net_value, 113);
 }
 
 // With legal papers the order's legal-paper details follow its lines: the
@@ -439,7 +439,7 @@ TEST_F(OrderScreens, TheLinePriceShowsTheLineInTheAlternativeCurrency) {
     EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
     // The abandoned line is not kept; the order's own line is as it was.
     ASSERT_EQ(co_.lines("T6").size(), 1u);
-    EXPECT_EQ(co_.lines("T6").at(0).net_value, 113);
+    EXPECT_DOUBLE_EQ(co_.lines("T6").at(0).net_value, 113);
 }
 
 // The three screens at a clerk's terminal of 80 by 24, with the keys a
