@@ -250,6 +250,29 @@ TEST(OrderEntryNumber, OrdersOfBarredBranchesAreRefused) {
     EXPECT_EQ(r.transcript.find("POPUP invalid_det_branches", refused + 1), std::string::npos) << r.transcript;
 }
 
+// Where transport planning links orders, a new number longer than they
+// carry is taken only when the clerk insists with F9; F1 asks again.
+TEST(OrderEntryNumber, ANumberLongerThanPlanningCarriesIsTakenOnlyWithF9) {
+    opord_company co;
+    install_projects(co, "DA0746\nDA0820\n");
+    co.set_key("OPMAXORDLN", "6");
+    co.add_customer({"C001"});
+    const opord_run_result r = co.run("", "=LONGER1\nF9\nF1\n=LONGER1\nF9\nF9\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string told = "longer than 6 characters";
+    const size_t first = r.transcript.find(told);
+    ASSERT_NE(first, std::string::npos) << r.transcript;
+    const size_t second = r.transcript.find(told, first + 1);
+    ASSERT_NE(second, std::string::npos) << r.transcript;
+    // F1 reads the number again; F9 goes on to the header.
+    EXPECT_LT(r.transcript.find("READ main_1.order_number", first), second) << r.transcript;
+    EXPECT_LT(r.transcript.find("FORM main (op/order_entry) \"Order header\""), std::string::npos) << r.transcript;
+    EXPECT_GT(r.transcript.find("FORM main (op/order_entry) \"Order header\""), second) << r.transcript;
+    // A number within the length is not asked about.
+    const opord_run_result short_one = co.run("", "=SHORT1\nF9\nF1\nF1\nF1\n");
+    EXPECT_EQ(short_one.transcript.find(told), std::string::npos) << short_one.transcript;
+}
+
 // ---------------------------------------------------------------- EC trade
 
 // While EC trade is in use, a new order's EC record starts from its

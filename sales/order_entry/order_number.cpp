@@ -283,6 +283,22 @@ opord_next opord_number_screen(opord_run& r) {
             poplist({fmsg("ord_no_too_big", o.number)});
             continue;
         }
+        // Numbers past the length the planning links carry are taken only
+        // when the clerk insists.
+        if (o.read_status == MISSING && (r.s.kind.mode & OPMODE_SALES_ORDER) && using_da0746_da0820() &&
+            static_cast<int>(rtrim(opord_text(o.number, 10)).size()) > r.s.max_number) {
+            keys_allow_only({1, 9});
+            keys_apply();
+            char longest[8];
+            std::snprintf(longest, sizeof longest, "%d", r.s.max_number);
+            const int k = poplist({fmsg("order_exceeds", longest), fmsg("f9_override")});
+            keys_allow_only({});
+            keys_apply();
+            if (k != 9) {
+                opord_release(r);
+                continue;
+            }
+        }
         if (o.read_status < 0 && o.read_status != MISSING) opord_system_error(o.read_status);
 
         if (!r.main_open) {
