@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench/line_entry_support.h"
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
 #include "common/order_records/order_records.h"
@@ -41,36 +42,11 @@ std::string product_of(int n) {
 
 bench_timing order(int lines) {
     const std::string number = order_of(lines);
-    order_handles handles{};
-    handles.header = FileOpen(OPHEAD_FILE, 2);
-    handles.line = FileOpen(OPDET_FILE, 2);
-    handles.stock = FileOpen(STOCK_FILE, 2);
-    ophead_row header{};
-    ophead_x header_x{};
-    decimals_block decimals{};
-    decimals_block_load(decimals, "", 2);
-    order_decimal_formats formats{};
-    formats.currency_dp = formats.value_dp = 2;
-    std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
-    std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
-    order_currency currency{};
-    order_totals totals{};
-    int32_t stock_switch = -1, line_count = 0, back_orders = 0;
-    char demand[12] = "NOUPDATE";
-    order_entry_context context{};
-    context.header = &header;
-    context.header_x = &header_x;
-    context.decimals = &decimals;
-    context.formats = &formats;
-    context.handles = &handles;
-    context.currency = &currency;
-    context.stock_installed = &stock_switch;
-    context.totals = reinterpret_cast<double*>(&totals);
-    context.line_count = &line_count;
-    context.back_order_count = &back_orders;
-    context.demand_update = demand;
-    context.settings = &st_settings();
-    context.mode = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
+    bench_line_context c;
+    order_handles& handles = c.handles;
+    ophead_row& header = c.header;
+    ophead_x& header_x = c.header_x;
+    order_entry_context& context = c.context;
     static line_entry_work work;
     static product_work product;
 
@@ -100,7 +76,7 @@ bench_timing order(int lines) {
         if (dbi_commitx() < 0) std::abort();
     }
     const bench_timing taken = clock.taken();
-    if (line_count != lines || totals.value < 9.00 * lines - 1e-6 || totals.value > 9.00 * lines + 1e-6) std::abort();
+    if (c.line_count != lines || c.totals.value < 9.00 * lines - 1e-6 || c.totals.value > 9.00 * lines + 1e-6) std::abort();
     return taken;
 }
 

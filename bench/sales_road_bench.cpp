@@ -23,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/line_entry_support.h"
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
 #include "common/allocation/allocation.h"
@@ -212,36 +213,11 @@ void company(int lines) {
 // Entry: each line completed and saved in a transaction of its own, its
 // product's stock record allocated by rule A.
 void entry(int lines) {
-    order_handles handles{};
-    handles.header = FileOpen(OPHEAD_FILE, 2);
-    handles.line = FileOpen(OPDET_FILE, 2);
-    handles.stock = FileOpen(STOCK_FILE, 2);
-    ophead_row header{};
-    ophead_x header_x{};
-    decimals_block decimals{};
-    decimals_block_load(decimals, "", 2);
-    order_decimal_formats formats{};
-    formats.currency_dp = formats.value_dp = 2;
-    std::snprintf(formats.currency_format, sizeof formats.currency_format, "%%20.2f");
-    std::snprintf(formats.value_format, sizeof formats.value_format, "%%20.2f");
-    order_currency currency{};
-    order_totals totals{};
-    int32_t stock_switch = -1, line_count = 0, back_orders = 0;
-    char demand[12] = "NOUPDATE";
-    order_entry_context context{};
-    context.header = &header;
-    context.header_x = &header_x;
-    context.decimals = &decimals;
-    context.formats = &formats;
-    context.handles = &handles;
-    context.currency = &currency;
-    context.stock_installed = &stock_switch;
-    context.totals = reinterpret_cast<double*>(&totals);
-    context.line_count = &line_count;
-    context.back_order_count = &back_orders;
-    context.demand_update = demand;
-    context.settings = &st_settings();
-    context.mode = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
+    bench_line_context c;
+    order_handles& handles = c.handles;
+    ophead_row& header = c.header;
+    ophead_x& header_x = c.header_x;
+    order_entry_context& context = c.context;
     static line_entry_work work;
     static product_work product;
     for (int n = 1; n <= lines; ++n) {
@@ -273,7 +249,7 @@ void entry(int lines) {
         if (ophead_rewrite(handles.header, header, header_x) != 1) end("entry: header rewrite");
         if (dbi_commitx() < 0) end("entry: commit");
     }
-    if (line_count != lines) end("entry: line count");
+    if (c.line_count != lines) end("entry: line count");
 }
 
 // Allocation: each line's quantity allocated to its product's queue
@@ -286,7 +262,7 @@ void allocation(int lines) {
         stock_key(key, "01", product_of(n - 1));
         dbi_beginx();
         if (ARead(stock, DBI_EQUAL, key, 1, 1, &s, sizeof s) < 0) end("allocation: stock");
-        char text[16], ref[16];
+        char text[24], ref[16];
         std::snprintf(text, sizeof text, "%-10.10s%4d", ORDER, n);
         fifo_order_ref(ref, 'S', text);
         if (fifo_auto_allocate(ref, "op", s, stock, 2, "", "", -1, -1, nullptr) != 2) end("allocation: layer");
