@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/brazil_taxes/legal_paper.h"
+#include "common/invoice_lock/pauses.h"
 #include "common/last_prices/last_prices.h"
 #include "common/line_codes/line_codes.h"
 #include "common/line_values/line_values.h"
@@ -28,6 +29,7 @@
 #include "common/stock_settings/stock_settings.h"
 #include "common/stock_traces/stock_traces.h"
 #include "common/units/units.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -52,8 +54,9 @@ namespace {
 
 // Tries of a whole line when its writes met a row another process held
 // at that moment (the store's writer answered LOCKED): the line is given
-// back and done again from the start.
-constexpr int LINE_TRIES = 5;
+// back and done again from the start, a second apart (a hundredth while
+// SLEEP is set) for about a minute, as other waits for a row go.
+constexpr int LINE_TRIES = ROW_LOCK_TRIES;
 
 // The runs without a user: no pop-up, no wait for ever.
 bool unattended(const opdent_line_run& run) {
@@ -525,6 +528,7 @@ int despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty,
                   const line_despatch_how& how) {
     int result = OPDENT_LINE_FAILED;
     for (int tries = 0; tries < LINE_TRIES; ++tries) {
+        if (tries > 0) sleep_millis(env_set("SLEEP") ? 10 : 1000);
         const int despatched_before = run.lines_despatched;
         result = despatch_line_once(run, line, x, qty, line_qty, how);
         if (result == OPDENT_LINE_DESPATCHED || errcode != LOCKED) break;
