@@ -61,6 +61,43 @@ std::string bin_of(const porecp2_row& record, bool stock_installed, int stock_ha
     return text_of(stock.standard_bin, sizeof stock.standard_bin);
 }
 
+// The order line behind a receipt record, and the quantity decimals of
+// the record's stock unit (the company's where it has none).
+struct grn_line {
+    bool found = false;
+    podet_row line{};
+    int dp = 0;
+};
+
+grn_line grn_line_of(const porecp2_row& record, int line_handle, int qty_dp) {
+    grn_line l;
+    char key[24];
+    std::snprintf(key, sizeof key, "%.14s", record.po_line_key);
+    l.found = line_handle >= 0 && ARead(line_handle, DBI_EQUAL, key, 1, 0, &l.line, sizeof l.line) >= 0;
+    l.dp = record.stock_unit_dp[0] >= '0' && record.stock_unit_dp[0] <= '9' ? record.stock_unit_dp[0] - '0' : qty_dp;
+    return l;
+}
+
+// The fields of a note's detail line that every layout of the note prints.
+std::vector<print_pair> grn_detail_fields(const porecp2_row& record, const grn_line& l, double qty, int cost_dp,
+                                          int value_dp, const std::string& bin) {
+    return {{"order", std::string(rtrim(std::string(record.po_line_key, 10)))},
+            {"order_line", std::string(trim(std::string(record.po_line_key + 10, 4)))},
+            {"wh", std::string(rtrim(std::string(record.stock_key, 2)))},
+            {"product", std::string(rtrim(std::string(record.stock_key + 2, 20)))},
+            {"bin", bin},
+            {"reqdate", text_of(record.date_required, 10)},
+            {"unit", text_of(record.unit_code, 7)},
+            {"recqty", number(l.dp, qty)},
+            {"forcost", number(cost_dp, record.foreign_cost)},
+            {"more", text_of(record.more_to_come, 2)},
+            {"loccost", number(value_dp, record.local_cost)},
+            {"returned", number(l.dp, record.qty_returned)},
+            {"prod_desc", l.found ? text_of(l.line.description, 22) : std::string()},
+            {"long_desc", l.found ? text_of(l.line.long_description, 42) : std::string()},
+            {"orig_order_qty", l.found ? number(l.dp, l.line.orig_qty) : std::string()}};
+}
+
 }  // namespace
 
 void porecp_bin_note(const porecp2_row& record, const char* bin) {
@@ -120,28 +157,9 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
     for (bool more = true; more && std::strncmp(record.grn_key, trans, 6) == 0;
          more = porecp_next(receipt_handle, record, &ext)) {
         if (text_of(record.supp_no, 10) == "dummy") continue;
-        podet_row line{};
-        char key[24];
-        std::snprintf(key, sizeof key, "%.14s", record.po_line_key);
-        const bool has_line = line_handle >= 0 && ARead(line_handle, DBI_EQUAL, key, 1, 0, &line, sizeof line) >= 0;
-        const int dp = record.stock_unit_dp[0] >= '0' && record.stock_unit_dp[0] <= '9' ? record.stock_unit_dp[0] - '0'
-                                                                                          : qty_dp;
-        printfld_list("grn_detail",
-                      {{"order", std::string(rtrim(std::string(record.po_line_key, 10)))},
-                       {"order_line", std::string(trim(std::string(record.po_line_key + 10, 4)))},
-                       {"wh", std::string(rtrim(std::string(record.stock_key, 2)))},
-                       {"product", std::string(rtrim(std::string(record.stock_key + 2, 20)))},
-                       {"bin", bin_of(record, stock_installed, stock_handle)},
-                       {"reqdate", text_of(record.date_required, 10)},
-                       {"unit", text_of(record.unit_code, 7)},
-                       {"recqty", number(dp, record.qty_received)},
-                       {"forcost", number(cost_dp, record.foreign_cost)},
-                       {"more", text_of(record.more_to_come, 2)},
-                       {"loccost", number(value_dp, record.local_cost)},
-                       {"returned", number(dp, record.qty_returned)},
-                       {"prod_desc", has_line ? text_of(line.description, 22) : std::string()},
-                       {"long_desc", has_line ? text_of(line.long_description, 42) : std::string()},
-                       {"orig_order_qty", has_line ? number(dp, line.orig_qty) : std::string()}});
+        const grn_line l = grn_line_of(record, line_handle, qty_dp);
+        printfld_list("grn_detail", grn_detail_fields(record, l, record.qty_received, cost_dp, value_dp,
+                                                      bin_of(record, stock_installed, stock_handle)));
         foreign_total += pellround(record.foreign_cost * record.qty_received, foreign_dp);
         base_total += pellround(record.local_cost * record.qty_received, local_dp);
     }
@@ -253,35 +271,17 @@ int porecp_print_grn_locations(const char* transaction, int receipt_handle, cons
             location_shown = location;
         }
         first = false;
-        podet_row line{};
-        char po_key[24];
-        std::snprintf(po_key, sizeof po_key, "%.14s", record.po_line_key);
-        const bool has_line = line_handle >= 0 && ARead(line_handle, DBI_EQUAL, po_key, 1, 0, &line, sizeof line) >= 0;
-        const int dp = record.stock_unit_dp[0] >= '0' && record.stock_unit_dp[0] <= '9' ? record.stock_unit_dp[0] - '0'
-                                                                                          : qty_dp;
-        printfld_list("grn_detail",
-                      {{"order", std::string(rtrim(std::string(record.po_line_key, 10)))},
-                       {"order_line", std::string(trim(std::string(record.po_line_key + 10, 4)))},
-                       {"wh", std::string(rtrim(std::string(record.stock_key, 2)))},
-                       {"product", std::string(rtrim(std::string(record.stock_key + 2, 20)))},
-                       {"bin", bin_of(record, stock_installed, stock_handle)},
-                       {"prod_desc", has_line ? text_of(line.description, 22) : std::string()},
-                       {"long_desc", has_line ? text_of(line.long_description, 42) : std::string()},
-                       {"reqdate", text_of(record.date_required, 10)},
-                       {"unit", text_of(record.unit_code, 7)},
-                       {"recqty", number(dp, row.qty)},
-                       {"ordqty", location_ordered(row, dp)},
-                       {"orig_order_qty", has_line ? number(dp, line.orig_qty) : std::string()},
-                       {"forcost", number(cost_dp, record.foreign_cost)},
-                       {"more", text_of(record.more_to_come, 2)},
-                       {"loccost", number(value_dp, record.local_cost)},
-                       {"transno", trans},
-                       {"supplier", text_of(record.supp_no, 10)},
-                       {"recdate", text_of(record.date_received, 10)},
-                       {"suppdelno", text_of(record.delivery_number, 21)},
-                       {"comment", text_of(record.comment, 22)},
-                       {"requisition", text_of(row.doc_no, sizeof row.doc_no)},
-                       {"returned", number(dp, record.qty_returned)}});
+        const grn_line l = grn_line_of(record, line_handle, qty_dp);
+        std::vector<print_pair> fields =
+            grn_detail_fields(record, l, row.qty, cost_dp, value_dp, bin_of(record, stock_installed, stock_handle));
+        fields.insert(fields.end(), {{"ordqty", location_ordered(row, l.dp)},
+                                     {"transno", trans},
+                                     {"supplier", text_of(record.supp_no, 10)},
+                                     {"recdate", text_of(record.date_received, 10)},
+                                     {"suppdelno", text_of(record.delivery_number, 21)},
+                                     {"comment", text_of(record.comment, 22)},
+                                     {"requisition", text_of(row.doc_no, sizeof row.doc_no)}});
+        printfld_list("grn_detail", fields);
     }
     endprint("print_req_con_grn");
     spoolcl(spool);
