@@ -55,7 +55,7 @@ bool alloc_lock_wait(int& tries, const char* message, const std::string& key_tex
         errcode = kept;
         return false;
     }
-    if (!env_set("SLEEP")) sleep(1);
+    lock_retry_pause();
     errcode = kept;
     return true;
 }

@@ -1,7 +1,7 @@
 // How the stock engine waits for a row another process holds, in both
 // kinds of run: a screen run (the stock settings' run mode below 2) shows
 // the pop-up of the row's message and reads again when the clerk closes
-// it; a run without pop-ups tries again a second apart (at once where
+// it; a run without pop-ups tries again a second apart (a hundredth where
 // SLEEP is set) and, after about a minute, writes the message with the
 // row's key to the run log and gives up.
 #pragma once

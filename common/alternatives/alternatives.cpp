@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/stock_record/stock_record.h"
+#include "platform/base/env.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -154,7 +155,7 @@ int read_successor(int handle, const std::string& key, bool lock, stock_row& row
             continue;
         }
         if (tries >= LOCK_TRIES) return errcode;
-        sleep(1);
+        lock_retry_pause();
     }
 }
 

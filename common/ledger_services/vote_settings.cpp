@@ -69,10 +69,9 @@ int open_path(const std::string& path, int mode) {
 
 // Opens gclist.m, waiting while another user holds the whole table: the
 // user paces the tries by answering "file_in_use"; a run without a user
-// tries a second apart (at once with SLEEP) and gives up after about a
+// tries a second apart (a hundredth with SLEEP) and gives up after about a
 // minute. The handle, or a negative status.
 int open_code_list(const std::string& path, const std::string& code) {
-    const bool pause = !env_set("SLEEP");
     for (int tries = 1;; ++tries) {
         const int handle = open_path(path, 0);
         if (handle != FLOCKED) return handle;
@@ -84,7 +83,7 @@ int open_code_list(const std::string& path, const std::string& code) {
             runlog_write(fmsg("gcmap_locked", "gclist.m", code));
             return FLOCKED;
         }
-        if (pause) sleep(1);
+        lock_retry_pause();
     }
 }
 

@@ -1,17 +1,16 @@
 // The posting lines of stock movements: the site's posting table, the
 // line writer, stgltr.m rows with their sequences and the split posting.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "common/currencies/currencies.h"
 #include "common/movement_accounts/movement_accounts.h"
 #include "common/project_costs/project_costs.h"
 #include "common/stock_posting/posting_internal.h"
 #include "common/stock_settings/stock_settings.h"
+#include "platform/base/env.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -49,7 +48,7 @@ int target_file(posting_target t) {
 bool clerk_present() { return st_settings().run_mode < 2; }
 
 void sleep_between_tries() {
-    if (!std::getenv("SLEEP")) std::this_thread::sleep_for(std::chrono::seconds(1));
+    lock_retry_pause();
 }
 
 std::string rtrimmed(const char* s, size_t width) {

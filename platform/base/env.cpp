@@ -1,5 +1,7 @@
 #include "platform/base/env.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/base/build_paths.h"
@@ -12,6 +14,13 @@ std::string env_text(const char* name) {
 bool env_set(const char* name) { return std::getenv(name) != nullptr; }
 
 bool env_on(const char* name) { return env_text(name) == "1"; }
+
+void lock_retry_pause() {
+    if (env_set("SLEEP"))
+        usleep(10000);
+    else
+        sleep(1);
+}
 
 std::string vestra_home() {
     std::string h = env_text("VESTRA_HOME");

@@ -17,6 +17,11 @@ std::string env_text(const char* name);
 bool env_set(const char* name);
 // True when the variable is set to "1".
 bool env_on(const char* name);
+// The pause between two tries of a row or file another process holds: a
+// second, or a hundredth of a second where SLEEP is set. Never nothing, so
+// that a retry loop leaves the processor to the holder and a bound of tries
+// always spans some time.
+void lock_retry_pause();
 // Where the system's data files (messages, forms, table definitions) live:
 // VESTRA_HOME, or the source tree the build came from.
 std::string vestra_home();

@@ -116,7 +116,6 @@ void FileNotDefined(const char* caption, int number, char* field) {
 }
 
 int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& policy) {
-    const bool pause = !env_set("SLEEP");
     const int bound = policy.bound > 0 ? policy.bound : ROW_LOCK_TRIES;
     for (int tries = 1;; ++tries) {
         const int status = read();
@@ -134,11 +133,7 @@ int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& p
                 return errcode = LOCKED;
             }
         }
-        // Even without the second's pause a try gives the holder a moment:
-        // on a busy machine the tries would otherwise run out before the
-        // holder had a turn.
-        if (pause) sleep(1);
-        else usleep(10000);
+        lock_retry_pause();
     }
 }
 

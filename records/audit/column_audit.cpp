@@ -41,9 +41,6 @@ constexpr int kAuditFile = 57;   // opaud.m
 constexpr int kReasonFile = 58;  // opaudr.m
 constexpr int kColumnsFile = 56; // opaudd.m
 constexpr char kReasonForm[] = "audit_reason_input";
-// Tries of the locked counter key before the reference is given up (one
-// second apart unless SLEEP is set).
-
 // A row of opaudd.m: the audited column, its flags per action and the
 // narrative type of its reason.
 struct audited_column {

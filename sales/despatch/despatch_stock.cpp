@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/brazil_taxes/legal_paper.h"
-#include "common/invoice_lock/pauses.h"
 #include "common/last_prices/last_prices.h"
 #include "common/line_codes/line_codes.h"
 #include "common/line_values/line_values.h"
@@ -528,7 +527,7 @@ int despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty,
                   const line_despatch_how& how) {
     int result = OPDENT_LINE_FAILED;
     for (int tries = 0; tries < LINE_TRIES; ++tries) {
-        if (tries > 0) sleep_millis(env_set("SLEEP") ? 10 : 1000);
+        if (tries > 0) lock_retry_pause();
         const int despatched_before = run.lines_despatched;
         result = despatch_line_once(run, line, x, qty, line_qty, how);
         if (result == OPDENT_LINE_DESPATCHED || errcode != LOCKED) break;

@@ -77,12 +77,11 @@ namespace {
 bool sizcol_hold_saves(const sizcol_state& s) {
     char key[16];
     std::snprintf(key, sizeof key, "%s", s.kind == 'S' ? "VXSIZCODE" : "VXCOLCODE");
-    const bool pause = !env_set("SLEEP");
     for (int tries = 0; tries < 60; ++tries) {
         const int st = dbi_read(s.guard, DBI_EQUAL, key, 1, 1, nullptr, 0);
         if (st >= 0) return true;
         if (st != LOCKED) break;
-        if (pause) sleep(1);
+        lock_retry_pause();
     }
     fpopmsg("sizcol_saves_busy", s.code);
     return false;

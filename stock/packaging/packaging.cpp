@@ -94,7 +94,6 @@ int wp_uom_struct_erase_all(const char* stock_key, const char* stock_dir) {
     if (AOpen(table.c_str(), nullptr, 1, &handle, 1, 0) < 0 || handle < 0) return 0;
     char product[23];
     std::snprintf(product, sizeof product, "%-22.22s", stock_key ? stock_key : "");
-    const bool pause = !env_set("SLEEP");
     int tries = 0;
     int status = 0;
     for (;;) {
@@ -112,7 +111,7 @@ int wp_uom_struct_erase_all(const char* stock_key, const char* stock_dir) {
         status = ARead(handle, DBI_EQUAL, key, 1, 1, &row, sizeof row);
         if (status == LOCKED) {
             if (++tries >= LOCK_TRIES) break;
-            if (pause) sleep(1);
+            lock_retry_pause();
             continue;
         }
         if (status == MISSING) continue;  // gone meanwhile

@@ -170,7 +170,6 @@ int slave_wh_unlink(const char* warehouse) {
 
 int slave_wh_fields_erase(const char* warehouse) {
     const std::string wh = wh_text(warehouse);
-    const bool pause = !env_set("SLEEP");
     int tries = 0;
     for (;;) {
         // The warehouse's first row, from the start each time, then read
@@ -188,7 +187,7 @@ int slave_wh_fields_erase(const char* warehouse) {
                 runlog_write(fmsg("slave_fields_locked", wh));
                 return 0;
             }
-            if (pause) sleep(1);
+            lock_retry_pause();
             continue;
         }
         if (errcode == MISSING) continue;  // gone meanwhile
