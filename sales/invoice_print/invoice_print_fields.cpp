@@ -217,7 +217,7 @@ void invp_credited_invoice_field(const invoice_run_context& ctx, invp_binder& b)
     if (credited.empty()) return;
     ophead_row row{};
     std::string number = credited;
-    if (read_order_header(credited, row)) number = rtrim(field_text(row.reserved_354));
+    if (read_order_header(credited, row)) number = rtrim(field_text(row.reserved_354, sizeof row.reserved_354));
     b.text("acn_inv_no", number);
 }
 
