@@ -925,8 +925,7 @@ int invp_tail_print(invoice_run_context& ctx) {
     invp_doc_texts(ctx);
     const int d = ctx.doc_decimals;
     const bool ten_codes = using_da0464() != 0;
-    // The texts of an amount: itself, in the alternative currency and in
-    // the base currency.
+    // An amount of the document as its text.
     auto text_of = [d](double value) {
         char t[40];
         std::snprintf(t, sizeof t, "%.*f", d, std::isfinite(value) ? value : 0.0);
