@@ -39,6 +39,8 @@
 #include "sales/document_print/invoice_fields.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/invoice_print/invoice_print.h"
+#include "sales/invoice_print/invoice_print_fields.h"
+#include "sales/invoice_print/print_binder.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
@@ -50,64 +52,14 @@
 
 namespace {
 
+using binder = invp_binder;
+
 constexpr int CEVAT_FILE = 3;
 
 bool blank(std::string_view s) { return trim(s).empty(); }
 
 // Makes the document's form current on the document's spool.
 void use_form(invoice_run_context& ctx, const char* form) { useprint(form, invp_print(ctx).doc_spool); }
-
-// The fields of a block, bound by number from 1 (after the numbers
-// already taken, when started from a count). A block printed again after
-// a page continuation is bound again, the continuation having bound its
-// own blocks.
-class binder {
-public:
-    binder() = default;
-    explicit binder(int bound) : first_(bound) {}
-    void text(std::string_view name, std::string_view value, int element = 0) {
-        fields_.push_back({count() + 1, std::string(name), element, std::string(value)});
-        usefield_text(fields_.back().number, name, element, value);
-    }
-    void amount(std::string_view name, double value, int decimals) {
-        char t[40];
-        std::snprintf(t, sizeof t, "%.*f", decimals, std::isfinite(value) ? value : 0.0);
-        text(name, t);
-    }
-    // Fields that a service binds itself from the next number on, advancing
-    // the count it is given; bound again with the others.
-    void service(std::function<void(int*)> bind) {
-        const int start = count();
-        int n = start;
-        bind(&n);
-        extra_ += n - start;
-        services_.push_back({start, std::move(bind)});
-    }
-    int count() const { return first_ + static_cast<int>(fields_.size()) + extra_; }
-    void bind_again() const {
-        for (const field& f : fields_) usefield_text(f.number, f.name, f.element, f.value);
-        for (const service_step& s : services_) {
-            int n = s.start;
-            s.bind(&n);
-        }
-    }
-
-private:
-    struct field {
-        int number;
-        std::string name;
-        int element;
-        std::string value;
-    };
-    struct service_step {
-        int start;
-        std::function<void(int*)> bind;
-    };
-    int first_ = 0;
-    int extra_ = 0;
-    std::vector<field> fields_;
-    std::vector<service_step> services_;
-};
 
 // Prints the block with the binder's fields; a full page is continued and
 // the block printed again.
@@ -349,6 +301,10 @@ void common_header_fields(invoice_run_context& ctx, invp_print_state& p, binder&
     }
     letter_texts(ctx, own);
     bank_fields(ctx, own);
+    invp_ship_and_tax_form_fields(ctx, own);
+    invp_reference_fields(ctx, own);
+    if (using_da0659()) invp_currency_fields(ctx, own);
+    invp_credited_invoice_field(ctx, own);
     payment_category_fields(ctx, own);
 }
 
@@ -440,6 +396,7 @@ int invp_header_print(invoice_run_context& ctx) {
         use_form(ctx, "print_form1");
         binder b;
         common_header_fields(ctx, p, b, heading);
+        invp_company_registrations(ctx, b);
         printout("header1_details", b.count());
         payment_type_lines(ctx, "print_form1", "temp_pay_type");
     }
@@ -447,6 +404,7 @@ int invp_header_print(invoice_run_context& ctx) {
         use_form(ctx, "print_form2");
         binder b;
         common_header_fields(ctx, p, b, heading);
+        invp_customer_registrations(ctx, b);
         printout("header2_details", b.count());
         payment_type_lines(ctx, "print_form2", "temp_pay_type2");
         use_form(ctx, "print_form2");
@@ -481,6 +439,9 @@ int invp_page_tail(invoice_run_context& ctx) {
 
 void invp_doc_start(invoice_run_context& ctx) {
     invp_print_state& p = invp_print(ctx);
+    // The alternative print currency of the document, before its first
+    // amount is printed.
+    invp_alt_list_start(ctx);
     p.doc_page = 0;
     p.continued = 0;
     p.tech_full = 0;
@@ -631,17 +592,31 @@ void surcharge_fields(const invoice_run_context& ctx, binder& b) {
     b.amount("assessable_value", x.assessable_value, ctx.doc_decimals);
 }
 
+// A line amount and its alternative-currency form (name + "_alt").
+void amount_alt(binder& b, const std::string& name, double value, int decimals, int rule) {
+    char t[40];
+    std::snprintf(t, sizeof t, "%.*f", decimals, std::isfinite(value) ? value : 0.0);
+    b.text(name, t);
+    b.text(name + "_alt", invp_alt(t, OP_DOC_DETAIL, rule));
+}
+void blank_alt(binder& b, const std::string& name) {
+    b.text(name, "");
+    b.text(name + "_alt", "");
+}
+
 // The line's list and discounted prices, net and gross, per stock unit,
 // transaction unit and pricing unit, with the discount per unit of each
-// where there is one. A line priced through its bundle shows no net
-// prices. The transaction-unit prices are the stock-unit ones where the
-// line's unit does not convert; the pricing-unit ones are blank where the
-// line has no pricing unit.
+// where there is one, and the alternative-currency form of each. A line
+// priced through its bundle shows no net prices; an Australian sale of
+// type 'I' shows its gross prices as net ones. The transaction-unit
+// prices are the stock-unit ones where the line's unit does not convert;
+// the pricing-unit ones are blank where the line has no pricing unit.
 void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
     opdet_row l = ctx.order_line;
     const int d = ctx.doc_decimals;
     const bool converted = l.unit_factor != 0 && l.unit_factor != 1;
     const bool priced = !blank(field_text(l.price_unit));
+    const bool gross_sale = invp_gross_sale(ctx);
     struct unit_prices {
         const char* suffix;
         const char* discount;
@@ -657,8 +632,8 @@ void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
         const std::string suffix(k.suffix);
         if (!k.shown) {
             for (const char* name : {"list_nett", "dprice_nett", "list_gross", "dprice_gross"})
-                b.text(name + suffix, "");
-            b.text(k.discount, "");
+                blank_alt(b, name + suffix);
+            blank_alt(b, k.discount);
             continue;
         }
         double list_net = 0, list_gross = 0, net = 0, gross = 0;
@@ -669,19 +644,19 @@ void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
                            &ctx.order_line_x);
         }
         if (hidden_net) {
-            b.text("list_nett" + suffix, "");
-            b.text("dprice_nett" + suffix, "");
+            blank_alt(b, "list_nett" + suffix);
+            blank_alt(b, "dprice_nett" + suffix);
         } else {
-            b.amount("list_nett" + suffix, list_net, d);
-            b.amount("dprice_nett" + suffix, net, d);
+            amount_alt(b, "list_nett" + suffix, gross_sale ? list_gross : list_net, d, -3);
+            amount_alt(b, "dprice_nett" + suffix, gross_sale ? gross : net, d, -3);
         }
-        b.amount("list_gross" + suffix, list_gross, d);
-        b.amount("dprice_gross" + suffix, gross, d);
+        amount_alt(b, "list_gross" + suffix, list_gross, d, -3);
+        amount_alt(b, "dprice_gross" + suffix, gross, d, -3);
         const double discount = pellround(k.list - k.net, d);
         if (discount != 0)
-            b.amount(k.discount, discount, d);
+            amount_alt(b, k.discount, discount, d, -3);
         else
-            b.text(k.discount, "");
+            blank_alt(b, k.discount);
     }
 }
 
@@ -807,7 +782,7 @@ int invp_line_print(invoice_run_context& ctx) {
     }
 
     const int d = ctx.doc_decimals;
-    const bool hidden_net = l.bundle_link[0] == 'B' || type == 'b';
+    const bool hidden_net = (l.bundle_link[0] == 'B' || type == 'b') && !using_da0861();
     invp_bundle_block bundle;
     const bool bundle_header = type == 'b';
     if (bundle_header) invp_bundle_totals(ctx, 4, ctx.opdet_handle, bundle);
@@ -828,31 +803,41 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("back_tr", q.back_tr);
     b.text("original_st", q.orig_st);
     b.text("original_tr", q.orig_tr);
+    const bool gross_sale = invp_gross_sale(ctx);
     if (bundle_header) {
-        b.amount("list_gross_st", bundle.price_st[1], d);
-        b.amount("dprice_gross_st", bundle.price_st[3], d);
-        b.amount("value_gross", bundle.gross, d);
-        b.amount("vatamt", bundle.vat, d);
+        // The kit's prices per stock and transaction unit from its
+        // components: list net, list gross, discounted net and gross.
+        const char* names[4] = {"list_nett", "list_gross", "dprice_nett", "dprice_gross"};
+        for (int i = 0; i < 4; ++i) {
+            const bool net_price = i % 2 == 0;
+            if (net_price && hidden_net) continue;
+            const int from = net_price && gross_sale ? i + 1 : i;
+            amount_alt(b, std::string(names[i]) + "_st", bundle.price_st[from], d, -3);
+            amount_alt(b, std::string(names[i]) + "_tr", bundle.price_tr[from], d, -3);
+        }
+        if (!hidden_net) amount_alt(b, "value_nett", gross_sale ? bundle.gross : bundle.net, d, -1);
+        amount_alt(b, "value_gross", bundle.gross, d, -3);
+        amount_alt(b, "vatamt", bundle.vat, d, -3);
         b.text("vatpc", bundle.vat_percent);
         if (bundle.discount != 0)
-            b.amount("discamt", bundle.discount, d);
+            amount_alt(b, "discamt", bundle.discount, d, -3);
         else
-            b.text("discamt", "");
+            blank_alt(b, "discamt");
         char weight[32];
         std::snprintf(weight, sizeof weight, "%.5f", bundle.weight);
         b.text("weight", weight);
     } else {
         price_fields(ctx, b, hidden_net);
-        if (!hidden_net) b.amount("value_nett", ctx.line_net, d);
-        b.amount("value_gross", ctx.line_gross, d);
-        b.amount("vatamt", ctx.line_vat + ctx.line_supp_vat, d);
+        if (!hidden_net) amount_alt(b, "value_nett", gross_sale ? ctx.line_gross : ctx.line_net, d, -1);
+        amount_alt(b, "value_gross", ctx.line_gross, d, -3);
+        amount_alt(b, "vatamt", ctx.line_vat + ctx.line_supp_vat, d, -3);
         char rate[16];
         std::snprintf(rate, sizeof rate, "%.2f", ctx.line_vat_rate);
         b.text("vatpc", rate);
         b.text("disc_percent", ctx.line_discount_text);
         b.amount("weight", l.unit_weight * l.despatched_qty, 3);
     }
-    b.text("currcode", field_text(ctx.doc_currency));
+    invp_currency_fields(ctx, b);
     b.amount("unit_weight", l.unit_weight, 3);
     b.text("vatcod", field_text(l.vat_code).substr(0, 3));
     b.text("vatcod_desc", invp_vat_code_desc(l.vat_code));
@@ -861,11 +846,16 @@ int invp_line_print(invoice_run_context& ctx) {
     b.text("product_group_c", field_text(l.product_group3));
     b.text("vatind", field_text(l.vat_inclusive));
     b.text("orig_ord_no", rtrim(source));
+    invp_original_customer_fields(ctx, std::string(rtrim(source)), b);
     b.text("unit_st", field_text(ctx.stock.unit_code));
+    // The vehicle the line went out on, as despatch stamped it.
+    b.text("dt_vehicle_ref", rtrim(field_text(l.pick_stamp)));
     description_fields(ctx, b);
+    invp_ean_fields(ctx, b);
     if (using_da0743()) distribution_unit_fields(ctx, b);
     line_code_fields(ctx, b);
     if (using_da0690()) surcharge_fields(ctx, b);
+    if (using_da0408()) b.text("customer_order_no", rtrim(field_text(ctx.order_line_x.customer_order_no)));
     print_block(ctx, "print_form3", line_block(l), b);
     p.doc_weight += value_unless_b_line(&l, l.unit_weight * l.despatched_qty);
     if (texts) {
@@ -934,13 +924,21 @@ int invp_tail_print(invoice_run_context& ctx) {
     local_vat_values(ctx, local);
     invp_doc_texts(ctx);
     const int d = ctx.doc_decimals;
+    const bool ten_codes = using_da0464() != 0;
+    // An amount of the document as its text.
+    auto text_of = [d](double value) {
+        char t[40];
+        std::snprintf(t, sizeof t, "%.*f", d, std::isfinite(value) ? value : 0.0);
+        return std::string(t);
+    };
 
     const bool vat_table = p.supp_vat && !syskey_yes("OPSVATTAIL", "00");
     if (vat_table) {
         // The table starts on a page of its own.
         invp_page_tail(ctx);
         use_form(ctx, "print_form4b");
-        for (const invp_vat_slot& s : ctx.vat_slots) {
+        for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
+            const invp_vat_slot& s = ctx.vat_slots[i];
             if (!slot_used(s) || blank(field_text(s.vat_code))) continue;
             binder b;
             char rate[16];
@@ -951,8 +949,19 @@ int invp_tail_print(invoice_run_context& ctx) {
             b.text(pair ? "vat_rate" : "svat_rate", " ");
             b.text("vatcode", field_text(s.vat_code).substr(0, 3));
             b.text("vatcode_desc", invp_vat_code_desc(s.vat_code));
-            b.amount("vat_amount", s.vat, d);
-            b.amount("vat_value", s.goods, d);
+            const std::string vat = text_of(s.vat), goods = text_of(s.goods), total = text_of(s.vat + s.goods);
+            b.text("vat_amount", vat);
+            b.text("vat_value", goods);
+            b.text("local_vat", local[i]);
+            b.text("vat_amount_alt", invp_alt(vat, OP_DOC_TOTAL, d));
+            b.text("vat_value_alt", invp_alt(goods, OP_DOC_TOTAL, d));
+            b.text("vat_amount_base", base_value(ctx, s.vat));
+            b.text("vat_value_base", base_value(ctx, s.goods));
+            if (ten_codes) {
+                b.text("totval", total);
+                b.text("totval_alt", invp_alt(total, OP_DOC_TOTAL, d));
+                b.text("totval_base", base_value(ctx, s.vat + s.goods));
+            }
             print_block(ctx, "print_form4b", "vat_tables", b);
             use_form(ctx, "print_form4b");
         }
@@ -973,6 +982,7 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.text("end_msg1", field_text(ctx.free_texts[2]));
     b.text("end_msg2", field_text(ctx.free_texts[3]));
     b.text("settamt", p.settamt[0]);
+    b.text("settamt_alt", invp_alt(p.settamt[0], OP_DOC_TOTAL, d));
     b.text("settpc", p.settpc[0]);
     b.text("setdate", p.setdate[0]);
     b.text("duedate", field_text(ctx.due_date));
@@ -980,16 +990,31 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.text("settmsg2", p.settmsg[1]);
     b.text("cnsettmsg1", p.cnsettmsg[0]);
     b.text("cnsettmsg2", p.cnsettmsg[1]);
-    b.amount("totamt", ctx.doc_goods_total, d);
-    b.amount("totvat", ctx.doc_vat_total, d);
-    b.amount("totval", ctx.doc_gross_total, d);
-    b.amount("totamt_base", ctx.print_goods, d);
-    b.amount("totvat_base", ctx.print_vat, d);
-    b.amount("totval_base", ctx.print_goods + ctx.print_vat, d);
     total_in_words(ctx, b);
-    if (using_da0688()) {
-        b.text("advval", rtrim(ctx.advance_text));
-        b.text("netval", rtrim(ctx.balance_text));
+    // The totals; an Australian sale of type 'I' shows its goods inclusive
+    // of the tax, and no tax of its own.
+    const bool gross_sale = invp_gross_sale(ctx);
+    const std::string goods = text_of(gross_sale ? ctx.doc_gross_total : ctx.doc_goods_total);
+    const std::string total = text_of(ctx.doc_gross_total);
+    b.text("totamt", goods);
+    b.text("totamt_alt", invp_alt(goods, OP_DOC_TOTAL, d));
+    if (gross_sale) {
+        b.text("sales_tax_inc", fmsg("inclusive"));
+    } else {
+        const std::string vat = text_of(ctx.doc_vat_total);
+        b.text("totvat", vat);
+        b.text("totvat_alt", invp_alt(vat, OP_DOC_TOTAL, d));
+    }
+    b.text("totval", total);
+    b.text("totval_alt", invp_alt(total, OP_DOC_TOTAL, d));
+    if (!gross_sale) {
+        b.amount("totamt_base", ctx.print_goods, d);
+        b.amount("totvat_base", ctx.print_vat, d);
+        b.amount("totval_base", ctx.print_goods + ctx.print_vat, d);
+        if (using_da0688()) {
+            b.text("advval", rtrim(ctx.advance_text));
+            b.text("netval", rtrim(ctx.balance_text));
+        }
     }
     if (using_da0690()) {
         b.text("tot_surcharge_pr", fmsg("tot_surcharge_pr"));
@@ -998,36 +1023,26 @@ int invp_tail_print(invoice_run_context& ctx) {
     char weight[32];
     std::snprintf(weight, sizeof weight, "%.5f", p.doc_weight);
     b.text("totwt", weight);
-    if (!vat_table) {
+    // The VAT codes by number: four, ten with the ten-code tail (whose
+    // local values stay at four); then the sales and withholding taxes.
+    if (!vat_table && !gross_sale) {
         int n = 0;
         for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
             const invp_vat_slot& s = ctx.vat_slots[i];
             if (!slot_used(s)) continue;
-            ++n;
+            if (++n > (ten_codes ? 10 : 4)) break;
             char rate[16];
             std::snprintf(rate, sizeof rate, "%.2f", s.rate);
-            b.text("vatcod", field_text(s.vat_code).substr(0, 3), n);
-            b.text("vatcode_desc", invp_vat_code_desc(s.vat_code), n);
-            b.text("vat_rate", rate, n);
-            char vat[40], goods[40];
-            std::snprintf(vat, sizeof vat, "%.*f", d, s.vat);
-            std::snprintf(goods, sizeof goods, "%.*f", d, s.goods);
-            b.text("vat_amount", vat, n);
-            b.text("vat_value", goods, n);
-            b.text("lvat_value", local[i], n);
-            // The same by number: four codes, ten with the ten-code tail.
-            if (n > (using_da0464() ? 10 : 4)) continue;
             const std::string k = std::to_string(n);
+            if (n <= 4) b.text("lvat_value" + k, local[i]);
             b.text("vatcod" + k, field_text(s.vat_code).substr(0, 3));
             b.text("vatcod_desc", invp_vat_code_desc(s.vat_code), n);
             b.text("vat_rate" + k, rate);
-            b.text("vat_amount" + k, vat);
-            b.text("vat_value" + k, goods);
-            if (n <= 4) b.text("lvat_value" + k, local[i]);
-            // Base-currency values of the slot.
-            b.text("vat_amount_base", base_value(ctx, s.vat), n);
-            b.text("vat_value_base", base_value(ctx, s.goods), n);
+            b.text("vat_amount" + k, text_of(s.vat));
+            b.text("vat_value" + k, text_of(s.goods));
+            if (ten_codes) b.text("totval_cd" + k, text_of(s.vat + s.goods));
         }
+        invp_sales_tax_fields(ctx, b);
     }
     b.text("order", field_text(ctx.order_header.order_number));
     b.text("custord", field_text(ctx.order_header.customer_order));
@@ -1035,20 +1050,30 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.text("invoice_date", field_text(ctx.doc_date));
     for (int i = 0; i < 6; ++i)
         b.text("company_address" + std::to_string(i + 1), field_text(ctx.company_address[i]));
+    invp_company_registrations(ctx, b);
+    invp_customer_registrations(ctx, b);
     b.text("pageno", p.pageno);
     b.text("invpage", p.invpage);
     b.text("exes", p.exes);
     b.text("creditnote_message", p.creditnote_message);
-    b.text("currcode", field_text(ctx.doc_currency));
+    invp_currency_fields(ctx, b);
     gettime();
     b.text("spool_date", sysdate);
     b.text("spool_time", systime);
     if (cm_installed()) b.text("pay_term_desc", rtrim(field_text(ctx.doc_terms_text)));
+    b.text("shipno", rtrim(field_text(ctx.order_header.reserved_628)));
     bank_fields(ctx, b);
     b.text("copy_type", p.copy_type);
+    invp_ship_and_tax_form_fields(ctx, b);
+    if (!consolidated_document(ctx)) {
+        ship_details_load(p, std::string(rtrim(field_text(ctx.order_header.order_number).substr(0, 10))));
+        ship_fields_bind(p.ship, b, false);
+    }
     if (ctx.order_header.order_discount != 0) {
         b.text("discdesc", fmsg("discount_msg"));
-        b.amount("orddisc", ctx.order_header.order_discount, d);
+        const std::string discount = text_of(ctx.order_header.order_discount);
+        b.text("orddisc", discount);
+        b.text("orddisc_alt", invp_alt(discount, OP_DOC_TOTAL, d));
     }
     if (using_da0743()) {
         // The document's totals per commercial unit, from the totals
@@ -1064,6 +1089,30 @@ int invp_tail_print(invoice_run_context& ctx) {
             b.text("distribution_unit_" + n, unit);
             b.text("distribtn_unit_qty_" + n, quantity);
         }
+    }
+    // The VAT analysis by element, slot by slot, with the alternative and
+    // base-currency forms of each amount a slot holds.
+    int n = 0;
+    for (int i = 0; i < INVP_VAT_SLOTS; ++i) {
+        const invp_vat_slot& s = ctx.vat_slots[i];
+        if (!slot_used(s)) continue;
+        ++n;
+        char rate[16];
+        std::snprintf(rate, sizeof rate, "%.2f", s.rate);
+        const std::string vat = text_of(s.vat), goods_value = text_of(s.goods), code_total = text_of(s.vat + s.goods);
+        b.text("lvat_value", local[i], n);
+        b.text("vatcod", field_text(s.vat_code).substr(0, 3), n);
+        b.text("vatcode_desc", invp_vat_code_desc(s.vat_code), n);
+        b.text("vat_rate", rate, n);
+        b.text("vat_amount", vat, n);
+        b.text("vat_value", goods_value, n);
+        b.text("totval_cd", code_total, n);
+        b.text("vat_amount_alt", invp_alt(vat, OP_DOC_TOTAL, d), n);
+        b.text("vat_amount_base", base_value(ctx, s.vat), n);
+        b.text("vat_value_alt", invp_alt(goods_value, OP_DOC_TOTAL, d), n);
+        b.text("vat_value_base", base_value(ctx, s.goods), n);
+        b.text("totval_cd_alt", invp_alt(code_total, OP_DOC_TOTAL, d), n);
+        b.text("totval_cd_base", base_value(ctx, s.vat + s.goods), n);
     }
     print_block(ctx, "print_form4", "tail_details", b);
     payment_type_lines(ctx, "print_form4", "temp_pay_type4");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tables/sales_despatch_print.h"
+#include "tables/sales_orders.h"
 
 struct invoice_run_context;
 
@@ -73,6 +74,13 @@ struct invp_print_state {
 
     // The last order whose texts were printed.
     char last_text_order[13] = {};
+
+    // The header of the order the lines of a consolidated order came from,
+    // as last read (orig_found: it was found).
+    char orig_source[11] = {};
+    int orig_read = 0;
+    int orig_found = 0;
+    ophead_row orig_header = {};
 
     // The settlement amount of the document (the EDI spread and the texts).
     double settle_amount = 0;
