@@ -29,6 +29,7 @@
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "tables/vat_registers.h"
 
 namespace {
@@ -214,6 +215,20 @@ void addresses(invoice_run_context& ctx) {
     }
 }
 
+// The list of the document's amounts in the alternative print currency:
+// under rate records it starts from the order's header extension and its
+// header (the rate fixed on the order, the customer's setup); otherwise the
+// document prints no alternative amounts, whatever the previous one did.
+void alternative_print_list(invoice_run_context& ctx) {
+    ctx.doc_decimals = ctx.local_decimals;
+    if (using_da0659()) {
+        op_doc_list(&ctx.order_header_x, OP_DOC_EXTENSION, ctx.doc_decimals);
+        op_doc_list(&ctx.order_header, OP_DOC_START, ctx.doc_decimals);
+    } else {
+        op_doc_list(nullptr, OP_DOC_OFF, ctx.doc_decimals);
+    }
+}
+
 // The document's rate through the rate records, from the document currency
 // into the base currency at the rate date. No rate: the service's message
 // (a pop-up in instant mode, else a run-log line) and a document in the
@@ -335,6 +350,7 @@ int invp_doc_header(invoice_run_context& ctx) {
     vat_register(ctx);
     clear_document(ctx);
     addresses(ctx);
+    alternative_print_list(ctx);
     currency_and_rate(ctx);
     legal_papers(ctx);
     return 0;
