@@ -17,6 +17,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/order_print_fields/order_print_fields.h"
@@ -167,6 +168,47 @@ TEST_F(InvoiceCurrency, CostAndTotalsGoThroughTheDocumentsRecord) {
         EXPECT_EQ(run.status, 0) << c.customer << "\n" << run.transcript;
     }
     set_key("OPCOSADJ", nullptr);
+}
+
+// The print totals of a foreign document go into the base currency by the
+// rate records of the customer's currency at the date, unrounded; the
+// fourth amount only under Indian legal papers. No currency, no customer
+// or no rate: the amounts stay as they are.
+TEST_F(InvoiceCurrency, PrintTotalsGoIntoTheBaseCurrency) {
+    set_key("SLYEAR", "24");
+    set_key("SLPERIOD", "03");
+    set_key("SLCURRTYPE", "SP");
+    const struct {
+        const char* customer;
+        const char* legal_paper;
+        double goods, vat, cost, excise;  // from 125.00, 21.875, 62.50 and 12.50
+    } cases[] = {
+        {"CUSD", "", 100, 17.5, 50, 12.5},  // 1.25 dollars to the pound
+        {"CUSD", "INDIA", 100, 17.5, 50, 10},
+        {"CCHF", "", 125 / 1.14, 21.875 / 1.14, 62.5 / 1.14, 12.5},  // through the euro
+        {"CSEK", "", 125, 21.875, 62.5, 12.5},  // the euro has no krona rate
+        {"CGBP", "", 125, 21.875, 62.5, 12.5},  // no currency of its own
+        {"NOSUCH", "", 125, 21.875, 62.5, 12.5},
+    };
+    for (const auto& c : cases) {
+        set_key("LEGALPAPER", *c.legal_paper ? c.legal_paper : nullptr);
+        const child_result run = in_child([&] {
+            ophead_row h{};
+            field_set(h.order_number, "OP1");
+            field_set(h.customer, c.customer);
+            int handle = -1;
+            AOpen("sl/slcust.m", nullptr, 0, &handle, 0, 0);
+            double goods = 125, vat = 21.875, cost = 62.5, excise = 12.5;
+            invp1_currency(&h, &goods, &vat, &cost, handle, 0, "18/12/26", &excise);
+            dbi_close(handle, 0);
+            EXPECT_NEAR(goods, c.goods, 1e-9);
+            EXPECT_NEAR(vat, c.vat, 1e-9);
+            EXPECT_NEAR(cost, c.cost, 1e-9);
+            EXPECT_NEAR(excise, c.excise, 1e-9);
+        });
+        EXPECT_EQ(run.status, 0) << c.customer << " " << c.legal_paper << "\n" << run.transcript;
+    }
+    for (const char* k : {"LEGALPAPER", "SLYEAR", "SLPERIOD", "SLCURRTYPE"}) set_key(k, nullptr);
 }
 
 // The document's alternative print list: under rate records it takes the
