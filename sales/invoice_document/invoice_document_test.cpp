@@ -16,7 +16,9 @@
 #include "common/order_records/order_records.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/stock.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -1595,6 +1597,71 @@ TEST_F(InvoiceDocument, HowTheLineUnitsRelate) {
         set_key("STCHECKDEC", nullptr);
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
+    set_projects({});
+}
+
+// A run without a clerk: a line whose quantity does not convert into a
+// commercial unit (a blank unit; a unit that would need a clerk to allow
+// its decimals) shows no pop-up and asks nothing. The run log says why,
+// the unit's quantity is 0, and the line and the document are valued as
+// any other.
+TEST_F(InvoiceDocument, UnitsThatDoNotConvertAskNoClerk) {
+    const child_result run = in_child([] {
+        _testing = 0;
+        if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
+        static std::vector<std::string> logged;
+        set_runlog_sink([](std::string_view line) { logged.emplace_back(line); });
+        install_projects({"DA0743"});
+        for (const char* t : {"st/stunitd.m", "st/stunitc.m", "st/stock.m"}) clear_table(t);
+        for (const auto& [code, decimals] : {std::pair{"EA", "0"}, {"KG", "2"}}) {
+            stunitd_row unit{};
+            field_set(unit.unit_code, code);
+            field_set(unit.no_of_decs, decimals);
+            put_row("st/stunitd.m", unit);
+        }
+        // An each weighs 0.333 kg: not whole hundredths.
+        stunitc_row weight{};
+        field_pad(weight.from_unit, 6, "EA");
+        field_pad(weight.to_unit, 6, "KG");
+        weight.method = ' ';
+        weight.conv_factor = 0.333;
+        weight.conv_method[0] = '*';
+        put_row("st/stunitc.m", weight);
+        set_key("STCHECKDEC", "W");
+        set_key("OPCOMUNIT1", "KG");
+
+        invoice_run_context ctx{};
+        ctx.doc_decimals = ctx.stock_value_decimals = 2;
+        ctx.stock_qty_decimals = 2;
+        field_set(ctx.default_vat_code, "S");
+        for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+        const struct {
+            char type;
+            const char* unit;
+            const char* logged;
+        } cases[] = {
+            {'P', "EA", "A quantity of EA does not convert"},
+            {'S', "", "The unit to convert from is blank"},
+        };
+        int number = 0;
+        for (const auto& c : cases) {
+            logged.clear();
+            ctx.order_line = order_line("OP1", ++number, c.type, 10, 10, 10);
+            field_set(ctx.order_line.unit, c.unit);
+            ctx.order_line.sell_despatched_qty = 10;
+            EXPECT_EQ(invp_line_values(ctx), 1) << c.type;
+            ASSERT_EQ(logged.size(), 1u) << c.type;
+            EXPECT_NE(logged[0].find(c.logged), std::string::npos) << logged[0];
+            EXPECT_EQ(std::string(trim(ctx.unit_texts[0])), "0.00") << c.type;
+            EXPECT_DOUBLE_EQ(ctx.line_net, 100) << c.type;
+            EXPECT_DOUBLE_EQ(ctx.line_vat, 17.5) << c.type;
+        }
+        EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 200);
+        EXPECT_DOUBLE_EQ(ctx.unit_totals[0], 0);
+        for (const char* k : {"STCHECKDEC", "OPCOMUNIT1"}) set_key(k, nullptr);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(run.transcript.find("POP"), std::string::npos) << run.transcript;
     set_projects({});
 }
 
