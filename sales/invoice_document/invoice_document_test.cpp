@@ -14,6 +14,7 @@
 
 #include "common/excise/excise.h"
 #include "common/order_records/order_records.h"
+#include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
@@ -779,6 +780,59 @@ TEST_F(InvoiceHeader, StatementAccountGivesAddressAndCurrency) {
     EXPECT_STREQ(ctx.doc_currency, "USD") << "the statement account's currency";
     EXPECT_STREQ(ctx.invoice_address[0], "Name") << "the invoice account's lines";
     EXPECT_STREQ(ctx.invoice_address[1], "Street");
+}
+
+// The billed customer's VAT numbers, blank when it is not on file; the
+// invoice account's postcode placed in its fourth line by POSTCODE, or,
+// where the postcode has a line of its own, in that line.
+TEST_F(InvoiceHeader, BilledCustomersVatNumbersAndThePostcodes) {
+    slcust_row bill{};
+    field_set(bill.customer, "BILL");
+    field_set(bill.name, "Billed name");
+    field_set(bill.address4, "Town");
+    field_set(bill.postcode, "AB1 2CD");
+    row_text_put(&bill, 691, 17, "GB123456789");
+    row_text_put(&bill, 708, 17, "EX-1");
+    put_row("sl/slcust.m", bill);
+    set_key("POSTCODE", "L");
+    const struct {
+        const char *statement, *invoice;
+        const char *reg_no, *exempt_no, *line4;
+    } cases[] = {
+        {"", "BILL", "GB123456789", "EX-1", "Town AB1 2CD"},
+        {"BILL", "BILL", "GB123456789", "EX-1", "Town AB1 2CD"},
+        {"GONE", "BILL", "", "", "Town AB1 2CD"},
+        {"", "", "", "", ""},  // billed: C1, which has none
+    };
+    for (const auto& c : cases) {
+        field_set(ctx.order_header.statement_account, c.statement);
+        field_set(ctx.order_header.invoice_account, c.invoice);
+        invp_doc_header(ctx);
+        EXPECT_STREQ(ctx.cust_vat_reg_no, c.reg_no) << c.statement << "/" << c.invoice;
+        EXPECT_STREQ(ctx.cust_vat_exempt_no, c.exempt_no) << c.statement << "/" << c.invoice;
+        EXPECT_STREQ(ctx.invoice_address[4], c.line4) << c.statement << "/" << c.invoice;
+        EXPECT_STREQ(ctx.invoice_postcode, "");
+    }
+    const child_result run = in_child([this] {
+        install_projects({"DA0820"});
+        invoice_run_context own;
+        own.slcust_handle = -1;
+        AOpen("sl/slcust.m", nullptr, 0, &own.slcust_handle, 0, 0);
+        field_set(own.invoice_date, "15/03/24");
+        field_set(own.order_header.customer, "C1");
+        field_set(own.order_header_x.postcode, "ZZ9 9ZZ");
+        invp_doc_header(own);
+        EXPECT_STREQ(own.invoice_postcode, "ZZ9 9ZZ") << "the order's own postcode line";
+        EXPECT_STREQ(own.statement_postcode, "ZZ9 9ZZ");
+        field_set(own.order_header.invoice_account, "BILL");
+        invp_doc_header(own);
+        EXPECT_STREQ(own.invoice_address[4], "Town");
+        EXPECT_STREQ(own.invoice_postcode, "AB1 2CD");
+        dbi_close(own.slcust_handle, 0);
+        install_projects({});
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    set_key("POSTCODE", nullptr);
 }
 
 TEST_F(InvoiceHeader, ResetsTheDocument) {

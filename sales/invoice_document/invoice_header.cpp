@@ -14,6 +14,7 @@
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nominal_validation.h"
+#include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/vat_register/vat_registers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -25,6 +26,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/address_postcode.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
@@ -56,10 +58,12 @@ bool read_customer(const invoice_run_context& ctx, const std::string& account, s
     return ARead(ctx.slcust_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
 }
 
-// The five address lines of a customer row: its name and four lines.
+// The five address lines of a customer row: its name and four lines, the
+// blanks a placed postcode left behind taken off.
 void customer_lines(const slcust_row& c, char (*lines)[35]) {
     const char* source[5] = {c.name, c.address1, c.address2, c.address3, c.address4};
-    for (int i = 0; i < 5; ++i) std::snprintf(lines[i], 35, "%s", std::string(field_text(source[i], 34)).c_str());
+    for (int i = 0; i < 5; ++i)
+        std::snprintf(lines[i], 35, "%s", std::string(rtrim(field_text(source[i], 34))).c_str());
 }
 
 void header_lines(const ophead_row& h, char (*lines)[35]) {
@@ -159,15 +163,27 @@ void clear_document(invoice_run_context& ctx) {
     }
 }
 
+// The VAT registration and exemption numbers of a customer row.
+constexpr int CUST_VAT_REG_NO = 691, CUST_VAT_EXEMPT_NO = 708, CUST_VAT_NO_WIDTH = 16;
+
 void addresses(invoice_run_context& ctx) {
     const ophead_row& h = ctx.order_header;
     const std::string customer = text_of(field_text(h.customer));
     const std::string invoice = text_of(field_text(h.invoice_account));
     const std::string statement = text_of(field_text(h.statement_account));
+    const bool own_postcode = using_da0820() != 0;
     header_lines(h, ctx.invoice_address);
+    ctx.invoice_postcode[0] = ctx.statement_postcode[0] = '\0';
+    if (own_postcode) field_set(ctx.invoice_postcode, text_of(field_text(ctx.order_header_x.postcode)));
 
     const std::string billed = !statement.empty() ? statement : !invoice.empty() ? invoice : customer;
     field_set(ctx.billed_account, billed);
+    {
+        slcust_row row{};
+        const bool found = read_customer(ctx, billed, row);
+        field_set(ctx.cust_vat_reg_no, found ? row_text_at(&row, CUST_VAT_REG_NO, CUST_VAT_NO_WIDTH) : "");
+        field_set(ctx.cust_vat_exempt_no, found ? row_text_at(&row, CUST_VAT_EXEMPT_NO, CUST_VAT_NO_WIDTH) : "");
+    }
 
     slcust_row last{};
     bool last_read = read_customer(ctx, customer, ctx.customer);
@@ -180,13 +196,16 @@ void addresses(invoice_run_context& ctx) {
             if (last_read) last = row;
             field_set(ctx.statement_account, statement);
             customer_lines(row, ctx.statement_address);
+            field_set(ctx.statement_postcode, text_of(field_text(row.postcode)));
         } else {
             field_set(ctx.statement_account, invoice);
             std::memcpy(ctx.statement_address, ctx.invoice_address, sizeof ctx.statement_address);
+            field_set(ctx.statement_postcode, field_text(ctx.invoice_postcode));
         }
     } else {
         field_set(ctx.statement_account, customer);
         header_lines(h, ctx.statement_address);
+        field_set(ctx.statement_postcode, field_text(ctx.invoice_postcode));
     }
 
     ctx.doc_currency[0] = '\0';
@@ -195,7 +214,13 @@ void addresses(invoice_run_context& ctx) {
 
     if (!invoice.empty()) {
         slcust_row row{};
-        if (read_customer(ctx, invoice, row)) customer_lines(row, ctx.invoice_address);
+        if (read_customer(ctx, invoice, row)) {
+            // Where the postcode has no line of its own, the site's POSTCODE
+            // places it in the fourth line.
+            if (!own_postcode) addr_postcode_fmt(reinterpret_cast<char*>(&row), "OP");
+            customer_lines(row, ctx.invoice_address);
+            if (own_postcode) field_set(ctx.invoice_postcode, text_of(field_text(row.postcode)));
+        }
     }
 
     // The sales-tax library's address blocks: the order's delivery

@@ -310,6 +310,10 @@ struct invoice_run_context {
     char invoice_address[5][35] = {};
     char statement_account[10] = {};
     char statement_address[5][35] = {};
+    char statement_postcode[21] = {};
+    char invoice_postcode[21] = {};      // with the postcode line of its own
+    char cust_vat_reg_no[17] = {};       // of the billed customer
+    char cust_vat_exempt_no[17] = {};
     char rate_date[13] = {};
     char rate_year[3] = {};
     char rate_period[3] = {};
