@@ -767,6 +767,23 @@ TEST_F(InvoiceHeader, MissingRateGivesABaseCurrencyDocument) {
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run.transcript.find("POPUP rate_missing (\"03\", \"CHF\", \"YR\")"), std::string::npos)
         << run.transcript;
+
+    // A run without a user: no pop-up, the run log says it.
+    const child_result unattended = in_child([this] {
+        _testing = 0;
+        if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
+        static std::vector<std::string> logged;
+        set_runlog_sink([](std::string_view line) { logged.emplace_back(line); });
+        invoice_run_context c = ctx;
+        AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
+        field_set(c.order_header.customer, "CCHF");
+        invp_doc_header(c);
+        EXPECT_STREQ(c.doc_currency, "");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], fmsg("rate_missing", "03", "CHF", "YR"));
+    });
+    EXPECT_EQ(unattended.status, 0) << unattended.transcript;
+    EXPECT_EQ(unattended.transcript.find("POP"), std::string::npos) << unattended.transcript;
     AOpen("sl/slcust.m", nullptr, 0, &customers, 0, 0);
 }
 

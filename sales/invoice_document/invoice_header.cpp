@@ -18,7 +18,9 @@
 #include "common/vat_register/vat_registers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
@@ -312,8 +314,12 @@ void currency_and_rate(invoice_run_context& ctx) {
     const int found =
         currency_period_rate(base.c_str(), ctx.rate_year, currency.c_str(), type.c_str(), ctx.rate_period, date.c_str(), "");
     if (found == -1 || found == -3) {
-        // The document goes out in the base currency.
-        fpopmsg("rate_missing", ctx.rate_period, currency, type);
+        // The document goes out in the base currency. A run without a user
+        // has nobody to show it to: its run log says it.
+        if (user_present())
+            fpopmsg("rate_missing", ctx.rate_period, currency, type);
+        else
+            runlog_write(fmsg("rate_missing", ctx.rate_period, currency, type));
         ctx.doc_currency[0] = '\0';
         return;
     }
