@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -850,6 +855,67 @@ TEST_F(InvoiceHeader, BilledCustomersVatNumbersAndThePostcodes) {
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
     set_key("POSTCODE", nullptr);
+}
+
+// Runs this test program again for the one test named, in a process of its
+// own with variable set (so that the tables' extensions are defined anew
+// for the projects the test installs): whether it passed.
+bool passes_in_fresh_program(const char* test, const char* variable) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = std::string("--gtest_filter=") + test;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv(variable, "1", 1);
+        execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Indian sales taxes: the tax registrations of the order's customer and
+// of the invoice account (the customer's own where no invoice account is
+// set) come with the header; without them the header reads none.
+TEST(InvoiceHeaderRegistrations, OfTheCustomerAndTheInvoiceAccount) {
+    constexpr const char* kFresh = "INVOICE_HEADER_REGISTRATIONS";
+    if (!std::getenv(kFresh)) {
+        EXPECT_TRUE(passes_in_fresh_program("InvoiceHeaderRegistrations.*", kFresh));
+        return;
+    }
+    install_projects({"DA0689"});
+    auto with_registration = [](const char* account, const char* cst) {
+        slcust_row c{};
+        slcust_x x{};
+        field_set(c.customer, account);
+        field_set(c.name, account);
+        field_set(x.cst_reg_no, cst);
+        field_set(x.et_reg_date, "01/04/24");
+        FXMarkColumns(18, -1);
+        ASSERT_TRUE(FileWritex(18, 1, -1, &c, &x, 0, sizeof c, sizeof x));
+    };
+    clear_table("sl/slcust.m");
+    clear_table("sl/slctax.m");
+    with_registration("C1", "CST-C1");
+    with_registration("INV1", "CST-INV1");
+    invoice_run_context c{};
+    AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
+    field_set(c.invoice_date, "15/03/24");
+    field_set(c.order_header.customer, "C1");
+    for (const char* invoice : {"INV1", ""}) {
+        field_set(c.order_header.invoice_account, invoice);
+        invp_doc_header(c);
+        EXPECT_STREQ(c.customer_x.cst_reg_no, "CST-C1") << invoice;
+        EXPECT_STREQ(c.invoice_customer_x.cst_reg_no, *invoice ? "CST-INV1" : "CST-C1") << invoice;
+        EXPECT_STREQ(c.invoice_customer_x.et_reg_date, "01/04/24") << invoice;
+    }
+    install_projects({});
+    field_set(c.order_header.invoice_account, "INV1");
+    invp_doc_header(c);
+    EXPECT_STREQ(c.customer_x.cst_reg_no, "");
+    EXPECT_STREQ(c.invoice_customer_x.cst_reg_no, "");
+    dbi_close(c.slcust_handle, 0);
 }
 
 TEST_F(InvoiceHeader, ResetsTheDocument) {

@@ -25,6 +25,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "platform/tax/tax.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/system_keys.h"
@@ -58,6 +59,20 @@ bool read_customer(const invoice_run_context& ctx, const std::string& account, s
     char key[16] = {};
     std::snprintf(key, sizeof key, "%s", account.c_str());
     return ARead(ctx.slcust_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+}
+
+// The tax registrations (extension slctax.m) of a customer into x; zeros
+// when it has none or Indian sales taxes are not in use.
+void tax_registrations(const std::string& account, slcust_x& x) {
+    constexpr int SLCUST_FILE = 18, SLCTAX_FILE = 873;
+    x = slcust_x{};
+    if (!using_da0689() || account.empty()) return;
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
+    slcust_row row{};
+    const errcode_kept kept;
+    FXMarkColumns(SLCUST_FILE, SLCTAX_FILE);
+    if (!FileReadx(SLCUST_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) x = slcust_x{};
 }
 
 // The five address lines of a customer row: its name and four lines, the
@@ -190,6 +205,8 @@ void addresses(invoice_run_context& ctx) {
     slcust_row last{};
     bool last_read = read_customer(ctx, customer, ctx.customer);
     if (last_read) last = ctx.customer;
+    tax_registrations(customer, ctx.customer_x);
+    ctx.invoice_customer_x = ctx.customer_x;
 
     if (!statement.empty() && statement != customer) {
         if (invoice != statement && !invoice.empty()) {
@@ -222,6 +239,7 @@ void addresses(invoice_run_context& ctx) {
             if (!own_postcode) addr_postcode_fmt(reinterpret_cast<char*>(&row), "OP");
             customer_lines(row, ctx.invoice_address);
             if (own_postcode) field_set(ctx.invoice_postcode, text_of(field_text(row.postcode)));
+            tax_registrations(invoice, ctx.invoice_customer_x);
         }
     }
 
