@@ -21,6 +21,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 
 namespace {
@@ -38,6 +39,17 @@ remembered_units& memory() {
 }
 
 std::string code_of(const char* code) { return std::string(unit_lookup_code(code)); }
+
+// Says why a quantity was not converted: a pop-up for the clerk; a run
+// without a user, where nobody could answer one, gets the text in its run
+// log and goes on with the conversion refused.
+template <class... A>
+void refused(std::string_view key, const A&... args) {
+    if (user_present())
+        fpopmsg(key, args...);
+    else
+        runlog_write(fmsg(key, args...));
+}
 
 // The factor of one alternative unit: how many base units it holds. false
 // when there is no conversion.
@@ -118,7 +130,7 @@ int unit_conv_factor_apply(double qty, const stunitc_row& conv, double* result) 
         case '/': *result = f != 0 ? qty / f : 0; return -1;
         case 'R': *result = qty != 0 ? f / qty : 0; return -1;
         default:
-            fpopmsg("invalid_method", field_text(conv.from_unit, 6), field_text(conv.to_unit, 6));
+            refused("invalid_method", field_text(conv.from_unit, 6), field_text(conv.to_unit, 6));
             return 0;
     }
 }
@@ -126,7 +138,8 @@ int unit_conv_factor_apply(double qty, const stunitc_row& conv, double* result) 
 int unit_conv_checked_apply(const stunitd_row& from, const stunitd_row& to, const stunitc_row& conv, double qty,
                             double* result, char check_mode, int* abandoned) {
     if (check_mode != 'N' && !unit_conv_decimals_ok(from, to, conv)) {
-        if (check_mode == 'W') {
+        // Only a clerk can choose to convert all the same.
+        if (check_mode == 'W' && user_present()) {
             allowkey({1, 9, 0});
             const int key = poplist({fmsg("round_error", code_of(from.unit_code)), fmsg("list_19")});
             allowkey({0});
@@ -136,7 +149,7 @@ int unit_conv_checked_apply(const stunitd_row& from, const stunitd_row& to, cons
                 return 0;
             }
         } else {
-            fpopmsg("round_error", code_of(from.unit_code));
+            refused("round_error", code_of(from.unit_code));
             *result = 0;
             return 0;
         }
@@ -148,12 +161,12 @@ int unit_conv_units_check(stunitd_row& from, stunitd_row& to, const char* from_d
     const std::string f = code_of(from.unit_code), t = code_of(to.unit_code);
     if (!unit_record_read(f.c_str(), from, nullptr, nullptr, nullptr, nullptr)) {
         if (from_decimals && *from_decimals) from.no_of_decs[0] = *from_decimals;
-        fpopmsg("from_unit_noexist", f);
+        refused("from_unit_noexist", f);
         return 0;
     }
     if (!unit_record_read(t.c_str(), to, nullptr, nullptr, nullptr, nullptr)) {
         if (to_decimals && *to_decimals) to.no_of_decs[0] = *to_decimals;
-        fpopmsg("to_unit_noexist", t);
+        refused("to_unit_noexist", t);
         return 0;
     }
     return -1;
@@ -167,11 +180,11 @@ int unit_convert(stunitd_row& from, stunitd_row& to, const char* from_decimals, 
     const std::string f = code_of(from.unit_code), t = code_of(to.unit_code);
     const char kind = type && *type ? *type : ' ';
     if (f.empty()) {
-        fpopmsg("from_unit_blank");
+        refused("from_unit_blank");
         return 0;
     }
     if (t.empty()) {
-        fpopmsg("to_unit_blank");
+        refused("to_unit_blank");
         return 0;
     }
     if (f == t) {

@@ -32,7 +32,8 @@ constexpr int UNIT_CONV_QUIET = 99;
 // screen (unit_conv_enter), whose answer is returned. -1 when *result
 // holds the converted quantity; 0 when not ("from_unit_blank",
 // "to_unit_blank", "from_unit_noexist", "to_unit_noexist", "round_error",
-// "invalid_method"). The caller's application context is kept.
+// "invalid_method"; a run without a user gets the message in its run log
+// instead of a pop-up). The caller's application context is kept.
 int unit_convert(stunitd_row& from, stunitd_row& to, const char* from_decimals, const char* to_decimals,
                  const char* type, double qty, stunitc_row& conv, const char* stock_key, int mode, double* result,
                  int check);
@@ -45,7 +46,8 @@ int unit_conv_factor_apply(double qty, const stunitc_row& conv, double* result);
 // method 'R'), then unit_conv_factor_apply. A step of the from unit that
 // does not convert into whole steps of the to unit refuses the conversion
 // under 'Y' ("round_error", 0) and asks under 'W' (F9 converts, F1 sets
-// *abandoned and answers 0, any other key 0).
+// *abandoned and answers 0, any other key 0); without a user to ask, 'W'
+// refuses as 'Y' does, the message going to the run log.
 int unit_conv_checked_apply(const stunitd_row& from, const stunitd_row& to, const stunitc_row& conv, double qty,
                             double* result, char check_mode, int* abandoned);
 // The product's conversion of from into to of type: read from stunitp.m

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/testing/common_test_support.h"
 #include "common/units/unit_records.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
@@ -159,6 +161,44 @@ TEST_F(UnitConvert, TheDecimalsCheck) {
             EXPECT_NE(r.transcript.find("POPUP round_error (\"UNIT\")"), std::string::npos) << setting << r.transcript;
         }
     }
+}
+
+// A run without a user shows no pop-up and asks nothing: each refusal is
+// written to its run log, and a conversion the clerk could have allowed
+// under 'W' is refused as under 'Y'.
+TEST_F(UnitConvert, ARunWithoutAUserLogsWhatItRefuses) {
+    for (const char* setting : {"Y", "W"}) {
+        set_key("STCHECKDEC", setting);
+        const child_result r = in_child([] {
+            _testing = 0;
+            if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
+            static std::vector<std::string> lines;
+            set_runlog_sink([](std::string_view line) { lines.emplace_back(line); });
+            const struct {
+                const char *from, *to, *logged;
+            } cases[] = {
+                {"", "UNIT", "The unit to convert from is blank"},
+                {"UNIT", "", "The unit to convert to is blank"},
+                {"NONE", "UNIT", "Unit NONE does not exist"},
+                {"UNIT", "NONE", "Unit NONE does not exist"},
+                {"UNIT", "KG", "A quantity of UNIT does not convert into whole units of the other unit's decimals"},
+            };
+            for (const auto& c : cases) {
+                lines.clear();
+                const converted got = convert(c.from, c.to, 3, nullptr, 1);
+                EXPECT_EQ(got.answer, 0) << c.logged;
+                ASSERT_EQ(lines.size(), 1u) << c.logged;
+                EXPECT_EQ(lines[0], c.logged);
+            }
+            // What converts still converts, and says nothing.
+            lines.clear();
+            EXPECT_DOUBLE_EQ(convert("BOX", "UNIT", 2, nullptr, 1).result, 24);
+            EXPECT_TRUE(lines.empty());
+        });
+        EXPECT_EQ(r.status, 0) << setting << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POP"), std::string::npos) << setting << "\n" << r.transcript;
+    }
+    set_key("STCHECKDEC", nullptr);
 }
 
 TEST_F(UnitConvert, TheDecimalsCheckInNumbers) {

@@ -107,13 +107,17 @@ void invp1_currency(const ophead_row* header, double* amount1, double* amount2, 
     }
     const bool fourth = amount4 && using_legal_paper_india();
     if (using_da0659()) {
-        if (curr_convert_by_type(currency.c_str(), base.c_str(), type.c_str(), year.c_str(), period.c_str(), day, "",
+        // From the customer's currency into the base currency, as the rate
+        // of the other branch converts; left unrounded for the caller, as
+        // that branch leaves them.
+        constexpr int unrounded = -9;
+        if (curr_convert_by_type(base.c_str(), currency.c_str(), type.c_str(), year.c_str(), period.c_str(), day, "",
                                  popup, 0) != 0)
             return;
         rate_record record = curr_last_rate();
         for (double* amount : {amount1, amount2, amount3})
-            if (amount) *amount = curr_apply_rate(*amount, &record, 0);
-        if (fourth) *amount4 = curr_apply_rate(*amount4, &record, 0);
+            if (amount) *amount = curr_apply_rate(*amount, &record, unrounded);
+        if (fourth) *amount4 = curr_apply_rate(*amount4, &record, unrounded);
         return;
     }
     const int found =

@@ -1,5 +1,5 @@
 // Print fields of invoices and quotations: the heading fields of an
-// invoice form, the VAT member states, totals in the customer's currency,
+// invoice form, the VAT member states, totals in the base currency,
 // the batch and serial lines after a printed line, a line's unit price,
 // and the VAT analysis and settlement texts of the foot.
 //
@@ -37,16 +37,17 @@ void invp1_set_ec_ops(const invp1_ec_ops* ops);
 // blank. The texts live until the next call.
 void invp1_vat_states(const ophead_row* header, int* field);
 
-// ---------------------------------------------------------------- totals in the customer's currency
+// ---------------------------------------------------------------- totals in the base currency
 
 // Converts the three amounts (and, while LEGALPAPER is INDIA, the fourth)
-// in place into the currency of the order's customer (slcust.m on
-// customer_handle, key: the delivery account) at the rate of the date
+// in place from the currency of the order's customer (slcust.m on
+// customer_handle, key: the delivery account) into the base currency,
+// unrounded, at the rate of the date
 // (DD/MM/YY) for the sales ledger's rate type, year and period (the
 // financial calendar's when the date lies in it). A customer that is
 // missing or has no currency leaves them as they are; so does a rate that
 // is missing ("rate_missing" with year, currency and rate type when popup
-// is set). With DA0659 the currency-type conversion is used.
+// is set). With DA0659 the rate records of the currency type convert.
 void invp1_currency(const ophead_row* header, double* amount1, double* amount2, double* amount3,
                     int customer_handle, int popup, const char* date, double* amount4);
 

@@ -11,12 +11,18 @@
 #include "common/currencies/currency_test_support.h"
 #include "common/order_input/order_input_services.h"
 #include "common/testing/common_test_support.h"
+#include "extensions/sales.h"
+#include "platform/base/process.h"
 #include "platform/db/dbi.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_order_print_fields.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
 
@@ -162,6 +168,99 @@ TEST_F(InvoiceCurrency, CostAndTotalsGoThroughTheDocumentsRecord) {
         EXPECT_EQ(run.status, 0) << c.customer << "\n" << run.transcript;
     }
     set_key("OPCOSADJ", nullptr);
+}
+
+// The print totals of a foreign document go into the base currency by the
+// rate records of the customer's currency at the date, unrounded; the
+// fourth amount only under Indian legal papers. No currency, no customer
+// or no rate: the amounts stay as they are.
+TEST_F(InvoiceCurrency, PrintTotalsGoIntoTheBaseCurrency) {
+    set_key("SLYEAR", "24");
+    set_key("SLPERIOD", "03");
+    set_key("SLCURRTYPE", "SP");
+    const struct {
+        const char* customer;
+        const char* legal_paper;
+        double goods, vat, cost, excise;  // from 125.00, 21.875, 62.50 and 12.50
+    } cases[] = {
+        {"CUSD", "", 100, 17.5, 50, 12.5},  // 1.25 dollars to the pound
+        {"CUSD", "INDIA", 100, 17.5, 50, 10},
+        {"CCHF", "", 125 / 1.14, 21.875 / 1.14, 62.5 / 1.14, 12.5},  // through the euro
+        {"CSEK", "", 125, 21.875, 62.5, 12.5},  // the euro has no krona rate
+        {"CGBP", "", 125, 21.875, 62.5, 12.5},  // no currency of its own
+        {"NOSUCH", "", 125, 21.875, 62.5, 12.5},
+    };
+    for (const auto& c : cases) {
+        set_key("LEGALPAPER", *c.legal_paper ? c.legal_paper : nullptr);
+        const child_result run = in_child([&] {
+            ophead_row h{};
+            field_set(h.order_number, "OP1");
+            field_set(h.customer, c.customer);
+            int handle = -1;
+            AOpen("sl/slcust.m", nullptr, 0, &handle, 0, 0);
+            double goods = 125, vat = 21.875, cost = 62.5, excise = 12.5;
+            invp1_currency(&h, &goods, &vat, &cost, handle, 0, "18/12/26", &excise);
+            dbi_close(handle, 0);
+            EXPECT_NEAR(goods, c.goods, 1e-9);
+            EXPECT_NEAR(vat, c.vat, 1e-9);
+            EXPECT_NEAR(cost, c.cost, 1e-9);
+            EXPECT_NEAR(excise, c.excise, 1e-9);
+        });
+        EXPECT_EQ(run.status, 0) << c.customer << " " << c.legal_paper << "\n" << run.transcript;
+    }
+    for (const char* k : {"LEGALPAPER", "SLYEAR", "SLPERIOD", "SLCURRTYPE"}) set_key(k, nullptr);
+}
+
+// The document's alternative print list: under rate records it takes the
+// rate fixed on the order (dollars shown in pounds at 1.25) and the
+// run's setup row, so its totals print converted; without rate records the
+// next document prints none, though the list of the one before was on.
+TEST_F(InvoiceCurrency, TheHeaderStartsTheAlternativePrintList) {
+    slcust_row c{};
+    slcust_x cx{};
+    field_set(c.customer, "CALT");
+    field_set(c.name, "Name");
+    field_set(c.currency, "USD");
+    field_set(cx.alt_currcode, "GBP");
+    FXMarkColumns(18, -1);
+    ASSERT_TRUE(FileWritex(18, 1, -1, &c, &cx, 0, sizeof c, sizeof cx));
+    ophead_row h{};
+    ophead_x hx{};
+    field_set(h.order_number, "OP1");
+    field_set(h.customer, "CALT");
+    field_set(h.invoice_account, "CALT");
+    // The rate fixed on the order when it was spooled.
+    field_set(hx.alt_currcode, "GBP");
+    hx.alt_rate1 = 1.25;
+    field_set(hx.alt_op1, "/");
+    FXMarkColumns(44, -1);
+    ASSERT_TRUE(FileWritex(44, 1, -1, &h, &hx, 0, sizeof h, sizeof hx));
+    cealtrp_row setup{};
+    std::snprintf(reinterpret_cast<char*>(&setup), 41, "%-20s%-20s", "vstr_opinv", "");
+    setup.convert_total = 'Y';
+    setup.convert_detail = 'N';
+    put_row("ce/cealtrp.m", setup);
+
+    const child_result run = in_child([&] {
+        setprog("vstr_opinv");
+        invoice_run_context ctx;
+        field_set(ctx.order_header.invoice_account, "CALT");
+        header_of(ctx, "CALT");
+        EXPECT_STREQ(ctx.doc_currency, "USD");
+        EXPECT_STREQ(op_doc_list(nullptr, OP_DOC_ALT_CODE, 2), "GBP");
+        EXPECT_EQ(std::string(trim(op_doc_list("125.00", OP_DOC_TOTAL, 2))), "100.00");
+        EXPECT_STREQ(op_doc_list("125.00", OP_DOC_DETAIL, 2), "");
+
+        install_projects({});
+        invoice_run_context next;
+        header_of(next, "CGBP");
+        EXPECT_STREQ(op_doc_list("125.00", OP_DOC_TOTAL, 2), "");
+        EXPECT_STREQ(op_doc_list(nullptr, OP_DOC_ALT_CODE, 2), "");
+        install_projects({"DA0659"});
+        dbi_close(ctx.slcust_handle, 0);
+        dbi_close(next.slcust_handle, 0);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
 }
 
 }  // namespace

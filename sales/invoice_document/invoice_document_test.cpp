@@ -7,16 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/excise/excise.h"
 #include "common/order_records/order_records.h"
+#include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/testing/common_test_support.h"
 #include "extensions/stock.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -764,6 +772,23 @@ TEST_F(InvoiceHeader, MissingRateGivesABaseCurrencyDocument) {
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run.transcript.find("POPUP rate_missing (\"03\", \"CHF\", \"YR\")"), std::string::npos)
         << run.transcript;
+
+    // A run without a user: no pop-up, the run log says it.
+    const child_result unattended = in_child([this] {
+        _testing = 0;
+        if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
+        static std::vector<std::string> logged;
+        set_runlog_sink([](std::string_view line) { logged.emplace_back(line); });
+        invoice_run_context c = ctx;
+        AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
+        field_set(c.order_header.customer, "CCHF");
+        invp_doc_header(c);
+        EXPECT_STREQ(c.doc_currency, "");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], fmsg("rate_missing", "03", "CHF", "YR"));
+    });
+    EXPECT_EQ(unattended.status, 0) << unattended.transcript;
+    EXPECT_EQ(unattended.transcript.find("POP"), std::string::npos) << unattended.transcript;
     AOpen("sl/slcust.m", nullptr, 0, &customers, 0, 0);
 }
 
@@ -777,6 +802,120 @@ TEST_F(InvoiceHeader, StatementAccountGivesAddressAndCurrency) {
     EXPECT_STREQ(ctx.doc_currency, "USD") << "the statement account's currency";
     EXPECT_STREQ(ctx.invoice_address[0], "Name") << "the invoice account's lines";
     EXPECT_STREQ(ctx.invoice_address[1], "Street");
+}
+
+// The billed customer's VAT numbers, blank when it is not on file; the
+// invoice account's postcode placed in its fourth line by POSTCODE, or,
+// where the postcode has a line of its own, in that line.
+TEST_F(InvoiceHeader, BilledCustomersVatNumbersAndThePostcodes) {
+    slcust_row bill{};
+    field_set(bill.customer, "BILL");
+    field_set(bill.name, "Billed name");
+    field_set(bill.address4, "Town");
+    field_set(bill.postcode, "AB1 2CD");
+    row_text_put(&bill, 691, 17, "GB123456789");
+    row_text_put(&bill, 708, 17, "EX-1");
+    put_row("sl/slcust.m", bill);
+    set_key("POSTCODE", "L");
+    const struct {
+        const char *statement, *invoice;
+        const char *reg_no, *exempt_no, *line4;
+    } cases[] = {
+        {"", "BILL", "GB123456789", "EX-1", "Town AB1 2CD"},
+        {"BILL", "BILL", "GB123456789", "EX-1", "Town AB1 2CD"},
+        {"GONE", "BILL", "", "", "Town AB1 2CD"},
+        {"", "", "", "", ""},  // billed: C1, which has none
+    };
+    for (const auto& c : cases) {
+        field_set(ctx.order_header.statement_account, c.statement);
+        field_set(ctx.order_header.invoice_account, c.invoice);
+        invp_doc_header(ctx);
+        EXPECT_STREQ(ctx.cust_vat_reg_no, c.reg_no) << c.statement << "/" << c.invoice;
+        EXPECT_STREQ(ctx.cust_vat_exempt_no, c.exempt_no) << c.statement << "/" << c.invoice;
+        EXPECT_STREQ(ctx.invoice_address[4], c.line4) << c.statement << "/" << c.invoice;
+        EXPECT_STREQ(ctx.invoice_postcode, "");
+    }
+    const child_result run = in_child([this] {
+        install_projects({"DA0820"});
+        invoice_run_context own;
+        own.slcust_handle = -1;
+        AOpen("sl/slcust.m", nullptr, 0, &own.slcust_handle, 0, 0);
+        field_set(own.invoice_date, "15/03/24");
+        field_set(own.order_header.customer, "C1");
+        field_set(own.order_header_x.postcode, "ZZ9 9ZZ");
+        invp_doc_header(own);
+        EXPECT_STREQ(own.invoice_postcode, "ZZ9 9ZZ") << "the order's own postcode line";
+        EXPECT_STREQ(own.statement_postcode, "ZZ9 9ZZ");
+        field_set(own.order_header.invoice_account, "BILL");
+        invp_doc_header(own);
+        EXPECT_STREQ(own.invoice_address[4], "Town");
+        EXPECT_STREQ(own.invoice_postcode, "AB1 2CD");
+        dbi_close(own.slcust_handle, 0);
+        install_projects({});
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    set_key("POSTCODE", nullptr);
+}
+
+// Runs this test program again for the one test named, in a process of its
+// own with variable set (so that the tables' extensions are defined anew
+// for the projects the test installs): whether it passed.
+bool passes_in_fresh_program(const char* test, const char* variable) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = std::string("--gtest_filter=") + test;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv(variable, "1", 1);
+        execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Indian sales taxes: the tax registrations of the order's customer and
+// of the invoice account (the customer's own where no invoice account is
+// set) come with the header; without them the header reads none.
+TEST(InvoiceHeaderRegistrations, OfTheCustomerAndTheInvoiceAccount) {
+    constexpr const char* kFresh = "INVOICE_HEADER_REGISTRATIONS";
+    if (!std::getenv(kFresh)) {
+        EXPECT_TRUE(passes_in_fresh_program("InvoiceHeaderRegistrations.*", kFresh));
+        return;
+    }
+    install_projects({"DA0689"});
+    auto with_registration = [](const char* account, const char* cst) {
+        slcust_row c{};
+        slcust_x x{};
+        field_set(c.customer, account);
+        field_set(c.name, account);
+        field_set(x.cst_reg_no, cst);
+        field_set(x.et_reg_date, "01/04/24");
+        FXMarkColumns(18, -1);
+        ASSERT_TRUE(FileWritex(18, 1, -1, &c, &x, 0, sizeof c, sizeof x));
+    };
+    clear_table("sl/slcust.m");
+    clear_table("sl/slctax.m");
+    with_registration("C1", "CST-C1");
+    with_registration("INV1", "CST-INV1");
+    invoice_run_context c{};
+    AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
+    field_set(c.invoice_date, "15/03/24");
+    field_set(c.order_header.customer, "C1");
+    for (const char* invoice : {"INV1", ""}) {
+        field_set(c.order_header.invoice_account, invoice);
+        invp_doc_header(c);
+        EXPECT_STREQ(c.customer_x.cst_reg_no, "CST-C1") << invoice;
+        EXPECT_STREQ(c.invoice_customer_x.cst_reg_no, *invoice ? "CST-INV1" : "CST-C1") << invoice;
+        EXPECT_STREQ(c.invoice_customer_x.et_reg_date, "01/04/24") << invoice;
+    }
+    install_projects({});
+    field_set(c.order_header.invoice_account, "INV1");
+    invp_doc_header(c);
+    EXPECT_STREQ(c.customer_x.cst_reg_no, "");
+    EXPECT_STREQ(c.invoice_customer_x.cst_reg_no, "");
+    dbi_close(c.slcust_handle, 0);
 }
 
 TEST_F(InvoiceHeader, ResetsTheDocument) {
@@ -1595,6 +1734,71 @@ TEST_F(InvoiceDocument, HowTheLineUnitsRelate) {
         set_key("STCHECKDEC", nullptr);
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
+    set_projects({});
+}
+
+// A run without a clerk: a line whose quantity does not convert into a
+// commercial unit (a blank unit; a unit that would need a clerk to allow
+// its decimals) shows no pop-up and asks nothing. The run log says why,
+// the unit's quantity is 0, and the line and the document are valued as
+// any other.
+TEST_F(InvoiceDocument, UnitsThatDoNotConvertAskNoClerk) {
+    const child_result run = in_child([] {
+        _testing = 0;
+        if (!std::freopen("/dev/null", "r", stdin)) _exit(3);
+        static std::vector<std::string> logged;
+        set_runlog_sink([](std::string_view line) { logged.emplace_back(line); });
+        install_projects({"DA0743"});
+        for (const char* t : {"st/stunitd.m", "st/stunitc.m", "st/stock.m"}) clear_table(t);
+        for (const auto& [code, decimals] : {std::pair{"EA", "0"}, {"KG", "2"}}) {
+            stunitd_row unit{};
+            field_set(unit.unit_code, code);
+            field_set(unit.no_of_decs, decimals);
+            put_row("st/stunitd.m", unit);
+        }
+        // An each weighs 0.333 kg: not whole hundredths.
+        stunitc_row weight{};
+        field_pad(weight.from_unit, 6, "EA");
+        field_pad(weight.to_unit, 6, "KG");
+        weight.method = ' ';
+        weight.conv_factor = 0.333;
+        weight.conv_method[0] = '*';
+        put_row("st/stunitc.m", weight);
+        set_key("STCHECKDEC", "W");
+        set_key("OPCOMUNIT1", "KG");
+
+        invoice_run_context ctx{};
+        ctx.doc_decimals = ctx.stock_value_decimals = 2;
+        ctx.stock_qty_decimals = 2;
+        field_set(ctx.default_vat_code, "S");
+        for (invp_vat_slot& s : ctx.vat_slots) s.vat_code[0] = '}';
+        const struct {
+            char type;
+            const char* unit;
+            const char* logged;
+        } cases[] = {
+            {'P', "EA", "A quantity of EA does not convert"},
+            {'S', "", "The unit to convert from is blank"},
+        };
+        int number = 0;
+        for (const auto& c : cases) {
+            logged.clear();
+            ctx.order_line = order_line("OP1", ++number, c.type, 10, 10, 10);
+            field_set(ctx.order_line.unit, c.unit);
+            ctx.order_line.sell_despatched_qty = 10;
+            EXPECT_EQ(invp_line_values(ctx), 1) << c.type;
+            ASSERT_EQ(logged.size(), 1u) << c.type;
+            EXPECT_NE(logged[0].find(c.logged), std::string::npos) << logged[0];
+            EXPECT_EQ(std::string(trim(ctx.unit_texts[0])), "0.00") << c.type;
+            EXPECT_DOUBLE_EQ(ctx.line_net, 100) << c.type;
+            EXPECT_DOUBLE_EQ(ctx.line_vat, 17.5) << c.type;
+        }
+        EXPECT_DOUBLE_EQ(ctx.doc_goods_total, 200);
+        EXPECT_DOUBLE_EQ(ctx.unit_totals[0], 0);
+        for (const char* k : {"STCHECKDEC", "OPCOMUNIT1"}) set_key(k, nullptr);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(run.transcript.find("POP"), std::string::npos) << run.transcript;
     set_projects({});
 }
 

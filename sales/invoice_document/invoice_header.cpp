@@ -14,21 +14,27 @@
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nominal_validation.h"
+#include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/vat_register/vat_registers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "platform/tax/tax.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/address_postcode.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "tables/vat_registers.h"
 
 namespace {
@@ -55,10 +61,26 @@ bool read_customer(const invoice_run_context& ctx, const std::string& account, s
     return ARead(ctx.slcust_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
 }
 
-// The five address lines of a customer row: its name and four lines.
+// The tax registrations (extension slctax.m) of a customer into x; zeros
+// when it has none or Indian sales taxes are not in use.
+void tax_registrations(const std::string& account, slcust_x& x) {
+    constexpr int SLCUST_FILE = 18, SLCTAX_FILE = 873;
+    x = slcust_x{};
+    if (!using_da0689() || account.empty()) return;
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
+    slcust_row row{};
+    const errcode_kept kept;
+    FXMarkColumns(SLCUST_FILE, SLCTAX_FILE);
+    if (!FileReadx(SLCUST_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) x = slcust_x{};
+}
+
+// The five address lines of a customer row: its name and four lines, the
+// blanks a placed postcode left behind taken off.
 void customer_lines(const slcust_row& c, char (*lines)[35]) {
     const char* source[5] = {c.name, c.address1, c.address2, c.address3, c.address4};
-    for (int i = 0; i < 5; ++i) std::snprintf(lines[i], 35, "%s", std::string(field_text(source[i], 34)).c_str());
+    for (int i = 0; i < 5; ++i)
+        std::snprintf(lines[i], 35, "%s", std::string(rtrim(field_text(source[i], 34))).c_str());
 }
 
 void header_lines(const ophead_row& h, char (*lines)[35]) {
@@ -158,19 +180,33 @@ void clear_document(invoice_run_context& ctx) {
     }
 }
 
+// The VAT registration and exemption numbers of a customer row.
+constexpr int CUST_VAT_REG_NO = 691, CUST_VAT_EXEMPT_NO = 708, CUST_VAT_NO_WIDTH = 16;
+
 void addresses(invoice_run_context& ctx) {
     const ophead_row& h = ctx.order_header;
     const std::string customer = text_of(field_text(h.customer));
     const std::string invoice = text_of(field_text(h.invoice_account));
     const std::string statement = text_of(field_text(h.statement_account));
+    const bool own_postcode = using_da0820() != 0;
     header_lines(h, ctx.invoice_address);
+    ctx.invoice_postcode[0] = ctx.statement_postcode[0] = '\0';
+    if (own_postcode) field_set(ctx.invoice_postcode, text_of(field_text(ctx.order_header_x.postcode)));
 
     const std::string billed = !statement.empty() ? statement : !invoice.empty() ? invoice : customer;
     field_set(ctx.billed_account, billed);
+    {
+        slcust_row row{};
+        const bool found = read_customer(ctx, billed, row);
+        field_set(ctx.cust_vat_reg_no, found ? row_text_at(&row, CUST_VAT_REG_NO, CUST_VAT_NO_WIDTH) : "");
+        field_set(ctx.cust_vat_exempt_no, found ? row_text_at(&row, CUST_VAT_EXEMPT_NO, CUST_VAT_NO_WIDTH) : "");
+    }
 
     slcust_row last{};
     bool last_read = read_customer(ctx, customer, ctx.customer);
     if (last_read) last = ctx.customer;
+    tax_registrations(customer, ctx.customer_x);
+    ctx.invoice_customer_x = ctx.customer_x;
 
     if (!statement.empty() && statement != customer) {
         if (invoice != statement && !invoice.empty()) {
@@ -179,13 +215,16 @@ void addresses(invoice_run_context& ctx) {
             if (last_read) last = row;
             field_set(ctx.statement_account, statement);
             customer_lines(row, ctx.statement_address);
+            field_set(ctx.statement_postcode, text_of(field_text(row.postcode)));
         } else {
             field_set(ctx.statement_account, invoice);
             std::memcpy(ctx.statement_address, ctx.invoice_address, sizeof ctx.statement_address);
+            field_set(ctx.statement_postcode, field_text(ctx.invoice_postcode));
         }
     } else {
         field_set(ctx.statement_account, customer);
         header_lines(h, ctx.statement_address);
+        field_set(ctx.statement_postcode, field_text(ctx.invoice_postcode));
     }
 
     ctx.doc_currency[0] = '\0';
@@ -194,7 +233,14 @@ void addresses(invoice_run_context& ctx) {
 
     if (!invoice.empty()) {
         slcust_row row{};
-        if (read_customer(ctx, invoice, row)) customer_lines(row, ctx.invoice_address);
+        if (read_customer(ctx, invoice, row)) {
+            // Where the postcode has no line of its own, the site's POSTCODE
+            // places it in the fourth line.
+            if (!own_postcode) addr_postcode_fmt(reinterpret_cast<char*>(&row), "OP");
+            customer_lines(row, ctx.invoice_address);
+            if (own_postcode) field_set(ctx.invoice_postcode, text_of(field_text(row.postcode)));
+            tax_registrations(invoice, ctx.invoice_customer_x);
+        }
     }
 
     // The sales-tax library's address blocks: the order's delivery
@@ -211,6 +257,20 @@ void addresses(invoice_run_context& ctx) {
         block(customer, order_lines, ctx.tax_address_blocks[0]);
         block(invoice, ctx.invoice_address, ctx.tax_address_blocks[1]);
         block(text_of(field_text(ctx.statement_account)), ctx.statement_address, ctx.tax_address_blocks[2]);
+    }
+}
+
+// The list of the document's amounts in the alternative print currency:
+// under rate records it starts from the order's header extension and its
+// header (the rate fixed on the order, the customer's setup); otherwise the
+// document prints no alternative amounts, whatever the previous one did.
+void alternative_print_list(invoice_run_context& ctx) {
+    ctx.doc_decimals = ctx.local_decimals;
+    if (using_da0659()) {
+        op_doc_list(&ctx.order_header_x, OP_DOC_EXTENSION, ctx.doc_decimals);
+        op_doc_list(&ctx.order_header, OP_DOC_START, ctx.doc_decimals);
+    } else {
+        op_doc_list(nullptr, OP_DOC_OFF, ctx.doc_decimals);
     }
 }
 
@@ -272,8 +332,12 @@ void currency_and_rate(invoice_run_context& ctx) {
     const int found =
         currency_period_rate(base.c_str(), ctx.rate_year, currency.c_str(), type.c_str(), ctx.rate_period, date.c_str(), "");
     if (found == -1 || found == -3) {
-        // The document goes out in the base currency.
-        fpopmsg("rate_missing", ctx.rate_period, currency, type);
+        // The document goes out in the base currency. A run without a user
+        // has nobody to show it to: its run log says it.
+        if (user_present())
+            fpopmsg("rate_missing", ctx.rate_period, currency, type);
+        else
+            runlog_write(fmsg("rate_missing", ctx.rate_period, currency, type));
         ctx.doc_currency[0] = '\0';
         return;
     }
@@ -335,6 +399,7 @@ int invp_doc_header(invoice_run_context& ctx) {
     vat_register(ctx);
     clear_document(ctx);
     addresses(ctx);
+    alternative_print_list(ctx);
     currency_and_rate(ctx);
     legal_papers(ctx);
     return 0;

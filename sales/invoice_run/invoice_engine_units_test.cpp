@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "common/nominal_codes/nl_valid_context.h"
+#include "common/sales_invoice_posting/invoice_rows.h"
 #include "platform/base/dates.h"
 #include "platform/print/runlog.h"
 #include "extensions/sales.h"
@@ -191,6 +193,91 @@ TEST_F(InvoiceEngineUnits, RunTotalsOfTheDocumentUnits) {
     const std::string log = slurp(runlog_path());
     EXPECT_TRUE(std::regex_search(log, std::regex("Gross value +1000\\.00 cost +600\\.00 profit +400\\.00"))) << log;
     EXPECT_TRUE(std::regex_search(newest_spool_text(), std::regex("Invoices +1 "))) << newest_spool_text();
+}
+
+// One order awaiting invoicing, one line of 100.00 at 17.5 % VAT with a
+// cost of 60.00, through the real units into batch SI0015 without posting
+// to the sales ledger: the order is stamped invoiced with its number and
+// batch, the document's one ledger row carries its amounts, the batch is
+// registered, and the customer takes the cost and loses the goods from its
+// order value, once.
+TEST_F(InvoiceEngineUnits, OneOrderBecomesOneInvoiceOfTheBatch) {
+    constexpr int COST_TOTAL = 407, ORDER_VALUE = 423;
+    for (const char* t : {"ce/cevat.m", "sl/slcust.m", "sl/slinv.m", "sl/slbataud.m"}) clear_table(t);
+    cevat_row vat{};
+    field_set(vat.vat_code, "S");
+    field_set(vat.nominal_account, "2200");
+    vat.rate = 17.5;
+    put_row("ce/cevat.m", vat);
+    set_key("OPVATCODE", "S");
+    set_key("OPSLPOST", "NO");
+    slcust_row customer{};
+    field_set(customer.customer, "C1");
+    field_set(customer.name, "Customer one");
+    row_double_put(&customer, COST_TOTAL, 10);
+    row_double_put(&customer, ORDER_VALUE, 500);
+    put_row("sl/slcust.m", customer);
+    add_order("T1", '7', 0);
+    opdet_row l = line("T1", 1, ' ', 100, 1);
+    l.line_type[0] = 'P';
+    l.net_value = 100;
+    l.sell_net_price = 100;
+    l.sell_despatched_qty = 1;
+    l.unit_cost = 60;
+    field_set(l.vat_code, "S");
+    field_set(l.product, "P1");
+    put_row("op/opdet.m", l);
+
+    const std::string selection = selection_file();
+    const child_result r = in_child([&] {
+        install_real_units(invp_context().units);
+        EXPECT_EQ(opinv_print_post("SI0015", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+    });
+    set_key("OPVATCODE", nullptr);
+    set_key("OPSLPOST", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+
+    const ophead_row h = read_order("T1");
+    const char* raw = reinterpret_cast<const char*>(&h);
+    EXPECT_EQ(h.status[0], '8');
+    EXPECT_EQ(std::string(raw + 354, 10), "OP/0000125");
+    EXPECT_EQ(std::string(raw + 663, 6), "SI0015");
+
+    std::vector<slinv_row> rows;
+    {
+        const int hh = dbi_open("sl/slinv.m", 0, 0, 0);
+        slinv_row row{};
+        for (int st = dbi_read(hh, DBI_FIRST, nullptr, 1, 0, &row, sizeof row); st >= 0;
+             st = dbi_read(hh, DBI_NEXT, nullptr, 1, 0, &row, sizeof row))
+            rows.push_back(row);
+        dbi_close(hh, 0);
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    char key[40];
+    std::snprintf(key, sizeof key, "SI0015%-8.8sOP/0000125/001", "C1");
+    EXPECT_STREQ(rows[0].invoice_key, key);
+    EXPECT_DOUBLE_EQ(rows[0].gross_amount, 117.5);
+    EXPECT_DOUBLE_EQ(rows[0].vat_amount, 17.5);
+    EXPECT_DOUBLE_EQ(rows[0].base_amount, 117.5);
+    EXPECT_DOUBLE_EQ(rows[0].exchange_rate, 1.0);
+    EXPECT_STREQ(rows[0].posted, "n");
+    EXPECT_STREQ(rows[0].source, "o");
+
+    ASSERT_EQ(row_count("sl/slbataud.m"), 1);
+    const int hb = dbi_open("sl/slbataud.m", 0, 0, 0);
+    slbataud_row batch{};
+    dbi_read(hb, DBI_FIRST, nullptr, 1, 0, &batch, sizeof batch);
+    dbi_close(hb, 0);
+    EXPECT_EQ(reinterpret_cast<const char*>(&batch)[8], 'I');
+    EXPECT_EQ(reinterpret_cast<const char*>(&batch)[10], 'E');
+
+    slcust_row after{};
+    const int hc = dbi_open("sl/slcust.m", 0, 0, 0);
+    char account[16] = "C1";
+    dbi_read(hc, DBI_EQUAL, account, 1, 0, &after, sizeof after);
+    dbi_close(hc, 0);
+    EXPECT_DOUBLE_EQ(row_double_at(&after, COST_TOTAL), 70);
+    EXPECT_DOUBLE_EQ(row_double_at(&after, ORDER_VALUE), 400);
 }
 
 // ---------------------------------------------------------------- automatic credit notes

@@ -310,6 +310,15 @@ struct invoice_run_context {
     char invoice_address[5][35] = {};
     char statement_account[10] = {};
     char statement_address[5][35] = {};
+    char statement_postcode[21] = {};
+    char invoice_postcode[21] = {};      // with the postcode line of its own
+    char cust_vat_reg_no[17] = {};       // of the billed customer
+    char cust_vat_exempt_no[17] = {};
+    // The extension columns of the order's customer and of the invoice
+    // account (the order's customer where none is set): under Indian sales
+    // taxes their tax registrations, for the print.
+    slcust_x customer_x = {};
+    slcust_x invoice_customer_x = {};
     char rate_date[13] = {};
     char rate_year[3] = {};
     char rate_period[3] = {};
