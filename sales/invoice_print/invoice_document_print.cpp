@@ -439,9 +439,6 @@ int invp_page_tail(invoice_run_context& ctx) {
 
 void invp_doc_start(invoice_run_context& ctx) {
     invp_print_state& p = invp_print(ctx);
-    // The alternative print currency of the document, before its first
-    // amount is printed.
-    invp_alt_list_start(ctx);
     p.doc_page = 0;
     p.continued = 0;
     p.tech_full = 0;

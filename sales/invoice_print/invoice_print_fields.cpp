@@ -135,16 +135,6 @@ void fill_tax_form(const invoice_run_context& ctx, ship_block& s) {
 
 }  // namespace
 
-void invp_alt_list_start(invoice_run_context& ctx) {
-    const errcode_kept kept;
-    if (!using_da0659()) {
-        op_doc_list(nullptr, OP_DOC_OFF, ctx.doc_decimals);
-        return;
-    }
-    op_doc_list(&ctx.order_header_x, OP_DOC_EXTENSION, ctx.doc_decimals);
-    op_doc_list(&ctx.order_header, OP_DOC_START, ctx.doc_decimals);
-}
-
 std::string invp_alt(const std::string& amount, char code, int decimals) {
     if (blank(amount)) return "";
     const errcode_kept kept;

@@ -13,10 +13,6 @@
 
 struct invoice_run_context;
 
-// Starts the document's alternative print list: with conversion through
-// rate records from the order's header extension and header, else the
-// list is switched off (every "_alt" text blank).
-void invp_alt_list_start(invoice_run_context& ctx);
 // The amount text converted into the alternative print currency (code 'D'
 // a detail, 'T' a total) at the decimals rule given, trimmed; "" when the
 // document prints no alternative currency or the amount is blank.

@@ -33,6 +33,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "sales/invoice_print/invoice_print.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_print/invoice_print_test_support.h"
 #include "sales/invoice_run/invoice_run_context.h"
@@ -262,6 +263,13 @@ TEST_F(InvoicePrintFields, AmountsInTheAlternativePrintCurrency) {
     for (const currency_case& c : cases) {
         install(c.rate_records ? std::initializer_list<const char*>{"DA0659"} : std::initializer_list<const char*>{});
         header("OP7");
+        // The list as the document's header starts it.
+        if (c.rate_records) {
+            op_doc_list(&ctx.order_header_x, OP_DOC_EXTENSION, ctx.doc_decimals);
+            op_doc_list(&ctx.order_header, OP_DOC_START, ctx.doc_decimals);
+        } else {
+            op_doc_list(nullptr, OP_DOC_OFF, ctx.doc_decimals);
+        }
         const std::string text = printed({order_line("OP7", 1, 'P', 200, 1, "S")});
         EXPECT_TRUE(has(text, c.line)) << c.rate_records << "\n" << text;
         if (c.tail) {
