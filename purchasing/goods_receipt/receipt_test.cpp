@@ -940,6 +940,45 @@ TEST(GoodsReceipt, OnOrderUpdateSelectsExactlyTheProductWithAQuote) {
     EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
 }
 
+// ---------------------------------------------------------------- a failed stock update
+
+// The database refuses the stock record's rewrite as the goods go into the
+// queue: nothing of the line is kept, in one transaction as line by line.
+TEST(GoodsReceipt, AFailedReceiptIntoStockKeepsNothingOfTheLine) {
+    struct model_case {
+        const char* name;
+        std::vector<std::string> projects;
+        std::string after;  // keys after the refused row
+    };
+    const std::vector<model_case> cases = {
+        // The receipt's one transaction went with the line: a new receipt.
+        {"one_transaction", {}, "ENTER\nENTER\nF1\n"},
+        // The line's own transaction went: the row is asked again.
+        {"line_by_line", {"DA0651", "DA0526"}, "ENTER\nENTER\nF1\nF1\nF1\n"},
+    };
+    for (const model_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install(c.projects);
+        co.printed_order("000125", {{10, 0}});
+        const char status_before = co.lines("000125").at(0).status[0];
+        const std::string refused = co.refuse_stock_rewrites();
+        ASSERT_EQ(refused, "");
+        const poord_result r = co.receipt(header_script("000125") + row("6", "n") + c.after, c.name);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "POPUP stock_update_failed")) << r.transcript;
+        const podet_row line = co.lines("000125").at(0);
+        EXPECT_EQ(+line.qty_received, 0);
+        EXPECT_EQ(+line.qty_ordered, 10);
+        EXPECT_EQ(line.status[0], status_before);
+        EXPECT_EQ(+co.stock_of("P1").units, 0);
+        EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+        EXPECT_TRUE(co.layers().empty());
+        EXPECT_TRUE(co.narrow_rows().empty());
+        EXPECT_TRUE(co.wide_rows().empty());
+    }
+}
+
 // ---------------------------------------------------------------- at once
 
 TEST(GoodsReceipt, TwoReceiptsAtOnceTakeDifferentNumbers) {

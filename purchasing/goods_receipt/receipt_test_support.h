@@ -34,6 +34,12 @@ public:
     std::vector<porecp_row> narrow_rows() const;
     std::vector<porecp2_row> wide_rows() const;
     std::vector<stque_row> layers() const;
+
+    // Makes the database itself refuse every rewrite of the rows of the
+    // stock table (a trigger on its SQLite or PostgreSQL table): the real
+    // runtime then meets a failed write as it would meet a full disk or a
+    // broken rule. An empty answer when set, else why not.
+    std::string refuse_stock_rewrites() const;
 };
 
 bool has(const std::string& text, const std::string& part);
