@@ -210,17 +210,23 @@ TEST(GoodsReceiptLineKeys, LandedCostsJoinTheValueOfALineOfAShipment) {
         std::string script;  // after the header
         double received, unit_cost;
         const char* reference;  // of the landed cost record, "" none
+        const char* mode = "ESTIMATED";
+        double cost_1 = 2, cost_2 = 3;  // of the record
     };
-    // Four at five; the code adds ten per cent of the value and three.
+    // Four at five. Estimated: the code adds ten per cent of the value and
+    // three. Actual: the clerk keys the costs the shipment really had.
+    const std::string line = "=4\nENTER\nF9\nENTER\n=SHIP1\nF9\n";
     const std::vector<landed_case> cases = {
-        {"asked", "=4\nENTER\nF9\nENTER\n=SHIP1\nF9\n", 4, 6.25, "SHIP1"},
+        {"asked", line, 4, 6.25, "SHIP1"},
         {"blank_refused", "=4\nENTER\nF9\nENTER\nF9\nENTER\n=SHIP2\nF9\n", 4, 6.25, "SHIP2"},
         {"left", "=4\nENTER\nF9\nENTER\nF1\nF1\n", 0, 0, ""},
+        {"actual_keyed", line + "=7\nENTER\n=1\nF9\n", 4, 7, "SHIP1", "ACTUAL", 7, 1},
+        {"actual_left", line + "=7\nF1\n", 4, 5, "SHIP1", "ACTUAL", 0, 0},
     };
     for (const landed_case& c : cases) {
         SCOPED_TRACE(c.name);
         grn_company co;
-        co.set_key("POLANDCOST", "ESTIMATED");
+        co.set_key("POLANDCOST", c.mode);
         co.printed_order("000125", {{10, 0}});
         stock_change([](stock_row& s) { field_set(s.st_nl_cat, "LC1"); });
         poadmat_row code{};
@@ -258,8 +264,8 @@ TEST(GoodsReceiptLineKeys, LandedCostsJoinTheValueOfALineOfAShipment) {
         EXPECT_DOUBLE_EQ(layers[0].unit_cost, c.unit_cost);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(std::string(rtrim(field_text(records[0].receipt_ref, sizeof records[0].receipt_ref))), c.reference);
-        EXPECT_EQ(+records[0].cost_1, 2);
-        EXPECT_EQ(+records[0].cost_2, 3);
+        EXPECT_EQ(+records[0].cost_1, c.cost_1);
+        EXPECT_EQ(+records[0].cost_2, c.cost_2);
         EXPECT_EQ(+records[0].receipt_value, 20);
         EXPECT_TRUE(has(r.transcript, "ship_ref = \"" + std::string(c.reference) + "\"")) << r.transcript;
     }
