@@ -173,6 +173,40 @@ TEST(GoodsReceiptLineKeys, TechnicalPagesAndTheStockRollLeaveTheLineToBeReceived
     EXPECT_EQ(+co.stock_of("P1").units, 4);
 }
 
+// F4 and F8 look at the product's stock record first: a line whose
+// product has none (a service without warehouse) is told so and goes on.
+TEST(GoodsReceiptLineKeys, BackOrdersAndTheStockRollNeedTheProductOnFile) {
+    struct key_case {
+        const char* name;
+        char type;
+        const char* keys;
+        const char* shown;   // on the transcript
+        bool backorders;     // the back orders were asked for
+    };
+    const std::vector<key_case> cases = {
+        {"back_orders", 'P', "F4\n", "F4 Back orders", true},
+        {"stock_roll", 'P', "F8\nENTER\n", "POPUP stock_roll_unavailable", false},
+        {"service_back_orders", 'S', "F4\nENTER\n", "POPUP prod_not_on_file (\"P1\")", false},
+        {"service_stock_roll", 'S', "F8\nENTER\n", "POPUP prod_not_on_file (\"P1\")", false},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.printed_order("000125", {{10, 0}});
+        if (c.type == 'S')
+            line_change(1, [](podet_row& l) {
+                l.line_type[0] = 'S';
+                field_set(l.warehouse, "");
+            });
+        const poord_result r = co.receipt(header_script("000125") + c.keys + row("4") + END, c.name, {}, true);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << r.transcript;
+        EXPECT_EQ(has(r.log, "backorders 01P1"), c.backorders) << r.log;
+        EXPECT_FALSE(has(r.transcript, "stock_roll_unavailable") && c.type == 'S') << r.transcript;
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
+    }
+}
+
 }  // namespace
 
 namespace {

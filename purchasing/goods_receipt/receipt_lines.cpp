@@ -382,16 +382,27 @@ line_keys line_keys_of(const porecp_run& r, const porecp_entry& e) {
         k.allowed.push_back(key);
         k.line2 += (k.line2.empty() ? "" : "  ") + fmsg(message);
     };
-    if (e.has_stock) {
+    if (r.s.stock_installed) {
         add(2, "technical_descs");
         add(4, "browse_back");
     }
     if (r.s.da0533 && porecp_wide()) add(5, "delivery_qty");
     k.units = porecp_units_allowed(r, e);
     if (k.units) add(7, "unit_conversion");
-    if (e.has_stock) add(8, "predict_future");
+    if (r.s.stock_installed) add(8, "predict_future");
     k.allowed.push_back(0);
     return k;
+}
+
+// True when the line's product has a stock record now (F4 and F8 look
+// at it); otherwise the pop-up "prod_not_on_file".
+bool product_on_file(const porecp_run& r, const podet_row& line) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+    stock_row stock{};
+    if (r.t.stock >= 0 && dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0) return true;
+    fpopmsg("prod_not_on_file", text_of(line.warehouse, 4) + text_of(line.product, 22));
+    return false;
 }
 
 // The line the clerk asks to go to (F11): its index among the order's
@@ -509,6 +520,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             end_key = k;
             return row_result::end_page;
         }
+        if ((k == 4 || k == 8) && !product_on_file(r, l)) continue;
         if (k == 4) {
             porecp_show_backorders((text_of(l.warehouse, 4) + text_of(l.product, 22)).c_str());
             continue;
