@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/currencies/currency_records.h"
+#include "extensions/purchasing_stock.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
@@ -45,6 +47,7 @@ struct porecp_settings {
     bool da0615 = false;
     bool da0361 = false;
     bool da0432 = false;
+    bool da0659 = false;              // conversion through rate records
     // Parameters.
     bool despatch_n = false;          // first parameter 'N'
     char order_type[12] = "";         // second parameter (DA0569)
@@ -76,6 +79,11 @@ struct porecp_receipt {
 // The order being received.
 struct porecp_order {
     pohead_row header{};
+    pohead_x x{};                       // its extension columns
+    // With rate records (DA0659), the order's: base currency into the
+    // order's currency, from the rates its extension keeps.
+    rate_record rate{};
+    bool has_rate = false;
     bool found = false;
     bool locked = false;
     int value_dp = 2;
@@ -160,6 +168,16 @@ int porecp_relock(porecp_run& r, bool popups);
 // "rate_missing" (the order keeps its rate) or a failed rewrite.
 bool porecp_new_rate(porecp_run& r);
 
+// The base-currency amount of an amount in the order's currency, rounded
+// to decimals: through the order's rate record (DA0659), else divided by
+// its rate (0 counting as 1); an order in the base currency keeps it.
+double porecp_to_base(const porecp_run& r, double amount, int decimals);
+
+// The purchasing contract (DA0534) of the order, or of one of its lines
+// (line_key given), checked for receipts by the contracts side. True when
+// it may be received: also when no check is registered.
+bool porecp_contract_check(porecp_run& r, const char* contract, const char* line_key);
+
 // The contract (DA0534) and commitments (DA0269) of a received line, by
 // the hooks the later units register: false when one refused.
 bool porecp_contract_update(porecp_run& r, const podet_row& line, double delta);
@@ -225,6 +243,10 @@ std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e);
 // and the product's landed-cost category) into row: true when it exists.
 // A code held by another user is waited for ("record_locked").
 bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row);
+// Goods sent back (project DA0199): the clerk may set the supplier's
+// inspection counts of the product (the batches and the quantity passed
+// since) back to zero ("reset_count"). A row another user holds is left.
+void porecp_inspection_reset(porecp_run& r, const porecp_entry& e);
 // Notes the product's supplier and receipt date in stkpsx.m (STPRODXREF).
 void porecp_product_xref(porecp_run& r, const porecp_entry& e);
 

@@ -149,9 +149,8 @@ void base_costs(const porecp_run& r, podet_row& line) {
         line.local_expect_cost = line.foreign_exp_cost;
         return;
     }
-    const double rate = r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate;
-    line.tran_exp_cost = pellround(line.tran_exp_fcost / rate, r.s.value_dp);
-    line.local_expect_cost = pellround(line.foreign_exp_cost / rate, r.s.value_dp);
+    line.tran_exp_cost = porecp_to_base(r, line.tran_exp_fcost, r.s.value_dp);
+    line.local_expect_cost = porecp_to_base(r, line.foreign_exp_cost, r.s.value_dp);
 }
 
 // Refreshes the order's rate for the receipt (POCURRRAT): with delivery
@@ -305,7 +304,10 @@ bool line_update(porecp_run& r, porecp_entry& e, bool contract_moves = true) {
     std::snprintf(key, sizeof key, "%.14s", l.order_no);
     if (ARead(r.t.line, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0 || ARewrite(r.t.line, &l, sizeof l, 0) < 0)
         return false;
-    if (e.delta < 0 || e.ret_delta > 0) r.rc.returns = true;
+    if (e.delta < 0 || e.ret_delta > 0) {
+        r.rc.returns = true;
+        porecp_inspection_reset(r, e);
+    }
     r.rc.last_return = e.ret_entered;
     if (!porecp_commitments(r, e.before, l, e.delta == 0 && e.entered == 0 && e.more == 'n'))
         porecp_error_end(r, "commitment_not_posted", std::string(l.order_no, 14));
@@ -463,6 +465,14 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     podet_row& l = e.line;
     const bool bundle_part = !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty();
     if (l.line_type[0] == 'C' || l.status[0] == 'C' || (bundle_part && !r.o.follow_on)) {
+        dbi_unlock(r.t.line, 0);
+        if (r.s.deferred) porecp_release(r);
+        return row_result::next;
+    }
+    // A line bought under the order's contract is received only while the
+    // contract line takes receipts.
+    const std::string contract = text_of(r.o.x.contract_no, sizeof r.o.x.contract_no);
+    if (!porecp_contract_check(r, contract.c_str(), line_key.c_str())) {
         dbi_unlock(r.t.line, 0);
         if (r.s.deferred) porecp_release(r);
         return row_result::next;

@@ -29,6 +29,8 @@
 #include "purchasing/goods_receipt/receipt_internal.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_browses/order_browses.h"
+#include "purchasing/order_locations/side_records.h"
+#include "common/currencies/currency_conversion.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"
@@ -56,6 +58,7 @@ porecp_location_split_fn split_hook = nullptr;
 porecp_after_returns_fn return_note_hook = nullptr;
 porecp_after_returns_fn debit_hook = nullptr;
 porecp_contract_fn contract_hook = nullptr;
+porecp_contract_check_fn contract_check_hook = nullptr;
 porecp_commitment_fn commitment_hook = nullptr;
 bool contracts_told = false;
 bool commitments_told = false;
@@ -118,6 +121,7 @@ void settings_read(porecp_run& r) {
     s.da0615 = using_project("DA0615", 0) != 0;
     s.da0361 = using_project("DA0361", 0) != 0;
     s.da0432 = using_project("DA0432", 0) != 0;
+    s.da0659 = using_da0659() != 0;
 }
 
 void stock_settings_read(porecp_run& r) {
@@ -269,6 +273,30 @@ bool porecp_new_rate(porecp_run& r) {
         co_open_table(owner, nullptr, "sysdir.m", 0, sysdir.out(), 0, 1);
         if (sysdir.ok()) pl_currency_settings(sysdir.get(), year, type, base, period);
     }
+    if (r.s.da0659) {
+        // The order's rate record takes the rates of the receipt date.
+        // The record converts from the base currency into the order's, as
+        // the order keeps it.
+        if (curr_convert_by_type(currency.c_str(), base, type, year, period, r.rc.date, owner, 1, 0) != 0)
+            return false;
+        const rate_record today = curr_last_rate();
+        pohead_row held{};
+        pohead_x x{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+        FXMarkColumns(POHEAD_FILE, -1);
+        FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &held, &x, 0, sizeof held, sizeof x);
+        poord_rate_set(x, today);
+        FXMarkColumns(POHEAD_FILE, -1);
+        if (!FileRewritex(POHEAD_FILE, 1, r.t.head, &r.o.header, &x, nullptr, sizeof r.o.header, sizeof x) ||
+            errcode < 0) {
+            fpopmsg("order_not_saved", number, errcode);
+            return false;
+        }
+        r.o.x = x;
+        r.o.has_rate = poord_rate_lookup(r.o.x, r.o.header, r.o.rate) != 0;
+        return true;
+    }
     const int found = currency_period_rate(base, year, currency.c_str(), type, period, r.rc.date, owner);
     if (found != 0 && found != -2) {
         fpopmsg("rate_missing", type, currency);
@@ -341,11 +369,36 @@ void porecp_set_despatch(porecp_despatch_fn fn) { despatch_hook = fn; }
 void porecp_set_contract_update(porecp_contract_fn fn) { contract_hook = fn; }
 void porecp_set_commitments(porecp_commitment_fn fn) { commitment_hook = fn; }
 
+void porecp_set_contract_check(porecp_contract_check_fn fn) { contract_check_hook = fn; }
+
+// Contracts not built here are told once a run.
+void contracts_not_in_use() {
+    if (!contracts_told) fpopmsg("contracts_not_in_use");
+    contracts_told = true;
+}
+
+bool porecp_contract_check(porecp_run& r, const char* contract, const char* line_key) {
+    if (!r.s.da0534 || !contract || !*contract) return true;
+    if (!contract_check_hook) {
+        contracts_not_in_use();
+        return true;
+    }
+    return contract_check_hook(contract, line_key);
+}
+
+double porecp_to_base(const porecp_run& r, double amount, int decimals) {
+    const std::string currency = text_of(r.o.header.currency_code, sizeof r.o.header.currency_code);
+    if (currency.empty() || currency == r.s.base_currency) return pellround(amount, decimals);
+    if (r.s.da0659 && r.o.has_rate)
+        return pellround(curr_apply_rate_inverse(amount, &r.o.rate, decimals), decimals);
+    const double rate = r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate;
+    return pellround(amount / rate, decimals);
+}
+
 bool porecp_contract_update(porecp_run& r, const podet_row& line, double delta) {
     if (!r.s.da0534) return true;
     if (!contract_hook) {
-        if (!contracts_told) fpopmsg("contracts_not_in_use");
-        contracts_told = true;
+        contracts_not_in_use();
         return true;
     }
     return contract_hook(r.o.header, line, delta) >= 0;
@@ -382,15 +435,21 @@ void order_browse(porecp_run& r) {
         po_browse_orders(r.rc.order_no, r.t.head, r.rc.supplier, "P");
 }
 
-// The order type of the header held (its extension), blanks cut.
-std::string order_type_of(porecp_run& r) {
+// The extension columns of the order held (its contract, type and rate
+// record) into r.o.x; blank when they cannot be read.
+void order_extension_read(porecp_run& r) {
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
     pohead_row header{};
-    pohead_x x{};
+    r.o.x = pohead_x{};
     FXMarkColumns(POHEAD_FILE, -1);
-    if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &x, 0, sizeof header, sizeof x)) return "";
-    return std::string(rtrim(field_text(x.typenum, 10)));
+    if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &r.o.x, 0, sizeof header, sizeof r.o.x))
+        r.o.x = pohead_x{};
+}
+
+// The order type of the header held, blanks cut.
+std::string order_type_of(const porecp_run& r) {
+    return std::string(rtrim(field_text(r.o.x.typenum, sizeof r.o.x.typenum)));
 }
 
 // True when the order may be received (the pop-up of its fault otherwise).
@@ -508,6 +567,7 @@ bool order_choose(porecp_run& r) {
             order_unlock(r);
             return false;
         }
+        order_extension_read(r);
         if (r.s.order_type[0]) {
             const std::string type = order_type_of(r);
             if (type != r.s.order_type) {
@@ -517,6 +577,20 @@ bool order_choose(porecp_run& r) {
             }
         }
     }
+    if (r.o.walking) order_extension_read(r);
+    // The order's purchasing contract is checked for receipts and shown.
+    const std::string contract = r.s.da0534 ? text_of(r.o.x.contract_no, sizeof r.o.x.contract_no) : "";
+    if (!porecp_contract_check(r, contract.c_str(), nullptr)) {
+        order_unlock(r);
+        return false;
+    }
+    putfield(FORM, "contract_msg", contract.empty() ? "" : fmsg("contract_no"));
+    putfield(FORM, "contract", contract);
+    // Costs convert through the rate record the order keeps.
+    r.o.has_rate = false;
+    const std::string currency = text_of(r.o.header.currency_code, sizeof r.o.header.currency_code);
+    if (r.s.da0659 && !currency.empty() && currency != r.s.base_currency)
+        r.o.has_rate = poord_rate_lookup(r.o.x, r.o.header, r.o.rate) != 0;
     r.o.found = true;
     r.o.locked = true;
     r.o.value_dp = r.s.value_stvaldec ? r.s.value_dp : r.s.local_dp;

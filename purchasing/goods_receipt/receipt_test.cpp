@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,9 +25,11 @@
 #include "common/order_xref/order_xref.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/goods_receipt/receipt_test_support.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
+#include "extensions/purchasing_stock.h"
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_reservations.h"
 #include "tables/receipt_helpers.h"
@@ -35,6 +38,8 @@
 #include "tables/po_variance.h"
 #include "common/po_variance/po_variance.h"
 #include "common/currencies/currency_test_support.h"
+#include "common/testing/common_test_support.h"
+#include "tables/extensions_purchasing_stock.h"
 
 namespace {
 
@@ -265,21 +270,33 @@ TEST(GoodsReceipt, TodaysRateValuesTheReceiptOfAForeignOrderWhenAsked) {
         const char* name;
         const char* current_rate;  // POCURRRAT
         double rate_after, base_cost;
+        double record_rate = 0;        // with rate records (DA0659): the order's
+        double record_rate_after = 0;  // and after the receipt
     };
     // Ordered at 0.8 (1.25 the pound); since the tenth the dollar stands at
-    // 2, the order's rate then 0.5. Five dollars a unit.
+    // 2, the order's rate then 0.5. Five dollars a unit. With rate records
+    // the order keeps 2.5 dollars the pound in its record, and the costs
+    // convert through it.
     const std::vector<rate_case> cases = {
         {"kept", "", 0.8, 6.25},
         {"today", "YES", 0.5, 10},
+        {"record", "", 0.8, 2, 2.5, 2.5},
+        {"record_today", "YES", 0.8, 10, 2.5, 0.5},
     };
     for (const rate_case& c : cases) {
         SCOPED_TRACE(c.name);
         grn_company co;
+        if (c.record_rate != 0) co.install({"DA0659"});
         co.set_key("POCURRRAT", c.current_rate);
         currency_test::rate_spec usd{"GBP", "USD", "SP", 24, "10/01/24", "", 2};
         cerate_row rate{};
         std::memcpy(&rate, currency_test::rate_key(usd).data(), 20);
         rate.rate = usd.rate;
+        currency_test::write_row("pe", "cerate.m", &rate, sizeof rate);
+        // The same day's rate as rate records define it: dollars the pound.
+        currency_test::rate_spec per_pound{"USD", "GBP", "SP", 24, "10/01/24", "", 0.5};
+        std::memcpy(&rate, currency_test::rate_key(per_pound).data(), 20);
+        rate.rate = per_pound.rate;
         currency_test::write_row("pe", "cerate.m", &rate, sizeof rate);
         co.add_order("000125", "S001", 'P', ' ', "20/01/24", "USD", 0.8);
         co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
@@ -292,9 +309,24 @@ TEST(GoodsReceipt, TodaysRateValuesTheReceiptOfAForeignOrderWhenAsked) {
             line.foreign_exp_cost = line.tran_exp_fcost = 5;
             ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
         }
+        if (c.record_rate != 0) {
+            poheadeu_row record{};
+            field_set(record.base_key, "000125    ");
+            record.exrate1 = c.record_rate;
+            field_set(record.exop1, "*");
+            common_test::put_row("po/poheadeu.m", record);
+        }
         const poord_result r = co.receipt(header_script("000125") + row("4") + END, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_DOUBLE_EQ(co.order("000125")->exchange_rate, c.rate_after);
+        if (c.record_rate != 0) {
+            const int h = dbi_open("po/poheadeu.m", 0, 0, 0);
+            char key[16] = "000125    ";
+            poheadeu_row record{};
+            ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &record, sizeof record), 0);
+            dbi_close(h, 0);
+            EXPECT_DOUBLE_EQ(record.exrate1, c.record_rate_after);
+        }
         const std::vector<porecp_row> records = co.narrow_rows();
         ASSERT_EQ(records.size(), 1u) << r.transcript;
         EXPECT_EQ(+records[0].foreign_cost, 5);
@@ -339,6 +371,56 @@ TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
     EXPECT_EQ(contracts, 1u) << r.transcript;
     EXPECT_EQ(commitments, 1u) << r.transcript;
     EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
+}
+
+// The contract of order 000125 in its extension row (pohdct.m), as order
+// entry keeps it.
+void order_contract_set(const char* contract) {
+    pohdct_row row{};
+    field_set(row.base_key, "000125    ");
+    field_set(row.contract_no, contract);
+    common_test::put_row("po/pohdct.m", row);
+}
+
+// The purchasing contract of an order is checked for receipts as the
+// order is chosen, and the contract of each line before it is entered;
+// the order shows its contract.
+TEST(GoodsReceipt, TheOrdersContractIsCheckedForReceiptsAndShown) {
+    struct contract_case {
+        const char* name;
+        const char* contract;
+        bool doubles;
+        std::string log;
+        double received;
+    };
+    const std::vector<contract_case> cases = {
+        {"taken", "C100", true, "check C100 -\ncheck C100 000125       1\n", 6},
+        {"refused", "HALTED", true, "check HALTED -\n", 0},
+        // Without the contracts side the check is not in use.
+        {"not_in_use", "C100", false, "", 6},
+    };
+    for (const contract_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0534"});
+        co.printed_order("000125", {{10, 0}});
+        order_contract_set(c.contract);
+        const std::string script = c.received > 0 ? header_script("000125") + (c.doubles ? "" : "ENTER\n") +
+                                                        row("6", "n") + "ENTER\n" + END
+                                                  : header_script("000125") + "F1\nF1\n";
+        const poord_result r = co.receipt(script, c.name, {}, c.doubles);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        if (c.doubles) {
+            EXPECT_EQ(r.log.substr(0, r.log.find("contract ")), c.log) << r.transcript;
+        } else {
+            EXPECT_TRUE(has(r.transcript, "POPUP contracts_not_in_use")) << r.transcript;
+        }
+        if (c.received > 0) {
+            EXPECT_TRUE(has(r.transcript, "contract_msg = \"Contract\"")) << r.transcript;
+            EXPECT_TRUE(has(r.transcript, "contract = \"" + std::string(c.contract) + "\"")) << r.transcript;
+        }
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received) << r.transcript;
+    }
 }
 
 TEST(GoodsReceipt, AReceiptEntersTheLinesCostVarianceHistory) {
@@ -462,6 +544,54 @@ TEST(GoodsReceipt, ANegativeReceiptGoesBackFromItsReceiptAndIsDueAgain) {
     EXPECT_EQ(+records[0].qty_negative, 2);
     EXPECT_EQ(+records[0].qty_returned, 2);
     EXPECT_EQ(text(records[0].return_code, 11), "DAM");
+}
+
+// With supplier inspection (DA0199) the supplier's product information
+// counts the batches and the quantity that passed since its last failure:
+// goods received add to them as their layer passes, goods sent back let
+// the clerk set them to zero.
+TEST(GoodsReceipt, TheSuppliersInspectionCountsFollowGoodsInAndBack) {
+    struct count_case {
+        const char* name;
+        std::string script;  // after the header
+        double batches, quantity;
+        bool inspected = false;  // batches inspected by the warning
+    };
+    const std::string back = row("-2") + "=DAM\nENTER\n=Broken\nENTER\nENTER\n=Q00001\nF9\n";
+    const std::vector<count_case> cases = {
+        {"received", row("4") + "F9\n" + END, 6, 54, true},
+        {"sent_back_reset", back + "F9\nF1\nF1\nF1\n", 0, 0},
+        {"sent_back_kept", back + "F1\nF1\nF1\nF1\n", 5, 50},
+    };
+    for (const count_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0199"});
+        // This process writes the counts too: it must see the project.
+        ASSERT_TRUE(co.projects_seen({"DA0199"}));
+        if (c.inspected) {
+            co.set_key("STINSPECT", "WARNING");
+            co.set_key("STBATINFO", "YES");
+        }
+        co.printed_order("000125", {{10, 5}});
+        co.stock("P1", 5, 5);
+        posinf_row info{};
+        posinf_x counts{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-22.22s", "S001", "01P1");
+        field_set(info.supplier_key, key);
+        counts.sibatpass = 5;
+        counts.siqtypass = 50;
+        FXMarkColumns(28, 630);
+        ASSERT_TRUE(FileWritex(28, 1, -1, &info, &counts, 0, sizeof info, sizeof counts));
+        const poord_result r = co.receipt(header_script("000125") + c.script, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        posinf_x after{};
+        FXMarkColumns(28, 630);
+        ASSERT_TRUE(FileReadx(28, 1, -1, 'D', 1, key, 0, &info, &after, 0, sizeof info, sizeof after));
+        EXPECT_EQ(+after.sibatpass, c.batches) << r.transcript;
+        EXPECT_EQ(+after.siqtypass, c.quantity);
+    }
 }
 
 TEST(GoodsReceipt, GoodsSentBackFromAClosedLineAreNotDueAgain) {

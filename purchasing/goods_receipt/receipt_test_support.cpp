@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <chrono>
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -16,6 +19,8 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+#include "platform/db/company.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +137,21 @@ poord_result grn_company::receipt(const std::string& script, const std::string& 
     r.err = read_file(err);
     r.log = read_file(log);
     return r;
+}
+
+bool grn_company::projects_seen(const std::vector<std::string>& projects) const {
+    // The runtime reads the list again when its time changes.
+    static long stamp = 0;
+    const std::string file = db_company_dir("pe") + "projects";
+    const timeval times[2] = {{static_cast<time_t>(2000000 + ++stamp), 0}, {static_cast<time_t>(2000000 + stamp), 0}};
+    utimes(file.c_str(), times);
+    for (int i = 0; i < 30; ++i) {
+        bool all = true;
+        for (const std::string& p : projects) all = all && using_project(p.c_str(), 0) != 0;
+        if (all) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 stock_row grn_company::stock_of(const char* product) const {

@@ -30,6 +30,10 @@ public:
     poord_result receipt(const std::string& script, const std::string& name, const std::vector<std::string>& env = {},
                          bool doubles = false, const std::vector<std::string>& params = {}) const;
 
+    // Waits (up to three seconds) until this process's runtime sees the
+    // projects that install gave the company: true when it does.
+    bool projects_seen(const std::vector<std::string>& projects) const;
+
     stock_row stock_of(const char* product) const;
     std::vector<porecp_row> narrow_rows() const;
     std::vector<porecp2_row> wide_rows() const;
