@@ -89,6 +89,7 @@ struct porecp_order {
     int value_dp = 2;
     char linked_sales_order[12] = "";   // back-to-back cross reference
     char linked_sales_line[16] = "";    // its order line key (14)
+    bool sales_form = false;            // the form back_to_back is open
     std::vector<std::string> keys;      // line keys of the order
     int last_line = 0;
     int pages = 0;
@@ -113,6 +114,7 @@ struct porecp_tables {
     int lock = -1;       // porech.m (deferred updates)
     int landed = -1;     // polandc.m (landed costs)
     int admat = -1;      // poadmat.m (landed costs)
+    int sales_head = -1; // ophead.m of the sales side (back-to-back), held while its order is received
 };
 
 struct porecp_run {
@@ -157,9 +159,10 @@ struct porecp_entry {
 // Under deferred updates: commits the line's transaction and releases the
 // order header and the lock row.
 void porecp_release(porecp_run& r);
-// Under deferred updates: takes the receipt's lock row and the order
-// header again (pop-ups when popups, run-log lines otherwise). 0 locked;
-// 1 the receipt was lost; 2 the order is in use.
+// Under deferred updates: takes the receipt's lock row, the linked sales
+// order (back-to-back) and the order header again (pop-ups when popups,
+// run-log lines otherwise). 0 locked; 1 the receipt was lost; 2 the order
+// or its sales order is in use.
 int porecp_relock(porecp_run& r, bool popups);
 
 // The order's rate for the receipt date (POCURRRAT): the header is read

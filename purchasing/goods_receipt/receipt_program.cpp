@@ -236,6 +236,7 @@ void porecp_error_end(porecp_run& r, const char* key, const std::string& arg) {
 
 void porecp_release(porecp_run& r) {
     if (!r.s.deferred) return;
+    if (r.t.sales_head >= 0) dbi_unlock(r.t.sales_head, 0);
     order_unlock(r);
     porech_unlock(r.t.lock);
     while (dbi_intrans()) dbi_commitx();
@@ -244,6 +245,18 @@ void porecp_release(porecp_run& r) {
 int porecp_relock(porecp_run& r, bool popups) {
     if (!r.s.deferred) return 0;
     if (porech_in_use(r.t.lock, r.rc.transaction) || !porech_lock(r.t.lock, r.rc.transaction)) return 1;
+    if (r.s.back_to_back && r.o.linked_sales_order[0] && r.t.sales_head >= 0) {
+        char sales_key[16];
+        std::snprintf(sales_key, sizeof sales_key, "%-10.10s", r.o.linked_sales_order);
+        ophead_row head{};
+        if (dbi_read(r.t.sales_head, DBI_EQUAL, sales_key, 1, 1, &head, sizeof head) == LOCKED) {
+            if (popups)
+                fpopmsg("so_in_use", rtrim(sales_key));
+            else
+                runlog_write(fmsg("so_in_use", rtrim(sales_key)));
+            return 2;
+        }
+    }
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
     const int status = ARead(r.t.head, DBI_EQUAL, key, 1, 1, &r.o.header, sizeof r.o.header);
@@ -643,6 +656,79 @@ bool sales_lines_covered(const porecp_run& r, const char* order) {
     return !any_sales_line(r, order, [](const opdet_row& l) { return l.allocated_qty < l.ordered_qty; });
 }
 
+// The sales order of the order's back-to-back cross reference, read with
+// lock into head through the run's sales handle (opened the first time).
+// The read's status; the pop-up "back_to_back_locked" or
+// "back_to_back_missing" when it fails.
+int linked_sales_read(porecp_run& r, ophead_row& head) {
+    if (r.t.sales_head < 0) {
+        const std::string path = std::string(r.s.op_dir) + "ophead.m";
+        r.t.sales_head = dbi_open(path.c_str(), 1, 0, 1);
+    }
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.linked_sales_order);
+    const int status =
+        r.t.sales_head < 0 ? MISSING : dbi_read(r.t.sales_head, DBI_EQUAL, key, 1, 1, &head, sizeof head);
+    if (status == LOCKED) fpopmsg("back_to_back_locked", rtrim(key));
+    else if (status < 0) fpopmsg("back_to_back_missing", rtrim(key));
+    return status;
+}
+
+// The back-to-back side of the order chosen: its linked sales order is
+// held while its lines are received and shown on the form back_to_back;
+// an order without one shows its back-to-back links, when it has any.
+// False when the linked sales order is held by another user or missing:
+// the order is not received then.
+bool back_to_back_show(porecp_run& r) {
+    if (!r.s.back_to_back) return true;
+    const std::string order = text_of(r.o.header.order_no, 10);
+    if (!r.o.linked_sales_order[0]) {
+        if (b2b_link_find(order.c_str(), 2)) {
+            b2b_browse(order.c_str(), 2, 0);
+            useform(FORM);
+        }
+        return true;
+    }
+    ophead_row head{};
+    if (linked_sales_read(r, head) < 0) return false;
+    audit_sop_keep(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));
+    openform("back_to_back");
+    r.o.sales_form = true;
+    // The order's first address line names the customer it is for.
+    putfield("back_to_back", "purchase_order", order, "sales_order", text_of(head.order_number, 11), "customer",
+             text_of(head.customer, 9), "customer_name", text_of(head.address1, 34), "alpha_code",
+             text_of(head.cust_alpha, 9));
+    useform(FORM);
+    if (r.s.deferred) dbi_unlock(r.t.sales_head, 0);
+    return true;
+}
+
+// The end of an order with a linked sales order: a sales order waiting
+// for its goods ('3', or '4' part despatched) whose lines are no longer
+// back-ordered moves on ('2', '5'), its change audited; the sales order
+// is let go.
+void linked_sales_order_end(porecp_run& r) {
+    if (!r.s.back_to_back || !r.o.linked_sales_order[0] || r.t.sales_head < 0) return;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.linked_sales_order);
+    ophead_row head{};
+    if (linked_sales_read(r, head) >= 0) {
+        const char st = head.status[0];
+        const bool waiting = st == '3' || st == '4';
+        if (waiting && !any_sales_line(r, key, [](const opdet_row& l) { return l.line_state[0] == 'B'; })) {
+            audit_sop_keep(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));
+            head.status[0] = st == '3' ? '2' : '5';
+            const int written = dbi_rewrt(r.t.sales_head, &head, sizeof head, 0);
+            if (written < 0)
+                fpopmsg("so_not_saved", rtrim(key), written);
+            else
+                audit_sop_amend(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE),
+                                reinterpret_cast<const char*>(&head));
+        }
+    }
+    dbi_unlock(r.t.sales_head, 0);
+}
+
 // Releases one back-to-back sales order for the goods received: its
 // status moves on when every line is covered, and despatch follows.
 void sales_order_release(porecp_run& r, const std::string& order) {
@@ -738,6 +824,11 @@ bool orders_loop(porecp_run& r, int first_key) {
     for (;;) {
         if (r.s.deferred && !porech_lock(r.t.lock, r.rc.transaction))
             porecp_error_end(r, "receipt_in_use", r.rc.transaction);
+        if (r.o.sales_form) {
+            closform("back_to_back");
+            useform(FORM);
+            r.o.sales_form = false;
+        }
         if (!first) {
             fkeys(fmsg("fkeys_6"));
             allowkey({1, 2, 4, 9, 0});
@@ -760,12 +851,19 @@ bool orders_loop(porecp_run& r, int first_key) {
                     break;
                 }
             }
+            if (!back_to_back_show(r)) {
+                order_unlock(r);
+                r.o.found = false;
+                porecp_release(r);
+                break;
+            }
             if (key == 4) {
                 if (!r.rc.order_no[0]) {
                     fpopmsg("order_req");
                     break;
                 }
                 porecp_receive_all(r);
+                if (r.t.sales_head >= 0) dbi_unlock(r.t.sales_head, 0);
                 if (!r.s.deferred && !dbi_intrans()) return false;
                 porecp_release(r);
                 r.o.found = false;
@@ -774,6 +872,7 @@ bool orders_loop(porecp_run& r, int first_key) {
             int ended = 1;
             if (porecp_lines_count(r) > 0) ended = porecp_lines_enter(r);
             if (ended < 0) return false;
+            linked_sales_order_end(r);
             // Ending an order with a linked sales order moves it on.
             if (r.o.linked_sales_order[0] && sales_lines_covered(r, r.o.linked_sales_order)) {
                 // The status moves with the receipt's end (the list of orders).

@@ -794,6 +794,71 @@ TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
     }
 }
 
+// The sales order a back-to-back order was bought for is held and shown
+// while the order's lines are received; when the order ends, a sales order
+// waiting for goods whose lines are no longer back-ordered moves on.
+TEST(GoodsReceipt, TheLinkedSalesOrderIsHeldShownAndMovedOnAtTheOrdersEnd) {
+    struct link_case {
+        const char* name;
+        const char* linked;  // the sales order of the cross reference
+        char line_state;     // of its line
+        bool held;           // by another user
+        const char* shown;   // on the transcript
+        char status_after;
+        double received;
+    };
+    const std::vector<link_case> cases = {
+        {"moved_on", "SO0001", ' ', false, "sales_order = \"SO0001\"", '2', 4},
+        {"back_ordered", "SO0001", 'B', false, "customer = \"C001\"", '3', 4},
+        {"held", "SO0001", ' ', true, "POPUP back_to_back_locked (\"SO0001\")", '3', 0},
+        {"missing", "SO0009", ' ', false, "POPUP back_to_back_missing (\"SO0009\")", '3', 0},
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.set_key("OP_INSTAL", "YES");
+        co.set_key("OPPOBACK", "YES");
+        co.printed_order("000125", {{10, 0}});
+        co.stock("P1", 0, 10);
+        ophead_row head{};
+        field_set(head.order_number, "SO0001");
+        field_set(head.customer, "C001");
+        field_set(head.cust_alpha, "CUSTONE");
+        field_set(head.address1, "Customer One");
+        head.status[0] = '3';
+        head.hold[0] = ' ';
+        common_test::put_row("op/ophead.m", head);
+        opdet_row line{};
+        std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "SO0001", 1);
+        line.line_state[0] = c.line_state;
+        line.ordered_qty = 10;
+        common_test::put_row("op/opdet.m", line);
+        char order_line[24];
+        std::snprintf(order_line, sizeof order_line, "%-10.10s%4d", c.linked, 1);
+        ASSERT_GE(xref_write("op/", order_line, "000125"), 0);
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        if (c.held) {
+            ASSERT_EQ(dbi_beginx(), 0);
+            char key[16] = "SO0001    ";
+            ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &head, sizeof head), 0);
+        }
+        const std::string script =
+            header_script("000125") + (c.received > 0 ? row("4") + END : std::string("ENTER\nF1\nF1\n"));
+        const poord_result r = co.receipt(script, c.name);
+        if (c.held) {
+            dbi_commitx();
+            dbi_unlock(h, 0);
+        }
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << r.transcript;
+        char key[16] = "SO0001    ";
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &head, sizeof head), 0);
+        dbi_close(h, 0);
+        EXPECT_EQ(head.status[0], c.status_after);
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received);
+    }
+}
+
 TEST(GoodsReceipt, GoodsForABackToBackSalesLineAreAllocatedToIt) {
     grn_company co;
     co.set_key("OP_INSTAL", "YES");
