@@ -1,12 +1,14 @@
 // The state of one run of vstr_porecp and the steps its units share.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/currencies/currency_records.h"
 #include "extensions/purchasing_stock.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
+#include "tables/brazil_taxes.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
@@ -74,12 +76,23 @@ struct porecp_receipt {
     bool returns = false;          // returns or negative receipts made
     double last_return = 0;        // return quantity of the last line entered
     std::vector<std::string> sales_orders;  // back-to-back orders to release, in key order
+    // Legal papers: the fiscal values collected on the order received last,
+    // its IPI by goods/services indicator and VAT code ("%c%-3.3s") and its
+    // ICMS, written to its tax lines at the next order prompt.
+    std::string legal_order;
+    pohead_row legal_header{};
+    rate_record legal_rate{};
+    bool legal_has_rate = false;
+    std::map<std::string, double> legal_ipi;
+    double legal_icms = 0;
+    bool legal_retaxed = false;   // a cost keyed changed a line's taxes
 };
 
 // The order being received.
 struct porecp_order {
     pohead_row header{};
     pohead_x x{};                       // its extension columns
+    poheadl_row legal{};                // its legal-paper header (legal papers)
     // With rate records (DA0659), the order's: base currency into the
     // order's currency, from the rates its extension keeps.
     rate_record rate{};
@@ -252,6 +265,32 @@ bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row);
 void porecp_inspection_reset(porecp_run& r, const porecp_entry& e);
 // Notes the product's supplier and receipt date in stkpsx.m (STPRODXREF).
 void porecp_product_xref(porecp_run& r, const porecp_entry& e);
+
+// ---------------------------------------------------------------- legal papers (receipt_legal.cpp)
+
+// True when legal papers are in use.
+bool porecp_legal();
+// The legal-paper row of an order line into lp: true when it has one.
+bool porecp_legal_row(const podet_row& line, podetl_row& lp);
+// The kind of the line's legal-paper row: '1' the order's ICMS line, '2'
+// an IPI line, others goods; ' ' without legal papers or a row.
+char porecp_legal_kind(const podet_row& line);
+// The order's legal-paper header into r.o.legal (blank without one).
+void porecp_legal_header(porecp_run& r);
+// A cost keyed for the line (POGRNVAL C): its taxes worked out again and
+// its legal-paper row rewritten. False keeps the clerk on the cost (the
+// tax rules' pop-up told why).
+bool porecp_legal_cost(porecp_run& r, porecp_entry& e, int cost_dp);
+// The fiscal share of a receipt into stock (the stock settings' work
+// field): the part received of the line's ICMS less its reduction; 0
+// without legal papers or where the valuation is standard or average.
+void porecp_legal_fiscal_share(const porecp_run& r, const porecp_entry& e);
+// Collects the IPI and ICMS of the part of a goods line received.
+void porecp_legal_collect(porecp_run& r, const porecp_entry& e);
+// Writes the receipt records of the tax lines of the order the values
+// were collected on (quantity one, at the collected amount) and clears
+// them. False when a record could not be written.
+bool porecp_legal_apply(porecp_run& r);
 
 // ---------------------------------------------------------------- records
 

@@ -14,6 +14,7 @@
 #include "common/po_variance/po_variance.h"
 #include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
+#include "common/stock_settings/stock_settings.h"
 #include "common/tolerances/tolerances.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -464,7 +465,10 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     if (!line_read(r, line_key, 1, e.line)) porecp_error_end(r, "order_line_missing", line_key);
     podet_row& l = e.line;
     const bool bundle_part = !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty();
-    if (l.line_type[0] == 'C' || l.status[0] == 'C' || (bundle_part && !r.o.follow_on)) {
+    // The order's tax lines are received by what their goods bring.
+    const char legal_kind = porecp_legal_kind(l);
+    if (l.line_type[0] == 'C' || l.status[0] == 'C' || (bundle_part && !r.o.follow_on) || legal_kind == '1' ||
+        legal_kind == '2') {
         dbi_unlock(r.t.line, 0);
         if (r.s.deferred) porecp_release(r);
         return row_result::next;
@@ -677,6 +681,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             l.tran_exp_fcost = value;
             const double per_tran = stock_units(l, 1);
             l.foreign_exp_cost = per_tran == 0 ? value : value / per_tran;
+            if (!porecp_legal_cost(r, e, r.s.value_dp)) continue;
         }
         base_costs(r, l);
         if (flag != 'y' && flag != 'n') {
@@ -727,7 +732,12 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     const bool closed_short = e.entered == 0 && e.more == 'n';
     if (is_stock_line(r, l) && e.has_stock && (e.entered != 0 || e.more != 'n')) {
         const double asked = e.delta;
-        if (e.delta > 0 && porecp_receive_stock(r, e) != 0) return stock_failed(r);
+        if (e.delta > 0) {
+            porecp_legal_fiscal_share(r, e);
+            const int failed = porecp_receive_stock(r, e);
+            st_settings().fiscal_value = 0;
+            if (failed != 0) return stock_failed(r);
+        }
         if (e.delta < 0 && porecp_negative_receipt(r, e) != 0) return stock_failed(r);
         if (e.delta != asked) {
             e.entered = pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty;
@@ -737,6 +747,8 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         if (porecp_close_short(r, e) != 0) return stock_failed(r);
     }
     if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
+
+    porecp_legal_collect(r, e);
 
     // The bundle follow-on of the lines after it.
     r.o.follow_ratio = l.qty_ordered == 0 ? 0 : e.delta / l.qty_ordered;
@@ -843,7 +855,9 @@ void porecp_receive_all(porecp_run& r) {
         }
         row_show(r, row, l);
         const bool has_status = l.status[0] != ' ' && l.status[0] != '\0';
-        if (l.line_type[0] == 'C' || has_status || !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty()) {
+        const char legal_kind = porecp_legal_kind(l);
+        if (l.line_type[0] == 'C' || has_status || !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty() ||
+            legal_kind == '1' || legal_kind == '2') {
             dbi_unlock(r.t.line, 0);
             continue;
         }
@@ -865,7 +879,10 @@ void porecp_receive_all(porecp_run& r) {
                 dbi_unlock(r.t.line, 0);
                 continue;
             }
-            if (porecp_receive_stock(r, e) != 0) {
+            porecp_legal_fiscal_share(r, e);
+            const int failed = porecp_receive_stock(r, e);
+            st_settings().fiscal_value = 0;
+            if (failed != 0) {
                 runlog_write(fmsg("stock_locked", text_of(l.warehouse, 4) + text_of(l.product, 22)));
                 all = false;
                 if (!r.s.deferred) {
@@ -889,6 +906,7 @@ void porecp_receive_all(porecp_run& r) {
             field_set(ref, 21, r.rc.delivery_no);
             break;
         }
+        porecp_legal_collect(r, e);
         if (!line_update(r, e, false)) porecp_error_end(r, "line_write_failed", key);
         row_show(r, row, l);
         if (r.s.deferred) porecp_release(r);

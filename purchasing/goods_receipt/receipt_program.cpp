@@ -597,6 +597,7 @@ bool order_choose(porecp_run& r) {
         order_unlock(r);
         return false;
     }
+    porecp_legal_header(r);
     putfield(FORM, "contract_msg", contract.empty() ? "" : fmsg("contract_no"));
     putfield(FORM, "contract", contract);
     // Costs convert through the rate record the order keeps.
@@ -829,6 +830,8 @@ bool orders_loop(porecp_run& r, int first_key) {
             useform(FORM);
             r.o.sales_form = false;
         }
+        // The fiscal values of the order received last go to its tax lines.
+        if (!porecp_legal_apply(r)) porecp_error_end(r, "receipt_not_saved", r.rc.transaction);
         if (!first) {
             fkeys(fmsg("fkeys_6"));
             allowkey({1, 2, 4, 9, 0});

@@ -29,6 +29,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
+#include "tables/brazil_taxes.h"
 #include "extensions/purchasing_stock.h"
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_reservations.h"
@@ -692,6 +693,75 @@ TEST(GoodsReceipt, F11GoesToTheLineAskedOnItsPage) {
     ASSERT_EQ(lines.size(), 8u);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(+lines[i].qty_received, 0) << i;
     EXPECT_EQ(+lines[7].qty_received, 3);
+}
+
+// ---------------------------------------------------------------- legal papers
+
+// Where legal papers are in use an order carries its IPI and ICMS as tax
+// lines. They are not received by hand: the share of each goods line's
+// taxes that arrives goes to them as a receipt record when the clerk goes
+// on, and the recoverable ICMS does not count in the value of the goods.
+TEST(GoodsReceipt, TheTaxLinesOfAnOrderTakeTheShareOfTaxesReceived) {
+    struct legal_case {
+        const char* name;
+        std::string script;              // after the header (order taken with key)
+        const char* key;
+        double goods, ipi, icms;         // the costs of the three records
+        double received;                 // of the goods line
+    };
+    const std::vector<legal_case> cases = {
+        {"half", row("1") + END, "F9", 100, 5, 18, 1},
+        {"receive_all", "ENTER\n" + END, "F4", 100, 10, 36, 2},
+    };
+    for (const legal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.set_key("LEGALPAPER", "INVOICE");
+        co.add_order("000125", "S001", 'P');
+        // Two at 100 with IPI 10 and ICMS 36; the IPI line of code IP5; the
+        // ICMS line.
+        co.add_line("000125", 1, 2, 100, "20/01/24", 0, "P1");
+        co.add_line("000125", 2, 1, 10, "20/01/24", 0, "IPI", 'S');
+        co.add_line("000125", 3, 1, 36, "20/01/24", 0, "ICMS", 'S');
+        const int h = FileOpen(47, 1);
+        for (int n = 1; n <= 3; ++n) {
+            char key[24];
+            std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", n);
+            podet_row line{};
+            ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+            line.local_expect_cost = line.foreign_exp_cost = line.tran_exp_fcost;
+            line.goods_vat_ind[0] = n == 1 ? 'G' : 'V';
+            field_set(line.new_vat_code, n == 3 ? "" : "IP5");
+            if (n > 1) field_set(line.warehouse, "");
+            ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+            podetl_row lp{};
+            field_set(lp.line_key, std::string(key, 14));
+            lp.line_kind[0] = n == 1 ? '0' : n == 2 ? '2' : '1';
+            if (n == 1) {
+                lp.ipi_value = 10;
+                lp.icms_value = 36;
+            }
+            common_test::put_row("po/podetl.m", lp);
+        }
+        co.stock("P1", 0, 2);
+        const poord_result r = co.receipt(header_script("000125", c.key) + c.script, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::vector<podet_row> lines = co.lines("000125");
+        EXPECT_EQ(+lines.at(0).qty_received, c.received) << r.transcript;
+        EXPECT_EQ(+lines.at(1).qty_received, 0);
+        EXPECT_EQ(+lines.at(2).qty_received, 0);
+        const std::vector<porecp_row> records = co.narrow_rows();
+        ASSERT_EQ(records.size(), 3u) << r.transcript;
+        EXPECT_EQ(+records[0].qty_received, c.received);
+        EXPECT_EQ(+records[0].foreign_cost, c.goods);
+        EXPECT_EQ(+records[1].qty_received, 1);
+        EXPECT_EQ(+records[1].foreign_cost, c.ipi);
+        EXPECT_EQ(+records[1].local_cost, c.ipi);
+        EXPECT_EQ(+records[2].qty_received, 1);
+        EXPECT_EQ(+records[2].foreign_cost, c.icms);
+        // The goods are worth their price less the ICMS they bring.
+        EXPECT_DOUBLE_EQ(co.stock_of("P1").current_cost, (c.received * 100 - c.icms) / c.received);
+    }
 }
 
 // ---------------------------------------------------------------- the note
