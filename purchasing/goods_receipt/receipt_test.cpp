@@ -190,6 +190,7 @@ struct quantity_case {
     std::string message;             // expected on the transcript ("" none)
     double received_after, ordered_after, on_order_after;
     char serial = 'N';
+    bool back_to_back = false;       // the order was bought for sales order SO0001
 };
 
 TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
@@ -204,6 +205,9 @@ TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
         {"serial_whole", 10, 0, 0, row("1.5") + "ENTER\nF1\n", {"STQTYDEC=2"}, "POPUP invalid_sn_quantity", 0, 10, 10, 'S'},
         {"below_zero", 10, 5, 5, row("-6") + "ENTER\nF1\n", {}, "POPUP invalid_quantity", 5, 10, 5},
         {"no_free_stock", 10, 5, 2, row("-3") + "ENTER\nF1\n", {}, "POPUP no_free_stock", 5, 10, 5},
+        // Goods bought for a sales order are not sent back here.
+        {"back_to_back", 10, 5, 5, row("-2") + "ENTER\nF1\n", {"OP_INSTAL=YES", "OPPOBACK=YES"},
+         "POPUP invalid_quantity", 5, 10, 5, 'N', true},
     };
     for (const quantity_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +218,13 @@ TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
         }
         co.printed_order("000125", {{c.ordered, c.received}});
         co.stock("P1", c.units, c.ordered - c.received, c.serial);
+        if (c.back_to_back) {
+            ophead_row head{};
+            field_set(head.order_number, "SO0001");
+            head.status[0] = '3';
+            common_test::put_row("op/ophead.m", head);
+            ASSERT_GE(xref_write("op/", "SO0001       1", "000125"), 0);
+        }
         const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         if (!c.message.empty()) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
