@@ -173,6 +173,15 @@ void porecp_set_location_split(porecp_location_split_fn fn);
 using porecp_contract_fn = int (*)(const pohead_row& header, const podet_row& line, double delta);
 void porecp_set_contract_update(porecp_contract_fn fn);
 
+// The check of a purchasing contract (project DA0534) for receipts: the
+// order's contract when it is chosen (line_key null), and the contract of
+// each line of it before the line is entered. Registered by the contracts
+// side; without one contracts are "not in use" here (the pop-up
+// "contracts_not_in_use", once a run) and nothing is refused. True lets
+// the order or line be received; false refuses it (the check told why).
+using porecp_contract_check_fn = bool (*)(const char* contract, const char* line_key);
+void porecp_set_contract_check(porecp_contract_check_fn fn);
+
 // The commitments of a product or service line (project DA0269) moved by
 // its receipt: the line before and after, closed_short set when nothing
 // was received and the line closed. Registered by the commitments side;

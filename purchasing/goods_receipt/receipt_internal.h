@@ -1,10 +1,14 @@
 // The state of one run of vstr_porecp and the steps its units share.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/currencies/currency_records.h"
+#include "extensions/purchasing_stock.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
+#include "tables/brazil_taxes.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
@@ -45,6 +49,7 @@ struct porecp_settings {
     bool da0615 = false;
     bool da0361 = false;
     bool da0432 = false;
+    bool da0659 = false;              // conversion through rate records
     // Parameters.
     bool despatch_n = false;          // first parameter 'N'
     char order_type[12] = "";         // second parameter (DA0569)
@@ -71,16 +76,33 @@ struct porecp_receipt {
     bool returns = false;          // returns or negative receipts made
     double last_return = 0;        // return quantity of the last line entered
     std::vector<std::string> sales_orders;  // back-to-back orders to release, in key order
+    // Legal papers: the fiscal values collected on the order received last,
+    // its IPI by goods/services indicator and VAT code ("%c%-3.3s") and its
+    // ICMS, written to its tax lines at the next order prompt.
+    std::string legal_order;
+    pohead_row legal_header{};
+    rate_record legal_rate{};
+    bool legal_has_rate = false;
+    std::map<std::string, double> legal_ipi;
+    double legal_icms = 0;
+    bool legal_retaxed = false;   // a cost keyed changed a line's taxes
 };
 
 // The order being received.
 struct porecp_order {
     pohead_row header{};
+    pohead_x x{};                       // its extension columns
+    poheadl_row legal{};                // its legal-paper header (legal papers)
+    // With rate records (DA0659), the order's: base currency into the
+    // order's currency, from the rates its extension keeps.
+    rate_record rate{};
+    bool has_rate = false;
     bool found = false;
     bool locked = false;
     int value_dp = 2;
     char linked_sales_order[12] = "";   // back-to-back cross reference
     char linked_sales_line[16] = "";    // its order line key (14)
+    bool sales_form = false;            // the form back_to_back is open
     std::vector<std::string> keys;      // line keys of the order
     int last_line = 0;
     int pages = 0;
@@ -105,6 +127,7 @@ struct porecp_tables {
     int lock = -1;       // porech.m (deferred updates)
     int landed = -1;     // polandc.m (landed costs)
     int admat = -1;      // poadmat.m (landed costs)
+    int sales_head = -1; // ophead.m of the sales side (back-to-back), held while its order is received
 };
 
 struct porecp_run {
@@ -149,9 +172,10 @@ struct porecp_entry {
 // Under deferred updates: commits the line's transaction and releases the
 // order header and the lock row.
 void porecp_release(porecp_run& r);
-// Under deferred updates: takes the receipt's lock row and the order
-// header again (pop-ups when popups, run-log lines otherwise). 0 locked;
-// 1 the receipt was lost; 2 the order is in use.
+// Under deferred updates: takes the receipt's lock row, the linked sales
+// order (back-to-back) and the order header again (pop-ups when popups,
+// run-log lines otherwise). 0 locked; 1 the receipt was lost; 2 the order
+// or its sales order is in use.
 int porecp_relock(porecp_run& r, bool popups);
 
 // The order's rate for the receipt date (POCURRRAT): the header is read
@@ -159,6 +183,16 @@ int porecp_relock(porecp_run& r, bool popups);
 // for an order in the base currency or when done; false after
 // "rate_missing" (the order keeps its rate) or a failed rewrite.
 bool porecp_new_rate(porecp_run& r);
+
+// The base-currency amount of an amount in the order's currency, rounded
+// to decimals: through the order's rate record (DA0659), else divided by
+// its rate (0 counting as 1); an order in the base currency keeps it.
+double porecp_to_base(const porecp_run& r, double amount, int decimals);
+
+// The purchasing contract (DA0534) of the order, or of one of its lines
+// (line_key given), checked for receipts by the contracts side. True when
+// it may be received: also when no check is registered.
+bool porecp_contract_check(porecp_run& r, const char* contract, const char* line_key);
 
 // The contract (DA0534) and commitments (DA0269) of a received line, by
 // the hooks the later units register: false when one refused.
@@ -225,8 +259,38 @@ std::string porecp_layer_bin(const porecp_run& r, const porecp_entry& e);
 // and the product's landed-cost category) into row: true when it exists.
 // A code held by another user is waited for ("record_locked").
 bool porecp_landed_code(porecp_run& r, const porecp_entry& e, poadmat_row& row);
+// Goods sent back (project DA0199): the clerk may set the supplier's
+// inspection counts of the product (the batches and the quantity passed
+// since) back to zero ("reset_count"). A row another user holds is left.
+void porecp_inspection_reset(porecp_run& r, const porecp_entry& e);
 // Notes the product's supplier and receipt date in stkpsx.m (STPRODXREF).
 void porecp_product_xref(porecp_run& r, const porecp_entry& e);
+
+// ---------------------------------------------------------------- legal papers (receipt_legal.cpp)
+
+// True when legal papers are in use.
+bool porecp_legal();
+// The legal-paper row of an order line into lp: true when it has one.
+bool porecp_legal_row(const podet_row& line, podetl_row& lp);
+// The kind of the line's legal-paper row: '1' the order's ICMS line, '2'
+// an IPI line, others goods; ' ' without legal papers or a row.
+char porecp_legal_kind(const podet_row& line);
+// The order's legal-paper header into r.o.legal (blank without one).
+void porecp_legal_header(porecp_run& r);
+// A cost keyed for the line (POGRNVAL C): its taxes worked out again and
+// its legal-paper row rewritten. False keeps the clerk on the cost (the
+// tax rules' pop-up told why).
+bool porecp_legal_cost(porecp_run& r, porecp_entry& e, int cost_dp);
+// The fiscal share of a receipt into stock (the stock settings' work
+// field): the part received of the line's ICMS less its reduction; 0
+// without legal papers or where the valuation is standard or average.
+void porecp_legal_fiscal_share(const porecp_run& r, const porecp_entry& e);
+// Collects the IPI and ICMS of the part of a goods line received.
+void porecp_legal_collect(porecp_run& r, const porecp_entry& e);
+// Writes the receipt records of the tax lines of the order the values
+// were collected on (quantity one, at the collected amount) and clears
+// them. False when a record could not be written.
+bool porecp_legal_apply(porecp_run& r);
 
 // ---------------------------------------------------------------- records
 

@@ -173,6 +173,40 @@ TEST(GoodsReceiptLineKeys, TechnicalPagesAndTheStockRollLeaveTheLineToBeReceived
     EXPECT_EQ(+co.stock_of("P1").units, 4);
 }
 
+// F4 and F8 look at the product's stock record first: a line whose
+// product has none (a service without warehouse) is told so and goes on.
+TEST(GoodsReceiptLineKeys, BackOrdersAndTheStockRollNeedTheProductOnFile) {
+    struct key_case {
+        const char* name;
+        char type;
+        const char* keys;
+        const char* shown;   // on the transcript
+        bool backorders;     // the back orders were asked for
+    };
+    const std::vector<key_case> cases = {
+        {"back_orders", 'P', "F4\n", "F4 Back orders", true},
+        {"stock_roll", 'P', "F8\nENTER\n", "POPUP stock_roll_unavailable", false},
+        {"service_back_orders", 'S', "F4\nENTER\n", "POPUP prod_not_on_file (\"P1\")", false},
+        {"service_stock_roll", 'S', "F8\nENTER\n", "POPUP prod_not_on_file (\"P1\")", false},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.printed_order("000125", {{10, 0}});
+        if (c.type == 'S')
+            line_change(1, [](podet_row& l) {
+                l.line_type[0] = 'S';
+                field_set(l.warehouse, "");
+            });
+        const poord_result r = co.receipt(header_script("000125") + c.keys + row("4") + END, c.name, {}, true);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << r.transcript;
+        EXPECT_EQ(has(r.log, "backorders 01P1"), c.backorders) << r.log;
+        EXPECT_FALSE(has(r.transcript, "stock_roll_unavailable") && c.type == 'S') << r.transcript;
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -210,17 +244,23 @@ TEST(GoodsReceiptLineKeys, LandedCostsJoinTheValueOfALineOfAShipment) {
         std::string script;  // after the header
         double received, unit_cost;
         const char* reference;  // of the landed cost record, "" none
+        const char* mode = "ESTIMATED";
+        double cost_1 = 2, cost_2 = 3;  // of the record
     };
-    // Four at five; the code adds ten per cent of the value and three.
+    // Four at five. Estimated: the code adds ten per cent of the value and
+    // three. Actual: the clerk keys the costs the shipment really had.
+    const std::string line = "=4\nENTER\nF9\nENTER\n=SHIP1\nF9\n";
     const std::vector<landed_case> cases = {
-        {"asked", "=4\nENTER\nF9\nENTER\n=SHIP1\nF9\n", 4, 6.25, "SHIP1"},
+        {"asked", line, 4, 6.25, "SHIP1"},
         {"blank_refused", "=4\nENTER\nF9\nENTER\nF9\nENTER\n=SHIP2\nF9\n", 4, 6.25, "SHIP2"},
         {"left", "=4\nENTER\nF9\nENTER\nF1\nF1\n", 0, 0, ""},
+        {"actual_keyed", line + "=7\nENTER\n=1\nF9\n", 4, 7, "SHIP1", "ACTUAL", 7, 1},
+        {"actual_left", line + "=7\nF1\n", 4, 5, "SHIP1", "ACTUAL", 0, 0},
     };
     for (const landed_case& c : cases) {
         SCOPED_TRACE(c.name);
         grn_company co;
-        co.set_key("POLANDCOST", "ESTIMATED");
+        co.set_key("POLANDCOST", c.mode);
         co.printed_order("000125", {{10, 0}});
         stock_change([](stock_row& s) { field_set(s.st_nl_cat, "LC1"); });
         poadmat_row code{};
@@ -258,8 +298,8 @@ TEST(GoodsReceiptLineKeys, LandedCostsJoinTheValueOfALineOfAShipment) {
         EXPECT_DOUBLE_EQ(layers[0].unit_cost, c.unit_cost);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(std::string(rtrim(field_text(records[0].receipt_ref, sizeof records[0].receipt_ref))), c.reference);
-        EXPECT_EQ(+records[0].cost_1, 2);
-        EXPECT_EQ(+records[0].cost_2, 3);
+        EXPECT_EQ(+records[0].cost_1, c.cost_1);
+        EXPECT_EQ(+records[0].cost_2, c.cost_2);
         EXPECT_EQ(+records[0].receipt_value, 20);
         EXPECT_TRUE(has(r.transcript, "ship_ref = \"" + std::string(c.reference) + "\"")) << r.transcript;
     }

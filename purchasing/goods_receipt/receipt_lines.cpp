@@ -14,6 +14,7 @@
 #include "common/po_variance/po_variance.h"
 #include "common/receipt_helpers/receipt_helpers.h"
 #include "common/stock_allocations/stock_allocations.h"
+#include "common/stock_settings/stock_settings.h"
 #include "common/tolerances/tolerances.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -149,9 +150,8 @@ void base_costs(const porecp_run& r, podet_row& line) {
         line.local_expect_cost = line.foreign_exp_cost;
         return;
     }
-    const double rate = r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate;
-    line.tran_exp_cost = pellround(line.tran_exp_fcost / rate, r.s.value_dp);
-    line.local_expect_cost = pellround(line.foreign_exp_cost / rate, r.s.value_dp);
+    line.tran_exp_cost = porecp_to_base(r, line.tran_exp_fcost, r.s.value_dp);
+    line.local_expect_cost = porecp_to_base(r, line.foreign_exp_cost, r.s.value_dp);
 }
 
 // Refreshes the order's rate for the receipt (POCURRRAT): with delivery
@@ -305,7 +305,10 @@ bool line_update(porecp_run& r, porecp_entry& e, bool contract_moves = true) {
     std::snprintf(key, sizeof key, "%.14s", l.order_no);
     if (ARead(r.t.line, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0 || ARewrite(r.t.line, &l, sizeof l, 0) < 0)
         return false;
-    if (e.delta < 0 || e.ret_delta > 0) r.rc.returns = true;
+    if (e.delta < 0 || e.ret_delta > 0) {
+        r.rc.returns = true;
+        porecp_inspection_reset(r, e);
+    }
     r.rc.last_return = e.ret_entered;
     if (!porecp_commitments(r, e.before, l, e.delta == 0 && e.entered == 0 && e.more == 'n'))
         porecp_error_end(r, "commitment_not_posted", std::string(l.order_no, 14));
@@ -382,16 +385,27 @@ line_keys line_keys_of(const porecp_run& r, const porecp_entry& e) {
         k.allowed.push_back(key);
         k.line2 += (k.line2.empty() ? "" : "  ") + fmsg(message);
     };
-    if (e.has_stock) {
+    if (r.s.stock_installed) {
         add(2, "technical_descs");
         add(4, "browse_back");
     }
     if (r.s.da0533 && porecp_wide()) add(5, "delivery_qty");
     k.units = porecp_units_allowed(r, e);
     if (k.units) add(7, "unit_conversion");
-    if (e.has_stock) add(8, "predict_future");
+    if (r.s.stock_installed) add(8, "predict_future");
     k.allowed.push_back(0);
     return k;
+}
+
+// True when the line's product has a stock record now (F4 and F8 look
+// at it); otherwise the pop-up "prod_not_on_file".
+bool product_on_file(const porecp_run& r, const podet_row& line) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+    stock_row stock{};
+    if (r.t.stock >= 0 && dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0) return true;
+    fpopmsg("prod_not_on_file", text_of(line.warehouse, 4) + text_of(line.product, 22));
+    return false;
 }
 
 // The line the clerk asks to go to (F11): its index among the order's
@@ -451,7 +465,18 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     if (!line_read(r, line_key, 1, e.line)) porecp_error_end(r, "order_line_missing", line_key);
     podet_row& l = e.line;
     const bool bundle_part = !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty();
-    if (l.line_type[0] == 'C' || l.status[0] == 'C' || (bundle_part && !r.o.follow_on)) {
+    // The order's tax lines are received by what their goods bring.
+    const char legal_kind = porecp_legal_kind(l);
+    if (l.line_type[0] == 'C' || l.status[0] == 'C' || (bundle_part && !r.o.follow_on) || legal_kind == '1' ||
+        legal_kind == '2') {
+        dbi_unlock(r.t.line, 0);
+        if (r.s.deferred) porecp_release(r);
+        return row_result::next;
+    }
+    // A line bought under the order's contract is received only while the
+    // contract line takes receipts.
+    const std::string contract = text_of(r.o.x.contract_no, sizeof r.o.x.contract_no);
+    if (!porecp_contract_check(r, contract.c_str(), line_key.c_str())) {
         dbi_unlock(r.t.line, 0);
         if (r.s.deferred) porecp_release(r);
         return row_result::next;
@@ -509,6 +534,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             end_key = k;
             return row_result::end_page;
         }
+        if ((k == 4 || k == 8) && !product_on_file(r, l)) continue;
         if (k == 4) {
             porecp_show_backorders((text_of(l.warehouse, 4) + text_of(l.product, 22)).c_str());
             continue;
@@ -655,6 +681,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             l.tran_exp_fcost = value;
             const double per_tran = stock_units(l, 1);
             l.foreign_exp_cost = per_tran == 0 ? value : value / per_tran;
+            if (!porecp_legal_cost(r, e, r.s.value_dp)) continue;
         }
         base_costs(r, l);
         if (flag != 'y' && flag != 'n') {
@@ -705,7 +732,12 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     const bool closed_short = e.entered == 0 && e.more == 'n';
     if (is_stock_line(r, l) && e.has_stock && (e.entered != 0 || e.more != 'n')) {
         const double asked = e.delta;
-        if (e.delta > 0 && porecp_receive_stock(r, e) != 0) return stock_failed(r);
+        if (e.delta > 0) {
+            porecp_legal_fiscal_share(r, e);
+            const int failed = porecp_receive_stock(r, e);
+            st_settings().fiscal_value = 0;
+            if (failed != 0) return stock_failed(r);
+        }
         if (e.delta < 0 && porecp_negative_receipt(r, e) != 0) return stock_failed(r);
         if (e.delta != asked) {
             e.entered = pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty;
@@ -715,6 +747,8 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         if (porecp_close_short(r, e) != 0) return stock_failed(r);
     }
     if (e.has_stock && !r.s.deferred) dbi_unlock(r.t.stock, 0);
+
+    porecp_legal_collect(r, e);
 
     // The bundle follow-on of the lines after it.
     r.o.follow_ratio = l.qty_ordered == 0 ? 0 : e.delta / l.qty_ordered;
@@ -821,7 +855,9 @@ void porecp_receive_all(porecp_run& r) {
         }
         row_show(r, row, l);
         const bool has_status = l.status[0] != ' ' && l.status[0] != '\0';
-        if (l.line_type[0] == 'C' || has_status || !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty()) {
+        const char legal_kind = porecp_legal_kind(l);
+        if (l.line_type[0] == 'C' || has_status || !text_of(l.bundle_line_ref, sizeof l.bundle_line_ref).empty() ||
+            legal_kind == '1' || legal_kind == '2') {
             dbi_unlock(r.t.line, 0);
             continue;
         }
@@ -843,7 +879,10 @@ void porecp_receive_all(porecp_run& r) {
                 dbi_unlock(r.t.line, 0);
                 continue;
             }
-            if (porecp_receive_stock(r, e) != 0) {
+            porecp_legal_fiscal_share(r, e);
+            const int failed = porecp_receive_stock(r, e);
+            st_settings().fiscal_value = 0;
+            if (failed != 0) {
                 runlog_write(fmsg("stock_locked", text_of(l.warehouse, 4) + text_of(l.product, 22)));
                 all = false;
                 if (!r.s.deferred) {
@@ -867,6 +906,7 @@ void porecp_receive_all(porecp_run& r) {
             field_set(ref, 21, r.rc.delivery_no);
             break;
         }
+        porecp_legal_collect(r, e);
         if (!line_update(r, e, false)) porecp_error_end(r, "line_write_failed", key);
         row_show(r, row, l);
         if (r.s.deferred) porecp_release(r);

@@ -29,6 +29,8 @@
 #include "purchasing/goods_receipt/receipt_internal.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_browses/order_browses.h"
+#include "purchasing/order_locations/side_records.h"
+#include "common/currencies/currency_conversion.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"
@@ -56,6 +58,7 @@ porecp_location_split_fn split_hook = nullptr;
 porecp_after_returns_fn return_note_hook = nullptr;
 porecp_after_returns_fn debit_hook = nullptr;
 porecp_contract_fn contract_hook = nullptr;
+porecp_contract_check_fn contract_check_hook = nullptr;
 porecp_commitment_fn commitment_hook = nullptr;
 bool contracts_told = false;
 bool commitments_told = false;
@@ -118,6 +121,7 @@ void settings_read(porecp_run& r) {
     s.da0615 = using_project("DA0615", 0) != 0;
     s.da0361 = using_project("DA0361", 0) != 0;
     s.da0432 = using_project("DA0432", 0) != 0;
+    s.da0659 = using_da0659() != 0;
 }
 
 void stock_settings_read(porecp_run& r) {
@@ -232,6 +236,7 @@ void porecp_error_end(porecp_run& r, const char* key, const std::string& arg) {
 
 void porecp_release(porecp_run& r) {
     if (!r.s.deferred) return;
+    if (r.t.sales_head >= 0) dbi_unlock(r.t.sales_head, 0);
     order_unlock(r);
     porech_unlock(r.t.lock);
     while (dbi_intrans()) dbi_commitx();
@@ -240,6 +245,18 @@ void porecp_release(porecp_run& r) {
 int porecp_relock(porecp_run& r, bool popups) {
     if (!r.s.deferred) return 0;
     if (porech_in_use(r.t.lock, r.rc.transaction) || !porech_lock(r.t.lock, r.rc.transaction)) return 1;
+    if (r.s.back_to_back && r.o.linked_sales_order[0] && r.t.sales_head >= 0) {
+        char sales_key[16];
+        std::snprintf(sales_key, sizeof sales_key, "%-10.10s", r.o.linked_sales_order);
+        ophead_row head{};
+        if (dbi_read(r.t.sales_head, DBI_EQUAL, sales_key, 1, 1, &head, sizeof head) == LOCKED) {
+            if (popups)
+                fpopmsg("so_in_use", rtrim(sales_key));
+            else
+                runlog_write(fmsg("so_in_use", rtrim(sales_key)));
+            return 2;
+        }
+    }
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
     const int status = ARead(r.t.head, DBI_EQUAL, key, 1, 1, &r.o.header, sizeof r.o.header);
@@ -268,6 +285,30 @@ bool porecp_new_rate(porecp_run& r) {
         dbi_handle sysdir;
         co_open_table(owner, nullptr, "sysdir.m", 0, sysdir.out(), 0, 1);
         if (sysdir.ok()) pl_currency_settings(sysdir.get(), year, type, base, period);
+    }
+    if (r.s.da0659) {
+        // The order's rate record takes the rates of the receipt date.
+        // The record converts from the base currency into the order's, as
+        // the order keeps it.
+        if (curr_convert_by_type(currency.c_str(), base, type, year, period, r.rc.date, owner, 1, 0) != 0)
+            return false;
+        const rate_record today = curr_last_rate();
+        pohead_row held{};
+        pohead_x x{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+        FXMarkColumns(POHEAD_FILE, -1);
+        FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &held, &x, 0, sizeof held, sizeof x);
+        poord_rate_set(x, today);
+        FXMarkColumns(POHEAD_FILE, -1);
+        if (!FileRewritex(POHEAD_FILE, 1, r.t.head, &r.o.header, &x, nullptr, sizeof r.o.header, sizeof x) ||
+            errcode < 0) {
+            fpopmsg("order_not_saved", number, errcode);
+            return false;
+        }
+        r.o.x = x;
+        r.o.has_rate = poord_rate_lookup(r.o.x, r.o.header, r.o.rate) != 0;
+        return true;
     }
     const int found = currency_period_rate(base, year, currency.c_str(), type, period, r.rc.date, owner);
     if (found != 0 && found != -2) {
@@ -341,11 +382,36 @@ void porecp_set_despatch(porecp_despatch_fn fn) { despatch_hook = fn; }
 void porecp_set_contract_update(porecp_contract_fn fn) { contract_hook = fn; }
 void porecp_set_commitments(porecp_commitment_fn fn) { commitment_hook = fn; }
 
+void porecp_set_contract_check(porecp_contract_check_fn fn) { contract_check_hook = fn; }
+
+// Contracts not built here are told once a run.
+void contracts_not_in_use() {
+    if (!contracts_told) fpopmsg("contracts_not_in_use");
+    contracts_told = true;
+}
+
+bool porecp_contract_check(porecp_run& r, const char* contract, const char* line_key) {
+    if (!r.s.da0534 || !contract || !*contract) return true;
+    if (!contract_check_hook) {
+        contracts_not_in_use();
+        return true;
+    }
+    return contract_check_hook(contract, line_key);
+}
+
+double porecp_to_base(const porecp_run& r, double amount, int decimals) {
+    const std::string currency = text_of(r.o.header.currency_code, sizeof r.o.header.currency_code);
+    if (currency.empty() || currency == r.s.base_currency) return pellround(amount, decimals);
+    if (r.s.da0659 && r.o.has_rate)
+        return pellround(curr_apply_rate_inverse(amount, &r.o.rate, decimals), decimals);
+    const double rate = r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate;
+    return pellround(amount / rate, decimals);
+}
+
 bool porecp_contract_update(porecp_run& r, const podet_row& line, double delta) {
     if (!r.s.da0534) return true;
     if (!contract_hook) {
-        if (!contracts_told) fpopmsg("contracts_not_in_use");
-        contracts_told = true;
+        contracts_not_in_use();
         return true;
     }
     return contract_hook(r.o.header, line, delta) >= 0;
@@ -382,15 +448,21 @@ void order_browse(porecp_run& r) {
         po_browse_orders(r.rc.order_no, r.t.head, r.rc.supplier, "P");
 }
 
-// The order type of the header held (its extension), blanks cut.
-std::string order_type_of(porecp_run& r) {
+// The extension columns of the order held (its contract, type and rate
+// record) into r.o.x; blank when they cannot be read.
+void order_extension_read(porecp_run& r) {
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
     pohead_row header{};
-    pohead_x x{};
+    r.o.x = pohead_x{};
     FXMarkColumns(POHEAD_FILE, -1);
-    if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &x, 0, sizeof header, sizeof x)) return "";
-    return std::string(rtrim(field_text(x.typenum, 10)));
+    if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &r.o.x, 0, sizeof header, sizeof r.o.x))
+        r.o.x = pohead_x{};
+}
+
+// The order type of the header held, blanks cut.
+std::string order_type_of(const porecp_run& r) {
+    return std::string(rtrim(field_text(r.o.x.typenum, sizeof r.o.x.typenum)));
 }
 
 // True when the order may be received (the pop-up of its fault otherwise).
@@ -508,6 +580,7 @@ bool order_choose(porecp_run& r) {
             order_unlock(r);
             return false;
         }
+        order_extension_read(r);
         if (r.s.order_type[0]) {
             const std::string type = order_type_of(r);
             if (type != r.s.order_type) {
@@ -517,6 +590,21 @@ bool order_choose(porecp_run& r) {
             }
         }
     }
+    if (r.o.walking) order_extension_read(r);
+    // The order's purchasing contract is checked for receipts and shown.
+    const std::string contract = r.s.da0534 ? text_of(r.o.x.contract_no, sizeof r.o.x.contract_no) : "";
+    if (!porecp_contract_check(r, contract.c_str(), nullptr)) {
+        order_unlock(r);
+        return false;
+    }
+    porecp_legal_header(r);
+    putfield(FORM, "contract_msg", contract.empty() ? "" : fmsg("contract_no"));
+    putfield(FORM, "contract", contract);
+    // Costs convert through the rate record the order keeps.
+    r.o.has_rate = false;
+    const std::string currency = text_of(r.o.header.currency_code, sizeof r.o.header.currency_code);
+    if (r.s.da0659 && !currency.empty() && currency != r.s.base_currency)
+        r.o.has_rate = poord_rate_lookup(r.o.x, r.o.header, r.o.rate) != 0;
     r.o.found = true;
     r.o.locked = true;
     r.o.value_dp = r.s.value_stvaldec ? r.s.value_dp : r.s.local_dp;
@@ -567,6 +655,79 @@ bool sales_lines_covered(const porecp_run& r, const char* order) {
     const std::string path = std::string(r.s.op_dir) + "opdet.m";
     if (!dbi_handle(dbi_open(path.c_str(), 0, 0, 0)).ok()) return false;
     return !any_sales_line(r, order, [](const opdet_row& l) { return l.allocated_qty < l.ordered_qty; });
+}
+
+// The sales order of the order's back-to-back cross reference, read with
+// lock into head through the run's sales handle (opened the first time).
+// The read's status; the pop-up "back_to_back_locked" or
+// "back_to_back_missing" when it fails.
+int linked_sales_read(porecp_run& r, ophead_row& head) {
+    if (r.t.sales_head < 0) {
+        const std::string path = std::string(r.s.op_dir) + "ophead.m";
+        r.t.sales_head = dbi_open(path.c_str(), 1, 0, 1);
+    }
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.linked_sales_order);
+    const int status =
+        r.t.sales_head < 0 ? MISSING : dbi_read(r.t.sales_head, DBI_EQUAL, key, 1, 1, &head, sizeof head);
+    if (status == LOCKED) fpopmsg("back_to_back_locked", rtrim(key));
+    else if (status < 0) fpopmsg("back_to_back_missing", rtrim(key));
+    return status;
+}
+
+// The back-to-back side of the order chosen: its linked sales order is
+// held while its lines are received and shown on the form back_to_back;
+// an order without one shows its back-to-back links, when it has any.
+// False when the linked sales order is held by another user or missing:
+// the order is not received then.
+bool back_to_back_show(porecp_run& r) {
+    if (!r.s.back_to_back) return true;
+    const std::string order = text_of(r.o.header.order_no, 10);
+    if (!r.o.linked_sales_order[0]) {
+        if (b2b_link_find(order.c_str(), 2)) {
+            b2b_browse(order.c_str(), 2, 0);
+            useform(FORM);
+        }
+        return true;
+    }
+    ophead_row head{};
+    if (linked_sales_read(r, head) < 0) return false;
+    audit_sop_keep(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));
+    openform("back_to_back");
+    r.o.sales_form = true;
+    // The order's first address line names the customer it is for.
+    putfield("back_to_back", "purchase_order", order, "sales_order", text_of(head.order_number, 11), "customer",
+             text_of(head.customer, 9), "customer_name", text_of(head.address1, 34), "alpha_code",
+             text_of(head.cust_alpha, 9));
+    useform(FORM);
+    if (r.s.deferred) dbi_unlock(r.t.sales_head, 0);
+    return true;
+}
+
+// The end of an order with a linked sales order: a sales order waiting
+// for its goods ('3', or '4' part despatched) whose lines are no longer
+// back-ordered moves on ('2', '5'), its change audited; the sales order
+// is let go.
+void linked_sales_order_end(porecp_run& r) {
+    if (!r.s.back_to_back || !r.o.linked_sales_order[0] || r.t.sales_head < 0) return;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.linked_sales_order);
+    ophead_row head{};
+    if (linked_sales_read(r, head) >= 0) {
+        const char st = head.status[0];
+        const bool waiting = st == '3' || st == '4';
+        if (waiting && !any_sales_line(r, key, [](const opdet_row& l) { return l.line_state[0] == 'B'; })) {
+            audit_sop_keep(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE), reinterpret_cast<const char*>(&head));
+            head.status[0] = st == '3' ? '2' : '5';
+            const int written = dbi_rewrt(r.t.sales_head, &head, sizeof head, 0);
+            if (written < 0)
+                fpopmsg("so_not_saved", rtrim(key), written);
+            else
+                audit_sop_amend(SALES_AUDIT_SLOT, static_cast<char>(OPHEAD_FILE),
+                                reinterpret_cast<const char*>(&head));
+        }
+    }
+    dbi_unlock(r.t.sales_head, 0);
 }
 
 // Releases one back-to-back sales order for the goods received: its
@@ -664,6 +825,13 @@ bool orders_loop(porecp_run& r, int first_key) {
     for (;;) {
         if (r.s.deferred && !porech_lock(r.t.lock, r.rc.transaction))
             porecp_error_end(r, "receipt_in_use", r.rc.transaction);
+        if (r.o.sales_form) {
+            closform("back_to_back");
+            useform(FORM);
+            r.o.sales_form = false;
+        }
+        // The fiscal values of the order received last go to its tax lines.
+        if (!porecp_legal_apply(r)) porecp_error_end(r, "receipt_not_saved", r.rc.transaction);
         if (!first) {
             fkeys(fmsg("fkeys_6"));
             allowkey({1, 2, 4, 9, 0});
@@ -686,12 +854,19 @@ bool orders_loop(porecp_run& r, int first_key) {
                     break;
                 }
             }
+            if (!back_to_back_show(r)) {
+                order_unlock(r);
+                r.o.found = false;
+                porecp_release(r);
+                break;
+            }
             if (key == 4) {
                 if (!r.rc.order_no[0]) {
                     fpopmsg("order_req");
                     break;
                 }
                 porecp_receive_all(r);
+                if (r.t.sales_head >= 0) dbi_unlock(r.t.sales_head, 0);
                 if (!r.s.deferred && !dbi_intrans()) return false;
                 porecp_release(r);
                 r.o.found = false;
@@ -700,6 +875,7 @@ bool orders_loop(porecp_run& r, int first_key) {
             int ended = 1;
             if (porecp_lines_count(r) > 0) ended = porecp_lines_enter(r);
             if (ended < 0) return false;
+            linked_sales_order_end(r);
             // Ending an order with a linked sales order moves it on.
             if (r.o.linked_sales_order[0] && sales_lines_covered(r, r.o.linked_sales_order)) {
                 // The status moves with the receipt's end (the list of orders).

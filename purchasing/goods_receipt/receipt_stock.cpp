@@ -28,7 +28,11 @@
 #include "platform/screen/popups.h"
 #include "purchasing/goods_receipt/receipt_internal.h"
 #include "records/access/record_access.h"
+#include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/using.h"
+#include "tables/receipt_helpers.h"
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_queue.h"
 
@@ -93,6 +97,49 @@ double receipt_value(const porecp_run& r, const porecp_entry& e, double qty) {
 }
 
 porecp_backorders_fn backorders_hook = nullptr;
+
+constexpr int POSINF_FILE = 28;
+constexpr int POSIVAX_FILE = 630;
+constexpr int POSINF_SLOT = 1;
+
+// The supplier's product information of the line (project DA0199), with
+// its inspection counters, read with lock: key "%-8s%-22s" of supplier and
+// stock key (product alone for a line without warehouse). held: the user
+// waits while another has it ("supp_info_locked"); otherwise a held row
+// is left alone. True when read (and held).
+bool supplier_info_read(const porecp_run& r, const podet_row& line, bool wait, posinf_row& row, posinf_x& x,
+                        char* key, size_t size) {
+    const std::string warehouse = text_of(line.warehouse, 4);
+    char stock_part[24];
+    if (warehouse.empty())
+        std::snprintf(stock_part, sizeof stock_part, "%-22.22s", text_of(line.product, 22).c_str());
+    else
+        std::snprintf(stock_part, sizeof stock_part, "%s", key_of(line).c_str());
+    std::snprintf(key, size, "%-8.8s%-22.22s", r.rc.supplier, stock_part);
+    for (;;) {
+        char read_key[40];
+        std::snprintf(read_key, sizeof read_key, "%s", key);
+        FXMarkColumns(POSINF_FILE, POSIVAX_FILE);
+        const int found = FileReadx(POSINF_FILE, POSINF_SLOT, -1, 'D', 1, read_key, 1, &row, &x, 0, sizeof row, sizeof x);
+        if (found && errcode >= 0) return true;
+        if (errcode != LOCKED) break;
+        fpopmsg("supp_info_locked", std::string(rtrim(key)));
+        if (!wait) break;
+    }
+    row = posinf_row{};
+    x = posinf_x{};
+    return false;
+}
+
+// Rewrites the supplier's product information read with supplier_info_read
+// and lets it go. False when it could not be written.
+bool supplier_info_write(const posinf_row& row, const posinf_x& x) {
+    FXMarkColumns(POSINF_FILE, POSIVAX_FILE);
+    const bool written =
+        FileRewritex(POSINF_FILE, POSINF_SLOT, -1, &row, &x, nullptr, sizeof row, sizeof x) && errcode >= 0;
+    FileUnlock(POSINF_FILE, POSINF_SLOT);
+    return written;
+}
 
 // Allocates what was received to the back-to-back sales line: the sales
 // line takes what it still lacks, the product's allocation grows and its
@@ -206,10 +253,28 @@ int porecp_receive_stock(porecp_run& r, porecp_entry& e) {
         if (day > 0) field_set(args.expiry, datconv(day + static_cast<long>(e.stock.shelf_life)));
     }
     args.receipt_time = r.rc.time;
+    // The supplier's inspection counters of the product go with the goods
+    // (their layer may be inspected or pass by them).
+    posinf_row info{};
+    posinf_x inspection{};
+    char info_key[40] = "";
+    bool info_held = false;
+    if (using_da0199()) {
+        info_held = supplier_info_read(r, e.line, true, info, inspection, info_key, sizeof info_key);
+        args.supplier_inspection_key = info_key;
+        args.supplier_inspection = &inspection;
+    }
     char module[4] = "po";
     const double received = fifo_in('G', module, r.t.stock, e.stock, pellround(asked, dp), args);
     set.move_value = 0;
-    if (args.error_flag) return 1;
+    if (args.error_flag) {
+        if (info_held) FileUnlock(POSINF_FILE, POSINF_SLOT);
+        return 1;
+    }
+    if (info_held && !supplier_info_write(info, inspection)) {
+        fpopmsg("supp_info_not_saved", std::string(rtrim(info_key)), errcode);
+        return 1;
+    }
 
     if (received > 0 || on_order_part(e, asked) > 0) {
         // The part that was on order comes off it, and the supplier is the
@@ -396,6 +461,21 @@ void porecp_product_xref(porecp_run& r, const porecp_entry& e) {
         dbi_write(table.get(), &row, sizeof row, 0);
     }
     dbi_unlock(table.get(), 0);
+}
+
+void porecp_inspection_reset(porecp_run& r, const porecp_entry& e) {
+    if (!using_da0199()) return;
+    posinf_row info{};
+    posinf_x inspection{};
+    char key[40] = "";
+    if (!supplier_info_read(r, e.line, false, info, inspection, key, sizeof key)) return;
+    if (poplist_keys({fmsg("reset_count", std::string(rtrim(key))), fmsg("f1_f9")}, {1, 9}) != 9) {
+        FileUnlock(POSINF_FILE, POSINF_SLOT);
+        return;
+    }
+    inspection.sibatpass = 0;
+    inspection.siqtypass = 0;
+    if (!supplier_info_write(info, inspection)) fpopmsg("supp_info_not_saved", std::string(rtrim(key)), errcode);
 }
 
 void porecp_set_backorders(porecp_backorders_fn fn) { backorders_hook = fn; }

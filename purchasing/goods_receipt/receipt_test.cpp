@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,9 +25,12 @@
 #include "common/order_xref/order_xref.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/goods_receipt/receipt_test_support.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
+#include "tables/brazil_taxes.h"
+#include "extensions/purchasing_stock.h"
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_reservations.h"
 #include "tables/receipt_helpers.h"
@@ -35,6 +39,8 @@
 #include "tables/po_variance.h"
 #include "common/po_variance/po_variance.h"
 #include "common/currencies/currency_test_support.h"
+#include "common/testing/common_test_support.h"
+#include "tables/extensions_purchasing_stock.h"
 
 namespace {
 
@@ -184,6 +190,7 @@ struct quantity_case {
     std::string message;             // expected on the transcript ("" none)
     double received_after, ordered_after, on_order_after;
     char serial = 'N';
+    bool back_to_back = false;       // the order was bought for sales order SO0001
 };
 
 TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
@@ -198,6 +205,9 @@ TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
         {"serial_whole", 10, 0, 0, row("1.5") + "ENTER\nF1\n", {"STQTYDEC=2"}, "POPUP invalid_sn_quantity", 0, 10, 10, 'S'},
         {"below_zero", 10, 5, 5, row("-6") + "ENTER\nF1\n", {}, "POPUP invalid_quantity", 5, 10, 5},
         {"no_free_stock", 10, 5, 2, row("-3") + "ENTER\nF1\n", {}, "POPUP no_free_stock", 5, 10, 5},
+        // Goods bought for a sales order are not sent back here.
+        {"back_to_back", 10, 5, 5, row("-2") + "ENTER\nF1\n", {"OP_INSTAL=YES", "OPPOBACK=YES"},
+         "POPUP invalid_quantity", 5, 10, 5, 'N', true},
     };
     for (const quantity_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +218,13 @@ TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
         }
         co.printed_order("000125", {{c.ordered, c.received}});
         co.stock("P1", c.units, c.ordered - c.received, c.serial);
+        if (c.back_to_back) {
+            ophead_row head{};
+            field_set(head.order_number, "SO0001");
+            head.status[0] = '3';
+            common_test::put_row("op/ophead.m", head);
+            ASSERT_GE(xref_write("op/", "SO0001       1", "000125"), 0);
+        }
         const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         if (!c.message.empty()) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
@@ -265,21 +282,33 @@ TEST(GoodsReceipt, TodaysRateValuesTheReceiptOfAForeignOrderWhenAsked) {
         const char* name;
         const char* current_rate;  // POCURRRAT
         double rate_after, base_cost;
+        double record_rate = 0;        // with rate records (DA0659): the order's
+        double record_rate_after = 0;  // and after the receipt
     };
     // Ordered at 0.8 (1.25 the pound); since the tenth the dollar stands at
-    // 2, the order's rate then 0.5. Five dollars a unit.
+    // 2, the order's rate then 0.5. Five dollars a unit. With rate records
+    // the order keeps 2.5 dollars the pound in its record, and the costs
+    // convert through it.
     const std::vector<rate_case> cases = {
         {"kept", "", 0.8, 6.25},
         {"today", "YES", 0.5, 10},
+        {"record", "", 0.8, 2, 2.5, 2.5},
+        {"record_today", "YES", 0.8, 10, 2.5, 0.5},
     };
     for (const rate_case& c : cases) {
         SCOPED_TRACE(c.name);
         grn_company co;
+        if (c.record_rate != 0) co.install({"DA0659"});
         co.set_key("POCURRRAT", c.current_rate);
         currency_test::rate_spec usd{"GBP", "USD", "SP", 24, "10/01/24", "", 2};
         cerate_row rate{};
         std::memcpy(&rate, currency_test::rate_key(usd).data(), 20);
         rate.rate = usd.rate;
+        currency_test::write_row("pe", "cerate.m", &rate, sizeof rate);
+        // The same day's rate as rate records define it: dollars the pound.
+        currency_test::rate_spec per_pound{"USD", "GBP", "SP", 24, "10/01/24", "", 0.5};
+        std::memcpy(&rate, currency_test::rate_key(per_pound).data(), 20);
+        rate.rate = per_pound.rate;
         currency_test::write_row("pe", "cerate.m", &rate, sizeof rate);
         co.add_order("000125", "S001", 'P', ' ', "20/01/24", "USD", 0.8);
         co.add_line("000125", 1, 10, 5, "20/01/24", 0, "P1");
@@ -292,9 +321,24 @@ TEST(GoodsReceipt, TodaysRateValuesTheReceiptOfAForeignOrderWhenAsked) {
             line.foreign_exp_cost = line.tran_exp_fcost = 5;
             ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
         }
+        if (c.record_rate != 0) {
+            poheadeu_row record{};
+            field_set(record.base_key, "000125    ");
+            record.exrate1 = c.record_rate;
+            field_set(record.exop1, "*");
+            common_test::put_row("po/poheadeu.m", record);
+        }
         const poord_result r = co.receipt(header_script("000125") + row("4") + END, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_DOUBLE_EQ(co.order("000125")->exchange_rate, c.rate_after);
+        if (c.record_rate != 0) {
+            const int h = dbi_open("po/poheadeu.m", 0, 0, 0);
+            char key[16] = "000125    ";
+            poheadeu_row record{};
+            ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &record, sizeof record), 0);
+            dbi_close(h, 0);
+            EXPECT_DOUBLE_EQ(record.exrate1, c.record_rate_after);
+        }
         const std::vector<porecp_row> records = co.narrow_rows();
         ASSERT_EQ(records.size(), 1u) << r.transcript;
         EXPECT_EQ(+records[0].foreign_cost, 5);
@@ -339,6 +383,56 @@ TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
     EXPECT_EQ(contracts, 1u) << r.transcript;
     EXPECT_EQ(commitments, 1u) << r.transcript;
     EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
+}
+
+// The contract of order 000125 in its extension row (pohdct.m), as order
+// entry keeps it.
+void order_contract_set(const char* contract) {
+    pohdct_row row{};
+    field_set(row.base_key, "000125    ");
+    field_set(row.contract_no, contract);
+    common_test::put_row("po/pohdct.m", row);
+}
+
+// The purchasing contract of an order is checked for receipts as the
+// order is chosen, and the contract of each line before it is entered;
+// the order shows its contract.
+TEST(GoodsReceipt, TheOrdersContractIsCheckedForReceiptsAndShown) {
+    struct contract_case {
+        const char* name;
+        const char* contract;
+        bool doubles;
+        std::string log;
+        double received;
+    };
+    const std::vector<contract_case> cases = {
+        {"taken", "C100", true, "check C100 -\ncheck C100 000125       1\n", 6},
+        {"refused", "HALTED", true, "check HALTED -\n", 0},
+        // Without the contracts side the check is not in use.
+        {"not_in_use", "C100", false, "", 6},
+    };
+    for (const contract_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0534"});
+        co.printed_order("000125", {{10, 0}});
+        order_contract_set(c.contract);
+        const std::string script = c.received > 0 ? header_script("000125") + (c.doubles ? "" : "ENTER\n") +
+                                                        row("6", "n") + "ENTER\n" + END
+                                                  : header_script("000125") + "F1\nF1\n";
+        const poord_result r = co.receipt(script, c.name, {}, c.doubles);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        if (c.doubles) {
+            EXPECT_EQ(r.log.substr(0, r.log.find("contract ")), c.log) << r.transcript;
+        } else {
+            EXPECT_TRUE(has(r.transcript, "POPUP contracts_not_in_use")) << r.transcript;
+        }
+        if (c.received > 0) {
+            EXPECT_TRUE(has(r.transcript, "contract_msg = \"Contract\"")) << r.transcript;
+            EXPECT_TRUE(has(r.transcript, "contract = \"" + std::string(c.contract) + "\"")) << r.transcript;
+        }
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received) << r.transcript;
+    }
 }
 
 TEST(GoodsReceipt, AReceiptEntersTheLinesCostVarianceHistory) {
@@ -464,6 +558,54 @@ TEST(GoodsReceipt, ANegativeReceiptGoesBackFromItsReceiptAndIsDueAgain) {
     EXPECT_EQ(text(records[0].return_code, 11), "DAM");
 }
 
+// With supplier inspection (DA0199) the supplier's product information
+// counts the batches and the quantity that passed since its last failure:
+// goods received add to them as their layer passes, goods sent back let
+// the clerk set them to zero.
+TEST(GoodsReceipt, TheSuppliersInspectionCountsFollowGoodsInAndBack) {
+    struct count_case {
+        const char* name;
+        std::string script;  // after the header
+        double batches, quantity;
+        bool inspected = false;  // batches inspected by the warning
+    };
+    const std::string back = row("-2") + "=DAM\nENTER\n=Broken\nENTER\nENTER\n=Q00001\nF9\n";
+    const std::vector<count_case> cases = {
+        {"received", row("4") + "F9\n" + END, 6, 54, true},
+        {"sent_back_reset", back + "F9\nF1\nF1\nF1\n", 0, 0},
+        {"sent_back_kept", back + "F1\nF1\nF1\nF1\n", 5, 50},
+    };
+    for (const count_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0199"});
+        // This process writes the counts too: it must see the project.
+        ASSERT_TRUE(co.projects_seen({"DA0199"}));
+        if (c.inspected) {
+            co.set_key("STINSPECT", "WARNING");
+            co.set_key("STBATINFO", "YES");
+        }
+        co.printed_order("000125", {{10, 5}});
+        co.stock("P1", 5, 5);
+        posinf_row info{};
+        posinf_x counts{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-22.22s", "S001", "01P1");
+        field_set(info.supplier_key, key);
+        counts.sibatpass = 5;
+        counts.siqtypass = 50;
+        FXMarkColumns(28, 630);
+        ASSERT_TRUE(FileWritex(28, 1, -1, &info, &counts, 0, sizeof info, sizeof counts));
+        const poord_result r = co.receipt(header_script("000125") + c.script, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        posinf_x after{};
+        FXMarkColumns(28, 630);
+        ASSERT_TRUE(FileReadx(28, 1, -1, 'D', 1, key, 0, &info, &after, 0, sizeof info, sizeof after));
+        EXPECT_EQ(+after.sibatpass, c.batches) << r.transcript;
+        EXPECT_EQ(+after.siqtypass, c.quantity);
+    }
+}
+
 TEST(GoodsReceipt, GoodsSentBackFromAClosedLineAreNotDueAgain) {
     grn_company co;
     co.printed_order("000125", {{10, 5}});
@@ -564,6 +706,75 @@ TEST(GoodsReceipt, F11GoesToTheLineAskedOnItsPage) {
     EXPECT_EQ(+lines[7].qty_received, 3);
 }
 
+// ---------------------------------------------------------------- legal papers
+
+// Where legal papers are in use an order carries its IPI and ICMS as tax
+// lines. They are not received by hand: the share of each goods line's
+// taxes that arrives goes to them as a receipt record when the clerk goes
+// on, and the recoverable ICMS does not count in the value of the goods.
+TEST(GoodsReceipt, TheTaxLinesOfAnOrderTakeTheShareOfTaxesReceived) {
+    struct legal_case {
+        const char* name;
+        std::string script;              // after the header (order taken with key)
+        const char* key;
+        double goods, ipi, icms;         // the costs of the three records
+        double received;                 // of the goods line
+    };
+    const std::vector<legal_case> cases = {
+        {"half", row("1") + END, "F9", 100, 5, 18, 1},
+        {"receive_all", "ENTER\n" + END, "F4", 100, 10, 36, 2},
+    };
+    for (const legal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.set_key("LEGALPAPER", "INVOICE");
+        co.add_order("000125", "S001", 'P');
+        // Two at 100 with IPI 10 and ICMS 36; the IPI line of code IP5; the
+        // ICMS line.
+        co.add_line("000125", 1, 2, 100, "20/01/24", 0, "P1");
+        co.add_line("000125", 2, 1, 10, "20/01/24", 0, "IPI", 'S');
+        co.add_line("000125", 3, 1, 36, "20/01/24", 0, "ICMS", 'S');
+        const int h = FileOpen(47, 1);
+        for (int n = 1; n <= 3; ++n) {
+            char key[24];
+            std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", n);
+            podet_row line{};
+            ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+            line.local_expect_cost = line.foreign_exp_cost = line.tran_exp_fcost;
+            line.goods_vat_ind[0] = n == 1 ? 'G' : 'V';
+            field_set(line.new_vat_code, n == 3 ? "" : "IP5");
+            if (n > 1) field_set(line.warehouse, "");
+            ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+            podetl_row lp{};
+            field_set(lp.line_key, std::string(key, 14));
+            lp.line_kind[0] = n == 1 ? '0' : n == 2 ? '2' : '1';
+            if (n == 1) {
+                lp.ipi_value = 10;
+                lp.icms_value = 36;
+            }
+            common_test::put_row("po/podetl.m", lp);
+        }
+        co.stock("P1", 0, 2);
+        const poord_result r = co.receipt(header_script("000125", c.key) + c.script, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::vector<podet_row> lines = co.lines("000125");
+        EXPECT_EQ(+lines.at(0).qty_received, c.received) << r.transcript;
+        EXPECT_EQ(+lines.at(1).qty_received, 0);
+        EXPECT_EQ(+lines.at(2).qty_received, 0);
+        const std::vector<porecp_row> records = co.narrow_rows();
+        ASSERT_EQ(records.size(), 3u) << r.transcript;
+        EXPECT_EQ(+records[0].qty_received, c.received);
+        EXPECT_EQ(+records[0].foreign_cost, c.goods);
+        EXPECT_EQ(+records[1].qty_received, 1);
+        EXPECT_EQ(+records[1].foreign_cost, c.ipi);
+        EXPECT_EQ(+records[1].local_cost, c.ipi);
+        EXPECT_EQ(+records[2].qty_received, 1);
+        EXPECT_EQ(+records[2].foreign_cost, c.icms);
+        // The goods are worth their price less the ICMS they bring.
+        EXPECT_DOUBLE_EQ(co.stock_of("P1").current_cost, (c.received * 100 - c.icms) / c.received);
+    }
+}
+
 // ---------------------------------------------------------------- the note
 
 std::string spool_text(const std::filesystem::path& root) {
@@ -661,6 +872,71 @@ TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
         EXPECT_EQ(text(audit.column_name, sizeof audit.column_name), "status");
         EXPECT_EQ(audit.audit_event[0], 'A');
         EXPECT_EQ(text(audit.text_value, sizeof audit.text_value), "5");
+    }
+}
+
+// The sales order a back-to-back order was bought for is held and shown
+// while the order's lines are received; when the order ends, a sales order
+// waiting for goods whose lines are no longer back-ordered moves on.
+TEST(GoodsReceipt, TheLinkedSalesOrderIsHeldShownAndMovedOnAtTheOrdersEnd) {
+    struct link_case {
+        const char* name;
+        const char* linked;  // the sales order of the cross reference
+        char line_state;     // of its line
+        bool held;           // by another user
+        const char* shown;   // on the transcript
+        char status_after;
+        double received;
+    };
+    const std::vector<link_case> cases = {
+        {"moved_on", "SO0001", ' ', false, "sales_order = \"SO0001\"", '2', 4},
+        {"back_ordered", "SO0001", 'B', false, "customer = \"C001\"", '3', 4},
+        {"held", "SO0001", ' ', true, "POPUP back_to_back_locked (\"SO0001\")", '3', 0},
+        {"missing", "SO0009", ' ', false, "POPUP back_to_back_missing (\"SO0009\")", '3', 0},
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.set_key("OP_INSTAL", "YES");
+        co.set_key("OPPOBACK", "YES");
+        co.printed_order("000125", {{10, 0}});
+        co.stock("P1", 0, 10);
+        ophead_row head{};
+        field_set(head.order_number, "SO0001");
+        field_set(head.customer, "C001");
+        field_set(head.cust_alpha, "CUSTONE");
+        field_set(head.address1, "Customer One");
+        head.status[0] = '3';
+        head.hold[0] = ' ';
+        common_test::put_row("op/ophead.m", head);
+        opdet_row line{};
+        std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", "SO0001", 1);
+        line.line_state[0] = c.line_state;
+        line.ordered_qty = 10;
+        common_test::put_row("op/opdet.m", line);
+        char order_line[24];
+        std::snprintf(order_line, sizeof order_line, "%-10.10s%4d", c.linked, 1);
+        ASSERT_GE(xref_write("op/", order_line, "000125"), 0);
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        if (c.held) {
+            ASSERT_EQ(dbi_beginx(), 0);
+            char key[16] = "SO0001    ";
+            ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &head, sizeof head), 0);
+        }
+        const std::string script =
+            header_script("000125") + (c.received > 0 ? row("4") + END : std::string("ENTER\nF1\nF1\n"));
+        const poord_result r = co.receipt(script, c.name);
+        if (c.held) {
+            dbi_commitx();
+            dbi_unlock(h, 0);
+        }
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << r.transcript;
+        char key[16] = "SO0001    ";
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &head, sizeof head), 0);
+        dbi_close(h, 0);
+        EXPECT_EQ(head.status[0], c.status_after);
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received);
     }
 }
 
@@ -938,6 +1214,45 @@ TEST(GoodsReceipt, OnOrderUpdateSelectsExactlyTheProductWithAQuote) {
     std::memcpy(missing.product, "NOSUCH' OR '1'='1   ", 20);
     EXPECT_EQ(porecp_onorder_update(missing, 5, 0, -1, nullptr, nullptr), -108);
     EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+}
+
+// ---------------------------------------------------------------- a failed stock update
+
+// The database refuses the stock record's rewrite as the goods go into the
+// queue: nothing of the line is kept, in one transaction as line by line.
+TEST(GoodsReceipt, AFailedReceiptIntoStockKeepsNothingOfTheLine) {
+    struct model_case {
+        const char* name;
+        std::vector<std::string> projects;
+        std::string after;  // keys after the refused row
+    };
+    const std::vector<model_case> cases = {
+        // The receipt's one transaction went with the line: a new receipt.
+        {"one_transaction", {}, "ENTER\nENTER\nF1\n"},
+        // The line's own transaction went: the row is asked again.
+        {"line_by_line", {"DA0651", "DA0526"}, "ENTER\nENTER\nF1\nF1\nF1\n"},
+    };
+    for (const model_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install(c.projects);
+        co.printed_order("000125", {{10, 0}});
+        const char status_before = co.lines("000125").at(0).status[0];
+        const std::string refused = co.refuse_stock_rewrites();
+        ASSERT_EQ(refused, "");
+        const poord_result r = co.receipt(header_script("000125") + row("6", "n") + c.after, c.name);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "POPUP stock_update_failed")) << r.transcript;
+        const podet_row line = co.lines("000125").at(0);
+        EXPECT_EQ(+line.qty_received, 0);
+        EXPECT_EQ(+line.qty_ordered, 10);
+        EXPECT_EQ(line.status[0], status_before);
+        EXPECT_EQ(+co.stock_of("P1").units, 0);
+        EXPECT_EQ(+co.stock_of("P1").on_order_qty, 10);
+        EXPECT_TRUE(co.layers().empty());
+        EXPECT_TRUE(co.narrow_rows().empty());
+        EXPECT_TRUE(co.wide_rows().empty());
+    }
 }
 
 // ---------------------------------------------------------------- at once

@@ -3,6 +3,7 @@
 // lines: each call is written to the file POORD_LOG.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "common/startup/startup.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
@@ -34,6 +35,12 @@ int contract(const pohead_row&, const podet_row& line, double delta) {
     return 0;
 }
 
+// Refuses the contract HALTED for receipts.
+bool contract_check(const char* contract, const char* line_key) {
+    log_line("check", contract, line_key ? line_key : "-");
+    return std::string(contract) != "HALTED";
+}
+
 int commitment(const pohead_row&, const podet_row& before, const podet_row& after, int closed_short) {
     char key[16], what[48];
     std::snprintf(key, sizeof key, "%.14s", after.order_no);
@@ -48,6 +55,7 @@ int main(int argc, char** argv) {
     porecp_set_despatch(despatch);
     porecp_set_backorders(backorders);
     porecp_set_contract_update(contract);
+    porecp_set_contract_check(contract_check);
     porecp_set_commitments(commitment);
     return bundle_main(argc, argv);
 }

@@ -2,10 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <chrono>
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include "common/testing/stock_test_support.h"
 #include "platform/base/build_paths.h"
@@ -13,6 +19,8 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+#include "platform/db/company.h"
 
 namespace fs = std::filesystem;
 
@@ -131,6 +139,21 @@ poord_result grn_company::receipt(const std::string& script, const std::string& 
     return r;
 }
 
+bool grn_company::projects_seen(const std::vector<std::string>& projects) const {
+    // The runtime reads the list again when its time changes.
+    static long stamp = 0;
+    const std::string file = db_company_dir("pe") + "projects";
+    const timeval times[2] = {{static_cast<time_t>(2000000 + ++stamp), 0}, {static_cast<time_t>(2000000 + stamp), 0}};
+    utimes(file.c_str(), times);
+    for (int i = 0; i < 30; ++i) {
+        bool all = true;
+        for (const std::string& p : projects) all = all && using_project(p.c_str(), 0) != 0;
+        if (all) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 stock_row grn_company::stock_of(const char* product) const {
     stock_row row{};
     char key[40];
@@ -143,3 +166,57 @@ stock_row grn_company::stock_of(const char* product) const {
 std::vector<porecp_row> grn_company::narrow_rows() const { return all_rows<porecp_row>("po/porecp.m"); }
 std::vector<porecp2_row> grn_company::wide_rows() const { return all_rows<porecp2_row>("po/porecp2.m"); }
 std::vector<stque_row> grn_company::layers() const { return all_rows<stque_row>("st/stque.m"); }
+
+std::string grn_company::refuse_stock_rewrites() const {
+    const int h = FileOpen(8, 1);
+    if (h < 0) return "stock.m does not open";
+    if (DBIsTablefd(h)) {
+        // PostgreSQL: a row trigger on the stock table raising an error.
+        const std::string table = DBTableNamefd(h);
+        const size_t dot = table.find("\".\"");
+        if (dot == std::string::npos) return "no schema in " + table;
+        const std::string schema = table.substr(0, dot + 1);
+        const char* connect = std::getenv("VESTRA_PG");
+        PGconn* c = PQconnectdb(connect ? connect : "");
+        std::string why;
+        if (PQstatus(c) != CONNECTION_OK) why = PQerrorMessage(c);
+        const std::string sql = "CREATE FUNCTION " + schema + ".vx_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                "$$BEGIN RAISE EXCEPTION 'row refused'; END$$; "
+                                "CREATE TRIGGER vx_refuse BEFORE UPDATE ON " + table +
+                                " FOR EACH ROW EXECUTE FUNCTION " + schema + ".vx_refuse();";
+        if (why.empty()) {
+            PGresult* r = PQexec(c, sql.c_str());
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) why = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        PQfinish(c);
+        return why;
+    }
+    // The runtime's own store: the table's rows lie in t<n> of its
+    // directory's store file, n its number in that file's catalogue.
+    for (const fs::directory_entry& f : fs::recursive_directory_iterator(dir())) {
+        if (f.path().filename() != "vestra.db") continue;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            continue;
+        }
+        sqlite3_stmt* s = nullptr;
+        long long id = -1;
+        if (sqlite3_prepare_v2(db, "SELECT id FROM vx_tables WHERE name IN ('st/stockm', 'stockm')", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            id = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        std::string why;
+        if (id >= 0) {
+            const std::string sql = "CREATE TRIGGER vx_refuse BEFORE UPDATE ON t" + std::to_string(id) +
+                                    " BEGIN SELECT RAISE(ABORT, 'row refused'); END;";
+            char* message = nullptr;
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) why = message ? message : "?";
+            sqlite3_free(message);
+        }
+        sqlite3_close(db);
+        if (id >= 0) return why;
+    }
+    return "no store holds the stock table";
+}

@@ -30,10 +30,20 @@ public:
     poord_result receipt(const std::string& script, const std::string& name, const std::vector<std::string>& env = {},
                          bool doubles = false, const std::vector<std::string>& params = {}) const;
 
+    // Waits (up to three seconds) until this process's runtime sees the
+    // projects that install gave the company: true when it does.
+    bool projects_seen(const std::vector<std::string>& projects) const;
+
     stock_row stock_of(const char* product) const;
     std::vector<porecp_row> narrow_rows() const;
     std::vector<porecp2_row> wide_rows() const;
     std::vector<stque_row> layers() const;
+
+    // Makes the database itself refuse every rewrite of the rows of the
+    // stock table (a trigger on its SQLite or PostgreSQL table): the real
+    // runtime then meets a failed write as it would meet a full disk or a
+    // broken rule. An empty answer when set, else why not.
+    std::string refuse_stock_rewrites() const;
 };
 
 bool has(const std::string& text, const std::string& part);

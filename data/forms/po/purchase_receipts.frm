@@ -16,7 +16,8 @@ form receipt_details title="Goods receipt"
   field  po_number        S10  4 13  label="Order"
   field  receipt_time_msg -S10 4 26
   field  receipt_time     S10  4 37
-  field  contract_msg     -S20 4 50
+  field  contract_msg     -S9  4 50
+  field  contract         -S10 4 60
   field  ship_ref_prompt  -S15 5 2
   field  ship_ref         S20  5 18
   field  in_progress      -S20 5 40
