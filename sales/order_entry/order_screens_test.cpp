@@ -748,3 +748,73 @@ TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
     EXPECT_DOUBLE_EQ(l.icms_rate, 12);
     EXPECT_DOUBLE_EQ(l.icms_tax_tot, 6);
 }
+
+// When the delivery state of an existing order changes to one that grants
+// a discount on the ICMS, its lines are worked out again on the header
+// details, and the clerk sees the lowered values at once: the order's
+// value on the header and the line on the line screen, before the header
+// is saved and the lines are entered.
+TEST_F(OrderScreens, TheOrderIsShownAgainOnceItsLinesTaxesAreWorkedOutAgain) {
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("NL_INSTAL", "NO");
+    legal_codes();
+    // RJ takes the ICMS of SP and grants 10 % off its base.
+    cestate_row rj{};
+    field_set(rj.statcode, "RJ");
+    field_set(rj.state_name, "Rio de Janeiro");
+    field_set(rj.ipi_tax, "IP1");
+    field_set(rj.icms_tax, "IC1");
+    rj.icms_rate = 18;
+    rj.icms_disc_rate = 10;
+    put_row(STATE_FILE, rj);
+    customer("C001");
+    legal_customer("C001", "IP1", "IC1");
+    operation_code('5', "01", "Sale of goods");
+    widget("01");
+    stockl_row sl{};
+    std::memcpy(sl.warehouse, "01", 2);
+    field_set(sl.product, "WIDGET");
+    field_set(sl.use_code, "01");
+    field_set(sl.icms_op, "IC1");
+    field_set(sl.ipi_op, "IP1");
+    put_row(PRODUCT_LEGAL_FILE, sl);
+    std::string script = "=LS1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\n";
+    script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nF9\nF9\n";
+    script += "F7\n=01\nTAB\n=WIDGET\nF9\n=4\nTAB\n=4\nF9\nENTER\n=1\nF9\nF9\nF9\n";
+    script += "F1\nF9\nF1\nF9\nF1\n";
+    opord_run_result r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_EQ(co_.lines("LS1").size(), 1u) << r.transcript;
+    ASSERT_DOUBLE_EQ(co_.lines("LS1")[0].net_value, 50) << r.transcript;
+    // The line's ICMS is of the kind that a state may discount.
+    {
+        const int h = FileOpen(LEGAL_LINE_FILE, 1);
+        opdetl_row legal{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "LS1", 1);
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &legal, sizeof legal), 0);
+        field_set(legal.icms_tax_type, "4");
+        ASSERT_GE(ARewrite(h, &legal, sizeof legal, 0), 0);
+        dbi_unlock(h, 0);
+    }
+
+    script = "=LS1\nF9\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=RJ\nF9\nF9\nF1\nF9\nF1\nF9\nF1\n";
+    r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    // 4 widgets at 12.50 less 10 % of the ICMS base.
+    EXPECT_DOUBLE_EQ(co_.lines("LS1")[0].net_value, 45) << r.transcript;
+    // What the screen showed from the F9 of the details to the line screen
+    // that the save pass opens for the clerk.
+    const size_t accepted = r.transcript.find("READ header_details.territory");
+    ASSERT_NE(accepted, std::string::npos) << r.transcript;
+    const size_t lines = r.transcript.find("READ line_details.", accepted);
+    ASSERT_NE(lines, std::string::npos) << r.transcript;
+    const std::string shown = r.transcript.substr(accepted, lines - accepted);
+    EXPECT_TRUE(has(shown, "order_value = \"45.00\"")) << shown;
+    EXPECT_FALSE(has(shown, "order_value = \"50.00\"")) << shown;
+    EXPECT_TRUE(has(shown, "value[1] = \"45.00\"")) << shown;
+}
