@@ -618,7 +618,8 @@ TEST_F(OrderScreens, TheLineVatIsShownWithThePriceAndInTheAlternativeCurrency) {
 
 // The first group of the header details of a legal-paper order: the
 // delivery state and the three flags must be given, and the customer's
-// tax operations must be on file; the order's legal-paper row then takes
+// tax operations must be on file (a customer without them is refused on
+// the header form already); the order's legal-paper row then takes
 // the codes, types and rates of customer and state (the fixed-asset rate
 // for the sale of a fixed asset). Without the purchase ledger the program
 // does not start.
@@ -637,11 +638,12 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
         const char* fixed_asset;
         const char* refusal;  // null: the order is saved
         double icms_rate;
+        bool on_header = false;  // refused on the header form, with the customer
     } cases[] = {
         {"C001", "", "N", "POPUP state_not_found (\"\")", 0},
         {"C001", "RJ", "N", "POPUP state_not_found (\"RJ\")", 0},
-        {"C002", "SP", "N", "POPUP cant_get_tax_op (\"\", \"\")", 0},
-        {"C003", "SP", "N", "POPUP cant_get_tax_op (\"IP1\", \"XX1\")", 0},
+        {"C002", "SP", "N", "POPUP cant_get_tax_op (\"\", \"\")", 0, true},
+        {"C003", "SP", "N", "POPUP cant_get_tax_op (\"IP1\", \"XX1\")", 0, true},
         {"C001", "SP", "N", nullptr, 18},
         {"C001", "SP", "Y", nullptr, 12},
     };
@@ -651,12 +653,18 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
         // Over the address and price date to the state, then to the
         // fixed-asset flag.
         std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + c.customer + "\nF9\n";
-        script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + std::string(c.state) + "\nTAB\nTAB\n=" + c.fixed_asset + "\nF9\n";
-        script += c.refusal ? "ENTER\nF1\nF1\nF1\n" : "F9\nF1\nF9\nF1\nF9\nF1\n";
+        if (c.on_header) {
+            script += "ENTER\nF1\nF1\n";
+        } else {
+            script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + std::string(c.state) + "\nTAB\nTAB\n=" + c.fixed_asset +
+                      "\nF9\n";
+            script += c.refusal ? "ENTER\nF1\nF1\nF1\n" : "F9\nF1\nF9\nF1\nF9\nF1\n";
+        }
         const opord_run_result r = co_.run("", script, true);
         EXPECT_EQ(r.status, 0) << number << r.transcript << r.err;
         if (c.refusal) {
             EXPECT_TRUE(has(r.transcript, c.refusal)) << number << r.transcript;
+            EXPECT_EQ(has(r.transcript, "FORM header_details"), !c.on_header) << number << r.transcript;
             EXPECT_FALSE(co_.order(number.c_str())) << number;
             continue;
         }
