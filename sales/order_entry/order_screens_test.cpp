@@ -378,6 +378,7 @@ TEST_F(OrderScreens, TheLineScreenShowsTheOrderInTheAlternativeCurrency) {
 // With legal papers the order's legal-paper details follow its lines: the
 // taxes of the lines are summed for the screen, a wrong surcharge is
 // refused, and what the clerk accepts with F9 is stored with the order.
+// A quotation gets the details screen of quotations.
 TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     co_.set_key("LEGALPAPER", "INVOICE");
     co_.set_key("LPLOCSTATE", "SP");
@@ -411,6 +412,15 @@ TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     EXPECT_DOUBLE_EQ(stored.icms_tax_tot, 18);
     EXPECT_STREQ(stored.del_state, "SP");
     EXPECT_EQ(co_.order("T7")->status[0], '5');
+    // A quotation's details are those of a quotation.
+    co_.add_order("T8", 'Q', "C001");
+    co_.add_line("T8", 1, 0, 0, 100);
+    co_.change_order("T8", [](ophead_row& h, ophead_x&) { field_set(h.quote, "Q"); });
+    legal_order("T8", "SP");
+    const opord_run_result q = co_.run("Q", to_lines("T8") + "F1\nF9\nF1\nF1\nF1\nF1\n");
+    EXPECT_TRUE(has(q.transcript, "FORM legal_paper_dets_quo")) << q.transcript;
+    EXPECT_FALSE(has(q.transcript, "FORM legal_paper_dets_ord")) << q.transcript;
+    EXPECT_EQ(q.status, 0) << q.transcript << q.err;
 }
 
 // F14 on the price of a line shows the line's prices and value in the
