@@ -585,6 +585,13 @@ void legal_lines_again(opord_run& r) {
 
 }  // namespace
 
+void opord_legal_memo(opord_run& r) {
+    opord_order& o = r.o;
+    if (!using_legal_paper_doc() || !o.amend || o.legal_memo_taken) return;
+    legal_tax_keys_changed(o.legal, o.legal_memo);
+    o.legal_memo_taken = true;
+}
+
 opord_next opord_details_form(opord_run& r) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
@@ -597,7 +604,7 @@ opord_next opord_details_form(opord_run& r) {
     const bool legal = using_legal_paper_doc() != 0;
     if (legal) {
         legal_first_setup(r);
-        if (o.amend) legal_tax_keys_changed(o.legal, o.legal_memo);
+        opord_legal_memo(r);
     }
     int start = 1;
     int first_start = 1;

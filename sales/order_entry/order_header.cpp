@@ -382,6 +382,8 @@ opord_next opord_header_form(opord_run& r) {
             set_text(h.back_to_back, "N");
         }
         o.release_at_arrival = o.x.partial_release[0];
+        // What the order's lines were taxed by, before this pass changes it.
+        opord_legal_memo(r);
     }
     o.btb_at_arrival = h.back_to_back[0];
     o.header_seen = true;

@@ -711,7 +711,8 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
 // A product line of a new legal-paper order: the order's tax operations,
 // taken on the header details, let the line's tax comments be settled.
 // When the delivery state of the order changes, the taxes of its lines
-// are worked out again at the new state's rate.
+// are worked out again at the new state's rate; when its customer
+// changes, by the new customer's tax operations.
 TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
     co_.set_key("LEGALPAPER", "INVOICE");
     co_.set_key("LPLOCSTATE", "SP");
@@ -765,6 +766,21 @@ TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
     EXPECT_STREQ(l.del_state, "RJ");
     EXPECT_DOUBLE_EQ(l.icms_rate, 12);
     EXPECT_DOUBLE_EQ(l.icms_tax_tot, 6);
+    // A new customer whose ICMS goes by another kind of operation: the
+    // lines are checked again, and their tax comments no longer fit.
+    cetaxop_row other{};
+    field_set(other.tax_op_code, "IC5");
+    field_set(other.description, "IC5");
+    field_set(other.ipi_tax, "1");
+    field_set(other.icms_tax, "5");
+    put_row(TAX_OPERATION_FILE, other);
+    customer("C004");
+    legal_customer("C004", "IP1", "IC5");
+    script = "=LN1\nF9\nTAB\nTAB\nTAB\nTAB\n=C004\nF9\nF9\nF9\nENTER\nF1\nF9\nF1\nF9\nF1\n";
+    r = co_.run("", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP tax_comment_err")) << r.transcript;
+    EXPECT_STREQ(legal_row("LN1").cust_icms_op, "IC5") << r.transcript;
 }
 
 // When the delivery state of an existing order changes to one that grants
