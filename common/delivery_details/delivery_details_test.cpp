@@ -131,7 +131,8 @@ TEST(DeliveryDetails, ChangesGoBackUnderTheSwitchesOnly) {
 
 TEST(DeliveryDetails, ExtraDeliveryTextWithItsProject) {
     for (const bool installed : {false, true}) {
-        set_projects(installed ? std::initializer_list<const char*>{"DA0820"} : std::initializer_list<const char*>{});
+        // Seen by the child at once, whenever the list was last looked at.
+        install_projects(installed ? std::initializer_list<const char*>{"DA0820"} : std::initializer_list<const char*>{});
         const child_result r = in_child([&] {
             const ophead_row header = full_header();
             ophead_x x{};

@@ -22,6 +22,7 @@
 #include "common/settlement_terms/settlement_terms.h"
 #include "common/vat_register/vat_registers.h"
 #include "sales/line_checks/line_checks.h"
+#include "sales/line_entry/line_entry.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -568,15 +569,28 @@ void legal_first_setup(opord_run& r) {
 }
 
 // An existing order whose tax inputs changed on the details: its lines'
-// taxes are worked out again and the order's tax totals summed anew.
+// taxes are worked out again and the order's tax totals summed anew. The
+// clerk then sees the order as it now stands, before anything else is
+// asked: its totals on the header and its lines on the line screen.
 void legal_lines_again(opord_run& r) {
     opord_order& o = r.o;
     if (!using_legal_paper_doc() || !o.amend || !legal_tax_keys_changed(o.legal, o.legal_memo)) return;
     opord_lines_legal_tax(o.header, o.legal, r.h.line, r.decimals);
     opord_legal_totals(r);
+    opord_totals_recalc(r);
+    opord_context_fill(r);
+    opdet_show_first_page(r.context);
+    useform("header_details");
 }
 
 }  // namespace
+
+void opord_legal_memo(opord_run& r) {
+    opord_order& o = r.o;
+    if (!using_legal_paper_doc() || !o.amend || o.legal_memo_taken) return;
+    legal_tax_keys_changed(o.legal, o.legal_memo);
+    o.legal_memo_taken = true;
+}
 
 opord_next opord_details_form(opord_run& r) {
     opord_order& o = r.o;
@@ -590,7 +604,7 @@ opord_next opord_details_form(opord_run& r) {
     const bool legal = using_legal_paper_doc() != 0;
     if (legal) {
         legal_first_setup(r);
-        if (o.amend) legal_tax_keys_changed(o.legal, o.legal_memo);
+        opord_legal_memo(r);
     }
     int start = 1;
     int first_start = 1;

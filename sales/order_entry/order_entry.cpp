@@ -51,6 +51,8 @@ void key_text(const char* name, char* out, size_t size) { std::snprintf(out, siz
 // Opens file in slot 1 for the run; a failure ends the program naming the
 // table.
 constexpr int SETTLEMENT_CATEGORY_FILE = 698;  // cesett.m
+constexpr int ORIGINAL_LINE_FILE = 1168;       // oporigx.m
+constexpr int SECTION_FILE = 1169;             // opsect.m
 
 int32_t open_file(int file, int slot = 1) {
     const int h = FileOpen(file, slot);
@@ -175,6 +177,10 @@ void opord_tables_open(opord_run& r) {
     if (r.sysdir < 0) opord_fatal("file_open_failed", "sysdir.m");
     order_handles& h = r.h;
     h.sysdir = &r.sysdir;
+    // The original-order records tie each line to the line the customer
+    // ordered and to its section; the sections need them.
+    if (using_da0282()) h.original_order = open_file(ORIGINAL_LINE_FILE);
+    if (using_da0277()) h.section = open_file(SECTION_FILE);
     if (using_legal_paper_doc()) {
         // The legal papers name their suppliers (carriers) from the
         // purchase ledger.

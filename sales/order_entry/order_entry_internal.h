@@ -92,7 +92,8 @@ struct opord_order {
     ophead_row header{};
     ophead_x x{};
     opheadl_row legal{};
-    lp_change_memo legal_memo{};   // the legal-paper tax inputs at arrival on the details
+    lp_change_memo legal_memo{};   // the legal-paper tax inputs the lines' taxes stand on
+    bool legal_memo_taken = false;
     slcust_row customer{};
     slcust_x customer_x{};  // the customer's extension columns, read for line entry
     order_currency currency{};
@@ -181,6 +182,10 @@ opord_next opord_save_pass(opord_run& r);
 // Sums the legal-paper taxes of the order's lines as they stand on file
 // into the order's legal-paper header in memory. errcode: the last read's.
 void opord_legal_totals(opord_run& r);
+// Keeps the tax inputs of an existing order's legal-paper header as its
+// lines' taxes were worked out with them, once for the order: the header
+// details compare them when they are left.
+void opord_legal_memo(opord_run& r);
 // Recomputes the order's totals from its lines as they stand on file,
 // stores them on the header row (held by the caller) and puts them into
 // the header in memory; the value the customer's balance holds is left.

@@ -299,6 +299,62 @@ TEST(OrderEntryHeader, CustomerDefaultsAndAlphaCode) {
     EXPECT_EQ(row_text(b3->address1), "2 Low Road");
 }
 
+// What the customer brings to the header on F9 of the header form: its
+// address (the postcode as the fifth line), and its invoice account, which
+// is also the statement account; a blank one stands for the customer. A
+// customer or billing account not on file is refused and nothing written.
+TEST(OrderEntryHeader, TheCustomerBringsItsAddressAndAccounts) {
+    opord_company co;
+    co.add_customer({"C001", "SMITH", "", -2, 0, "1 High Street"});
+    co.add_customer({"C010", "BRANCH", "", -2, 0, "10 Mill Lane"});
+    co.change_customer("C010", [](slcust_row& c) {
+        std::snprintf(c.address2, sizeof c.address2, "Upton");
+        std::snprintf(c.postcode, sizeof c.postcode, "UP1 1AA");
+        std::snprintf(c.invoice_account, sizeof c.invoice_account, "C001");
+    });
+    co.add_customer({"C011", "ORPHAN"});
+    co.change_customer("C011", [](slcust_row& c) {
+        std::snprintf(c.invoice_account, sizeof c.invoice_account, "NOPE");
+    });
+    co.add_order("H1", '5', "C001");
+    const struct {
+        const char* number;
+        const char* customer;
+        const char* refusal;  // null: the order is saved for the customer
+        const char* address1;
+        const char* address2;
+        const char* address5;
+        const char* billed;
+    } cases[] = {
+        {"H2", "C010", nullptr, "10 Mill Lane", "Upton", "UP1 1AA", "C001"},
+        {"H3", "C001", nullptr, "1 High Street", "", "", "C001"},
+        {"H1", "C010", nullptr, "10 Mill Lane", "Upton", "UP1 1AA", "C001"},  // the customer of H1 changed
+        {"H4", "GONE", "POPUP cust_not_on_file (\"GONE\")"},
+        {"H5", "C011", "POPUP stat_add_not_found (\"NOPE\")"},
+    };
+    for (const auto& c : cases) {
+        const bool existing = co.order(c.number).has_value();
+        std::string script = "=" + std::string(c.number) + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + c.customer + "\nF9\n";
+        script += c.refusal ? "ENTER\nF1\nF1\n" : "F9\nF9\n" + LEAVE_LINES + ACCEPT + "F1\n";
+        const opord_run_result r = co.run("", script, true);
+        EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
+        const auto h = co.order(c.number);
+        if (c.refusal) {
+            EXPECT_TRUE(has(r.transcript, c.refusal)) << c.number << r.transcript;
+            EXPECT_FALSE(has(r.transcript, "FORM header_details")) << c.number;
+            EXPECT_EQ(h.has_value(), existing) << c.number;
+            continue;
+        }
+        ASSERT_TRUE(h) << c.number << r.transcript;
+        EXPECT_EQ(row_text(h->customer), c.customer) << c.number;
+        EXPECT_EQ(row_text(h->address1), c.address1) << c.number;
+        EXPECT_EQ(row_text(h->address2), c.address2) << c.number;
+        EXPECT_EQ(row_text(h->address5), c.address5) << c.number;
+        EXPECT_EQ(row_text(h->invoice_account), c.billed) << c.number;
+        EXPECT_EQ(row_text(h->statement_account), c.billed) << c.number;
+    }
+}
+
 TEST(OrderEntryHeader, BackToBackSwitchOfExistingOrders) {
     const struct {
         char status;

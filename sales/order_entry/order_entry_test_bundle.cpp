@@ -15,10 +15,12 @@
 #include "common/startup/startup.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/record_access.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_screen/line_screen.h"
 #include "sales/order_entry/order_entry_internal.h"
 #include "sales/order_entry/pick_option.h"
+#include "tables/original_orders.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -126,11 +128,27 @@ int tplan_lines(const char* customer, const char* order) {
 const opord_tplan_services tplan_services{tplan_in_progress, tplan_order_changed, tplan_details, tplan_update,
                                           tplan_lines};
 
+// The original line of the first line of order in the original-order
+// records that order entry opened ("closed" when it gave no table, "none"
+// when the order has no record).
+std::string original_record(int handle, const std::string& order) {
+    if (handle <= 0) return "closed";
+    char key[OPDET_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
+    oporigx_row row{};
+    // The number alone stands before its lines' keys.
+    if (ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0 &&
+        (ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) < 0 || std::strncmp(row.line_key, key, 10) != 0))
+        return "none";
+    return std::string(rtrim(field_text(row.original_key)));
+}
+
 // The original-orders call: OPORD_ORIGINAL "FROM=TO" makes order FROM a
-// part of original order TO; every call is written to OPORD_EC_LOG.
-int original_resolve(int, char* number, int) {
+// part of original order TO; every call is written to OPORD_EC_LOG with
+// the original line of the order's first line record.
+int original_resolve(int handle, char* number, int) {
     const std::string typed(rtrim(std::string_view(number, 10)));
-    log_ec("original order=" + typed);
+    log_ec("original order=" + typed + " record=" + original_record(handle, typed));
     const char* map = std::getenv("OPORD_ORIGINAL");
     if (!map) return 0;
     const std::string m(map);

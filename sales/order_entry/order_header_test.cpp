@@ -18,11 +18,14 @@
 #include "records/catalogue/catalogue.h"
 #include "records/access/record_access.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/original_orders.h"
 #include "tables/payment_terms.h"
 #include "tables/settlement_terms.h"
 #include "tables/vat_registers.h"
 
 namespace {
+
+constexpr int ORIGINAL_LINE_FILE = 1168;  // oporigx.m
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -593,6 +596,16 @@ TEST(OrderEntryNumber, OriginalOrdersTakeTheOrderUpAsItsOriginal) {
     co.add_order("OR7", '7', "C001");
     co.add_order("OR8", '8', "C001");
     co.add_order("OR9", '8', "C001");
+    // The first line of OR1 comes from line 3 of OR0; OR2 has no record.
+    {
+        oporigx_row link{};
+        std::snprintf(link.line_key, sizeof link.line_key, "%-10.10s%4d", "OR1", 1);
+        std::snprintf(link.original_key, sizeof link.original_key, "%-10.10s%-4.4s", "OR0", "3");
+        std::snprintf(link.section_key, sizeof link.section_key, "%-10.10s%-10.10s", "OR0", "");
+        const int h = FileOpen(ORIGINAL_LINE_FILE, 1);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(AWrite(h, &link, sizeof link, 0), 0);
+    }
     const struct {
         const char* typed;
         const char* original;  // OPORD_ORIGINAL of the test bundle
@@ -612,6 +625,13 @@ TEST(OrderEntryNumber, OriginalOrdersTakeTheOrderUpAsItsOriginal) {
         EXPECT_TRUE(has(r.transcript, c.shown)) << what << r.transcript;
         EXPECT_EQ(has(r.ec_log, "original order=" + std::string(c.typed)), std::string(c.typed) != "OR7")
             << what << r.ec_log;
+    }
+    // The call reads the records through the table that order entry opened.
+    co.extra_environment = {};
+    for (const auto& [typed, record] : {std::pair{"OR1", "record=OR0       3"}, std::pair{"OR2", "record=none"}}) {
+        const opord_run_result r = co.run("", "=" + std::string(typed) + "\nF9\nF1\nF1\n", true);
+        EXPECT_EQ(r.status, 0) << typed << r.transcript << r.err;
+        EXPECT_TRUE(has(r.ec_log, "original order=" + std::string(typed) + " " + record)) << typed << r.ec_log;
     }
     co.extra_environment = {"OPORD_ORIGINAL=OR1=OR0"};
     opord_run_result r = co.run("", "=OR1\nF9\nF1\nF1\n", true);

@@ -378,6 +378,7 @@ TEST_F(OrderScreens, TheLineScreenShowsTheOrderInTheAlternativeCurrency) {
 // With legal papers the order's legal-paper details follow its lines: the
 // taxes of the lines are summed for the screen, a wrong surcharge is
 // refused, and what the clerk accepts with F9 is stored with the order.
+// A quotation gets the details screen of quotations.
 TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     co_.set_key("LEGALPAPER", "INVOICE");
     co_.set_key("LPLOCSTATE", "SP");
@@ -411,6 +412,15 @@ TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     EXPECT_DOUBLE_EQ(stored.icms_tax_tot, 18);
     EXPECT_STREQ(stored.del_state, "SP");
     EXPECT_EQ(co_.order("T7")->status[0], '5');
+    // A quotation's details are those of a quotation.
+    co_.add_order("T8", 'Q', "C001");
+    co_.add_line("T8", 1, 0, 0, 100);
+    co_.change_order("T8", [](ophead_row& h, ophead_x&) { field_set(h.quote, "Q"); });
+    legal_order("T8", "SP");
+    const opord_run_result q = co_.run("Q", to_lines("T8") + "F1\nF9\nF1\nF1\nF1\nF1\n");
+    EXPECT_TRUE(has(q.transcript, "FORM legal_paper_dets_quo")) << q.transcript;
+    EXPECT_FALSE(has(q.transcript, "FORM legal_paper_dets_ord")) << q.transcript;
+    EXPECT_EQ(q.status, 0) << q.transcript << q.err;
 }
 
 // F14 on the price of a line shows the line's prices and value in the
@@ -618,7 +628,8 @@ TEST_F(OrderScreens, TheLineVatIsShownWithThePriceAndInTheAlternativeCurrency) {
 
 // The first group of the header details of a legal-paper order: the
 // delivery state and the three flags must be given, and the customer's
-// tax operations must be on file; the order's legal-paper row then takes
+// tax operations must be on file (a customer without them is refused on
+// the header form already); the order's legal-paper row then takes
 // the codes, types and rates of customer and state (the fixed-asset rate
 // for the sale of a fixed asset). Without the purchase ledger the program
 // does not start.
@@ -637,11 +648,12 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
         const char* fixed_asset;
         const char* refusal;  // null: the order is saved
         double icms_rate;
+        bool on_header = false;  // refused on the header form, with the customer
     } cases[] = {
         {"C001", "", "N", "POPUP state_not_found (\"\")", 0},
         {"C001", "RJ", "N", "POPUP state_not_found (\"RJ\")", 0},
-        {"C002", "SP", "N", "POPUP cant_get_tax_op (\"\", \"\")", 0},
-        {"C003", "SP", "N", "POPUP cant_get_tax_op (\"IP1\", \"XX1\")", 0},
+        {"C002", "SP", "N", "POPUP cant_get_tax_op (\"\", \"\")", 0, true},
+        {"C003", "SP", "N", "POPUP cant_get_tax_op (\"IP1\", \"XX1\")", 0, true},
         {"C001", "SP", "N", nullptr, 18},
         {"C001", "SP", "Y", nullptr, 12},
     };
@@ -651,12 +663,18 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
         // Over the address and price date to the state, then to the
         // fixed-asset flag.
         std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + c.customer + "\nF9\n";
-        script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + std::string(c.state) + "\nTAB\nTAB\n=" + c.fixed_asset + "\nF9\n";
-        script += c.refusal ? "ENTER\nF1\nF1\nF1\n" : "F9\nF1\nF9\nF1\nF9\nF1\n";
+        if (c.on_header) {
+            script += "ENTER\nF1\nF1\n";
+        } else {
+            script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + std::string(c.state) + "\nTAB\nTAB\n=" + c.fixed_asset +
+                      "\nF9\n";
+            script += c.refusal ? "ENTER\nF1\nF1\nF1\n" : "F9\nF1\nF9\nF1\nF9\nF1\n";
+        }
         const opord_run_result r = co_.run("", script, true);
         EXPECT_EQ(r.status, 0) << number << r.transcript << r.err;
         if (c.refusal) {
             EXPECT_TRUE(has(r.transcript, c.refusal)) << number << r.transcript;
+            EXPECT_EQ(has(r.transcript, "FORM header_details"), !c.on_header) << number << r.transcript;
             EXPECT_FALSE(co_.order(number.c_str())) << number;
             continue;
         }
@@ -693,7 +711,8 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
 // A product line of a new legal-paper order: the order's tax operations,
 // taken on the header details, let the line's tax comments be settled.
 // When the delivery state of the order changes, the taxes of its lines
-// are worked out again at the new state's rate.
+// are worked out again at the new state's rate; when its customer
+// changes, by the new customer's tax operations.
 TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
     co_.set_key("LEGALPAPER", "INVOICE");
     co_.set_key("LPLOCSTATE", "SP");
@@ -747,4 +766,89 @@ TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
     EXPECT_STREQ(l.del_state, "RJ");
     EXPECT_DOUBLE_EQ(l.icms_rate, 12);
     EXPECT_DOUBLE_EQ(l.icms_tax_tot, 6);
+    // A new customer whose ICMS goes by another kind of operation: the
+    // lines are checked again, and their tax comments no longer fit.
+    cetaxop_row other{};
+    field_set(other.tax_op_code, "IC5");
+    field_set(other.description, "IC5");
+    field_set(other.ipi_tax, "1");
+    field_set(other.icms_tax, "5");
+    put_row(TAX_OPERATION_FILE, other);
+    customer("C004");
+    legal_customer("C004", "IP1", "IC5");
+    script = "=LN1\nF9\nTAB\nTAB\nTAB\nTAB\n=C004\nF9\nF9\nF9\nENTER\nF1\nF9\nF1\nF9\nF1\n";
+    r = co_.run("", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP tax_comment_err")) << r.transcript;
+    EXPECT_STREQ(legal_row("LN1").cust_icms_op, "IC5") << r.transcript;
+}
+
+// When the delivery state of an existing order changes to one that grants
+// a discount on the ICMS, its lines are worked out again on the header
+// details, and the clerk sees the lowered values at once: the order's
+// value on the header and the line on the line screen, before the header
+// is saved and the lines are entered.
+TEST_F(OrderScreens, TheOrderIsShownAgainOnceItsLinesTaxesAreWorkedOutAgain) {
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("NL_INSTAL", "NO");
+    legal_codes();
+    // RJ takes the ICMS of SP and grants 10 % off its base.
+    cestate_row rj{};
+    field_set(rj.statcode, "RJ");
+    field_set(rj.state_name, "Rio de Janeiro");
+    field_set(rj.ipi_tax, "IP1");
+    field_set(rj.icms_tax, "IC1");
+    rj.icms_rate = 18;
+    rj.icms_disc_rate = 10;
+    put_row(STATE_FILE, rj);
+    customer("C001");
+    legal_customer("C001", "IP1", "IC1");
+    operation_code('5', "01", "Sale of goods");
+    widget("01");
+    stockl_row sl{};
+    std::memcpy(sl.warehouse, "01", 2);
+    field_set(sl.product, "WIDGET");
+    field_set(sl.use_code, "01");
+    field_set(sl.icms_op, "IC1");
+    field_set(sl.ipi_op, "IP1");
+    put_row(PRODUCT_LEGAL_FILE, sl);
+    std::string script = "=LS1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\n";
+    script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nF9\nF9\n";
+    script += "F7\n=01\nTAB\n=WIDGET\nF9\n=4\nTAB\n=4\nF9\nENTER\n=1\nF9\nF9\nF9\n";
+    script += "F1\nF9\nF1\nF9\nF1\n";
+    opord_run_result r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_EQ(co_.lines("LS1").size(), 1u) << r.transcript;
+    ASSERT_DOUBLE_EQ(co_.lines("LS1")[0].net_value, 50) << r.transcript;
+    // The line's ICMS is of the kind that a state may discount.
+    {
+        const int h = FileOpen(LEGAL_LINE_FILE, 1);
+        opdetl_row legal{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "LS1", 1);
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &legal, sizeof legal), 0);
+        field_set(legal.icms_tax_type, "4");
+        ASSERT_GE(ARewrite(h, &legal, sizeof legal, 0), 0);
+        dbi_unlock(h, 0);
+    }
+
+    script = "=LS1\nF9\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=RJ\nF9\nF9\nF1\nF9\nF1\nF9\nF1\n";
+    r = co_.run("", script);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    // 4 widgets at 12.50 less 10 % of the ICMS base.
+    EXPECT_DOUBLE_EQ(co_.lines("LS1")[0].net_value, 45) << r.transcript;
+    // What the screen showed from the F9 of the details to the line screen
+    // that the save pass opens for the clerk.
+    const size_t accepted = r.transcript.find("READ header_details.territory");
+    ASSERT_NE(accepted, std::string::npos) << r.transcript;
+    const size_t lines = r.transcript.find("READ line_details.", accepted);
+    ASSERT_NE(lines, std::string::npos) << r.transcript;
+    const std::string shown = r.transcript.substr(accepted, lines - accepted);
+    EXPECT_TRUE(has(shown, "order_value = \"45.00\"")) << shown;
+    EXPECT_FALSE(has(shown, "order_value = \"50.00\"")) << shown;
+    EXPECT_TRUE(has(shown, "value[1] = \"45.00\"")) << shown;
 }
