@@ -32,6 +32,7 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/invoice_ledger/invoice_distribution.h"
+#include "sales/invoice_run/invoice_engine.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/common_sales_invoice_posting.h"
 
@@ -440,7 +441,12 @@ int invp_customer_update(invoice_run_context& ctx, const char* account_buffer, b
         return 0;
     }
     if (status == LOCKED) return refuse(ctx, "customer_update_failed", status);
-    if (status < 0) aborterr(fmsg("customer_error", account, status));
+    if (status < 0) {
+        // Neither missing nor held: the customer file itself fails, which
+        // ends the run as the engine's other fatal errors do.
+        errcode = status;
+        invp_customer_error();
+    }
     if (with_cost) {
         const double cost = foreign(ctx) ? to_base(ctx, ctx.doc_cost_total) : ctx.doc_cost_total;
         row_double_put(&row, C_COST_TOTAL, row_double_at(&row, C_COST_TOTAL) + cost);
