@@ -306,7 +306,10 @@ void optopo_po_currency(pohead_row& po_row, pohead_x& ext) {
     gettime();
     const std::string currency(field_text(po_row.currency_code, 4));
     if (using_da0659()) {
-        if (curr_convert_by_type(base, currency.c_str(), type, year, period, sysdate, "", 0, -1) == 0) {
+        // Kept as every reader of a purchase order's rate record takes it
+        // up (from the base currency into the order's), whatever the
+        // pair's own direction.
+        if (curr_convert_by_type(currency.c_str(), base, type, year, period, sysdate, "", 0, -1) == 0) {
             const rate_record& rate = curr_last_rate();
             ext.exrate1 = rate.rate;
             ext.exrate2 = rate.cross_rate;

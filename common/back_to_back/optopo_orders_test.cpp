@@ -11,6 +11,7 @@
 
 #include "common/back_to_back/b2b_common.h"
 #include "common/back_to_back/b2b_test_support.h"
+#include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_records.h"
 #include "common/ec_trade/ec_party.h"
 #include "extensions/purchasing_stock.h"
@@ -200,6 +201,79 @@ TEST(OrderEntryB2b, TheHeaderRateFollowsTheSuppliersCurrency) {
         EXPECT_DOUBLE_EQ(head.exchange_rate, 1);
     });
     EXPECT_EQ(r.status, 0);
+}
+
+// Under rate records the new order keeps the record of today's rate in
+// its extension the way every reader of a purchase order takes it up again
+// (from the base currency into the order's): an amount in dollars comes
+// back in pounds as the rate table says, whichever way the pair is defined.
+TEST(OrderEntryB2b, TheStoredRateRecordConvertsAsThePurchaseOrderReadsIt) {
+    set_key("BASECURR", "GBP");
+    set_key("PLYEAR", "27");
+    set_key("PLCURRTYPE", "YR");
+    set_key("PLPERIOD", "01");
+    set_projects({"DA0659"});
+    // An amount of the second currency, op rate, gives the first.
+    const struct {
+        const char* definition;
+        const char* op;
+        double rate;
+        double pounds_of_100_dollars;
+    } cases[] = {
+        {"GBP27USDYR", "*", 0.8, 80},
+        {"GBP27USDYR", "/", 1.25, 80},
+        {"USD27GBPYR", "*", 1.25, 80},
+        {"USD27GBPYR", "/", 0.8, 80},
+    };
+    for (const auto& c : cases) {
+        clear_table("ce/cencur.m");
+        clear_table("ce/cencure.m");
+        clear_table("ce/cerate.m");
+        for (const char* code : {"     GBP  ", "     USD  "}) {
+            currency_rec currency{};
+            std::memcpy(&currency, code, 10);
+            field_set(currency.operator_, "*");
+            currency.decimals = 2;
+            put_row("ce/cencur.m", currency);
+        }
+        currency_rec type{};
+        std::memcpy(&type, "        YR", 10);
+        field_set(type.frequency, "Y");
+        put_row("ce/cencur.m", type);
+        currency_rec def{};
+        std::memcpy(&def, c.definition, 10);
+        field_set(def.operator_, c.op);
+        field_set(def.frequency, "Y");
+        put_row("ce/cencur.m", def);
+        // The pair's facts, which a conversion with given rates reads.
+        cencure_row facts{};
+        field_set(facts.cencur_key, c.definition);
+        std::snprintf(facts.currency_pair_key, sizeof facts.currency_pair_key, "%.3s%.3s", c.definition,
+                      c.definition + 5);
+        field_set(facts.sub_denomination, "N");
+        field_set(facts.obsolete_indicator, "N");
+        put_row("ce/cencure.m", facts);
+        cerate_row rate{};
+        std::snprintf(reinterpret_cast<char*>(&rate), 21, "%-10.10s%-10.10s", c.definition, "");
+        rate.rate = c.rate;
+        put_row("ce/cerate.m", rate);
+        const child_result r = in_child([&] {
+            pohead_row head{};
+            pohead_x ext{};
+            field_set(head.currency_code, "USD");
+            optopo_po_currency(head, ext);
+            ASSERT_NE(ext.exrate1, 1) << "no rate found";
+            ASSERT_EQ(curr_convert_with_rates("USD", "GBP", ext.exrate1, std::string(field_text(ext.exop1)).c_str(),
+                                              ext.exrate2, std::string(field_text(ext.exop2)).c_str(), "", "", 0, 0),
+                      0);
+            rate_record stored = curr_last_rate();
+            EXPECT_NEAR(curr_apply_rate_inverse(100, &stored, 0), c.pounds_of_100_dollars, 1e-9)
+                << c.definition << " " << c.op;
+            EXPECT_NEAR(curr_apply_rate(c.pounds_of_100_dollars, &stored, 0), 100, 1e-9) << c.definition << " " << c.op;
+        });
+        EXPECT_EQ(r.status, 0) << c.definition << " " << c.op << r.transcript;
+    }
+    set_projects({});
 }
 
 TEST(OrderEntryB2b, AnOrderHasMovedOnWhenAProductLineIsAllocatedOrDespatched) {
