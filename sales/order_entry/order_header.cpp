@@ -239,9 +239,12 @@ void copy_customer_defaults(opord_run& r, const slcust_row& c, const slcust_x& c
         f.to[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(flag)));
         f.to[1] = '\0';
     }
+    // The customer's delivery state, where it keeps one: a customer
+    // without a state leaves the order's for the clerk to confirm.
     if (using_legal_paper_doc()) {
         const std::string state = opord_text(r.o.legal.del_state, 2);
-        if (state != opord_text(c.del_state, 2)) take(r.o.legal.del_state, c.del_state);
+        const std::string customer_state = opord_text(c.del_state, 2);
+        if (!customer_state.empty() && state != customer_state) take(r.o.legal.del_state, c.del_state);
     }
     copy_customer_settlement(r, c);
 }
