@@ -1,6 +1,7 @@
 // The header forms of sales order entry driven through the program: the
 // customer's credit limit in the order currency, what an existing order
-// shows on arrival, the customer's columns taken under their switches,
+// shows on arrival, the defaults an order takes from its customer, the
+// customer's columns taken under their switches,
 // the payment details of a customer with a payment method, and the
 // branch restriction of the number screen.
 #include <gtest/gtest.h>
