@@ -3,6 +3,7 @@
 // order.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "common/forward_orders/forward_orders.h"
 #include "common/order_input/customer_balance.h"
 #include "common/order_xref/order_xref.h"
+#include "common/settlement_terms/settlement_terms.h"
 #include "common/order_status/order_status.h"
 #include "common/sales_orders/sales_orders.h"
 #include "common/transaction_types/trans_ini.h"
@@ -36,6 +38,7 @@
 #include "records/services/using.h"
 #include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
+#include "tables/settlement_terms.h"
 #include "tables/stock.h"
 
 namespace {
@@ -137,6 +140,44 @@ void new_order_defaults(opord_run& r) {
     op_show_page_count("main", 1, 1);
 }
 
+// Copies the text of a customer column into the header column it fills,
+// cut to the header's width.
+template <size_t N, size_t M>
+void take(char (&to)[N], const char (&from)[M]) {
+    std::snprintf(to, N, "%.*s", static_cast<int>(M - 1), from);
+}
+
+// The settlement terms a customer brings. In the interface phase they are
+// the steps of the customer's settlement category (none when the category
+// is not on file); otherwise the company's default rate and days, or those
+// of the system key kept for the customer's category when there is one.
+void copy_customer_settlement(opord_run& r, const slcust_row& c) {
+    ophead_row& h = r.o.header;
+    const std::string category = opord_text(c.settle_category, 2);
+    if (r.s.intphase) {
+        take(h.settle_category, c.settle_category);
+        cesett_row steps{};
+        if (category.empty() || r.settlement < 0 || !setdisc_cat_read(category.c_str(), r.settlement, &steps))
+            steps = cesett_row{};
+        h.settlement_percent = steps.rate1;
+        h.settlement_days = steps.days1;
+        h.settle_percent1 = steps.rate2;
+        h.settle_percent2 = steps.rate3;
+        h.settle_percent3 = steps.rate4;
+        h.settle_days1 = steps.days2;
+        h.settle_days2 = steps.days3;
+        h.settle_days3 = steps.days4;
+        return;
+    }
+    h.settlement_percent = r.s.smt_percent;
+    h.settlement_days = r.s.smt_days;
+    char value[32] = "";
+    if (!r.s.smt_disc || category.empty() || !syskey_copy(("OPSMTPC" + category).c_str(), value)) return;
+    const std::string terms = value;
+    h.settlement_percent = std::atof(terms.substr(0, 5).c_str());
+    h.settlement_days = terms.size() > 6 ? std::atoi(terms.substr(6, 2).c_str()) : 0;
+}
+
 // The customer's defaults copied into the header (in memory).
 void copy_customer_defaults(opord_run& r, const slcust_row& c, const slcust_x& cx, bool customer_changed) {
     ophead_row& h = r.o.header;
@@ -146,26 +187,66 @@ void copy_customer_defaults(opord_run& r, const slcust_row& c, const slcust_x& c
     char* target[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
     for (int i = 0; i < 5; ++i) std::snprintf(target[i], 34, "%.32s", lines[i]);
     if (!*opord_text(h.cust_alpha, 8) || customer_changed) set_text(h.cust_alpha, c.alpha);
+    take(h.territory, c.territory);
+    take(h.industry_class, c.industry_class);
+    take(h.grid_code, c.grid_code);
+    take(h.language, c.language);
+    take(h.delivery_method, c.delivery_method);
+    take(h.carrier, c.carrier);
+    take(h.payer_reference, c.payer_reference);
+    take(h.payer_response, c.payer_response);
+    // The ship-note flag is always one of its letters: a customer without
+    // one leaves the order's own (on a new order, the details form's).
+    if (*opord_text(c.ship_note_flag, 1)) take(h.ship_note_flag, c.ship_note_flag);
+    take(h.delivery_reason, c.delivery_reason);
+    take(h.shipper1, c.shipper1);
+    take(h.shipper2, c.shipper2);
+    take(h.shipper3, c.shipper3);
     // A blank invoice account stands for the customer, a blank statement
     // account for the invoice account (filled in by the checks of F9).
     std::snprintf(h.invoice_account, sizeof h.invoice_account, "%-8.8s", c.invoice_account);
-    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", "");
+    std::snprintf(h.statement_account, sizeof h.statement_account, "%-8.8s", c.statement_account);
+    std::snprintf(h.group_reference, sizeof h.group_reference, "%-8.8s", c.group_reference);
+    take(h.discount_code, c.discount_code);
+    take(h.cust_code2, c.cust_code2);
+    // With payment categories the customer's payment code travels in the
+    // header extension instead.
+    if (!using_project("DA0417", 0)) take(h.cust_code3, c.cust_code3);
+    take(h.customer_code, c.vat_type);
+    take(h.price_list, c.price_list);
     char modes[5];
     oi_tran_code_keys(modes);
     oi_default_tran_codes(h, nullptr, c, "header_details", modes);
-    for (char* f : {h.direct_debit, h.produce_invs, h.consol_flag, h.comment_only})
-        f[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(f[0])));
-    h.settlement_percent = r.s.smt_percent;
-    h.settlement_days = r.s.smt_days;
-    if (r.s.intphase) {
-        // The customer row keeps no settlement category: the order starts
-        // without one and with no discount steps.
-        set_text(h.settle_category, "");
-        h.settle_days1 = h.settle_days2 = h.settle_days3 = 0;
-        h.settle_percent1 = h.settle_percent2 = h.settle_percent3 = 0;
-        h.settlement_percent = 0;
-        h.settlement_days = 0;
+    // The header then offers the warehouse on the details form, the
+    // customer's own to start with.
+    if (r.s.same_warehouse && syskey_yes("OPCUSTWH", "00")) take(h.warehouse, c.warehouse);
+    // The four flags in upper case. Blank is a value of the direct debit
+    // and consolidation flags (neither); the comment-only and
+    // produce-invoices flags are 'Y' or 'N', and a customer without one
+    // leaves the order's own (or, on a new order, the details form's
+    // default).
+    const struct {
+        char* to;
+        const char* from;
+        bool blank_is_value;
+    } flags[] = {{h.direct_debit, c.direct_debit, true},
+                 {h.produce_invs, c.produce_invs, false},
+                 {h.consol_flag, c.consol_flag, true},
+                 {h.comment_only, c.comment_only, false}};
+    for (const auto& f : flags) {
+        const char flag = f.from[0] == '\0' ? ' ' : f.from[0];
+        if (flag == ' ' && !f.blank_is_value) continue;
+        f.to[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(flag)));
+        f.to[1] = '\0';
     }
+    // The customer's delivery state, where it keeps one: a customer
+    // without a state leaves the order's for the clerk to confirm.
+    if (using_legal_paper_doc()) {
+        const std::string state = opord_text(r.o.legal.del_state, 2);
+        const std::string customer_state = opord_text(c.del_state, 2);
+        if (!customer_state.empty() && state != customer_state) take(r.o.legal.del_state, c.del_state);
+    }
+    copy_customer_settlement(r, c);
 }
 
 // With legal papers a new customer brings its IPI and ICMS tax operations

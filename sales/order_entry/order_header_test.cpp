@@ -1,6 +1,7 @@
 // The header forms of sales order entry driven through the program: the
 // customer's credit limit in the order currency, what an existing order
-// shows on arrival, the customer's columns taken under their switches,
+// shows on arrival, the defaults an order takes from its customer, the
+// customer's columns taken under their switches,
 // the payment details of a customer with a payment method, and the
 // branch restriction of the number screen.
 #include <gtest/gtest.h>
@@ -9,15 +10,19 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/extended_texts/extended_texts.h"
 #include "records/lists/linked_list.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
 #include "records/access/record_access.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/common_browses.h"
 #include "tables/original_orders.h"
 #include "tables/payment_terms.h"
 #include "tables/settlement_terms.h"
@@ -100,6 +105,268 @@ TEST(OrderEntryHeader, CustomerColumnsFollowTheirSwitches) {
         EXPECT_EQ(row_text(hx.vat_register), c.vat_register) << c.projects;
         EXPECT_EQ(row_text(hx.channel_number), c.channel) << c.projects;
         EXPECT_EQ(row_text(hx.payment_category), c.payment_category) << c.projects;
+    }
+}
+
+namespace {
+
+// The order's own defaults as the header keeps them, by name.
+std::map<std::string, std::string> header_defaults(const ophead_row& h) {
+    return {{"territory", row_text(h.territory)},
+            {"industry_class", row_text(h.industry_class)},
+            {"grid", row_text(h.grid_code)},
+            {"discount_code", row_text(h.discount_code)},
+            {"code2", row_text(h.cust_code2)},
+            {"code3", row_text(h.cust_code3)},
+            {"invoice", row_text(h.invoice_account)},
+            {"statement", row_text(h.statement_account)},
+            {"group", row_text(h.group_reference)},
+            {"price_list", row_text(h.price_list)},
+            {"vat_type", row_text(h.customer_code)},
+            {"language", row_text(h.language)},
+            {"delivery_method", row_text(h.delivery_method)},
+            {"carrier", row_text(h.carrier)},
+            {"payer_reference", row_text(h.payer_reference)},
+            {"payer_response", row_text(h.payer_response)},
+            {"ship_note", row_text(h.ship_note_flag)},
+            {"delivery_reason", row_text(h.delivery_reason)},
+            {"shipper1", row_text(h.shipper1)},
+            {"shipper2", row_text(h.shipper2)},
+            {"shipper3", row_text(h.shipper3)},
+            {"direct_debit", row_text(h.direct_debit)},
+            {"produce_invs", row_text(h.produce_invs)},
+            {"consolidate", row_text(h.consol_flag)},
+            {"comment_only", row_text(h.comment_only)}};
+}
+
+// A general address that a shipper code names.
+void shipper(const char* code) {
+    ceaddr_row row{};
+    std::snprintf(row.address_code, sizeof row.address_code, "%s", code);
+    std::snprintf(row.name, sizeof row.name, "Shipper %s", code);
+    write_row("ce/ceaddr.m", row);
+}
+
+}  // namespace
+
+// What an order takes from its customer on F9 of the header form: a new
+// order, and an order moved to another customer, take the customer's
+// codes, accounts, delivery defaults and flags (the flags in upper case);
+// an order whose customer stays keeps its own; what the clerk types on
+// the details afterwards stands. A customer without a ship-note, comment-
+// only or produce-invoices flag leaves the order's, as no order is
+// without them.
+TEST(OrderEntryHeader, TheCustomerBringsItsDefaults) {
+    opord_company co;
+    co.add_customer({"C100", "FULL"});
+    co.add_customer({"C200", "STATES"});
+    co.add_customer({"C300", "SPARSE"});
+    co.change_customer("C100", [](slcust_row& c) {
+        field_set(c.territory, "NORTH");
+        field_set(c.industry_class, "RETAIL");
+        field_set(c.grid_code, "G1");
+        field_set(c.discount_code, "D1");
+        field_set(c.cust_code2, "A");
+        field_set(c.cust_code3, "B");
+        field_set(c.statement_account, "C200");
+        field_set(c.group_reference, "C200");
+        field_set(c.price_list, "P1");
+        field_set(c.vat_type, "T1");
+        field_set(c.language, "EN");
+        field_set(c.delivery_method, "VAN");
+        field_set(c.carrier, "DHL");
+        field_set(c.payer_reference, "PR1");
+        field_set(c.payer_response, "RESP");
+        field_set(c.ship_note_flag, "N");
+        field_set(c.delivery_reason, "DR1");
+        field_set(c.shipper1, "SHIP1");
+        field_set(c.shipper3, "SHIP3");
+        field_set(c.direct_debit, "d");
+        field_set(c.produce_invs, "n");
+        field_set(c.consol_flag, "o");
+        field_set(c.comment_only, "n");
+    });
+    co.add_price_list("P1", "");
+    co.add_price_list("P2", "");
+    for (const char* code : {"SHIP1", "SHIP2", "SHIP3"}) shipper(code);
+    const std::map<std::string, std::string> full = {
+        {"territory", "NORTH"}, {"industry_class", "RETAIL"}, {"grid", "G1"}, {"discount_code", "D1"},
+        {"code2", "A"}, {"code3", "B"}, {"invoice", "C100"}, {"statement", "C200"}, {"group", "C200"},
+        {"price_list", "P1"}, {"vat_type", "T1"}, {"language", "EN"}, {"delivery_method", "VAN"},
+        {"carrier", "DHL"}, {"payer_reference", "PR1"}, {"payer_response", "RESP"}, {"ship_note", "N"},
+        {"delivery_reason", "DR1"}, {"shipper1", "SHIP1"}, {"shipper2", ""}, {"shipper3", "SHIP3"},
+        {"direct_debit", "D"}, {"produce_invs", "N"}, {"consolidate", "O"}, {"comment_only", "N"}};
+    // An order's own values, none of them the customers'.
+    auto own = [](const char* customer) {
+        return std::map<std::string, std::string>{
+            {"territory", "SOUTH"}, {"industry_class", "TRADE"}, {"grid", "G9"}, {"discount_code", "D9"},
+            {"code2", "X"}, {"code3", "Y"}, {"invoice", customer}, {"statement", customer}, {"group", "C300"},
+            {"price_list", "P2"}, {"vat_type", "T9"}, {"language", "FR"}, {"delivery_method", "AIR"},
+            {"carrier", "UPS"}, {"payer_reference", "PR9"}, {"payer_response", "OWN"}, {"ship_note", "Y"},
+            {"delivery_reason", "DR9"}, {"shipper1", ""}, {"shipper2", "SHIP2"}, {"shipper3", ""},
+            {"direct_debit", "D"}, {"produce_invs", "Y"}, {"consolidate", "O"}, {"comment_only", "N"}};
+    };
+    auto add_own_order = [&](const char* number, const char* customer) {
+        co.add_order(number, '5', customer);
+        co.change_order(number, [&](ophead_row& h, ophead_x&) {
+            field_set(h.territory, "SOUTH");
+            field_set(h.industry_class, "TRADE");
+            field_set(h.grid_code, "G9");
+            field_set(h.discount_code, "D9");
+            field_set(h.cust_code2, "X");
+            field_set(h.cust_code3, "Y");
+            field_set(h.group_reference, "C300");
+            field_set(h.price_list, "P2");
+            field_set(h.customer_code, "T9");
+            field_set(h.language, "FR");
+            field_set(h.delivery_method, "AIR");
+            field_set(h.carrier, "UPS");
+            field_set(h.payer_reference, "PR9");
+            field_set(h.payer_response, "OWN");
+            field_set(h.ship_note_flag, "Y");
+            field_set(h.delivery_reason, "DR9");
+            field_set(h.shipper2, "SHIP2");
+            field_set(h.direct_debit, "D");
+            field_set(h.consol_flag, "O");
+        });
+    };
+    add_own_order("E1", "C100");
+    add_own_order("E2", "C300");
+    add_own_order("E3", "C100");
+    auto with = [](std::map<std::string, std::string> m, std::map<std::string, std::string> changes) {
+        for (auto& [k, v] : changes) m[k] = v;
+        return m;
+    };
+    // The sparse customer keeps no defaults: the codes go, the accounts
+    // are its own, the flags that are never blank stay the order's.
+    std::map<std::string, std::string> sparse;
+    for (const auto& [k, v] : full) sparse[k] = "";
+    sparse = with(sparse, {{"invoice", "C300"}, {"statement", "C300"}, {"ship_note", "Y"}, {"produce_invs", "Y"},
+                           {"comment_only", "N"}});
+    const struct {
+        const char* number;
+        const char* customer;       // typed on the header form; null: the order's stays
+        const char* details_keys;   // typed first in the second group of the details
+        std::map<std::string, std::string> expected;
+    } cases[] = {
+        {"N1", "C100", "", full},
+        // The territory is the first field of the second group.
+        {"N2", "C100", "=EAST\n", with(full, {{"territory", "EAST"}})},
+        {"E1", nullptr, "", own("C100")},
+        {"E2", "C100", "", full},
+        {"E3", "C300", "", sparse},
+    };
+    for (const auto& c : cases) {
+        std::string script = "=" + std::string(c.number) + "\nF9\n";
+        if (c.customer) script += "TAB\nTAB\nTAB\nTAB\n=" + std::string(c.customer) + "\n";
+        script += "F9\nF9\n" + std::string(c.details_keys) + "F9\nF1\nF9\nF1\n";
+        const opord_run_result r = co.run("", script, true);
+        EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "POPUP")) << c.number << r.transcript;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h) << c.number << r.transcript;
+        const auto got = header_defaults(*h);
+        for (const auto& [name, value] : c.expected) EXPECT_EQ(got.at(name), value) << c.number << " " << name;
+    }
+}
+
+// The settlement terms a customer brings. In the interface phase its
+// category's steps, or none when the category is not on file; otherwise
+// the company's default rate and days, or those its category has a key
+// for, and nothing without the settlement discount.
+TEST(OrderEntryHeader, TheCustomerBringsItsSettlementTerms) {
+    opord_company co;
+    co.set_key("OPSMTPC", "02.50 30");
+    co.set_key("OPSMTPCB2", "05.00 14");
+    cesett_row steps{};
+    field_set(steps.code, "A1");
+    steps.days1 = 10;
+    steps.rate1 = 3;
+    steps.days2 = 20;
+    steps.rate2 = 2;
+    steps.days3 = 30;
+    steps.rate3 = 1;
+    steps.days4 = 40;
+    steps.rate4 = 0.5;
+    write_row("ce/cesett.m", steps);
+    const struct {
+        const char* number;
+        bool intphase;
+        const char* smt_disc;  // OPSMTDISC
+        const char* category;  // the customer's
+        const char* order_category;
+        double percent;
+        int days;
+        double tier_percent[3];
+        int tier_days[3];
+    } cases[] = {
+        {"S1", true, "NO", "A1", "A1", 3, 10, {2, 1, 0.5}, {20, 30, 40}},
+        {"S2", true, "NO", "ZZ", "ZZ", 0, 0, {0, 0, 0}, {0, 0, 0}},
+        {"S3", false, "YES", "B2", "", 5, 14, {0, 0, 0}, {0, 0, 0}},
+        {"S4", false, "YES", "C3", "", 2.5, 30, {0, 0, 0}, {0, 0, 0}},
+        {"S5", false, "YES", "", "", 2.5, 30, {0, 0, 0}, {0, 0, 0}},
+        {"S6", false, "NO", "B2", "", 0, 0, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        co.set_key("OPSMTDISC", c.smt_disc);
+        co.extra_environment = c.intphase ? std::vector<std::string>{} : std::vector<std::string>{"INTPHASE=4"};
+        const std::string account = std::string("C") + c.number;
+        co.add_customer({account.c_str()});
+        co.change_customer(account.c_str(), [&](slcust_row& row) { field_set(row.settle_category, c.category); });
+        const opord_run_result r = co.run("", new_order(c.number, account) + "F1\n", true);
+        EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "POPUP")) << c.number << r.transcript;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h) << c.number << r.transcript;
+        EXPECT_EQ(row_text(h->settle_category), c.order_category) << c.number;
+        EXPECT_DOUBLE_EQ(+(h->settlement_percent), c.percent) << c.number;
+        EXPECT_EQ(+(h->settlement_days), c.days) << c.number;
+        const double percents[3] = {h->settle_percent1, h->settle_percent2, h->settle_percent3};
+        const int days[3] = {h->settle_days1, h->settle_days2, h->settle_days3};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(percents[i], c.tier_percent[i]) << c.number << " tier " << i + 1;
+            EXPECT_EQ(days[i], c.tier_days[i]) << c.number << " tier " << i + 1;
+        }
+    }
+}
+
+// With a warehouse on every order and OPCUSTWH the order starts from the
+// customer's warehouse, which the clerk may change on the details; without
+// OPCUSTWH the warehouse is the one typed on the header form.
+TEST(OrderEntryHeader, TheCustomerBringsItsWarehouseWhereTheKeySaysSo) {
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("OPSAMEWH", "COPY");
+    co.add_warehouse("01");
+    co.add_warehouse("02");
+    co.add_customer({"C001"});
+    co.change_customer("C001", [](slcust_row& row) { field_set(row.warehouse, "02"); });
+    // Past the customer: ship site, alpha code, works-order flag.
+    const std::string on_header = "TAB\nTAB\nTAB\nTAB\n=01\n";
+    // Territory, class, grid, price list, due date, acknowledgement and
+    // the three transaction codes come first on the details.
+    const std::string on_details = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=01\n";
+    const struct {
+        const char* number;
+        const char* custwh;
+        const std::string header_keys, details_keys;
+        const char* warehouse;
+    } cases[] = {
+        {"W1", "YES", "", "", "02"},
+        {"W2", "YES", "", on_details, "01"},
+        {"W3", "NO", on_header, "", "01"},
+        {"W4", "NO", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        co.set_key("OPCUSTWH", c.custwh);
+        std::string script = "=" + std::string(c.number) + "\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\n" + c.header_keys;
+        script += "F9\nF9\n" + c.details_keys + "F9\nF1\nF9\nF1\n";
+        const opord_run_result r = co.run("", script, true);
+        EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "POPUP")) << c.number << r.transcript;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h) << c.number << r.transcript;
+        EXPECT_EQ(row_text(h->warehouse), c.warehouse) << c.number << r.transcript;
     }
 }
 

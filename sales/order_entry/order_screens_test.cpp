@@ -423,6 +423,49 @@ TEST_F(OrderScreens, TheLegalPaperDetailsFollowTheLines) {
     EXPECT_EQ(q.status, 0) << q.transcript << q.err;
 }
 
+// With legal papers an order moved to another customer goes to the
+// customer's delivery state, where the customer keeps one; an order that
+// stays with its customer keeps its own state, as does one moved to a
+// customer without a state. The header details show the state the order
+// would be saved with.
+TEST_F(OrderScreens, TheCustomerBringsItsDeliveryState) {
+    co_.set_key("LEGALPAPER", "INVOICE");
+    co_.set_key("LPLOCSTATE", "SP");
+    legal_codes();
+    for (const char* code : {"C001", "C002", "C003"}) {
+        customer(code);
+        legal_customer(code, "IP1", "IC1");
+    }
+    co_.change_customer("C002", [](slcust_row& c) { field_set(c.del_state, "SP"); });
+    const struct {
+        const char* number;
+        const char* customer;  // the order's
+        const char* moved_to;  // typed on the header form; null: none
+        const char* state;     // the order's before
+        const char* shown;
+    } cases[] = {
+        {"LD1", "C001", "C002", "RJ", "SP"},
+        {"LD2", "C002", nullptr, "RJ", "RJ"},
+        {"LD3", "C002", "C003", "RJ", "RJ"},
+        {"LD4", "C001", "C002", "", "SP"},
+    };
+    for (const auto& c : cases) {
+        co_.add_order(c.number, '5', c.customer);
+        legal_order(c.number, c.state);
+        std::string script = std::string("=") + c.number + "\nF9\n";
+        if (c.moved_to) script += std::string("TAB\nTAB\nTAB\nTAB\n=") + c.moved_to + "\n";
+        // F1 on the details and on the header form: nothing is saved.
+        script += "F9\nF1\nF1\nF1\n";
+        const opord_run_result r = co_.run("", script);
+        EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
+        const size_t details = r.transcript.find("FORM header_details");
+        ASSERT_NE(details, std::string::npos) << c.number << r.transcript;
+        EXPECT_TRUE(has(r.transcript.substr(details), std::string("del_state = \"") + c.shown + "\""))
+            << c.number << r.transcript.substr(details);
+        EXPECT_STREQ(legal_row(c.number).del_state, c.state) << c.number;
+    }
+}
+
 // F14 on the price of a line shows the line's prices and value in the
 // alternative currency over the line details; the line keeps its own.
 TEST_F(OrderScreens, TheLinePriceShowsTheLineInTheAlternativeCurrency) {
