@@ -35,6 +35,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
 #include "records/services/dir_table.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
 #include "sales/document_print/engine_lines.h"
@@ -80,10 +81,10 @@ void page_texts(invoice_run_context& ctx, invp_print_state& p) {
     std::snprintf(p.invpage, sizeof p.invpage, "%-4d", p.doc_page);
 }
 
-// The settlement amount of the document as a text ("" when none).
-std::string settlement_text(const invoice_run_context& ctx) {
-    const double percent = ctx.order_header.settlement_percent;
-    if (!ctx.settle_disc_total || percent == 0 || !std::isfinite(percent)) return "";
+// The settlement amount of the document at percent as a text ("" when
+// none).
+std::string settlement_text(const invoice_run_context& ctx, double percent) {
+    if (!ctx.settle_disc_total || pellround(percent, 6) == 0 || !std::isfinite(percent)) return "";
     const double base = ctx.settle_calc_gross ? ctx.doc_gross_total : ctx.doc_goods_total;
     char t[40];
     std::snprintf(t, sizeof t, "%.*f", ctx.doc_decimals, pellround(base * percent / 100.0, ctx.doc_decimals));
@@ -354,6 +355,39 @@ std::string invp_vat_code_desc(const char* code) {
     return std::string(rtrim(field_text(row.description)));
 }
 
+namespace {
+
+// The settlement levels 2 to 4 of the phase that has them: an invoice
+// shows a level's amount and its two texts when the level gives an amount;
+// a credit note carries the credit-note pair of every level, with or
+// without an amount.
+void level_texts(const invoice_run_context& ctx, invp_print_state& p) {
+    const double percents[3] = {ctx.order_header.settle_percent1, ctx.order_header.settle_percent2,
+                                ctx.order_header.settle_percent3};
+    for (int i = 0; i < 3; ++i) {
+        const int level = i + 1;
+        const std::string amount = settlement_text(ctx, percents[i]);
+        const std::string date(field_text(ctx.settle_level_dates[i]));
+        char* first = p.settmsg[2 * level];
+        char* second = p.settmsg[2 * level + 1];
+        if (ctx.is_credit_note) {
+            field_set(p.cnsettmsg[2 * level], 79, fmsg("cnsett_discount1", amount).substr(0, 78));
+            field_set(p.cnsettmsg[2 * level + 1], 79, fmsg("cnsett_discount2").substr(0, 78));
+            if (!amount.empty()) field_set(p.settamt[level], amount);
+        } else if (!amount.empty()) {
+            field_set(p.settamt[level], amount);
+            field_set(first, 79, fmsg("sett_discount1", amount).substr(0, 78));
+            field_set(second, 79, fmsg("sett_discount2", date).substr(0, 78));
+        }
+        if (!amount.empty()) {
+            std::snprintf(p.settpc[level], sizeof p.settpc[level], "%.2f", percents[i]);
+            field_set(p.setdate[level], date);
+        }
+    }
+}
+
+}  // namespace
+
 void invp_doc_texts(invoice_run_context& ctx) {
     invp_print_state& p = invp_print(ctx);
     const char status = ctx.order_header.status[0];
@@ -361,7 +395,7 @@ void invp_doc_texts(invoice_run_context& ctx) {
     for (auto& t : p.settmsg) t[0] = '\0';
     for (auto& t : p.cnsettmsg) t[0] = '\0';
     for (int i = 0; i < 4; ++i) p.settamt[i][0] = p.settpc[i][0] = p.setdate[i][0] = '\0';
-    const std::string amount = settlement_text(ctx);
+    const std::string amount = settlement_text(ctx, ctx.order_header.settlement_percent);
     if (ctx.is_credit_note) {
         field_set(p.copy_type, fmsg(done ? "reprint_crn" : "original_crn").substr(0, 78));
         field_set(p.exes, fmsg("credit_note1").substr(0, 30));
@@ -384,6 +418,7 @@ void invp_doc_texts(invoice_run_context& ctx) {
         std::snprintf(p.settpc[0], sizeof p.settpc[0], "%.2f", ctx.order_header.settlement_percent);
         field_set(p.setdate[0], field_text(ctx.settle_date));
     }
+    if (intphase_check()) level_texts(ctx, p);
     page_texts(ctx, p);
     field_set(p.continue_text, p.continued ? fmsg("continue_page").substr(0, 30) : std::string());
 }
@@ -987,6 +1022,19 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.text("settmsg2", p.settmsg[1]);
     b.text("cnsettmsg1", p.cnsettmsg[0]);
     b.text("cnsettmsg2", p.cnsettmsg[1]);
+    if (intphase_check()) {
+        for (int level = 1; level < 4; ++level) {
+            const std::string n = std::to_string(level + 1);
+            b.text(("settamt" + n).c_str(), p.settamt[level]);
+            b.text(("settpc" + n).c_str(), p.settpc[level]);
+            b.text(("setdate" + std::to_string(level)).c_str(), p.setdate[level]);
+        }
+        for (int i = 2; i < 8; ++i) {
+            const std::string n = std::to_string(i + 1);
+            b.text(("settmsg" + n).c_str(), p.settmsg[i]);
+            b.text(("cnsettmsg" + n).c_str(), p.cnsettmsg[i]);
+        }
+    }
     total_in_words(ctx, b);
     // The totals; an Australian sale of type 'I' shows its goods inclusive
     // of the tax, and no tax of its own.

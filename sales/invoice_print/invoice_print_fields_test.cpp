@@ -282,6 +282,46 @@ TEST_F(InvoicePrintFields, AmountsInTheAlternativePrintCurrency) {
     install({});
 }
 
+// ------------------------------------------------------------------ settlement levels
+
+// Where the phase keeps further settlement levels, an invoice's tail shows
+// each level that gives an amount with its percentage, date and texts, and
+// nothing of one that does not; a credit note carries the credit-note texts
+// of every level.
+TEST_F(InvoicePrintFields, FurtherSettlementLevelsInTheTail) {
+    struct level_case {
+        bool credit;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {false,
+         {"Settlement discount of 4.00 may be deducted", "if paid by 01/01/27", " 4.00 2.00 01/01/27 ",
+          "Settlement discount of 2.00 may be deducted", "if paid by 15/01/27", " 2.00 1.00 15/01/27 "},
+         {"if paid by 08/01/27", "was allowed"}},
+        {true,
+         {"Settlement discount of 4.00 was allowed", "Settlement discount of was allowed",
+          "Settlement discount of 2.00 was allowed", " 4.00 2.00 01/01/27 "},
+         {"may be deducted", "08/01/27"}},
+    };
+    for (const level_case& c : cases) {
+        // A credit note is an order numbered CN...
+        const char* order = c.credit ? "CN8" : "OP8";
+        header(order);
+        ctx.settle_disc_total = 1;
+        ctx.doc_goods_total = 200;
+        ctx.doc_gross_total = 235;
+        ctx.order_header.settle_percent1 = 2;
+        ctx.order_header.settle_percent2 = 0;
+        ctx.order_header.settle_percent3 = 1;
+        field_set(ctx.settle_level_dates[0], "01/01/27");
+        field_set(ctx.settle_level_dates[1], "08/01/27");
+        field_set(ctx.settle_level_dates[2], "15/01/27");
+        const std::string text = printed({order_line(order, 1, 'P', 200, 1, "S")});
+        for (const char* p : c.present) EXPECT_TRUE(has(text, p)) << c.credit << " " << p << "\n" << text;
+        for (const char* a : c.absent) EXPECT_FALSE(has(text, a)) << c.credit << " " << a << "\n" << text;
+    }
+}
+
 // ------------------------------------------------------------------ headers
 
 // With the Indian taxes the first header carries the company's
