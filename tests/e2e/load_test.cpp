@@ -274,9 +274,7 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " clerks failed; the first:\n" << failures.front();
     ASSERT_EQ(db_company_open("demo"), 0) << dbi_errmsg();
-    std::vector<std::string> faults = company_invariants_check();
-    const std::vector<std::string> lagging =
-        faults_of_interrupted_entry(faults, std::vector<std::string>(interrupted.begin(), interrupted.end()));
+    const std::vector<std::string> faults = company_invariants_check();
     EXPECT_TRUE(faults.empty()) << company_invariants_text(faults) << [&] {
         std::string told;
         for (const std::string& f : faults)
@@ -332,7 +330,6 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     for (const auto& [what, n] : done) std::printf("  %-22s %d\n", what.c_str(), n);
     std::printf("  %-22s %d\n", "orders invoiced", invoiced_orders);
     std::printf("  %-22s %zu\n", "orders left mid-entry", interrupted.size());
-    std::printf("  %-22s %zu\n", "  their totals lagging", lagging.size());
     for (const auto& [shown, n] : turned_away) std::printf("  turned away %4d times by %s\n", n, shown.c_str());
 }
 
