@@ -260,7 +260,10 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
 }  // namespace
 
 bool opdet_header_totals(order_entry_context& context) {
-    if (!context.header || !context.totals || !(context.mode & OPMODE_ORDER_ENTRY)) return true;
+    // The stock runs that complete lines keep no running totals.
+    if (!context.header || !context.totals || !(context.mode & OPMODE_ORDER_ENTRY) ||
+        (context.mode & OPMODE_STOCK_RUN))
+        return true;
     errcode_kept kept;
     ophead_row& header = *context.header;
     oi_order_totals_put(header, context.totals);
