@@ -261,7 +261,11 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
                 }
                 r.pid = -1;
             }
-            if (now < day_end) {
+            // The invoice clerk whose run a lock turned away runs it again
+            // after the others have gone home, until it is done.
+            const bool invoices_owed = duties[c] == duty::invoices && done["invoice runs"] == 0 &&
+                                       now < day_end + hang_bound;
+            if (now < day_end || invoices_owed) {
                 if (duties[c] == duty::despatch_notes) notes_cover = entered;
                 start(c);
                 if (running[c].pid > 0) any = true;
