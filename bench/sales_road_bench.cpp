@@ -65,6 +65,7 @@ namespace {
 constexpr int STEPS = 6;
 const char* const STEP_NAMES[STEPS] = {"entry", "allocation", "picking", "despatch", "invoicing", "posting"};
 constexpr int VAT_CODES = 10;
+constexpr int CUSTOMER_FILE = 18;  // slcust.m
 constexpr int SIZES = 8;
 constexpr int COLOURS = 5;
 const char* const SIZE_CODES[SIZES] = {"XS", "S", "M", "L", "XL", "2X", "3X", "4X"};
@@ -220,6 +221,11 @@ void entry(int lines) {
     order_entry_context& context = c.context;
     static line_entry_work work;
     static product_work product;
+    // The order's value moves onto the customer's balance as each line's
+    // pass commits, as in order entry.
+    double on_balance = 0;
+    handles.customer = FileOpen(CUSTOMER_FILE, 2);
+    context.value_on_balance = &on_balance;
     for (int n = 1; n <= lines; ++n) {
         dbi_beginx();
         if (ophead_read(handles.header, ORDER, 1, header, header_x) != 1) end("entry: header");
@@ -246,6 +252,7 @@ void entry(int lines) {
         product.kind = LINE_KIND_PRODUCT;
         work.last_line = n - 1;
         if (opdet_complete_order_line(context, work, product) != STEP_FINISHED) end("entry: line");
+        if (!opdet_header_totals(context)) end("entry: customer balance");
         if (ophead_rewrite(handles.header, header, header_x) != 1) end("entry: header rewrite");
         if (dbi_commitx() < 0) end("entry: commit");
     }

@@ -227,4 +227,11 @@ struct order_entry_context {
     char credited_order[11];    // the invoice a credit note credits (DA0611)
     // Line entry: the number formats of the order's line screen.
     order_decimal_formats* formats;
+    // Order entry of orders whose value stands on the customer's balance:
+    // the value the balance holds for the order now. Each pass of line
+    // entry moves the change of the header's value onto the balance and
+    // updates it, so that the header, its lines and the balance agree at
+    // every commit. Null where line entry moves no balance.
+    double* value_on_balance;
+    int32_t statement_orders;  // OPSTATORD: the balance is the statement account's
 };

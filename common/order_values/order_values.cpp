@@ -196,35 +196,42 @@ double oi_line_vat_rounded(const opdet_row& line, order_decimal_formats& formats
 
 // ---------------------------------------------------------------- totals
 
-int oi_store_order_totals(const char* order_number, const double totals[11]) {
-    ophead_row h{};
-    ophead_x hx{};
-    if (!ophead_read(-1, order_number, 1, h, hx)) return 0;
+void oi_order_totals_put(ophead_row& h, const double totals[11]) {
     h.net_total = totals[3];
     h.gross_total = totals[4];
     h.lines_total = totals[0];
     h.base_net_total = h.base_gross_total = h.base_lines_total = h.base_order_discount = 0;
     slcust_row c{};
-    if (read_customer(h.customer, c)) {
-        order_decimal_formats f{};
-        field_set(f.period, std::string_view(syskey_value("SLPERIOD")).substr(0, 3));
-        field_set(f.year, syskey_value("SLYEAR"));
-        field_set(f.currency_type, syskey_value("SLCURRTYPE"));
-        field_set(f.base_currency, syskey_value("BASECURR"));
-        const std::string_view currency = trim(field_text(c.currency));
-        if (currency.empty() || currency == trim(f.base_currency)) {
-            h.base_net_total = h.net_total;
-            h.base_gross_total = h.gross_total;
-            h.base_lines_total = h.lines_total;
-            h.base_order_discount = h.order_discount;
-        } else if (period_rate(f, std::string(currency).c_str())) {
-            const int dp = syskey_int("LOCALDEC", "00");
-            h.base_net_total = to_base(h.net_total, dp);
-            h.base_gross_total = to_base(h.gross_total, dp);
-            h.base_lines_total = to_base(h.lines_total, dp);
-            h.base_order_discount = to_base(h.order_discount, dp);
-        }
+    if (!read_customer(h.customer, c)) return;
+    const std::string_view currency = trim(field_text(c.currency));
+    // The keys of the rate are read only for a customer in a currency of
+    // his own: line entry puts the totals at every line.
+    order_decimal_formats f{};
+    if (!currency.empty()) field_set(f.base_currency, syskey_value("BASECURR"));
+    if (currency.empty() || currency == trim(f.base_currency)) {
+        h.base_net_total = h.net_total;
+        h.base_gross_total = h.gross_total;
+        h.base_lines_total = h.lines_total;
+        h.base_order_discount = h.order_discount;
+        return;
     }
+    field_set(f.period, std::string_view(syskey_value("SLPERIOD")).substr(0, 3));
+    field_set(f.year, syskey_value("SLYEAR"));
+    field_set(f.currency_type, syskey_value("SLCURRTYPE"));
+    if (period_rate(f, std::string(currency).c_str())) {
+        const int dp = syskey_int("LOCALDEC", "00");
+        h.base_net_total = to_base(h.net_total, dp);
+        h.base_gross_total = to_base(h.gross_total, dp);
+        h.base_lines_total = to_base(h.lines_total, dp);
+        h.base_order_discount = to_base(h.order_discount, dp);
+    }
+}
+
+int oi_store_order_totals(const char* order_number, const double totals[11]) {
+    ophead_row h{};
+    ophead_x hx{};
+    if (!ophead_read(-1, order_number, 1, h, hx)) return 0;
+    oi_order_totals_put(h, totals);
     const int ok = ophead_rewrite(-1, h, hx);
     const errcode_kept keep;
     FileUnlock(OPHEAD_FILE, 1);

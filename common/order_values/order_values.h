@@ -91,6 +91,11 @@ double oi_line_vat_rounded(const opdet_row& line, order_decimal_formats& formats
 // Where rates go through the conversion by currency type (DA0659) the
 // result is 0 and *decimals becomes the currency's when it converts.
 double oi_vat_rounding_rate(const order_decimal_formats& formats, int* decimals);
+// Puts the order totals (11 doubles: the first the lines total, the
+// fourth the net, the fifth the gross) into header with their
+// base-currency values, at the rate of its customer's currency (none when
+// the customer or the rate is missing). Writes nothing.
+void oi_order_totals_put(ophead_row& header, const double totals[11]);
 // Writes the order totals (11 doubles: the first the lines total, the
 // fourth the net, the fifth the gross) into the order's header with their
 // base-currency values. 1 when the header was rewritten; 0 when it could

@@ -246,6 +246,52 @@ TEST_P(Dbi, RewriteAndEraseTheCurrentRow) {
     EXPECT_EQ(count("wt.t"), 3);
 }
 
+// A rewrite that keeps some keys and changes others: the row is found by
+// each key it has now, and by none it had.
+TEST_P(Dbi, ARewriteIsFoundByTheKeysItChangedAndKept) {
+    const struct {
+        const char* what;
+        const char* key1;
+        const char* key2;
+    } cases[] = {
+        {"the data alone", "D", "x"},
+        {"the second key", "D", "y"},
+        {"the first key", "E", "x"},
+        {"both keys", "E", "y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_table("rk.t");
+        ASSERT_EQ(put("rk.t", "D", "x", "old"), 0);
+        const int h = dbi_open("rk.t", 1, 0, 1);
+        ASSERT_EQ(at(h, DBI_EQUAL, "D"), "D");
+        std::string r = row(c.key1, c.key2, "new");
+        ASSERT_EQ(dbi_rewrt(h, r.data(), 40, 1), 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            // Read again by each key, the second time after a rewrite of the
+            // data alone that keeps the new keys.
+            char buf[40] = {};
+            char k[32] = {};
+            std::snprintf(k, sizeof k, "%s", c.key1);
+            ASSERT_EQ(dbi_read(h, DBI_EQUAL, k, 1, 0, buf, 40), 0);
+            EXPECT_STREQ(buf + 20, pass == 0 ? "new" : "again");
+            std::snprintf(k, sizeof k, "%s", c.key2);
+            EXPECT_EQ(dbi_read(h, DBI_EQUAL, k, 2, 0, buf, 40), 0) << "by its second key";
+            if (std::strcmp(c.key1, "D") != 0) EXPECT_EQ(at(h, DBI_EQUAL, "D"), "");
+            if (std::strcmp(c.key2, "x") != 0) {
+                std::snprintf(k, sizeof k, "%s", "x");
+                EXPECT_NE(dbi_read(h, DBI_EQUAL, k, 2, 0, buf, 40), 0) << "by the second key it had";
+            }
+            ASSERT_EQ(at(h, DBI_EQUAL, c.key1), c.key1);
+            r = row(c.key1, c.key2, "again");
+            ASSERT_EQ(dbi_rewrt(h, r.data(), 40, 1), 0);
+        }
+        dbi_close(h, 0);
+        EXPECT_EQ(count("rk.t"), 1);
+        ASSERT_EQ(dbi_drop("rk.t", 0, 0), 0);
+    }
+}
+
 TEST_P(Dbi, AScanSeesTheRowsItsOwnProcessWroteAtOnce) {
     const int h = dbi_open("wt.t", 0, 0, 0);
     EXPECT_EQ(at(h, DBI_FIRST, ""), "B");

@@ -44,7 +44,11 @@ struct sqlite_table : store_table {
     sqlite3_stmt* keyed[8][S_PER_KEY] = {};
     sqlite3_stmt* by_id = nullptr;
     sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* keys_of = nullptr;
+    // The rewrites by the keys they change (bit k-1 for key k): an index
+    // whose key stays as it was is left alone, so that a rewrite writes
+    // the pages of its row and of the changed keys only.
+    std::map<unsigned, sqlite3_stmt*> update;
     sqlite3_stmt* erase = nullptr;
     ~sqlite_table() override {
         for (auto& k : keyed) {
@@ -52,7 +56,8 @@ struct sqlite_table : store_table {
         }
         sqlite3_finalize(by_id);
         sqlite3_finalize(insert);
-        sqlite3_finalize(update);
+        sqlite3_finalize(keys_of);
+        for (auto& [changed, s] : update) sqlite3_finalize(s);
         sqlite3_finalize(erase);
     }
 };
@@ -484,20 +489,46 @@ int sqlite_store::insert(store_table* t, const unsigned char* row, const std::st
 int sqlite_store::update(store_table* t, int64_t id, const unsigned char* row, const std::string* keys) {
     auto* st = static_cast<sqlite_table*>(t);
     const size_t nk = t->layout.keys.size();
-    if (!st->update) {
-        std::string sql = "UPDATE t" + std::to_string(t->id) + " SET r = ?1";
-        for (size_t k = 1; k <= nk; ++k) sql += ", k" + std::to_string(k) + " = ?" + std::to_string(k + 1);
-        sql += " WHERE id = ?" + std::to_string(nk + 2);
-        if (!prepare(st->update, sql)) return errcode;
+    const std::string table = "t" + std::to_string(t->id);
+    if (nk > 0 && !st->keys_of) {
+        std::string sql = "SELECT k1";
+        for (size_t k = 2; k <= nk; ++k) sql += ", k" + std::to_string(k);
+        if (!prepare(st->keys_of, sql + " FROM " + table + " WHERE id = ?1")) return errcode;
     }
     turn_guard turn(this);
     if (turn.status < 0) return errcode;
-    sqlite3_stmt* s = st->update;
+    // The keys the row has now: those that stay are not rewritten.
+    unsigned changed = 0;
+    if (nk > 0) {
+        sqlite3_stmt* q = st->keys_of;
+        stmt_reset guard{q};
+        sqlite3_bind_int64(q, 1, id);
+        const int rc = sqlite3_step(q);
+        if (rc == SQLITE_DONE) return errcode = MISSING;
+        if (rc != SQLITE_ROW) return fault(rc, "rewrite");
+        for (size_t k = 0; k < nk; ++k) {
+            const int column = static_cast<int>(k);
+            const void* now = sqlite3_column_blob(q, column);
+            const size_t length = static_cast<size_t>(sqlite3_column_bytes(q, column));
+            if (length != keys[k].size() || (length > 0 && std::memcmp(now, keys[k].data(), length) != 0))
+                changed |= 1u << k;
+        }
+    }
+    sqlite3_stmt*& slot = st->update[changed];
+    if (!slot) {
+        std::string sql = "UPDATE " + table + " SET r = ?1";
+        for (size_t k = 0; k < nk; ++k)
+            if (changed & (1u << k)) sql += ", k" + std::to_string(k + 1) + " = ?" + std::to_string(k + 2);
+        sql += " WHERE id = ?" + std::to_string(nk + 2);
+        if (!prepare(slot, sql)) return errcode;
+    }
+    sqlite3_stmt* s = slot;
     stmt_reset guard{s};
     sqlite3_bind_blob(s, 1, row, t->layout.reclen, SQLITE_STATIC);
     for (size_t k = 0; k < nk; ++k)
-        sqlite3_bind_blob(s, static_cast<int>(k) + 2, keys[k].data(), static_cast<int>(keys[k].size()),
-                          SQLITE_STATIC);
+        if (changed & (1u << k))
+            sqlite3_bind_blob(s, static_cast<int>(k) + 2, keys[k].data(), static_cast<int>(keys[k].size()),
+                              SQLITE_STATIC);
     sqlite3_bind_int64(s, static_cast<int>(nk) + 2, id);
     const int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) return fault(rc, "rewrite");

@@ -26,6 +26,7 @@
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
+#include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_screen.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -112,15 +113,18 @@ void customer_change_walk(order_entry_context& context, line_entry_work& work) {
     }
 }
 
-// The header's rewrite, its legal-paper row and column audit, the unlock
-// and the commit closing a pass. A failed rewrite aborts the pass.
+// The header's rewrite with the running totals, its legal-paper row and
+// column audit, the unlock and the commit closing a pass. A failed
+// rewrite, or an order value that cannot reach the customer's balance,
+// aborts the pass.
 void close_pass(order_entry_context& context, dbi_transaction& txn) {
     const std::string order = line_order_number(context);
     ophead_x spare{};
     const ophead_x& x = context.header_x ? *context.header_x : spare;
-    if (!ophead_rewrite(context.handles->header, *context.header, x)) {
+    const bool balanced = opdet_header_totals(context);
+    if (!balanced || !ophead_rewrite(context.handles->header, *context.header, x)) {
         const int status = errcode;
-        fpopmsg("header_not_saved", order, status);
+        if (balanced) fpopmsg("header_not_saved", order, status);
         txn.abort();
         dbi_unlock(context.handles->header, 0);
         lp_record_unlock(1, 8);

@@ -12,6 +12,7 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/cost_helpers/cost_sources.h"
 #include "common/line_values/line_values.h"
+#include "common/order_input/customer_balance.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_records/order_records.h"
 #include "common/order_status/order_status.h"
@@ -43,6 +44,7 @@
 #include "sales/line_price/price_support.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_internal.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -223,6 +225,17 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
         ophead_read(header_handle, std::string(field_text(header.order_number)).c_str(), 1, stored, stored_x);
     }
     const ophead_x& header_x = context.header_x ? *context.header_x : stored_x;
+    if (!opdet_header_totals(context)) {
+        // The order's value could not reach the customer's balance: the
+        // pass goes back as a failed commit does.
+        dbi_abortx();
+        dbi_unlock(header_handle > 0 ? header_handle : FileOpen(OPHEAD_FILE, 1), 0);
+        dbi_beginx();
+        line_entry_work probe = work;
+        probe.read_row = 0;
+        oi_relock_order_line(context, probe);
+        return false;
+    }
     if (!ophead_rewrite(header_handle, header, header_x)) {
         errcode_kept kept;
         fpopmsg("order_rewrite_failed", std::to_string(errcode));
@@ -245,6 +258,26 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
 }
 
 }  // namespace
+
+bool opdet_header_totals(order_entry_context& context) {
+    // The stock runs that complete lines keep no running totals.
+    if (!context.header || !context.totals || !(context.mode & OPMODE_ORDER_ENTRY) ||
+        (context.mode & OPMODE_STOCK_RUN))
+        return true;
+    errcode_kept kept;
+    ophead_row& header = *context.header;
+    oi_order_totals_put(header, context.totals);
+    double* on_balance = context.value_on_balance;
+    if (!on_balance || pellround(header.net_total - *on_balance, currency_decimals(context)) == 0) return true;
+    slcust_row buffer{};
+    int first = 0;
+    const int handle = context.handles && context.handles->customer > 0 ? context.handles->customer : -1;
+    const int status = oi_customer_balance_update(handle, &buffer, &header, &first, header.net_total, *on_balance,
+                                                  context.statement_orders ? 1 : 0);
+    if (status < 0 && status != MISSING) return false;
+    *on_balance = header.net_total;
+    return true;
+}
 
 bool opdet_is_minus_zero(const char* text) {
     if (!text) return false;

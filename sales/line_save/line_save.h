@@ -58,6 +58,16 @@ void opdet_line_values(order_entry_context& context, line_entry_work& work, prod
 // untouched.
 void opdet_line_totals(order_entry_context& context, line_entry_work& work, int kind);
 
+// Order entry, before the header is rewritten at a commit of line entry:
+// the running totals go into the header (with their base-currency values),
+// and where the context keeps the order's value on the customer's balance
+// the change of the header's value moves onto that balance (the statement
+// account's under OPSTATORD), so that at every commit the header's totals
+// are those of its lines and the balance holds them. false when the
+// balance could not be changed (its pop-up was shown; a run gave up on a
+// held customer): the commit must not be made. errcode untouched.
+bool opdet_header_totals(order_entry_context& context);
+
 // Prices the line again from its list price and discount texts (the price
 // validation of the price steps) unless it was loaded for amendment with
 // the same product and the same price inputs; a new line first gets its

@@ -72,7 +72,7 @@ struct opord_order {
     bool back_order = false;       // the order's back-order switch
     bool forward = false;          // the forward-order switch of the header form
     int credit_stop = 0;           // -1 when the credit check stopped the order
-    double value_before = 0;       // order value before the pass
+    double value_before = 0;       // what the customer's balance holds of the order
     char customer_at_arrival[9] = "";
     char statement_at_arrival[9] = "";
     char btb_at_arrival = ' ';

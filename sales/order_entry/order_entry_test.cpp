@@ -557,6 +557,81 @@ TEST(OrderEntryLines, NewLineIsPricedFromThePriceListOfTheBlankCode) {
     EXPECT_NEAR(h->net_total, 119.97, 1e-9);
 }
 
+// An entry cut short (here the script of keys runs out in the middle of a
+// line, which ends the program as a kill would) loses only the line it
+// was in: every line stored before it is in the header's totals and on
+// the customer's balance, and the order finished later moves onto the
+// balance only what changed since.
+TEST(OrderEntrySave, EveryCommittedLineIsInTheTotalsAndOnTheBalance) {
+    // The keys of a line of three dresses (product, quantity, prices,
+    // nominal codes), and of one cut short after its warehouse.
+    const std::string line = "=W1\nTAB\n=DRESS\nF9\n=3\nF9\nF9\nF9\nF9\n";
+    const std::string cut_short = "=W1\nTAB\n";
+    const struct {
+        const char* what;
+        bool existing;         // E1 of one line, worth 100 on C001's balance
+        const char* customer;  // the order's customer as the clerk leaves it
+        int lines_entered;
+        int lines_on_file;
+    } cases[] = {
+        {"a new order", false, "C001", 2, 2},
+        {"an existing order", true, "C001", 1, 2},
+        {"an existing order moved to another customer", true, "C002", 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.set_key("ST_INSTAL", "YES");
+        co.set_key("NL_INSTAL", "NO");
+        co.add_customer({"C001", "SMITH", "", -2, c.existing ? 100.0 : 0.0});
+        co.add_customer({"C002", "JONES"});
+        co.add_warehouse("W1");
+        co.add_priced_product("W1", "DRESS", 40);
+        std::string script;
+        const char* number = "000043";
+        if (c.existing) {
+            co.add_order("E1", '5', "C001", "N", "15/01/24", 100);
+            co.add_line("E1", 1, 0, 0, 100);
+            number = "E1";
+            const std::string to_customer =
+                std::string(c.customer) == "C001" ? "" : std::string("TAB\nTAB\nTAB\nTAB\n=") + c.customer + "\n";
+            script = amend_order("E1", to_customer) + "F7\n";  // past the line on file
+        } else {
+            script = new_order("F6", c.customer);
+        }
+        for (int n = 0; n < c.lines_entered; ++n) script += line;
+        const opord_run_result r = co.run("", script + cut_short);
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "SCRIPT ENDED")) << r.transcript;
+
+        const std::vector<opdet_row> lines = co.lines(number);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(c.lines_on_file)) << r.transcript;
+        double value = 0, gross = 0;
+        for (const opdet_row& l : lines) {
+            value += l.net_value;
+            gross += l.net_value + l.vat_amount;
+        }
+        const auto h = co.order(number);
+        ASSERT_TRUE(h);
+        EXPECT_NEAR(h->net_total, value, 0.005);
+        EXPECT_NEAR(h->gross_total, gross, 0.005);
+        EXPECT_NEAR(+(co.customer(c.customer)->balance), value, 0.005);
+        if (std::string(c.customer) != "C001") EXPECT_NEAR(+(co.customer("C001")->balance), 0, 0.005);
+
+        // The clerk takes the order up again, adds a line and accepts it:
+        // the balance holds the order's value once.
+        std::string past;  // down past the lines on file
+        for (int n = 0; n < c.lines_on_file; ++n) past += "F7\n";
+        const opord_run_result again = co.run("", amend_order(number) + past + line + LEAVE_LINES + ACCEPT + "F1\n");
+        EXPECT_EQ(again.status, 0) << again.transcript;
+        double final_value = 0;
+        for (const opdet_row& l : co.lines(number)) final_value += l.net_value;
+        EXPECT_NEAR(final_value, value + 120, 0.005) << again.transcript;
+        EXPECT_NEAR(co.order(number)->net_total, final_value, 0.005);
+        EXPECT_NEAR(+(co.customer(c.customer)->balance), final_value, 0.005);
+    }
+}
+
 // ---------------------------------------------------------------- forms at the terminal
 
 namespace {

@@ -189,7 +189,9 @@ void credit_recheck(opord_run& r, finish_state& st) {
     opord_order& o = r.o;
     char& s = o.header.status[0];
     st.status_before = s;
-    o.credit_stop = opord_credit_check(r, o.customer_changed);
+    // The balance holds value_before of the order (nothing of it after a
+    // change of customer until line entry moved its value there).
+    o.credit_stop = opord_credit_check(r, false);
     if (o.credit_stop) {
         if (s == '5' || (profix() && s == '6')) s = '2';
         if (s == '4') s = '3';
@@ -374,8 +376,10 @@ bool rewrite_header(opord_run& r) {
 bool balances(opord_run& r) {
     opord_order& o = r.o;
     const double value = o.header.net_total;
-    if (o.customer_changed || !amounts_equal(value, o.value_before)) {
-        int first = o.customer_changed ? 1 : 0;
+    // value_before is what the balance holds of the order: nothing after a
+    // change of customer, then what each pass of line entry moved onto it.
+    if (!amounts_equal(value, o.value_before)) {
+        int first = 0;
         slcust_row buffer{};
         const int status = oi_customer_balance_update(r.h.customer, &buffer, &o.header, &first, value,
                                                       o.value_before, r.s.stat_order ? 1 : 0);

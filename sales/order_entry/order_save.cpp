@@ -54,6 +54,9 @@ void move_value_off_old_customer(opord_run& r) {
     slcust_row buffer{};
     int first = 0;
     oi_customer_balance_update(r.h.customer, &buffer, &old, &first, 0.0, o.value_before, statement ? 1 : 0);
+    // The new customer's balance holds nothing of the order yet: line
+    // entry and the finish move the whole value onto it.
+    o.value_before = 0;
     o.customer_changed = true;
 }
 
@@ -121,6 +124,10 @@ void fill_context(opord_run& r) {
     c.customer_changed = o.customer_changed ? -1 : 0;
     c.order_type_changed = o.order_type_changed ? -1 : 0;
     c.leave = 0;
+    // Orders (not standard orders or quotations) stand on the customer's
+    // balance; each pass of line entry keeps it with the header.
+    if (!(c.mode & (OPMODE_STANDARD | OPMODE_QUOTATION))) c.value_on_balance = &o.value_before;
+    c.statement_orders = r.s.stat_order ? 1 : 0;
 }
 
 }  // namespace

@@ -104,16 +104,3 @@ std::string transcript_value(const std::string& transcript, const std::string& f
     }
     return "";
 }
-
-std::vector<std::string> faults_of_interrupted_entry(std::vector<std::string>& faults,
-                                                     const std::vector<std::string>& interrupted) {
-    std::vector<std::string> taken, kept;
-    for (const std::string& f : faults) {
-        bool lagging = false;
-        for (const std::string& number : interrupted)
-            lagging = lagging || f.rfind("order " + number + ": net total ", 0) == 0;
-        (lagging ? taken : kept).push_back(f);
-    }
-    faults = kept;
-    return taken;
-}

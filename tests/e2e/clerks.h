@@ -58,14 +58,6 @@ private:
 // whose value is not blank), trimmed; "" when there is none.
 std::string transcript_value(const std::string& transcript, const std::string& field);
 
-// Takes out of faults those of an order in interrupted whose net total
-// lags behind its lines: order entry writes each line as it is entered
-// and the header's totals only when the order is finished, so an entry
-// ended before its finish leaves them so until the order is finished
-// again. They are returned, the other faults stay in faults.
-std::vector<std::string> faults_of_interrupted_entry(std::vector<std::string>& faults,
-                                                     const std::vector<std::string>& interrupted);
-
 // The rows of the table at path of the open company, in key order.
 template <class Row>
 std::vector<Row> clerk_rows(const char* path) {

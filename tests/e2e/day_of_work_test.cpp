@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/db/pg_store.h"
 #include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
+#include "tables/extensions_base.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_orders.h"
@@ -388,6 +391,24 @@ TEST_F(DayOfWork, SalesOrdersGoAndAreInvoiced) {
     EXPECT_FALSE(ledger.empty());
     for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << text(row.order_no, sizeof row.order_no);
     expect_invariants("the invoice run");
+    // The sales ledger posted the invoices on to the nominal ledger: the
+    // goods to the sales account, their VAT and the debtors' control, in
+    // batches that balance (the invariants sum each batch).
+    std::map<std::string, double> accounts;
+    std::set<std::string> batches;
+    for (const nltran_row& t : rows_of<nltran_row>("nl/nltran.m")) {
+        accounts[text(t.account_code, sizeof t.account_code)] += t.base_amount;
+        batches.insert(text(t.batch_reference, sizeof t.batch_reference));
+    }
+    EXPECT_FALSE(batches.empty()) << "nothing was posted to the nominal ledger";
+    double net = 0, vat = 0;
+    for (const char* number : {"000002", "000003", "000004"}) {
+        net += order(number)->net_total;
+        vat += order(number)->gross_total - order(number)->net_total;
+    }
+    EXPECT_NEAR(std::fabs(accounts["4000"]), net, 0.005);
+    EXPECT_NEAR(std::fabs(accounts["2200"]), vat, 0.015);
+    EXPECT_NEAR(accounts["1100"] + accounts["4000"] + accounts["2200"], 0, 0.005);
     // Every document of the day is on the spool.
     EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_opdesp", "vstr_opinv"}));
 }

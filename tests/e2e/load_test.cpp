@@ -261,7 +261,11 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
                 }
                 r.pid = -1;
             }
-            if (now < day_end) {
+            // The invoice clerk whose run a lock turned away runs it again
+            // after the others have gone home, until it is done.
+            const bool invoices_owed = duties[c] == duty::invoices && done["invoice runs"] == 0 &&
+                                       now < day_end + hang_bound;
+            if (now < day_end || invoices_owed) {
                 if (duties[c] == duty::despatch_notes) notes_cover = entered;
                 start(c);
                 if (running[c].pid > 0) any = true;
@@ -274,9 +278,7 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " clerks failed; the first:\n" << failures.front();
     ASSERT_EQ(db_company_open("demo"), 0) << dbi_errmsg();
-    std::vector<std::string> faults = company_invariants_check();
-    const std::vector<std::string> lagging =
-        faults_of_interrupted_entry(faults, std::vector<std::string>(interrupted.begin(), interrupted.end()));
+    const std::vector<std::string> faults = company_invariants_check();
     EXPECT_TRUE(faults.empty()) << company_invariants_text(faults) << [&] {
         std::string told;
         for (const std::string& f : faults)
@@ -332,7 +334,6 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     for (const auto& [what, n] : done) std::printf("  %-22s %d\n", what.c_str(), n);
     std::printf("  %-22s %d\n", "orders invoiced", invoiced_orders);
     std::printf("  %-22s %zu\n", "orders left mid-entry", interrupted.size());
-    std::printf("  %-22s %zu\n", "  their totals lagging", lagging.size());
     for (const auto& [shown, n] : turned_away) std::printf("  turned away %4d times by %s\n", n, shown.c_str());
 }
 
