@@ -21,6 +21,7 @@
 
 #include "platform/base/build_paths.h"
 #include "platform/db/company.h"
+#include "stock/goods_in/goods_in_page.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -189,6 +190,22 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
                         despatched[r.order] = ordered[r.order];
                     else
                         to_despatch.push_front(r.order);
+                }
+                if (r.what == duty::goods_in) {
+                    // The pop-up may have come after his transaction was
+                    // posted (his next key answered it and the posting went
+                    // on): its pages on file say so.
+                    const std::string number = transcript_value(transcript, "transaction");
+                    bool posted = false;
+                    for (const goods_in_page& page : clerk_rows<goods_in_page>("st/stkaud.m"))
+                        if (!number.empty() && page.key[0] == 'G' &&
+                            clerk_text(page.key + 1, 5) == clerk_text(number.c_str(), 5))
+                            posted = true;
+                    if (posted) {
+                        goods_in_numbers.push_back(number);
+                        goods_in_total += r.quantity;
+                        ++done["goods in posted before a lock"];
+                    }
                 }
                 if (r.what == duty::invoices) invoiced = false;
                 return;
