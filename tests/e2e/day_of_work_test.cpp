@@ -66,13 +66,21 @@ struct stock_figures {
     int layers = 0;
 };
 
-class DayOfWork : public ::testing::Test {
+// The day runs on each back end: the embedded store always, the SQL back
+// end where VESTRA_PG names a server that answers.
+class DayOfWork : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
+        if (GetParam() == "pg") {
+            std::string why;
+            if (!std::getenv("VESTRA_PG") || !pg_server_reachable(why))
+                GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+        }
         root_ = temp_folder_make("vestra-day");
         ASSERT_FALSE(root_.empty());
         setenv("VESTRA_ROOT", root_.c_str(), 1);
         setenv("VESTRA_COMPANY", "demo", 1);
+        setenv("VESTRA_BACKEND", GetParam().c_str(), 1);
         env_ = program_environment(root_, "demo");
         if (const char* path = std::getenv("PATH")) env_.push_back(std::string("PATH=") + path);
         // The company is made as ./setup demo makes it, by the build's own
@@ -185,7 +193,7 @@ std::string new_order(const char* customer) {
 
 // The demonstration company is the small business the README describes,
 // and it holds together before anyone has worked on it.
-TEST_F(DayOfWork, TheDemoCompanyIsASmallBusiness) {
+TEST_P(DayOfWork, TheDemoCompanyIsASmallBusiness) {
     int jumpers = 0;
     std::vector<std::string> warehouses_with_layers;
     for (const stock_row& s : rows_of<stock_row>("st/stock.m")) {
@@ -221,7 +229,7 @@ TEST_F(DayOfWork, TheDemoCompanyIsASmallBusiness) {
 // A purchase order for the jumper family through the grid, printed,
 // received in part and then in full: stock and its queue layers grow, the
 // quantity on order falls.
-TEST_F(DayOfWork, PurchaseRoad) {
+TEST_P(DayOfWork, PurchaseRoad) {
     const char* navy[] = {"JUMPERWOOL010008NAVY", "JUMPERWOOL010010NAVY", "JUMPERWOOL010012NAVY"};
     // Supplier S002, then the family on the first line: ten of sizes 8, 10
     // and 12 in navy; F10 releases and prints the order.
@@ -322,7 +330,7 @@ void DayOfWork::take_orders() {
 
 // Sales orders through the grid and line by line (one back-ordered), a
 // quotation converted, and the picking list of one printed.
-TEST_F(DayOfWork, SalesOrdersArePicked) {
+TEST_P(DayOfWork, SalesOrdersArePicked) {
     take_orders();
     if (HasFatalFailure()) return;
     // The picking list of the dresses.
@@ -339,7 +347,7 @@ TEST_F(DayOfWork, SalesOrdersArePicked) {
 // The orders go: despatch notes printed, one order despatched at the
 // terminal and two from the warehouse's file; the invoice run prints and
 // posts what went.
-TEST_F(DayOfWork, SalesOrdersGoAndAreInvoiced) {
+TEST_P(DayOfWork, SalesOrdersGoAndAreInvoiced) {
     take_orders();
     if (HasFatalFailure()) return;
     // The despatch notes of every order awaiting despatch.
@@ -412,5 +420,8 @@ TEST_F(DayOfWork, SalesOrdersGoAndAreInvoiced) {
     // Every document of the day is on the spool.
     EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_opdesp", "vstr_opinv"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DayOfWork, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
