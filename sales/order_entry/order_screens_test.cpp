@@ -192,6 +192,39 @@ protected:
         put_row(CUSTOMER_LEGAL_FILE, row);
     }
 
+    // A legal-paper company selling widgets from warehouse 01 to C001 (tax
+    // operations IP1 and IC1) from SP, with the second state RJ as given.
+    void legal_widget_company(const cestate_row& rj) {
+        co_.set_key("LEGALPAPER", "INVOICE");
+        co_.set_key("LPLOCSTATE", "SP");
+        co_.set_key("ST_INSTAL", "YES");
+        co_.set_key("OPBACKORD", "YES");
+        co_.set_key("NL_INSTAL", "NO");
+        legal_codes();
+        put_row(STATE_FILE, rj);
+        customer("C001");
+        legal_customer("C001", "IP1", "IC1");
+        operation_code('5', "01", "Sale of goods");
+        widget("01");
+        stockl_row sl{};
+        std::memcpy(sl.warehouse, "01", 2);
+        field_set(sl.product, "WIDGET");
+        field_set(sl.use_code, "01");
+        field_set(sl.icms_op, "IC1");
+        field_set(sl.ipi_op, "IP1");
+        put_row(PRODUCT_LEGAL_FILE, sl);
+    }
+
+    // Enters order number for C001, delivered in SP, with one line of four
+    // widgets, and finishes it.
+    opord_run_result enter_widget_order(const char* number) {
+        std::string script = std::string("=") + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\n";
+        script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nF9\nF9\n";
+        script += "F7\n=01\nTAB\n=WIDGET\nF9\n=4\nTAB\n=4\nF9\nENTER\n=1\nF9\nF9\nF9\n";
+        script += "F1\nF9\nF1\nF9\nF1\n";
+        return co_.run("", script);
+    }
+
     void operation_code(char transit, const char* use, const char* nature) {
         ceopcod_row op{};
         op.transit = transit;
@@ -340,8 +373,9 @@ TEST_F(OrderScreens, TheSalesTaxIsLeftWithF1AndNotOfferedWithoutTaxCodes) {
     opheada_row none{};
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", "T2");
-    if (ARead(FileOpen(HEADER_TAX_FILE, 1), DBI_EQUAL, key, 1, 0, &none, sizeof none) >= 0)
+    if (ARead(FileOpen(HEADER_TAX_FILE, 1), DBI_EQUAL, key, 1, 0, &none, sizeof none) >= 0) {
         EXPECT_STREQ(none.stax_code, "");
+    }
     EXPECT_EQ(co_.order("T3")->status[0], '5');
 }
 
@@ -757,35 +791,15 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
 // are worked out again at the new state's rate; when its customer
 // changes, by the new customer's tax operations.
 TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
-    co_.set_key("LEGALPAPER", "INVOICE");
-    co_.set_key("LPLOCSTATE", "SP");
-    co_.set_key("ST_INSTAL", "YES");
-    co_.set_key("OPBACKORD", "YES");
-    co_.set_key("NL_INSTAL", "NO");
-    legal_codes();
     cestate_row rj{};
     field_set(rj.statcode, "RJ");
     field_set(rj.state_name, "Rio de Janeiro");
     field_set(rj.ipi_tax, "IP1");
     field_set(rj.icms_tax, "IC1");
     rj.icms_rate = 12;
-    put_row(STATE_FILE, rj);
-    customer("C001");
-    legal_customer("C001", "IP1", "IC1");
-    operation_code('5', "01", "Sale of goods");
-    widget("01");
-    stockl_row sl{};
-    std::memcpy(sl.warehouse, "01", 2);
-    field_set(sl.product, "WIDGET");
-    field_set(sl.use_code, "01");
-    field_set(sl.icms_op, "IC1");
-    field_set(sl.ipi_op, "IP1");
-    put_row(PRODUCT_LEGAL_FILE, sl);
-    std::string script = "=LN1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\n";
-    script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nF9\nF9\n";
-    script += "F7\n=01\nTAB\n=WIDGET\nF9\n=4\nTAB\n=4\nF9\nENTER\n=1\nF9\nF9\nF9\n";
-    script += "F1\nF9\nF1\nF9\nF1\n";
-    opord_run_result r = co_.run("", script);
+    legal_widget_company(rj);
+    opord_run_result r = enter_widget_order("LN1");
+    std::string script;
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "POPUP tax_comment_err")) << r.transcript;
     ASSERT_EQ(co_.lines("LN1").size(), 1u) << r.transcript;
@@ -832,12 +846,6 @@ TEST_F(OrderScreens, TheLinesOfALegalPaperOrderGoByItsTaxes) {
 // value on the header and the line on the line screen, before the header
 // is saved and the lines are entered.
 TEST_F(OrderScreens, TheOrderIsShownAgainOnceItsLinesTaxesAreWorkedOutAgain) {
-    co_.set_key("LEGALPAPER", "INVOICE");
-    co_.set_key("LPLOCSTATE", "SP");
-    co_.set_key("ST_INSTAL", "YES");
-    co_.set_key("OPBACKORD", "YES");
-    co_.set_key("NL_INSTAL", "NO");
-    legal_codes();
     // RJ takes the ICMS of SP and grants 10 % off its base.
     cestate_row rj{};
     field_set(rj.statcode, "RJ");
@@ -846,23 +854,9 @@ TEST_F(OrderScreens, TheOrderIsShownAgainOnceItsLinesTaxesAreWorkedOutAgain) {
     field_set(rj.icms_tax, "IC1");
     rj.icms_rate = 18;
     rj.icms_disc_rate = 10;
-    put_row(STATE_FILE, rj);
-    customer("C001");
-    legal_customer("C001", "IP1", "IC1");
-    operation_code('5', "01", "Sale of goods");
-    widget("01");
-    stockl_row sl{};
-    std::memcpy(sl.warehouse, "01", 2);
-    field_set(sl.product, "WIDGET");
-    field_set(sl.use_code, "01");
-    field_set(sl.icms_op, "IC1");
-    field_set(sl.ipi_op, "IP1");
-    put_row(PRODUCT_LEGAL_FILE, sl);
-    std::string script = "=LS1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\n";
-    script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=SP\nF9\nF9\n";
-    script += "F7\n=01\nTAB\n=WIDGET\nF9\n=4\nTAB\n=4\nF9\nENTER\n=1\nF9\nF9\nF9\n";
-    script += "F1\nF9\nF1\nF9\nF1\n";
-    opord_run_result r = co_.run("", script);
+    legal_widget_company(rj);
+    opord_run_result r = enter_widget_order("LS1");
+    std::string script;
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     ASSERT_EQ(co_.lines("LS1").size(), 1u) << r.transcript;
     ASSERT_DOUBLE_EQ(co_.lines("LS1")[0].net_value, 50) << r.transcript;
