@@ -216,6 +216,18 @@ bool company_valid(const char* code) {
     return ReadComp(code, record) == 0;
 }
 
+// The extension columns of the order held (its contract, type and rate
+// record) into r.o.x; blank when they cannot be read.
+void order_extension_read(porecp_run& r) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+    pohead_row header{};
+    r.o.x = pohead_x{};
+    FXMarkColumns(POHEAD_FILE, -1);
+    if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &r.o.x, 0, sizeof header, sizeof r.o.x))
+        r.o.x = pohead_x{};
+}
+
 }  // namespace
 
 int porecp_entry_onorder_update(stock_row& stock, double qty, int decimals) {
@@ -293,20 +305,15 @@ bool porecp_new_rate(porecp_run& r) {
         if (curr_convert_by_type(currency.c_str(), base, type, year, period, r.rc.date, owner, 1, 0) != 0)
             return false;
         const rate_record today = curr_last_rate();
-        pohead_row held{};
-        pohead_x x{};
-        char key[16];
-        std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
+        order_extension_read(r);
+        poord_rate_set(r.o.x, today);
         FXMarkColumns(POHEAD_FILE, -1);
-        FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &held, &x, 0, sizeof held, sizeof x);
-        poord_rate_set(x, today);
-        FXMarkColumns(POHEAD_FILE, -1);
-        if (!FileRewritex(POHEAD_FILE, 1, r.t.head, &r.o.header, &x, nullptr, sizeof r.o.header, sizeof x) ||
+        if (!FileRewritex(POHEAD_FILE, 1, r.t.head, &r.o.header, &r.o.x, nullptr, sizeof r.o.header,
+                          sizeof r.o.x) ||
             errcode < 0) {
             fpopmsg("order_not_saved", number, errcode);
             return false;
         }
-        r.o.x = x;
         r.o.has_rate = poord_rate_lookup(r.o.x, r.o.header, r.o.rate) != 0;
         return true;
     }
@@ -446,18 +453,6 @@ void order_browse(porecp_run& r) {
         po_browse_orders_of_type(r.rc.order_no, r.t.head, r.rc.supplier, "P", r.s.order_type);
     else
         po_browse_orders(r.rc.order_no, r.t.head, r.rc.supplier, "P");
-}
-
-// The extension columns of the order held (its contract, type and rate
-// record) into r.o.x; blank when they cannot be read.
-void order_extension_read(porecp_run& r) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s", r.o.header.order_no);
-    pohead_row header{};
-    r.o.x = pohead_x{};
-    FXMarkColumns(POHEAD_FILE, -1);
-    if (!FileReadx(POHEAD_FILE, 1, r.t.head, 'D', 1, key, 0, &header, &r.o.x, 0, sizeof header, sizeof r.o.x))
-        r.o.x = pohead_x{};
 }
 
 // The order type of the header held, blanks cut.

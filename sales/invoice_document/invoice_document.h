@@ -10,6 +10,12 @@
 
 struct invoice_run_context;
 struct invoice_units;
+struct slcust_x;
+
+// The tax registrations (extension slctax.m) of a customer account into x,
+// read through slot of the customer file; false, with x zeroed, when the
+// account is blank or not on file. errcode untouched.
+bool invp_customer_tax_registrations(const std::string& account, int slot, slcust_x& x);
 
 // One entry of a document's VAT analysis handed to its bills of exchange:
 // a used VAT slot's code and the taxable amount and VAT of the slots listed

@@ -61,18 +61,11 @@ bool read_customer(const invoice_run_context& ctx, const std::string& account, s
     return ARead(ctx.slcust_handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
 }
 
-// The tax registrations (extension slctax.m) of a customer into x; zeros
-// when it has none or Indian sales taxes are not in use.
+// The tax registrations of a customer into x; zeros when it has none or
+// Indian sales taxes are not in use.
 void tax_registrations(const std::string& account, slcust_x& x) {
-    constexpr int SLCUST_FILE = 18, SLCTAX_FILE = 873;
     x = slcust_x{};
-    if (!using_da0689() || account.empty()) return;
-    char key[16] = {};
-    std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
-    slcust_row row{};
-    const errcode_kept kept;
-    FXMarkColumns(SLCUST_FILE, SLCTAX_FILE);
-    if (!FileReadx(SLCUST_FILE, 1, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) x = slcust_x{};
+    if (using_da0689()) invp_customer_tax_registrations(account, 1, x);
 }
 
 // The five address lines of a customer row: its name and four lines, the
@@ -367,6 +360,20 @@ void legal_papers(invoice_run_context& ctx) {
 }
 
 }  // namespace
+
+bool invp_customer_tax_registrations(const std::string& account, int slot, slcust_x& x) {
+    constexpr int SLCUST_FILE = 18, SLCTAX_FILE = 873;
+    x = slcust_x{};
+    if (account.empty()) return false;
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
+    slcust_row row{};
+    const errcode_kept kept;
+    FXMarkColumns(SLCUST_FILE, SLCTAX_FILE);
+    if (FileReadx(SLCUST_FILE, slot, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return true;
+    x = slcust_x{};
+    return false;
+}
 
 void invp_document_set_services(const invp_document_services* s) { services = s; }
 

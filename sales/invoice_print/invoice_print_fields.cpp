@@ -25,6 +25,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
+#include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/order_print_fields/order_print_fields.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-constexpr int FILE_SLCUST = 18;
-constexpr int FILE_SLCTAX = 873;  // the customer's tax registrations
 constexpr int CUSTOMER_SLOT = 3;
 
 bool blank(std::string_view s) { return trim(s).empty(); }
@@ -61,21 +60,10 @@ bool read_order_header(const std::string& order, ophead_row& row) {
     return ARead(table.handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
 }
 
-// The tax registrations of a customer account; false when the account is
-// blank or missing.
-bool read_customer_registrations(const std::string& account, slcust_x& x) {
-    x = slcust_x{};
-    if (account.empty()) return false;
-    const errcode_kept kept;
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
-    slcust_row row{};
-    FXMarkColumns(FILE_SLCUST, FILE_SLCTAX);
-    FileReadx(FILE_SLCUST, CUSTOMER_SLOT, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x);
-    return errcode >= 0;
-}
-
-void bind_registrations(const slcust_x& x, const char* prefix, invp_binder& b) {
+// The six registration fields of a row of the company's or a customer's
+// registrations, under prefix.
+template <class Row>
+void bind_registrations(const Row& x, const char* prefix, invp_binder& b) {
     const std::string p(prefix);
     b.text(p + "cst_reg_no", text_of(x.cst_reg_no));
     b.text(p + "cst_reg_date", text_of(x.cst_reg_date));
@@ -164,12 +152,7 @@ void invp_company_registrations(const invoice_run_context& ctx, invp_binder& b) 
     std::snprintf(key, sizeof key, "%-30.30s", std::string(rtrim(field_text(ctx.company_address[0]))).c_str());
     comptax_row row{};
     if (ARead(table.handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return;
-    b.text("cst_reg_no", text_of(row.cst_reg_no));
-    b.text("cst_reg_date", text_of(row.cst_reg_date));
-    b.text("sst_reg_no", text_of(row.sst_reg_no));
-    b.text("sst_reg_date", text_of(row.sst_reg_date));
-    b.text("et_reg_no", text_of(row.et_reg_no));
-    b.text("et_reg_date", text_of(row.et_reg_date));
+    bind_registrations(row, "", b);
     b.text("et_division", text_of(row.et_division));
     const char* ranges[5] = {row.excise_range1, row.excise_range2, row.excise_range3, row.excise_range4,
                              row.excise_range5};
@@ -183,8 +166,9 @@ void invp_customer_registrations(const invoice_run_context& ctx, invp_binder& b)
     std::string invoice(rtrim(field_text(h.invoice_account)));
     if (invoice.empty()) invoice = delivery;
     slcust_x x{};
-    if (read_customer_registrations(invoice, x)) bind_registrations(x, "", b);
-    if (read_customer_registrations(delivery, x) && !blank(field_text(x.cst_reg_no))) bind_registrations(x, "d_", b);
+    if (invp_customer_tax_registrations(invoice, CUSTOMER_SLOT, x)) bind_registrations(x, "", b);
+    if (invp_customer_tax_registrations(delivery, CUSTOMER_SLOT, x) && !blank(field_text(x.cst_reg_no)))
+        bind_registrations(x, "d_", b);
 }
 
 void invp_reference_fields(const invoice_run_context& ctx, invp_binder& b) {

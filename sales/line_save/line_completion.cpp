@@ -225,23 +225,19 @@ bool queue_commit_point(order_entry_context& context, line_entry_work& work, pro
         ophead_read(header_handle, std::string(field_text(header.order_number)).c_str(), 1, stored, stored_x);
     }
     const ophead_x& header_x = context.header_x ? *context.header_x : stored_x;
-    if (!opdet_header_totals(context)) {
-        // The order's value could not reach the customer's balance: the
-        // pass goes back as a failed commit does.
-        dbi_abortx();
-        dbi_unlock(header_handle > 0 ? header_handle : FileOpen(OPHEAD_FILE, 1), 0);
-        dbi_beginx();
-        line_entry_work probe = work;
-        probe.read_row = 0;
-        oi_relock_order_line(context, probe);
-        return false;
-    }
-    if (!ophead_rewrite(header_handle, header, header_x)) {
+    // An order value that cannot reach the customer's balance sends the
+    // pass back as a failed commit does.
+    const bool balanced = opdet_header_totals(context);
+    if (balanced && !ophead_rewrite(header_handle, header, header_x)) {
         errcode_kept kept;
         fpopmsg("order_rewrite_failed", std::to_string(errcode));
     }
     dbi_unlock(header_handle > 0 ? header_handle : FileOpen(OPHEAD_FILE, 1), 0);
-    const int committed = dbi_commitx();
+    int committed = -1;
+    if (balanced)
+        committed = dbi_commitx();
+    else
+        dbi_abortx();
     dbi_beginx();
     line_entry_work probe = work;
     probe.read_row = 0;  // only the header is read again here

@@ -518,17 +518,7 @@ int legal_first_group(opord_run& r, const legal_fields& f) {
             fpopmsg(c.refusal);
             return c.field ? c.field : f.state;
         }
-    // The customer's codes: a customer without a legal-paper row has none,
-    // and its orders cannot be taxed.
-    slcustl_row customer{};
-    std::snprintf(key, sizeof key, "%-8.8s", opord_text(o.header.customer, 8));
-    lp_record_read(LP_READ_EQUAL, 0, key, 0, &customer, LP_CUSTOMER);
-    cetaxop_row customer_ipi{}, customer_icms{};
-    if (!tax_operation(customer.ipi_op, customer_ipi) || !tax_operation(customer.icms_op, customer_icms)) {
-        const std::string ipi = opord_text(customer.ipi_op, 3);
-        fpopmsg("cant_get_tax_op", ipi, opord_text(customer.icms_op, 3));
-        return f.state;
-    }
+    if (!opord_customer_tax_operations(r)) return f.state;
     cetaxop_row state_ipi{}, state_icms{};
     tax_operation(state.ipi_tax, state_ipi);
     tax_operation(state.icms_tax, state_icms);
@@ -536,11 +526,6 @@ int legal_first_group(opord_run& r, const legal_fields& f) {
     std::snprintf(l.state_ipi_type, sizeof l.state_ipi_type, "%s", opord_text(state_ipi.ipi_tax, 1));
     std::snprintf(l.state_icms_op, sizeof l.state_icms_op, "%s", opord_text(state.icms_tax, 3));
     std::snprintf(l.state_icms_type, sizeof l.state_icms_type, "%s", opord_text(state_icms.icms_tax, 1));
-    std::snprintf(l.cust_ipi_op, sizeof l.cust_ipi_op, "%s", opord_text(customer.ipi_op, 3));
-    std::snprintf(l.cust_ipi_type, sizeof l.cust_ipi_type, "%s", opord_text(customer_ipi.ipi_tax, 1));
-    std::snprintf(l.cust_icms_op, sizeof l.cust_icms_op, "%s", opord_text(customer.icms_op, 3));
-    std::snprintf(l.cust_icms_type, sizeof l.cust_icms_type, "%s", opord_text(customer_icms.icms_tax, 1));
-    std::snprintf(l.icms_b_code, sizeof l.icms_b_code, "%s", opord_text(customer_icms.icms_b_code, 1));
     std::snprintf(l.icms_account, sizeof l.icms_account, "%s", opord_text(state.icms_account, 16));
     std::snprintf(l.icms_disc_account, sizeof l.icms_disc_account, "%s", opord_text(state.icms_disc_account, 16));
     l.fixed_asset_sale[0] = upper(l.fixed_asset_sale[0]);
@@ -584,6 +569,28 @@ void legal_lines_again(opord_run& r) {
 }
 
 }  // namespace
+
+bool opord_customer_tax_operations(opord_run& r) {
+    // A customer without a legal-paper row has no codes, and its orders
+    // cannot be taxed.
+    opheadl_row& l = r.o.legal;
+    slcustl_row customer{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", opord_text(r.o.header.customer, 8));
+    lp_record_read(LP_READ_EQUAL, 0, key, 0, &customer, LP_CUSTOMER);
+    cetaxop_row ipi{}, icms{};
+    if (!tax_operation(customer.ipi_op, ipi) || !tax_operation(customer.icms_op, icms)) {
+        const std::string ipi_code = opord_text(customer.ipi_op, 3);
+        fpopmsg("cant_get_tax_op", ipi_code, opord_text(customer.icms_op, 3));
+        return false;
+    }
+    std::snprintf(l.cust_ipi_op, sizeof l.cust_ipi_op, "%s", opord_text(customer.ipi_op, 3));
+    std::snprintf(l.cust_ipi_type, sizeof l.cust_ipi_type, "%s", opord_text(ipi.ipi_tax, 1));
+    std::snprintf(l.cust_icms_op, sizeof l.cust_icms_op, "%s", opord_text(customer.icms_op, 3));
+    std::snprintf(l.cust_icms_type, sizeof l.cust_icms_type, "%s", opord_text(icms.icms_tax, 1));
+    std::snprintf(l.icms_b_code, sizeof l.icms_b_code, "%s", opord_text(icms.icms_b_code, 1));
+    return true;
+}
 
 void opord_legal_memo(opord_run& r) {
     opord_order& o = r.o;

@@ -182,6 +182,11 @@ opord_next opord_save_pass(opord_run& r);
 // Sums the legal-paper taxes of the order's lines as they stand on file
 // into the order's legal-paper header in memory. errcode: the last read's.
 void opord_legal_totals(opord_run& r);
+// With legal papers: the IPI and ICMS tax operations of the order's
+// customer (its legal-paper row) into the order's legal-paper header; both
+// must be on file, or the order could not be taxed. False after the
+// pop-up "cant_get_tax_op".
+bool opord_customer_tax_operations(opord_run& r);
 // Keeps the tax inputs of an existing order's legal-paper header as its
 // lines' taxes were worked out with them, once for the order: the header
 // details compare them when they are left.

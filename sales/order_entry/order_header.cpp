@@ -8,7 +8,6 @@
 #include <string>
 
 #include "common/back_to_back/b2b_links.h"
-#include "common/brazil_taxes/legal_paper.h"
 #include "common/back_to_back/optopo_orders.h"
 #include "common/browses/common_browses.h"
 #include "common/credit_check/credit_check.h"
@@ -36,7 +35,6 @@
 #include "records/services/address_postcode.h"
 #include "sales/order_entry/order_entry_internal.h"
 #include "records/services/using.h"
-#include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/settlement_terms.h"
 #include "tables/stock.h"
@@ -249,33 +247,6 @@ void copy_customer_defaults(opord_run& r, const slcust_row& c, const slcust_x& c
     copy_customer_settlement(r, c);
 }
 
-// With legal papers a new customer brings its IPI and ICMS tax operations
-// into the order's legal-paper header; both must be on file, or the
-// order could not be taxed. False after the pop-up.
-bool copy_customer_tax_operations(opord_run& r) {
-    opheadl_row& l = r.o.legal;
-    slcustl_row customer{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-8.8s", opord_text(r.o.header.customer, 8));
-    lp_record_read(LP_READ_EQUAL, 0, key, 0, &customer, LP_CUSTOMER);
-    cetaxop_row ipi{}, icms{};
-    auto operation = [&key](const char* code, cetaxop_row& row) {
-        std::snprintf(key, sizeof key, "%s", opord_text(code, 3));
-        return key[0] && lp_record_read(LP_READ_EQUAL, 0, key, 0, &row, LP_TAX_OP) != 0;
-    };
-    if (!operation(customer.ipi_op, ipi) || !operation(customer.icms_op, icms)) {
-        const std::string ipi_code = opord_text(customer.ipi_op, 3);
-        fpopmsg("cant_get_tax_op", ipi_code, opord_text(customer.icms_op, 3));
-        return false;
-    }
-    set_text(l.cust_ipi_op, opord_text(customer.ipi_op, 3));
-    set_text(l.cust_ipi_type, opord_text(ipi.ipi_tax, 1));
-    set_text(l.cust_icms_op, opord_text(customer.icms_op, 3));
-    set_text(l.cust_icms_type, opord_text(icms.icms_tax, 1));
-    set_text(l.icms_b_code, opord_text(icms.icms_b_code, 1));
-    return true;
-}
-
 // The customer field's checks and defaults of F9; the field number to go
 // back to with its pop-up shown, or 0.
 int check_customer(opord_run& r, int customer_field) {
@@ -293,7 +264,7 @@ int check_customer(opord_run& r, int customer_field) {
     o.customer_changed = o.amend != 0 && std::strcmp(opord_text(h.customer, 8), o.customer_at_arrival) != 0;
     if (o.amend == 0 || o.customer_changed) {
         copy_customer_defaults(r, customer, customer_x, o.customer_changed);
-        if (using_legal_paper_doc() && !copy_customer_tax_operations(r)) return 1;
+        if (using_legal_paper_doc() && !opord_customer_tax_operations(r)) return 1;
     }
     o.customer = customer;
     o.customer_x = customer_x;
