@@ -443,23 +443,6 @@ TEST(JournalCreate, AMissingPostingFileCreatesNothing) {
     EXPECT_EQ(key_value("NLLASTJRN"), "000000012");
 }
 
-// Runs this test program again for the one test named, in a process (and
-// on a company) of its own, with variable set: the answer whether it
-// passed.
-bool passes_in_fresh_program(const char* test, const char* variable) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=") + test;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv(variable, "1", 1);
-        execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 TEST(JournalCreate, EuroLinesAreTakenWithTheirDetailLinesAndProjectCodesKept) {
     // Which extension tables a journal has is settled when a process first

@@ -857,23 +857,6 @@ TEST_F(InvoiceHeader, BilledCustomersVatNumbersAndThePostcodes) {
     set_key("POSTCODE", nullptr);
 }
 
-// Runs this test program again for the one test named, in a process of its
-// own with variable set (so that the tables' extensions are defined anew
-// for the projects the test installs): whether it passed.
-bool passes_in_fresh_program(const char* test, const char* variable) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=") + test;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv(variable, "1", 1);
-        execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Indian sales taxes: the tax registrations of the order's customer and
 // of the invoice account (the customer's own where no invoice account is
