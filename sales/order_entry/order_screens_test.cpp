@@ -205,6 +205,12 @@ protected:
         customer("C001");
         legal_customer("C001", "IP1", "IC1");
         operation_code('5', "01", "Sale of goods");
+        legal_widget();
+    }
+
+    // The widget of warehouse 01 with its legal-paper row: use code 01,
+    // taxed by IP1 and IC1.
+    void legal_widget() {
         widget("01");
         stockl_row sl{};
         std::memcpy(sl.warehouse, "01", 2);
@@ -624,14 +630,7 @@ TEST_F(OrderScreens, TheTaxCommentsOfALineAreTakenOnItsPrice) {
         ARewrite(FileOpen(LEGAL_HEADER_FILE, 1), &l, sizeof l, 0);
     }
     operation_code('5', "01", "Sale of goods");
-    widget("01");
-    stockl_row sl{};
-    std::memcpy(sl.warehouse, "01", 2);
-    field_set(sl.product, "WIDGET");
-    field_set(sl.use_code, "01");
-    field_set(sl.icms_op, "IC1");
-    field_set(sl.ipi_op, "IP1");
-    put_row(PRODUCT_LEGAL_FILE, sl);
+    legal_widget();
     for (const char* code : {"IC1", "IP1"}) {
         cetaxop_row t{};
         field_set(t.tax_op_code, code);
