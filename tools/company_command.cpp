@@ -15,8 +15,9 @@
 // (with PATH "-" the rows of the standard input, one a line: the path and
 // the COLUMN=VALUE words separated by tabs):
 // the table's definition (data/tables) names the columns; a text column
-// takes the value cut to its width, a number column the number; columns
-// not named are blank texts and zero numbers. Exits 1 when the row cannot
+// takes the value cut to its width, a number column the number (a column
+// named twice takes the last value); columns not named are blank texts and
+// zero numbers. Exits 1 when the row cannot
 // be written (a row of the same key is there already).
 //
 // keys lists the system keys of company NAME: name, value, description.
@@ -93,6 +94,8 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
         if (db_type_is_text(col->type)) {
             const int room = col->width - (col->terminated ? 1 : 0);
             const size_t n = std::min(std::strlen(value), static_cast<size_t>(room));
+            // A column named again replaces the whole of its earlier value.
+            std::memset(at, ' ', static_cast<size_t>(room));
             std::memcpy(at, value, n);
         } else if (col->width == 8) {
             const double v = std::atof(value);

@@ -326,4 +326,28 @@ TEST_F(CompanyCommand, RowsFromTheStandardInputGoInTogether) {
     EXPECT_EQ(warehouses().size(), 3u) << "05 written, 06 not";
 }
 
+// A column named twice in one row keeps the last value alone, on either
+// back end: nothing of a longer value before it stays behind.
+TEST_F(CompanyCommand, AColumnWrittenTwiceKeepsOnlyTheLastValue) {
+    std::vector<std::string> backends = {"sqlite"};
+    const char* pg = std::getenv("VESTRA_PG");
+    if (pg && *pg) backends.push_back("pg");
+    for (const std::string& backend : backends) {
+        SCOPED_TRACE(backend);
+        const std::string company = "tw" + backend.substr(0, 2);
+        ASSERT_EQ(run({"create", "--backend=" + backend, company}).status, 0);
+        const result put = run({"put", company, "st/stkwh.m", "warehouse=01", "description=LAMP", "description=X1"});
+        ASSERT_EQ(put.status, 0) << put.out;
+        setenv("VESTRA_COMPANY", company.c_str(), 1);
+        ASSERT_EQ(db_company_open(company.c_str()), 0) << dbi_errmsg();
+        const int h = dbi_open("st/stkwh.m", 0, 0, 0);
+        ASSERT_GE(h, 0);
+        char row[1024] = {};
+        ASSERT_GE(dbi_read(h, DBI_FIRST, nullptr, 1, 0, row, sizeof row), 0);
+        dbi_close(h, 0);
+        dbi_shutdown();
+        EXPECT_EQ(std::string(rtrim(field_text(row + 4, 21))), "X1");
+    }
+}
+
 }  // namespace
