@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/po_numbers/po_numbers.h"
 #include "common/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -132,7 +133,7 @@ int b2b_number_take(char* out, bool discrete) {
         dbi_unlock(FileOpen(SYSDIR_FILE, UPDATE_SLOT), 0);
         return 0;
     }
-    std::snprintf(row.value, sizeof row.value, "%06u%24.24s", static_cast<unsigned>(n % 1000000), "");
+    po_number_value_set(row, n);
     const int written = ARewrite(FileOpen(SYSDIR_FILE, UPDATE_SLOT), &row, sizeof row, 0);
     dbi_unlock(FileOpen(SYSDIR_FILE, UPDATE_SLOT), 0);
     if (written < 0) {

@@ -24,7 +24,7 @@ void b2b_key_copy(char* out, size_t size, const char* key);
 void b2b_dir_copy(char* out, size_t size, const char* key);
 
 // Takes the next free purchase order number into out (11 bytes, "%06d"
-// and four blanks) and stores it in POLASTORD ("%06d" and 24 blanks): the
+// and four blanks) and stores it in POLASTORD (po_number_value_set): the
 // stored number plus one, 999999 followed by 000001, numbers whose header
 // is on file passed over. A held key is waited for (a second between
 // tries, none under SLEEP). With discrete set the number is taken in a

@@ -63,7 +63,8 @@ TEST(B2bNumbers, TheNextFreeNumberFollowsTheStoredOne) {
             EXPECT_EQ(stored.substr(0, 6), std::string(c.kept).substr(0, 6)) << c.name;
         }
     }
-    // The stored value keeps its width: six digits and 24 blanks.
+    // The stored value keeps the width of a system key's value: six digits
+    // and 25 blanks, the NUL after them.
     set_key("POLASTORD", "000123");
     clear_table(PO_HEADS);
     const child_result r = in_child([&] {
@@ -76,7 +77,7 @@ TEST(B2bNumbers, TheNextFreeNumberFollowsTheStoredOne) {
     char key[16] = "POLASTORD";
     ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
     dbi_close(h, 0);
-    EXPECT_EQ(std::string(row.value, 30), "000124" + std::string(24, ' '));
+    EXPECT_EQ(std::string(row.value, sizeof row.value), "000124" + std::string(25, ' ') + '\0');
 }
 
 TEST(B2bNumbers, CodeListsAreSplitAtBlanksAndCommas) {

@@ -72,6 +72,12 @@ bool order_exists(int handle, const std::string& number) {
 
 void po_number_cycle_set(int numbers) { series_last = numbers >= 1 && numbers < PO_NUMBER_LAST ? numbers : PO_NUMBER_LAST; }
 
+void po_number_value_set(sysdir_rec& row, long n) {
+    char value[sizeof row.value];
+    std::snprintf(value, sizeof value, "%06ld%-25s", n % 1000000, "");
+    std::memcpy(row.value, value, sizeof row.value);
+}
+
 int po_number_next_company(const char* pl_company, char* number_out, int head_handle) {
     number_out[0] = '\0';
     app_context_scope app("po", "po_entry", 10);
@@ -141,12 +147,7 @@ int po_number_next_company(const char* pl_company, char* number_out, int head_ha
         errcode = 0;
         return 0;
     }
-    char value[sizeof row.value];
-    std::snprintf(value, sizeof value, "%06ld", n);
-    std::memset(row.value, ' ', sizeof row.value);
-    std::memcpy(row.value, value, std::strlen(value));
-    row.value[30] = '\0';
-    row.value[31] = '\0';
+    po_number_value_set(row, n);
     const int written = ARewrite(sysdir.get(), &row, sizeof row, 0);
     dbi_unlock(sysdir.get(), 0);
     if (written < 0) {

@@ -1,7 +1,7 @@
 // Purchase order numbers and the commitment row of an order line.
 //
 // Order numbers come from the system key POLASTORD (the last number used,
-// six digits left in 30 characters). With POPLMULTI "YES" the key of the
+// six digits and 25 blanks, the 31 characters of a system key's value). With POPLMULTI "YES" the key of the
 // order's purchase-ledger company is used and the number carries the two
 // letters of that company in front ("AB000042  "); otherwise it is the six
 // digits and four blanks. Numbers already on file in pohead.m are passed
@@ -12,6 +12,7 @@
 #pragma once
 
 struct podet_row;
+struct sysdir_rec;
 
 constexpr int PODETC_FILE = 739;
 constexpr int PODETC_ROW_LEN = 38;
@@ -27,6 +28,10 @@ constexpr int PO_NUMBER_LEN = 10;
 // use, the key unchanged), number_out empty. A held POLASTORD is waited for
 // with the pop-up "last_lock". errcode: the last table status.
 int po_number_next_company(const char* pl_company, char* number_out, int head_handle);
+
+// Sets the value of the POLASTORD row to the number n: six digits and 25
+// blanks, the 31 characters a system key's value holds, then its NUL.
+void po_number_value_set(sysdir_rec& row, long n);
 
 // Shortens the series to numbers 1..numbers (a value outside 1..999998
 // restores 999999): for tests that fill a series.

@@ -62,14 +62,14 @@ taken take(const char* pl_company, int cycle = 0) {
     return t;
 }
 
-// The raw 30-character value of POLASTORD.
+// The raw value of POLASTORD: its 31 characters and the NUL after them.
 std::string stored_raw() {
     const int h = dbi_open("sysdir.m", 0, 0, 0);
     sysdir_rec row{};
     char key[16] = "POLASTORD";
     const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
     if (h >= 0) dbi_close(h, 0);
-    return found ? std::string(row.value, 30) : "<missing>";
+    return found ? std::string(row.value, sizeof row.value) : "<missing>";
 }
 
 class PoNumbers : public ::testing::Test {
@@ -101,7 +101,7 @@ TEST_F(PoNumbers, NextNumberPassesOrdersInUseAndWraps) {
         const taken t = take("");
         EXPECT_EQ(t.result, 1) << c.stored << t.shown;
         EXPECT_EQ(t.number, c.number) << c.stored;
-        EXPECT_EQ(stored_raw(), std::string(c.kept) + std::string(24, ' ')) << c.stored;
+        EXPECT_EQ(stored_raw(), std::string(c.kept) + std::string(25, ' ') + '\0') << c.stored;
     }
 }
 
