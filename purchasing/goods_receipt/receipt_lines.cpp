@@ -451,8 +451,10 @@ row_result stock_failed(porecp_run& r) {
     }
 }
 
-// Enters one row of the page. key: the key that ends the page (out).
-row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& end_key) {
+// Enters one row of the page. key: the key that ends the page (out);
+// asked: the clerk went to this line (F10, F11), so a completed line says
+// why it is passed over.
+row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& end_key, bool asked) {
     porecp_entry e;
     if (r.s.deferred) {
         const int relocked = porecp_relock(r, true);
@@ -469,6 +471,10 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
     const char legal_kind = porecp_legal_kind(l);
     if (l.line_type[0] == 'C' || l.status[0] == 'C' || (bundle_part && !r.o.follow_on) || legal_kind == '1' ||
         legal_kind == '2') {
+        // A completed line the clerk went to is passed over with the reason:
+        // its goods are received and invoiced, nothing more comes or goes back.
+        if (asked && l.line_type[0] != 'C' && l.status[0] == 'C')
+            fpopmsg("line_complete", std::string(trim(std::string_view(l.order_line_no, 4))));
         dbi_unlock(r.t.line, 0);
         if (r.s.deferred) porecp_release(r);
         return row_result::next;
@@ -791,6 +797,7 @@ int porecp_lines_enter(porecp_run& r) {
     r.o.follow_on = false;
     page_show(r, 1);
     int first_row = 1;
+    int asked_row = 0;  // the row of the line the clerk went to (F10, F11)
     for (;;) {
         int end_key = 0;
         for (int row = first_row; row <= r.rows; ++row) {
@@ -801,8 +808,9 @@ int porecp_lines_enter(porecp_run& r) {
             }
             row_result result;
             do {
-                result = row_enter(r, row, r.o.keys[index], end_key);
+                result = row_enter(r, row, r.o.keys[index], end_key, row == asked_row);
             } while (result == row_result::again);
+            asked_row = 0;
             if (result == row_result::lost) return -1;
             if (result == row_result::end_page) break;
         }
@@ -810,7 +818,7 @@ int porecp_lines_enter(porecp_run& r) {
         if (end_key == 1) return 1;
         if (end_key == 11) {
             page_show(r, r.o.goto_index / r.rows + 1);
-            first_row = r.o.goto_index % r.rows + 1;
+            first_row = asked_row = r.o.goto_index % r.rows + 1;
             continue;
         }
         if (end_key == 3) {

@@ -1281,3 +1281,35 @@ TEST(GoodsReceipt, TwoReceiptsAtOnceTakeDifferentNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A completed line (received and invoiced) takes nothing more: the clerk who
+// goes to it to send goods back is told why it is passed over, and the
+// line and the stock stay as they were.
+TEST(GoodsReceipt, ACompletedLineAskedForSaysWhyItIsPassedOver) {
+    grn_company co;
+    co.printed_order("000125", {{10, 10}, {10, 0}});
+    co.stock("P1", 10, 10);
+    {
+        const int h = FileOpen(47, 1);
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "000125", 1);
+        podet_row line{};
+        ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &line, sizeof line), 0);
+        line.status[0] = 'C';
+        ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
+    }
+    // F11 to line 1 from line 2, the reason answered, then line 2 left.
+    const poord_result r = co.receipt(header_script("000125") + "F11\n=1\nF9\nENTER\nF1\n" + END, "completed");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP line_complete (\"1\")")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000125");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(+lines[0].qty_received, 10);
+    EXPECT_EQ(lines[0].status[0], 'C');
+    EXPECT_EQ(+co.stock_of("P1").units, 10);
+    EXPECT_TRUE(co.narrow_rows().empty());
+}
+
+}  // namespace

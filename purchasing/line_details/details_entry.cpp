@@ -70,7 +70,8 @@ int poord_line_details_entry(poord_run& r, poline_edit& e) {
             }
         }
     }
-    const int accepted = poord_line_details(r, e.line, e.ext, product ? &stock : nullptr, !e.existing, &e.lp);
+    const int accepted =
+        poord_line_details(r, e.line, e.ext, product ? &stock : nullptr, !e.existing, &e.lp, e.update_ack);
     // The stock row is locked again by the save while its on-order changes.
     if (product) dbi_unlock(r.t.stock, 0);
     return accepted;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/back_to_back/b2b_links.h"
 #include "common/brazil_taxes/po_taxes.h"
 #include "common/po_line_coding/po_line_coding.h"
 #include "common/purchase_enquiry/purchase_enquiry.h"
@@ -22,6 +23,7 @@
 #include "platform/screen/popups.h"
 #include "purchasing/line_costs/line_costs.h"
 #include "purchasing/line_details/line_details.h"
+#include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
 #include "purchasing/supplier_info/tech_pages_view.h"
@@ -61,6 +63,8 @@ struct details {
     char project[21] = "";
     char exprev[21] = "";
     std::string first_segment;
+    bool linked = false;            // the line has a back-to-back link
+    char* update_ack = nullptr;     // the clerk's answer to the link's ship date (2 bytes), or null
 };
 
 int digit(const char* text, int fallback) {
@@ -108,6 +112,10 @@ void show_heading(const details& d) {
     putfield(f, "product", rtrim(field_text(d.line.product)));
     putfield(f, "units", rtrim(field_text(d.line.unit_code)));
     if (d.service) putfield(f, "inv_by_qty_prompt", fmsg("invoice_by_qty"));
+    if (d.linked && d.update_ack) {
+        putfield(f, "update_ack_message", fmsg("update_ack_message"));
+        putfield(f, "update_ack", d.update_ack);
+    }
     if (d.product && d.stock) {
         putfield(f, "on_order", num(d.stock->on_order_qty, d.stock_dp));
         putfield(f, "back_order", num(d.stock->back_order_qty, d.stock_dp));
@@ -194,6 +202,10 @@ phase_end line_fields(details& d) {
         usefield(++n, "tran_code_1", 0, d.line.tran_code_1, "S10");
         usefield(++n, "tran_code_2", 0, d.line.tran_code_2, "S10");
         usefield(++n, "tran_code_3", 0, d.line.tran_code_3, "S10");
+        // A line bought for a sales order may pass its ship date on to it;
+        // a bundle component's date is its bundle's, so it is only shown.
+        if (d.linked && d.update_ack && rtrim(field_text(d.line.bundle_line_ref)).empty())
+            usefield(++n, "update_ack", 0, field_ref(d.update_ack, 2), "Y1");
         const po_detail_keys keys = poord_set_fkeys(d.r, d.line, d.stock, d.multiple_form);
         allowkey(keys.keys);
         fkeys(keys.prompt);
@@ -343,6 +355,14 @@ phase_end price_phase(details& d) {
         if (fnkey != 8 && fnkey != 9) continue;
         const int key = fnkey;
         if (d.line.line_type[0] != 'B') {
+            // A list price is an amount of 0 or more: a negative one would
+            // come out as a discount of the whole price.
+            double typed_list = 0;
+            if (!cost_text(list, d.cost_dp, &typed_list)) {
+                fpopmsg("list_price_invalid");
+                start = 1;
+                continue;
+            }
             podet_row trial = d.line;
             int reenter = 0;
             const bool own_pricing_unit = std::strncmp(syskey_get("POSTERN", ""), "YES", 3) == 0;
@@ -464,7 +484,7 @@ void product_change_coding(const details& d) {
 void poord_set_mrp_text_entry(po_mrp_text_fn fn) { mrp_text_entry = fn; }
 
 int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
-                       podetl_row* lp) {
+                       podetl_row* lp, char* update_ack) {
     const errcode_kept keep;
     details d{r, line, ext, stock, new_line, line.line_type[0] == 'P' || line.line_type[0] == 'B',
               line.line_type[0] == 'S', false, false, 0, 0, 2, "", 0, nullptr, "", "", "", ""};
@@ -475,7 +495,27 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
     d.stock_dp = digit(line.stock_unit_dp, r.s.qty_dp);
     d.tran_dp = digit(line.trans_unit_dp, d.stock_dp);
     d.cost_dp = poord_cost_decimals(r.o.header);
+    if (new_line) {
+        // A new line is given now the key its save will give it (the order
+        // is held, so no other clerk adds a line meanwhile): its nominal
+        // coding is stored under the line's own key, where every reader of
+        // the coding looks for it.
+        const int number = poline_next_number(r.t.line, r.o.header.order_no);
+        char key[24];
+        if (number > 0)
+            std::snprintf(key, sizeof key, "%-10.10s%4d", r.o.header.order_no, number);
+        else
+            std::snprintf(key, sizeof key, "%-10.10s%4s", r.o.header.order_no, "");
+        std::memcpy(line.order_no, key, sizeof line.order_no);
+        std::memcpy(line.order_line_no, key + sizeof line.order_no, sizeof line.order_line_no);
+    }
     std::snprintf(d.coding_key, sizeof d.coding_key, "%-10.10s%-4.4s%8s", line.order_no, line.order_line_no, "");
+    if (update_ack && !new_line && r.s.back_to_back) {
+        char link_key[16];
+        std::snprintf(link_key, sizeof link_key, "%-10.10s%-4.4s", line.order_no, line.order_line_no);
+        d.linked = b2b_link_find(link_key, 2) != 0;
+        d.update_ack = update_ack;
+    }
     d.first_segment = std::string(rtrim(field_text(r.o.header.nl_company)));
     if (new_line) {
         line.qty_ordered = 0;

@@ -75,8 +75,14 @@ po_detail_keys poord_set_fkeys(const poord_run& r, const podet_row& line, const 
 // With legal papers and lp given (the line's legal-paper row), the price
 // phase works out the line's taxes into lp (a refusal of the tax rules
 // keeps the clerk in the phase).
+// A new line is given the key (order number and line number) that its
+// save will give it, so that its nominal coding is entered under it.
+// With update_ack given (2 bytes) and the back-to-back checks on, an
+// existing line with a back-to-back link asks in update_ack whether its
+// ship date goes to the linked sales order ('y'), unless the line belongs
+// to a bundle (then the answer is only shown).
 int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
-                       podetl_row* lp = nullptr);
+                       podetl_row* lp = nullptr, char* update_ack = nullptr);
 
 // The details of a row accepted on the line list, as line entry calls them
 // (registered with poline_set_details by the program's start): a product

@@ -31,6 +31,7 @@ struct poline_edit {
     podetl_row lp{};            // the line's legal-paper row (its taxes), with legal papers
     bool offer_alternatives = false;  // F4 on the row: the product's alternatives come first
     int row = 0;                // the row of the list that shows the line (0: none)
+    char update_ack[2] = "";    // 'y': the save passes the line's ship date to its linked sales order
 };
 
 // The highest line number of the order plus one, or 0 when the order
@@ -48,7 +49,12 @@ int poline_next_number(int line_handle, const char* order_no);
 //   rises by qty_ordered; for an existing 'P' line the old quantity is
 //   taken off the old stock record. 'B' and 'b' lines and comments never
 //   touch on-order. The totals of the run move from the old to the new
-//   value.
+//   value. A new line whose details gave it another number than the one
+//   it gets has its nominal coding moved to its own key. With the
+//   back-to-back checks on and update_ack 'y' the line's ship date goes to
+//   its newest link and the linked sales order's acknowledgement is to be
+//   sent again (b2b_ship_date_set); when that fails nothing of the line is
+//   kept.
 // 1 when saved. 0 when refused or failed: the line's transaction is
 // aborted (on-order and side rows as before), a pop-up names the status
 // ("no_lines_available" when the order is full, "line_write_failed" with

@@ -241,6 +241,9 @@ int poline_save(poord_run& r, poline_edit& e) {
     if (!dbi_intrans()) dbi_beginx();
     const bool erase = e.existing && line.line_type[0] == 'D';
 
+    // The key the line's details gave its nominal coding.
+    char coded[32];
+    std::snprintf(coded, sizeof coded, "%-10.10s%-4.4s%8s", line.order_no, line.order_line_no, "");
     if (!e.existing) {
         const int number = poline_next_number(r.t.line, order_no.c_str());
         if (number == 0) {
@@ -305,7 +308,21 @@ int poline_save(poord_run& r, poline_edit& e) {
         }
     }
     if (erase && r.s.da0361) poord_location_xref_delete(key);
+    if (!e.existing) {
+        // Coded under another number than the one the line got: the
+        // coding follows the line.
+        char own[32];
+        std::snprintf(own, sizeof own, "%-14.14s%8s", line.order_no, "");
+        if (std::memcmp(coded, own, PONL_LINE_KEY) != 0 && !rtrim(std::string_view(coded + 10, 4)).empty() &&
+            !ponl_codes_move(coded, own, 'O'))
+            return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+    }
     if (!poline_side_steps(r, e, erase)) return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+    // The ship date of a line bought for a sales order goes to it when the
+    // clerk asked for it.
+    if (!erase && r.s.back_to_back && (e.update_ack[0] == 'y' || e.update_ack[0] == 'Y') &&
+        !b2b_ship_date_set(key, std::string(field_text(line.ship_date, 8)).c_str(), 1, 0))
+        return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);
     // A bundle line's ship date goes to the lines of its bundle.
     if (!erase && line.line_type[0] == 'B' && poord_bundle_update(r.t.line, line) < 0)
         return save_failed(r, "line_write_failed", errcode < 0 ? errcode : DBI_ERROR);

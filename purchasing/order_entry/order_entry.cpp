@@ -2,6 +2,7 @@
 // screens, line entry and the finish; the numbering of orders, the read of
 // a header with lock, the status texts, the line count and totals, and the
 // hooks into work that other units register.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -314,6 +315,16 @@ void poord_header_rewrite(poord_run& r) {
 
 // ---------------------------------------------------------------- the number screen
 
+// A typed order number is a code: letters, digits and - / . _ ', without
+// a blank before its end (the key is the number padded with blanks, so a
+// blank inside or in front of it makes another order of it).
+static bool order_number_typed_ok(const char* number) {
+    const std::string_view text = rtrim(number);
+    for (const char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr("-/._'", c) == nullptr) return false;
+    return true;
+}
+
 poord_next poord_number_screen(poord_run& r) {
     poord_release(r);
     poord_order& o = r.o;
@@ -349,6 +360,10 @@ poord_next poord_number_screen(poord_run& r) {
         if (rtrim(o.number).empty()) {
             walk_next(o.number, r.s.da0744);
             newput();
+            continue;
+        }
+        if (!order_number_typed_ok(o.number)) {
+            fpopmsg("order_no_invalid", std::string(rtrim(o.number)));
             continue;
         }
         newput();

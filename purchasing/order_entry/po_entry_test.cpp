@@ -47,8 +47,9 @@ TEST(PoEntry, NewOrderTakesTheNextFreeNumberAndIsWrittenWaiting) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "HEADER \"Purchase order entry\" \"Z9/6.314.1.22\"")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "order_no = \"000125\"")) << r.transcript;
-    // The number stands in the key's value padded with blanks.
-    EXPECT_EQ(co.key("POLASTORD"), "000125" + std::string(24, ' '));
+    // The number stands in the key's value padded with blanks to the 31
+    // characters of a system key's value.
+    EXPECT_EQ(co.key("POLASTORD"), "000125" + std::string(25, ' '));
     const auto h = co.order("000125");
     ASSERT_TRUE(h.has_value()) << r.transcript;
     EXPECT_EQ(h->status[0], ' ');
@@ -64,6 +65,24 @@ TEST(PoEntry, NewOrderTakesTheNextFreeNumberAndIsWrittenWaiting) {
 }
 
 // ---------------------------------------------------------------- numbering
+
+// A typed number that is no code (a blank inside or in front, a
+// semicolon) is refused with its message and asked again: no order is
+// made of it. A number with a quote is a code like any other.
+TEST(PoEntryNumbering, ATypedNumberThatIsNoCodeIsRefused) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.add_order("A'1", "S001");
+    const poord_result r = co.run("=12 3;X\nF9\nENTER\n= 123\nF9\nENTER\n=12;3\nF9\nENTER\n" + amend_order("A'1"));
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_no_invalid (\"12 3;X\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_no_invalid (\" 123\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_no_invalid (\"12;3\")")) << r.transcript;
+    EXPECT_FALSE(co.order("12 3;X").has_value());
+    EXPECT_FALSE(co.order(" 123").has_value());
+    EXPECT_FALSE(co.order("12;3").has_value());
+    EXPECT_TRUE(co.order("A'1").has_value());
+}
 
 TEST(PoEntryNumbering, SeriesWrapsPassesOrdersOnFileAndRefusesWithoutItsKey) {
     poord_company co;

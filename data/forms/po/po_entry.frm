@@ -138,6 +138,8 @@ form line_details title="Line details"
   field  tran_code_1       S10   15 16 label="Analysis"
   field  tran_code_2       S10   15 28
   field  tran_code_3       S10   15 40
+  field  update_ack_message -S24 15 52
+  field  update_ack        Y1    15 77
   field  free_stock        -S14  16 16 label="Free"
   field  on_order          -S14  16 40 label="On order"
   field  back_order        -S14  16 66 label="Back order"
@@ -170,6 +172,8 @@ form line_details_pr title="Line details"
   field  tran_code_1       S10   15 16 label="Analysis"
   field  tran_code_2       S10   15 28
   field  tran_code_3       S10   15 40
+  field  update_ack_message -S24 15 52
+  field  update_ack        Y1    15 77
   field  free_stock        -S14  16 16 label="Free"
   field  on_order          -S14  16 40 label="On order"
   field  back_order        -S14  16 66 label="Back order"
