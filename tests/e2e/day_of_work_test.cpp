@@ -421,6 +421,37 @@ TEST_P(DayOfWork, SalesOrdersGoAndAreInvoiced) {
     EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_opdesp", "vstr_opinv"}));
 }
 
+// A purchase line entered through its details is coded under its own key,
+// so that the line opened again and amended finds its account: the lamps
+// of S001 coded to purchases, then eight instead of five.
+TEST_P(DayOfWork, APurchaseLineAmendedKeepsItsCoding) {
+    const auto codings = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const ponlcode_row& c : rows_of<ponlcode_row>("po/ponlcode.m"))
+            out.emplace_back(std::string(c.coding_key, 29), text(c.account, sizeof c.account));
+        return out;
+    };
+    const std::string own = "O" + std::string("000001    ") + "   1" + std::string(8, ' ') + "000000";
+    const clerk_run entered = clerk(VESTRAP_BIN, "vstr_poord", "",
+                                    "F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\n=01\nENTER\n=LAMP\nF9\n"
+                                    "=5\nF9\n=12\nF9\nENTER\n=5000\nF9\nF1\nF9\nF1\n");
+    EXPECT_RAN(entered);
+    EXPECT_EQ(codings(), (std::vector<std::pair<std::string, std::string>>{{own, "5000"}})) << entered.transcript;
+    EXPECT_DOUBLE_EQ(stock("01", "LAMP").on_order, 5);
+    expect_invariants("the lamps ordered");
+
+    const clerk_run amended =
+        clerk(VESTRAP_BIN, "vstr_poord", "", "=000001\nF9\nF9\nF9\nF9\nF9\n=8\nF9\nF9\nF9\nF1\nF9\nF1\n");
+    EXPECT_RAN(amended);
+    EXPECT_EQ(amended.transcript.find("POPUP enter_code"), std::string::npos) << amended.transcript;
+    EXPECT_EQ(codings(), (std::vector<std::pair<std::string, std::string>>{{own, "5000"}})) << amended.transcript;
+    const std::vector<podet_row> lines = rows_of<podet_row>("po/podet.m");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].tran_order_qty, 8);
+    EXPECT_DOUBLE_EQ(stock("01", "LAMP").on_order, 8);
+    expect_invariants("the lamps amended");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DayOfWork, ::testing::Values("sqlite", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
