@@ -495,7 +495,7 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
     d.stock_dp = digit(line.stock_unit_dp, r.s.qty_dp);
     d.tran_dp = digit(line.trans_unit_dp, d.stock_dp);
     d.cost_dp = poord_cost_decimals(r.o.header);
-    if (new_line) {
+    if (new_line && rtrim(field_text(line.order_line_no)).empty()) {
         // A new line is given now the key its save will give it (the order
         // is held, so no other clerk adds a line meanwhile): its nominal
         // coding is stored under the line's own key, where every reader of

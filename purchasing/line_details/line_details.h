@@ -75,8 +75,9 @@ po_detail_keys poord_set_fkeys(const poord_run& r, const podet_row& line, const 
 // With legal papers and lp given (the line's legal-paper row), the price
 // phase works out the line's taxes into lp (a refusal of the tax rules
 // keeps the clerk in the phase).
-// A new line is given the key (order number and line number) that its
-// save will give it, so that its nominal coding is entered under it.
+// A new line without a key is given the key (order number and line
+// number) that its save will give it, so that its nominal coding is
+// entered under it.
 // With update_ack given (2 bytes) and the back-to-back checks on, an
 // existing line with a back-to-back link asks in update_ack whether its
 // ship date goes to the linked sales order ('y'), unless the line belongs
