@@ -315,10 +315,11 @@ void poord_header_rewrite(poord_run& r) {
 
 // ---------------------------------------------------------------- the number screen
 
-// A typed order number is a code: letters, digits and - / . _ ', without
+// A new order's number is a code: letters, digits and - / . _ ', without
 // a blank before its end (the key is the number padded with blanks, so a
-// blank inside or in front of it makes another order of it).
-static bool order_number_typed_ok(const char* number) {
+// blank inside or in front of it makes another order of it). An order on
+// file opens by its number whatever it holds.
+static bool new_order_number_ok(const char* number) {
     const std::string_view text = rtrim(number);
     for (const char c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr("-/._'", c) == nullptr) return false;
@@ -362,10 +363,6 @@ poord_next poord_number_screen(poord_run& r) {
             newput();
             continue;
         }
-        if (!order_number_typed_ok(o.number)) {
-            fpopmsg("order_no_invalid", std::string(rtrim(o.number)));
-            continue;
-        }
         newput();
 
         // The header is held from here until the clerk is back at the number.
@@ -377,6 +374,11 @@ poord_next poord_number_screen(poord_run& r) {
         const int status = errcode;
         if (status == LOCKED) {
             fpopmsg("order_locked", rtrim(o.number));
+            dbi_commitx();
+            continue;
+        }
+        if (status == MISSING && !new_order_number_ok(o.number)) {
+            fpopmsg("order_no_invalid", std::string(rtrim(o.number)));
             dbi_commitx();
             continue;
         }

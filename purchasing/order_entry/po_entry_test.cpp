@@ -66,14 +66,17 @@ TEST(PoEntry, NewOrderTakesTheNextFreeNumberAndIsWrittenWaiting) {
 
 // ---------------------------------------------------------------- numbering
 
-// A typed number that is no code (a blank inside or in front, a
+// A new order's number that is no code (a blank inside or in front, a
 // semicolon) is refused with its message and asked again: no order is
-// made of it. A number with a quote is a code like any other.
+// made of it. A number with a quote is a code like any other, and an
+// order on file opens by its number whatever it holds.
 TEST(PoEntryNumbering, ATypedNumberThatIsNoCodeIsRefused) {
     poord_company co;
     co.add_supplier("S001", "ACME", "1 Mill Lane");
     co.add_order("A'1", "S001");
-    const poord_result r = co.run("=12 3;X\nF9\nENTER\n= 123\nF9\nENTER\n=12;3\nF9\nENTER\n" + amend_order("A'1"));
+    co.add_order("B;1", "S001");
+    const poord_result r = co.run("=12 3;X\nF9\nENTER\n= 123\nF9\nENTER\n=12;3\nF9\nENTER\n"
+                                  "=B;1\nF9\nF9\nF9\nF9\nF1\nF9\n" + amend_order("A'1"));
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP order_no_invalid (\"12 3;X\")")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP order_no_invalid (\" 123\")")) << r.transcript;
@@ -81,6 +84,8 @@ TEST(PoEntryNumbering, ATypedNumberThatIsNoCodeIsRefused) {
     EXPECT_FALSE(co.order("12 3;X").has_value());
     EXPECT_FALSE(co.order(" 123").has_value());
     EXPECT_FALSE(co.order("12;3").has_value());
+    EXPECT_FALSE(has(r.transcript, "POPUP order_no_invalid (\"B;1\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "order_no = \"B;1\"")) << r.transcript;
     EXPECT_TRUE(co.order("A'1").has_value());
 }
 
