@@ -212,9 +212,11 @@ void discounts_after_lines(opord_run& r) {
     ophead_row& h = o.header;
     const int discounts = r.h.discount > 0 ? r.h.discount : -1;
     const int value_dp = oi_value_decimals(r.formats);
-    if (r.s.product_discount)
+    // A line that could not be rewritten fails the pass with its status.
+    if (r.s.product_discount &&
         oi_quantity_break_offer(o.totals, h, discounts, r.h.line, r.h.price_list > 0 ? r.h.price_list : -1, value_dp,
-                                r.formats.currency_format);
+                                r.formats.currency_format) < 0)
+        opord_system_error(errcode);
     if (!r.s.order_discount) {
         h.order_discount = 0;
         return;
