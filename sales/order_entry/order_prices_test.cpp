@@ -90,6 +90,29 @@ TEST_P(OrderPrices, TheLinesQuantityBreakPricesItAtEntry) {
     }
 }
 
+// A line whose quantity the clerk changes is priced again at the break of
+// its new quantity.
+TEST_P(OrderPrices, AChangedQuantityTakesItsBreak) {
+    opord_company co;
+    jumpers(co);
+    co.add_discount("    /KNIT    /   ", '1', BREAKS);
+    opord_run_result r = co.run("", NEW_ORDER + jumper_line("JUMPERNAVY", 5) + LEAVE_LINES + ACCEPT_AND_QUIT);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_EQ(co.lines("000043").size(), 1u) << r.transcript;
+    EXPECT_NEAR(+co.lines("000043")[0].net_price, 49.00, 1e-9);
+    // The order again, F9 on its line, twelve on the details.
+    r = co.run("", "=000043\nF9\nF9\nF9\nF9\nF9\n=12\nF9\nF9\nF9\nF9\n" + LEAVE_LINES + ACCEPT_AND_QUIT, false,
+               "again");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    const std::vector<opdet_row> lines = co.lines("000043");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_DOUBLE_EQ(+lines[0].ordered_qty, 12) << r.transcript;
+    EXPECT_NEAR(+lines[0].net_price, 46.55, 1e-9) << r.transcript;
+    EXPECT_DOUBLE_EQ(+lines[0].discount, -5);
+    EXPECT_NEAR(co.order("000043")->net_total, 12 * 46.55, 0.005);
+}
+
 // With OPPRODDISC YES the clerk leaving the lines is offered the repricing
 // of the order's discount groups: F9 prices both lines of six by the
 // group's twelve, F1 leaves them at the list price.
