@@ -130,7 +130,8 @@ int oi_supersession(stock_row& stock_row, stock_x& stock_x, const ophead_row& he
     for (int steps = 0; steps < SUPER_MAX_STEPS; ++steps) {
         const std::string current = key22(stock_row_key(stock_row));
         if (customer_rules) {
-            if (automatic && steps >= SUPER_AUTO_STEPS) {
+            // The step after the last automatic one warns and asks.
+            if (automatic && steps > SUPER_AUTO_STEPS) {
                 fpopmsg("over_10_supers");
                 automatic = false;
             }

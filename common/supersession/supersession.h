@@ -13,7 +13,8 @@ struct opdet_row;
 // Mode flags that turn off the customer rules of the walk.
 constexpr int SUPER_MODE_CREDIT_NOTE = 0x8;
 constexpr int SUPER_MODE_CREDIT_STOCK = 0x800;
-// The steps an automatic walk takes before it asks at every further step.
+// An automatic walk takes one step more than this without asking; the
+// step after warns ("over_10_supers") and it asks at every further step.
 constexpr int SUPER_AUTO_STEPS = 10;
 // The longest chain a walk follows at all.
 constexpr int SUPER_MAX_STEPS = 100;

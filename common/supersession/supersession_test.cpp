@@ -212,21 +212,66 @@ TEST_F(Supersession, FaultsStopTheWalkWithTheirMessage) {
     EXPECT_EQ(w.accepted, 1);
 }
 
-TEST_F(Supersession, ALongAutomaticChainAsksAfterTenSteps) {
-    set_key("OPSUPERMAN", "AUTO");
-    for (int i = 0; i < 13; ++i) {
+// A chain of length successors from P00: P00 -> P01 -> ... -> P<length>.
+void put_chain(int length) {
+    for (int i = 0; i <= length; ++i) {
         char p[8], s[8];
         std::snprintf(p, sizeof p, "P%02d", i);
         std::snprintf(s, sizeof s, "P%02d", i + 1);
-        put_stock(p, s, PAST);
+        if (i < length)
+            put_stock(p, s, PAST);
+        else
+            put_stock(p);
     }
-    put_stock("P13");
-    // 10 automatic steps, the warning, then F9 twice and F1.
-    const walk_result w = walk("P00", 0, 1, "ENTER\nF9\nF9\nF1\n");
+}
+
+TEST_F(Supersession, ALongAutomaticChainAsksAfterElevenSteps) {
+    set_key("OPSUPERMAN", "AUTO");
+    put_chain(13);
+    // 11 automatic steps, the warning, then F9 and F1.
+    const walk_result w = walk("P00", 0, 1, "ENTER\nF9\nF1\n");
     EXPECT_EQ(w.run.status, 0) << w.run.transcript;
     EXPECT_NE(w.run.transcript.find("POPUP over_10_supers"), std::string::npos) << w.run.transcript;
     EXPECT_EQ(w.product, "P12");
     EXPECT_EQ(w.accepted, 12);
+}
+
+// Around the limit: an automatic walk takes 11 steps without a question;
+// a 12th step starts with the warning (also when it then finds nothing
+// more to take) and asks from there on.
+TEST_F(Supersession, AnAutomaticWalkTakesElevenStepsBeforeItAsks) {
+    struct {
+        int length;          // successors in the chain
+        const char* script;  // the clerk's answers
+        bool warned;         // "over_10_supers" shown
+        int questions;       // "superseded" lists shown
+        int accepted;
+    } cases[] = {
+        {10, "", false, 0, 10},
+        {11, "ENTER\n", true, 0, 11},
+        {12, "ENTER\nF9\n", true, 1, 12},
+        {12, "ENTER\nF1\n", true, 1, 11},
+        {13, "ENTER\nF9\nF9\n", true, 2, 13},
+    };
+    set_key("OPSUPERMAN", "AUTO");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " successors, keys " + c.script);
+        clear_table(STOCK);
+        put_chain(c.length);
+        const walk_result w = walk("P00", 0, 1, c.script);
+        EXPECT_EQ(w.run.status, 0) << w.run.transcript;
+        EXPECT_EQ(w.run.transcript.find("POPUP over_10_supers") != std::string::npos, c.warned) << w.run.transcript;
+        int questions = 0;
+        for (size_t at = w.run.transcript.find("POPLIST"); at != std::string::npos;
+             at = w.run.transcript.find("POPLIST", at + 1))
+            ++questions;
+        EXPECT_EQ(questions, c.questions) << w.run.transcript;
+        EXPECT_EQ(w.accepted, c.accepted);
+        char last[8];
+        std::snprintf(last, sizeof last, "P%02d", c.accepted);
+        EXPECT_EQ(w.product, last);
+        EXPECT_EQ(w.run.transcript.find("UNUSED"), std::string::npos) << w.run.transcript;
+    }
 }
 
 TEST_F(Supersession, TheLockedReadFindsMissingRecords) {

@@ -203,9 +203,66 @@ int shared_price_key(order_entry_context& context, line_entry_work& work, produc
     return 0;
 }
 
+// The price lookup of the line for the quantities given (stock and
+// selling unit) into copy, a copy of the line: the lists, discounts and
+// quantity breaks of the order's header and customer. amending: the line
+// is on file. The lookup's result (PRICE_NO_UNITS when a unit conversion
+// could not be settled); the excise column of the price row goes to the
+// line's extension under the Indian legal paper.
+int lookup_line(order_entry_context& context, line_entry_work& work, product_work& product, double stock_qty,
+                double sell_qty, bool amending, opdet_row& copy) {
+    const opdet_row& line = work.line;
+    order_decimal_formats& f = lp_formats(context);
+    const int value_dp = oi_value_decimals(f);
+    double bundle_qty = line.bundle_qty;
+    if (line.line_state[0] == 'B' && bundle_qty > 0) bundle_qty = -bundle_qty;
+    char alt_list[4] = {};
+    if (context.customer) std::memcpy(alt_list, reinterpret_cast<const char*>(context.customer) + 435, 3);
+    char excise[4] = {};
+    std::memcpy(excise, work.line_x.excise_included, 2);
+    sales_price_line state;
+    price_state_sales_line(state, &copy, *context.header, stock_qty, sell_qty, value_dp, f.qty_dp,
+                           context.price_list_mandatory, context.selling_units > 0 ? 1 : 0,
+                           context.price_list_pricing, price_date(*context.header), work.unit_text, alt_list,
+                           context.decimal_point, bundle_qty, &product.stock, 0, 0, excise);
+    state.state.amending = amending ? 1 : 0;
+    const int result = price_lookup_sales_line(state);
+    if (result != PRICE_NO_UNITS && using_legal_paper_india()) std::memcpy(work.line_x.excise_included, excise, 2);
+    return result;
+}
+
 }  // namespace
 
 void opdet_set_discount_schemes(opdet_discount_schemes_fn fn) { discount_schemes = fn; }
+
+int opdet_price_lookup(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& line = work.line;
+    const bool order_entry = (context.mode & OPMODE_ORDER_ENTRY) != 0;
+    const double stock_qty = order_entry ? line.ordered_qty : line.despatched_qty;
+    const double sell_qty = order_entry ? line.sell_ordered_qty : line.sell_despatched_qty;
+    opdet_row copy = line;
+    const int result = lookup_line(context, work, product, stock_qty, sell_qty, existing_line(work), copy);
+    if (result == PRICE_NO_UNITS) return 0;
+    // Nothing on file prices the line: it keeps the prices its texts show
+    // (those the clerk typed, or those the grid gave it).
+    if (result == PRICE_NONE && copy.discount == 0) return opdet_price_line(context, work, product, 0);
+    std::memcpy(line.price_unit, copy.price_unit, sizeof line.price_unit);
+    line.price_operator = copy.price_operator;
+    line.price_factor = copy.price_factor;
+    line.price_list_price = copy.price_list_price;
+    line.price_net_price = copy.price_net_price;
+    line.price_discount = copy.price_discount;
+    line.sell_list_price = copy.sell_list_price;
+    line.sell_net_price = copy.sell_net_price;
+    line.sell_discount = copy.sell_discount;
+    line.list_price = copy.list_price;
+    line.net_price = copy.net_price;
+    line.discount = copy.discount;
+    line.discount_type[0] = copy.discount_type[0];
+    std::memcpy(line.vat_code, copy.vat_code, sizeof line.vat_code);
+    lp_format_prices(context, work, product);
+    return 1;
+}
 
 // ---------------------------------------------------------------- price step
 
@@ -229,24 +286,8 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
         field_set(line.line_state, " ");
     }
 
-    order_decimal_formats& f = lp_formats(context);
-    const int value_dp = oi_value_decimals(f);
     opdet_row copy = line;
-    opdet_x copy_x = work.line_x;
-    double bundle_qty = line.bundle_qty;
-    if (line.line_state[0] == 'B' && bundle_qty > 0) bundle_qty = -bundle_qty;
-    char alt_list[4] = {};
-    if (context.customer) std::memcpy(alt_list, reinterpret_cast<const char*>(context.customer) + 435, 3);
-    char excise[4] = {};
-    std::memcpy(excise, copy_x.excise_included, 2);
-    sales_price_line state;
-    price_state_sales_line(state, &copy, *context.header, stock_qty, sell_qty, value_dp, f.qty_dp,
-                           context.price_list_mandatory, context.selling_units > 0 ? 1 : 0,
-                           context.price_list_pricing, price_date(*context.header), work.unit_text, alt_list,
-                           context.decimal_point, bundle_qty, &product.stock, 0, 0, excise);
-    state.state.amending = existing ? 1 : 0;
-    if (price_lookup_sales_line(state) == PRICE_NO_UNITS) return STEP_BACK;
-    if (using_legal_paper_india()) std::memcpy(work.line_x.excise_included, excise, 2);
+    if (lookup_line(context, work, product, stock_qty, sell_qty, existing, copy) == PRICE_NO_UNITS) return STEP_BACK;
 
     if (!existing) {
         // A new line has no prices of its own yet: it takes every price the
@@ -284,6 +325,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
     if (!existing) work.discount_shown = copy.discount == 0 ? 0 : -copy.discount;
 
     double kept = 0;
+    const int value_dp = oi_value_decimals(lp_formats(context));
     work.kept_list_price = numchk(work.list_price_text, -1, &kept) == 0 ? pellround(kept, value_dp) : 0;
     if (!work.display_off) opdet_details_prompts(context, work, product);
     return STEP_NEXT;

@@ -21,6 +21,15 @@ struct product_work;
 // price lookup refused (its message shown), else STEP_NEXT.
 int opdet_price_step(order_entry_context& context, line_entry_work& work, product_work& product);
 
+// Prices the line again at the quantity it now has (ordered in order
+// entry, else invoiced): the list price, the discount of the quantity's
+// break and the net price the lookup gives go into every unit of the
+// line, and its price texts are formatted from them. Where nothing on
+// file prices the line (no price row, no discount) it takes the prices its
+// texts show instead (opdet_price_line). 1 priced, 0 refused (after the
+// pop-up of the lookup or of the check).
+int opdet_price_lookup(order_entry_context& context, line_entry_work& work, product_work& product);
+
 // Accepts the price as it stands: clears both price-change flags, asks the
 // completion's price-change check, keeps the net price and saves the
 // line's prices into the first save record (what F1 of the list price

@@ -523,7 +523,7 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
         // was despatched at and the price it would have now.
         line_entry_work copy = work;
         product_work copy_product = product;
-        if (!opdet_price_line(context, copy, copy_product, 0)) return 0;
+        if (!opdet_price_lookup(context, copy, copy_product)) return 0;
         if (line_qty_differs(copy.line.list_price, line.list_price)) {
             char then[32];
             char now[32];
@@ -533,9 +533,9 @@ int opdet_price_changed(order_entry_context& context, line_entry_work& work, pro
             const int key = poplist_keys({fmsg("price_changed", std::string(trim(then)), std::string(trim(now))),
                                           fmsg("f1_f9_ignore_accept")},
                                          {1, 9});
-            if (key == 1 && !opdet_price_line(context, work, product, 0)) return 0;
+            if (key == 1 && !opdet_price_lookup(context, work, product)) return 0;
         }
-    } else if (!opdet_price_line(context, work, product, 0)) {
+    } else if (!opdet_price_lookup(context, work, product)) {
         return 0;
     }
     // The legal-paper quantity basis and the quantity the tax is taken on:

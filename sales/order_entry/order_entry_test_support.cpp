@@ -246,7 +246,8 @@ void opord_company::add_line(const char* number, int line, double allocated, dou
     EXPECT_TRUE(opdet_write(handle, row, x)) << number << " " << errcode;
 }
 
-void opord_company::add_priced_product(const char* warehouse, const char* product, double list_price) {
+void opord_company::add_priced_product(const char* warehouse, const char* product, double list_price,
+                                       const char* discount_group) {
     cevat_row vat{};
     field_set(vat.vat_code, "1");
     field_set(vat.description, "Standard rate");
@@ -260,6 +261,7 @@ void opord_company::add_priced_product(const char* warehouse, const char* produc
     field_set(stock.description, "Priced product");
     field_set(stock.vat_type, "1");
     stock.units = 50;
+    std::snprintf(stock.discount_code, sizeof stock.discount_code, "%s", discount_group);
     put(STOCK_FILE, key, stock);
     oplist_row price{};
     std::snprintf(key, sizeof key, "%-3.3s%-20.20s%-2.2s%-8.8s", "", product, "", "");
@@ -267,6 +269,22 @@ void opord_company::add_priced_product(const char* warehouse, const char* produc
     price.price = list_price;
     field_set(price.vat_code, "1");
     put(PRICE_LIST_FILE, key, price);
+}
+
+void opord_company::add_discount(const char* key, char type, const std::vector<std::pair<double, double>>& breaks) {
+    constexpr int DISCOUNT_FILE = 14;  // opdscnt.m
+    opdscnt_row row{};
+    std::snprintf(row.discount_key, sizeof row.discount_key, "%s", key);
+    row.discount_type = type;
+    double* thresholds[] = {&row.threshold_1, &row.threshold_2, &row.threshold_3, &row.threshold_4,
+                            &row.threshold_5, &row.threshold_6, &row.threshold_7};
+    double* values[] = {&row.break_value_1, &row.break_value_2, &row.break_value_3, &row.break_value_4,
+                        &row.break_value_5, &row.break_value_6, &row.break_value_7};
+    for (size_t i = 0; i < breaks.size() && i < 7; ++i) {
+        std::memcpy(thresholds[i], &breaks[i].first, sizeof(double));
+        std::memcpy(values[i], &breaks[i].second, sizeof(double));
+    }
+    put(DISCOUNT_FILE, key, row);
 }
 
 std::vector<opdet_row> opord_company::lines(const char* number) const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/order_records/order_records.h"
@@ -70,7 +71,14 @@ public:
     void add_line(const char* number, int line, double allocated, double despatched, double value = 0);
     // A stock record of the warehouse (50 in stock, VAT code 1 at 20 %)
     // and its general price on the price list of the blank code.
-    void add_priced_product(const char* warehouse, const char* product, double list_price);
+    // discount_group (when given) is the product's discount group.
+    void add_priced_product(const char* warehouse, const char* product, double list_price,
+                            const char* discount_group = "");
+    // A row of the discount table under key ("%-4.4s/%-8.8s/%-3.3s" of
+    // customer discount code, discount group and price list, or the
+    // customer discount code alone for the order value) of the type with
+    // its breaks (threshold, value), at most 7.
+    void add_discount(const char* key, char type, const std::vector<std::pair<double, double>>& breaks);
     // The order's header (and its extension columns into extension).
     std::optional<ophead_row> order(const char* number, ophead_x* extension = nullptr) const;
     // The order's lines in line order.

@@ -14,6 +14,7 @@
 #include "common/order_input/customer_balance.h"
 #include "common/order_input/order_input_services.h"
 #include "common/order_status/order_status.h"
+#include "common/order_totals/order_totals.h"
 #include "common/order_values/order_values.h"
 #include "sales/line_entry/line_entry.h"
 #include "common/sales_tax_window/sales_tax_window.h"
@@ -201,6 +202,28 @@ void sales_tax_after_lines(opord_run& r) {
     if (foreign && !ophead_rewrite(r.h.header, o.header, o.x)) opord_system_error(errcode);
 }
 
+// The discounts of the whole order once its lines are entered: with
+// OPPRODDISC the clerk may have the lines repriced by the quantity breaks
+// of their discount groups ("f1_f9pcd"), with OPORDDISC the discount of
+// the order's value is offered ("f1_f9ovd") and entered on the header;
+// without OPORDDISC the order has none.
+void discounts_after_lines(opord_run& r) {
+    opord_order& o = r.o;
+    ophead_row& h = o.header;
+    const int discounts = r.h.discount > 0 ? r.h.discount : -1;
+    const int value_dp = oi_value_decimals(r.formats);
+    // A line that could not be rewritten fails the pass with its status.
+    if (r.s.product_discount &&
+        oi_quantity_break_offer(o.totals, h, discounts, r.h.line, r.h.price_list > 0 ? r.h.price_list : -1, value_dp,
+                                r.formats.currency_format) < 0)
+        opord_system_error(errcode);
+    if (!r.s.order_discount) {
+        h.order_discount = 0;
+        return;
+    }
+    oi_order_discount(o.totals, h, discounts, 1, value_dp, r.formats.currency_picture, r.formats.currency_format);
+}
+
 // The recalculation of the order after line entry.
 void after_details(opord_run& r) {
     opord_order& o = r.o;
@@ -215,7 +238,7 @@ void after_details(opord_run& r) {
         order_key(key, opord_text(h.order_number, 10));
         oi_lines_stamp(key, opord_text(h.vehicle_reference, 10));
     } else {
-        if (!r.s.order_discount) h.order_discount = 0;
+        discounts_after_lines(r);
         opord_totals_recalc(r);
         sales_tax_after_lines(r);
     }

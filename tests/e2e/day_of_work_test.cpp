@@ -455,4 +455,44 @@ TEST_P(DayOfWork, APurchaseLineAmendedKeepsItsCoding) {
 INSTANTIATE_TEST_SUITE_P(Backends, DayOfWork, ::testing::Values("sqlite", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// Jones's jumpers through the grid: twelve of one size take the 5 % break
+// of the jumpers' discount code, three of another their list price. With
+// order-value discounts in use, the clerk leaving the lines is offered
+// Jones's 2 % of the order's value and takes it: the lines keep their
+// prices and the header carries the discount in its totals.
+TEST_P(DayOfWork, QuantityBreakAndOrderValueDiscount) {
+    const int set = run_program({VESTRA_COMPANY_BIN, "set-key", "demo", "OPORDDISC", "YES"}, env_, root_ / "key.err");
+    ASSERT_EQ(set, 0) << read_file(root_ / "key.err");
+    const clerk_run jumpers = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                    new_order("C002") + "=01\nTAB\n=JUMPERWOOL01\nF9\n=12\nTAB\n=3\nF9\nF1\n"
+                                                        "F9\nF9\nF9\nF1\n");
+    EXPECT_RAN(jumpers);
+    EXPECT_NE(jumpers.transcript.find("Order value discount"), std::string::npos) << jumpers.transcript;
+    const std::vector<opdet_row> lines = lines_of("000002");
+    ASSERT_EQ(lines.size(), 2u) << jumpers.transcript;
+    const struct {
+        const char* product;
+        double qty, price, discount;
+    } expected[] = {{"JUMPERWOOL010008NAVY", 12, 46.55, -5}, {"JUMPERWOOL010010NAVY", 3, 49.00, 0}};
+    double value = 0;
+    for (int i = 0; i < 2; ++i) {
+        const opdet_row& l = lines[i];
+        EXPECT_EQ(text(l.product, sizeof l.product), expected[i].product) << jumpers.transcript;
+        EXPECT_DOUBLE_EQ(l.ordered_qty, expected[i].qty);
+        EXPECT_DOUBLE_EQ(l.list_price, 49.00);
+        EXPECT_NEAR(l.net_price, expected[i].price, 1e-9) << expected[i].product;
+        EXPECT_DOUBLE_EQ(l.discount, expected[i].discount) << expected[i].product;
+        EXPECT_NEAR(l.net_value, expected[i].qty * expected[i].price, 0.005) << expected[i].product;
+        value += l.net_value;
+    }
+    // 2 % of 705.60.
+    const auto h = order("000002");
+    ASSERT_TRUE(h);
+    EXPECT_NEAR(value, 705.60, 0.005);
+    EXPECT_NEAR(h->order_discount, -14.11, 1e-9) << jumpers.transcript;
+    EXPECT_NEAR(h->net_total, 705.60 - 14.11, 0.005);
+    EXPECT_GT(h->gross_total, h->net_total);
+    expect_invariants("the jumpers at their quantity break, with the order-value discount");
+}
+
 }  // namespace

@@ -108,7 +108,8 @@ void check_orders(std::vector<std::string>& faults) {
             headers.insert(order);
             const char status = h.status[0];
             const order_lines& o = lines[order];
-            if (differ(h.net_total, o.value))
+            // The order-value discount (kept negative) is part of the net total.
+            if (differ(h.net_total, o.value + h.order_discount))
                 faults.push_back("order " + order + ": net total " + number(h.net_total) + ", its lines " +
                                  number(o.value));
             const std::string state = std::string("order ") + order + " at status " + status;
