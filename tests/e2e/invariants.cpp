@@ -180,7 +180,8 @@ double counted_qty(const opdet_row& l) { return l.line_state[0] == 'D' ? l.despa
 // A back-order line keeps, beside its own quantity, what its line of the
 // original order ordered before the split; the original's line of the
 // same number (gone when nothing of it stayed) and the back-order line
-// add up to it.
+// add up to it. The pair checked is the order and the back order its
+// header names last.
 void check_back_orders(std::vector<std::string>& faults) {
     std::map<std::string, std::map<std::string, opdet_row>> lines;  // order, line number
     each_row<opdet_row>("op/opdet.m", [&](const opdet_row& l) {
@@ -195,6 +196,9 @@ void check_back_orders(std::vector<std::string>& faults) {
             if (b.line_type[0] != 'P') continue;
             double ordered_before = 0;
             std::memcpy(&ordered_before, b.gap_459, sizeof ordered_before);
+            // A line the run moved whole (the release of forward orders)
+            // records nothing: its original is gone and it orders all.
+            if (ordered_before == 0) continue;
             const auto original = originals.find(n);
             const double kept =
                 original == originals.end() || original->second.line_type[0] != 'P' ? 0 : counted_qty(original->second);
