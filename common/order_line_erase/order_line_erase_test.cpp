@@ -272,7 +272,8 @@ TEST_F(OrderLineErase, CreditReclaimDeletesTheCorrectedHalfOnly) {
             [&] {
                 stock_test::start(0);
                 // Row and header steps that leave the rows to the delete.
-                oi_set_erase_step(OI_STEP_BLANK_ROW, [](order_entry_context&, line_entry_work&, product_work&) { return -1; });
+                oi_set_erase_step(OI_STEP_BLANK_ROW,
+                                  [](order_entry_context&, line_entry_work&, product_work&) { return -1; });
                 oi_set_erase_step(OI_STEP_HEADER_UPDATE,
                                   [](order_entry_context&, line_entry_work&, product_work&) { return -1; });
                 erase_pass pass(CREDIT_RECLAIM, 1);
