@@ -156,14 +156,22 @@ void take_image(line_entry_work& work, int mode) {
     if (!order_entry) field_set(i.credited_order, field_text(l.credited_order));
 }
 
-// The delete of one line once confirmed: EC row, erase, row and header.
-// -1 done, 0 stopped.
+// The delete of one line once confirmed: EC row, erase, row and header,
+// in one transaction (joining the caller's): a step that stops aborts it,
+// so that no stock is given back for a line that stays. -1 done, 0
+// stopped. Without the save of the deleted line (the header step) or the
+// blanking of its row nothing is done: "erase_not_available".
 int delete_confirmed(order_entry_context& context, line_entry_work& work, product_work& product) {
+    if (!steps[OI_STEP_HEADER_UPDATE] || (!context.original_orders && !steps[OI_STEP_BLANK_ROW])) {
+        fpopmsg("erase_not_available");
+        return 0;
+    }
+    dbi_transaction txn;
     if (ec_trade_in_use()) run_step(OI_STEP_EC_ROW, context, work, product, -1);
     if (!oi_erase_line(context, work, product)) return 0;
     if (!context.original_orders) run_step(OI_STEP_BLANK_ROW, context, work, product, -1);
-    run_step(OI_STEP_HEADER_UPDATE, context, work, product, -1);
-    return -1;
+    if (!run_step(OI_STEP_HEADER_UPDATE, context, work, product, 0)) return 0;
+    return txn.commit() < 0 ? erase_failed(errcode) : -1;
 }
 
 }  // namespace
@@ -245,9 +253,10 @@ int oi_erase_line(order_entry_context& context, line_entry_work& work, product_w
         if (mode & 2) {
             work.step_switch = -1;
             work.update_switch = -1;
-            // The line's quantities leave the stock record before the line
-            // is released: a deleted line holds nothing.
-            oi_reverse_line(context, work, product, 5);
+            // The quantities the line holds on file (its before-values)
+            // leave the stock record before the line is released: a
+            // deleted line holds nothing.
+            oi_reverse_line(context, work, product, 6);
             const bool to_list = updlist_enabled() && updlist_active();
             if (!to_list && oi_stock_rewrite(context.handles->stock, product.stock) < 0)
                 return erase_failed(errcode);
@@ -328,7 +337,13 @@ int oi_delete_line(order_entry_context& context, line_entry_work& work, product_
             take_image(work, context.mode);
             ++work.current_row;
             const int done = delete_confirmed(context, work, product);
-            const int erased = done ? opdet_erase(context.handles->line, order.c_str(), opdet_line_number(next)) : 0;
+            // The header step normally erases the row with the line; one
+            // it left is erased here.
+            opdet_row left{};
+            opdet_x left_x{};
+            const int number = opdet_line_number(next);
+            const bool there = done && opdet_read(context.handles->line, order.c_str(), number, 0, left, left_x) == 1;
+            const int erased = !there || opdet_erase(context.handles->line, order.c_str(), number);
             work = kept;
             if (!done) return 0;
             if (!erased) return erase_failed(errcode);

@@ -41,18 +41,21 @@ int oi_delete_line(order_entry_context& context, line_entry_work& work, product_
 // done, 0 when it had to stop (a stock record locked under DA0651, a
 // refused reversal, or a dependent row that could not be erased, after a
 // pop-up with its status: the caller aborts its transaction). In order
-// entry the line's quantities leave its stock record and the line becomes a
-// deleted line ('D', zero quantities) in the work area; elsewhere the
-// caller erases the row.
+// entry the quantities the line holds on file (its before-values) leave its
+// stock record and the line becomes a deleted line ('D', zero quantities)
+// in the work area, which the header step then saves: the save of a 'D'
+// line erases its row. Elsewhere the caller erases the row.
 int oi_erase_line(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // The steps of the delete that belong to other parts of line entry, which
-// register them. Nothing registered: the row blanking and the header update
-// are not done here (the caller's screen does them); a bundle line, or a
-// line of an order with original-order records, is refused with
-// "erase_not_available"; the EC row, lots, transport demand, asset
-// templates and discount records of a line are left (their features
-// register their steps when installed).
+// registers them when it starts. The header step saves the deleted line
+// through the completion step of its program (its row erased, its values
+// off the order's totals and status); -1 done, 0 refused. Nothing
+// registered for the row blanking or the header step, a bundle line, or a
+// line of an order with original-order records: the delete is refused
+// with "erase_not_available" before anything changes; the EC row, lots,
+// transport demand, asset templates and discount records of a line are
+// left (their features register their steps when installed).
 enum oi_erase_step {
     OI_STEP_BLANK_ROW,       // blank the current row of the line array
     OI_STEP_HEADER_UPDATE,   // bring the header up to date after the line left

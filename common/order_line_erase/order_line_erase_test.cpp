@@ -137,6 +137,8 @@ protected:
     }
 };
 
+// What an order-entry line holds on file leaves its stock record with the
+// erase, and the line becomes the deleted line its header step saves.
 TEST_F(OrderLineErase, OrderEntryLineLeavesItsStockAndBecomesDeleted) {
     put_item("ITEM", 20, 7);
     put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
@@ -269,6 +271,11 @@ TEST_F(OrderLineErase, CreditReclaimDeletesTheCorrectedHalfOnly) {
         const child_result r = in_child(
             [&] {
                 stock_test::start(0);
+                // Row and header steps that leave the rows to the delete.
+                oi_set_erase_step(OI_STEP_BLANK_ROW,
+                                  [](order_entry_context&, line_entry_work&, product_work&) { return -1; });
+                oi_set_erase_step(OI_STEP_HEADER_UPDATE,
+                                  [](order_entry_context&, line_entry_work&, product_work&) { return -1; });
                 erase_pass pass(CREDIT_RECLAIM, 1);
                 EXPECT_EQ(pass.remove(), -1) << c.what;
                 // The work area still holds the deleted line for the caller.
@@ -295,6 +302,50 @@ TEST_F(OrderLineErase, DeclinedDeleteChangesNothing) {
         "F1\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_DOUBLE_EQ(stored("ITEM").allocated_qty, 4);
+}
+
+// Without line entry's row and header steps (nothing started it) a
+// confirmed delete is refused before anything changes; a header step that
+// refuses undoes the erase.
+TEST_F(OrderLineErase, TheDeleteNeedsItsRowAndHeaderSteps) {
+    struct row {
+        const char* what;
+        oi_erase_step_fn blank_row;
+        oi_erase_step_fn header;
+        bool refusal_shown;
+    };
+    const oi_erase_step_fn done = [](order_entry_context&, line_entry_work&, product_work&) { return -1; };
+    const oi_erase_step_fn refused = [](order_entry_context&, line_entry_work&, product_work&) { return 0; };
+    const std::vector<row> cases = {
+        {"no steps", nullptr, nullptr, true},
+        {"no header step", done, nullptr, true},
+        {"no row step", nullptr, done, true},
+        {"the header step refuses", done, refused, false},
+    };
+    set_key("PR_INSTAL", "YES");
+    for (const row& c : cases) {
+        put_item("ITEM", 20, 4);
+        put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
+        put_project_row("E1           1", "PRJ-1");
+        const child_result r = in_child(
+            [&] {
+                stock_test::start(0);
+                oi_set_erase_step(OI_STEP_BLANK_ROW, c.blank_row);
+                oi_set_erase_step(OI_STEP_HEADER_UPDATE, c.header);
+                erase_pass pass(ORDER_ENTRY, 1);
+                dbi_beginx();
+                EXPECT_EQ(oi_delete_line(pass.context, pass.work, pass.product), 0) << c.what;
+                // The refused step gave up the caller's transaction with it.
+                EXPECT_EQ(dbi_commitx() < 0, !c.refusal_shown) << c.what;
+            },
+            "F9\nENTER\n");
+        ASSERT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_EQ(r.transcript.find("erase_not_available") != std::string::npos, c.refusal_shown)
+            << c.what << r.transcript;
+        EXPECT_TRUE(line_there(1)) << c.what;
+        EXPECT_TRUE(project_row_there("E1           1")) << c.what;
+        EXPECT_DOUBLE_EQ(stored("ITEM").allocated_qty, 4) << c.what;
+    }
 }
 
 TEST_F(OrderLineErase, BundleLinesNeedTheirOwnEraseStep) {

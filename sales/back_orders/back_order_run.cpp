@@ -412,11 +412,15 @@ void lock_line(const back_run& run, const std::string& order, int number) {
 // The original line stays with what is left of it.
 void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
     const int type = run.run_type;
-    if (run.mode == OPBACK_CANCEL) {
+    // What is not allocated leaves the line: cancelled, or (order entry)
+    // ordered on the back order instead, so that the two lines together
+    // order what this one did.
+    if (run.mode == OPBACK_CANCEL || type == OPBACK_ORDER_ENTRY) {
         line.ordered_qty = line.allocated_qty;
         line.sell_ordered_qty = line.sell_allocated_qty;
-        if (using_project("DA0609", 0)) std::memset(reinterpret_cast<char*>(&x) + offsetof(opdet_x, dtpick), 0, 16);
     }
+    if (run.mode == OPBACK_CANCEL && using_project("DA0609", 0))
+        std::memset(reinterpret_cast<char*>(&x) + offsetof(opdet_x, dtpick), 0, 16);
     legal.qty_basis = type == OPBACK_ORDER_ENTRY ? lp_type_order(legal.qty_basis) : lp_type_invoice(legal.qty_basis);
     const bool allocated_basis = (type == OPBACK_RELEASE && run.mode == OPBACK_CANCEL) || type == OPBACK_ORDER_ENTRY;
     const double quantity = allocated_basis ? line.sell_allocated_qty : line.sell_despatched_qty;

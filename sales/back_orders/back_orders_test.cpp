@@ -461,8 +461,9 @@ TEST(BackOrderLineSplit, EachCase) {
         double before_split;  // ordered before the split on the back-order line
         double stock_allocated, stock_back;  // from 10 and 10
     } cases[] = {
+        // What stays orders what it holds: the two lines order the 10.
         {"order entry, partly allocated", OPBACK_ORDER_ENTRY, OPBACK_MAKE, "NO", {1, 'P', 'B', 10, 4, 0},
-         {true, ' ', 10, 4}, {true, 'B', 6, 0}, 10, 10, 10},
+         {true, ' ', 4, 4}, {true, 'B', 6, 0}, 10, 10, 10},
         {"order entry, nothing allocated", OPBACK_ORDER_ENTRY, OPBACK_MAKE, "NO", {1, 'P', 'B', 10, 0, 0},
          {false, ' ', 0, 0}, {true, 'B', 10, 0}, 10, 10, 10},
         {"order entry, not back-ordered", OPBACK_ORDER_ENTRY, OPBACK_MAKE, "NO", {1, 'P', ' ', 10, 10, 0},

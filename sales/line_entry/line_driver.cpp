@@ -11,6 +11,7 @@
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/order_extras/order_extras.h"
 #include "common/order_line_erase/order_line_erase.h"
+#include "common/order_records/order_records.h"
 #include "common/order_values/order_values.h"
 #include "common/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
@@ -26,6 +27,7 @@
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
+#include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_screen.h"
 #include "tables/sales_legal_paper.h"
@@ -138,6 +140,21 @@ void close_pass(order_entry_context& context, dbi_transaction& txn) {
     if (status < 0) fpopmsg("header_not_saved", order, status);
 }
 
+// The steps of a line's delete that line entry owns: the row of the
+// deleted line is blanked, and the deleted line goes through the
+// completion step of its program, which erases its row and takes its
+// values off the order's totals, line counts and status. 0 when the save
+// refused (the delete is then undone).
+int erase_step_blank_row(order_entry_context&, line_entry_work& work, product_work&) {
+    oi_blank_line_row(work.current_row, work.view);
+    return -1;
+}
+int erase_step_header(order_entry_context& context, line_entry_work& work, product_work& product) {
+    const int step = (context.mode & OPMODE_ORDER_ENTRY) ? opdet_complete_order_line(context, work, product)
+                                                         : opdet_finish_line(context, work, product);
+    return step == STEP_FINISHED ? -1 : 0;
+}
+
 // Positions the walk on the order's first page.
 void first_page(order_entry_context& context, line_entry_work& work) {
     oi_line_context_init(work, context.handles->line, line_order_number(context).c_str());
@@ -180,6 +197,8 @@ void opdet_enter_lines(order_entry_context& context, int caller_switch) {
     work.redraw_off = -1;
     work.step_switch = 0;
     work.caller_switch = caller_switch;
+    oi_set_erase_step(OI_STEP_BLANK_ROW, erase_step_blank_row);
+    oi_set_erase_step(OI_STEP_HEADER_UPDATE, erase_step_header);
     first_page(context, work);
 
     if (context.customer_changed) {

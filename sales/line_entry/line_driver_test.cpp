@@ -24,6 +24,7 @@
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_screen/line_screen.h"
 #include "sales/testing/line_entry_test_support.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
@@ -370,6 +371,63 @@ TEST_F(LineDriver, PreviousPageFromPageTwoStandsOnTheLastRowOfPageOne) {
     EXPECT_NE(r.transcript.find("page_count = \"Page 1 of 2\"", back), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("READ line_details.warehouse[8] = \"W1\"\n  KEY F1", back), std::string::npos)
         << r.transcript;
+}
+
+// The display sequence row of a line that is its own anchor.
+void put_own_sequence(int line) {
+    opdeth_row row{};
+    std::snprintf(row.link_key, sizeof row.link_key, "%-10.10s%4d", ORDER, line);
+    std::snprintf(row.line_key, sizeof row.line_key, "%-10.10s%4d    ", ORDER, line);
+    put_row("op/opdeth.m", row);
+}
+
+bool sequence_there(int line) {
+    opdeth_row row{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", ORDER, line);
+    const int h = dbi_open("op/opdeth.m", 0, 0, 0);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found;
+}
+
+// F5 on the second of three lines, confirmed: line entry's own steps save
+// the deleted line, so its row leaves the order and the row shows nothing
+// of it; with line insertion its sequence row goes with it and the third
+// line moves up to its row.
+TEST_F(LineDriver, ADeletedLineLeavesTheOrderThroughItsSave) {
+    for (const bool insertion : {false, true}) {
+        clear_table("op/opdet.m");
+        clear_table("op/ophead.m");
+        clear_table("op/opdeth.m");
+        if (insertion)
+            set_projects({"DA0619"});
+        else
+            set_projects({});
+        put_header();
+        for (int line = 1; line <= 3; ++line) {
+            put_line(line, 'C', "d", "");
+            if (insertion) put_own_sequence(line);
+        }
+        const child_result r = in_child(
+            [] {
+                see_projects();
+                driver_pass p;
+                opdet_enter_lines(p.context, 0);
+            },
+            "F7\nF5\nF9\nF1\n");
+        ASSERT_EQ(r.status, 0) << insertion << r.transcript;
+        const size_t deleted = r.transcript.find("CONFIRM confirm_delete (\"2\")");
+        ASSERT_NE(deleted, std::string::npos) << insertion << r.transcript;
+        EXPECT_TRUE(stored_line(1)) << insertion;
+        EXPECT_FALSE(stored_line(2)) << insertion;
+        EXPECT_TRUE(stored_line(3)) << insertion;
+        EXPECT_FALSE(sequence_there(2)) << insertion;
+        if (insertion) {
+            EXPECT_TRUE(sequence_there(3));
+            EXPECT_NE(r.transcript.find("lineno[2] = \"3\"", deleted), std::string::npos) << r.transcript;
+        }
+    }
 }
 
 }  // namespace

@@ -455,10 +455,11 @@ int opdet_complete_order_line(order_entry_context& context, line_entry_work& wor
         return STEP_BACK_TO_DETAILS;
     }
 
+    // A deleted line ('D') gave its stock back when it was erased.
     const bool amended_product = work.read_row != 0 && work.image.line_type[0] == 'P' && !product.partly_despatched &&
                                  !standard_or_quotation(context) && context.stock_installed &&
                                  *context.stock_installed != 0 && line.line_type[0] != 'B' &&
-                                 line.line_type[0] != 'b';
+                                 line.line_type[0] != 'b' && line.line_type[0] != 'D';
     if (!amended_product) return STEP_FINISHED;
 
     // The old line's stock effect is taken off its own stock record.

@@ -405,7 +405,9 @@ TEST_F(LineCompletion, AmendedProductLineGivesBackItsOldStock) {
 
 // A line deleted in order entry leaves the totals, the back-order count
 // and its stock.
-TEST_F(LineCompletion, DeletedLineLeavesTotalsStatusAndStock) {
+// The deleted line's stock went back when it was erased: its completion
+// takes it off the totals and the status, and leaves the stock record.
+TEST_F(LineCompletion, DeletedLineLeavesTotalsAndStatus) {
     {
         stock_row r = stock_test::widget_record(ITEM, 'N', "2");
         r.units = 4;
@@ -438,8 +440,8 @@ TEST_F(LineCompletion, DeletedLineLeavesTotalsStatusAndStock) {
     opdet_row stored{};
     EXPECT_FALSE(stored_line(1, stored));
     const stock_row stock = stored_stock(ITEM);
-    EXPECT_DOUBLE_EQ(double(stock.allocated_qty), 0);
-    EXPECT_DOUBLE_EQ(double(stock.back_order_qty), 0);
+    EXPECT_DOUBLE_EQ(double(stock.allocated_qty), 4);
+    EXPECT_DOUBLE_EQ(double(stock.back_order_qty), 6);
 }
 
 TEST_F(LineCompletion, StandardOrdersAndQuotationsLeaveStockAlone) {

@@ -495,4 +495,110 @@ TEST_P(DayOfWork, QuantityBreakAndOrderValueDiscount) {
     expect_invariants("the jumpers at their quantity break, with the order-value discount");
 }
 
+// What the stock record of warehouse and product waits for on back order.
+double back_ordered(const char* warehouse, const char* product) {
+    for (const stock_row& s : rows_of<stock_row>("st/stock.m"))
+        if (text(s.warehouse, sizeof s.warehouse) == warehouse && text(s.product, sizeof s.product) == product)
+            return s.back_order_qty;
+    return 0;
+}
+
+// The keys of one product line at order entry: quantity, and with
+// allocation the quantity allocated typed over the offered one.
+std::string product_line(const char* product, const char* quantity, const char* allocation = nullptr,
+                         const char* warehouse = "01") {
+    std::string keys = std::string("=") + warehouse + "\nTAB\n=" + product + "\nF9\n=" + quantity + "\nF9\n";
+    if (allocation) keys += std::string("ENTER\nTAB\n=") + allocation + "\nF9\n";
+    return keys + "F9\nF9\n";
+}
+
+// The keys that open an existing order at its first line.
+std::string to_first_line(const char* number) { return std::string("=") + number + "\nF9\nF9\nF9\nF9\nF3\n"; }
+
+// A line deleted at order entry (F5 on its row, confirmed) leaves the
+// order: its row, its value and what it held on stock go once, the order
+// is despatched and invoiced without it. One of the deleted lines waits
+// for more bolts than anyone could deliver.
+TEST_P(DayOfWork, ADeletedLineLeavesItsOrderAndItsStock) {
+    const double widgets = stock("01", "WIDGET").units;
+    const double second_allocated = stock("02", "WIDGET").allocated;
+    const double second_back = back_ordered("02", "WIDGET");
+    const clerk_run entered =
+        clerk(VESTRAD_BIN, "vstr_opord", "",
+              new_order("C001") + product_line("WIDGET", "10") + product_line("BOLT10", "99999999999999", "0") +
+                  product_line("WIDGET", "4", nullptr, "02") + "F1\nF1\nF9\nF1\n");
+    EXPECT_RAN(entered);
+    ASSERT_EQ(lines_of("000002").size(), 3u) << entered.transcript;
+    EXPECT_DOUBLE_EQ(back_ordered("01", "BOLT10"), 99999999999999.0);
+    expect_invariants("the order of widgets and bolts");
+
+    // The bolts on the second row and the widgets of the second warehouse
+    // on the third are deleted.
+    const clerk_run deleted = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                    to_first_line("000002") + "F7\nF5\nF9\nF5\nF9\nF1\nF9\nF1\n");
+    EXPECT_RAN(deleted);
+    const std::vector<opdet_row> left = lines_of("000002");
+    ASSERT_EQ(left.size(), 1u) << deleted.transcript;
+    EXPECT_EQ(text(left[0].warehouse, sizeof left[0].warehouse), "01");
+    EXPECT_EQ(text(left[0].product, sizeof left[0].product), "WIDGET");
+    EXPECT_NEAR(order("000002")->net_total, 25, 0.005) << deleted.transcript;
+    EXPECT_EQ(status_of("000002"), '5');
+    EXPECT_DOUBLE_EQ(back_ordered("01", "BOLT10"), 0);
+    EXPECT_DOUBLE_EQ(stock("02", "WIDGET").allocated, second_allocated);
+    EXPECT_DOUBLE_EQ(back_ordered("02", "WIDGET"), second_back);
+    expect_invariants("two lines deleted");
+
+    // The order goes and is invoiced with its one line.
+    EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n"));
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    EXPECT_RAN(despatched);
+    EXPECT_EQ(status_of("000002"), '7') << despatched.transcript;
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").units, widgets - 10);
+    expect_invariants("the order without its deleted lines despatched");
+    EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opinv", "", "F9\nF9\n"));
+    EXPECT_EQ(status_of("000002"), '8');
+    EXPECT_NEAR(order("000002")->net_total, 25, 0.005);
+    expect_invariants("the order without its deleted lines invoiced");
+}
+
+// F6 "Create the back order" on a line of 41 widgets of which the 40 in
+// stock are allocated: the 40 stay on the order, the last one waits on the
+// back order, and the stock's back-order figure follows the back order
+// through the despatch of the original and the deletion of the back order.
+TEST_P(DayOfWork, ABackOrderHoldsWhatTheOriginalDoesNot) {
+    const double widgets_allocated = stock("01", "WIDGET").allocated;
+    const clerk_run entered =
+        clerk(VESTRAD_BIN, "vstr_opord", "",
+              new_order("C001") + product_line("WIDGET", "41", "40") + "F1\nF6\nENTER\nENTER\nF9\nF1\n");
+    EXPECT_RAN(entered);
+    EXPECT_NE(entered.transcript.find("Back order 000002/1 has been created"), std::string::npos)
+        << entered.transcript;
+    ASSERT_EQ(lines_of("000002").size(), 2u) << entered.transcript;  // the line and "back order to follow"
+    const opdet_row kept = lines_of("000002")[0];
+    EXPECT_DOUBLE_EQ(kept.ordered_qty, 40);
+    EXPECT_DOUBLE_EQ(kept.allocated_qty, 40);
+    ASSERT_EQ(lines_of("000002/1").size(), 1u);
+    EXPECT_DOUBLE_EQ(lines_of("000002/1")[0].ordered_qty, 1);
+    EXPECT_EQ(status_of("000002"), '5');
+    EXPECT_EQ(status_of("000002/1"), '4');
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").allocated, widgets_allocated + 40);
+    EXPECT_DOUBLE_EQ(back_ordered("01", "WIDGET"), 1);
+    expect_invariants("the back order of one widget");
+
+    // The original goes: the back order still waits for its widget.
+    EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n"));
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    EXPECT_RAN(despatched);
+    EXPECT_EQ(status_of("000002"), '7') << despatched.transcript;
+    EXPECT_DOUBLE_EQ(back_ordered("01", "WIDGET"), 1) << despatched.transcript;
+    expect_invariants("the original of the back order despatched");
+
+    // The back order is deleted: nothing waits any more, and nothing less.
+    const clerk_run gone = clerk(VESTRAD_BIN, "vstr_opord", "", "=000002/1\nF9\nF5\nF9\nF8\nF1\n");
+    EXPECT_RAN(gone);
+    EXPECT_FALSE(order("000002/1")) << gone.transcript;
+    EXPECT_DOUBLE_EQ(back_ordered("01", "WIDGET"), 0) << gone.transcript;
+    expect_invariants("the back order deleted");
+}
+
 }  // namespace

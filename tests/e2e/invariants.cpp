@@ -45,6 +45,36 @@ bool each_row(const char* path, Each each) {
     return true;
 }
 
+// What the open lines of the orders hold on each stock record (by
+// warehouse and product): their allocations, and what their back-order
+// lines still wait for.
+struct held_stock {
+    double allocated = 0;
+    double back_ordered = 0;
+};
+
+// An order holds stock from its entry until its despatch is confirmed:
+// credit-stopped, back-ordered, awaiting despatch, or with its despatch
+// notes printed. Forward orders, standard orders and quotations hold none.
+bool holds_stock(char status) { return status >= '2' && status <= '6'; }
+
+std::map<std::string, held_stock> held_by_open_lines() {
+    std::map<std::string, char> status;
+    each_row<ophead_row>("op/ophead.m", [&](const ophead_row& h) {
+        status[text(h.order_number, sizeof h.order_number)] = h.status[0];
+    });
+    std::map<std::string, held_stock> held;
+    each_row<opdet_row>("op/opdet.m", [&](const opdet_row& l) {
+        if (l.line_type[0] != 'P') return;
+        const auto order = status.find(text(l.line_key, 10));
+        if (order == status.end() || !holds_stock(order->second)) return;
+        held_stock& h = held[text(l.warehouse, sizeof l.warehouse) + text(l.product, sizeof l.product)];
+        h.allocated += l.allocated_qty;
+        if (l.line_state[0] == 'B') h.back_ordered += l.ordered_qty - l.allocated_qty;
+    });
+    return held;
+}
+
 void check_stock(std::vector<std::string>& faults) {
     // Only a company that issues its stock from the queue keeps the
     // record's quantity in layers.
@@ -57,6 +87,7 @@ void check_stock(std::vector<std::string>& faults) {
         }))
         faults.push_back("the stock queue cannot be opened");
     const bool negative_ok = negative_stock_allowed() != 0;
+    const std::map<std::string, held_stock> held = held_by_open_lines();
     std::set<std::string> records;
     if (!each_row<stock_row>("st/stock.m", [&](const stock_row& s) {
             const std::string key = text(s.warehouse, sizeof s.warehouse) + text(s.product, sizeof s.product);
@@ -69,6 +100,16 @@ void check_stock(std::vector<std::string>& faults) {
             if (!negative_ok && s.allocated_qty > s.units + TOLERANCE)
                 faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + " beyond its quantity " +
                                  number(s.units));
+            const auto lines = held.find(key);
+            const held_stock by_lines = lines == held.end() ? held_stock{} : lines->second;
+            if (differ(s.allocated_qty, by_lines.allocated))
+                faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + ", its open lines " +
+                                 number(by_lines.allocated));
+            if (differ(s.back_order_qty, by_lines.back_ordered))
+                faults.push_back("stock " + key + ": on back order " + number(s.back_order_qty) +
+                                 ", its open lines " + number(by_lines.back_ordered));
+            if (s.back_order_qty < -TOLERANCE)
+                faults.push_back("stock " + key + ": on back order " + number(s.back_order_qty) + ", below nothing");
         }))
         faults.push_back("the stock records cannot be opened");
     for (const auto& [key, qty] : layers)
@@ -133,6 +174,43 @@ void check_orders(std::vector<std::string>& faults) {
         if (!headers.count(order)) faults.push_back("lines of order " + order + " without its header");
 }
 
+// The quantity of an order line that counts against what the customer
+// ordered: what went for a despatched line, else what it orders.
+double counted_qty(const opdet_row& l) { return l.line_state[0] == 'D' ? l.despatched_qty : l.ordered_qty; }
+
+// A back-order line keeps, beside its own quantity, what its line of the
+// original order ordered before the split; the original's line of the
+// same number (gone when nothing of it stayed) and the back-order line
+// add up to it. The pair checked is the order and the back order its
+// header names last.
+void check_back_orders(std::vector<std::string>& faults) {
+    std::map<std::string, std::map<std::string, opdet_row>> lines;  // order, line number
+    each_row<opdet_row>("op/opdet.m", [&](const opdet_row& l) {
+        lines[text(l.line_key, 10)][std::string(trim(field_text(l.line_key + 10, 4)))] = l;
+    });
+    each_row<ophead_row>("op/ophead.m", [&](const ophead_row& h) {
+        const std::string order = text(h.order_number, sizeof h.order_number);
+        const std::string back = text(h.derived_order, sizeof h.derived_order);
+        if (back.empty() || !lines.count(back)) return;
+        const std::map<std::string, opdet_row>& originals = lines[order];
+        for (const auto& [n, b] : lines[back]) {
+            if (b.line_type[0] != 'P') continue;
+            double ordered_before = 0;
+            std::memcpy(&ordered_before, b.gap_459, sizeof ordered_before);
+            // A line the run moved whole (the release of forward orders)
+            // records nothing: its original is gone and it orders all.
+            if (ordered_before == 0) continue;
+            const auto original = originals.find(n);
+            const double kept =
+                original == originals.end() || original->second.line_type[0] != 'P' ? 0 : counted_qty(original->second);
+            if (differ(kept + b.ordered_qty, ordered_before))
+                faults.push_back("order " + order + " line " + n + ": " + number(kept) + " kept and " +
+                                 number(b.ordered_qty) + " on back order " + back + ", " + number(ordered_before) +
+                                 " ordered");
+        }
+    });
+}
+
 void check_nominal(std::vector<std::string>& faults) {
     std::map<std::string, double> batches;
     // A company without a nominal ledger has no transactions to check.
@@ -150,6 +228,7 @@ std::vector<std::string> company_invariants_check() {
     std::vector<std::string> faults;
     check_stock(faults);
     check_orders(faults);
+    check_back_orders(faults);
     check_nominal(faults);
     errcode = kept;
     return faults;

@@ -11,6 +11,13 @@
 //   the company issues stock from the queue, STLIFOFIFO FIFO or LIFO);
 // - its allocated quantity does not exceed it unless the company allows
 //   negative stock;
+// - its allocated and back-order quantities are the sums over the open
+//   product lines that hold them (lines of orders from '2' to '6': their
+//   allocations, and what their back-order lines wait for beyond them),
+//   and nothing is on back order below zero;
+// - the line of an order and its line on the order's back order add up to
+//   what the line ordered before the split (what went, for a despatched
+//   line);
 // - an order's net total equals the sum of its lines' values;
 // - the nominal transactions of each batch sum to zero;
 // - no invoice number is given to two orders;

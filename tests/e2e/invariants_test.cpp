@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -20,12 +21,13 @@ using namespace common_test;
 
 const auto* env = temp_company();
 
-void stock(const char* product, double units, double allocated) {
+void stock(const char* product, double units, double allocated, double back_ordered = 0) {
     stock_row s{};
     field_pad(s.warehouse, sizeof s.warehouse, "01");
     field_set(s.product, product);
     s.units = units;
     s.allocated_qty = allocated;
+    s.back_order_qty = back_ordered;
     put_row("st/stock.m", s);
 }
 
@@ -40,9 +42,10 @@ void layer(const char* product, const char* sequence, double quantity) {
     put_row("st/stque.m", q);
 }
 
-void header(const char* order, char status, double net, const char* invoice = "") {
+void header(const char* order, char status, double net, const char* invoice = "", const char* back_order = "") {
     ophead_row h{};
     field_set(h.order_number, order);
+    field_set(h.derived_order, back_order);
     h.status[0] = status;
     h.hold[0] = ' ';
     h.net_total = net;
@@ -50,16 +53,24 @@ void header(const char* order, char status, double net, const char* invoice = ""
     put_row("op/ophead.m", h);
 }
 
-void line(const char* order, int n, double ordered, double allocated, double despatched, double value) {
+// A line of lamps in warehouse 01; state 'B' a back-order line, 'D' a
+// despatched one; ordered_before what a back-order line's original line
+// ordered before the split.
+void line(const char* order, int n, double ordered, double allocated, double despatched, double value,
+          char state = ' ', double ordered_before = 0) {
     opdet_row l{};
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s%4d", order, n);
     field_set(l.line_key, key);
     l.line_type[0] = 'P';
+    field_pad(l.warehouse, sizeof l.warehouse, "01");
+    field_set(l.product, "LAMP");
+    l.line_state[0] = state;
     l.ordered_qty = ordered;
     l.allocated_qty = allocated;
     l.despatched_qty = despatched;
     l.net_value = value;
+    std::memcpy(l.gap_459, &ordered_before, sizeof ordered_before);
     put_row("op/opdet.m", l);
 }
 
@@ -72,16 +83,22 @@ void posting(const char* batch, const char* sequence, double amount) {
 }
 
 // A small company that holds together: ten lamps in two layers, six of
-// them on an order awaiting despatch, an invoiced order, a posted batch.
+// them on an order awaiting despatch, an invoiced order, a posted batch,
+// and an order of five lamps split: two allocated stay, three wait on its
+// back order.
 void sound_company() {
     for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m", "nl/nltran.m"}) clear_table(t);
-    stock("LAMP", 10, 6);
+    stock("LAMP", 10, 8, 3);
     layer("LAMP", "000001", 4);
     layer("LAMP", "000002", 6);
     header("A1", '5', 60);
     line("A1", 1, 6, 6, 0, 60);
     header("A2", '8', 20, "OP/0000001");
     line("A2", 1, 2, 0, 2, 20);
+    header("A4", '5', 20, "", "A4/1");
+    line("A4", 1, 2, 2, 0, 20);
+    header("A4/1", '4', 30);
+    line("A4/1", 1, 3, 0, 0, 30, 'B', 5);
     posting("SI0001", "1", 24);
     posting("SI0001", "2", -20);
     posting("SI0001", "3", -4);
@@ -117,6 +134,18 @@ TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
         {"lines without their order", [] { line("A9", 1, 1, 0, 0, 0); }, "lines of order A9 without its header"},
         {"a batch that does not balance", [] { posting("SI0001", "4", 1); },
          "nominal batch SI0001 sums to 1.0000"},
+        {"a deleted line's allocation kept", [] { stock("LAMP", 10, 9, 3); },
+         "stock 01LAMP: allocated 9.0000, its open lines 8.0000"},
+        {"a line left on file after its allocation went back", [] { line("A1", 2, 1, 1, 0, 0); },
+         "stock 01LAMP: allocated 8.0000, its open lines 9.0000"},
+        {"a back order given back twice", [] { stock("LAMP", 10, 8, -1); },
+         "stock 01LAMP: on back order -1.0000, below nothing"},
+        {"a waiting back order forgotten by the stock", [] { stock("LAMP", 10, 8, 0); },
+         "stock 01LAMP: on back order 0.0000, its open lines 3.0000"},
+        {"a split that counts the back order twice", [] { line("A4", 1, 5, 2, 0, 20); },
+         "order A4 line 1: 5.0000 kept and 3.0000 on back order A4/1, 5.0000 ordered"},
+        {"a despatched original with its back order", [] { line("A4", 1, 5, 2, 3, 20, 'D'); },
+         "order A4 line 1: 3.0000 kept and 3.0000 on back order A4/1, 5.0000 ordered"},
     };
     for (const auto& c : cases) {
         sound_company();
