@@ -228,23 +228,24 @@ double pellround_exact(double value, const decimal_step* steps, int count, int d
         const big_number factor = big_number::of_digits(digits);
         const long factor_scale = point - static_cast<long>(digits.size());
         negative = negative != (by < 0);
-        if (steps[i].op == '/') {
+        if (steps[i].op == '*') {
+            numerator = numerator.times(factor);
+            scale += factor_scale;
+        } else {
             if (factor.zero()) return 0.0;
             denominator = denominator.times(factor);
             scale -= factor_scale;
-        } else {
-            numerator = numerator.times(factor);
-            scale += factor_scale;
         }
     }
     if (numerator.zero()) return 0.0;
     // Units of 10^-decimals: numerator x 10^(scale + decimals) / denominator.
     const long shift = scale + decimals;
-    if (shift > 400) return pellround(negative ? -1e308 : 1e308, decimals, mode);
-    if (shift < -400) {
-        if (mode != 1) return 0.0;
-        const double unit = std::pow(10.0, -decimals);
-        return negative ? -unit : unit;
+    if (shift > 400 || shift < -400) {
+        // Beyond what a double holds, or far below a unit: the double's own
+        // product, which pellround makes 0 when it overflowed.
+        double plain = value;
+        for (int i = 0; i < count; ++i) plain = steps[i].op == '*' ? plain * steps[i].by : plain / steps[i].by;
+        return pellround(plain, decimals, mode);
     }
     if (shift >= 0)
         numerator.multiply_pow10(static_cast<int>(shift));
