@@ -182,7 +182,8 @@ int sl_credit_check(const char* customer, const char* statement_customer, double
         if (is_open && type == "CRN") credit_notes += outstanding;
         if (!(type == "INV" || (compensation && cop))) continue;
         const long day = datchk(field_text(by_invoice_date ? item.item_date : item.due_date));
-        if (day < cutoff) {
+        // An item without a date has not fallen due.
+        if (day > 0 && day < cutoff) {
             overdue += outstanding;
             if (keep_oldest) {
                 long d = day;

@@ -44,6 +44,11 @@ slitem_row item(const char* account, const char* reference, const char* type, do
     return r;
 }
 
+slitem_row undated(slitem_row r) {
+    field_set(r.due_date, "");
+    return r;
+}
+
 class CreditCheck : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,6 +98,8 @@ TEST_F(CreditCheck, OverdueLimitAndCreditNotesGiveTheResultCode) {
          {item("C1", "I1", "INV", 600, 31), item("C1", "N1", "CRN", -600, 1)}, 0, nullptr, 2},
         {"closed items count nowhere", {item("C1", "I1", "INV", 5000, 90, "C")}, 300, nullptr, 0},
         {"another account's items do not count", {item("C10", "I1", "INV", 5000, 90)}, 300, nullptr, 0},
+        {"an invoice without a due date has not fallen due", {undated(item("C1", "I1", "INV", 600, 90))}, 300,
+         nullptr, 0},
     };
     for (const row& c : cases) {
         clear_table("sl/slitem.m");

@@ -8,6 +8,7 @@
 #include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_internal.h"
 #include "common/currencies/rate_screen.h"
+#include "platform/base/decimal_exact.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/system_keys.h"
@@ -60,10 +61,16 @@ double curr_apply_rate(double amount, rate_record* record, int rule) {
         r.source_decimals < 0 || !(r.rate > 0) || !valid_operator(r.op) || r.cross_rate < 0 ||
         (r.cross_rate > 0 && !valid_operator(r.cross_op)))
         return 0;
-    double value = apply(amount, r.op, r.rate);
-    if (r.cross_rate > 0) value = apply(value, r.cross_op, r.cross_rate);
     const int n = curr_decimals_rule_of(rule, r.target_decimals);
-    return n >= 0 ? pellround(value, n, 0) : value;
+    if (n < 0) {
+        const double value = apply(amount, r.op, r.rate);
+        return r.cross_rate > 0 ? apply(value, r.cross_op, r.cross_rate) : value;
+    }
+    // Rounded as the exact product or quotient of the amount and the rates
+    // rounds: a tie that binary floating point lands beside is still a tie.
+    const decimal_step steps[2] = {{text_of(r.op, 2) == "*" ? '*' : '/', r.rate},
+                                   {text_of(r.cross_op, 2) == "*" ? '*' : '/', r.cross_rate}};
+    return pellround_exact(amount, steps, r.cross_rate > 0 ? 2 : 1, n, 0);
 }
 
 double curr_apply_rate_inverse(double amount, const rate_record* record, int rule) {

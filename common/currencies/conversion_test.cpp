@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/currencies/currencies.h"
 #include "common/currencies/currency_conversion.h"
@@ -244,6 +248,125 @@ TEST(ApplyRate, TheInverseGivesTheAmountBack) {
         EXPECT_NEAR(curr_apply_rate_inverse(converted, &r, -5), 250, 1e-9);
         EXPECT_NEAR(curr_apply_rate_inverse(curr_apply_rate(250, &forward, 2), &r, 2), 250, 0.01);
     }
+}
+
+// ---------------------------------------------------------------- exact decimal oracle
+
+// A typed decimal: units / 10^places, held exactly.
+struct typed_decimal {
+    long long units;
+    int places;
+    double value() const {
+        char text[48];
+        std::snprintf(text, sizeof text, "%lld.%0*lld", units / pow10(places), places > 0 ? places : 1,
+                      places > 0 ? units % pow10(places) : 0LL);
+        return std::strtod(text, nullptr);
+    }
+    static long long pow10(int n) {
+        long long p = 1;
+        while (n-- > 0) p *= 10;
+        return p;
+    }
+};
+
+// The oracle: the amount multiplied or divided by each rate as exact
+// fractions of integers, rounded half away from zero at decimals; the
+// decimal text of the result read as a double.
+double oracle(typed_decimal amount, const std::vector<std::pair<char, typed_decimal>>& steps, int decimals) {
+    __int128 num = amount.units, den = typed_decimal::pow10(amount.places);
+    for (const auto& [op, rate] : steps) {
+        if (op == '*') {
+            num *= rate.units;
+            den *= typed_decimal::pow10(rate.places);
+        } else {
+            num *= typed_decimal::pow10(rate.places);
+            den *= rate.units;
+        }
+    }
+    const __int128 scaled = num * typed_decimal::pow10(decimals);
+    const __int128 units = (2 * scaled + den) / (2 * den);  // half up, all positive
+    std::string text;
+    for (__int128 rest = units; rest > 0 || text.empty(); rest /= 10) text.insert(text.begin(), char('0' + rest % 10));
+    text += "e-" + std::to_string(decimals);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+char swapped(char op) { return op == '*' ? '/' : '*'; }
+
+// Conversions whose exact result is a decimal tie round it away from zero,
+// forwards and backwards, with one rate or through a cross rate.
+TEST(ApplyRate, TiesRoundAsTheirExactDecimalValue) {
+    struct named {
+        const char* what;
+        typed_decimal amount;
+        typed_decimal rate;
+        char op;
+        bool inverse;
+        double expected;
+    };
+    const named cases[] = {
+        {"0.018 / 0.4 is 0.045", {18, 3}, {4, 1}, '/', false, 0.05},
+        {"50 at 0.1425, back: 7.125", {50, 0}, {1425, 4}, '/', true, 7.13},
+        {"8,225.900 at 1.15 is 9,459.785", {8225900, 3}, {115, 2}, '*', false, 9459.79},
+    };
+    for (const named& c : cases) {
+        rate_record r = record(c.rate.value(), c.op == '*' ? "*" : "/", 0, "");
+        const double got = c.inverse ? curr_apply_rate_inverse(c.amount.value(), &r, 2)
+                                     : curr_apply_rate(c.amount.value(), &r, 2);
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_EQ(got, oracle(c.amount, {{c.inverse ? swapped(c.op) : c.op, c.rate}}, 2)) << c.what;
+    }
+    // The sweep: amounts of up to three decimals, rates of up to five
+    // significant digits and five decimals, one leg or two, every operator,
+    // both directions, two or three decimals in the target.
+    unsigned long long seed = 76;
+    auto next = [&seed](unsigned long long bound) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % bound;
+    };
+    int ties = 0;
+    for (int i = 0; i < 60000; ++i) {
+        const typed_decimal amount{static_cast<long long>(next(100000000)), static_cast<int>(next(4))};
+        const typed_decimal rate{static_cast<long long>(1 + next(99999)), static_cast<int>(next(6))};
+        const typed_decimal cross{static_cast<long long>(1 + next(9999)), static_cast<int>(next(5))};
+        const char op = next(2) ? '*' : '/', cross_op = next(2) ? '*' : '/';
+        const bool two_legs = next(4) == 0, inverse = next(2) == 1;
+        const int decimals = next(3) == 0 ? 3 : 2;
+        rate_record r = record(rate.value(), op == '*' ? "*" : "/", two_legs ? cross.value() : 0,
+                               two_legs ? (cross_op == '*' ? "*" : "/") : "");
+        r.target_decimals = r.source_decimals = decimals;
+        std::vector<std::pair<char, typed_decimal>> steps{{inverse ? swapped(op) : op, rate}};
+        if (two_legs) steps.push_back({inverse ? swapped(cross_op) : cross_op, cross});
+        const double expected = oracle(amount, steps, decimals);
+        const double got = inverse ? curr_apply_rate_inverse(amount.value(), &r, -1)
+                                   : curr_apply_rate(amount.value(), &r, -1);
+        ASSERT_EQ(got, expected) << amount.value() << (inverse ? " back " : " ") << op << rate.value()
+                                 << (two_legs ? std::string(1, cross_op) + std::to_string(cross.value()) : "")
+                                 << " at " << decimals;
+        // A tie: the unit after the last decimal is exactly a half.
+        __int128 num = amount.units, den = typed_decimal::pow10(amount.places);
+        for (const auto& [o, v] : steps) {
+            num *= o == '*' ? v.units : typed_decimal::pow10(v.places);
+            den *= o == '*' ? typed_decimal::pow10(v.places) : v.units;
+        }
+        if ((num * typed_decimal::pow10(decimals + 1)) % den == 0 &&
+            (num * typed_decimal::pow10(decimals + 1) / den) % 10 == 5)
+            ++ties;
+    }
+    EXPECT_GT(ties, 300) << "the sweep must meet ties to test them";
+}
+
+// A rate set up for a pair of the company converts a tie as the oracle
+// does.
+TEST_P(Conversion, GivenRatesConvertTiesAsTheirExactValue) {
+    ASSERT_EQ(curr_convert_with_rates("EUR", "GBP", 1.15, "*", 0, "", "10/03/24", "", 0, 0), 0);
+    rate_record r = curr_last_rate();
+    EXPECT_EQ(curr_apply_rate(8225.9, &r, 2), 9459.79);
+    EXPECT_EQ(curr_apply_rate_inverse(9459.785, &r, 3), 8225.9);
+    ASSERT_EQ(curr_convert_with_rates("EUR", "GBP", 0.4, "/", 0, "", "10/03/24", "", 0, 0), 0);
+    r = curr_last_rate();
+    EXPECT_EQ(curr_apply_rate(0.018, &r, 2), 0.05);
+    EXPECT_EQ(curr_apply_rate_inverse(0.1125, &r, 2), 0.05) << "0.1125 x 0.4 is 0.045";
 }
 
 TEST(DecimalsRule, RulesAndTheirDecimals) {

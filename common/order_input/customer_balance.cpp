@@ -160,7 +160,8 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
             if (!(type == "INV" || (compensation && cop))) continue;
             const long day = datchk(field_text(invoice_dates ? item->item_date : item->due_date));
             if (date_out) *date_out = day;
-            if (check_switch == -1 && day < overdue_day) stop = -1;
+            // An item without a date has not fallen due.
+            if (check_switch == -1 && day > 0 && day < overdue_day) stop = -1;
         }
         dbi_clrfltr(item_handle);
     }

@@ -72,7 +72,7 @@ struct credit_answer {
 // One credit check of the header in a process of its own (system keys are
 // read once per process); overdue_day is today less ten days.
 credit_answer run_check(const ophead_row& h, double order_value, int add_balance, double previous = 0,
-                        std::string* transcript = nullptr) {
+                        std::string* transcript = nullptr, const char* document_type = "I") {
     credit_answer a;
     const std::string out = (temp_company()->root() / "credit_answer").string();
     const child_result r = in_child([&] {
@@ -89,7 +89,7 @@ credit_answer run_check(const ophead_row& h, double order_value, int add_balance
         oi_saved_totals(&b, &o, 2);
         EXPECT_EQ(oi_credit_check(customers, &h, &buffer, previous, &got.stop, &got.open, -1, items, nullptr, &date,
                                   today() - 10, limit, open, balance, "%.2f", add_balance, order_value, nullptr,
-                                  "I", 0, ""),
+                                  document_type, 0, ""),
                   0);
         oi_saved_totals(&got.saved_balance, &got.saved_open, 1);
         double shown_balance = -1, shown_open = -1;
@@ -160,6 +160,33 @@ TEST_F(CustomerBalance, CreditCheckStopsByLimitMarkersOverdueItemsAndExposure) {
             EXPECT_DOUBLE_EQ(a.saved_balance, 300) << c.what;
             EXPECT_EQ(a.balance_text, "300.00") << c.what;
         }
+    }
+}
+
+// An open invoice whose date is blank has not fallen due: by its invoice
+// date or by its due date, it counts towards the exposure and never stops
+// the order as overdue.
+TEST_F(CustomerBalance, AnInvoiceWithoutADateIsNotOverdue) {
+    struct row {
+        const char* what;
+        const char* document_type;
+        bool blank_item_date, blank_due_date;
+        int stop;
+    };
+    const row cases[] = {
+        {"by due date, none given", "OP", false, true, 0},
+        {"by invoice date, none given", "I", true, false, 0},
+        {"by due date, an old one given", "OP", true, false, -1},
+    };
+    for (const row& c : cases) {
+        clear_table("sl/slitem.m");
+        slitem_row open = item("C1", "I1", 500, 90);
+        if (c.blank_item_date) field_set(open.item_date, "");
+        if (c.blank_due_date) field_set(open.due_date, "");
+        put_row("sl/slitem.m", open);
+        const credit_answer a = run_check(header("O1", "C1", 5000), 100, 0, 0, nullptr, c.document_type);
+        EXPECT_EQ(a.stop, c.stop) << c.what;
+        EXPECT_DOUBLE_EQ(a.open, 500) << c.what;
     }
 }
 

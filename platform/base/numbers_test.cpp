@@ -1,4 +1,5 @@
 #include "platform/base/numbers.h"
+#include "platform/base/decimal_exact.h"
 
 #include <gtest/gtest.h>
 
@@ -133,4 +134,42 @@ TEST(Numbers, EncnumWritesRoundedText) {
     EXPECT_EQ(encnum(-0.001, 2), "0.00");
     EXPECT_EQ(encnum(10, 0), "10");
     EXPECT_EQ(encnum(-1.5, 0), "-2");
+}
+
+// The exact value of a chain of typed decimals rounds as that decimal
+// does, where the double product or quotient lands beside a tie.
+TEST(Numbers, PellroundExactRoundsTheExactDecimalOfAChain) {
+    struct Case {
+        double v;
+        decimal_step steps[2];
+        int count;
+        int dec;
+        int mode;
+        double want;
+    } cases[] = {
+        {0.018, {{'/', 0.4}}, 1, 2, 0, 0.05},            // 0.045
+        {50, {{'*', 0.1425}}, 1, 2, 0, 7.13},            // 7.125
+        {8225.9, {{'*', 1.15}}, 1, 2, 0, 9459.79},       // 9459.785
+        {-8225.9, {{'*', 1.15}}, 1, 2, 0, -9459.79},     // away from zero
+        {100, {{'/', 3}}, 1, 2, 0, 33.33},
+        {200, {{'/', 3}}, 1, 2, 0, 66.67},
+        {100, {{'*', 2}, {'/', 4}}, 2, 2, 0, 50},
+        {100, {{'/', 3}}, 1, 2, 1, 33.34},               // away from zero
+        {200, {{'/', 3}}, 1, 2, 2, 66.66},               // truncated
+        {12.5, {{'*', 1}}, 1, 0, 0, 13},
+        {12.5, {{'*', 1}}, 1, 0, 2, 12},
+        {1234.5, {{'*', 1}}, 1, -2, 0, 1200},
+        {1e-300, {{'*', 1e-300}}, 1, 2, 0, 0},
+        {1e300, {{'*', 1e300}}, 1, 2, 0, 0},            // beyond a double: 0, never infinity
+        {5, {{'/', 0}}, 1, 2, 0, 0},                     // a zero divisor gives 0
+        {0, {{'*', 3}}, 1, 2, 0, 0},
+        {9459.785, {{'/', 1.15}}, 1, 3, 0, 8225.9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pellround_exact(c.v, c.steps, c.count, c.dec, c.mode), c.want)
+            << c.v << " " << c.steps[0].op << c.steps[0].by << " at " << c.dec << " mode " << c.mode;
+    const decimal_step nan_step{'*', std::numeric_limits<double>::quiet_NaN()};
+    EXPECT_EQ(pellround_exact(1, &nan_step, 1, 2), 0);
+    const decimal_step by_one{'*', 1};
+    EXPECT_FALSE(std::signbit(pellround_exact(-0.001, &by_one, 1, 2)));
 }

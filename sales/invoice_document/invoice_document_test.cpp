@@ -717,9 +717,27 @@ TEST_F(InvoiceHeader, DocumentDateFallsBackToTheDespatchDate) {
     EXPECT_STREQ(ctx.due_date, "02/03/24");
 }
 
+// An invoice always falls due: by the customer's credit category (the
+// company's default rule, SLCREDCAT) counted from the invoice date, on the
+// invoice date itself when no rule gives it days.
+TEST_F(InvoiceHeader, InvoiceWithoutDueDateFallsDueByItsCreditCategory) {
+    field_set(ctx.order_header.customer, "C1");
+    struct Case {
+        const char* rule;
+        const char* due;
+    } cases[] = {{nullptr, "15/03/24"}, {"N030", "14/04/24"}, {"E010", "10/04/24"}};
+    for (const Case& c : cases) {
+        const child_result run = in_child([&] {
+            set_key("SLCREDCAT", c.rule);
+            invp_doc_header(ctx);
+            EXPECT_STREQ(ctx.due_date, c.due) << (c.rule ? c.rule : "no rule");
+        });
+        EXPECT_EQ(run.status, 0) << run.transcript;
+    }
+    set_key("SLCREDCAT", nullptr);
+}
+
 TEST_F(InvoiceHeader, InvoiceWithoutDueDateAsksTheCreditCategory) {
-    invp_doc_header(ctx);
-    EXPECT_STREQ(ctx.due_date, "") << "not in use: no due date is made up";
     static const invp_document_services by_category = {[](invoice_run_context&, const char* account, char* due) {
         std::snprintf(due, 13, "%s", std::string(account) == "C1" ? "14/04/24" : "??");
         return 0;

@@ -11,6 +11,7 @@
 #include "common/currencies/currency_conversion.h"
 #include "common/currencies/currency_rate.h"
 #include "common/excise/excise.h"
+#include "common/payment_terms/due_dates.h"
 #include "common/nominal_codes/nl_valid_context.h"
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nominal_validation.h"
@@ -392,11 +393,27 @@ int invp_doc_due_date(invoice_run_context& ctx) {
     } else if (ctx.is_credit_note) {
         field_set(ctx.due_date, field_text(ctx.doc_date));
     } else {
+        // An invoice always falls due: by the customer's credit category,
+        // on its own date when no category gives it days.
         ctx.due_date[0] = '\0';
         const std::string account = text_of(field_text(h.customer));
         char due[13] = {};
-        if (services && services->credit_due_date && services->credit_due_date(ctx, account.c_str(), due) == 0)
-            field_set(ctx.due_date, field_text(due, sizeof due));
+        if (services && services->credit_due_date) {
+            if (services->credit_due_date(ctx, account.c_str(), due) == 0)
+                field_set(ctx.due_date, field_text(due, sizeof due));
+        } else {
+            cm_payment_days days;
+            slcust_row customer{};
+            if (read_customer(ctx, account, customer)) {
+                const char* fixed[3] = {customer.due_day1, customer.due_day2, customer.due_day3};
+                for (int i = 0; i < 3; ++i) field_set(days.day[i], field_text(fixed[i], 3));
+            }
+            const std::string category = text_of(field_text(x.payment_category, sizeof x.payment_category));
+            const char* fallback = syskey_exists("SLCREDCAT") ? syskey_value("SLCREDCAT") : "";
+            const std::string due_text =
+                cust_credit_category(days, account.c_str(), category.c_str(), fallback, nullptr, ctx.doc_date);
+            field_set(ctx.due_date, due_text);
+        }
     }
     return 0;
 }

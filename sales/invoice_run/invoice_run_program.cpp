@@ -62,6 +62,7 @@ struct opinv_program {
     char user_period[32] = {};
     int slinv = -1;
     char batch[8] = {};      // as typed: four digits, or "SI" and four
+    char proposed[8] = {};   // the next number of SLLASTINV shown for a blank batch
     long despatch = 0;       // day numbers
     long invoice = 0;
     long effective = 0;
@@ -156,11 +157,15 @@ int check_effective(opinv_program& p, const main_fields& f) {
 // read from, -1 to read from the start.
 int check_main(opinv_program& p, const main_fields& f) {
     if (blank(p.batch)) {
+        // The series' next number is only shown here: it is used up once the
+        // run has invoiced under it (opinv_run), so that a run left or
+        // finding nothing leaves it to the next one.
         char number[8] = {};
         const int got = using_da0848() ? (sl_next_invoice_no(p.slinv, number) ? 0 : -1)
-                                       : opinv_next_batch(p.slinv, number);
+                                       : opinv_free_batch(p.slinv, number);
         if (got < 0) return f.batch;
         field_set(p.batch, 5, std::string_view(number).substr(0, 4));
+        if (!using_da0848()) field_set(p.proposed, 5, p.batch);
     } else if (std::strncmp(p.batch, "SI", 2) == 0) {
         std::memmove(p.batch, p.batch + 2, std::strlen(p.batch + 2) + 1);
     }
@@ -264,6 +269,17 @@ bool table_exists(const char* dirkey, const char* name) {
     return true;
 }
 
+// -1 when the batch has rows in slinv.m now.
+bool batch_has_invoices(const char* batch) {
+    char path[512];
+    buildpath(path, "SLFILESDD", "slinv.m");
+    int handle = -1;
+    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return false;
+    const bool used = opinv_batch_used(handle, batch) != 0;
+    dbi_close(handle, 0);
+    return used;
+}
+
 }  // namespace
 
 void opinv_set_engine(opinv_engine_fn fn) { engine = fn ? fn : opinv_print_post; }
@@ -284,20 +300,29 @@ int opinv_batch_used(int slinv_handle, const char* batch) {
     return std::strncmp(row, batch, 6) == 0 ? -1 : 0;
 }
 
-int opinv_next_batch(int slinv_handle, char* batch) {
-    const int sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
-    sysdir_rec row{};
+namespace {
+
+int batch_sysdir() { return sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1); }
+
+// Reads SLLASTINV into row (with lock when asked); false after the pop-up
+// "system_key_locked" or "system_key_invalid".
+bool read_last_batch(int sysdir, sysdir_rec& row, int lock) {
     char key[13];
     std::snprintf(key, sizeof key, "%-12.12s", "SLLASTINV");
-    if (ARead(sysdir, DBI_EQUAL, key, 1, 1, &row, sizeof row) < 0) {
-        fpopmsg(errcode == LOCKED ? "system_key_locked" : "system_key_invalid", "SLLASTINV");
-        return -1;
-    }
+    if (ARead(sysdir, DBI_EQUAL, key, 1, lock, &row, sizeof row) >= 0) return true;
+    fpopmsg(errcode == LOCKED ? "system_key_locked" : "system_key_invalid", "SLLASTINV");
+    return false;
+}
+
+}  // namespace
+
+int opinv_free_batch(int slinv_handle, char* batch) {
+    sysdir_rec row{};
+    if (!read_last_batch(batch_sysdir(), row, 0)) return -1;
     int n = std::atoi(std::string(field_text(row.value, sizeof row.value)).c_str());
     // One full cycle of the 9999 numbers at most.
     for (int tries = 0;; ++tries) {
         if (tries >= 9999) {
-            dbi_unlock(sysdir, 0);
             fpopmsg("numbers_exhausted", "SLLASTINV");
             return -1;
         }
@@ -306,16 +331,28 @@ int opinv_next_batch(int slinv_handle, char* batch) {
         std::snprintf(candidate, sizeof candidate, "SI%04d", n);
         if (!opinv_batch_used(slinv_handle, candidate)) break;
     }
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%04d", n);
-    field_set(row.value, sizeof row.value, digits);
+    std::snprintf(batch, 5, "%04d", n);
+    return 0;
+}
+
+int opinv_take_batch(const char* batch) {
+    const int sysdir = batch_sysdir();
+    sysdir_rec row{};
+    if (!read_last_batch(sysdir, row, 1)) return -1;
+    field_set(row.value, sizeof row.value, std::string_view(batch).substr(0, 4));
     const int written = ARewrite(sysdir, &row, sizeof row, 0);
     dbi_unlock(sysdir, 0);
     if (written < 0) {
         fpopmsg("system_key_locked", "SLLASTINV");
         return -1;
     }
-    std::snprintf(batch, 5, "%s", digits);
+    return 0;
+}
+
+int opinv_next_batch(int slinv_handle, char* batch) {
+    char number[8] = {};
+    if (opinv_free_batch(slinv_handle, number) < 0 || opinv_take_batch(number) < 0) return -1;
+    std::snprintf(batch, 5, "%s", number);
     return 0;
 }
 
@@ -563,6 +600,9 @@ int opinv_run(const char* parameter) {
         const bool no_vpn = p.parameter == "NO_VPN";
         opinv_call_engine(batch, despatch.c_str(), invoice.c_str(), p.selection_path.c_str(), 0, -1,
                           no_vpn ? "" : p.parameter.c_str(), no_vpn ? "NO_VPN" : "");
+        // The series' number is used up by the run that invoiced under it.
+        if (!blank(p.proposed) && std::strcmp(p.proposed, p.batch) == 0 && batch_has_invoices(batch))
+            opinv_take_batch(p.batch);
     }
     fkeys("");
     edition_log("END of Invoicing", "");

@@ -24,6 +24,16 @@ int opinv_run(const char* parameter);
 // "system_key_locked" / "system_key_invalid" (with "SLLASTINV"), or
 // "numbers_exhausted" when every number is taken (nothing written).
 int opinv_next_batch(int slinv_handle, char* batch);
+// The two halves of opinv_next_batch. The run shows the free number first
+// and takes it only once it has invoiced under it, so that a run left or
+// finding nothing uses up no number. opinv_free_batch: the next free number
+// after SLLASTINV into batch (5 bytes), nothing written; 0, or -1 after
+// "system_key_locked" / "system_key_invalid" / "numbers_exhausted".
+// opinv_take_batch: the four digits of batch stored as SLLASTINV, read
+// with lock and rewritten; 0, or -1 after "system_key_locked" /
+// "system_key_invalid".
+int opinv_free_batch(int slinv_handle, char* batch);
+int opinv_take_batch(const char* batch);
 
 // -1 when batch (six characters, "SI" and four) already has rows in slinv.m.
 int opinv_batch_used(int slinv_handle, const char* batch);

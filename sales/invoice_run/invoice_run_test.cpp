@@ -323,8 +323,14 @@ engine_call& last_call() {
     static engine_call call;
     return call;
 }
+// Whether the engine double invoices: an slinv.m row under the batch.
+bool& engine_invoices() {
+    static bool invoices = false;
+    return invoices;
+}
 int engine_double(const char* batch, const char* document_date, const char* mode, const char* selection,
                   double rate, int handle, const char* option, const char* vpn) {
+    if (engine_invoices()) add_invoice(batch);
     engine_call& c = last_call();
     c.args[0] = batch;
     c.args[1] = document_date;
@@ -343,11 +349,12 @@ int engine_double(const char* batch, const char* document_date, const char* mode
 
 // Runs the program in a child with the script; the child checks the call.
 child_result run_program(const std::string& script, const char* parameter,
-                         const std::function<void(const engine_call&)>& check) {
+                         const std::function<void(const engine_call&)>& check, bool invoices = true) {
     return in_child(
         [&] {
             setenv("VESTRA_TODAY", "20240115", 1);
             opinv_set_engine(engine_double);
+            engine_invoices() = invoices;
             last_call() = engine_call{};
             EXPECT_EQ(opinv_run(parameter), 0);
             check(last_call());
@@ -387,6 +394,45 @@ TEST_F(InvoiceRunProgram, SelectionReachesTheEngine) {
     EXPECT_NE(r.transcript.find("HEADER \"Invoice run\" \"Z9/1.55\""), std::string::npos) << r.transcript;
     EXPECT_EQ(key_value("SLLASTINV"), "0013");
     EXPECT_EQ(key_value("OPINVLOCK"), "") << "the lock is given back at the end";
+}
+
+// A run that is left, declined or finds nothing to invoice uses up no
+// batch number: SLLASTINV stays, and the next run that invoices takes the
+// number shown before and keeps it.
+TEST_F(InvoiceRunProgram, OnlyARunThatInvoicesUsesUpItsBatchNumber) {
+    add_order("P1");
+    struct row {
+        const char* what;
+        const char* keys;
+        bool invoices;
+        const char* engine_batch;  // "" when the engine is not called
+    };
+    const row cases[] = {
+        {"nothing to invoice", "F9\n", false, "SI0013"},
+        {"left after the number was shown", "", false, ""},
+        {"prescan declined", "TAB\nTAB\nTAB\n=Y\nF9\nF1\n", false, ""},
+    };
+    // The sequence is the sixteenth field of the form: a wrong one is
+    // refused after the number was shown, and the clerk leaves.
+    std::string wrong_sequence;
+    for (int i = 0; i < 15; ++i) wrong_sequence += "TAB\n";
+    wrong_sequence += "=X\nF9\nENTER\nF1\n";
+    for (const row& c : cases) {
+        const child_result r = run_program(
+            *c.keys ? c.keys : wrong_sequence, "", [&](const engine_call& call) { EXPECT_EQ(call.args[0], c.engine_batch) << c.what; },
+            c.invoices);
+        ASSERT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_NE(r.transcript.find("batch = \"0013\""), std::string::npos) << c.what << r.transcript;
+        EXPECT_EQ(key_value("SLLASTINV"), "0012") << c.what;
+    }
+    const child_result r = run_program("F9\n", "", [](const engine_call& c) { EXPECT_EQ(c.args[0], "SI0013"); });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(key_value("SLLASTINV"), "0013") << "the run that invoiced used it up";
+    const child_result typed = run_program("=0040\nF9\n", "", [](const engine_call& c) {
+        EXPECT_EQ(c.args[0], "SI0040");
+    });
+    ASSERT_EQ(typed.status, 0) << typed.transcript;
+    EXPECT_EQ(key_value("SLLASTINV"), "0013") << "a typed batch is not the series' number";
 }
 
 // A typed SI0007 is shown as 0007 and run as SI0007; "NO_VPN" hands an

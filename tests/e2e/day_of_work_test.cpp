@@ -27,6 +27,7 @@
 #include "tables/extensions_base.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_invoices.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -599,6 +600,60 @@ TEST_P(DayOfWork, ABackOrderHoldsWhatTheOriginalDoesNot) {
     EXPECT_FALSE(order("000002/1")) << gone.transcript;
     EXPECT_DOUBLE_EQ(back_ordered("01", "WIDGET"), 0) << gone.transcript;
     expect_invariants("the back order deleted");
+}
+
+}  // namespace
+
+namespace {
+
+// A customer who has been invoiced orders again the same day: the invoice
+// fell due by his credit category (the demo gives no days: on its date),
+// printed and posted with that due date, and his next order, well within
+// his limit, is taken as any order is, not stopped for credit.
+TEST_P(DayOfWork, AnInvoicedCustomerOrdersAgain) {
+    take_orders();
+    if (HasFatalFailure()) return;
+    EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n"));
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    EXPECT_RAN(despatched);
+    ASSERT_EQ(status_of("000002"), '7') << despatched.transcript;
+    const clerk_run invoices = clerk(VESTRAD_BIN, "vstr_opinv", "", "F9\nF9\n");
+    EXPECT_RAN(invoices);
+    ASSERT_EQ(status_of("000002"), '8') << invoices.transcript;
+    expect_invariants("the invoice run");
+
+    // Jones's invoice falls due: on the ledger's batch rows, on his open
+    // item and on the printed invoice.
+    const std::string invoice_date = text(order("000002")->invoice_date, sizeof order("000002")->invoice_date);
+    ASSERT_FALSE(invoice_date.empty());
+    EXPECT_EQ(text(order("000002")->due_date, sizeof order("000002")->due_date), invoice_date);
+    int rows = 0;
+    for (const slinv_row& row : rows_of<slinv_row>("sl/slinv.m"))
+        if (text(row.order_no, sizeof row.order_no) == "000002") {
+            ++rows;
+            EXPECT_EQ(text(row.due_date, sizeof row.due_date), invoice_date) << "slinv.m";
+        }
+    EXPECT_GT(rows, 0);
+    int items = 0;
+    for (const slitem_row& item : rows_of<slitem_row>("sl/slitem.m"))
+        if (text(item.account, sizeof item.account) == "C002") {
+            ++items;
+            EXPECT_EQ(text(item.due_date, sizeof item.due_date), invoice_date) << "slitem.m";
+        }
+    EXPECT_EQ(items, 1);
+    const std::vector<std::string> printed = documents("vstr_opinv");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_NE(printed[0].find("Due " + invoice_date), std::string::npos) << printed[0];
+
+    // His next order: two widgets, well within his limit of 5000.
+    const clerk_run again = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                  new_order("C002") + "=01\nTAB\n=WIDGET\nF9\n=2\nF9\nF9\nF9\nF1\nF9\nF1\n");
+    EXPECT_RAN(again);
+    ASSERT_EQ(lines_of("000005").size(), 1u) << again.transcript;
+    EXPECT_EQ(text(order("000005")->customer, sizeof order("000005")->customer), "C002");
+    EXPECT_EQ(status_of("000005"), '5') << again.transcript;
+    EXPECT_DOUBLE_EQ(lines_of("000005")[0].allocated_qty, 2);
+    expect_invariants("the invoiced customer's next order");
 }
 
 }  // namespace

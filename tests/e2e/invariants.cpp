@@ -7,11 +7,14 @@
 #include <set>
 
 #include "common/stock_allocations/stock_allocations.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/extensions_base.h"
+#include "tables/sales_invoices.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -221,6 +224,27 @@ void check_nominal(std::vector<std::string>& faults) {
         if (differ(sum, 0)) faults.push_back("nominal batch " + batch + " sums to " + number(sum));
 }
 
+// An invoice falls due on a date, never before it was made: its batch rows
+// and its open item in the sales ledger carry that date.
+void check_sales_ledger(std::vector<std::string>& faults) {
+    auto dated = [](const char* date, size_t date_width, const char* due, size_t due_width) {
+        const long due_day = datchk(text(due, due_width));
+        return due_day > 0 && due_day >= datchk(text(date, date_width));
+    };
+    each_row<slinv_row>("sl/slinv.m", [&](const slinv_row& r) {
+        if (!dated(r.invoice_date, sizeof r.invoice_date, r.due_date, sizeof r.due_date))
+            faults.push_back("invoice batch row " + text(r.invoice_key, sizeof r.invoice_key) + ": due date \"" +
+                             text(r.due_date, sizeof r.due_date) + "\"");
+    });
+    each_row<slitem_row>("sl/slitem.m", [&](const slitem_row& i) {
+        if (text(i.item_type, sizeof i.item_type) == "INV" &&
+            !dated(i.item_date, sizeof i.item_date, i.due_date, sizeof i.due_date))
+            faults.push_back("sales ledger item " + text(i.account, sizeof i.account) + " " +
+                             text(i.reference, sizeof i.reference) + ": due date \"" +
+                             text(i.due_date, sizeof i.due_date) + "\"");
+    });
+}
+
 }  // namespace
 
 std::vector<std::string> company_invariants_check() {
@@ -230,6 +254,7 @@ std::vector<std::string> company_invariants_check() {
     check_orders(faults);
     check_back_orders(faults);
     check_nominal(faults);
+    check_sales_ledger(faults);
     errcode = kept;
     return faults;
 }

@@ -21,6 +21,8 @@
 // - an order's net total equals the sum of its lines' values;
 // - the nominal transactions of each batch sum to zero;
 // - no invoice number is given to two orders;
+// - every row of an invoice batch and every invoice item of the sales
+//   ledger falls due on a date, not before the invoice's own;
 // - an order's status agrees with its lines (nothing allocated or
 //   despatched beyond what is ordered; a quotation or standard order holds
 //   no stock; a despatched or invoiced order has despatched something).

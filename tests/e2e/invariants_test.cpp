@@ -11,6 +11,8 @@
 
 #include "common/testing/common_test_support.h"
 #include "tables/extensions_base.h"
+#include "tables/sales_invoices.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -82,12 +84,31 @@ void posting(const char* batch, const char* sequence, double amount) {
     put_row("nl/nltran.m", t);
 }
 
+// An invoice of the batch and its open item in the sales ledger, due on
+// the date given.
+void invoiced(const char* due) {
+    slinv_row r{};
+    std::snprintf(r.invoice_key, sizeof r.invoice_key, "%-6.6s%-8.8s%-10.10s/001", "SI0001", "C1", "OP/0000001");
+    field_set(r.invoice_date, "15/01/24");
+    field_set(r.due_date, due);
+    put_row("sl/slinv.m", r);
+    slitem_row i{};
+    field_pad(i.account, sizeof i.account, "C1");
+    field_pad(i.reference, sizeof i.reference, "OP/0000001");
+    field_set(i.item_type, "INV");
+    field_set(i.item_date, "15/01/24");
+    field_set(i.due_date, due);
+    put_row("sl/slitem.m", i);
+}
+
 // A small company that holds together: ten lamps in two layers, six of
 // them on an order awaiting despatch, an invoiced order, a posted batch,
 // and an order of five lamps split: two allocated stay, three wait on its
 // back order.
 void sound_company() {
-    for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m", "nl/nltran.m"}) clear_table(t);
+    for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m", "nl/nltran.m", "sl/slinv.m",
+                          "sl/slitem.m"})
+        clear_table(t);
     stock("LAMP", 10, 8, 3);
     layer("LAMP", "000001", 4);
     layer("LAMP", "000002", 6);
@@ -102,6 +123,7 @@ void sound_company() {
     posting("SI0001", "1", 24);
     posting("SI0001", "2", -20);
     posting("SI0001", "3", -4);
+    invoiced("14/02/24");
 }
 
 TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
@@ -146,6 +168,10 @@ TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
          "order A4 line 1: 5.0000 kept and 3.0000 on back order A4/1, 5.0000 ordered"},
         {"a despatched original with its back order", [] { line("A4", 1, 5, 2, 3, 20, 'D'); },
          "order A4 line 1: 3.0000 kept and 3.0000 on back order A4/1, 5.0000 ordered"},
+        {"an invoice that never falls due", [] { invoiced(""); },
+         "invoice batch row SI0001C1      OP/0000001/001: due date \"\""},
+        {"an open invoice that never falls due", [] { invoiced(""); }, "sales ledger item C1 OP/0000001: due date"},
+        {"an invoice due before it was made", [] { invoiced("14/01/24"); }, "due date \"14/01/24\""},
     };
     for (const auto& c : cases) {
         sound_company();
