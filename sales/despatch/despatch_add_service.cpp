@@ -16,8 +16,11 @@
 #include "common/order_tax/order_tax.h"
 #include "common/order_values/order_values.h"
 #include "common/prices/discount_display.h"
+#include "common/prices/price_rows.h"
+#include "common/prices/prices.h"
 #include "common/transaction_codes/transaction_codes.h"
 #include "common/vat/vat.h"
+#include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -165,6 +168,25 @@ bool service_read(addition& a) {
     return true;
 }
 
+// With OPFOLIO YES a service must be on the customer's price list (or
+// the general one) at the order's price date; else "not_on_list".
+bool on_price_list(const addition& a) {
+    if (!syskey_yes("OPFOLIO", "00")) return true;
+    const ophead_row& h = *a.run->header;
+    const std::string list = text_of(h.price_list), account = text_of(h.customer), date = text_of(h.price_date);
+    const std::string code(rtrim(a.code));
+    const int handle = a.state->t.price_list;
+    const int day = static_cast<int>(datchk(date));
+    char row[PRICE_ROW_LENGTH];
+    for (const std::string& who : {account, std::string()}) {
+        if (price_list_dated(0, list.c_str(), code.c_str(), who.c_str(), row, handle, day, nullptr) ||
+            price_list_read(0, list.c_str(), code.c_str(), who.c_str(), row, handle, nullptr))
+            return true;
+    }
+    fpopmsg("not_on_list", code, list);
+    return false;
+}
+
 bool service_code_step(addition& a) {
     for (;;) {
         fkeys(fmsg("list_en_1"));
@@ -178,6 +200,7 @@ bool service_code_step(addition& a) {
             continue;
         }
         if (key != 9 && key != 0) continue;
+        if (!on_price_list(a)) continue;
         if (!service_read(a)) continue;
         service_line_init(a);
         a.qty = 0;

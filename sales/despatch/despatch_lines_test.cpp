@@ -47,6 +47,7 @@
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
 #include "tables/common_browses.h"
+#include "tables/prices.h"
 #include "tables/units.h"
 
 namespace {
@@ -797,7 +798,10 @@ TEST_F(DespatchLines, AServiceAddedAtDespatchIsChecked) {
         const char* details;   // keys from the quantity on, to the end of the price step
         const char* refusal;   // the pop-up, "" for none
         double qty, price, cost;
+        const char* first = "";  // keys before the service code: a service refused first
     } cases[] = {
+        {"a service not on the price list", "=1\nF9\nF9\nF9\n", "POPUP not_on_list", 1, 25, 5,
+         "=ALTERATION\nF9\nENTER\n"},
         {"a quantity of 0", "F9\nENTER\n=2\nF9\nF9\nF9\n", "POPUP quantity_invalid", 2, 25, 5},
         {"a discount of 120%", "=2\nF9\nTAB\n=120%\nF9\nENTER\nTAB\n=10%\nF9\nF9\n", "POPUP discount_invalid", 2,
          22.5, 5},
@@ -817,9 +821,24 @@ TEST_F(DespatchLines, AServiceAddedAtDespatchIsChecked) {
         fitting.price = 25;
         fitting.cost = 5;
         put_row("op/opserv.m", fitting);
+        // With OPFOLIO the order's price list (the general one) lists the
+        // fitting only.
+        const bool folio = *c.first != '\0';
+        set_key("OPFOLIO", folio ? "YES" : "NO");
+        if (folio) {
+            opserv_row alteration = fitting;
+            field_set(alteration.service, "ALTERATION");
+            put_row("op/opserv.m", alteration);
+            oplist_row listed{};
+            std::memset(&listed, ' ', 33);
+            std::memcpy(listed.product, "FITTING", 7);
+            listed.price = 25;
+            put_row("op/oplist.m", listed);
+        }
         const program_result r = run_program_script(
-            {""}, "=" + order + "\nF9\nF7\nF8\n=FITTING\nF9\n" + c.details + "=10\nF9\nF9\nF9\nF1\n");
+            {""}, "=" + order + "\nF9\nF7\nF8\n" + c.first + "=FITTING\nF9\n" + c.details + "=10\nF9\nF9\nF9\nF1\n");
         set_key("OPDESPADD", nullptr);
+        set_key("OPFOLIO", nullptr);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         if (*c.refusal) EXPECT_NE(r.transcript.find(c.refusal), std::string::npos) << c.what << "\n" << r.transcript;
         else EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << c.what << "\n" << r.transcript;
