@@ -115,7 +115,7 @@ void service_line_init(addition& a) {
     field_set(l.line_state, " ");
     field_set(l.serial_indicator, " ");
     field_set(l.stock_reference, std::string(10, ' '));
-    field_set(l.new_product_mark, "N");
+    field_set(l.new_product_mark, "");
     field_set(l.product, text_of(a.service.service));
     field_set(l.description, text_of(a.service.description));
     field_set(l.long_description, text_of(a.service.long_description));
