@@ -153,6 +153,17 @@ int opdet_line_number(const opdet_row& row) {
     return std::atoi(digits);
 }
 
+void opdet_bundle_link(char* out, const opdet_row& bundle) {
+    std::snprintf(out, OPDET_BUNDLE_LINK_SIZE, "%c%4d", bundle.line_type[0] ? bundle.line_type[0] : ' ',
+                  opdet_line_number(bundle) % 10000);
+}
+
+bool opdet_in_bundle(const opdet_row& line, const opdet_row& bundle) {
+    char link[OPDET_BUNDLE_LINK_SIZE];
+    opdet_bundle_link(link, bundle);
+    return std::memcmp(line.bundle_link, link, OPDET_BUNDLE_LINK_SIZE - 1) == 0;
+}
+
 int opdet_new_line(opdet_row& row, opdet_x& x, const char* order_number, int line, const char* stock_unit) {
     row = opdet_row{};
     x = opdet_x{};

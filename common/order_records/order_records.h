@@ -84,6 +84,14 @@ int opdet_erase(int handle, const char* order_number, int line);
 // The line number of a line row (the 4 characters after the order number).
 int opdet_line_number(const opdet_row& row);
 
+// The bundle link "%c%4d" that each component of the bundle line carries:
+// the bundle line's type letter and its line number right-aligned in 4
+// (OPDET_BUNDLE_LINK_SIZE bytes with the NUL).
+constexpr int OPDET_BUNDLE_LINK_SIZE = 6;
+void opdet_bundle_link(char* out, const opdet_row& bundle);
+// True when line carries the bundle link of the bundle line bundle.
+bool opdet_in_bundle(const opdet_row& line, const opdet_row& bundle);
+
 // Makes row and x a new line of order_number numbered line: zeros and
 // blanks, unit factors 1 at 467, 475 and 668, operators '*' at 441 and
 // 666, and the price unit "%-6.6s" of stock_unit (null: blank). -1 when

@@ -195,6 +195,25 @@ TEST(OrderLines, NewLineDefaults) {
     EXPECT_EQ(std::memcmp(&x, &blank, sizeof x), 0);
 }
 
+// A component carries "%c%4d" of its bundle line's type and number; a
+// line of another bundle, or an ordinary line, does not belong to it.
+TEST(OrderLineKeys, BundleLink) {
+    opdet_row bundle{}, component{}, other{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_new_line(bundle, x, "A1", 12, "EACH"), 0);
+    bundle.line_type[0] = 'B';
+    char link[OPDET_BUNDLE_LINK_SIZE];
+    opdet_bundle_link(link, bundle);
+    EXPECT_STREQ(link, "B  12");
+    std::memcpy(component.bundle_link, link, sizeof link);
+    EXPECT_TRUE(opdet_in_bundle(component, bundle));
+    std::memcpy(other.bundle_link, "B   1", 6);
+    EXPECT_FALSE(opdet_in_bundle(other, bundle));
+    EXPECT_FALSE(opdet_in_bundle(opdet_row{}, bundle));
+    bundle.line_type[0] = 'b';
+    EXPECT_FALSE(opdet_in_bundle(component, bundle));
+}
+
 // ---------------------------------------------------------------- reads and writes
 
 ophead_row header_of(const char* order) {

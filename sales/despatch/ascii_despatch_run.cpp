@@ -217,7 +217,6 @@ void opdent_apply_header(ascii_despatch_state& st, ophead_row& h) {
 bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_row& b, double& bundle_qty) {
     const bool services_full = service_in_full();
     const std::string order = text(b.line_key, 10);
-    const std::string bundle_no(trim(line_no_of(b)));
     // 1. The bundle's ratio: the first product component the file gives
     // (or, counting only without OPDESPSERV, the first service one).
     opdet_row lead{};
@@ -231,7 +230,7 @@ bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_
         std::memcpy(no, d.line_no, 4);
         no[4] = '\0';
         if (!opdet_read(r.t.line, order.c_str(), std::atoi(no), 0, comp, x)) continue;
-        if (std::string(trim(field_text(comp.bundle_link))) != bundle_no) continue;
+        if (!opdet_in_bundle(comp, b)) continue;
         if (comp.line_type[0] == 'P') {
             lead = comp;
             lead_detail = d;
@@ -278,7 +277,7 @@ bool opdent_check_bundle(ascii_despatch_state& st, opdent_state& r, const opdet_
     // 4. Every component in proportion, 6. its stock there and free.
     bool ok = true;
     each_line_after(r, order.c_str(), opdet_line_number(b), [&](const opdet_row& comp, const opdet_x&) {
-        if (std::string(trim(field_text(comp.bundle_link))) != bundle_no) return false;
+        if (!opdet_in_bundle(comp, b)) return false;
         const bool product = comp.line_type[0] == 'P';
         if (!product && services_full) return true;
         char no[5];
@@ -439,10 +438,9 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
         if (type == 'B' || type == 'b') {
             // The components go first, each with the quantity the bundle
             // check settled, then the bundle line itself.
-            const std::string bundle_no(trim(line_no_of(line)));
             bool all = true;
             each_line_after(r, order.c_str(), opdet_line_number(line), [&](const opdet_row& c, const opdet_x& cx) {
-                if (std::string(trim(field_text(c.bundle_link))) != bundle_no) return false;
+                if (!opdet_in_bundle(c, line)) return false;
                 opdet_row comp = c;
                 opdet_x comp_x = cx;
                 ascii_detail_entry cd{};

@@ -571,6 +571,10 @@ struct program_run {
     std::string log;  // the run's work file
 };
 
+// The exit status of a run whose log rejected something: -2 as a process
+// status.
+constexpr int REJECTED_STATUS = static_cast<unsigned char>(-2);
+
 // Runs "vestrad vstr_opdent A '' file" under the script driver, as the
 // outside system's scheduler would start it.
 program_run run_file(const std::string& file, const std::string& script = "") {
@@ -679,6 +683,18 @@ int run_in_child(const std::string& file, const std::string& script = "") {
     return std::atoi(slurp(out).c_str());
 }
 
+// The link a component of bundle line number (of type 'B') carries, as
+// order entry writes it.
+std::string link_to(int number, char type = 'B') {
+    opdet_row bundle{};
+    opdet_x x{};
+    opdet_new_line(bundle, x, "ANY", number, "EACH");
+    bundle.line_type[0] = type;
+    char link[OPDET_BUNDLE_LINK_SIZE];
+    opdet_bundle_link(link, bundle);
+    return link;
+}
+
 // A bundle of 10 whose components take 2 and 1 per bundle: despatched 4
 // and 2 the bundle goes (2 bundles); 4 and 1, or 3 (1.5 bundles) for the
 // first, are refused with "bundle_imbalance" and nothing of it goes.
@@ -688,9 +704,12 @@ TEST(AsciiDespatchRun, BundlesKeepTheirProportions) {
         const char* second;
         bool accepted;
     } cases[] = {{"4", "2", true}, {"4", "1", false}, {"3", "2", false}};
+    const std::string link = link_to(1);
     for (const auto& c : cases) {
         ascii_company co;
-        put_order("B1", {{1, 'B', "KIT", 10}, {2, 'P', "W1", 20, ' ', ' ', "1"}, {3, 'P', "W2", 10, ' ', ' ', "1"}});
+        put_order("B1", {{1, 'B', "KIT", 10},
+                         {2, 'P', "W1", 20, ' ', ' ', link.c_str()},
+                         {3, 'P', "W2", 10, ' ', ' ', link.c_str()}});
         const std::string file = write_file({
             "HEADER", field("order_number", "B1"),
             "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", c.first),
@@ -708,6 +727,43 @@ TEST(AsciiDespatchRun, BundlesKeepTheirProportions) {
             EXPECT_DOUBLE_EQ(stored_line("B1", 2).despatched_qty, 4);
             EXPECT_DOUBLE_EQ(stored_line("B1", 3).despatched_qty, 2);
         }
+    }
+}
+
+// Two bundles of one order, of both bundle types, with an ordinary line
+// between them: each bundle goes with its own components only, and a
+// bundle the file does not name stays as it was.
+TEST(AsciiDespatchRun, EachBundleGoesWithItsOwnComponents) {
+    ascii_company co;
+    const std::string first = link_to(1), second = link_to(5, 'b'), third = link_to(8);
+    put_order("B2", {{1, 'B', "KIT", 2},
+                     {2, 'P', "W1", 4, ' ', ' ', first.c_str()},
+                     {3, 'S', "FIT", 2, ' ', ' ', first.c_str()},
+                     {4, 'P', "W3", 6},
+                     {5, 'b', "KIT2", 3},
+                     {6, 'P', "W1", 3, ' ', ' ', second.c_str()},
+                     {7, 'P', "W2", 6, ' ', ' ', second.c_str()},
+                     {8, 'B', "KIT3", 1},
+                     {9, 'P', "W2", 1, ' ', ' ', third.c_str()}});
+    const std::string file = write_file({
+        "HEADER", field("order_number", "B2"),
+        "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", "4"),
+        "DETAIL", field("order_line_no", line4(3)), field("despatched_qty", "2"),
+        "DETAIL", field("order_line_no", line4(4)), field("despatched_qty", "6"),
+        "DETAIL", field("order_line_no", line4(6)), field("despatched_qty", "1"),
+        "DETAIL", field("order_line_no", line4(7)), field("despatched_qty", "2"),
+    });
+    EXPECT_EQ(run_in_child(file), 0) << work_log();
+    const struct {
+        int line;
+        char state;
+        double despatched;
+    } want[] = {{1, 'D', 2}, {2, 'D', 4}, {3, 'D', 2}, {4, 'D', 6}, {5, 'P', 1},
+                {6, 'P', 1}, {7, 'P', 2}, {8, ' ', 0}, {9, ' ', 0}};
+    for (const auto& w : want) {
+        const opdet_row l = stored_line("B2", w.line);
+        EXPECT_EQ(l.line_state[0], w.state) << "line " << w.line << "\n" << work_log();
+        EXPECT_DOUBLE_EQ(l.despatched_qty, w.despatched) << "line " << w.line;
     }
 }
 
@@ -974,7 +1030,9 @@ TEST(AsciiDespatchCrash, ARunKilledAndRunAgainIssuesEveryLineOnce) {
 
         const bool completed = stored_order("K1").status[0] == '7';
         const program_run again = run_file(path);
-        EXPECT_EQ(again.status, 0) << again.transcript;
+        // What the first run confirmed is refused the second time, and
+        // the status says so.
+        EXPECT_EQ(again.status, completed || confirmed_before > 0 ? REJECTED_STATUS : 0) << again.transcript;
         if (completed) {
             EXPECT_NE(again.log.find("not awaiting despatch confirmation"), std::string::npos) << again.log;
         } else {
@@ -1019,6 +1077,59 @@ TEST(AsciiDespatchRun, TheProgramRunsAFileWithoutAClerk) {
     // Without a split the order keeps its status and its rest.
     EXPECT_EQ(stored_order("P1").status[0], '6');
     EXPECT_NE(slurp(runlog_path()).find("ASCII despatch run ended"), std::string::npos);
+}
+
+
+// The status of the program says what its log says: a file each of whose
+// orders is refused, for any reason, ends with -2, as does a file where
+// one order of two is refused; only a file accepted throughout ends with 0.
+TEST(AsciiDespatchRun, TheStatusSaysWhatTheLogSays) {
+    struct {
+        const char* what;
+        std::vector<std::string> file;
+        const char* logged;
+        int status;
+    } cases[] = {
+        {"a date that does not exist",
+         {"HEADER", field("order_number", "T1"), field("date_despatched", "31/02/24"),
+          "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5")},
+         "Invalid value of header field date_despatched", REJECTED_STATUS},
+        {"an unknown order",
+         {"HEADER", field("order_number", "NOSUCH"),
+          "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5")},
+         "Order NOSUCH not on file", REJECTED_STATUS},
+        {"a quantity of -1",
+         {"HEADER", field("order_number", "T1"),
+          "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "-1")},
+         "Invalid value of detail field despatched_qty", REJECTED_STATUS},
+        {"a file already despatched",
+         {"HEADER", field("order_number", "T2"),
+          "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5")},
+         "Line 1 already despatched", REJECTED_STATUS},
+        {"one order accepted, one refused",
+         {"HEADER", field("order_number", "T1"),
+          "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5"),
+          "HEADER", field("order_number", "NOSUCH"),
+          "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5")},
+         "Order NOSUCH not on file", REJECTED_STATUS},
+        {"everything accepted",
+         {"HEADER", field("order_number", "T1"),
+          "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5")},
+         "Order fully despatched", 0},
+    };
+    for (const auto& c : cases) {
+        ascii_company co;
+        put_order("T1", {{1, 'P', "W1", 5}});
+        put_order("T2", {{1, 'P', "W1", 5, 'D'}, {2, 'P', "W2", 5, 'D'}});
+        const program_run r = run_file(write_file(c.file));
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.transcript << r.log;
+        EXPECT_NE(r.log.find(c.logged), std::string::npos) << c.what << "\n" << r.log;
+        EXPECT_EQ(r.log.find("Orders rejected") != std::string::npos, true) << c.what;
+        if (c.status == 0) {
+            EXPECT_EQ(count_of(r.log, "Orders rejected"), 0) << c.what << "\n" << r.log;
+        }
+        EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << c.what << "\n" << r.transcript;
+    }
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ struct opdent_order {
     double net_value = 0;
     double gross_value = 0;
     double value_before = 0;    // the total of its line values at the count (order_value_total)
+    double value_added = 0;     // of lines added at despatch, already in the customer's order balance
     // The decision and what the despatch left.
     bool whole_order = false;   // F6 (and modes "N", "P", "B")
     bool by_line = false;       // F7: the line screen ran

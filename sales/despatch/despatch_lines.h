@@ -141,6 +141,14 @@ int opdent_line_screen(opdent_line_run& run);
 // again).
 using opdent_service_add_fn = bool (*)(opdent_line_run& run);
 void opdent_set_service_add(opdent_service_add_fn fn);
+// The addition of despatch confirmation itself, which the program
+// registers at its start: the four steps of the form "add_service" (the
+// service, its quantity and details, its price and discount, its nominal
+// codes); passing the last writes the line (the order's next line number,
+// a service line to despatch) and adds its value to the customer's order
+// balance, together or not at all, and to the run's order values. Going
+// back from the first step abandons it and writes nothing.
+bool opdent_add_service(opdent_line_run& run);
 // F13 with project DA0740: the lots of a product or bundle line for the
 // quantity typed (maintenance), and the check before a line is accepted
 // that its lots cover the quantity in stock units (true: they do; with no

@@ -46,6 +46,8 @@
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
+#include "tables/common_browses.h"
+#include "tables/prices.h"
 #include "tables/units.h"
 
 namespace {
@@ -729,6 +731,125 @@ TEST_F(DespatchLines, ProgramConfirmsALineOnTheLineScreenAndDropsTheRest) {
     EXPECT_EQ(h.status[0], '7');
     EXPECT_NEAR(h.order_discount, 4.0, 1e-9);
     if (::testing::Test::HasFailure() || std::getenv("SHOW_TRANSCRIPT")) std::printf("%s", r.transcript.c_str());
+}
+
+// With OPDESPADD YES the clerk adds a service at despatch: F8 on the
+// lines, the service FITTING (listed at 25.00), 2 of it, 10% off, its
+// codes: the order gets line 2, a service line of 2 at 22.50 worth 45.00,
+// which is asked on the line screen and despatched with the bolts; the
+// customer's order balance grows by its value and the order is despatched
+// with it, ready for its invoice. Going back from the first step adds
+// nothing.
+TEST_F(DespatchLines, ProgramAddsAServiceAtDespatch) {
+    program_order("D300");
+    {
+        ophead_row without_discount = read_back::row_of<ophead_row>("op/ophead.m", "D300      ");
+        without_discount.order_discount = 0;
+        put_row("op/ophead.m", without_discount);
+    }
+    set_key("OPDESPADD", "YES");
+    opserv_row fitting{};
+    field_set(fitting.service, "FITTING");
+    field_set(fitting.description, "Fitting");
+    field_set(fitting.long_description, "Fitting on site");
+    field_set(fitting.unit, "EACH");
+    field_set(fitting.category_code, "SRV");
+    fitting.price = 25;
+    fitting.cost = 5;
+    put_row("op/opserv.m", fitting);
+    const double balance_before = read_back::row_of<slcust_row>("sl/slcust.m", "C1      ").balance;
+    // F8, back out of the service code (nothing added), F8 again: the
+    // service, 2 of it, 10% off the list price, the price accepted; then
+    // the bolts and the service despatched.
+    const program_result r = run_program_script(
+        {""}, "=D300\nF9\nF7\nF8\nF1\nF8\n=FITTING\nF9\n=2\nF9\nTAB\n=10%\nF9\nF9\n=10\nF9\nF9\nF9\nF1\n");
+    set_key("OPDESPADD", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("F8 Add service"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM add_service"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    const opdet_row service = line_of("D300", 2);
+    EXPECT_EQ(service.line_type[0], 'S') << r.transcript;
+    EXPECT_EQ(std::string(rtrim(service.product)), "FITTING");
+    EXPECT_EQ(std::string(rtrim(service.warehouse)), "");
+    EXPECT_DOUBLE_EQ(service.ordered_qty, 2);
+    EXPECT_DOUBLE_EQ(service.list_price, 25);
+    EXPECT_DOUBLE_EQ(service.net_price, 22.5);
+    EXPECT_DOUBLE_EQ(service.discount, -10);
+    EXPECT_DOUBLE_EQ(service.net_value, 45);
+    EXPECT_EQ(service.line_state[0], 'D') << r.transcript;
+    EXPECT_DOUBLE_EQ(service.despatched_qty, 2);
+    EXPECT_EQ(line_of("D300", 1).line_state[0], 'D');
+    EXPECT_EQ(line_of("D300", 3).line_type[0], '\0') << "one service added";
+    const ophead_row h = read_back::row_of<ophead_row>("op/ophead.m", "D300      ");
+    EXPECT_EQ(h.status[0], '7') << r.transcript;
+    // The invoice takes the order's lines and totals as they stand.
+    EXPECT_NEAR(h.net_total, 10 * 10 + 45, 0.005) << r.transcript;
+    EXPECT_NEAR(read_back::row_of<slcust_row>("sl/slcust.m", "C1      ").balance - balance_before, 45, 0.005);
+    if (::testing::Test::HasFailure() || std::getenv("SHOW_TRANSCRIPT")) std::printf("%s", r.transcript.c_str());
+}
+
+// The refusals of the addition's steps, each answered and then put
+// right: a quantity of 0, a discount of 120% or of an amount above the
+// list price; a cost of -20 is taken as 20% off the price.
+TEST_F(DespatchLines, AServiceAddedAtDespatchIsChecked) {
+    struct {
+        const char* what;
+        const char* details;   // keys from the quantity on, to the end of the price step
+        const char* refusal;   // the pop-up, "" for none
+        double qty, price, cost;
+        const char* first = "";  // keys before the service code: a service refused first
+    } cases[] = {
+        {"a service not on the price list", "=1\nF9\nF9\nF9\n", "POPUP not_on_list", 1, 25, 5,
+         "=ALTERATION\nF9\nENTER\n"},
+        {"a quantity of 0", "F9\nENTER\n=2\nF9\nF9\nF9\n", "POPUP quantity_invalid", 2, 25, 5},
+        {"a discount of 120%", "=2\nF9\nTAB\n=120%\nF9\nENTER\nTAB\n=10%\nF9\nF9\n", "POPUP discount_invalid", 2,
+         22.5, 5},
+        {"a discount above the list price", "=1\nF9\nTAB\n=60\nF9\nENTER\nTAB\n=5\nF9\nF9\n",
+         "POPUP discount_invalid", 1, 20, 5},
+        {"a cost of -20", "=1\nTAB\nTAB\nTAB\n=-20\nF9\nF9\nF9\n", "", 1, 25, 20},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string order = "D31" + std::to_string(n++);
+        program_order(order.c_str());
+        set_key("OPDESPADD", "YES");
+        opserv_row fitting{};
+        field_set(fitting.service, "FITTING");
+        field_set(fitting.description, "Fitting");
+        field_set(fitting.unit, "EACH");
+        fitting.price = 25;
+        fitting.cost = 5;
+        put_row("op/opserv.m", fitting);
+        // With OPFOLIO the order's price list (the general one) lists the
+        // fitting only.
+        const bool folio = *c.first != '\0';
+        set_key("OPFOLIO", folio ? "YES" : "NO");
+        if (folio) {
+            opserv_row alteration = fitting;
+            field_set(alteration.service, "ALTERATION");
+            put_row("op/opserv.m", alteration);
+            oplist_row listed{};
+            std::memset(&listed, ' ', 33);
+            std::memcpy(listed.product, "FITTING", 7);
+            listed.price = 25;
+            put_row("op/oplist.m", listed);
+        }
+        const program_result r = run_program_script(
+            {""}, "=" + order + "\nF9\nF7\nF8\n" + c.first + "=FITTING\nF9\n" + c.details + "=10\nF9\nF9\nF9\nF1\n");
+        set_key("OPDESPADD", nullptr);
+        set_key("OPFOLIO", nullptr);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        if (*c.refusal) EXPECT_NE(r.transcript.find(c.refusal), std::string::npos) << c.what << "\n" << r.transcript;
+        else EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << c.what << "\n" << r.transcript;
+        const opdet_row service = line_of(order.c_str(), 2);
+        EXPECT_EQ(std::string(rtrim(service.product)), "FITTING") << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(service.ordered_qty, c.qty) << c.what;
+        EXPECT_DOUBLE_EQ(service.net_price, c.price) << c.what;
+        EXPECT_DOUBLE_EQ(service.net_value, c.qty * c.price) << c.what;
+        EXPECT_DOUBLE_EQ(service.unit_cost, c.cost) << c.what;
+        EXPECT_EQ(service.line_state[0], 'D') << c.what;
+    }
 }
 
 // The later work the line screen reaches: F8 adds a service line (the

@@ -387,7 +387,8 @@ bool opdent_confirm_order(opdent_state& r) {
     }
     opdent_complete(r);
     opdent_build_equipment(r, true);
-    const double value_after = order_value_total(o.number, r.t.line) + o.header.order_discount;
+    // Services added at despatch went to the balance with their lines.
+    const double value_after = order_value_total(o.number, r.t.line) + o.header.order_discount - o.value_added;
     if (value_after != value_before)
         opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), value_after - value_before, false);
     opdent_release(r);

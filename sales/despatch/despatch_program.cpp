@@ -302,6 +302,8 @@ int opdent_run(const char* mode, const char* order, const char* path) {
     r.o = opdent_order{};
     r.s.project_0370 = using_project("DA0370", 0) != 0;
     order_browse_set_mode("D");
+    // F8 on the line screen adds a service where OPDESPADD is YES.
+    opdent_set_service_add(opdent_add_service);
     if (getco("OE", 0, 1) < 0) opdent_fatal("cant_open_company", dbi_errmsg());
     setapp("op", "despatch_confirm", 10);
     if (using_project("DA0263", 0)) r.s.tax_handles = ConnectTAXHandles() != 0;
@@ -348,7 +350,12 @@ int opdent_run(const char* mode, const char* order, const char* path) {
     }
 }
 
+// A run over an ASCII despatch file ends with its result as the process
+// status, so that the scheduler that started it sees what the run log
+// says (-2 once anything was rejected); the other modes end normally, as
+// their callers do not look at the result.
 int vstr_opdent(program_params params) {
-    opdent_run(params[0], params[1], params[2]);
-    finish(0);
+    const int result = opdent_run(params[0], params[1], params[2]);
+    const char* mode = params[0];
+    finish(mode && std::strcmp(mode, "A") == 0 ? result : 0);
 }

@@ -452,14 +452,12 @@ int oppick_bundle_components(int mode, char* key, int* listed, int line_handle) 
         opdet_row bundle{};
         opdet_x bundle_x{};
         if (!opdet_read(line_handle, order.c_str(), number, 0, bundle, bundle_x)) return 0;
-        char parent[8];
-        std::snprintf(parent, sizeof parent, "%c%-4.4s", bundle.line_type[0], bundle.line_key + 10);
         int count = 0;
         opdet_row line{};
         opdet_x line_x{};
         for (int after = number; opdet_next(line_handle, order.c_str(), after, line, line_x);
              after = opdet_line_number(line)) {
-            if (std::strncmp(line.bundle_link, parent, 5) != 0) break;
+            if (!opdet_in_bundle(line, bundle)) break;
             bundle_entry e{};
             char k[24];
             std::snprintf(k, sizeof k, "%-2.2s%-20.20s", line.warehouse, line.product);

@@ -657,3 +657,28 @@ TEST_P(DayOfWork, AnInvoicedCustomerOrdersAgain) {
 }
 
 }  // namespace
+
+// The warehouse reports the despatch of a bundle in its file: the desk
+// sets go with their lamp and delivery components, the lamps leave the
+// stock and its queue, and the run's status says nothing was refused.
+TEST_P(DayOfWork, ABundleGoesFromTheWarehousesFile) {
+    const stock_figures before = stock("01", "LAMP");
+    const fs::path file = root_ / "bundle-despatches.txt";
+    std::ofstream(file) << "# The desk sets of Jones, lamp and delivery.\n"
+                           "HEADER\norder_number       000903\n"
+                           "DETAIL\norder_line_no         2\ndespatched_qty     2\n"
+                           "DETAIL\norder_line_no         3\ndespatched_qty     2\n";
+    const clerk_run from_file = clerk(VESTRAD_BIN, "vstr_opdent", {"A", "", file.string()}, "");
+    EXPECT_RAN(from_file);
+    EXPECT_EQ(status_of("000903"), '7') << from_file.transcript << from_file.err;
+    const std::vector<opdet_row> lines = lines_of("000903");
+    ASSERT_EQ(lines.size(), 3u);
+    for (const opdet_row& l : lines) {
+        EXPECT_EQ(l.line_state[0], 'D') << text(l.product, sizeof l.product);
+        EXPECT_DOUBLE_EQ(l.despatched_qty, 2) << text(l.product, sizeof l.product);
+    }
+    const stock_figures after = stock("01", "LAMP");
+    EXPECT_DOUBLE_EQ(after.units, before.units - 2);
+    EXPECT_DOUBLE_EQ(after.allocated, before.allocated - 2);
+    expect_invariants("the bundle despatched from the file");
+}

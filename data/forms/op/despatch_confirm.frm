@@ -95,3 +95,29 @@ form main_pr title="Despatch confirmation: lines"
   field  label_type       U1    19 43
   field  list_1           -S78  20 2
 end
+
+# A service added at despatch (F8 on the lines): the service, its
+# details, its price and discount, one step after another.
+form add_service title="Add a service to the order"
+  field  service_code      S20   2 20  label="Service"
+  field  service_desc      -S40  2 42
+  field  quantity          N20.2 4 20  label="Quantity"
+  field  unit              -S12  4 42  label="Unit"
+  field  short_desc        S20   5 20  label="Description"
+  field  long_desc         S40   6 20  label="Long description"
+  field  cost              N20.2 7 20  label="Cost"
+  field  vat_code          S3    8 20  label="VAT code"
+  field  svat_code         -S3   8 42  label="Second VAT code"
+  field  tran_msg_1        -S16  9 2
+  field  tran_code1        S10   9 20
+  field  tran_msg_2        -S16  10 2
+  field  tran_code2        S10   10 20
+  field  tran_msg_3        -S16  11 2
+  field  tran_code3        S10   11 20
+  field  package           S4    12 20 label="Package"
+  field  package_desc      -S30  12 26
+  field  list_price        N20.2 14 20 label="List price"
+  field  discount          S20   15 20 label="Discount"
+  field  price             N20.2 16 20 label="Price"
+  field  value             -S20  17 20 label="Value"
+end
