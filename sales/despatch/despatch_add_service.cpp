@@ -493,8 +493,23 @@ bool line_written(addition& a) {
 
 }  // namespace
 
+// The addition writes the line, its extension and the customer's balance
+// only. Where the company keeps rows beside a line that this addition does
+// not build (legal-paper and excise rows, the ship-to taxes, the despatch
+// sequence, the Australian tax row) or prices services at nothing for some
+// customers, a line added here would lack them or carry a price it must
+// not: the clerk is told that the addition is not available instead.
+bool add_service_available() {
+    return using_legal_paper_doc() == 0 && using_legal_paper_india() == 0 && using_da0263() == 0 &&
+           using_da0432() == 0 && using_da0514() == 0 && using_da0418() == 0;
+}
+
 bool opdent_add_service(opdent_line_run& run) {
     if (!run.header) return false;
+    if (!add_service_available()) {
+        fpopmsg("add_service_not_available");
+        return false;
+    }
     addition a;
     a.run = &run;
     a.state = &opdent_current();

@@ -789,6 +789,38 @@ TEST_F(DespatchLines, ProgramAddsAServiceAtDespatch) {
     if (::testing::Test::HasFailure() || std::getenv("SHOW_TRANSCRIPT")) std::printf("%s", r.transcript.c_str());
 }
 
+// Where the company keeps tax or sequence rows beside a line that the
+// addition does not build, F8 says so and writes nothing: no line 2, the
+// balance as it was, the bolts despatched as asked.
+TEST_F(DespatchLines, AServiceIsNotAddedWhereItsRowsCannotBeBuilt) {
+    const struct {
+        const char* what;
+        const char* key;
+        const char* value;
+        const char* project;
+        const char* order;
+    } cases[] = {{"legal papers", "LEGALPAPER", "INVOICE", nullptr, "D310"},
+                 {"Indian legal papers", "LEGALPAPER", "INDIA", nullptr, "D311"},
+                 {"ship-to taxes", nullptr, nullptr, "DA0263", "D312"},
+                 {"despatch sequences", nullptr, nullptr, "DA0514", "D313"}};
+    for (const auto& c : cases) {
+        program_order(c.order);
+        set_key("OPDESPADD", "YES");
+        if (c.key) set_key(c.key, c.value);
+        if (c.project) install_projects({c.project});
+        const double balance_before = read_back::row_of<slcust_row>("sl/slcust.m", "C1      ").balance;
+        const program_result r =
+            run_program_script({""}, std::string("=") + c.order + "\nF9\nF7\nF8\nENTER\n=10\nF9\nF1\n");
+        set_key("OPDESPADD", nullptr);
+        if (c.key) set_key(c.key, nullptr);
+        if (c.project) install_projects({});
+        EXPECT_NE(r.transcript.find("POPUP add_service_not_available"), std::string::npos) << c.what << r.transcript;
+        EXPECT_EQ(r.transcript.find("FORM add_service"), std::string::npos) << c.what;
+        EXPECT_EQ(line_of(c.order, 2).line_type[0], '\0') << c.what;
+        EXPECT_NEAR(read_back::row_of<slcust_row>("sl/slcust.m", "C1      ").balance, balance_before, 0.005) << c.what;
+    }
+}
+
 // The refusals of the addition's steps, each answered and then put
 // right: a quantity of 0, a discount of 120% or of an amount above the
 // list price; a cost of -20 is taken as 20% off the price.
