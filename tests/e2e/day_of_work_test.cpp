@@ -306,7 +306,7 @@ void DayOfWork::take_orders() {
     // wait on a back order of their own.
     const clerk_run lines = clerk(VESTRAD_BIN, "vstr_opord", "",
                                   new_order("C001") + "=01\nTAB\n=WIDGET\nF9\n=10\nF9\nF9\nF9\n"
-                                                      "=01\nTAB\n=BOLT10\nF9\n=100\nF9\nENTER\nTAB\n=0\nF9\nF9\nF9\n"
+                                                      "=01\nTAB\n=BOLT10\nF9\n=100\nF9\nENTER\n=0\nF9\nF9\nF9\n"
                                                       "F1\nF6\nENTER\nENTER\nF9\nF1\n");
     EXPECT_RAN(lines);
     EXPECT_NE(lines.transcript.find("Back order 000003/1 has been created"), std::string::npos) << lines.transcript;
