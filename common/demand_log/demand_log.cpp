@@ -97,6 +97,10 @@ void op_demand_log(const char* line_key, const stock_row& stock, double qty_chan
     std::snprintf(period, sizeof period, "%d", period_index);
     const std::string key = line_key ? std::string(field_text(line_key, 15)) : std::string();
     const std::string due_period = op_due_period(date_due, period_dates);
+    // The calendar gives its period as two digits ("03"), the period end
+    // dates as a count ("3"): the two are the same period by their number.
+    const bool due_numbered = !due_period.empty() && due_period.find_first_not_of("0123456789") == std::string::npos;
+    const bool same_period = due_numbered && std::atoi(due_period.c_str()) == period_index;
     app_context_scope app("op", "demand_log", 10);
     gettime();
     sysopen();
@@ -105,7 +109,7 @@ void op_demand_log(const char* line_key, const stock_row& stock, double qty_chan
              key.size() > 10 ? key.substr(10, 4) : std::string(), "prod_code", stock_key_of(stock), "qty_change",
              std::string(trim(quantity)), "dem_change", std::string(trim(demand)), "actual_period", period,
              "due_date", date_due ? date_due : "", "due_period", due_period, "unique_string",
-             due_period == period ? std::string() : fmsg("unique_string"));
+             same_period ? std::string() : fmsg("unique_string"));
     endprint("syslog_form");
     sysclose();
 }

@@ -21,6 +21,7 @@
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/calendar.h"
 #include "tables/order_picking.h"
 #include "tables/stock.h"
 
@@ -250,6 +251,45 @@ TEST_F(DemandLog, QuantityMatchesThePickedQuantity) {
                   EXPECT_FALSE(op_qty_matches(LINE_KEY, 4.5));
               }).status,
               0);
+}
+
+// With the financial calendar a due date's period is the calendar's two
+// digits ("03"): the log says the period differs only when the period of
+// the change is another one.
+TEST_F(DemandLog, PeriodDiffersOnlyWhenTheDuePeriodIsAnotherOne) {
+    clear_table("ce/cecaldr.m");
+    set_key("FINPERCAL", "FIN");
+    for (const auto& [period, start] : std::vector<std::pair<const char*, const char*>>{
+             {"02", "20260201"}, {"03", "20260301"}, {"04", "20260401"}}) {
+        cecaldr_row r{};
+        field_pad(r.calendar, sizeof r.calendar, "FIN");
+        field_pad(r.year, sizeof r.year, "2026");
+        field_pad(r.period, sizeof r.period, period);
+        field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+        field_pad(r.start_date, sizeof r.start_date, start);
+        put_row("ce/cecaldr.m", r);
+    }
+    for (const int period : {3, 4}) {
+        const child_result r = in_child([&] {
+            unsetenv("INTPHASE");
+            const int h = FileOpen(STOCK_FILE, 2);
+            stock_row s{};
+            char key[64];
+            std::snprintf(key, sizeof key, "%s", ITEM);
+            ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &s, sizeof s), 0);
+            dbi_beginx();
+            op_demand_change_prompt(LINE_KEY, h, s, period, 1, 1, 2, 0, 'N', "15/03/26", 0, nullptr, 0);
+            dbi_commitx();
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    const auto lines = demand_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("due_period"), "03");
+    EXPECT_EQ(lines[0].at("actual_period"), "3");
+    EXPECT_EQ(lines[0].at("unique_string"), "") << "the change lies in the period it is due";
+    EXPECT_EQ(lines[1].at("actual_period"), "4");
+    EXPECT_NE(lines[1].at("unique_string"), "");
 }
 
 }  // namespace

@@ -269,6 +269,12 @@ int op_is_nonstock_wh(const char* warehouse) {
     return ship_ds_pseudo_wh(code.c_str()) ? 1 : 0;
 }
 
+int op_is_blank_wh(const char* warehouse) {
+    for (size_t i = 0; warehouse && i < 2 && warehouse[i]; ++i)
+        if (warehouse[i] != ' ') return 0;
+    return 1;
+}
+
 int op_line_in_opmem(const char* order, int line) {
     errcode_kept kept;
     const int handle = FileOpen(OPMEM_FILE, LOOKUP_SLOT);

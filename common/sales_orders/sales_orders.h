@@ -96,6 +96,11 @@ int op_line_ec_stats(const char* source_key, const opdet_row* line, const ophead
 // when no warehouse "ds" exists; else 0. errcode is kept.
 int op_is_nonstock_wh(const char* warehouse);
 
+// 1 for a blank warehouse code: its first two characters (up to a NUL)
+// are blanks or nothing, as an empty field or two typed blanks leave
+// them. A row with a blank warehouse is a service line. Else 0.
+int op_is_blank_wh(const char* warehouse);
+
 // 1 when an order memo (opmem.m) of the order carries the line number,
 // else 0. errcode is kept.
 int op_line_in_opmem(const char* order, int line);

@@ -322,6 +322,14 @@ int IsProjectInstalled(int project) {
     };
     static cache c;
     const int saved = errcode;
+    // The list is the company's, never a file of the current folder: a
+    // question asked before the company is open opens it, as the first use
+    // of a table does.
+    if (company_dir.empty() && env_set("VESTRA_COMPANY")) db_init();
+    if (company_dir.empty()) {
+        errcode = saved;
+        return 0;
+    }
     const std::string file = company_dir + "projects";
     const auto now = std::chrono::steady_clock::now();
     if (file != c.file || now - c.checked > std::chrono::seconds(1)) {

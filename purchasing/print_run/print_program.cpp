@@ -671,6 +671,10 @@ int poprint_instant(const char* order_no) {
 
 int vstr_poprint(program_params params) {
     const char* order = params[0] ? params[0] : "";
+    if (getco("PO", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
     if (!blank(order)) {
         // Started by name with an order number: the instant print.
         poprint_instant(order);

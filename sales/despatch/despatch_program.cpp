@@ -300,11 +300,11 @@ int opdent_run(const char* mode, const char* order, const char* path) {
     opdent_state& r = opdent_current();
     r.s = opdent_settings{};
     r.o = opdent_order{};
-    r.s.project_0370 = using_project("DA0370", 0) != 0;
     order_browse_set_mode("D");
     // F8 on the line screen adds a service where OPDESPADD is YES.
     opdent_set_service_add(opdent_add_service);
     if (getco("OE", 0, 1) < 0) opdent_fatal("cant_open_company", dbi_errmsg());
+    r.s.project_0370 = using_project("DA0370", 0) != 0;
     setapp("op", "despatch_confirm", 10);
     if (using_project("DA0263", 0)) r.s.tax_handles = ConnectTAXHandles() != 0;
     const char* m = mode ? mode : "";

@@ -256,12 +256,14 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
             return field ? field : fields.labels;
     }
 
-    // Quantities.
+    // Quantities: a refusal names the quantity field to read again (the
+    // allocation after "insufficient_stock", not the quantity).
+    auto refused_quantity = [&] { return product.field > 0 ? product.field : 1; };
     if (context.mode & OPMODE_ORDER_ENTRY) {
-        if (!opdet_check_order_qty(context, work, product)) return 1;
+        if (!opdet_check_order_qty(context, work, product)) return refused_quantity();
         opdet_back_indicator(context, work, product);
     } else if (context.mode & OPMODE_DIRECT) {
-        if (!opdet_check_invoice_qty(context, work, product)) return 1;
+        if (!opdet_check_invoice_qty(context, work, product)) return refused_quantity();
     }
 
     // Contract details under contract billing, outside invoices and lines

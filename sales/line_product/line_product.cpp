@@ -206,7 +206,7 @@ int opdet_check_line_type(order_entry_context& context, line_entry_work& work, p
     }
 
     const bool empty_product = blank(field_text(line.product));
-    if (wh != "  " || empty_product) {
+    if (!op_is_blank_wh(wh.c_str()) || empty_product) {
         if (op_is_nonstock_wh(wh.c_str()) || (wh == "dd" && order_flag_c(context))) {
             field_set(line.line_type, "C");
             kind = LINE_KIND_COMMENT;
@@ -333,7 +333,7 @@ static void after_matrix(order_entry_context& context) {
 int opdet_stock_product_step(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;
     const std::string wh = warehouse_of(line);
-    if (context.same_warehouse == 2 && wh != "  " && !op_is_nonstock_wh(wh.c_str()) &&
+    if (context.same_warehouse == 2 && !op_is_blank_wh(wh.c_str()) && !op_is_nonstock_wh(wh.c_str()) &&
         !(wh == "dd" && order_flag_c(context)) && context.header &&
         wh != field_text(context.header->warehouse).substr(0, 2)) {
         fpopmsg("not_same_wh", text(field_text(context.header->warehouse).substr(0, 2)));

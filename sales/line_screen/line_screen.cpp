@@ -459,7 +459,7 @@ void take_fiscal_product(line_entry_work& w) {
     const std::string typed(rtrim(field_text(w.line.product)));
     char warehouse[3] = {};
     char product[21] = {};
-    if (rtrim(field_text(w.line.warehouse)).empty() && !typed.empty() &&
+    if (op_is_blank_wh(w.line.warehouse) && !typed.empty() &&
         oi_fiscal_product_stock(typed.c_str(), warehouse, product) == -1) {
         set_fiscal_code(w, typed);
         field_set(w.line.warehouse, std::string_view(warehouse, std::strlen(warehouse)));

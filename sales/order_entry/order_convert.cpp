@@ -354,7 +354,7 @@ private:
                     // The line's EC trade statistics come with the EC records, not
                     // installed with this program.
                     if (line.line_type[0] == 'P' && stock) {
-                        op_demand_change_prompt(new_key, r_.h.stock, stock_rec, st_settings().stock_period, 1, 1,
+                        op_demand_change_prompt(new_key, r_.h.stock, stock_rec, r_.s.stock_period, 1, 1,
                                                 line.ordered_qty, r_.decimals.qty_dp, r_.s.demand_update[0],
                                                 opord_text(h.date_required, 8), 0, period_dates, 0);
                     }

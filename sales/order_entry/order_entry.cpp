@@ -169,6 +169,7 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     s.today = today();
     s.credit_start = s.today - credit_days;
     s.forward_limit = s.today + s.fwd_days;
+    s.stock_period = syskey_int("STPERIOD", "00");
     r.stock_installed_flag = s.stock_installed ? -1 : 0;
 }
 

@@ -58,6 +58,7 @@ struct opord_settings {
     long today = 0;               // day number
     long credit_start = 0;        // today - SLCREDDAYS
     long forward_limit = 0;       // today + OPFWDDAYS
+    int stock_period = 0;         // STPERIOD: the period of the lines' demand changes
     char order_dir[128] = "";     // OPFILESDD
 };
 

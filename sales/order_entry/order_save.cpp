@@ -111,6 +111,9 @@ void fill_context(opord_run& r) {
     std::memcpy(c.free_qty_formula, r.s.free_qty_formula, sizeof c.free_qty_formula);
     op_load_period_dates(period_dates);
     c.period_dates = period_dates;
+    // The lines' demand changes fall in the company's stock period: the
+    // demand log compares it with the period each line is due in.
+    settings.stock_period = r.s.stock_period;
     c.settings = &settings;
     c.demand_update = r.s.demand_update;
     c.cost_break = r.s.cost_break;

@@ -84,6 +84,8 @@ void oppick_seq_reset(oppick_run& r) { r.seq = r.pktest_set ? r.pktest : 0; }
 
 int oppick_init(oppick_run& r) {
     oppick_settings& s = r.s;
+    // The company first: the switches below are the company's own.
+    getco("OE", 0, 1);
     s.da0349 = using_da0349() != 0;
     s.da0450 = using_da0450() != 0;
     s.da0772 = using_da0772() != 0;
@@ -98,7 +100,6 @@ int oppick_init(oppick_run& r) {
     s.da0764 = using_da0764() != 0;
     s.da0651 = using_da0651() != 0;
     s.legal_paper = using_legal_paper_doc() != 0;
-    getco("OE", 0, 1);
     setapp("op", "op_pick_list", 10);
 
     syskey_copy("OPLASTPNO", s.last_list);

@@ -11,6 +11,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
@@ -459,6 +460,10 @@ int vstr_oppickle(program_params params) {
         // The library call takes its tables from its caller: from the
         // command line there is nothing to take them from.
         fpopmsg("invalid_runtime_parm", params[0]);
+        finish(1);
+    }
+    if (getco("OE", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
         finish(1);
     }
     if (oppick_init(r) < 0) {

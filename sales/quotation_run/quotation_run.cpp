@@ -475,14 +475,13 @@ int vstr_opquote(program_params) {
     static opquote_run run;
     selection s;
     setapp("op", "spool_quotations", 10);
-    sizecol_load_config(&run.config);
-    read_settings(run);
-    open_tables(run);
     if (getco("OE", 0, 1) < 0) {
         pop_a(dbi_errmsg());
         finish(1);
     }
-    setapp("op", "spool_quotations", 10);
+    sizecol_load_config(&run.config);
+    read_settings(run);
+    open_tables(run);
     blkscn();
     openform("main");
     const bool language_switch = run.company_language[0] || run.customer_language;

@@ -12,6 +12,8 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_forms.h"
@@ -151,6 +153,10 @@ bool opshippr_shipno_check(char* page_definition, const char* department, double
 
 int vstr_opshippr(program_params params) {
     setapp("op", "op_pick_list", 0);
+    if (getco("OE", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
     const char option = params[0][0];
     if (option != 'P' && option != 'R') aborterr(fmsg("invalid_option", params[0]));
     const char* multi = syskey_get("SLMULTCOMP", "00");

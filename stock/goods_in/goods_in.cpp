@@ -1102,6 +1102,10 @@ void grn_settings_read(grn_run& r, char type) {
 
 int vstr_stkgrn(program_params params) {
     setapp("st", "st_goods_in", 10);
+    if (getco("st", 0, 0) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
     const char type = params[0][0];
     if (type != 'G' && type != 'P' && type != 'R') aborterr(fmsg("invalid_param"));
     grn_run& r = run_state;

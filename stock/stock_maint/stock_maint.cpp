@@ -830,5 +830,10 @@ int st_stock_maint(const char* option, const char* mode, const char* warehouse, 
 }
 
 int vstr_stkcr(program_params params) {
+    // The company before the options: they ask the company's projects.
+    if (getco("st", 0, 0) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
     return st_stock_maint(params[0], params[1], params[2], params[3], "", "");
 }

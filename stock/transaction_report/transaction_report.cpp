@@ -452,6 +452,10 @@ bool st_audrep_run(const char* from_wh, const char* to_wh, const char* from_prod
 void st_transaction_report(program_params params) {
     const bool sc = subcontract_switch != 0;
     setapp(sc ? "sc" : "st", sc ? "sc_transaction_rep" : "st_transaction_rep", 10);
+    if (getco("st", 0, 0) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
     const bool uplift = params[0][0] == 'U';
     blkscn();
     openform("main");

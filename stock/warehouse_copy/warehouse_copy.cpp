@@ -15,6 +15,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
@@ -338,6 +339,10 @@ int vstr_stkwhcpy(program_params) {
     static whcpy_program p;
     p = whcpy_program{};
     setapp("st", "st_warehouse_copy", 10);
+    if (getco("st", 0, 0) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
     if (!st_whcpy_open(p.run)) aborterr(fmsg("open_failed", rtrim(p.run.directory), errcode));
     blkscn();
     openform("main");

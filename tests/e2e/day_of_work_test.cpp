@@ -307,7 +307,7 @@ void DayOfWork::take_orders() {
     // wait on a back order of their own.
     const clerk_run lines = clerk(VESTRAD_BIN, "vstr_opord", "",
                                   new_order("C001") + "=01\nTAB\n=WIDGET\nF9\n=10\nF9\nF9\nF9\n"
-                                                      "=01\nTAB\n=BOLT10\nF9\n=100\nF9\nENTER\nTAB\n=0\nF9\nF9\nF9\n"
+                                                      "=01\nTAB\n=BOLT10\nF9\n=100\nF9\nENTER\n=0\nF9\nF9\nF9\n"
                                                       "F1\nF6\nENTER\nENTER\nF9\nF1\n");
     EXPECT_RAN(lines);
     EXPECT_NE(lines.transcript.find("Back order 000003/1 has been created"), std::string::npos) << lines.transcript;
@@ -453,8 +453,42 @@ TEST_P(DayOfWork, APurchaseLineAmendedKeepsItsCoding) {
     expect_invariants("the lamps amended");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DayOfWork, ::testing::Values("sqlite", "pg"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+// A service line on a sales order: the delivery, typed with the warehouse
+// left blank, is stored as a service line and goes with the order's
+// widgets through the despatch to the invoice.
+TEST_P(DayOfWork, AServiceLineGoesWithItsOrderToTheInvoice) {
+    const clerk_run entered = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                    new_order("C001") + "=01\nTAB\n=WIDGET\nF9\n=2\nF9\nF9\nF9\n"
+                                                        "=\nTAB\n=DELIVERY\nF9\nF9\n=1\nF9\nF9\nF9\n"
+                                                        "F1\nF9\nF1\n");
+    EXPECT_RAN(entered);
+    EXPECT_EQ(entered.transcript.find("POPUP prod_not_on_file"), std::string::npos) << entered.transcript;
+    const std::vector<opdet_row> lines = lines_of("000002");
+    ASSERT_EQ(lines.size(), 2u) << entered.transcript;
+    EXPECT_EQ(lines[1].line_type[0], 'S') << entered.transcript;
+    EXPECT_EQ(text(lines[1].product, sizeof lines[1].product), "DELIVERY");
+    EXPECT_EQ(text(lines[1].warehouse, sizeof lines[1].warehouse), "");
+    EXPECT_EQ(status_of("000002"), '5');
+    expect_invariants("the order with a service line");
+    // The allocation of the widgets falls in the period it is due: the
+    // demand log does not say that the period differs.
+    EXPECT_EQ(read_file(root_ / "demo" / "log" / "system.log").find("period differs"), std::string::npos);
+
+    const clerk_run notes = clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n");
+    EXPECT_RAN(notes);
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    EXPECT_RAN(despatched);
+    EXPECT_EQ(status_of("000002"), '7') << despatched.transcript;
+    expect_invariants("the despatch of the order with a service line");
+
+    const clerk_run invoices = clerk(VESTRAD_BIN, "vstr_opinv", "", "F9\nF9\n");
+    EXPECT_RAN(invoices);
+    EXPECT_EQ(status_of("000002"), '8') << invoices.transcript;
+    const std::vector<std::string> printed = documents("vstr_opinv");
+    ASSERT_EQ(printed.size(), 1u) << invoices.transcript;
+    EXPECT_NE(printed[0].find("DELIVERY"), std::string::npos) << printed[0];
+    expect_invariants("the invoice of the order with a service line");
+}
 
 // Jones's jumpers through the grid: twelve of one size take the 5 % break
 // of the jumpers' discount code, three of another their list price. With
@@ -602,10 +636,6 @@ TEST_P(DayOfWork, ABackOrderHoldsWhatTheOriginalDoesNot) {
     expect_invariants("the back order deleted");
 }
 
-}  // namespace
-
-namespace {
-
 // A customer who has been invoiced orders again the same day: the invoice
 // fell due by his credit category (the demo gives no days: on its date),
 // printed and posted with that due date, and his next order, well within
@@ -656,8 +686,6 @@ TEST_P(DayOfWork, AnInvoicedCustomerOrdersAgain) {
     expect_invariants("the invoiced customer's next order");
 }
 
-}  // namespace
-
 // The warehouse reports the despatch of a bundle in its file: the desk
 // sets go with their lamp and delivery components, the lamps leave the
 // stock and its queue, and the run's status says nothing was refused.
@@ -682,3 +710,8 @@ TEST_P(DayOfWork, ABundleGoesFromTheWarehousesFile) {
     EXPECT_DOUBLE_EQ(after.allocated, before.allocated - 2);
     expect_invariants("the bundle despatched from the file");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DayOfWork, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
