@@ -543,7 +543,7 @@ double back_ordered(const char* warehouse, const char* product) {
 std::string product_line(const char* product, const char* quantity, const char* allocation = nullptr,
                          const char* warehouse = "01") {
     std::string keys = std::string("=") + warehouse + "\nTAB\n=" + product + "\nF9\n=" + quantity + "\nF9\n";
-    if (allocation) keys += std::string("ENTER\nTAB\n=") + allocation + "\nF9\n";
+    if (allocation) keys += std::string("ENTER\n=") + allocation + "\nF9\n";
     return keys + "F9\nF9\n";
 }
 
