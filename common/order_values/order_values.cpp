@@ -25,9 +25,11 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
@@ -228,13 +230,18 @@ void oi_order_totals_put(ophead_row& h, const double totals[11]) {
 }
 
 int oi_store_order_totals(const char* order_number, const double totals[11]) {
+    // The header is read and rewritten through a handle of the service's
+    // own: the caller (order entry, line entry) holds the header through
+    // the shared one, and keeps it held after this rewrite and unlock.
+    const int handle = FileOpen(OPHEAD_FILE, HEADER_LOCK_SLOT);
+    if (handle < 0) return 0;
     ophead_row h{};
     ophead_x hx{};
-    if (!ophead_read(-1, order_number, 1, h, hx)) return 0;
+    if (!ophead_read(handle, order_number, 1, h, hx)) return 0;
     oi_order_totals_put(h, totals);
-    const int ok = ophead_rewrite(-1, h, hx);
+    const int ok = ophead_rewrite(handle, h, hx);
     const errcode_kept keep;
-    FileUnlock(OPHEAD_FILE, 1);
+    dbi_unlock(handle, 0);
     return ok ? 1 : 0;
 }
 

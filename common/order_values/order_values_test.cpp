@@ -15,6 +15,7 @@
 #include "common/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
+#include "records/catalogue/catalogue.h"
 #include "records/services/narrative_codes.h"
 #include "tables/currencies.h"
 #include "tables/sales_ledger.h"
@@ -254,6 +255,35 @@ TEST(OrderValuesTotals, AHeaderHeldByAnotherUserIsNotWaitedFor) {
         EXPECT_DOUBLE_EQ(h.net_total, 0);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// The caller that holds the header (order entry, from its number screen)
+// still holds it once the totals are stored: another user who asks for it
+// is refused.
+TEST(OrderValuesTotals, TheCallersHoldOnTheHeaderOutlastsTheStore) {
+    clear_table("op/ophead.m");
+    clear_table("sl/slcust.m");
+    put_row("sl/slcust.m", customer("LOCAL", ""));
+    put_row("op/ophead.m", header("H2", "LOCAL"));
+    with_child_holding(
+        "t1",
+        [] {
+            ophead_row h{};
+            ophead_x x{};
+            if (!ophead_read(-1, "H2", 1, h, x)) return false;
+            const double totals[11] = {5, 0, 0, 5, 6, 0, 0, 0, 0, 0, 0};
+            return oi_store_order_totals("H2", totals) == 1;
+        },
+        [] {
+            ophead_row h{};
+            ophead_x x{};
+            EXPECT_FALSE(ophead_read(-1, "H2", 1, h, x));
+            EXPECT_EQ(errcode, LOCKED);
+            dbi_unlock(FileOpen(OPHEAD_FILE, 1), 0);
+            ASSERT_TRUE(ophead_read(-1, "H2", 0, h, x));
+            EXPECT_DOUBLE_EQ(h.net_total, 5);
+        },
+        "hold the header and store its totals");
 }
 
 // ---------------------------------------------------------------- formats

@@ -101,6 +101,13 @@ std::string transcript_quote(std::string_view text);
 // backslash written as in transcript_quote.
 std::string transcript_plain(std::string_view text);
 
+// The size the screen's forms need: their last line with the header above
+// and the two key lines below, and their widest line. Below it a terminal
+// says which size it needs and takes no key but those of
+// screen_key_taken_when_small: F1, with which the clerk can still leave.
+void view_needed_size(const screen_view& view, int& lines, int& cols);
+bool screen_key_taken_when_small(int key);
+
 std::unique_ptr<terminal> make_curses_terminal();
 // script: path of the script; transcript: a file, or "" for stdout.
 std::unique_ptr<terminal> make_script_terminal(const std::string& script, const std::string& transcript);

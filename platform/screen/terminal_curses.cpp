@@ -171,7 +171,11 @@ public:
                 draw();
                 continue;
             }
-            if (too_small()) continue;
+            if (too_small()) {
+                const int k = typed ? 0 : decode(ch);
+                if (screen_key_taken_when_small(k)) return k;
+                continue;
+            }
             if (typed) {
                 if (!touched) {
                     text.clear();
@@ -246,7 +250,11 @@ public:
                 draw();
                 continue;
             }
-            if (too_small()) continue;
+            if (too_small()) {
+                const int k = typed ? 0 : decode(ch);
+                if (screen_key_taken_when_small(k)) return k;
+                continue;
+            }
             if (typed) {
                 if (wc == ' ') return KEY_SPACE_KEY;
                 return char_key_base + static_cast<int>(wc < 256 ? wc : 255);
@@ -336,24 +344,13 @@ private:
         put(y, x, r.secret ? std::string() : text, a, r.width);
     }
 
-    // The size the screen's forms need: their last line with the header
-    // above and the two key lines below, and their widest line.
-    void needed_size(int& lines, int& cols) const {
-        lines = 0;
-        cols = 0;
-        for (const view_form& f : base_.forms)
-            for (const view_item& it : f.items) {
-                lines = std::max(lines, it.row + 3);
-                cols = std::max(cols, it.col - 1 + std::max(it.width, chars_of(it.text)));
-            }
-    }
-
     // Below the size the forms need, the screen says which size it needs;
-    // keys other than a resize are not taken until the terminal is large
-    // enough (true while it is too small).
+    // of the keys only a resize and those taken when small (F1, to leave)
+    // are taken until the terminal is large enough (true while it is too
+    // small).
     bool too_small() {
         int lines = 0, cols = 0;
-        needed_size(lines, cols);
+        view_needed_size(base_, lines, cols);
         if (LINES >= lines && COLS >= cols) return false;
         erase();
         const std::string text = fmsg("screen_too_small", cols, lines, COLS, LINES);

@@ -176,4 +176,19 @@ TEST_F(RealTerminal, AFatalEndGivesTheTerminalBack) {
     EXPECT_NE(pane_->screen().find("ts fatal end"), std::string::npos) << pane_->screen();
 }
 
+// Made too small for the form, the terminal says which size it needs and
+// takes no key but F1: the clerk still leaves the program with it.
+TEST_F(RealTerminal, OnATerminalTooSmallF1StillLeaves) {
+    start("vstr_tsorder");
+    ASSERT_TRUE(pane_->wait_for("Order number")) << pane_->screen();
+    pane_->run({"resize-window", "-t", "t", "-x", "40", "-y", "10"});
+    ASSERT_TRUE(pane_->wait_for("This screen needs a terminal")) << pane_->screen();
+    pane_->type("A1");
+    pane_->keys({"F9"});
+    pane_->keys({"F1"});
+    pane_->keys({"F1"});  // answers the pop-up that says goodbye
+    ASSERT_TRUE(wait_for_file(status_file())) << pane_->screen();
+    EXPECT_EQ(read_file(status_file()), "exit=0\n");
+}
+
 }  // namespace

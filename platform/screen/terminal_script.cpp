@@ -1,23 +1,77 @@
 // The script driver: keys and field input from a script file, everything
 // the screen would show to a plain-text transcript. The format of both is
 // described in platform/screen/README.md.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <thread>
+
+#include <unistd.h>
 
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
+#include "platform/base/utf8.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/terminal.h"
 
 namespace {
 
+// A line of the script: a key, a text, a wait for a file beside the
+// script, or a new size of the terminal.
 struct script_entry {
+    enum kind_t { key_line, text_line, wait_line, size_line } kind = key_line;
     int line = 0;
-    bool is_text = false;
     int key = 0;
-    std::string text;
+    std::string text;  // the text typed; the name of the file waited for
+    int cols = 0, lines = 0;
 };
+
+// How long a WAIT line waits for its file before the script fails.
+constexpr std::chrono::seconds wait_bound{60};
+
+// The word after a line's first word ("WAIT name"), "" when there is none.
+std::string argument_of(const std::string& word) {
+    const size_t blank = word.find_first_of(" \t");
+    if (blank == std::string::npos) return "";
+    const size_t from = word.find_first_not_of(" \t", blank);
+    return from == std::string::npos ? "" : word.substr(from);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The file of a WAIT line: a plain name, beside the script.
+bool plain_name(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
+    int points = 0;
+    for (char c : name) {
+        if (c == '.')
+            ++points;
+        else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    }
+    return points <= 1;
+}
+
+// "COLSxLINES" of a SIZE line; false unless both are whole numbers from 1
+// to 999.
+bool parse_size(const std::string& text, int& cols, int& lines) {
+    const size_t x = upper(text).find('X');
+    if (x == std::string::npos) return false;
+    const auto number = [](const std::string& t, int& out) {
+        if (t.empty() || t.size() > 3) return false;
+        for (char c : t)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        out = std::stoi(t);
+        return out > 0;
+    };
+    return number(text.substr(0, x), cols) && number(text.substr(x + 1), lines);
+}
 
 std::string quoted(std::string_view s) { return transcript_quote(s); }
 
@@ -45,19 +99,40 @@ public:
             ++n;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty() && line[0] == '=') {
-                entries_.push_back({n, true, 0, line.substr(1)});
+                script_entry e;
+                e.kind = script_entry::text_line;
+                e.line = n;
+                e.text = line.substr(1);
+                entries_.push_back(e);
                 continue;
             }
             const size_t a = line.find_first_not_of(" \t");
             if (a == std::string::npos || line[a] == '#') continue;
             const size_t b = line.find_last_not_of(" \t");
             const std::string word = line.substr(a, b - a + 1);
-            const int key = key_from_script_name(word);
-            if (key < 0) {
-                error = fmsg("script_bad_line", script_, n, word);
-                return false;
+            script_entry e;
+            e.line = n;
+            const std::string first = upper(word.substr(0, word.find_first_of(" \t")));
+            if (first == "WAIT" && plain_name(argument_of(word))) {
+                e.kind = script_entry::wait_line;
+                e.text = argument_of(word);
+            } else if (first == "SIZE" && parse_size(argument_of(word), e.cols, e.lines)) {
+                e.kind = script_entry::size_line;
+            } else {
+                e.key = key_from_script_name(word);
+                if (e.key < 0) {
+                    error = fmsg("script_bad_line", script_, n, word);
+                    return false;
+                }
             }
-            entries_.push_back({n, false, key, ""});
+            // A size before the first key or text is the terminal's from
+            // the start.
+            if (e.kind == script_entry::size_line && entries_.empty()) {
+                cols_ = e.cols;
+                lines_ = e.lines;
+                continue;
+            }
+            entries_.push_back(e);
         }
         if (transcript_.empty()) {
             out_ = stdout;
@@ -82,6 +157,7 @@ public:
     }
 
     void show(const screen_view& v) override {
+        shown_ = v;
         std::string h;
         if (!v.title.empty() || !v.right.empty()) h = "HEADER " + quoted(v.title) + (v.right.empty() ? "" : " " + quoted(v.right));
         if (h != header_) {
@@ -104,6 +180,7 @@ public:
             keys_ = k;
             if (!k.empty()) write(k);
         }
+        tell_size();
     }
 
     void overlay(const overlay_view* o) override {
@@ -137,30 +214,39 @@ public:
         write("READ " + where + (r.secret ? "" : " = " + quoted(text)));
         for (;;) {
             const script_entry& e = take("READ " + where);
-            if (e.is_text) {
+            if (e.kind == script_entry::text_line) {
+                if (too_small()) {
+                    write(std::string(r.secret ? "  TYPE (not shown)" : "  TYPE " + quoted(e.text)) + " (" +
+                          fmsg("screen_not_taken") + ")");
+                    continue;
+                }
                 text = e.text;
                 write(r.secret ? "  TYPE (not shown)" : "  TYPE " + quoted(e.text));
                 continue;
             }
+            if (!taken_at_size(e.key, "  ")) continue;
             write(std::string("  KEY ") + key_script_name(e.key));
             return e.key;
         }
     }
 
     int read_key(std::string_view waiting_for) override {
-        const script_entry& e = take(std::string(waiting_for));
-        if (e.is_text) {
-            write("SCRIPT line " + std::to_string(e.line) + ": text where a key is awaited (" + std::string(waiting_for) + ")");
-            aborterr(fmsg("script_text_for_key", e.line, std::string(waiting_for)));
+        for (;;) {
+            const script_entry& e = take(std::string(waiting_for));
+            if (e.kind == script_entry::text_line) {
+                write("SCRIPT line " + std::to_string(e.line) + ": text where a key is awaited (" + std::string(waiting_for) + ")");
+                aborterr(fmsg("script_text_for_key", e.line, std::string(waiting_for)));
+            }
+            if (!taken_at_size(e.key, "")) continue;
+            write(std::string("KEY ") + key_script_name(e.key));
+            return e.key;
         }
-        write(std::string("KEY ") + key_script_name(e.key));
-        return e.key;
     }
 
     void bell() override { write("BELL"); }
     void note(std::string_view line) override { write(line); }
-    int lines() const override { return 24; }
-    int cols() const override { return 80; }
+    int lines() const override { return lines_; }
+    int cols() const override { return cols_; }
 
 private:
     void write(std::string_view s) {
@@ -170,12 +256,74 @@ private:
         std::fflush(out_);
     }
 
+    // The next key or text line; the WAIT and SIZE lines on the way are
+    // carried out as they come.
     const script_entry& take(const std::string& waiting_for) {
-        if (next_ >= entries_.size()) {
-            write("SCRIPT ENDED while waiting for " + waiting_for);
-            aborterr(fmsg("script_ended", waiting_for));
+        for (;;) {
+            if (next_ >= entries_.size()) {
+                write("SCRIPT ENDED while waiting for " + waiting_for);
+                aborterr(fmsg("script_ended", waiting_for));
+            }
+            const script_entry& e = entries_[next_++];
+            if (e.kind == script_entry::wait_line) {
+                wait_for_file(e);
+                continue;
+            }
+            if (e.kind == script_entry::size_line) {
+                cols_ = e.cols;
+                lines_ = e.lines;
+                write("SIZE " + std::to_string(cols_) + "x" + std::to_string(lines_));
+                tell_size();
+                continue;
+            }
+            return e;
         }
-        return entries_[next_++];
+    }
+
+    // The clerk waits, pressing nothing, until the file of a WAIT line is
+    // there beside the script; after a minute the script fails.
+    void wait_for_file(const script_entry& e) {
+        write("WAIT " + quoted(e.text));
+        const size_t slash = script_.rfind('/');
+        const std::string file = (slash == std::string::npos ? std::string() : script_.substr(0, slash + 1)) + e.text;
+        const auto until = std::chrono::steady_clock::now() + wait_bound;
+        while (access(file.c_str(), F_OK) != 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                write("SCRIPT line " + std::to_string(e.line) + ": waited in vain for " + quoted(e.text));
+                aborterr(fmsg("script_wait_in_vain", e.line, e.text));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    // True when the forms shown do not fit the terminal.
+    bool too_small() const {
+        int lines = 0, cols = 0;
+        view_needed_size(shown_, lines, cols);
+        return lines_ < lines || cols_ < cols;
+    }
+
+    // Says, once for each screen that does not fit, that the terminal is
+    // too small for it.
+    void tell_size() {
+        int lines = 0, cols = 0;
+        view_needed_size(shown_, lines, cols);
+        if (lines_ >= lines && cols_ >= cols) {
+            told_.clear();
+            return;
+        }
+        const std::string text = fmsg("screen_too_small", cols, lines, cols_, lines_);
+        if (text == told_) return;
+        told_ = text;
+        write("TOO SMALL " + transcript_plain(text));
+    }
+
+    // While the terminal is too small only the keys it takes then come
+    // through; the others are written as not taken.
+    bool taken_at_size(int key, const char* indent) {
+        if (!too_small() || screen_key_taken_when_small(key)) return true;
+        write(std::string(indent) + "KEY " + key_script_name(key) + " (" + fmsg("screen_not_taken") + ")");
+        return false;
     }
 
     // A browse page is written whole when its rows or marks change; a move
@@ -212,6 +360,9 @@ private:
     std::map<std::string, std::string> forms_;
     std::string browse_page_;
     int browse_cursor_ = -1;
+    int cols_ = 80, lines_ = 24;
+    screen_view shown_;
+    std::string told_;  // the last "too small" text written
 };
 
 }  // namespace
@@ -263,6 +414,18 @@ std::string transcript_plain(std::string_view text) {
     for (char c : text) escape_into(out, c, false);
     return out;
 }
+
+void view_needed_size(const screen_view& view, int& lines, int& cols) {
+    lines = 0;
+    cols = 0;
+    for (const view_form& f : view.forms)
+        for (const view_item& it : f.items) {
+            lines = std::max(lines, it.row + 3);
+            cols = std::max(cols, it.col - 1 + std::max(it.width, static_cast<int>(utf8_chars(it.text))));
+        }
+}
+
+bool screen_key_taken_when_small(int key) { return key == KEY_F1; }
 
 std::unique_ptr<terminal> make_script_terminal(const std::string& script, const std::string& transcript) {
     return std::make_unique<script_terminal>(script, transcript);

@@ -226,4 +226,42 @@ TEST_F(ScriptedRun, NoTerminalAndNoScriptIsAClearFault) {
     EXPECT_NE(r.err.find("About to fail\nNo terminal"), std::string::npos) << r.err;
 }
 
+// On a terminal too small for the form the program says so and takes no
+// key but F1, with which the clerk still leaves; made larger, it takes
+// every key again.
+TEST_F(ScriptedRun, OnATerminalTooSmallF1StillLeaves) {
+    const bundle_run small = home_.run({"vstr_tsorder"}, "SIZE 40x10\n=A1\nF9\nF1\nF1\n");
+    EXPECT_EQ(small.status, 0) << small.err << small.transcript;
+    EXPECT_TRUE(in_order(small.transcript, {
+                                               "TOO SMALL This screen needs a terminal of at least",
+                                               "(it has 40 by 10)",
+                                               "or press F1 to leave",
+                                               "READ main.order_number",
+                                               "  TYPE \"A1\" (not taken: the terminal is too small)",
+                                               "  KEY F9 (not taken: the terminal is too small)",
+                                               "  KEY F1",
+                                               "POPUP ts_left",
+                                               "KEY F1",
+                                               "END",
+                                           }));
+    EXPECT_EQ(small.transcript.find("UNUSED"), std::string::npos) << small.transcript;
+
+    const bundle_run grown = home_.run({"vstr_tsorder"}, "SIZE 40x10\nF9\nSIZE 80x24\n=A1\nF9\nF1\nENTER\n");
+    EXPECT_EQ(grown.status, 0) << grown.err << grown.transcript;
+    EXPECT_TRUE(in_order(grown.transcript, {"TOO SMALL", "  KEY F9 (not taken", "SIZE 80x24", "  TYPE \"A1\"\n",
+                                            "  KEY F9", "POPLIST"}));
+}
+
+// A clerk held by a WAIT line goes on once its file is there; a file
+// that never comes ends the run as a script that ran out does.
+TEST_F(ScriptedRun, AWaitLineHoldsTheClerkUntilItsFileIsThere) {
+    std::ofstream(home_.dir() / "go");
+    const bundle_run waited = home_.run({"vstr_tsorder"}, "=A1\nWAIT go\nF1\nENTER\n");
+    EXPECT_EQ(waited.status, 0) << waited.err << waited.transcript;
+    EXPECT_TRUE(in_order(waited.transcript, {"  TYPE \"A1\"", "WAIT \"go\"", "  KEY F1", "POPUP ts_left"}));
+    const bundle_run refused = home_.run({"vstr_tsorder"}, "WAIT ../go\nF1\n");
+    EXPECT_NE(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.err.find("neither a key nor a text line"), std::string::npos) << refused.err;
+}
+
 }  // namespace

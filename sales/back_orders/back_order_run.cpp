@@ -70,10 +70,11 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 std::string order_text(const ophead_row& h) { return text(h.order_number, NUMBER_WIDTH); }
 
 // A table failure while the order is split: the status is shown and the
-// program ends, which aborts the caller's transaction.
+// program ends, which aborts the caller's transaction; the run log keeps
+// the status.
 [[noreturn]] void split_failed(int status) {
     oi_system_error(status);
-    finish(1);
+    aborterr(fmsg("system_error", status));
 }
 
 // The state of one run.

@@ -622,6 +622,7 @@ int opord_convert(opord_run& r) {
     const std::string number = opord_text(o.number, 10);
     ophead_read(r.h.header, number.c_str(), 1, o.header, o.x);
     if (errcode < 0) opord_system_error(errcode);
+    opord_hold(r);
     char key[OPHEAD_KEY_SIZE];
     order_key(key, number.c_str());
     lp_record_read(LP_READ_EQUAL, 1, key, 1, &o.legal, LEGAL_HEADER);

@@ -82,13 +82,14 @@ void tax_library_release() {
 void opord_fatal(const char* key, const char* argument) {
     fpopmsg(key, argument);
     tax_library_release();
-    finish(1);
+    // The run log says why the clerk's program ended.
+    aborterr(fmsg(key, argument));
 }
 
 void opord_system_error(int status) {
     oi_system_error(status);
     tax_library_release();
-    finish(1);
+    aborterr(fmsg("system_error", status));
 }
 
 void opord_settings_load(opord_run& r, const char* parameter) {
@@ -193,6 +194,10 @@ void opord_tables_open(opord_run& r) {
     if (using_legal_paper_india())
         for (int file : {188, 190, 191, 193, 199, 194, 253, 252, 251}) open_file(file);
     h.header = open_file(OPHEAD_FILE);
+    char path[512];
+    buildpath(path, "OPFILESDD", "ophead.m");
+    r.hold = dbi_open(path, 1, 0, 1);
+    if (r.hold < 0) opord_fatal("file_open_failed", "ophead.m");
     h.line = open_file(OPDET_FILE);
     if (r.s.stock_installed) {
         h.stock = open_file(8);
@@ -314,8 +319,15 @@ void opord_ec_delete(const opord_run& r) {
     ec_services->record_delete(number.c_str(), EC_SALES_ORDER);
 }
 
+int opord_hold(opord_run& r) {
+    char key[OPHEAD_KEY_SIZE];
+    if (order_key(key, opord_text(r.o.number, 10)) != 0) return errcode = MISSING;
+    return dbi_read(r.hold, DBI_EQUAL, key, 1, 1, nullptr, 0);
+}
+
 void opord_release(opord_run& r) {
     dbi_unlock(r.h.header, 0);
+    if (r.hold >= 0) dbi_unlock(r.hold, 0);
     lp_record_unlock(1, 8);
 }
 

@@ -112,6 +112,9 @@ struct opord_run {
     order_handles h{};
     int32_t sysdir = -1;
     int32_t settlement = -1;  // cesett.m, open in the interface phase
+    // ophead.m once more, for the run alone: the order the clerk is on is
+    // held through it (opord_hold) until he leaves the order.
+    int32_t hold = -1;
     int32_t stock_installed_flag = 0;
     decimals_block decimals{};
     order_decimal_formats formats{};
@@ -138,8 +141,15 @@ void opord_tables_open(opord_run& r);
 // handlers, the status is non-zero.
 [[noreturn]] void opord_fatal(const char* key, const char* argument = "");
 // A table error after a header write or read: "system_error" with the
-// status, then a fatal end.
+// status, then a fatal end that logs the text.
 [[noreturn]] void opord_system_error(int status);
+// Holds the header of the order the clerk is on (r.o.number) through the
+// run's own handle, so that it stays his from the number screen until he
+// leaves it (opord_release): the services and line passes that read the
+// header with lock, rewrite and unlock it on the shared header handle
+// leave this hold as it is. The status of the locked read (LOCKED when
+// another user has taken the header meanwhile).
+int opord_hold(opord_run& r);
 
 // ---------------------------------------------------------------- screens
 // The number screen: number, F2, F6, blank search, lock and refusals.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/base/messages.h"
 #include "platform/screen/form_defs.h"
 #include "platform/base/strings.h"
+#include "platform/db/pg_store.h"
 #include "sales/order_entry/order_entry.h"
 #include "sales/order_entry/order_entry_test_support.h"
 
@@ -485,7 +488,6 @@ TEST(OrderEntrySave, LeavingLineEntryClosesThePass) {
 
 TEST(OrderEntryLines, LinesAreEnteredPagedSteppedBackAndLeft) {
     opord_company co;
-    co.set_key("ST_INSTAL", "YES");
     co.add_customer({"C001", "SMITH"});
     co.add_warehouse("W1");
     co.add_order("E1", '5', "C001");
@@ -516,7 +518,6 @@ TEST(OrderEntryLines, LinesAreEnteredPagedSteppedBackAndLeft) {
 
 TEST(OrderEntryLines, PickConfirmationShowsTheOrdersLinesOnTheLineScreen) {
     opord_company co;
-    co.set_key("ST_INSTAL", "YES");
     co.set_key("OPAMENDORD", "YES");
     co.add_customer({"C001", "SMITH"});
     co.add_warehouse("W1");
@@ -533,7 +534,6 @@ TEST(OrderEntryLines, NewLineIsPricedFromThePriceListOfTheBlankCode) {
     // An order whose header names no price list takes the general prices
     // of the blank list code; the clerk sees them and the line keeps them.
     opord_company co;
-    co.set_key("ST_INSTAL", "YES");
     co.set_key("NL_INSTAL", "NO");
     co.add_customer({"C001", "SMITH"});
     co.add_warehouse("W1");
@@ -581,7 +581,6 @@ TEST(OrderEntrySave, EveryCommittedLineIsInTheTotalsAndOnTheBalance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         opord_company co;
-        co.set_key("ST_INSTAL", "YES");
         co.set_key("NL_INSTAL", "NO");
         co.add_customer({"C001", "SMITH", "", -2, c.existing ? 100.0 : 0.0});
         co.add_customer({"C002", "JONES"});
@@ -757,3 +756,94 @@ TEST(OrderEntryExisting, ArrivalShowsTheOrdersValue) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "62.50")) << r.transcript;
 }
+
+// A fatal end of order entry leaves its text in the run log: the pop-up
+// that told the clerk is gone with the program.
+TEST(OrderEntryStart, FatalEndIsLogged) {
+    opord_company co;
+    co.set_key("STPRODCONV", "YES");
+    const opord_run_result r = co.run("", "ENTER\n");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP STPRODCONV_incomp")) << r.transcript;
+    // The log line has the text the clerk was shown.
+    const size_t popup = r.transcript.find("POPUP STPRODCONV_incomp");
+    ASSERT_NE(popup, std::string::npos) << r.transcript;
+    const size_t from = r.transcript.find("  | ", popup) + 4;
+    const std::string shown = r.transcript.substr(from, r.transcript.find('\n', from) - from);
+    const std::string log = read_file(co.dir() / "oe" / "log" / "system.log");
+    EXPECT_TRUE(has(log, "vstr_opord   " + shown)) << log << "\nshown: " << shown;
+}
+
+// ---------------------------------------------------------------- two clerks
+
+// The back end of the companies made while a test runs, and the one
+// before it afterwards.
+class backend_choice {
+public:
+    explicit backend_choice(const std::string& backend) {
+        if (const char* b = std::getenv("VESTRA_BACKEND")) kept_ = b;
+        setenv("VESTRA_BACKEND", backend.c_str(), 1);
+    }
+    ~backend_choice() {
+        if (kept_.empty())
+            unsetenv("VESTRA_BACKEND");
+        else
+            setenv("VESTRA_BACKEND", kept_.c_str(), 1);
+    }
+    backend_choice(const backend_choice&) = delete;
+    backend_choice& operator=(const backend_choice&) = delete;
+
+private:
+    std::string kept_;
+};
+
+class OrderEntryTwoClerks : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+    }
+};
+
+// Two clerks ask for one order: while the first is on it (at its header,
+// in its lines) the second is told that it is in use and keeps nothing of
+// it; once the first has left it, it is the second's.
+TEST_P(OrderEntryTwoClerks, TheSecondIsRefusedUntilTheFirstLeaves) {
+    const backend_choice backend(GetParam());
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_order("000050", '5', "C001");
+    co.add_line("000050", 1, 5, 0, 62.5);
+    const struct {
+        const char* where;
+        const char* to_there;    // keys from the header form
+        const char* from_there;  // keys that leave the order and the program
+    } cases[] = {
+        {"at its header", "", "F1\nF1\n"},
+        {"in its lines", "F9\nF9\nF9\n", "F1\nF9\nF1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove(co.dir() / "go");
+        const int first =
+            co.start("", std::string("=000050\nF9\n") + c.to_there + "WAIT go\n" + c.from_there, false, "first-");
+        ASSERT_TRUE(co.shows("first-", "WAIT \"go\"")) << co.finished(first, "first-").transcript;
+        const opord_run_result second = co.run("", "=000050\nF9\nENTER\nF1\n", false, "second-");
+        std::ofstream(co.dir() / "go");
+        const opord_run_result done = co.finished(first, "first-");
+        EXPECT_EQ(done.status, 0) << done.transcript << done.err;
+        EXPECT_EQ(second.status, 0) << second.transcript << second.err;
+        EXPECT_TRUE(has(second.transcript, "POPUP order_locked (\"000050\")")) << second.transcript;
+        EXPECT_FALSE(has(second.transcript, "FORM main (op/order_entry)")) << second.transcript;
+
+        const opord_run_result after = co.run("", "=000050\nF9\nF1\nF1\n", false, "after-");
+        EXPECT_EQ(after.status, 0) << after.transcript << after.err;
+        EXPECT_FALSE(has(after.transcript, "order_locked")) << after.transcript;
+        EXPECT_TRUE(has(after.transcript, "FORM main (op/order_entry)")) << after.transcript;
+    }
+    EXPECT_EQ(co.lines("000050").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryTwoClerks, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

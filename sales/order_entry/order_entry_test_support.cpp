@@ -1,9 +1,13 @@
 #include "sales/order_entry/order_entry_test_support.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
+
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +339,11 @@ std::vector<std::string> opord_company::environment() const {
 
 opord_run_result opord_company::run(const std::string& parameter, const std::string& script, bool with_lines,
                                     const std::string& name) const {
+    return finished(start(parameter, script, with_lines, name), name);
+}
+
+int opord_company::start(const std::string& parameter, const std::string& script, bool with_lines,
+                         const std::string& name) const {
     const fs::path script_path = dir_ / (name + "script.txt");
     const fs::path transcript = dir_ / (name + "transcript.txt");
     const fs::path err = dir_ / (name + "stderr.txt");
@@ -350,11 +359,26 @@ opord_run_result opord_company::run(const std::string& parameter, const std::str
     env.push_back("OPORD_LINES_LOG=" + lines.string());
     env.push_back("OPORD_EC_LOG=" + ec.string());
     env.insert(env.end(), extra_environment.begin(), extra_environment.end());
+    return start_program({with_lines ? OPORD_TEST_BUNDLE : VESTRAD_BIN, "vstr_opord", parameter}, env, err);
+}
+
+opord_run_result opord_company::finished(int pid, const std::string& name) const {
     opord_run_result r;
-    r.status = run_program({with_lines ? OPORD_TEST_BUNDLE : VESTRAD_BIN, "vstr_opord", parameter}, env, err);
-    r.transcript = read_file(transcript);
-    r.err = read_file(err);
-    r.lines_log = read_file(lines);
-    r.ec_log = read_file(ec);
+    if (pid > 0) {
+        int st = 0;
+        if (waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+    }
+    r.transcript = read_file(dir_ / (name + "transcript.txt"));
+    r.err = read_file(dir_ / (name + "stderr.txt"));
+    r.lines_log = read_file(dir_ / (name + "lines.log"));
+    r.ec_log = read_file(dir_ / (name + "ec.log"));
     return r;
+}
+
+bool opord_company::shows(const std::string& name, const std::string& text) const {
+    for (int i = 0; i < 3000; ++i) {
+        if (read_file(dir_ / (name + "transcript.txt")).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }

@@ -91,6 +91,16 @@ public:
     // stores or rewrites the line).
     opord_run_result run(const std::string& parameter, const std::string& script, bool with_lines = false,
                          const std::string& name = "") const;
+    // Starts the run as run() does and returns at once: its process id, -1
+    // when it did not start. A second clerk works beside it meanwhile.
+    int start(const std::string& parameter, const std::string& script, bool with_lines = false,
+              const std::string& name = "") const;
+    // Waits for the run started as name (its process id pid) and returns
+    // what it left.
+    opord_run_result finished(int pid, const std::string& name = "") const;
+    // True once the transcript of the run started as name shows text;
+    // false after about 30 seconds.
+    bool shows(const std::string& name, const std::string& text) const;
     std::vector<std::string> environment() const;
     // Further NAME=value settings of the runs' environment.
     std::vector<std::string> extra_environment;

@@ -271,6 +271,9 @@ opord_next opord_number_screen(opord_run& r) {
             continue;
         }
         if (found && o.original_orders && !original_order(r)) continue;
+        // From here the order is the clerk's until he leaves it, whatever
+        // the services below do with the shared header handle.
+        if (found) opord_hold(r);
         if (found && using_project("DA0744", 0) && !branch_doc_allowed(o.header.order_number, "OP")) {
             fpopmsg("invalid_det_branches", opord_text(o.number, 10));
             opord_release(r);

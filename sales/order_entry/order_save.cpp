@@ -337,6 +337,8 @@ opord_next opord_save_pass(opord_run& r) {
         audit_sop_create(OPHEAD_FILE, row_of(h));
     }
 
+    // A new order is the clerk's from its first write until he leaves it.
+    opord_hold(r);
     dbi_unlock(r.h.header, 0);
     lp_record_unlock(1, 8);
     ophead_read(r.h.header, number.c_str(), 1, h, o.x);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "platform/base/build_paths.h"
 #include "platform/base/process.h"
@@ -709,6 +713,57 @@ TEST_P(DayOfWork, ABundleGoesFromTheWarehousesFile) {
     EXPECT_DOUBLE_EQ(after.units, before.units - 2);
     EXPECT_DOUBLE_EQ(after.allocated, before.allocated - 2);
     expect_invariants("the bundle despatched from the file");
+}
+
+// Two clerks ask for one order: while the first is on it, at its header,
+// the second is told that another user has it and is turned back to the
+// number; once the first has left it, the second gets it.
+TEST_P(DayOfWork, TwoClerksAskForOneOrder) {
+    const auto start = [&](const std::string& name, const std::string& keys) {
+        std::ofstream(root_ / (name + ".script")) << keys;
+        return start_program({VESTRAD_BIN, "--script", (root_ / (name + ".script")).string(), "--transcript",
+                              (root_ / (name + ".transcript")).string(), "vstr_opord", ""},
+                             env_, root_ / (name + ".err"));
+    };
+    const auto finished = [&](const std::string& name, int pid) {
+        clerk_run r;
+        int st = 0;
+        if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+        r.transcript = read_file(root_ / (name + ".transcript"));
+        r.err = read_file(root_ / (name + ".err"));
+        return r;
+    };
+    const auto shows = [&](const std::string& name, const std::string& text) {
+        for (int i = 0; i < 3000; ++i) {
+            if (read_file(root_ / (name + ".transcript")).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    const size_t lines_before = lines_of("000901").size();
+
+    // The first clerk takes the lamp order up and stays at its header
+    // until the file "first-leaves" is there.
+    const int first = start("first", "=000901\nF9\nWAIT first-leaves\nF1\nF1\n");
+    ASSERT_TRUE(shows("first", "WAIT \"first-leaves\"")) << finished("first", first).transcript;
+    const clerk_run refused = clerk(VESTRAD_BIN, "vstr_opord", "", "=000901\nF9\nENTER\nF1\n");
+    std::ofstream(root_ / "first-leaves");
+    const clerk_run left = finished("first", first);
+    EXPECT_RAN(left);
+    EXPECT_RAN(refused);
+    EXPECT_NE(refused.transcript.find("POPUP order_locked (\"000901\")"), std::string::npos) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("is in use by another user"), std::string::npos) << refused.transcript;
+    EXPECT_EQ(refused.transcript.find("FORM main (op/order_entry)"), std::string::npos) << refused.transcript;
+    expect_invariants("a second clerk turned away from an order");
+
+    // Now the order is the second clerk's.
+    const clerk_run taken = clerk(VESTRAD_BIN, "vstr_opord", "", "=000901\nF9\nF1\nF1\n");
+    EXPECT_RAN(taken);
+    EXPECT_EQ(taken.transcript.find("order_locked"), std::string::npos) << taken.transcript;
+    EXPECT_NE(taken.transcript.find("FORM main (op/order_entry)"), std::string::npos) << taken.transcript;
+    EXPECT_EQ(status_of("000901"), '5');
+    EXPECT_EQ(lines_of("000901").size(), lines_before);
+    expect_invariants("the order taken up by the second clerk");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DayOfWork, ::testing::Values("sqlite", "pg"),
