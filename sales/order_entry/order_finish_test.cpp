@@ -230,6 +230,7 @@ TEST(OrderFinishStatus, CreditRecheckAndOverrideBringTheStatusInLine) {
         audit_credit_override(co);
         co.add_customer({"C001", "", "", c.stopped ? -1.0 : -2.0});  // -1: always stopped
         co.add_order("E1", c.before, "C001");
+        co.add_line("E1", 1, 0, 0);
         std::optional<env_setting> profix;
         if (c.profix) profix.emplace("PROFIX", "1");
         const opord_run_result r =
@@ -262,6 +263,7 @@ TEST(OrderFinishStatus, LedgerCreditCheckShowsThePositionItJudged) {
         co.set_key("SLCREDGEN", "YES");
         co.add_customer({"C001", "", "", c.limit, c.balance});
         co.add_order("E1", '5', "C001");
+        co.add_line("E1", 1, 0, 0);
         const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + "F9\n" + QUIT, true);
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_EQ(status_of(co, "E1"), c.after) << r.transcript;
@@ -330,6 +332,7 @@ TEST(OrderFinishMenu, AcceptHoldAndPickChoices) {
         co.set_key("OPAMENDORD", "YES");
         co.add_customer({"C001"});
         co.add_order("E1", c.status, "C001");
+        co.add_line("E1", 1, 0, 0);
         change_header("E1", [](ophead_row& h, ophead_x&) { h.hold[0] = 'H'; });
         const pick_log picks(co);
         const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + c.keys + QUIT, true);
@@ -453,6 +456,7 @@ TEST(OrderFinishMenu, ThePickingListWorksOnTheCommittedOrder) {
     co.set_key("OPINSTDN", "YES");
     co.add_customer({"C001"});
     co.add_order("E1", '5', "C001");
+    co.add_line("E1", 1, 0, 0);
     const pick_log picks(co);
     // The picking list moves the order on to its own status ('6').
     const env_setting picked("OPORD_PICK_STATUS", "6");
@@ -588,6 +592,7 @@ TEST(OrderFinishPickConfirmation, ShipNoteChoiceAndTheLastKey) {
         co.set_key("OPPOBACK", "YES");
         co.add_customer({"C001"});
         co.add_order("P1", '6', "C001", c.back_to_back);
+        co.add_line("P1", 1, 0, 0);
         const char flag = c.flag;
         change_header("P1", [flag](ophead_row& h, ophead_x&) { h.ship_note_flag[0] = flag; });
         const pick_log picks(co);
@@ -655,7 +660,8 @@ TEST(OrderFinishPickConfirmation, SerialStepKeysDoNotDecideTheOrder) {
 TEST(OrderFinishRun, NewOrderHeldThroughTheRealBundle) {
     opord_company co;
     co.add_customer({"C001", "SMITH"});
-    const opord_run_result r = co.run("", new_order("C001") + LEAVE_LINES + "F1\nF9\n" + QUIT);
+    co.add_dress();
+    const opord_run_result r = co.run("", new_order("C001") + OPORD_DRESS_LINE + LEAVE_LINES + "F1\nF9\n" + QUIT);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     const auto h = co.order("000043");
     ASSERT_TRUE(h) << r.transcript;
@@ -670,6 +676,7 @@ TEST(OrderFinishRun, AClerkHoldsAnOrderAtTheTerminal) {
     opord_company co;
     co.add_customer({"C001", "SMITH"});
     co.add_order("E1", '5', "C001");
+    co.add_line("E1", 1, 0, 0);
     terminal_pane pane(tmux, co.dir());
     ASSERT_TRUE(pane.start(co.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
@@ -759,13 +766,10 @@ bool release_row_there(const opord_company& co, const char* number) {
 // Stock, partial release (a side table of every header) and a dress at
 // 40.00 in W1 for customer C001.
 void dress_company(opord_company& co) {
-    co.set_key("ST_INSTAL", "YES");
-    co.set_key("NL_INSTAL", "NO");
     co.set_key("OP_INSTAL", "YES");
     co.set_key("OPPARTREL", "YES");
     co.add_customer({"C001", "SMITH"});
-    co.add_warehouse("W1");
-    co.add_priced_product("W1", "DRESS", 40);
+    co.add_dress();
 }
 
 }  // namespace
@@ -789,13 +793,12 @@ TEST_P(OrderFinishEmpty, AnOrderWhoseOnlyLineWasRefusedIsNotKept) {
         {"Q", "OPLASTQUOT", "000042", "000043", "", 'Q'},
     };
     const std::string refused = "=W1\nTAB\n=NOSUCH\nF9\nENTER\n";
-    const std::string dress = "=W1\nTAB\n=DRESS\nF9\n=3\nF9\nF9\nF9\nF9\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("parameter \"") + c.parameter + "\"");
         opord_company co;
         dress_company(co);
         const opord_run_result r = co.run(c.parameter, new_order("C001") + refused + LEAVE_LINES + "ENTER\n" +
-                                                           new_order("C001") + dress + LEAVE_LINES + c.accept + QUIT);
+                                                           new_order("C001") + OPORD_DRESS_LINE + LEAVE_LINES + c.accept + QUIT);
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, "POPUP prod_not_on_file")) << r.transcript;
         EXPECT_TRUE(has(r.transcript, std::string("POPUP order_no_lines (\"") + c.dropped + "\")\n"
