@@ -787,16 +787,19 @@ TEST_P(OrderFinishEmpty, AnOrderWhoseOnlyLineWasRefusedIsNotKept) {
         const char* kept;
         const char* accept;  // the finish menu's key, "" without a menu
         char status;
+        const char* mark_deleted = "NO";  // OPMARKDEL
     } cases[] = {
         {"", "OPLASTORD", "000043", "000044", "F9\n", '5'},
+        {"", "OPLASTORD", "000043", "000044", "F9\n", '5', "YES"},  // not even kept as deleted
         {"S", "OPLASTSORD", "000042", "000043", "", 'S'},
         {"Q", "OPLASTQUOT", "000042", "000043", "", 'Q'},
     };
     const std::string refused = "=W1\nTAB\n=NOSUCH\nF9\nENTER\n";
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("parameter \"") + c.parameter + "\"");
+        SCOPED_TRACE(std::string("parameter \"") + c.parameter + "\", OPMARKDEL " + c.mark_deleted);
         opord_company co;
         dress_company(co);
+        co.set_key("OPMARKDEL", c.mark_deleted);
         const opord_run_result r = co.run(c.parameter, new_order("C001") + refused + LEAVE_LINES + "ENTER\n" +
                                                            new_order("C001") + OPORD_DRESS_LINE + LEAVE_LINES + c.accept + QUIT);
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
