@@ -169,6 +169,7 @@ TEST_F(OrderConvert, DateRequiredOfTheNewOrder) {
         const std::string source = "Q" + std::to_string(++n);
         const std::string target = "B" + std::to_string(n);
         co_.add_order(source.c_str(), 'Q', "C001", "N", c.source_date);
+        add_lines(source.c_str(), {{1, 'C', "", 0, 0}});
         const opord_run_result r = co_.run("", convert(target, source, c.header_keys, c.answer) + FINISH + LEAVE);
         ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
         EXPECT_EQ(has(r.transcript, "POPLIST"), *c.answer != '\0') << c.name << r.transcript;
@@ -351,6 +352,7 @@ TEST_F(OrderConvert, NewOrderStatusFromForwardLimitAndCreditCheck) {
         const std::string source = "S" + std::to_string(++n);
         const std::string target = "C" + std::to_string(n);
         co_.add_order(source.c_str(), 'S', c.customer, c.flag, c.date_required);
+        add_lines(source.c_str(), {{1, 'C', "", 0, 0}});
         const opord_run_result r = co_.run("", convert(target, source) + FINISH + LEAVE);
         ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
         const auto h = co_.order(target.c_str());
@@ -375,6 +377,7 @@ TEST_F(OrderConvert, DatePromisedAndReceivedTypedOnTheHeaderReplaceTheSources) {
         const std::string source = "P" + std::to_string(++n);
         const std::string target = "D" + std::to_string(n);
         co_.add_order(source.c_str(), 'Q', "C001", "N", "20/01/24", 0, "22/01/24");
+        add_lines(source.c_str(), {{1, 'C', "", 0, 0}});
         const opord_run_result r = co_.run("", convert(target, source, c.header_keys) + FINISH + LEAVE);
         ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
         const auto h = co_.order(target.c_str());
@@ -386,6 +389,7 @@ TEST_F(OrderConvert, DatePromisedAndReceivedTypedOnTheHeaderReplaceTheSources) {
 
 TEST_F(OrderConvert, LetterTermsMoveToTheNewOrder) {
     co_.add_order("000080", 'Q', "C001", "N", "20/01/24");
+    add_lines("000080", {{1, 'C', "", 0, 0}});
     ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
     for (const char* sequence : {"001", "002"}) {
         oplttrm_row row{};
@@ -414,6 +418,7 @@ TEST_F(OrderConvert, CustomerGoneBeforeF1SendsTheClerkBackToTheHeader) {
     const std::string tmux = terminal_pane::find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
     co_.add_order("000090", 'S', "C002", "N", "20/01/24");
+    add_lines("000090", {{1, 'C', "", 0, 0}});
     terminal_pane pane(tmux, co_.dir());
     ASSERT_TRUE(pane.start(co_.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
@@ -525,10 +530,11 @@ TEST_F(OrderConvert, TextsAndTaxRowsFollowTheSource) {
 TEST_F(OrderConvert, AfterAFailedConversionTheNewOrderIsEnteredAsUsual) {
     co_.add_order("QGONE", 'Q', "GONE", "N", "20/01/24", 10.0);
     add_lines("QGONE", {{1, 'S', "SERV", 1, 10.0}});
+    co_.add_dress();
     // The failure's pop-up, then the customer typed on the header form,
-    // both groups of details, no lines, and the order accepted.
-    const opord_run_result r = co_.run(
-        "", convert("A120", "QGONE") + "ENTER\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\nF1\nF9\n" + LEAVE);
+    // both groups of details, a line of dresses, and the order accepted.
+    const opord_run_result r = co_.run("", convert("A120", "QGONE") + "ENTER\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" +
+                                               OPORD_DRESS_LINE + "F1\nF9\n" + LEAVE);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP cust_not_on_file (\"GONE\")")) << r.transcript;
     const auto h = co_.order("A120");
@@ -537,6 +543,8 @@ TEST_F(OrderConvert, AfterAFailedConversionTheNewOrderIsEnteredAsUsual) {
     EXPECT_EQ(h->status[0], '5');
     EXPECT_EQ(row_text(h->order_origin), "");
     EXPECT_EQ(row_text(h->source_order), "");
-    EXPECT_TRUE(co_.lines("A120").empty());
+    const auto lines = co_.lines("A120");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(row_text(lines[0].product), "DRESS");
     EXPECT_TRUE(co_.order("QGONE"));
 }

@@ -117,6 +117,7 @@ struct deletion {
     const std::string number;
     const bool mark_only;   // OPMARKDEL YES: the header stays at '9', the lines stay
     const bool deferred;    // the stock changes go to the deferred update list
+    const int demand_update = 0;  // -1: the lines' demand is updated (the clerk's answer)
     std::unique_ptr<line_entry_work> work = std::make_unique<line_entry_work>();
     std::unique_ptr<product_work> product = std::make_unique<product_work>();
 };
@@ -239,7 +240,7 @@ void delete_order(deletion& d) {
     opord_run& r = d.r;
     opord_order& o = r.o;
     opord_context_fill(r);
-    d.work->update_switch = sales_order(r) ? op_demand_change_ask(r.s.demand_update[0]) : 0;
+    d.work->update_switch = d.demand_update;
     putfield("main", "progress_message", fmsg("delete_in_progress"));
     // Transport planning, order sections and original orders are not
     // installed here: their rows are not looked at.
@@ -269,11 +270,14 @@ void delete_order(deletion& d) {
     if (sales_order(r) && old_value != 0) {
         slcust_row buffer{};
         int first = 0;
-        oi_customer_balance_update(r.h.customer, &buffer, &o.header, &first, 0.0, old_value, r.s.stat_order ? 1 : 0);
+        const int status = oi_customer_balance_update(r.h.customer, &buffer, &o.header, &first, 0.0, old_value,
+                                                      r.s.stat_order ? 1 : 0);
+        if (status < 0 && status != MISSING) write_failed(status);
+        o.value_before = 0;
     }
     if (r.s.btb) {
-        xref_delete(r.s.order_dir, 1, padded_number(r).c_str());
-        b2b_links_delete(d.number.c_str(), 1);
+        if (xref_delete(r.s.order_dir, 1, padded_number(r).c_str()) < 0) write_failed(errcode);
+        if (b2b_links_delete(d.number.c_str(), 1) < 0) write_failed(errcode);
     }
 }
 
@@ -332,7 +336,8 @@ bool opord_delete(opord_run& r) {
         if (!confdel(r.h.header, 0, number)) return gosub_return(r.stack);
         r.o.header = stored;
         r.o.x = stored_x;
-        deletion d{r, number, syskey_yes("OPMARKDEL", "00") != 0, updlist_enabled() != 0};
+        const int demand = sales_order(r) ? op_demand_change_ask(r.s.demand_update[0]) : 0;
+        deletion d{r, number, syskey_yes("OPMARKDEL", "00") != 0, updlist_enabled() != 0, demand};
         if (d.deferred) {
             dbi_transaction txn;
             if (txn.status() < 0) opord_system_error(txn.status());
@@ -347,4 +352,15 @@ bool opord_delete(opord_run& r) {
         return gosub_return(r.stack);
     });
     return deleted;
+}
+
+void opord_delete_empty(opord_run& r) {
+    // Nothing of such an order is worth keeping, not even as a deleted
+    // order: it is erased whatever OPMARKDEL says. Without lines there is
+    // no demand to ask about.
+    const std::string number = order_number_of(r);
+    deletion d{r, number, false, updlist_enabled() != 0};
+    delete_order(d);
+    log_deletion(number);
+    putfield("main", "progress_message", "");
 }

@@ -211,9 +211,14 @@ void opord_totals_recalc(opord_run& r);
 class dbi_transaction;
 // Finishing an order inside txn, the order's transaction with the header
 // read with lock: status, credit override, back orders, the finish menu,
-// the rewrite and balances, advances and the picking list. Commits txn;
-// the cycle goes on at the number screen.
+// the rewrite and balances, advances and the picking list. An order left
+// without lines is not kept: it is erased (opord_delete_empty) and the
+// clerk told "order_no_lines". Commits txn; the cycle goes on at the
+// number screen.
 opord_next opord_finish(opord_run& r, dbi_transaction& txn);
+// True when the order has a line of any kind on file. A read error other
+// than the end of the lines ends the program.
+bool opord_has_lines(const opord_run& r);
 // F1 on a header form after a conversion: the customer is read, the
 // order's transaction starts and the order is finished.
 opord_next opord_finish_converted(opord_run& r);
@@ -291,6 +296,14 @@ int opord_convert_accounts(int customer_handle, int decimals, opord_order& order
 // Fills the order context handed to the line services from the run and
 // the order on the screens (the same set-up the save pass makes).
 void opord_context_fill(opord_run& r);
+// Erases the order being finished, which has no lines, inside the
+// order's transaction that the caller holds (its header read with lock):
+// the clerk's deletion without its checks and question, erasing the
+// header and every row that hangs on it even where OPMARKDEL only marks
+// deleted orders, the order's value taken off the customer's balance, and
+// the log line of the deletion. A write that fails ends the program, the
+// transaction given up.
+void opord_delete_empty(opord_run& r);
 // Erases the asset-template rows of the order line (line key, 14
 // characters): each opdettp.m row of the line and the fatemp.m row it
 // names, read with lock and erased with its extension. 0 done (also when

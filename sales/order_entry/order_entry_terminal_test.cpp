@@ -45,20 +45,18 @@ TEST_F(OrderEntryTerminal, AClerkEntersANewOrderAndLeaves) {
     ASSERT_TRUE(pane_->wait_for("000043")) << pane_->screen();
     header_forms();
     pane_->keys({"F9"});
-    // The order's line array, left at once with F1.
+    // The order's line array, left at once with F1: an order of no lines
+    // is not kept, and the clerk is told so.
     ASSERT_TRUE(pane_->wait_for("Line Wh Product")) << pane_->screen();
     ASSERT_TRUE(pane_->wait_for("F1 Leave  F9 Accept")) << pane_->screen();
     pane_->keys({"F1"});
-    // The finish menu: F9 accepts the order.
-    ASSERT_TRUE(pane_->wait_for("F1 Hold  F9 Accept")) << pane_->screen();
-    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Order 000043 has no lines and is not kept")) << pane_->screen();
+    pane_->keys({"Enter"});
     ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
-    const auto h = co_.order("000043");
-    ASSERT_TRUE(h);
-    EXPECT_EQ(row_text(h->customer), "C001");
-    EXPECT_EQ(h->status[0], '5');
+    EXPECT_FALSE(co_.order("000043"));
+    EXPECT_EQ(co_.key("OPLASTORD"), "000043");
 }
 
 TEST_F(OrderEntryTerminal, NumberTakenWhileTheHeaderWasEnteredIsNotOverwritten) {

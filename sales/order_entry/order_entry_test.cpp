@@ -152,7 +152,8 @@ TEST(OrderEntryNumber, UseNextRefusesTypedNewNumberButTakesDrawnOne) {
     opord_company co;
     co.set_key("OPUSENEXT", "YES");
     co.add_customer({"C001", "SMITH"});
-    const opord_run_result r = co.run("", "=A200\nF9\nF9\n" + new_order("F6", "C001") + LEAVE_LINES + ACCEPT + "F1\n", true);
+    const opord_run_result r = co.run("", "=A200\nF9\nF9\n" + new_order("F6", "C001") + OPORD_NOTE_LINE + LEAVE_LINES + ACCEPT + "F1\n",
+                                      true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_order (\"A200\")")) << r.transcript;
     EXPECT_FALSE(co.order("A200"));
@@ -259,7 +260,7 @@ TEST(OrderEntryHeader, FirstStatusOfNewSalesOrder) {
         const std::string number = "B" + std::to_string(++n);
         const std::string customer = c.credit_limit == -1 ? "C002" : "C001";
         const opord_run_result r = co.run(
-            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\n" + LEAVE_LINES + ACCEPT + "F1\n",
+            "", "=" + number + "\nF9\nTAB\n=" + c.required + "\nTAB\nTAB\nTAB\n=" + customer + "\nF9\nF9\nF9\n" + OPORD_NOTE_LINE + LEAVE_LINES + ACCEPT + "F1\n",
             true);
         const auto h = co.order(number.c_str());
         ASSERT_TRUE(h) << c.required << r.transcript;
@@ -287,11 +288,13 @@ TEST(OrderEntryHeader, CustomerDefaultsAndAlphaCode) {
     co.add_customer({"C002", "JONES", "", -2, 0, "2 Low Road"});
     co.add_order("B3", '5', "C001");
     // A new order keeps a typed alpha code; a blank one takes the customer's.
-    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + LEAVE_LINES + ACCEPT + new_order("B5", "C001") + LEAVE_LINES + ACCEPT + "F1\n",
+    co.run("", new_order("B4", "C001", "TAB\nTAB\n=MINE\n") + OPORD_NOTE_LINE + LEAVE_LINES + ACCEPT +
+                   new_order("B5", "C001") + OPORD_NOTE_LINE + LEAVE_LINES + ACCEPT + "F1\n",
            true);
     // Changing the customer of an existing order takes the new one's alpha
     // code and address.
-    const opord_run_result r = co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + LEAVE_LINES + ACCEPT + "F1\n", true);
+    const opord_run_result r =
+        co.run("", "=B3\nF9\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n" + OPORD_NOTE_LINE + LEAVE_LINES + ACCEPT + "F1\n", true);
     const auto b4 = co.order("B4"), b5 = co.order("B5"), b3 = co.order("B3");
     ASSERT_TRUE(b4 && b5 && b3) << r.transcript;
     EXPECT_EQ(row_text(b4->cust_alpha), "MINE");
@@ -338,7 +341,7 @@ TEST(OrderEntryHeader, TheCustomerBringsItsAddressAndAccounts) {
     for (const auto& c : cases) {
         const bool existing = co.order(c.number).has_value();
         std::string script = "=" + std::string(c.number) + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + c.customer + "\nF9\n";
-        script += c.refusal ? "ENTER\nF1\nF1\n" : "F9\nF9\n" + LEAVE_LINES + ACCEPT + "F1\n";
+        script += c.refusal ? "ENTER\nF1\nF1\n" : "F9\nF9\n" + OPORD_NOTE_LINE + LEAVE_LINES + ACCEPT + "F1\n";
         const opord_run_result r = co.run("", script, true);
         EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
         const auto h = co.order(c.number);
@@ -425,7 +428,7 @@ TEST(OrderEntryHeader, NewQuotationIsDueAfterItsValidDays) {
     co.add_customer({"C001"});
     for (const auto& c : cases) {
         co.set_key("OPQUOTDAYS", +(c.days));
-        const opord_run_result r = co.run("Q", new_order("F6", "C001") + "F1\n", true);
+        const opord_run_result r = co.run("Q", new_order("F6", "C001") + OPORD_NOTE_LINE + "F1\n", true);
         const auto q = co.order(c.number);
         ASSERT_TRUE(q) << r.transcript;
         EXPECT_EQ(q->status[0], 'Q');
@@ -443,7 +446,7 @@ TEST(OrderEntryDetails, PriceListCurrencyAndConsolidationFlag) {
     co.add_price_list("P1", "");
     // Into the second group: the price list is its fourth field.
     const std::string list = "TAB\nTAB\nTAB\n=P1\n";
-    const opord_run_result base = co.run("", new_order("D1", "C001", "", list) + "F1\n", true);
+    const opord_run_result base = co.run("", new_order("D1", "C001", "", list) + OPORD_NOTE_LINE + "F1\n", true);
     const opord_run_result foreign = co.run("", new_order("D2", "C002", "", list) + "F1\nF1\nF1\n", true);
     EXPECT_FALSE(has(base.transcript, "POPUP different_currency")) << base.transcript;
     EXPECT_TRUE(co.order("D1"));
@@ -473,7 +476,8 @@ TEST(OrderEntrySave, CustomerChangeMovesOrderValueBeforeLineEntry) {
 TEST(OrderEntrySave, LeavingLineEntryClosesThePass) {
     opord_company co;
     co.add_customer({"C001", "SMITH"});
-    const opord_run_result r = co.run("", new_order("F6", "C001") + LEAVE_LINES + ACCEPT + "F1\n");
+    co.add_dress();
+    const opord_run_result r = co.run("", new_order("F6", "C001") + OPORD_DRESS_LINE + LEAVE_LINES + ACCEPT + "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "line_entry_not_built")) << r.transcript;
     const auto h = co.order("000043");

@@ -250,6 +250,13 @@ void opord_company::add_line(const char* number, int line, double allocated, dou
     EXPECT_TRUE(opdet_write(handle, row, x)) << number << " " << errcode;
 }
 
+void opord_company::add_dress() {
+    set_key("ST_INSTAL", "YES");
+    set_key("NL_INSTAL", "NO");
+    add_warehouse("W1");
+    add_priced_product("W1", "DRESS", 40);
+}
+
 void opord_company::add_priced_product(const char* warehouse, const char* product, double list_price,
                                        const char* discount_group) {
     cevat_row vat{};

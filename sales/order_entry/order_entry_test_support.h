@@ -79,6 +79,9 @@ public:
     // customer discount code alone for the order value) of the type with
     // its breaks (threshold, value), at most 7.
     void add_discount(const char* key, char type, const std::vector<std::pair<double, double>>& breaks);
+    // Stock control on, the nominal ledger off, warehouse W1 and a dress
+    // at 40.00 in it: what OPORD_DRESS_LINE needs.
+    void add_dress();
     // The order's header (and its extension columns into extension).
     std::optional<ophead_row> order(const char* number, ophead_x* extension = nullptr) const;
     // The order's lines in line order.
@@ -108,6 +111,15 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+// The keys of one line on the current row of the line array, for runs
+// whose order must be kept: finishing erases an order left without lines.
+// A comment line, as the test bundle's scripted steps store it:
+inline const std::string OPORD_NOTE_LINE = "=d\nTAB\n=Note\nF9\n";
+// Three dresses of W1 at their price through the real program, on a
+// company of stock control without the nominal ledger that
+// opord_company::add_dress set up:
+inline const std::string OPORD_DRESS_LINE = "=W1\nTAB\n=DRESS\nF9\n=3\nF9\nF9\nF9\nF9\n";
 
 std::string row_text(const char* field, size_t width);
 template <size_t N>

@@ -171,6 +171,21 @@ line_count count_lines(const opord_run& r) {
     return n;
 }
 
+// An order without lines has nothing to despatch, pick or invoice: it is
+// erased with everything that hangs on it and committed, and the clerk is
+// told once the order is gone.
+opord_next drop_empty_order(opord_run& r, dbi_transaction& txn) {
+    const std::string number = opord_text(r.o.header.order_number, 10);
+    fkeys("");
+    opord_delete_empty(r);
+    opord_release(r);
+    const int committed = txn.commit();
+    if (committed < 0) opord_system_error(committed);
+    fpopmsg("order_no_lines", number);
+    opord_pick_option_clear();
+    return opord_next::number;
+}
+
 // After a conversion the status follows the back orders of the new order.
 void status_after_conversion(opord_run& r, int back) {
     char& s = r.o.header.status[0];
@@ -477,7 +492,17 @@ int opord_ship_note_choice(ophead_row& header, bool back_to_back_on, int line_ha
     return 9;
 }
 
+bool opord_has_lines(const opord_run& r) {
+    const std::string number = opord_text(r.o.header.order_number, 10);
+    opdet_row line{};
+    opdet_x x{};
+    if (opdet_next(r.h.line, number.c_str(), 0, line, x)) return true;
+    if (errcode < 0 && errcode != ENDFILE && errcode != MISSING) opord_system_error(errcode);
+    return false;
+}
+
 opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
+    if (!opord_has_lines(r)) return drop_empty_order(r, txn);
     opord_order& o = r.o;
     ophead_row& h = o.header;
     const int mode = r.s.kind.mode;

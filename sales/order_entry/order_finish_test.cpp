@@ -18,6 +18,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
@@ -229,6 +230,7 @@ TEST(OrderFinishStatus, CreditRecheckAndOverrideBringTheStatusInLine) {
         audit_credit_override(co);
         co.add_customer({"C001", "", "", c.stopped ? -1.0 : -2.0});  // -1: always stopped
         co.add_order("E1", c.before, "C001");
+        co.add_line("E1", 1, 0, 0);
         std::optional<env_setting> profix;
         if (c.profix) profix.emplace("PROFIX", "1");
         const opord_run_result r =
@@ -261,6 +263,7 @@ TEST(OrderFinishStatus, LedgerCreditCheckShowsThePositionItJudged) {
         co.set_key("SLCREDGEN", "YES");
         co.add_customer({"C001", "", "", c.limit, c.balance});
         co.add_order("E1", '5', "C001");
+        co.add_line("E1", 1, 0, 0);
         const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + "F9\n" + QUIT, true);
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_EQ(status_of(co, "E1"), c.after) << r.transcript;
@@ -329,6 +332,7 @@ TEST(OrderFinishMenu, AcceptHoldAndPickChoices) {
         co.set_key("OPAMENDORD", "YES");
         co.add_customer({"C001"});
         co.add_order("E1", c.status, "C001");
+        co.add_line("E1", 1, 0, 0);
         change_header("E1", [](ophead_row& h, ophead_x&) { h.hold[0] = 'H'; });
         const pick_log picks(co);
         const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + c.keys + QUIT, true);
@@ -452,6 +456,7 @@ TEST(OrderFinishMenu, ThePickingListWorksOnTheCommittedOrder) {
     co.set_key("OPINSTDN", "YES");
     co.add_customer({"C001"});
     co.add_order("E1", '5', "C001");
+    co.add_line("E1", 1, 0, 0);
     const pick_log picks(co);
     // The picking list moves the order on to its own status ('6').
     const env_setting picked("OPORD_PICK_STATUS", "6");
@@ -587,6 +592,7 @@ TEST(OrderFinishPickConfirmation, ShipNoteChoiceAndTheLastKey) {
         co.set_key("OPPOBACK", "YES");
         co.add_customer({"C001"});
         co.add_order("P1", '6', "C001", c.back_to_back);
+        co.add_line("P1", 1, 0, 0);
         const char flag = c.flag;
         change_header("P1", [flag](ophead_row& h, ophead_x&) { h.ship_note_flag[0] = flag; });
         const pick_log picks(co);
@@ -654,7 +660,8 @@ TEST(OrderFinishPickConfirmation, SerialStepKeysDoNotDecideTheOrder) {
 TEST(OrderFinishRun, NewOrderHeldThroughTheRealBundle) {
     opord_company co;
     co.add_customer({"C001", "SMITH"});
-    const opord_run_result r = co.run("", new_order("C001") + LEAVE_LINES + "F1\nF9\n" + QUIT);
+    co.add_dress();
+    const opord_run_result r = co.run("", new_order("C001") + OPORD_DRESS_LINE + LEAVE_LINES + "F1\nF9\n" + QUIT);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     const auto h = co.order("000043");
     ASSERT_TRUE(h) << r.transcript;
@@ -669,6 +676,7 @@ TEST(OrderFinishRun, AClerkHoldsAnOrderAtTheTerminal) {
     opord_company co;
     co.add_customer({"C001", "SMITH"});
     co.add_order("E1", '5', "C001");
+    co.add_line("E1", 1, 0, 0);
     terminal_pane pane(tmux, co.dir());
     ASSERT_TRUE(pane.start(co.environment(), {VESTRAD_BIN, "vstr_opord", ""}));
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
@@ -727,3 +735,136 @@ TEST(OrderFinishRun, PickConfirmationBuildsThePickingListAfterTheCommit) {
     EXPECT_EQ(std::string(row.line_ref, 14), "P1           1");
     EXPECT_EQ(+(row.pick_qty), 3);
 }
+
+
+// ---------------------------------------------------------------- orders left without lines
+
+namespace {
+
+class OrderFinishEmpty : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "pg") {
+            std::string why;
+            if (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)) GTEST_SKIP() << "no PostgreSQL server";
+        }
+        setenv("VESTRA_BACKEND", GetParam().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("VESTRA_BACKEND"); }
+};
+
+// The order's row of the partial-release side table of headers, which
+// every header of a company with partial release has.
+bool release_row_there(const opord_company& co, const char* number) {
+    char key[13];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    for (const opheadp_row& r : read_back::rows_of<opheadp_row>((co.key("OPFILESDD") + "/opheadp.m").c_str()))
+        if (std::memcmp(r.base_key, key, 10) == 0) return true;
+    return false;
+}
+
+// Stock, partial release (a side table of every header) and a dress at
+// 40.00 in W1 for customer C001.
+void dress_company(opord_company& co) {
+    co.set_key("OP_INSTAL", "YES");
+    co.set_key("OPPARTREL", "YES");
+    co.add_customer({"C001", "SMITH"});
+    co.add_dress();
+}
+
+}  // namespace
+
+// A new order whose only line was refused (a product not on file) is not
+// kept when the clerk leaves the lines: header, lines and side rows go,
+// the clerk is told, and the series goes on from the number it gave out;
+// the next order, of one dress, is kept as before. Sales orders,
+// standard orders and quotations alike.
+TEST_P(OrderFinishEmpty, AnOrderWhoseOnlyLineWasRefusedIsNotKept) {
+    const struct {
+        const char* parameter;
+        const char* series;
+        const char* dropped;
+        const char* kept;
+        const char* accept;  // the finish menu's key, "" without a menu
+        char status;
+        const char* mark_deleted = "NO";  // OPMARKDEL
+    } cases[] = {
+        {"", "OPLASTORD", "000043", "000044", "F9\n", '5'},
+        {"", "OPLASTORD", "000043", "000044", "F9\n", '5', "YES"},  // not even kept as deleted
+        {"S", "OPLASTSORD", "000042", "000043", "", 'S'},
+        {"Q", "OPLASTQUOT", "000042", "000043", "", 'Q'},
+    };
+    const std::string refused = "=W1\nTAB\n=NOSUCH\nF9\nENTER\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("parameter \"") + c.parameter + "\", OPMARKDEL " + c.mark_deleted);
+        opord_company co;
+        dress_company(co);
+        co.set_key("OPMARKDEL", c.mark_deleted);
+        const opord_run_result r = co.run(c.parameter, new_order("C001") + refused + LEAVE_LINES + "ENTER\n" +
+                                                           new_order("C001") + OPORD_DRESS_LINE + LEAVE_LINES + c.accept + QUIT);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "POPUP prod_not_on_file")) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, std::string("POPUP order_no_lines (\"") + c.dropped + "\")\n"
+                                      "  | Order " + c.dropped + " has no lines and is not kept"))
+            << r.transcript;
+        EXPECT_FALSE(co.order(c.dropped)) << r.transcript;
+        EXPECT_TRUE(co.lines(c.dropped).empty());
+        EXPECT_FALSE(release_row_there(co, c.dropped));
+        EXPECT_EQ(co.key(c.series), c.kept);
+
+        const auto kept = co.order(c.kept);
+        ASSERT_TRUE(kept) << r.transcript;
+        EXPECT_EQ(kept->status[0], c.status);
+        const std::vector<opdet_row> lines = co.lines(c.kept);
+        ASSERT_EQ(lines.size(), 1u) << r.transcript;
+        EXPECT_EQ(row_text(lines[0].product), "DRESS");
+        EXPECT_TRUE(release_row_there(co, c.kept));
+        EXPECT_EQ(r.transcript.find("POPUP order_no_lines (\"" + std::string(c.kept)), std::string::npos);
+        EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+    }
+}
+
+// An order on file whose every line the clerk deleted (F5 on the line,
+// confirmed) goes the same way, its value off the customer's balance;
+// one line kept keeps the order.
+TEST_P(OrderFinishEmpty, AnOrderWhoseLinesWereAllDeletedIsNotKept) {
+    const struct {
+        const char* what;
+        int lines;
+        bool kept;
+    } cases[] = {
+        {"its only line deleted", 1, false},
+        {"one of two lines deleted", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.set_key("OP_INSTAL", "YES");
+        co.set_key("OPPARTREL", "YES");
+        co.add_customer({"C001", "", "", -2, 100.0 * c.lines});
+        co.add_order("E1", '5', "C001", "N", "15/01/24", 100.0 * c.lines);
+        for (int line = 1; line <= c.lines; ++line) co.add_line("E1", line, 0, 0, 100);
+        // The side row as the program writes it with the header (this
+        // process may have settled the header's side tables without it).
+        opheadp_row release{};
+        std::snprintf(release.base_key, sizeof release.base_key, "%-10.10s", "E1");
+        std::memcpy(release.partial_release, "N", 2);
+        put_row(co.key("OPFILESDD") + "/opheadp.m", release);
+        ASSERT_TRUE(release_row_there(co, "E1"));
+        // F5 on the first line and F9 to the question delete it; the
+        // pop-up of an order not kept, or the finish menu's F9, follows.
+        const opord_run_result r =
+            co.run("", amend_order("E1") + "F5\nF9\n" + LEAVE_LINES + (c.kept ? "F9\n" : "ENTER\n") + QUIT);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "CONFIRM confirm_delete (\"1\")")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP order_no_lines (\"E1\")"), !c.kept) << r.transcript;
+        EXPECT_EQ(co.order("E1").has_value(), c.kept) << r.transcript;
+        EXPECT_EQ(co.lines("E1").size(), static_cast<size_t>(c.lines - 1));
+        EXPECT_EQ(release_row_there(co, "E1"), c.kept);
+        EXPECT_NEAR(+(co.customer("C001")->balance), 100.0 * (c.lines - 1), 0.005) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderFinishEmpty, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });

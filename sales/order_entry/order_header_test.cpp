@@ -35,10 +35,12 @@ constexpr int ORIGINAL_LINE_FILE = 1168;  // oporigx.m
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A new order typed as number for customer, both header forms accepted,
-// line entry left and the order accepted on the finish menu.
-// after_header: the keys of pop-ups that F9 on the header form shows.
+// a comment line entered (an order without lines is not kept), line entry
+// left and the order accepted on the finish menu. after_header: the keys
+// of pop-ups that F9 on the header form shows. For the test bundle.
 std::string new_order(const std::string& number, const std::string& customer, const std::string& after_header = "") {
-    return "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + customer + "\nF9\n" + after_header + "F9\nF9\nF1\nF9\n";
+    return "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + customer + "\nF9\n" + after_header + "F9\nF9\n" +
+           OPORD_NOTE_LINE + "F1\nF9\n";
 }
 
 void install_projects(const opord_company& co, const char* projects) {
@@ -259,7 +261,7 @@ TEST(OrderEntryHeader, TheCustomerBringsItsDefaults) {
     for (const auto& c : cases) {
         std::string script = "=" + std::string(c.number) + "\nF9\n";
         if (c.customer) script += "TAB\nTAB\nTAB\nTAB\n=" + std::string(c.customer) + "\n";
-        script += "F9\nF9\n" + std::string(c.details_keys) + "F9\nF1\nF9\nF1\n";
+        script += "F9\nF9\n" + std::string(c.details_keys) + "F9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
         const opord_run_result r = co.run("", script, true);
         EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
         EXPECT_FALSE(has(r.transcript, "POPUP")) << c.number << r.transcript;
@@ -360,7 +362,7 @@ TEST(OrderEntryHeader, TheCustomerBringsItsWarehouseWhereTheKeySaysSo) {
     for (const auto& c : cases) {
         co.set_key("OPCUSTWH", c.custwh);
         std::string script = "=" + std::string(c.number) + "\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\n" + c.header_keys;
-        script += "F9\nF9\n" + c.details_keys + "F9\nF1\nF9\nF1\n";
+        script += "F9\nF9\n" + c.details_keys + "F9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
         const opord_run_result r = co.run("", script, true);
         EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
         EXPECT_FALSE(has(r.transcript, "POPUP")) << c.number << r.transcript;
@@ -482,7 +484,8 @@ TEST(OrderEntryDetails, PaymentDetailsOfACustomerWithAPaymentMethod) {
     EXPECT_FALSE(has(plain.transcript, "FORM payment_details")) << plain.transcript;
     // C001: F1 on the terms screen goes back to the details; F9 there and
     // F9 on the terms accepts them.
-    const std::string script = "=PD2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nF1\nF9\nF9\nF9\nENTER\nF1\nF9\nF1\n";
+    const std::string script =
+        "=PD2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nF1\nF9\nF9\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
     const opord_run_result paid = co.run("", script, true);
     EXPECT_EQ(paid.status, 0) << paid.transcript << paid.err;
     const auto h = co.order("PD2");
@@ -553,7 +556,7 @@ TEST(OrderEntryDetails, EcTradeDetailsOfTheOrder) {
     opord_company co;
     co.set_key("SL_INSTAL", "YES");
     co.add_customer({"C001"});
-    const std::string script = "=EC1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF14\nF9\nF9\nF1\nF9\nF1\n";
+    const std::string script = "=EC1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF14\nF9\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
     const opord_run_result r = co.run("", script, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(co.order("EC1")) << r.transcript;
@@ -564,7 +567,9 @@ TEST(OrderEntryDetails, EcTradeDetailsOfTheOrder) {
         "head order=EC1 customer=C001 statement=C001 kind=8 mode=1\n";
     EXPECT_EQ(r.ec_log, expected) << r.transcript;
     // The program without the EC trade calls.
-    const opord_run_result plain = co.run("", "=EC2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF14\nENTER\nF9\nF9\nF1\nF9\nF1\n");
+    co.add_dress();
+    const opord_run_result plain =
+        co.run("", "=EC2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF14\nENTER\nF9\nF9\n" + OPORD_DRESS_LINE + "F1\nF9\nF1\n");
     EXPECT_EQ(plain.status, 0) << plain.transcript << plain.err;
     EXPECT_TRUE(has(plain.transcript, "POPUP ec_trade_not_available")) << plain.transcript;
     EXPECT_TRUE(co.order("EC2")) << plain.transcript;
@@ -607,7 +612,8 @@ TEST(OrderEntryDetails, VatRegisterOfTheOrder) {
         std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" + c.customer + "\nF9\nF9\n";
         script += "TAB\nTAB\nTAB\nTAB\n=" + std::string(c.code) + "\nF9\n";
         // A saved order is taken up again to show its register.
-        script += c.refusal ? "ENTER\nF1\nF1\nF1\nF1\n" : "F1\nF9\n=" + number + "\nF9\nF9\nF9\nF1\nF1\nF1\nF1\n";
+        script += c.refusal ? "ENTER\nF1\nF1\nF1\nF1\n"
+                            : OPORD_NOTE_LINE + "F1\nF9\n=" + number + "\nF9\nF9\nF9\nF1\nF1\nF1\nF1\n";
         const opord_run_result r = co.run("", script, true);
         const std::string what = std::string(c.customer) + " " + c.code;
         EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
@@ -641,7 +647,7 @@ TEST(OrderEntryDetails, SettlementCategoryOfTheOrder) {
     // Over territory, class, grid, price list, due date and acknowledgement.
     const std::string to_category = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
     std::string script = "=SD1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\n" + to_category + "=ZZ\nF9\nENTER\n";
-    script += "=A1\nF9\nF9\nF1\nF9\nF1\n";
+    script += "=A1\nF9\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
     const opord_run_result r = co.run("", script, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_setdisc (\"ZZ\")")) << r.transcript;
@@ -669,7 +675,8 @@ TEST(OrderEntryDetails, HeaderTextsComeFromTheCustomer) {
     ll_write(&texts, &line);
     ASSERT_EQ(xtext_save_customer(&texts, "C001", 0), 0);
     ll_destroy(&texts);
-    const std::string script = "=TX1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF12\nF1\nF9\nF9\nF1\nF9\nF1\n";
+    const std::string script =
+        "=TX1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF12\nF1\nF9\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
     const opord_run_result r = co.run("", script, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(co.order("TX1")) << r.transcript;
@@ -699,7 +706,8 @@ TEST(OrderEntryDetails, SalesTaxLibraryOrder) {
     co.set_key("COUNTRY", "US");
     co.add_customer({"C001"});
     // The first group offers nothing: it is shown with one key read.
-    const std::string script = "=ST1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF1\nF9\nF9\nENTER\nF9\nF9\nF1\nF9\nF1\n";
+    const std::string script =
+        "=ST1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF1\nF9\nF9\nENTER\nF9\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
     const opord_run_result r = co.run("", script, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     const size_t first = r.transcript.find("FORM ship_to_address");
@@ -722,7 +730,7 @@ TEST(OrderEntryDetails, SupplementaryTaxOfTheOrder) {
     opord_company co;
     install_projects(co, "DA0418\n");
     co.add_customer({"C001"});
-    const std::string script = "=AT1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nF1\nF9\nF1\n";
+    const std::string script = "=AT1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
     const opord_run_result r = co.run("", script, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(co.order("AT1")) << r.transcript;
@@ -744,7 +752,7 @@ TEST(OrderEntryDetails, TransportPlanningLevel) {
     co.add_customer({"C001"});
     // The blank level, 3, and 0 with the ship date are refused; 2 is taken.
     std::string script = "=TP1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n";
-    script += "=3\nF9\nENTER\n=0\nF9\nENTER\n=2\nF9\nF1\nF9\nF1\n";
+    script += "=3\nF9\nENTER\n=0\nF9\nENTER\n=2\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n";
     opord_run_result r = co.run("", script, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_planning_level (\"\")")) << r.transcript;
@@ -755,7 +763,8 @@ TEST(OrderEntryDetails, TransportPlanningLevel) {
     // Level 0 enters the order's plan; the program without the planning
     // calls refuses it.
     co.set_key("OPSHIPDATE", "NO");
-    r = co.run("", "=TP2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n=0\nF9\nF1\nF9\nF1\n", true);
+    r = co.run("", "=TP2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n=0\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n",
+               true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(co.order("TP2")) << r.transcript;
     EXPECT_TRUE(has(r.ec_log, "tplan lines order=TP2 customer=C001")) << r.ec_log;
@@ -795,8 +804,8 @@ TEST(OrderEntryDetails, PostcodeOfTheDeliveryAddress) {
     for (const auto& c : cases) {
         co.set_key("POSTCODWRN", c.rule);
         const std::string number = "PC" + std::to_string(++n);
-        const std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\n" + c.after_f9 +
-                                   "F9\nF1\nF9\nF1\n";
+        const std::string script = "=" + number + "\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\n" + c.after_f9 + "F9\n" +
+                                   OPORD_NOTE_LINE + "F1\nF9\nF1\n";
         const opord_run_result r = co.run("", script, true);
         const std::string what = std::string(c.rule) + " " + c.postcode;
         EXPECT_EQ(r.status, 0) << what << r.transcript << r.err;
@@ -838,7 +847,8 @@ TEST(OrderEntryHeader, TransactionTypeChosenFromItsList) {
     std::fputs("[ABC]\nDESCRIPTION=\"Sales between entities\"\n[CDE]\nDESCRIPTION=\"Sales abroad\"\n", ini);
     tclose(ini);
     const std::string script =
-        "=TT1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nTAB\nTAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\nF9\nF9\nF1\nF9\nF1\n";
+        "=TT1\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nTAB\nTAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\nF9\nF9\n" + OPORD_NOTE_LINE +
+        "F1\nF9\nF1\n";
     const opord_run_result r = co.run("", script, true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "Sales abroad")) << r.transcript;

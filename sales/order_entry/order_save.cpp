@@ -366,10 +366,14 @@ opord_next opord_save_pass(opord_run& r) {
     dbi_transaction txn;
     if (txn.status() < 0) opord_system_error(txn.status());
     opord_reread_locked(r);
-    gosub(r.stack, "AfterDetails", [&] {
-        after_details(r);
-        gosub_return(r.stack);
-    });
+    // An order left without lines has nothing to recalculate: finishing
+    // does not keep it.
+    if (opord_has_lines(r)) {
+        gosub(r.stack, "AfterDetails", [&] {
+            after_details(r);
+            gosub_return(r.stack);
+        });
+    }
 
     return opord_finish(r, txn);
 }

@@ -744,7 +744,7 @@ TEST_F(OrderScreens, TheHeaderDetailsTakeTheTaxesOfStateAndCustomer) {
         } else {
             script += "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + std::string(c.state) + "\nTAB\nTAB\n=" + c.fixed_asset +
                       "\nF9\n";
-            script += c.refusal ? "ENTER\nF1\nF1\nF1\n" : "F9\nF1\nF9\nF1\nF9\nF1\n";
+            script += c.refusal ? "ENTER\nF1\nF1\nF1\n" : "F9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\nF9\nF1\n";
         }
         const opord_run_result r = co_.run("", script, true);
         EXPECT_EQ(r.status, 0) << number << r.transcript << r.err;

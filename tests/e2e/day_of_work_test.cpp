@@ -600,6 +600,36 @@ TEST_P(DayOfWork, ADeletedLineLeavesItsOrderAndItsStock) {
     expect_invariants("the order without its deleted lines invoiced");
 }
 
+// A new order whose only line is refused (a product not on file) and one
+// whose every line the clerk deletes are not kept: nothing of them stands
+// in the despatch queue, and the next order takes the next number.
+TEST_P(DayOfWork, AnOrderLeftWithoutLinesIsNotKept) {
+    const clerk_run refused = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                    new_order("C001") + "=01\nTAB\n=NOSUCHPRODUCT\nF9\nENTER\nF1\nENTER\nF1\n");
+    EXPECT_RAN(refused);
+    EXPECT_NE(refused.transcript.find("POPUP prod_not_on_file"), std::string::npos) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("Order 000002 has no lines and is not kept"), std::string::npos)
+        << refused.transcript;
+    EXPECT_FALSE(order("000002"));
+    EXPECT_TRUE(lines_of("000002").empty());
+    expect_invariants("an order of a refused line");
+
+    const clerk_run kept =
+        clerk(VESTRAD_BIN, "vstr_opord", "", new_order("C001") + product_line("WIDGET", "4") + "F1\nF9\nF1\n");
+    EXPECT_RAN(kept);
+    EXPECT_EQ(status_of("000003"), '5') << kept.transcript;
+    ASSERT_EQ(lines_of("000003").size(), 1u) << kept.transcript;
+    const double allocated = stock("01", "WIDGET").allocated;
+    const clerk_run emptied = clerk(VESTRAD_BIN, "vstr_opord", "", to_first_line("000003") + "F5\nF9\nF1\nENTER\nF1\n");
+    EXPECT_RAN(emptied);
+    EXPECT_NE(emptied.transcript.find("Order 000003 has no lines and is not kept"), std::string::npos)
+        << emptied.transcript;
+    EXPECT_FALSE(order("000003"));
+    EXPECT_TRUE(lines_of("000003").empty());
+    EXPECT_DOUBLE_EQ(stock("01", "WIDGET").allocated, allocated - 4);
+    expect_invariants("an order whose lines were all deleted");
+}
+
 // F6 "Create the back order" on a line of 41 widgets of which the 40 in
 // stock are allocated: the 40 stay on the order, the last one waits on the
 // back order, and the stock's back-order figure follows the back order
