@@ -128,6 +128,7 @@ public:
             // A size before the first key or text is the terminal's from
             // the start.
             if (e.kind == script_entry::size_line && entries_.empty()) {
+                size_given_ = true;
                 cols_ = e.cols;
                 lines_ = e.lines;
                 continue;
@@ -270,6 +271,7 @@ private:
                 continue;
             }
             if (e.kind == script_entry::size_line) {
+                size_given_ = true;
                 cols_ = e.cols;
                 lines_ = e.lines;
                 write("SIZE " + std::to_string(cols_) + "x" + std::to_string(lines_));
@@ -296,8 +298,10 @@ private:
         }
     }
 
-    // True when the forms shown do not fit the terminal.
+    // True when the forms shown do not fit the terminal. A script that
+    // gives no size runs on a terminal as large as its screens need.
     bool too_small() const {
+        if (!size_given_) return false;
         int lines = 0, cols = 0;
         view_needed_size(shown_, lines, cols);
         return lines_ < lines || cols_ < cols;
@@ -306,6 +310,7 @@ private:
     // Says, once for each screen that does not fit, that the terminal is
     // too small for it.
     void tell_size() {
+        if (!size_given_) return;
         int lines = 0, cols = 0;
         view_needed_size(shown_, lines, cols);
         if (lines_ >= lines && cols_ >= cols) {
@@ -361,6 +366,7 @@ private:
     std::string browse_page_;
     int browse_cursor_ = -1;
     int cols_ = 80, lines_ = 24;
+    bool size_given_ = false;  // a SIZE line was read
     screen_view shown_;
     std::string told_;  // the last "too small" text written
 };

@@ -492,6 +492,7 @@ TEST(OrderEntrySave, LeavingLineEntryClosesThePass) {
 
 TEST(OrderEntryLines, LinesAreEnteredPagedSteppedBackAndLeft) {
     opord_company co;
+    co.set_key("ST_INSTAL", "YES");
     co.add_customer({"C001", "SMITH"});
     co.add_warehouse("W1");
     co.add_order("E1", '5', "C001");
@@ -538,6 +539,7 @@ TEST(OrderEntryLines, NewLineIsPricedFromThePriceListOfTheBlankCode) {
     // An order whose header names no price list takes the general prices
     // of the blank list code; the clerk sees them and the line keeps them.
     opord_company co;
+    co.set_key("ST_INSTAL", "YES");
     co.set_key("NL_INSTAL", "NO");
     co.add_customer({"C001", "SMITH"});
     co.add_warehouse("W1");
@@ -585,6 +587,7 @@ TEST(OrderEntrySave, EveryCommittedLineIsInTheTotalsAndOnTheBalance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         opord_company co;
+        co.set_key("ST_INSTAL", "YES");
         co.set_key("NL_INSTAL", "NO");
         co.add_customer({"C001", "SMITH", "", -2, c.existing ? 100.0 : 0.0});
         co.add_customer({"C002", "JONES"});
