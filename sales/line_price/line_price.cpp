@@ -203,6 +203,24 @@ int shared_price_key(order_entry_context& context, line_entry_work& work, produc
     return 0;
 }
 
+// Every price, unit and discount that a look-up gave the copy of a line,
+// per price unit, selling unit and stock unit.
+void take_looked_up_prices(opdet_row& line, const opdet_row& copy) {
+    std::memcpy(line.price_unit, copy.price_unit, sizeof line.price_unit);
+    line.price_operator = copy.price_operator;
+    line.price_factor = copy.price_factor;
+    line.price_list_price = copy.price_list_price;
+    line.price_net_price = copy.price_net_price;
+    line.price_discount = copy.price_discount;
+    line.sell_list_price = copy.sell_list_price;
+    line.sell_net_price = copy.sell_net_price;
+    line.sell_discount = copy.sell_discount;
+    line.list_price = copy.list_price;
+    line.net_price = copy.net_price;
+    line.discount = copy.discount;
+    line.discount_type[0] = copy.discount_type[0];
+}
+
 // The price lookup of the line for the quantities given (stock and
 // selling unit) into copy, a copy of the line: the lists, discounts and
 // quantity breaks of the order's header and customer. amending: the line
@@ -246,19 +264,7 @@ int opdet_price_lookup(order_entry_context& context, line_entry_work& work, prod
     // Nothing on file prices the line: it keeps the prices its texts show
     // (those the clerk typed, or those the grid gave it).
     if (result == PRICE_NONE && copy.discount == 0) return opdet_price_line(context, work, product, 0);
-    std::memcpy(line.price_unit, copy.price_unit, sizeof line.price_unit);
-    line.price_operator = copy.price_operator;
-    line.price_factor = copy.price_factor;
-    line.price_list_price = copy.price_list_price;
-    line.price_net_price = copy.price_net_price;
-    line.price_discount = copy.price_discount;
-    line.sell_list_price = copy.sell_list_price;
-    line.sell_net_price = copy.sell_net_price;
-    line.sell_discount = copy.sell_discount;
-    line.list_price = copy.list_price;
-    line.net_price = copy.net_price;
-    line.discount = copy.discount;
-    line.discount_type[0] = copy.discount_type[0];
+    take_looked_up_prices(line, copy);
     std::memcpy(line.vat_code, copy.vat_code, sizeof line.vat_code);
     lp_format_prices(context, work, product);
     return 1;
@@ -292,19 +298,7 @@ int opdet_price_step(order_entry_context& context, line_entry_work& work, produc
     if (!existing) {
         // A new line has no prices of its own yet: it takes every price the
         // lists gave, per price unit, selling unit and stock unit.
-        std::memcpy(line.price_unit, copy.price_unit, sizeof line.price_unit);
-        line.price_operator = copy.price_operator;
-        line.price_factor = copy.price_factor;
-        line.price_list_price = copy.price_list_price;
-        line.price_net_price = copy.price_net_price;
-        line.price_discount = copy.price_discount;
-        line.sell_list_price = copy.sell_list_price;
-        line.sell_net_price = copy.sell_net_price;
-        line.sell_discount = copy.sell_discount;
-        line.list_price = copy.list_price;
-        line.net_price = copy.net_price;
-        line.discount = copy.discount;
-        line.discount_type[0] = copy.discount_type[0];
+        take_looked_up_prices(line, copy);
     } else if (!context.price_list_pricing) {
         std::memcpy(line.price_unit, copy.price_unit, sizeof line.price_unit);
         line.price_operator = copy.price_operator;
