@@ -389,3 +389,13 @@ bool opord_company::shows(const std::string& name, const std::string& text) cons
     }
     return false;
 }
+
+void opord_backend_test::SetUp() {
+    if (GetParam() == "pg") {
+        std::string why;
+        if (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)) GTEST_SKIP() << "no PostgreSQL server";
+    }
+    setenv("VESTRA_BACKEND", GetParam().c_str(), 1);
+}
+
+void opord_backend_test::TearDown() { unsetenv("VESTRA_BACKEND"); }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "common/order_records/order_records.h"
 #include "platform/screen/test_programs.h"
 #include "extensions/sales.h"
@@ -126,3 +128,12 @@ template <size_t N>
 std::string row_text(const char (&field)[N]) {
     return row_text(field, N);
 }
+
+// A test run on each back end (the parameter "sqlite" or "pg"): the
+// companies it makes lie there; the "pg" run is skipped where no
+// PostgreSQL server answers.
+class opord_backend_test : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};

@@ -741,17 +741,7 @@ TEST(OrderFinishRun, PickConfirmationBuildsThePickingListAfterTheCommit) {
 
 namespace {
 
-class OrderFinishEmpty : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        if (GetParam() == "pg") {
-            std::string why;
-            if (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)) GTEST_SKIP() << "no PostgreSQL server";
-        }
-        setenv("VESTRA_BACKEND", GetParam().c_str(), 1);
-    }
-    void TearDown() override { unsetenv("VESTRA_BACKEND"); }
-};
+class OrderFinishEmpty : public opord_backend_test {};
 
 // The order's row of the partial-release side table of headers, which
 // every header of a company with partial release has.

@@ -32,17 +32,8 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 // Ten jumpers or more take 5 % off, fifty or more 10 %.
 const std::vector<std::pair<double, double>> BREAKS = {{10, -5}, {50, -10}};
 
-class OrderPrices : public ::testing::TestWithParam<std::string> {
+class OrderPrices : public opord_backend_test {
 protected:
-    void SetUp() override {
-        if (GetParam() == "pg") {
-            std::string why;
-            if (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)) GTEST_SKIP() << "no PostgreSQL server";
-        }
-        setenv("VESTRA_BACKEND", GetParam().c_str(), 1);
-    }
-    void TearDown() override { unsetenv("VESTRA_BACKEND"); }
-
     // Customer C001 (of discount code customer_code), warehouse W1 and two
     // jumpers at 49.00 in discount group KNIT.
     static void jumpers(opord_company& co, const char* customer_code = "") {
