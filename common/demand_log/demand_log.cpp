@@ -10,6 +10,7 @@
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/system_keys.h"
 #include "common/forward_orders/forward_orders.h"
+#include "common/stock_record/stock_record.h"
 #include "common/updates/updlist.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -40,10 +41,8 @@ int decimals_of(const stock_row& stock, int fallback) {
 }
 
 // The demand column of a period index 1 to 13, else null.
-double* demand_of(stock_row& stock, int period_index) {
-    if (period_index < 1 || period_index > DEMAND_PERIODS) return nullptr;
-    return &stock.period_demand01 + (period_index - 1);
-}
+// Whether the record keeps a demand column for the period.
+bool demand_kept(int period_index) { return period_index >= 1 && period_index <= DEMAND_PERIODS; }
 
 }  // namespace
 
@@ -134,14 +133,14 @@ int op_demand_change_prompt(const char* line_key, int stock_handle, stock_row& s
     }
     int updated = 0;
     if (answer != DEMAND_NO_UPDATE_KEY) {
-        double* demand = demand_of(stock, period_index);
-        if (!demand) {
+        if (!demand_kept(period_index)) {
             // A period outside the record's demand columns changes no demand.
         } else if (using_da0651() && updlist_active()) {
             updlist_add_totals(&stock, 0, 0, qty_change, period_index, dp);
             updated = 1;
         } else {
-            *demand = pellround(*demand + qty_change, dp, 0);
+            const double demand = stock_series_get(stock, stock_series::period_demand, period_index);
+            stock_series_set(stock, stock_series::period_demand, period_index, pellround(demand + qty_change, dp, 0));
             if (ARewrite(stock_handle, &stock, sizeof stock, 1) < 0) return 0;
             updated = 1;
             char key[32];
