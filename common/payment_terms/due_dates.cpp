@@ -49,14 +49,14 @@ long to_payment_day(long day, const cm_payment_days& payment_days) {
     return moved > 0 ? moved : month_end(daynum(year, month, 1));
 }
 
+// The day as the caller keeps it: "YYMMDD" when compact, else the
+// system's "DD/MM/YY"; "" for no day.
 std::string date_text(long day, int compact) {
+    if (!compact) return datconv(day);
     int year = 0, month = 0, dom = 0;
     if (day <= 0 || !dayparts(day, year, month, dom)) return std::string();
     char text[16];
-    if (compact)
-        std::snprintf(text, sizeof text, "%02d%02d%02d", year % 100, month, dom);
-    else
-        std::snprintf(text, sizeof text, "%02d/%02d/%02d", dom, month, year % 100);
+    std::snprintf(text, sizeof text, "%02d%02d%02d", year % 100, month, dom);
     return text;
 }
 
