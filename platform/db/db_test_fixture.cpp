@@ -132,3 +132,12 @@ void helper_process::kill_hard() {
     pid_ = -1;
     close(to_);
 }
+
+int helper_process::end_signal() {
+    if (pid_ <= 0) return 0;
+    close(to_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}

@@ -63,6 +63,9 @@ public:
     std::string answer();
     // Ends the process with SIGKILL and waits for it.
     void kill_hard();
+    // Ends its input and waits for its end: the signal that ended it, 0
+    // when it exited.
+    int end_signal();
 
 private:
     pid_t pid_ = -1;

@@ -10,6 +10,7 @@
 //   rewrite DATA     rewrite the current row's data     -> status
 //   write K1 K2      write a row                        -> status
 //   begin / commit / abort                              -> status
+//   dbegin / dcommit discrete begin and commit          -> status
 //   count            rows of the open table             -> number
 //   close            close the table                    -> status
 //   wait KEY MS      locked read that waits up to MS    -> status and data
@@ -63,6 +64,10 @@ int main() {
             answer = std::to_string(dbi_beginx());
         } else if (cmd == "commit") {
             answer = std::to_string(dbi_commitx());
+        } else if (cmd == "dbegin") {
+            answer = std::to_string(dbi_discrete_beginx());
+        } else if (cmd == "dcommit") {
+            answer = std::to_string(dbi_discrete_commitx());
         } else if (cmd == "abort") {
             answer = std::to_string(dbi_abortx());
         } else if (cmd == "count") {

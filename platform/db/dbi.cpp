@@ -333,6 +333,7 @@ int change_current(dbi_handle_rec* h, const unsigned char* row) {
         } else {
             st = se->store->erase(h->table, id);
         }
+        txn_write_done();
     }
     if (st < 0) {
         se->locks.row_release(h->table->id, id);
@@ -546,7 +547,9 @@ int dbi_write(int handle, const void* buffer, int length, int) {
     all_keys(h, row);
     int64_t id = 0;
     ++h->ref.se->changes;
-    return h->ref.se->store->insert(h->table, row, h->keys, id);
+    const int st = h->ref.se->store->insert(h->table, row, h->keys, id);
+    txn_write_done();
+    return errcode = st;
 }
 
 int dbi_rewrt(int handle, const void* buffer, int length, int) {

@@ -125,6 +125,7 @@ int change_rows(dbi_handle_rec* h, const std::string& condition,
     ++se->changes;
     if (st >= 0) st = guard.end(true);
     else guard.end(false);
+    txn_write_done();
     const bool pin = st >= 0 && txn_holds(se);
     for (int64_t id : locked) {
         if (pin) txn_pin(se, table, id);

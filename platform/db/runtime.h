@@ -59,6 +59,10 @@ void store_new_default();
 // discrete) it takes the store for writing on the first write. DBI_ERROR
 // when the transaction has been aborted or the store cannot be had.
 int txn_prepare_write(store_entry* se);
+// Tells that a write prepared by txn_prepare_write has been answered by its
+// store: a write outside any transaction, committed by the store itself, has
+// then passed its commit point.
+void txn_write_done();
 // True when writes to se now belong to an open transaction, so that the
 // locks of the rows written must be kept until it ends.
 bool txn_holds(store_entry* se);
@@ -71,6 +75,14 @@ void txn_shutdown();
 // drops the transactions' pins of se and aborts the open transactions, so
 // that nothing written under those locks is committed.
 void txn_locks_lost(store_entry* se);
+// The test-only crash setting (VESTRA_CRASH_AT, platform/db/README.md):
+// every outermost commit that writes a store, and every write outside a
+// transaction, is a commit point; before is called just before it reaches
+// the store (counting it), after once the store has answered. At the point
+// the setting names the process ends as a kill would. Unset, each costs a
+// branch.
+void crash_point_before();
+void crash_point_after();
 // Checks that the row locks this process holds on se are still held (sure:
 // asking the server, else judging by what is known). When they were lost,
 // every handle's locks of se become lost rows, the open transactions are

@@ -6,7 +6,13 @@
 // writers back. The locks of the rows it writes are kept until it ends, so
 // that nobody reads a row with lock, and changes it, while this process's
 // change of it is still uncommitted.
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -44,8 +50,11 @@ void release(txn_level& level) {
 }
 
 // Commits (or rolls back) every store of the level; the first failure's
-// status, after rolling back the rest.
+// status, after rolling back the rest. A commit that writes a store is a
+// commit point.
 int finish_level(txn_level& level, bool commit) {
+    const bool point = commit && !level.writing.empty();
+    if (point) crash_point_before();
     int status = 0;
     for (store_entry* se : level.writing) {
         ++se->changes;
@@ -56,6 +65,7 @@ int finish_level(txn_level& level, bool commit) {
             se->store->rollback();
         }
     }
+    if (point) crash_point_after();
     release(level);
     return status;
 }
@@ -95,12 +105,19 @@ int txn_prepare_write(store_entry* se) {
         discrete.writing.push_back(se);
         return 0;
     }
-    if (depth == 0) return 0;
+    if (depth == 0) {
+        crash_point_before();  // the store commits the write by itself
+        return 0;
+    }
     if (doomed) return dbi_failm("db_txn_aborted");
     if (has(outer.writing, se)) return 0;
     if (se->store->begin() < 0) return errcode;
     outer.writing.push_back(se);
     return 0;
+}
+
+void txn_write_done() {
+    if (depth == 0 && discrete_depth == 0) crash_point_after();
 }
 
 bool txn_holds(store_entry* se) { return has(outer.writing, se) || has(discrete.writing, se); }
@@ -173,4 +190,57 @@ void txn_shutdown() {
     discrete_depth = 0;
     doomed = false;
     discrete_doomed = false;
+}
+
+// ---------------------------------------------------------------- crash points
+
+namespace {
+
+// VESTRA_CRASH_AT as read at the first commit point: at 0 when unset.
+struct crash_setting {
+    long at = 0;
+    bool after = false;
+    long reached = 0;
+};
+
+crash_setting read_crash_setting() {
+    crash_setting c;
+    const char* v = std::getenv("VESTRA_CRASH_AT");
+    if (!v || !*v) return c;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    const bool after = *end == '+';
+    if (n <= 0 || *v == '+' || *v == '-' || *(end + (after ? 1 : 0)) != '\0') {
+        const std::string why = fmsg("db_crash_at_bad", v);
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return c;
+    }
+    c.at = n;
+    c.after = after;
+    return c;
+}
+
+crash_setting& crash() {
+    static crash_setting c = read_crash_setting();
+    return c;
+}
+
+// Ends the process as a kill would: no destructor runs, no buffer is
+// flushed, no spool is closed.
+[[noreturn]] void crash_now() {
+    raise(SIGKILL);
+    for (;;) pause();
+}
+
+}  // namespace
+
+void crash_point_before() {
+    crash_setting& c = crash();
+    if (c.at == 0) return;
+    if (++c.reached == c.at && !c.after) crash_now();
+}
+
+void crash_point_after() {
+    const crash_setting& c = crash();
+    if (c.at != 0 && c.reached == c.at && c.after) crash_now();
 }

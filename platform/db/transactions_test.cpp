@@ -1,5 +1,12 @@
 // Transactions of one process: nesting, aborts, discrete transactions, and
 // what another process sees.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "platform/base/globals.h"
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/dbi.h"
@@ -124,6 +131,69 @@ TEST_P(Txn, EndsWithoutATransactionAreErrors) {
     EXPECT_EQ(dbi_checkx("no transaction"), 0);
     dbi_commitx();
     EXPECT_DEATH(dbi_checkx("no transaction"), "no transaction");
+}
+
+// The data of row k1 of the table ("-" when it is not there).
+std::string data_of(const char* table, const char* k1) {
+    const int h = dbi_open(table, 0, 0, 0);
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", k1);
+    char row[40] = {};
+    const int st = h < 0 ? h : dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row);
+    if (h >= 0) dbi_close(h, 0);
+    return st < 0 ? "-" : std::string(row + 20, strnlen(row + 20, 20));
+}
+
+// The crash setting: a process given VESTRA_CRASH_AT=k is killed at its
+// k-th commit point, just before it reaches the store (k) or just after it
+// (k+). The points of the script: a write outside a transaction, a
+// transaction's commit (an empty one is none), a rewrite outside one, a
+// discrete transaction's commit.
+TEST_P(Txn, TheCrashSettingKillsAtTheCommitPointItNames) {
+    const std::vector<std::string> script = {"open tx.t",     "write A1 k", "begin",   "commit",
+                                             "begin",         "write B1 k", "write B2 k", "commit",
+                                             "lock A1",       "rewrite changed", "dbegin", "write D1 k",
+                                             "dcommit"};
+    // Whether point p (1 to 4) is on file.
+    const auto done = [](int p) {
+        switch (p) {
+            case 1: return data_of("tx.t", "A1") != "-";
+            case 2: {
+                const bool b1 = data_of("tx.t", "B1") != "-", b2 = data_of("tx.t", "B2") != "-";
+                EXPECT_EQ(b1, b2) << "half a transaction";
+                return b1;
+            }
+            case 3: return data_of("tx.t", "A1") == "changed";
+            default: return data_of("tx.t", "D1") != "-";
+        }
+    };
+    for (int k = 1; k <= 5; ++k) {
+        for (const bool after : {false, true}) {
+            const std::string at = std::to_string(k) + (after ? "+" : "");
+            ASSERT_EQ(dbi_drop("tx.t", 1, 0), 0);
+            setenv("VESTRA_CRASH_AT", at.c_str(), 1);
+            helper_process other;
+            unsetenv("VESTRA_CRASH_AT");
+            for (const std::string& command : script) other.send(command);
+            EXPECT_EQ(other.end_signal(), k <= 4 ? SIGKILL : 0) << "VESTRA_CRASH_AT=" << at;
+            for (int p = 1; p <= 4; ++p)
+                EXPECT_EQ(done(p), p < k || (p == k && after)) << "point " << p << ", VESTRA_CRASH_AT=" << at;
+        }
+    }
+}
+
+// A setting that names no commit point is ignored, with a message.
+TEST_P(Txn, ACrashSettingThatIsNoPointIsIgnored) {
+    for (const char* bad : {"0", "x", "+2", "2++", "-1", "3 "}) {
+        ASSERT_EQ(dbi_drop("tx.t", 1, 0), 0);
+        setenv("VESTRA_CRASH_AT", bad, 1);
+        helper_process other;
+        unsetenv("VESTRA_CRASH_AT");
+        EXPECT_EQ(other.ask("open tx.t"), "0");
+        EXPECT_EQ(other.ask("write A1 k"), "0") << bad;
+        EXPECT_EQ(other.end_signal(), 0) << bad;
+        EXPECT_EQ(count("tx.t"), 1) << bad;
+    }
 }
 
 DB_ON_BOTH_BACKENDS(Txn);

@@ -72,6 +72,7 @@ int dbi_drop(const char* path, int keep, int) {
     }
     ++ref.se->changes;
     st = ref.se->store->drop(ref.name, keep != 0);
+    txn_write_done();
     ref.se->locks.table_release(id, !keep);
     return errcode = st;
 }
