@@ -15,6 +15,7 @@
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
 #include "platform/screen/test_programs.h"
+#include "tests/e2e/invariants.h"
 
 namespace fs = std::filesystem;
 
@@ -47,17 +48,21 @@ std::string clerk_company::make(const std::string& backend) {
                                  env_, root_ / "demo.err");
     if (made != 0) return "the demo company was not made: " + read_file(root_ / "demo.err");
     if (db_company_open("demo") != 0) return std::string("the demo company does not open: ") + dbi_errmsg();
+    company_invariants_printed_before();
     return "";
 }
 
 int clerk_company::start(const char* bundle, const char* program, const std::vector<std::string>& parameters,
-                         const std::string& keys, const std::string& name) const {
+                         const std::string& keys, const std::string& name,
+                         const std::vector<std::string>& settings) const {
     const fs::path script = root_ / (name + ".script");
     std::ofstream(script) << keys;
     std::vector<std::string> args{bundle, "--script", script.string(), "--transcript",
                                   (root_ / (name + ".transcript")).string(), program};
     args.insert(args.end(), parameters.begin(), parameters.end());
-    return start_program(args, env_, root_ / (name + ".err"));
+    std::vector<std::string> env = env_;
+    env.insert(env.end(), settings.begin(), settings.end());
+    return start_program(args, env, root_ / (name + ".err"));
 }
 
 int clerk_company::wait(int pid, std::chrono::milliseconds bound) {
@@ -83,6 +88,12 @@ std::string clerk_company::errors(const std::string& name) const { return read_f
 
 bool clerk_company::set_key(const std::string& key, const std::string& value) const {
     return run_program({VESTRA_COMPANY_BIN, "set-key", "demo", key, value}, env_, root_ / "set-key.err") == 0;
+}
+
+bool clerk_company::add_key(const std::string& key, const std::string& value, const std::string& description) const {
+    return run_program({VESTRA_COMPANY_BIN, "put", "demo", "sysdir.m", "key_name=" + key, "key_value=" + value,
+                        "description=" + description},
+                       env_, root_ / "add-key.err") == 0;
 }
 
 std::string clerk_company::key_value(const std::string& key) {

@@ -29,9 +29,10 @@ public:
     std::string make(const std::string& backend);
 
     // One program run as a clerk: keys is its script; the run's files are
-    // named after name. start_program's process id, -1 when it did not start.
+    // named after name; settings are environment settings of its own
+    // ("NAME=value"). start_program's process id, -1 when it did not start.
     int start(const char* bundle, const char* program, const std::vector<std::string>& parameters,
-              const std::string& keys, const std::string& name) const;
+              const std::string& keys, const std::string& name, const std::vector<std::string>& settings = {}) const;
     // Waits for pid up to bound: its exit status, -1 when it did not exit
     // normally, -2 when it was still running at the bound (it is then
     // killed and reaped).
@@ -43,6 +44,9 @@ public:
     // Sets a system key of the company through the company tool, as the
     // maintenance of the system keys does: true when it is set.
     bool set_key(const std::string& key, const std::string& value) const;
+    // Adds a system key the company does not have yet, as the making of
+    // the demonstration company puts one: true when it is added.
+    bool add_key(const std::string& key, const std::string& value, const std::string& description) const;
     // The value of a system key as it stands on file, without its trailing
     // blanks ("" when the key is missing).
     static std::string key_value(const std::string& key);

@@ -4,6 +4,11 @@
 // moment drawn between its start and its usual end, and then run again.
 // The company must hold together, and what the step does must be done
 // exactly once: never twice, never half.
+//
+// Then each step killed at every commit point in turn (the runtime's
+// VESTRA_CRASH_AT, just before and just after each), on a company of its
+// own for each point, until the step ends by itself: after the clerk's
+// rerun the invariants hold and nothing is done twice or lost.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,10 +16,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,9 +33,11 @@
 #include "common/sales_invoice_posting/sales_invoice_posting.h"
 #include "platform/db/company.h"
 #include "tables/purchase_orders.h"
+#include "tables/sales_document_print.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_orders.h"
+#include "tables/order_picking.h"
 #include "tables/stock.h"
 #include "tests/e2e/clerks.h"
 #include "tests/e2e/invariants.h"
@@ -398,6 +410,424 @@ TEST_P(Crashes, GoodsReceipt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Crashes, ::testing::Values("sqlite", "pg"),
+                         [](const auto& info) { return info.param; });
+
+// ---------------------------------------------------------------- every commit point
+
+// Jones's dresses through the grid: two of size 8, three of size 10 and
+// one of size 12, in navy.
+const std::string grid_order_keys =
+    "F6\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\nF1\nF9\nF1\n";
+const char* const dresses[] = {"SUMMERDRESS10008NAVY", "SUMMERDRESS10010NAVY", "SUMMERDRESS10012NAVY"};
+const double dresses_ordered[] = {2, 3, 1};
+// The picking list of one order: built on a new list (F6 the next free
+// number), or, for an order already on a list, brought up to date.
+std::string picking_keys(const std::string& order, bool on_a_list) {
+    return "=C\nF9\n=i\nENTER\nENTER\nENTER\nENTER\n=" + order + (on_a_list ? "\nF9\nF9\nF9\nF9\nF1\n" : "\nF9\nF9\nF9\nF6\nF9\nF9\nF1\n");
+}
+// The ship notes of department 01.
+const std::string ship_note_keys = "=01\nF9\nF9\n";
+// Goods in: ten widgets, five lamps and seven dresses of size 14 in sand.
+const std::string goods_in_keys =
+    "F6\nTAB\n=01\nTAB\n=S001\nF9\n=WIDGET\nTAB\n=10\nTAB\n=1.20\nTAB\nTAB\nTAB\nTAB\nTAB\n=LAMP\nTAB\n=5\nTAB\n"
+    "=10.00\nTAB\nTAB\nTAB\nTAB\nTAB\n=SUMMERDRESS10014SAND\nTAB\n=7\nTAB\n=16.00\nF9\nF9\nF1\n";
+const struct {
+    const char* product;
+    double qty;
+} goods_in[] = {{"WIDGET", 10}, {"LAMP", 5}, {"SUMMERDRESS10014SAND", 7}};
+
+// A crash point's faults: what the run and the clerk's rerun left wrong.
+using faults_type = std::vector<std::string>;
+
+class CrashPoints : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        const std::vector<std::string> backends = clerk_backends();
+        if (std::find(backends.begin(), backends.end(), GetParam()) == backends.end())
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+    }
+    void TearDown() override { co_.reset(); }
+
+    // A demonstration company of its own for the next crash point.
+    void fresh() {
+        co_.reset();
+        co_ = std::make_unique<clerk_company>();
+        const std::string made = co_->make(GetParam());
+        ASSERT_EQ(made, "");
+    }
+
+    // Runs a program to its end: its transcript; a failure when it does not
+    // end well.
+    std::string run(const char* bundle, const char* program, const std::vector<std::string>& parameters,
+                    const std::string& keys, bool must_succeed = true) {
+        const std::string name = "r" + std::to_string(++runs_);
+        const int status = clerk_company::wait(co_->start(bundle, program, parameters, keys, name), hang_bound);
+        if (must_succeed)
+            EXPECT_EQ(status, 0) << program << ":\n" << co_->transcript(name) << co_->errors(name);
+        else
+            EXPECT_NE(status, -2) << program << " hung:\n" << co_->transcript(name);
+        last_transcript_ = co_->transcript(name);
+        return last_transcript_;
+    }
+
+    // Runs the step's program under VESTRA_CRASH_AT=at: true when the
+    // setting killed it, false when it ended by itself (and well).
+    bool killed_at(const char* bundle, const char* program, const std::vector<std::string>& parameters,
+                   const std::string& keys, const std::string& at) {
+        const std::string name = "c" + std::to_string(++runs_);
+        const int pid = co_->start(bundle, program, parameters, keys, name, {"VESTRA_CRASH_AT=" + at});
+        const int status = clerk_company::wait(pid, hang_bound);
+        last_transcript_ = co_->transcript(name);
+        if (status == -1) return true;
+        EXPECT_EQ(status, 0) << program << " at VESTRA_CRASH_AT=" << at << ":\n"
+                             << last_transcript_ << co_->errors(name);
+        return false;
+    }
+
+    // The step at every commit point in turn: on a fresh company, prepare,
+    // then the step killed by the setting at point n (before it reaches
+    // the store, then n+ after), the clerk's rerun, and the checks (which
+    // add to the faults); until the step ends by itself, which is checked
+    // as it stands. Prints the number of points; each point whose checks
+    // find a fault is a failure naming it.
+    void every_point(const char* step, const std::function<void()>& prepare,
+                     const std::function<bool(const std::string&)>& step_at, const std::function<void()>& rerun,
+                     const std::function<void(faults_type&)>& check) {
+        int points = 0;
+        std::vector<std::string> failing;
+        for (int n = 1;; ++n) {
+            ASSERT_LE(n, 400) << step << " never ended by itself";
+            bool ended = false;
+            for (const bool after : {false, true}) {
+                const std::string at = std::to_string(n) + (after ? "+" : "");
+                fresh();
+                if (HasFatalFailure()) return;
+                prepare();
+                if (HasFatalFailure()) return;
+                ended = !step_at(at);
+                if (!ended) rerun();
+                faults_type faults;
+                check(faults);
+                const std::vector<std::string> broken = company_invariants_check();
+                faults.insert(faults.end(), broken.begin(), broken.end());
+                const std::string where = ended ? "the step run to its end" : "VESTRA_CRASH_AT=" + at;
+                if (!faults.empty()) {
+                    failing.push_back(where);
+                    ADD_FAILURE() << step << " on " << GetParam() << ", " << where << ":\n"
+                                  << company_invariants_text(faults);
+                }
+                if (ended) break;
+            }
+            if (ended) break;
+            points = n;
+        }
+        std::printf("crash points of %s on %s: %d\n", step, GetParam().c_str(), points);
+        if (!failing.empty()) {
+            std::string list;
+            for (const std::string& f : failing) list += (list.empty() ? "" : ", ") + f;
+            std::printf("  failing: %s\n", list.c_str());
+        }
+    }
+
+    // The lines of an order.
+    static std::vector<opdet_row> lines_of(const std::string& order) {
+        std::vector<opdet_row> lines;
+        for (const opdet_row& l : clerk_rows<opdet_row>("op/opdet.m"))
+            if (clerk_text(l.line_key, 10) == order) lines.push_back(l);
+        return lines;
+    }
+    static char status_of(const std::string& order) {
+        const std::map<std::string, ophead_row> all = orders();
+        const auto at = all.find(order);
+        return at == all.end() ? '?' : at->second.status[0];
+    }
+    // Rewrites the header of order as change leaves it; false when it
+    // cannot.
+    static bool change_order(const std::string& order, const std::function<void(ophead_row&)>& change) {
+        const int h = dbi_open("op/ophead.m", 1, 0, 0);
+        if (h < 0) return false;
+        char key[16] = {};
+        std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
+        ophead_row row{};
+        bool done = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+        if (done) {
+            change(row);
+            done = dbi_rewrt(h, &row, sizeof row, 0) >= 0;
+        }
+        dbi_close(h, 0);
+        return done;
+    }
+    // What customer's balance holds beyond the value of his orders on file.
+    static double beyond_orders(const char* customer) {
+        double beyond = 0;
+        for (const slcust_row& c : clerk_rows<slcust_row>("sl/slcust.m"))
+            if (clerk_text(c.customer, sizeof c.customer) == customer) beyond += c.balance;
+        for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
+            if (clerk_text(h.customer, sizeof h.customer) == customer) beyond -= h.net_total;
+        return beyond;
+    }
+    static stock_now dress_stock(int i) { return stock_of(dresses[i]); }
+    static bool differ(double a, double b) { return std::fabs(a - b) > 0.005; }
+    static std::string figure(double v) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%.2f", v);
+        return out;
+    }
+
+    // The order a grid order entry saved: 000002 on a fresh demo company.
+    std::string enter_grid_order() {
+        return transcript_value(run(VESTRAD_BIN, "vstr_opord", {""}, grid_order_keys), "order_number");
+    }
+    void despatch_notes() { run(VESTRAD_BIN, "vstr_opdesp", {""}, "F9\n"); }
+    void despatch(const std::string& order) { run(VESTRAD_BIN, "vstr_opdent", {""}, despatch_keys(order)); }
+
+    std::unique_ptr<clerk_company> co_;
+    std::string last_transcript_;
+    int runs_ = 0;
+};
+
+// An order of three sizes through the grid: after the clerk enters it
+// again, each order left is whole (its three lines and their totals, or
+// nothing), and what the customer's balance and the stock hold agrees.
+TEST_P(CrashPoints, OrderSaveWithAGrid) {
+    std::set<std::string> before;
+    double beyond = 0;
+    bool rerun_done = false;
+    every_point(
+        "order save with a grid",
+        [&] {
+            before.clear();
+            for (const auto& [n, h] : orders()) before.insert(n);
+            beyond = beyond_orders("C002");
+            rerun_done = false;
+        },
+        [&](const std::string& at) { return killed_at(VESTRAD_BIN, "vstr_opord", {""}, grid_order_keys, at); },
+        [&] {
+            // The clerk does not know whether his order was taken: he
+            // enters it again.
+            rerun_done = true;
+            enter_grid_order();
+        },
+        [&](faults_type& faults) {
+            int fresh_orders = 0;
+            for (const auto& [n, h] : orders()) {
+                if (before.count(n)) continue;
+                ++fresh_orders;
+                (void)h;
+                const size_t lines = lines_of(n).size();
+                // Its totals against its lines are the invariants' to check.
+                if (lines != 0 && lines != 3) faults.push_back("order " + n + ": " + std::to_string(lines) + " of its 3 lines");
+            }
+            if (fresh_orders < 1 || fresh_orders > (rerun_done ? 2 : 1))
+                faults.push_back(std::to_string(fresh_orders) + " orders entered");
+            if (differ(beyond_orders("C002"), beyond))
+                faults.push_back("C002's balance beyond his orders " + figure(beyond_orders("C002")) + ", before " +
+                                 figure(beyond));
+        });
+}
+
+// A despatch confirmed at the terminal: the order goes once, its dresses
+// leave stock once.
+TEST_P(CrashPoints, DespatchConfirmation) {
+    std::string order;
+    stock_now before[3];
+    every_point(
+        "despatch confirmation",
+        [&] {
+            order = enter_grid_order();
+            despatch_notes();
+            ASSERT_EQ(status_of(order), '6') << order;
+            for (int i = 0; i < 3; ++i) before[i] = dress_stock(i);
+        },
+        [&](const std::string& at) { return killed_at(VESTRAD_BIN, "vstr_opdent", {""}, despatch_keys(order), at); },
+        [&] {
+            if (status_of(order) == '6') despatch(order);
+        },
+        [&](faults_type& faults) {
+            if (status_of(order) != '7') faults.push_back("order " + order + " at status " + status_of(order));
+            for (int i = 0; i < 3; ++i) {
+                const stock_now now = dress_stock(i);
+                if (differ(now.units, before[i].units - dresses_ordered[i]) ||
+                    differ(now.allocated, before[i].allocated - dresses_ordered[i]))
+                    faults.push_back(std::string(dresses[i]) + ": " + figure(now.units) + " in stock, " +
+                                     figure(now.allocated) + " allocated; before " + figure(before[i].units) + ", " +
+                                     figure(before[i].allocated));
+            }
+        });
+}
+
+// The despatch-note run over the orders awaiting despatch: each is sent
+// once its note stands whole in the spool (the invariants look for it).
+TEST_P(CrashPoints, DespatchNoteRun) {
+    std::vector<std::string> waiting;
+    every_point(
+        "despatch-note run",
+        [&] { waiting = {enter_grid_order(), "000901", "000902"}; },
+        [&](const std::string& at) { return killed_at(VESTRAD_BIN, "vstr_opdesp", {""}, "F9\n", at); },
+        [&] { despatch_notes(); },
+        [&](faults_type& faults) {
+            for (const std::string& n : waiting)
+                if (status_of(n) != '6') faults.push_back("order " + n + " at status " + status_of(n));
+        });
+}
+
+// The picking list of one order: the order is on one list, each of its
+// lines picked once, the list printed whole (the invariants look for it).
+TEST_P(CrashPoints, PickingRun) {
+    std::string order;
+    every_point(
+        "picking run",
+        [&] { order = enter_grid_order(); },
+        [&](const std::string& at) {
+            return killed_at(VESTRAD_BIN, "vstr_oppickle", {}, picking_keys(order, false), at);
+        },
+        [&] {
+            const std::string list = clerk_text(orders()[order].picking_status, 6);
+            run(VESTRAD_BIN, "vstr_oppickle", {}, picking_keys(order, !list.empty()));
+        },
+        [&](faults_type& faults) {
+            const std::string list = clerk_text(orders()[order].picking_status, 6);
+            if (list.empty()) faults.push_back("order " + order + " on no picking list");
+            std::map<std::string, double> picked;
+            for (const oppick_row& p : clerk_rows<oppick_row>("op/oppick.m"))
+                if (clerk_text(p.line_ref, 10) == order)
+                    picked[clerk_text(p.list_number, sizeof p.list_number) + " " +
+                           clerk_text(p.product, sizeof p.product)] += p.pick_qty;
+            for (int i = 0; i < 3; ++i) {
+                const double qty = picked[list + " " + dresses[i]];
+                if (differ(qty, dresses_ordered[i]))
+                    faults.push_back(std::string(dresses[i]) + ": " + figure(qty) + " to pick on list " + list);
+            }
+            if (picked.size() != 3) faults.push_back(std::to_string(picked.size()) + " rows of lists and products");
+        });
+}
+
+// The ship-note run of department 01 over a despatched order: its note is
+// printed whole (the invariants look for it), it is marked printed once
+// and its shipping history has one row.
+TEST_P(CrashPoints, ShipNoteRun) {
+    std::string order;
+    every_point(
+        "ship-note run",
+        [&] {
+            order = enter_grid_order();
+            despatch_notes();
+            despatch(order);
+            ASSERT_EQ(status_of(order), '7') << order;
+            ASSERT_TRUE(co_->add_key("LASTSHNO01", "0000000000", "Last ship number of department 01"));
+            ASSERT_TRUE(co_->add_key("LASTSHFM01", "0000000000", "Last ship form of department 01"));
+            ASSERT_TRUE(change_order(order, [](ophead_row& h) {
+                h.ship_note_flag[0] = 'Y';
+                field_pad(h.shipping_department, sizeof h.shipping_department, "01");
+            }));
+        },
+        [&](const std::string& at) { return killed_at(VESTRAD_BIN, "vstr_opshippr", {"P"}, ship_note_keys, at); },
+        [&] { run(VESTRAD_BIN, "vstr_opshippr", {"P"}, ship_note_keys); },
+        [&](faults_type& faults) {
+            const ophead_row h = orders()[order];
+            if (h.ship_note_flag[0] != 'P')
+                faults.push_back("order " + order + ": ship-note indicator " + std::string(1, h.ship_note_flag[0]));
+            int history = 0;
+            for (const stshist_row& r : clerk_rows<stshist_row>("st/stshist.m"))
+                if (clerk_text(r.source, sizeof r.source) == "OP" + order) ++history;
+            if (history != 1) faults.push_back("order " + order + ": " + std::to_string(history) + " shipping history rows");
+        });
+}
+
+// The invoice run with its posting over two despatched orders: each is
+// invoiced once, under a number of its own, and posted once with one
+// ledger item; a stamp of the invoicing lock left by the kill is cleared
+// as the clerk clears it.
+TEST_P(CrashPoints, InvoiceRunWithItsPosting) {
+    std::vector<std::string> gone;
+    every_point(
+        "invoice run with its posting",
+        [&] {
+            gone = {enter_grid_order(), "000901"};
+            despatch_notes();
+            for (const std::string& n : gone) despatch(n);
+            for (const std::string& n : gone) ASSERT_EQ(status_of(n), '7') << n;
+        },
+        [&](const std::string& at) { return killed_at(VESTRAD_BIN, "vstr_opinv", {""}, invoice_keys, at); },
+        [&] {
+            if (!clerk_company::key_value("OPINVLOCK").empty()) ASSERT_TRUE(co_->set_key("OPINVLOCK", ""));
+            run(VESTRAD_BIN, "vstr_opinv", {""}, invoice_keys);
+        },
+        [&](faults_type& faults) {
+            std::map<std::string, std::set<std::string>> invoices_of;
+            for (const slinv_row& row : clerk_rows<slinv_row>("sl/slinv.m")) {
+                if (row.posted[0] != 'Y')
+                    faults.push_back("invoice row " + clerk_text(row.invoice_key, sizeof row.invoice_key) + " not posted");
+                invoices_of[clerk_text(row.order_no, sizeof row.order_no)].insert(clerk_text(row.invoice_key + 14, 10));
+            }
+            std::map<std::string, int> items;
+            for (const slitem_row& i : clerk_rows<slitem_row>("sl/slitem.m"))
+                ++items[clerk_text(i.reference, sizeof i.reference)];
+            for (const std::string& n : gone) {
+                if (status_of(n) != '8') faults.push_back("order " + n + " at status " + status_of(n));
+                if (invoices_of[n].size() != 1)
+                    faults.push_back("order " + n + ": " + std::to_string(invoices_of[n].size()) + " invoices");
+                for (const std::string& invoice : invoices_of[n])
+                    if (items[invoice] != 1)
+                        faults.push_back("invoice " + invoice + ": " + std::to_string(items[invoice]) + " ledger items");
+            }
+        });
+}
+
+// Goods received against a purchase order of three jumpers: each line is
+// received once, in full, and stock grows by what arrived.
+TEST_P(CrashPoints, GoodsReceipt) {
+    std::string po;
+    every_point(
+        "goods receipt",
+        [&] {
+            po = transcript_value(run(VESTRAP_BIN, "vstr_poord", {""}, purchase_keys), "order_no");
+            ASSERT_NE(po, "");
+        },
+        [&](const std::string& at) { return killed_at(VESTRAP_BIN, "vstr_porecp", {}, receipt_keys(po), at); },
+        // The clerk receives what is still outstanding; an order received
+        // in full before the kill has nothing left to take.
+        [&] { run(VESTRAP_BIN, "vstr_porecp", {}, receipt_keys(po), false); },
+        [&](faults_type& faults) {
+            for (const podet_row& line : clerk_rows<podet_row>("po/podet.m"))
+                if (clerk_text(line.order_no, sizeof line.order_no) == po && differ(line.qty_received, line.qty_ordered))
+                    faults.push_back(po + " " + clerk_text(line.product, sizeof line.product) + ": " +
+                                     figure(line.qty_received) + " of " + figure(line.qty_ordered) + " received");
+            for (const char* jumper : navy) {
+                const stock_now now = stock_of(jumper);
+                if (differ(now.units, 10) || differ(now.on_order, 0))
+                    faults.push_back(std::string(jumper) + ": " + figure(now.units) + " in stock, " +
+                                     figure(now.on_order) + " on order");
+            }
+        });
+}
+
+// Goods in of three products in one transaction: each is moved once, and
+// the clerk enters them again only when none was moved.
+TEST_P(CrashPoints, GoodsIn) {
+    stock_now before[3];
+    every_point(
+        "goods in",
+        [&] {
+            for (int i = 0; i < 3; ++i) before[i] = stock_of(goods_in[i].product);
+        },
+        [&](const std::string& at) { return killed_at(VESTRAS_BIN, "vstr_stkgrn", {"G"}, goods_in_keys, at); },
+        [&] {
+            bool none = true;
+            for (int i = 0; i < 3; ++i) none = none && !differ(stock_of(goods_in[i].product).units, before[i].units);
+            if (none) run(VESTRAS_BIN, "vstr_stkgrn", {"G"}, goods_in_keys);
+        },
+        [&](faults_type& faults) {
+            for (int i = 0; i < 3; ++i) {
+                const double now = stock_of(goods_in[i].product).units;
+                if (differ(now, before[i].units + goods_in[i].qty))
+                    faults.push_back(std::string(goods_in[i].product) + ": " + figure(now) + " in stock, before " +
+                                     figure(before[i].units) + " and " + figure(goods_in[i].qty) + " in");
+            }
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CrashPoints, ::testing::Values("sqlite", "pg"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

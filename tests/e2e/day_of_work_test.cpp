@@ -97,6 +97,7 @@ protected:
                                      env_, root_ / "demo.err");
         ASSERT_EQ(made, 0) << read_file(root_ / "demo.err");
         ASSERT_EQ(db_company_open("demo"), 0) << dbi_errmsg();
+        company_invariants_printed_before();
         expect_invariants("the demo company is made");
     }
 

@@ -1,18 +1,23 @@
 #include "tests/e2e/invariants.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "common/stock_allocations/stock_allocations.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/spool.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/extensions_base.h"
+#include "tables/invoice_run.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
@@ -245,7 +250,145 @@ void check_sales_ledger(std::vector<std::string>& faults) {
     });
 }
 
+// An invoiced order has its item in the sales ledger, unless the run
+// leaves its postings to the ledger (OPSLPOST not YES) and its invoice
+// waits in a batch registered for completion; and every batch of invoices
+// is posted whole or registered for completion (a row of kind I in
+// slbataud.m), so that a run that died before its posting leaves its batch
+// to be found.
+void check_invoices_posted(std::vector<std::string>& faults) {
+    std::set<std::string> registered;
+    each_row<slbataud_row>("sl/slbataud.m", [&](const slbataud_row& r) {
+        if (r.kind[0] == 'I') registered.insert(text(r.batch, 6));
+    });
+    std::map<std::string, bool> unposted;          // batch: some row not posted
+    std::map<std::string, std::string> batch_of;  // order: its batch
+    each_row<slinv_row>("sl/slinv.m", [&](const slinv_row& r) {
+        const std::string batch = text(r.invoice_key, 6);
+        unposted[batch] = unposted[batch] || r.posted[0] != 'Y';
+        batch_of[text(r.order_no, sizeof r.order_no)] = batch;
+    });
+    for (const auto& [batch, waiting] : unposted)
+        if (waiting && !registered.count(batch))
+            faults.push_back("invoice batch " + batch + ": not posted and not registered for completion");
+    std::set<std::string> items;
+    each_row<slitem_row>("sl/slitem.m", [&](const slitem_row& i) { items.insert(text(i.reference, sizeof i.reference)); });
+    const bool run_posts = trim(syskey_value("OPSLPOST")) == "YES";
+    each_row<ophead_row>("op/ophead.m", [&](const ophead_row& h) {
+        const std::string invoice = text(h.reserved_354, sizeof h.reserved_354);
+        if (h.status[0] != '8' || invoice.empty() || items.count(invoice)) return;
+        const std::string order = text(h.order_number, sizeof h.order_number);
+        const auto batch = batch_of.find(order);
+        const bool waits = !run_posts && batch != batch_of.end() && unposted[batch->second] &&
+                           registered.count(batch->second);
+        if (waits) return;
+        std::string batch_state = " (no invoice batch row)";
+        if (batch != batch_of.end())
+            batch_state = " (batch " + batch->second + (unposted[batch->second] ? ", not posted" : ", posted") +
+                          (registered.count(batch->second) ? ", registered)" : ")");
+        faults.push_back("order " + order + " at status 8: invoice " + invoice + " has no sales ledger item" +
+                         batch_state);
+    });
+}
+
+// The documents of the orders, as the spool holds them.
+//
+// An order is marked as printed by the run that printed its document: a
+// despatch note sent (status '6'), a picking list (the list's number in
+// the header), a ship note (indicator P), an invoice (status '8' with its
+// number). Its document must then stand in a job that was closed, so that
+// it is whole: a job of a process that died shows "unfinished". The
+// document is recognised by its text: a job holds an order's document when
+// it holds the document's words ("DESPATCH NOTE", "PICKING LIST" and the
+// list's number, "SHIP NOTE", the invoice number) and the order's number,
+// each as a word of its own.
+struct document_marker {
+    std::string what;                 // for the fault's text
+    std::vector<std::string> words;   // all in one closed job
+};
+
+// Marks taken as printed whole: see company_invariants_printed_before.
+std::set<std::string>& printed_before() {
+    static std::set<std::string> marks;
+    return marks;
+}
+
+// True when word stands in text with neither a letter, a digit nor a '/'
+// on either side.
+bool holds_word(const std::string& text, const std::string& word) {
+    const auto part_of = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '/'; };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool open = at == 0 || !part_of(text[at - 1]);
+        const size_t end = at + word.size();
+        if (open && (end >= text.size() || !part_of(text[end]))) return true;
+    }
+    return false;
+}
+
+// The order's marks of printing and the words of each document, keyed by
+// "order what".
+std::map<std::string, document_marker> printed_marks() {
+    std::map<std::string, document_marker> marks;
+    each_row<ophead_row>("op/ophead.m", [&](const ophead_row& h) {
+        const std::string order = text(h.order_number, sizeof h.order_number);
+        const auto mark = [&](const std::string& what, std::vector<std::string> words) {
+            words.push_back(order);
+            marks[order + " " + what] = document_marker{what, std::move(words)};
+        };
+        if (h.status[0] == '6') mark("despatch note", {"DESPATCH NOTE"});
+        const std::string list = text(h.picking_status, 6);
+        if (!list.empty()) mark("picking list " + list, {"PICKING LIST " + list});
+        if (h.ship_note_flag[0] == 'P') mark("ship note", {"SHIP NOTE"});
+        const std::string invoice = text(h.reserved_354, sizeof h.reserved_354);
+        if (h.status[0] == '8' && !invoice.empty()) mark("invoice " + invoice, {invoice});
+    });
+    return marks;
+}
+
+void check_documents(std::vector<std::string>& faults) {
+    std::map<std::string, document_marker> marks = printed_marks();
+    for (const std::string& before : printed_before()) marks.erase(before);
+    if (marks.empty()) return;
+    const std::string dir = spool_dir();
+    std::vector<std::string> whole;  // the texts of the closed jobs
+    std::set<std::string> cut;       // "order what" found only in jobs not closed
+    for (const spool_info& job : spool_list(dir)) {
+        std::ifstream in(dir + "/" + job.file, std::ios::binary);
+        std::ostringstream body;
+        body << in.rdbuf();
+        if (job.state == "closed" || job.state == "ended") {
+            whole.push_back(body.str());
+            continue;
+        }
+        for (const auto& [key, m] : marks) {
+            bool all = true;
+            for (const std::string& w : m.words) all = all && holds_word(body.str(), w);
+            if (all) cut.insert(key);
+        }
+    }
+    for (const auto& [key, m] : marks) {
+        bool found = false;
+        for (size_t j = 0; j < whole.size() && !found; ++j) {
+            bool all = true;
+            for (const std::string& w : m.words) all = all && holds_word(whole[j], w);
+            found = all;
+        }
+        if (found) continue;
+        const std::string order = key.substr(0, key.find(' '));
+        faults.push_back("order " + order + " marked as printed (" + m.what + ") without its document in a closed job" +
+                         (cut.count(key) ? " (only in a job not closed)" : ""));
+    }
+}
+
 }  // namespace
+
+void company_invariants_printed_before() {
+    const int kept = errcode;
+    std::set<std::string>& marks = printed_before();
+    marks.clear();
+    for (const auto& [key, m] : printed_marks()) marks.insert(key);
+    errcode = kept;
+}
 
 std::vector<std::string> company_invariants_check() {
     const int kept = errcode;
@@ -255,6 +398,8 @@ std::vector<std::string> company_invariants_check() {
     check_back_orders(faults);
     check_nominal(faults);
     check_sales_ledger(faults);
+    check_invoices_posted(faults);
+    check_documents(faults);
     errcode = kept;
     return faults;
 }

@@ -26,10 +26,27 @@
 // - an order's status agrees with its lines (nothing allocated or
 //   despatched beyond what is ordered; a quotation or standard order holds
 //   no stock; a despatched or invoiced order has despatched something).
+// - every order at '8' has its item in the sales ledger (or, where the
+//   invoice run leaves its postings to the ledger, waits in a batch
+//   registered for completion), and every batch of invoices is posted or
+//   registered for completion;
+// - every order marked as printed (despatch note sent, on a picking list,
+//   ship note printed, invoiced) has its document in a closed spool job:
+//   a job holding the document's heading ("DESPATCH NOTE", "PICKING LIST"
+//   and the list's number, "SHIP NOTE", or the invoice number) and the
+//   order's number, each as a word of its own. A quotation's printing
+//   marks its header only where legal papers are kept, so quotations are
+//   not checked.
 // Order numbers are the unique key of the order headers, so each is used
 // once by construction; an order's lines without a header are a fault.
 // Reads through the record layer only; leaves errcode as it found it.
 std::vector<std::string> company_invariants_check();
+
+// Takes the marks of printing the company's orders bear now as printed
+// whole, their documents being older than the spool: the demonstration
+// company is made with orders whose despatch notes were sent before it had
+// a spool. Called once the company is made; a later mark is checked.
+void company_invariants_printed_before();
 
 // The faults as one text, a line each ("" when there are none).
 std::string company_invariants_text(const std::vector<std::string>& faults);

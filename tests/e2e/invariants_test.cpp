@@ -6,11 +6,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "common/testing/common_test_support.h"
+#include "platform/print/spool.h"
 #include "tables/extensions_base.h"
+#include "tables/invoice_run.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
@@ -44,7 +47,10 @@ void layer(const char* product, const char* sequence, double quantity) {
     put_row("st/stque.m", q);
 }
 
-void header(const char* order, char status, double net, const char* invoice = "", const char* back_order = "") {
+// An order header; list the picking list it is on, ship its ship-note
+// indicator.
+void header(const char* order, char status, double net, const char* invoice = "", const char* back_order = "",
+            const char* list = "", char ship = 'N') {
     ophead_row h{};
     field_set(h.order_number, order);
     field_set(h.derived_order, back_order);
@@ -52,7 +58,38 @@ void header(const char* order, char status, double net, const char* invoice = ""
     h.hold[0] = ' ';
     h.net_total = net;
     field_pad(h.reserved_354, sizeof h.reserved_354, invoice);
+    field_set(h.picking_status, list);
+    h.ship_note_flag[0] = ship;
     put_row("op/ophead.m", h);
+}
+
+// A spool job of the company holding text; closed, or left open as by a
+// process that died while printing.
+void job(const char* program, const std::string& text, bool closed = true) {
+    const std::string dir = spool_dir();
+    spool_info info;
+    std::FILE* f = spool_create(dir, program, info);
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    if (closed) {
+        info.state = "closed";
+        info.closed = info.created;
+    }
+    ASSERT_TRUE(spool_write_info(dir, info));
+}
+
+void clear_spool() {
+    std::error_code ec;
+    std::filesystem::remove_all(spool_dir(), ec);
+}
+
+void registered(const char* batch) {
+    slbataud_row r{};
+    std::snprintf(r.batch, sizeof r.batch, "%-6.6s", batch);
+    r.kind[0] = 'I';
+    r.state[0] = 'E';
+    put_row("sl/slbataud.m", r);
 }
 
 // A line of lamps in warehouse 01; state 'B' a back-order line, 'D' a
@@ -86,9 +123,11 @@ void posting(const char* batch, const char* sequence, double amount) {
 
 // An invoice of the batch and its open item in the sales ledger, due on
 // the date given.
-void invoiced(const char* due) {
+void invoiced(const char* due, char posted = 'Y') {
     slinv_row r{};
     std::snprintf(r.invoice_key, sizeof r.invoice_key, "%-6.6s%-8.8s%-10.10s/001", "SI0001", "C1", "OP/0000001");
+    field_set(r.order_no, "A2");
+    r.posted[0] = posted;
     field_set(r.invoice_date, "15/01/24");
     field_set(r.due_date, due);
     put_row("sl/slinv.m", r);
@@ -102,13 +141,16 @@ void invoiced(const char* due) {
 }
 
 // A small company that holds together: ten lamps in two layers, six of
-// them on an order awaiting despatch, an invoiced order, a posted batch,
-// and an order of five lamps split: two allocated stay, three wait on its
-// back order.
+// them on an order awaiting despatch, an invoiced order with its invoice
+// printed and posted, a posted batch, and an order of five lamps split:
+// two allocated stay, three wait on its back order.
 void sound_company() {
     for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m", "nl/nltran.m", "sl/slinv.m",
-                          "sl/slitem.m"})
+                          "sl/slitem.m", "sl/slbataud.m"})
         clear_table(t);
+    clear_spool();
+    set_key("OPSLPOST", "YES");
+    company_invariants_printed_before();
     stock("LAMP", 10, 8, 3);
     layer("LAMP", "000001", 4);
     layer("LAMP", "000002", 6);
@@ -124,6 +166,7 @@ void sound_company() {
     posting("SI0001", "2", -20);
     posting("SI0001", "3", -4);
     invoiced("14/02/24");
+    job("vstr_opinv", "Number  OP/0000001        Date 15/01/24\nOrder   A2                Page 1\n");
 }
 
 TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
@@ -172,6 +215,35 @@ TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
          "invoice batch row SI0001C1      OP/0000001/001: due date \"\""},
         {"an open invoice that never falls due", [] { invoiced(""); }, "sales ledger item C1 OP/0000001: due date"},
         {"an invoice due before it was made", [] { invoiced("14/01/24"); }, "due date \"14/01/24\""},
+        {"an invoice posted without its ledger item", [] { clear_table("sl/slitem.m"); },
+         "order A2 at status 8: invoice OP/0000001 has no sales ledger item"},
+        {"a batch of a run that died neither posted nor registered", [] { invoiced("14/02/24", 'N'); },
+         "invoice batch SI0001: not posted and not registered for completion"},
+        {"an invoice left unposted by a run that posts its own", [] {
+             invoiced("14/02/24", 'N');
+             registered("SI0001");
+             clear_table("sl/slitem.m");
+         },
+         "order A2 at status 8: invoice OP/0000001 has no sales ledger item"},
+        {"an invoice that was never printed", [] { clear_spool(); },
+         "order A2 marked as printed (invoice OP/0000001) without its document in a closed job"},
+        {"an invoice printed for another order", [] {
+             clear_spool();
+             job("vstr_opinv", "Number  OP/0000001\nOrder   A20\n");
+         },
+         "order A2 marked as printed (invoice OP/0000001) without its document in a closed job"},
+        {"a despatch note cut by a dead run", [] {
+             header("A1", '6', 60);
+             job("vstr_opdesp", "DESPATCH NOTE\nOrder      A1\n", false);
+         },
+         "order A1 marked as printed (despatch note) without its document in a closed job (only in a job not closed)"},
+        {"a picking list marked and never printed", [] {
+             header("A1", '5', 60, "", "", "000007");
+             job("vstr_oppickle", "PICKING LIST 000006\n01  LAMP  A1\n");
+         },
+         "order A1 marked as printed (picking list 000007) without its document in a closed job"},
+        {"a ship note marked and never printed", [] { header("A1", '5', 60, "", "", "", 'P'); },
+         "order A1 marked as printed (ship note) without its document in a closed job"},
     };
     for (const auto& c : cases) {
         sound_company();
@@ -179,6 +251,35 @@ TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
         const std::string found = company_invariants_text(company_invariants_check());
         EXPECT_NE(found.find(c.named), std::string::npos) << c.name << ":\n" << found;
     }
+}
+
+// What a sound company may also hold: an invoice that waits, in a batch
+// registered for completion, for the ledger's own posting; documents
+// printed whole; and marks older than the spool, taken as they are.
+TEST(CompanyInvariants, WaitingInvoicesAndPrintedDocumentsHoldTogether) {
+    sound_company();
+    set_key("OPSLPOST", "NO");
+    invoiced("14/02/24", 'N');
+    registered("SI0001");
+    clear_table("sl/slitem.m");
+    EXPECT_EQ(company_invariants_text(company_invariants_check()), "");
+
+    sound_company();
+    header("A1", '6', 60, "", "", "000007", 'P');
+    job("vstr_opdesp", "DESPATCH NOTE\n\nOrder      A1\n");
+    job("vstr_oppickle", "PICKING LIST 000007          Page 1\n01  LAMP  0000  A1  1\n");
+    job("vstr_opshippr", "SHIP NOTE\nOrder A1\n");
+    EXPECT_EQ(company_invariants_text(company_invariants_check()), "");
+
+    // The demonstration company's orders whose notes were sent before it
+    // kept a spool; an order marked later is checked.
+    sound_company();
+    header("A1", '6', 60);
+    company_invariants_printed_before();
+    EXPECT_EQ(company_invariants_text(company_invariants_check()), "");
+    header("A4", '6', 20, "", "A4/1");
+    EXPECT_EQ(company_invariants_text(company_invariants_check()),
+              "order A4 marked as printed (despatch note) without its document in a closed job\n");
 }
 
 }  // namespace
