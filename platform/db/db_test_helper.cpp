@@ -11,6 +11,7 @@
 //   write K1 K2      write a row                        -> status
 //   begin / commit / abort                              -> status
 //   dbegin / dcommit discrete begin and commit          -> status
+//   delete CONDITION set-wise delete (SQL back end)     -> status
 //   count            rows of the open table             -> number
 //   close            close the table                    -> status
 //   wait KEY MS      locked read that waits up to MS    -> status and data
@@ -68,6 +69,8 @@ int main() {
             answer = std::to_string(dbi_discrete_beginx());
         } else if (cmd == "dcommit") {
             answer = std::to_string(dbi_discrete_commitx());
+        } else if (cmd == "delete") {
+            answer = std::to_string(DBDelete(h, line.substr(line.find(' ') + 1).c_str()));
         } else if (cmd == "abort") {
             answer = std::to_string(dbi_abortx());
         } else if (cmd == "count") {

@@ -5,6 +5,8 @@
 // The tests run against a data home of their own: the real one plus the
 // definition of sqltest.m, a table with a column of every kind.
 #include <libpq-fe.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -297,6 +299,21 @@ TEST_P(SqlCalls, AnUpdateMovesTheRowsToTheirNewKeys) {
     // A unique key taken: nothing changes.
     EXPECT_EQ(DBUpdate(h, 0, "code = 'B2'", "code = 'B1'"), DUPLICATE);
     EXPECT_EQ(codes(h), "A2 B1 B2 Z9 ");
+}
+
+// A set-wise change outside a transaction is a commit point of its own:
+// the crash setting kills the process just before it reaches the server,
+// or just after.
+TEST_P(SqlCalls, ASetWiseChangeOutsideATransactionIsACommitPoint) {
+    for (const char* at : {"1", "1+"}) {
+        setenv("VESTRA_CRASH_AT", at, 1);
+        helper_process other;
+        unsetenv("VESTRA_CRASH_AT");
+        ASSERT_EQ(other.ask("open sqltest.m"), "0");
+        other.send("delete kind = 'SRV'");
+        EXPECT_EQ(other.end_signal(), SIGKILL) << at;
+        EXPECT_EQ(codes(h), std::string(at) == "1" ? "A1 A2 B1 B2 " : "A1 A2 ") << at;
+    }
 }
 
 TEST_P(SqlCalls, SetWiseChangesBelongToTheTransaction) {
