@@ -423,7 +423,8 @@ const double dresses_ordered[] = {2, 3, 1};
 // The picking list of one order: built on a new list (F6 the next free
 // number), or, for an order already on a list, brought up to date.
 std::string picking_keys(const std::string& order, bool on_a_list) {
-    return "=C\nF9\n=i\nENTER\nENTER\nENTER\nENTER\n=" + order + (on_a_list ? "\nF9\nF9\nF9\nF9\nF1\n" : "\nF9\nF9\nF9\nF6\nF9\nF9\nF1\n");
+    return "=C\nF9\n=i\nENTER\nENTER\nENTER\nENTER\n=" + order +
+           (on_a_list ? "\nF9\nF9\nF9\nF9\nF1\n" : "\nF9\nF9\nF9\nF6\nF9\nF9\nF1\n");
 }
 // The ship notes of department 01.
 const std::string ship_note_keys = "=01\nF9\nF9\n";
@@ -610,13 +611,14 @@ TEST_P(CrashPoints, OrderSaveWithAGrid) {
         },
         [&](faults_type& faults) {
             int fresh_orders = 0;
-            for (const auto& [n, h] : orders()) {
+            for (const auto& entry : orders()) {
+                const std::string& n = entry.first;
                 if (before.count(n)) continue;
                 ++fresh_orders;
-                (void)h;
                 const size_t lines = lines_of(n).size();
                 // Its totals against its lines are the invariants' to check.
-                if (lines != 0 && lines != 3) faults.push_back("order " + n + ": " + std::to_string(lines) + " of its 3 lines");
+                if (lines != 0 && lines != 3)
+                    faults.push_back("order " + n + ": " + std::to_string(lines) + " of its 3 lines");
             }
             if (fresh_orders < 1 || fresh_orders > (rerun_done ? 2 : 1))
                 faults.push_back(std::to_string(fresh_orders) + " orders entered");
@@ -730,7 +732,8 @@ TEST_P(CrashPoints, ShipNoteRun) {
             int history = 0;
             for (const stshist_row& r : clerk_rows<stshist_row>("st/stshist.m"))
                 if (clerk_text(r.source, sizeof r.source) == "OP" + order) ++history;
-            if (history != 1) faults.push_back("order " + order + ": " + std::to_string(history) + " shipping history rows");
+            if (history != 1)
+                faults.push_back("order " + order + ": " + std::to_string(history) + " shipping history rows");
         });
 }
 
@@ -757,7 +760,8 @@ TEST_P(CrashPoints, InvoiceRunWithItsPosting) {
             std::map<std::string, std::set<std::string>> invoices_of;
             for (const slinv_row& row : clerk_rows<slinv_row>("sl/slinv.m")) {
                 if (row.posted[0] != 'Y')
-                    faults.push_back("invoice row " + clerk_text(row.invoice_key, sizeof row.invoice_key) + " not posted");
+                    faults.push_back("invoice row " + clerk_text(row.invoice_key, sizeof row.invoice_key) +
+                                     " not posted");
                 invoices_of[clerk_text(row.order_no, sizeof row.order_no)].insert(clerk_text(row.invoice_key + 14, 10));
             }
             std::map<std::string, int> items;
@@ -769,7 +773,8 @@ TEST_P(CrashPoints, InvoiceRunWithItsPosting) {
                     faults.push_back("order " + n + ": " + std::to_string(invoices_of[n].size()) + " invoices");
                 for (const std::string& invoice : invoices_of[n])
                     if (items[invoice] != 1)
-                        faults.push_back("invoice " + invoice + ": " + std::to_string(items[invoice]) + " ledger items");
+                        faults.push_back("invoice " + invoice + ": " + std::to_string(items[invoice]) +
+                                         " ledger items");
             }
         });
 }
@@ -790,7 +795,8 @@ TEST_P(CrashPoints, GoodsReceipt) {
         [&] { run(VESTRAP_BIN, "vstr_porecp", {}, receipt_keys(po), false); },
         [&](faults_type& faults) {
             for (const podet_row& line : clerk_rows<podet_row>("po/podet.m"))
-                if (clerk_text(line.order_no, sizeof line.order_no) == po && differ(line.qty_received, line.qty_ordered))
+                if (clerk_text(line.order_no, sizeof line.order_no) == po &&
+                    differ(line.qty_received, line.qty_ordered))
                     faults.push_back(po + " " + clerk_text(line.product, sizeof line.product) + ": " +
                                      figure(line.qty_received) + " of " + figure(line.qty_ordered) + " received");
             for (const char* jumper : navy) {

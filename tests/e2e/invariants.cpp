@@ -272,7 +272,8 @@ void check_invoices_posted(std::vector<std::string>& faults) {
         if (waiting && !registered.count(batch))
             faults.push_back("invoice batch " + batch + ": not posted and not registered for completion");
     std::set<std::string> items;
-    each_row<slitem_row>("sl/slitem.m", [&](const slitem_row& i) { items.insert(text(i.reference, sizeof i.reference)); });
+    each_row<slitem_row>("sl/slitem.m",
+                         [&](const slitem_row& i) { items.insert(text(i.reference, sizeof i.reference)); });
     const bool run_posts = trim(syskey_value("OPSLPOST")) == "YES";
     each_row<ophead_row>("op/ophead.m", [&](const ophead_row& h) {
         const std::string invoice = text(h.reserved_354, sizeof h.reserved_354);
