@@ -265,6 +265,145 @@ TEST_F(InvoiceRunEndToEnd, HeldEdiRowLeavesTheOrderForALaterRun) {
     EXPECT_TRUE(rows_of<opsahist_row>("op/opsahist.m").size() == 1u);
 }
 
+// ---------------------------------------------------------------- a run killed between two orders
+
+// The real unit that the kill stands in front of, and the order it kills.
+invp_unit_fn unit_before_kill = nullptr;
+std::string order_to_kill;
+
+// Ends the process as a kill would, when the order is the one to kill,
+// before the real unit runs: the earlier orders are committed, this one's
+// document already printed into the run's open spool job.
+int kill_at_order(invoice_run_context& ctx) {
+    if (std::string(rtrim(ctx.order_no)) == order_to_kill) raise(SIGKILL);
+    return unit_before_kill(ctx);
+}
+
+class InvoiceRunKilled : public InvoiceRunEndToEnd {
+protected:
+    void SetUp() override {
+        InvoiceRunEndToEnd::SetUp();
+        // A company without a nominal ledger: the posting updates the sales
+        // ledger only.
+        for (const auto& [k, v] : {std::pair{"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "NO"},
+                                   {"NL_INSTAL", "NO"}, {"BASECURR", "GBP"}, {"SLCURRTYPE", "01"},
+                                   {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}})
+            set_key(k, v);
+        clear_table("sl/slitem.m");
+        slcust_row second{};
+        field_set(second.customer, "C2");
+        field_set(second.name, "Jones Brothers");
+        put_row("sl/slcust.m", second);
+    }
+
+    // A run of batch killed when its ledger write reaches order: the
+    // process ends by the signal, with nothing of its end run.
+    void run_killed_at(const char* batch, const char* order) {
+        const std::string selection = selection_file();
+        const child_result r = in_child([&] {
+            invoice_units_install(invp_context().units);
+            unit_before_kill = invp_context().units.ledger_write;
+            order_to_kill = order;
+            invp_context().units.ledger_write = kill_at_order;
+            opinv_print_post(batch, "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", "");
+        });
+        ASSERT_EQ(r.status, -1) << "the run was killed\n" << r.transcript;
+    }
+
+    // The posting indicators of the batch's rows, in key order.
+    static std::string indicators(const char* batch) {
+        std::string out;
+        for (const slinv_row& row : rows_of<slinv_row>("sl/slinv.m"))
+            if (std::strncmp(row.invoice_key, batch, 6) == 0) out += row.posted[0];
+        return out;
+    }
+
+    // The ledger items by invoice number.
+    static std::string items() {
+        std::string out;
+        for (const slitem_row& item : rows_of<slitem_row>("sl/slitem.m"))
+            out += std::string(trim(field_text(item.reference))) + ";";
+        return out;
+    }
+};
+
+// Killed between its two orders, a run that posts to the sales ledger
+// leaves the first order invoiced with its rows unposted in its batch and
+// no ledger item. The next run posts that batch as well as its own: every
+// invoice once, with one ledger item each; a third run changes nothing.
+TEST_F(InvoiceRunKilled, NextRunPostsTheBatchOfTheKilledRun) {
+    priced_order("A1");
+    priced_order("A2", 50, 30, "C2");
+    run_killed_at("SI0009", "A2");
+    ASSERT_EQ(read_order("A1").status[0], '8');
+    ASSERT_EQ(read_order("A2").status[0], '7');
+    ASSERT_EQ(indicators("SI0009"), "n") << "A1's invoice, not posted";
+    ASSERT_EQ(items(), "");
+
+    const child_result second = run("SI0010");
+    ASSERT_EQ(second.status, 0) << second.transcript << slurp(runlog_path());
+    EXPECT_EQ(read_order("A2").status[0], '8');
+    EXPECT_EQ(indicators("SI0009"), "Y") << slurp(runlog_path());
+    EXPECT_EQ(indicators("SI0010"), "Y");
+    EXPECT_EQ(items(), "OP/0000125;OP/0000126;") << "one ledger item per invoice";
+
+    const auto ledger = rows_of<slinv_row>("sl/slinv.m");
+    const auto batches = rows_of<slbataud_row>("sl/slbataud.m");
+    const child_result third = run("SI0011");
+    ASSERT_EQ(third.status, 0) << third.transcript;
+    EXPECT_EQ(items(), "OP/0000125;OP/0000126;");
+    EXPECT_EQ(indicators("SI0009") + indicators("SI0010"), "YY");
+    EXPECT_EQ(rows_of<slinv_row>("sl/slinv.m").size(), ledger.size());
+    EXPECT_EQ(rows_of<slbataud_row>("sl/slbataud.m").size(), batches.size()) << "the third run wrote nothing";
+}
+
+// Killed with its documents still in an unfinished spool job, a run leaves
+// them for the next run, which prints them again, whole, in its own closed
+// job with the documents it makes itself.
+TEST_F(InvoiceRunKilled, NextRunPrintsTheDocumentsOfTheKilledRunAgain) {
+    // A document of several pages, longer than a print buffer.
+    priced_order("A1");
+    for (int i = 2; i <= 60; ++i) {
+        opdet_row l = line("A1", i, 'P', 1, 1);
+        field_set(l.warehouse, "01");
+        field_set(l.product, "BULB" + std::to_string(i));
+        field_set(l.description, "Bulb of size " + std::to_string(i));
+        field_set(l.unit, "EACH");
+        l.list_price = l.sell_list_price = l.sell_net_price = l.net_value = 1;
+        l.ordered_qty = l.sell_ordered_qty = l.sell_despatched_qty = 1;
+        l.unit_factor = 1;
+        field_set(l.vat_code, "S");
+        put_row("op/opdet.m", l);
+    }
+    priced_order("A2", 50, 30, "C2");
+    run_killed_at("SI0009", "A2");
+    ASSERT_EQ(read_order("A1").status[0], '8');
+    for (const spool_info& info : jobs()) {
+        ASSERT_EQ(info.state, "unfinished") << "the killed run closed no job";
+        EXPECT_EQ(fs::file_size(env->root() / "t1" / "spool" / info.file) % 4096, 0u) << "cut at a buffer's end";
+    }
+
+    const child_result second = run("SI0010");
+    ASSERT_EQ(second.status, 0) << second.transcript << slurp(runlog_path());
+    std::string closed;
+    for (const spool_info& info : jobs())
+        if (info.title == "Invoices" && info.state == "closed") closed += job_text(info);
+    EXPECT_NE(closed.find("OP/0000125"), std::string::npos) << closed;
+    for (int i = 2; i <= 60; ++i)
+        EXPECT_TRUE(std::regex_search(closed, std::regex("Bulb of size " + std::to_string(i) + "([^0-9]|$)")))
+            << i << "\n" << closed;
+    EXPECT_NE(closed.find("OP/0000126"), std::string::npos) << "the run's own document\n" << closed;
+    EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125") << "printed again under its own number";
+
+    // Printed once again, and no more.
+    const size_t before = closed.size();
+    ASSERT_EQ(run("SI0011").status, 0);
+    std::string after;
+    for (const spool_info& info : jobs())
+        if (info.title == "Invoices" && info.state == "closed") after += job_text(info);
+    EXPECT_EQ(after.size(), before);
+}
+
 // ---------------------------------------------------------------- the program
 
 struct program_run {
