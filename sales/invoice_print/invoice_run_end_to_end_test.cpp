@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -24,6 +25,10 @@
 #include "tables/sales_invoice_print.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_tables.h"
+#include "tables/currencies.h"
+#include "tables/extensions_base.h"
+#include "tables/ledger_services.h"
+#include "tables/nominal.h"
 #include "tables/vat.h"
 
 namespace {
@@ -122,11 +127,11 @@ protected:
         fs::remove(runlog_path(), ec);
     }
 
-    child_result run(const char* batch = "SI0001") {
+    child_result run(const char* batch = "SI0001", const char* invoice_date = "15/01/24") {
         const std::string selection = selection_file();
         return in_child([&] {
             invoice_units_install(invp_context().units);
-            EXPECT_EQ(opinv_print_post(batch, "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+            EXPECT_EQ(opinv_print_post(batch, "31/12/24", invoice_date, selection.c_str(), 0, -1, "", ""), OPINV_DONE);
         });
     }
 };
@@ -283,13 +288,56 @@ class InvoiceRunKilled : public InvoiceRunEndToEnd {
 protected:
     void SetUp() override {
         InvoiceRunEndToEnd::SetUp();
-        // A company without a nominal ledger: the posting updates the sales
-        // ledger only.
-        for (const auto& [k, v] : {std::pair{"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "NO"},
-                                   {"NL_INSTAL", "NO"}, {"BASECURR", "GBP"}, {"SLCURRTYPE", "01"},
-                                   {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}})
+        // The sales ledger posts each invoice on to the nominal ledger in
+        // detail: goods, VAT and the debtors' control account.
+        for (const char* t : {"sl/slitem.m", "nl/nlmast.m", "nl/nlacc.m", "nl/nltran.m", "nl/nltrane.m",
+                              "nl/nljrn.m", "ce/cencur.m", "ce/cecont.m", "ce/cevatreg.m"})
+            clear_table(t);
+        for (const auto& [k, v] :
+             {std::pair{"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "YES"}, {"NL_INSTAL", "YES"},
+              {"BASECURR", "GBP"}, {"NLBASECURR", "GBP"}, {"SLCURRTYPE", "01"}, {"NLCURRTYPE", "01"},
+              {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}, {"SLCONTPOST", "DETAIL"}, {"SLNLCONTRL", "1100"},
+              {"NLCODESTR", "4"}, {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"NLPERIOD", "03"},
+              {"NLYEAR", "24"}, {"NLSEQUENCE", "0000000000"}, {"NLSEQGROUP", "0000000000"},
+              {"NLGROUPNO", "0000000100"}, {"NLLASTJRN", "000000000"}, {"NLPDETBAL", "YES"},
+              {"NLYDETBAL", "YES"}, {"NLADETBAL", "YES"}, {"SLLASTVPI", "000000"}, {"SLLASTVPC", "000000"}})
             set_key(k, v);
-        clear_table("sl/slitem.m");
+        for (const char* code : {"1100", "2200", "4000", "4100", "4200", "9999"}) {
+            nlmast_row account{};
+            field_set(account.nominal_code, code);
+            field_set(account.description, std::string("Account ") + code);
+            account.direct_posting = 'Y';
+            account.status = ' ';
+            put_row("nl/nlmast.m", account);
+            nlacc_row balances{};
+            field_set(balances.account_code, code);
+            put_row("nl/nlacc.m", balances);
+        }
+        // The base currency and the ledgers' currency type.
+        cencur_row currency{};
+        std::memset(&currency, ' ', 11);
+        std::memcpy(currency.currency_b, "GBP", 3);
+        currency.terminator = '\0';
+        field_set(currency.description, "GBP");
+        field_set(currency.operator_, "*");
+        currency.decimals = 2;
+        put_row("ce/cencur.m", currency);
+        cencur_row type{};
+        std::memset(&type, ' ', 11);
+        std::memcpy(type.currency_type, "01", 2);
+        type.terminator = '\0';
+        field_set(type.type_description, "Daily");
+        put_row("ce/cencur.m", type);
+        cecont_row control{};
+        std::snprintf(control.contra_key, sizeof control.contra_key, "%-10.10s", "R");
+        field_set(control.control_account, "1100");
+        put_row("ce/cecont.m", control);
+        cevat_row vat{};
+        field_set(vat.vat_code, "S");
+        field_set(vat.description, "Standard rate");
+        field_set(vat.nominal_account, "2200");
+        vat.rate = 17.5;
+        put_row("ce/cevat.m", vat);
         slcust_row second{};
         field_set(second.customer, "C2");
         field_set(second.name, "Jones Brothers");
@@ -318,6 +366,25 @@ protected:
         return out;
     }
 
+    // An order of priced_order whose lines sell to the goods account.
+    static void coded_order(const char* order, double price = 100, double cost = 60, const char* customer = "C1") {
+        priced_order(order, price, cost, customer);
+        for (opdet_row line : rows_of<opdet_row>("op/opdet.m"))
+            if (trim(field_text(line.line_key, 10)) == order) {
+                field_set(line.nominal_code1, "4000");
+                put_row("op/opdet.m", line);
+            }
+    }
+
+    // The nominal transactions' sum of each batch, and their count.
+    static std::map<std::string, double> nominal_batches(int* count = nullptr) {
+        std::map<std::string, double> sums;
+        const auto rows = rows_of<nltran_row>("nl/nltran.m");
+        for (const nltran_row& t : rows) sums[std::string(trim(field_text(t.batch_reference)))] += t.base_amount;
+        if (count) *count = static_cast<int>(rows.size());
+        return sums;
+    }
+
     // The ledger items by invoice number.
     static std::string items() {
         std::string out;
@@ -332,8 +399,8 @@ protected:
 // no ledger item. The next run posts that batch as well as its own: every
 // invoice once, with one ledger item each; a third run changes nothing.
 TEST_F(InvoiceRunKilled, NextRunPostsTheBatchOfTheKilledRun) {
-    priced_order("A1");
-    priced_order("A2", 50, 30, "C2");
+    coded_order("A1");
+    coded_order("A2", 50, 30, "C2");
     run_killed_at("SI0009", "A2");
     ASSERT_EQ(read_order("A1").status[0], '8');
     ASSERT_EQ(read_order("A2").status[0], '7');
@@ -346,6 +413,10 @@ TEST_F(InvoiceRunKilled, NextRunPostsTheBatchOfTheKilledRun) {
     EXPECT_EQ(indicators("SI0009"), "Y") << slurp(runlog_path());
     EXPECT_EQ(indicators("SI0010"), "Y");
     EXPECT_EQ(items(), "OP/0000125;OP/0000126;") << "one ledger item per invoice";
+    int transactions = 0;
+    const auto sums = nominal_batches(&transactions);
+    EXPECT_GE(transactions, 6) << "goods, VAT and debtors of each invoice";
+    for (const auto& [batch, sum] : sums) EXPECT_NEAR(sum, 0, 0.005) << "nominal batch " << batch;
 
     const auto ledger = rows_of<slinv_row>("sl/slinv.m");
     const auto batches = rows_of<slbataud_row>("sl/slbataud.m");
@@ -355,6 +426,9 @@ TEST_F(InvoiceRunKilled, NextRunPostsTheBatchOfTheKilledRun) {
     EXPECT_EQ(indicators("SI0009") + indicators("SI0010"), "YY");
     EXPECT_EQ(rows_of<slinv_row>("sl/slinv.m").size(), ledger.size());
     EXPECT_EQ(rows_of<slbataud_row>("sl/slbataud.m").size(), batches.size()) << "the third run wrote nothing";
+    int after = 0;
+    nominal_batches(&after);
+    EXPECT_EQ(after, transactions);
 }
 
 // Killed with its documents still in an unfinished spool job, a run leaves
@@ -362,7 +436,7 @@ TEST_F(InvoiceRunKilled, NextRunPostsTheBatchOfTheKilledRun) {
 // job with the documents it makes itself.
 TEST_F(InvoiceRunKilled, NextRunPrintsTheDocumentsOfTheKilledRunAgain) {
     // A document of several pages, longer than a print buffer.
-    priced_order("A1");
+    coded_order("A1");
     for (int i = 2; i <= 60; ++i) {
         opdet_row l = line("A1", i, 'P', 1, 1);
         field_set(l.warehouse, "01");
@@ -373,9 +447,10 @@ TEST_F(InvoiceRunKilled, NextRunPrintsTheDocumentsOfTheKilledRunAgain) {
         l.ordered_qty = l.sell_ordered_qty = l.sell_despatched_qty = 1;
         l.unit_factor = 1;
         field_set(l.vat_code, "S");
+        field_set(l.nominal_code1, "4000");
         put_row("op/opdet.m", l);
     }
-    priced_order("A2", 50, 30, "C2");
+    coded_order("A2", 50, 30, "C2");
     run_killed_at("SI0009", "A2");
     ASSERT_EQ(read_order("A1").status[0], '8');
     for (const spool_info& info : jobs()) {
@@ -383,16 +458,17 @@ TEST_F(InvoiceRunKilled, NextRunPrintsTheDocumentsOfTheKilledRunAgain) {
         EXPECT_EQ(fs::file_size(env->root() / "t1" / "spool" / info.file) % 4096, 0u) << "cut at a buffer's end";
     }
 
-    const child_result second = run("SI0010");
+    const child_result second = run("SI0010", "16/01/24");
     ASSERT_EQ(second.status, 0) << second.transcript << slurp(runlog_path());
     std::string closed;
     for (const spool_info& info : jobs())
         if (info.title == "Invoices" && info.state == "closed") closed += job_text(info);
-    EXPECT_NE(closed.find("OP/0000125"), std::string::npos) << closed;
+    EXPECT_NE(closed.find("OP/0000125        Date 15/01/24"), std::string::npos) << "its own date\n" << closed;
+    EXPECT_NE(closed.find("INVOICE (COPY)"), std::string::npos) << "marked as a copy\n" << closed;
     for (int i = 2; i <= 60; ++i)
         EXPECT_TRUE(std::regex_search(closed, std::regex("Bulb of size " + std::to_string(i) + "([^0-9]|$)")))
             << i << "\n" << closed;
-    EXPECT_NE(closed.find("OP/0000126"), std::string::npos) << "the run's own document\n" << closed;
+    EXPECT_NE(closed.find("OP/0000126        Date 16/01/24"), std::string::npos) << "the run's own document\n" << closed;
     EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125") << "printed again under its own number";
 
     // Printed once again, and no more.

@@ -1162,13 +1162,15 @@ void end_of_run(invoice_run_context& ctx) {
         for (const std::string& batch : ctx.batches_left.unposted)
             if (invp_batch_unposted(batch.c_str())) left_to_post.push_back(batch);
     if (ctx.sl_post_on && (ctx.slinv_written || !left_to_post.empty()) && !ctx.reprint) {
+        std::vector<std::string> left_lines;
+        for (const std::string& batch : left_to_post) left_lines.push_back(fmsg("batch_left_posted", batch));
         saveapp();
         close_all_tables();
         setapp("sl", "invoice_entry", 10);
         edition_log("Before S/L Post", "");
-        for (const std::string& batch : left_to_post) {
-            printlog(fmsg("batch_left_posted", batch));
-            sl_invoice_post_entry(batch.c_str(), "", 0, "op", 0);
+        for (size_t i = 0; i < left_to_post.size(); ++i) {
+            printlog(left_lines[i]);
+            sl_invoice_post_entry(left_to_post[i].c_str(), "", 0, "op", 0);
         }
         if (ctx.slinv_written)
             sl_invoice_post_entry(ctx.batch_ref, ctx.doc_number, ctx.instant_mode ? -1 : 0, "op", 0);
