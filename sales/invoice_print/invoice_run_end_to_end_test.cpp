@@ -480,6 +480,30 @@ TEST_F(InvoiceRunKilled, NextRunPrintsTheDocumentsOfTheKilledRunAgain) {
     EXPECT_EQ(after.size(), before);
 }
 
+// A batch being printed whose run still holds its batch table is that
+// run's: the next run neither prints its documents nor posts it.
+TEST_F(InvoiceRunKilled, BatchOfARunStillThereIsLeftToIt) {
+    coded_order("A1");
+    coded_order("A2", 50, 30, "C2");
+    run_killed_at("SI0009", "A2");
+    char table[512];
+    ASSERT_TRUE(buildpath(table, "WORKDD", "SI0009.t"));
+    with_table_held(table, [&] {
+        const child_result r = run("SI0010");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    });
+    EXPECT_EQ(indicators("SI0009"), "n");
+    EXPECT_EQ(items(), "OP/0000126;");
+    std::string closed;
+    for (const spool_info& info : jobs())
+        if (info.state == "closed") closed += job_text(info);
+    EXPECT_EQ(closed.find("OP/0000125"), std::string::npos) << closed;
+    const auto batches = rows_of<slbataud_row>("sl/slbataud.m");
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].state[0], 'O') << "still the killed run's";
+    EXPECT_EQ(batches[1].state[0], 'P') << "the run's own, printed and posted";
+}
+
 // ---------------------------------------------------------------- the program
 
 struct program_run {
