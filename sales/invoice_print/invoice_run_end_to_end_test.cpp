@@ -18,6 +18,7 @@
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
+#include "common/sales_invoice_posting/sales_invoice_posting.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/sales_despatch_print.h"
@@ -478,6 +479,39 @@ TEST_F(InvoiceRunKilled, NextRunPrintsTheDocumentsOfTheKilledRunAgain) {
     for (const spool_info& info : jobs())
         if (info.title == "Invoices" && info.state == "closed") after += job_text(info);
     EXPECT_EQ(after.size(), before);
+}
+
+// An invoice entered at once whose posting is killed stays unposted in
+// the entry's batch, which is registered as entered: the next run posts it,
+// once.
+TEST_F(InvoiceRunKilled, NextRunPostsTheInvoiceOfAKilledEntry) {
+    coded_order("I1");
+    const child_result killed = in_child([] {
+        invoice_units_install(invp_context().units);
+        // The posting asks each invoice whether it is an EC sale.
+        sl_set_ec_sale_test([](const char*) {
+            raise(SIGKILL);
+            return 0;
+        });
+        const int headers = dbi_open("op/ophead.m", 1, 0, 1);
+        opinv_print_post("SI0100", "15/01/24", "INSTANT", "I1", 0, headers, "", "");
+    });
+    ASSERT_EQ(killed.status, -1) << killed.transcript;
+    ASSERT_EQ(read_order("I1").status[0], '8');
+    ASSERT_EQ(indicators("SI0100"), "n");
+    ASSERT_EQ(items(), "");
+
+    const child_result r = run("SI0010");
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    EXPECT_EQ(indicators("SI0100"), "Y") << slurp(runlog_path());
+    EXPECT_EQ(items(), "OP/0000125;");
+    for (const auto& [batch, sum] : nominal_batches()) EXPECT_NEAR(sum, 0, 0.005) << "nominal batch " << batch;
+    const auto batches = rows_of<slbataud_row>("sl/slbataud.m");
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].state[0], 'P');
+
+    ASSERT_EQ(run("SI0011").status, 0);
+    EXPECT_EQ(items(), "OP/0000125;");
 }
 
 // A batch being printed whose run still holds its batch table is that
