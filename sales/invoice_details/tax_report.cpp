@@ -65,7 +65,7 @@ void put_formatted(char* out, int at, int width, const char* format, const std::
 }
 
 bool instant_reprint(const invoice_run_context& ctx, const char* statuses) {
-    return ctx.instant_mode && std::strchr(statuses, ctx.order_header.status[0] ? ctx.order_header.status[0] : '-');
+    return (ctx.instant_mode || ctx.reprinting) && std::strchr(statuses, ctx.order_header.status[0] ? ctx.order_header.status[0] : '-');
 }
 
 // Writes the row to the table in the common directory; 0 or the status.

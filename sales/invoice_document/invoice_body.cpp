@@ -143,10 +143,9 @@ int invp_doc_body(invoice_run_context& ctx) {
     call(ctx, ctx.units.grid_build);
     // The tax report of the legal papers, unless the document is reprinted.
     const std::string legal(trim(syskey_value("LEGALPAPER")));
-    const char status = ctx.order_header.status[0];
     const bool tax_report =
         (legal == "INVOICE" || legal == "COMMERCIAL" || legal == "INDIA") &&
-        !(ctx.instant_mode && (status == '8' || status == 'C'));
+        !invp_printed_again(ctx);
 
     int result = 0;
     int after = 0;

@@ -84,7 +84,10 @@ void header_lines(const ophead_row& h, char (*lines)[35]) {
 
 void document_dates(invoice_run_context& ctx) {
     const ophead_row& h = ctx.order_header;
-    if (!blank(field_text(ctx.invoice_date)))
+    // A run's document printed again bears the date it was made with.
+    if (ctx.reprinting && !ctx.instant_mode && !blank(field_text(h.invoice_date)))
+        field_set(ctx.doc_date, field_text(h.invoice_date));
+    else if (!blank(field_text(ctx.invoice_date)))
         field_set(ctx.doc_date, field_text(ctx.invoice_date));
     else
         field_set(ctx.doc_date, field_text(h.date_despatched));

@@ -372,7 +372,7 @@ int invp_line_values(invoice_run_context& ctx) {
         return 1;
     }
     if (ctx.units.line_postings) ctx.units.line_postings(ctx);
-    if (ctx.intrastat_on && !(ctx.instant_mode && status == 'C') && services && services->intrastat_record) {
+    if (ctx.intrastat_on && !(invp_printed_again(ctx) && status == 'C') && services && services->intrastat_record) {
         const double quantity = l.despatched_qty;
         services->intrastat_record(ctx, pellround(quantity, ctx.stock_qty_decimals), invp_statistical_value(ctx));
     }

@@ -167,14 +167,14 @@ bool form_has_ship_fields(bool consolidated) {
 bool consolidated_naming(const invoice_run_context& ctx) {
     const auto& selection = *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection);
     return ctx.consolidation_on || selection.consolidate[0] == 'Y' ||
-           (ctx.instant_mode && ctx.order_header.status[0] == 'C');
+           (invp_printed_again(ctx) && ctx.order_header.status[0] == 'C');
 }
 
 // A consolidated invoice: the shipping details of the order itself are
 // left off its headers.
 bool consolidated_document(const invoice_run_context& ctx) {
     if (!ctx.consolidation_on) return false;
-    if (ctx.instant_mode) return ctx.order_header.status[0] == 'C';
+    if (ctx.instant_mode || ctx.reprinting) return ctx.order_header.status[0] == 'C';
     const auto& selection = *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection);
     return selection.consolidate[0] == 'Y';
 }
@@ -406,7 +406,7 @@ void invp_doc_texts(invoice_run_context& ctx) {
             field_set(p.cnsettmsg[1], fmsg("cnsett_discount2").substr(0, 78));
         }
     } else {
-        field_set(p.copy_type, fmsg(ctx.instant_mode && done ? "reprint_inv" : "original_inv").substr(0, 78));
+        field_set(p.copy_type, fmsg(invp_printed_again(ctx) ? "reprint_inv" : "original_inv").substr(0, 78));
         p.exes[0] = p.creditnote_message[0] = '\0';
         if (!amount.empty()) {
             field_set(p.settamt[0], amount);

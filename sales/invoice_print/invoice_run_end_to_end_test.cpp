@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
+#include "common/sales_invoice_posting/sales_invoice_posting.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/sales_despatch_print.h"
@@ -24,6 +26,10 @@
 #include "tables/sales_invoice_print.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_tables.h"
+#include "tables/currencies.h"
+#include "tables/extensions_base.h"
+#include "tables/ledger_services.h"
+#include "tables/nominal.h"
 #include "tables/vat.h"
 
 namespace {
@@ -122,11 +128,11 @@ protected:
         fs::remove(runlog_path(), ec);
     }
 
-    child_result run(const char* batch = "SI0001") {
+    child_result run(const char* batch = "SI0001", const char* invoice_date = "15/01/24") {
         const std::string selection = selection_file();
         return in_child([&] {
             invoice_units_install(invp_context().units);
-            EXPECT_EQ(opinv_print_post(batch, "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+            EXPECT_EQ(opinv_print_post(batch, "31/12/24", invoice_date, selection.c_str(), 0, -1, "", ""), OPINV_DONE);
         });
     }
 };
@@ -263,6 +269,273 @@ TEST_F(InvoiceRunEndToEnd, HeldEdiRowLeavesTheOrderForALaterRun) {
     EXPECT_NE(log.find("The EDI header row of order A1 is in use by another user"), std::string::npos) << log;
     EXPECT_NE(log.find("Order A1 was not invoiced: its EDI rows could not be written"), std::string::npos) << log;
     EXPECT_TRUE(rows_of<opsahist_row>("op/opsahist.m").size() == 1u);
+}
+
+// ---------------------------------------------------------------- a run killed between two orders
+
+// The real unit that the kill stands in front of, and the order it kills.
+invp_unit_fn unit_before_kill = nullptr;
+std::string order_to_kill;
+
+// Ends the process as a kill would, when the order is the one to kill,
+// before the real unit runs: the earlier orders are committed, this one's
+// document already printed into the run's open spool job.
+int kill_at_order(invoice_run_context& ctx) {
+    if (std::string(rtrim(ctx.order_no)) == order_to_kill) raise(SIGKILL);
+    return unit_before_kill(ctx);
+}
+
+class InvoiceRunKilled : public InvoiceRunEndToEnd {
+protected:
+    void SetUp() override {
+        InvoiceRunEndToEnd::SetUp();
+        // The sales ledger posts each invoice on to the nominal ledger in
+        // detail: goods, VAT and the debtors' control account.
+        for (const char* t : {"sl/slitem.m", "nl/nlmast.m", "nl/nlacc.m", "nl/nltran.m", "nl/nltrane.m",
+                              "nl/nljrn.m", "ce/cencur.m", "ce/cecont.m", "ce/cevatreg.m"})
+            clear_table(t);
+        for (const auto& [k, v] :
+             {std::pair{"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "YES"}, {"NL_INSTAL", "YES"},
+              {"BASECURR", "GBP"}, {"NLBASECURR", "GBP"}, {"SLCURRTYPE", "01"}, {"NLCURRTYPE", "01"},
+              {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}, {"SLCONTPOST", "DETAIL"}, {"SLNLCONTRL", "1100"},
+              {"NLCODESTR", "4"}, {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"NLPERIOD", "03"},
+              {"NLYEAR", "24"}, {"NLSEQUENCE", "0000000000"}, {"NLSEQGROUP", "0000000000"},
+              {"NLGROUPNO", "0000000100"}, {"NLLASTJRN", "000000000"}, {"NLPDETBAL", "YES"},
+              {"NLYDETBAL", "YES"}, {"NLADETBAL", "YES"}, {"SLLASTVPI", "000000"}, {"SLLASTVPC", "000000"}})
+            set_key(k, v);
+        for (const char* code : {"1100", "2200", "4000", "4100", "4200", "9999"}) {
+            nlmast_row account{};
+            field_set(account.nominal_code, code);
+            field_set(account.description, std::string("Account ") + code);
+            account.direct_posting = 'Y';
+            account.status = ' ';
+            put_row("nl/nlmast.m", account);
+            nlacc_row balances{};
+            field_set(balances.account_code, code);
+            put_row("nl/nlacc.m", balances);
+        }
+        // The base currency and the ledgers' currency type.
+        cencur_row currency{};
+        std::memset(&currency, ' ', 11);
+        std::memcpy(currency.currency_b, "GBP", 3);
+        currency.terminator = '\0';
+        field_set(currency.description, "GBP");
+        field_set(currency.operator_, "*");
+        currency.decimals = 2;
+        put_row("ce/cencur.m", currency);
+        cencur_row type{};
+        std::memset(&type, ' ', 11);
+        std::memcpy(type.currency_type, "01", 2);
+        type.terminator = '\0';
+        field_set(type.type_description, "Daily");
+        put_row("ce/cencur.m", type);
+        cecont_row control{};
+        std::snprintf(control.contra_key, sizeof control.contra_key, "%-10.10s", "R");
+        field_set(control.control_account, "1100");
+        put_row("ce/cecont.m", control);
+        cevat_row vat{};
+        field_set(vat.vat_code, "S");
+        field_set(vat.description, "Standard rate");
+        field_set(vat.nominal_account, "2200");
+        vat.rate = 17.5;
+        put_row("ce/cevat.m", vat);
+        slcust_row second{};
+        field_set(second.customer, "C2");
+        field_set(second.name, "Jones Brothers");
+        put_row("sl/slcust.m", second);
+    }
+
+    // A run of batch killed when its ledger write reaches order: the
+    // process ends by the signal, with nothing of its end run.
+    void run_killed_at(const char* batch, const char* order) {
+        const std::string selection = selection_file();
+        const child_result r = in_child([&] {
+            invoice_units_install(invp_context().units);
+            unit_before_kill = invp_context().units.ledger_write;
+            order_to_kill = order;
+            invp_context().units.ledger_write = kill_at_order;
+            opinv_print_post(batch, "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", "");
+        });
+        ASSERT_EQ(r.status, -1) << "the run was killed\n" << r.transcript;
+    }
+
+    // The posting indicators of the batch's rows, in key order.
+    static std::string indicators(const char* batch) {
+        std::string out;
+        for (const slinv_row& row : rows_of<slinv_row>("sl/slinv.m"))
+            if (std::strncmp(row.invoice_key, batch, 6) == 0) out += row.posted[0];
+        return out;
+    }
+
+    // An order of priced_order whose lines sell to the goods account.
+    static void coded_order(const char* order, double price = 100, double cost = 60, const char* customer = "C1") {
+        priced_order(order, price, cost, customer);
+        for (opdet_row line : rows_of<opdet_row>("op/opdet.m"))
+            if (trim(field_text(line.line_key, 10)) == order) {
+                field_set(line.nominal_code1, "4000");
+                put_row("op/opdet.m", line);
+            }
+    }
+
+    // The nominal transactions' sum of each batch, and their count.
+    static std::map<std::string, double> nominal_batches(int* count = nullptr) {
+        std::map<std::string, double> sums;
+        const auto rows = rows_of<nltran_row>("nl/nltran.m");
+        for (const nltran_row& t : rows) sums[std::string(trim(field_text(t.batch_reference)))] += t.base_amount;
+        if (count) *count = static_cast<int>(rows.size());
+        return sums;
+    }
+
+    // The ledger items by invoice number.
+    static std::string items() {
+        std::string out;
+        for (const slitem_row& item : rows_of<slitem_row>("sl/slitem.m"))
+            out += std::string(trim(field_text(item.reference))) + ";";
+        return out;
+    }
+};
+
+// Killed between its two orders, a run that posts to the sales ledger
+// leaves the first order invoiced with its rows unposted in its batch and
+// no ledger item. The next run posts that batch as well as its own: every
+// invoice once, with one ledger item each; a third run changes nothing.
+TEST_F(InvoiceRunKilled, NextRunPostsTheBatchOfTheKilledRun) {
+    coded_order("A1");
+    coded_order("A2", 50, 30, "C2");
+    run_killed_at("SI0009", "A2");
+    ASSERT_EQ(read_order("A1").status[0], '8');
+    ASSERT_EQ(read_order("A2").status[0], '7');
+    ASSERT_EQ(indicators("SI0009"), "n") << "A1's invoice, not posted";
+    ASSERT_EQ(items(), "");
+
+    const child_result second = run("SI0010");
+    ASSERT_EQ(second.status, 0) << second.transcript << slurp(runlog_path());
+    EXPECT_EQ(read_order("A2").status[0], '8');
+    EXPECT_EQ(indicators("SI0009"), "Y") << slurp(runlog_path());
+    EXPECT_EQ(indicators("SI0010"), "Y");
+    EXPECT_EQ(items(), "OP/0000125;OP/0000126;") << "one ledger item per invoice";
+    int transactions = 0;
+    const auto sums = nominal_batches(&transactions);
+    EXPECT_GE(transactions, 6) << "goods, VAT and debtors of each invoice";
+    for (const auto& [batch, sum] : sums) EXPECT_NEAR(sum, 0, 0.005) << "nominal batch " << batch;
+
+    const auto ledger = rows_of<slinv_row>("sl/slinv.m");
+    const auto batches = rows_of<slbataud_row>("sl/slbataud.m");
+    const child_result third = run("SI0011");
+    ASSERT_EQ(third.status, 0) << third.transcript;
+    EXPECT_EQ(items(), "OP/0000125;OP/0000126;");
+    EXPECT_EQ(indicators("SI0009") + indicators("SI0010"), "YY");
+    EXPECT_EQ(rows_of<slinv_row>("sl/slinv.m").size(), ledger.size());
+    EXPECT_EQ(rows_of<slbataud_row>("sl/slbataud.m").size(), batches.size()) << "the third run wrote nothing";
+    int after = 0;
+    nominal_batches(&after);
+    EXPECT_EQ(after, transactions);
+}
+
+// Killed with its documents still in an unfinished spool job, a run leaves
+// them for the next run, which prints them again, whole, in its own closed
+// job with the documents it makes itself.
+TEST_F(InvoiceRunKilled, NextRunPrintsTheDocumentsOfTheKilledRunAgain) {
+    // A document of several pages, longer than a print buffer.
+    coded_order("A1");
+    for (int i = 2; i <= 60; ++i) {
+        opdet_row l = line("A1", i, 'P', 1, 1);
+        field_set(l.warehouse, "01");
+        field_set(l.product, "BULB" + std::to_string(i));
+        field_set(l.description, "Bulb of size " + std::to_string(i));
+        field_set(l.unit, "EACH");
+        l.list_price = l.sell_list_price = l.sell_net_price = l.net_value = 1;
+        l.ordered_qty = l.sell_ordered_qty = l.sell_despatched_qty = 1;
+        l.unit_factor = 1;
+        field_set(l.vat_code, "S");
+        field_set(l.nominal_code1, "4000");
+        put_row("op/opdet.m", l);
+    }
+    coded_order("A2", 50, 30, "C2");
+    run_killed_at("SI0009", "A2");
+    ASSERT_EQ(read_order("A1").status[0], '8');
+    for (const spool_info& info : jobs()) {
+        ASSERT_EQ(info.state, "unfinished") << "the killed run closed no job";
+        EXPECT_EQ(fs::file_size(env->root() / "t1" / "spool" / info.file) % 4096, 0u) << "cut at a buffer's end";
+    }
+
+    const child_result second = run("SI0010", "16/01/24");
+    ASSERT_EQ(second.status, 0) << second.transcript << slurp(runlog_path());
+    std::string closed;
+    for (const spool_info& info : jobs())
+        if (info.title == "Invoices" && info.state == "closed") closed += job_text(info);
+    EXPECT_NE(closed.find("OP/0000125        Date 15/01/24"), std::string::npos) << "its own date\n" << closed;
+    EXPECT_NE(closed.find("INVOICE (COPY)"), std::string::npos) << "marked as a copy\n" << closed;
+    for (int i = 2; i <= 60; ++i)
+        EXPECT_TRUE(std::regex_search(closed, std::regex("Bulb of size " + std::to_string(i) + "([^0-9]|$)")))
+            << i << "\n" << closed;
+    EXPECT_NE(closed.find("OP/0000126        Date 16/01/24"), std::string::npos) << "the run's own document\n" << closed;
+    EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125") << "printed again under its own number";
+
+    // Printed once again, and no more.
+    const size_t before = closed.size();
+    ASSERT_EQ(run("SI0011").status, 0);
+    std::string after;
+    for (const spool_info& info : jobs())
+        if (info.title == "Invoices" && info.state == "closed") after += job_text(info);
+    EXPECT_EQ(after.size(), before);
+}
+
+// An invoice entered at once whose posting is killed stays unposted in
+// the entry's batch, which is registered as entered: the next run posts it,
+// once.
+TEST_F(InvoiceRunKilled, NextRunPostsTheInvoiceOfAKilledEntry) {
+    coded_order("I1");
+    const child_result killed = in_child([] {
+        invoice_units_install(invp_context().units);
+        // The posting asks each invoice whether it is an EC sale.
+        sl_set_ec_sale_test([](const char*) {
+            raise(SIGKILL);
+            return 0;
+        });
+        const int headers = dbi_open("op/ophead.m", 1, 0, 1);
+        opinv_print_post("SI0100", "15/01/24", "INSTANT", "I1", 0, headers, "", "");
+    });
+    ASSERT_EQ(killed.status, -1) << killed.transcript;
+    ASSERT_EQ(read_order("I1").status[0], '8');
+    ASSERT_EQ(indicators("SI0100"), "n");
+    ASSERT_EQ(items(), "");
+
+    const child_result r = run("SI0010");
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    EXPECT_EQ(indicators("SI0100"), "Y") << slurp(runlog_path());
+    EXPECT_EQ(items(), "OP/0000125;");
+    for (const auto& [batch, sum] : nominal_batches()) EXPECT_NEAR(sum, 0, 0.005) << "nominal batch " << batch;
+    const auto batches = rows_of<slbataud_row>("sl/slbataud.m");
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].state[0], 'P');
+
+    ASSERT_EQ(run("SI0011").status, 0);
+    EXPECT_EQ(items(), "OP/0000125;");
+}
+
+// A batch being printed whose run still holds its batch table is that
+// run's: the next run neither prints its documents nor posts it.
+TEST_F(InvoiceRunKilled, BatchOfARunStillThereIsLeftToIt) {
+    coded_order("A1");
+    coded_order("A2", 50, 30, "C2");
+    run_killed_at("SI0009", "A2");
+    char table[512];
+    ASSERT_TRUE(buildpath(table, "WORKDD", "SI0009.t"));
+    with_table_held(table, [&] {
+        const child_result r = run("SI0010");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    });
+    EXPECT_EQ(indicators("SI0009"), "n");
+    EXPECT_EQ(items(), "OP/0000126;");
+    std::string closed;
+    for (const spool_info& info : jobs())
+        if (info.state == "closed") closed += job_text(info);
+    EXPECT_EQ(closed.find("OP/0000125"), std::string::npos) << closed;
+    const auto batches = rows_of<slbataud_row>("sl/slbataud.m");
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].state[0], 'O') << "still the killed run's";
+    EXPECT_EQ(batches[1].state[0], 'P') << "the run's own, printed and posted";
 }
 
 // ---------------------------------------------------------------- the program

@@ -80,9 +80,9 @@ int invp_spool_route(invoice_run_context& ctx) {
         const bool credit_code = !trim(field_text(p.edi_partner.credit_code, sizeof p.edi_partner.credit_code)).empty();
         const bool edi = !ctx.is_credit_note || credit_code;
         const char status = h.status[0];
-        if (status == '7' || (status == 'C' && !ctx.instant_mode))
+        if (status == '7' || (status == 'C' && !invp_printed_again(ctx)))
             p.edi_doc = edi ? -1 : 0;
-        else if (status == '8' || (status == 'C' && ctx.instant_mode))
+        else if (status == '8' || (status == 'C' && invp_printed_again(ctx)))
             p.edi_done_doc = edi ? -1 : 0;
     }
     const bool no_print = h.produce_invs[0] == 'N';
@@ -158,7 +158,7 @@ int invp_spools_close(invoice_run_context& ctx) {
     for (int stream = 0; stream < INVP_STREAMS; ++stream)
         for (int kind = 0; kind < 2; ++kind) {
             int& spool = ctx.stream_spools[stream][kind];
-            if (spool > 0 && ctx.doc_count[stream][kind] > 0) {
+            if (spool > 0 && ctx.doc_count[stream][kind] + ctx.reprinted_docs[stream][kind] > 0) {
                 if (stream == INVP_STREAM_SEPARATE) _bkgflag = -1;
                 spoolcl(spool);
                 _bkgflag = 0;

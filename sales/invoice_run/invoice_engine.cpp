@@ -5,6 +5,8 @@
 // order.
 #include "sales/invoice_run/invoice_engine.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,7 @@
 #include "records/services/refno_ranges.h"
 #include "records/services/using.h"
 #include "sales/document_print/print_list.h"
+#include "sales/invoice_run/invoice_batches.h"
 #include "sales/invoice_run/invoice_numbering.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
@@ -133,7 +136,7 @@ void close_spools(invoice_run_context& ctx) {
     for (int stream = 0; stream < INVP_STREAMS; ++stream)
         for (int kind = 0; kind < 2; ++kind) {
             int& spool = ctx.stream_spools[stream][kind];
-            if (spool > 0 && ctx.doc_count[stream][kind] > 0) {
+            if (spool > 0 && ctx.doc_count[stream][kind] + ctx.reprinted_docs[stream][kind] > 0) {
                 if (stream == INVP_STREAM_SEPARATE) _bkgflag = -1;
                 spoolcl(spool);
                 _bkgflag = 0;
@@ -757,11 +760,26 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         dbi_commitx();
         return order_end::next;
     }
-    if ((state != '7' && state != 'C') && !(ctx.instant_mode && state == '8')) {
+    const bool invoiced = state == '8' || state == 'C';
+    if (ctx.instant_mode) {
+        ctx.reprinting = invoiced ? -1 : 0;
+    } else if (!ctx.reprint_batch.empty()) {
+        // Only a document of the killed run's batch is printed again.
+        const std::string stamp(rtrim(std::string_view(header_bytes(ctx) + OPHEAD_BATCH_AT, 6)));
+        if (!invoiced || stamp != ctx.reprint_batch) {
+            commit_unchanged(ctx);
+            return order_end::next;
+        }
+        ctx.reprinting = -1;
+    } else {
+        ctx.reprinting = 0;
+    }
+    if ((state != '7' && state != 'C') && !(ctx.reprinting && state == '8')) {
         commit_unchanged(ctx);
         return order_end::next;
     }
-    if (held) {
+    // A hold stops invoicing, not the print of an invoice already made.
+    if (held && !(ctx.reprinting && !ctx.instant_mode)) {
         commit_unchanged(ctx);
         return order_end::next;
     }
@@ -789,7 +807,7 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         commit_unchanged(ctx);
         return order_end::next;
     }
-    const bool reprint = ctx.instant_mode && (state == '8' || state == 'C');
+    const bool reprint = ctx.reprinting != 0;
     if (invp_doc_begin(ctx) != 0) {
         abort_order(ctx, fmsg("document_not_numbered", order));
         return ctx.instant_mode ? order_end::leave : order_end::next;
@@ -834,9 +852,10 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         std::snprintf(text, sizeof text, "%-12.12s %c %s %s    %-s", order, state, ctx.doc_number, ctx.doc_date,
                       "REPRINT");
         edition_log(text, "");
+        commit_unchanged(ctx);
+        if (!ctx.instant_mode) return order_end::next;
         ctx.tail_message = fmsg("inv_reprinted");
         ctx.reprint = -1;
-        commit_unchanged(ctx);
         return order_end::leave;
     }
 
@@ -851,9 +870,13 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         later->auto_credit_note != nullptr)
         later->auto_credit_note(ctx, -ctx.doc_gross_total);
 
-    // The batch is registered with the run's first invoice, so that a run
-    // that dies before its posting leaves its batch to be found and posted.
-    if (ctx.slinv_written && invp_register_batch(ctx.batch_ref) < 0) {
+    // A run registers its batch with its first document, as being printed,
+    // so that a run killed before its spool jobs are closed or its posting
+    // is done leaves its batch to be found, printed again and posted. An
+    // instant invoice registers its batch as entered with its invoice.
+    const bool register_now = ctx.instant_mode ? ctx.slinv_written != 0 : !ctx.batch_registered;
+    if (register_now &&
+        invp_register_batch(ctx.batch_ref, ctx.instant_mode ? INVP_BATCH_ENTERED : INVP_BATCH_PRINTING) < 0) {
         abort_order(ctx, fmsg("batch_not_registered", ctx.batch_ref, errcode));
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
@@ -889,6 +912,7 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         ++ctx.error_count;
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
+    if (!ctx.instant_mode) ctx.batch_registered = -1;
     char text[128];
     std::snprintf(text, sizeof text, "%-12.12s %c %s %s", order, ctx.order_header.status[0], ctx.doc_number,
                   ctx.doc_date);
@@ -903,6 +927,61 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     return order_end::next;
 }
 
+// The orders whose documents the batch holds, in key order.
+std::vector<std::string> orders_of_batch(invoice_run_context& ctx, const std::string& batch) {
+    std::vector<std::string> orders;
+    ophead_row header{};
+    for (int status = dbi_read(ctx.ophead_handle, DBI_FIRST, nullptr, 1, 0, &header, sizeof header); status >= 0;
+         status = dbi_read(ctx.ophead_handle, DBI_NEXT, nullptr, 1, 0, &header, sizeof header)) {
+        const char* row = reinterpret_cast<const char*>(&header);
+        const char state = header.status[0];
+        if ((state == '8' || state == 'C') && rtrim(std::string_view(row + OPHEAD_BATCH_AT, 6)) == batch)
+            orders.emplace_back(rtrim(field_text(header.order_number)));
+    }
+    return orders;
+}
+
+// Prints again, before the run's own orders, the documents that killed runs
+// left in spool jobs they never closed, on the run's spools. They count
+// apart from the run's own documents and totals. A batch all of whose
+// documents are printed again is settled at the end of the run.
+void reprint_left_documents(invoice_run_context& ctx) {
+    if (ctx.batches_left.unprinted.empty()) return;
+    const auto goods = std::to_array(ctx.total_goods), vat = std::to_array(ctx.total_vat),
+               gross = std::to_array(ctx.total_gross), cost = std::to_array(ctx.total_cost),
+               tax = std::to_array(ctx.total_tax), taxf = std::to_array(ctx.total_taxf);
+    double streams[INVP_STREAMS][2];
+    std::memcpy(streams, ctx.stream_totals, sizeof streams);
+    const double letters = ctx.letter_charges;
+    for (const std::string& batch : ctx.batches_left.unprinted) {
+        const int errors = ctx.error_count;
+        const int rerun = ctx.rerun_required;
+        ctx.rerun_required = 0;
+        ctx.reprint_batch = batch;
+        for (const std::string& order : orders_of_batch(ctx, batch))
+            if (invoice_order(ctx, order.c_str()) == order_end::leave) break;
+        const bool whole = ctx.error_count == errors && !ctx.rerun_required;
+        ctx.rerun_required = ctx.rerun_required || rerun ? -1 : 0;
+        if (whole) ctx.batches_reprinted.push_back(batch);
+        printlog(fmsg(whole ? "batch_reprinted" : "batch_not_reprinted", batch));
+    }
+    ctx.reprint_batch.clear();
+    ctx.reprinting = 0;
+    for (int stream = 0; stream < INVP_STREAMS; ++stream)
+        for (int kind = 0; kind < 2; ++kind) {
+            ctx.reprinted_docs[stream][kind] += ctx.doc_count[stream][kind];
+            ctx.doc_count[stream][kind] = 0;
+        }
+    std::copy(goods.begin(), goods.end(), ctx.total_goods);
+    std::copy(vat.begin(), vat.end(), ctx.total_vat);
+    std::copy(gross.begin(), gross.end(), ctx.total_gross);
+    std::copy(cost.begin(), cost.end(), ctx.total_cost);
+    std::copy(tax.begin(), tax.end(), ctx.total_tax);
+    std::copy(taxf.begin(), taxf.end(), ctx.total_taxf);
+    std::memcpy(ctx.stream_totals, streams, sizeof streams);
+    ctx.letter_charges = letters;
+}
+
 void order_loop(invoice_run_context& ctx) {
     if (ctx.instant_mode) {
         const std::string order(rtrim(ctx.order_no));
@@ -915,6 +994,7 @@ void order_loop(invoice_run_context& ctx) {
         const std::string order(rtrim(std::string_view(key).substr(DSPLST_ORDER_AT - 1, 10)));
         if (invoice_order(ctx, order.c_str()) == order_end::leave) break;
     }
+    ctx.reprinting = 0;
 }
 
 // ---------------------------------------------------------------- the end
@@ -1049,6 +1129,22 @@ void print_tails(const invoice_run_context& ctx) {
     sysclose();
 }
 
+// Settles, once the run's spool jobs are closed, its own batch, the batches
+// left by killed runs whose documents it printed again, and the entered
+// batches it posted.
+void settle_batches(invoice_run_context& ctx) {
+    std::vector<std::string> batches;
+    if (ctx.batch_registered) batches.emplace_back(rtrim(ctx.batch_ref));
+    for (const std::string& batch : ctx.batches_reprinted) batches.push_back(batch);
+    const auto& unprinted = ctx.batches_left.unprinted;
+    for (const std::string& batch : ctx.batches_left.unposted)
+        if (std::find(unprinted.begin(), unprinted.end(), batch) == unprinted.end()) batches.push_back(batch);
+    for (const std::string& batch : batches) {
+        const int status = invp_settle_batch(batch.c_str());
+        if (status < 0) printlog(fmsg("batch_not_settled", batch, status));
+    }
+}
+
 void end_of_run(invoice_run_context& ctx) {
     drop_work_tables(ctx);
     close_nominal_tables(ctx);
@@ -1059,12 +1155,25 @@ void end_of_run(invoice_run_context& ctx) {
     if (ctx.so_installed && ctx.so_error) fpopmsg("so_errors");
     if (ctx.edi_invoices && ctx.units.edi_close) ctx.units.edi_close(ctx);
 
-    if (ctx.sl_post_on && ctx.slinv_written && !ctx.reprint) {
+    // The batches that killed runs left with invoices still to post are
+    // posted before the run's own.
+    std::vector<std::string> left_to_post;
+    if (ctx.sl_post_on)
+        for (const std::string& batch : ctx.batches_left.unposted)
+            if (invp_batch_unposted(batch.c_str())) left_to_post.push_back(batch);
+    if (ctx.sl_post_on && (ctx.slinv_written || !left_to_post.empty()) && !ctx.reprint) {
+        std::vector<std::string> left_lines;
+        for (const std::string& batch : left_to_post) left_lines.push_back(fmsg("batch_left_posted", batch));
         saveapp();
         close_all_tables();
         setapp("sl", "invoice_entry", 10);
         edition_log("Before S/L Post", "");
-        sl_invoice_post_entry(ctx.batch_ref, ctx.doc_number, ctx.instant_mode ? -1 : 0, "op", 0);
+        for (size_t i = 0; i < left_to_post.size(); ++i) {
+            printlog(left_lines[i]);
+            sl_invoice_post_entry(left_to_post[i].c_str(), "", 0, "op", 0);
+        }
+        if (ctx.slinv_written)
+            sl_invoice_post_entry(ctx.batch_ref, ctx.doc_number, ctx.instant_mode ? -1 : 0, "op", 0);
         edition_log("After S/L Post", "");
         restapp();
         if (!ctx.instant_mode) ctx.ophead_handle = -1;
@@ -1087,7 +1196,6 @@ void end_of_run(invoice_run_context& ctx) {
         }
         return;
     }
-    invlock_release();
     if (ctx.rerun_required) {
         fpopmsg("re_run_required");
         printlog(fmsg("re_run_required"));
@@ -1096,6 +1204,11 @@ void end_of_run(invoice_run_context& ctx) {
     print_tails(ctx);
     dsplst_add("", -1, 'o', DSPLST_CLEAR, 0, 0, 0);
     close_spools(ctx);
+    // Only now are the documents in closed jobs; the lock is held until
+    // the batches say so, so that no other run takes them for a killed
+    // run's meanwhile.
+    settle_batches(ctx);
+    invlock_release();
     acknowledge_totals();
 }
 
@@ -1111,6 +1224,10 @@ int opinv_print_post(const char* batch, const char* document_date, const char* m
     const int started = start_up(ctx, batch, document_date, mode, selection, credit_note_rate, ophead_handle,
                                  run_option, vat_protocol_option);
     if (started != OPINV_DONE) return started;
+    if (!ctx.instant_mode) {
+        ctx.batches_left = invp_find_batches_left(ctx.batch_ref, ctx.sl_post_on != 0);
+        reprint_left_documents(ctx);
+    }
     order_loop(ctx);
     end_of_run(ctx);
     return OPINV_DONE;
@@ -1170,22 +1287,6 @@ void invp_asset_row_reset(invoice_run_context& ctx) {
         ctx.asset_row[31 + 2 * i] = '\0';
         std::memset(ctx.asset_row + 50 + 10 * i, 0, 10);
     }
-}
-
-int invp_register_batch(const char* batch) {
-    const int table = open_dir_table("SLFILESDD", "slbataud.m", 1);
-    if (table < 0) return errcode < 0 ? errcode : -1;
-    dbi_handle guard(table);
-    slbataud_row row{};
-    char key[16] = {};
-    std::snprintf(key, sizeof key, "%-6.6s", batch);
-    if (ARead(table, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0) return 0;
-    row = slbataud_row{};
-    std::snprintf(row.batch, sizeof row.batch, "%-6.6s", batch);
-    row.kind[0] = 'I';
-    row.state[0] = 'E';
-    const int status = AWrite(table, &row, sizeof row, 0);
-    return status == DUPLICATE ? 0 : status < 0 ? status : 0;
 }
 
 void invp_customer_error() {

@@ -70,11 +70,6 @@ void invp_ec_slots_reset(invoice_run_context& ctx);
 void invp_project_row_reset(invoice_run_context& ctx);
 void invp_asset_row_reset(invoice_run_context& ctx);
 
-// Registers the run's batch in slbataud.m when it has no row yet, inside
-// the caller's transaction. 0 registered or already there; the failed
-// write's status otherwise.
-int invp_register_batch(const char* batch);
-
 // The fatal end of a customer row that cannot be read for a reason other
 // than missing or locked: "customer_error" with the order's customer and
 // the status. Does not return.

@@ -148,9 +148,9 @@ int invp_doc_number(invoice_run_context& ctx) {
         fpopmsg("vpn_failed", ctx.order_no);
     }
 
-    // The series number: in a run, or for an instant order awaiting its
-    // invoice. An instant order already invoiced keeps its number.
-    const bool take_series = !ctx.instant_mode || status == '7';
+    // The series number: for an order awaiting its invoice. A document
+    // printed again keeps the number the order has.
+    const bool take_series = !invp_printed_again(ctx);
     if (!take_series) {
         if (status == '8' || status == 'C')
             std::snprintf(ctx.doc_number, sizeof ctx.doc_number, "%-10.10s", header_doc_number(ctx).c_str());

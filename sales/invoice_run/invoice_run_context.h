@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/currencies/currency_records.h"
+#include "sales/invoice_run/invoice_batches.h"
 #include "common/excise/excise.h"
 #include "extensions/sales.h"
 #include "tables/sales_invoices.h"
@@ -296,6 +297,15 @@ struct invoice_run_context {
     int so_error = 0;
     double letter_charges = 0;          // bills of exchange
     int reprint = 0;                    // instant: the order was only printed again
+    // The document of an order already invoiced is printed again: in
+    // instant mode an order at '8' or 'C', in a run a document that a
+    // killed run left in a spool job it never closed (reprint_batch).
+    int reprinting = 0;
+    std::string reprint_batch;
+    int reprinted_docs[INVP_STREAMS][2] = {};  // the documents printed again, by stream and kind
+    int batch_registered = 0;           // run: the batch has its row in slbataud.m
+    invp_batches_left batches_left;     // run: what killed runs left behind
+    std::vector<std::string> batches_reprinted;  // run: the batches left whose documents are printed again
     int had_lines = 0;                  // instant: the order had lines
     std::string message;                // message buffer of the fatal ends
 
@@ -417,3 +427,11 @@ invoice_run_context& invp_context();
 void invp_context_clear(invoice_run_context& ctx);
 // Fills units with the real units of the engine.
 void invoice_units_install(invoice_units& units);
+
+// Whether the document is that of an order already invoiced, printed again:
+// in instant mode an order at '8' or 'C', in a run a document a killed run
+// left unprinted (reprinting).
+inline bool invp_printed_again(const invoice_run_context& ctx) {
+    const char status = ctx.order_header.status[0];
+    return ctx.instant_mode ? status == '8' || status == 'C' : ctx.reprinting != 0;
+}

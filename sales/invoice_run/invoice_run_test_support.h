@@ -160,12 +160,14 @@ inline int body_double(invoice_run_context& ctx) {
     return 0;
 }
 
-// The ledger write: one slinv.m row of the document in the batch.
+// The ledger write: one slinv.m row of the document in the batch, not
+// posted yet.
 inline int ledger_double(invoice_run_context& ctx) {
     slinv_row row{};
     std::snprintf(row.invoice_key, sizeof row.invoice_key, "%-6.6s%-8.8s%-10.10s/001", ctx.batch_ref, "C1",
                   ctx.doc_number);
     std::snprintf(row.order_no, sizeof row.order_no, "%.10s", ctx.order_no);
+    field_set(row.posted, "n");
     const int h = dbi_open("sl/slinv.m", 1, 0, 1);
     const int status = dbi_write(h, &row, sizeof row, 0);
     dbi_close(h, 0);
