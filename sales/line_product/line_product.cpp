@@ -40,6 +40,7 @@
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product_internal.h"
+#include "sales/line_save/line_save.h"
 #include "sales/matrix/matrix.h"
 #include "tables/common_browses.h"
 #include "tables/sales_orders.h"
@@ -311,8 +312,14 @@ int opdet_validate_line(order_entry_context& context, line_entry_work& work, pro
 }
 
 // After the matrix made the family's lines: the lines are committed and
-// the header takes the status their back orders give it.
+// the header takes the status their back orders give it. In order entry
+// the commit carries the header with the lines' running totals and the
+// customer's balance they stand for, so that no end of the program after
+// it leaves lines on file that the order's totals do not count; where the
+// header cannot be stored the lines stay in the pass's transaction and
+// stand or fall with the header at the close of the pass.
 static void after_matrix(order_entry_context& context) {
+    if ((context.mode & OPMODE_ORDER_ENTRY) && !opdet_header_store(context)) return;
     dbi_commitx();
     dbi_beginx();
     if (!context.header || !context.header_x || !context.handles) return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -853,4 +854,79 @@ TEST_P(OrderEntryTwoClerks, TheSecondIsRefusedUntilTheFirstLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryTwoClerks, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---------------------------------------------------------------- a grid cut off
+
+class OrderEntryGridKilled : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+    }
+};
+
+// A clerk orders a family through the grid (one, two and three of its
+// sizes at 10.00) and the program is killed while the line screen waits
+// after the grid: what stands on file is the order as it was, or the
+// order with the grid's three lines in its totals and on the customer's
+// balance, never lines that the header and the balance do not count.
+// Taken up again and accepted, the order still holds its value once.
+TEST_P(OrderEntryGridKilled, TheGridsLinesStandWithTheirTotalsOrNotAtAll) {
+    const backend_choice backend(GetParam());
+    const std::string grid = "=W1\nTAB\n=FAM\nF9\n=1\nTAB\n=2\nTAB\n=3\nF9\n";
+    const struct {
+        const char* what;
+        bool existing;  // E1 of one line, worth 100 on C001's balance
+    } cases[] = {{"a new order", false}, {"an existing order", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.add_customer({"C001", "SMITH", "", -2, c.existing ? 100.0 : 0.0});
+        co.add_family();
+        const char* number = c.existing ? "E1" : "000043";
+        std::string script = new_order("F6", "C001");
+        if (c.existing) {
+            co.add_order("E1", '5', "C001", "N", "15/01/24", 100);
+            co.add_line("E1", 1, 0, 0, 100);
+            script = amend_order("E1") + "F7\n";  // past the line on file
+        }
+        const size_t lines_before = co.lines(number).size();
+        const int pid = co.start("", script + grid + "WAIT go\nF1\nF9\nF1\n");
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(co.shows("", "WAIT \"go\"")) << co.finished(pid).transcript;
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        const opord_run_result r = co.finished(pid);
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "FORM matrix")) << r.transcript;
+
+        const std::vector<opdet_row> lines = co.lines(number);
+        EXPECT_TRUE(lines.size() == lines_before || lines.size() == lines_before + 3) << r.transcript;
+        double value = 0, gross = 0;
+        for (const opdet_row& l : lines) {
+            value += l.net_value;
+            gross += l.net_value + l.vat_amount;
+        }
+        if (lines.size() == lines_before + 3) EXPECT_NEAR(value, (c.existing ? 100 : 0) + 60, 0.005);
+        const auto h = co.order(number);
+        ASSERT_TRUE(h) << r.transcript;
+        EXPECT_NEAR(h->net_total, value, 0.005) << r.transcript;
+        EXPECT_NEAR(h->gross_total, gross, 0.005) << r.transcript;
+        EXPECT_NEAR(+(co.customer("C001")->balance), value, 0.005);
+        // An order left without lines is not kept when it is finished.
+        if (lines.empty()) continue;
+
+        std::string past;  // down past the lines on file
+        for (size_t n = 0; n < lines.size(); ++n) past += "F7\n";
+        const opord_run_result again = co.run("", amend_order(number) + past + LEAVE_LINES + ACCEPT + "F1\n",
+                                              false, "again-");
+        EXPECT_EQ(again.status, 0) << again.transcript << again.err;
+        EXPECT_EQ(co.lines(number).size(), lines.size());
+        EXPECT_NEAR(co.order(number)->net_total, value, 0.005) << again.transcript;
+        EXPECT_NEAR(+(co.customer("C001")->balance), value, 0.005);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryGridKilled, ::testing::Values("sqlite", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

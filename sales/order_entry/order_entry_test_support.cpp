@@ -23,6 +23,7 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/currencies.h"
+#include "tables/edition.h"
 #include "tables/prices.h"
 #include "tables/stock.h"
 #include "tables/vat.h"
@@ -255,6 +256,29 @@ void opord_company::add_dress() {
     set_key("NL_INSTAL", "NO");
     add_warehouse("W1");
     add_priced_product("W1", "DRESS", 40);
+}
+
+void opord_company::add_family() {
+    add_dress();
+    set_key("VXFAMCODE", "3");
+    set_key("VXSIZCODE", "2");
+    set_key("VXCOLCODE", "2");
+    // The code tables are rows of the order directory, keyed by their code.
+    auto code = [](const char* path, const char* text, const char* sequence) {
+        const int h = dbi_open(path, 1, 0, 1);
+        ASSERT_GE(h, 0) << path << " " << dbi_errmsg();
+        opprdsiz_row row{};
+        field_set(row.code, text);
+        field_set(row.sequence, sequence);
+        field_set(row.description, std::string("Code ") + text);
+        EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << path << " " << text;
+        dbi_close(h, 0);
+    };
+    code("op/opprdcol.m", "CA", "0001");
+    code("op/opprdsiz.m", "SA", "0001");
+    code("op/opprdsiz.m", "SB", "0002");
+    code("op/opprdsiz.m", "SC", "0003");
+    for (const char* product : {"FAM", "FAMSACA", "FAMSBCA", "FAMSCCA"}) add_priced_product("W1", product, 10);
 }
 
 void opord_company::add_priced_product(const char* warehouse, const char* product, double list_price,

@@ -84,6 +84,10 @@ public:
     // Stock control on, the nominal ledger off, warehouse W1 and a dress
     // at 40.00 in it: what OPORD_DRESS_LINE needs.
     void add_dress();
+    // What add_dress sets up, and the family FAM of W1 kept by size and
+    // colour (codes of 3, 2 and 2): sizes SA, SB and SC in colour CA, each
+    // member 50 in stock at 10.00. Its code on a line opens the grid.
+    void add_family();
     // The order's header (and its extension columns into extension).
     std::optional<ophead_row> order(const char* number, ophead_x* extension = nullptr) const;
     // The order's lines in line order.
