@@ -14,12 +14,14 @@
 
 #include "common/document_numbers/order_numbering.h"
 #include "common/order_xref/order_xref.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/messages.h"
 #include "platform/screen/form_defs.h"
 #include "platform/base/strings.h"
 #include "platform/db/pg_store.h"
 #include "sales/order_entry/order_entry.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/stock_reservations.h"
 
 namespace {
 
@@ -854,6 +856,99 @@ TEST_P(OrderEntryTwoClerks, TheSecondIsRefusedUntilTheFirstLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryTwoClerks, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---------------------------------------------------------------- stock queue
+
+// With the stock issued from a queue (FIFO) the lines of order entry see
+// the company's stock settings: the label type is asked and checked with
+// the queue, the line's cost is never offered for amendment (the queue
+// values the issue), and under DA0651 each line is committed at its pass.
+class OrderEntryStockQueue : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+    }
+};
+
+// The dress of opord_company::add_dress kept without batch tracking: the
+// queue allocates it without asking for batches.
+void dress_without_batches() {
+    const int h = dbi_open("st/stock.m", 1, 0, 1);
+    ASSERT_GE(h, 0);
+    char key[32];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "W1", "DRESS");
+    stock_row stock{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
+    stock.traceability[0] = 'N';
+    EXPECT_GE(dbi_rewrt(h, &stock, sizeof stock, 0), 0);
+    dbi_close(h, 0);
+}
+
+TEST_P(OrderEntryStockQueue, TheLineAsksTheLabelTypeAndOffersNoCost) {
+    const backend_choice backend(GetParam());
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_dress();
+    co.set_key("STLIFOFIFO", "FIFO");
+    co.set_key("OPAMENDCST", "YES");
+    dress_without_batches();
+    const opord_run_result r = co.run("", new_order("F6", "C001") + OPORD_DRESS_LINE + LEAVE_LINES + ACCEPT + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "label_type_msg = \"Label type\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "READ details.cost")) << r.transcript;
+    ASSERT_EQ(co.lines("000043").size(), 1u) << r.transcript;
+    EXPECT_EQ(co.lines("000043")[0].allocated_qty, 3);
+}
+
+// The queue allocations held under a line's allocation reference.
+double queue_held(const std::string& reference) {
+    double total = 0;
+    const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+    stalloc_row a{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &a, sizeof a) >= 0; mode = DBI_NEXT)
+        if (std::string(a.order_ref, sizeof a.order_ref).compare(0, reference.size(), reference) == 0)
+            total += a.alloc_qty;
+    if (h >= 0) dbi_close(h, 0);
+    return total;
+}
+
+TEST_P(OrderEntryStockQueue, UnderDA0651EachLineTakesItsQueueAtItsCommitPoint) {
+    const backend_choice backend(GetParam());
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_dress();
+    co.set_key("STLIFOFIFO", "FIFO");
+    dress_without_batches();
+    std::ofstream(co.dir() / "oe" / "projects") << "DA0651\n";
+    char dress[32];
+    std::snprintf(dress, sizeof dress, "%-2.2s%-20.20s", "W1", "DRESS");
+    stock_test::put_passed_layer(dress, "000001", 2);
+    stock_test::put_passed_layer(dress, "000002", 10);
+    const opord_run_result r = co.run("", new_order("F6", "C001") + OPORD_DRESS_LINE + LEAVE_LINES + ACCEPT + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<opdet_row> lines = co.lines("000043");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(lines[0].allocated_qty, 3);
+    EXPECT_DOUBLE_EQ(queue_held("S000043       1"), 3) << r.transcript;
+}
+
+// Without stock control the company's stock keys are still read at the
+// start and the lines see no queue.
+TEST(OrderEntryStockQueueOff, ACompanyWithoutStockControlEntersItsOrders) {
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_order("E1", '5', "C001");
+    co.add_line("E1", 1, 0, 0);
+    co.set_key("OPAMENDCST", "YES");
+    const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + ACCEPT + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryStockQueue, ::testing::Values("sqlite", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // ---------------------------------------------------------------- a grid cut off
