@@ -873,20 +873,6 @@ protected:
     }
 };
 
-// The dress of opord_company::add_dress kept without batch tracking: the
-// queue allocates it without asking for batches.
-void dress_without_batches() {
-    const int h = dbi_open("st/stock.m", 1, 0, 1);
-    ASSERT_GE(h, 0);
-    char key[32];
-    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "W1", "DRESS");
-    stock_row stock{};
-    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
-    stock.traceability[0] = 'N';
-    EXPECT_GE(dbi_rewrt(h, &stock, sizeof stock, 0), 0);
-    dbi_close(h, 0);
-}
-
 TEST_P(OrderEntryStockQueue, TheLineAsksTheLabelTypeAndOffersNoCost) {
     const backend_choice backend(GetParam());
     opord_company co;
@@ -894,7 +880,6 @@ TEST_P(OrderEntryStockQueue, TheLineAsksTheLabelTypeAndOffersNoCost) {
     co.add_dress();
     co.set_key("STLIFOFIFO", "FIFO");
     co.set_key("OPAMENDCST", "YES");
-    dress_without_batches();
     const opord_run_result r = co.run("", new_order("F6", "C001") + OPORD_DRESS_LINE + LEAVE_LINES + ACCEPT + "F1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "label_type_msg = \"Label type\"")) << r.transcript;
@@ -921,7 +906,6 @@ TEST_P(OrderEntryStockQueue, UnderDA0651EachLineTakesItsQueueAtItsCommitPoint) {
     co.add_customer({"C001", "SMITH"});
     co.add_dress();
     co.set_key("STLIFOFIFO", "FIFO");
-    dress_without_batches();
     std::ofstream(co.dir() / "oe" / "projects") << "DA0651\n";
     char dress[32];
     std::snprintf(dress, sizeof dress, "%-2.2s%-20.20s", "W1", "DRESS");

@@ -296,6 +296,8 @@ void opord_company::add_priced_product(const char* warehouse, const char* produc
     field_set(stock.description, "Priced product");
     field_set(stock.vat_type, "1");
     stock.units = 50;
+    // Kept without batches: a stock queue issues it without asking.
+    stock.traceability[0] = 'N';
     std::snprintf(stock.discount_code, sizeof stock.discount_code, "%s", discount_group);
     put(STOCK_FILE, key, stock);
     oplist_row price{};

@@ -71,7 +71,8 @@ public:
     // A product line of the order with quantities allocated and despatched,
     // worth value.
     void add_line(const char* number, int line, double allocated, double despatched, double value = 0);
-    // A stock record of the warehouse (50 in stock, VAT code 1 at 20 %)
+    // A stock record of the warehouse (50 in stock, kept without batches,
+    // VAT code 1 at 20 %)
     // and its general price on the price list of the blank code.
     // discount_group (when given) is the product's discount group.
     void add_priced_product(const char* warehouse, const char* product, double list_price,
