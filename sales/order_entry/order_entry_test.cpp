@@ -919,6 +919,29 @@ TEST_P(OrderEntryStockQueue, UnderDA0651EachLineTakesItsQueueAtItsCommitPoint) {
     EXPECT_DOUBLE_EQ(queue_held("S000043       1"), 3) << r.transcript;
 }
 
+// A stock lock left by an imbalance is put to the clerk before any order:
+// F1 leaves the program, F4 goes on to the number screen.
+TEST(OrderEntryStockQueueOff, AStockLockIsPutToTheClerkAtTheStart) {
+    for (const char* key : {"F1", "F4"}) {
+        SCOPED_TRACE(key);
+        opord_company co;
+        {
+            const int h = dbi_open("sysdir.m", 1, 0, 1);
+            ASSERT_GE(h, 0);
+            sysdir_rec row{};
+            field_set(row.key, "STLOCK");
+            field_set(row.value, "14/01/24");
+            field_set(row.descr, "STOCK IMBALANCE - STOCK LOCKED");
+            EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0);
+            dbi_close(h, 0);
+        }
+        const opord_run_result r = co.run("", std::string(key) + "\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "FORM stock_locked")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "READ main_1.order_number"), std::string(key) == "F4") << r.transcript;
+    }
+}
+
 // Without stock control the company's stock keys are still read at the
 // start and the lines see no queue.
 TEST(OrderEntryStockQueueOff, ACompanyWithoutStockControlEntersItsOrders) {
