@@ -97,6 +97,9 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     opord_settings& s = r.s;
     s.tax_library = using_project("DA0263", 0) != 0;
     if (s.tax_library) tax_library_connected = ConnectTAXHandles() != 0;
+    // Ends that do not pass through this program's own (a bad stock key
+    // found by the stock settings) let the library go as well.
+    if (tax_library_connected) onfinish(0, tax_library_release);
     s.kind = opord_mode_of(parameter);
     if (s.kind.mode == 0) {
         fpopmsg("illegal_parameter", parameter ? parameter : "");
