@@ -61,6 +61,10 @@ std::string row_text(const char* field, size_t width) { return std::string(rtrim
 opord_company::opord_company() {
     const std::string root = temp_folder_make("vestra-opord");
     dir_ = root;
+    for (const char* name : {"VESTRA_HOME", "VESTRA_ROOT", "VESTRA_COMPANY", "VESTRA_TODAY", "SLEEP"}) {
+        const char* value = std::getenv(name);
+        kept_environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
     setenv("VESTRA_ROOT", dir_.c_str(), 1);
     setenv("VESTRA_COMPANY", "oe", 1);
@@ -84,6 +88,15 @@ opord_company::~opord_company() {
     dbi_shutdown();
     pg_stores_drop_under(dir_.string());
     temp_folder_remove(dir_.string());
+    std::optional<std::string> company;
+    for (const auto& [name, value] : kept_environment_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+        if (name == "VESTRA_COMPANY") company = value;
+    }
+    if (company && !db_company_dir(*company).empty()) db_company_open(company->c_str());
 }
 
 void opord_company::set_key(const char* name, const char* value) {

@@ -117,6 +117,10 @@ public:
 
 private:
     std::filesystem::path dir_;
+    // The environment the company replaced (name, value; no value: unset),
+    // given back when it goes, so that a test program's own company is the
+    // current one again.
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_environment_;
 };
 
 // The keys of one line on the current row of the line array, for runs
