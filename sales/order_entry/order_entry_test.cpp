@@ -975,18 +975,33 @@ protected:
 // order with the grid's three lines in its totals and on the customer's
 // balance, never lines that the header and the balance do not count.
 // Taken up again and accepted, the order still holds its value once.
+// Under DA0651 each line of the grid commits at the stock queue's commit
+// point as well, allocated from the queue as far as the grid found stock
+// free.
 TEST_P(OrderEntryGridKilled, TheGridsLinesStandWithTheirTotalsOrNotAtAll) {
     const backend_choice backend(GetParam());
     const std::string grid = "=W1\nTAB\n=FAM\nF9\n=1\nTAB\n=2\nTAB\n=3\nF9\n";
     const struct {
         const char* what;
         bool existing;  // E1 of one line, worth 100 on C001's balance
-    } cases[] = {{"a new order", false}, {"an existing order", true}};
+        bool line_commits;
+    } cases[] = {{"a new order", false, false},
+                 {"an existing order", true, false},
+                 {"a new order committed line by line", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         opord_company co;
         co.add_customer({"C001", "SMITH", "", -2, c.existing ? 100.0 : 0.0});
         co.add_family();
+        if (c.line_commits) {
+            co.set_key("STLIFOFIFO", "FIFO");
+            std::ofstream(co.dir() / "oe" / "projects") << "DA0651\n";
+            for (const char* member : {"FAMSACA", "FAMSBCA", "FAMSCCA"}) {
+                char item[32];
+                std::snprintf(item, sizeof item, "%-2.2s%-20.20s", "W1", member);
+                stock_test::put_passed_layer(item, "000001", 50);
+            }
+        }
         const char* number = c.existing ? "E1" : "000043";
         std::string script = new_order("F6", "C001");
         if (c.existing) {
@@ -1002,6 +1017,13 @@ TEST_P(OrderEntryGridKilled, TheGridsLinesStandWithTheirTotalsOrNotAtAll) {
         const opord_run_result r = co.finished(pid);
         EXPECT_NE(r.status, 0) << r.transcript;
         EXPECT_TRUE(has(r.transcript, "FORM matrix")) << r.transcript;
+        if (c.line_commits) {
+            double held = 0;
+            for (int line = 1; line <= 3; ++line)
+                held += queue_held("S000043       " + std::to_string(line));
+            EXPECT_DOUBLE_EQ(held, 6) << r.transcript;
+            EXPECT_FALSE(has(r.transcript, "reducing_allocated")) << r.transcript;
+        }
 
         const std::vector<opdet_row> lines = co.lines(number);
         EXPECT_TRUE(lines.size() == lines_before || lines.size() == lines_before + 3) << r.transcript;
