@@ -124,6 +124,14 @@ TEST_F(LineImage, InstalledFeaturesAddTheirBeforeValues) {
 // return reason; asset integration takes up the order type. Without the
 // projects a new line gets none of it.
 TEST_F(LineImage, NewLineDefaultsOfReturnsAndAssets) {
+    // A process settles the extension columns of the installed projects
+    // once, and a test before this one settled them without its projects:
+    // the test runs in a program of its own.
+    constexpr const char* kFresh = "LINE_IMAGE_NEW_LINE_DEFAULTS";
+    if (!std::getenv(kFresh)) {
+        EXPECT_TRUE(passes_in_fresh_program("LineImage.NewLineDefaultsOfReturnsAndAssets", kFresh));
+        return;
+    }
     const struct {
         const char* project;
         int mode;

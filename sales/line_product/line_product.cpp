@@ -40,6 +40,7 @@
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product_internal.h"
+#include "sales/line_save/line_save.h"
 #include "sales/matrix/matrix.h"
 #include "tables/common_browses.h"
 #include "tables/sales_orders.h"
@@ -311,13 +312,26 @@ int opdet_validate_line(order_entry_context& context, line_entry_work& work, pro
 }
 
 // After the matrix made the family's lines: the lines are committed and
-// the header takes the status their back orders give it.
+// the header takes the status their back orders give it. In order entry
+// the commit carries the header with the lines' running totals and the
+// customer's balance they stand for, so that no end of the program after
+// it leaves lines on file that the order's totals do not count; where the
+// header cannot be stored the lines stay in the pass's transaction and
+// stand or fall with the header at the close of the pass.
 static void after_matrix(order_entry_context& context) {
+    const std::string number = context.header ? text(field_text(context.header->order_number)) : "";
+    const int h = context.handles && context.handles->header ? context.handles->header : -1;
+    if ((context.mode & OPMODE_ORDER_ENTRY) && context.header) {
+        // The pass holds the header; the read makes it the handle's current
+        // row again (the grid read others meanwhile) and keeps what the pass
+        // changed in it, which the store then writes.
+        ophead_row held{};
+        ophead_x held_x{};
+        if (!lprod_read_header_locked(h, number.c_str(), held, held_x) || !opdet_header_store(context)) return;
+    }
     dbi_commitx();
     dbi_beginx();
     if (!context.header || !context.header_x || !context.handles) return;
-    const std::string number = text(field_text(context.header->order_number));
-    const int h = context.handles->header ? context.handles->header : -1;
     if (!lprod_read_header_locked(h, number.c_str(), *context.header, *context.header_x)) return;
     if (context.back_order_count && *context.back_order_count > 0) {
         const char s = context.header->status[0];

@@ -207,6 +207,14 @@ TEST(LineProjectDefaults, IndianLinesTakeTheirCodesFromTheMatrices) {
 // ---------------------------------------------------------------- assessable value and fiscal products
 
 TEST(LineProjectDefaults, TheAssessableValueComesFromTheProduct) {
+    // A process settles the extension columns of the installed projects
+    // once, and a test before this one settled them without its projects:
+    // the test runs in a program of its own.
+    constexpr const char* kFresh = "LINE_PROJECTS_ASSESSABLE_VALUE";
+    if (!std::getenv(kFresh)) {
+        EXPECT_TRUE(passes_in_fresh_program("LineProjectDefaults.TheAssessableValueComesFromTheProduct", kFresh));
+        return;
+    }
     const stock_row s = put_product("W1", "VALUED", 10, 4);
     for (const bool installed : {true, false}) {
         if (installed) set_projects({"DA0483"});
@@ -286,6 +294,14 @@ void put_list_price(const char* list, const char* product, double price) {
 // else at its cost by cost type, and its prices and cost come into the
 // order's pounds at the dollar's rate (1.25 dollars to the pound).
 TEST(LineProjectDefaults, AWarehouseOfAnotherCompanyCostsFromItsPriceLists) {
+    // The rates and price lists of the tests before this one, and the
+    // extension columns they settled, are not this test's: it runs in a
+    // program of its own.
+    constexpr const char* kFresh = "LINE_PROJECTS_OTHER_COMPANY_COSTS";
+    if (!std::getenv(kFresh)) {
+        EXPECT_TRUE(passes_in_fresh_program("LineProjectDefaults.AWarehouseOfAnotherCompanyCostsFromItsPriceLists", kFresh));
+        return;
+    }
     currency_test::write_classic("t1");
     set_key("BASECURR", "GBP");
     set_key("LOCALDEC", "2");

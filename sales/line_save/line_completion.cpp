@@ -217,24 +217,12 @@ void line_store_failed() {
 bool queue_commit_point(order_entry_context& context, line_entry_work& work, product_work& product) {
     ophead_row& header = *context.header;
     const int header_handle = context.handles && context.handles->header > 0 ? context.handles->header : -1;
-    // Without the header's extension block in the context, the stored one
-    // is kept.
-    ophead_x stored_x{};
-    if (!context.header_x) {
-        ophead_row stored{};
-        ophead_read(header_handle, std::string(field_text(header.order_number)).c_str(), 1, stored, stored_x);
-    }
-    const ophead_x& header_x = context.header_x ? *context.header_x : stored_x;
-    // An order value that cannot reach the customer's balance sends the
-    // pass back as a failed commit does.
-    const bool balanced = opdet_header_totals(context);
-    if (balanced && !ophead_rewrite(header_handle, header, header_x)) {
-        errcode_kept kept;
-        fpopmsg("order_rewrite_failed", std::to_string(errcode));
-    }
+    // A header that cannot be stored, or an order value that cannot reach
+    // the customer's balance, sends the pass back as a failed commit does.
+    const bool stored = opdet_header_store(context);
     dbi_unlock(header_handle > 0 ? header_handle : FileOpen(OPHEAD_FILE, 1), 0);
     int committed = -1;
-    if (balanced)
+    if (stored)
         committed = dbi_commitx();
     else
         dbi_abortx();
@@ -273,6 +261,24 @@ bool opdet_header_totals(order_entry_context& context) {
     if (status < 0 && status != MISSING) return false;
     *on_balance = header.net_total;
     return true;
+}
+
+bool opdet_header_store(order_entry_context& context) {
+    if (!context.header) return true;
+    if (!opdet_header_totals(context)) return false;
+    errcode_kept kept;
+    ophead_row& header = *context.header;
+    const int handle = context.handles && context.handles->header > 0 ? context.handles->header : -1;
+    // Without the header's extension block in the context, the stored one
+    // is kept.
+    ophead_x stored_x{};
+    if (!context.header_x) {
+        ophead_row stored{};
+        ophead_read(handle, std::string(field_text(header.order_number)).c_str(), 1, stored, stored_x);
+    }
+    if (ophead_rewrite(handle, header, context.header_x ? *context.header_x : stored_x)) return true;
+    fpopmsg("order_rewrite_failed", std::to_string(errcode));
+    return false;
 }
 
 bool opdet_is_minus_zero(const char* text) {

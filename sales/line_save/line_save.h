@@ -68,6 +68,16 @@ void opdet_line_totals(order_entry_context& context, line_entry_work& work, int 
 // held customer): the commit must not be made. errcode untouched.
 bool opdet_header_totals(order_entry_context& context);
 
+// Order entry, at a commit made inside a pass of line entry (the stock
+// queue's commit point, the close of the grid): opdet_header_totals, then
+// the header rewritten from the context (with the context's extension
+// block, else the stored one), so that the commit carries the lines
+// written so far together with the header's totals and the balance they
+// stand for. false when the balance could not be changed or the rewrite
+// failed ("order_rewrite_failed" with the status shown): the commit must
+// not be made. errcode untouched.
+bool opdet_header_store(order_entry_context& context);
+
 // Prices the line again from its list price and discount texts (the price
 // validation of the price steps) unless it was loaded for amendment with
 // the same product and the same price inputs; a new line first gets its

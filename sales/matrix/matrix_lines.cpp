@@ -244,6 +244,9 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
         made_line = false;
         new_line_state(work, product);
         product.stock = row;
+        // The free stock the cell's allocation was measured against, as a
+        // keyed line's quantity step leaves it for the take-up of the line.
+        product.free_qty = f;
         opmatrix_line_init(context, work, product, cell);
         if (!context.stock_installed || *context.stock_installed != -1) {
             fpopmsg("st_not_installed");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -579,6 +580,18 @@ TEST_F(Matrix, AClerkOrdersAFamilyAtTheTerminal) {
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
     for (const char* product : {"FAMSACA", "FAMSBCA"}) put_stock(product, 4);
     const std::vector<std::string> env = order_environment();
+    // The orders of the suite's company before the clerk's.
+    auto order_numbers = [] {
+        std::vector<std::string> numbers;
+        ophead_row row{};
+        const int h = dbi_open("op/ophead.m", 0, 0, 0);
+        for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &row, sizeof row) >= 0;
+             mode = DBI_NEXT)
+            numbers.emplace_back(rtrim(field_text(row.order_number)));
+        if (h >= 0) dbi_close(h, 0);
+        return numbers;
+    };
+    const std::vector<std::string> before = order_numbers();
     const auto dir = company->root() / "pane";
     std::filesystem::create_directories(dir);
     terminal_pane pane(tmux, dir);
@@ -614,12 +627,13 @@ TEST_F(Matrix, AClerkOrdersAFamilyAtTheTerminal) {
     ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
-    // The newest order of the company holds the two lines.
-    ophead_row last{};
-    const int h = dbi_open("op/ophead.m", 0, 0, 0);
-    ASSERT_GE(dbi_read(h, DBI_LAST, nullptr, 1, 0, &last, sizeof last), 0);
-    dbi_close(h, 0);
-    expect_two_family_lines(std::string(rtrim(field_text(last.order_number))), pane.screen());
+    // The clerk's order, the one the company did not have before, holds
+    // the two lines.
+    std::vector<std::string> added;
+    for (const std::string& number : order_numbers())
+        if (std::find(before.begin(), before.end(), number) == before.end()) added.push_back(number);
+    ASSERT_EQ(added.size(), 1u) << pane.screen();
+    expect_two_family_lines(added[0], pane.screen());
 }
 
 }  // namespace

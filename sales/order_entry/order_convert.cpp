@@ -347,7 +347,10 @@ private:
             if (!bundle || forward_) {
                 if (line.line_type[0] != 'C') {
                     int back = 0;
-                    oi_line_stock_allocate(line, stock_rec, rule, "", r_.h.stock, r_.stock_installed_flag,
+                    // Stock awaiting inspection is free only where the
+                    // company lets it be issued.
+                    const char inspect[2] = {st_settings().inspect, '\0'};
+                    oi_line_stock_allocate(line, stock_rec, rule, inspect, r_.h.stock, r_.stock_installed_flag,
                                            r_.decimals.qty_dp, nullptr, static_cast<int>(due_day),
                                            static_cast<int>(r_.s.forward_limit), &back, nullptr, 0);
                     if (back) ++back_orders_;

@@ -276,6 +276,52 @@ TEST_F(OrderConvert, BackToBackFlagAllocatesWithRuleNWhateverTheStandardRule) {
     }
 }
 
+// Stock awaiting inspection is not free to a converted line where the
+// company forbids its use.
+TEST_F(OrderConvert, ForbiddenUninspectedStockIsNotAllocated) {
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.set_key("OPSTDALL", "A");
+    co_.set_key("OPINDEMAND", "NOUPDATE");
+    co_.set_key("STLIFOFIFO", "FIFO");
+    co_.set_key("STBATINFO", "YES");
+    co_.add_warehouse("01");
+    const struct {
+        const char* inspect;
+        double allocated;
+        double stock_back_ordered;
+    } cases[] = {{"NONE", 5, 0}, {"WARNING", 5, 0}, {"FORBIDDEN", 0, 5}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inspect);
+        co_.set_key("STINSPECT", c.inspect);
+        const std::string product = "INSP" + std::to_string(++n);
+        co_.add_priced_product("01", product.c_str(), 10.0);
+        {
+            // 50 on hand, 48 of them awaiting inspection.
+            stock_row stock = stock_of(product.c_str());
+            stock.uninspected = 48;
+            const int h = FileOpen(8, 1);
+            char key[40];
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", product.c_str());
+            stock_row old{};
+            ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &old, sizeof old), 0);
+            ASSERT_GE(ARewrite(h, &stock, sizeof stock, 0), 0);
+            dbi_unlock(h, 0);
+        }
+        const std::string source = "Q" + std::to_string(n);
+        const std::string target = "I" + std::to_string(n);
+        co_.add_order(source.c_str(), 'Q', "C001", "N", "20/01/24", 50.0);
+        add_lines(source.c_str(), {{1, 'P', product.c_str(), 5, 50.0}});
+        const opord_run_result r = co_.run("", convert(target, source) + "F1\nF1\nF9\n" + LEAVE);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const auto lines = co_.lines(target.c_str());
+        ASSERT_EQ(lines.size(), 1u) << r.transcript;
+        EXPECT_EQ(+(lines[0].allocated_qty), c.allocated) << r.transcript;
+        EXPECT_EQ(+(stock_of(product.c_str()).back_order_qty), c.stock_back_ordered);
+    }
+}
+
 // ---------------------------------------------------------------- a conversion cut off
 
 TEST_F(OrderConvert, KilledMidwayLeavesEverythingAsBeforeAndRunsAgain) {

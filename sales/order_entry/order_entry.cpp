@@ -18,6 +18,7 @@
 #include "common/order_input/order_input_services.h"
 #include "common/order_values/order_values.h"
 #include "common/startup/programs.h"
+#include "common/stock_settings/stock_settings.h"
 #include "common/units/unit_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -96,6 +97,9 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     opord_settings& s = r.s;
     s.tax_library = using_project("DA0263", 0) != 0;
     if (s.tax_library) tax_library_connected = ConnectTAXHandles() != 0;
+    // Ends that do not pass through this program's own (a bad stock key
+    // found by the stock settings) let the library go as well.
+    if (tax_library_connected) onfinish(0, tax_library_release);
     s.kind = opord_mode_of(parameter);
     if (s.kind.mode == 0) {
         fpopmsg("illegal_parameter", parameter ? parameter : "");
@@ -146,6 +150,11 @@ void opord_settings_load(opord_run& r, const char* parameter) {
     s.outstanding = yes("OPOUTORD");
     if (s.kind.mode & OPMODE_QUOTATION) s.quote_days = syskey_int("OPQUOTDAYS", "00");
     s.labels = s.parameter[0] == '\0' && yes("OPLABELS");
+    // The stock settings the lines are entered under (the stock queue among
+    // them), loaded once for the run; bad stock keys end the program here
+    // and a stock lock is put to the clerk before any order is touched.
+    st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
     key_text("OPCOSBRK", s.cost_break, sizeof s.cost_break);
     s.stock_installed = value_of("ST_INSTAL") != "NO";
     s.multi_unit = opord_multi_unit(syskey_get("OPMULTUNIT", "00"), s.stock_installed);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,12 +14,14 @@
 
 #include "common/document_numbers/order_numbering.h"
 #include "common/order_xref/order_xref.h"
+#include "common/testing/stock_test_support.h"
 #include "platform/base/messages.h"
 #include "platform/screen/form_defs.h"
 #include "platform/base/strings.h"
 #include "platform/db/pg_store.h"
 #include "sales/order_entry/order_entry.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/stock_reservations.h"
 
 namespace {
 
@@ -853,4 +856,201 @@ TEST_P(OrderEntryTwoClerks, TheSecondIsRefusedUntilTheFirstLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryTwoClerks, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---------------------------------------------------------------- stock queue
+
+// With the stock issued from a queue (FIFO) the lines of order entry see
+// the company's stock settings: the label type is asked and checked with
+// the queue, the line's cost is never offered for amendment (the queue
+// values the issue), and under DA0651 each line is committed at its pass.
+class OrderEntryStockQueue : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+    }
+};
+
+TEST_P(OrderEntryStockQueue, TheLineAsksTheLabelTypeAndOffersNoCost) {
+    const backend_choice backend(GetParam());
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_dress();
+    co.set_key("STLIFOFIFO", "FIFO");
+    co.set_key("OPAMENDCST", "YES");
+    const opord_run_result r = co.run("", new_order("F6", "C001") + OPORD_DRESS_LINE + LEAVE_LINES + ACCEPT + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "label_type_msg = \"Label type\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "READ details.cost")) << r.transcript;
+    ASSERT_EQ(co.lines("000043").size(), 1u) << r.transcript;
+    EXPECT_EQ(co.lines("000043")[0].allocated_qty, 3);
+}
+
+// The queue allocations held under a line's allocation reference.
+double queue_held(const std::string& reference) {
+    double total = 0;
+    const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+    stalloc_row a{};
+    for (int mode = DBI_FIRST; h >= 0 && dbi_read(h, mode, nullptr, 1, 0, &a, sizeof a) >= 0; mode = DBI_NEXT)
+        if (std::string(a.order_ref, sizeof a.order_ref).compare(0, reference.size(), reference) == 0)
+            total += a.alloc_qty;
+    if (h >= 0) dbi_close(h, 0);
+    return total;
+}
+
+TEST_P(OrderEntryStockQueue, UnderDA0651EachLineTakesItsQueueAtItsCommitPoint) {
+    const backend_choice backend(GetParam());
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_dress();
+    co.set_key("STLIFOFIFO", "FIFO");
+    std::ofstream(co.dir() / "oe" / "projects") << "DA0651\n";
+    char dress[32];
+    std::snprintf(dress, sizeof dress, "%-2.2s%-20.20s", "W1", "DRESS");
+    stock_test::put_passed_layer(dress, "000001", 2);
+    stock_test::put_passed_layer(dress, "000002", 10);
+    const opord_run_result r = co.run("", new_order("F6", "C001") + OPORD_DRESS_LINE + LEAVE_LINES + ACCEPT + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<opdet_row> lines = co.lines("000043");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(lines[0].allocated_qty, 3);
+    EXPECT_DOUBLE_EQ(queue_held("S000043       1"), 3) << r.transcript;
+}
+
+// A stock lock left by an imbalance is put to the clerk before any order:
+// F1 leaves the program, F4 goes on to the number screen.
+TEST(OrderEntryStockQueueOff, AStockLockIsPutToTheClerkAtTheStart) {
+    for (const char* key : {"F1", "F4"}) {
+        SCOPED_TRACE(key);
+        opord_company co;
+        {
+            const int h = dbi_open("sysdir.m", 1, 0, 1);
+            ASSERT_GE(h, 0);
+            sysdir_rec row{};
+            field_set(row.key, "STLOCK");
+            field_set(row.value, "14/01/24");
+            field_set(row.descr, "STOCK IMBALANCE - STOCK LOCKED");
+            EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0);
+            dbi_close(h, 0);
+        }
+        const opord_run_result r = co.run("", std::string(key) + "\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "FORM stock_locked")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "READ main_1.order_number"), std::string(key) == "F4") << r.transcript;
+    }
+}
+
+// Without stock control the company's stock keys are still read at the
+// start and the lines see no queue.
+TEST(OrderEntryStockQueueOff, ACompanyWithoutStockControlEntersItsOrders) {
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_order("E1", '5', "C001");
+    co.add_line("E1", 1, 0, 0);
+    co.set_key("OPAMENDCST", "YES");
+    const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + ACCEPT + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryStockQueue, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---------------------------------------------------------------- a grid cut off
+
+class OrderEntryGridKilled : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+    }
+};
+
+// A clerk orders a family through the grid (one, two and three of its
+// sizes at 10.00) and the program is killed while the line screen waits
+// after the grid: what stands on file is the order as it was, or the
+// order with the grid's three lines in its totals and on the customer's
+// balance, never lines that the header and the balance do not count.
+// Taken up again and accepted, the order still holds its value once.
+// Under DA0651 each line of the grid commits at the stock queue's commit
+// point as well, allocated from the queue as far as the grid found stock
+// free.
+TEST_P(OrderEntryGridKilled, TheGridsLinesStandWithTheirTotalsOrNotAtAll) {
+    const backend_choice backend(GetParam());
+    const std::string grid = "=W1\nTAB\n=FAM\nF9\n=1\nTAB\n=2\nTAB\n=3\nF9\n";
+    const struct {
+        const char* what;
+        bool existing;  // E1 of one line, worth 100 on C001's balance
+        bool line_commits;
+    } cases[] = {{"a new order", false, false},
+                 {"an existing order", true, false},
+                 {"a new order committed line by line", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.add_customer({"C001", "SMITH", "", -2, c.existing ? 100.0 : 0.0});
+        co.add_family();
+        if (c.line_commits) {
+            co.set_key("STLIFOFIFO", "FIFO");
+            std::ofstream(co.dir() / "oe" / "projects") << "DA0651\n";
+            for (const char* member : {"FAMSACA", "FAMSBCA", "FAMSCCA"}) {
+                char item[32];
+                std::snprintf(item, sizeof item, "%-2.2s%-20.20s", "W1", member);
+                stock_test::put_passed_layer(item, "000001", 50);
+            }
+        }
+        const char* number = c.existing ? "E1" : "000043";
+        std::string script = new_order("F6", "C001");
+        if (c.existing) {
+            co.add_order("E1", '5', "C001", "N", "15/01/24", 100);
+            co.add_line("E1", 1, 0, 0, 100);
+            script = amend_order("E1") + "F7\n";  // past the line on file
+        }
+        const size_t lines_before = co.lines(number).size();
+        const int pid = co.start("", script + grid + "WAIT go\nF1\nF9\nF1\n");
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(co.shows("", "WAIT \"go\"")) << co.finished(pid).transcript;
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        const opord_run_result r = co.finished(pid);
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "FORM matrix")) << r.transcript;
+        if (c.line_commits) {
+            double held = 0;
+            for (int line = 1; line <= 3; ++line)
+                held += queue_held("S000043       " + std::to_string(line));
+            EXPECT_DOUBLE_EQ(held, 6) << r.transcript;
+            EXPECT_FALSE(has(r.transcript, "reducing_allocated")) << r.transcript;
+        }
+
+        const std::vector<opdet_row> lines = co.lines(number);
+        EXPECT_TRUE(lines.size() == lines_before || lines.size() == lines_before + 3) << r.transcript;
+        double value = 0, gross = 0;
+        for (const opdet_row& l : lines) {
+            value += l.net_value;
+            gross += l.net_value + l.vat_amount;
+        }
+        if (lines.size() == lines_before + 3) EXPECT_NEAR(value, (c.existing ? 100 : 0) + 60, 0.005);
+        const auto h = co.order(number);
+        ASSERT_TRUE(h) << r.transcript;
+        EXPECT_NEAR(h->net_total, value, 0.005) << r.transcript;
+        EXPECT_NEAR(h->gross_total, gross, 0.005) << r.transcript;
+        EXPECT_NEAR(+(co.customer("C001")->balance), value, 0.005);
+        // An order left without lines is not kept when it is finished.
+        if (lines.empty()) continue;
+
+        std::string past;  // down past the lines on file
+        for (size_t n = 0; n < lines.size(); ++n) past += "F7\n";
+        const opord_run_result again = co.run("", amend_order(number) + past + LEAVE_LINES + ACCEPT + "F1\n",
+                                              false, "again-");
+        EXPECT_EQ(again.status, 0) << again.transcript << again.err;
+        EXPECT_EQ(co.lines(number).size(), lines.size());
+        EXPECT_NEAR(co.order(number)->net_total, value, 0.005) << again.transcript;
+        EXPECT_NEAR(+(co.customer("C001")->balance), value, 0.005);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderEntryGridKilled, ::testing::Values("sqlite", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

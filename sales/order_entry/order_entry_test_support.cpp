@@ -23,6 +23,7 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/currencies.h"
+#include "tables/edition.h"
 #include "tables/prices.h"
 #include "tables/stock.h"
 #include "tables/vat.h"
@@ -60,6 +61,10 @@ std::string row_text(const char* field, size_t width) { return std::string(rtrim
 opord_company::opord_company() {
     const std::string root = temp_folder_make("vestra-opord");
     dir_ = root;
+    for (const char* name : {"VESTRA_HOME", "VESTRA_ROOT", "VESTRA_COMPANY", "VESTRA_TODAY", "SLEEP"}) {
+        const char* value = std::getenv(name);
+        kept_environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
     setenv("VESTRA_ROOT", dir_.c_str(), 1);
     setenv("VESTRA_COMPANY", "oe", 1);
@@ -83,6 +88,15 @@ opord_company::~opord_company() {
     dbi_shutdown();
     pg_stores_drop_under(dir_.string());
     temp_folder_remove(dir_.string());
+    std::optional<std::string> company;
+    for (const auto& [name, value] : kept_environment_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+        if (name == "VESTRA_COMPANY") company = value;
+    }
+    if (company && !db_company_dir(*company).empty()) db_company_open(company->c_str());
 }
 
 void opord_company::set_key(const char* name, const char* value) {
@@ -257,6 +271,29 @@ void opord_company::add_dress() {
     add_priced_product("W1", "DRESS", 40);
 }
 
+void opord_company::add_family() {
+    add_dress();
+    set_key("VXFAMCODE", "3");
+    set_key("VXSIZCODE", "2");
+    set_key("VXCOLCODE", "2");
+    // The code tables are rows of the order directory, keyed by their code.
+    auto code = [](const char* path, const char* text, const char* sequence) {
+        const int h = dbi_open(path, 1, 0, 1);
+        ASSERT_GE(h, 0) << path << " " << dbi_errmsg();
+        opprdsiz_row row{};
+        field_set(row.code, text);
+        field_set(row.sequence, sequence);
+        field_set(row.description, std::string("Code ") + text);
+        EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << path << " " << text;
+        dbi_close(h, 0);
+    };
+    code("op/opprdcol.m", "CA", "0001");
+    code("op/opprdsiz.m", "SA", "0001");
+    code("op/opprdsiz.m", "SB", "0002");
+    code("op/opprdsiz.m", "SC", "0003");
+    for (const char* product : {"FAM", "FAMSACA", "FAMSBCA", "FAMSCCA"}) add_priced_product("W1", product, 10);
+}
+
 void opord_company::add_priced_product(const char* warehouse, const char* product, double list_price,
                                        const char* discount_group) {
     cevat_row vat{};
@@ -272,6 +309,8 @@ void opord_company::add_priced_product(const char* warehouse, const char* produc
     field_set(stock.description, "Priced product");
     field_set(stock.vat_type, "1");
     stock.units = 50;
+    // Kept without batches: a stock queue issues it without asking.
+    stock.traceability[0] = 'N';
     std::snprintf(stock.discount_code, sizeof stock.discount_code, "%s", discount_group);
     put(STOCK_FILE, key, stock);
     oplist_row price{};

@@ -71,7 +71,8 @@ public:
     // A product line of the order with quantities allocated and despatched,
     // worth value.
     void add_line(const char* number, int line, double allocated, double despatched, double value = 0);
-    // A stock record of the warehouse (50 in stock, VAT code 1 at 20 %)
+    // A stock record of the warehouse (50 in stock, kept without batches,
+    // VAT code 1 at 20 %)
     // and its general price on the price list of the blank code.
     // discount_group (when given) is the product's discount group.
     void add_priced_product(const char* warehouse, const char* product, double list_price,
@@ -84,6 +85,10 @@ public:
     // Stock control on, the nominal ledger off, warehouse W1 and a dress
     // at 40.00 in it: what OPORD_DRESS_LINE needs.
     void add_dress();
+    // What add_dress sets up, and the family FAM of W1 kept by size and
+    // colour (codes of 3, 2 and 2): sizes SA, SB and SC in colour CA, each
+    // member 50 in stock at 10.00. Its code on a line opens the grid.
+    void add_family();
     // The order's header (and its extension columns into extension).
     std::optional<ophead_row> order(const char* number, ophead_x* extension = nullptr) const;
     // The order's lines in line order.
@@ -112,6 +117,10 @@ public:
 
 private:
     std::filesystem::path dir_;
+    // The environment the company replaced (name, value; no value: unset),
+    // given back when it goes, so that a test program's own company is the
+    // current one again.
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_environment_;
 };
 
 // The keys of one line on the current row of the line array, for runs

@@ -79,7 +79,6 @@ void read_customer_columns(opord_run& r) {
 // The order context handed to line entry.
 void fill_context(opord_run& r) {
     static long period_dates[64];
-    static stock_settings settings{};
     order_entry_context& c = r.context;
     opord_order& o = r.o;
     c = order_entry_context{};
@@ -111,8 +110,10 @@ void fill_context(opord_run& r) {
     std::memcpy(c.free_qty_formula, r.s.free_qty_formula, sizeof c.free_qty_formula);
     op_load_period_dates(period_dates);
     c.period_dates = period_dates;
-    // The lines' demand changes fall in the company's stock period: the
-    // demand log compares it with the period each line is due in.
+    // The lines work under the run's stock settings; their demand changes
+    // fall in the company's stock period, which the demand log compares
+    // with the period each line is due in.
+    stock_settings& settings = st_settings();
     settings.stock_period = r.s.stock_period;
     c.settings = &settings;
     c.demand_update = r.s.demand_update;

@@ -195,6 +195,11 @@ std::string new_order(const char* customer) {
     return std::string("F6\nTAB\nTAB\nTAB\nTAB\n=") + customer + "\nF9\nF9\nF9\n";
 }
 
+// The demonstration company issues its batch-kept stock from a FIFO
+// queue: an allocated line asks whether its batches are chosen now, and
+// the clerks of the day leave that to the picking.
+const std::string ALLOCATE_LATER = "F1\n";
+
 #define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
 
 // The demonstration company is the small business the README describes,
@@ -295,7 +300,8 @@ TEST_P(DayOfWork, PurchaseRoad) {
 void DayOfWork::take_orders() {
     // Jones's dresses through the grid: sizes 8, 10 and 12 in navy.
     const clerk_run grid = clerk(VESTRAD_BIN, "vstr_opord", "",
-                                 new_order("C002") + "=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\nF1\nF9\nF1\n");
+                                 new_order("C002") + "=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\n" +
+                                     ALLOCATE_LATER + ALLOCATE_LATER + ALLOCATE_LATER + "F1\nF9\nF1\n");
     EXPECT_RAN(grid);
     EXPECT_NE(grid.transcript.find("FORM matrix"), std::string::npos) << grid.transcript;
     ASSERT_EQ(lines_of("000002").size(), 3u) << grid.transcript;
