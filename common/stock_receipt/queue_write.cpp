@@ -17,6 +17,7 @@
 #include "common/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -148,7 +149,10 @@ void reserve_for_project(int handle, const stque_row& layer, const char* project
 
 }  // namespace
 
-void fifo_set_project_rights(fifo_project_rights_fn fn) { g_project_rights = fn; }
+void fifo_set_project_rights(fifo_project_rights_fn fn) {
+    hook_note("fifo_set_project_rights", fn != nullptr);
+    g_project_rights = fn;
+}
 
 int fifo_queue_write(const char* module, char kind, int queue_handle, const stock_row& stock, stque_row& layer,
                      stque_x& layer_x, const char* receipt_date, const char* receipt_time, int decimals,

@@ -18,6 +18,7 @@
 #include "common/transaction_defaults/transaction_defaults.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -506,7 +507,10 @@ bool extra_header(poord_run& r) {
 
 }  // namespace
 
-void poord_set_switch_hooks(const poord_switch_hooks& hooks) { switches = hooks; }
+void poord_set_switch_hooks(const poord_switch_hooks& hooks) {
+    hook_note("poord_set_switch_hooks", true);
+    switches = hooks;
+}
 
 bool poord_run::x_type_set() const { return o.x.typenum[0] != '\0' && o.x.typenum[0] != ' '; }
 

@@ -20,6 +20,7 @@
 #include "common/order_stock/line_work.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -325,7 +326,10 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
 
 }  // namespace
 
-void opdet_set_save_services(const opdet_save_services* s) { services = s; }
+void opdet_set_save_services(const opdet_save_services* s) {
+    hook_note("opdet_set_save_services", s != nullptr);
+    services = s;
+}
 
 const opdet_save_services* opdet_save_services_of() { return services; }
 
