@@ -269,7 +269,7 @@ const hook_row hook_list[] = {
     {"poord_set_mrp_text_entry", "", "switched",
      "planning notes of a line: \"mrp_notes_not_available\" (issue 125)"},
     {"poord_set_switch_hooks", "", "switched",
-     "EC (issue 93), contract screen DA0534 (issue 97), projects (issue 80) of a purchase order"},
+     "DA0555 supplier authority: every supplier refused \"supp_auth_not_available\" (issue 80); DA0534 contract screen: F6 \"not_available\" (issue 97); DA0269 commitments (issue 95), EC screen (issue 93)"},
     {"poprint_set_ec_hooks", "", "switched",
      "EC states on purchase orders: blank (issue 93)"},
     {"porecp_set_backorders", "vestrap", "bundle",
