@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/order_totals/line_details.h"
+#include "common/shipping/ship_totals.h"
 #include "common/testing/common_test_support.h"
 #include "common/testing/stock_test_support.h"
 #include "platform/base/env.h"
@@ -304,8 +305,8 @@ const hook_row hook_list[] = {
      "the pause between tries of the serial-number lock: a sleep by default"},
     {"ship_set_line_selected", "", "seam",
      "the lines a run selected: the order memos by default"},
-    {"ship_set_pages_valid", "", "switched",
-     "technical pages of a ship note: a page definition refused (issue 130)"},
+    {"ship_set_pages_valid", "vestrad vestrap vestras", "bundle",
+     "technical pages printed with despatch and ship notes: the page definition of the print settings"},
     {"sl_set_advance_journal", "", "switched",
      "cash journal line of an advance receipt (issue 81)"},
     {"sl_set_ec_sale_test", "", "switched",
@@ -489,6 +490,32 @@ TEST(BundleHooks, AProjectLineCountsItsProjectsReservedStockAsFree) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     install_projects({});
     set_key("PR_INSTAL", nullptr);
+}
+
+// The print settings of a despatch-note or ship-note run take the technical
+// pages to print with the notes, checked as their print checks them: a list
+// of pages and ranges passes, anything else is refused and asked again.
+TEST(BundleHooks, ThePrintSettingsTakeAListOfTechnicalPages) {
+    set_key("ST_INSTAL", "YES");
+    const child_result r = in_child(
+        [] {
+            const auto settings = [] {
+                char company[9] = "", page[31] = "", product[2] = "", consignment[2] = "";
+                bool address_labels = false;
+                double shipform = -1;
+                const int key = ship_pagedef_prompt(1, "NO", company, page, product, consignment, &address_labels,
+                                                    &shipform, 4);
+                return std::pair{key, std::string(page)};
+            };
+            vestrad_hooks();
+            EXPECT_EQ(settings(), (std::pair{9, std::string("1,3-5")}));
+            EXPECT_EQ(settings(), (std::pair{9, std::string("7")})) << "after 2,b was refused";
+        },
+        "=1,3-5\nF9\n=2,b\nF9\nENTER\n=7\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP page_def_invalid"), r.transcript.rfind("POPUP page_def_invalid")) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP page_def_invalid"), std::string::npos) << r.transcript;
+    set_key("ST_INSTAL", nullptr);
 }
 
 }  // namespace

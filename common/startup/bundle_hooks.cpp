@@ -2,6 +2,8 @@
 #include "common/startup/startup.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/alt_currency/order_alt_currency.h"
 #include "common/back_to_back/b2b_links.h"
@@ -12,7 +14,9 @@
 #include "common/order_totals/line_details.h"
 #include "common/order_totals/order_figures.h"
 #include "common/receipt_helpers/receipt_helpers.h"
+#include "common/shipping/ship_totals.h"
 #include "common/stock_record/stock_record.h"
+#include "common/tech_pages/tech_print.h"
 #include "platform/base/strings.h"
 #include "tables/sales_orders.h"
 
@@ -26,6 +30,13 @@ double line_project_reserved(const opdet_row& line) {
     char line_key[sizeof line.line_key + 1] = {};
     std::memcpy(line_key, line.line_key, sizeof line.line_key);
     return oi_project_reserved_qty(key, oi_detpr_text(line_key));
+}
+
+// A page definition of the print settings: a list of technical pages as
+// their print takes it.
+bool page_definition_valid(const char* definition) {
+    std::vector<char> list(definition, definition + std::strlen(definition) + 1);
+    return tech_pages_valid(list.data()) != 0;
 }
 
 }  // namespace
@@ -45,4 +56,7 @@ void bundle_common_hooks() {
     // A line's free stock counts the stock reserved for its own project, as
     // its allocation does.
     oi_set_project_reserved_qty(line_project_reserved);
+    // The print settings of despatch and ship notes take the technical
+    // pages to print with them.
+    ship_set_pages_valid(page_definition_valid);
 }
