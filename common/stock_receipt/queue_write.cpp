@@ -24,6 +24,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -138,8 +139,13 @@ bool write_project_row(const stque_row& layer) {
 void reserve_for_project(int handle, const stque_row& layer, const char* project) {
     if (!using_pr_da0558() || !project || rtrim(project).empty()) return;
     if (using_da0555()) {
-        // Without the rights service nobody has the right to reserve.
-        if (!g_project_rights || !g_project_rights(project)) return;
+        // Without the rights service nobody's right to reserve can be
+        // checked: the layer stays free, and a clerk is told so.
+        if (!g_project_rights) {
+            if (!receipt_unattended()) fpopmsg("resv_rights_not_available", rtrim(project));
+            return;
+        }
+        if (!g_project_rights(project)) return;
     }
     char key[QUEUE_KEY_LENGTH + 1] = {};
     std::memcpy(key, layer.stock_key, QUEUE_KEY_LENGTH);
