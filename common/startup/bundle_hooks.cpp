@@ -2,7 +2,6 @@
 #include "common/startup/startup.h"
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "common/alt_currency/order_alt_currency.h"
